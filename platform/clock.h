@@ -1,0 +1,36 @@
+#pragma once
+// Seam for wall-clock time, tick counts and pauses, so tests never wait on real time.
+#include <QDateTime>
+#include <functional>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;            // naive local time
+    virtual qint64 tickMs() const = 0;            // monotonic milliseconds
+    // Pauses `ms`, pumping events (excluding user input) when an event loop runs.
+    // Ends early once `until` (if given) returns true. Returns whether `until` fired.
+    virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
+};
+
+Clock &systemClock();
+Clock &clock();            // the clock in use: the system clock unless a test set one
+void setClock(Clock *c);   // nullptr restores the system clock
+
+// Manual clock for tests: time only moves when told, or when sleepMs is called
+// (a sleep advances the clock by its length at once, or until `until` fires
+// after a step of `stepMs`).
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(const QDateTime &start = QDateTime(QDate(2024, 1, 15), QTime(12, 0)));
+    QDateTime now() const override;
+    qint64 tickMs() const override;
+    bool sleepMs(int ms, const std::function<bool()> &until = {}) override;
+    void advance(qint64 ms);
+    void setNow(const QDateTime &t);
+    int stepMs = 10;
+    qint64 sleptMs = 0;  // sum of all requested pauses, for assertions
+private:
+    QDateTime start_;
+    qint64 elapsed_ = 0;
+};

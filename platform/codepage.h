@@ -1,0 +1,15 @@
+#pragma once
+// Single-byte code pages the stored files use: 1251 for texts, INI files, dumps and
+// reports; 866 for map texts. Characters a code page cannot hold become '?'.
+#include <QByteArray>
+#include <QString>
+
+namespace codepage {
+
+QString fromCp1251(const QByteArray &bytes);
+QByteArray toCp1251(const QString &text);
+
+QString fromCp866(const QByteArray &bytes);
+QByteArray toCp866(const QString &text);
+
+} // namespace codepage

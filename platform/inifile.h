@@ -1,0 +1,50 @@
+#pragma once
+// INI file with the Windows profile rules the programs were written against:
+// text in code page 1251, sections and keys compared without regard to case,
+// integers fall back to their default when the text is not a number ("0x" hex is
+// accepted), booleans are written "1"/"0", and keys this program does not know
+// survive a rewrite in their place and order.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class IniFile {
+public:
+    explicit IniFile(const QString &path);
+    ~IniFile();
+    IniFile(const IniFile &) = delete;
+    IniFile &operator=(const IniFile &) = delete;
+
+    const QString &path() const;
+
+    // Reads the file again; a missing file is an empty profile. Returns false only
+    // when the file exists and cannot be read.
+    bool reload();
+    // Writes the whole profile back (1251, CRLF line ends). `ownerOnly` restricts
+    // the file to mode 0600. Returns false with errorString() set on failure.
+    bool save(bool ownerOnly = false);
+    QString errorString() const;
+
+    QString readString(const QString &section, const QString &key, const QString &def = QString()) const;
+    int readInteger(const QString &section, const QString &key, int def) const;
+    bool readBool(const QString &section, const QString &key, bool def) const;
+    // Accepts ',' and '.' as decimal separator; falls back to def on garbage.
+    double readFloat(const QString &section, const QString &key, double def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    // Written with ',' as decimal separator, shortest text that reads back the same.
+    void writeFloat(const QString &section, const QString &key, double value);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &key);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The shell's "open" verb for programs: starts a detached process with an argument
+// list and working folder, and tells a missing file from a missing folder.
+#include <QString>
+#include <QStringList>
+
+namespace launcher {
+
+enum class LaunchResult { Started, FileNotFound, PathNotFound, Failed };
+
+LaunchResult openProgram(const QString &program, const QStringList &args,
+                         const QString &workingDir, qint64 *pid = nullptr);
+// Opens a document with the desktop's default application (xdg-open).
+LaunchResult openDocument(const QString &path);
+const char *launchResultText(LaunchResult r);
+
+} // namespace launcher

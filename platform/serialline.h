@@ -1,0 +1,77 @@
+#pragma once
+// A serial port on termios with the Windows port rules the exchange code relies on:
+// raw 8N1, read time-outs made of an interval, a per-byte multiplier and a constant,
+// purge and drain, DTR control. Also opens pseudo-terminals (the simulators).
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class IniFile;
+
+class SerialLine {
+public:
+    struct Timeouts {
+        // As COMMTIMEOUTS: a read of n bytes ends after interval ms of silence between
+        // bytes, or after multiplier*n + constant ms in total, whichever comes first.
+        // interval 0 = no interval limit; all zero = wait until n bytes arrive
+        // (bounded by the caller). interval = MAXDWORD with multiplier and constant 0
+        // = return at once with what is there.
+        quint32 interval = 0;
+        quint32 multiplier = 0;
+        quint32 constant = 0;
+    };
+
+    SerialLine();
+    ~SerialLine();
+    SerialLine(const SerialLine &) = delete;
+    SerialLine &operator=(const SerialLine &) = delete;
+
+    bool open(const QString &devicePath);
+    void close();
+    bool isOpen() const;
+    int fd() const;
+    const QString &devicePath() const;
+    QString errorString() const;  // English, as the platform reports it
+
+    bool setSpeed(int baud);      // 8N1, no flow control
+    int speed() const;
+    void setTimeouts(const Timeouts &t);
+    const Timeouts &timeouts() const;
+
+    qint64 write(const QByteArray &bytes);   // whole buffer or -1
+    // Reads up to maxBytes under the time-out rules; returns what came (maybe empty).
+    QByteArray read(int maxBytes);
+    // Bytes waiting in the input queue now.
+    int bytesAvailable() const;
+    // Waits up to ms for input to arrive; true when some is there.
+    bool waitReadable(int ms);
+
+    void purge();   // drop input and output queues (tcflush)
+    void drain();   // wait until output is sent (tcdrain)
+    // DTR through TIOCM*; on a pseudo-terminal this fails, which is logged once.
+    bool setDtr(bool on);
+
+private:
+    int fd_ = -1;
+    int speed_ = 0;
+    QString path_;
+    QString error_;
+    Timeouts timeouts_;
+    bool dtrWarned_ = false;
+};
+
+// "COM"+n to a device path: [ComPorts] COMn=/dev/... from the program's own INI,
+// else /dev/ttyS(n-1).
+class ComPortMap {
+public:
+    ComPortMap() = default;
+    explicit ComPortMap(const IniFile &ini);
+    void load(const IniFile &ini);
+    void set(int number, const QString &devicePath);
+    QString devicePath(int number) const;
+    // Port numbers (1..255) whose mapped device exists, ascending.
+    QList<int> existingPorts() const;
+private:
+    QMap<int, QString> map_;
+};
