@@ -21,6 +21,12 @@ public:
         quint32 multiplier = 0;
         quint32 constant = 0;
     };
+    static constexpr quint32 MaxDword = 0xFFFFFFFFu;
+    // Longest any single read may wait, whatever the time-outs say (all-zero time-outs,
+    // an interval without a total, or a huge total would otherwise wait for ever).
+    static constexpr int ReadWaitCapMs = 60000;
+    // Longest a write may wait for the line to take the bytes.
+    static constexpr int WriteWaitCapMs = 10000;
 
     SerialLine();
     ~SerialLine();
@@ -34,7 +40,8 @@ public:
     const QString &devicePath() const;
     QString errorString() const;  // English, as the platform reports it
 
-    bool setSpeed(int baud);      // 8N1, no flow control
+    bool setSpeed(int baud);      // 8N1, no flow control; 300 ... 115200 and 230400
+    static bool isSupportedSpeed(int baud);
     int speed() const;
     void setTimeouts(const Timeouts &t);
     const Timeouts &timeouts() const;
@@ -53,6 +60,9 @@ public:
     bool setDtr(bool on);
 
 private:
+    // Appends what the input queue holds now (up to maxBytes in all); false on a read error.
+    bool readQueued(QByteArray &out, int maxBytes);
+
     int fd_ = -1;
     int speed_ = 0;
     QString path_;
