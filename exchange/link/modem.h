@@ -1,0 +1,42 @@
+#pragma once
+// The dialogue with a Hayes modem on the current COM port: one AT command and its
+// reply lines, initialisation by modem type, dialling, hang-up and redialling after
+// a lost carrier. Once a call is up, requests go through the serial readers.
+// The meter's telephone number itself is looked up by the engine (object list).
+#include <QString>
+
+namespace exchange {
+
+class MeterLink;
+
+class ModemDialogue {
+public:
+    explicit ModemDialogue(MeterLink &link);
+
+    int ModemInitState = 0;   // 0 not initialised or failed, 1 initialised, 2 running
+    int ModemCall = 0;        // 0 no call, 1 connected, 2 hanging up
+    QString DialedPhone;      // number and type of the call in progress ("" / 0 when none)
+    int DialedModemType = 0;
+    int ModemPort = 0;        // COM port the call was dialled on
+
+    // Sends the command on port ComPort of CurrentLink and returns the reply lines joined
+    // without separators, "modem no answer" or "Error CreateEvent".
+    QString Write_Modem(const QString &command, int cycles, int lines);
+    bool Init_Modem();                       // by Modem of CurrentLink
+    bool Call_Modem(const QString &phone);   // true when connected
+    void HangUp_Modem();
+    void Recall_Modem();                     // redials the last number (ATDL)
+
+    // The dial string kept to dial characters (digits, * # + A-D and the modifiers
+    // P T W , ! @).
+    static QString dialCharacters(const QString &phone);
+    // Reply checks: begins with "CONNECT" or "CARRIER".
+    static bool isConnectReply(const QString &reply);
+
+private:
+    bool initTry(int modemType);
+    bool gsmInitTry();
+    MeterLink &link_;
+};
+
+} // namespace exchange
