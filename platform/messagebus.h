@@ -27,9 +27,13 @@ struct Message {
 
 enum class Delivery { Delivered, WindowNotFound, WindowGone, TimedOut };
 
+// Largest WM_COPYDATA payload the bus carries; larger frames are refused.
+constexpr int MaxCopyDataSize = 1024 * 1024;
+
 // Folder holding the endpoints: $XDG_RUNTIME_DIR/veltrano-bus, or
 // /tmp/veltrano-bus-<uid>; created with mode 0700, refused when another user owns it.
 // VELTRANO_BUS_DIR overrides it (tests use a private folder).
+// Returns an empty string when the folder cannot be used (the reason is logged).
 QString busDirectory();
 
 // Endpoint name for a window: stable, file-system safe, derived from class and caption.
@@ -61,7 +65,8 @@ public:
     Endpoint(const QString &windowClass, const QString &caption, QObject *parent = nullptr);
     ~Endpoint() override;
 
-    // Starts listening; false when another live endpoint already has this name.
+    // Starts listening; false when another live endpoint already has this name
+    // (or the bus folder cannot be used; errorString() tells which).
     bool open();
     void close();
     bool isOpen() const;
@@ -69,6 +74,7 @@ public:
     void setHandler(Handler h);   // result of the handler answers a send
     const QString &windowClass() const;
     const QString &caption() const;
+    QString errorString() const;
 
 Q_SIGNALS:
     void messageReceived(const winmsg::Message &m);

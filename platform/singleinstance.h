@@ -11,7 +11,11 @@ public:
     ~SingleInstance();
     // True when this process now holds the name; false when another live copy does.
     bool acquire();
+    // Why acquire() failed when no other copy holds the name (bus folder unusable,
+    // lock file not writable); empty when another copy holds it.
+    QString errorString() const;
 private:
     QString name_;
     std::unique_ptr<QLockFile> lock_;
+    QString error_;
 };

@@ -1,0 +1,698 @@
+#include "platform/messagebus.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcBus, "veltrano.bus")
+
+namespace winmsg {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Wire format; docs/message-bus.md is the reference for every number here.
+
+constexpr char FrameMagic[4] = {'V', 'B', 'U', 'S'};
+constexpr quint8 WireVersion = 1;
+constexpr int HeaderSize = 44;
+
+enum class Kind : quint8 { Post = 1, Send = 2, CopyData = 3, Reply = 4 };
+
+constexpr int ConnectTimeoutMs = 1000;  // a live endpoint accepts at once
+constexpr int PostWriteTimeoutMs = 1000;
+constexpr int ListenBacklog = 256;      // posts queue here while the receiver is busy
+
+struct Frame {
+    Kind kind = Kind::Post;
+    quint32 id = 0;
+    quint32 msg = 0;
+    qint64 wParam = 0;  // the handler's result in a reply
+    qint64 lParam = 0;
+    qint64 pid = 0;
+    QByteArray data;
+};
+
+QByteArray encodeFrame(const Frame &f)
+{
+    QByteArray out(HeaderSize, '\0');
+    auto *p = reinterpret_cast<uchar *>(out.data());
+    std::memcpy(p, FrameMagic, 4);
+    p[4] = WireVersion;
+    p[5] = quint8(f.kind);
+    qToLittleEndian<quint16>(0, p + 6);
+    qToLittleEndian<quint32>(f.id, p + 8);
+    qToLittleEndian<quint32>(f.msg, p + 12);
+    qToLittleEndian<qint64>(f.wParam, p + 16);
+    qToLittleEndian<qint64>(f.lParam, p + 24);
+    qToLittleEndian<qint64>(f.pid, p + 32);
+    qToLittleEndian<quint32>(quint32(f.data.size()), p + 40);
+    out.append(f.data);
+    return out;
+}
+
+// Splits one connection's byte stream into frames. A malformed header makes the
+// rest of the stream unreadable, so the caller drops the connection.
+class FrameReader {
+public:
+    enum class Status { NeedMore, Ready, Malformed };
+
+    void append(const QByteArray &bytes) { buffer_.append(bytes); }
+    qsizetype pendingBytes() const { return buffer_.size(); }
+
+    Status next(Frame *frame, QString *why)
+    {
+        if (buffer_.size() < HeaderSize)
+            return Status::NeedMore;
+        const auto *p = reinterpret_cast<const uchar *>(buffer_.constData());
+        if (std::memcmp(p, FrameMagic, 4) != 0)
+            return malformed(why, QStringLiteral("bad magic"));
+        if (p[4] != WireVersion)
+            return malformed(why, QStringLiteral("unknown version %1").arg(p[4]));
+        const quint8 kind = p[5];
+        if (kind < quint8(Kind::Post) || kind > quint8(Kind::Reply))
+            return malformed(why, QStringLiteral("unknown kind %1").arg(kind));
+        const quint32 dataLength = qFromLittleEndian<quint32>(p + 40);
+        if (dataLength > quint32(MaxCopyDataSize))
+            return malformed(why, QStringLiteral("data of %1 bytes exceeds the limit").arg(dataLength));
+        if (dataLength > 0 && Kind(kind) != Kind::CopyData)
+            return malformed(why, QStringLiteral("data in a frame of kind %1").arg(kind));
+        const quint32 msg = qFromLittleEndian<quint32>(p + 12);
+        if (Kind(kind) == Kind::CopyData && msg != WM_COPYDATA)
+            return malformed(why, QStringLiteral("copy-data frame with message %1").arg(msg));
+        if (buffer_.size() < HeaderSize + qsizetype(dataLength))
+            return Status::NeedMore;
+
+        frame->kind = Kind(kind);
+        frame->id = qFromLittleEndian<quint32>(p + 8);
+        frame->msg = msg;
+        frame->wParam = qFromLittleEndian<qint64>(p + 16);
+        frame->lParam = qFromLittleEndian<qint64>(p + 24);
+        frame->pid = qFromLittleEndian<qint64>(p + 32);
+        frame->data = buffer_.mid(HeaderSize, dataLength);
+        buffer_.remove(0, HeaderSize + dataLength);
+        return Status::Ready;
+    }
+
+private:
+    Status malformed(QString *why, const QString &text)
+    {
+        *why = text;
+        buffer_.clear();
+        return Status::Malformed;
+    }
+
+    QByteArray buffer_;
+};
+
+quint32 nextFrameId()
+{
+    static std::atomic<quint32> counter{0};
+    return ++counter;
+}
+
+// ---------------------------------------------------------------------------
+// Bus folder
+
+// Logs each distinct refusal once, so a program posting every second does not
+// flood its log with the same line.
+void warnOnce(const QString &text)
+{
+    static QMutex mutex;
+    static QSet<QString> said;
+    QMutexLocker lock(&mutex);
+    if (said.contains(text))
+        return;
+    said.insert(text);
+    qCWarning(lcBus).noquote() << text;
+}
+
+QString defaultBusDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/veltrano-bus");
+    return QStringLiteral("/tmp/veltrano-bus-%1").arg(::getuid());
+}
+
+// The folder must be a real folder of ours that nobody else can enter: anyone who
+// can create files there could pose as another program's window.
+bool ensurePrivateDirectory(const QString &dir, QString *why)
+{
+    const QFileInfo info(dir);
+    QDir().mkpath(info.absolutePath());
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = QStringLiteral("cannot create %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        *why = QStringLiteral("cannot inspect %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("%1 is not a folder").arg(dir);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("%1 belongs to another user").arg(dir);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        *why = QStringLiteral("%1 is open to other users (mode %2)")
+                   .arg(dir).arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+        return false;
+    }
+    return true;
+}
+
+QString endpointPath(const QString &windowClass, const QString &caption)
+{
+    const QString dir = busDirectory();
+    if (dir.isEmpty())
+        return {};
+    return dir + QLatin1Char('/') + endpointName(windowClass, caption);
+}
+
+// ---------------------------------------------------------------------------
+// Sending side
+
+enum class Connect { Connected, NotFound, TimedOut };
+
+// A missing socket file and a stale one (no server behind it) both mean that
+// the window does not exist.
+Connect connectTo(QLocalSocket &socket, const QString &path, int timeoutMs)
+{
+    if (path.isEmpty())
+        return Connect::NotFound;
+    socket.connectToServer(path);
+    if (socket.waitForConnected(timeoutMs))
+        return Connect::Connected;
+    return socket.error() == QLocalSocket::SocketTimeoutError ? Connect::TimedOut
+                                                                : Connect::NotFound;
+}
+
+Delivery notConnected(Connect c)
+{
+    return c == Connect::TimedOut ? Delivery::TimedOut : Delivery::WindowNotFound;
+}
+
+bool writeAll(QLocalSocket &socket, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+Frame requestFrame(Kind kind, quint32 msg, qint64 wParam, qint64 lParam,
+                   const QByteArray &data = {})
+{
+    Frame f;
+    f.kind = kind;
+    f.id = nextFrameId();
+    f.msg = msg;
+    f.wParam = wParam;
+    f.lParam = lParam;
+    f.pid = QCoreApplication::applicationPid();
+    f.data = data;
+    return f;
+}
+
+// Writes a send or copy-data frame and waits for its reply. The wait runs a local
+// event loop of its own (user input excluded), so the caller's timers and sockets
+// keep working, and a handler that sends from inside such a wait simply nests
+// another independent wait.
+Delivery transact(const QString &path, const Frame &request, qint64 *result, int timeoutMs)
+{
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    QLocalSocket socket;
+    const Connect c = connectTo(socket, path, qMin(ConnectTimeoutMs, qMax(1, timeoutMs)));
+    if (c != Connect::Connected)
+        return notConnected(c);
+
+    FrameReader reader;
+    std::optional<Delivery> outcome;
+    QEventLoop loop;
+    auto finish = [&](Delivery d) {
+        if (!outcome)
+            outcome = d;
+        loop.quit();
+    };
+    auto consume = [&] {
+        reader.append(socket.readAll());
+        Frame reply;
+        QString why;
+        switch (reader.next(&reply, &why)) {
+        case FrameReader::Status::NeedMore:
+            return;
+        case FrameReader::Status::Ready:
+            if (reply.kind == Kind::Reply && reply.id == request.id) {
+                if (result)
+                    *result = reply.wParam;
+                finish(Delivery::Delivered);
+            } else {
+                qCWarning(lcBus) << "unexpected frame instead of a reply, kind" << int(reply.kind);
+                finish(Delivery::WindowGone);
+            }
+            return;
+        case FrameReader::Status::Malformed:
+            qCWarning(lcBus).noquote() << "malformed reply:" << why;
+            finish(Delivery::WindowGone);
+            return;
+        }
+    };
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, consume);
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
+        consume();
+        finish(Delivery::WindowGone);
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finish(Delivery::TimedOut); });
+
+    socket.write(encodeFrame(request));
+    socket.flush();
+    if (socket.state() != QLocalSocket::ConnectedState)
+        finish(Delivery::WindowGone);
+    if (!outcome) {
+        timer.start(int(deadline.remainingTime()));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QObject::disconnect(&socket, nullptr, &loop, nullptr);
+    socket.abort();
+    return outcome.value_or(Delivery::TimedOut);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Public functions
+
+QString busDirectory()
+{
+    QString dir = qEnvironmentVariable("VELTRANO_BUS_DIR");
+    if (dir.isEmpty())
+        dir = defaultBusDirectory();
+    dir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    QString why;
+    if (!ensurePrivateDirectory(dir, &why)) {
+        warnOnce(QStringLiteral("message bus folder refused: ") + why);
+        return {};
+    }
+    return dir;
+}
+
+// A readable prefix from the class and a hash of "class\ncaption": captions are
+// Cyrillic and long, and a local socket path must stay under 108 bytes.
+QString endpointName(const QString &windowClass, const QString &caption)
+{
+    QString prefix;
+    for (QChar ch : windowClass.left(24)) {
+        const bool plain = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z')
+                           || (ch >= u'0' && ch <= u'9') || ch == u'_';
+        prefix += plain ? ch : QChar(u'_');
+    }
+    if (prefix.isEmpty())
+        prefix = QStringLiteral("window");
+    const QByteArray key = windowClass.toUtf8() + '\n' + caption.toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).left(16);
+    return prefix + QLatin1Char('-') + QString::fromLatin1(hash.toHex());
+}
+
+bool findWindow(const QString &windowClass, const QString &caption)
+{
+    QLocalSocket socket;
+    const bool found = connectTo(socket, endpointPath(windowClass, caption), ConnectTimeoutMs)
+                       == Connect::Connected;
+    socket.abort();
+    return found;
+}
+
+Delivery postMessage(const QString &windowClass, const QString &caption, quint32 msg,
+                     qint64 wParam, qint64 lParam)
+{
+    QLocalSocket socket;
+    const Connect c = connectTo(socket, endpointPath(windowClass, caption), ConnectTimeoutMs);
+    if (c != Connect::Connected)
+        return notConnected(c);
+    socket.write(encodeFrame(requestFrame(Kind::Post, msg, wParam, lParam)));
+    if (!writeAll(socket, PostWriteTimeoutMs)) {
+        const bool alive = socket.state() == QLocalSocket::ConnectedState;
+        socket.abort();
+        return alive ? Delivery::TimedOut : Delivery::WindowGone;
+    }
+    socket.disconnectFromServer();
+    return Delivery::Delivered;
+}
+
+Delivery sendMessage(const QString &windowClass, const QString &caption, quint32 msg,
+                     qint64 wParam, qint64 lParam, qint64 *result, int timeoutMs)
+{
+    return transact(endpointPath(windowClass, caption),
+                    requestFrame(Kind::Send, msg, wParam, lParam), result, timeoutMs);
+}
+
+Delivery copyData(const QString &windowClass, const QString &caption, qint64 dwData,
+                  const QByteArray &bytes, qint64 *result, int timeoutMs)
+{
+    if (bytes.size() > MaxCopyDataSize) {
+        qCWarning(lcBus) << "copy data of" << bytes.size() << "bytes exceeds the limit";
+        return Delivery::WindowGone;
+    }
+    return transact(endpointPath(windowClass, caption),
+                    requestFrame(Kind::CopyData, WM_COPYDATA, dwData, 0, bytes), result, timeoutMs);
+}
+
+const char *deliveryText(Delivery d)
+{
+    switch (d) {
+    case Delivery::Delivered: return "delivered";
+    case Delivery::WindowNotFound: return "window not found";
+    case Delivery::WindowGone: return "window gone";
+    case Delivery::TimedOut: return "timed out";
+    }
+    return "unknown";
+}
+
+// ---------------------------------------------------------------------------
+// Receiving side
+
+namespace {
+
+struct QueuedMessage {
+    Message message;
+    bool wantsReply = false;
+    quint32 id = 0;
+    QPointer<QLocalSocket> replyTo;
+};
+
+// True when a server answers at `path` (or is too busy to answer at once, which
+// also means it is alive).
+bool liveServerAt(const QString &path)
+{
+    QLocalSocket probe;
+    const Connect c = connectTo(probe, path, ConnectTimeoutMs);
+    probe.abort();
+    return c != Connect::NotFound;
+}
+
+} // namespace
+
+// Connection handling and the message queue of one endpoint.
+struct Endpoint::Impl {
+    Endpoint *q = nullptr;
+    QString windowClass;
+    QString caption;
+    QString error;
+    Handler handler;
+    QLocalServer *server = nullptr;
+    std::vector<QPointer<QLocalSocket>> connections;  // in the order they were accepted
+    QHash<QLocalSocket *, FrameReader> readers;
+    std::deque<QueuedMessage> queue;
+    bool dispatching = false;
+    bool dispatchScheduled = false;
+    QPointer<QLocalSocket> awaitingReply;  // sender of the send being handled now
+
+    void acceptConnections()
+    {
+        while (server && server->hasPendingConnections()) {
+            QLocalSocket *socket = server->nextPendingConnection();
+            // A sender writes its previous message in full before it connects again,
+            // so reading what the earlier connections hold first keeps its order.
+            drainEarlierConnections();
+            adopt(socket);
+        }
+    }
+
+    void drainEarlierConnections()
+    {
+        const auto earlier = connections;
+        for (const QPointer<QLocalSocket> &socket : earlier) {
+            if (socket && socket->state() == QLocalSocket::ConnectedState)
+                socket->waitForReadyRead(0);
+        }
+    }
+
+    void adopt(QLocalSocket *socket)
+    {
+        socket->setParent(q);
+        connections.push_back(socket);
+        readers.insert(socket, FrameReader());
+        Impl *impl = this;
+        QObject::connect(socket, &QLocalSocket::readyRead, q,
+                         [impl, socket] { impl->readFrom(socket); });
+        QObject::connect(socket, &QLocalSocket::disconnected, q, [impl, socket] {
+            impl->readFrom(socket);  // frames that came in with the end of the stream
+            impl->forget(socket);
+        });
+        socket->waitForReadyRead(0);
+    }
+
+    void readFrom(QLocalSocket *socket)
+    {
+        auto it = readers.find(socket);
+        if (it == readers.end())
+            return;
+        it->append(socket->readAll());
+        Frame frame;
+        QString why;
+        for (;;) {
+            const FrameReader::Status status = it->next(&frame, &why);
+            if (status == FrameReader::Status::NeedMore)
+                break;
+            if (status == FrameReader::Status::Malformed) {
+                qCWarning(lcBus).noquote() << "endpoint" << caption
+                                           << ": connection dropped, malformed frame:" << why;
+                forget(socket);
+                socket->abort();
+                return;
+            }
+            if (frame.kind == Kind::Reply) {
+                qCWarning(lcBus).noquote() << "endpoint" << caption
+                                           << ": connection dropped, reply frame from a sender";
+                forget(socket);
+                socket->abort();
+                return;
+            }
+            enqueue(frame, socket);
+        }
+        scheduleDispatch();
+    }
+
+    void enqueue(const Frame &frame, QLocalSocket *socket)
+    {
+        QueuedMessage m;
+        m.message.msg = frame.msg;
+        m.message.wParam = frame.wParam;
+        m.message.lParam = frame.lParam;
+        m.message.data = frame.data;
+        m.message.senderPid = frame.pid;
+        m.wantsReply = frame.kind != Kind::Post;
+        m.id = frame.id;
+        if (m.wantsReply)
+            m.replyTo = socket;
+        queue.push_back(std::move(m));
+    }
+
+    // Drops a connection: on a peer's disconnect, a malformed frame or close().
+    void forget(QLocalSocket *socket)
+    {
+        auto it = readers.find(socket);
+        if (it == readers.end())
+            return;
+        const qint64 cutOff = it->pendingBytes() + socket->bytesAvailable();
+        if (cutOff > 0) {
+            qCWarning(lcBus).noquote() << "endpoint" << caption << ": sender vanished mid-frame,"
+                                       << cutOff << "bytes dropped";
+        }
+        readers.erase(it);
+        auto &list = connections;
+        list.erase(std::remove(list.begin(), list.end(), socket), list.end());
+        QObject::disconnect(socket, nullptr, q, nullptr);
+        socket->deleteLater();
+    }
+
+    void scheduleDispatch()
+    {
+        if (dispatchScheduled || dispatching || queue.empty())
+            return;
+        dispatchScheduled = true;
+        Impl *impl = this;
+        QMetaObject::invokeMethod(q, [impl] {
+            impl->dispatchScheduled = false;
+            impl->dispatchOne();
+        }, Qt::QueuedConnection);
+    }
+
+    // One message per pass of the event loop, like a window's message queue. A
+    // handler that runs the event loop itself is not entered again: messages that
+    // arrive meanwhile wait until it has returned.
+    void dispatchOne()
+    {
+        if (dispatching || queue.empty())
+            return;
+        QueuedMessage m = std::move(queue.front());
+        queue.pop_front();
+        dispatching = true;
+        awaitingReply = m.replyTo;
+
+        QPointer<Endpoint> alive(q);
+        const Endpoint::Handler current = handler;  // the handler may replace itself
+        Q_EMIT q->messageReceived(m.message);
+        qint64 result = 0;
+        if (alive && current)
+            result = current(m.message);
+        if (!alive)
+            return;
+        dispatching = false;
+        awaitingReply = nullptr;
+        if (m.wantsReply)
+            reply(m, result);
+        scheduleDispatch();
+    }
+
+    void reply(const QueuedMessage &m, qint64 result)
+    {
+        QLocalSocket *socket = m.replyTo;
+        if (!socket || socket->state() != QLocalSocket::ConnectedState)
+            return;  // the sender gave up waiting
+        Frame r;
+        r.kind = Kind::Reply;
+        r.id = m.id;
+        r.msg = m.message.msg;
+        r.wParam = result;
+        r.pid = QCoreApplication::applicationPid();
+        socket->write(encodeFrame(r));
+        socket->flush();
+        if (!server)  // closed meanwhile: this was the last thing owed to the sender
+            socket->disconnectFromServer();
+    }
+};
+
+Endpoint::Endpoint(const QString &windowClass, const QString &caption, QObject *parent)
+    : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->q = this;
+    d->windowClass = windowClass;
+    d->caption = caption;
+}
+
+Endpoint::~Endpoint()
+{
+    close();
+}
+
+bool Endpoint::open()
+{
+    if (isOpen())
+        return true;
+    d->error.clear();
+    const QString path = endpointPath(d->windowClass, d->caption);
+    if (path.isEmpty()) {
+        d->error = QStringLiteral("the message bus folder cannot be used");
+        return false;
+    }
+    // Two programs opening the same name at once must not both clear a stale file:
+    // the second would delete the socket of the first.
+    QLockFile guard(path + QStringLiteral(".lock"));
+    guard.setStaleLockTime(0);
+    if (!guard.tryLock(2 * ConnectTimeoutMs)) {
+        d->error = QStringLiteral("cannot lock %1.lock").arg(path);
+        return false;
+    }
+    auto server = std::make_unique<QLocalServer>(this);
+    server->setListenBacklogSize(ListenBacklog);
+    if (!server->listen(path)) {
+        if (server->serverError() != QAbstractSocket::AddressInUseError) {
+            d->error = server->errorString();
+            return false;
+        }
+        if (liveServerAt(path)) {
+            d->error = QStringLiteral("a window \"%1\" of class %2 is already open")
+                           .arg(d->caption, d->windowClass);
+            return false;
+        }
+        QLocalServer::removeServer(path);  // stale socket of a program that ended abruptly
+        if (!server->listen(path)) {
+            d->error = server->errorString();
+            return false;
+        }
+    }
+    d->server = server.release();
+    Impl *impl = d.get();
+    connect(d->server, &QLocalServer::newConnection, this, [impl] { impl->acceptConnections(); });
+    return true;
+}
+
+// Ends the window: senders waiting on queued sends learn the window is gone. A send
+// whose handler is running (the handler may be what closes the window) still gets
+// its reply.
+void Endpoint::close()
+{
+    if (!d->server)
+        return;
+    d->server->close();
+    d->server->deleteLater();
+    d->server = nullptr;
+    d->queue.clear();
+    const auto connections = d->connections;
+    for (const QPointer<QLocalSocket> &socket : connections) {
+        if (!socket)
+            continue;
+        d->forget(socket);
+        if (socket != d->awaitingReply)
+            socket->abort();
+    }
+}
+
+bool Endpoint::isOpen() const
+{
+    return d->server && d->server->isListening();
+}
+
+void Endpoint::setHandler(Handler h)
+{
+    d->handler = std::move(h);
+}
+
+const QString &Endpoint::windowClass() const
+{
+    return d->windowClass;
+}
+
+const QString &Endpoint::caption() const
+{
+    return d->caption;
+}
+
+QString Endpoint::errorString() const
+{
+    return d->error;
+}
+
+} // namespace winmsg
