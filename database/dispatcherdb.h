@@ -7,6 +7,9 @@
 
 namespace dispatcherdb {
 
+// How long a statement waits for another program's write to end before it fails.
+constexpr int BusyTimeoutMs = 5000;
+
 struct OpenResult {
     bool ok = false;
     QString error;          // operator-readable reason when !ok
@@ -15,15 +18,41 @@ struct OpenResult {
 // Opens an existing database under `connectionName` (one per thread): WAL journal,
 // busy timeout, foreign keys as documented. A missing file is an error and nothing
 // is created; a file that is not a database is reported and never overwritten.
+// An earlier connection of the same name is closed first (switching databases).
 OpenResult open(const QString &path, const QString &connectionName);
 void close(const QString &connectionName);
 
 // Creates a new database file with the whole schema and the seeded catalogue rows.
-// Refuses to touch an existing file.
+// Refuses to touch an existing file. The file appears complete or not at all.
 OpenResult create(const QString &path);
 
 // Creates any missing table and adds the seeding rows that are missing; running it
-// twice changes nothing.
+// twice changes nothing. All in one transaction.
 bool ensureSchemaAndSeed(QSqlDatabase &db, QString *error = nullptr);
+
+// The two seeding steps of the workstation's start-up (called by ensureSchemaAndSeed);
+// each runs in the caller's transaction, if any.
+bool seedSchemeCodes(QSqlDatabase &db, QString *error = nullptr);
+bool seedDeviceTypes(QSqlDatabase &db, QString *error = nullptr);
+
+// Several writes that belong together: BEGIN IMMEDIATE takes the write lock at once
+// (waiting up to the busy timeout), so a transaction that reads before it writes
+// cannot fail half-way because the other program wrote in between. Rolls back in
+// the destructor unless committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(QSqlDatabase db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    bool begin(QString *error = nullptr);
+    bool commit(QString *error = nullptr);
+    void rollback();
+
+private:
+    QSqlDatabase db_;
+    bool active_ = false;
+};
 
 } // namespace dispatcherdb

@@ -1,0 +1,301 @@
+#include "database/dispatcherdb.h"
+#include "database/schema.h"
+#include "database/seedrows.h"
+#include "database/sqlexec.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace dispatcherdb {
+
+using detail::exec;
+using detail::setError;
+
+namespace {
+
+const QByteArray SqliteMagic("SQLite format 3\0", 16);
+constexpr int SqliteHeaderSize = 100;
+
+OpenResult failure(const QString &text)
+{
+    return {false, text};
+}
+
+// Everything that can be told from the outside, before SQLite touches the file:
+// SQLite would create a missing file and would take an empty one as a new database.
+OpenResult checkExistingFile(const QString &path)
+{
+    if (path.isEmpty())
+        return failure(QStringLiteral("Не указан файл базы данных."));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failure(QStringLiteral("Файл базы данных не найден: %1").arg(path));
+    if (info.isDir())
+        return failure(QStringLiteral("Вместо файла базы данных указана папка: %1").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return failure(QStringLiteral("Файл базы данных не открывается: %1 (%2)")
+                           .arg(path, file.errorString()));
+    }
+    const QByteArray header = file.read(SqliteHeaderSize);
+    if (header.size() < SqliteHeaderSize || !header.startsWith(SqliteMagic))
+        return failure(QStringLiteral("Файл не является базой данных: %1").arg(path));
+    return {true, QString()};
+}
+
+void dropConnection(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QSqlDatabase addConnection(const QString &path, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    return db;
+}
+
+bool hasTable(QSqlDatabase &db, const QString &table, bool &found, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(table);
+    if (!exec(q, error))
+        return false;
+    found = q.next();
+    return true;
+}
+
+// WAL lets the workstation read while the exchange program writes; foreign keys
+// keep each heat system's state and channel rows with their object.
+bool configureConnection(QSqlDatabase &db, QString *error)
+{
+    if (!exec(db, QStringLiteral("PRAGMA foreign_keys = ON"), error))
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next()) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        setError(error, QStringLiteral("журнал WAL недоступен (%1)").arg(q.value(0).toString()));
+        return false;
+    }
+    return true;
+}
+
+QString uniqueConnectionName(const char *purpose)
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("dispatcherdb-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Claims a fresh, empty file beside `path`, so the new database only appears under
+// its real name once it is complete.
+QString claimScratchFile(const QString &path, QString *error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString candidate = QStringLiteral("%1.new-%2")
+                                      .arg(path)
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16,
+                                           QLatin1Char('0'));
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return candidate;
+        if (!QFileInfo::exists(candidate)) {
+            setError(error, file.errorString());
+            return QString();
+        }
+    }
+    setError(error, QStringLiteral("no free scratch name"));
+    return QString();
+}
+
+bool addFamilyDeviceTypes(QSqlDatabase &db, QString *error)
+{
+    for (size_t i = 0; i < FamilyNames.size(); ++i) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+            "INSERT INTO \"Тип прибора\" (\"Код\", \"Тип прибора\") VALUES (?, ?)"));
+        q.addBindValue(qint64(i) + 1);
+        q.addBindValue(QString::fromUtf8(FamilyNames[i]));
+        if (!exec(q, error))
+            return false;
+    }
+    return true;
+}
+
+// Creates the tables that are missing; existing ones are left as they are.
+bool createTables(QSqlDatabase &db, QString *error)
+{
+    for (const TableDef &table : tables()) {
+        bool exists = false;
+        if (!hasTable(db, table.name, exists, error))
+            return false;
+        const QStringList statements = createStatements(table);
+        for (int i = exists ? 1 : 0; i < statements.size(); ++i) {
+            if (!exec(db, statements.at(i), error))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool seedCatalogues(QSqlDatabase &db, QString *error)
+{
+    return seedSchemeCodes(db, error) && seedDeviceTypes(db, error);
+}
+
+bool buildNewDatabase(const QString &file, QString *error)
+{
+    const QString name = uniqueConnectionName("create");
+    bool ok = false;
+    {
+        QSqlDatabase db = addConnection(file, name);
+        if (!db.open()) {
+            setError(error, db.lastError().text());
+        } else if (configureConnection(db, error)) {
+            WriteTransaction transaction(db);
+            ok = transaction.begin(error) && createTables(db, error)
+                 && addFamilyDeviceTypes(db, error) && seedCatalogues(db, error)
+                 && transaction.commit(error);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+OpenResult open(const QString &path, const QString &connectionName)
+{
+    OpenResult checked = checkExistingFile(path);
+    if (!checked.ok)
+        return checked;
+
+    dropConnection(connectionName);
+    QSqlDatabase db = addConnection(path, connectionName);
+    QString reason;
+    bool objectsFound = false;
+    if (!db.open()) {
+        reason = QStringLiteral("База данных не открывается: %1 (%2)")
+                     .arg(path, db.lastError().text());
+    } else if (!hasTable(db, table::Objects, objectsFound, &reason)) {
+        // Read-only check: a damaged file is reported before anything is written to it.
+        reason = QStringLiteral("Файл не является базой данных или повреждён: %1 (%2)")
+                     .arg(path, reason);
+    } else if (!objectsFound) {
+        reason = QStringLiteral("В файле нет таблиц базы данных диспетчера: %1").arg(path);
+    } else if (!configureConnection(db, &reason)) {
+        reason = QStringLiteral("База данных не открывается: %1 (%2)").arg(path, reason);
+    }
+    if (reason.isEmpty())
+        return {true, QString()};
+    db = QSqlDatabase();
+    dropConnection(connectionName);
+    return failure(reason);
+}
+
+void close(const QString &connectionName)
+{
+    dropConnection(connectionName);
+}
+
+OpenResult create(const QString &path)
+{
+    if (path.isEmpty())
+        return failure(QStringLiteral("Не указан файл базы данных."));
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        return failure(QStringLiteral("Файл уже существует: %1").arg(path));
+    if (!info.absoluteDir().exists())
+        return failure(QStringLiteral("Папка не найдена: %1").arg(info.absolutePath()));
+
+    QString reason;
+    const QString scratch = claimScratchFile(path, &reason);
+    if (scratch.isEmpty()) {
+        return failure(QStringLiteral("Не удалось создать файл в папке %1 (%2)")
+                           .arg(info.absolutePath(), reason));
+    }
+    if (!buildNewDatabase(scratch, &reason)) {
+        removeDatabaseFiles(scratch);
+        return failure(QStringLiteral("Не удалось создать базу данных %1 (%2)").arg(path, reason));
+    }
+    // rename() never replaces a file that appeared under the name meanwhile.
+    if (!QFile::rename(scratch, path)) {
+        removeDatabaseFiles(scratch);
+        return failure(QFileInfo::exists(path)
+                           ? QStringLiteral("Файл уже существует: %1").arg(path)
+                           : QStringLiteral("Не удалось создать базу данных %1").arg(path));
+    }
+    return {true, QString()};
+}
+
+bool ensureSchemaAndSeed(QSqlDatabase &db, QString *error)
+{
+    WriteTransaction transaction(db);
+    return transaction.begin(error) && createTables(db, error) && seedCatalogues(db, error)
+           && transaction.commit(error);
+}
+
+WriteTransaction::WriteTransaction(QSqlDatabase db) : db_(std::move(db)) {}
+
+WriteTransaction::~WriteTransaction()
+{
+    rollback();
+}
+
+bool WriteTransaction::begin(QString *error)
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    active_ = true;
+    return true;
+}
+
+bool WriteTransaction::commit(QString *error)
+{
+    if (!active_)
+        return true;
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    active_ = false;
+    return true;
+}
+
+void WriteTransaction::rollback()
+{
+    if (!active_)
+        return;
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("ROLLBACK"));
+    active_ = false;
+}
+
+} // namespace dispatcherdb
