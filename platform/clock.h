@@ -14,7 +14,9 @@ public:
 };
 
 Clock &systemClock();
-Clock &clock();            // the clock in use: the system clock unless a test set one
+// The clock in use: the system clock unless a test set one. (Not named clock():
+// that name belongs to the C library's clock() from <time.h>.)
+Clock &currentClock();
 void setClock(Clock *c);   // nullptr restores the system clock
 
 // Manual clock for tests: time only moves when told, or when sleepMs is called

@@ -1,0 +1,118 @@
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Pause step: short enough that replies and timers are handled promptly.
+constexpr int kStepMs = 5;
+// A handler run from inside a pumping pause may pause (and pump) again. Nesting is
+// allowed a few levels deep; deeper pauses only sleep, so a chain of handlers can
+// never recurse without bound on the stack.
+constexpr int kMaxPumpDepth = 4;
+thread_local int pumpDepth = 0;
+
+bool onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+// Runs pending events (not user input) when this is the application's thread and
+// the nesting limit allows it.
+void pumpEvents()
+{
+    if (!onApplicationThread() || pumpDepth >= kMaxPumpDepth)
+        return;
+    ++pumpDepth;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --pumpDepth;
+}
+
+class SystemClock : public Clock {
+public:
+    SystemClock() { timer_.start(); }
+
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 tickMs() const override { return timer_.elapsed(); }
+
+    bool sleepMs(int ms, const std::function<bool()> &until) override
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (;;) {
+            pumpEvents();
+            if (until && until())
+                return true;
+            const qint64 left = ms - elapsed.elapsed();
+            if (left <= 0)
+                return false;
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kStepMs)));
+        }
+    }
+
+private:
+    QElapsedTimer timer_;
+};
+
+std::atomic<Clock *> installed{nullptr};
+
+} // namespace
+
+Clock &systemClock()
+{
+    static SystemClock instance;
+    return instance;
+}
+
+Clock &currentClock()
+{
+    Clock *c = installed.load();
+    return c ? *c : systemClock();
+}
+
+void setClock(Clock *c)
+{
+    installed.store(c);
+}
+
+ManualClock::ManualClock(const QDateTime &start) : start_(start) {}
+
+QDateTime ManualClock::now() const { return start_.addMSecs(elapsed_); }
+
+qint64 ManualClock::tickMs() const { return elapsed_; }
+
+bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
+{
+    sleptMs += std::max(ms, 0);
+    // Events are still handled, so an in-process peer gets its turn.
+    pumpEvents();
+    if (!until) {
+        advance(std::max(ms, 0));
+        return false;
+    }
+    if (until())
+        return true;
+    const int step = std::max(stepMs, 1);
+    for (qint64 left = ms; left > 0;) {
+        const qint64 now = std::min<qint64>(left, step);
+        advance(now);
+        left -= now;
+        pumpEvents();
+        if (until())
+            return true;
+    }
+    return false;
+}
+
+void ManualClock::advance(qint64 ms) { elapsed_ += ms; }
+
+void ManualClock::setNow(const QDateTime &t)
+{
+    // The tick count keeps running; only the wall clock jumps.
+    start_ = t.addMSecs(-elapsed_);
+}

@@ -1,0 +1,307 @@
+#include "platform/inifile.h"
+
+#include "platform/codepage.h"
+#include "platform/numformat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <vector>
+
+namespace {
+
+// One line of the file. Lines the program never changes keep their text as read,
+// so comments, spacing and keys of other programs survive a rewrite.
+struct Line {
+    enum Kind { Other, Section, Key };
+    Kind kind = Other;
+    QString text;   // the line as it stands (without line end)
+    QString name;   // section or key name, trimmed
+    QString value;  // key value, trimmed
+};
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+Line parseLine(const QString &text)
+{
+    Line line;
+    line.text = text;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+        return line;
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const int close = trimmed.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            line.kind = Line::Section;
+            line.name = trimmed.mid(1, close - 1).trimmed();
+        }
+        return line;
+    }
+    // The value is everything after the first '='; name and value are trimmed the
+    // way the profile functions trim them.
+    const int eq = trimmed.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return line;
+    line.kind = Line::Key;
+    line.name = trimmed.left(eq).trimmed();
+    line.value = trimmed.mid(eq + 1).trimmed();
+    return line;
+}
+
+// A line break inside a value would start a new key on the next read.
+QString singleLine(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.trimmed();
+}
+
+} // namespace
+
+struct IniFile::Data {
+    QString path;
+    QString error;
+    std::vector<Line> lines;
+
+    // Index of the section's header line, or -1.
+    int findSection(const QString &section) const
+    {
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+            if (lines[i].kind == Line::Section && sameName(lines[i].name, section.trimmed()))
+                return i;
+        }
+        return -1;
+    }
+
+    // One past the section's last line (the next header or the end).
+    int sectionEnd(int header) const
+    {
+        int i = header + 1;
+        while (i < static_cast<int>(lines.size()) && lines[i].kind != Line::Section)
+            ++i;
+        return i;
+    }
+
+    int findKey(const QString &section, const QString &key) const
+    {
+        const int header = findSection(section);
+        if (header < 0)
+            return -1;
+        const int end = sectionEnd(header);
+        for (int i = header + 1; i < end; ++i) {
+            if (lines[i].kind == Line::Key && sameName(lines[i].name, key.trimmed()))
+                return i;
+        }
+        return -1;
+    }
+
+    int addSection(const QString &section)
+    {
+        if (!lines.empty() && !lines.back().text.trimmed().isEmpty())
+            lines.push_back(Line());
+        lines.push_back(parseLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+        return static_cast<int>(lines.size()) - 1;
+    }
+
+    // New keys go after the section's last key, ahead of blank lines and comments
+    // that lead into the next section.
+    int insertionPoint(int header) const
+    {
+        int at = header + 1;
+        const int end = sectionEnd(header);
+        for (int i = header + 1; i < end; ++i) {
+            if (lines[i].kind == Line::Key)
+                at = i + 1;
+        }
+        return at;
+    }
+
+    QString text() const
+    {
+        QString out;
+        for (const Line &line : lines)
+            out += line.text + QLatin1String("\r\n");
+        return out;
+    }
+};
+
+IniFile::IniFile(const QString &path) : d(std::make_unique<Data>())
+{
+    d->path = path;
+    reload();
+}
+
+IniFile::~IniFile() = default;
+
+const QString &IniFile::path() const { return d->path; }
+
+bool IniFile::reload()
+{
+    d->lines.clear();
+    d->error.clear();
+    QFile file(d->path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        d->error = file.errorString();
+        return false;
+    }
+    const QString text = codepage::fromCp1251(file.readAll());
+    QStringList rows = text.split(QLatin1Char('\n'));
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast(); // the final line end
+    for (QString row : rows) {
+        if (row.endsWith(QLatin1Char('\r')))
+            row.chop(1);
+        d->lines.push_back(parseLine(row));
+    }
+    return true;
+}
+
+bool IniFile::save(bool ownerOnly)
+{
+    d->error.clear();
+    // Written to a temporary file in the same folder and renamed over the old one,
+    // so a crash or a full disk never leaves a half-written settings file.
+    QSaveFile file(d->path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        d->error = file.errorString();
+        return false;
+    }
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        d->error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray bytes = codepage::toCp1251(d->text());
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        d->error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString IniFile::errorString() const { return d->error; }
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const int i = d->findKey(section, key);
+    return i < 0 ? def : d->lines[i].value;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const int i = d->findKey(section, key);
+    int value = def;
+    if (i < 0 || !numfmt::parseInt(d->lines[i].value, value))
+        return def;
+    return value;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double def) const
+{
+    const int i = d->findKey(section, key);
+    double value = def;
+    if (i < 0 || !numfmt::parseFloat(d->lines[i].value, value))
+        return def;
+    return value;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString text = singleLine(value);
+    int i = d->findKey(section, key);
+    if (i < 0) {
+        int header = d->findSection(section);
+        if (header < 0)
+            header = d->addSection(section);
+        i = d->insertionPoint(header);
+        d->lines.insert(d->lines.begin() + i, parseLine(key.trimmed() + QLatin1String("=")));
+    }
+    // The key keeps the spelling it has in the file.
+    Line &line = d->lines[i];
+    line.value = text;
+    line.text = line.name + QLatin1Char('=') + text;
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::writeFloat(const QString &section, const QString &key, double value)
+{
+    // The runtime's float text when it reads back the same value, else the first
+    // longer one that does.
+    QString text;
+    for (int precision = 15; precision <= 17; ++precision) {
+        text = numfmt::floatToStrF(value, numfmt::FloatFormat::General, precision, 0);
+        double back = 0;
+        if (numfmt::parseFloat(text, back) && back == value)
+            break;
+    }
+    writeString(section, key, text);
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return d->findSection(section) >= 0;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    return d->findKey(section, key) >= 0;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (const Line &line : d->lines) {
+        if (line.kind == Line::Section && !names.contains(line.name, Qt::CaseInsensitive))
+            names << line.name;
+    }
+    return names;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList names;
+    const int header = d->findSection(section);
+    if (header < 0)
+        return names;
+    const int end = d->sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const Line &line = d->lines[i];
+        if (line.kind == Line::Key && !names.contains(line.name, Qt::CaseInsensitive))
+            names << line.name;
+    }
+    return names;
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    int header;
+    while ((header = d->findSection(section)) >= 0)
+        d->lines.erase(d->lines.begin() + header, d->lines.begin() + d->sectionEnd(header));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    const int i = d->findKey(section, key);
+    if (i >= 0)
+        d->lines.erase(d->lines.begin() + i);
+}

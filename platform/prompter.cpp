@@ -1,0 +1,74 @@
+#include "platform/prompter.h"
+
+#include <QtGlobal>
+#include <atomic>
+
+namespace {
+
+Prompter::Answer firstButton(Prompter::Buttons buttons)
+{
+    switch (buttons) {
+    case Prompter::OkOnly:
+    case Prompter::OkCancel: return Prompter::Ok;
+    case Prompter::YesNo:
+    case Prompter::YesNoCancel: return Prompter::Yes;
+    case Prompter::AbortRetryIgnore: return Prompter::Abort;
+    case Prompter::RetryCancel: return Prompter::Retry;
+    }
+    return Prompter::Ok;
+}
+
+// Used where no desktop prompter is installed (tools, services, tests that do not
+// care): the text goes to the log and nothing waits for an operator.
+class LoggingPrompter : public Prompter {
+public:
+    Answer message(const QString &caption, const QString &text, Icon, Buttons buttons) override
+    {
+        const Answer answer = firstButton(buttons);
+        qWarning("%s: %s (answered %d)", qUtf8Printable(caption), qUtf8Printable(text), int(answer));
+        return answer;
+    }
+
+    bool inputQuery(const QString &caption, const QString &prompt, QString &, bool) override
+    {
+        qWarning("%s: %s (cancelled, no operator)", qUtf8Printable(caption), qUtf8Printable(prompt));
+        return false;
+    }
+};
+
+LoggingPrompter &loggingPrompter()
+{
+    static LoggingPrompter instance;
+    return instance;
+}
+
+std::atomic<Prompter *> installed{nullptr};
+
+} // namespace
+
+Prompter &prompter()
+{
+    Prompter *p = installed.load();
+    return p ? *p : loggingPrompter();
+}
+
+void setPrompter(Prompter *p)
+{
+    installed.store(p);
+}
+
+Prompter::Answer ScriptedPrompter::message(const QString &caption, const QString &text, Icon icon,
+                                           Buttons buttons)
+{
+    asked.append({caption, text, icon, buttons});
+    return answers.isEmpty() ? firstButton(buttons) : answers.takeFirst();
+}
+
+bool ScriptedPrompter::inputQuery(const QString &caption, const QString &prompt, QString &value, bool)
+{
+    asked.append({caption, prompt, NoIcon, OkCancel});
+    if (inputs.isEmpty())
+        return false;
+    value = inputs.takeFirst();
+    return true;
+}
