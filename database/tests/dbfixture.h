@@ -12,6 +12,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <ostream>
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class DbFixture : public ::testing::Test {
 protected:
