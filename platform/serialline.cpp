@@ -126,8 +126,12 @@ bool SerialLine::open(const QString &devicePath)
 
 void SerialLine::close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // A pseudo-terminal outlives our handle (its other side keeps it), and the
+        // exclusive mark would lock us out of opening it again.
+        ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
+    }
     fd_ = -1;
     speed_ = 0;
 }

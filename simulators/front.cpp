@@ -1,0 +1,187 @@
+#include "simulators/front.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace sim {
+
+void DeviceBus::add(std::shared_ptr<SimulatedDevice> device)
+{
+    devices_.append(std::move(device));
+}
+
+const QList<std::shared_ptr<SimulatedDevice>> &DeviceBus::devices() const
+{
+    return devices_;
+}
+
+QList<QByteArray> DeviceBus::takeRequests(QByteArray &pending) const
+{
+    QList<QByteArray> requests;
+    while (!pending.isEmpty()) {
+        bool needMore = false;
+        int length = -1;
+        for (const auto &device : devices_) {
+            const int n = device->requestLength(pending);
+            if (n > 0) {
+                length = n;
+                break;
+            }
+            if (n == 0)
+                needMore = true;
+        }
+        if (length > 0) {
+            requests.append(pending.left(length));
+            pending.remove(0, length);
+        } else if (needMore) {
+            break;
+        } else {
+            pending.remove(0, 1);
+        }
+    }
+    return requests;
+}
+
+std::optional<Reply> DeviceBus::dispatch(const QByteArray &request) const
+{
+    std::optional<Reply> first;
+    // Every device hears the request (and logs it); the first answer goes out.
+    for (const auto &device : devices_) {
+        std::optional<Reply> reply = device->respond(request);
+        if (reply && !first)
+            first = std::move(reply);
+    }
+    return first;
+}
+
+Front::Front() = default;
+
+Front::~Front()
+{
+    // serve() and closeEndpoint() belong to the derived class, so it has stopped us.
+    Q_ASSERT(!running_);
+}
+
+void Front::addDevice(std::shared_ptr<SimulatedDevice> device)
+{
+    bus_.add(std::move(device));
+}
+
+const QList<std::shared_ptr<SimulatedDevice>> &Front::devices() const
+{
+    return bus_.devices();
+}
+
+bool Front::start(QString *error)
+{
+    if (running_)
+        return true;
+    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (error)
+            *error = QStringLiteral("cannot create a pipe");
+        return false;
+    }
+    if (!openEndpoint(error)) {
+        ::close(wakePipe_[0]);
+        ::close(wakePipe_[1]);
+        wakePipe_[0] = wakePipe_[1] = -1;
+        return false;
+    }
+    stop_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
+void Front::stop()
+{
+    if (!running_)
+        return;
+    stop_ = true;
+    const char wake = 1;
+    [[maybe_unused]] ssize_t w = ::write(wakePipe_[1], &wake, 1);
+    if (thread_.joinable())
+        thread_.join();
+    closeEndpoint();
+    ::close(wakePipe_[0]);
+    ::close(wakePipe_[1]);
+    wakePipe_[0] = wakePipe_[1] = -1;
+    running_ = false;
+}
+
+bool Front::isRunning() const
+{
+    return running_;
+}
+
+bool Front::stopping() const
+{
+    return stop_;
+}
+
+int Front::wakeFd() const
+{
+    return wakePipe_[0];
+}
+
+bool Front::pause(int ms)
+{
+    if (stopping())
+        return false;
+    if (ms <= 0)
+        return true;
+    pollfd p{wakeFd(), POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    return !stopping();
+}
+
+int Front::waitReadable(int fd, int ms)
+{
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+    int r;
+    do {
+        r = ::poll(p, 2, ms);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || stopping())
+        return -1;
+    if (r == 0)
+        return 0;
+    return (p[0].revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
+}
+
+void Front::deliver(const Reply &reply, const std::function<bool(const QByteArray &)> &send)
+{
+    if (!pause(reply.delayMs))
+        return;
+    for (int i = 0; i < reply.chunks.size(); ++i) {
+        if (i > 0 && !pause(reply.pauseMs))
+            return;
+        if (!send(reply.chunks.at(i)))
+            return;
+    }
+}
+
+bool parseLoopbackAddress(const QString &text, uint32_t &hostOrder, QString *error)
+{
+    in_addr addr{};
+    if (::inet_pton(AF_INET, text.toLatin1().constData(), &addr) != 1) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not an IPv4 address").arg(text);
+        return false;
+    }
+    hostOrder = ntohl(addr.s_addr);
+    if ((hostOrder >> 24) != 127) {
+        if (error)
+            *error = QStringLiteral("%1 is outside 127.0.0.0/8; simulators listen on loopback only").arg(text);
+        return false;
+    }
+    return true;
+}
+
+} // namespace sim

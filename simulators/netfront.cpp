@@ -1,0 +1,220 @@
+#include "simulators/netfront.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+QString systemError(const QString &what)
+{
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+sockaddr_in loopback(uint32_t hostOrder, quint16 port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(hostOrder);
+    a.sin_port = htons(port);
+    return a;
+}
+
+} // namespace
+
+NetFront::NetFront(const QString &address, quint16 port) : address_(address), port_(port) {}
+
+quint16 NetFront::port() const
+{
+    return port_;
+}
+
+QString NetFront::address() const
+{
+    return address_;
+}
+
+QString NetFront::where() const
+{
+    return address_ + QLatin1Char(':') + QString::number(port_);
+}
+
+bool NetFront::bindSocket(int type, QString *error)
+{
+    uint32_t host = 0;
+    if (!parseLoopbackAddress(address_, host, error))
+        return false;
+    socket_ = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) {
+        if (error)
+            *error = systemError(QStringLiteral("socket"));
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = loopback(host, port_);
+    if (::bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+        || (type == SOCK_STREAM && ::listen(socket_, 8) != 0)) {
+        if (error)
+            *error = systemError(QStringLiteral("cannot listen on %1").arg(where()));
+        closeEndpoint();
+        return false;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(socket_, reinterpret_cast<sockaddr *>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    return true;
+}
+
+void NetFront::closeEndpoint()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
+}
+
+// --- UDP ---------------------------------------------------------------------------------
+
+UdpFront::UdpFront(const QString &address, quint16 port) : NetFront(address, port) {}
+
+UdpFront::~UdpFront()
+{
+    stop();
+}
+
+QString UdpFront::transport() const
+{
+    return QStringLiteral("udp");
+}
+
+bool UdpFront::openEndpoint(QString *error)
+{
+    return bindSocket(SOCK_DGRAM, error);
+}
+
+void UdpFront::serve()
+{
+    while (!stopping()) {
+        const int ready = waitReadable(socket_, -1);
+        if (ready < 0)
+            return;
+        if (ready == 0)
+            continue;
+        char buf[2048];
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t r = ::recvfrom(socket_, buf, sizeof buf, MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr *>(&from), &fromLen);
+        if (r <= 0)
+            continue;
+        // A datagram is complete in itself: what it leaves unfinished is dropped.
+        QByteArray datagram(buf, int(r));
+        for (const QByteArray &request : bus_.takeRequests(datagram)) {
+            const std::optional<Reply> reply = bus_.dispatch(request);
+            if (!reply)
+                continue;
+            deliver(*reply, [this, from](const QByteArray &chunk) {
+                return ::sendto(socket_, chunk.constData(), size_t(chunk.size()), 0,
+                                reinterpret_cast<const sockaddr *>(&from), sizeof from)
+                       == chunk.size();
+            });
+        }
+    }
+}
+
+// --- TCP ---------------------------------------------------------------------------------
+
+TcpFront::TcpFront(const QString &address, quint16 port) : NetFront(address, port) {}
+
+TcpFront::~TcpFront()
+{
+    stop();
+}
+
+QString TcpFront::transport() const
+{
+    return QStringLiteral("tcp");
+}
+
+bool TcpFront::openEndpoint(QString *error)
+{
+    return bindSocket(SOCK_STREAM, error);
+}
+
+void TcpFront::closeEndpoint()
+{
+    for (auto it = clients_.cbegin(); it != clients_.cend(); ++it)
+        ::close(it.key());
+    clients_.clear();
+    NetFront::closeEndpoint();
+}
+
+void TcpFront::serve()
+{
+    while (!stopping()) {
+        std::vector<pollfd> fds;
+        fds.push_back({wakeFd(), POLLIN, 0});
+        fds.push_back({socket_, POLLIN, 0});
+        for (auto it = clients_.cbegin(); it != clients_.cend(); ++it)
+            fds.push_back({it.key(), POLLIN, 0});
+        const int r = ::poll(fds.data(), nfds_t(fds.size()), -1);
+        if (r < 0 && errno != EINTR)
+            return;
+        if (stopping())
+            return;
+        if (r <= 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            acceptClient();
+        for (size_t i = 2; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            const int fd = fds[i].fd;
+            if (!serveClient(fd, clients_[fd])) {
+                ::close(fd);
+                clients_.remove(fd);
+            }
+        }
+    }
+}
+
+void TcpFront::acceptClient()
+{
+    const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        clients_.insert(fd, QByteArray());
+}
+
+bool TcpFront::serveClient(int fd, QByteArray &pending)
+{
+    char buf[2048];
+    const ssize_t r = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (r == 0)
+        return false;
+    if (r < 0)
+        return errno == EAGAIN || errno == EINTR;
+    pending.append(buf, int(r));
+    for (const QByteArray &request : bus_.takeRequests(pending)) {
+        const std::optional<Reply> reply = bus_.dispatch(request);
+        if (!reply)
+            continue;
+        bool alive = true;
+        deliver(*reply, [fd, &alive](const QByteArray &chunk) {
+            alive = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL) == chunk.size();
+            return alive;
+        });
+        if (!alive)
+            return false;
+    }
+    return true;
+}
+
+} // namespace sim

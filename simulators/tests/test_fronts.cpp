@@ -1,0 +1,344 @@
+// A simulated Dravel meter behind each transport, reached the way the exchange
+// program reaches meters: SerialLine on the pseudo-terminal, UDP and TCP sockets on
+// loopback.
+#include "simulators/dravel.h"
+#include "simulators/netfront.h"
+#include "simulators/ptyfront.h"
+
+#include "platform/serialline.h"
+#include "protocol/requestframe.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace {
+
+using protocol::checkAnswer;
+using sim::DravelMeter;
+
+constexpr uint32_t MeterNumber = 12345678;
+constexpr int VersionAnswerSize = 16;
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Request 0 to 12345678 and its answer for version "06.54", model 'A' (see
+// test_simulateddevice.cpp for the byte-by-byte derivation).
+const QByteArray VersionRequest = hex("78563412 00 0000000000 00000000 08 14");
+const QByteArray VersionAnswer = hex("78563412 00 30362E3534 00 41 0000 60 52");
+
+int resultOf(const QByteArray &request, const QByteArray &answer)
+{
+    return checkAnswer(reinterpret_cast<const uint8_t *>(request.constData()),
+                       reinterpret_cast<const uint8_t *>(answer.constData()), int(answer.size()),
+                       VersionAnswerSize);
+}
+
+// --- the pseudo-terminal with SerialLine -------------------------------------------------
+
+class PtyDravel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        meter_ = std::make_shared<DravelMeter>(MeterNumber);
+        front_.addDevice(meter_);
+        QString error;
+        ASSERT_TRUE(front_.start(&error)) << qPrintable(error);
+        ASSERT_TRUE(line_.open(front_.slavePath())) << qPrintable(line_.errorString());
+    }
+    QByteArray exchange(const QByteArray &request, int count, int waitMs)
+    {
+        line_.purge();
+        EXPECT_EQ(line_.write(request), request.size());
+        line_.setTimeouts({0, 0, quint32(waitMs)});
+        return line_.read(count);
+    }
+
+    std::shared_ptr<DravelMeter> meter_;
+    sim::PtyFront front_{9600};
+    SerialLine line_;
+};
+
+TEST_F(PtyDravel, VersionRequestGetsItsAnswer)
+{
+    ASSERT_TRUE(line_.setSpeed(9600));
+    const QByteArray answer = exchange(VersionRequest, VersionAnswerSize, 2000);
+    EXPECT_EQ(answer.toHex(), VersionAnswer.toHex());
+    EXPECT_EQ(resultOf(VersionRequest, answer), protocol::ExchangeOk);
+    EXPECT_EQ(meter_->requests(), QList<QByteArray>({VersionRequest}));
+}
+
+TEST_F(PtyDravel, UniversalNumberIsAnsweredWithTheMetersOwnNumber)
+{
+    ASSERT_TRUE(line_.setSpeed(9600));
+    const QByteArray request = hex("51525354 00 0000000000 00000000 04 4A");
+    const QByteArray answer = exchange(request, VersionAnswerSize, 2000);
+    EXPECT_EQ(answer.toHex(), VersionAnswer.toHex());
+    EXPECT_EQ(resultOf(request, answer), protocol::ExchangeOk);
+}
+
+TEST_F(PtyDravel, AtAnotherSpeedTheMeterHearsNothing)
+{
+    ASSERT_TRUE(line_.setSpeed(19200));
+    EXPECT_EQ(front_.lineSpeed(), 19200);
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray answer = exchange(VersionRequest, VersionAnswerSize, 300);
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_EQ(resultOf(VersionRequest, answer), protocol::ExchangeNoAnswer);
+    EXPECT_TRUE(meter_->requests().isEmpty());
+    EXPECT_EQ(front_.ignoredRequests(), 1);
+
+    // Back at the meter's speed the same request is answered.
+    ASSERT_TRUE(line_.setSpeed(9600));
+    EXPECT_EQ(exchange(VersionRequest, VersionAnswerSize, 2000), VersionAnswer);
+}
+
+TEST_F(PtyDravel, AnotherMetersNumberGetsNoAnswer)
+{
+    ASSERT_TRUE(line_.setSpeed(9600));
+    const QByteArray request = protocol::makeRequest(12345679, 0);
+    EXPECT_TRUE(exchange(request, VersionAnswerSize, 300).isEmpty());
+    EXPECT_EQ(meter_->requests(), QList<QByteArray>({request}));
+}
+
+TEST(PtyRsCan, TheAdapterEchoesTheRequestAheadOfTheAnswer)
+{
+    sim::PtyFront front(9600);
+    front.setEcho(true);
+    front.addDevice(std::make_shared<DravelMeter>(MeterNumber));
+    QString error;
+    ASSERT_TRUE(front.start(&error)) << qPrintable(error);
+    SerialLine line;
+    ASSERT_TRUE(line.open(front.slavePath()));
+    ASSERT_TRUE(line.setSpeed(9600));
+    ASSERT_EQ(line.write(VersionRequest), VersionRequest.size());
+    line.setTimeouts({0, 0, 2000});
+    EXPECT_EQ(line.read(32), VersionRequest + VersionAnswer);
+}
+
+// --- every fault over every transport ----------------------------------------------------
+
+// The program's end of one transport.
+class Link {
+public:
+    virtual ~Link() = default;
+    virtual void send(const QByteArray &bytes) = 0;
+    // The first delivery: bytes up to a short gap (pty), one datagram (UDP), one
+    // receive (TCP); empty when nothing comes within waitMs.
+    virtual QByteArray firstPiece(int waitMs) = 0;
+    // Everything that arrives until count bytes are in or waitMs have passed.
+    virtual QByteArray gather(int count, int waitMs) = 0;
+};
+
+class PtyLink : public Link {
+public:
+    explicit PtyLink(const QString &path)
+    {
+        EXPECT_TRUE(line_.open(path));
+        EXPECT_TRUE(line_.setSpeed(9600));
+    }
+    void send(const QByteArray &bytes) override { EXPECT_EQ(line_.write(bytes), bytes.size()); }
+    QByteArray firstPiece(int waitMs) override
+    {
+        line_.setTimeouts({40, 0, quint32(waitMs)});
+        return line_.read(256);
+    }
+    QByteArray gather(int count, int waitMs) override
+    {
+        line_.setTimeouts({0, 0, quint32(waitMs)});
+        return line_.read(count);
+    }
+
+private:
+    SerialLine line_;
+};
+
+class UdpLink : public Link {
+public:
+    explicit UdpLink(quint16 port) : port_(port)
+    {
+        EXPECT_TRUE(socket_.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    }
+    void send(const QByteArray &bytes) override
+    {
+        EXPECT_EQ(socket_.writeDatagram(bytes, QHostAddress(QStringLiteral("127.0.0.1")), port_), bytes.size());
+    }
+    QByteArray firstPiece(int waitMs) override
+    {
+        if (!socket_.hasPendingDatagrams() && !socket_.waitForReadyRead(waitMs))
+            return QByteArray();
+        QByteArray datagram(int(socket_.pendingDatagramSize()), '\0');
+        socket_.readDatagram(datagram.data(), datagram.size());
+        return datagram;
+    }
+    QByteArray gather(int count, int waitMs) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray got;
+        while (got.size() < count && timer.elapsed() < waitMs)
+            got += firstPiece(int(waitMs - timer.elapsed()));
+        return got;
+    }
+
+private:
+    QUdpSocket socket_;
+    quint16 port_;
+};
+
+class TcpLink : public Link {
+public:
+    explicit TcpLink(quint16 port)
+    {
+        socket_.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        EXPECT_TRUE(socket_.waitForConnected(3000));
+    }
+    void send(const QByteArray &bytes) override
+    {
+        socket_.write(bytes);
+        EXPECT_TRUE(socket_.waitForBytesWritten(3000));
+    }
+    QByteArray firstPiece(int waitMs) override
+    {
+        if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(waitMs))
+            return QByteArray();
+        return socket_.readAll();
+    }
+    QByteArray gather(int count, int waitMs) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray got;
+        while (got.size() < count && timer.elapsed() < waitMs)
+            got += firstPiece(int(waitMs - timer.elapsed()));
+        return got;
+    }
+
+private:
+    QTcpSocket socket_;
+};
+
+struct FaultCase {
+    const char *name;
+    const char *faults;
+    int result;        // of the answer found behind the noise
+    int noise;         // bytes ahead of the answer
+    int firstPiece;    // bytes of the first delivery; 0 = not looked at
+    int quietMs;       // nothing arrives for this long
+};
+
+const FaultCase FaultCases[] = {
+    {"None", "", protocol::ExchangeOk, 0, 16, 0},
+    {"Silence", "silence", protocol::ExchangeNoAnswer, 0, 0, 300},
+    {"BadCheck", "badcheck", protocol::ExchangeBadCheck, 0, 16, 0},
+    {"OtherCommand", "othercommand", protocol::ExchangeOtherCommand, 0, 16, 0},
+    {"Noise", "noise:3", protocol::ExchangeOk, 3, 0, 0},
+    {"Split", "split:2/250", protocol::ExchangeOk, 0, 8, 0},
+    {"Delay", "delay:400", protocol::ExchangeOk, 0, 0, 100},
+};
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const FaultCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+using FaultParam = std::tuple<std::string, FaultCase>;
+
+class FaultsOverTransports : public ::testing::TestWithParam<FaultParam> {
+protected:
+    void SetUp() override
+    {
+        const QString transport = QString::fromStdString(std::get<0>(GetParam()));
+        meter_ = std::make_shared<DravelMeter>(MeterNumber);
+        if (transport == QLatin1String("pty"))
+            front_ = std::make_unique<sim::PtyFront>(9600);
+        else if (transport == QLatin1String("udp"))
+            front_ = std::make_unique<sim::UdpFront>();
+        else
+            front_ = std::make_unique<sim::TcpFront>();
+        front_->addDevice(meter_);
+        QString error;
+        ASSERT_TRUE(front_->start(&error)) << qPrintable(error);
+        if (auto *pty = dynamic_cast<sim::PtyFront *>(front_.get()))
+            link_ = std::make_unique<PtyLink>(pty->slavePath());
+        else if (auto *udp = dynamic_cast<sim::UdpFront *>(front_.get()))
+            link_ = std::make_unique<UdpLink>(udp->port());
+        else
+            link_ = std::make_unique<TcpLink>(static_cast<sim::TcpFront *>(front_.get())->port());
+    }
+
+    std::shared_ptr<DravelMeter> meter_;
+    std::unique_ptr<sim::Front> front_;
+    std::unique_ptr<Link> link_;
+};
+
+TEST_P(FaultsOverTransports, AreObservedByTheProgram)
+{
+    const FaultCase &c = std::get<1>(GetParam());
+    sim::Faults faults;
+    ASSERT_TRUE(sim::parseFaults(QString::fromLatin1(c.faults), faults, nullptr));
+    // Queued for the next answer only: the answer after it is sound again.
+    meter_->queueFaults(faults);
+
+    link_->send(VersionRequest);
+    QByteArray got;
+    if (c.quietMs > 0)
+        got = link_->firstPiece(c.quietMs);
+    EXPECT_TRUE(got.isEmpty()) << "arrived too early";
+    if (c.firstPiece > 0) {
+        got = link_->firstPiece(2000);
+        EXPECT_EQ(got.size(), c.firstPiece);
+    }
+    const int expected = c.noise + VersionAnswerSize;
+    if (c.result != protocol::ExchangeNoAnswer)
+        got += link_->gather(expected - got.size(), 3000);
+    ASSERT_GE(got.size(), c.noise);
+
+    EXPECT_EQ(resultOf(VersionRequest, got.mid(c.noise)), c.result);
+    if (c.result == protocol::ExchangeNoAnswer)
+        EXPECT_TRUE(got.isEmpty());
+    else
+        EXPECT_EQ(got.size(), expected);
+    if (c.noise > 0) {
+        EXPECT_NE(got.left(4), VersionRequest.left(4));
+        EXPECT_EQ(got.mid(c.noise), VersionAnswer);
+    }
+    EXPECT_EQ(meter_->requests(), QList<QByteArray>({VersionRequest}));
+
+    link_->send(VersionRequest);
+    EXPECT_EQ(link_->gather(VersionAnswerSize, 3000), VersionAnswer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dravel, FaultsOverTransports,
+                         ::testing::Combine(::testing::Values(std::string("pty"), std::string("udp"), std::string("tcp")),
+                                            ::testing::ValuesIn(FaultCases)),
+                         [](const ::testing::TestParamInfo<FaultParam> &info) {
+                             return std::get<0>(info.param) + "_"
+                                    + std::get<1>(info.param).name;
+                         });
+
+TEST(NetFronts, ListenOnLoopbackOnly)
+{
+    sim::UdpFront outside(QStringLiteral("10.0.0.1"), 0);
+    QString error;
+    EXPECT_FALSE(outside.start(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.0/8"))) << qPrintable(error);
+
+    sim::TcpFront second(QStringLiteral("127.0.0.2"), 0);
+    ASSERT_TRUE(second.start(&error)) << qPrintable(error);
+    EXPECT_TRUE(second.where().startsWith(QStringLiteral("127.0.0.2:")));
+    EXPECT_NE(second.port(), 0);
+}
+
+} // namespace
