@@ -1,0 +1,33 @@
+#include "workstation/core/workstationsettings.h"
+
+#include "workstation/core/globaltables.h"
+
+#include <QDir>
+
+namespace ws {
+
+WorkstationSettings WorkstationSettings::defaults(const QString &programDir)
+{
+    WorkstationSettings s;
+    // Kept widths of object-list columns 2 to 12; the others start hidden (-1).
+    const int objectWidths[] = {115, 115, 50, 65, 65, 65, 115, 40, 50, 50, 75};
+    for (int n = 1; n < kObjectListColumns; ++n) {
+        ColumnLayout &c = s.splitters.objectList[n];
+        c.keptWidth = (n >= 2 && n <= 12) ? objectWidths[n - 2] : -1;
+        c.visible = n != 9 && n != 11;
+    }
+    const int parameterWidths[] = {70, 40, 40, 40, 40, 40, 40, 80};
+    for (int n = 1; n < kParameterColumns; ++n) {
+        ColumnLayout &c = s.splitters.parameterTable[n];
+        c.keptWidth = parameterWidths[n - 1];
+        c.visible = n != 6 && n != 7;
+    }
+    for (int i = 0; i < kReportColumns; ++i) {
+        s.report.OrderCol[i] = i;
+        s.report.FieldNam[i] = builtinColumnCaptions()[i];
+    }
+    s.timer.FileSound = QDir(programDir).filePath(QStringLiteral("Sound/error.wav"));
+    return s;
+}
+
+} // namespace ws
