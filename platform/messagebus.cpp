@@ -478,7 +478,8 @@ struct Endpoint::Impl {
         auto it = readers.find(socket);
         if (it == readers.end())
             return;
-        it->append(socket->readAll());
+        if (socket->bytesAvailable() > 0)
+            it->append(socket->readAll());
         Frame frame;
         QString why;
         for (;;) {
