@@ -45,10 +45,6 @@ enum MeterFamily { FamilyDravel = 0, FamilyKm5 = 1, FamilyTem106 = 2 };
 // Port speeds by index (speed switching, archive rate, meter search).
 constexpr std::array<int, 5> SpeedTable = {9600, 19200, 38400, 57600, 115200};
 
-// Window messages the link posts to the workstation ("TForm1", "Вельтрано").
-constexpr quint32 WM_ZUNET_ADDRESS_MSG = 1024 + 107;
-constexpr quint32 WM_ZUNET_PORT_MSG = 1024 + 113;
-
 // Adapter number text: hex digits of b3, b2, b1, b0 (for BCD bytes the decimal
 // number with leading zeros to eight digits).
 QString Format_AdapterNumber(quint8 b0, quint8 b1, quint8 b2, quint8 b3);
@@ -140,11 +136,19 @@ public:
     void NMUDP1DataReceived(const QByteArray &datagram, const QHostAddress &sender,
                             quint16 senderPort);
 
-    // Workstation window the announcements go to.
-    QString workstationClass = QStringLiteral("TForm1");
-    QString workstationCaption = QStringLiteral("Вельтрано");
+    // Workstation window the announcements go to (WM_ZUNET_ADDRESS, WM_ZUNET_PORT).
+    QString workstationClass;
+    QString workstationCaption;
 
 private:
+    // UDP: waits up to sliceMs of real time for a datagram, then handles every one queued.
+    void awaitDatagrams(int sliceMs);
+    void drainDatagrams();
+    void ensureUdpSocket();
+    bool connectTcp();
+    // Trace of a datagram's head line: "[date time] <what>IP:... Port:... Bytes:... Time:..."
+    void traceDatagramHead(const QString &what, const QString &host, int port, int bytes);
+
     struct Private;
     ExchangeLog &log_;
     std::unique_ptr<Private> d;

@@ -1,0 +1,251 @@
+#include "exchange/link/meterlink.h"
+
+#include "exchange/link/meterlink_p.h"
+#include "exchange/link/modem.h"
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "protocol/messages.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace exchange {
+
+namespace {
+
+// Port time-outs a freshly opened port gets: a turn of the Dravel reader lasts about
+// L + 1 ms when nothing arrives.
+const SerialLine::Timeouts OpenPortTimeouts{2, 1, 1};
+
+void showError(const QString &text)
+{
+    prompter().message(QCoreApplication::applicationName(), text);
+}
+
+} // namespace
+
+// --- Adapter numbers and addresses -------------------------------------------------------
+
+QString Format_AdapterNumber(quint8 b0, quint8 b1, quint8 b2, quint8 b3)
+{
+    return QString::asprintf("%02X%02X%02X%02X", b3, b2, b1, b0);
+}
+
+qint32 Parse_IpAddress(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    quint32 value = 0;
+    for (int k = 0; k < 4 && k < parts.size(); ++k) {
+        // The part after the third dot is the rest of the text.
+        const QString part = k < 3 ? parts.at(k) : parts.mid(3).join(QLatin1Char('.'));
+        const quint32 octet = quint32(part.trimmed().toInt()) & 0xFF;
+        value |= octet << (24 - 8 * k);
+    }
+    return qint32(value);
+}
+
+// --- Waits --------------------------------------------------------------------------------
+
+namespace linkwait {
+
+bool waitUntil(int ms, const std::function<bool(int)> &ready)
+{
+    Clock &c = currentClock();
+    const qint64 deadline = c.tickMs() + std::max(ms, 0);
+    auto left = [&] { return std::max<qint64>(deadline - c.tickMs(), 0); };
+    if (&c == &systemClock()) {
+        // Real time: block on the I/O itself between event pumps, so an answer is
+        // taken the moment it arrives rather than after a fixed sleep.
+        for (;;) {
+            if (ready(int(std::min<qint64>(left(), SystemSliceMs))))
+                return true;
+            if (left() <= 0)
+                return false;
+            c.sleepMs(0);  // pumps events
+        }
+    }
+    auto check = [&] { return ready(int(std::min<qint64>(left(), IoSliceMs))); };
+    if (check())
+        return true;
+    if (ms <= 0)
+        return false;
+    return c.sleepMs(ms, check);
+}
+
+int turnMs(const SerialLine &line, int want)
+{
+    const SerialLine::Timeouts &t = line.timeouts();
+    qint64 total = qint64(t.multiplier) * want + t.constant;
+    if (total <= 0 || total > 1000)
+        total = 1000;
+    return int(total);
+}
+
+QByteArray readTurn(SerialLine &line, int want, bool *failed)
+{
+    *failed = false;
+    if (want <= 0)
+        return QByteArray();
+    const bool arrived = waitUntil(turnMs(line, want), [&](int slice) {
+        return line.bytesAvailable() > 0 || (slice > 0 && line.waitReadable(slice));
+    });
+    if (!arrived)
+        return QByteArray();
+    const QByteArray bytes = line.read(want);
+    if (bytes.isEmpty() && !line.errorString().isEmpty() && line.bytesAvailable() == 0) {
+        // Readable without bytes: the line is gone.
+        *failed = true;
+    }
+    return bytes;
+}
+
+} // namespace linkwait
+
+// --- MeterLink ----------------------------------------------------------------------------
+
+MeterLink::MeterLink(ExchangeLog &log, QObject *parent)
+    : QObject(parent), log_(log), d(std::make_unique<Private>()),
+      modem_(std::make_unique<ModemDialogue>(*this))
+{
+    workstationClass = QString::fromUtf8(protocol::MainWindowClass);
+    workstationCaption = QString::fromUtf8(protocol::WorkstationCaption);
+}
+
+MeterLink::~MeterLink()
+{
+    closeAllPorts();
+}
+
+void MeterLink::pumpMessages()
+{
+    currentClock().sleepMs(0);  // a zero pause runs pending events, nesting bounded
+}
+
+void MeterLink::Wait_Answer(int ms)
+{
+    linkwait::waitUntil(ms, [this](int slice) {
+        if (AnswerArrived)
+            return true;
+        if (d->udp)
+            awaitDatagrams(slice);
+        return AnswerArrived;
+    });
+}
+
+QString MeterLink::portName(int n)
+{
+    return n <= 9 ? QStringLiteral("COM%1").arg(n) : QStringLiteral("\\\\.\\COM%1").arg(n);
+}
+
+bool MeterLink::isPortOpen(int n) const
+{
+    return n >= 0 && n < PortCount && d->ports[n] && d->ports[n]->isOpen();
+}
+
+SerialLine *MeterLink::port(int n)
+{
+    return isPortOpen(n) ? d->ports[n].get() : nullptr;
+}
+
+SerialLine *MeterLink::currentPort()
+{
+    return port(CurrentLink.ComPort);
+}
+
+void MeterLink::closePort(int n)
+{
+    if (n >= 0 && n < PortCount && d->ports[n])
+        d->ports[n].reset();
+}
+
+void MeterLink::closeAllPorts()
+{
+    for (int n = 0; n < PortCount; ++n)
+        closePort(n);
+}
+
+void MeterLink::closeAllPortsChecked()
+{
+    for (int n = 0; n < PortCount; ++n) {
+        SerialLine *line = port(n);
+        if (!line)
+            continue;
+        termios t{};
+        if (::tcgetattr(line->fd(), &t) != 0) {
+            showError(QStringLiteral("Error: ClearCommError"));
+            ::ioctl(line->fd(), TIOCCBRK);
+        }
+        closePort(n);
+    }
+}
+
+int MeterLink::Open_ComPort(int speed)
+{
+    const int n = CurrentLink.ComPort;
+    if (CurrentLink.Modem != 0)
+        speed = 9600;
+    AnswerStart = CurrentLink.Protocol == 1 ? 0 : 16;
+    const QString failText = QStringLiteral("Ошибка инициализации порта COM") + QString::number(n);
+    if (!isPortOpen(n)) {
+        const QString path = comPorts_.devicePath(n);
+        if (n < 1 || n >= PortCount || path.isEmpty()) {
+            log_.logLine(failText);
+            return 1;
+        }
+        auto line = std::make_unique<SerialLine>();
+        if (!line->open(path)) {
+            // A device that opens but takes no line settings is a configuration failure.
+            const QString error = line->errorString();
+            if (error.startsWith(QLatin1String("GetCommState failed"))
+                || error.startsWith(QLatin1String("SetCommState failed")))
+                showError(error.section(QLatin1Char(':'), 0, 0));
+            else
+                log_.logLine(failText);
+            return 1;
+        }
+        line->purge();
+        line->setTimeouts(OpenPortTimeouts);
+        if (!line->setSpeed(speed)) {
+            showError(QStringLiteral("SetCommState failed"));
+            return 1;
+        }
+        d->ports[n] = std::move(line);
+    }
+    if (CurrentLink.Modem != 0 && modem_->ModemInitState == 0) {
+        modem_->ModemInitState = modem_->Init_Modem() ? 1 : 0;
+        if (modem_->ModemInitState == 0) {
+            closePort(n);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void MeterLink::Make_Request(quint8 command, quint8 p1, quint8 p2, quint8 p3, quint8 p4, quint8 p5)
+{
+    protocol::makeRequest(CurrentMeterNumber, command, p1, p2, p3, p4, p5, RequestBuffer.data());
+}
+
+int MeterLink::Read_Page(int n, int length, int family)
+{
+    if (family == FamilyKm5)
+        return Read_PageKM(n, length);
+    if (family == FamilyTem106)
+        return Read_PageTM(n, length);
+    const int count = length - 16 + AnswerStart;
+    if (CurrentLink.ComPort != 0)
+        return Read_PageDV(n, count);
+    if (CurrentLink.IpProtocol == 0)
+        return UDP_Read_PageDV(n, count);
+    if (CurrentLink.IpProtocol == 1)
+        return TCP_Read_PageDV(n, count);
+    return protocol::ExchangeNoAnswer;
+}
+
+} // namespace exchange

@@ -1,0 +1,264 @@
+#include "exchange/link/modem.h"
+
+#include "exchange/link/meterlink.h"
+#include "exchange/link/meterlink_p.h"
+#include "platform/clock.h"
+
+#include <QStringList>
+
+namespace exchange {
+
+namespace {
+
+constexpr int MaxCommandChars = 255;
+constexpr int MaxReadChars = 255;
+constexpr int InitTries = 3;
+constexpr int DialTries = 3;
+constexpr int SettlePauseMs = 3000;
+constexpr int GsmPauseMs = 100;
+
+const QString NoAnswerReply = QStringLiteral("modem no answer");
+const QString Ok = QStringLiteral("OK");
+
+// Reply lines out of the bytes received so far: every CR LF pair counts once, and
+// the text between two pairs is one line; lines are joined without separators.
+QString replyLines(const quint8 *bytes, int count, int *pairs)
+{
+    QString reply;
+    int q = 0;
+    *pairs = 0;
+    for (int p = 0; p + 1 < count; ++p) {
+        if (bytes[p] != '\r' || bytes[p + 1] != '\n')
+            continue;
+        ++*pairs;
+        if (p > 0) {
+            if (p >= q + 3)
+                reply += QString::fromLatin1(reinterpret_cast<const char *>(bytes) + q + 2, p - q - 2);
+            q = p;
+        }
+        ++p;
+    }
+    return reply;
+}
+
+void plainSleep(int ms)
+{
+    currentClock().sleepMs(ms);
+}
+
+} // namespace
+
+ModemDialogue::ModemDialogue(MeterLink &link) : link_(link) {}
+
+QString ModemDialogue::dialCharacters(const QString &phone)
+{
+    static const QString allowed = QStringLiteral("0123456789*#+ABCDPTW,!@");
+    QString digits;
+    for (const QChar ch : phone) {
+        const QChar up = ch.toUpper();
+        if (allowed.contains(up))
+            digits.append(up);
+    }
+    return digits;
+}
+
+bool ModemDialogue::isConnectReply(const QString &reply)
+{
+    return reply.startsWith(QLatin1String("CONNECT")) || reply.startsWith(QLatin1String("CARRIER"));
+}
+
+QString ModemDialogue::Write_Modem(const QString &command, int cycles, int lines)
+{
+    ExchangeLog &log = link_.log();
+    log.traceText(QStringLiteral("-> ") + command);
+    link_.AnswerBuffer.fill(0);
+    SerialLine *line = link_.currentPort();
+    if (!line) {
+        log.logLine(QStringLiteral("Error write: Write_Modem()"));
+        return QString();
+    }
+    line->purge();
+    if (line->write(command.left(MaxCommandChars).toLatin1()) < 0)
+        log.logLine(QStringLiteral("Error write: Write_Modem()"));
+    link_.pumpMessages();
+
+    auto keepReading = [this] {
+        return ModemCall == 2
+               || ((link_.pollingEnabled() || link_.archiveMode()) && !link_.stopRequested());
+    };
+    quint8 *buffer = link_.AnswerBuffer.data();
+    int t = 0;
+    QString reply;
+    for (int c = 0; keepReading(); ++c) {
+        const int space = std::min(MaxReadChars, MeterLink::AnswerBufferSize - t);
+        if (space <= 0)
+            break;
+        bool failed = false;
+        const QByteArray chunk = linkwait::readTurn(*line, space, &failed);
+        if (failed) {
+            log.logLine(QStringLiteral("Error read: Write_Modem()"));
+            return reply;
+        }
+        std::copy(chunk.cbegin(), chunk.cend(), buffer + t);
+        link_.pumpMessages();
+        t += int(chunk.size());
+        if (c > cycles) {
+            line->purge();
+            return NoAnswerReply;
+        }
+        // Always over everything received: a CR LF split between two reads still counts.
+        int pairs = 0;
+        reply = replyLines(buffer, t, &pairs);
+        if (pairs < lines)
+            continue;
+        log.traceText(QStringLiteral("<- ") + QString::fromLatin1(reinterpret_cast<const char *>(buffer), t));
+        line->purge();
+        return reply;
+    }
+    return reply;
+}
+
+bool ModemDialogue::initTry(int modemType)
+{
+    ExchangeLog &log = link_.log();
+    switch (modemType) {
+    case 1: {
+        const QString first = Write_Modem(QStringLiteral("AT&N70\r\n"), 5, 2);
+        if (first != Ok) {
+            log.logLine(QStringLiteral("Modem not found: ") + first);
+            return false;
+        }
+        const QString setup = Write_Modem(
+            QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&H0&I0&K0&B1S20=9*E0&N70&W0Z0\r\n"), 20, 2);
+        if (setup == Ok)
+            return true;
+        log.logLine(setup);
+        Write_Modem(QStringLiteral("AT\r\n"), 10, 2);
+        return false;
+    }
+    case 2:
+        return gsmInitTry();
+    case 3: {
+        const QString reply = Write_Modem(QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&K0S95=3&W0Z0\r\n"), 20, 2);
+        if (reply == Ok)
+            return true;
+        log.logLine(QStringLiteral("Modem not found: ") + reply);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ModemDialogue::gsmInitTry()
+{
+    static const QStringList commands = {
+        QStringLiteral("ATS0=1\r\n"), QStringLiteral("ATL1\r\n"), QStringLiteral("ATM0\r\n"),
+        QStringLiteral("ATE0\r\n"),   QStringLiteral("ATQ0\r\n"), QStringLiteral("ATV1\r\n"),
+        QStringLiteral("ATX4\r\n"),   QStringLiteral("AT&D0\r\n"), QStringLiteral("AT&W0\r\n"),
+        QStringLiteral("ATZ0\r\n"),
+    };
+    Write_Modem(QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\"\r\n"), 20, 3);
+    plainSleep(GsmPauseMs);
+    for (int k = 0; k < commands.size(); ++k) {
+        if (k > 0)
+            plainSleep(GsmPauseMs);
+        if (Write_Modem(commands.at(k), 20, 2) != Ok) {
+            link_.log().logLine(QStringLiteral("GPRS Modem not found"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ModemDialogue::Init_Modem()
+{
+    ModemInitState = 2;
+    for (int attempt = 0; attempt < InitTries; ++attempt) {
+        if (!link_.pollingEnabled())
+            return false;
+        if (initTry(link_.CurrentLink.Modem)) {
+            link_.AnswerArrived = false;
+            link_.Wait_Answer(SettlePauseMs);
+            return true;
+        }
+    }
+    link_.log().logLine(QStringLiteral("Ошибка инициализации модема через порт COM")
+                        + QString::number(link_.CurrentLink.ComPort));
+    return false;
+}
+
+bool ModemDialogue::Call_Modem(const QString &phone)
+{
+    ExchangeLog &log = link_.log();
+    log.logLine(QStringLiteral("Modem connecting..."));
+    ModemPort = link_.CurrentLink.ComPort;
+    // Only dial characters go after ATD: anything else could end the dial string and
+    // run as a modem command.
+    const QString number = dialCharacters(phone);
+    if (number.isEmpty()) {
+        log.logLine(QStringLiteral("Неверный номер телефона: \"") + phone + QLatin1Char('"'));
+        return false;
+    }
+    QString reply;
+    for (int attempt = 0; attempt < DialTries; ++attempt) {
+        Write_Modem(QStringLiteral("AT\r\n"), 10, 2);
+        if ((!link_.pollingEnabled() && !link_.archiveMode()) || link_.stopRequested())
+            break;
+        link_.AnswerArrived = false;
+        link_.Wait_Answer(SettlePauseMs);
+        reply = Write_Modem(QStringLiteral("ATD") + number + QStringLiteral("\r\n"), 300, 2);
+        log.logLine(reply);
+        if (isConnectReply(reply))
+            break;
+    }
+    return isConnectReply(reply);
+}
+
+void ModemDialogue::HangUp_Modem()
+{
+    ExchangeLog &log = link_.log();
+    log.logLine(QStringLiteral("Modem disconnecting..."));
+    ModemCall = 2;
+    const int savedPort = link_.CurrentLink.ComPort;
+    link_.CurrentLink.ComPort = ModemPort;
+
+    plainSleep(1000);
+    for (int round = 0; round < 3; ++round) {
+        log.logLine(Write_Modem(QStringLiteral("+++"), 30, 2));
+        if (Write_Modem(QStringLiteral("AT\r\n"), 10, 2) == Ok)
+            break;
+    }
+    plainSleep(300);
+    log.logLine(Write_Modem(QStringLiteral("ATH\r\n"), 30, 2));
+    plainSleep(1000);
+
+    link_.CurrentLink.ComPort = savedPort;
+    ModemCall = 0;
+    DialedPhone.clear();
+    DialedModemType = 0;
+}
+
+void ModemDialogue::Recall_Modem()
+{
+    ExchangeLog &log = link_.log();
+    bool ready = false;
+    for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+        const QString reply = Write_Modem(QStringLiteral("AT\r\n"), 10, 2);
+        ready = reply == Ok;
+        if (!ready)
+            log.logLine(reply);
+    }
+    if (!ready)
+        return;
+    for (int attempt = 0; attempt < DialTries; ++attempt) {
+        link_.AnswerArrived = false;
+        link_.Wait_Answer(SettlePauseMs);
+        const QString reply = Write_Modem(QStringLiteral("ATDL\r\n"), 300, 2);
+        log.logLine(reply);
+        if (isConnectReply(reply))
+            break;
+    }
+}
+
+} // namespace exchange

@@ -1,0 +1,235 @@
+// The readers over a COM port: Dravel (plain RS-232 or RS-CAN with its echo), KM-5 and
+// TEM-106. Each read turn waits as long as the port's time-outs allow and pumps events
+// after it, so the window stays alive while a meter keeps silent.
+#include "exchange/link/meterlink.h"
+
+#include "exchange/link/meterlink_p.h"
+#include "exchange/link/modem.h"
+#include "platform/prompter.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace exchange {
+
+namespace {
+
+constexpr char NoCarrierTail[] = "\r\nNO CARRIER\r\n";
+constexpr int NoCarrierTailSize = 14;
+constexpr int KmShortAnswer = 8;
+constexpr int TmShortAnswer = 4;
+constexpr int TmReadTurns = 11;
+
+// Read total constant of the KM-5 reader by command: slow commands get more time.
+quint32 kmReadConstant(quint8 command)
+{
+    if (command == 11 || command == 39 || (command >= 49 && command <= 90))
+        return 300;
+    if (command >= 91 && command <= 100)
+        return 800;
+    if (command >= 128)
+        return 200;
+    return 100;
+}
+
+bool checkBytesMatch(const quint8 *bytes, int covered)
+{
+    quint8 x = 0, s = 0;
+    protocol::checkBytes(bytes, covered, x, s);
+    return bytes[covered] == x && bytes[covered + 1] == s;
+}
+
+QString portNotOpenText()
+{
+    return QStringLiteral("ReadFile failed: port not open");
+}
+
+} // namespace
+
+int MeterLink::Read_PageDV(int n, int L)
+{
+    log_.trace(QStringLiteral("-> "), RequestBuffer.data(), n);
+    SerialLine *line = currentPort();
+    if (!line) {
+        log_.logLine(portNotOpenText());
+        return protocol::ExchangeNoAnswer;
+    }
+    line->purge();
+    if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n)
+        log_.logLine(QStringLiteral("Error1: Read_PageDV()"));
+
+    const bool searchNumber = CurrentMeterNumber != protocol::UniversalMeterNumber;
+    auto numberAt = [&](int p, int t) {
+        return p + 4 <= t && std::memcmp(AnswerBuffer.data() + p, RequestBuffer.data(), 4) == 0;
+    };
+    int t = 0;
+    int i = 0;
+    for (int c = 0; c <= AnswerCycles + 10 && L <= AnswerBufferSize; ++c) {
+        const int space = AnswerBufferSize - t;
+        if (space <= 0)
+            break;  // the buffer is full of bytes that hold no answer
+        bool failed = false;
+        const QByteArray chunk = linkwait::readTurn(*line, std::min(L, space), &failed);
+        if (failed) {
+            line->purge();
+            log_.logLine(line->errorString());
+            return protocol::ExchangeNoAnswer;
+        }
+        std::memcpy(AnswerBuffer.data() + t, chunk.constData(), size_t(chunk.size()));
+        pumpMessages();
+        t += int(chunk.size());
+        if (t - i < L)
+            continue;
+        if (searchNumber) {
+            // Stop where too few bytes follow for a whole answer: the search goes on
+            // from there once more bytes have come, so an answer whose start is still
+            // arriving is not skipped.
+            while (t - i >= L && !numberAt(i + AnswerStart, t))
+                ++i;
+            if (t - i < L)
+                continue;
+        }
+        if (i > 0)
+            std::memmove(AnswerBuffer.data() + AnswerStart, AnswerBuffer.data() + i + AnswerStart,
+                         size_t(L - AnswerStart));
+        log_.logLine(QStringLiteral("     Bytes read: %1 Ok").arg(t));
+        if (AnswerBuffer[AnswerStart + 4] != RequestBuffer[4]) {
+            line->purge();
+            log_.logLine(QStringLiteral("Busy resource"));
+            log_.trace(QStringLiteral("<- "), AnswerBuffer.data(), t);
+            return protocol::ExchangeOtherCommand;
+        }
+        if (!checkBytesMatch(AnswerBuffer.data() + AnswerStart, L - 2 - AnswerStart)) {
+            line->purge();
+            if (log_.tracing())
+                log_.trace(QStringLiteral("Ошибка КС <- "), AnswerBuffer.data(), L);
+            else
+                log_.logLine(QStringLiteral("Ошибка КС"));
+            return protocol::ExchangeBadCheck;
+        }
+        log_.trace(QStringLiteral("<- "), AnswerBuffer.data(), L);
+        line->purge();
+        return protocol::ExchangeOk;
+    }
+
+    line->purge();
+    if (log_.tracing()) {
+        if (t > 0)
+            log_.trace(QStringLiteral("No answer: <- "), AnswerBuffer.data(), t);
+        else
+            log_.traceText(QStringLiteral("No answer %1").arg(t));
+    } else {
+        log_.logLine(QStringLiteral("No answer %1").arg(t));
+    }
+    if (CurrentLink.Modem != 0 && t >= NoCarrierTailSize
+        && std::memcmp(AnswerBuffer.data() + t - NoCarrierTailSize, NoCarrierTail, NoCarrierTailSize) == 0)
+        modem_->Recall_Modem();
+    return protocol::ExchangeNoAnswer;
+}
+
+int MeterLink::Read_PageKM(int n, int L)
+{
+    log_.trace(QStringLiteral("-> "), RequestBuffer.data(), n);
+    SerialLine *line = currentPort();
+    if (!line) {
+        log_.logLine(portNotOpenText());
+        return protocol::ExchangeNoAnswer;
+    }
+    // These time-outs stay on the port for later exchanges.
+    line->setTimeouts({2, 2, kmReadConstant(RequestBuffer[4])});
+    line->purge();
+
+    // The request goes out byte by byte with DTR dropped, each byte drained.
+    if (!line->setDtr(false))
+        prompter().message(QCoreApplication::applicationName(), line->errorString());
+    for (int k = 0; k < protocol::RequestFrameSize; ++k) {
+        line->write(QByteArray(1, char(RequestBuffer[k])));
+        line->drain();
+    }
+    if (!line->setDtr(true))
+        prompter().message(QCoreApplication::applicationName(), line->errorString());
+
+    int t = 0;
+    for (int c = 0;; ++c) {
+        const int space = std::min(L, AnswerBufferSize - t);
+        bool failed = false;
+        const QByteArray chunk = space > 0 ? linkwait::readTurn(*line, space, &failed) : QByteArray();
+        if (failed) {
+            line->purge();
+            log_.logLine(QStringLiteral("Error: Read_PageKM()"));
+            return protocol::ExchangeNoAnswer;
+        }
+        std::memcpy(AnswerBuffer.data() + t, chunk.constData(), size_t(chunk.size()));
+        pumpMessages();
+        t += int(chunk.size());
+        // A short first read, or the answer time used up (AnswerCycles + 11 reads).
+        const bool complete = t >= L;
+        if (t < KmShortAnswer || (!complete && (c >= AnswerCycles + 10 || space <= 0))) {
+            line->purge();
+            log_.logLine(QStringLiteral("No answer"));
+            return protocol::ExchangeNoAnswer;
+        }
+        if (complete)
+            break;
+    }
+    if (AnswerBuffer[4] != RequestBuffer[4]) {
+        line->purge();
+        log_.logLine(QStringLiteral("Busy resource"));
+        log_.trace(QStringLiteral("<- "), AnswerBuffer.data(), t);
+        return protocol::ExchangeOtherCommand;
+    }
+    if (!checkBytesMatch(AnswerBuffer.data(), L - 2)) {
+        log_.logLine(QStringLiteral("Ошибка КС"));
+        return protocol::ExchangeBadCheck;
+    }
+    log_.trace(QStringLiteral("<- "), AnswerBuffer.data(), L);
+    line->purge();
+    return protocol::ExchangeOk;
+}
+
+int MeterLink::Read_PageTM(int n, int L)
+{
+    log_.trace(QStringLiteral("-> "), RequestBuffer.data(), n);
+    SerialLine *line = currentPort();
+    if (!line) {
+        log_.logLine(portNotOpenText());
+        return protocol::ExchangeNoAnswer;
+    }
+    line->purge();
+    if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n)
+        log_.logLine(QStringLiteral("Error: Read_PageTM()"));
+
+    int t = 0;
+    for (int c = 0;; ++c) {
+        const int space = std::min(L, AnswerBufferSize - t);
+        bool failed = false;
+        const QByteArray chunk = space > 0 ? linkwait::readTurn(*line, space, &failed) : QByteArray();
+        if (failed) {
+            log_.logLine(QStringLiteral("Error: Read_PageTM()"));
+            return protocol::ExchangeNoAnswer;
+        }
+        std::memcpy(AnswerBuffer.data() + t, chunk.constData(), size_t(chunk.size()));
+        pumpMessages();
+        t += int(chunk.size());
+        const bool complete = t >= L;
+        if (t < TmShortAnswer || (!complete && (c + 1 >= TmReadTurns || space <= 0))) {
+            log_.logLine(QStringLiteral("No answer"));
+            return protocol::ExchangeNoAnswer;
+        }
+        if (complete)
+            break;
+    }
+    quint8 sum = 0;
+    for (int k = 0; k < L; ++k)
+        sum = quint8(sum + AnswerBuffer[k]);
+    if (sum != 0) {
+        log_.logLine(QStringLiteral("Ошибка КС"));
+        return protocol::ExchangeBadCheck;
+    }
+    log_.trace(QStringLiteral("<- "), AnswerBuffer.data(), L);
+    line->purge();
+    return protocol::ExchangeOk;
+}
+
+} // namespace exchange
