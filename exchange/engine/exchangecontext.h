@@ -1,0 +1,90 @@
+#pragma once
+// What the meter families, the service commands and the regional export get from
+// the exchange engine, and the interfaces through which the engine calls them.
+// Each family (Dravel, KM-5, TEM-106) plugs in a FamilyPoller; the service commands
+// and the export plug in their own interface. Tests plug in fakes.
+#include "exchange/engine/cycleflags.h"
+#include "exchange/engine/objectcache.h"
+#include "exchange/link/exchangelog.h"
+#include "exchange/link/meterlink.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace exchange {
+
+class ExchangeContext {
+public:
+    virtual ~ExchangeContext() = default;
+
+    virtual MeterLink &link() = 0;
+    virtual ExchangeLog &log() = 0;
+    virtual CycleFlags &flags() = 0;
+    // The exchange program's own connection to the dispatcher database; not open
+    // when the database could not be opened.
+    virtual QSqlDatabase database() = 0;
+    // Timer1 enabled: every poll routine checks it before each request (off: result 3).
+    virtual bool pollingEnabled() const = 0;
+    // Posts to the workstation's window; lost without error when it is missing.
+    virtual void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) = 0;
+    // Status bar texts: panel 1 (progress, long texts) and panel 2 (state).
+    virtual void setStatusText(int panel, const QString &text) = 0;
+    virtual QString statusText(int panel) const = 0;
+    // Folder the dump files go to (chosen by the archive request handler), with a
+    // trailing '/'.
+    virtual QString archiveFolder() const = 0;
+    // Shows the main window (a reader that must ask the operator something).
+    virtual void showWindow() = 0;
+};
+
+// One meter family's poll and archive read. Called on the engine's thread with
+// CurrentLink, CurrentMeterNumber and the port already set up for the row.
+class FamilyPoller {
+public:
+    virtual ~FamilyPoller() = default;
+    // The per-poll state (answer marks, limit masks) is cleared for every family
+    // before each row is polled.
+    virtual void resetPollState() {}
+    // Poll_DV / Poll_KM / Poll_TM of one row; returns a PollResult.
+    virtual int poll(const ObjectRow &row) = 0;
+    // Read_ArhivDV / Read_ArhivKM; false for a family without archives.
+    virtual bool readsArchives() const { return false; }
+    // Sets flags().ArchiveResult and clears flags().StopRequested at its end.
+    virtual void readArchive(qint32 /*number*/, int /*request*/) {}
+};
+
+// Meter search and the collector dialogue (service commands).
+class ServiceCommands {
+public:
+    virtual ~ServiceCommands() = default;
+    virtual bool Find_ComPorts() = 0;
+    // Posts its own WM_METER_SEARCH replies; true when a meter answered.
+    virtual bool Check_Link() = 0;
+    virtual bool Read_ListVU() = 0;
+    virtual int unitCount() const = 0;
+    // Address of unit k (1-based) of the last list; only asked for 1 <= k <= unitCount().
+    virtual qint64 unitAddress(int k) const = 0;
+    virtual int Clear_FlashUS2() = 0;          // 0 cleared, 1 failed, 2 stopped
+    virtual int Clear_MeterArhiv(qint32 number) = 0;
+    // COM port of the collector found by the last list read, 0 when none.
+    virtual int collectorPort() const { return 0; }
+    virtual void freeUnitList() {}
+};
+
+// The impulse-input control run before every row of a pass and before an archive read.
+class ImpulseInputControl {
+public:
+    virtual ~ImpulseInputControl() = default;
+    virtual void Control_Inputs() = 0;
+};
+
+// The regional export's row loop. The engine runs the tick's frame around it:
+// the guard, the requery and cache check, holding Timer1 back, and everything
+// that follows the loop.
+class RegionalExport {
+public:
+    virtual ~RegionalExport() = default;
+    virtual void exportRows() = 0;
+};
+
+} // namespace exchange

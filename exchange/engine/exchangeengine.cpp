@@ -1,0 +1,286 @@
+#include "exchange/engine/exchangeengine.h"
+
+#include "database/dispatcherdb.h"
+#include "platform/prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace exchange {
+
+// The engine's log sink: lines go to the memo, trace text to the trace file.
+class ExchangeEngine::Log : public ExchangeLog {
+public:
+    explicit Log(ExchangeEngine &engine) : engine_(engine) {}
+    void logLine(const QString &text) override { engine_.logLine(text); }
+    void writeLog(const QString &text) override { engine_.traceFile_.write(text); }
+
+private:
+    ExchangeEngine &engine_;
+};
+
+namespace {
+const QString DefaultDatabase = QStringLiteral("DataBase/ZoveZuve.db");
+
+// The folder the program makes current at start: "../Veltrano/Arhiv/" beside the
+// folder it was started in, when that exists.
+QString startArchiveFolder(const QString &startFolder)
+{
+    const QString candidate = QDir::cleanPath(startFolder + QStringLiteral("/../Veltrano/Arhiv"));
+    const QString folder = QFileInfo(candidate).isDir() ? candidate : QDir::cleanPath(startFolder);
+    return folder + QLatin1Char('/');
+}
+
+int connectionCounter = 0;
+} // namespace
+
+QString trayTip(int state)
+{
+    switch (state) {
+    case TrayRunning: return QStringLiteral("Обмен включен");
+    case TrayArchive: return QStringLiteral("Чтение архива");
+    default: return QStringLiteral("Обмен отключен");
+    }
+}
+
+ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
+    : QObject(parent),
+      config_(config),
+      log_(std::make_unique<Log>(*this)),
+      link_(*log_)
+{
+    connectionName_ = QStringLiteral("divivororur-%1").arg(++connectionCounter);
+    timer1_.setSingleShot(false);
+    timer1_.setInterval(10000);
+    timer3_.setInterval(60000);
+    connect(&timer1_, &QTimer::timeout, this, &ExchangeEngine::Timer1Timer);
+    connect(&timer3_, &QTimer::timeout, this, &ExchangeEngine::Timer3Timer);
+    link_.pollingEnabled = [this] { return pollingEnabled(); };
+    link_.archiveMode = [this] { return flags_.ArchiveMode; };
+    link_.stopRequested = [this] { return flags_.StopRequested; };
+    poster_ = [](quint32 msg, qint64 w, qint64 l) {
+        winmsg::postMessage(QString::fromUtf8(protocol::MainWindowClass),
+                            QString::fromUtf8(protocol::WorkstationCaption), msg, w, l);
+    };
+}
+
+ExchangeEngine::~ExchangeEngine()
+{
+    timer1_.stop();
+    timer3_.stop();
+    traceFile_.close();
+    dispatcherdb::close(connectionName_);
+}
+
+void ExchangeEngine::setFamilyPoller(int family, FamilyPoller *poller)
+{
+    if (family >= 0 && family < 3)
+        pollers_[family] = poller;
+}
+
+void ExchangeEngine::setServiceCommands(ServiceCommands *commands) { services_ = commands; }
+void ExchangeEngine::setImpulseInputControl(ImpulseInputControl *control) { inputs_ = control; }
+void ExchangeEngine::setRegionalExport(RegionalExport *exporter) { export_ = exporter; }
+void ExchangeEngine::setPoster(Poster poster) { poster_ = std::move(poster); }
+
+ExchangeLog &ExchangeEngine::log() { return *log_; }
+
+QSqlDatabase ExchangeEngine::database()
+{
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+void ExchangeEngine::postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam)
+{
+    if (poster_)
+        poster_(msg, wParam, lParam);
+}
+
+void ExchangeEngine::setStatusText(int panel, const QString &text)
+{
+    if (panel < 1 || panel > 2)
+        return;
+    statusText_[panel] = text;
+    Q_EMIT statusTextChanged(panel, text);
+}
+
+QString ExchangeEngine::statusText(int panel) const
+{
+    return panel >= 1 && panel <= 2 ? statusText_[panel] : QString();
+}
+
+void ExchangeEngine::logLine(const QString &text)
+{
+    const bool dropped = memo_.append(text);
+    Q_EMIT logLineAdded(text);
+    if (dropped)
+        Q_EMIT logFirstLineDropped();
+}
+
+void ExchangeEngine::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    settings_ = ExchangeSettings::read(config_.iniPath);
+    log_->DebugBits = settings_.DebugBits;
+    link_.AnswerCycles = settings_.AnswerCycles;
+    if (settings_.DebugBits & 2)
+        traceFile_.create(config_.traceFilePath);
+    archiveFolder_ = startArchiveFolder(config_.startFolder);
+    periodText_ = QString::number(settings_.Period);
+    openDatabase();
+    loadObjects();
+    timer3_.start();
+    ComboBox3Change(ModeExchange);
+    StartExecute();
+    postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkStarted);
+}
+
+void ExchangeEngine::openDatabase()
+{
+    QString path = config_.commandLineTail.isEmpty() ? DefaultDatabase : config_.commandLineTail;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(path).isRelative())
+        path = QDir::cleanPath(archiveFolder_ + path);
+    databasePath_ = path;
+    const dispatcherdb::OpenResult r = dispatcherdb::open(path, connectionName_);
+    databaseOpen_ = r.ok;
+    if (r.ok) {
+        lastDatabaseError_.clear();
+        table_.requery(database());
+        return;
+    }
+    if (r.error == lastDatabaseError_)
+        return;
+    lastDatabaseError_ = r.error;
+    const QString text = QStringLiteral("Ошибка открытия базы данных ") + path
+        + QStringLiteral(": ") + r.error;
+    logLine(text);
+    setStatusText(1, text);
+}
+
+void ExchangeEngine::Requery_Tables()
+{
+    if (!databaseOpen_) {
+        dispatcherdb::close(connectionName_);
+        openDatabase();
+        return;
+    }
+    QString error;
+    if (!table_.requery(database(), &error) && error != lastDatabaseError_) {
+        lastDatabaseError_ = error;
+        logLine(QStringLiteral("Ошибка чтения базы данных: ") + error);
+    }
+}
+
+void ExchangeEngine::loadObjects()
+{
+    cache_.load(table_.rows());
+    Q_EMIT treeRebuilt();
+}
+
+void ExchangeEngine::checkObjectCache()
+{
+    if (cache_.differs(table_.rows(), [this] { return pollingEnabled(); }))
+        loadObjects();
+}
+
+void ExchangeEngine::Show_PollResult(const ObjectRow &row, int result)
+{
+    for (int index : cache_.showPollResult(row, result))
+        Q_EMIT treeNodeChanged(index);
+}
+
+void ExchangeEngine::shutdown()
+{
+    if (shutDown_ || !started_)
+        return;
+    shutDown_ = true;
+    settings_.write(config_.iniPath);
+    traceFile_.close();
+    if (services_)
+        services_->freeUnitList();
+    if (flags_.ExchangeRunning)
+        StartExecute();
+    timer1_.stop();
+    timer3_.stop();
+    cache_.clear();
+}
+
+void ExchangeEngine::setTrayState(int state)
+{
+    trayState_ = state;
+    Q_EMIT trayStateChanged(state);
+}
+
+void ExchangeEngine::setStartEnabled(bool enabled)
+{
+    startEnabled_ = enabled;
+    Q_EMIT startEnabledChanged(enabled);
+}
+
+void ExchangeEngine::setRunning(bool running)
+{
+    flags_.ExchangeRunning = running;
+    Q_EMIT runningChanged(running);
+}
+
+void ExchangeEngine::setPeriodText(const QString &text)
+{
+    periodText_ = text;
+    Q_EMIT periodTextChanged(text);
+}
+
+void ExchangeEngine::setArchiveMeterText(const QString &text)
+{
+    archiveMeterText_ = text;
+    Q_EMIT archiveMeterTextChanged(text);
+}
+
+void ExchangeEngine::showMessage(const QString &text)
+{
+    prompter().message(QStringLiteral("Программа обмена"), text, Prompter::NoIcon,
+                       Prompter::OkOnly);
+}
+
+void ExchangeEngine::Edit1Change(const QString &text)
+{
+    periodText_ = text;
+    if (text.isEmpty())
+        return; // being retyped; Start makes an empty period 1
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok)
+        settings_.Period = value;
+    else
+        showMessage(QStringLiteral("Error change 't_period'"));
+}
+
+void ExchangeEngine::Edit2Change(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok) {
+        settings_.AnswerCycles = value;
+        link_.AnswerCycles = value;
+    } else {
+        showMessage(QStringLiteral("Error change 't_answer'"));
+    }
+}
+
+void ExchangeEngine::chkbDebugClick(Qt::CheckState state)
+{
+    const int bits = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 3 : 0;
+    log_->DebugBits = bits;
+    settings_.DebugBits = bits;
+}
+
+FamilyPoller *ExchangeEngine::pollerFor(int family) const
+{
+    return family >= 0 && family < 3 ? pollers_[family] : nullptr;
+}
+
+} // namespace exchange

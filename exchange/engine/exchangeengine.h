@@ -1,0 +1,219 @@
+#pragma once
+// The exchange program's engine: the object cache and tree, the Start action, the
+// polling cycle on Timer1, the export tick frame on Timer3, and the handlers of the
+// window messages. It holds no widget; the window shows its state through the
+// signals below and forwards the operator's actions to it.
+#include "exchange/engine/exchangecontext.h"
+#include "exchange/engine/exchangesettings.h"
+#include "exchange/engine/logmemo.h"
+#include "exchange/engine/objecttable.h"
+
+#include "platform/messagebus.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace exchange {
+
+struct EngineConfig {
+    QString iniPath;          // ExchangeIni
+    QString commandLineTail;  // the database path as given; empty: the default
+    QString startFolder;      // current folder at start
+    QString programFolder;    // the executable's folder
+    QString traceFilePath;    // caption + ".txt" in the program's folder
+};
+
+// The mode box (ComboBox3).
+enum ExchangeModeIndex : int { ModeExchange = 0, ModeArchive = 1 };
+
+// Tray states: icon and tip text.
+enum TrayState : int { TrayStopped = 0, TrayRunning = 1, TrayArchive = 2 };
+QString trayTip(int state);
+
+class ExchangeEngine : public QObject, public ExchangeContext {
+    Q_OBJECT
+public:
+    using Poster = std::function<void(quint32 msg, qint64 wParam, qint64 lParam)>;
+
+    explicit ExchangeEngine(const EngineConfig &config, QObject *parent = nullptr);
+    ~ExchangeEngine() override;
+
+    // --- Plug-ins (not owned) ---
+    void setFamilyPoller(int family, FamilyPoller *poller);
+    void setServiceCommands(ServiceCommands *commands);
+    void setImpulseInputControl(ImpulseInputControl *control);
+    void setRegionalExport(RegionalExport *exporter);
+    // Where posts to the workstation go; the message bus by default.
+    void setPoster(Poster poster);
+
+    // --- Life cycle ---
+    // Construction steps of the main window: settings, trace file, database, cache and
+    // tree, polling on, WM_LINK_STATE (0, 1). Timer3 starts ticking.
+    void start();
+    // The close steps (FormClose); runs once.
+    void shutdown();
+    bool isShutDown() const { return shutDown_; }
+
+    // --- ExchangeContext ---
+    MeterLink &link() override { return link_; }
+    ExchangeLog &log() override;
+    CycleFlags &flags() override { return flags_; }
+    QSqlDatabase database() override;
+    bool pollingEnabled() const override { return timer1_.isActive(); }
+    void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) override;
+    void setStatusText(int panel, const QString &text) override;
+    QString statusText(int panel) const override;
+    QString archiveFolder() const override { return archiveFolder_; }
+    void showWindow() override { Q_EMIT showWindowRequested(); }
+
+    // --- Actions and handlers with their documented names ---
+    void StartExecute();
+    void Timer1Timer();
+    void Timer3Timer();
+    void ComboBox3Change(int index);
+    void TreeView1Click(int selectedNode);
+    void Edit1Change(const QString &text);
+    void Edit2Change(const QString &text);
+    void chkbDebugClick(Qt::CheckState state);
+
+    // Window messages: `handleMessage` runs sent messages at once and queues posted
+    // ones (they then run from the event loop, also inside a pumped wait);
+    // `dispatchMessage` runs any of them at once.
+    qint64 handleMessage(const winmsg::Message &m);
+    qint64 dispatchMessage(const winmsg::Message &m);
+    void OnMyMess1(qint64 wParam, qint64 lParam);
+    void OnMyMess3(qint64 wParam, qint64 lParam);
+    void OnMyMess5(qint64 wParam, qint64 lParam);
+    void OnMyMess6(qint64 wParam, qint64 lParam);
+    void OnMyMess10(qint64 wParam, qint64 lParam);
+    void OnMyMess12(qint64 wParam, qint64 lParam);
+    void OnWMCopyData(const QByteArray &data);
+
+    // --- Operations the export and the readers share with the cycle ---
+    void Requery_Tables();
+    // Rebuilds the cache and tree when the object list changed.
+    void checkObjectCache();
+    // Sets CurrentLink and the port, modem call or network peer up for one row.
+    enum class LinkSetup { Ready, PortFailed, DialFailed };
+    LinkSetup setUpRowLink(const ObjectRow &row);
+    // Resets the per-poll state of every family and polls the row; -1 when its
+    // device type is not one of the polled families.
+    int pollRow(const ObjectRow &row);
+    void Show_PollResult(const ObjectRow &row, int result);
+    bool Find_MeterLink(qint32 number, int family);
+    QString Find_Phone(qint32 number, int family) const;
+    void Read_Arhiv(qint32 number, int request);
+
+    // --- State for the window and the tests ---
+    const ExchangeSettings &settings() const { return settings_; }
+    QString databasePath() const { return databasePath_; }
+    bool databaseOpen() const { return databaseOpen_; }
+    const ObjectTable &objectTable() const { return table_; }
+    const ObjectCache &objectCache() const { return cache_; }
+    const LogMemo &logMemo() const { return memo_; }
+    QTimer &timer1() { return timer1_; }
+    QTimer &timer3() { return timer3_; }
+    int trayState() const { return trayState_; }
+    int mode() const { return flags_.ArchiveMode ? ModeArchive : ModeExchange; }
+    QString periodText() const { return periodText_; }
+    QString archiveMeterText() const { return archiveMeterText_; }
+    void setArchiveMeterText(const QString &text);
+    bool startEnabled() const { return startEnabled_; }
+    bool settingsEnabled() const { return !flags_.ExchangeRunning; }
+    int selectedNode() const { return selectedNode_; }
+    void setSelectedNode(int index) { selectedNode_ = index; }
+    QString visLogin() const { return visLogin_; }
+    QString visPassword() const { return visPassword_; }
+
+    void logLine(const QString &text);
+
+Q_SIGNALS:
+    void logLineAdded(const QString &text);
+    void logFirstLineDropped();
+    void treeRebuilt();
+    void treeNodeChanged(int index);
+    void runningChanged(bool running);       // status panel 0 icon, Start caption and image
+    void statusTextChanged(int panel, const QString &text);
+    void trayStateChanged(int state);
+    void startEnabledChanged(bool enabled);
+    void modeChanged(int index);
+    void archiveMeterTextChanged(const QString &text);
+    void periodTextChanged(const QString &text);
+    void showWindowRequested();
+    void closeRequested();                   // the main window is to close, without asking
+    void messageBoxRequested(const QString &text);
+
+private:
+    class Log;
+    // What an archive request sets up before its read (options, collector link,
+    // folder). A request that has to wait for a running cycle keeps it here and it
+    // is applied just before the read, so the row being polled keeps its link.
+    struct RequestSetup {
+        protocol::ArchiveOptions options;
+        bool collector = false;
+        QString folder; // empty: the folder stays
+    };
+
+    void openDatabase();
+    void loadObjects();
+    void setTrayState(int state);
+    void setStartEnabled(bool enabled);
+    void setRunning(bool running);
+    void setPeriodText(const QString &text);
+    void releaseNetworkLink();
+    void setUpNetworkPeer(const LinkSettings &link);
+    void hangUpIfCalling();
+    void closePortsAfterPolling(const QString &logText);
+    void startPolling();
+    void stopRunning();
+    void runArchiveRead();
+    void pollingPass(const QVector<ObjectRow> &rows, bool prioritySnapshot);
+    void cycleEnd();
+    void runPendingArchiveRequest();
+    RequestSetup requestSetupFor(qint64 wParam, qint64 lParam) const;
+    void applyRequestSetup(const RequestSetup &setup);
+    bool serviceBusy() const;
+    void beginServiceCommand();
+    bool endServiceCommand();
+    void showMessage(const QString &text);
+    FamilyPoller *pollerFor(int family) const;
+
+    EngineConfig config_;
+    ExchangeSettings settings_;
+    std::unique_ptr<Log> log_;
+    MeterLink link_;
+    CycleFlags flags_;
+    ObjectTable table_;
+    ObjectCache cache_;
+    LogMemo memo_;
+    TraceFile traceFile_;
+    QTimer timer1_;
+    QTimer timer3_;
+    Poster poster_;
+    FamilyPoller *pollers_[3] = {nullptr, nullptr, nullptr};
+    ServiceCommands *services_ = nullptr;
+    ImpulseInputControl *inputs_ = nullptr;
+    RegionalExport *export_ = nullptr;
+    std::optional<RequestSetup> pendingSetup_;
+
+    QString connectionName_;
+    QString databasePath_;
+    bool databaseOpen_ = false;
+    QString lastDatabaseError_;
+    QString archiveFolder_;
+    QString statusText_[3];
+    int trayState_ = TrayStopped;
+    bool startEnabled_ = true;
+    QString periodText_;
+    QString archiveMeterText_ = QStringLiteral(" ");
+    int selectedNode_ = -1;
+    QString visLogin_;
+    QString visPassword_;
+    bool started_ = false;
+    bool shutDown_ = false;
+};
+
+} // namespace exchange

@@ -1,0 +1,23 @@
+#pragma once
+// ExchangeIni: the exchange program's settings file, its executable's path with the
+// extension ".INI", section [Obmen]. Read once at start, written at close; DBG is
+// always written back as 0, so a debug setting lasts one run.
+#include <QString>
+
+namespace exchange {
+
+struct ExchangeSettings {
+    int Period = 60;        // PERIOD: seconds between the starts of polling cycles
+    int AnswerCycles = 100; // ANSWER: read turns of the serial readers
+    int DebugBits = 0;      // DBG: bit 0 trace into the log memo, bit 1 into the trace file
+
+    // Path of the settings file for an executable: "divivororur" -> "divivororur.INI",
+    // "x.exe" -> "x.INI".
+    static QString pathForExecutable(const QString &executablePath);
+    // Missing or unreadable file: the defaults.
+    static ExchangeSettings read(const QString &iniPath);
+    // Keeps the file's other sections and keys. Returns false when it cannot be written.
+    bool write(const QString &iniPath, QString *error = nullptr) const;
+};
+
+} // namespace exchange

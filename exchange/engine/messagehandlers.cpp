@@ -1,0 +1,295 @@
+// Handlers of the window messages from the workstation and the collector reader.
+#include "exchange/engine/exchangeengine.h"
+
+#include "exchange/link/modem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace exchange {
+
+using namespace protocol;
+
+qint64 ExchangeEngine::handleMessage(const winmsg::Message &m)
+{
+    const bool sent = m.msg == WM_EXCHANGE_PAUSE || m.msg == winmsg::WM_COPYDATA;
+    if (sent)
+        return dispatchMessage(m);
+    QMetaObject::invokeMethod(this, [this, m] { dispatchMessage(m); }, Qt::QueuedConnection);
+    return 0;
+}
+
+qint64 ExchangeEngine::dispatchMessage(const winmsg::Message &m)
+{
+    if (shutDown_)
+        return 0;
+    switch (m.msg) {
+    case winmsg::WM_COPYDATA: OnWMCopyData(m.data); break;
+    case winmsg::WM_CLOSE: Q_EMIT closeRequested(); break;
+    case WM_EXCHANGE_PAUSE: OnMyMess1(m.wParam, m.lParam); break;
+    case WM_ARCHIVE_READ: OnMyMess3(m.wParam, m.lParam); break;
+    case WM_METER_SEARCH: OnMyMess5(m.wParam, m.lParam); break;
+    case WM_COLLECTOR: OnMyMess6(m.wParam, m.lParam); break;
+    case WM_RVL_LIST: OnMyMess10(m.wParam, m.lParam); break;
+    case WM_ARCHIVE_DATES: OnMyMess12(m.wParam, m.lParam); break;
+    default: break;
+    }
+    return 0;
+}
+
+void ExchangeEngine::OnMyMess1(qint64 /*wParam*/, qint64 lParam)
+{
+    if (lParam == PausePolling && pollingEnabled()) {
+        StartExecute();
+        flags_.PausedByMessage = true;
+    } else if (lParam == ResumePolling && !pollingEnabled() && flags_.PausedByMessage) {
+        StartExecute();
+        flags_.PausedByMessage = false;
+    }
+}
+
+ExchangeEngine::RequestSetup ExchangeEngine::requestSetupFor(qint64 wParam, qint64 lParam) const
+{
+    RequestSetup s;
+    s.options = ArchiveOptions::fromRequest(wParam);
+    s.collector = s.options.collector;
+    const QString base = config_.programFolder + QStringLiteral("/../Arhiv/");
+    QStringList candidates;
+    if (s.collector) {
+        const QString sklavor = base + QStringLiteral("Sklavor/");
+        candidates << sklavor + QStringLiteral("%1/").arg(lParam, 6, 10, QLatin1Char('0'))
+                   << sklavor;
+    } else {
+        candidates << base;
+    }
+    for (const QString &c : candidates) {
+        if (QFileInfo(c).isDir()) {
+            s.folder = QDir::cleanPath(c) + QLatin1Char('/');
+            break;
+        }
+    }
+    return s;
+}
+
+void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
+{
+    flags_.ArchiveOptions = setup.options;
+    flags_.CollectorArchive = setup.collector;
+    if (setup.collector) {
+        flags_.LinkPreset = true;
+        LinkSettings &link = link_.CurrentLink;
+        if (services_ && services_->collectorPort() > 0)
+            link.ComPort = services_->collectorPort();
+        link.Protocol = 1;
+        link.Modem = 0;
+        link.ArhivRate = 3;
+    }
+    if (!setup.folder.isEmpty())
+        archiveFolder_ = setup.folder;
+}
+
+void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
+{
+    const RequestSetup setup = requestSetupFor(wParam, lParam);
+    // While a cycle, an export tick or a read uses the link, the request's set-up
+    // waits with the request instead of rewriting the link in use.
+    const bool linkInUse = flags_.CycleGuard != 0 || flags_.ExportRunning
+        || flags_.archiveReadRunning();
+    if (!linkInUse)
+        applyRequestSetup(setup);
+
+    switch (classifyArchiveRead(wParam, lParam)) {
+    case ArchiveReadKind::Quit: {
+        flags_.QuitRequested = true;
+        const LinkSettings &link = link_.CurrentLink;
+        if (link.Modem != 0 && link.ComPort != 0 && link_.modem().ModemInitState == 1)
+            link_.modem().HangUp_Modem();
+        link_.AnswerArrived = true;
+        if (flags_.ExchangeRunning)
+            StartExecute();
+        if (!flags_.archiveReadRunning())
+            Q_EMIT closeRequested();
+        return;
+    }
+    case ArchiveReadKind::PressStart: StartExecute(); return;
+    case ArchiveReadKind::EndPriority: flags_.PriorityMode = false; return;
+    case ArchiveReadKind::PriorityOn:
+        flags_.PriorityMode = true;
+        flags_.PriorityMeter = static_cast<qint32>(lParam);
+        return;
+    case ArchiveReadKind::Nothing: return;
+    case ArchiveReadKind::Request: break;
+    }
+
+    if (flags_.ArchiveMode)
+        return;
+    if (link_.modem().ModemInitState == 2)
+        link_.modem().HangUp_Modem();
+    if (flags_.ExchangeRunning) {
+        flags_.ResumePolling = true;
+        StartExecute();
+    }
+    ComboBox3Change(ModeArchive);
+    setArchiveMeterText(QString::number(lParam));
+    flags_.ArchiveRequest = archiveRequestByte(wParam & ArchiveRequestBits::CommandMask);
+    flags_.ArchivePending = true;
+    if (flags_.CycleGuard != 0 || flags_.ExportRunning) {
+        if (linkInUse)
+            pendingSetup_ = setup;
+        return; // the cycle's end runs the read
+    }
+    StartExecute();
+    flags_.ArchivePending = false;
+    postToWorkstation(WM_ARCHIVE_READ, flags_.ArchiveResult, SectionFinal);
+    if (!flags_.QuitRequested && (flags_.ResumePolling || flags_.LinkPreset)) {
+        flags_.LinkPreset = false;
+        ComboBox3Change(ModeExchange);
+        StartExecute();
+        flags_.ResumePolling = false;
+    }
+}
+
+void ExchangeEngine::runPendingArchiveRequest()
+{
+    if (pendingSetup_) {
+        applyRequestSetup(*pendingSetup_);
+        pendingSetup_.reset();
+    }
+    StartExecute();
+    flags_.ArchivePending = false;
+    postToWorkstation(WM_ARCHIVE_READ, flags_.ArchiveResult, SectionFinal);
+    if (!flags_.QuitRequested && flags_.ResumePolling) {
+        ComboBox3Change(ModeExchange);
+        StartExecute();
+        flags_.ResumePolling = false;
+    }
+}
+
+bool ExchangeEngine::serviceBusy() const
+{
+    return flags_.ExportRunning || flags_.archiveReadRunning() || flags_.ServiceRunning;
+}
+
+// First step of the meter search and the collector commands: polling pauses for them
+// and goes on at their end.
+void ExchangeEngine::beginServiceCommand()
+{
+    if (pollingEnabled()) {
+        if (link_.CurrentLink.ComPort == 0)
+            link_.AnswerArrived = true;
+        StartExecute();
+        flags_.ResumeAfterService = true;
+    }
+}
+
+bool ExchangeEngine::endServiceCommand()
+{
+    flags_.ServiceRunning = false;
+    if (!flags_.ResumeAfterService)
+        return false;
+    StartExecute();
+    flags_.ResumeAfterService = false;
+    return true;
+}
+
+void ExchangeEngine::OnMyMess5(qint64, qint64)
+{
+    if (serviceBusy()) {
+        postToWorkstation(WM_METER_SEARCH, SearchFailed, SearchBusy);
+        return;
+    }
+    beginServiceCommand();
+    if (flags_.CycleGuard != 0) {
+        postToWorkstation(WM_METER_SEARCH, SearchFailed, SearchBusy);
+        return;
+    }
+    flags_.ServiceRunning = true;
+    if (services_ && services_->Find_ComPorts()) {
+        flags_.LinkPreset = services_->Check_Link();
+        if (flags_.LinkPreset) {
+            flags_.ServiceRunning = false;
+            return; // its link settings stay for a following archive request
+        }
+    } else {
+        postToWorkstation(WM_METER_SEARCH, SearchFailed, SearchNoPort);
+    }
+    endServiceCommand();
+}
+
+void ExchangeEngine::OnMyMess6(qint64 wParam, qint64 lParam)
+{
+    if (serviceBusy()) {
+        postToWorkstation(WM_COLLECTOR, ReplyBusy, SearchBusy);
+        return;
+    }
+    beginServiceCommand();
+    if (flags_.CycleGuard != 0) {
+        postToWorkstation(WM_COLLECTOR, ReplyBusy, SearchBusy);
+        return;
+    }
+    flags_.ServiceRunning = true;
+    switch (wParam) {
+    case CollectorReadList:
+        if (services_ && services_->Find_ComPorts()) {
+            flags_.LinkPreset = services_->Read_ListVU();
+            if (flags_.LinkPreset) {
+                flags_.ServiceRunning = false;
+                postToWorkstation(WM_COLLECTOR, ReplyUnitCount, services_->unitCount());
+                return;
+            }
+        }
+        postToWorkstation(WM_COLLECTOR, ReplyUnitCount, -1);
+        break;
+    case CollectorOwnNumber:
+        flags_.ServiceRunning = false;
+        postToWorkstation(WM_COLLECTOR, ReplyOwnNumber, link_.CurrentMeterNumber);
+        return;
+    case CollectorUnitAddress: {
+        flags_.ServiceRunning = false;
+        const int count = services_ ? services_->unitCount() : 0;
+        const qint64 address =
+            lParam >= 1 && lParam <= count ? services_->unitAddress(static_cast<int>(lParam)) : -1;
+        postToWorkstation(WM_COLLECTOR, ReplyUnitAddress, address);
+        return;
+    }
+    case CollectorDeleteMeter: {
+        const int r = services_ ? services_->Clear_MeterArhiv(static_cast<qint32>(lParam)) : 1;
+        postToWorkstation(WM_COLLECTOR, ReplyMeterDeleted, r == 0 ? 0 : -1);
+        break;
+    }
+    case CollectorClearFlash: {
+        const int r = services_ ? services_->Clear_FlashUS2() : 1;
+        postToWorkstation(WM_COLLECTOR, ReplyFlashCleared, r == 0 ? 0 : -1);
+        break;
+    }
+    default:
+        flags_.ServiceRunning = false;
+        return;
+    }
+    endServiceCommand();
+}
+
+void ExchangeEngine::OnMyMess10(qint64 wParam, qint64 lParam)
+{
+    if (wParam == 0 && lParam == 0)
+        flags_.RvlListRequested = true;
+}
+
+void ExchangeEngine::OnMyMess12(qint64 wParam, qint64 lParam)
+{
+    flags_.ArchivePeriod = ArchivePeriod::decode(wParam, lParam);
+}
+
+void ExchangeEngine::OnWMCopyData(const QByteArray &data)
+{
+    const VisCredentials c = VisCredentials::parse(data);
+    if (c.hasLogin)
+        visLogin_ = c.login;
+    if (c.hasPassword)
+        visPassword_ = c.password;
+    logLine(QString());
+    logLine(QStringLiteral("Были обновлены данные для аутентификации в ВИС МВИТУ"));
+    logLine(QString());
+}
+
+} // namespace exchange

@@ -1,0 +1,169 @@
+// The Start action: polling on and off, and one archive read in archive mode.
+#include "exchange/engine/exchangeengine.h"
+
+#include "exchange/link/modem.h"
+
+namespace exchange {
+
+void ExchangeEngine::StartExecute()
+{
+    if (flags_.ExchangeRunning)
+        stopRunning();
+    else if (!flags_.ArchiveMode)
+        startPolling();
+    else
+        runArchiveRead();
+}
+
+void ExchangeEngine::stopRunning()
+{
+    if (flags_.ArchiveMode) {
+        flags_.StopRequested = true; // the running read ends by itself
+    } else {
+        timer1_.stop();
+        loadObjects();
+        logLine(QStringLiteral("Стоп!"));
+        setRunning(false);
+        if (flags_.CycleGuard != 0 || flags_.ExportRunning) {
+            flags_.ClosePortsPending = true;
+            setStartEnabled(false);
+        } else {
+            closePortsAfterPolling(QStringLiteral("Obmen: Close COM-ports"));
+        }
+    }
+    setStatusText(2, QStringLiteral("Обмен отключен"));
+    setTrayState(TrayStopped);
+    if (link_.CurrentLink.ComPort == 0)
+        releaseNetworkLink();
+    Q_EMIT runningChanged(flags_.ExchangeRunning);
+}
+
+void ExchangeEngine::releaseNetworkLink()
+{
+    link_.setUdpRemote(QStringLiteral("127.0.0.1"), 0);
+    if (!flags_.LinkReported)
+        link_.setUdpLocalPort(0);
+    if (link_.tcpConnected())
+        link_.closeTcp();
+}
+
+void ExchangeEngine::closePortsAfterPolling(const QString &logText)
+{
+    link_.closeAllPortsChecked();
+    logLine(logText);
+}
+
+void ExchangeEngine::startPolling()
+{
+    QString text = periodText_;
+    if (text.isEmpty())
+        text = QStringLiteral("1");
+    bool ok = false;
+    int period = text.toInt(&ok);
+    if (!ok)
+        period = settings_.Period; // the box holds no whole number: keep the last period
+    if (period <= 0)
+        period = 1;
+    settings_.Period = period;
+    if (text != QString::number(period))
+        setPeriodText(QString::number(period));
+
+    setStatusText(2, QStringLiteral("Обмен включен"));
+    logLine(QString());
+    logLine(QStringLiteral("============= РЕЖИМ <ОБМЕН> ============="));
+    logLine(QStringLiteral("Старт!"));
+    setTrayState(TrayRunning);
+    setRunning(true);
+    timer1_.setInterval(1);
+    timer1_.start();
+}
+
+void ExchangeEngine::runArchiveRead()
+{
+    if (inputs_)
+        inputs_->Control_Inputs();
+    TreeView1Click(selectedNode_);
+    if (archiveMeterText_ == QStringLiteral(" ")) {
+        showMessage(QStringLiteral("Не выбран ни один счетчик."));
+        return;
+    }
+    if (flags_.ArchiveRequest == 3) {
+        showMessage(QStringLiteral("Неизвестный тип счетчика."));
+        return;
+    }
+    flags_.ArchiveMeter = archiveMeterText_.trimmed().toInt();
+    if (!flags_.LinkPreset)
+        Find_MeterLink(flags_.ArchiveMeter, flags_.ArchiveRequest);
+    if (link_.CurrentLink.ComPort == 0)
+        setUpNetworkPeer(link_.CurrentLink);
+    else if (link_.Open_ComPort(9600) != 0)
+        return;
+
+    setTrayState(TrayArchive);
+    logLine(QString());
+    logLine(QStringLiteral("============= РЕЖИМ <АРХИВ> ============="));
+    logLine(QStringLiteral("Старт!"));
+    setRunning(true);
+    link_.pumpMessages();
+
+    Read_Arhiv(flags_.ArchiveMeter, flags_.ArchiveRequest);
+
+    if (link_.CurrentLink.ComPort != 0) {
+        link_.closeAllPorts();
+        logLine(QStringLiteral("Arhiv: Close COM-ports"));
+    }
+    setTrayState(TrayStopped);
+    logLine(QStringLiteral("Стоп!"));
+    setRunning(false);
+    if (flags_.QuitRequested)
+        Q_EMIT closeRequested();
+}
+
+void ExchangeEngine::Read_Arhiv(qint32 number, int request)
+{
+    const bool overModem = link_.CurrentLink.Modem != 0 && link_.CurrentLink.ComPort != 0;
+    if (overModem) {
+        const bool connected = link_.modem().Call_Modem(Find_Phone(number, request));
+        link_.modem().ModemCall = connected ? 1 : 0;
+    }
+    FamilyPoller *reader = (request & 3) < 2 ? pollerFor(request & 3) : nullptr;
+    if (reader && reader->readsArchives())
+        reader->readArchive(number, request);
+    else
+        flags_.StopRequested = false; // no reader ran to take the stop
+    if (overModem)
+        link_.modem().HangUp_Modem();
+}
+
+bool ExchangeEngine::Find_MeterLink(qint32 number, int family)
+{
+    const ObjectRow *row = table_.findMeter(number, family);
+    if (!row)
+        return true;
+    link_.CurrentLink = row->link;
+    return false;
+}
+
+QString ExchangeEngine::Find_Phone(qint32 number, int family) const
+{
+    return table_.findPhone(number, family);
+}
+
+void ExchangeEngine::ComboBox3Change(int index)
+{
+    flags_.ArchiveMode = index == ModeArchive;
+    Q_EMIT modeChanged(index);
+}
+
+void ExchangeEngine::TreeView1Click(int selectedNode)
+{
+    if (flags_.ArchivePending)
+        return;
+    selectedNode_ = selectedNode;
+    const TreeSelection s = selectionOf(cache_.tree(), selectedNode);
+    setArchiveMeterText(s.meterText);
+    if (s.selected)
+        flags_.ArchiveRequest = s.family;
+}
+
+} // namespace exchange
