@@ -68,7 +68,9 @@ public:
     // file stays open (errorString), so the caller can still suspend or abort.
     bool commit(CommitMode mode = CommitMode::Replace);
 
-    // Discards the working file; the target and any resume files are untouched.
+    // Discards the working file, also one taken over from <name>.part by resume(); the
+    // target and any remaining resume files are untouched. A reading that stops after
+    // resuming ends with suspend(), not abort().
     void abort();
 
     enum class SuspendOutcome {
