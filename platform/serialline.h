@@ -13,10 +13,11 @@ class SerialLine {
 public:
     struct Timeouts {
         // As COMMTIMEOUTS: a read of n bytes ends after interval ms of silence between
-        // bytes, or after multiplier*n + constant ms in total, whichever comes first.
-        // interval 0 = no interval limit; all zero = wait until n bytes arrive
-        // (bounded by the caller). interval = MAXDWORD with multiplier and constant 0
-        // = return at once with what is there.
+        // bytes (counted from the first byte on), or after multiplier*n + constant ms in
+        // total, whichever comes first. interval 0 = no interval limit; multiplier and
+        // constant 0 = no total limit; all zero = wait until n bytes arrive. Every wait
+        // is capped at ReadWaitCapMs. interval = MAXDWORD with multiplier and
+        // constant 0 = return at once with what is there.
         quint32 interval = 0;
         quint32 multiplier = 0;
         quint32 constant = 0;
