@@ -1,12 +1,11 @@
 #include "platform/numformat.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace numfmt {
@@ -71,8 +70,8 @@ void roundToDigits(Decimal &d, int keep)
     stripTrailingZeros(d);
 }
 
-// Finite value -> its decimal digits with `significant` digits (at least the image's 15).
-Decimal decimalImage(double value, int significant)
+// Finite value -> its decimal digits, 30 of them.
+Decimal exactDigits(double value)
 {
     Decimal d;
     if (value == 0.0)
@@ -88,19 +87,26 @@ Decimal decimalImage(double value, int significant)
         d.digits.push_back(*p++);
     d.exponent = std::atoi(p + 1) + 1;
     stripTrailingZeros(d);
-    roundToDigits(d, std::clamp(significant, kImageDigits, kMaxDigits));
     return d;
 }
 
+int digitsToKeep(const Decimal &d, int precision, int decimals)
+{
+    const long keep = std::min<long>(precision, static_cast<long>(d.exponent) + decimals);
+    return static_cast<int>(std::clamp<long>(keep, -1, kMaxDigits));
+}
+
 // The runtime's FloatToDecimal: `precision` significant digits, at most `decimals`
-// digits after the decimal point.
+// digits after the decimal point. Rounded from the 15-digit image, or from a longer
+// one (up to 18) when the format shows more digits.
 Decimal toDecimal(double value, int precision, int decimals)
 {
-    Decimal d = decimalImage(value, precision);
-    if (!d.isZero()) {
-        const long keep = std::min<long>(precision, static_cast<long>(d.exponent) + decimals);
-        roundToDigits(d, static_cast<int>(std::max<long>(keep, -1)));
-    }
+    Decimal d = exactDigits(value);
+    if (d.isZero())
+        return d;
+    roundToDigits(d, std::clamp(digitsToKeep(d, precision, decimals), kImageDigits, kMaxDigits));
+    if (!d.isZero())
+        roundToDigits(d, digitsToKeep(d, precision, decimals));
     return d;
 }
 
@@ -447,6 +453,57 @@ Decimal roundForLayout(double value, const Layout &layout)
 // Dates
 // ---------------------------------------------------------------------------
 
+// Left-to-right reader for the small text forms below (no regular expressions, so
+// the parsers stay cheap and safe to call from any thread).
+class TextScanner {
+public:
+    explicit TextScanner(const QString &text) : text_(text) {}
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+    int position() const { return pos_; }
+
+    bool oneOf(const char *chars)
+    {
+        if (atEnd() || text_[pos_].unicode() >= 0x80 || !std::strchr(chars, text_[pos_].toLatin1()))
+            return false;
+        ++pos_;
+        return true;
+    }
+
+    void sign() { oneOf("+-"); }
+
+    int digits()
+    {
+        const int start = pos_;
+        while (!atEnd() && text_[pos_] >= QLatin1Char('0') && text_[pos_] <= QLatin1Char('9'))
+            ++pos_;
+        return pos_ - start;
+    }
+
+    bool spaces()
+    {
+        const int start = pos_;
+        while (!atEnd() && text_[pos_].isSpace())
+            ++pos_;
+        return pos_ > start;
+    }
+
+    // A decimal number of minDigits..maxDigits digits.
+    bool number(int minDigits, int maxDigits, int &value)
+    {
+        const int start = pos_;
+        const int n = digits();
+        if (n < minDigits || n > maxDigits)
+            return false;
+        value = text_.mid(start, n).toInt();
+        return true;
+    }
+
+private:
+    const QString &text_;
+    int pos_ = 0;
+};
+
 int digitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -558,10 +615,22 @@ double roundHalfAway(double value, int decimals)
 
 bool parseFloat(const QString &text, double &value)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+    // [sign] digits [separator digits] [E [sign] digits], with at least one digit
+    // before the exponent.
     QString s = text.trimmed();
-    if (!form.match(s).hasMatch())
+    TextScanner scan(s);
+    scan.sign();
+    int digits = scan.digits();
+    if (scan.oneOf(",."))
+        digits += scan.digits();
+    if (digits == 0)
+        return false;
+    if (scan.oneOf("eE")) {
+        scan.sign();
+        if (scan.digits() == 0)
+            return false;
+    }
+    if (!scan.atEnd())
         return false;
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
@@ -647,22 +716,28 @@ QString formatDate(const QDate &d)
 
 bool parseDateTime(const QString &text, QDateTime &out)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    if (!m.hasMatch())
+    const QString s = text.trimmed();
+    TextScanner scan(s);
+    int day = 0, month = 0, year = 0;
+    if (!scan.number(1, 2, day) || !scan.oneOf(".") || !scan.number(1, 2, month) || !scan.oneOf("."))
         return false;
-    int year = m.captured(3).toInt();
-    if (m.captured(3).size() == 2)
+    const int yearStart = scan.position();
+    if (!scan.number(2, 4, year) || scan.position() - yearStart == 3)
+        return false;
+    if (scan.position() - yearStart == 2)
         year += 2000;
-    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+    const QDate date(year, month, day);
     if (!date.isValid())
         return false;
     QTime time(0, 0);
-    if (m.hasCaptured(4)) {
-        const int seconds = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), seconds);
-        if (!time.isValid())
+    if (!scan.atEnd()) {
+        int hour = 0, minute = 0, second = 0;
+        if (!scan.spaces() || !scan.number(1, 2, hour) || !scan.oneOf(":") || !scan.number(1, 2, minute))
+            return false;
+        if (scan.oneOf(":") && !scan.number(1, 2, second))
+            return false;
+        time = QTime(hour, minute, second);
+        if (!scan.atEnd() || !time.isValid())
             return false;
     }
     out = QDateTime(date, time);

@@ -1,0 +1,155 @@
+#include "platform/clock.h"
+#include "platform/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// ---- ManualClock -----------------------------------------------------------
+
+TEST(ManualClock, TimeMovesOnlyWhenTold)
+{
+    const QDateTime start(QDate(2024, 3, 1), QTime(23, 59, 59));
+    ManualClock c(start);
+    EXPECT_EQ(c.now(), start);
+    EXPECT_EQ(c.tickMs(), 0);
+    c.advance(1500);
+    EXPECT_EQ(c.now(), QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 500)));
+    EXPECT_EQ(c.tickMs(), 1500);
+}
+
+TEST(ManualClock, SleepWithoutConditionAdvancesByItsLength)
+{
+    ManualClock c;
+    EXPECT_FALSE(c.sleepMs(250));
+    EXPECT_FALSE(c.sleepMs(100));
+    EXPECT_EQ(c.tickMs(), 350);
+    EXPECT_EQ(c.sleptMs, 350);
+}
+
+TEST(ManualClock, SleepEndsOnTheStepWhereTheConditionFires)
+{
+    ManualClock c;
+    c.stepMs = 10;
+    int checks = 0;
+    EXPECT_TRUE(c.sleepMs(1000, [&] { return ++checks == 4; })); // before, then after 3 steps
+    EXPECT_EQ(c.tickMs(), 30);
+    EXPECT_EQ(c.sleptMs, 1000);
+
+    EXPECT_TRUE(c.sleepMs(1000, [] { return true; }));
+    EXPECT_EQ(c.tickMs(), 30); // already true: no time passes
+
+    EXPECT_FALSE(c.sleepMs(25, [] { return false; }));
+    EXPECT_EQ(c.tickMs(), 55); // the last step is cut to the pause's end
+}
+
+TEST(ManualClock, SetNowMovesTheWallClockButNotTheTicks)
+{
+    ManualClock c;
+    c.advance(40);
+    const QDateTime later(QDate(2025, 6, 1), QTime(8, 0));
+    c.setNow(later);
+    EXPECT_EQ(c.now(), later);
+    EXPECT_EQ(c.tickMs(), 40);
+    c.advance(60);
+    EXPECT_EQ(c.now(), later.addMSecs(60));
+}
+
+TEST(ClockSeam, InstalledClockIsUsedUntilReset)
+{
+    ManualClock manual;
+    setClock(&manual);
+    EXPECT_EQ(&currentClock(), &manual);
+    setClock(nullptr);
+    EXPECT_EQ(&currentClock(), &systemClock());
+}
+
+// ---- system clock ------------------------------------------------------------
+
+TEST(SystemClock, TicksDoNotGoBackwards)
+{
+    Clock &c = systemClock();
+    const qint64 first = c.tickMs();
+    c.sleepMs(2);
+    EXPECT_GE(c.tickMs(), first);
+    EXPECT_TRUE(c.now().isValid());
+}
+
+TEST(SystemClock, SleepHandlesQueuedEventsAndEndsWhenTheConditionFires)
+{
+    bool delivered = false;
+    QTimer::singleShot(0, [&] { delivered = true; });
+    // Only the pumped event can end this pause early.
+    EXPECT_TRUE(systemClock().sleepMs(10000, [&] { return delivered; }));
+}
+
+TEST(SystemClock, NestedPausesStopPumpingAtABoundedDepth)
+{
+    int depth = 0;
+    int deepest = 0;
+    int calls = 0;
+    std::function<void()> handler = [&] {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        if (calls < 30) {
+            QTimer::singleShot(0, handler);
+            systemClock().sleepMs(1); // pumps, so the next handler runs inside this one
+        }
+        --depth;
+    };
+    QTimer::singleShot(0, handler);
+    EXPECT_TRUE(systemClock().sleepMs(10000, [&] { return calls >= 30; }));
+    EXPECT_GT(deepest, 1);
+    EXPECT_LE(deepest, 4);
+}
+
+// ---- prompters -------------------------------------------------------------
+
+TEST(DefaultPrompter, AnswersTheFirstButtonAndCancelsInputs)
+{
+    setPrompter(nullptr);
+    Prompter &p = prompter();
+    EXPECT_EQ(p.message("c", "t", Prompter::Information, Prompter::OkOnly), Prompter::Ok);
+    EXPECT_EQ(p.message("c", "t", Prompter::Question, Prompter::OkCancel), Prompter::Ok);
+    EXPECT_EQ(p.message("c", "t", Prompter::Question, Prompter::YesNo), Prompter::Yes);
+    EXPECT_EQ(p.message("c", "t", Prompter::Question, Prompter::YesNoCancel), Prompter::Yes);
+    EXPECT_EQ(p.message("c", "t", Prompter::Warning, Prompter::AbortRetryIgnore), Prompter::Abort);
+    EXPECT_EQ(p.message("c", "t", Prompter::Warning, Prompter::RetryCancel), Prompter::Retry);
+    QString value = "prefilled";
+    EXPECT_FALSE(p.inputQuery("c", "p", value));
+    EXPECT_EQ(value, "prefilled");
+}
+
+TEST(ScriptedPrompter, AnswersFromItsQueuesAndRecordsEveryQuestion)
+{
+    ScriptedPrompter scripted;
+    scripted.answers = {Prompter::No, Prompter::Cancel};
+    scripted.inputs = {"secret"};
+    setPrompter(&scripted);
+
+    Prompter &p = prompter();
+    EXPECT_EQ(p.message("Программа обмена", "Завершить?", Prompter::Question, Prompter::YesNoCancel),
+              Prompter::No);
+    EXPECT_EQ(p.message("a", "b", Prompter::Question, Prompter::YesNoCancel), Prompter::Cancel);
+    EXPECT_EQ(p.message("a", "b", Prompter::Question, Prompter::RetryCancel), Prompter::Retry);
+    QString value = "x";
+    EXPECT_TRUE(p.inputQuery("Пароль", "Введите пароль", value, true));
+    EXPECT_EQ(value, "secret");
+    EXPECT_FALSE(p.inputQuery("Пароль", "Введите пароль", value, true));
+    EXPECT_EQ(value, "secret");
+    setPrompter(nullptr);
+
+    ASSERT_EQ(scripted.asked.size(), 5);
+    EXPECT_EQ(scripted.asked[0].caption, "Программа обмена");
+    EXPECT_EQ(scripted.asked[0].text, "Завершить?");
+    EXPECT_EQ(scripted.asked[0].icon, Prompter::Question);
+    EXPECT_EQ(scripted.asked[0].buttons, Prompter::YesNoCancel);
+    EXPECT_EQ(scripted.asked[3].caption, "Пароль");
+    EXPECT_EQ(scripted.asked[3].text, "Введите пароль");
+    EXPECT_NE(&prompter(), &scripted);
+}
+
+} // namespace
