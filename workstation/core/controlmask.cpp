@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 
 namespace ws {
 
@@ -41,36 +42,41 @@ QString ControlMaskFile::pathForDatabase(const QString &databasePath)
     return databasePath.left(databasePath.size() - suffix.size()) + QStringLiteral("cfg");
 }
 
-ControlMaskFile::ReadResult ControlMaskFile::read(const QString &path, const std::vector<int> &rowKeys)
+ControlMaskFile::Contents ControlMaskFile::load(const QString &path)
 {
-    ReadResult r;
-    r.masks.resize(rowKeys.size());
-    for (size_t i = 0; i < rowKeys.size(); ++i)
-        r.masks[i] = {kNewHeatSystemMask, rowKeys[i]};
+    Contents c;
     if (!QFileInfo::exists(path))
-        return r;
+        return c;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        r.error = file.errorString();
-        return r;
+        c.error = file.errorString();
+        return c;
     }
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 4)
-        return r;
-    const int32_t count = qFromLittleEndian<qint32>(bytes.constData());
-    if (count != int32_t(rowKeys.size()))
-        return r;   // written for another row count: ignored as a whole
-    r.fileUsed = true;
-    for (size_t i = 0; i < rowKeys.size(); ++i) {
-        const qsizetype at = 4 + qsizetype(i) * 8;
-        if (at + 8 > bytes.size())
-            break;  // a short file: the heat systems it lacks keep mask 1
-        const int32_t mask = qFromLittleEndian<qint32>(bytes.constData() + at);
-        const int32_t key = qFromLittleEndian<qint32>(bytes.constData() + at + 4);
-        if (key == rowKeys[i])
-            r.masks[i].mask = mask;
+        return c;
+    c.present = true;
+    c.count = qFromLittleEndian<qint32>(bytes.constData());
+    const qsizetype available = (bytes.size() - 4) / 8;
+    const qsizetype n = std::clamp<qsizetype>(c.count, 0, available);
+    c.entries.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        c.entries[i].mask = qFromLittleEndian<qint32>(bytes.constData() + 4 + i * 8);
+        c.entries[i].key = qFromLittleEndian<qint32>(bytes.constData() + 8 + i * 8);
     }
-    return r;
+    return c;
+}
+
+ControlMaskArray ControlMaskFile::masksFor(const Contents &contents, const std::vector<int> &rowKeys)
+{
+    ControlMaskArray masks(rowKeys.size());
+    const bool usable = contents.present && contents.count == int32_t(rowKeys.size());
+    for (size_t i = 0; i < rowKeys.size(); ++i) {
+        masks[i].key = rowKeys[i];
+        const bool matches = usable && i < contents.entries.size() && contents.entries[i].key == rowKeys[i];
+        masks[i].mask = matches ? contents.entries[i].mask : kNewHeatSystemMask;
+    }
+    return masks;
 }
 
 QString ControlMaskFile::write(const QString &path, const ControlMaskArray &masks)

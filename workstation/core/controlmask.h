@@ -47,14 +47,23 @@ public:
     // ChangeFileExt(database path, ".cfg").
     static QString pathForDatabase(const QString &databasePath);
 
-    struct ReadResult {
-        ControlMaskArray masks;   // one entry per row, always filled
-        QString error;            // the system's text when the file could not be read
-        bool fileUsed = false;    // the file's entries were applied
+    // What the file held when it was opened at start.
+    struct Contents {
+        bool present = false;     // the file exists and was read
+        int32_t count = 0;
+        ControlMaskArray entries; // the entries the file really holds (at most count)
+        QString error;            // the system's text when it exists but could not be read
     };
-    // The masks for the rows `rowKeys`: from the file when its count equals the row
-    // count (an entry whose key differs from its row's gives 1), else all 1.
-    static ReadResult read(const QString &path, const std::vector<int> &rowKeys);
+    static Contents load(const QString &path);
+
+    // The masks for the rows `rowKeys` (Код_сч in object-list order): from the file
+    // when its count equals the row count (an entry whose key differs from its row's,
+    // or that the file lacks, gives 1), else all 1.
+    static ControlMaskArray masksFor(const Contents &contents, const std::vector<int> &rowKeys);
+    static ControlMaskArray read(const QString &path, const std::vector<int> &rowKeys)
+    {
+        return masksFor(load(path), rowKeys);
+    }
 
     // Deletes the old file, creates it and writes count and entries. Returns the
     // system's text of the first failure, empty on success.

@@ -1,0 +1,23 @@
+#include "workstation/core/workstationstate.h"
+
+#include "workstation/core/modulepaths.h"
+
+namespace ws {
+
+const QString kMainCaption = QStringLiteral("Вельтрано");
+const QString kApplicationTitle = QStringLiteral("Вельтрано 3.0");
+const QString kSingleInstanceName = QStringLiteral("Morvesta");
+
+WorkstationState::WorkstationState(const QString &programDir_, const QString &settingsPath_,
+                                   GlobalTables &tables_)
+    : programDir(programDir_), settingsPath(settingsPath_), tables(tables_),
+      settings(WorkstationSettings::defaults(programDir_))
+{
+}
+
+QString WorkstationState::resolvedDatabasePath() const
+{
+    return resolveModulePath(programDir, DatabasePath);
+}
+
+} // namespace ws

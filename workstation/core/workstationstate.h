@@ -1,0 +1,67 @@
+#pragma once
+// The workstation's state that outlives the start-up: settings, tables, state
+// records and the flags that the start-up, the close and the other parts share.
+#include "workstation/core/globaltables.h"
+#include "workstation/core/meterstate.h"
+#include "workstation/core/workstationsettings.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace ws {
+
+extern const QString kMainCaption;       // "Вельтрано": the main window, found by the peers
+extern const QString kApplicationTitle;  // "Вельтрано 3.0": caption of plain messages
+extern const QString kSingleInstanceName;// "Morvesta"
+
+struct WorkstationState {
+    explicit WorkstationState(const QString &programDir, const QString &settingsPath,
+                              GlobalTables &tables = mainTables());
+
+    QString programDir;
+    QString settingsPath;
+    QString connectionName = QStringLiteral("veltrano");
+    GlobalTables &tables;
+    WorkstationSettings settings;
+    MeterStateSets meters;
+
+    // Start-up.
+    bool StartupComplete = false;
+    bool BulkUpdate = false;
+    bool PasswordPromptMode = false;
+    bool PasswordAccepted = false;
+    unsigned MissingModulesMask = 0;
+    int OptionsTabMask = 0xFFFF;
+    bool OptionsFromMain = true;
+    QString DatabasePath;        // [Names] Baz as stored
+    QString controlMaskPath;     // resolved
+    QString ProgramVersionText;
+    QDateTime startTime;
+    int StartHour = 0;
+    int StartMinute = 0;
+
+    // Shared with the exchange-program control, monitoring and the views.
+    bool ExchangeStartedByUs = false;
+    bool ExchangeWindowFound = false;
+    bool HelpOpened = false;
+    bool DbOperationPending = false;
+    bool DbPostDone = false;
+    bool MonitorPassDone = false;
+    bool AlarmWindowShown = false;
+    int ExchangeLinkState = 0;
+    bool ObjectEditorOpen = false;
+    bool RvlListPending = false;
+    int AlarmStateCount = 0;
+    bool ArchiveReadActive = false;
+    bool ReadingWindowShown = false;
+    bool ArchiveReloaded = false;
+    bool RefilterRequest = false;
+    bool ObjectsChanged = true;
+    int LastDownloadHour = 100;
+    int LastDownloadDay = 100;
+
+    // The database file as a local path.
+    QString resolvedDatabasePath() const;
+};
+
+} // namespace ws
