@@ -25,18 +25,31 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The profile functions trim blanks and tabs only (a no-break space is text).
+QString trimBlanks(const QString &text)
+{
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    int first = 0;
+    int last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
 Line parseLine(const QString &text)
 {
     Line line;
     line.text = text;
-    const QString trimmed = text.trimmed();
+    const QString trimmed = trimBlanks(text);
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
         return line;
     if (trimmed.startsWith(QLatin1Char('['))) {
         const int close = trimmed.indexOf(QLatin1Char(']'));
         if (close > 0) {
             line.kind = Line::Section;
-            line.name = trimmed.mid(1, close - 1).trimmed();
+            line.name = trimBlanks(trimmed.mid(1, close - 1));
         }
         return line;
     }
@@ -46,8 +59,8 @@ Line parseLine(const QString &text)
     if (eq <= 0)
         return line;
     line.kind = Line::Key;
-    line.name = trimmed.left(eq).trimmed();
-    line.value = trimmed.mid(eq + 1).trimmed();
+    line.name = trimBlanks(trimmed.left(eq));
+    line.value = trimBlanks(trimmed.mid(eq + 1));
     return line;
 }
 
@@ -57,7 +70,7 @@ QString singleLine(const QString &value)
     QString text = value;
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.trimmed();
+    return trimBlanks(text);
 }
 
 } // namespace
@@ -71,7 +84,7 @@ struct IniFile::Data {
     int findSection(const QString &section) const
     {
         for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-            if (lines[i].kind == Line::Section && sameName(lines[i].name, section.trimmed()))
+            if (lines[i].kind == Line::Section && sameName(lines[i].name, trimBlanks(section)))
                 return i;
         }
         return -1;
@@ -93,7 +106,7 @@ struct IniFile::Data {
             return -1;
         const int end = sectionEnd(header);
         for (int i = header + 1; i < end; ++i) {
-            if (lines[i].kind == Line::Key && sameName(lines[i].name, key.trimmed()))
+            if (lines[i].kind == Line::Key && sameName(lines[i].name, trimBlanks(key)))
                 return i;
         }
         return -1;
@@ -101,9 +114,9 @@ struct IniFile::Data {
 
     int addSection(const QString &section)
     {
-        if (!lines.empty() && !lines.back().text.trimmed().isEmpty())
+        if (!lines.empty() && !trimBlanks(lines.back().text).isEmpty())
             lines.push_back(Line());
-        lines.push_back(parseLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+        lines.push_back(parseLine(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']')));
         return static_cast<int>(lines.size()) - 1;
     }
 
@@ -225,7 +238,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         if (header < 0)
             header = d->addSection(section);
         i = d->insertionPoint(header);
-        d->lines.insert(d->lines.begin() + i, parseLine(key.trimmed() + QLatin1String("=")));
+        d->lines.insert(d->lines.begin() + i, parseLine(trimBlanks(key) + QLatin1String("=")));
     }
     // The key keeps the spelling it has in the file.
     Line &line = d->lines[i];

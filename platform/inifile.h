@@ -3,7 +3,9 @@
 // text in code page 1251, sections and keys compared without regard to case,
 // integers fall back to their default when the text is not a number ("0x" hex is
 // accepted), booleans are written "1"/"0", and keys this program does not know
-// survive a rewrite in their place and order.
+// survive a rewrite in their place and order. Names and values are trimmed of blanks
+// and tabs; the value is everything after the first '='; quotes are kept as text.
+// Lines that are not changed are written back exactly as read (with CRLF ends).
 #include <QString>
 #include <QStringList>
 #include <memory>

@@ -3,6 +3,11 @@
 // with: FormatFloat patterns ("0.00", "#0.0##", "0.###E+00", sections with ';'),
 // FloatToStrF general and fixed with precision and digits, round half away from
 // zero, ',' as the decimal separator unless told otherwise. Dates "dd.mm.yy".
+//
+// Rounding works on the value's 15-significant-digit decimal image (more only when
+// a format shows more digits), so 2.675 with "0.00" gives "2,68". Digit grouping
+// (',' in a pattern, FloatFormat::Number) uses a no-break space with the ','
+// separator and ',' with '.'. NaN and infinities read "NAN", "INF", "-INF".
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -12,6 +17,11 @@ namespace numfmt {
 enum class FloatFormat { General, Exponent, Fixed, Number };
 
 QString formatFloat(const QString &pattern, double value, QChar decimalSep = QLatin1Char(','));
+// General: fixed notation unless the integer part needs more than `precision` digits
+// or the magnitude is below 0.00001; then "d,dddE<exp>" with at least `digits`
+// exponent digits and no '+'. Fixed/Number: `digits` decimals; a value with more
+// integer digits than `precision` falls back to General. Exponent: "d,ddd" with
+// `precision` digits, "E", sign, at least `digits` exponent digits.
 QString floatToStrF(double value, FloatFormat format, int precision, int digits,
                     QChar decimalSep = QLatin1Char(','));
 // FloatToStr: general with 15 significant digits.

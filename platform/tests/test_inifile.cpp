@@ -149,12 +149,14 @@ TEST_F(IniFileTest, CyrillicIsWrittenAndReadAs1251)
 
 TEST_F(IniFileTest, ValueIsTheTrimmedTextAfterTheFirstEquals)
 {
-    writeRaw("[Names]\r\n  Map  =  C:\\Map\\a=b.dir  \r\nEmpty=\r\n\tTabbed\t=\tx y\t\r\n=orphan\r\n");
+    writeRaw("[Names]\r\n  Map  =  C:\\Map\\a=b.dir  \r\nEmpty=\r\n\tTabbed\t=\tx y\t\r\n=orphan\r\n"
+             "Nbsp=a\xA0\r\n");
     IniFile ini(path());
     EXPECT_EQ(ini.readString("Names", "Map"), "C:\\Map\\a=b.dir");
     EXPECT_EQ(ini.readString("Names", "Empty", "def"), "");
     EXPECT_EQ(ini.readString("Names", "Tabbed"), "x y");
-    EXPECT_EQ(ini.keys("Names"), QStringList({"Map", "Empty", "Tabbed"}));
+    EXPECT_EQ(ini.readString("Names", "Nbsp"), QStringLiteral("a\u00A0")); // only blanks and tabs are trimmed
+    EXPECT_EQ(ini.keys("Names"), QStringList({"Map", "Empty", "Tabbed", "Nbsp"}));
 }
 
 TEST_F(IniFileTest, KeysOutsideTheirSectionAreNotFound)
