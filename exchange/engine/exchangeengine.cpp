@@ -1,6 +1,7 @@
 #include "exchange/engine/exchangeengine.h"
 
 #include "database/dispatcherdb.h"
+#include "platform/inifile.h"
 #include "platform/prompter.h"
 
 #include <QDir>
@@ -123,6 +124,11 @@ void ExchangeEngine::start()
         return;
     started_ = true;
     settings_ = ExchangeSettings::read(config_.iniPath);
+    {
+        IniFile ini(config_.iniPath);
+        ini.reload();
+        link_.comPortMap().load(ini);
+    }
     log_->DebugBits = settings_.DebugBits;
     link_.AnswerCycles = settings_.AnswerCycles;
     if (settings_.DebugBits & 2)

@@ -65,7 +65,7 @@ void ExchangeEngine::startPolling()
     if (period <= 0)
         period = 1;
     settings_.Period = period;
-    if (text != QString::number(period))
+    if (periodText_ != QString::number(period))
         setPeriodText(QString::number(period));
 
     setStatusText(2, QStringLiteral("Обмен включен"));

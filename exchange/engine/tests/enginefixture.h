@@ -1,0 +1,250 @@
+#pragma once
+// A started engine over a temporary database, with fake family pollers, a fake
+// service-command set and a recorder of the messages posted to the workstation.
+#include "exchange/engine/exchangeengine.h"
+
+#include "database/dispatcherdb.h"
+#include "platform/inifile.h"
+#include "platform/prompter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace enginetest {
+
+using namespace exchange;
+
+struct Posted {
+    quint32 msg;
+    qint64 w, l;
+    bool operator==(const Posted &o) const { return msg == o.msg && w == o.w && l == o.l; }
+};
+inline std::ostream &operator<<(std::ostream &os, const Posted &p)
+{
+    return os << "(" << p.msg << ", " << p.w << ", " << p.l << ")";
+}
+
+struct PollCall {
+    qint32 number;
+    QString nk;
+    int comPort, protocol;
+};
+
+// Polls by recording the call; `duringPoll` runs inside a poll as a handler
+// or timer would inside a pumped wait.
+class FakePoller : public FamilyPoller {
+public:
+    explicit FakePoller(ExchangeContext &ctx, QVector<PollCall> &calls) : ctx_(ctx), calls_(calls) {}
+    int poll(const ObjectRow &row) override
+    {
+        calls_.append({row.Number, row.Nk, ctx_.link().CurrentLink.ComPort,
+                       ctx_.link().CurrentLink.Protocol});
+        if (duringPoll) {
+            auto hook = duringPoll;
+            if (onceOnly)
+                duringPoll = nullptr;
+            hook();
+        }
+        if (!ctx_.pollingEnabled())
+            return PollStopped;
+        return result;
+    }
+    void resetPollState() override { ++resets; }
+    bool readsArchives() const override { return archives; }
+    void readArchive(qint32 number, int request) override
+    {
+        reads.append({number, request});
+        readLink = ctx_.link().CurrentLink;
+        if (duringRead)
+            duringRead();
+        ctx_.flags().ArchiveResult = ctx_.flags().StopRequested ? 2 : readResult;
+        ctx_.flags().StopRequested = false;
+    }
+
+    int result = PollComplete;
+    int readResult = 0;
+    bool archives = true;
+    bool onceOnly = true;
+    int resets = 0;
+    std::function<void()> duringPoll;
+    std::function<void()> duringRead;
+    QVector<QPair<qint32, int>> reads;
+    LinkSettings readLink;
+
+private:
+    ExchangeContext &ctx_;
+    QVector<PollCall> &calls_;
+};
+
+class FakeServices : public ServiceCommands {
+public:
+    bool Find_ComPorts() override { ++calls; return portsFound; }
+    bool Check_Link() override { ++calls; return meterFound; }
+    bool Read_ListVU() override { ++calls; return listRead; }
+    int unitCount() const override { return units.size(); }
+    qint64 unitAddress(int k) const override { return units.at(k - 1); }
+    int Clear_FlashUS2() override { ++calls; return flashResult; }
+    int Clear_MeterArhiv(qint32 number) override { ++calls; deleted = number; return deleteResult; }
+    int collectorPort() const override { return collectorComPort; }
+
+    bool portsFound = true, meterFound = false, listRead = true;
+    int flashResult = 0, deleteResult = 0, calls = 0, collectorComPort = 0;
+    qint32 deleted = 0;
+    QVector<qint64> units;
+};
+
+// A pseudo-terminal standing in for a serial line nobody answers on.
+struct PseudoTerminal {
+    int master = -1, slave = -1;
+    QString slavePath;
+    bool open()
+    {
+        char name[256] = {0};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return false;
+        slavePath = QString::fromLocal8Bit(name);
+        return true;
+    }
+    ~PseudoTerminal()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
+        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
+        fixtureConnection = QStringLiteral("fixture-%1").arg(reinterpret_cast<quintptr>(this));
+        ASSERT_TRUE(dispatcherdb::open(dbPath, fixtureConnection).ok);
+        setPrompter(&prompts);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        dispatcherdb::close(fixtureConnection);
+        setPrompter(nullptr);
+    }
+
+    // One row of the object list; type 1 Дравел, 2 КМ-5, 3 ТЭМ-106, 5 SA-94.
+    int addRow(qint32 number, const QString &nk, int type, bool off = false, int comPort = 0,
+               int protocol = 0, int modem = 0)
+    {
+        QSqlQuery q(QSqlDatabase::database(fixtureConnection));
+        q.prepare(QStringLiteral(
+            "INSERT INTO \"Список_счетчиков\" (\"Number\", \"Nk\", \"Type\", \"отключен\","
+            " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\","
+            " \"ZUNETadr\", \"ArhivRate\", \"Telephon\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        for (const QVariant &v : {QVariant(number), QVariant(nk), QVariant(type), QVariant(off ? 1 : 0),
+                                  QVariant(comPort), QVariant(protocol), QVariant(modem),
+                                  QVariant(QStringLiteral("127.0.0.1")), QVariant(5999),
+                                  QVariant(1), QVariant(0), QVariant(0), QVariant(QString())})
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec());
+        return q.lastInsertId().toInt();
+    }
+    void exec(const QString &sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(fixtureConnection));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+
+    // [ComPorts] of the program's settings file: "COM" + n is that device.
+    void mapComPort(int n, const QString &device)
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("Program"));
+        IniFile ini(dir.filePath(QStringLiteral("Program/divivororur.INI")));
+        ini.reload();
+        ini.writeString(QStringLiteral("ComPorts"), QStringLiteral("COM%1").arg(n), device);
+        ASSERT_TRUE(ini.save());
+    }
+
+    EngineConfig config(const QString &tail) const
+    {
+        EngineConfig c;
+        c.iniPath = dir.filePath(QStringLiteral("Program/divivororur.INI"));
+        c.commandLineTail = tail;
+        c.startFolder = dir.path();
+        c.programFolder = dir.filePath(QStringLiteral("Program"));
+        c.traceFilePath = dir.filePath(QStringLiteral("Program/trace.txt"));
+        return c;
+    }
+
+    // Starts the engine. Timer1 is left enabled with a long interval, so only the
+    // test starts cycles (by calling Timer1Timer) unless it lets the timer run.
+    ExchangeEngine &startEngine(const QString &tail = QString(), bool useDbPath = true)
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("Program"));
+        engine = std::make_unique<ExchangeEngine>(config(useDbPath ? dbPath : tail));
+        engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
+        dravel = std::make_unique<FakePoller>(*engine, polls);
+        km5 = std::make_unique<FakePoller>(*engine, polls);
+        tem = std::make_unique<FakePoller>(*engine, polls);
+        tem->archives = false;
+        engine->setFamilyPoller(0, dravel.get());
+        engine->setFamilyPoller(1, km5.get());
+        engine->setFamilyPoller(2, tem.get());
+        engine->setServiceCommands(&services);
+        engine->start();
+        parkTimer1();
+        return *engine;
+    }
+    void parkTimer1()
+    {
+        if (engine->timer1().isActive())
+            engine->timer1().start(3600000);
+    }
+    void cycle()
+    {
+        engine->Timer1Timer();
+        parkTimer1();
+    }
+    QList<qint32> polledNumbers() const
+    {
+        QList<qint32> out;
+        for (const PollCall &c : polls)
+            out.append(c.number);
+        return out;
+    }
+    bool wasPosted(const Posted &p) const { return posted.contains(p); }
+    void send(quint32 msg, qint64 w, qint64 l)
+    {
+        winmsg::Message m;
+        m.msg = msg;
+        m.wParam = w;
+        m.lParam = l;
+        engine->dispatchMessage(m);
+    }
+    // Runs the event loop until `done` or two seconds have passed.
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    QTemporaryDir dir;
+    QString dbPath;
+    QString fixtureConnection;
+    ScriptedPrompter prompts;
+    std::unique_ptr<ExchangeEngine> engine;
+    QVector<PollCall> polls;
+    QList<Posted> posted;
+    std::unique_ptr<FakePoller> dravel, km5, tem;
+    FakeServices services;
+};
+
+} // namespace enginetest

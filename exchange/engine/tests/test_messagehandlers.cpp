@@ -1,0 +1,338 @@
+// The handlers of the window messages: every command code of WM_ARCHIVE_READ and
+// WM_COLLECTOR, the meter search, pause and resume, the period and the credentials.
+#include "enginefixture.h"
+
+#include <QSignalSpy>
+
+using namespace enginetest;
+using namespace protocol;
+
+TEST_F(EngineFixture, ArchiveCommandsWithoutARead)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    QSignalSpy closing(engine.get(), &ExchangeEngine::closeRequested);
+
+    send(WM_ARCHIVE_READ, 3, 4711);
+    EXPECT_TRUE(engine->flags().PriorityMode);
+    EXPECT_EQ(engine->flags().PriorityMeter, 4711);
+    send(WM_ARCHIVE_READ, 2, 55);
+    EXPECT_FALSE(engine->flags().PriorityMode);
+
+    send(WM_ARCHIVE_READ, 6, 12345); // TEM-106 request with the append bit: nothing
+    send(WM_ARCHIVE_READ, 255, 7);
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    EXPECT_FALSE(engine->flags().ArchivePending);
+    EXPECT_EQ(engine->mode(), ModeExchange);
+
+    send(WM_ARCHIVE_READ, 255, 0); // Start: polling off
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    send(WM_ARCHIVE_READ, 255, 0); // and on again
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    EXPECT_EQ(closing.count(), 0);
+
+    send(WM_ARCHIVE_READ, 255, 255); // quit: polling off and the window closes at once
+    EXPECT_TRUE(engine->flags().QuitRequested);
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_TRUE(dravel->reads.isEmpty());
+}
+
+TEST_F(EngineFixture, ArchiveRequestWhilePollingIdleReadsAndResumesPolling)
+{
+    addRow(10, "0", 1);
+    addRow(77, "0", 2);
+    startEngine();
+    km5->readResult = ArchiveRead;
+    const uint32_t bits = makeArchiveRequest(protocol::FamilyKm5, true, false, false, false, true, false);
+    send(WM_ARCHIVE_READ, bits, 77);
+
+    ASSERT_EQ(km5->reads.size(), 1);
+    EXPECT_EQ(km5->reads[0], qMakePair(qint32(77), int(bits & 0xFF)));
+    EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, ArchiveRead, 0}));
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    EXPECT_EQ(engine->mode(), ModeExchange);
+    EXPECT_FALSE(engine->flags().ArchivePending);
+    EXPECT_FALSE(engine->flags().ResumePolling);
+    EXPECT_TRUE(engine->flags().ArchiveOptions.hourly);
+    EXPECT_FALSE(engine->flags().ArchiveOptions.events);
+    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("============= РЕЖИМ <АРХИВ> =============")));
+}
+
+TEST_F(EngineFixture, ArchiveRequestWhilePollingOffStaysInArchiveMode)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    engine->StartExecute(); // polling off
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    EXPECT_EQ(dravel->reads.size(), 1);
+    EXPECT_EQ(engine->mode(), ModeArchive);
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    // Further requests are dropped until the operator selects "Обмен".
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    EXPECT_EQ(dravel->reads.size(), 1);
+    EXPECT_EQ(posted.count(Posted{WM_ARCHIVE_READ, 0, 0}), 1);
+}
+
+TEST_F(EngineFixture, ArchiveRequestDuringACycleWaitsForItsEnd)
+{
+    addRow(10, "0", 1);
+    addRow(20, "0", 1);
+    startEngine();
+    dravel->duringPoll = [this] {
+        send(WM_ARCHIVE_READ, protocol::FamilyDravel, 20);
+        EXPECT_TRUE(engine->flags().ArchivePending);
+        EXPECT_TRUE(dravel->reads.isEmpty());
+        EXPECT_FALSE(wasPosted({WM_ARCHIVE_READ, 0, 0}));
+    };
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10})); // polling was switched off for the read
+    ASSERT_EQ(dravel->reads.size(), 1);
+    EXPECT_EQ(dravel->reads[0].first, 20);
+    EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 0, 0}));
+    EXPECT_FALSE(engine->flags().ArchivePending);
+    EXPECT_TRUE(engine->flags().ExchangeRunning); // polling resumed
+    EXPECT_EQ(engine->mode(), ModeExchange);
+}
+
+TEST_F(EngineFixture, CollectorRequestDuringACycleLeavesThePolledRowsLinkAlone)
+{
+    addRow(10, "0", 1, false, 0, 0); // RS-CAN protocol 0
+    addRow(20, "0", 1, false, 0, 0);
+    PseudoTerminal collectorLine;
+    ASSERT_TRUE(collectorLine.open());
+    mapComPort(4, collectorLine.slavePath);
+    startEngine();
+    services.collectorComPort = 4;
+    const uint32_t bits = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, true);
+    dravel->duringPoll = [&] {
+        send(WM_ARCHIVE_READ, bits, 20);
+        const LinkSettings &link = engine->link().CurrentLink;
+        EXPECT_EQ(link.Protocol, 0);
+        EXPECT_EQ(link.ComPort, 0);
+        EXPECT_FALSE(engine->flags().LinkPreset);
+        EXPECT_FALSE(engine->flags().CollectorArchive);
+    };
+    cycle();
+    ASSERT_EQ(dravel->reads.size(), 1);
+    // The read gets the collector link: no echo, no modem, 57600 Bd, the collector's port.
+    EXPECT_EQ(dravel->readLink.Protocol, 1);
+    EXPECT_EQ(dravel->readLink.Modem, 0);
+    EXPECT_EQ(dravel->readLink.ArhivRate, 3);
+    EXPECT_EQ(dravel->readLink.ComPort, 4);
+    EXPECT_TRUE(engine->flags().CollectorArchive);
+    EXPECT_TRUE(engine->flags().ArchiveOptions.collector);
+}
+
+TEST_F(EngineFixture, CollectorRequestPicksTheMetersCollectorFolder)
+{
+    addRow(10, "0", 1);
+    QDir(dir.path()).mkpath(QStringLiteral("Arhiv/Sklavor/000042"));
+    startEngine();
+    engine->StartExecute();
+    send(WM_ARCHIVE_READ, makeArchiveRequest(protocol::FamilyDravel, false, false, false, false, false, true), 42);
+    EXPECT_EQ(engine->archiveFolder(), QDir::cleanPath(dir.filePath("Arhiv/Sklavor/000042")) + "/");
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 43);
+    EXPECT_EQ(engine->archiveFolder(), QDir::cleanPath(dir.filePath("Arhiv")) + "/");
+}
+
+TEST_F(EngineFixture, StartDuringAnArchiveReadStopsItWithResultTwo)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    dravel->duringRead = [this] { send(WM_ARCHIVE_READ, 255, 0); };
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, ArchiveStoppedByUser, 0}));
+    EXPECT_FALSE(engine->flags().StopRequested);
+}
+
+TEST_F(EngineFixture, QuitDuringAnArchiveReadClosesWhenTheReadEnds)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    QSignalSpy closing(engine.get(), &ExchangeEngine::closeRequested);
+    dravel->duringRead = [&] {
+        send(WM_ARCHIVE_READ, 255, 255);
+        EXPECT_EQ(closing.count(), 0);
+        EXPECT_TRUE(engine->flags().StopRequested);
+    };
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, ArchiveStoppedByUser, 0}));
+    EXPECT_FALSE(engine->flags().ExchangeRunning); // no polling restart after a quit
+}
+
+TEST_F(EngineFixture, ArchiveReadOfAnUnknownMeterKeepsTheLastResult)
+{
+    startEngine();
+    engine->StartExecute();
+    dravel->archives = false;
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 99);
+    EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 1, 0})); // ArchiveResult starts at 1
+}
+
+TEST_F(EngineFixture, CollectorCommands)
+{
+    startEngine();
+    engine->StartExecute(); // polling off: no restarts to follow
+    services.units = {1001, 1002, 1003};
+
+    struct Case { qint64 w, l; bool listRead; int result; Posted reply; };
+    const Case cases[] = {
+        {37, 0, true, 0, {WM_COLLECTOR, 165, 3}},
+        {37, 0, false, 0, {WM_COLLECTOR, 165, -1}},
+        {33, 0, true, 0, {WM_COLLECTOR, 161, -1}},
+        {33, 1, true, 0, {WM_COLLECTOR, 161, 1001}},
+        {33, 3, true, 0, {WM_COLLECTOR, 161, 1003}},
+        {33, 4, true, 0, {WM_COLLECTOR, 161, -1}},
+        {46, 555, true, 0, {WM_COLLECTOR, 174, 0}},
+        {46, 555, true, 1, {WM_COLLECTOR, 174, -1}},
+        {46, 555, true, 2, {WM_COLLECTOR, 174, -1}},
+        {47, 0, true, 0, {WM_COLLECTOR, 175, 0}},
+        {47, 0, true, 1, {WM_COLLECTOR, 175, -1}},
+    };
+    for (const Case &c : cases) {
+        posted.clear();
+        services.listRead = c.listRead;
+        services.deleteResult = c.result;
+        services.flashResult = c.result;
+        send(WM_COLLECTOR, c.w, c.l);
+        EXPECT_EQ(posted, (QList<Posted>{c.reply})) << c.w << "/" << c.l;
+    }
+    EXPECT_EQ(services.deleted, 555);
+
+    posted.clear();
+    engine->link().CurrentMeterNumber = 9000123;
+    send(WM_COLLECTOR, 32, 0);
+    EXPECT_EQ(posted, (QList<Posted>{{WM_COLLECTOR, 160, 9000123}}));
+
+    posted.clear();
+    send(WM_COLLECTOR, 99, 0); // other codes are ignored
+    EXPECT_TRUE(posted.isEmpty());
+
+    posted.clear();
+    services.portsFound = false;
+    send(WM_COLLECTOR, 37, 0);
+    EXPECT_EQ(posted, (QList<Posted>{{WM_COLLECTOR, 165, -1}}));
+}
+
+TEST_F(EngineFixture, ServiceCommandsPausePollingAndResumeIt)
+{
+    startEngine();
+    send(WM_COLLECTOR, 47, 0);
+    EXPECT_TRUE(engine->flags().ExchangeRunning); // resumed after the erase
+    EXPECT_FALSE(engine->flags().ResumeAfterService);
+
+    send(WM_COLLECTOR, 37, 0); // a list read keeps polling off for the archive reads
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    EXPECT_TRUE(engine->flags().LinkPreset);
+    EXPECT_TRUE(engine->flags().ResumeAfterService);
+}
+
+TEST_F(EngineFixture, ServiceCommandsDuringACycleAnswerBusyAndLeavePollingOff)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    dravel->duringPoll = [this] {
+        send(WM_METER_SEARCH, 0, 0);
+        send(WM_COLLECTOR, 37, 0);
+    };
+    cycle();
+    EXPECT_TRUE(wasPosted({WM_METER_SEARCH, 255, 3}));
+    EXPECT_TRUE(wasPosted({WM_COLLECTOR, 255, 3}));
+    EXPECT_EQ(services.calls, 0);
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+}
+
+TEST_F(EngineFixture, MeterSearch)
+{
+    startEngine();
+    services.portsFound = false;
+    send(WM_METER_SEARCH, 0, 0);
+    EXPECT_EQ(posted.last(), (Posted{WM_METER_SEARCH, 255, 1}));
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+
+    services.portsFound = true;
+    services.meterFound = true;
+    send(WM_METER_SEARCH, 0, 0);
+    EXPECT_TRUE(engine->flags().LinkPreset);
+    EXPECT_FALSE(engine->flags().ExchangeRunning); // its link stays for an archive request
+}
+
+TEST_F(EngineFixture, PauseAndResumeFromTheCollectorReader)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    send(WM_EXCHANGE_PAUSE, 0, 2); // resume without a pause: nothing
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    send(WM_EXCHANGE_PAUSE, 0, 1);
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    EXPECT_TRUE(engine->flags().PausedByMessage);
+    send(WM_EXCHANGE_PAUSE, 0, 2);
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    EXPECT_FALSE(engine->flags().PausedByMessage);
+
+    // A pause does not touch an archive read.
+    engine->StartExecute();
+    dravel->duringRead = [this] { send(WM_EXCHANGE_PAUSE, 0, 1); };
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 0, 0}));
+    EXPECT_FALSE(engine->flags().PausedByMessage);
+}
+
+TEST_F(EngineFixture, ValveListAndArchivePeriod)
+{
+    startEngine();
+    send(WM_RVL_LIST, 1, 0);
+    EXPECT_FALSE(engine->flags().RvlListRequested);
+    send(WM_RVL_LIST, 0, 0);
+    EXPECT_TRUE(engine->flags().RvlListRequested);
+
+    const ArchivePeriod p = ArchivePeriod::fromDates(QDate(2023, 12, 31), QDate(2024, 2, 1));
+    send(WM_ARCHIVE_DATES, p.wParam(), p.lParam());
+    EXPECT_EQ(engine->flags().ArchivePeriod, p);
+}
+
+TEST_F(EngineFixture, CredentialsAreKeptAndNeverLogged)
+{
+    startEngine();
+    VisCredentials c;
+    c.login = QStringLiteral("disp-login");
+    c.password = QStringLiteral("very=secret");
+    winmsg::Message m;
+    m.msg = winmsg::WM_COPYDATA;
+    m.data = c.encode();
+    engine->handleMessage(m);
+    EXPECT_EQ(engine->visLogin(), c.login);
+    EXPECT_EQ(engine->visPassword(), c.password);
+    const QStringList lines = engine->logMemo().lines();
+    const int at = lines.indexOf(QStringLiteral("Были обновлены данные для аутентификации в ВИС МВИТУ"));
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(lines[at - 1], QString());
+    EXPECT_EQ(lines[at + 1], QString());
+    EXPECT_FALSE(engine->logMemo().text().contains(QStringLiteral("secret")));
+    EXPECT_FALSE(engine->logMemo().text().contains(QStringLiteral("disp-login")));
+
+    // An empty login keeps the stored one; the password line still counts.
+    m.data = QByteArray("VIS_login=\nVIS_password=new\0", 28);
+    engine->handleMessage(m);
+    EXPECT_EQ(engine->visLogin(), c.login);
+    EXPECT_EQ(engine->visPassword(), QStringLiteral("new"));
+}
+
+TEST_F(EngineFixture, PostedMessagesRunFromTheEventLoop)
+{
+    startEngine();
+    winmsg::Message m;
+    m.msg = WM_ARCHIVE_READ;
+    m.wParam = 3;
+    m.lParam = 8;
+    engine->handleMessage(m);
+    EXPECT_FALSE(engine->flags().PriorityMode);
+    EXPECT_TRUE(waitFor([this] { return engine->flags().PriorityMode; }));
+
+    QSignalSpy closing(engine.get(), &ExchangeEngine::closeRequested);
+    m.msg = winmsg::WM_CLOSE;
+    engine->handleMessage(m);
+    EXPECT_TRUE(waitFor([&] { return closing.count() == 1; }));
+}

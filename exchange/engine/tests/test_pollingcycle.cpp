@@ -1,0 +1,246 @@
+// The polling cycle: order of rows, switched-off rows, priority rounds, the cache
+// check, a second tick during a cycle, and Start pressed during a cycle.
+#include "enginefixture.h"
+
+#include <QSignalSpy>
+
+using namespace enginetest;
+using protocol::WM_LINK_STATE;
+
+namespace {
+int imageOf(const ExchangeEngine &e, const QString &text)
+{
+    for (const TreeNode &n : e.objectCache().tree()) {
+        if (n.text == text)
+            return n.image;
+    }
+    return -1;
+}
+} // namespace
+
+TEST_F(EngineFixture, StartPostsStartedAndTheFirstCycleEndOnce)
+{
+    addRow(100, "0", 1);
+    startEngine();
+    EXPECT_EQ(posted, (QList<Posted>{{WM_LINK_STATE, 0, 1}}));
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    EXPECT_EQ(engine->trayState(), TrayRunning);
+    EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен включен"));
+    cycle();
+    cycle();
+    EXPECT_EQ(posted, (QList<Posted>{{WM_LINK_STATE, 0, 1}, {WM_LINK_STATE, 0, 5}}));
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{100, 100}));
+}
+
+TEST_F(EngineFixture, PollsActiveRowsInTableOrderAndShowsResults)
+{
+    addRow(300, "1", 1);
+    addRow(300, "0", 1);
+    addRow(200, "0", 2);
+    addRow(200, "1", 2, true);   // switched off
+    addRow(400, "0", 1, true);   // every heat system off
+    addRow(500, "0", 5);         // SA-94: not polled
+    startEngine();
+    EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 300"), ImageMeterBuilt);
+    EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 400"), ImageMeterAllOff);
+
+    dravel->result = PollPartial;
+    km5->result = PollNoAnswer;
+    cycle();
+
+    ASSERT_EQ(polls.size(), 3);
+    EXPECT_EQ(polls[0].number, 200);
+    EXPECT_EQ(polls[1].number, 300);
+    EXPECT_EQ(polls[1].nk, QStringLiteral("0"));
+    EXPECT_EQ(polls[2].nk, QStringLiteral("1"));
+    EXPECT_EQ(imageOf(*engine, "Счетчик (КМ-5) № 200"), ImageMeterPolledBase + 2);
+    EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 300"), ImageMeterPolledBase + 0);
+    EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 400"), ImageMeterAllOff);
+    EXPECT_EQ(imageOf(*engine, "Счетчик (SA-94) № 500"), ImageMeterBuilt);
+
+    const QVector<TreeNode> &tree = engine->objectCache().tree();
+    // 200: "0" polled with no answer, "1" switched off and untouched.
+    EXPECT_EQ(tree[1].image, ImageCircuitPolledBase + 2);
+    EXPECT_EQ(tree[2].image, ImageCircuitOff);
+    // Every family's per-poll state is cleared before each polled row.
+    EXPECT_GE(dravel->resets, 4);
+}
+
+TEST_F(EngineFixture, StoppedPollEndsThePass)
+{
+    addRow(1, "0", 1);
+    addRow(2, "0", 1);
+    startEngine();
+    dravel->duringPoll = [this] { engine->StartExecute(); }; // polling switched off
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{1}));
+    EXPECT_EQ(engine->objectCache().tree()[0].image, ImageMeterBuilt);
+}
+
+TEST_F(EngineFixture, PriorityRoundsAlternateWithTheOtherMeters)
+{
+    addRow(10, "0", 1); // A
+    addRow(20, "0", 1); // B
+    addRow(30, "0", 2); // C
+    startEngine();
+    send(protocol::WM_ARCHIVE_READ, 3, 10);
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 20, 10, 30, 10}));
+
+    polls.clear();
+    send(protocol::WM_ARCHIVE_READ, 3, 30); // priority meter at the end of the list
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{30, 10, 30, 20, 30}));
+
+    polls.clear();
+    send(protocol::WM_ARCHIVE_READ, 2, 999); // any lParam ends it
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 20, 30}));
+}
+
+TEST_F(EngineFixture, PriorityWithOnlyThatMeterPollsItOnce)
+{
+    addRow(10, "0", 1);
+    addRow(10, "1", 1);
+    startEngine();
+    send(protocol::WM_ARCHIVE_READ, 3, 10);
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 10}));
+}
+
+TEST_F(EngineFixture, PriorityEndedDuringAPassEndsTheCycle)
+{
+    addRow(10, "0", 1);
+    addRow(20, "0", 1);
+    startEngine();
+    send(protocol::WM_ARCHIVE_READ, 3, 10);
+    dravel->duringPoll = [this] { send(protocol::WM_ARCHIVE_READ, 2, 0); };
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
+}
+
+TEST_F(EngineFixture, RowAddedBetweenCyclesRebuildsTheTreeUnchangedTableKeepsIcons)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    QSignalSpy rebuilt(engine.get(), &ExchangeEngine::treeRebuilt);
+    cycle();
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 10"), ImageMeterPolledBase + 1);
+
+    addRow(5, "0", 2);
+    dravel->duringPoll = [this] {
+        // The tree was rebuilt at the cycle's start: the icons start over.
+        EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 10"), ImageMeterBuilt);
+    };
+    cycle();
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(engine->objectCache().tree().size(), 4);
+    EXPECT_EQ(engine->objectCache().meterList(), (QVector<qint32>{5, 10}));
+}
+
+TEST_F(EngineFixture, ChangedOrDeletedRowsRebuildTheTree)
+{
+    addRow(10, "0", 1);
+    const int second = addRow(20, "0", 1);
+    startEngine();
+    QSignalSpy rebuilt(engine.get(), &ExchangeEngine::treeRebuilt);
+
+    exec(QStringLiteral("UPDATE \"Список_счетчиков\" SET \"отключен\" = 1 WHERE \"Код_сч\" = %1").arg(second));
+    cycle();
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 20"), ImageMeterAllOff);
+
+    exec(QStringLiteral("DELETE FROM \"Список_счетчиков\" WHERE \"Код_сч\" = %1").arg(second));
+    cycle();
+    EXPECT_EQ(rebuilt.count(), 2);
+    EXPECT_EQ(engine->objectCache().tree().size(), 2);
+}
+
+TEST_F(EngineFixture, EmptyObjectListGivesEmptyTreeAndIdleCycles)
+{
+    startEngine();
+    cycle();
+    EXPECT_TRUE(engine->objectCache().tree().isEmpty());
+    EXPECT_TRUE(polls.isEmpty());
+    EXPECT_TRUE(wasPosted({WM_LINK_STATE, 0, 5}));
+}
+
+TEST_F(EngineFixture, SecondTickDuringACycleStartsTheNextCycleAtOnce)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    dravel->duringPoll = [this] { engine->Timer1Timer(); }; // Timer1 fires inside a wait
+    engine->Timer1Timer();
+    EXPECT_EQ(engine->flags().CycleGuard, 0);
+    EXPECT_TRUE(engine->timer1().isActive());
+    EXPECT_EQ(engine->timer1().interval(), 1);
+    EXPECT_TRUE(waitFor([this] { return polls.size() == 2; }));
+    EXPECT_EQ(engine->timer1().interval(), 60000); // the next cycle set Period again
+}
+
+TEST_F(EngineFixture, OneTickPerCycleWaitsForThePeriod)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    engine->Timer1Timer();
+    EXPECT_EQ(engine->timer1().interval(), 60000);
+}
+
+TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
+{
+    addRow(10, "0", 1);
+    addRow(20, "0", 1);
+    startEngine();
+    dravel->duringPoll = [this] {
+        engine->StartExecute();
+        EXPECT_FALSE(engine->startEnabled());
+        EXPECT_TRUE(engine->flags().ClosePortsPending);
+        EXPECT_FALSE(engine->logMemo().lines().contains(QStringLiteral("Timer: Close COM-ports")));
+    };
+    cycle();
+    EXPECT_TRUE(engine->startEnabled());
+    EXPECT_FALSE(engine->flags().ClosePortsPending);
+    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Timer: Close COM-ports")));
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_EQ(engine->trayState(), TrayStopped);
+    EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
+}
+
+TEST_F(EngineFixture, StartWhileIdleClosesThePortsAtOnce)
+{
+    startEngine();
+    engine->StartExecute();
+    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Obmen: Close COM-ports")));
+    EXPECT_TRUE(engine->startEnabled());
+}
+
+TEST_F(EngineFixture, StartTurnsAnEmptyOrZeroPeriodIntoOne)
+{
+    startEngine();
+    engine->StartExecute(); // off
+    for (const QString &text : {QString(), QStringLiteral("0")}) {
+        engine->Edit1Change(text);
+        engine->StartExecute();
+        EXPECT_EQ(engine->periodText(), QStringLiteral("1"));
+        EXPECT_EQ(engine->settings().Period, 1);
+        engine->StartExecute();
+    }
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    engine->Edit1Change(QStringLiteral("1.5"));
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Error change 't_period'"));
+    EXPECT_EQ(engine->settings().Period, 1);
+}
+
+TEST_F(EngineFixture, UnopenablePortPassesTheRowOver)
+{
+    addRow(10, "0", 1, false, 7);
+    addRow(20, "0", 1);
+    mapComPort(7, dir.filePath(QStringLiteral("no-such-device")));
+    startEngine();
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{20}));
+    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Ошибка инициализации порта COM7")));
+}

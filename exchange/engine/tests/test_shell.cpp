@@ -1,0 +1,251 @@
+// The program's frame: settings file, log memo, trace file, a database that cannot
+// be opened, the tree selection for archive reads, and the export tick's frame.
+#include "enginefixture.h"
+
+#include "platform/codepage.h"
+#include "platform/inifile.h"
+
+using namespace enginetest;
+
+TEST(ExchangeSettingsFile, PathAndDefaults)
+{
+    EXPECT_EQ(ExchangeSettings::pathForExecutable("/opt/v/Program/divivororur"),
+              QStringLiteral("/opt/v/Program/divivororur.INI"));
+    EXPECT_EQ(ExchangeSettings::pathForExecutable("/opt/v/x.exe"), QStringLiteral("/opt/v/x.INI"));
+    QTemporaryDir dir;
+    const ExchangeSettings s = ExchangeSettings::read(dir.filePath("missing.INI"));
+    EXPECT_EQ(s.Period, 60);
+    EXPECT_EQ(s.AnswerCycles, 100);
+    EXPECT_EQ(s.DebugBits, 0);
+}
+
+TEST(ExchangeSettingsFile, NonNumbersFallBackToDefaults)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("d.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Obmen]\r\nPERIOD=abc\r\nANSWER=250\r\n");
+    f.close();
+    const ExchangeSettings s = ExchangeSettings::read(f.fileName());
+    EXPECT_EQ(s.Period, 60);
+    EXPECT_EQ(s.AnswerCycles, 250);
+}
+
+TEST(LogMemoRule, ATextOf16001CharactersLosesItsFirstLineAtTheNextChange)
+{
+    LogMemo memo;
+    for (int i = 0; i < 8; ++i)
+        memo.append(QString(1998, QLatin1Char('a' + i))); // 8 x 2000 = 16000
+    EXPECT_EQ(memo.length(), 16000);
+    EXPECT_TRUE(memo.append(QString())); // 16002 > 16000: the first line goes
+    EXPECT_EQ(memo.lines().size(), 8);
+    EXPECT_EQ(memo.lines().first().at(0), QLatin1Char('b'));
+    EXPECT_EQ(memo.length(), 14002);
+    // One line per change: a long line leaves the text above the limit for a while.
+    EXPECT_TRUE(memo.append(QString(5000, QLatin1Char('z'))));
+    EXPECT_GT(memo.length(), LogMemo::Limit);
+}
+
+TEST(TraceFileWriter, CutsLongTextsAndWrites1251)
+{
+    QTemporaryDir dir;
+    TraceFile trace;
+    trace.write(QStringLiteral("dropped before the file exists"));
+    ASSERT_TRUE(trace.create(dir.filePath("t.txt")));
+    trace.write(QStringLiteral("Обмен\n"));
+    trace.write(QString(600, QLatin1Char('x')));
+    trace.close();
+    QFile f(dir.filePath("t.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, codepage::toCp1251(QStringLiteral("Обмен\n")) + QByteArray(511, 'x'));
+}
+
+TEST_F(EngineFixture, DebugSettingLastsOneRun)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("Program"));
+    {
+        IniFile ini(dir.filePath("Program/divivororur.INI"));
+        ini.writeInteger("Obmen", "PERIOD", 30);
+        ini.writeInteger("Obmen", "ANSWER", 150);
+        ini.writeInteger("Obmen", "DBG", 3);
+        ini.writeString("Other", "Kept", "yes");
+        ASSERT_TRUE(ini.save());
+    }
+    startEngine();
+    EXPECT_EQ(engine->settings().Period, 30);
+    EXPECT_EQ(engine->link().AnswerCycles, 150);
+    engine->log().trace(QStringLiteral("-> "), QByteArray("\x01\xAB", 2));
+    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("-> 01 AB ")));
+    engine->shutdown();
+
+    QFile trace(dir.filePath("Program/trace.txt"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trace.readAll(), QByteArray("-> 01 AB \n"));
+    IniFile ini(dir.filePath("Program/divivororur.INI"));
+    ini.reload();
+    EXPECT_EQ(ini.readInteger("Obmen", "DBG", -1), 0);
+    EXPECT_EQ(ini.readInteger("Obmen", "PERIOD", -1), 30);
+    EXPECT_EQ(ini.readInteger("Obmen", "ANSWER", -1), 150);
+    EXPECT_EQ(ini.readString("Other", "Kept"), QStringLiteral("yes"));
+}
+
+TEST_F(EngineFixture, DebugBoxMapsItsThreeStates)
+{
+    startEngine();
+    engine->chkbDebugClick(Qt::Checked);
+    EXPECT_EQ(engine->log().DebugBits, 1);
+    engine->chkbDebugClick(Qt::PartiallyChecked);
+    EXPECT_EQ(engine->log().DebugBits, 3);
+    engine->chkbDebugClick(Qt::Unchecked);
+    EXPECT_EQ(engine->log().DebugBits, 0);
+}
+
+TEST_F(EngineFixture, MissingDatabaseIsReportedAndTheProgramRunsWithoutPolling)
+{
+    const QString missing = dir.filePath("nowhere/ZoveZuve.db");
+    startEngine(missing, false);
+    EXPECT_FALSE(engine->databaseOpen());
+    EXPECT_EQ(engine->databasePath(), missing);
+    EXPECT_TRUE(engine->logMemo().text().contains(missing));
+    EXPECT_TRUE(engine->statusText(1).contains(missing));
+    const int lines = engine->logMemo().lines().size();
+    cycle();
+    cycle();
+    EXPECT_TRUE(polls.isEmpty());
+    EXPECT_TRUE(wasPosted({protocol::WM_LINK_STATE, 0, 5}));
+    EXPECT_EQ(engine->logMemo().lines().size(), lines); // the same failure is not logged again
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(EngineFixture, FileThatIsNotADatabaseIsReportedAndKept)
+{
+    const QString junk = dir.filePath("junk.db");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a database file at all, just text.............");
+    f.close();
+    startEngine(junk, false);
+    cycle();
+    EXPECT_FALSE(engine->databaseOpen());
+    EXPECT_TRUE(polls.isEmpty());
+    EXPECT_TRUE(engine->logMemo().text().contains(junk));
+}
+
+TEST_F(EngineFixture, DatabaseThatAppearsLaterIsUsedAtTheNextCycle)
+{
+    const QString later = dir.filePath("later.db");
+    startEngine(later, false);
+    ASSERT_TRUE(QFile::copy(dbPath, later));
+    addRow(10, "0", 1); // into the original: the copy has no rows
+    cycle();
+    EXPECT_TRUE(engine->databaseOpen());
+}
+
+TEST_F(EngineFixture, RelativeDatabasePathResolvesAgainstTheArchiveFolder)
+{
+    startEngine(QStringLiteral("DataBase\\ZoveZuve.db"), false);
+    EXPECT_EQ(engine->databasePath(), QDir::cleanPath(dir.filePath("DataBase/ZoveZuve.db")));
+}
+
+TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
+{
+    addRow(12345678, "0", 2);
+    addRow(12345678, "1", 2);
+    addRow(777, "0", 5);
+    startEngine();
+    engine->StartExecute();
+    engine->ComboBox3Change(ModeArchive);
+
+    engine->StartExecute(); // nothing selected
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Не выбран ни один счетчик."));
+
+    // Tree: 777 (SA-94) with one heat system, then 12345678 (KM-5) with two.
+    engine->TreeView1Click(4); // a heat system of the KM-5 meter
+    EXPECT_EQ(engine->archiveMeterText(), QStringLiteral("12345678"));
+    EXPECT_EQ(engine->flags().ArchiveRequest, 1);
+
+    engine->TreeView1Click(0); // the SA-94 meter
+    EXPECT_EQ(engine->archiveMeterText(), QStringLiteral("777"));
+    EXPECT_EQ(engine->flags().ArchiveRequest, 3);
+    engine->StartExecute();
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("Неизвестный тип счетчика."));
+
+    engine->setSelectedNode(2);
+    engine->StartExecute(); // the operator's own read of the selected meter
+    ASSERT_EQ(km5->reads.size(), 1);
+    EXPECT_EQ(km5->reads[0].first, 12345678);
+    EXPECT_EQ(engine->trayState(), TrayStopped);
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+}
+
+namespace {
+class FakeExport : public RegionalExport {
+public:
+    explicit FakeExport(ExchangeEngine &e) : engine(e) {}
+    void exportRows() override
+    {
+        ++ticks;
+        enabledDuringTick = engine.pollingEnabled();
+        intervalDuringTick = engine.timer1().interval();
+        if (during)
+            during();
+    }
+    ExchangeEngine &engine;
+    int ticks = 0;
+    bool enabledDuringTick = false;
+    int intervalDuringTick = 0;
+    std::function<void()> during;
+};
+} // namespace
+
+TEST_F(EngineFixture, ExportTickHoldsTimer1BackAndGivesItBack)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    FakeExport exporter(*engine);
+    engine->setRegionalExport(&exporter);
+    EXPECT_TRUE(engine->timer3().isActive());
+    EXPECT_EQ(engine->timer3().interval(), 60000);
+
+    engine->StartExecute(); // polling off
+    engine->setStatusText(2, QStringLiteral("Обмен отключен"));
+    exporter.during = [this] { engine->setStatusText(2, QStringLiteral("Обмен включен")); };
+    engine->Timer3Timer();
+    EXPECT_EQ(exporter.ticks, 1);
+    EXPECT_TRUE(exporter.enabledDuringTick);
+    EXPECT_EQ(exporter.intervalDuringTick, 6000000);
+    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
+    EXPECT_FALSE(engine->flags().ExportRunning);
+}
+
+TEST_F(EngineFixture, ExportTickIsSkippedWhileACycleUsesTheLink)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    FakeExport exporter(*engine);
+    engine->setRegionalExport(&exporter);
+    dravel->duringPoll = [this] { engine->Timer3Timer(); };
+    cycle();
+    EXPECT_EQ(exporter.ticks, 0);
+}
+
+TEST_F(EngineFixture, ArchiveRequestDuringAnExportTickRunsAfterIt)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    FakeExport exporter(*engine);
+    engine->setRegionalExport(&exporter);
+    exporter.during = [this] {
+        send(protocol::WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+        EXPECT_TRUE(dravel->reads.isEmpty());
+    };
+    engine->Timer3Timer();
+    EXPECT_EQ(dravel->reads.size(), 1);
+    EXPECT_TRUE(wasPosted({protocol::WM_ARCHIVE_READ, 0, 0}));
+    EXPECT_TRUE(engine->flags().ExchangeRunning); // polling was on, and is again
+    EXPECT_EQ(engine->mode(), ModeExchange);
+}
