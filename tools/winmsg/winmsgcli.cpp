@@ -13,13 +13,13 @@ namespace {
 
 constexpr int DefaultTimeoutMs = 5000;
 
-struct CommandSpec {
+struct CommandForm {
     const char *name;
     int positionals;
     QStringList options;
 };
 
-const CommandSpec Commands[] = {
+const CommandForm Commands[] = {
     {"listen", 2, {QStringLiteral("reply"), QStringLiteral("count")}},
     {"post", 5, {}},
     {"send", 5, {QStringLiteral("timeout")}},
@@ -60,12 +60,12 @@ std::optional<Invocation> parseInvocation(const QStringList &args, QString *why)
 {
     Invocation inv;
     inv.command = args.value(0);
-    const CommandSpec *spec = nullptr;
-    for (const CommandSpec &c : Commands) {
+    const CommandForm *form = nullptr;
+    for (const CommandForm &c : Commands) {
         if (inv.command == QLatin1String(c.name))
-            spec = &c;
+            form = &c;
     }
-    if (!spec) {
+    if (!form) {
         *why = inv.command.isEmpty() ? QStringLiteral("no command given")
                                      : QStringLiteral("unknown command \"%1\"").arg(inv.command);
         return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<Invocation> parseInvocation(const QStringList &args, QString *why)
             continue;
         }
         const QString name = arg.mid(2);
-        if (!spec->options.contains(name)) {
+        if (!form->options.contains(name)) {
             *why = QStringLiteral("%1 takes no option %2").arg(inv.command, arg);
             return std::nullopt;
         }
@@ -87,9 +87,9 @@ std::optional<Invocation> parseInvocation(const QStringList &args, QString *why)
         }
         inv.options.insert(name, args.at(++i));
     }
-    if (inv.positional.size() != spec->positionals) {
+    if (inv.positional.size() != form->positionals) {
         *why = QStringLiteral("%1 takes %2 arguments, got %3")
-                   .arg(inv.command).arg(spec->positionals).arg(inv.positional.size());
+                   .arg(inv.command).arg(form->positionals).arg(inv.positional.size());
         return std::nullopt;
     }
     return inv;
