@@ -1,0 +1,206 @@
+// The modem dialogue against a simulated Hayes modem on a pseudo-terminal with a
+// Dravel meter behind its telephone line.
+#include "exchange/link/modem.h"
+#include "exchange/link/tests/linktestsupport.h"
+
+#include "simulators/dravel.h"
+#include "simulators/hayesmodem.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace exchange;
+using namespace linktest;
+
+namespace {
+
+constexpr int ComPort = 3;
+
+struct ModemLine : LinkTest {
+    void start(int modemType)
+    {
+        modem.addDevice(meter);
+        QString error;
+        ASSERT_TRUE(modem.start(&error)) << error.toStdString();
+        link.comPortMap().set(ComPort, modem.slavePath());
+        link.CurrentLink.ComPort = ComPort;
+        link.CurrentLink.Protocol = 1;
+        link.CurrentLink.Modem = modemType;
+        link.AnswerCycles = 2;
+        link.CurrentMeterNumber = MeterNumber;
+    }
+    int readVersion()
+    {
+        link.Make_Request(protocol::CMD_VERSION);
+        return link.Read_Page(16, 32, FamilyDravel);
+    }
+
+    MeterLink link{log};
+    sim::HayesModemFront modem{9600};
+    std::shared_ptr<sim::DravelMeter> meter = std::make_shared<sim::DravelMeter>(MeterNumber);
+};
+
+TEST_F(ModemLine, DialReadLoseCarrierRedialAndHangUp)
+{
+    start(1);
+    ASSERT_EQ(link.Open_ComPort(19200), 0);
+    EXPECT_EQ(link.port(ComPort)->speed(), 9600);   // a modem line always runs at 9600
+    EXPECT_EQ(link.modem().ModemInitState, 1);
+
+    ASSERT_TRUE(link.modem().Call_Modem(QStringLiteral("8-017-555-12-34")));
+    link.modem().ModemCall = 1;
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 0, 16), versionAnswer());
+
+    // The carrier drops in place of the next answer: the exchange fails and the
+    // modem is redialled at once.
+    modem.dropCarrierOnNextRequest();
+    EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+    EXPECT_TRUE(modem.online());
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+
+    link.modem().HangUp_Modem();
+    EXPECT_FALSE(modem.online());
+    EXPECT_EQ(link.modem().ModemCall, 0);
+    EXPECT_TRUE(link.modem().DialedPhone.isEmpty());
+
+    EXPECT_EQ(modem.log(), (QStringList{
+                               QStringLiteral("AT&N70"),
+                               QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&H0&I0&K0&B1S20=9*E0&N70&W0Z0"),
+                               QStringLiteral("AT"), QStringLiteral("ATD80175551234"),
+                               QStringLiteral("NO CARRIER"),
+                               QStringLiteral("AT"), QStringLiteral("ATDL"),
+                               QStringLiteral("+++"), QStringLiteral("AT"), QStringLiteral("ATH"),
+                           }));
+    const QStringList expectedLog{QStringLiteral("Modem connecting..."), QStringLiteral("CONNECT 9600")};
+    EXPECT_EQ(log.memo.mid(0, 2), expectedLog);
+    EXPECT_TRUE(log.memo.contains(QStringLiteral("Modem disconnecting...")));
+    // No real pause was waited out: the pauses went to the manual clock.
+    EXPECT_GE(clock.sleptMs, 3000 + 3000 + 2300);
+}
+
+TEST_F(ModemLine, InitialisationCommandsByType)
+{
+    struct Case { int type; QStringList commands; };
+    const QList<Case> cases{
+        {2, {QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\""), QStringLiteral("ATS0=1"),
+             QStringLiteral("ATL1"), QStringLiteral("ATM0"), QStringLiteral("ATE0"), QStringLiteral("ATQ0"),
+             QStringLiteral("ATV1"), QStringLiteral("ATX4"), QStringLiteral("AT&D0"), QStringLiteral("AT&W0"),
+             QStringLiteral("ATZ0")}},
+        {3, {QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&K0S95=3&W0Z0")}},
+    };
+    start(cases.first().type);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        modem.clearLog();
+        link.CurrentLink.Modem = c.type;
+        link.modem().ModemInitState = 0;
+        ASSERT_EQ(link.Open_ComPort(9600), 0);
+        EXPECT_EQ(modem.log(), c.commands);
+        link.closeAllPorts();
+    }
+}
+
+TEST_F(ModemLine, ModemAnsweringErrorIsTriedThreeTimesThenThePortCloses)
+{
+    start(1);
+    modem.setErrorCommands({QStringLiteral("&N70")});
+    EXPECT_EQ(link.Open_ComPort(9600), 1);
+    EXPECT_FALSE(link.isPortOpen(ComPort));
+    EXPECT_EQ(link.modem().ModemInitState, 0);
+    EXPECT_EQ(log.memo, (QStringList{QStringLiteral("Modem not found: ERROR"),
+                                     QStringLiteral("Modem not found: ERROR"),
+                                     QStringLiteral("Modem not found: ERROR"),
+                                     QStringLiteral("Ошибка инициализации модема через порт COM3")}));
+    EXPECT_EQ(modem.log().count(QStringLiteral("AT&N70")), 3);
+}
+
+TEST_F(ModemLine, InitialisationWaitsForPolling)
+{
+    start(1);
+    link.pollingEnabled = [] { return false; };
+    EXPECT_EQ(link.Open_ComPort(9600), 1);
+    EXPECT_TRUE(modem.log().isEmpty());
+}
+
+TEST_F(ModemLine, RefusedDialIsTriedThreeTimes)
+{
+    start(1);
+    ASSERT_EQ(link.Open_ComPort(9600), 0);
+    modem.clearLog();
+    modem.refuseDials(3);
+    EXPECT_FALSE(link.modem().Call_Modem(QStringLiteral("5551234")));
+    EXPECT_EQ(modem.log().count(QStringLiteral("ATD5551234")), 3);
+    modem.refuseDials(2);
+    EXPECT_TRUE(link.modem().Call_Modem(QStringLiteral("5551234")));
+}
+
+TEST_F(ModemLine, PhoneNumberKeepsDialCharactersOnly)
+{
+    struct Case { const char *phone; const char *dialled; };
+    for (const Case &c : {Case{"8-017-555-12-34", "80175551234"}, Case{"+7 (495) 123-45-67", "+74951234567"},
+                          Case{"555\r\nATZ;&F", "555AT"}, Case{"p9,w123#*", "P9,W123#*"}})
+        EXPECT_EQ(ModemDialogue::dialCharacters(QString::fromLatin1(c.phone)), QString::fromLatin1(c.dialled))
+            << c.phone;
+
+    start(1);
+    ASSERT_EQ(link.Open_ComPort(9600), 0);
+    modem.clearLog();
+    EXPECT_FALSE(link.modem().Call_Modem(QStringLiteral("нет номера")));
+    EXPECT_TRUE(modem.log().isEmpty());
+}
+
+TEST(ModemReplies, ConnectAndCarrierCountAsConnected)
+{
+    EXPECT_TRUE(ModemDialogue::isConnectReply(QStringLiteral("CONNECT 9600")));
+    EXPECT_TRUE(ModemDialogue::isConnectReply(QStringLiteral("CARRIER 2400")));
+    EXPECT_FALSE(ModemDialogue::isConnectReply(QStringLiteral("NO CARRIER")));
+    EXPECT_FALSE(ModemDialogue::isConnectReply(QStringLiteral("modem no answer")));
+}
+
+// A reply sent in pieces, with a CR LF pair split between two reads, from a bare
+// pseudo-terminal peer.
+TEST_F(LinkTest, ReplySplitAcrossReadsIsStillFound)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    ASSERT_EQ(::openpty(&master, &slave, name, &raw, nullptr), 0);
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        QByteArray heard;
+        while (!stop && !heard.contains('\n')) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buf[64];
+                const ssize_t r = ::read(master, buf, sizeof buf);
+                if (r > 0)
+                    heard.append(buf, int(r));
+            }
+        }
+        for (const char *piece : {"\r", "\nO", "K\r", "\n"}) {
+            [[maybe_unused]] ssize_t w = ::write(master, piece, std::strlen(piece));
+            QThread::msleep(30);
+        }
+    });
+    MeterLink link(log);
+    link.comPortMap().set(ComPort, QString::fromLatin1(name));
+    link.CurrentLink.ComPort = ComPort;
+    ASSERT_EQ(link.Open_ComPort(9600), 0);
+    EXPECT_EQ(link.modem().Write_Modem(QStringLiteral("AT\r\n"), 50, 2), QStringLiteral("OK"));
+    stop = true;
+    peer.join();
+    link.closeAllPorts();
+    ::close(master);
+    ::close(slave);
+}
+
+} // namespace

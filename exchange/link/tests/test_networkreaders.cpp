@@ -1,0 +1,303 @@
+// The UDP and TCP readers against a simulated network adapter on loopback, and the
+// adapters' announcements forwarded to the workstation's window.
+#include "exchange/link/tests/linktestsupport.h"
+
+#include "platform/messagebus.h"
+#include "simulators/dravel.h"
+#include "simulators/netadapter.h"
+#include "simulators/netfront.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <memory>
+
+using namespace exchange;
+using namespace linktest;
+
+namespace {
+
+constexpr quint32 AdapterNumber = 9000123;
+constexpr int VersionReplySpan = 32;
+
+// A meter with 16-byte answers to the data-block and Flash-status commands, and the
+// version answer; `duplicate` sends every answer twice in one piece.
+class ShortAnswerMeter : public sim::SimulatedDevice {
+public:
+    explicit ShortAnswerMeter(quint32 number) : SimulatedDevice(number) {}
+    QString kind() const override { return QStringLiteral("short-test"); }
+    bool duplicate = false;
+protected:
+    QByteArray answer(const QByteArray &request) override
+    {
+        if (!addressedToMe(request))
+            return QByteArray();
+        QByteArray a;
+        const quint8 command = quint8(request.at(4));
+        if (command == protocol::CMD_VERSION)
+            a = versionAnswer();
+        else if (command == protocol::CMD_READ_BLOCK || command == protocol::CMD_FLASH_STATUS)
+            a = protocol::withCheckBytes(request.left(5) + QByteArray(9, '\x07'));
+        return duplicate ? a + a : a;
+    }
+};
+
+QByteArray otherVersionAnswer()
+{
+    // Same meter, version "99.99": it must never reach the answer buffer.
+    return protocol::withCheckBytes(QByteArray::fromHex("78563412" "00" "39392e3939" "00" "41" "0000"));
+}
+
+sim::Faults delayed(int ms)
+{
+    sim::Faults f;
+    f.delayMs = ms;
+    return f;
+}
+
+struct UdpAdapter : LinkTest {
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        adapter = std::make_shared<sim::NetworkAdapter>(AdapterNumber);
+        meter = std::make_shared<sim::DravelMeter>(MeterNumber);
+        front.addDevice(adapter);
+        front.addDevice(meter);
+        QString error;
+        ASSERT_TRUE(front.start(&error)) << error.toStdString();
+        link.CurrentLink.ComPort = 0;
+        link.CurrentLink.IpProtocol = 0;
+        link.AnswerStart = 16;
+        link.setUdpRemote(QStringLiteral("127.0.0.2"), front.port());
+        link.setUdpLocalPort(0);
+        link.CurrentMeterNumber = MeterNumber;
+        link.Make_Request(protocol::CMD_VERSION);
+    }
+    int readVersion() { return link.Read_Page(16, VersionReplySpan, FamilyDravel); }
+
+    MeterLink link{log};
+    sim::AdapterUdpFront front{QStringLiteral("127.0.0.2")};
+    std::shared_ptr<sim::NetworkAdapter> adapter;
+    std::shared_ptr<sim::DravelMeter> meter;
+};
+
+TEST_F(UdpAdapter, AnswerLandsBehindThe16ByteArea)
+{
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+    EXPECT_EQ(link.UdpBytesReceived, 16);
+
+    // The adapter's own mode command, addressed to its number.
+    link.CurrentMeterNumber = AdapterNumber;
+    link.Make_Request(protocol::CMD_CONTROL, 4, 1);
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(adapter->mode(), 1);
+}
+
+TEST_F(UdpAdapter, StrayDatagramsDoNotEndTheWaitNorTouchTheAnswer)
+{
+    sim::AdapterUdpFront foreign(QStringLiteral("127.0.0.3"));
+    QString error;
+    ASSERT_TRUE(foreign.start(&error)) << error.toStdString();
+    const quint16 ourPort = quint16(link.udpLocalPort());
+    QByteArray otherMeter = versionAnswer();
+    otherMeter[0] = 0x11;   // another meter's number, from the right adapter
+    otherMeter = protocol::withCheckBytes(otherMeter.left(14));
+    adapter->setOnRequest([&](const QByteArray &) {
+        foreign.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort);
+        front.sendDatagram(otherMeter, QStringLiteral("127.0.0.1"), ourPort);
+    });
+    meter->setFaults(delayed(40));
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+}
+
+TEST_F(UdpAdapter, ForeignAnswerAloneTimesOut)
+{
+    sim::AdapterUdpFront foreign(QStringLiteral("127.0.0.3"));
+    QString error;
+    ASSERT_TRUE(foreign.start(&error)) << error.toStdString();
+    const quint16 ourPort = quint16(link.udpLocalPort());
+    adapter->setOnRequest([&](const QByteArray &) {
+        foreign.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort);
+    });
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    link.AnswerBuffer.fill(0xEE);
+    const qint64 before = clock.tickMs();
+    EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+    EXPECT_GE(clock.tickMs() - before, link.UdpTimeout);
+    EXPECT_EQ(bufferBytes(link, 16, 16), QByteArray(16, '\xEE'));
+    EXPECT_EQ(log.memo.last(), QStringLiteral("Error: UDP_Read_PageDV() 0 bytes read"));
+}
+
+TEST_F(UdpAdapter, AnnouncementDuringAWaitIsPostedAndLeavesTheAnswer)
+{
+    const QString winmsg = qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/winmsg");
+    QProcess listener;
+    listener.start(winmsg, {QStringLiteral("listen"), QStringLiteral("TForm1"),
+                            QStringLiteral("Вельтрано"), QStringLiteral("--count"), QStringLiteral("2")});
+    ASSERT_TRUE(listener.waitForStarted(5000)) << winmsg.toStdString();
+    QElapsedTimer started;
+    started.start();
+    while (!winmsg::findWindow(QStringLiteral("TForm1"), QStringLiteral("Вельтрано")) && started.elapsed() < 5000)
+        QThread::msleep(10);
+
+    const quint16 ourPort = quint16(link.udpLocalPort());
+    adapter->setOnRequest([&](const QByteArray &) { front.announce(QStringLiteral("127.0.0.1"), ourPort); });
+    meter->setFaults(delayed(40));
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+    EXPECT_TRUE(log.memoContains(QStringLiteral("ZUNET 09000123 IP-адрес: 127.0.0.2 Port: %1").arg(front.port())));
+
+    // The waits pump events, so the listener may already be seen as finished.
+    const bool finished = listener.state() == QProcess::NotRunning || listener.waitForFinished(5000);
+    ASSERT_TRUE(finished) << listener.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(listener.readAllStandardOutput()).split(
+        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // 127.0.0.2 = 0x7F000002 = 2130706434.
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("1131 9000123 2130706434"),
+                                  QStringLiteral("1137 9000123 %1").arg(front.port())}));
+}
+
+TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
+{
+    auto shortMeter = std::make_shared<ShortAnswerMeter>(55);
+    sim::UdpFront other(QStringLiteral("127.0.0.5"));
+    other.addDevice(shortMeter);
+    QString error;
+    ASSERT_TRUE(other.start(&error)) << error.toStdString();
+    link.setUdpRemote(QStringLiteral("127.0.0.5"), other.port());
+    link.CurrentMeterNumber = 55;
+    link.Make_Request(protocol::CMD_READ_BLOCK, 0, 0, 60);
+    EXPECT_EQ(link.Read_Page(16, 72 + 16, FamilyDravel), protocol::ExchangeOk);
+    EXPECT_EQ(link.UdpBytesReceived, 16);
+}
+
+TEST_F(UdpAdapter, WrongAnswersGiveTheirResultsAndTimeouts)
+{
+    meter->queueFaults([] { sim::Faults f; f.otherCommand = true; return f; }());
+    EXPECT_EQ(readVersion(), protocol::ExchangeOtherCommand);
+    EXPECT_EQ(link.UdpTimeout, 2500);
+    meter->queueFaults([] { sim::Faults f; f.badCheck = true; return f; }());
+    EXPECT_EQ(readVersion(), protocol::ExchangeBadCheck);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("Ошибка КС"));
+    EXPECT_EQ(link.UdpTimeout, 1000);
+    EXPECT_EQ(readVersion(), protocol::ExchangeOk);
+}
+
+TEST_F(UdpAdapter, TraceLinesNameHostPortAndTime)
+{
+    log.DebugBits = 3;
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    const QString port = QString::number(front.port());
+    ASSERT_EQ(log.memo.size(), 4);
+    EXPECT_EQ(log.memo.at(0), QStringLiteral("ToIP:127.0.0.2 Port:") + port + QStringLiteral(" Bytes:16"));
+    EXPECT_TRUE(log.memo.at(1).startsWith(QStringLiteral("UDP-> 78 56 34 12 00 ")));
+    EXPECT_EQ(log.memo.at(2), QStringLiteral("FromIP:127.0.0.2 Port:") + port + QStringLiteral(" Bytes:16"));
+    EXPECT_EQ(log.memo.at(3), QStringLiteral("UDP<- 78 56 34 12 00 30 36 2E 35 34 00 41 00 00 60 52 "));
+    const QStringList fileLines = log.file.split(QLatin1Char('\n'));
+    ASSERT_EQ(fileLines.size(), 5);
+    EXPECT_EQ(fileLines.at(0), QStringLiteral("[15.01.2024 12:00:00] ToIP:127.0.0.2 Port:") + port
+                                   + QStringLiteral(" Bytes:16 Time:0"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[15\\.01\\.2024 12:00:0\\d\\] FromIP:127\\.0\\.0\\.2 Port:")
+                                   + port + QStringLiteral(" Bytes:16 Time:\\d+$"))
+                    .match(fileLines.at(2)).hasMatch()) << fileLines.at(2).toStdString();
+    EXPECT_EQ(fileLines.at(3), log.memo.at(3));
+}
+
+// --- TCP ---------------------------------------------------------------------------------
+
+struct TcpAdapter : LinkTest {
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        meter = std::make_shared<ShortAnswerMeter>(MeterNumber);
+        front.addDevice(meter);
+        QString error;
+        ASSERT_TRUE(front.start(&error)) << error.toStdString();
+        link.CurrentLink.ComPort = 0;
+        link.CurrentLink.IpProtocol = 1;
+        link.AnswerStart = 16;
+        link.setTcpRemote(QStringLiteral("127.0.0.4"), front.port());
+        link.CurrentMeterNumber = MeterNumber;
+        link.Make_Request(protocol::CMD_VERSION);
+    }
+    int readVersion() { return link.Read_Page(16, VersionReplySpan, FamilyDravel); }
+
+    MeterLink link{log};
+    sim::TcpFront front{QStringLiteral("127.0.0.4")};
+    std::shared_ptr<ShortAnswerMeter> meter;
+};
+
+TEST_F(TcpAdapter, AnswerInPiecesIsGathered)
+{
+    sim::Faults split;
+    split.splitPieces = 4;
+    split.splitPauseMs = 10;
+    meter->setFaults(split);
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+    EXPECT_TRUE(link.tcpConnected());
+}
+
+TEST_F(TcpAdapter, ConnectsAgainAfterAClose)
+{
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    for (int round = 0; round < 3; ++round) {
+        link.closeTcp();
+        EXPECT_FALSE(link.tcpConnected());
+        ASSERT_EQ(readVersion(), protocol::ExchangeOk) << round;
+    }
+    // Another host or port closes the connection.
+    link.setTcpRemote(QStringLiteral("127.0.0.4"), front.port() + 1);
+    EXPECT_FALSE(link.tcpConnected());
+}
+
+TEST_F(TcpAdapter, StaleBytesAreDroppedBeforeTheNextRequest)
+{
+    meter->duplicate = true;
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    // The second copy of the version answer is still queued; the Flash request must
+    // not take it for its answer.
+    meter->duplicate = false;
+    link.Make_Request(protocol::CMD_FLASH_STATUS);
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(link.answerByte(4), protocol::CMD_FLASH_STATUS);
+}
+
+TEST_F(TcpAdapter, ShortAnswerNamingAnotherCommandEndsTheWaitAtOnce)
+{
+    meter->setFaults([] { sim::Faults f; f.otherCommand = true; return f; }());
+    link.Make_Request(protocol::CMD_READ_BLOCK, 0, 0, 60);
+    const qint64 before = clock.tickMs();
+    EXPECT_EQ(link.Read_Page(16, 72 + 16, FamilyDravel), protocol::ExchangeOtherCommand);
+    EXPECT_LT(clock.tickMs() - before, 1000);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("Busy resource:"));
+}
+
+TEST_F(TcpAdapter, SilenceAndBadCheckGiveTheirResults)
+{
+    clock.stepMs = 50;
+    meter->queueFaults([] { sim::Faults f; f.badCheck = true; return f; }());
+    EXPECT_EQ(readVersion(), protocol::ExchangeBadCheck);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("Ошибка КС:"));
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+    EXPECT_EQ(log.memo.mid(log.memo.size() - 2),
+              (QStringList{QStringLiteral("No answer"), QStringLiteral("Error: TCP_Read_PageDV() 0 bytes read")}));
+}
+
+TEST(AdapterNumbers, FormatAndParse)
+{
+    EXPECT_EQ(Format_AdapterNumber(0x23, 0x01, 0x00, 0x09), QStringLiteral("09000123"));
+    EXPECT_EQ(Format_AdapterNumber(0x78, 0x56, 0x34, 0x12), QStringLiteral("12345678"));
+    struct Case { const char *text; quint32 value; };
+    for (const Case &c : {Case{"10.0.1.5", 0x0A000105u}, Case{"127.0.0.2", 0x7F000002u},
+                          Case{"192.168.1.200", 0xC0A801C8u}, Case{"1.2.3", 0x01020300u},
+                          Case{"300.1.1.1", 0x2C010101u}})
+        EXPECT_EQ(quint32(Parse_IpAddress(QString::fromLatin1(c.text))), c.value) << c.text;
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The serial readers against simulated meters on pseudo-terminals: Dravel over RS-232
+// and over an RS-CAN adapter (echo ahead of the answer), KM-5 and TEM-106.
+#include "exchange/link/tests/linktestsupport.h"
+
+#include "simulators/dravel.h"
+#include "simulators/ptyfront.h"
+
+#include <memory>
+
+using namespace exchange;
+using namespace linktest;
+
+namespace {
+
+constexpr int ComPort = 5;
+constexpr int VersionReplySpan = 32;   // 16-byte answer + 16
+
+struct DravelOnPty : LinkTest {
+    void start(bool rsCanEcho)
+    {
+        front = std::make_unique<sim::PtyFront>(9600);
+        front->setEcho(rsCanEcho);
+        meter = std::make_shared<sim::DravelMeter>(MeterNumber);
+        front->addDevice(meter);
+        QString error;
+        ASSERT_TRUE(front->start(&error)) << error.toStdString();
+        link.comPortMap().set(ComPort, front->slavePath());
+        link.CurrentLink.ComPort = ComPort;
+        link.CurrentLink.Protocol = rsCanEcho ? 0 : 1;
+        link.AnswerCycles = 2;
+        ASSERT_EQ(link.Open_ComPort(9600), 0);
+        link.CurrentMeterNumber = MeterNumber;
+        link.Make_Request(protocol::CMD_VERSION);
+    }
+    int readVersion() { return link.Read_Page(16, VersionReplySpan, FamilyDravel); }
+
+    MeterLink link{log};
+    std::unique_ptr<sim::PtyFront> front;
+    std::shared_ptr<sim::DravelMeter> meter;
+};
+
+TEST_F(DravelOnPty, RsCanAnswerFollowsItsEchoAtByte16)
+{
+    start(true);
+    EXPECT_EQ(link.AnswerStart, 16);
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 0, 16), requestBytes(link));
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+    EXPECT_TRUE(log.memoContains(QStringLiteral("     Bytes read: 32 Ok")));
+}
+
+TEST_F(DravelOnPty, Rs232AnswerStandsAtByte0)
+{
+    start(false);
+    EXPECT_EQ(link.AnswerStart, 0);
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 0, 16), versionAnswer());
+}
+
+TEST_F(DravelOnPty, NoiseAndSplitDeliveryAreSkippedAndGathered)
+{
+    struct Case { bool echo; sim::Faults faults; };
+    sim::Faults noise;
+    noise.noiseBytes = 7;
+    sim::Faults split;
+    split.splitPieces = 3;
+    split.splitPauseMs = 15;
+    sim::Faults both = noise;
+    both.splitPieces = 4;
+    both.splitPauseMs = 10;
+    for (const Case &c : {Case{true, noise}, Case{false, noise}, Case{false, split}, Case{true, both}}) {
+        SCOPED_TRACE(c.echo ? "RS-CAN" : "RS-232");
+        start(c.echo);
+        meter->setFaults(c.faults);
+        ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+        EXPECT_EQ(bufferBytes(link, link.AnswerStart, 16), versionAnswer());
+        link.closeAllPorts();
+        front.reset();
+    }
+}
+
+TEST_F(DravelOnPty, UniversalNumberTakesTheAnswerFromTheStart)
+{
+    start(false);
+    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
+    link.Make_Request(protocol::CMD_VERSION);
+    EXPECT_EQ(requestBytes(link, 4), QByteArray::fromHex("51525354"));
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    // The meter names itself.
+    EXPECT_EQ(bufferBytes(link, 0, 16), versionAnswer());
+}
+
+TEST_F(DravelOnPty, SilentMeterGivesNoAnswerAfterItsTurns)
+{
+    start(false);
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    const qint64 before = clock.tickMs();
+    EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+    // AnswerCycles + 11 read turns of about L + 1 ms each (L = 16 without the echo area).
+    const qint64 turns = link.AnswerCycles + 11;
+    const qint64 elapsed = clock.tickMs() - before;
+    EXPECT_GE(elapsed, turns * 17);
+    EXPECT_LT(elapsed, (turns + 1) * 17);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("No answer 0"));
+}
+
+TEST_F(DravelOnPty, SilentMeterBehindRsCanLeavesOnlyTheEcho)
+{
+    start(true);
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("No answer 16"));
+}
+
+TEST_F(DravelOnPty, WrongAnswersGiveTheirResults)
+{
+    struct Case { sim::Faults faults; int result; const char *logText; };
+    sim::Faults badCheck;
+    badCheck.badCheck = true;
+    sim::Faults otherCommand;
+    otherCommand.otherCommand = true;
+    for (const Case &c : {Case{badCheck, protocol::ExchangeBadCheck, "Ошибка КС"},
+                          Case{otherCommand, protocol::ExchangeOtherCommand, "Busy resource"}}) {
+        for (bool echo : {true, false}) {
+            SCOPED_TRACE(c.logText);
+            start(echo);
+            meter->setFaults(c.faults);
+            EXPECT_EQ(readVersion(), c.result);
+            EXPECT_EQ(log.memo.last(), QString::fromUtf8(c.logText));
+            link.closeAllPorts();
+            front.reset();
+            log.clear();
+        }
+    }
+}
+
+TEST_F(DravelOnPty, TraceLinesGoToMemoAndFile)
+{
+    start(false);
+    log.DebugBits = 3;
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    const QString sent = QStringLiteral("-> 78 56 34 12 00 00 00 00 00 00 00 00 00 00 08 14 ");
+    const QString got = QStringLiteral("<- 78 56 34 12 00 30 36 2E 35 34 00 41 00 00 60 52 ");
+    EXPECT_EQ(log.memo, (QStringList{sent, QStringLiteral("     Bytes read: 16 Ok"), got}));
+    EXPECT_EQ(log.file, sent + QLatin1Char('\n') + got + QLatin1Char('\n'));
+
+    // A silent meter with tracing: the count goes to both, as a trace text.
+    log.clear();
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("No answer 0"));
+    EXPECT_TRUE(log.file.endsWith(QStringLiteral("No answer 0\n")));
+}
+
+TEST_F(DravelOnPty, PortStaysOpenAndKeepsItsSettings)
+{
+    start(true);
+    ASSERT_TRUE(link.isPortOpen(ComPort));
+    // Another row on the same port with RS-232 only changes where the answer lies.
+    link.CurrentLink.Protocol = 1;
+    EXPECT_EQ(link.Open_ComPort(19200), 0);
+    EXPECT_EQ(link.AnswerStart, 0);
+    EXPECT_EQ(link.port(ComPort)->speed(), 9600);
+    link.closeAllPortsChecked();
+    EXPECT_FALSE(link.isPortOpen(ComPort));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(LinkTest, PortThatCannotBeOpenedIsLogged)
+{
+    MeterLink link(log);
+    link.comPortMap().set(12, QStringLiteral("/nonexistent/tty12"));
+    link.CurrentLink.ComPort = 12;
+    EXPECT_EQ(link.Open_ComPort(9600), 1);
+    EXPECT_EQ(log.memo, QStringList{QStringLiteral("Ошибка инициализации порта COM12")});
+    EXPECT_EQ(MeterLink::portName(9), QStringLiteral("COM9"));
+    EXPECT_EQ(MeterLink::portName(12), QStringLiteral("\\\\.\\COM12"));
+}
+
+// --- KM-5 and TEM-106 -------------------------------------------------------------------
+
+// A KM-5 meter answering every frame to it with `length` bytes: number, command,
+// filler, check bytes.
+class Km5Meter : public sim::SimulatedDevice {
+public:
+    Km5Meter(quint32 number, int length) : SimulatedDevice(number), length_(length) {}
+    QString kind() const override { return QStringLiteral("km5-test"); }
+protected:
+    QByteArray answer(const QByteArray &request) override
+    {
+        if (!addressedToMe(request))
+            return QByteArray();
+        QByteArray body = request.left(5);
+        while (body.size() < length_ - 2)
+            body.append(char(0x10 + body.size()));
+        return length_ < 7 ? body.left(length_) : protocol::withCheckBytes(body);
+    }
+private:
+    int length_;
+};
+
+// A TEM-106 meter: 6-byte requests, answers of 10 bytes whose sum is 0 mod 256.
+class Tem106Meter : public sim::SimulatedDevice {
+public:
+    Tem106Meter() : SimulatedDevice(1) {}
+    QString kind() const override { return QStringLiteral("tem-test"); }
+    int requestLength(const QByteArray &pending) const override { return pending.size() >= 6 ? 6 : 0; }
+    bool corrupt = false;
+protected:
+    QByteArray answer(const QByteArray &) override
+    {
+        QByteArray a = QByteArray::fromHex("5501020304050607" "08");
+        quint8 sum = 0;
+        for (char ch : a)
+            sum = quint8(sum + quint8(ch));
+        a.append(char(quint8(0x100 - sum) + (corrupt ? 1 : 0)));
+        return a;
+    }
+};
+
+struct SerialFamilies : LinkTest {
+    void start(std::shared_ptr<sim::SimulatedDevice> device)
+    {
+        front = std::make_unique<sim::PtyFront>(9600);
+        front->addDevice(device);
+        QString error;
+        ASSERT_TRUE(front->start(&error)) << error.toStdString();
+        link.comPortMap().set(ComPort, front->slavePath());
+        link.CurrentLink.ComPort = ComPort;
+        link.CurrentLink.Protocol = 1;
+        link.AnswerCycles = 2;
+        ASSERT_EQ(link.Open_ComPort(9600), 0);
+    }
+    MeterLink link{log};
+    std::unique_ptr<sim::PtyFront> front;
+};
+
+TEST_F(SerialFamilies, Km5AnswerIsCheckedFromByte0)
+{
+    start(std::make_shared<Km5Meter>(MeterNumber, 24));
+    link.CurrentMeterNumber = MeterNumber;
+    link.Make_Request(8);
+    ASSERT_EQ(link.Read_Page(16, 24, FamilyKm5), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 0, 5), requestBytes(link, 5));
+    // Command 8 keeps a read constant of 100 ms on the port afterwards.
+    EXPECT_EQ(link.port(ComPort)->timeouts().constant, 100u);
+    link.Make_Request(95);
+    ASSERT_EQ(link.Read_Page(16, 24, FamilyKm5), protocol::ExchangeOk);
+    EXPECT_EQ(link.port(ComPort)->timeouts().constant, 800u);
+}
+
+TEST_F(SerialFamilies, Km5ShortFirstReadIsNoAnswer)
+{
+    start(std::make_shared<Km5Meter>(MeterNumber, 5));
+    link.CurrentMeterNumber = MeterNumber;
+    link.Make_Request(8);
+    EXPECT_EQ(link.Read_Page(16, 24, FamilyKm5), protocol::ExchangeNoAnswer);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("No answer"));
+}
+
+TEST_F(SerialFamilies, Tem106AnswerSumsToZero)
+{
+    auto meter = std::make_shared<Tem106Meter>();
+    start(meter);
+    const QByteArray request = QByteArray::fromHex("010203040506");
+    std::copy(request.cbegin(), request.cend(), link.RequestBuffer.begin());
+    ASSERT_EQ(link.Read_Page(6, 10, FamilyTem106), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 0, 2), QByteArray::fromHex("5501"));
+    meter->corrupt = true;
+    EXPECT_EQ(link.Read_Page(6, 10, FamilyTem106), protocol::ExchangeBadCheck);
+    EXPECT_EQ(log.memo.last(), QStringLiteral("Ошибка КС"));
+}
+
+TEST_F(SerialFamilies, ReaderOnClosedPortFails)
+{
+    MeterLink other(log);
+    other.CurrentLink.ComPort = 77;
+    other.Make_Request(0);
+    for (int family : {FamilyDravel, FamilyKm5, FamilyTem106})
+        EXPECT_EQ(other.Read_Page(16, 32, family), protocol::ExchangeNoAnswer) << family;
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+#include "simulators/hayesmodem.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+constexpr int RequestGapMs = 200;
+constexpr int MasterWriteWaitMs = 1000;
+constexpr int MaxCommandLine = 256;
+
+qint64 nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Digits and the letters a number may hold; modifiers and blanks dropped.
+QString bareNumber(const QString &dialString)
+{
+    QString out;
+    for (const QChar ch : dialString) {
+        if (ch.isDigit() || ch == QLatin1Char('*') || ch == QLatin1Char('#') || ch == QLatin1Char('+'))
+            out.append(ch);
+    }
+    return out;
+}
+
+} // namespace
+
+HayesModemFront::HayesModemFront(int speed) : speed_(speed) {}
+
+HayesModemFront::~HayesModemFront()
+{
+    stop();
+}
+
+QString HayesModemFront::slavePath() const
+{
+    return slavePath_;
+}
+
+QString HayesModemFront::transport() const
+{
+    return QStringLiteral("modem");
+}
+
+QString HayesModemFront::where() const
+{
+    return slavePath_;
+}
+
+void HayesModemFront::setPhoneNumber(const QString &number)
+{
+    QMutexLocker lock(&mutex_);
+    phone_ = bareNumber(number);
+}
+
+void HayesModemFront::setErrorCommands(const QStringList &prefixes)
+{
+    QMutexLocker lock(&mutex_);
+    errorPrefixes_ = prefixes;
+}
+
+void HayesModemFront::refuseDials(int count)
+{
+    QMutexLocker lock(&mutex_);
+    refuseDials_ = count;
+}
+
+void HayesModemFront::dropCarrierOnNextRequest()
+{
+    QMutexLocker lock(&mutex_);
+    dropCarrier_ = true;
+}
+
+void HayesModemFront::setConnectDelayMs(int ms)
+{
+    QMutexLocker lock(&mutex_);
+    connectDelayMs_ = ms;
+}
+
+bool HayesModemFront::online() const
+{
+    QMutexLocker lock(&mutex_);
+    return online_;
+}
+
+QStringList HayesModemFront::log() const
+{
+    QMutexLocker lock(&mutex_);
+    return log_;
+}
+
+void HayesModemFront::clearLog()
+{
+    QMutexLocker lock(&mutex_);
+    log_.clear();
+}
+
+void HayesModemFront::note(const QString &entry)
+{
+    QMutexLocker lock(&mutex_);
+    log_.append(entry);
+}
+
+bool HayesModemFront::openEndpoint(QString *error)
+{
+    char name[PATH_MAX] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    raw.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&raw, B9600);
+    cfsetospeed(&raw, B9600);
+    if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
+        if (error)
+            *error = QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    slavePath_ = QString::fromLocal8Bit(name);
+    return true;
+}
+
+void HayesModemFront::closeEndpoint()
+{
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    master_ = slave_ = -1;
+}
+
+int HayesModemFront::lineSpeed() const
+{
+    termios t{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &t) != 0)
+        return 0;
+    switch (cfgetospeed(&t)) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+void HayesModemFront::serve()
+{
+    qint64 lastByteAt = 0;
+    while (!stopping()) {
+        const int ready = waitReadable(master_, linePending_.isEmpty() ? -1 : RequestGapMs);
+        if (ready < 0)
+            return;
+        if (ready == 0) {
+            if (nowMs() - lastByteAt >= RequestGapMs)
+                linePending_.clear();
+            continue;
+        }
+        char buf[512];
+        const ssize_t r = ::read(master_, buf, sizeof buf);
+        if (r <= 0) {
+            if (r < 0 && errno != EAGAIN && errno != EINTR)
+                pause(50);
+            continue;
+        }
+        lastByteAt = nowMs();
+        if (speed_ != 0 && lineSpeed() != speed_)
+            continue;  // at another speed the modem hears only noise
+        takeBytes(QByteArray(buf, int(r)));
+    }
+}
+
+void HayesModemFront::takeBytes(const QByteArray &bytes)
+{
+    if (online()) {
+        onLineBytes(bytes);
+        return;
+    }
+    for (const char ch : bytes)
+        commandByte(ch);
+}
+
+void HayesModemFront::commandByte(char ch)
+{
+    bool echo;
+    {
+        QMutexLocker lock(&mutex_);
+        echo = echo_;
+    }
+    if (echo)
+        writeMaster(QByteArray(1, ch));
+    if (ch == '\n')
+        return;
+    if (ch != '\r') {
+        if (commandBuffer_.size() < MaxCommandLine)
+            commandBuffer_.append(ch);
+        return;
+    }
+    const QByteArray line = commandBuffer_.trimmed();
+    commandBuffer_.clear();
+    const int at = line.toUpper().indexOf("AT");
+    if (at >= 0)
+        commandLine(line.mid(at));
+}
+
+void HayesModemFront::commandLine(const QByteArray &line)
+{
+    const QString text = QString::fromLatin1(line);
+    note(text);
+    const QString body = text.mid(2).toUpper();
+    QStringList errors;
+    {
+        QMutexLocker lock(&mutex_);
+        errors = errorPrefixes_;
+    }
+    for (const QString &prefix : errors) {
+        if (body.startsWith(prefix.toUpper())) {
+            result("ERROR");
+            return;
+        }
+    }
+    if (body.startsWith(QLatin1Char('D'))) {
+        QString number;
+        {
+            QMutexLocker lock(&mutex_);
+            if (body == QLatin1String("DL"))
+                number = lastNumber_;
+            else
+                number = lastNumber_ = body.mid(1);
+        }
+        dial(number);
+        return;
+    }
+    if (body.startsWith(QLatin1String("^SCFG="))) {
+        // A GSM modem reports the setting it took before its OK.
+        writeMaster("\r\n^SCFG: " + line.mid(7) + "\r\n");
+        result("OK");
+        return;
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        // E0/E1 may stand anywhere in a combined command line.
+        const int e = body.lastIndexOf(QRegularExpression(QStringLiteral("(?<![*&])E[01]")));
+        if (e >= 0)
+            echo_ = body.at(e + 1) == QLatin1Char('1');
+        if (body.startsWith(QLatin1Char('H')))
+            online_ = false;
+    }
+    result("OK");
+}
+
+void HayesModemFront::dial(const QString &number)
+{
+    bool refuse;
+    int delay;
+    {
+        QMutexLocker lock(&mutex_);
+        refuse = refuseDials_ > 0 || (!phone_.isEmpty() && bareNumber(number) != phone_);
+        if (refuseDials_ > 0)
+            --refuseDials_;
+        delay = connectDelayMs_;
+    }
+    if (!pause(delay))
+        return;
+    if (refuse) {
+        result("NO CARRIER");
+        return;
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        online_ = true;
+    }
+    linePending_.clear();
+    result("CONNECT 9600");
+}
+
+void HayesModemFront::onLineBytes(const QByteArray &bytes)
+{
+    linePending_.append(bytes);
+    if (linePending_ == "+++") {
+        linePending_.clear();
+        note(QStringLiteral("+++"));
+        {
+            QMutexLocker lock(&mutex_);
+            online_ = false;
+        }
+        result("OK");
+        return;
+    }
+    for (const QByteArray &request : bus_.takeRequests(linePending_)) {
+        bool drop;
+        {
+            QMutexLocker lock(&mutex_);
+            drop = dropCarrier_;
+            dropCarrier_ = false;
+            if (drop)
+                online_ = false;
+        }
+        if (drop) {
+            note(QStringLiteral("NO CARRIER"));
+            linePending_.clear();
+            result("NO CARRIER");
+            return;
+        }
+        const std::optional<Reply> reply = bus_.dispatch(request);
+        if (reply)
+            deliver(*reply, [this](const QByteArray &chunk) { return writeMaster(chunk); });
+    }
+}
+
+void HayesModemFront::result(const char *code)
+{
+    writeMaster(QByteArray("\r\n") + code + "\r\n");
+}
+
+bool HayesModemFront::writeMaster(const QByteArray &bytes)
+{
+    qint64 done = 0;
+    const qint64 deadline = nowMs() + MasterWriteWaitMs;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (w > 0) {
+            done += w;
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        const qint64 left = deadline - nowMs();
+        if (left <= 0 || stopping())
+            return false;
+        pollfd p{master_, POLLOUT, 0};
+        ::poll(&p, 1, int(std::min<qint64>(left, 50)));
+    }
+    return true;
+}
+
+} // namespace sim
