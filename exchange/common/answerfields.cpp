@@ -1,0 +1,44 @@
+#include "exchange/common/answerfields.h"
+
+#include <cstring>
+
+namespace exchange {
+
+float Get_Float(const quint8 *p)
+{
+    if ((p[3] & 0x7F) == 0x7F && (p[2] & 0x80) != 0)
+        return -1.0f;
+    const quint32 bits = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16)
+        | (quint32(p[3]) << 24);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+QString answerMeterNumberText(const quint8 *answer)
+{
+    QString text;
+    for (int k = 3; k >= 0; --k)
+        text += QStringLiteral("%1").arg(answer[k], 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+quint32 answerMeterNumber(const quint8 *answer, bool *ok)
+{
+    quint32 number = 0;
+    for (int k = 3; k >= 0; --k) {
+        const int high = answer[k] >> 4;
+        const int low = answer[k] & 0x0F;
+        if (high > 9 || low > 9) {
+            if (ok)
+                *ok = false;
+            return 0;
+        }
+        number = number * 100 + quint32(high * 10 + low);
+    }
+    if (ok)
+        *ok = true;
+    return number;
+}
+
+} // namespace exchange

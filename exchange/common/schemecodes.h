@@ -1,0 +1,19 @@
+#pragma once
+// SchemeCodeTable: the numeric scheme codes ("Цифровое" of "КодыСхем") a formula or
+// scheme answer is accepted with, in the meters' order. A poll keeps the position in
+// this table as its scheme index.
+#include <array>
+#include <QtGlobal>
+
+namespace exchange {
+
+constexpr int SchemeCodeCount = 23;
+extern const std::array<quint8, SchemeCodeCount> SchemeCodeTable;
+
+// Scheme index of a code not in the table.
+constexpr quint8 NoSchemeIndex = 255;
+
+// Position of `code` in SchemeCodeTable, or NoSchemeIndex.
+quint8 schemeIndexOf(int code);
+
+} // namespace exchange
