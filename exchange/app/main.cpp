@@ -1,0 +1,38 @@
+// divivororur: the exchange program. The whole command-line tail is the database path.
+#include "exchange/app/exchangewindow.h"
+
+#include "platform/singleinstance.h"
+#include "platform/widgets/widgetprompter.h"
+#include "protocol/messages.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    SingleInstance instance(QStringLiteral("MorvestaObmen"));
+    if (!instance.acquire())
+        return 0; // a copy runs already: end silently
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    WidgetPrompter widgetPrompter;
+    setPrompter(&widgetPrompter);
+
+    QStringList args = app.arguments();
+    args.removeFirst();
+    exchange::EngineConfig config;
+    config.iniPath = exchange::ExchangeSettings::pathForExecutable(app.applicationFilePath());
+    config.commandLineTail = args.join(QLatin1Char(' '));
+    config.startFolder = QDir::currentPath();
+    config.programFolder = app.applicationDirPath();
+    config.traceFilePath = config.programFolder + QLatin1Char('/')
+        + QString::fromUtf8(protocol::ExchangeWindowCaption) + QStringLiteral(".txt");
+
+    exchange::ExchangeWindow window(config);
+    window.show();
+    window.start();
+    const int rc = app.exec();
+    setPrompter(nullptr);
+    return rc;
+}
