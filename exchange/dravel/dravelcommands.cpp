@@ -1,0 +1,157 @@
+#include "exchange/dravel/dravelcommands.h"
+
+#include "protocol/requestframe.h"
+
+#include <cstring>
+
+namespace exchange::dravel {
+
+namespace {
+
+constexpr quint8 ControlMode = 4;
+constexpr quint8 ControlSpeed = 17;
+constexpr int ModeTries = 10;
+constexpr int SpeedTries = 10;
+
+// The answer's version digits: "06.54" at bytes 5, 6, (point) 8, 9.
+int digitAt(const quint8 *answer, int position)
+{
+    return int(answer[position]) - '0';
+}
+
+} // namespace
+
+const quint8 *answerOf(const MeterLink &link)
+{
+    return link.AnswerBuffer.data() + link.AnswerStart;
+}
+
+float Get_Float(const quint8 *answer, int position)
+{
+    const quint8 *b = answer + position;
+    if ((b[3] & 0x7F) == 0x7F && (b[2] & 0x80) != 0)
+        return -1.0f;
+    const quint32 bits = getUInt32(answer, position);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float Get_Float(const MeterLink &link, int position)
+{
+    return Get_Float(answerOf(link), position);
+}
+
+qint16 getInt16(const quint8 *answer, int position)
+{
+    return qint16(quint16(answer[position] | (answer[position + 1] << 8)));
+}
+
+quint32 getUInt32(const quint8 *answer, int position)
+{
+    return quint32(answer[position]) | (quint32(answer[position + 1]) << 8)
+        | (quint32(answer[position + 2]) << 16) | (quint32(answer[position + 3]) << 24);
+}
+
+qint32 getInt32(const quint8 *answer, int position)
+{
+    return qint32(getUInt32(answer, position));
+}
+
+int versionNumberOf(const quint8 *answer)
+{
+    return 1000 * digitAt(answer, 5) + 100 * digitAt(answer, 6) + 10 * digitAt(answer, 8)
+        + digitAt(answer, 9);
+}
+
+QString meterNumberTextOf(const quint8 *answer)
+{
+    return Format_AdapterNumber(answer[0], answer[1], answer[2], answer[3]);
+}
+
+VersionAnswer decodeVersion(const quint8 *answer)
+{
+    VersionAnswer v;
+    v.numberText = meterNumberTextOf(answer);
+    v.number = v.numberText.toUInt(&v.numberValid);
+    v.versionNumber = versionNumberOf(answer);
+    v.versionText = QByteArray(reinterpret_cast<const char *>(answer) + 5, 5);
+    v.model = char(answer[11]);
+    return v;
+}
+
+protocol::PackedDate decodeFlashDate(const quint8 *answer)
+{
+    return protocol::PackedDate::fromDate(answer[7], answer[8], answer[9]);
+}
+
+int exchangeRequest(MeterLink &link, int answerLength)
+{
+    return link.Read_Page(protocol::RequestFrameSize, answerLength + 16, FamilyDravel);
+}
+
+QString requestNumberText(const MeterLink &link)
+{
+    const auto &r = link.RequestBuffer;
+    return Format_AdapterNumber(r[0], r[1], r[2], r[3]);
+}
+
+int Set_ModeVU(ExchangeContext &ctx, int mode)
+{
+    MeterLink &link = ctx.link();
+    if (link.CurrentLink.IpProtocol == 1)
+        return 0;
+    const quint32 saved = link.CurrentMeterNumber;
+    link.CurrentMeterNumber = quint32(link.CurrentLink.ZUNETadr);
+    link.Make_Request(protocol::CMD_CONTROL, ControlMode, quint8(mode));
+    ctx.log().logLine(QStringLiteral("Установка режима вычислителя"));
+    int result = 2;
+    for (int attempt = 0; attempt < ModeTries; ++attempt) {
+        if (attempt > 0 && (ctx.flags().StopRequested || !ctx.pollingEnabled())) {
+            result = 3;
+            break;
+        }
+        if (exchangeRequest(link, ShortAnswer) == protocol::ExchangeOk) {
+            result = 0;
+            break;
+        }
+    }
+    link.CurrentMeterNumber = saved;
+    return result;
+}
+
+int Set_Speed(ExchangeContext &ctx, int index)
+{
+    MeterLink &link = ctx.link();
+    const bool serial = link.CurrentLink.ComPort != 0;
+    if (serial && link.CurrentLink.Modem != 0)
+        index = 0;
+    if (index < 0 || index >= int(SpeedTable.size()))
+        return -1;
+    const int speed = SpeedTable[size_t(index)];
+    link.Make_Request(protocol::CMD_CONTROL, ControlSpeed, quint8(index));
+    ctx.log().logLine(QStringLiteral("Установка скорости обмена: ") + QString::number(speed));
+    bool answered = false;
+    for (int attempt = 0; attempt < SpeedTries && !answered; ++attempt)
+        answered = exchangeRequest(link, ShortAnswer) == protocol::ExchangeOk;
+    if (!answered)
+        return -1;
+    if (serial) {
+        link.closePort(link.CurrentLink.ComPort);
+        if (link.Open_ComPort(speed) != 0)
+            return -1;
+    }
+    return index;
+}
+
+void releaseNetworkLink(ExchangeContext &ctx)
+{
+    MeterLink &link = ctx.link();
+    link.setUdpRemote(QStringLiteral("127.0.0.1"), 0);
+    if (!ctx.flags().LinkReported)
+        link.setUdpLocalPort(0);
+    if (link.tcpConnected())
+        link.closeTcp();
+}
+
+} // namespace exchange::dravel

@@ -1,0 +1,84 @@
+#pragma once
+// Dravel requests and answers that the poll, the archive reader and the impulse-input
+// control share: float decoding, the version and Flash status answers, the exchange
+// of one request, switching a network adapter's computing unit into exchange mode,
+// switching the line speed, and releasing the network link after a meter.
+//
+// Answer positions count from the first byte of the meter's own answer (the link
+// hides the echo area); `answer` below always points at that byte.
+#include "exchange/engine/exchangecontext.h"
+#include "protocol/dumprecords.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace exchange::dravel {
+
+// The meter's answer lengths; Read_Page gets them + 16 whatever the link.
+constexpr int ShortAnswer = 16;
+constexpr int MediumAnswer = 32;
+constexpr int LongAnswer = 72;
+
+// Pressure limits are tenths from this Flash date on (25.05.2016), whole units before.
+constexpr quint16 PressureLimitSwitchDate = 8849;
+
+// Version number from which a meter has a Flash status register, and from which it
+// counts a third volume integrator.
+constexpr int FlashStatusVersion = 654;
+constexpr int ThirdVolumeVersion = 623;
+
+// The answer's first byte inside the link's AnswerBuffer.
+const quint8 *answerOf(const MeterLink &link);
+
+// IEEE single at `position`, least significant byte first; infinity and NaN (all
+// exponent bits set) give -1.0.
+float Get_Float(const quint8 *answer, int position);
+float Get_Float(const MeterLink &link, int position);
+
+// Little-endian integers of an answer.
+qint16 getInt16(const quint8 *answer, int position);
+qint32 getInt32(const quint8 *answer, int position);
+quint32 getUInt32(const quint8 *answer, int position);
+
+// Version answer: 1000·d5 + 100·d6 + 10·d8 + d9 ("06.54" gives 654).
+int versionNumberOf(const quint8 *answer);
+// Bytes 3, 2, 1, 0 as hexadecimal digit pairs: the meter's number with leading zeros.
+QString meterNumberTextOf(const quint8 *answer);
+
+struct VersionAnswer {
+    QString numberText;     // 8 digits
+    bool numberValid = false;  // the text is a decimal number
+    quint32 number = 0;
+    int versionNumber = 0;
+    QByteArray versionText; // answer bytes 5-9
+    char model = 0;         // answer byte 11
+};
+VersionAnswer decodeVersion(const quint8 *answer);
+
+// Flash status answer: day (7), month (8) and two-digit year (9) as a packed date.
+protocol::PackedDate decodeFlashDate(const quint8 *answer);
+
+// Sends the 16-byte request in RequestBuffer and reads a Dravel answer of
+// `answerLength` bytes; an ExchangeResult.
+int exchangeRequest(MeterLink &link, int answerLength);
+
+// "Запрос версии: 12345678": the request's number as 8 digits.
+QString requestNumberText(const MeterLink &link);
+
+// Set_ModeVU: puts the computing unit of the network adapter (number ZUNETadr of
+// CurrentLink) into exchange mode (1) or back (0). Nothing is sent over TCP.
+// 0 done or skipped, 2 no answer, 3 interrupted (stop or polling off from the
+// second try on). CurrentMeterNumber is kept.
+// (The impulse-input control puts a head's adapter number, its `Ду`, into ZUNETadr.)
+int Set_ModeVU(ExchangeContext &ctx, int mode);
+
+// Set_Speed: switches the meter's line speed to SpeedTable[index] (index 0 over a
+// modem) and reopens a COM port at that speed. The index in effect, or -1 (no answer,
+// the port could not be reopened, or an index outside SpeedTable).
+int Set_Speed(ExchangeContext &ctx, int index);
+
+// After a meter on a network link: the UDP peer becomes 127.0.0.1:0, the UDP local
+// port 0 while no meter has answered yet, and an open TCP connection is closed.
+void releaseNetworkLink(ExchangeContext &ctx);
+
+} // namespace exchange::dravel
