@@ -263,16 +263,25 @@ void ExchangeWindow::updateTreeNode(int index)
 
 void ExchangeWindow::appendLog(const QString &line)
 {
-    memo1_->appendPlainText(line);
+    // Empty lines count: an empty memo takes the first line into its only block.
+    QTextCursor cursor(memo1_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (memoLines_ > 0)
+        cursor.insertBlock();
+    cursor.insertText(line);
+    ++memoLines_;
+    memo1_->moveCursor(QTextCursor::End);
 }
 
 void ExchangeWindow::dropFirstLogLine()
 {
     memo1_->setUpdatesEnabled(false);
-    QTextCursor cursor(memo1_->document()->firstBlock());
-    cursor.select(QTextCursor::BlockUnderCursor);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    QTextCursor cursor(memo1_->document());
+    cursor.movePosition(QTextCursor::Start);
+    if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    memoLines_ = qMax(0, memoLines_ - 1);
     memo1_->moveCursor(QTextCursor::End);
     memo1_->setUpdatesEnabled(true);
 }

@@ -89,6 +89,7 @@ private:
     QMenu *popupMenu1_ = nullptr;
     QList<QTreeWidgetItem *> treeItems_;
     int panel2Height_ = 0;
+    int memoLines_ = 0;
     bool hidesToTray_ = false;
     bool closing_ = false;
 };
