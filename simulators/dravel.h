@@ -1,11 +1,55 @@
 #pragma once
-// A simulated Dravel heat computer.
+// A simulated Dravel heat computer: the version and Flash status answers, the current
+// data of up to four heat systems (state flags, instant values, formula, channel
+// sources, limits, integrators), its measuring blocks (ИБ: address, Ду, flags), the
+// list of its valve controllers (РВ-Л) and, as a computing unit, the state of its
+// impulse inputs. It keeps a log of the requests addressed to it by name
+// ("formula/1", "limits/0/2"), and can be told to leave named requests unanswered.
 #include "simulators/simulateddevice.h"
+
+#include <QStringList>
+#include <array>
+#include <functional>
 
 namespace sim {
 
+// Raw IEEE bits of a float (instant values and integrators are kept as bits, so a
+// scenario can give infinity or NaN).
+uint32_t floatBits(float value);
+
+struct DravelLimitGroup {
+    std::array<float, 4> G{};     // min, max, dn, dv
+    std::array<int16_t, 4> t{};
+    std::array<uint8_t, 4> P{};   // raw bytes
+};
+
+// One heat system's current data, as the meter sends it.
+struct DravelHeatSystem {
+    std::array<uint8_t, 6> stateFlags{};      // state-flags answer bytes 8-13
+    std::array<uint32_t, 15> instant{};       // W, G1-G3, t1-t4, P1-P3, Gm1-Gm3, 15th
+    uint8_t schemeCode = 0;                   // formula answer byte 7
+    std::array<uint8_t, 11> sources{};        // sources answer bytes 7-17
+    std::array<DravelLimitGroup, 3> limits{};
+    int16_t t4Min = 0;
+    int16_t t4Dn = 0;
+    // Selectors 0..5 and 21: the two floats (at answer bytes 8 and 12) whose sum is
+    // the integrator.
+    std::array<std::array<uint32_t, 2>, 7> integrators{};
+};
+
+// A measuring block (ИБ) of the meter.
+struct DravelBlock {
+    int32_t address = 0;
+    uint8_t dn = 0;       // Ду byte
+    uint32_t flags = 0;   // ИБ flags word (bit 0 and bit 28 are read)
+};
+
 class DravelMeter : public SimulatedDevice {
 public:
+    static constexpr int HeatSystemCount = 4;
+    static constexpr int BlockCount = 16;
+    static constexpr int RvlCapacity = 6;
+
     explicit DravelMeter(uint32_t number);
 
     QString kind() const override;
@@ -17,17 +61,55 @@ public:
     void setModel(char letter);
     char model() const;
 
-    // Scenario keys: version, model.
+    void setFlashDate(int day, int month, int year);   // two-digit year
+    void setHeatSystem(int c, const DravelHeatSystem &data);
+    DravelHeatSystem heatSystem(int c) const;
+    void setBlock(int k, const DravelBlock &block);
+    DravelBlock block(int k) const;
+    void setRvlList(const QList<uint32_t> &addresses);  // at most six are sent
+    void setInputs(uint8_t state);                       // byte 8 of the inputs answer
+
+    // Requests (by name) the meter keeps silent to, e.g. "flash", "formula/1".
+    void setUnanswered(const QStringList &names);
+    // Names of the requests addressed to this meter, oldest first.
+    QStringList requestLog() const;
+    void clearRequestLog();
+
+    // Name of a request frame: "version", "flash", "flags/c", "values/c",
+    // "formula/c", "sources/c", "ibflags/k", "address/k", "limits/c/g", "t4limits/c",
+    // "integrator/c/s", "rvl", "mode/m" (13/4/m; the impulse inputs are "mode/128"),
+    // "speed/i"; any other frame "cmd/" and its bytes 4-9 in decimal.
+    static QString requestName(const QByteArray &request);
+
+    // Scenario keys: version, model, flash, rvl, inputs, unanswered, block.K and the
+    // per-heat-system keys tsC.flags, tsC.values, tsC.scheme, tsC.sources,
+    // tsC.limitsG, tsC.t4limits, tsC.integrators (simulators/README.md).
     bool configure(const QMap<QString, QString> &settings, QString *error) override;
 
 protected:
     QByteArray answer(const QByteArray &request) override;
+    // Frames the current-data set does not know (archive commands): the plain
+    // answer, or empty for none. Called with the device locked.
+    virtual QByteArray answerOther(const QByteArray &request);
+
+    // An answer of `length` bytes: own number, the command, `payload` written at
+    // byte 5 onwards by the caller, check bytes at the end.
+    QByteArray frame(uint8_t command, int length, const std::function<void(char *)> &fill) const;
 
 private:
+    bool configureOne(const QString &key, const QString &value, QString *why);
+    QByteArray currentDataAnswer(const QByteArray &request, const QString &name) const;
     QByteArray versionAnswer() const;
 
     QByteArray version_ = "06.54";
     char model_ = 'A';
+    uint8_t flashDay_ = 1, flashMonth_ = 1, flashYear_ = 16;
+    std::array<DravelHeatSystem, HeatSystemCount> systems_{};
+    std::array<DravelBlock, BlockCount> blocks_{};
+    QList<uint32_t> rvl_;
+    uint8_t inputs_ = 0;
+    QStringList unanswered_;
+    QStringList requestLog_;
 };
 
 } // namespace sim
