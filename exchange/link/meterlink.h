@@ -143,7 +143,7 @@ public:
 private:
     // UDP: waits up to sliceMs of real time for a datagram, then handles every one queued.
     void awaitDatagrams(int sliceMs);
-    void drainDatagrams();
+    void drainDatagrams(bool stopAtAnswer = false, bool knownPending = false);
     void ensureUdpSocket();
     bool connectTcp();
     // Trace of a datagram's head line: "[date time] <what>IP:... Port:... Bytes:... Time:..."

@@ -22,6 +22,7 @@ struct MeterLink::Private {
     QByteArray udpRequestNumber;   // bytes 0-3 of the request
     bool udpUniversal = false;     // request to the universal number: any number answers
     bool drainingUdp = false;
+    QByteArray datagramBuffer;     // one datagram at a time is read into it
 };
 
 namespace linkwait {

@@ -22,6 +22,7 @@ constexpr int BusyPauseMs = 100;
 constexpr int BusyUdpTimeout = 2500;
 constexpr int NormalUdpTimeout = 1000;
 constexpr int ShortAnswer = 16;
+constexpr int MaxDatagram = 65536;
 
 bool checkBytesMatch(const quint8 *bytes, int covered)
 {
@@ -103,28 +104,34 @@ void MeterLink::awaitDatagrams(int sliceMs)
 {
     if (!d->udp)
         return;
-    if (sliceMs > 0 && !d->udp->hasPendingDatagrams()) {
+    bool readable = false;
+    if (sliceMs > 0) {
+        // Returns at once when a datagram is already queued.
         pollfd p{int(d->udp->socketDescriptor()), POLLIN, 0};
-        ::poll(&p, 1, sliceMs);
+        readable = ::poll(&p, 1, sliceMs) > 0 && (p.revents & POLLIN);
     }
-    drainDatagrams();
+    drainDatagrams(true, readable);
 }
 
-void MeterLink::drainDatagrams()
+void MeterLink::drainDatagrams(bool stopAtAnswer, bool knownPending)
 {
     if (!d->udp || d->drainingUdp)
         return;
     d->drainingUdp = true;
-    while (d->udp->hasPendingDatagrams()) {
-        const qint64 size = d->udp->pendingDatagramSize();
-        QByteArray datagram(int(std::max<qint64>(size, 0)), Qt::Uninitialized);
+    if (d->datagramBuffer.isEmpty())
+        d->datagramBuffer.resize(MaxDatagram);
+    for (bool pending = knownPending || d->udp->hasPendingDatagrams(); pending;
+         pending = d->udp->hasPendingDatagrams()) {
         QHostAddress sender;
         quint16 senderPort = 0;
-        const qint64 got = d->udp->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        const qint64 got = d->udp->readDatagram(d->datagramBuffer.data(), d->datagramBuffer.size(),
+                                                &sender, &senderPort);
         if (got < 0)
             break;
-        datagram.truncate(int(got));
-        NMUDP1DataReceived(datagram, sender, senderPort);
+        NMUDP1DataReceived(QByteArray(d->datagramBuffer.constData(), int(got)), sender, senderPort);
+        // What else is queued is handled by the next drain or event pass.
+        if (stopAtAnswer && AnswerArrived)
+            break;
     }
     d->drainingUdp = false;
 }
