@@ -1,5 +1,7 @@
 #include "simulators/dravel.h"
 
+#include "simulators/dravelarchive.h"
+
 #include "protocol/requestframe.h"
 
 #include <QRegularExpression>
@@ -221,6 +223,24 @@ void DravelMeter::setFlashDate(int day, int month, int year)
     flashYear_ = uint8_t(year);
 }
 
+std::array<uint8_t, 3> DravelMeter::flashDate() const
+{
+    QMutexLocker lock(&mutex());
+    return {flashDay_, flashMonth_, flashYear_};
+}
+
+void DravelMeter::setArchive(std::shared_ptr<DravelArchive> archive)
+{
+    QMutexLocker lock(&mutex());
+    archive_ = std::move(archive);
+}
+
+std::shared_ptr<DravelArchive> DravelMeter::archive() const
+{
+    QMutexLocker lock(&mutex());
+    return archive_;
+}
+
 void DravelMeter::setHeatSystem(int c, const DravelHeatSystem &data)
 {
     QMutexLocker lock(&mutex());
@@ -360,6 +380,16 @@ bool DravelMeter::configureOne(const QString &key, const QString &value, QString
         setModel(latin.at(0));
         return true;
     }
+    if (key.startsWith(QLatin1String("archive."))) {
+        QMutexLocker lock(&mutex());
+        if (!archive_)
+            archive_ = std::make_shared<DravelArchive>(number());
+        bool known = false;
+        const bool ok = archive_->configure(key.mid(8), value, &known, why);
+        if (!known)
+            *why = QStringLiteral("unknown key");
+        return ok;
+    }
     QMutexLocker lock(&mutex());
     if (key == QLatin1String("flash"))
         return parseShortDate(value, flashDay_, flashMonth_, flashYear_);
@@ -468,6 +498,11 @@ QByteArray DravelMeter::answer(const QByteArray &request)
         return QByteArray();
     if (quint8(request.at(4)) == protocol::CMD_VERSION)
         return versionAnswer();
+    if (archive_) {
+        const QByteArray archived = archive_->answer(request, number());
+        if (!archived.isEmpty())
+            return archived;
+    }
     const QByteArray current = currentDataAnswer(request, name);
     return current.isEmpty() ? answerOther(request) : current;
 }
@@ -533,7 +568,12 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
         });
     }
     if (name.startsWith(QLatin1String("formula/")))
-        return frame(command, ShortAnswer, [&](char *p) { p[7] = char(s.schemeCode); });
+        return frame(command, ShortAnswer, [&](char *p) {
+            p[7] = char(s.schemeCode);
+            // The codes of all four heat systems follow (read by the archive reader).
+            for (int k = 0; k < HeatSystemCount; ++k)
+                p[8 + k] = char(systems_[size_t(k)].schemeCode);
+        });
     if (name.startsWith(QLatin1String("sources/"))) {
         return frame(command, MediumAnswer, [&](char *p) {
             for (size_t k = 0; k < s.sources.size(); ++k)

@@ -10,8 +10,11 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace sim {
+
+class DravelArchive;
 
 // Raw IEEE bits of a float (instant values and integrators are kept as bits, so a
 // scenario can give infinity or NaN).
@@ -62,6 +65,7 @@ public:
     char model() const;
 
     void setFlashDate(int day, int month, int year);   // two-digit year
+    std::array<uint8_t, 3> flashDate() const;          // day, month, two-digit year
     void setHeatSystem(int c, const DravelHeatSystem &data);
     DravelHeatSystem heatSystem(int c) const;
     void setBlock(int k, const DravelBlock &block);
@@ -80,6 +84,12 @@ public:
     // "integrator/c/s", "rvl", "mode/m" (13/4/m; the impulse inputs are "mode/128"),
     // "speed/i"; any other frame "cmd/" and its bytes 4-9 in decimal.
     static QString requestName(const QByteArray &request);
+
+    // The meter's archives (simulators/dravelarchive.h), which answer the archive
+    // commands ahead of the current-data set. Scenario keys "archive.*" go to them
+    // (and give the meter one when it has none); nullptr takes them away.
+    void setArchive(std::shared_ptr<DravelArchive> archive);
+    std::shared_ptr<DravelArchive> archive() const;
 
     // Scenario keys: version, model, flash, rvl, inputs, unanswered, block.K and the
     // per-heat-system keys tsC.flags, tsC.values, tsC.scheme, tsC.sources,
@@ -110,6 +120,7 @@ private:
     uint8_t inputs_ = 0;
     QStringList unanswered_;
     QStringList requestLog_;
+    std::shared_ptr<DravelArchive> archive_;
 };
 
 } // namespace sim

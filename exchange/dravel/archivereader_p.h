@@ -1,0 +1,35 @@
+#pragma once
+// The state of one reading in progress, shared by the reader's two source files.
+#include "exchange/dravel/archivereader.h"
+
+namespace exchange::dravel {
+
+struct DravelArchiveReader::Reading {
+    qint32 number = 0;
+    bool dateRange = false;
+    bool appendAsked = false;
+    bool fromWorkstation = false;
+    protocol::ArchiveOptions options;
+
+    QString folder;
+    QString dumpName;
+    std::unique_ptr<protocol::DumpWriter> writer;
+
+    // Appending: the earlier dump, read in place while the new one is written.
+    bool appending = false;
+    protocol::DumpReader old;
+    uint32_t oldCounts[protocol::DumpSectionCount] = {0, 0, 0, 0, 0};
+
+    bool resumed = false;
+    protocol::ResumeState saved;
+
+    // Where the reading stands, for the resume state.
+    int section = 0;
+    uint32_t k = 0;
+    uint32_t skipped = 0;
+    bool ringKnown = false;     // the section's ring has been taken for this section
+
+    ArchiveProgress progress;
+};
+
+} // namespace exchange::dravel
