@@ -1,0 +1,55 @@
+#pragma once
+// Save_DV: writes what one Dravel poll brought into the heat system's rows of
+// "Сост_сч" (values, limits, state flags, integrators, failure mark) and "Счетчики"
+// (scheme, channel sources, valve-controller addresses). Only the parts that arrived
+// in this poll are written; the others keep their earlier values. A heat system
+// without its rows gets them. Everything of one heat system is written in one
+// transaction: all or nothing.
+#include "exchange/dravel/dravelsession.h"
+#include "exchange/engine/exchangecontext.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace exchange::dravel {
+
+enum SaveMode : int { SavePollData = 0, SaveNoAnswer = 1 };
+
+// A write the database refused: the edit is undone and the running pass is to end
+// (the polling pass catches every exception and drops its remaining rows).
+class SaveAborted : public std::exception {
+public:
+    const char *what() const noexcept override { return "Save_DV aborted"; }
+};
+
+// Field and value pairs of one row; a null value clears the field.
+using FieldValues = std::vector<std::pair<QString, QVariant>>;
+
+// What mode 0 writes, built from the poll data and marks (plain functions, so the
+// mapping can be checked without a database).
+FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m);
+FieldValues channelFieldsOf(const DravelPollData &d, const AnsweredMarks &m);
+
+class DravelWriter {
+public:
+    DravelWriter(ExchangeContext &ctx, const DravelSession &session);
+
+    // mode SaveNoAnswer marks the heat system (Код_сч `code`) as not answering;
+    // SavePollData writes the poll. Throws SaveAborted when the database refuses.
+    void Save_DV(int code, int mode);
+
+private:
+    // Updates the row `key` = code of `table`, inserting it first when it is missing.
+    bool upsert(QSqlDatabase &db, const QString &table, const QString &key, int code,
+                const FieldValues &fields, QString *error);
+    [[noreturn]] void abort(bool channelsTable);
+
+    ExchangeContext &ctx_;
+    const DravelSession &session_;
+};
+
+} // namespace exchange::dravel

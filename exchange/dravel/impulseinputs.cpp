@@ -1,0 +1,163 @@
+#include "exchange/dravel/impulseinputs.h"
+
+#include "exchange/dravel/dravelanswers.h"
+#include "exchange/dravel/dravelcommands.h"
+#include "exchange/link/modem.h"
+#include "protocol/requestframe.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVector>
+
+namespace exchange::dravel {
+
+namespace {
+
+constexpr quint8 ControlMode = 4;
+constexpr quint8 InputsMode = 128;
+constexpr int NoAnswerValue = -1;
+constexpr quint8 InputBit28 = 0x10;   // byte 35 of the ИБ flags answer
+
+QVector<ImpulseHead> readHeads(const QSqlDatabase &db)
+{
+    QVector<ImpulseHead> heads;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT \"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\", \"ComPort\","
+            " \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Telephon\""
+            " FROM \"Список_ИБ\" ORDER BY \"Код\"")))
+        return heads;
+    while (q.next()) {
+        ImpulseHead h;
+        h.code = q.value(0).toInt();
+        h.control = q.value(1).toInt();
+        h.hasNumber = !q.value(2).isNull() && !q.value(2).toString().isEmpty();
+        h.number = q.value(2).toInt();
+        h.headAddress = q.value(3).toInt();
+        h.index = q.value(4).toInt();
+        h.adapter = q.value(5).toInt();
+        h.link.ComPort = q.value(6).toInt();
+        h.link.Protocol = q.value(7).toInt();
+        h.link.Modem = q.value(8).toInt();
+        h.link.IPadr = q.value(9).toString();
+        h.link.TcpPort = q.value(10).toInt();
+        h.link.IpProtocol = q.value(11).toInt();
+        h.Telephon = q.value(12).toString();
+        heads.append(h);
+    }
+    return heads;
+}
+
+} // namespace
+
+DravelImpulseInputs::DravelImpulseInputs(ExchangeContext &ctx, DravelSession &session)
+    : ctx_(ctx), session_(session)
+{
+}
+
+void DravelImpulseInputs::Control_Inputs()
+{
+    MeterLink &link = ctx_.link();
+    const quint32 savedNumber = link.CurrentMeterNumber;
+    ctx_.log().logLine(QString());
+    ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: START"));
+    for (const ImpulseHead &head : readHeads(ctx_.database())) {
+        if (head.control == 0 || !head.hasNumber || head.link.IPadr.isEmpty())
+            continue;
+        if (controlHead(head) == Walk::End)
+            break;
+    }
+    link.CurrentMeterNumber = savedNumber;
+    ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: STOP"));
+    ctx_.log().logLine(QString());
+}
+
+DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &head)
+{
+    MeterLink &link = ctx_.link();
+    link.CurrentMeterNumber = quint32(head.number);
+    link.CurrentLink = head.link;
+    link.CurrentLink.ZUNETadr = head.adapter;
+    bool ready = false;
+    if (setUpLink(head, &ready) == Walk::End)
+        return Walk::End;
+    if (!ready)
+        return Walk::Next;
+
+    const bool unit = head.isComputingUnit();
+    ctx_.log().logLine(QString());
+    ctx_.log().logLine((unit ? QStringLiteral("Контроль импульсных входов ВУ")
+                             : QStringLiteral("Контроль импульсных входов ИБ"))
+                       + QString::number(head.input()) + QLatin1Char(':'));
+    if (unit)
+        link.Make_Request(protocol::CMD_CONTROL, ControlMode, InputsMode);
+    else
+        link.Make_Request(protocol::CMD_READ_BLOCK, 0, quint8(head.input()), IbFlagsSelector);
+    const int answerLength = unit ? ShortAnswer : LongAnswer;
+    int value = NoAnswerValue;
+    for (int attempt = 0; attempt < session_.RetryCount; ++attempt) {
+        link.pumpMessages();
+        if (!ctx_.pollingEnabled())
+            return Walk::End;
+        if (exchangeRequest(link, answerLength) == protocol::ExchangeOk) {
+            const quint8 *a = answerOf(link);
+            value = unit ? (a[8] & 3) : ((a[35] & InputBit28) ? 1 : 0);
+            break;
+        }
+    }
+    writeValue(head.code, value);
+    if (link.CurrentLink.ComPort == 0)
+        Set_ModeVU(ctx_, 0);
+    return Walk::Next;
+}
+
+DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head, bool *ready)
+{
+    MeterLink &link = ctx_.link();
+    ModemDialogue &modem = link.modem();
+    auto hangUp = [&] {
+        if (modem.ModemCall != 0)
+            modem.HangUp_Modem();
+    };
+    *ready = false;
+    if (head.link.ComPort != 0) {
+        if (link.Open_ComPort(9600) != 0)
+            return Walk::Next;
+        if (head.link.Modem == 0) {
+            hangUp();
+        } else if (head.Telephon != modem.DialedPhone || head.link.Modem != modem.DialedModemType) {
+            hangUp();
+            const bool connected = modem.Call_Modem(head.Telephon);
+            modem.ModemCall = connected ? 1 : 0;
+            if (!connected)
+                return Walk::End;
+            modem.DialedPhone = head.Telephon;
+            modem.DialedModemType = head.link.Modem;
+        }
+        *ready = true;
+        return Walk::Next;
+    }
+    hangUp();
+    if (head.link.IpProtocol == 0) {
+        link.setUdpRemote(head.link.IPadr, head.link.TcpPort);
+        if (!ctx_.flags().LinkReported)
+            link.setUdpLocalPort(head.link.TcpPort);
+    } else if (head.link.IpProtocol == 1) {
+        link.setTcpRemote(head.link.IPadr, head.link.TcpPort);
+    }
+    link.AnswerStart = 16;
+    *ready = Set_ModeVU(ctx_, 1) == 0;
+    return Walk::Next;
+}
+
+void DravelImpulseInputs::writeValue(int code, int value)
+{
+    QSqlQuery q(ctx_.database());
+    q.prepare(QStringLiteral("UPDATE \"Список_ИБ\" SET \"Значение\" = ? WHERE \"Код\" = ?"));
+    q.addBindValue(value);
+    q.addBindValue(code);
+    q.exec();
+}
+
+} // namespace exchange::dravel
