@@ -1,8 +1,10 @@
 #include "simulators/scenario.h"
 
 #include "simulators/dravel.h"
+#include "simulators/km5.h"
 #include "simulators/netfront.h"
 #include "simulators/ptyfront.h"
+#include "simulators/tem106.h"
 
 namespace sim {
 
@@ -119,6 +121,10 @@ std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *err
     std::shared_ptr<SimulatedDevice> device;
     if (spec.kind == QLatin1String("dravel"))
         device = std::make_shared<DravelMeter>(spec.number);
+    else if (spec.kind == QLatin1String("km5"))
+        device = std::make_shared<Km5Meter>(spec.number);
+    else if (spec.kind == QLatin1String("tem106"))
+        device = std::make_shared<Tem106Meter>(spec.number);
     if (!device) {
         fail(error, spec.line, QStringLiteral("unknown device kind \"%1\"").arg(spec.kind));
         return nullptr;

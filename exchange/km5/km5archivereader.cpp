@@ -1,0 +1,465 @@
+#include "exchange/km5/km5archivereader.h"
+
+#include "exchange/common/answerfields.h"
+#include "exchange/km5/km5commands.h"
+#include "exchange/km5/km5exchange.h"
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "protocol/dumpbackup.h"
+#include "protocol/messages.h"
+
+#include <QCoreApplication>
+
+namespace exchange::km5 {
+
+using namespace protocol;
+
+namespace {
+
+constexpr int ClockRequestTotalsItem = 0;
+constexpr int HeaderTotalsItems[] = {1, 2, 3, 4, 5, 7};
+constexpr int ConfigurationBlocks = DumpEepromSize / MemoryBlockSize;   // 32
+constexpr int MemoryDataByte = 9;
+constexpr quint8 EventSectionParameter = 4;
+constexpr quint8 SearchFoundBit = 0x40;
+
+const char *const ReadingTexts[DumpSectionCount] = {
+    ". Чтение часового архива ", ". Чтение суточного архива ", ". Чтение месячного архива ",
+    ". Чтение годового архива ", ". Чтение архива событий "};
+
+int entrySize(int section)
+{
+    return section == EventSection ? EventRecord::Size : DumpRecord::Size;
+}
+
+QString meterText(qint32 number)
+{
+    return QStringLiteral("Счетчик № ") + QString::number(number);
+}
+
+} // namespace
+
+Km5ArchiveReader::Km5ArchiveReader(ExchangeContext &context) : ctx_(context) {}
+
+Km5ArchiveReader::~Km5ArchiveReader() = default;
+
+void Km5ArchiveReader::Read_ArhivKM(qint32 number, int request)
+{
+    begin(number);
+    if (readVersion() && openDump(number, request)) {
+        if (readHead()) {
+            sectionsReached_ = true;
+            bool complete = true;
+            for (int h = 0; h < DumpSectionCount && complete; ++h) {
+                complete = readSection(h);
+                if (!complete && mode_ == Mode::Append)
+                    keepPreviousFrom(h);
+            }
+            if (complete)
+                result_ = ArchiveRead;
+        }
+        finishDump();
+    }
+    end();
+}
+
+void Km5ArchiveReader::begin(qint32 number)
+{
+    ctx_.setStatusText(2, meterText(number) + QStringLiteral(". Чтение архива"));
+    previousEntries_ = {};
+    lastPercent_ = 0;
+    result_ = ArchiveReadError;
+}
+
+bool Km5ArchiveReader::ask(const QString &logText, int answerLength, int failResult, bool stopCheck)
+{
+    ctx_.log().logLine(logText);
+    CycleFlags &flags = ctx_.flags();
+    std::function<bool()> stop;
+    if (stopCheck)
+        stop = [&flags] { return flags.StopRequested; };
+    switch (exchangeWithTries(ctx_.link(), answerLength, ReadTries, stop)) {
+    case TryOutcome::Answered: return true;
+    case TryOutcome::Stopped: result_ = ArchiveStoppedByUser; return false;
+    case TryOutcome::Failed: result_ = failResult; return false;
+    }
+    return false;
+}
+
+bool Km5ArchiveReader::readVersion()
+{
+    MeterLink &link = ctx_.link();
+    link.Make_Request(KM5_VERSION);
+    if (!ask(QStringLiteral("Запрос версии:"), ShortAnswerLength, ArchiveNoLink))
+        return false;
+    Decode_ArhivKM(ArchiveDecodeVersion);
+    return true;
+}
+
+void Km5ArchiveReader::Decode_ArhivKM(int kind)
+{
+    MeterLink &link = ctx_.link();
+    const quint8 *a = link.AnswerBuffer.data();
+    if (kind == ArchiveDecodeVersion) {
+        bool ok = false;
+        const quint32 number = answerMeterNumber(a, &ok);
+        if (ok)
+            link.CurrentMeterNumber = number;
+        numberText_ = answerMeterNumberText(a);
+        versionNumber_ = km5VersionNumber(a + 5);
+        setHeaderFromVersion(header_, a);
+    } else if (kind == ArchiveDecodeClock) {
+        setHeaderFromClock(header_, a);
+    } else if (kind >= ArchiveDecodeSectionHeader && kind < ArchiveDecodeSectionHeader + DumpSectionCount) {
+        ring_ = SectionRing::fromHeaderAnswer(a);
+    } else if (kind >= ArchiveDecodeTotals && kind < ArchiveDecodeTotals + 6) {
+        setHeaderTotals(header_, HeaderTotalsItems[kind - ArchiveDecodeTotals], a);
+    } else if (kind == ArchiveDecodeSearch) {
+        searchFound_ = (a[5] & SearchFoundBit) != 0;
+        searchIndex_ = a[6] | (a[7] << 8);
+        searchHour_ = {bcdValue(a[9]), bcdValue(a[10]), bcdValue(a[11]), bcdValue(a[13])};
+    } else if (kind == ArchiveDecodeRecord) {
+        entry_ = dumpRecordFromAnswer(a);
+    } else if (kind == ArchiveDecodeEvent) {
+        entry_ = dumpEventFromAnswer(a);
+    } else if (kind == ArchiveDecodeSearchRecord) {
+        searchHour_ = {bcdValue(a[6]), bcdValue(a[7]), bcdValue(a[8]), bcdValue(a[10])};
+    }
+}
+
+// The replace-or-append answer, the dated copy, and the working file.
+bool Km5ArchiveReader::openDump(qint32 number, int request)
+{
+    const QString folder = ctx_.archiveFolder();
+    const QString name = dumpFileName(quint32(number), DumpKind::Km5);
+    writer_ = std::make_unique<DumpWriter>(folder, name);
+    mode_ = Mode::New;
+    if (writer_->targetExists()) {
+        if (!askReplaceOrAppend(request, mode_)) {
+            result_ = ArchiveStoppedByUser;
+            return false;
+        }
+        const DatedCopyOutcome copy = makeDatedCopy(folder, name, currentClock().now());
+        if (copy.result == DatedCopyResult::FolderFailed) {
+            errorMessage(CannotCreateBdBakText);
+            result_ = ArchiveReadError;
+            return false;
+        }
+        if (copy.result == DatedCopyResult::CopyFailed)
+            ctx_.log().logLine(copy.errorText);
+        if (mode_ == Mode::Append)
+            takePreviousDump();
+    }
+    if (!writer_->create()) {
+        errorMessage(ErrorWriteFileText);
+        result_ = ArchiveReadError;
+        return false;
+    }
+    header_.schemeCodes = {0, AbsentSchemeCode, AbsentSchemeCode, AbsentSchemeCode};
+    return true;
+}
+
+// A request from the workstation asks nothing: the KM-5 family code alone replaces,
+// anything more appends. The operator's own reading asks.
+bool Km5ArchiveReader::askReplaceOrAppend(int request, Mode &mode)
+{
+    if (ctx_.flags().ArchivePending) {
+        mode = request == FamilyKm5 ? Mode::Replace : Mode::Append;
+        return true;
+    }
+    ctx_.showWindow();
+    const Prompter::Answer answer = prompter().message(
+        QStringLiteral("Чтение архива"),
+        QStringLiteral("Файл уже существует. Заменить?\n   Да - заменить, Нет - дописать."),
+        Prompter::Question, Prompter::YesNoCancel);
+    if (answer == Prompter::Yes)
+        mode = Mode::Replace;
+    else if (answer == Prompter::No)
+        mode = Mode::Append;
+    else
+        return false;
+    return true;
+}
+
+// The earlier dump's sections, to be copied after the new records. A file that is not
+// a KM-5 dump gives none (it stays as <number>.bak).
+void Km5ArchiveReader::takePreviousDump()
+{
+    if (!previous_.open(writer_->targetPath())) {
+        errorMessage(ErrorReadFileText);
+        return;
+    }
+    if (previous_.header().hasMagic(Km5Magic))
+        previousEntries_ = previous_.header().sections;
+}
+
+// Clock and scheme, totals and configuration memory.
+bool Km5ArchiveReader::readHead()
+{
+    MeterLink &link = ctx_.link();
+    if (versionNumber_ >= ClockCommandVersion)
+        link.Make_Request(KM5_CLOCK);
+    else
+        link.Make_Request(KM5_TOTALS, ClockRequestTotalsItem);
+    if (!ask(QStringLiteral("Запрос Дата/Время:"), answerLength(link.RequestBuffer[4]), ArchiveReadError))
+        return false;
+    Decode_ArhivKM(ArchiveDecodeClock);
+
+    header_.totals = {};
+    for (int i = 0; i < 6; ++i) {
+        link.Make_Request(KM5_TOTALS, quint8(HeaderTotalsItems[i]));
+        if (!ask(QStringLiteral("Запрос мгновенных значений:"), ShortAnswerLength, ArchiveReadError))
+            return false;
+        Decode_ArhivKM(ArchiveDecodeTotals + i);
+    }
+
+    for (int i = 0; i < ConfigurationBlocks; ++i) {
+        const int address = MemoryBlockSize * i;
+        link.Make_Request(KM5_MEMORY, 0, quint8(address), quint8(address >> 8), MemoryBlockSize);
+        if (!ask(QStringLiteral("Чтение EEPROM:"), ShortAnswerLength, ArchiveReadError))
+            return false;
+        appendToDump(QByteArray(reinterpret_cast<const char *>(link.AnswerBuffer.data() + MemoryDataByte),
+                                MemoryBlockSize));
+    }
+    return true;
+}
+
+// One section: its ring, the records to read (all of them, or when appending the ones
+// after the earlier dump's newest), the records, and the earlier records after them.
+// False when the reading ends in it.
+bool Km5ArchiveReader::readSection(int h)
+{
+    MeterLink &link = ctx_.link();
+    DumpSectionEntry &entry = header_.sections[size_t(h)];
+    entry = {};
+    pending_.clear();
+    ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_);
+    link.Make_Request(KM5_ARCHIVE_HEADER, quint8(h));
+    if (!ask(QStringLiteral("Запрос заголовка архива:"), ShortAnswerLength, ArchiveReadError))
+        return false;
+    Decode_ArhivKM(ArchiveDecodeSectionHeader + h);
+    int count = ring_.count();
+    if (!ring_.hasRecords)
+        ctx_.log().logLine(QStringLiteral("Пустой архив"));
+
+    const ArchiveOptions &options = ctx_.flags().ArchiveOptions;
+    if ((h == HourlySection && !options.hourly) || (h == EventSection && !options.events))
+        count = 0;
+    if (mode_ == Mode::Append && h != EventSection && count > 0 && !searchNewer(h, count))
+        return false;
+
+    entry.offset = quint32(writer_->size());
+    if (!readRecords(h, count))
+        return false;
+    endSection(h, count);
+    return true;
+}
+
+// The append search: from the record the meter finds for the earlier dump's newest
+// date and hour, forward to the first later record. With no earlier record in the
+// section every record is new.
+bool Km5ArchiveReader::searchNewer(int h, int &count)
+{
+    const DumpSectionEntry &old = previousEntries_[size_t(h)];
+    if (old.count == 0)
+        return true;
+    const QByteArray newest = previous_.read(old.offset, 6);
+    if (newest.size() < 6) {
+        errorMessage(ErrorReadFileText);
+        return true;
+    }
+    const RecordHour previousHour = hourOfDumpRecord(newest);
+    MeterLink &link = ctx_.link();
+    link.Make_Request(KM5_ARCHIVE_SEARCH, quint8(h), quint8(newest.at(0)), quint8(newest.at(1)),
+                      quint8(newest.at(2)), quint8(newest.at(3)));
+    if (!ask(QStringLiteral("Поиск записи архива:"), ShortAnswerLength, ArchiveNoLink, false))
+        return false;
+    Decode_ArhivKM(ArchiveDecodeSearch);
+    if (!searchFound_) {
+        ctx_.log().logLine(QStringLiteral("Пустой архив"));
+        count = 0;
+        return true;
+    }
+    int index = searchIndex_;
+    bool later = false;
+    // Never more steps than the ring has places, whatever the answers say.
+    for (int steps = 0; steps <= ring_.lastIndex; ++steps) {
+        later = searchHour_.laterThan(previousHour);
+        if (later || index == ring_.newestIndex)
+            break;
+        index = index >= ring_.lastIndex ? 0 : index + 1;
+        link.Make_Request(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
+        if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError, false))
+            return false;
+        Decode_ArhivKM(ArchiveDecodeSearchRecord);
+    }
+    const int n = ring_.newestIndex;
+    count = (n >= index ? n - index : ring_.lastIndex + n + 1 - index) + (later ? 1 : 0);
+    count = qBound(0, count, ring_.count());
+    return true;
+}
+
+bool Km5ArchiveReader::readRecords(int h, int count)
+{
+    MeterLink &link = ctx_.link();
+    DumpSectionEntry &entry = header_.sections[size_t(h)];
+    const bool events = h == EventSection;
+    for (int i = 0; i < count; ++i) {
+        postProgress(h, i, count);
+        const int index = ring_.indexOf(i);
+        // A stop leaves the records read so far; their number is the section's count.
+        entry.count = quint32(i);
+        if (ctx_.flags().StopRequested) {
+            result_ = ArchiveStoppedByUser;
+            return false;
+        }
+        ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_ + QString::fromUtf8(ReadingTexts[h])
+                                  + QString::number(index) + QLatin1Char('/') + QString::number(count - 1));
+        if (events) {
+            link.Make_Request(KM5_EVENT_RECORD, EventSectionParameter, quint8(index), quint8(index >> 8));
+            if (!ask(QStringLiteral("Запрос записи архива событий:"), ShortAnswerLength, ArchiveReadError))
+                return false;
+            Decode_ArhivKM(ArchiveDecodeEvent);
+        } else {
+            link.Make_Request(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
+            if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError))
+                return false;
+            Decode_ArhivKM(ArchiveDecodeRecord);
+        }
+        // An appending reading keeps a section's new entries until the section is
+        // complete, so a stop never leaves new records in front of a gap.
+        if (mode_ == Mode::Append)
+            pending_ += entry_;
+        else
+            appendToDump(entry_);
+    }
+    entry.count = quint32(count);
+    return true;
+}
+
+// A completed section: when appending, its new entries, then the earlier ones.
+void Km5ArchiveReader::endSection(int h, int newCount)
+{
+    if (mode_ != Mode::Append)
+        return;
+    appendToDump(pending_);
+    pending_.clear();
+    const int kept = h == EventSection ? mergePreviousEvents() : copyPrevious(h);
+    header_.sections[size_t(h)].count = quint32(newCount + kept);
+}
+
+// Copies the earlier dump's entries of a section; returns how many were copied.
+int Km5ArchiveReader::copyPrevious(int h)
+{
+    const DumpSectionEntry &old = previousEntries_[size_t(h)];
+    const int size = entrySize(h);
+    for (quint32 i = 0; i < old.count; ++i) {
+        const QByteArray bytes = previous_.read(qint64(old.offset) + qint64(i) * size, size);
+        if (bytes.size() != size) {
+            errorMessage(ErrorReadFileText);
+            return int(i);
+        }
+        appendToDump(bytes);
+    }
+    return int(old.count);
+}
+
+// The earlier events after the new ones: those not later than the oldest new event,
+// an event equal to it not twice. Returns how many were copied.
+int Km5ArchiveReader::mergePreviousEvents()
+{
+    const DumpSectionEntry &old = previousEntries_[EventSection];
+    const QByteArray oldestNew = writer_->size() > qint64(header_.sections[EventSection].offset)
+        ? writer_->readAt(writer_->size() - EventRecord::Size, EventRecord::Size)
+        : QByteArray();
+    if (oldestNew.isEmpty())
+        return copyPrevious(EventSection);
+    int copied = 0;
+    bool ended = false;
+    for (quint32 i = 0; i < old.count; ++i) {
+        const QByteArray e = previous_.read(qint64(old.offset) + qint64(i) * EventRecord::Size, EventRecord::Size);
+        if (e.size() != EventRecord::Size) {
+            errorMessage(ErrorReadFileText);
+            break;
+        }
+        if (!ended) {
+            if (e == oldestNew) {
+                ended = true;
+                continue;
+            }
+            if (!eventEarlier(e, oldestNew))
+                continue;
+            ended = true;
+        }
+        appendToDump(e);
+        ++copied;
+    }
+    return copied;
+}
+
+// An appending reading that ends in section h: that section and the ones after it
+// hold the earlier dump's entries only.
+void Km5ArchiveReader::keepPreviousFrom(int h)
+{
+    pending_.clear();
+    for (int s = h; s < DumpSectionCount; ++s) {
+        DumpSectionEntry &entry = header_.sections[size_t(s)];
+        entry.offset = quint32(writer_->size());
+        entry.count = quint32(copyPrevious(s));
+    }
+}
+
+// The header goes in last; then the new dump takes the target's place, or, where the
+// reading failed and an earlier dump would be lost for less, the earlier dump stays.
+void Km5ArchiveReader::finishDump()
+{
+    if (!writer_->writeHeader(header_))
+        errorMessage(ErrorWriteFileText);
+    const bool hadPrevious = mode_ != Mode::New;
+    const bool keep = result_ == ArchiveRead || !hadPrevious
+        || (mode_ == Mode::Append && sectionsReached_);
+    if (keep) {
+        const auto commitMode = mode_ == Mode::Append ? DumpWriter::CommitMode::KeepPreviousAsBackup
+                                                      : DumpWriter::CommitMode::Replace;
+        if (!writer_->commit(commitMode)) {
+            errorMessage(ErrorWriteFileText);
+            writer_->abort();
+            if (result_ == ArchiveRead)
+                result_ = ArchiveReadError;
+        }
+    } else {
+        writer_->abort();
+    }
+    previous_.close();
+}
+
+void Km5ArchiveReader::end()
+{
+    CycleFlags &flags = ctx_.flags();
+    flags.StopRequested = false;
+    flags.ArchiveResult = result_;
+    ctx_.setStatusText(1, QStringLiteral(" "));
+    ctx_.setStatusText(2, archiveReadResultText(result_));
+}
+
+void Km5ArchiveReader::postProgress(int h, int i, int count)
+{
+    const int percent = count <= 1 ? 0 : int(100LL * i / (count - 1));
+    if (percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
+    ctx_.postToWorkstation(WM_ARCHIVE_READ, percent, h + 1);
+}
+
+void Km5ArchiveReader::appendToDump(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty() && !writer_->append(bytes))
+        errorMessage(ErrorWriteFileText);
+}
+
+void Km5ArchiveReader::errorMessage(const char *text)
+{
+    prompter().message(QCoreApplication::applicationName(), QString::fromUtf8(text));
+}
+
+} // namespace exchange::km5

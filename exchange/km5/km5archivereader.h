@@ -1,0 +1,95 @@
+#pragma once
+// Read_ArhivKM: reads a KM-5 meter's clock, totals, configuration memory and its
+// hourly, daily, monthly, yearly and event archives into <number>.km5 in the archive
+// folder, replacing the earlier dump or appending the newer records to it.
+//
+// The dump is written beside its target and takes the target's place only at the end
+// (protocol/dumpfile.h), so an earlier dump is never lost to a failed reading:
+// - a reading that replaces keeps the earlier dump when it fails or is stopped; with
+//   no earlier dump, what was read is kept, its header counts matching its records;
+// - an appending reading that fails or is stopped before the sections keeps the
+//   earlier dump as it was; once in the sections, the sections it completed hold the
+//   new records and then the earlier ones, and every other section holds exactly the
+//   earlier dump's records, so the header counts always describe the records in the
+//   file and the next append reads on from the earlier newest record. The earlier
+//   dump stays beside it as <number>.bak.
+#include "exchange/engine/exchangecontext.h"
+#include "exchange/km5/km5dump.h"
+#include "protocol/dumpfile.h"
+
+#include <memory>
+
+namespace exchange::km5 {
+
+// Decode_ArhivKM kinds.
+enum ArchiveDecodeKind : int {
+    ArchiveDecodeVersion = 0,
+    ArchiveDecodeClock = 16,
+    ArchiveDecodeSectionHeader = 17,   // + section
+    ArchiveDecodeTotals = 22,          // + position of item 1, 2, 3, 4, 5, 7
+    ArchiveDecodeSearch = 33,
+    ArchiveDecodeRecord = 34,
+    ArchiveDecodeEvent = 35,
+    ArchiveDecodeSearchRecord = 36,
+};
+
+class Km5ArchiveReader {
+public:
+    // Tries of every request of a reading.
+    static constexpr int ReadTries = 10;
+
+    explicit Km5ArchiveReader(ExchangeContext &context);
+    ~Km5ArchiveReader();
+
+    // Leaves its ArchiveReadResult in flags().ArchiveResult and clears StopRequested.
+    void Read_ArhivKM(qint32 number, int request);
+    void Decode_ArhivKM(int kind);
+
+private:
+    enum class Mode { New, Replace, Append };
+
+    void begin(qint32 number);
+    bool readVersion();
+    bool openDump(qint32 number, int request);
+    bool askReplaceOrAppend(int request, Mode &mode);
+    void takePreviousDump();
+    bool readHead();
+    bool readSection(int section);
+    bool searchNewer(int section, int &count);
+    bool readRecords(int section, int count);
+    void endSection(int section, int newCount);
+    int copyPrevious(int section);
+    int mergePreviousEvents();
+    void keepPreviousFrom(int section);
+    void finishDump();
+    void end();
+
+    // One request: logs `logText`, then up to ReadTries tries; a stop (when checked)
+    // ends the reading with 2, a failure with `failResult`.
+    bool ask(const QString &logText, int answerLength, int failResult, bool stopCheck = true);
+    void postProgress(int section, int i, int count);
+    void appendToDump(const QByteArray &bytes);
+    void errorMessage(const char *text);
+
+    ExchangeContext &ctx_;
+    int result_ = 3;
+    protocol::DumpHeader header_;
+    std::unique_ptr<protocol::DumpWriter> writer_;
+    protocol::DumpReader previous_;
+    std::array<protocol::DumpSectionEntry, protocol::DumpSectionCount> previousEntries_{};
+    Mode mode_ = Mode::New;
+    bool sectionsReached_ = false;
+    QString numberText_;
+    int versionNumber_ = 0;
+    int lastPercent_ = 0;
+
+    // Answer state of the section being read.
+    SectionRing ring_;
+    bool searchFound_ = false;
+    int searchIndex_ = 0;
+    RecordHour searchHour_;
+    QByteArray entry_;      // the record or event just read, in dump form
+    QByteArray pending_;    // an appending reading's new entries of the section
+};
+
+} // namespace exchange::km5

@@ -1,0 +1,136 @@
+// Save_KM: the KM-5 poll's values into the heat system's `Сост_сч` row and its scheme
+// into the `Счетчики` row, in one transaction.
+#include "exchange/km5/km5poller.h"
+
+#include "database/dispatcherdb.h"
+#include "database/schema.h"
+#include "exchange/common/schemecodes.h"
+#include "exchange/km5/km5commands.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace exchange::km5 {
+
+using dispatcherdb::quoted;
+
+namespace {
+
+const char *const InstantFields[InstantValueCount] = {"G1", "G2", "G3", "t1", "t2", "t3",
+                                                      "t4", "P1", "P2", "P3", "W"};
+const char *const TotalFields[TotalCount] = {"Q", "M1", "M2", "M3"};
+
+// Columns and values of one UPDATE; names come from the tables above, values are bound.
+struct Assignments {
+    QStringList columns;
+    QVariantList values;
+    void add(const QString &column, const QVariant &value)
+    {
+        columns.append(quoted(column) + QStringLiteral(" = ?"));
+        values.append(value);
+    }
+};
+
+void addLimits(Assignments &set, const LimitGroup &group, QChar letter, int channels)
+{
+    for (int k = 0; k < channels; ++k) {
+        for (int l = 0; l < LimitKindCount; ++l) {
+            if (group.mask & (1u << (l + 4 * k)))
+                set.add(letter + QString::number(k + 1) + limitSuffix(l),
+                        double(group.values[size_t(k)][size_t(l)]));
+        }
+    }
+}
+
+bool run(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Km5Poller::writeState(QString *error)
+{
+    Assignments set;
+    if (marks_.stateFlags)
+        set.add(QStringLiteral("сбои_обмена"), data_.FaultFlags);
+    if (marks_.instantValues) {
+        for (int i = 0; i < InstantValueCount; ++i)
+            set.add(QString::fromLatin1(InstantFields[i]), double(data_.instant[size_t(i)]));
+    }
+    addLimits(set, data_.pressure, QLatin1Char('P'), 4);
+    addLimits(set, data_.temperature, QLatin1Char('t'), 4);
+    addLimits(set, data_.flow, QLatin1Char('G'), 2);
+    for (int t = 0; t < TotalCount; ++t) {
+        if (marks_.integrators & (1u << t))
+            set.add(QString::fromLatin1(TotalFields[t]), double(data_.totals[size_t(t)]));
+    }
+    set.add(QStringLiteral("ошибки"), false);
+    set.values.append(rowCode_);
+    return run(ctx_.database(),
+               QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                   .arg(quoted(dispatcherdb::table::States), set.columns.join(QStringLiteral(", ")),
+                        quoted(QStringLiteral("код_сч"))),
+               set.values, error);
+}
+
+// The first `КодыСхем` row with the scheme's numeric code gives the heat system's
+// `индекс`; with no such row the index stays as it was.
+bool Km5Poller::writeScheme(QString *error)
+{
+    if (!marks_.formula || data_.SchemeIndex == NoSchemeIndex)
+        return true;
+    QSqlQuery find(ctx_.database());
+    find.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1 LIMIT 1")
+                     .arg(quoted(QStringLiteral("индекс")), quoted(dispatcherdb::table::SchemeCodes),
+                          quoted(QStringLiteral("Цифровое"))));
+    find.addBindValue(int(SchemeCodeTable[data_.SchemeIndex]));
+    if (!find.exec()) {
+        *error = find.lastError().text();
+        return false;
+    }
+    if (!find.next())
+        return true;
+    return run(ctx_.database(),
+               QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                   .arg(quoted(dispatcherdb::table::Channels), quoted(QStringLiteral("индекс")),
+                        quoted(QStringLiteral("код_счетчика"))),
+               {find.value(0), rowCode_}, error);
+}
+
+void Km5Poller::Save_KM(bool noAnswer)
+{
+    QSqlDatabase db = ctx_.database();
+    if (!db.isOpen())
+        return;
+    QString error;
+    dispatcherdb::WriteTransaction transaction(db);
+    bool ok = transaction.begin(&error);
+    if (ok && noAnswer) {
+        ok = run(db,
+                 QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                     .arg(quoted(dispatcherdb::table::States), quoted(QStringLiteral("ошибки")),
+                          quoted(QStringLiteral("код_сч"))),
+                 {true, rowCode_}, &error);
+    } else if (ok) {
+        ok = writeState(&error) && writeScheme(&error);
+    }
+    if (ok)
+        ok = transaction.commit(&error);
+    if (!ok)
+        ctx_.log().logLine(error);
+}
+
+} // namespace exchange::km5

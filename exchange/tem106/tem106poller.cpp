@@ -1,0 +1,96 @@
+#include "exchange/tem106/tem106poller.h"
+
+#include "database/schema.h"
+#include "exchange/tem106/temframe.h"
+#include "protocol/messages.h"
+#include "protocol/requestframe.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace exchange::tem106 {
+
+namespace {
+
+// The two reads of a poll: 4 bytes of version from 0x015A, 6 bytes of formulas from 0x00CA.
+constexpr quint8 VersionAddressHigh = 0x01, VersionAddressLow = 0x5A, VersionBytes = 4;
+constexpr quint8 FormulaAddressHigh = 0x00, FormulaAddressLow = 0xCA, FormulaBytes = 6;
+
+} // namespace
+
+Tem106Poller::Tem106Poller(ExchangeContext &context) : ctx_(context) {}
+
+int Tem106Poller::poll(const ObjectRow &row)
+{
+    rowCode_ = row.code;
+    return Poll_TM();
+}
+
+int Tem106Poller::Make_RequestTM(quint8 command, quint8 d0, quint8 d1, quint8 d2, quint8 d3, quint8 d4)
+{
+    MeterLink &link = ctx_.link();
+    const QByteArray frame = makeTemFrame(link.CurrentMeterNumber, command, {d0, d1, d2, d3, d4});
+    std::copy(frame.cbegin(), frame.cend(), link.RequestBuffer.begin());
+    return int(frame.size());
+}
+
+Tem106Poller::Step Tem106Poller::ask(int requestLength, int answerLength, int tries)
+{
+    MeterLink &link = ctx_.link();
+    for (int t = 0; t < tries; ++t) {
+        link.pumpMessages();
+        if (!ctx_.pollingEnabled())
+            return Step::Stopped;
+        if (link.Read_Page(requestLength, answerLength, FamilyTem106) == protocol::ExchangeOk)
+            return Step::Answered;
+    }
+    return Step::Failed;
+}
+
+int Tem106Poller::Poll_TM()
+{
+    const int versionLength =
+        Make_RequestTM(TEM_READ_MEMORY, VersionAddressHigh, VersionAddressLow, VersionBytes);
+    if (!ctx_.pollingEnabled())
+        return PollStopped;
+    ctx_.log().logLine(QStringLiteral("Запрос версии:"));
+    switch (ask(versionLength, temReadAnswerLength(VersionBytes), VersionTries)) {
+    case Step::Stopped: return PollStopped;
+    case Step::Failed:
+        Save_TM(true);
+        return PollNoAnswer;
+    case Step::Answered: break;
+    }
+    CycleFlags &flags = ctx_.flags();
+    if (!flags.LinkReported) {
+        flags.LinkReported = true;
+        ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().CurrentLink.ComPort,
+                               protocol::LinkFirstAnswer);
+    }
+
+    const int formulaLength =
+        Make_RequestTM(TEM_READ_MEMORY, FormulaAddressHigh, FormulaAddressLow, FormulaBytes);
+    ctx_.log().logLine(QStringLiteral("Запрос формул расчета в ТС:"));
+    if (ask(formulaLength, temReadAnswerLength(FormulaBytes), FormulaTries) == Step::Stopped)
+        return PollStopped;
+    Save_TM(false);
+    return PollPartial;
+}
+
+void Tem106Poller::Save_TM(bool noAnswer)
+{
+    QSqlDatabase db = ctx_.database();
+    if (!db.isOpen())
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                  .arg(dispatcherdb::quoted(dispatcherdb::table::States),
+                       dispatcherdb::quoted(QStringLiteral("ошибки")),
+                       dispatcherdb::quoted(QStringLiteral("код_сч"))));
+    q.addBindValue(noAnswer);
+    q.addBindValue(rowCode_);
+    if (!q.exec())
+        ctx_.log().logLine(q.lastError().text());
+}
+
+} // namespace exchange::tem106
