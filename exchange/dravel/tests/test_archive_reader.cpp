@@ -1,0 +1,363 @@
+// Read_ArhivDV against a simulated Dravel meter behind a network adapter on UDP
+// loopback: the whole dump against the image the simulator builds on its own, the
+// ring cases, replace and append, stop and resume, the date search and the retry rule.
+#include "exchange/dravel/tests/test_archive_support.h"
+
+#include "protocol/dumpfile.h"
+#include "protocol/dumpnames.h"
+
+#include "platform/clock.h"
+
+#include <QFileInfo>
+
+using namespace archivetest;
+using namespace protocol;
+
+namespace {
+
+const QString DumpName = QStringLiteral("12345678.dvz");
+
+TEST_F(ArchiveTest, CompleteReadingWritesTheExpectedImageAndReportsProgress)
+{
+    readFromWorkstation();
+
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    const QByteArray got = fileBytes(path(DumpName));
+    const QByteArray want = expected();
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+
+    // Hand-checked header fields: magic, model, number, length, section offsets.
+    const DumpHeader h = *DumpHeader::fromBytes(got);
+    EXPECT_TRUE(h.hasMagic(DravelMagic));
+    EXPECT_EQ(h.model, 'B');
+    EXPECT_EQ(h.meterNumber(), MeterNumber);
+    EXPECT_EQ(h.configLength, 992);
+    EXPECT_EQ(h.flashDate.value, 8849);   // 25.05.16
+    EXPECT_EQ(h.sections[0].offset, 992u);
+    EXPECT_EQ(h.sections[0].count, 30u);
+    EXPECT_EQ(h.sections[1].count, 39u);   // full ring: L records
+    EXPECT_EQ(h.sections[1].offset, 992u + 30 * 512);
+    EXPECT_EQ(h.sections[3].count, 1u);
+    EXPECT_EQ(h.totals[2][0], 0.0f);       // absent heat systems
+    EXPECT_EQ(h.totals[3][10], 0.0f);
+    EXPECT_EQ(h.totals[1][6], 106.75f + 2.5f);
+
+    // Progress: each section from its first change to 100, then the final message
+    // is the caller's. The single yearly record posts 0 after the monthly 100.
+    QList<int> sections;
+    for (const Posted &p : ctx.posted) {
+        EXPECT_EQ(p.msg, WM_ARCHIVE_READ);
+        if (!sections.contains(int(p.l)))
+            sections << int(p.l);
+    }
+    EXPECT_EQ(sections, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(ctx.posted.contains(Posted{WM_ARCHIVE_READ, 100, 1}));
+    EXPECT_TRUE(ctx.posted.contains(Posted{WM_ARCHIVE_READ, 0, 4}));
+    EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
+    EXPECT_FALSE(ctx.flags_.StopRequested);
+    // Over a network adapter: exchange mode on, then off again.
+    EXPECT_EQ(adapter->mode(), 0);
+}
+
+TEST_F(ArchiveTest, RingsAreReadNewestFirstAcrossTheWrap)
+{
+    archive->setRing(HourlySection, 6, 999);    // N = 5, bit 7 clear: 5 .. 0
+    archive->setRing(DailySection, 14, 9);      // full, L = 9, N = 3: 3 .. 0, 9 .. 5
+    archive->setRing(EventSection, 16, 99);     // N = 15, C = 16: two blocks
+    archive->setRing(MonthlySection, 11, 99);   // events case N = 10 taken below
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+
+    EXPECT_EQ(recordRequests(HourlySection).join(','), QStringLiteral("5,4,3,2,1,0"));
+    EXPECT_EQ(recordRequests(DailySection).join(','), QStringLiteral("3,2,1,0,9,8,7,6,5"));
+    EXPECT_EQ(recordRequests(EventSection).join(','), QStringLiteral("b8,b0"));
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+
+    meter->clearRequestLog();
+    archive->setRing(EventSection, 11, 99);     // N = 10, C = 11: 10, 9, 8, block at 0
+    readFromWorkstation();
+    EXPECT_EQ(recordRequests(EventSection).join(','), QStringLiteral("10,9,8,b0"));
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+}
+
+TEST_F(ArchiveTest, AbsentHeatSystemsAreNotAskedAndWrittenAsZeros)
+{
+    readFromWorkstation();
+    for (const QString &name : meter->requestLog()) {
+        if (!name.startsWith(QLatin1String("cmd/15/")) || name.startsWith(QLatin1String("cmd/15/4/")))
+            continue;
+        const int selector = name.split(QLatin1Char('/')).at(5).toInt();
+        EXPECT_TRUE(selector == 0 || (selector & 3) < 2) << name.toStdString();
+    }
+    DumpReader dump;
+    ASSERT_TRUE(dump.open(path(DumpName)));
+    const DumpRecord first = *dump.record(HourlySection, 0);
+    EXPECT_TRUE(first.systems[2].integrators == DumpSystemBlock().integrators);
+    EXPECT_TRUE(first.systems[3].averages == DumpSystemBlock().averages);
+    EXPECT_FALSE(first.systems[1].averages == DumpSystemBlock().averages);
+}
+
+TEST_F(ArchiveTest, OptionsLeaveOutHourlyAndEvents)
+{
+    ctx.flags_.ArchiveOptions.hourly = false;
+    ctx.flags_.ArchiveOptions.events = false;
+    readFromWorkstation();
+    sim::ExpectedDumpOptions o;
+    o.hourly = false;
+    o.events = false;
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected(o));
+    EXPECT_TRUE(recordRequests(HourlySection).isEmpty());
+}
+
+TEST_F(ArchiveTest, MissingRecordsAreSkipped)
+{
+    archive->setMissing(MonthlySection, 2);
+    readFromWorkstation();
+    const DumpHeader h = *DumpHeader::fromBytes(fileBytes(path(DumpName)));
+    EXPECT_EQ(h.sections[MonthlySection].count, 4u);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+}
+
+// An appending reading on the same day: only records newer by (year, month, day,
+// hour) are read, then the earlier dump's records follow; the earlier dump stays as .bak.
+TEST_F(ArchiveTest, SameDayAppendReadsOnlyNewerRecords)
+{
+    archive->setInvalidEventEvery(0);   // see AppendMergesOlderEventsAfterTheNewOnes
+    archive->setRing(HourlySection, 30, 31);   // 32 slots: 5 more make it wrap
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    const QByteArray first = fileBytes(path(DumpName));
+
+    archive->addRecords(HourlySection, 5);
+    archive->setClock(archive->clock().addSecs(5 * 3600));
+    meter->clearRequestLog();
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+
+    // Five new hourly records and the one that ends the section; the same-day daily
+    // record is not newer, so only it is asked.
+    EXPECT_EQ(recordRequests(HourlySection).size(), 6);
+    EXPECT_EQ(recordRequests(DailySection).size(), 1);
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.bak"))) == first);
+
+    DumpReader dump;
+    ASSERT_TRUE(dump.open(path(DumpName)));
+    EXPECT_EQ(dump.header().sections[HourlySection].count, 35u);
+    for (uint32_t k = 0; k < 35; ++k) {
+        DumpRecord want = archive->record(HourlySection, 34 - k);
+        want.systems[2] = want.systems[3] = DumpSystemBlock();
+        EXPECT_TRUE(dump.record(HourlySection, k)->toBytes() == want.toBytes()) << k;
+    }
+    DumpReader old;
+    ASSERT_TRUE(old.open(path(QStringLiteral("12345678.bak"))));
+    EXPECT_EQ(dump.header().sections[DailySection].count, old.header().sections[DailySection].count);
+    EXPECT_TRUE(dump.record(DailySection, 0)->toBytes() == old.record(DailySection, 0)->toBytes());
+    // Every event of the ring was read again; the old ones are all among them.
+    EXPECT_EQ(dump.header().sections[EventSection].count, old.header().sections[EventSection].count);
+}
+
+// (Every event valid here: a block is kept or skipped by its newest event, so an
+// invalid event inside a kept block would count as "older" in the merge.)
+TEST_F(ArchiveTest, AppendMergesOlderEventsAfterTheNewOnes)
+{
+    archive->setInvalidEventEvery(0);
+    archive->setRing(EventSection, 40, 39);   // full ring of 40 slots: 39 events
+    readFromWorkstation();
+    DumpReader before;
+    ASSERT_TRUE(before.open(path(DumpName)));
+    const uint32_t oldEvents = before.header().sections[EventSection].count;
+    before.close();
+
+    archive->addRecords(EventSection, 16);    // 16 newer; the 16 oldest drop out of the ring
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    DumpReader dump;
+    ASSERT_TRUE(dump.open(path(DumpName)));
+    const uint32_t count = dump.header().sections[EventSection].count;
+    // Newest first, no duplicates, nothing lost: the old events the ring no longer
+    // holds come after the last new one.
+    QList<QByteArray> seen;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QByteArray e = dump.event(i)->toBytes();
+        EXPECT_FALSE(seen.contains(e)) << i;
+        seen << e;
+        if (i > 0) {
+            EXPECT_TRUE(dravel::isOlderEvent(reinterpret_cast<const uint8_t *>(e.constData()),
+                                             reinterpret_cast<const uint8_t *>(seen.at(int(i) - 1).constData())))
+                << i;
+        }
+    }
+    DumpReader old;
+    ASSERT_TRUE(old.open(path(QStringLiteral("12345678.bak"))));
+    for (uint32_t i = 0; i < oldEvents; ++i)
+        EXPECT_TRUE(seen.contains(old.event(i)->toBytes())) << i;
+    EXPECT_EQ(dump.event(0)->toBytes(), archive->event(55).toBytes());
+}
+
+TEST_F(ArchiveTest, AppendToAForeignFileReplacesIt)
+{
+    writeFile(path(DumpName), QByteArray(2000, 'x'));
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.bak"))));
+}
+
+// Stopping in the daily section leaves <name>.part and <name>.dat pointing at the
+// daily section and the next record; the resumed reading ends with the same dump.
+TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
+{
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение суточного архива 33/")))
+            ctx.flags_.StopRequested = true;
+    };
+    readFromWorkstation();
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    EXPECT_FALSE(ctx.flags_.StopRequested);
+    EXPECT_FALSE(QFileInfo::exists(path(DumpName)));
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    const std::optional<ResumeState> state =
+        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->section, DailySection);
+    // Daily ring: N = 49 mod 40 = 9, so index 33 is the k = 16th newest.
+    EXPECT_EQ(state->nextIndex, 16u);
+    EXPECT_EQ(state->count, 39u);
+    EXPECT_EQ(state->newestIndex, 9u);
+    EXPECT_EQ(state->lastIndex, 39u);
+
+    ctx.onStatus = nullptr;
+    meter->clearRequestLog();
+    readFromWorkstation();
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.~dat"))));
+    // The resumed reading asked no configuration and started at the saved record.
+    EXPECT_FALSE(meter->requestLog().contains(QStringLiteral("formula/0")));
+    EXPECT_EQ(recordRequests(DailySection).value(0), QStringLiteral("33"));
+    EXPECT_TRUE(recordRequests(HourlySection).isEmpty());
+}
+
+TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
+{
+    int stops = 0;
+    ctx.onStatus = [&](int, const QString &text) {
+        if ((stops == 0 && text.contains(QStringLiteral("Чтение часового архива 20/")))
+            || (stops == 1 && text.contains(QStringLiteral("Чтение суточного архива 30/")))) {
+            ++stops;
+            ctx.flags_.StopRequested = true;
+        }
+    };
+    readFromWorkstation();
+    readFromWorkstation();
+    ASSERT_EQ(stops, 2);
+    const std::optional<ResumeState> state =
+        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->section, DailySection);
+    EXPECT_EQ(state->nextIndex, 19u);
+    ctx.onStatus = nullptr;
+    readFromWorkstation();
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+}
+
+// A replacing reading that fails leaves the earlier dump untouched.
+TEST_F(ArchiveTest, FailedReplaceKeepsTheEarlierDump)
+{
+    const QByteArray earlier = QByteArray("DRAVL ") + QByteArray(1500, '\x11');
+    writeFile(path(DumpName), earlier);
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение месячного архива"))) {
+            sim::Faults f;
+            f.badCheck = true;
+            meter->setFaults(f);
+        }
+    };
+    readFromWorkstation();
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveReadError);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == earlier);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Ошибка чтения")));
+}
+
+TEST_F(ArchiveTest, ElevenFailedTriesEndTheReading)
+{
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение годового архива"))) {
+            sim::Faults f;
+            f.badCheck = true;
+            meter->setFaults(f);
+            meter->clearRequestLog();
+        }
+    };
+    readFromWorkstation();
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveReadError);
+    EXPECT_EQ(recordRequests(YearlySection).size(), 11);
+}
+
+TEST_F(ArchiveTest, DateSearchFaultGivesArchiveFault)
+{
+    ctx.flags_.ArchivePeriod = ArchivePeriod::fromDates(QDate(2024, 3, 5), QDate(2024, 4, 10));
+    archive->setSearchFault(true);
+    readFromWorkstation(int(ArchiveRequestBits::DateRange));
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveDamaged);
+    EXPECT_EQ(archiveReadResultText(ctx.flags_.ArchiveResult), QStringLiteral("Сбой в архиве"));
+    const QString name = QStringLiteral("12345678_050324_100424.dvz");
+    const QByteArray kept = fileBytes(path(name));
+    ASSERT_EQ(kept.size(), 992);   // header and configuration, no section completed
+    EXPECT_FALSE(QFileInfo::exists(path(name + QStringLiteral(".part"))));
+    EXPECT_FALSE(QFileInfo::exists(path(name + QStringLiteral(".dat"))));
+}
+
+TEST_F(ArchiveTest, DateRangeReadsFromTheFoundIndexes)
+{
+    // Daily records are dated 15.03.24 back to 06.02.24 (39 in a full ring); the
+    // search finds the newest record on or before each date.
+    ctx.flags_.ArchivePeriod = ArchivePeriod::fromDates(QDate(2024, 3, 1), QDate(2024, 3, 10));
+    readFromWorkstation(int(ArchiveRequestBits::DateRange));
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    DumpReader dump;
+    ASSERT_TRUE(dump.open(path(QStringLiteral("12345678_010324_100324.dvz"))));
+    EXPECT_EQ(dump.header().sections[DailySection].count, 10u);
+    const DumpStamp newest = dump.record(DailySection, 0)->stamp();
+    const DumpStamp oldest = dump.record(DailySection, 9)->stamp();
+    EXPECT_EQ(newest.day, 10);
+    EXPECT_EQ(oldest.day, 1);
+}
+
+TEST_F(ArchiveTest, OperatorIsAskedWhenTheFileExists)
+{
+    readFromWorkstation();
+    const QByteArray first = fileBytes(path(DumpName));
+
+    prompts.answers = {Prompter::Cancel};
+    readAsOperator();
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.at(0).caption, QStringLiteral("Чтение архива"));
+    EXPECT_EQ(prompts.asked.at(0).text,
+              QStringLiteral("Файл уже существует. Заменить?\n   Да - заменить, Нет - дописать."));
+    EXPECT_EQ(prompts.asked.at(0).buttons, Prompter::YesNoCancel);
+    EXPECT_EQ(ctx.windowShown, 1);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == first);
+
+    prompts.answers = {Prompter::No};   // append
+    readAsOperator();
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.bak"))));
+}
+
+TEST_F(ArchiveTest, SilentMeterGivesNoLinkAndNoFile)
+{
+    ManualClock clock;   // the answer waits pass on it, not in real time
+    setClock(&clock);
+    meter->setUnanswered({QStringLiteral("version")});
+    readFromWorkstation();
+    setClock(nullptr);
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveNoLink);
+    EXPECT_FALSE(QFileInfo::exists(path(DumpName)));
+    EXPECT_EQ(meter->requestLog().count(QStringLiteral("version")), 5);   // 4 + 1 tries
+}
+
+} // namespace
