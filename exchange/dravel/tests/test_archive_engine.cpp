@@ -1,0 +1,148 @@
+// The whole road of one archive reading: the workstation posts WM_ARCHIVE_READ over
+// the message bus to the running exchange engine, which reads the meter through its
+// network adapter into Arhiv/<number>.dvz and posts progress and the result back.
+#include "exchange/dravel/archivefamily.h"
+#include "exchange/dravel/tests/test_archive_support.h"
+#include "exchange/engine/exchangeengine.h"
+
+#include "database/dispatcherdb.h"
+#include "platform/messagebus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+using namespace archivetest;
+using namespace protocol;
+
+namespace {
+
+class ArchiveEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(busDir.isValid());
+        qputenv("VELTRANO_BUS_DIR", busDir.path().toLocal8Bit());
+        setPrompter(&prompts);
+
+        meter = std::make_shared<sim::DravelMeter>(MeterNumber);
+        archive = std::make_shared<sim::DravelArchive>(3);
+        meter->setArchive(archive);
+        fillSmallArchive(*meter, *archive);
+        front.addDevice(std::make_shared<sim::NetworkAdapter>(AdapterNumber));
+        front.addDevice(meter);
+        QString error;
+        ASSERT_TRUE(front.start(&error)) << error.toStdString();
+
+        QDir(dir.path()).mkpath(QStringLiteral("Program"));
+        QDir(dir.path()).mkpath(QStringLiteral("Arhiv"));
+        dbPath = dir.filePath(QStringLiteral("Program/ZoveZuve.db"));
+        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
+        addMeterRow();
+    }
+    void TearDown() override
+    {
+        exchangeEndpoint.reset();
+        engine.reset();
+        front.stop();
+        setPrompter(nullptr);
+    }
+
+    void addMeterRow()
+    {
+        const QString connection = QStringLiteral("archive-engine-test");
+        ASSERT_TRUE(dispatcherdb::open(dbPath, connection).ok);
+        {
+            QSqlQuery q(QSqlDatabase::database(connection));
+            q.prepare(QStringLiteral(
+                "INSERT INTO \"Список_счетчиков\" (\"Number\", \"Nk\", \"Type\", \"отключен\","
+                " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\","
+                " \"ZUNETadr\", \"ArhivRate\", \"Telephon\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+            for (const QVariant &v : {QVariant(int(MeterNumber)), QVariant(QStringLiteral("0")), QVariant(1),
+                                      QVariant(0), QVariant(0), QVariant(0), QVariant(0),
+                                      QVariant(QStringLiteral("127.0.0.2")), QVariant(int(front.port())),
+                                      QVariant(0), QVariant(int(AdapterNumber)), QVariant(3), QVariant(QString())})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec());
+        }
+        dispatcherdb::close(connection);
+    }
+
+    void startEngine()
+    {
+        EngineConfig c;
+        c.iniPath = dir.filePath(QStringLiteral("Program/divivororur.INI"));
+        c.commandLineTail = dbPath;
+        c.startFolder = dir.path();
+        c.programFolder = dir.filePath(QStringLiteral("Program"));
+        c.traceFilePath = dir.filePath(QStringLiteral("Program/trace.txt"));
+        engine = std::make_unique<ExchangeEngine>(c);
+        reader = std::make_unique<dravel::DravelArchiveReader>(*engine);
+        family = std::make_unique<dravel::DravelArchiveFamily>(*reader);
+        engine->setFamilyPoller(exchange::FamilyDravel, family.get());
+        exchangeEndpoint = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(MainWindowClass),
+                                                              QString::fromUtf8(ExchangeWindowCaption));
+        exchangeEndpoint->setHandler([this](const winmsg::Message &m) { return engine->handleMessage(m); });
+        ASSERT_TRUE(exchangeEndpoint->open());
+        engine->start();
+    }
+
+    bool waitFor(const std::function<bool()> &done, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir busDir;
+    QString dbPath;
+    ScriptedPrompter prompts;
+    std::shared_ptr<sim::DravelMeter> meter;
+    std::shared_ptr<sim::DravelArchive> archive;
+    // On a loopback address of its own: until a meter has answered, the program binds
+    // its UDP socket to the adapter's port, which must not catch the adapter's answers.
+    sim::UdpFront front{QStringLiteral("127.0.0.2")};
+    std::unique_ptr<ExchangeEngine> engine;
+    std::unique_ptr<dravel::DravelArchiveReader> reader;
+    std::unique_ptr<dravel::DravelArchiveFamily> family;
+    std::unique_ptr<winmsg::Endpoint> exchangeEndpoint;
+};
+
+TEST_F(ArchiveEngineTest, WorkstationRequestReadsTheMeterIntoItsDump)
+{
+    QList<Posted> received;
+    winmsg::Endpoint workstation(QString::fromUtf8(MainWindowClass), QString::fromUtf8(WorkstationCaption));
+    workstation.setHandler([&](const winmsg::Message &m) {
+        if (m.msg == WM_ARCHIVE_READ)
+            received.append({m.msg, m.wParam, m.lParam});
+        return 0;
+    });
+    ASSERT_TRUE(workstation.open());
+    startEngine();
+
+    const uint32_t request = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false);
+    ASSERT_EQ(winmsg::postMessage(QString::fromUtf8(MainWindowClass), QString::fromUtf8(ExchangeWindowCaption),
+                                  WM_ARCHIVE_READ, request, MeterNumber),
+              winmsg::Delivery::Delivered);
+    ASSERT_TRUE(waitFor([&] { return !received.isEmpty() && received.last().l == SectionFinal; }, 20000));
+
+    EXPECT_EQ(received.last(), (Posted{WM_ARCHIVE_READ, ArchiveRead, SectionFinal}));
+    QList<qint64> sections;
+    for (const Posted &p : received) {
+        if (p.l != SectionFinal && !sections.contains(p.l))
+            sections << p.l;
+    }
+    EXPECT_EQ(sections, (QList<qint64>{1, 2, 3, 4, 5}));
+
+    QFile dump(dir.filePath(QStringLiteral("Arhiv/12345678.dvz")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(dump.readAll() == sim::expectedDravelDump(*meter, *archive));
+    // Polling was on before the request, so it is on again.
+    EXPECT_TRUE(engine->pollingEnabled());
+}
+
+} // namespace
