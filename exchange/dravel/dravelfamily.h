@@ -1,8 +1,11 @@
 #pragma once
-// The Dravel family as the exchange program plugs it into its engine: one session
-// shared by the poll, its writer and the impulse-input control. The program builds
-// one DravelFamily beside its engine; it registers the poller for "Дравел" rows and
-// the impulse-input control, and the family's archive reader is set on its poller.
+// The Dravel family as the exchange program plugs it into its engine: the current-data
+// poll with its writer and the impulse-input control (sharing one session), and the
+// archive reader. The program builds one DravelFamily beside its engine, before the
+// engine starts; it registers the family for "Дравел" rows and the impulse-input
+// control.
+#include "exchange/dravel/archivefamily.h"
+#include "exchange/dravel/archivereader.h"
 #include "exchange/dravel/dravelpoller.h"
 #include "exchange/dravel/dravelsession.h"
 #include "exchange/dravel/impulseinputs.h"
@@ -13,9 +16,10 @@ namespace exchange::dravel {
 class DravelFamily {
 public:
     explicit DravelFamily(ExchangeEngine &engine)
-        : poller(engine, session), inputs(engine, session)
+        : poller(engine, session), inputs(engine, session), archiveReader(engine),
+          family(archiveReader, &poller)
     {
-        engine.setFamilyPoller(FamilyDravel, &poller);
+        engine.setFamilyPoller(FamilyDravel, &family);
         engine.setImpulseInputControl(&inputs);
     }
     DravelFamily(const DravelFamily &) = delete;
@@ -24,6 +28,8 @@ public:
     DravelSession session;
     DravelPoller poller;
     DravelImpulseInputs inputs;
+    DravelArchiveReader archiveReader;
+    DravelArchiveFamily family;
 };
 
 } // namespace exchange::dravel

@@ -37,17 +37,6 @@ void DravelPoller::resetPollState()
     session_.Marks.clear();
 }
 
-void DravelPoller::setArchiveReader(std::function<void(qint32, int)> reader)
-{
-    archiveReader_ = std::move(reader);
-}
-
-void DravelPoller::readArchive(qint32 number, int request)
-{
-    if (archiveReader_)
-        archiveReader_(number, request);
-}
-
 DravelPoller::Ask DravelPoller::ask(int answerLength, int tries, int *lastResult)
 {
     MeterLink &link = ctx_.link();

@@ -3,8 +3,8 @@
 // mode, version, Flash status, state flags, instant values, formula, channel sources,
 // measuring-block flags, block addresses and Ду, limits, integrators, and the
 // valve-controller list when the workstation asked for it), then has it written by
-// Save_DV. It is the engine's family poller for "Дравел" rows; an archive reader can
-// be plugged in for the family's archive reads.
+// Save_DV. It is the current-data side of the engine's family poller for "Дравел"
+// rows (the archive reads are DravelArchiveReader's, see dravelfamily.h).
 #include "exchange/dravel/dravelsession.h"
 #include "exchange/dravel/dravelwriter.h"
 #include "exchange/engine/exchangecontext.h"
@@ -20,12 +20,6 @@ public:
     // FamilyPoller
     void resetPollState() override;
     int poll(const ObjectRow &row) override { return Poll_DV(row); }
-    bool readsArchives() const override { return bool(archiveReader_); }
-    void readArchive(qint32 number, int request) override;
-
-    // Read_ArhivDV of the family.
-    void setArchiveReader(std::function<void(qint32 number, int request)> reader);
-
     // The poll of the row's heat system (its Nk); a PollResult, or -1 when the row's
     // heat-system number is not a number (the row is then not polled).
     int Poll_DV(const ObjectRow &row);
@@ -61,7 +55,6 @@ private:
     DravelSession &session_;
     DravelWriter writer_;
     int retries_ = DefaultRetryCount;
-    std::function<void(qint32, int)> archiveReader_;
 };
 
 } // namespace exchange::dravel
