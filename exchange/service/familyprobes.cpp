@@ -1,0 +1,55 @@
+#include "exchange/service/familyprobes.h"
+
+#include "exchange/common/answerfields.h"
+#include "exchange/dravel/dravelcommands.h"
+#include "exchange/km5/km5commands.h"
+#include "exchange/tem106/temframe.h"
+#include "protocol/requestframe.h"
+
+#include <cstring>
+
+namespace exchange::service {
+
+namespace {
+
+// TEM-106 version: 4 bytes of memory from address 0x015A.
+constexpr quint8 TemVersionAddressHigh = 0x01;
+constexpr quint8 TemVersionAddressLow = 0x5A;
+constexpr quint8 TemVersionBytes = 4;
+
+} // namespace
+
+bool askDravelVersion(MeterLink &link, ProbeAnswer *out)
+{
+    link.Make_Request(protocol::CMD_VERSION);
+    if (dravel::exchangeRequest(link, dravel::ShortAnswer) != protocol::ExchangeOk)
+        return false;
+    const dravel::VersionAnswer v = dravel::decodeVersion(dravel::answerOf(link));
+    if (!v.numberValid)
+        return false;
+    out->number = v.number;
+    out->model = v.model;
+    return true;
+}
+
+bool askKm5Version(MeterLink &link, ProbeAnswer *out)
+{
+    link.Make_Request(km5::KM5_VERSION);
+    if (link.Read_Page(protocol::RequestFrameSize, km5::ShortAnswerLength, FamilyKm5) != protocol::ExchangeOk)
+        return false;
+    bool ok = false;
+    out->number = answerMeterNumber(link.AnswerBuffer.data(), &ok);
+    return ok;
+}
+
+bool askTem106Version(MeterLink &link)
+{
+    const QByteArray frame = tem106::makeTemFrame(
+        link.CurrentMeterNumber, tem106::TEM_READ_MEMORY,
+        {TemVersionAddressHigh, TemVersionAddressLow, TemVersionBytes, 0, 0});
+    std::memcpy(link.RequestBuffer.data(), frame.constData(), size_t(frame.size()));
+    return link.Read_Page(int(frame.size()), tem106::temReadAnswerLength(TemVersionBytes), FamilyTem106)
+        == protocol::ExchangeOk;
+}
+
+} // namespace exchange::service

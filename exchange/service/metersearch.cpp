@@ -1,0 +1,153 @@
+// The port search and the meter search (Find_ComPorts, Check_Link).
+#include "exchange/service/servicecommandset.h"
+
+#include "exchange/dravel/dravelsession.h"
+#include "exchange/service/familyprobes.h"
+#include "platform/serialline.h"
+#include "protocol/messages.h"
+#include "protocol/requestframe.h"
+
+namespace exchange::service {
+
+namespace {
+
+constexpr int SearchRetryLimit = 3;
+constexpr int Km5Tries = 4;
+constexpr int Tem106Tries = 4;
+constexpr int DravelSearchSpeeds = 3;   // 9600, 19200, 38400
+constexpr int NothingFound = -1;
+constexpr int PortFailed = -2;
+
+} // namespace
+
+ServiceCommandSet::ServiceCommandSet(ExchangeContext &ctx) : ctx_(ctx) {}
+
+qint64 ServiceCommandSet::unitAddress(int k) const
+{
+    return k >= 1 && k <= units_.size() ? units_.at(k - 1) : -1;
+}
+
+void ServiceCommandSet::setRetryCount(int tries)
+{
+    if (session_)
+        session_->RetryCount = tries;
+}
+
+int ServiceCommandSet::portNumberOf(const QString &item)
+{
+    return item.mid(3).toInt();
+}
+
+bool ServiceCommandSet::openPortAt(int n, int speed)
+{
+    MeterLink &link = ctx_.link();
+    link.CurrentLink.ComPort = n;
+    link.CurrentLink.Protocol = 1;
+    link.CurrentLink.Modem = 0;
+    link.closePort(n);
+    return link.Open_ComPort(speed) == 0;
+}
+
+void ServiceCommandSet::closeCurrentPort()
+{
+    MeterLink &link = ctx_.link();
+    link.closePort(link.CurrentLink.ComPort);
+}
+
+void ServiceCommandSet::announceConnecting(const QString &item, int speed)
+{
+    ctx_.log().logLine(QStringLiteral("Проверка связи: ") + item + QLatin1Char(' ') + QString::number(speed));
+    ctx_.postToWorkstation(protocol::WM_LINK_STATE, portNumberOf(item), protocol::LinkConnecting);
+}
+
+// A port the exchange program itself still holds open counts as openable: it is
+// ours, and the service commands reopen it at their own speed.
+bool ServiceCommandSet::Find_ComPorts()
+{
+    portList_.clear();
+    MeterLink &link = ctx_.link();
+    for (int n : link.comPortMap().existingPorts()) {
+        if (n < 1 || n >= MeterLink::PortCount)
+            continue;
+        bool openable = link.isPortOpen(n);
+        if (!openable) {
+            SerialLine probe;
+            openable = probe.open(link.comPortMap().devicePath(n));
+        }
+        if (openable)
+            portList_.append(QStringLiteral("COM") + QString::number(n));
+    }
+    selectedPort_ = portList_.isEmpty() ? -1 : 0;
+    return !portList_.isEmpty();
+}
+
+bool ServiceCommandSet::Check_Link()
+{
+    setRetryCount(SearchRetryLimit);
+    const int selected = selectedPort_;
+    for (int i = 0; i < portList_.size(); ++i) {
+        selectedPort_ = i;
+        quint32 number = 0;
+        const int kind = searchPort(portList_.at(i), &number);
+        if (kind >= 0) {
+            ctx_.postToWorkstation(protocol::WM_METER_SEARCH, kind, qint64(number));
+            return true;
+        }
+    }
+    selectedPort_ = selected;
+    ctx_.postToWorkstation(protocol::WM_METER_SEARCH, protocol::SearchFailed, protocol::SearchNothingFound);
+    return false;
+}
+
+int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
+{
+    MeterLink &link = ctx_.link();
+    const int n = portNumberOf(item);
+    if (!openPortAt(n, SpeedTable[0]))
+        return PortFailed;
+    announceConnecting(item, SpeedTable[0]);
+
+    ProbeAnswer answer;
+    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
+    for (int s = 0; s < DravelSearchSpeeds; ++s) {
+        if (s > 0 && !openPortAt(n, SpeedTable[size_t(s)]))
+            return PortFailed;
+        link.pumpMessages();
+        if (askDravelVersion(link, &answer)) {
+            link.CurrentMeterNumber = answer.number;
+            *number = answer.number;
+            closeCurrentPort();
+            return FamilyDravel;
+        }
+    }
+
+    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
+    if (!openPortAt(n, SpeedTable[0]))
+        return PortFailed;
+    for (int t = 0; t < Km5Tries; ++t) {
+        link.pumpMessages();
+        if (askKm5Version(link, &answer)) {
+            link.CurrentMeterNumber = answer.number;
+            *number = answer.number;
+            closeCurrentPort();
+            return FamilyKm5;
+        }
+    }
+
+    // The TEM-106 answer names no meter: the reply carries 0 as its number.
+    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
+    if (!openPortAt(n, SpeedTable[0]))
+        return PortFailed;
+    for (int t = 0; t < Tem106Tries; ++t) {
+        link.pumpMessages();
+        if (askTem106Version(link)) {
+            *number = 0;
+            closeCurrentPort();
+            return FamilyTem106;
+        }
+    }
+    closeCurrentPort();
+    return NothingFound;
+}
+
+} // namespace exchange::service

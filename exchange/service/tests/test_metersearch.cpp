@@ -1,0 +1,133 @@
+// The port search and the meter search over pseudo-terminals with simulated meters.
+#include "servicetestsupport.h"
+
+#include "simulators/dravel.h"
+#include "simulators/km5.h"
+#include "simulators/tem106.h"
+
+using namespace servicetest;
+using namespace protocol;
+
+namespace {
+
+constexpr quint32 DravelNumber = 12345678;
+
+class MeterSearch : public ServiceTest {
+protected:
+    exchange::service::ServiceCommandSet commands{ctx};
+
+    QList<Posted> searchReplies() const { return ctx.postedOf(WM_METER_SEARCH); }
+    QList<qint64> portsAnnounced() const
+    {
+        QList<qint64> out;
+        for (const Posted &p : ctx.postedOf(WM_LINK_STATE)) {
+            EXPECT_EQ(p.l, LinkConnecting);
+            out.append(p.w);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MeterSearch, FindComPortsListsTheMappedPortsThatOpen)
+{
+    addLine(1, 9600);
+    addLine(3, 9600);            // COM2 names a device that is not there
+    addLine(12, 9600);
+    EXPECT_TRUE(commands.Find_ComPorts());
+    EXPECT_EQ(commands.portList(), (QStringList{"COM1", "COM3", "COM12"}));
+    EXPECT_EQ(commands.selectedPort(), 0);
+    // Probing leaves no port open.
+    EXPECT_FALSE(ctx.link().isPortOpen(1));
+}
+
+TEST_F(MeterSearch, FindComPortsWithoutAnyPortIsFalse)
+{
+    EXPECT_FALSE(commands.Find_ComPorts());
+    EXPECT_TRUE(commands.portList().isEmpty());
+}
+
+TEST_F(MeterSearch, APortTheProgramHoldsOpenCountsAsOpenable)
+{
+    addLine(2, 9600);
+    ctx.link().CurrentLink.ComPort = 2;
+    ASSERT_EQ(ctx.link().Open_ComPort(9600), 0);
+    EXPECT_TRUE(commands.Find_ComPorts());
+    EXPECT_EQ(commands.portList(), QStringList{"COM2"});
+}
+
+TEST_F(MeterSearch, DravelAnsweringOnlyAt19200IsFoundAfterTwoVersionTries)
+{
+    auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
+    addLine(1, 9600);
+    sim::PtyFront &line2 = addLine(2, 19200, {meter});
+    addLine(3, 9600);
+    ASSERT_TRUE(commands.Find_ComPorts());
+
+    EXPECT_TRUE(commands.Check_Link());
+
+    EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, 0, DravelNumber}}));
+    // COM1 was tried in vain, COM2 answered; COM3 was never reached.
+    EXPECT_EQ(portsAnnounced(), (QList<qint64>{1, 2}));
+    EXPECT_TRUE(ctx.log_.memo.contains(QStringLiteral("Проверка связи: COM2 9600")));
+    // One try at 9600 went unheard, the second (19200) was answered.
+    EXPECT_EQ(line2.ignoredRequests(), 1);
+    EXPECT_EQ(meter->answersSent(), 1);
+    EXPECT_EQ(meter->requests().first(), makeRequest(UniversalMeterNumber, CMD_VERSION));
+    // The link stays set for an archive request: COM2, plain RS-232, the meter's number.
+    EXPECT_EQ(ctx.link().CurrentLink.ComPort, 2);
+    EXPECT_EQ(ctx.link().CurrentLink.Protocol, 1);
+    EXPECT_EQ(ctx.link().CurrentMeterNumber, DravelNumber);
+    EXPECT_FALSE(ctx.link().isPortOpen(2));
+}
+
+TEST_F(MeterSearch, NothingConnectedRepliesNothingFound)
+{
+    addLine(1, 9600);
+    addLine(2, 9600);
+    addLine(3, 9600);
+    ASSERT_TRUE(commands.Find_ComPorts());
+    EXPECT_FALSE(commands.Check_Link());
+    EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
+    EXPECT_EQ(portsAnnounced(), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(commands.selectedPort(), 0);  // the port box's selection is restored
+}
+
+TEST_F(MeterSearch, DravelOnlyAt57600IsNotFoundAsADravelMeter)
+{
+    auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
+    sim::PtyFront &line = addLine(1, 57600, {meter});
+    ASSERT_TRUE(commands.Find_ComPorts());
+    EXPECT_FALSE(commands.Check_Link());
+    EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
+    EXPECT_EQ(meter->answersSent(), 0);
+    // Three Dravel tries (9600, 19200, 38400), then KM-5 and TEM-106 at 9600, all unheard.
+    EXPECT_GE(line.ignoredRequests(), 3 + 4);
+}
+
+TEST_F(MeterSearch, Km5AndTem106MetersAreFoundByTheirOwnVersionRequests)
+{
+    struct Case {
+        std::shared_ptr<sim::SimulatedDevice> device;
+        qint64 kind;
+        qint64 number;
+    };
+    const Case cases[] = {
+        {std::make_shared<sim::Km5Meter>(4321), FamilyKm5, 4321},
+        // The TEM-106 answer names no meter number.
+        {std::make_shared<sim::Tem106Meter>(UniversalMeterNumber & 0xFF), FamilyTem106, 0},
+    };
+    int port = 1;
+    for (const Case &c : cases) {
+        ctx.posted.clear();
+        for (int n = 1; n < port; ++n)
+            addMissingLine(n);
+        addLine(port, 9600, {c.device});
+        ASSERT_TRUE(commands.Find_ComPorts());
+        EXPECT_TRUE(commands.Check_Link()) << c.device->kind().toStdString();
+        EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, c.kind, c.number}}))
+            << c.device->kind().toStdString();
+        ++port;
+    }
+}
