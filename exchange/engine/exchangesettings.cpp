@@ -27,6 +27,7 @@ ExchangeSettings ExchangeSettings::read(const QString &iniPath)
     s.Period = ini.readInteger(Section, QStringLiteral("PERIOD"), s.Period);
     s.AnswerCycles = ini.readInteger(Section, QStringLiteral("ANSWER"), s.AnswerCycles);
     s.DebugBits = ini.readInteger(Section, QStringLiteral("DBG"), s.DebugBits);
+    s.VisServer = ini.readString(Section, QStringLiteral("VisServer")).trimmed();
     return s;
 }
 

@@ -10,6 +10,9 @@ struct ExchangeSettings {
     int Period = 60;        // PERIOD: seconds between the starts of polling cycles
     int AnswerCycles = 100; // ANSWER: read turns of the serial readers
     int DebugBits = 0;      // DBG: bit 0 trace into the log memo, bit 1 into the trace file
+    // VisServer: the regional information system's server, a host name or address,
+    // optionally followed by ":" and a port; empty: nothing is sent. Only read.
+    QString VisServer;
 
     // Path of the settings file for an executable: "divivororur" -> "divivororur.INI",
     // "x.exe" -> "x.INI".
