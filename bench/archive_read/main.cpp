@@ -1,0 +1,177 @@
+// archive_read [hourly daily monthly yearly events]: reads a full simulated Dravel
+// archive (default 2000 hourly, 400 daily, 24 monthly, 5 yearly records and 500
+// events; two heat systems) through a simulated network adapter on UDP loopback into
+// a dump file, counts the exchanges the reading made, then times the same number of
+// bare exchanges: record requests through the meter link, and raw datagram round
+// trips from a plain socket to the same adapter. Prints the times and the ratios.
+#include "exchange/dravel/archivereader.h"
+#include "simulators/dravel.h"
+#include "simulators/dravelarchive.h"
+#include "simulators/netadapter.h"
+#include "simulators/netfront.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace exchange;
+
+constexpr quint32 MeterNumber = 12345678;
+constexpr quint32 AdapterNumber = 9000123;
+
+class NullLog : public ExchangeLog {
+public:
+    void logLine(const QString &) override {}
+    void writeLog(const QString &) override {}
+};
+
+class BenchContext : public ExchangeContext {
+public:
+    MeterLink &link() override { return link_; }
+    ExchangeLog &log() override { return log_; }
+    CycleFlags &flags() override { return flags_; }
+    QSqlDatabase database() override { return QSqlDatabase(); }
+    bool pollingEnabled() const override { return false; }
+    void postToWorkstation(quint32, qint64, qint64) override { ++posts; }
+    void setStatusText(int, const QString &) override {}
+    QString statusText(int) const override { return QString(); }
+    QString archiveFolder() const override { return folder; }
+    void showWindow() override {}
+
+    NullLog log_;
+    MeterLink link_{log_};
+    CycleFlags flags_;
+    QString folder;
+    int posts = 0;
+};
+
+void setUpMeter(sim::DravelMeter &meter, sim::DravelArchive &archive, const int counts[5])
+{
+    const uint8_t codes[4] = {12, 40, 63, 70};
+    for (int c = 0; c < 4; ++c) {
+        sim::DravelHeatSystem s;
+        s.schemeCode = codes[c];
+        meter.setHeatSystem(c, s);
+    }
+    const int slots[5] = {counts[0] + 400, counts[1] + 50, counts[2] + 12, counts[3] + 5, counts[4] + 524};
+    for (int a = 0; a < 5; ++a)
+        archive.setRing(a, uint32_t(counts[a]), uint16_t(slots[a] - 1));
+}
+
+void pointAtAdapter(MeterLink &link, quint16 port)
+{
+    link.CurrentLink.ComPort = 0;
+    link.CurrentLink.IpProtocol = 0;
+    link.CurrentLink.IPadr = QStringLiteral("127.0.0.2");
+    link.CurrentLink.TcpPort = port;
+    link.CurrentLink.ZUNETadr = int(AdapterNumber);
+    link.setUdpRemote(link.CurrentLink.IPadr, port);
+    link.AnswerStart = 16;
+}
+
+// Bare exchanges through the meter link: the common part of hourly record 0 (72 bytes).
+double linkExchanges(MeterLink &link, int count, int *failed)
+{
+    link.CurrentMeterNumber = MeterNumber;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) {
+        link.Make_Request(protocol::CMD_ARHIV_RECORD, 0, 0, 0, 0, 0);
+        link.ReplySpan = 72 + 16;
+        if (link.Read_Page(16, link.ReplySpan, FamilyDravel) != protocol::ExchangeOk)
+            ++*failed;
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The same request from a plain blocking socket to the adapter.
+double rawExchanges(quint16 port, int count, int *failed)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(0x7F000002);
+    const QByteArray request = protocol::makeRequest(MeterNumber, protocol::CMD_ARHIV_RECORD);
+    char buffer[128];
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        if (::sendto(fd, request.constData(), size_t(request.size()), 0, reinterpret_cast<const sockaddr *>(&to),
+                     sizeof to) != request.size()
+            || ::poll(&p, 1, 1000) <= 0 || ::recv(fd, buffer, sizeof buffer, 0) != 72)
+            ++*failed;
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    ::close(fd);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int counts[5] = {2000, 400, 24, 5, 500};
+    for (int a = 0; a < 5 && a + 1 < argc; ++a)
+        counts[a] = std::max(0, std::atoi(argv[a + 1]));
+
+    auto meter = std::make_shared<sim::DravelMeter>(MeterNumber);
+    auto archive = std::make_shared<sim::DravelArchive>(11);
+    meter->setArchive(archive);
+    setUpMeter(*meter, *archive, counts);
+    sim::UdpFront front(QStringLiteral("127.0.0.2"));
+    front.addDevice(std::make_shared<sim::NetworkAdapter>(AdapterNumber));
+    front.addDevice(meter);
+    QString error;
+    if (!front.start(&error)) {
+        std::fprintf(stderr, "archive_read: %s\n", qPrintable(error));
+        return 1;
+    }
+    QTemporaryDir dir;
+    BenchContext ctx;
+    ctx.folder = dir.path() + QLatin1Char('/');
+    ctx.flags_.ArchivePending = true;   // as from the workstation: no question asked
+    pointAtAdapter(ctx.link_, front.port());
+
+    dravel::DravelArchiveReader reader(ctx);
+    QElapsedTimer t;
+    t.start();
+    reader.Read_ArhivDV(qint32(MeterNumber), 0);
+    const double readMs = double(t.nsecsElapsed()) / 1e6;
+    const int exchanges = reader.exchangeCount();
+
+    QFile dump(reader.lastDumpPath());
+    const bool same = dump.open(QIODevice::ReadOnly) && dump.readAll() == sim::expectedDravelDump(*meter, *archive);
+
+    pointAtAdapter(ctx.link_, front.port());
+    int linkFailed = 0, rawFailed = 0;
+    const double linkMs = linkExchanges(ctx.link_, exchanges, &linkFailed);
+    const double rawMs = rawExchanges(front.port(), exchanges, &rawFailed);
+
+    std::printf("archive: %d hourly, %d daily, %d monthly, %d yearly records, %d events; 2 heat systems\n",
+                counts[0], counts[1], counts[2], counts[3], counts[4]);
+    std::printf("reading: result %d, dump %s the expected image, %d exchanges, %d progress posts\n",
+                ctx.flags_.ArchiveResult, same ? "equals" : "DIFFERS FROM", exchanges, ctx.posts);
+    std::printf("reading:              %10.1f ms  (%.1f us per exchange)\n", readMs, readMs * 1000 / exchanges);
+    std::printf("bare link exchanges:  %10.1f ms  (%.1f us each, %d failed)\n", linkMs, linkMs * 1000 / exchanges,
+                linkFailed);
+    std::printf("raw socket exchanges: %10.1f ms  (%.1f us each, %d failed)\n", rawMs, rawMs * 1000 / exchanges,
+                rawFailed);
+    std::printf("ratio reading / bare link exchanges:  %.2f\n", readMs / linkMs);
+    std::printf("ratio reading / raw socket exchanges: %.2f\n", readMs / rawMs);
+    front.stop();
+    return same && ctx.flags_.ArchiveResult == 0 ? 0 : 1;
+}
