@@ -16,7 +16,7 @@ namespace exchange::dravel {
 class DravelFamily {
 public:
     explicit DravelFamily(ExchangeEngine &engine)
-        : poller(engine, session), inputs(engine, session), archiveReader(engine),
+        : poller(engine, session), inputs(engine, session), archiveReader(engine, &session),
           family(archiveReader, &poller)
     {
         engine.setFamilyPoller(FamilyDravel, &family);
