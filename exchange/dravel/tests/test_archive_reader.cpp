@@ -5,6 +5,7 @@
 
 #include "protocol/dumpfile.h"
 #include "protocol/dumpnames.h"
+#include "simulators/scenario.h"
 
 #include "platform/clock.h"
 
@@ -358,6 +359,39 @@ TEST_F(ArchiveTest, SilentMeterGivesNoLinkAndNoFile)
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveNoLink);
     EXPECT_FALSE(QFileInfo::exists(path(DumpName)));
     EXPECT_EQ(meter->requestLog().count(QStringLiteral("version")), 5);   // 4 + 1 tries
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArchiveScenario, KeysBuildTheMetersArchives)
+{
+    const QString text = QStringLiteral(
+        "[device]\nkind = dravel\nnumber = 17\ntransport = udp\n"
+        "archive.events = 20/16\narchive.eventstep = 5\narchive.hourly = 3/10\n"
+        "archive.clock = 01.02.24 10:15:00\narchive.badevents = 4\n");
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(text, specs, &error)) << error.toStdString();
+    const std::shared_ptr<sim::SimulatedDevice> device = sim::makeDevice(specs.at(0), &error);
+    ASSERT_TRUE(device) << error.toStdString();
+    const auto archive = static_cast<sim::DravelMeter &>(*device).archive();
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->ring(HourlySection).count(), 3u);
+    EXPECT_EQ(archive->ring(EventSection).count(), 15u);   // full: L = 15
+    const DumpStamp newestHour = archive->record(HourlySection, 2).stamp();
+    EXPECT_EQ(newestHour.day, 1);
+    EXPECT_EQ(newestHour.hour, 10);
+    EXPECT_EQ(archive->event(3).stamp.day, 0);   // every fourth event invalid
+    // Events 5 minutes apart (and a few seconds of drift).
+    EXPECT_EQ(archive->event(19).stamp.minute, (archive->event(18).stamp.minute + 5) % 60);
+
+    specs.clear();
+    ASSERT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind = dravel\ntransport = udp\narchive.hourly = 5\n"),
+                                   specs, &error));
+    EXPECT_FALSE(sim::makeDevice(specs.at(0), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("archive.hourly"))) << error.toStdString();
 }
 
 } // namespace
