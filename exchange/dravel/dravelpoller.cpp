@@ -303,8 +303,10 @@ void DravelPoller::takeFormula(quint8 code)
 {
     DravelPollData &d = session_.PollData;
     d.SchemeCode = code;
-    if (!isKnownSchemeCode(code))
+    if (!isKnownSchemeCode(code)) {
+        d.resetScheme();
         return;
+    }
     session_.Marks.Formula = true;
     QSqlQuery q(ctx_.database());
     q.prepare(QStringLiteral("SELECT \"индекс\", \"число температур\", \"число расходов\", \"число давлений\""

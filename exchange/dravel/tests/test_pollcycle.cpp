@@ -1,0 +1,353 @@
+// One polling cycle of the real engine with the Dravel family plugged in, against
+// meters from a scenario file: one on a pseudo-terminal behind an RS-CAN adapter, two
+// behind a simulated UDP network adapter. What the cycle wrote is read back with SQL.
+#include "exchange/dravel/dravelfamily.h"
+
+#include "database/dispatcherdb.h"
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "simulators/dravel.h"
+#include "simulators/netadapter.h"
+#include "simulators/ptyfront.h"
+#include "simulators/scenario.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace exchange;
+using namespace exchange::dravel;
+
+constexpr qint32 MeterA = 11111111;   // COM7, RS-CAN, version 6.54, Flash 24.05.16
+constexpr qint32 MeterB = 22222222;   // UDP adapter, version 6.54, Flash 25.05.16
+constexpr qint32 MeterC = 33333333;   // UDP adapter, version 6.22
+constexpr qint32 Adapter = 9000001;
+constexpr int ComPort = 7;
+// The adapter listens on its own loopback address, so the program's UDP socket may
+// take the same port number on its side.
+const QString AdapterHost = QStringLiteral("127.0.0.2");
+
+const char *const Scenario = R"(
+# Three Dravel meters; values per heat system.
+[device]
+kind = dravel
+number = 11111111
+transport = pty
+echo = yes
+version = 06.54
+flash = 24.05.16
+inputs = 2
+ts0.flags = 0x01 0 0 0 0 0
+ts0.values = 65.5 12.25 11.75 0 95.5 60.25 5 0 6.5 3.5 0 12.5 11.5 0 7
+ts0.scheme = 49
+ts0.sources = 0x01 0 0 0x12 0x22 0 0 0x03 0 0 0xC8
+ts0.limits1 = 1.5 20 2 18 40 150 45 140 0x0F 0xFF 0xF0 0
+ts0.t4limits = -10 3
+ts0.integrators = 1000:0.25 10 11 12 20 21 22
+ts1.values = 1.25 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ts1.scheme = 7
+block.1 = 1001 50 0
+block.2 = 1002 0 0x10000001
+block.3 = 1003 0 0x10000000
+
+[device]
+kind = dravel
+number = 22222222
+transport = udp
+version = 06.54
+flash = 25.05.16
+ts0.values = 30.5 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ts0.scheme = 49
+ts0.limits1 = 0 0 0 0 0 0 0 0 0x0F 0xFF 0xF0 0
+ts1.values = 31.5 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+block.5 = 0 0 0x10000000
+
+[device]
+kind = dravel
+number = 33333333
+transport = udp
+version = 06.22
+ts0.values = 40.5 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ts0.limits1 = 0 0 0 0 0 0 0 0 0x0F 0 0 0
+ts0.integrators = 1 2 3 4 5 6 7
+)";
+
+class PollCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
+        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
+        connection = QStringLiteral("cycle-%1").arg(reinterpret_cast<quintptr>(this));
+        ASSERT_TRUE(dispatcherdb::open(dbPath, connection).ok);
+        clock.stepMs = 10;
+        setClock(&clock);
+        setPrompter(&prompts);
+        startMeters();
+        scheme49 = addScheme(49, 1, 2, 1);
+    }
+    void TearDown() override
+    {
+        family.reset();
+        engine.reset();
+        if (pty)
+            pty->stop();
+        if (udp)
+            udp->stop();
+        setClock(nullptr);
+        setPrompter(nullptr);
+        dispatcherdb::close(connection);
+    }
+
+    // The scenario file's meters, on the fronts they name.
+    void startMeters()
+    {
+        const QString path = dir.filePath(QStringLiteral("meters.scn"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Scenario);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<sim::DeviceSpec> specs;
+        QString error;
+        ASSERT_TRUE(sim::parseScenario(QString::fromUtf8(file.readAll()), specs, &error)) << error.toStdString();
+
+        pty = std::make_unique<sim::PtyFront>(9600);
+        pty->setEcho(true);
+        udp = std::make_unique<sim::AdapterUdpFront>(AdapterHost);
+        adapter = std::make_shared<sim::NetworkAdapter>(Adapter);
+        udp->addDevice(adapter);
+        for (const sim::DeviceSpec &spec : specs) {
+            auto device = std::dynamic_pointer_cast<sim::DravelMeter>(sim::makeDevice(spec, &error));
+            ASSERT_TRUE(device) << error.toStdString();
+            meters[qint32(spec.number)] = device;
+            if (spec.transport == QLatin1String("pty"))
+                pty->addDevice(device);
+            else
+                udp->addDevice(device);
+        }
+        ASSERT_TRUE(pty->start(&error)) << error.toStdString();
+        ASSERT_TRUE(udp->start(&error)) << error.toStdString();
+    }
+
+    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+    void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(db());
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << sql.toStdString();
+    }
+    QVariant value(const QString &sql, const QVariantList &values = {}) const
+    {
+        QSqlQuery q(db());
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return QVariant();
+        return q.value(0);
+    }
+    QVariant state(int code, const char *field) const
+    {
+        return value(QStringLiteral("SELECT \"%1\" FROM \"Сост_сч\" WHERE \"код_сч\" = ?").arg(QString::fromUtf8(field)),
+                     {code});
+    }
+    QVariant channel(int code, const char *field) const
+    {
+        return value(QStringLiteral("SELECT \"%1\" FROM \"Счетчики\" WHERE \"код_счетчика\" = ?")
+                         .arg(QString::fromUtf8(field)),
+                     {code});
+    }
+    int addScheme(int code, int flows, int temperatures, int pressures)
+    {
+        exec(QStringLiteral("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"число расходов\","
+                            " \"число температур\", \"число давлений\") VALUES (?, ?, ?, ?, ?)"),
+             {QStringLiteral("T%1").arg(code), code, flows, temperatures, pressures});
+        return value(QStringLiteral("SELECT max(\"индекс\") FROM \"КодыСхем\"")).toInt();
+    }
+    // A Dravel heat system of the object list; serial rows are on COM7 (RS-CAN).
+    int addRow(qint32 number, int nk, bool serial)
+    {
+        exec(QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Number\", \"Nk\", \"Type\", \"ComPort\","
+                            " \"Protocol\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"ZUNETadr\")"
+                            " VALUES (?, ?, 1, ?, 0, ?, ?, 0, ?)"),
+             {number, QString::number(nk), serial ? ComPort : 0, serial ? QString() : AdapterHost,
+              serial ? 0 : int(udp->port()), serial ? 0 : Adapter});
+        return value(QStringLiteral("SELECT max(\"Код_сч\") FROM \"Список_счетчиков\"")).toInt();
+    }
+
+    void startEngine()
+    {
+        const QString program = dir.filePath(QStringLiteral("Program"));
+        QDir(dir.path()).mkpath(QStringLiteral("Program"));
+        EngineConfig c;
+        c.iniPath = program + QStringLiteral("/divivororur.INI");
+        c.commandLineTail = dbPath;
+        c.startFolder = dir.path();
+        c.programFolder = program;
+        c.traceFilePath = program + QStringLiteral("/trace.txt");
+        QFile ini(c.iniPath);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty->slavePath()).toLatin1());
+        ini.close();
+        engine = std::make_unique<ExchangeEngine>(c);
+        engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
+        family = std::make_unique<DravelFamily>(*engine);
+        engine->start();
+        engine->timer1().start(3600000);  // cycles only when the test runs one
+    }
+    void cycle()
+    {
+        engine->Timer1Timer();
+        engine->timer1().start(3600000);
+    }
+
+    struct Posted {
+        quint32 msg;
+        qint64 w, l;
+    };
+
+    QTemporaryDir dir;
+    QString dbPath;
+    QString connection;
+    ManualClock clock;
+    ScriptedPrompter prompts;
+    std::unique_ptr<sim::PtyFront> pty;
+    std::unique_ptr<sim::AdapterUdpFront> udp;
+    std::shared_ptr<sim::NetworkAdapter> adapter;
+    QMap<qint32, std::shared_ptr<sim::DravelMeter>> meters;
+    int scheme49 = 0;
+    std::unique_ptr<ExchangeEngine> engine;
+    std::unique_ptr<DravelFamily> family;
+    QList<Posted> posted;
+};
+
+TEST_F(PollCycleTest, OneCycleWritesWhatTheMetersSentAndASilentMeterIsMarkedAlone)
+{
+    const int a0 = addRow(MeterA, 0, true);
+    const int a1 = addRow(MeterA, 1, true);
+    const int b0 = addRow(MeterB, 0, false);
+    const int b1 = addRow(MeterB, 1, false);
+    const int c0 = addRow(MeterC, 0, false);
+    startEngine();
+    cycle();
+
+    // Meter A, heat system 0: everything the scenario gives.
+    const struct {
+        const char *field;
+        double expected;
+    } a0State[] = {
+        {"W", 65.5},    {"G1", 12.25},   {"G2", 11.75}, {"G3", 0},      {"t1", 95.5},   {"t2", 60.25},
+        {"t3", 5},      {"t4", 0},       {"P1", 6.5},   {"P2", 3.5},    {"P3", 0},      {"Gm1", 12.5},
+        {"Gm2", 11.5},  {"Gm3", 0},      {"t4dv", 7},   {"G1min", 1.5}, {"G1max", 20},  {"G1dn", 2},
+        {"G1dv", 18},   {"t1min", 40},   {"t1max", 150}, {"t1dn", 45},  {"t1dv", 140},  {"P1min", 15},
+        {"P1max", -0.1}, {"P1dn", -16},  {"P1dv", 0},   {"t4min", -10}, {"t4dn", 3},    {"Q", 1000.25},
+        {"M1", 10},     {"M2", 11},      {"M3", 12},    {"V1", 20},     {"V2", 21},     {"V3", 22},
+    };
+    for (const auto &f : a0State)
+        EXPECT_DOUBLE_EQ(state(a0, f.field).toDouble(), f.expected) << f.field;
+    EXPECT_EQ(state(a0, "ошибки").toInt(), 0);
+    EXPECT_EQ(state(a0, "сбои_обмена").toInt(), 1);
+    // Blocks 2 (t1, t2: bits 0 and 28) and 3 (P1: bit 28); flag byte C8: bits 28-30.
+    EXPECT_EQ(state(a0, "ErrorIB").toInt(), 0x70980018);
+    const struct {
+        const char *field;
+        QVariant expected;
+    } a0Channels[] = {
+        {"индекс", scheme49}, {"тип_G1", QStringLiteral("э")}, {"I_ind1", 1},   {"G1", 1001},
+        {"Ду_G1", 50},        {"тип_G2", QStringLiteral(" ")}, {"I_ind2", 0},   {"канал_t1", 1},
+        {"канал_t2", 2},      {"ист_t1", 1002},                {"ист_t2", 1002}, {"P1", 1003},
+        {"канал_P1", 0},
+    };
+    for (const auto &f : a0Channels)
+        EXPECT_EQ(channel(a0, f.field).toString(), f.expected.toString()) << f.field;
+    EXPECT_TRUE(channel(a0, "канал_t3").isNull());
+
+    // Heat system 1 of meter A: a scheme code outside the table gives no channels.
+    EXPECT_DOUBLE_EQ(state(a1, "W").toDouble(), 1.25);
+    EXPECT_EQ(state(a1, "ошибки").toInt(), 0);
+    EXPECT_EQ(channel(a1, "тип_G1").toString(), QStringLiteral(" "));
+    EXPECT_TRUE(channel(a1, "канал_t1").isNull());
+
+    // Meter B: the later Flash date gives pressure limits in tenths.
+    EXPECT_DOUBLE_EQ(state(b0, "W").toDouble(), 30.5);
+    EXPECT_DOUBLE_EQ(state(b0, "P1min").toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(state(b0, "P1max").toDouble(), -0.1);
+    EXPECT_DOUBLE_EQ(state(b0, "P1dn").toDouble(), 24);
+    EXPECT_DOUBLE_EQ(state(b1, "W").toDouble(), 31.5);
+
+    // Meter C, version 6.22: no Flash date (whole units), no third volume request.
+    EXPECT_DOUBLE_EQ(state(c0, "W").toDouble(), 40.5);
+    EXPECT_DOUBLE_EQ(state(c0, "P1min").toDouble(), 15);
+    EXPECT_DOUBLE_EQ(state(c0, "V2").toDouble(), 6);
+    EXPECT_TRUE(state(c0, "V3").isNull());
+    const QStringList cLog = meters[MeterC]->requestLog();
+    EXPECT_FALSE(cLog.contains(QStringLiteral("flash")));
+    EXPECT_FALSE(cLog.contains(QStringLiteral("integrator/0/21")));
+    EXPECT_EQ(adapter->mode(), 0);
+
+    // Next cycle with meter B silent: only B's heat systems are marked.
+    meters[MeterB]->setFaults(sim::Faults{true});
+    meters[MeterA]->setHeatSystem(1, [&] {
+        sim::DravelHeatSystem s = meters[MeterA]->heatSystem(1);
+        s.instant[0] = sim::floatBits(2.5f);
+        return s;
+    }());
+    cycle();
+    for (int code : {b0, b1})
+        EXPECT_EQ(state(code, "ошибки").toInt(), 1) << code;
+    EXPECT_DOUBLE_EQ(state(b0, "W").toDouble(), 30.5);
+    EXPECT_DOUBLE_EQ(state(b0, "P1min").toDouble(), 1.5);
+    for (int code : {a0, a1, c0})
+        EXPECT_EQ(state(code, "ошибки").toInt(), 0) << code;
+    EXPECT_DOUBLE_EQ(state(a1, "W").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(state(a0, "W").toDouble(), 65.5);
+    EXPECT_DOUBLE_EQ(state(c0, "W").toDouble(), 40.5);
+}
+
+TEST_F(PollCycleTest, ImpulseHeadsGetTheirStateBeforeTheRowIsPolled)
+{
+    addRow(MeterA, 0, true);
+    const QString heads = QStringLiteral(
+        "INSERT INTO \"Список_ИБ\" (\"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\","
+        " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Значение\")"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, 0, 7)");
+    const QString local = QStringLiteral("127.0.0.1");
+    // A computing-unit head on COM7 (inputs 2), a measuring-block head behind the
+    // adapter (block 5 flags bit 28), a head nobody answers, one not watched and one
+    // watched without an address.
+    exec(heads, {1, 1, MeterA, 0x01000000, 0x23, 0, ComPort, local, 0});
+    exec(heads, {2, 1, MeterB, 4660, 5, Adapter, 0, AdapterHost, int(udp->port())});
+    exec(heads, {3, 1, 44444444, 0x02000000, 1, 0, ComPort, local, 0});
+    exec(heads, {4, 0, MeterA, 0x01000000, 1, 0, ComPort, local, 0});
+    exec(heads, {5, 1, MeterA, 0x01000000, 1, 0, ComPort, QString(), 0});
+    startEngine();
+    cycle();
+
+    auto valueOf = [&](int head) {
+        return value(QStringLiteral("SELECT \"Значение\" FROM \"Список_ИБ\" WHERE \"Код\" = ?"), {head}).toInt();
+    };
+    EXPECT_EQ(valueOf(1), 2);
+    EXPECT_EQ(valueOf(2), 1);
+    EXPECT_EQ(valueOf(3), -1);
+    EXPECT_EQ(valueOf(4), 7);
+    EXPECT_EQ(valueOf(5), 7);
+    EXPECT_EQ(meters[MeterA]->requestLog().first(), QStringLiteral("mode/128"));
+    EXPECT_TRUE(meters[MeterB]->requestLog().contains(QStringLiteral("ibflags/5")));
+    const QStringList memo = engine->logMemo().lines();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Контроль импульсных входов ВУ3:")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("Контроль импульсных входов ИБ5:")));
+    EXPECT_EQ(adapter->mode(), 0);
+}
+
+} // namespace
