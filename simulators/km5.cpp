@@ -649,7 +649,7 @@ QByteArray Km5Meter::expectedDump(const DumpOptions &options) const
                 }
             }
         }
-        putU32(header, 32 + 8 * h, uint32_t(DumpDataStart + body.size()));
+        putU32(header, 32 + 8 * h, uint32_t(DumpHeaderBytes + body.size()));
         putU32(header, 36 + 8 * h, uint32_t(freshCount + kept.size() / entrySize));
         body += fresh;
         body += kept;

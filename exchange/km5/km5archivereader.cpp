@@ -46,7 +46,7 @@ Km5ArchiveReader::~Km5ArchiveReader() = default;
 void Km5ArchiveReader::Read_ArhivKM(qint32 number, int request)
 {
     begin(number);
-    if (readVersion() && openDump(number, request)) {
+    if (readVersion(number) && openDump(number, request)) {
         if (readHead()) {
             sectionsReached_ = true;
             bool complete = true;
@@ -86,9 +86,10 @@ bool Km5ArchiveReader::ask(const QString &logText, int answerLength, int failRes
     return false;
 }
 
-bool Km5ArchiveReader::readVersion()
+bool Km5ArchiveReader::readVersion(qint32 number)
 {
     MeterLink &link = ctx_.link();
+    link.CurrentMeterNumber = quint32(number);
     link.Make_Request(KM5_VERSION);
     if (!ask(QStringLiteral("Запрос версии:"), ShortAnswerLength, ArchiveNoLink))
         return false;

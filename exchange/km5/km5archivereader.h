@@ -49,7 +49,7 @@ private:
     enum class Mode { New, Replace, Append };
 
     void begin(qint32 number);
-    bool readVersion();
+    bool readVersion(qint32 number);
     bool openDump(qint32 number, int request);
     bool askReplaceOrAppend(int request, Mode &mode);
     void takePreviousDump();

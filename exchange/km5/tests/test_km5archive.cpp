@@ -1,0 +1,371 @@
+// The KM-5 archive reading against a simulated meter: the .km5 it writes must be the
+// image the simulator builds from its own rings, byte for byte.
+#include "exchange/km5/tests/familytestsupport.h"
+
+#include "exchange/km5/km5archivereader.h"
+#include "protocol/dumprecords.h"
+#include "protocol/messages.h"
+#include "simulators/km5.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace exchange;
+using namespace familytest;
+
+namespace {
+
+constexpr quint32 MeterNumber = 12345678;
+constexpr int Replace = 1;        // KM-5 family code alone
+constexpr int Append = 1 | 4;     // with the append bit
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Equal dumps, or where the first byte differs.
+::testing::AssertionResult sameDump(const QByteArray &written, const QByteArray &expected)
+{
+    if (written == expected)
+        return ::testing::AssertionSuccess();
+    int at = 0;
+    while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
+        ++at;
+    return ::testing::AssertionFailure()
+        << "sizes " << written.size() << " and " << expected.size() << ", first difference at byte " << at
+        << ": " << written.mid(at, 16).toHex().constData() << " instead of "
+        << expected.mid(at, 16).toHex().constData();
+}
+
+struct Section {
+    quint32 offset, count;
+};
+
+Section sectionOf(const QByteArray &dump, int h)
+{
+    auto u32 = [&](int at) {
+        return quint32(quint8(dump.at(at))) | quint32(quint8(dump.at(at + 1))) << 8
+            | quint32(quint8(dump.at(at + 2))) << 16 | quint32(quint8(dump.at(at + 3))) << 24;
+    };
+    return {u32(32 + 8 * h), u32(36 + 8 * h)};
+}
+
+// The entries of one section, as bytes.
+QByteArray sectionBytes(const QByteArray &dump, int h)
+{
+    const Section s = sectionOf(dump, h);
+    return dump.mid(int(s.offset), int(s.count) * (h == 4 ? 8 : 512));
+}
+
+struct Km5Archive : FamilyTest {
+    void SetUp() override
+    {
+        FamilyTest::SetUp();
+        meter = std::make_shared<sim::Km5Meter>(MeterNumber);
+        plugIn(meter);
+        dumpPath = dir.filePath(QStringLiteral("12345678.km5"));
+        // Dump files get the real time as their last write: the clock agrees, so no
+        // dated copy falls due unless a test moves the clock on.
+        clock.setNow(QDateTime::currentDateTime());
+    }
+    // One reading; `fromWorkstation` as for a WM_ARCHIVE_READ request (no questions).
+    int read(int request, bool fromWorkstation = true)
+    {
+        ctx.flags_.ArchivePending = fromWorkstation;
+        km5::Km5ArchiveReader reader(ctx);
+        reader.Read_ArhivKM(qint32(MeterNumber), request);
+        EXPECT_FALSE(ctx.flags_.StopRequested);
+        return ctx.flags_.ArchiveResult;
+    }
+    QByteArray dump() const { return fileBytes(dumpPath); }
+    QList<int> heardCommands() const
+    {
+        QList<int> out;
+        for (const QByteArray &r : meter->requests())
+            out.append(quint8(r.at(4)));
+        return out;
+    }
+    // Ring indexes of the record requests of one section, in order.
+    QList<int> recordIndexes(int section) const
+    {
+        QList<int> out;
+        for (const QByteArray &r : meter->requests()) {
+            if (quint8(r.at(4)) == 65 && r.at(5) == section)
+                out.append(quint8(r.at(6)) | quint8(r.at(7)) << 8);
+        }
+        return out;
+    }
+    // Files in the archive folder other than the dump, its .bak and bd_bak.
+    QStringList strayFiles() const
+    {
+        QStringList out = QDir(dir.path()).entryList(QDir::Files);
+        out.removeAll(QStringLiteral("12345678.km5"));
+        out.removeAll(QStringLiteral("12345678.bak"));
+        out.removeAll(QStringLiteral("ZoveZuve.db"));
+        out.removeAll(QStringLiteral("ZoveZuve.db-wal"));
+        out.removeAll(QStringLiteral("ZoveZuve.db-shm"));
+        return out;
+    }
+    void stopWhen(int section, int percent)
+    {
+        ctx.onPost = [this, section, percent](const Posted &p) {
+            if (p.msg == protocol::WM_ARCHIVE_READ && p.l == section && p.w >= percent)
+                ctx.flags_.StopRequested = true;
+        };
+    }
+    static sim::Faults silence()
+    {
+        sim::Faults f;
+        f.silence = true;
+        return f;
+    }
+
+    std::shared_ptr<sim::Km5Meter> meter;
+    QString dumpPath;
+};
+
+TEST_F(Km5Archive, ReadsEveryRingNewestFirstIntoTheMetersImage)
+{
+    struct Case {
+        const char *version;
+        int scheme;
+        int rings[5][2];
+        int clockCommand;   // 95, or 44 with item 0
+    };
+    const Case cases[] = {
+        // Wrapped hourly and event rings: newest at 29 and 19.
+        {"02.10", 0, {{130, 100}, {10, 100}, {3, 48}, {1, 10}, {120, 100}}, 95},
+        // An older meter, a scheme outside the map, an empty yearly ring.
+        {"02.09", 9, {{5, 1000}, {40, 40}, {13, 12}, {0, 10}, {3, 100}}, 44},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        QFile::remove(dumpPath);
+        meter->clearLog();
+        ctx.posted.clear();
+        meter->setVersion(c.version);
+        meter->setScheme(quint8(c.scheme));
+        for (int h = 0; h < 5; ++h)
+            meter->setRing(h, c.rings[h][0], c.rings[h][1]);
+
+        EXPECT_EQ(read(Replace), protocol::ArchiveRead);
+        const QByteArray written = dump();
+        EXPECT_TRUE(sameDump(written, meter->expectedDump({})));
+        EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(QLatin1Char(' ')).toStdString();
+
+        const QList<int> commands = heardCommands();
+        EXPECT_EQ(commands.at(0), 9);
+        EXPECT_EQ(commands.at(1), c.clockCommand);
+        EXPECT_EQ(meter->requests().at(1).at(5), 0);
+        EXPECT_EQ(commands.count(95), c.clockCommand == 95 ? 1 : 0);
+        EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
+        EXPECT_EQ(ctx.status[1], QStringLiteral(" "));
+    }
+
+    // The second case's empty yearly section still has its place: where the monthly ended.
+    const QByteArray written = dump();
+    EXPECT_EQ(sectionOf(written, 3).count, 0u);
+    EXPECT_EQ(sectionOf(written, 3).offset, sectionOf(written, 2).offset + 12 * 512);
+    EXPECT_EQ(written.at(12), char(63));
+}
+
+TEST_F(Km5Archive, WrappedRingGoesFromTheNewestDownAndRoundPastTheTop)
+{
+    meter->setRing(0, 106, 100);   // newest at index 5
+    EXPECT_EQ(read(Replace), protocol::ArchiveRead);
+    QList<int> expected;
+    for (int k = 5; k >= 0; --k)
+        expected << k;
+    for (int k = 99; k >= 6; --k)
+        expected << k;
+    EXPECT_EQ(recordIndexes(0), expected);
+    // Percent steps go out once each; the last of a section is 100.
+    EXPECT_TRUE(ctx.posted.contains({protocol::WM_ARCHIVE_READ, 100, 1}));
+    EXPECT_TRUE(ctx.posted.contains({protocol::WM_ARCHIVE_READ, 100, 5}));
+    EXPECT_EQ(ctx.posted.count({protocol::WM_ARCHIVE_READ, 50, 1}), 1);
+}
+
+TEST_F(Km5Archive, AppendTakesOnlyTheNewerRecordsAndKeepsTheOldDumpAsBak)
+{
+    meter->setRing(0, 130, 100);
+    meter->setRing(4, 10, 10);
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+
+    meter->addRecords(0, 5);
+    meter->addRecords(1, 2);
+    meter->addRecords(4, 9);   // the ring now starts with the old newest event
+    meter->clearLog();
+    // An hour and five minutes after the first dump was written: a dated copy is due.
+    const QDateTime written = QFileInfo(dumpPath).lastModified();
+    clock.setNow(written.addSecs(3900));
+
+    EXPECT_EQ(read(Append), protocol::ArchiveRead);
+    const QByteArray second = dump();
+    EXPECT_TRUE(sameDump(second, meter->expectedDump({true, true, first})));
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("12345678.bak"))), first);
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("bd_bak/12345678_%1.km5")
+                                         .arg(written.toString(QStringLiteral("ddMMyy"))))),
+              first);
+    // Hourly: 5 new + the 100 before; events: the 10 of the ring, then the 9 older ones
+    // (the old newest event is not written twice).
+    EXPECT_EQ(sectionOf(second, 0).count, 105u);
+    EXPECT_EQ(sectionOf(second, 1).count, 12u);
+    EXPECT_EQ(sectionOf(second, 4).count, 19u);
+    EXPECT_EQ(heardCommands().count(52), 4);   // a search in every section with records
+
+    // Nothing newer on the meter: the search ends at the newest record, nothing new is read.
+    meter->clearLog();
+    EXPECT_EQ(read(Append), protocol::ArchiveRead);
+    const QByteArray third = dump();
+    EXPECT_TRUE(sameDump(third, meter->expectedDump({true, true, second})));
+    for (int h = 0; h < 5; ++h)
+        EXPECT_EQ(sectionBytes(third, h), sectionBytes(second, h)) << h;
+    EXPECT_EQ(heardCommands().count(65), 0);
+}
+
+TEST_F(Km5Archive, AppendWithHourlyAndEventsOffCopiesTheirOldRecords)
+{
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+    meter->addRecords(0, 3);
+    meter->addRecords(2, 1);
+    meter->addRecords(4, 2);
+    ctx.flags_.ArchiveOptions.hourly = false;
+    ctx.flags_.ArchiveOptions.events = false;
+
+    EXPECT_EQ(read(Append), protocol::ArchiveRead);
+    const QByteArray second = dump();
+    EXPECT_TRUE(sameDump(second, meter->expectedDump({false, false, first})));
+    EXPECT_EQ(sectionBytes(second, 0), sectionBytes(first, 0));
+    EXPECT_EQ(sectionBytes(second, 4), sectionBytes(first, 4));
+    EXPECT_EQ(sectionOf(second, 2).count, sectionOf(first, 2).count + 1);
+}
+
+TEST_F(Km5Archive, OperatorChoosesReplaceAppendOrCancel)
+{
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+    meter->addRecords(1, 1);
+
+    prompts.answers = {Prompter::Cancel};
+    EXPECT_EQ(read(Replace, false), protocol::ArchiveStoppedByUser);
+    EXPECT_EQ(dump(), first);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked.at(0).caption, QStringLiteral("Чтение архива"));
+    EXPECT_EQ(prompts.asked.at(0).text,
+              QStringLiteral("Файл уже существует. Заменить?\n   Да - заменить, Нет - дописать."));
+    EXPECT_EQ(prompts.asked.at(0).buttons, Prompter::YesNoCancel);
+    EXPECT_EQ(ctx.windowShown, 1);
+
+    prompts.answers = {Prompter::No};
+    EXPECT_EQ(read(Replace, false), protocol::ArchiveRead);
+    const QByteArray appended = dump();
+    EXPECT_TRUE(sameDump(appended, meter->expectedDump({true, true, first})));
+
+    prompts.answers = {Prompter::Yes};
+    EXPECT_EQ(read(Append, false), protocol::ArchiveRead);
+    EXPECT_TRUE(sameDump(dump(), meter->expectedDump({})));
+}
+
+TEST_F(Km5Archive, SilentMeterLeavesNoFileAndTouchesNone)
+{
+    meter->setFaults(silence());
+    clock.stepMs = 50;
+    EXPECT_EQ(read(Replace), protocol::ArchiveNoLink);
+    EXPECT_EQ(heardCommands(), QList<int>(10, 9));
+    EXPECT_FALSE(QFileInfo::exists(dumpPath));
+    EXPECT_TRUE(strayFiles().isEmpty());
+    EXPECT_EQ(ctx.status[2], QStringLiteral("Нет связи"));
+
+    meter->clearFaults();
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+    meter->setFaults(silence());
+    EXPECT_EQ(read(Append), protocol::ArchiveNoLink);
+    EXPECT_EQ(dump(), first);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("12345678.bak"))));
+}
+
+TEST_F(Km5Archive, StopDuringTheDailySectionKeepsWhatWasReadWithMatchingCounts)
+{
+    meter->setRing(1, 10, 100);
+    const QByteArray full = meter->expectedDump({});
+    stopWhen(2, 50);   // at the daily record whose percent reaches 50: i = 5 of 0..9
+
+    EXPECT_EQ(read(Replace), protocol::ArchiveStoppedByUser);
+    const QByteArray written = dump();
+    EXPECT_EQ(written.left(32), full.left(32));
+    EXPECT_EQ(written.mid(80), full.mid(80, 896 - 80 + sectionOf(full, 0).count * 512 + 5 * 512));
+    EXPECT_EQ(sectionOf(written, 0).count, sectionOf(full, 0).count);
+    EXPECT_EQ(sectionOf(written, 1).offset, sectionOf(full, 1).offset);
+    EXPECT_EQ(sectionOf(written, 1).count, 5u);
+    for (int h = 2; h < 5; ++h) {
+        EXPECT_EQ(sectionOf(written, h).offset, 0u) << h;
+        EXPECT_EQ(sectionOf(written, h).count, 0u) << h;
+    }
+    EXPECT_EQ(written.size(), 896 + int(sectionOf(full, 0).count + 5) * 512);
+    EXPECT_EQ(ctx.status[2], QStringLiteral("Прервано пользователем"));
+}
+
+TEST_F(Km5Archive, StoppedAppendKeepsTheOldSectionsWithTheirCounts)
+{
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+    meter->addRecords(0, 4);
+    meter->addRecords(1, 3);
+    meter->addRecords(4, 2);
+    const QByteArray complete = meter->expectedDump({true, true, first});
+    stopWhen(2, 50);   // the second of the three new daily records
+
+    EXPECT_EQ(read(Append), protocol::ArchiveStoppedByUser);
+    const QByteArray written = dump();
+    // The hourly section was completed: new records, then the old ones.
+    EXPECT_EQ(sectionBytes(written, 0), sectionBytes(complete, 0));
+    EXPECT_EQ(sectionOf(written, 0).count, sectionOf(first, 0).count + 4);
+    // The daily section and the ones never reached hold the old dump's records only.
+    for (int h = 1; h < 5; ++h) {
+        EXPECT_EQ(sectionOf(written, h).count, sectionOf(first, h).count) << h;
+        EXPECT_EQ(sectionBytes(written, h), sectionBytes(first, h)) << h;
+    }
+    const Section events = sectionOf(written, 4);
+    EXPECT_EQ(written.size(), int(events.offset + events.count * 8));
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("12345678.bak"))), first);
+
+    // The next append reads on from the old newest daily record.
+    ctx.onPost = nullptr;
+    EXPECT_EQ(read(Append), protocol::ArchiveRead);
+    EXPECT_EQ(sectionOf(dump(), 1).count, sectionOf(first, 1).count + 3);
+}
+
+TEST_F(Km5Archive, FailedReadingKeepsTheOldDump)
+{
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+    meter->addRecords(0, 2);
+    clock.stepMs = 50;
+
+    // A replacing reading that loses the meter in the daily section.
+    ctx.onPost = [this](const Posted &p) {
+        if (p.msg == protocol::WM_ARCHIVE_READ && p.l == 2)
+            meter->setFaults(silence());
+    };
+    EXPECT_EQ(read(Replace), protocol::ArchiveReadError);
+    EXPECT_EQ(dump(), first);
+    EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(QLatin1Char(' ')).toStdString();
+
+    // An appending reading that loses it in the configuration memory.
+    ctx.onPost = nullptr;
+    meter->clearFaults();
+    for (int k = 0; k < 1 + 1 + 6 + 3; ++k)
+        meter->queueFaults(sim::Faults());
+    meter->setFaults(silence());
+    EXPECT_EQ(read(Append), protocol::ArchiveReadError);
+    EXPECT_EQ(dump(), first);
+    EXPECT_TRUE(strayFiles().isEmpty());
+}
+
+} // namespace
