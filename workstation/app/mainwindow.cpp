@@ -1,0 +1,510 @@
+#include "workstation/app/mainwindow.h"
+
+#include "platform/prompter.h"
+#include "workstation/app/aboutbox.h"
+#include "workstation/core/gridcaptions.h"
+#include "workstation/core/seams/archives.h"
+#include "workstation/core/seams/exchange.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/options.h"
+#include "workstation/core/seams/views.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QTableWidget *makeGrid(const QString &name, QWidget *parent)
+{
+    auto *grid = new QTableWidget(parent);
+    grid->setObjectName(name);
+    grid->verticalHeader()->setVisible(false);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return grid;
+}
+
+void setHeaders(QTableWidget *grid, const QStringList &captions, int rows)
+{
+    grid->setColumnCount(int(captions.size()));
+    grid->setHorizontalHeaderLabels(captions);
+    grid->setRowCount(rows);
+}
+
+// A column as the settings keep it: its kept width when shown, hidden otherwise.
+void applyColumn(QTableWidget *grid, int column, const ws::ColumnLayout &layout, bool allowed)
+{
+    const bool shown = allowed && layout.visible && layout.keptWidth >= 0;
+    grid->setColumnHidden(column, !shown);
+    if (shown)
+        grid->setColumnWidth(column, layout.keptWidth);
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool interactive)
+    : state_(std::make_unique<ws::WorkstationState>(programDir, settingsPath)),
+      views_(std::make_unique<ws::ViewsSeam>()),
+      archives_(std::make_unique<ws::ArchivesSeam>()),
+      monitoring_(std::make_unique<ws::MonitoringSeam>()),
+      exchange_(std::make_unique<ws::ExchangeSeam>()),
+      options_(std::make_unique<ws::OptionsSeam>()),
+      interactive_(interactive)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(ws::kMainCaption);
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    buildClientArea();
+    buildStatusBar();
+}
+
+TForm1::~TForm1() = default;
+
+ws::StartupResult TForm1::start()
+{
+    // The window can be found by the other programs from the moment it exists.
+    endpoint_ = std::make_unique<winmsg::Endpoint>(QStringLiteral("TForm1"), ws::kMainCaption);
+    endpoint_->setHandler([this](const winmsg::Message &m) { return onWindowMessage(m); });
+    endpoint_->open();
+
+    const ws::StartupResult result = ws::StartupSequence(*state_, *this, *views_, *exchange_).run();
+    if (result.outcome != ws::StartupOutcome::Running) {
+        endpoint_->close();
+        return result;
+    }
+    archives_->createStartupWindows();
+    return result;
+}
+
+void TForm1::showAsSaved()
+{
+    const ws::FormSection &f = state_->settings.form;
+    if (f.InitMax) {
+        showMaximized();
+    } else {
+        setGeometry(f.Left, f.Top, f.Width, f.Height);
+        show();
+    }
+}
+
+qint64 TForm1::onWindowMessage(const winmsg::Message &m)
+{
+    if (m.msg == winmsg::WM_CLOSE) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return 0;
+    }
+    Q_EMIT windowMessage(m);
+    return 0;
+}
+
+void TForm1::setStatusText(int panel, const QString &text)
+{
+    if (panel >= 0 && panel < statusPanels_.size())
+        statusPanels_[panel]->setText(text);
+}
+
+// ---- frame ----
+
+QAction *TForm1::addAction(const QString &name, const QString &caption, bool checkable)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setCheckable(checkable);
+    actions_.insert(name, a);
+    return a;
+}
+
+void TForm1::buildActions()
+{
+    connect(addAction(QStringLiteral("Exit"), QStringLiteral("Выход")), &QAction::triggered, this,
+            &TForm1::ExitExecute);
+    connect(addAction(QStringLiteral("About"), QStringLiteral("О программе...")), &QAction::triggered, this,
+            &TForm1::AboutExecute);
+
+    auto *views = new QActionGroup(this);
+    views->setExclusive(true);
+    for (const auto &[name, caption] : {std::pair{"TblShow", "Таблица"}, std::pair{"MapShow", "Карта"},
+                                        std::pair{"ShmShow", "Схема"}})
+        views->addAction(addAction(QString::fromUtf8(name), QString::fromUtf8(caption), true));
+    connect(action("TblShow"), &QAction::triggered, this, [this] { views_->TblShowExecute(); });
+    connect(action("MapShow"), &QAction::triggered, this, [this] { views_->MapShowExecute(); });
+    connect(action("ShmShow"), &QAction::triggered, this, [this] { views_->ShmShowExecute(); });
+
+    addAction(QStringLiteral("Detals"), QStringLiteral("Таблица параметров"), true);
+    addAction(QStringLiteral("TSist"), QStringLiteral("Тепловые системы объекта"), true);
+    addAction(QStringLiteral("OTKL"), QStringLiteral("Отключенные теплосчетчики"), true);
+    addAction(QStringLiteral("SizeFull"), QStringLiteral("Во весь экран"), true);
+    addAction(QStringLiteral("Show"), QStringLiteral("Показать на карте"), true);
+    addAction(QStringLiteral("GrpShow"), QStringLiteral("Группы"), true);
+    connect(action("Detals"), &QAction::toggled, this, [this](bool on) {
+        pageControl1_->setVisible(on);
+        applyToggleHints();
+    });
+    connect(action("TSist"), &QAction::toggled, this, [this] {
+        applyObjectListColumns();
+        applyToggleHints();
+    });
+    connect(action("OTKL"), &QAction::toggled, this, [this] { applyToggleHints(); });
+
+    QAction *goMntr = addAction(QStringLiteral("GoMntr"), QStringLiteral("Включить"), true);
+    goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
+    goMntr->setEnabled(false);   // enabled by the map loader
+
+    // Commands of the parts still to come: present in the frame, off until built.
+    const std::pair<const char *, const char *> later[] = {
+        {"Options", "Настройки"},           {"OpenArh", "Загрузить архив..."},
+        {"SaveDATA", "Сохранить данные"},   {"LoadDATA", "Восстановить данные"},
+        {"ViewMon", "Мгновенные значения..."}, {"ViewErr", "Срабатывание сигнализации..."},
+        {"Obmen", "Программа обмена"},      {"Opros", "Быстрый мониторинг"},
+        {"FindSch", "Широковещательный запрос"}, {"ZoriDU", "Дистанционное управление"},
+        {"Sklavor", "Чтение архива с УС"},  {"Modem", "Настройка модема..."},
+        {"Help", "Справка"},                {"Arhiv", "Текущего счетчика"},
+        {"ArhivAll", "Всех счетчиков"},
+    };
+    for (const auto &[name, caption] : later)
+        addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
+    connect(action("OpenArh"), &QAction::triggered, this, [this] { archives_->OpenArhExecute(); });
+}
+
+void TForm1::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    file->setObjectName(QStringLiteral("N_File"));
+    file->addAction(action("OpenArh"));
+    file->addAction(action("ViewMon"));
+    file->addSeparator();
+    file->addAction(action("SaveDATA"));
+    file->addAction(action("LoadDATA"));
+    file->addSeparator();
+    file->addAction(action("Exit"));
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
+    for (const char *name : {"TblShow", "MapShow", "ShmShow"})
+        view->addAction(action(QString::fromLatin1(name)));
+    view->addSeparator();
+    // Menu items that mirror a check mark keep their own names.
+    const std::pair<const char *, const char *> mirrored[] = {
+        {"Detals", "N19"}, {"TSist", nullptr}, {"OTKL", "N28"}, {"GrpShow", "N7"}, {"SizeFull", nullptr},
+        {"Show", nullptr}};
+    for (const auto &[name, item] : mirrored) {
+        QAction *a = action(QString::fromLatin1(name));
+        if (!item) {
+            view->addAction(a);
+            continue;
+        }
+        QAction *menuItem = view->addAction(a->text());
+        menuItem->setObjectName(QString::fromLatin1(item));
+        menuItem->setCheckable(true);
+        connect(a, &QAction::toggled, menuItem, &QAction::setChecked);
+        connect(menuItem, &QAction::triggered, a, &QAction::setChecked);
+    }
+
+    QMenu *monitoring = menuBar()->addMenu(QStringLiteral("Мониторинг"));
+    QAction *onOff = monitoring->addAction(QStringLiteral("Включить/Отключить"));
+    onOff->setObjectName(QStringLiteral("N_GoMntr"));
+    onOff->setShortcut(Qt::Key_F5);
+    onOff->setEnabled(false);
+    connect(action("GoMntr"), &QAction::enabledChanged, onOff, &QAction::setEnabled);
+    connect(onOff, &QAction::triggered, action("GoMntr"), &QAction::trigger);
+    monitoring->addAction(action("Opros"));
+    monitoring->addSeparator();
+    QAction *n34 = monitoring->addAction(QStringLiteral("Включить контроль параметров текущего счетчика"));
+    n34->setObjectName(QStringLiteral("N34"));
+    n34->setEnabled(false);
+    QAction *n35 = monitoring->addAction(QStringLiteral("Включить контроль параметров всех счетчиков"));
+    n35->setObjectName(QStringLiteral("N35"));
+    n35->setEnabled(false);
+    monitoring->addAction(action("ViewErr"));
+    monitoring->addSeparator();
+    monitoring->addAction(action("Obmen"));
+    monitoring->addAction(action("FindSch"));
+    monitoring->addAction(action("ZoriDU"));
+    monitoring->addAction(action("Modem"));
+    monitoring->addSeparator();
+    monitoring->addAction(action("Options"));
+
+    QMenu *archive = menuBar()->addMenu(QStringLiteral("Архив"));
+    archive->addAction(action("Arhiv"));
+    archive->addAction(action("ArhivAll"));
+    archive->addAction(action("Sklavor"));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    help->addAction(action("Help"));
+    help->addAction(action("About"));
+}
+
+void TForm1::buildToolBar()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("ToolBar1"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    const auto button = [&](const char *name, QAction *a) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setDefaultAction(a);
+        bar->addWidget(b);
+        return b;
+    };
+    button("ToolButton1", action("TblShow"));
+    button("ToolButton2", action("MapShow"));
+    button("ToolButton3", action("ShmShow"));
+    bar->addSeparator();
+    toolButton12_ = button("ToolButton12", action("TSist"));
+    toolButton18_ = button("ToolButton18", action("Detals"));
+    toolButton21_ = button("ToolButton21", action("OTKL"));
+    bar->addSeparator();
+    toolButton14_ = button("ToolButton14", action("GoMntr"));
+    toolButton14_->setToolTip(QStringLiteral("Мониторинг отключен"));
+}
+
+void TForm1::buildClientArea()
+{
+    splitter2_ = new QSplitter(Qt::Vertical, this);
+    splitter2_->setObjectName(QStringLiteral("Splitter2"));
+    splitter1_ = new QSplitter(Qt::Horizontal, splitter2_);
+    splitter1_->setObjectName(QStringLiteral("Splitter1"));
+
+    panel1_ = new QWidget(splitter1_);
+    panel1_->setObjectName(QStringLiteral("Panel1"));
+    auto *groupBox2 = new QGroupBox(QStringLiteral("Список объектов"), panel1_);
+    groupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    objectList_ = makeGrid(QStringLiteral("StringGrid1"), groupBox2);
+    (new QVBoxLayout(groupBox2))->addWidget(objectList_);
+    (new QVBoxLayout(panel1_))->addWidget(groupBox2);
+
+    auto *pages = new QStackedWidget(splitter1_);
+    pages->setObjectName(QStringLiteral("PageControl2"));
+    auto *pageMap = new QWidget(pages);
+    pageMap->setObjectName(QStringLiteral("PageMap"));
+    auto *paintBox1 = new QWidget(pageMap);
+    paintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    (new QVBoxLayout(pageMap))->addWidget(paintBox1);
+    auto *pageShm = new QWidget(pages);
+    pageShm->setObjectName(QStringLiteral("PageShm"));
+    auto *schemes = new QVBoxLayout(pageShm);
+    for (int n = 2; n <= 5; ++n) {
+        auto *box = new QWidget(pageShm);
+        box->setObjectName(QStringLiteral("PaintBox%1").arg(n));
+        box->setAttribute(Qt::WA_OpaquePaintEvent);   // their own painting covers them
+        schemes->addWidget(box);
+    }
+    pages->addWidget(pageMap);
+    pages->addWidget(pageShm);
+
+    pageControl1_ = new QTabWidget(splitter2_);
+    pageControl1_->setObjectName(QStringLiteral("PageControl1"));
+    parameters_ = makeGrid(QStringLiteral("StringGrid2"), pageControl1_);
+    signalling_ = makeGrid(QStringLiteral("StringGrid4"), pageControl1_);
+    errors_ = makeGrid(QStringLiteral("StringGrid3"), pageControl1_);
+    valves_ = makeGrid(QStringLiteral("StringGrid5"), pageControl1_);
+    const ws::GlobalTables &t = state_->tables;
+    int k = 1;
+    for (QTableWidget *grid : {parameters_, signalling_, errors_, valves_}) {
+        auto *sheet = new QWidget(pageControl1_);
+        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(k));
+        (new QVBoxLayout(sheet))->addWidget(grid);
+        pageControl1_->addTab(sheet, t.PageCaptions[k - 1]);
+        ++k;
+    }
+    setCentralWidget(splitter2_);
+}
+
+void TForm1::buildStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = new QLabel(statusBar());
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusBar()->addWidget(panel, i == 2 ? 1 : 0);
+        statusPanels_ << panel;
+    }
+}
+
+void TForm1::applyToggleHints()
+{
+    const bool otkl = action("OTKL")->isChecked();
+    toolButton21_->setToolTip(otkl ? QStringLiteral("Скрыть отключенные теплосчетчики")
+                                   : QStringLiteral("Отобразить отключенные теплосчетчики"));
+    const bool detals = action("Detals")->isChecked();
+    toolButton18_->setToolTip(detals ? QStringLiteral("Скрыть таблицу параметров")
+                                     : QStringLiteral("Отобразить таблицу параметров"));
+    const bool tsist = action("TSist")->isChecked();
+    toolButton12_->setToolTip(tsist ? QStringLiteral("Скрыть тепловые системы объекта")
+                                    : QStringLiteral("Отобразить тепловые системы объекта"));
+}
+
+void TForm1::applyObjectListColumns()
+{
+    if (objectList_->columnCount() < ws::kObjectListColumns)
+        return;
+    const auto &columns = state_->settings.splitters.objectList;
+    const bool heatSystems = action("TSist")->isChecked();
+    for (int n = 1; n < ws::kObjectListColumns; ++n)
+        applyColumn(objectList_, n, columns[n], n < 8 || heatSystems);
+}
+
+// ---- start-up ----
+
+void TForm1::applySettings(const ws::WorkstationState &state)
+{
+    const ws::WorkstationSettings &s = state.settings;
+    action("OTKL")->setChecked(s.buttons.OTKL);
+    action("Detals")->setChecked(s.buttons.Detals);
+    pageControl1_->setVisible(s.buttons.Detals);
+    action("TSist")->setChecked(s.buttons.TSist);
+    action("SizeFull")->setChecked(s.buttons.SizeFull);
+    action("Show")->setChecked(s.buttons.Show);
+    applyToggleHints();
+    // Panel1Wdth is applied first and then overridden by the "Во весь экран" rule.
+    splitter1_->setSizes({s.buttons.SizeFull ? 0 : s.splitters.WdthP1, 1000});
+    splitter2_->setSizes({1000, s.splitters.Grpbox1Hgth});
+    // The chosen first view is checked here so that the close writes it back even
+    // while no view is built to show it.
+    const char *views[] = {"MapShow", "TblShow", "ShmShow"};
+    if (s.table.View >= 0 && s.table.View <= 2)
+        action(QString::fromLatin1(views[s.table.View]))->setChecked(true);
+    if (!s.form.InitMax)
+        setGeometry(s.form.Left, s.form.Top, s.form.Width, s.form.Height);
+}
+
+bool TForm1::promptPassword(const std::function<bool(const QString &)> &check)
+{
+    if (!interactive_) {
+        QString typed;
+        return prompter().inputQuery(ws::kMainCaption, QStringLiteral("Пароль"), typed, true) && check(typed);
+    }
+    TAboutBox box(this, true, check);
+    box.exec();
+    state_->ProgramVersionText = TAboutBox::programVersionText();
+    return box.passwordAccepted();
+}
+
+void TForm1::buildAboutBoxUnseen()
+{
+    TAboutBox box(this, false);
+    state_->ProgramVersionText = TAboutBox::programVersionText();
+}
+
+void TForm1::bringToFront()
+{
+    raise();
+    activateWindow();
+}
+
+bool TForm1::runModuleSettings()
+{
+    return options_->OptionsExecute();
+}
+
+void TForm1::setUpGrids()
+{
+    const ws::WorkstationSettings &s = state_->settings;
+    setHeaders(objectList_, ws::objectListHeaders(s.obmen.F_rashod, s.obmen.F_integr), 2);
+    applyObjectListColumns();
+    setHeaders(errors_, ws::objectListHeaders(s.obmen.F_rashod, s.obmen.F_integr), 2);
+    for (int c = 0; c < errors_->columnCount(); ++c) {
+        errors_->setColumnHidden(c, c >= 12 || objectList_->isColumnHidden(c));
+        if (c < 12)
+            errors_->setColumnWidth(c, objectList_->columnWidth(c));
+    }
+    setHeaders(parameters_, ws::parameterTableHeaders(), 2);
+    for (int n = 1; n < ws::kParameterColumns; ++n)
+        applyColumn(parameters_, n, s.splitters.parameterTable[n], true);
+    setHeaders(signalling_, ws::signallingListHeaders(), 2);
+    signalling_->setColumnHidden(6, true);
+    signalling_->setColumnHidden(7, true);
+    setHeaders(valves_, ws::valveListHeaders(), 2);
+    valves_->setColumnHidden(8, true);
+    valves_->setColumnHidden(9, true);
+}
+
+void TForm1::applyGroupViewAndTabs()
+{
+    action("GrpShow")->setChecked(state_->settings.buttons.GrpShow);
+    pageControl1_->setTabVisible(2, false);   // "Ошибки"
+    pageControl1_->setTabVisible(3, false);   // "РВ-Л"
+}
+
+void TForm1::createProgressGauge()
+{
+    progressGauge_ = new QProgressBar(statusBar());
+    progressGauge_->setObjectName(QStringLiteral("ProgressGauge"));
+    progressGauge_->hide();
+    statusBar()->addPermanentWidget(progressGauge_);
+}
+
+// ---- close ----
+
+void TForm1::ExitExecute()
+{
+    close();
+}
+
+void TForm1::AboutExecute()
+{
+    TAboutBox box(this, false);
+    box.exec();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (!closeConfirmed_) {
+        ws::ShutdownSequence shutdown(*state_, *this, *views_, *monitoring_);
+        if (!shutdown.closeQuery()) {
+            event->ignore();
+            return;
+        }
+        closeConfirmed_ = true;
+        shutdown.close();
+        if (endpoint_)
+            endpoint_->close();
+    }
+    event->accept();
+}
+
+void TForm1::storeWindowSettings(ws::WorkstationState &state)
+{
+    ws::WorkstationSettings &s = state.settings;
+    for (int n = 1; n < ws::kObjectListColumns && n < objectList_->columnCount(); ++n)
+        s.splitters.objectList[n].currentWidth = objectList_->isColumnHidden(n) ? -1 : objectList_->columnWidth(n);
+    for (int n = 1; n < ws::kParameterColumns && n < parameters_->columnCount(); ++n)
+        s.splitters.parameterTable[n].currentWidth = parameters_->isColumnHidden(n) ? -1 : parameters_->columnWidth(n);
+    s.splitters.Panel1Wdth = panel1_->width();
+    if (pageControl1_->isVisible())
+        s.splitters.Grpbox1Hgth = pageControl1_->height();
+
+    s.buttons.GrpShow = action("GrpShow")->isChecked();
+    s.buttons.OTKL = action("OTKL")->isChecked();
+    s.buttons.Detals = action("Detals")->isChecked();
+    s.buttons.TSist = action("TSist")->isChecked();
+    s.buttons.SizeFull = action("SizeFull")->isChecked();
+    s.buttons.Show = action("Show")->isChecked();
+    s.table.View = action("TblShow")->isChecked() ? 1 : action("ShmShow")->isChecked() ? 2 : 0;
+
+    if (isMinimized()) {
+        s.form.stateAtClose = ws::WindowShowState::Minimized;
+    } else if (isMaximized()) {
+        s.form.stateAtClose = ws::WindowShowState::Maximized;
+    } else {
+        s.form.stateAtClose = ws::WindowShowState::Normal;
+        const QRect g = geometry();
+        s.form.Left = g.left();
+        s.form.Top = g.top();
+        s.form.Width = g.width();
+        s.form.Height = g.height();
+    }
+}

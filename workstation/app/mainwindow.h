@@ -1,0 +1,112 @@
+#pragma once
+// TForm1, the workstation's main window ("Вельтрано"): the frame of actions, menus,
+// tool bar, grids and status bar; it drives the core's start-up and close and keeps
+// the window side of the settings. The views and the other subsystems plug in
+// through the core's seams.
+#include "platform/messagebus.h"
+#include "workstation/core/shutdownsequence.h"
+#include "workstation/core/startupsequence.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QWidget;
+
+namespace ws {
+class ViewsSeam;
+class ArchivesSeam;
+class MonitoringSeam;
+class ExchangeSeam;
+class OptionsSeam;
+}
+
+class TForm1 : public QMainWindow, public ws::StartupHost, public ws::ShutdownHost {
+    Q_OBJECT
+public:
+    // `interactive`: an operator sits at the screen, so the password prompt is the
+    // About box; without one (offscreen) it goes through the prompter seam.
+    TForm1(const QString &programDir, const QString &settingsPath, bool interactive);
+    ~TForm1() override;
+
+    // The constructor's start-up; the program ends unless it returns Running.
+    ws::StartupResult start();
+    // Shows the window as the settings say (maximized or at its bounds).
+    void showAsSaved();
+
+    ws::WorkstationState &state() { return *state_; }
+    ws::ViewsSeam &views() { return *views_; }
+    ws::ArchivesSeam &archives() { return *archives_; }
+    QAction *action(const QString &name) const { return actions_.value(name); }
+    void setStatusText(int panel, const QString &text);
+
+    // Handlers.
+    void ExitExecute();
+    void AboutExecute();
+
+Q_SIGNALS:
+    // Every other window message for this window, for the message map of the
+    // exchange-program link.
+    void windowMessage(const winmsg::Message &message);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // StartupHost
+    void applySettings(const ws::WorkstationState &state) override;
+    bool promptPassword(const std::function<bool(const QString &)> &check) override;
+    void buildAboutBoxUnseen() override;
+    void bringToFront() override;
+    bool runModuleSettings() override;
+    void setUpGrids() override;
+    void applyGroupViewAndTabs() override;
+    void createProgressGauge() override;
+    // ShutdownHost
+    void storeWindowSettings(ws::WorkstationState &state) override;
+
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildClientArea();
+    void buildStatusBar();
+    QAction *addAction(const QString &name, const QString &caption, bool checkable = false);
+    void applyToggleHints();
+    void applyObjectListColumns();
+    qint64 onWindowMessage(const winmsg::Message &m);
+
+    std::unique_ptr<ws::WorkstationState> state_;
+    std::unique_ptr<ws::ViewsSeam> views_;
+    std::unique_ptr<ws::ArchivesSeam> archives_;
+    std::unique_ptr<ws::MonitoringSeam> monitoring_;
+    std::unique_ptr<ws::ExchangeSeam> exchange_;
+    std::unique_ptr<ws::OptionsSeam> options_;
+    std::unique_ptr<winmsg::Endpoint> endpoint_;
+    bool interactive_;
+    bool closeConfirmed_ = false;
+
+    QHash<QString, QAction *> actions_;
+    QSplitter *splitter1_ = nullptr;
+    QSplitter *splitter2_ = nullptr;
+    QWidget *panel1_ = nullptr;
+    QTabWidget *pageControl1_ = nullptr;
+    QTableWidget *objectList_ = nullptr;     // StringGrid1
+    QTableWidget *parameters_ = nullptr;     // StringGrid2
+    QTableWidget *errors_ = nullptr;         // StringGrid3
+    QTableWidget *signalling_ = nullptr;     // StringGrid4
+    QTableWidget *valves_ = nullptr;         // StringGrid5
+    QList<QLabel *> statusPanels_;
+    QProgressBar *progressGauge_ = nullptr;
+    QToolButton *toolButton12_ = nullptr;
+    QToolButton *toolButton14_ = nullptr;
+    QToolButton *toolButton18_ = nullptr;
+    QToolButton *toolButton21_ = nullptr;
+};

@@ -1,0 +1,155 @@
+// The main window on the offscreen platform: the frame the other parts find by name,
+// the grids the start-up sets up, and the close writing the settings and masks.
+#include "installation.h"
+#include "platform/inifile.h"
+#include "platform/prompter.h"
+#include "workstation/app/mainwindow.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+struct MainWindowTest : ::testing::Test {
+    Installation inst;
+    ScriptedPrompter prompts;
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.build());
+        setPrompter(&prompts);
+    }
+    void TearDown() override { setPrompter(nullptr); }
+
+    QStringList headers(QTableWidget *grid)
+    {
+        QStringList h;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            h << grid->horizontalHeaderItem(c)->text();
+        return h;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
+{
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    EXPECT_EQ(w.windowTitle(), "Вельтрано");
+    EXPECT_EQ(w.state().ProgramVersionText, QStringLiteral(VELTRANO_VERSION) + "g");
+    for (const char *name : {"Exit", "About", "TblShow", "MapShow", "ShmShow", "Detals", "TSist", "OTKL", "SizeFull",
+                             "Show", "GrpShow", "GoMntr", "Options", "OpenArh", "Obmen", "Help"})
+        EXPECT_NE(w.action(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(w.action("Exit")->text(), "Выход");
+    EXPECT_FALSE(w.action("GoMntr")->isEnabled());   // until a map is loaded
+    for (const char *name : {"StringGrid1", "StringGrid2", "StringGrid3", "StringGrid4", "StringGrid5",
+                             "PageControl1", "Panel1", "PaintBox1", "PaintBox2", "PaintBox5", "StatusBar1",
+                             "ToolButton12", "ToolButton14", "ToolButton18", "ToolButton21", "N7", "N19", "N28"})
+        EXPECT_NE(w.findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+
+    auto *gauge = w.findChild<QProgressBar *>("ProgressGauge");
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_TRUE(gauge->isHidden());
+
+    // First start: every toggle as its default, hints to match.
+    EXPECT_TRUE(w.action("OTKL")->isChecked());
+    EXPECT_TRUE(w.findChild<QAction *>("N28")->isChecked());
+    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Скрыть отключенные теплосчетчики");
+    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), "Мониторинг отключен");
+    EXPECT_FALSE(w.action("GrpShow")->isChecked());
+    EXPECT_TRUE(w.action("TblShow")->isChecked());
+    w.close();
+}
+
+TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
+{
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    auto *list = w.findChild<QTableWidget *>("StringGrid1");
+    const QStringList h = headers(list);
+    ASSERT_EQ(h.size(), 31);
+    EXPECT_EQ(h.mid(2, 12), (QStringList{"Группа", "Улица", "Дом", "№ абонента", "№ Счетчика", "Тип счетчика",
+                                          "Комментарий", "№ Канала", "Тип системы", "Схема", "Состояние", "W Гкал/ч"}));
+    EXPECT_EQ(h.mid(14, 3), (QStringList{"G1 м3/ч", "G2 м3/ч", "G3 м3/ч"}));   // F_rashod off
+    EXPECT_EQ(h.mid(28, 3), (QStringList{"M1 т", "M2 т", "M3 т"}));            // F_integr on
+    EXPECT_EQ(h[17], "Ta °C");
+    EXPECT_EQ(h[27], "Q Гкал");
+    EXPECT_TRUE(list->isColumnHidden(9));    // VisStr1_9 off
+    EXPECT_TRUE(list->isColumnHidden(11));
+    EXPECT_FALSE(list->isColumnHidden(3));
+    EXPECT_EQ(list->columnWidth(3), 115);
+    EXPECT_EQ(list->columnWidth(12), 75);
+
+    auto *errors = w.findChild<QTableWidget *>("StringGrid3");
+    EXPECT_EQ(errors->columnCount(), 31);
+    EXPECT_EQ(headers(errors), h);
+    EXPECT_TRUE(errors->isColumnHidden(12));
+    EXPECT_TRUE(errors->isColumnHidden(30));
+    EXPECT_EQ(errors->columnWidth(4), list->columnWidth(4));
+
+    EXPECT_EQ(headers(w.findChild<QTableWidget *>("StringGrid2")),
+              (QStringList{"Параметр", "Значение", " Min", " Max", "Дmin", "Дmax", "Tmin", "Tmax", "Состояние"}));
+    auto *signalling = w.findChild<QTableWidget *>("StringGrid4");
+    EXPECT_EQ(headers(signalling).mid(0, 6),
+              (QStringList{"Улица", "Дом", "№ Счетчика", "Адрес ИБ", "Комментарий", "Состояние"}));
+    EXPECT_TRUE(signalling->isColumnHidden(6));
+    EXPECT_TRUE(signalling->isColumnHidden(7));
+    auto *valves = w.findChild<QTableWidget *>("StringGrid5");
+    EXPECT_EQ(headers(valves).mid(1, 7),
+              (QStringList{"Улица", "Дом", "№ Счетчика", "Адрес РВ-Л", "Задвижка %", "Режим", "Состояние"}));
+    EXPECT_TRUE(valves->isColumnHidden(9));
+
+    auto *tabs = w.findChild<QTabWidget *>("PageControl1");
+    EXPECT_EQ(tabs->tabText(0), "Параметры счетчика");
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_FALSE(tabs->isTabVisible(2));    // "Ошибки"
+    EXPECT_FALSE(tabs->isTabVisible(3));    // "РВ-Л"
+    w.close();
+}
+
+TEST_F(MainWindowTest, SettingsChangeTheFrame)
+{
+    inst.writeIni("[Obmen]\r\nF_rashod=1\r\nF_integr=0\r\n[Buttons]\r\nOTKL=0\r\nGrpShow=1\r\nDetals=0\r\n"
+                  "[Table]\r\nView=2\r\n[Splitters]\r\nVisStr1_3=0\r\n");
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    auto *list = w.findChild<QTableWidget *>("StringGrid1");
+    EXPECT_EQ(list->horizontalHeaderItem(14)->text(), "G1 т/ч");
+    EXPECT_EQ(list->horizontalHeaderItem(30)->text(), "V3 м3");
+    EXPECT_TRUE(list->isColumnHidden(3));
+    EXPECT_FALSE(w.action("OTKL")->isChecked());
+    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Отобразить отключенные теплосчетчики");
+    EXPECT_TRUE(w.action("GrpShow")->isChecked());
+    EXPECT_TRUE(w.findChild<QAction *>("N7")->isChecked());
+    EXPECT_TRUE(w.findChild<QTabWidget *>("PageControl1")->isHidden());
+    EXPECT_TRUE(w.action("ShmShow")->isChecked());
+    w.close();
+}
+
+TEST_F(MainWindowTest, CloseAsksAndWritesSettingsAndMasks)
+{
+    inst.addHeatSystems(4);
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    EXPECT_EQ(w.state().meters.meterCount(), 4);
+    w.showAsSaved();
+
+    prompts.answers = {Prompter::No};
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(QFile::exists(inst.iniPath()));
+    EXPECT_EQ(prompts.asked.last().text, "Завершить работу программы ?");
+
+    prompts.answers = {Prompter::Yes};
+    EXPECT_TRUE(w.close());
+    IniFile ini(inst.iniPath());
+    EXPECT_EQ(ini.sections().size(), 15);
+    EXPECT_EQ(ini.readInteger("Table", "View", -1), 1);
+    const QByteArray cfg = inst.read(inst.cfgPath());
+    ASSERT_EQ(cfg.size(), 4 + 4 * 8);
+    EXPECT_EQ(cfg.left(4), QByteArray::fromHex("04000000"));
+}

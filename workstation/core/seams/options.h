@@ -1,0 +1,14 @@
+#pragma once
+// The settings dialog as the start-up uses it: shown on its module page while module
+// paths are missing. Until the dialog is built there is none to show.
+namespace ws {
+
+class OptionsSeam {
+public:
+    virtual ~OptionsSeam() = default;
+    // OptionsExecute: runs the dialog modally (with the tabs of OptionsTabMask).
+    // False when there is no dialog to show.
+    virtual bool OptionsExecute() { return false; }
+};
+
+} // namespace ws
