@@ -5,6 +5,7 @@
 
 #include "protocol/dumpfile.h"
 #include "protocol/dumpnames.h"
+#include "simulators/ptyfront.h"
 #include "simulators/scenario.h"
 
 #include "platform/clock.h"
@@ -280,6 +281,77 @@ TEST_F(ArchiveTest, FailedReplaceKeepsTheEarlierDump)
     EXPECT_TRUE(fileBytes(path(DumpName)) == earlier);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
     EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Ошибка чтения")));
+}
+
+// A stopped appending reading leaves the earlier dump as it was; resumed, it ends
+// with the same file as an appending reading that was never stopped.
+TEST_F(ArchiveTest, StoppedAppendKeepsTheEarlierDumpAndResumes)
+{
+    archive->setInvalidEventEvery(0);
+    readFromWorkstation();
+    const QByteArray first = fileBytes(path(DumpName));
+    QTemporaryDir other;
+    writeFile(other.filePath(DumpName), first);
+    archive->addRecords(HourlySection, 5);
+    archive->setClock(archive->clock().addSecs(5 * 3600));
+
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение суточного архива")))
+            ctx.flags_.StopRequested = true;
+    };
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == first);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    ctx.onStatus = nullptr;
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.bak"))) == first);
+
+    ctx.folder = other.path() + QLatin1Char('/');
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == fileBytes(other.filePath(DumpName)));
+}
+
+// A reading that ends before any record leaves no dump and no resume files.
+TEST_F(ArchiveTest, ReadingThatEndsInTheConfigurationLeavesNothing)
+{
+    ManualClock clock;
+    setClock(&clock);
+    meter->setUnanswered({QStringLiteral("limits/3/2")});
+    readFromWorkstation();
+    setClock(nullptr);
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveReadError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(ArchiveTest, RefusedSpeedSwitchGivesNoLinkAndNoFile)
+{
+    front->stop();
+    sim::PtyFront line(0);
+    line.addDevice(meter);
+    QString error;
+    ASSERT_TRUE(line.start(&error)) << error.toStdString();
+    ManualClock clock;
+    setClock(&clock);
+    meter->setUnanswered({QStringLiteral("speed/2")});
+    ctx.link_.AnswerCycles = 5;   // ten unanswered tries: keep each one short
+    LinkSettings &l = ctx.link_.CurrentLink;
+    l.ComPort = 7;
+    l.Protocol = 1;
+    l.ArhivRate = 2;
+    ctx.link_.comPortMap().set(7, line.slavePath());
+    ASSERT_EQ(ctx.link_.Open_ComPort(9600), 0);
+    writeFile(path(DumpName), QByteArray("earlier"));
+    ctx.flags_.ArchivePending = true;
+    reader->Read_ArhivDV(qint32(MeterNumber), 0);
+    setClock(nullptr);
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveNoLink);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{DumpName});
+    EXPECT_EQ(fileBytes(path(DumpName)), QByteArray("earlier"));
+    ctx.link_.closeAllPorts();
+    line.stop();
 }
 
 TEST_F(ArchiveTest, ElevenFailedTriesEndTheReading)
