@@ -1,5 +1,6 @@
 // divivororur: the exchange program. The whole command-line tail is the database path.
 #include "exchange/app/exchangewindow.h"
+#include "exchange/dravel/dravelfamily.h"
 
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
         + QString::fromUtf8(protocol::ExchangeWindowCaption) + QStringLiteral(".txt");
 
     exchange::ExchangeWindow window(config);
+    exchange::dravel::DravelFamily dravel(window.engine());
     window.show();
     window.start();
     const int rc = app.exec();

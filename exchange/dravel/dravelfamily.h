@@ -17,10 +17,16 @@ class DravelFamily {
 public:
     explicit DravelFamily(ExchangeEngine &engine)
         : poller(engine, session), inputs(engine, session), archiveReader(engine, &session),
-          family(archiveReader, &poller)
+          family(archiveReader, &poller), engine_(engine)
     {
         engine.setFamilyPoller(FamilyDravel, &family);
         engine.setImpulseInputControl(&inputs);
+    }
+    // The engine may outlive the family (the window that owns it closes last).
+    ~DravelFamily()
+    {
+        engine_.setFamilyPoller(FamilyDravel, nullptr);
+        engine_.setImpulseInputControl(nullptr);
     }
     DravelFamily(const DravelFamily &) = delete;
     DravelFamily &operator=(const DravelFamily &) = delete;
@@ -30,6 +36,9 @@ public:
     DravelImpulseInputs inputs;
     DravelArchiveReader archiveReader;
     DravelArchiveFamily family;
+
+private:
+    ExchangeEngine &engine_;
 };
 
 } // namespace exchange::dravel
