@@ -1,6 +1,8 @@
 // divivororur: the exchange program. The whole command-line tail is the database path.
 #include "exchange/app/exchangewindow.h"
 #include "exchange/dravel/dravelfamily.h"
+#include "exchange/km5/km5family.h"
+#include "exchange/tem106/tem106family.h"
 
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
@@ -32,6 +34,8 @@ int main(int argc, char **argv)
 
     exchange::ExchangeWindow window(config);
     exchange::dravel::DravelFamily dravel(window.engine());
+    exchange::km5::Km5Family km5(window.engine());
+    exchange::tem106::Tem106Family tem106(window.engine());
     window.show();
     window.start();
     const int rc = app.exec();
