@@ -289,19 +289,20 @@ bool HttpEndpoint::serveClient(int fd, QByteArray &pending)
         const Behaviour b = behaviourForNext();
         if (b == Behaviour::Close)
             return false;
-        if (b == Behaviour::Answer)
-            answer(fd);
+        if (b == Behaviour::Answer || b == Behaviour::Fail)
+            answer(fd, b == Behaviour::Fail);
     }
 }
 
-void HttpEndpoint::answer(int fd)
+void HttpEndpoint::answer(int fd, bool serverError)
 {
     QByteArray status;
     QByteArray body;
     {
         QMutexLocker lock(&mutex_);
-        status = QByteArray::number(status_) + ' ' + reasonPhrase(status_);
-        body = answerBody_;
+        const int code = serverError ? 500 : status_;
+        status = QByteArray::number(code) + ' ' + reasonPhrase(code);
+        body = serverError ? QByteArray("error") : answerBody_;
     }
     const QByteArray reply = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
         + QByteArray::number(body.size()) + "\r\n\r\n" + body;

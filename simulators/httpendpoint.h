@@ -31,6 +31,7 @@ public:
         Answer,   // the status and text below, then the connection stays open
         Silent,   // read the request, never answer
         Close,    // close the connection as soon as a request is complete
+        Fail,     // answer "500 Internal Server Error"
     };
 
     // address: inside 127.0.0.0/8; port 0 = any free port (see port() after start()).
@@ -63,7 +64,7 @@ private:
     void acceptClient();
     // false when the connection has ended.
     bool serveClient(int fd, QByteArray &pending);
-    void answer(int fd);
+    void answer(int fd, bool serverError);
     Behaviour behaviourForNext();
 
     QString address_;

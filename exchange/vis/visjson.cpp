@@ -68,10 +68,10 @@ float cappedSingle(const QVariant &value, float cap)
 
 QByteArray buildVisJson(const VisFields &f, const QDateTime &data)
 {
+    // An empty field is JSON's null: a bare "point": with nothing after it would make
+    // the whole body unreadable for the server.
     const bool noPoint = f.NumEntranceBuilding.isNull() || f.NumEntranceBuilding.toString().trimmed().isEmpty();
-    const QString point = noPoint
-        ? QString()
-        : QString::number(f.NumEntranceBuilding.toLongLong());
+    const QString point = noPoint ? QStringLiteral("null") : QString::number(f.NumEntranceBuilding.toLongLong());
     const QStringList lines = {
         line("data", quoted(formatSendTime(data))),
         line("rso_inn", quoted(f.OrganizationINN)),

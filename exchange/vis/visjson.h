@@ -4,6 +4,8 @@
 // `"key": value` joined by ",\n", then "\n}". Numbers use '.' whatever the locale:
 // coordinates in fixed form with six decimals, the readings in printf's %g form
 // (six significant digits), the temperatures capped at 180 and the pressures at 25.
+// Texts are escaped and an empty entrance number is null, so the body is always
+// valid JSON.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

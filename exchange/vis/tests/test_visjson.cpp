@@ -64,7 +64,7 @@ TEST(VisJson, TheWholeBodyByteForByte)
     EXPECT_TRUE(QJsonDocument::fromJson(codepage::fromCp1251(body).toUtf8()).isObject());
 }
 
-TEST(VisJson, EmptyFieldsGiveEmptyTextsZerosAndAnEmptyPoint)
+TEST(VisJson, EmptyFieldsGiveEmptyTextsZerosAndANullPoint)
 {
     const QByteArray body = buildVisJson(VisFields(), Moment);
     const QByteArray expected =
@@ -83,9 +83,10 @@ TEST(VisJson, EmptyFieldsGiveEmptyTextsZerosAndAnEmptyPoint)
         "\"p_forward\": 0,\n"
         "\"p_revers\": 0,\n"
         "\"q_forward\": 0,\n"
-        "\"point\": \n"
+        "\"point\": null\n"
         "}";
     EXPECT_EQ(body, expected);
+    EXPECT_TRUE(QJsonDocument::fromJson(body).isObject());
 }
 
 TEST(VisJson, NumberForms)
