@@ -71,6 +71,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("VELTRANO_BUS_DIR", dir.path().toLocal8Bit());
+        // Small clock steps keep a read turn's real-time window wide enough for the
+        // simulator's answer on a loaded machine; tests of silent meters take big ones.
+        clock.stepMs = 1;
         setClock(&clock);
         setPrompter(&prompts);
         const QString dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));

@@ -69,6 +69,9 @@ protected:
         connection = QStringLiteral("km5cycle-%1").arg(reinterpret_cast<quintptr>(this));
         ASSERT_TRUE(dispatcherdb::open(dbPath, connection).ok);
         clock.setNow(QDateTime::currentDateTime());
+        // Small steps: a read turn's real-time window stays wide enough for an answer
+        // on a loaded machine (the silent meter's tries then cost about 1.5 s).
+        clock.stepMs = 1;
         setClock(&clock);
         setPrompter(&prompts);
 
