@@ -1,6 +1,6 @@
 #pragma once
-// Monitoring (the pass thread and timers) as the start-up and the close see it.
-// Until monitoring is built the default reports it off.
+// Monitoring (the pass thread and timers) as the start-up, the close and the other
+// parts of the workstation see it. The default stands for monitoring that is off.
 namespace ws {
 
 class MonitoringSeam {
@@ -12,6 +12,18 @@ public:
     virtual void PauseMonitoring() {}
     // Timers back on after a refused close.
     virtual void resumeTimers() {}
+    // The resume protocol after PauseMonitoring, for callers whose monitoring was on:
+    // a pass at once, waited for (bounded), then a refresh at once, then the map
+    // repainted when `repaintMap`. False when the pass did not end within the bound
+    // (monitoring is on again either way).
+    virtual bool resumeMonitoring(bool repaintMap = true) { (void)repaintMap; return true; }
+    // WaitForMonitorPass: waits (bounded, pumping events) until no pass is running.
+    // False when the bound was reached.
+    virtual bool WaitForMonitorPass() { return true; }
+    // Timer1 and Timer2 intervals from [Timer] Period and Config (settings dialog).
+    virtual void applyTimerSettings() {}
+    // The next Timer2 tick at once (interval 1 ms).
+    virtual void refreshSoon() {}
 };
 
 } // namespace ws
