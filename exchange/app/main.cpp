@@ -2,7 +2,9 @@
 #include "exchange/app/exchangewindow.h"
 #include "exchange/dravel/dravelfamily.h"
 #include "exchange/km5/km5family.h"
+#include "exchange/service/servicecommandsplugin.h"
 #include "exchange/tem106/tem106family.h"
+#include "exchange/vis/regionalexportplugin.h"
 
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
@@ -36,6 +38,8 @@ int main(int argc, char **argv)
     exchange::dravel::DravelFamily dravel(window.engine());
     exchange::km5::Km5Family km5(window.engine());
     exchange::tem106::Tem106Family tem106(window.engine());
+    exchange::service::ServiceCommandsPlugIn services(window.engine(), &dravel.session);
+    exchange::vis::RegionalExportPlugIn regionalExport(window.engine());
     window.show();
     window.start();
     const int rc = app.exec();
