@@ -5,6 +5,9 @@
 #include "platform/clock.h"
 
 #include <QStringList>
+#include <QThread>
+
+#include <algorithm>
 
 namespace exchange {
 
@@ -41,9 +44,15 @@ QString replyLines(const quint8 *bytes, int count, int *pairs)
     return reply;
 }
 
+// The pauses of the initialisation and the hang-up run no events: a message handler
+// that hangs up or dials must not start in the middle of this dialogue.
 void plainSleep(int ms)
 {
-    currentClock().sleepMs(ms);
+    Clock &c = currentClock();
+    if (&c == &systemClock())
+        QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
+    else
+        c.sleepMs(ms);
 }
 
 } // namespace

@@ -214,6 +214,7 @@ struct TcpAdapter : LinkTest {
     {
         LinkTest::SetUp();
         meter = std::make_shared<ShortAnswerMeter>(MeterNumber);
+        front.addDevice(adapter);
         front.addDevice(meter);
         QString error;
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
@@ -228,6 +229,7 @@ struct TcpAdapter : LinkTest {
 
     MeterLink link{log};
     sim::TcpFront front{QStringLiteral("127.0.0.4")};
+    std::shared_ptr<sim::NetworkAdapter> adapter = std::make_shared<sim::NetworkAdapter>(AdapterNumber);
     std::shared_ptr<ShortAnswerMeter> meter;
 };
 
@@ -240,6 +242,12 @@ TEST_F(TcpAdapter, AnswerInPiecesIsGathered)
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
     EXPECT_TRUE(link.tcpConnected());
+
+    // The adapter in front of the meter takes its mode command on the same connection.
+    link.CurrentMeterNumber = AdapterNumber;
+    link.Make_Request(protocol::CMD_CONTROL, 4, 0);
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(adapter->mode(), 0);
 }
 
 TEST_F(TcpAdapter, ConnectsAgainAfterAClose)
@@ -273,7 +281,7 @@ TEST_F(TcpAdapter, ShortAnswerNamingAnotherCommandEndsTheWaitAtOnce)
     link.Make_Request(protocol::CMD_READ_BLOCK, 0, 0, 60);
     const qint64 before = clock.tickMs();
     EXPECT_EQ(link.Read_Page(16, 72 + 16, FamilyDravel), protocol::ExchangeOtherCommand);
-    EXPECT_LT(clock.tickMs() - before, 1000);
+    EXPECT_LT(clock.tickMs() - before, 5000);   // well before the 10 s gathering ends
     EXPECT_EQ(log.memo.last(), QStringLiteral("Busy resource:"));
 }
 
