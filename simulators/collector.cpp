@@ -1,6 +1,9 @@
 #include "simulators/collector.h"
 
+#include "protocol/dumprecords.h"
 #include "protocol/requestframe.h"
+#include "simulators/dravel.h"
+#include "simulators/dravelarchive.h"
 
 namespace sim {
 
@@ -40,6 +43,20 @@ bool validFrame(const QByteArray &frame)
 uint32_t numberOf(const QByteArray &request)
 {
     return protocol::decodeBcdNumber(reinterpret_cast<const uint8_t *>(request.constData()));
+}
+
+// A stored Dravel meter with a day of hourly records and a few of every other kind.
+std::shared_ptr<SimulatedDevice> storedDravel(uint32_t number)
+{
+    auto meter = std::make_shared<DravelMeter>(number);
+    auto archive = std::make_shared<DravelArchive>(number);
+    archive->setRing(protocol::HourlySection, 24, 99);
+    archive->setRing(protocol::DailySection, 10, 49);
+    archive->setRing(protocol::MonthlySection, 3, 23);
+    archive->setRing(protocol::YearlySection, 1, 9);
+    archive->setRing(protocol::EventSection, 5, 63);
+    meter->setArchive(archive);
+    return meter;
 }
 
 } // namespace
@@ -152,7 +169,7 @@ bool Us2Collector::configure(const QMap<QString, QString> &settings, QString *er
         } else if (it.key() == QLatin1String("meters")) {
             ok = numbers(it.value(), list);
             for (uint32_t m : list)
-                storeMeter(m, {QStringLiteral("ARHIV.DAT")});
+                storeMeter(m, {QStringLiteral("ARHIV.DAT")}, storedDravel(m));
         } else {
             ok = false;
         }

@@ -50,7 +50,7 @@ public:
     int flashClears() const;
 
     // Scenario keys: version, units (addresses separated by commas or blanks),
-    // meters (stored meter numbers, each with one file "ARHIV.DAT").
+    // meters (stored Dravel meters, each with one file "ARHIV.DAT" and a small archive).
     bool configure(const QMap<QString, QString> &settings, QString *error) override;
 
     // 16-byte frames, and the 32-byte collector file frames (command 127 with a text of

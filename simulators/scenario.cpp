@@ -1,5 +1,6 @@
 #include "simulators/scenario.h"
 
+#include "simulators/collector.h"
 #include "simulators/dravel.h"
 #include "simulators/km5.h"
 #include "simulators/netfront.h"
@@ -125,6 +126,8 @@ std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *err
         device = std::make_shared<Km5Meter>(spec.number);
     else if (spec.kind == QLatin1String("tem106"))
         device = std::make_shared<Tem106Meter>(spec.number);
+    else if (spec.kind == QLatin1String("collector"))
+        device = std::make_shared<Us2Collector>(spec.number);
     if (!device) {
         fail(error, spec.line, QStringLiteral("unknown device kind \"%1\"").arg(spec.kind));
         return nullptr;
