@@ -141,7 +141,8 @@ public:
     QString workstationCaption;
 
 private:
-    // UDP: waits up to sliceMs of real time for a datagram, then handles every one queued.
+    // UDP: waits up to sliceMs of real time for a datagram, then handles the queued ones
+    // up to the awaited answer.
     void awaitDatagrams(int sliceMs);
     void drainDatagrams(bool stopAtAnswer = false, bool knownPending = false);
     void ensureUdpSocket();
