@@ -97,6 +97,8 @@ protected:
         exporter = std::make_unique<vis::RegionalExporter>(*engine);
         exporter->http().setTimeouts({1000, 2000});
         engine->setRegionalExport(exporter.get());
+        if (beforeStart)
+            beforeStart(*engine);
         engine->start();
         parkTimer1();
         return *engine;
@@ -201,6 +203,8 @@ protected:
     std::unique_ptr<ExchangeEngine> engine;
     std::unique_ptr<vis::RegionalExporter> exporter;
     RecordingPoller pollers[3];
+    // Runs once the engine is built, before it starts (real families plug in here).
+    std::function<void(ExchangeEngine &)> beforeStart;
     struct Post {
         int msg, w, l;
     };
