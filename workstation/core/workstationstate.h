@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace ws {
 
@@ -59,6 +60,19 @@ struct WorkstationState {
     bool ObjectsChanged = true;
     int LastDownloadHour = 100;
     int LastDownloadDay = 100;
+    bool AutoDownloadRunning = false;
+    bool AutoDownloadRepeat = false;
+
+    // The archive reading window as the meter search and the collector dialogue use it.
+    int ArchiveReadSingle = 0;
+    bool ArchiveReadAll = false;
+    bool ArchiveReadPaused = false;
+    int ReadListRow = 0;
+    int ReadListPrevRow = 0;
+    int CollectorListRow = 0;
+
+    // ListComPorts: "Без обмена", "ETHERNET", then the serial ports that can be opened.
+    QStringList ComPortList;
 
     // The database file as a local path.
     QString resolvedDatabasePath() const;

@@ -1,6 +1,8 @@
 #pragma once
 // What the workstation core asks of the archive side. The archive subsystem fills
 // this in; until then the defaults do nothing.
+#include <QtGlobal>
+
 namespace ws {
 
 class ArchivesSeam {
@@ -12,6 +14,20 @@ public:
     // "Загрузить архив...": the open-archive dialog, run once at start when the
     // program was given an argument.
     virtual void OpenArhExecute() {}
+
+    // The automatic download: kind 1 hourly, 2 daily, 0 stop. The reading ends by
+    // clearing WorkstationState::AutoDownloadRunning.
+    virtual void StartAutoArchiveRead(int kind) { (void)kind; }
+    // WM_ARCHIVE_READ from the exchange program: progress (lParam 1-5, wParam the
+    // percent) or the final result (lParam 0, wParam the ArchiveReadResult).
+    virtual void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
+    // WM_ARCHIVE_FILE from the collector reader: dump kind and meter number (-1: none).
+    virtual void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
+    // SendArchiveDateRange: the period dialog; posts WM_ARCHIVE_DATES and returns 0 on
+    // OK, 4 when cancelled.
+    virtual int SendArchiveDateRange() { return 4; }
+    // The collector medium browser TForm13, shown modally.
+    virtual void showCollectorBrowser() {}
 };
 
 } // namespace ws

@@ -10,6 +10,10 @@ public:
     virtual bool isRunning() const { return false; }
     // PauseMonitoring: timers off, no pass and no refresh running on return.
     virtual void PauseMonitoring() {}
+    // A pass has been started and its result not yet taken over. A caller that finds
+    // it still set after PauseMonitoring (the wait reached its bound) gives up its
+    // exclusive database work.
+    virtual bool passRunning() const { return false; }
     // Timers back on after a refused close.
     virtual void resumeTimers() {}
     // The resume protocol after PauseMonitoring, for callers whose monitoring was on:

@@ -35,6 +35,8 @@ class NoticeWindow {
 public:
     virtual ~NoticeWindow() = default;
     virtual bool isNoticeVisible() const { return false; }
+    // FillAlarmTable: the signalling list refilled from the table (every Timer2 tick).
+    virtual void FillAlarmTable() {}
     // Caption "Обнаружена ошибка!", page 0 with the texts, made visible.
     virtual void showErrorNotice(const ErrorNotice &notice) { (void)notice; }
     // Caption "Сигнализация!", page 1 with the texts, made visible.

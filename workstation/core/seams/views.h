@@ -24,6 +24,27 @@ public:
     virtual void MapShowExecute() {}
     virtual void ShmShowExecute() {}
 
+    // Monitoring's refresh (Timer2) and the pass take-over. All read the shown set.
+    virtual void FillRvlTable() {}
+    virtual void RefreshObjectListTexts() {}
+    virtual void RefreshObjectListValues() {}
+    virtual void DrawMapObjects() {}
+    virtual void RefreshGroupsAndErrors() {}
+    virtual void UpdateSchemeCaptions() {}
+    // ShowCurrentObject(1, selected row, 0): parameter table, scheme page and the map
+    // marker of the selected object.
+    virtual void ShowCurrentObject(int value, int row, int kind) { (void)value; (void)row; (void)kind; }
+    // PaintBox1Paint(nullptr): the map panel repainted.
+    virtual void PaintBox1Paint() {}
+    // The map's hint switched on when the mouse rests on a map object.
+    virtual void showMapHintIfHovering() {}
+    // Text of a cell of the object list (StringGrid1); column 1 of an object row holds
+    // the index of its state record, column 6 the meter number. Empty when none.
+    virtual QString objectListCell(int row, int column) const { (void)row; (void)column; return QString(); }
+
+    // WM_RVL_LIST reply of the exchange program (lParam 0: the valve list was read).
+    virtual void OnRvlListMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
+
     // At close: what the views keep in the settings file (filter choices, map
     // position and whether a map is loaded, the "Показать на карте" check).
     virtual void storeSettings(WorkstationSettings &s) const { (void)s; }
