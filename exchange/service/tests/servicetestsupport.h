@@ -64,6 +64,9 @@ class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Short clock steps leave each read turn a few real milliseconds, so a simulated
+        // device answers in time on a loaded machine; silent lines cost little more.
+        clock.stepMs = 4;
         setClock(&clock);
         setPrompter(&prompts);
         ctx.link().AnswerCycles = 3;

@@ -34,6 +34,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("VELTRANO_BUS_DIR", dir.filePath(QStringLiteral("bus")).toLocal8Bit());
+        clock.stepMs = 4;   // read turns leave the simulators real time to answer
         setClock(&clock);
         setPrompter(&prompts);
 

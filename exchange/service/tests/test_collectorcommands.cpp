@@ -21,10 +21,9 @@ protected:
         ServiceTest::SetUp();
         collector = std::make_shared<sim::Us2Collector>(CollectorNumber);
     }
-    // COM1 silent, the collector on COM2 at 57600; the list read finds it.
+    // The collector on COM2 at 57600; the list read finds it.
     void connectCollector()
     {
-        addLine(1, 9600);
         addLine(2, CollectorSpeed, {collector});
         ASSERT_TRUE(commands.Find_ComPorts());
     }

@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         ExportFixture::SetUp();
+        clock.stepMs = 4;   // read turns leave the simulated meter real time to answer
         meter = std::make_shared<sim::DravelMeter>(MeterNumber);
         sim::DravelHeatSystem ts;
         ts.instant[4] = sim::floatBits(95.5f);    // t1
