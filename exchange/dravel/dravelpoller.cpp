@@ -308,17 +308,21 @@ void DravelPoller::takeFormula(quint8 code)
         return;
     }
     session_.Marks.Formula = true;
-    QSqlQuery q(ctx_.database());
-    q.prepare(QStringLiteral("SELECT \"индекс\", \"число температур\", \"число расходов\", \"число давлений\""
-                             " FROM \"КодыСхем\" WHERE \"Цифровое\" = ? ORDER BY \"индекс\" LIMIT 1"));
-    q.addBindValue(int(code));
-    if (!q.exec() || !q.next())
+    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("scheme"), [] {
+        return QStringLiteral("SELECT \"индекс\", \"число температур\", \"число расходов\", \"число давлений\""
+                       " FROM \"КодыСхем\" WHERE \"Цифровое\" = ? ORDER BY \"индекс\" LIMIT 1");
+    });
+    if (!q)
         return;
-    d.SchemeIndex = q.value(0).toInt();
-    d.TemperatureCount = q.value(1).toInt();
-    d.FlowCount = q.value(2).toInt();
-    d.PressureCount = q.value(3).toInt();
-    d.SchemeFlag = schemeClearsFlowBits(d.SchemeIndex);
+    q->bindValue(0, int(code));
+    if (q->exec() && q->next()) {
+        d.SchemeIndex = q->value(0).toInt();
+        d.TemperatureCount = q->value(1).toInt();
+        d.FlowCount = q->value(2).toInt();
+        d.PressureCount = q->value(3).toInt();
+        d.SchemeFlag = schemeClearsFlowBits(d.SchemeIndex);
+    }
+    q->finish();
 }
 
 void DravelPoller::answerRvlRequest(int result)

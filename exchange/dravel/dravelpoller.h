@@ -7,6 +7,7 @@
 // rows (the archive reads are DravelArchiveReader's, see dravelfamily.h).
 #include "exchange/dravel/dravelsession.h"
 #include "exchange/dravel/dravelwriter.h"
+#include "exchange/dravel/statementcache.h"
 #include "exchange/engine/exchangecontext.h"
 
 #include <functional>
@@ -54,6 +55,7 @@ private:
     ExchangeContext &ctx_;
     DravelSession &session_;
     DravelWriter writer_;
+    StatementCache statements_;
     int retries_ = DefaultRetryCount;
 };
 

@@ -13,20 +13,63 @@ namespace exchange::dravel {
 
 namespace {
 
-// Fields of the fifteen instant values, in answer order.
-const char *const InstantFields[InstantValueCount] = {"W",  "G1", "G2", "G3", "t1",  "t2",  "t3", "t4",
-                                                      "P1", "P2", "P3", "Gm1", "Gm2", "Gm3", "t4dv"};
-const char *const LimitSuffixes[4] = {"min", "max", "dn", "dv"};
-const char *const IntegratorFields[IntegratorCount] = {"Q", "M1", "M2", "M3", "V1", "V2", "V3"};
+// The written fields' names, built once: every write names its fields by these, so
+// a statement already prepared for the same fields is found by their addresses.
+struct FieldNames {
+    QString stateFlags = QStringLiteral("сбои_обмена");
+    QString noAnswer = QStringLiteral("ошибки");
+    QString ibErrors = QStringLiteral("ErrorIB");
+    QString t4min = QStringLiteral("t4min");
+    QString t4dn = QStringLiteral("t4dn");
+    QString scheme = QStringLiteral("индекс");
+    std::array<QString, InstantValueCount> instant;
+    std::array<std::array<QString, 4>, 3> G, t, P;   // [group][min, max, dn, dv]
+    std::array<QString, IntegratorCount> integrators;
+    std::array<QString, 3> flowType, flowIndex, flowSource, flowDn, pressureSource, pressureChannel;
+    std::array<QString, 4> temperatureChannel, temperatureSource;
+    std::array<QString, RvlAddressCount> rvl;
 
-QString field(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+    FieldNames()
+    {
+        const char *const instantNames[InstantValueCount] = {"W",  "G1", "G2", "G3",  "t1",  "t2",  "t3", "t4",
+                                                             "P1", "P2", "P3", "Gm1", "Gm2", "Gm3", "t4dv"};
+        const char *const integratorNames[IntegratorCount] = {"Q", "M1", "M2", "M3", "V1", "V2", "V3"};
+        const char *const suffixes[4] = {"min", "max", "dn", "dv"};
+        auto numbered = [](const char *prefix, int k, const char *suffix = "") {
+            return QString::fromUtf8(prefix) + QString::number(k) + QString::fromUtf8(suffix);
+        };
+        for (int k = 0; k < InstantValueCount; ++k)
+            instant[size_t(k)] = QString::fromUtf8(instantNames[k]);
+        for (int k = 0; k < IntegratorCount; ++k)
+            integrators[size_t(k)] = QString::fromUtf8(integratorNames[k]);
+        for (int g = 0; g < 3; ++g) {
+            for (int s = 0; s < 4; ++s) {
+                G[size_t(g)][size_t(s)] = numbered("G", g + 1, suffixes[s]);
+                t[size_t(g)][size_t(s)] = numbered("t", g + 1, suffixes[s]);
+                P[size_t(g)][size_t(s)] = numbered("P", g + 1, suffixes[s]);
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            flowType[size_t(k)] = numbered("тип_G", k + 1);
+            flowIndex[size_t(k)] = numbered("I_ind", k + 1);
+            flowSource[size_t(k)] = numbered("G", k + 1);
+            flowDn[size_t(k)] = numbered("Ду_G", k + 1);
+            pressureSource[size_t(k)] = numbered("P", k + 1);
+            pressureChannel[size_t(k)] = numbered("канал_P", k + 1);
+        }
+        for (int k = 0; k < 4; ++k) {
+            temperatureChannel[size_t(k)] = numbered("канал_t", k + 1);
+            temperatureSource[size_t(k)] = numbered("ист_t", k + 1);
+        }
+        for (int k = 0; k < RvlAddressCount; ++k)
+            rvl[size_t(k)] = numbered("adr_RVL_", k + 1);
+    }
+};
 
-QString numbered(const char *prefix, int k, const char *suffix = "")
+const FieldNames &names()
 {
-    return QString::fromUtf8(prefix) + QString::number(k) + QString::fromUtf8(suffix);
+    static const FieldNames n;
+    return n;
 }
 
 QVariant cleared()
@@ -42,29 +85,30 @@ QVariant longValue(quint32 word)
 
 void addSourceFields(FieldValues &out, const DravelPollData &d, const AnsweredMarks &m)
 {
+    const FieldNames &n = names();
     const auto &src = d.ChannelSources;
-    for (int k = 1; k <= 4; ++k) {
-        const int i = k - 1;
-        if (k <= 3) {
+    for (int i = 0; i < 4; ++i) {
+        const size_t k = size_t(i);
+        if (i < 3) {
             const bool flow = i < d.FlowCount;
-            out.emplace_back(numbered("тип_G", k), flow ? flowTypeText(src[size_t(i)] >> 4) : QStringLiteral(" "));
-            out.emplace_back(numbered("I_ind", k), flow ? int(qint8(src[size_t(i)])) : 0);
+            out.emplace_back(&n.flowType[k], flow ? flowTypeText(src[k] >> 4) : QStringLiteral(" "));
+            out.emplace_back(&n.flowIndex[k], flow ? int(qint8(src[k])) : 0);
             if (m.Address & (1u << i)) {
-                out.emplace_back(numbered("G", k), flow ? QVariant(d.BlockAddress[size_t(i)]) : cleared());
-                out.emplace_back(numbered("Ду_G", k), flow ? QVariant(int(d.BlockDn[size_t(i)])) : cleared());
+                out.emplace_back(&n.flowSource[k], flow ? QVariant(d.BlockAddress[k]) : cleared());
+                out.emplace_back(&n.flowDn[k], flow ? QVariant(int(d.BlockDn[k])) : cleared());
             }
-            const int p = FirstPressureSource + i;
+            const size_t p = size_t(FirstPressureSource + i);
             if (m.Address & (1u << p)) {
                 const bool pressure = i < d.PressureCount;
-                out.emplace_back(numbered("P", k), pressure ? QVariant(d.BlockAddress[size_t(p)]) : cleared());
-                out.emplace_back(numbered("канал_P", k), pressure ? QVariant(int(src[size_t(p)] >> 4)) : cleared());
+                out.emplace_back(&n.pressureSource[k], pressure ? QVariant(d.BlockAddress[p]) : cleared());
+                out.emplace_back(&n.pressureChannel[k], pressure ? QVariant(int(src[p] >> 4)) : cleared());
             }
         }
-        const int t = FirstTemperatureSource + i;
+        const size_t t = size_t(FirstTemperatureSource + i);
         const bool temperature = i < d.TemperatureCount;
-        out.emplace_back(numbered("канал_t", k), temperature ? QVariant(int(src[size_t(t)] >> 4)) : cleared());
+        out.emplace_back(&n.temperatureChannel[k], temperature ? QVariant(int(src[t] >> 4)) : cleared());
         if (m.Address & (1u << t))
-            out.emplace_back(numbered("ист_t", k), temperature ? QVariant(d.BlockAddress[size_t(t)]) : cleared());
+            out.emplace_back(&n.temperatureSource[k], temperature ? QVariant(d.BlockAddress[t]) : cleared());
     }
 }
 
@@ -72,53 +116,59 @@ void addSourceFields(FieldValues &out, const DravelPollData &d, const AnsweredMa
 
 FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
 {
+    const FieldNames &n = names();
     FieldValues out;
+    out.reserve(64);
     if (m.StateFlags)
-        out.emplace_back(field("сбои_обмена"), longValue(d.StateFlagsWord));
+        out.emplace_back(&n.stateFlags, longValue(d.StateFlagsWord));
     if (m.Instant) {
-        for (int k = 0; k < InstantValueCount; ++k)
-            out.emplace_back(field(InstantFields[k]), double(d.Instant[size_t(k)]));
+        for (size_t k = 0; k < size_t(InstantValueCount); ++k)
+            out.emplace_back(&n.instant[k], double(d.Instant[k]));
     }
     if (m.Ib) {
         const quint32 word = d.SchemeFlag ? d.IbErrorWord & ~7u : d.IbErrorWord;
-        out.emplace_back(field("ErrorIB"), longValue(word));
+        out.emplace_back(&n.ibErrors, longValue(word));
     }
-    for (int g = 0; g < 3; ++g) {
+    for (size_t g = 0; g < 3; ++g) {
         if (!(m.Limits & (1u << g)))
             continue;
-        const LimitGroup &l = d.Limits[size_t(g)];
-        for (int s = 0; s < 4; ++s) {
-            out.emplace_back(numbered("G", g + 1, LimitSuffixes[s]), double(l.G[size_t(s)]));
-            out.emplace_back(numbered("t", g + 1, LimitSuffixes[s]), double(l.t[size_t(s)]));
-            out.emplace_back(numbered("P", g + 1, LimitSuffixes[s]), pressureLimit(l.P[size_t(s)], d.FlashDate));
+        const LimitGroup &l = d.Limits[g];
+        for (size_t s = 0; s < 4; ++s) {
+            out.emplace_back(&n.G[g][s], double(l.G[s]));
+            out.emplace_back(&n.t[g][s], double(l.t[s]));
+            out.emplace_back(&n.P[g][s], pressureLimit(l.P[s], d.FlashDate));
         }
     }
     if (m.T4Limits) {
-        out.emplace_back(field("t4min"), double(d.T4Min));
-        out.emplace_back(field("t4dn"), double(d.T4Dn));
+        out.emplace_back(&n.t4min, double(d.T4Min));
+        out.emplace_back(&n.t4dn, double(d.T4Dn));
     }
-    for (int j = 0; j < IntegratorCount; ++j) {
+    for (size_t j = 0; j < size_t(IntegratorCount); ++j) {
         if (m.Integrators & (1u << j))
-            out.emplace_back(field(IntegratorFields[j]), double(d.Integrators[size_t(j)]));
+            out.emplace_back(&n.integrators[j], double(d.Integrators[j]));
     }
-    out.emplace_back(field("ошибки"), false);
+    out.emplace_back(&n.noAnswer, false);
     return out;
 }
 
 FieldValues channelFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
 {
+    const FieldNames &n = names();
     FieldValues out;
     if (m.Formula && d.SchemeIndex != 0)
-        out.emplace_back(field("индекс"), d.SchemeIndex);
+        out.emplace_back(&n.scheme, d.SchemeIndex);
     if (m.Sources)
         addSourceFields(out, d, m);
     if (m.RvlList) {
-        for (int k = 1; k <= RvlAddressCount; ++k) {
-            out.emplace_back(numbered("adr_RVL_", k),
-                             k <= d.RvlCount ? longValue(d.RvlAddress[size_t(k - 1)]) : cleared());
-        }
+        for (int k = 0; k < RvlAddressCount; ++k)
+            out.emplace_back(&n.rvl[size_t(k)], k < d.RvlCount ? longValue(d.RvlAddress[size_t(k)]) : cleared());
     }
     return out;
+}
+
+FieldValues noAnswerFields()
+{
+    return {{&names().noAnswer, true}};
 }
 
 DravelWriter::DravelWriter(ExchangeContext &ctx, const DravelSession &session)
@@ -130,31 +180,42 @@ bool DravelWriter::upsert(QSqlDatabase &db, const QString &table, const QString 
                           const FieldValues &fields, QString *error)
 {
     using dispatcherdb::quoted;
-    QStringList assignments;
+    // The statement is known by its table and the addresses of its field names.
+    const QString *tableName = &table;
+    QByteArray statementKey(reinterpret_cast<const char *>(&tableName), sizeof tableName);
     for (const auto &f : fields)
-        assignments << quoted(f.first) + QStringLiteral(" = ?");
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                  .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key)));
-    for (const auto &f : fields)
-        q.addBindValue(f.second);
-    q.addBindValue(code);
-    if (!q.exec()) {
-        *error = q.lastError().text();
+        statementKey.append(reinterpret_cast<const char *>(&f.first), sizeof f.first);
+    QSqlQuery *update = statements_.prepared(db, statementKey, [&] {
+        QStringList assignments;
+        for (const auto &f : fields)
+            assignments << quoted(*f.first) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key));
+    });
+    if (!update) {
+        *error = QStringLiteral("prepare failed");
         return false;
     }
-    if (q.numRowsAffected() > 0)
+    int k = 0;
+    for (const auto &f : fields)
+        update->bindValue(k++, f.second);
+    update->bindValue(k, code);
+    if (!update->exec()) {
+        *error = update->lastError().text();
+        return false;
+    }
+    if (update->numRowsAffected() > 0)
         return true;
 
-    QStringList names{quoted(key)};
+    QStringList columns{quoted(key)};
     QStringList marks{QStringLiteral("?")};
     for (const auto &f : fields) {
-        names << quoted(f.first);
+        columns << quoted(*f.first);
         marks << QStringLiteral("?");
     }
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+                       .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     insert.addBindValue(code);
     for (const auto &f : fields)
         insert.addBindValue(f.second);
@@ -163,6 +224,18 @@ bool DravelWriter::upsert(QSqlDatabase &db, const QString &table, const QString 
         return false;
     }
     return true;
+}
+
+// The state of a heat system is written anew at every poll: its commits need not wait
+// for the disk. With WAL the file stays consistent; a power cut loses at most the
+// last commits, which the next cycle writes again.
+void DravelWriter::tuneConnection(QSqlDatabase &db)
+{
+    if (!tuned_.isNull() && tuned_ == db.driver())
+        return;
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    tuned_ = db.driver();
 }
 
 void DravelWriter::abort(bool channelsTable)
@@ -178,12 +251,15 @@ void DravelWriter::Save_DV(int code, int mode)
     QSqlDatabase db = ctx_.database();
     dispatcherdb::WriteTransaction tx(db);
     QString error;
-    if (!db.isOpen() || !tx.begin(&error))
+    if (!db.isOpen())
+        abort(false);
+    tuneConnection(db);
+    if (!tx.begin(&error))
         abort(false);
     const QString &states = dispatcherdb::table::States;
     const QString stateKey = QStringLiteral("код_сч");
     if (mode == SaveNoAnswer) {
-        if (!upsert(db, states, stateKey, code, {{QStringLiteral("ошибки"), true}}, &error))
+        if (!upsert(db, states, stateKey, code, noAnswerFields(), &error))
             abort(false);
     } else {
         const DravelPollData &d = session_.PollData;

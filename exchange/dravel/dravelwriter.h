@@ -6,6 +6,7 @@
 // without its rows gets them. Everything of one heat system is written in one
 // transaction: all or nothing.
 #include "exchange/dravel/dravelsession.h"
+#include "exchange/dravel/statementcache.h"
 #include "exchange/engine/exchangecontext.h"
 
 #include <QSqlDatabase>
@@ -26,13 +27,16 @@ public:
     const char *what() const noexcept override { return "Save_DV aborted"; }
 };
 
-// Field and value pairs of one row; a null value clears the field.
-using FieldValues = std::vector<std::pair<QString, QVariant>>;
+// Field and value pairs of one row; a null value clears the field. The names are
+// the writer's own, kept for the program's life.
+using FieldValues = std::vector<std::pair<const QString *, QVariant>>;
 
 // What mode 0 writes, built from the poll data and marks (plain functions, so the
 // mapping can be checked without a database).
 FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m);
 FieldValues channelFieldsOf(const DravelPollData &d, const AnsweredMarks &m);
+// What mode 1 writes: the failure mark.
+FieldValues noAnswerFields();
 
 class DravelWriter {
 public:
@@ -47,9 +51,12 @@ private:
     bool upsert(QSqlDatabase &db, const QString &table, const QString &key, int code,
                 const FieldValues &fields, QString *error);
     [[noreturn]] void abort(bool channelsTable);
+    void tuneConnection(QSqlDatabase &db);
 
     ExchangeContext &ctx_;
     const DravelSession &session_;
+    StatementCache statements_;
+    QPointer<QSqlDriver> tuned_;
 };
 
 } // namespace exchange::dravel

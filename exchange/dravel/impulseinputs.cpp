@@ -18,42 +18,43 @@ constexpr quint8 InputsMode = 128;
 constexpr int NoAnswerValue = -1;
 constexpr quint8 InputBit28 = 0x10;   // byte 35 of the ИБ flags answer
 
-QVector<ImpulseHead> readHeads(const QSqlDatabase &db)
-{
-    QVector<ImpulseHead> heads;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "SELECT \"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\", \"ComPort\","
-            " \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Telephon\""
-            " FROM \"Список_ИБ\" ORDER BY \"Код\"")))
-        return heads;
-    while (q.next()) {
-        ImpulseHead h;
-        h.code = q.value(0).toInt();
-        h.control = q.value(1).toInt();
-        h.hasNumber = !q.value(2).isNull() && !q.value(2).toString().isEmpty();
-        h.number = q.value(2).toInt();
-        h.headAddress = q.value(3).toInt();
-        h.index = q.value(4).toInt();
-        h.adapter = q.value(5).toInt();
-        h.link.ComPort = q.value(6).toInt();
-        h.link.Protocol = q.value(7).toInt();
-        h.link.Modem = q.value(8).toInt();
-        h.link.IPadr = q.value(9).toString();
-        h.link.TcpPort = q.value(10).toInt();
-        h.link.IpProtocol = q.value(11).toInt();
-        h.Telephon = q.value(12).toString();
-        heads.append(h);
-    }
-    return heads;
-}
-
 } // namespace
 
 DravelImpulseInputs::DravelImpulseInputs(ExchangeContext &ctx, DravelSession &session)
     : ctx_(ctx), session_(session)
 {
+}
+
+QVector<ImpulseHead> DravelImpulseInputs::readHeads()
+{
+    QVector<ImpulseHead> heads;
+    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("heads"), [] {
+        return QStringLiteral("SELECT \"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\","
+                       " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Telephon\""
+                       " FROM \"Список_ИБ\" ORDER BY \"Код\"");
+    });
+    if (!q || !q->exec())
+        return heads;
+    while (q->next()) {
+        ImpulseHead h;
+        h.code = q->value(0).toInt();
+        h.control = q->value(1).toInt();
+        h.hasNumber = !q->value(2).isNull() && !q->value(2).toString().isEmpty();
+        h.number = q->value(2).toInt();
+        h.headAddress = q->value(3).toInt();
+        h.index = q->value(4).toInt();
+        h.adapter = q->value(5).toInt();
+        h.link.ComPort = q->value(6).toInt();
+        h.link.Protocol = q->value(7).toInt();
+        h.link.Modem = q->value(8).toInt();
+        h.link.IPadr = q->value(9).toString();
+        h.link.TcpPort = q->value(10).toInt();
+        h.link.IpProtocol = q->value(11).toInt();
+        h.Telephon = q->value(12).toString();
+        heads.append(h);
+    }
+    q->finish();
+    return heads;
 }
 
 void DravelImpulseInputs::Control_Inputs()
@@ -62,7 +63,7 @@ void DravelImpulseInputs::Control_Inputs()
     const quint32 savedNumber = link.CurrentMeterNumber;
     ctx_.log().logLine(QString());
     ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: START"));
-    for (const ImpulseHead &head : readHeads(ctx_.database())) {
+    for (const ImpulseHead &head : readHeads()) {
         if (head.control == 0 || !head.hasNumber || head.link.IPadr.isEmpty())
             continue;
         if (controlHead(head) == Walk::End)
@@ -153,11 +154,14 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
 
 void DravelImpulseInputs::writeValue(int code, int value)
 {
-    QSqlQuery q(ctx_.database());
-    q.prepare(QStringLiteral("UPDATE \"Список_ИБ\" SET \"Значение\" = ? WHERE \"Код\" = ?"));
-    q.addBindValue(value);
-    q.addBindValue(code);
-    q.exec();
+    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("value"), [] {
+        return QStringLiteral("UPDATE \"Список_ИБ\" SET \"Значение\" = ? WHERE \"Код\" = ?");
+    });
+    if (!q)
+        return;
+    q->bindValue(0, value);
+    q->bindValue(1, code);
+    q->exec();
 }
 
 } // namespace exchange::dravel

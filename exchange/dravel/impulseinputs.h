@@ -4,9 +4,11 @@
 // state of its two inputs (0..3), a measuring block (ИБ) head 1 or 0, and a head that
 // does not answer -1. The polling cycle runs it before each row it polls.
 #include "exchange/dravel/dravelsession.h"
+#include "exchange/dravel/statementcache.h"
 #include "exchange/engine/exchangecontext.h"
 
 #include <QString>
+#include <QVector>
 
 namespace exchange::dravel {
 
@@ -39,10 +41,12 @@ private:
     // Port, modem call or network peer for the head. Walk::End when dialling failed;
     // *ready false when the head is to be skipped.
     Walk setUpLink(const ImpulseHead &head, bool *ready);
+    QVector<ImpulseHead> readHeads();
     void writeValue(int code, int value);
 
     ExchangeContext &ctx_;
     DravelSession &session_;
+    StatementCache statements_;
 };
 
 } // namespace exchange::dravel

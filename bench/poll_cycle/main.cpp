@@ -1,0 +1,275 @@
+// poll_cycle [rounds] [meters] [adapters]: one polling cycle of the exchange engine
+// with the Dravel family over meters x 4 heat systems (default 50 meters behind 10
+// simulated UDP network adapters on 127.0.0.2), database writes included, and then,
+// in the same run, the very requests that cycle sent, each sent raw from a blocking
+// UDP socket to the same simulators and its answer awaited, and once more through the
+// engine's meter link alone (no poll, no database), to show the link's own share.
+// Each round times one cycle and its replays; the medians over the rounds (default 7)
+// and the ratio cycle / raw are printed, with the best round of each beside them.
+#include "exchange/dravel/dravelcommands.h"
+#include "exchange/dravel/dravelfamily.h"
+
+#include "database/dispatcherdb.h"
+#include "platform/prompter.h"
+#include "simulators/dravel.h"
+#include "simulators/netadapter.h"
+#include "protocol/requestframe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int HeatSystems = 4;
+constexpr quint32 FirstMeter = 10000001;
+constexpr quint32 FirstAdapter = 9000001;
+constexpr int SchemeCode = 49;
+const QString AdapterHost = QStringLiteral("127.0.0.2");
+
+struct Site {
+    std::unique_ptr<sim::AdapterUdpFront> front;
+    std::shared_ptr<sim::NetworkAdapter> adapter;
+    quint32 adapterNumber = 0;
+};
+
+// One flow on block 1, two temperatures on block 2, one pressure on block 3.
+sim::DravelHeatSystem heatSystem(int c)
+{
+    sim::DravelHeatSystem s;
+    s.stateFlags = {0x01, 0x02, 0, 0, 0, 0};
+    for (size_t k = 0; k < s.instant.size(); ++k)
+        s.instant[k] = sim::floatBits(float(c * 100 + int(k)) + 0.5f);
+    s.schemeCode = SchemeCode;
+    s.sources = {0x01, 0, 0, 0x12, 0x22, 0, 0, 0x03, 0, 0, 0};
+    for (auto &g : s.limits)
+        g = {{1.5f, 20.0f, 2.0f, 18.0f}, {40, 150, 45, 140}, {0x0F, 0xFF, 0xF0, 0}};
+    s.t4Min = -10;
+    s.t4Dn = 3;
+    for (auto &i : s.integrators)
+        i = {sim::floatBits(1000.0f), sim::floatBits(0.25f)};
+    return s;
+}
+
+bool exec(QSqlQuery &q, const QVariantList &values)
+{
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+// The object list and the rows the workstation creates with every heat system.
+bool fillDatabase(const QString &connection, const std::vector<Site> &sites, int meters)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection);
+    db.transaction();
+    QSqlQuery scheme(db);
+    scheme.prepare(QStringLiteral("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"число расходов\","
+                                  " \"число температур\", \"число давлений\") VALUES ('B49', ?, 1, 2, 1)"));
+    if (!exec(scheme, {SchemeCode}))
+        return false;
+    QSqlQuery row(db), state(db), channels(db);
+    row.prepare(QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Number\", \"Nk\", \"Type\", \"ComPort\","
+                               " \"IPadr\", \"TcpPort\", \"IpProtocol\", \"ZUNETadr\") VALUES (?, ?, 1, 0, ?, ?, 0, ?)"));
+    state.prepare(QStringLiteral("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") VALUES (?, 1)"));
+    channels.prepare(QStringLiteral("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") VALUES (?, 1)"));
+    for (int m = 0; m < meters; ++m) {
+        const Site &site = sites[size_t(m) % sites.size()];
+        for (int c = 0; c < HeatSystems; ++c) {
+            if (!exec(row, {qint32(FirstMeter + quint32(m)), QString::number(c), AdapterHost,
+                            int(site.front->port()), qint32(site.adapterNumber)}))
+                return false;
+            const QVariant code = row.lastInsertId();
+            if (!exec(state, {code}) || !exec(channels, {code}))
+                return false;
+        }
+    }
+    return db.commit();
+}
+
+// A blocking UDP client: one datagram out, one back.
+class RawClient {
+public:
+    explicit RawClient(quint16 port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(port);
+        to_.sin_addr.s_addr = htonl(0x7F000002);
+    }
+    ~RawClient() { ::close(fd_); }
+    bool exchange(const QByteArray &request)
+    {
+        if (::sendto(fd_, request.constData(), size_t(request.size()), 0,
+                     reinterpret_cast<const sockaddr *>(&to_), sizeof to_) != request.size())
+            return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            return false;
+        char buffer[128];
+        return ::recv(fd_, buffer, sizeof buffer, 0) > 0;
+    }
+
+private:
+    int fd_ = -1;
+    sockaddr_in to_{};
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int meters = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+    const int siteCount = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
+
+    // Meters behind their adapters.
+    std::vector<Site> sites(static_cast<size_t>(siteCount));
+    for (int k = 0; k < siteCount; ++k) {
+        Site &s = sites[size_t(k)];
+        s.adapterNumber = FirstAdapter + quint32(k);
+        s.front = std::make_unique<sim::AdapterUdpFront>(AdapterHost);
+        s.adapter = std::make_shared<sim::NetworkAdapter>(s.adapterNumber);
+        s.front->addDevice(s.adapter);
+    }
+    for (int m = 0; m < meters; ++m) {
+        auto meter = std::make_shared<sim::DravelMeter>(FirstMeter + quint32(m));
+        for (int c = 0; c < HeatSystems; ++c)
+            meter->setHeatSystem(c, heatSystem(c));
+        meter->setBlock(1, {1001, 50, 0});
+        meter->setBlock(2, {1002, 0, 0x10000001});
+        meter->setBlock(3, {1003, 0, 0x10000000});
+        sites[size_t(m) % sites.size()].front->addDevice(meter);
+    }
+    QString error;
+    for (Site &s : sites) {
+        if (!s.front->start(&error)) {
+            std::fprintf(stderr, "poll_cycle: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+
+    // The database and the engine.
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
+    const QString connection = QStringLiteral("bench");
+    if (!dispatcherdb::create(dbPath).ok || !dispatcherdb::open(dbPath, connection).ok
+        || !fillDatabase(connection, sites, meters)) {
+        std::fprintf(stderr, "poll_cycle: cannot build the database in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    QDir(dir.path()).mkpath(QStringLiteral("Program"));
+    exchange::EngineConfig config;
+    config.iniPath = dir.filePath(QStringLiteral("Program/divivororur.INI"));
+    config.commandLineTail = dbPath;
+    config.startFolder = dir.path();
+    config.programFolder = dir.filePath(QStringLiteral("Program"));
+    config.traceFilePath = dir.filePath(QStringLiteral("Program/trace.txt"));
+    auto engine = std::make_unique<exchange::ExchangeEngine>(config);
+    engine->setPoster([](quint32, qint64, qint64) {});
+    auto dravel = std::make_unique<exchange::dravel::DravelFamily>(*engine);
+    engine->start();
+    engine->timer1().start(3600000);  // only the cycle below
+
+    std::vector<double> cycleTimes, rawTimes, linkTimes;
+    int exchanges = 0;
+    int failures = 0;
+    int written = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (Site &s : sites)
+            s.adapter->clearLog();
+        QElapsedTimer timer;
+        timer.start();
+        engine->Timer1Timer();
+        cycleTimes.push_back(timer.nsecsElapsed() / 1e6);
+        engine->timer1().start(3600000);
+
+        QSqlQuery q(QSqlDatabase::database(connection));
+        q.exec(QStringLiteral("SELECT count(*) FROM \"Сост_сч\" WHERE \"ошибки\" = 0 AND \"W\" IS NOT NULL"));
+        written = q.next() ? q.value(0).toInt() : 0;
+
+        // The same exchanges, raw: every frame each adapter's line carried, in its order.
+        std::vector<std::pair<quint16, QList<QByteArray>>> sent;
+        exchanges = 0;
+        for (const Site &s : sites) {
+            sent.emplace_back(s.front->port(), s.adapter->requests());
+            exchanges += int(sent.back().second.size());
+        }
+        timer.restart();
+        for (const auto &line : sent) {
+            RawClient client(line.first);
+            for (const QByteArray &request : line.second) {
+                if (!client.exchange(request))
+                    ++failures;
+            }
+        }
+        rawTimes.push_back(timer.nsecsElapsed() / 1e6);
+
+        // The same exchanges through the meter link (any answer of 16 bytes or more
+        // is taken, its check bytes tested at its end).
+        exchange::MeterLink &link = engine->link();
+        link.CurrentLink = exchange::LinkSettings();
+        link.AnswerStart = 16;
+        timer.restart();
+        for (const auto &line : sent) {
+            link.setUdpRemote(AdapterHost, line.first);
+            for (const QByteArray &request : line.second) {
+                std::memcpy(link.RequestBuffer.data(), request.constData(), size_t(request.size()));
+                link.CurrentMeterNumber =
+                    protocol::decodeBcdNumber(reinterpret_cast<const uint8_t *>(request.constData()));
+                if (exchange::dravel::exchangeRequest(link, exchange::dravel::ShortAnswer) != protocol::ExchangeOk)
+                    ++failures;
+            }
+        }
+        linkTimes.push_back(timer.nsecsElapsed() / 1e6);
+        std::printf("round %d: cycle %.1f ms, raw %.1f ms, link alone %.1f ms\n", round + 1, cycleTimes.back(),
+                    rawTimes.back(), linkTimes.back());
+    }
+    engine->timer1().stop();
+
+    const double cycleMs = median(cycleTimes);
+    const double rawMs = median(rawTimes);
+    const double cycleBest = *std::min_element(cycleTimes.begin(), cycleTimes.end());
+    const double rawBest = *std::min_element(rawTimes.begin(), rawTimes.end());
+    std::printf("heat systems: %d (%d meters, %d adapters), written: %d\n", meters * HeatSystems, meters,
+                siteCount, written);
+    std::printf("exchanges per cycle: %d (%.1f per heat system), rounds: %d\n", exchanges,
+                double(exchanges) / (meters * HeatSystems), rounds);
+    std::printf("polling cycle, median:  %8.1f ms  (%.1f us per exchange; best %.1f ms)\n", cycleMs,
+                cycleMs * 1e3 / exchanges, cycleBest);
+    std::printf("raw exchanges, median:  %8.1f ms  (%.1f us per exchange; best %.1f ms; %d failed)\n", rawMs,
+                rawMs * 1e3 / exchanges, rawBest, failures);
+    std::printf("link alone, median:     %8.1f ms  (%.1f us per exchange)\n", median(linkTimes),
+                median(linkTimes) * 1e3 / exchanges);
+    std::printf("cycle / raw:            %8.3f  (best / best %.3f)\n", cycleMs / rawMs, cycleBest / rawBest);
+    setPrompter(nullptr);
+    dravel.reset();
+    engine.reset();
+    dispatcherdb::close(connection);
+    return written == meters * HeatSystems && failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Prepared statements of one database connection, kept while that connection lives:
+// a poll runs the same few statements for every heat system, and preparing them anew
+// each time costs more than running them. When the connection has been replaced
+// (reopened), the statements are prepared again.
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace exchange::dravel {
+
+class StatementCache {
+public:
+    // The statement known by `key`, prepared on `db` from makeSql() the first time;
+    // nullptr when it cannot be prepared. Its bound values are the caller's to set. A
+    // statement that reads rows must be finished (QSqlQuery::finish) after use, so
+    // that it holds no read snapshot.
+    QSqlQuery *prepared(const QSqlDatabase &db, const QByteArray &key, const std::function<QString()> &makeSql);
+
+private:
+    QPointer<QSqlDriver> driver_;
+    QHash<QByteArray, std::shared_ptr<QSqlQuery>> queries_;
+};
+
+} // namespace exchange::dravel
