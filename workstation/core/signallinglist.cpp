@@ -11,7 +11,8 @@ namespace {
 
 constexpr qint64 kComputingUnitBits = 0x0F000000;
 
-bool valueIs(const QVariant &value, std::initializer_list<int> accepted)
+template <typename Values>
+bool valueIs(const QVariant &value, const Values &accepted)
 {
     if (value.isNull())
         return false;
@@ -48,14 +49,17 @@ SignallingCells computingUnitInput(const ImpulseHeadRow &h, int input, const Sig
     SignallingCells c = identityCells(h);
     const int bitNo = input - 1;
     const int b = (intValue(h.value) >> bitNo) & 1;
-    const auto stateZero = input == 1 ? std::initializer_list<int>{0, 2} : std::initializer_list<int>{0, 1};
-    const auto stateOne = input == 1 ? std::initializer_list<int>{1, 3} : std::initializer_list<int>{2, 3};
+    // The values of Значение that put this input into state 0 or 1.
+    static const std::array<int, 2> zeroOf[2] = {{0, 2}, {0, 1}};
+    static const std::array<int, 2> oneOf[2] = {{1, 3}, {2, 3}};
+    const std::array<int, 2> &stateZero = zeroOf[input - 1];
+    const std::array<int, 2> &stateOne = oneOf[input - 1];
     c[4] = inputPart(h.comment, input);
     if (valueIs(h.value, stateOne))
         c[5] = inputPart(h.state1, input);
     else if (valueIs(h.value, stateZero))
         c[5] = inputPart(h.state0, input);
-    else if (valueIs(h.value, {-1}))
+    else if (valueIs(h.value, std::array<int, 1>{-1}))
         c[5] = NoLinkText;
 
     *report = false;
@@ -73,18 +77,18 @@ SignallingCells impulseHead(const ImpulseHeadRow &h, const SignallingCells *befo
 {
     SignallingCells c = identityCells(h);
     c[4] = h.comment;
-    if (valueIs(h.value, {1}))
+    if (valueIs(h.value, std::array<int, 1>{1}))
         c[5] = h.state1;
-    else if (valueIs(h.value, {0}))
+    else if (valueIs(h.value, std::array<int, 1>{0}))
         c[5] = h.state0;
-    else if (valueIs(h.value, {-1}))
+    else if (valueIs(h.value, std::array<int, 1>{-1}))
         c[5] = NoLinkText;
 
     const QString valueText = h.value.isNull() ? QString() : QString::number(h.value.toInt());
     const QString shownBefore = before ? (*before)[6] : QString();
     *report = false;
     if (valueText != shownBefore) {
-        *report = valueIs(h.value, {0}) || (valueIs(h.value, {1}) && shownBefore == QLatin1String("0"));
+        *report = valueIs(h.value, std::array<int, 1>{0}) || (valueIs(h.value, std::array<int, 1>{1}) && shownBefore == QLatin1String("0"));
     }
     c[6] = valueText;
     c[7] = QString::number(h.index);
