@@ -115,6 +115,15 @@ std::optional<double> parseBandPercent(const QString &typed, bool *notNumber)
     return value;
 }
 
+QString bandPercentCellText(const QString &typed)
+{
+    QString text = typed.trimmed();
+    const int dot = text.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        text[dot] = QLatin1Char(',');
+    return text;
+}
+
 std::optional<int> parseBandThreshold(const QString &typed)
 {
     int value = 0;

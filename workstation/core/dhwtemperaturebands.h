@@ -60,6 +60,8 @@ private:
 // when it lies in 0..100, none when it is out of range. `notNumber` says the text was
 // no number at all (the edit then ends with the conversion message).
 std::optional<double> parseBandPercent(const QString &typed, bool *notNumber);
+// The cell text of an accepted percent: trimmed, '.' read as the decimal mark ','.
+QString bandPercentCellText(const QString &typed);
 // A typed threshold: a whole number after trimming; none when it is not one.
 std::optional<int> parseBandThreshold(const QString &typed);
 
