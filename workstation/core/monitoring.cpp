@@ -1,0 +1,378 @@
+#include "workstation/core/monitoring.h"
+
+#include "database/dispatcherdb.h"
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "workstation/core/seams/noticeseam.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <algorithm>
+#include <exception>
+
+namespace ws {
+
+namespace {
+
+const QString kErrorTimer1 = QStringLiteral("Error Timer1");
+const QString kErrorTimer2 = QStringLiteral("Error Timer2");
+const QString kErrorReadDataBD = QStringLiteral("Error ReadDataBD");
+const QString kNoLinkText = QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕНА");
+
+// How long the close waits for the monitoring thread to end.
+constexpr int kThreadEndBoundMs = 15000;
+
+AlarmSettings alarmSettingsOf(const WorkstationSettings &s)
+{
+    AlarmSettings a;
+    a.leakPercent = s.error.Utechk;
+    a.stateColours = s.map.SchColor;
+    return a;
+}
+
+} // namespace
+
+// Lives on the monitoring thread and owns that thread's database connection.
+class MonitorPassWorker : public QObject {
+public:
+    explicit MonitorPassWorker(const QString &connectionName) : connectionName_(connectionName) {}
+
+    std::shared_ptr<PassResult> run(const QString &databasePath, MeterStateSets &sets,
+                                    const AlarmSettings &settings, const std::atomic_bool &abandon,
+                                    const PassHooks &hooks)
+    {
+        if (!open_ || databasePath != openPath_) {
+            closeConnection();
+            const dispatcherdb::OpenResult opened = dispatcherdb::open(databasePath, connectionName_);
+            if (!opened.ok) {
+                auto failed = std::make_shared<PassResult>();
+                failed->error = opened.error;
+                return failed;
+            }
+            openPath_ = databasePath;
+            open_ = true;
+        }
+        return ReadDataBD(QSqlDatabase::database(connectionName_, false), sets, settings, abandon, hooks);
+    }
+
+    // On the monitoring thread, as it ends.
+    void closeConnection()
+    {
+        if (open_)
+            dispatcherdb::close(connectionName_);
+        open_ = false;
+        openPath_.clear();
+    }
+
+private:
+    QString connectionName_;
+    QString openPath_;
+    bool open_ = false;
+};
+
+Monitoring::Monitoring(WorkstationState &state, MonitoringHost &host, ViewsSeam &views, NoticeWindow &notices,
+                       QObject *parent)
+    : QObject(parent), state_(state), host_(host), views_(views), notices_(notices)
+{
+    timer1_.setInterval(3000);
+    timer2_.setInterval(10000);
+    connect(&timer1_, &QTimer::timeout, this, &Monitoring::Timer1Timer);
+    connect(&timer2_, &QTimer::timeout, this, &Monitoring::Timer2Timer);
+
+    thread_ = new QThread;
+    worker_ = new MonitorPassWorker(QStringLiteral("veltrano-monitor-%1").arg(quintptr(this), 0, 16));
+    worker_->moveToThread(thread_);
+    MonitorPassWorker *worker = worker_;
+    connect(thread_, &QThread::finished, worker, [worker] { worker->closeConnection(); }, Qt::DirectConnection);
+    thread_->setObjectName(QStringLiteral("ReadDataBD"));
+    thread_->start();
+}
+
+Monitoring::~Monitoring()
+{
+    timer1_.stop();
+    timer2_.stop();
+    if (abandon_)
+        abandon_->store(true);
+    thread_->quit();
+    if (thread_->wait(QDeadlineTimer(kThreadEndBoundMs))) {
+        delete worker_;
+        delete thread_;
+        return;
+    }
+    // A pass stuck in the database past every bound: the thread and its worker are
+    // left to the end of the process rather than destroyed under their feet.
+    qWarning("Мониторинг: поток опроса базы данных не завершился за %d с", kThreadEndBoundMs / 1000);
+}
+
+void Monitoring::setPassHooks(const PassHooks &hooks)
+{
+    hooks_ = hooks;
+}
+
+int Monitoring::periodMs() const
+{
+    return std::max(1, state_.settings.timer.Period) * 1000;
+}
+
+int Monitoring::configMs() const
+{
+    return std::max(3, state_.settings.timer.Config) * 1000;
+}
+
+// ---- Timer1: schedule and pass start ----
+
+void Monitoring::Timer1Timer()
+{
+    // A modal question of the schedule keeps this tick open; the ticks that come
+    // meanwhile must not ask again or start a pass beside it.
+    if (timer1Running_)
+        return;
+    timer1Running_ = true;
+    bool setPassRunning = false;
+    try {
+        if (!(autoDownloadCheck_ && autoDownloadCheck_()) && !PassRunning) {
+            PassRunning = true;
+            setPassRunning = true;
+            host_.setPassImage(true);
+            views_.showMapHintIfHovering();
+            timer1_.setInterval(periodMs());
+            QDir::setCurrent(state_.programDir);
+            startPass();
+        }
+    } catch (const std::exception &e) {
+        if (setPassRunning) {
+            PassRunning = false;
+            host_.setPassImage(false);
+        }
+        showError(kErrorTimer1, QString::fromLocal8Bit(e.what()));
+    }
+    timer1Running_ = false;
+}
+
+void Monitoring::startPass()
+{
+    abandon_ = std::make_shared<std::atomic_bool>(false);
+    const std::shared_ptr<std::atomic_bool> abandon = abandon_;
+    const QString path = state_.resolvedDatabasePath();
+    const AlarmSettings settings = alarmSettingsOf(state_.settings);
+    const PassHooks hooks = hooks_;
+    MeterStateSets *sets = &state_.meters;
+    MonitorPassWorker *worker = worker_;
+    const QPointer<Monitoring> self(this);
+    const bool queued = thread_->isRunning() && QMetaObject::invokeMethod(
+        worker,
+        [=] {
+            std::shared_ptr<PassResult> result = worker->run(path, *sets, settings, *abandon, hooks);
+            // The finished message: the only thing that crosses back to the GUI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, result] {
+                    if (self)
+                        self->OnMonitorPassFinished(result);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    if (!queued) {
+        PassRunning = false;
+        host_.setPassImage(false);
+    }
+}
+
+// ---- the hand-over ----
+
+void Monitoring::OnMonitorPassFinished(const std::shared_ptr<PassResult> &result)
+{
+    host_.setPassImage(false);
+    // A wait that gave this pass up has said so; its result is not taken over.
+    const bool abandoned = abandon_ && abandon_->load();
+    if (abandoned)
+        result->complete = false;
+    const TakeOverOutcome outcome = TakeOverPass(state_.meters, *result, &state_.AlarmStateCount);
+    switch (outcome) {
+    case TakeOverOutcome::Failed:
+        ++passesFailed;
+        if (abandoned)
+            qInfo("Мониторинг: результат прерванного прохода отброшен");
+        else
+            showError(kErrorReadDataBD, result->error);
+        break;
+    case TakeOverOutcome::Stale:
+        ++passesFailed;
+        qInfo("Мониторинг: результат прохода по прежнему набору записей отброшен");
+        break;
+    case TakeOverOutcome::TakenOver:
+        ++passesTakenOver;
+        FirstPassPending = false;
+        if (afterTakeOver_)
+            afterTakeOver_();
+        if (const QString text = objectListStatusText(); !text.isEmpty())
+            host_.setStatusText(2, text);
+        break;
+    }
+    state_.MonitorPassDone = true;
+    PassRunning = false;
+    Q_EMIT passFinished(outcome == TakeOverOutcome::TakenOver);
+}
+
+QString Monitoring::objectListStatusText() const
+{
+    const WorkstationState &s = state_;
+    if (s.ArchiveReadActive || s.ExchangeLinkState == 0) {
+        if (s.ExchangeLinkState == 0 && !host_.isChecked("ArhivAll"))
+            return kNoLinkText;
+        return QString();
+    }
+    if (s.settings.obmen.F_opros)
+        return QStringLiteral("Счетчик № %1: ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ").arg(s.settings.obmen.N_opros);
+    return QStringLiteral(" ");
+}
+
+// ---- Timer2: the refresh ----
+
+void Monitoring::Timer2Timer()
+{
+    // A modal box raised inside the refresh (the IP-address warning) runs its own
+    // event loop; the ticks meanwhile must not start a second refresh inside the first.
+    if (Timer2Running)
+        return;
+    Timer2Running = true;
+    try {
+        const WorkstationSettings &s = state_.settings;
+        notices_.FillAlarmTable();
+        views_.FillRvlTable();
+        timer2_.setInterval(configMs());
+        if (state_.ObjectsChanged && ipConflictCheck_)
+            ipConflictCheck_();
+        if (state_.RefilterRequest) {
+            views_.FillFilterCombos(true);
+            state_.RefilterRequest = false;
+        }
+        if (RebuildListRequest) {
+            if (!FirstPassPending)
+                RebuildListRequest = false;
+            views_.BuildObjectList(s.table.SlctRow, false);
+        } else {
+            views_.RefreshObjectListTexts();
+        }
+        if (host_.isChecked("MapShow"))
+            views_.DrawMapObjects();
+        else if (host_.isChecked("TblShow"))
+            views_.RefreshObjectListValues();
+        if (host_.isChecked("GrpShow"))
+            views_.RefreshGroupsAndErrors();
+        if (host_.isChecked("ShmShow"))
+            views_.UpdateSchemeCaptions();
+        if (s.form.F_SaveMon && instantValuesLog_)
+            instantValuesLog_();
+        views_.ShowCurrentObject(1, s.table.SlctRow, 0);
+    } catch (const std::exception &e) {
+        showError(kErrorTimer2, QString::fromLocal8Bit(e.what()));
+    }
+    Timer2Running = false;
+}
+
+// ---- switching, pausing, resuming ----
+
+void Monitoring::GoMntrExecute()
+{
+    const bool wasOn = timer1_.isActive();
+    on_ = !on_;
+    host_.setMonitoringChecked(on_);
+    if (wasOn)
+        WaitForMonitorPass();
+    if (on_) {
+        timer1_.setInterval(periodMs());
+        timer2_.setInterval(configMs());
+        timer1_.start();
+        timer2_.start();
+    } else {
+        timer1_.stop();
+        timer2_.stop();
+    }
+    views_.PaintBox1Paint();
+}
+
+bool Monitoring::waitUntil(const std::function<bool()> &done)
+{
+    if (done())
+        return true;
+    return currentClock().sleepMs(waitBoundMs_, done);
+}
+
+bool Monitoring::WaitForMonitorPass()
+{
+    if (waitUntil([this] { return !PassRunning; }))
+        return true;
+    // The pass is given up: it stops at its next look at the flag, and whatever it
+    // brings back is not taken over.
+    if (abandon_)
+        abandon_->store(true);
+    qWarning("Мониторинг: проход базы данных не закончился за %d мс и прерван", waitBoundMs_);
+    host_.setStatusText(2, QStringLiteral("Мониторинг: опрос базы данных прерван"));
+    return false;
+}
+
+void Monitoring::PauseMonitoring()
+{
+    timer1_.stop();
+    timer2_.stop();
+    WaitForMonitorPass();
+    if (!waitUntil([this] { return !Timer2Running; }))
+        qWarning("Мониторинг: обновление окна не закончилось за %d с", waitBoundMs_ / 1000);
+}
+
+void Monitoring::resumeTimers()
+{
+    timer1_.start();
+    timer2_.start();
+}
+
+bool Monitoring::resumeMonitoring(bool repaintMap)
+{
+    state_.MonitorPassDone = false;
+    state_.RefilterRequest = true;
+    timer1_.setInterval(1);
+    timer1_.start();
+    const bool passed = waitUntil([this] { return state_.MonitorPassDone; });
+    if (!passed)
+        qWarning("Мониторинг: первый проход после паузы не закончился за %d с", waitBoundMs_ / 1000);
+    timer2_.setInterval(1);
+    timer2_.start();
+    if (repaintMap)
+        views_.PaintBox1Paint();
+    return passed;
+}
+
+void Monitoring::applyTimerSettings()
+{
+    timer1_.setInterval(periodMs());
+    timer2_.setInterval(configMs());
+}
+
+void Monitoring::refreshSoon()
+{
+    timer2_.setInterval(1);
+}
+
+// ---- errors ----
+
+void Monitoring::showError(const QString &handlerText, const QString &detail)
+{
+    qWarning("%s: %s", qPrintable(handlerText), qPrintable(detail));
+    // One box at a time: while it waits for the operator, later failures only go to
+    // the log, so a database that stays unreadable does not stack up boxes.
+    if (errorShown_)
+        return;
+    errorShown_ = true;
+    prompter().message(kApplicationTitle, handlerText);
+    errorShown_ = false;
+}
+
+} // namespace ws

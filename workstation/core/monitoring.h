@@ -1,0 +1,123 @@
+#pragma once
+// Monitoring of the workstation: Timer1 starts one pass at a time on the monitoring
+// thread (its own database connection), the pass-finished hand-over takes the filled
+// set over on the GUI thread, Timer2 refreshes the views from the shown set. The
+// operator switches it on and off (GoMntrExecute); parts that need the database to
+// themselves pause it (PauseMonitoring) and resume it afterwards (resumeMonitoring).
+//
+// Every wait here is bounded. A wait that reaches its bound abandons what it waited
+// for (a running pass is told to stop and its result is not taken over) and says so.
+#include "workstation/core/monitorpass.h"
+#include "workstation/core/seams/monitoring.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace ws {
+
+struct WorkstationState;
+class ViewsSeam;
+class NoticeWindow;
+
+// What the main window shows of monitoring.
+class MonitoringHost {
+public:
+    virtual ~MonitoringHost() = default;
+    // ToolButton14: image 35 while a pass runs, image 9 otherwise.
+    virtual void setPassImage(bool passRunning) { (void)passRunning; }
+    // GoMntr and its menu item checked, ToolButton14's hint.
+    virtual void setMonitoringChecked(bool on) { (void)on; }
+    virtual void setStatusText(int panel, const QString &text) { (void)panel; (void)text; }
+    // Whether an action of the main window is checked: "MapShow", "TblShow",
+    // "ShmShow", "GrpShow", "ArhivAll".
+    virtual bool isChecked(const char *actionName) const { (void)actionName; return false; }
+};
+
+class MonitorPassWorker;
+
+class Monitoring : public QObject, public MonitoringSeam {
+    Q_OBJECT
+public:
+    Monitoring(WorkstationState &state, MonitoringHost &host, ViewsSeam &views, NoticeWindow &notices,
+               QObject *parent = nullptr);
+    ~Monitoring() override;
+
+    // Collaborators of the ticks (each optional).
+    void setAutoDownloadCheck(std::function<bool()> check) { autoDownloadCheck_ = std::move(check); }
+    void setAfterTakeOver(std::function<void()> f) { afterTakeOver_ = std::move(f); }
+    void setIpConflictCheck(std::function<void()> f) { ipConflictCheck_ = std::move(f); }
+    void setInstantValuesLog(std::function<void()> f) { instantValuesLog_ = std::move(f); }
+    // Called on the monitoring thread by every pass (tests, benchmark).
+    void setPassHooks(const PassHooks &hooks);
+
+    // MonitoringSeam
+    bool isRunning() const override { return timer1_.isActive(); }
+    bool passRunning() const override { return PassRunning; }
+    void PauseMonitoring() override;
+    void resumeTimers() override;
+    bool resumeMonitoring(bool repaintMap = true) override;
+    bool WaitForMonitorPass() override;
+    void applyTimerSettings() override;
+    void refreshSoon() override;
+
+    void Timer1Timer();
+    void Timer2Timer();
+    void GoMntrExecute();
+    bool monitoringOn() const { return on_; }
+
+    // Waits pump events and end after this long (ms).
+    void setWaitBound(int ms) { waitBoundMs_ = ms; }
+    static constexpr int DefaultWaitBoundMs = 30000;
+
+    QTimer &timer1() { return timer1_; }
+    QTimer &timer2() { return timer2_; }
+
+    // Flags of the GUI thread.
+    bool PassRunning = false;
+    bool Timer2Running = false;
+    bool FirstPassPending = true;
+    bool RebuildListRequest = true;
+    int passesTakenOver = 0;
+    int passesFailed = 0;
+
+    // The status-bar text of the object list's reopen (panel 2), "" to keep it.
+    QString objectListStatusText() const;
+
+Q_SIGNALS:
+    // After every pass, taken over or not.
+    void passFinished(bool takenOver);
+
+private:
+    void startPass();
+    void OnMonitorPassFinished(const std::shared_ptr<PassResult> &result);
+    void showError(const QString &handlerText, const QString &detail);
+    bool waitUntil(const std::function<bool()> &done);
+    int periodMs() const;
+    int configMs() const;
+
+    WorkstationState &state_;
+    MonitoringHost &host_;
+    ViewsSeam &views_;
+    NoticeWindow &notices_;
+    QTimer timer1_;
+    QTimer timer2_;
+    QThread *thread_ = nullptr;   // owned; left running only when it will not end
+    PassHooks hooks_;
+    MonitorPassWorker *worker_ = nullptr;
+    std::shared_ptr<std::atomic_bool> abandon_;
+    std::function<bool()> autoDownloadCheck_;
+    std::function<void()> afterTakeOver_;
+    std::function<void()> ipConflictCheck_;
+    std::function<void()> instantValuesLog_;
+    bool on_ = false;
+    bool timer1Running_ = false;
+    bool errorShown_ = false;
+    int waitBoundMs_ = DefaultWaitBoundMs;
+};
+
+} // namespace ws

@@ -1,0 +1,151 @@
+#include "workstation/core/monitorpass.h"
+
+#include "workstation/core/meterstatereader.h"
+
+#include <QMutexLocker>
+#include <exception>
+
+namespace ws {
+
+namespace {
+
+// What a record hands on from pass to pass.
+struct CarriedState {
+    QString stateText;
+    int stateColour = 0;
+    bool acknowledged = false;
+};
+
+bool sameKeys(const std::vector<MeterSourceRow> &rows, const ControlMaskArray &masks)
+{
+    if (rows.size() != masks.size())
+        return false;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].key != masks[i].key)
+            return false;
+    return true;
+}
+
+bool isAlarmWord(const QString &word)
+{
+    return word == StateWords::NoLink || word == StateWords::Error || word == StateWords::Leak;
+}
+
+// Every how many records the fill looks at the abandon flag.
+constexpr size_t kAbandonCheckStride = 256;
+
+const QString kAbandoned = QStringLiteral("прерван");
+
+} // namespace
+
+std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &sets,
+                                       const AlarmSettings &settings, const std::atomic_bool &abandon,
+                                       const PassHooks &hooks)
+{
+    auto result = std::make_shared<PassResult>();
+    PassResult &r = *result;
+    try {
+        std::vector<MeterSourceRow> rows;
+        if (!MeterStateReader(db).readRows(rows, &r.error))
+            return result;
+        if (hooks.afterRead)
+            hooks.afterRead();
+        if (abandon.load()) {
+            r.error = kAbandoned;
+            return result;
+        }
+
+        std::vector<CarriedState> carried;
+        {
+            QMutexLocker locker(&sets.lock);
+            r.generation = sets.generation;
+            r.work.swap(sets.work);
+            r.borrowedWork = true;
+            r.rowsChanged = int(rows.size()) != sets.meterCount() || !sameKeys(rows, sets.masks);
+            if (r.rowsChanged) {
+                r.masks = masksForRows(keysOf(rows), sets.masks);
+            } else {
+                r.masks = sets.masks;
+                carried.reserve(sets.shown.size());
+                for (const MeterState &shown : sets.shown)
+                    carried.push_back({shown.StateText, shown.StateColour, shown.AlarmAcknowledged});
+            }
+        }
+
+        // A set of another length (a new row count, or the set handed back by a
+        // take-over of the old length) starts with new records.
+        if (r.work.size() != rows.size()) {
+            r.work.assign(rows.size(), MeterState{});
+        } else if (r.rowsChanged) {
+            std::fill(r.work.begin(), r.work.end(), MeterState{});
+        }
+        for (size_t i = 0; i < carried.size() && i < r.work.size(); ++i) {
+            r.work[i].StateText = carried[i].stateText;
+            r.work[i].StateColour = carried[i].stateColour;
+            r.work[i].AlarmAcknowledged = carried[i].acknowledged;
+        }
+
+        const ControlMaskLookup lookup(r.masks);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i % kAbandonCheckStride == 0 && abandon.load()) {
+                r.error = kAbandoned;
+                return result;
+            }
+            FillMeterState(r.work[i], rows[i], int(i), lookup, settings, /*firstFill=*/false, &r.alarmCount);
+        }
+        r.complete = true;
+    } catch (const std::exception &e) {
+        r.complete = false;
+        r.error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        r.complete = false;
+        r.error = QStringLiteral("unknown error");
+    }
+    return result;
+}
+
+TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alarmStateCount)
+{
+    QMutexLocker locker(&sets.lock);
+    const bool sameSets = result.generation == sets.generation;
+    if (!result.complete) {
+        // The borrowed work set goes back unless the sets were rebuilt meanwhile.
+        if (result.borrowedWork && sameSets && sets.work.empty())
+            sets.work.swap(result.work);
+        return TakeOverOutcome::Failed;
+    }
+    if (!sameSets)
+        return TakeOverOutcome::Stale;
+
+    std::vector<MeterState> &filled = result.work;
+    if (result.rowsChanged) {
+        std::vector<int> keys;
+        keys.reserve(filled.size());
+        for (const MeterState &m : filled)
+            keys.push_back(m.MeterKey);
+        // By key from the masks as they are now: a change made during the pass stays.
+        sets.masks = masksForRows(keys, sets.masks);
+        for (size_t i = 0; i < filled.size(); ++i)
+            filled[i].ControlMask = sets.masks[i].mask;
+        sets.savedMasks.assign(filled.size(), ControlMaskEntry{});
+        sets.controlMaskCount = int(filled.size());
+        ++sets.generation;
+    } else {
+        for (size_t i = 0; i < filled.size(); ++i) {
+            MeterState &next = filled[i];
+            const MeterState &now = sets.shown[i];
+            if (now.AlarmAcknowledged && isAlarmWord(next.StateText))
+                next.AlarmAcknowledged = true;
+            if (sets.masks[i].key == next.MeterKey)
+                next.ControlMask = sets.masks[i].mask;
+        }
+    }
+    sets.shown.swap(filled);
+    sets.work.swap(filled);   // the former shown set is the next work set
+    filled.clear();
+    if (alarmStateCount)
+        *alarmStateCount = result.alarmCount;
+    return TakeOverOutcome::TakenOver;
+}
+
+} // namespace ws

@@ -1,0 +1,380 @@
+// Monitoring: passes on the monitoring thread against a real database that a second
+// connection changes between passes, the take-over on the GUI thread, failing passes,
+// pausing during a slow pass, and the refresh tick.
+#include "dbfixture.h"
+#include "platform/prompter.h"
+#include "workstation/core/monitoring.h"
+#include "workstation/core/seams/noticeseam.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+
+using namespace ws;
+
+namespace {
+
+struct RecordingHost : MonitoringHost {
+    QStringList checked;
+    QList<bool> images;
+    QMap<int, QString> status;
+    bool monitoringChecked = false;
+    void setPassImage(bool running) override { images << running; }
+    void setMonitoringChecked(bool on) override { monitoringChecked = on; }
+    void setStatusText(int panel, const QString &text) override { status[panel] = text; }
+    bool isChecked(const char *name) const override { return checked.contains(QString::fromLatin1(name)); }
+};
+
+struct RecordingViews : ViewsSeam {
+    QStringList calls;
+    std::function<void()> onBuild;
+    void BuildObjectList(int row, bool keep) override
+    {
+        calls << QStringLiteral("BuildObjectList(%1,%2)").arg(row).arg(keep);
+        if (onBuild)
+            onBuild();
+    }
+    void FillFilterCombos(bool keep) override { calls << QStringLiteral("FillFilterCombos(%1)").arg(keep); }
+    void FillRvlTable() override { calls << "FillRvlTable"; }
+    void RefreshObjectListTexts() override { calls << "RefreshObjectListTexts"; }
+    void RefreshObjectListValues() override { calls << "RefreshObjectListValues"; }
+    void DrawMapObjects() override { calls << "DrawMapObjects"; }
+    void RefreshGroupsAndErrors() override { calls << "RefreshGroupsAndErrors"; }
+    void UpdateSchemeCaptions() override { calls << "UpdateSchemeCaptions"; }
+    void ShowCurrentObject(int v, int row, int kind) override
+    {
+        calls << QStringLiteral("ShowCurrentObject(%1,%2,%3)").arg(v).arg(row).arg(kind);
+    }
+    void PaintBox1Paint() override { calls << "PaintBox1Paint"; }
+};
+
+struct RecordingNotices : NoticeWindow {
+    int fills = 0;
+    void FillAlarmTable() override { ++fills; }
+};
+
+struct MonitoringTest : DbFixture {
+    ScriptedPrompter prompts;
+    std::unique_ptr<WorkstationState> state;
+    RecordingHost host;
+    RecordingViews views;
+    RecordingNotices notices;
+    std::unique_ptr<Monitoring> monitoring;
+    QString writer = QStringLiteral("writer-%1").arg(quintptr(this));
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        setPrompter(&prompts);
+        state = std::make_unique<WorkstationState>(dir.path(), dir.filePath("veltrano.INI"));
+        state->settings.names.Baz = dbPath();
+        state->DatabasePath = dbPath();
+        monitoring = std::make_unique<Monitoring>(*state, host, views, notices);
+        ASSERT_TRUE(dispatcherdb::open(dbPath(), writer).ok);
+    }
+    void TearDown() override
+    {
+        monitoring.reset();
+        dispatcherdb::close(writer);
+        setPrompter(nullptr);
+        DbFixture::TearDown();
+    }
+
+    // Another program's connection, as the exchange program writes.
+    void writeOther(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(writer, false));
+        ASSERT_TRUE(q.prepare(sql));
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    int addOther(const QString &street, int number, bool noAnswer = false)
+    {
+        writeOther("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", \"Nk\")"
+                   " VALUES (?, '1', 1, ?, '0')",
+                   {street, number});
+        QSqlQuery q(QSqlDatabase::database(writer, false));
+        q.exec("SELECT max(\"Код_сч\") FROM \"Список_счетчиков\"");
+        q.next();
+        const int key = q.value(0).toInt();
+        writeOther("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") VALUES (?, ?)", {key, noAnswer});
+        writeOther("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") VALUES (?, 1)", {key});
+        return key;
+    }
+
+    // One pass as Timer1 starts it, waited for as the other parts wait.
+    void pass()
+    {
+        monitoring->Timer1Timer();
+        ASSERT_TRUE(monitoring->PassRunning);
+        ASSERT_TRUE(monitoring->WaitForMonitorPass());
+    }
+    int maskOf(int key)
+    {
+        QMutexLocker l(&state->meters.lock);
+        for (const ControlMaskEntry &e : state->meters.masks)
+            if (e.key == key)
+                return e.mask;
+        return -1;
+    }
+    void setMask(int key, int mask)
+    {
+        QMutexLocker l(&state->meters.lock);
+        for (ControlMaskEntry &e : state->meters.masks)
+            if (e.key == key)
+                e.mask = mask;
+    }
+    std::vector<int> shownKeys()
+    {
+        std::vector<int> keys;
+        for (const MeterState &m : state->meters.shown)
+            keys.push_back(m.MeterKey);
+        return keys;
+    }
+};
+
+} // namespace
+
+TEST_F(MonitoringTest, ARowAddedByAnotherProgramAppearsAtTheNextTakeOverAndMasksStayWithTheirKeys)
+{
+    const int b = addOther("Березовая", 200);
+    const int d = addOther("Дачная", 400);
+    pass();
+    ASSERT_EQ(state->meters.meterCount(), 2);
+    setMask(b, 0x01000100);
+    setMask(d, 0x00010000);
+
+    // Between two passes the other connection adds a heat system that sorts between them.
+    const int c = addOther("Вишневая", 300, /*noAnswer=*/true);
+    pass();
+
+    EXPECT_EQ(monitoring->passesTakenOver, 2);
+    EXPECT_EQ(shownKeys(), (std::vector<int>{b, c, d}));
+    EXPECT_EQ(maskOf(b), 0x01000100);
+    EXPECT_EQ(maskOf(d), 0x00010000);
+    EXPECT_EQ(maskOf(c), 1);
+    EXPECT_EQ(state->meters.shown[0].ControlMask, 0x01000100);
+    EXPECT_EQ(state->meters.shown[1].ControlMask, 1);
+    EXPECT_EQ(state->meters.shown[1].StateText, StateWords::NoLink);
+    EXPECT_EQ(state->AlarmStateCount, 1);
+    EXPECT_EQ(int(state->meters.masks.size()), 3);
+    EXPECT_TRUE(state->MonitorPassDone);
+    EXPECT_FALSE(monitoring->FirstPassPending);
+}
+
+TEST_F(MonitoringTest, AFailingPassLeavesTheShownSetTheMasksAndTheAlarmCountAsTheyWere)
+{
+    const int a = addOther("Абрикосовая", 100, /*noAnswer=*/true);
+    addOther("Березовая", 200);
+    pass();
+    setMask(a, 0x100);
+    const std::vector<int> before = shownKeys();
+    const int alarms = state->AlarmStateCount;
+    ASSERT_EQ(alarms, 1);
+
+    // The state table is gone for a moment: the pass cannot read.
+    writeOther("ALTER TABLE \"Сост_сч\" RENAME TO \"Сост_сч_old\"");
+    writeOther("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Number\") VALUES ('Вишневая', 300)");
+    pass();
+
+    EXPECT_EQ(monitoring->passesFailed, 1);
+    EXPECT_EQ(shownKeys(), before);
+    EXPECT_EQ(maskOf(a), 0x100);
+    EXPECT_EQ(state->AlarmStateCount, alarms);
+    EXPECT_TRUE(state->MonitorPassDone);
+    EXPECT_FALSE(monitoring->PassRunning);
+    ASSERT_FALSE(prompts.asked.isEmpty());
+    EXPECT_EQ(prompts.asked.last().text, QStringLiteral("Error ReadDataBD"));
+
+    // Once the table is back the next pass is taken over as usual.
+    writeOther("ALTER TABLE \"Сост_сч_old\" RENAME TO \"Сост_сч\"");
+    pass();
+    EXPECT_EQ(state->meters.meterCount(), 3);
+}
+
+TEST_F(MonitoringTest, PauseDuringASlowPassReturnsOnlyAfterItsResultWasTakenOver)
+{
+    addOther("Абрикосовая", 100);
+    std::atomic_bool passEnded{false};
+    QSemaphore entered;
+    PassHooks hooks;
+    hooks.afterRead = [&] {
+        entered.release();
+        QThread::msleep(300);
+        passEnded = true;
+    };
+    monitoring->setPassHooks(hooks);
+    monitoring->GoMntrExecute();
+    ASSERT_TRUE(monitoring->isRunning());
+    monitoring->Timer1Timer();
+    ASSERT_TRUE(entered.tryAcquire(1, 10000));
+    // A tick during the pass starts nothing.
+    monitoring->Timer1Timer();
+
+    monitoring->PauseMonitoring();
+
+    EXPECT_TRUE(passEnded);
+    EXPECT_FALSE(monitoring->PassRunning);
+    EXPECT_EQ(monitoring->passesTakenOver, 1);
+    EXPECT_EQ(state->meters.meterCount(), 1);
+    EXPECT_FALSE(monitoring->timer1().isActive());
+    EXPECT_FALSE(monitoring->timer2().isActive());
+    // The lock is free again: the GUI thread takes it at once.
+    EXPECT_TRUE(state->meters.lock.tryLock());
+    state->meters.lock.unlock();
+}
+
+TEST_F(MonitoringTest, AMaskChangedWhileAPassRunsIsKeptAtTheTakeOver)
+{
+    const int a = addOther("Абрикосовая", 100);
+    pass();
+    QSemaphore entered, goOn;
+    PassHooks hooks;
+    hooks.afterRead = [&] {
+        entered.release();
+        goOn.tryAcquire(1, 10000);
+    };
+    monitoring->setPassHooks(hooks);
+    addOther("Березовая", 200);
+    monitoring->Timer1Timer();
+    ASSERT_TRUE(entered.tryAcquire(1, 10000));
+    // The GUI thread is never kept waiting by the pass for its own writes.
+    ASSERT_TRUE(state->meters.lock.tryLock());
+    for (ControlMaskEntry &e : state->meters.masks)
+        if (e.key == a)
+            e.mask = 0x0F000000;
+    state->meters.lock.unlock();
+    goOn.release();
+    ASSERT_TRUE(monitoring->WaitForMonitorPass());
+    EXPECT_EQ(state->meters.meterCount(), 2);
+    EXPECT_EQ(maskOf(a), 0x0F000000);
+}
+
+TEST_F(MonitoringTest, AWaitThatReachesItsBoundGivesThePassUpAndItsResultIsNotTakenOver)
+{
+    addOther("Абрикосовая", 100);
+    pass();
+    addOther("Березовая", 200);
+    QSemaphore entered, goOn;
+    PassHooks hooks;
+    hooks.afterRead = [&] {
+        entered.release();
+        goOn.tryAcquire(1, 10000);
+    };
+    monitoring->setPassHooks(hooks);
+    monitoring->setWaitBound(100);
+    monitoring->Timer1Timer();
+    ASSERT_TRUE(entered.tryAcquire(1, 10000));
+    EXPECT_FALSE(monitoring->WaitForMonitorPass());
+    EXPECT_EQ(host.status.value(2), QStringLiteral("Мониторинг: опрос базы данных прерван"));
+
+    goOn.release();
+    monitoring->setWaitBound(Monitoring::DefaultWaitBoundMs);
+    ASSERT_TRUE(monitoring->WaitForMonitorPass());
+    EXPECT_EQ(state->meters.meterCount(), 1);
+    EXPECT_EQ(monitoring->passesFailed, 1);
+    EXPECT_TRUE(prompts.asked.isEmpty());   // said once, on the status bar
+}
+
+TEST_F(MonitoringTest, SwitchingTwiceLeavesMonitoringAsItWasAndWaitsForAPassStartedInBetween)
+{
+    addOther("Абрикосовая", 100);
+    monitoring->GoMntrExecute();
+    EXPECT_TRUE(monitoring->isRunning());
+    EXPECT_TRUE(monitoring->timer2().isActive());
+    EXPECT_TRUE(host.monitoringChecked);
+    monitoring->Timer1Timer();   // a tick in between
+    monitoring->GoMntrExecute();
+    EXPECT_FALSE(monitoring->PassRunning);
+    EXPECT_EQ(monitoring->passesTakenOver, 1);
+    EXPECT_FALSE(monitoring->isRunning());
+    EXPECT_FALSE(host.monitoringChecked);
+    EXPECT_EQ(views.calls.count("PaintBox1Paint"), 2);
+}
+
+TEST_F(MonitoringTest, ResumeRunsOnePassAtOnceThenTheRefreshWithTheFiltersRefilled)
+{
+    addOther("Абрикосовая", 100);
+    monitoring->GoMntrExecute();
+    monitoring->PauseMonitoring();
+    EXPECT_TRUE(monitoring->resumeMonitoring(false));
+    EXPECT_EQ(monitoring->passesTakenOver, 1);
+    EXPECT_TRUE(state->RefilterRequest);
+    EXPECT_EQ(monitoring->timer1().interval(), 5000);   // restored by the pass start
+    EXPECT_EQ(monitoring->timer2().interval(), 1);
+    EXPECT_TRUE(monitoring->timer2().isActive());
+    EXPECT_FALSE(views.calls.contains("PaintBox1Paint") && views.calls.count("PaintBox1Paint") > 1);
+}
+
+TEST_F(MonitoringTest, RefreshTickCallsTheViewsInOrderAndRebuildsTheListUntilTheFirstPass)
+{
+    host.checked = {"TblShow", "GrpShow", "ShmShow"};
+    state->RefilterRequest = true;
+    state->settings.table.SlctRow = 3;
+    state->settings.form.F_SaveMon = true;
+    int logs = 0, checks = 0;
+    monitoring->setInstantValuesLog([&] { ++logs; });
+    monitoring->setIpConflictCheck([&] { ++checks; state->ObjectsChanged = false; });
+
+    monitoring->Timer2Timer();
+    EXPECT_EQ(views.calls, (QStringList{"FillRvlTable", "FillFilterCombos(1)", "BuildObjectList(3,0)",
+                                        "RefreshObjectListValues", "RefreshGroupsAndErrors",
+                                        "UpdateSchemeCaptions", "ShowCurrentObject(1,3,0)"}));
+    EXPECT_EQ(notices.fills, 1);
+    EXPECT_EQ(logs, 1);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(monitoring->timer2().interval(), 5000);
+    // Before the first take-over every tick rebuilds the list.
+    views.calls.clear();
+    monitoring->Timer2Timer();
+    EXPECT_TRUE(views.calls.contains("BuildObjectList(3,0)"));
+    EXPECT_EQ(checks, 1);
+
+    addOther("Абрикосовая", 100);
+    pass();
+    monitoring->Timer2Timer();   // consumes the request
+    views.calls.clear();
+    monitoring->Timer2Timer();
+    EXPECT_TRUE(views.calls.contains("RefreshObjectListTexts"));
+    EXPECT_FALSE(views.calls.contains("BuildObjectList(3,0)"));
+}
+
+TEST_F(MonitoringTest, ATickArrivingDuringAModalBoxOfTheRefreshOrTheScheduleDoesNotReenter)
+{
+    int builds = 0;
+    views.onBuild = [&] {
+        ++builds;
+        monitoring->Timer2Timer();   // as a timer firing inside a modal box's loop
+    };
+    monitoring->Timer2Timer();
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(monitoring->Timer2Running);
+
+    int asked = 0;
+    monitoring->setAutoDownloadCheck([&] {
+        ++asked;
+        monitoring->Timer1Timer();
+        return true;   // the schedule started a download: no pass in this tick
+    });
+    monitoring->Timer1Timer();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(monitoring->PassRunning);
+}
+
+TEST_F(MonitoringTest, StatusTextOfTheTakeOverFollowsLinkArchiveReadAndFastMonitoring)
+{
+    EXPECT_EQ(monitoring->objectListStatusText(), QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕНА"));
+    host.checked = {"ArhivAll"};
+    EXPECT_EQ(monitoring->objectListStatusText(), QString());
+    state->ExchangeLinkState = 1;
+    EXPECT_EQ(monitoring->objectListStatusText(), QStringLiteral(" "));
+    state->settings.obmen.F_opros = true;
+    state->settings.obmen.N_opros = 12345;
+    EXPECT_EQ(monitoring->objectListStatusText(), QStringLiteral("Счетчик № 12345: ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ"));
+    state->ArchiveReadActive = true;
+    EXPECT_EQ(monitoring->objectListStatusText(), QString());
+}
