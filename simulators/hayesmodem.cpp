@@ -250,6 +250,12 @@ void HayesModemFront::commandLine(const QByteArray &line)
         dial(number);
         return;
     }
+    if (body == QLatin1String("+IPR?")) {
+        // A GSM modem reports the speed it works at.
+        writeMaster("\r\n+IPR: " + QByteArray::number(lineSpeed()) + "\r\n");
+        result("OK");
+        return;
+    }
     if (body.startsWith(QLatin1String("^SCFG="))) {
         // A GSM modem reports the setting it took before its OK.
         writeMaster("\r\n^SCFG: " + line.mid(7) + "\r\n");
