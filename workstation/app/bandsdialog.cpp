@@ -1,0 +1,117 @@
+#include "workstation/app/bandsdialog.h"
+
+#include "platform/prompter.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TForm14::TForm14(ws::DhwBandTable &table, std::function<void()> store, QWidget *parent)
+    : QDialog(parent), table_(table), store_(std::move(store))
+{
+    setObjectName(QStringLiteral("Form14"));
+    setWindowTitle(QStringLiteral("Несоответствие температуры ГВС"));
+    resize(367, 191);
+
+    grid_ = new QTableWidget(ws::DhwBandTable::kRows, ws::DhwBandTable::kColumns, this);
+    grid_->setObjectName(QStringLiteral("StringGrid1"));
+    grid_->horizontalHeader()->setVisible(false);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionMode(QAbstractItemView::NoSelection);
+    grid_->setMouseTracking(true);
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { StringGrid1MouseDown(column, row); });
+    connect(grid_, &QTableWidget::cellEntered, this, [this](int row, int column) {
+        grid_->viewport()->setCursor(ws::DhwBandTable::isEditable(column, row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    });
+
+    synchronous_ = new QCheckBox(QStringLiteral("Синхронно"), this);
+    synchronous_->setObjectName(QStringLiteral("CheckBox1"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("Button2"));
+    connect(ok, &QPushButton::clicked, this, &TForm14::Button1Click);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(synchronous_);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grid_);
+    layout->addLayout(buttons);
+    showTable();
+}
+
+void TForm14::showTable()
+{
+    for (int r = 0; r < ws::DhwBandTable::kRows; ++r) {
+        for (int c = 0; c < ws::DhwBandTable::kColumns; ++c) {
+            auto *item = new QTableWidgetItem(table_.cell(c, r));
+            item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            item->setForeground(ws::DhwBandTable::isEditable(c, r) ? Qt::blue : Qt::black);
+            grid_->setItem(r, c, item);
+        }
+    }
+}
+
+void TForm14::StringGrid1MouseDown(int column, int row)
+{
+    if (ws::DhwBandTable::isPercentCell(column, row))
+        editPercent(column, row);
+    else if (ws::DhwBandTable::isThresholdCell(column, row))
+        editThreshold(column, row);
+    showTable();
+}
+
+void TForm14::editPercent(int column, int row)
+{
+    for (;;) {
+        QString text = table_.cell(column, row);
+        if (!prompter().inputQuery(QStringLiteral("Изменить параметр"), QStringLiteral("Укажите % снятия:"), text))
+            return;
+        bool notNumber = false;
+        if (ws::parseBandPercent(text, &notNumber)) {
+            table_.setCell(column, row, ws::bandPercentCellText(text));
+            return;
+        }
+        if (notNumber) {
+            prompter().message(ws::kApplicationTitle, ws::notAFloatText(text.trimmed()), Prompter::Critical);
+            return;
+        }
+    }
+}
+
+void TForm14::editThreshold(int column, int row)
+{
+    const int old = table_.threshold(column, row);
+    QString text = QString::number(old);
+    if (!prompter().inputQuery(QStringLiteral("Изменить параметр"), QStringLiteral("Укажите температуру:"), text))
+        return;
+    if (text.trimmed().isEmpty()) {
+        table_.setCell(column, row, QString());
+        return;
+    }
+    const std::optional<int> value = ws::parseBandThreshold(text);
+    if (!value) {
+        prompter().message(ws::kApplicationTitle, ws::notAnIntegerText(text.trimmed()), Prompter::Critical);
+        return;
+    }
+    table_.setCell(column, row, QLatin1Char('<') + text.trimmed());
+    if (synchronous_->isChecked())
+        table_.shiftThresholds(column, row, *value - old);
+}
+
+void TForm14::Button1Click()
+{
+    if (store_)
+        store_();
+    accept();
+}
