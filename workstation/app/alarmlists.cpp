@@ -1,0 +1,344 @@
+#include "workstation/app/alarmlists.h"
+
+#include "platform/clock.h"
+#include "platform/programlauncher.h"
+#include "platform/prompter.h"
+#include "workstation/app/noticewindow.h"
+#include "workstation/app/pagecontrol.h"
+#include "workstation/core/alarmreport.h"
+#include "workstation/core/errorslist.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/signallinglist.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+namespace {
+
+QColor toColor(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+QStringList rowTexts(const QTableWidget *grid, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem *item = grid->item(row, c);
+        texts << (item ? item->text() : QString());
+    }
+    return texts;
+}
+
+// StringGrid3DrawCell: value cells by their mark, switched-off heat systems grey, one
+// meter's heat systems in consecutive rows drawn as one block.
+class ErrorsDelegate : public QStyledItemDelegate {
+public:
+    ErrorsDelegate(QTableWidget *grid, ws::WorkstationState &state) : QStyledItemDelegate(grid), grid_(grid), state_(state) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int row = index.row(), column = index.column();
+        const QString text = index.data().toString();
+        const QRect r = option.rect;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (column > 12 && !text.isEmpty()) {
+            QColor brush = Qt::white, pen = option.palette.color(QPalette::Text);
+            switch (ws::errorCellPaint(text)) {
+            case ws::ErrorCellPaint::OutOfLimits: brush = toColor(ws::kOutOfLimitsBrush); pen = Qt::red; break;
+            case ws::ErrorCellPaint::SensorFault: brush = toColor(ws::kSensorFaultBrush); pen = Qt::yellow; break;
+            case ws::ErrorCellPaint::Plain: break;
+            }
+            p->fillRect(r, brush);
+            p->setPen(pen);
+            p->drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text.mid(1));
+            return;
+        }
+        const QStringList here = rowTexts(grid_, row);
+        QColor brush = option.palette.color(QPalette::Base), pen = option.palette.color(QPalette::Text);
+        if (selected) {
+            brush = option.palette.color(QPalette::Highlight);
+            pen = Qt::white;
+        } else if (switchedOff(here)) {
+            brush = toColor(ws::kSwitchedOffBrush);
+            pen = Qt::gray;
+        }
+        p->fillRect(r, brush);
+        const bool hidden = row > 0 && ws::joinsRowAbove(rowTexts(grid_, row - 1), here, column);
+        p->setPen(hidden ? brush : pen);
+        p->drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+
+private:
+    bool switchedOff(const QStringList &row) const
+    {
+        bool ok = false;
+        const int index = row.value(1).toInt(&ok);
+        return ok && state_.meters.validIndex(index) && state_.meters.shown[size_t(index)].SwitchedOff;
+    }
+    QTableWidget *grid_;
+    ws::WorkstationState &state_;
+};
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *item = grid->item(row, column))
+        item->setText(text);
+    else
+        grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+} // namespace
+
+AlarmLists::AlarmLists(ws::WorkstationState &state, QTableWidget *errors, QTableWidget *signalling, PageControl *pages,
+                       ws::MonitoringSeam &monitoring, ws::ViewsSeam &views, QWidget *mainWindow)
+    : QObject(mainWindow), state_(state), errors_(errors), signalling_(signalling), pages_(pages),
+      monitoring_(monitoring), views_(views)
+{
+    errors_->setItemDelegate(new ErrorsDelegate(errors_, state_));
+    notice_ = new TForm12(state_, mainWindow);
+    buildMenus();
+}
+
+AlarmLists::~AlarmLists() = default;
+
+void AlarmLists::setNoticeControl(ws::NoticeControl *control)
+{
+    control_ = control;
+    notice_->setNoticeControl(control);
+}
+
+void AlarmLists::buildMenus()
+{
+    auto *menu4 = new QMenu(errors_);
+    menu4->setObjectName(QStringLiteral("PopupMenu4"));
+    auto *group = new QActionGroup(menu4);
+    allGroup_ = menu4->addAction(QStringLiteral("Все группы"));
+    allGroup_->setObjectName(QStringLiteral("AllGroup"));
+    tekGroup_ = menu4->addAction(QStringLiteral("Текущая группа"));
+    tekGroup_->setObjectName(QStringLiteral("TekGroup"));
+    for (QAction *a : {allGroup_, tekGroup_}) {
+        a->setCheckable(true);
+        group->addAction(a);
+        // The next Timer2 tick refills the list for the new choice.
+        connect(a, &QAction::triggered, this, [this] { monitoring_.refreshSoon(); });
+    }
+    allGroup_->setChecked(true);
+    errors_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(errors_, &QWidget::customContextMenuRequested, menu4,
+            [this, menu4](const QPoint &at) { menu4->popup(errors_->viewport()->mapToGlobal(at)); });
+
+    auto *menu5 = new QMenu(signalling_);
+    menu5->setObjectName(QStringLiteral("PopupMenu5"));
+    n62_ = menu5->addAction(QStringLiteral("Отключить контроль"));
+    n62_->setObjectName(QStringLiteral("N62"));
+    connect(n62_, &QAction::triggered, this, &AlarmLists::N62Click);
+    signalling_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(signalling_, &QWidget::customContextMenuRequested, menu5, [this, menu5](const QPoint &at) {
+        contextRow_ = signalling_->rowAt(at.y());   // StringGrid4ContextPopup
+        menu5->popup(signalling_->viewport()->mapToGlobal(at));
+    });
+}
+
+bool AlarmLists::currentGroupOnly() const
+{
+    return tekGroup_->isChecked();
+}
+
+void AlarmLists::setCurrentGroupOnly(bool on)
+{
+    (on ? tekGroup_ : allGroup_)->trigger();
+}
+
+// ---- errors list ----
+
+void AlarmLists::FillErrorRow(int row, int index)
+{
+    if (!state_.meters.validIndex(index) || row < 1)
+        return;
+    if (errors_->rowCount() <= row)
+        errors_->setRowCount(row + 1);
+    const ws::ErrorListRow cells =
+        ws::errorRowCells(state_.meters.shown[size_t(index)], index, state_.settings.obmen.F_rashod);
+    for (int c = 1; c < ws::kErrorListColumns && c < errors_->columnCount(); ++c) {
+        if (c == 23)
+            continue;
+        setCell(errors_, row, c, cells[size_t(c)]);
+    }
+    PageControl1DrawTab();
+    fitErrorColumns();
+}
+
+// AutoFitColumns(StringGrid3, 12, 1): from column 12 on, a column with no text is
+// hidden and one with text gets its width; switched-off columns stay hidden.
+void AlarmLists::fitErrorColumns()
+{
+    const QFontMetrics metrics(errors_->font());
+    const auto &layout = state_.settings.splitters.objectList;
+    for (int c = 12; c < errors_->columnCount(); ++c) {
+        int widest = -1;
+        for (int r = 1; r < errors_->rowCount(); ++r) {
+            const QTableWidgetItem *item = errors_->item(r, c);
+            if (item && !item->text().isEmpty())
+                widest = std::max(widest, metrics.horizontalAdvance(item->text()));
+        }
+        const bool allowed = c >= int(layout.size()) || layout[size_t(c)].visible;
+        errors_->setColumnHidden(c, widest < 0 || !allowed);
+        if (widest >= 0 && allowed)
+            errors_->setColumnWidth(c, widest + errors_->lineWidth() + 3 + 8);
+    }
+}
+
+void AlarmLists::RefreshGroupsAndErrors(const QString &selectedGroup)
+{
+    const bool groupOnly = currentGroupOnly();
+    std::vector<int> listed;
+    for (int i = 0; i < state_.meters.meterCount(); ++i) {
+        const ws::MeterState &r = state_.meters.shown[size_t(i)];
+        if (ws::belongsInErrorsList(r.StateText) && (!groupOnly || r.Group == selectedGroup))
+            listed.push_back(i);
+    }
+    errors_->setRowCount(std::max<int>(2, int(listed.size()) + 1));
+    if (listed.empty()) {
+        for (int c = 0; c < errors_->columnCount(); ++c)
+            setCell(errors_, 1, c, QString());
+    }
+    for (size_t k = 0; k < listed.size(); ++k)
+        FillErrorRow(int(k) + 1, listed[k]);
+    pages_->setTabVisible(kErrorsTab, !listed.empty());
+    PageControl1DrawTab();
+}
+
+// ---- signalling list ----
+
+bool AlarmLists::FillAlarmTable(QString *error)
+{
+    std::vector<ws::ImpulseHeadRow> heads;
+    if (!ws::readImpulseHeads(QSqlDatabase::database(state_.connectionName, false), heads, error))
+        return false;
+    std::vector<ws::SignallingCells> previous;
+    for (int r = 1; r < signalling_->rowCount(); ++r) {
+        ws::SignallingCells cells;
+        const QStringList texts = rowTexts(signalling_, r);
+        for (int c = 0; c < ws::kSignallingColumns; ++c)
+            cells[size_t(c)] = texts.value(c);
+        previous.push_back(cells);
+    }
+    const ws::SignallingRefresh refresh = ws::refreshSignallingList(heads, previous);
+    signalling_->setRowCount(std::max<int>(2, int(refresh.rows.size()) + 1));
+    for (int c = 0; c < ws::kSignallingColumns; ++c)
+        setCell(signalling_, 1, c, QString());
+    for (size_t k = 0; k < refresh.rows.size(); ++k)
+        for (int c = 0; c < ws::kSignallingColumns; ++c)
+            setCell(signalling_, int(k) + 1, c, refresh.rows[k][size_t(c)]);
+    pages_->setTabVisible(kSignallingTab, refresh.tabVisible);
+    views_.RestoreTabCaptions();
+
+    for (const int row : refresh.changedRows) {
+        const ws::AlarmReportResult written =
+            ws::writeAlarmReport(state_.programDir, refresh.rows[size_t(row - 1)], currentClock().now());
+        if (!written.folderError.isEmpty()) {
+            if (error)
+                *error = written.folderError;
+            return false;
+        }
+        if (control_)
+            control_->signalRowChanged(row);
+    }
+    PageControl1DrawTab();
+    return true;
+}
+
+void AlarmLists::N62Click()
+{
+    if (contextRow_ < 1 || contextRow_ >= signalling_->rowCount())
+        return;
+    const QStringList texts = rowTexts(signalling_, contextRow_);
+    ws::switchOffControl(QSqlDatabase::database(state_.connectionName, false), texts.value(3), texts.value(7));
+}
+
+void AlarmLists::ViewErrExecute()
+{
+    const int row = std::max(1, signalling_->currentRow());
+    const QString meter = rowTexts(signalling_, row).value(2);
+    const QString path = ws::alarmReportPath(state_.programDir, meter);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        prompter().message(ws::kApplicationTitle, ws::noAlarmReportText(meter));
+        return;
+    }
+    launcher::openDocument(path);
+}
+
+void AlarmLists::PageControl1DrawTab()
+{
+    const ws::TableSection &t = state_.settings.table;
+    QStringList states;
+    for (int r = 1; r < errors_->rowCount(); ++r) {
+        const QStringList texts = rowTexts(errors_, r);
+        if (!texts.value(1).isEmpty())
+            states << texts.value(12);
+    }
+    pages_->setTabColour(kErrorsTab, toColor(ws::errorsTabColour(states, t.GrpColor[1], t.GrpColor[2])));
+    std::vector<ws::SignallingCells> rows;
+    for (int r = 1; r < signalling_->rowCount(); ++r) {
+        ws::SignallingCells cells;
+        const QStringList texts = rowTexts(signalling_, r);
+        for (int c = 0; c < ws::kSignallingColumns; ++c)
+            cells[size_t(c)] = texts.value(c);
+        rows.push_back(cells);
+    }
+    const int signalColour = ws::signallingTabColour(rows, t.GrpColor[1], -1);
+    pages_->setTabColour(kSignallingTab, signalColour < 0 ? QColor() : toColor(signalColour));
+}
+
+// ---- NoticeWindow ----
+
+bool AlarmLists::isNoticeVisible() const
+{
+    return notice_->isVisible();
+}
+
+void AlarmLists::showErrorNotice(const ws::ErrorNotice &notice)
+{
+    notice_->showErrorNotice(notice);
+}
+
+void AlarmLists::showSignalNotice(const ws::SignalNotice &notice)
+{
+    notice_->showSignalNotice(notice);
+}
+
+void AlarmLists::raiseNotice()
+{
+    notice_->raiseNotice();
+}
+
+void AlarmLists::hideNotice()
+{
+    notice_->hide();
+}
+
+bool AlarmLists::signallingTabVisible() const
+{
+    return pages_->isTabVisible(kSignallingTab);
+}
+
+int AlarmLists::signallingRowCount() const
+{
+    return std::max(0, signalling_->rowCount() - 1);
+}
+
+ws::SignallingRow AlarmLists::signallingRow(int dataRow) const
+{
+    const QStringList t = rowTexts(signalling_, dataRow + 1);
+    return {t.value(0), t.value(1), t.value(2), t.value(3), t.value(4), t.value(5), t.value(6)};
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The errors list (StringGrid3, tab "Ошибки") and the signalling list (StringGrid4, tab
+// "Сигнализация") of the main window, their context menus and tab colours, the
+// alarm report files and the notice window. It is also the notice window and the
+// signalling list as the notice scheduling sees them.
+#include "workstation/core/seams/noticeseam.h"
+
+#include <QObject>
+#include <QString>
+
+class PageControl;
+class QAction;
+class QTableWidget;
+class TForm12;
+
+namespace ws {
+struct WorkstationState;
+class MonitoringSeam;
+class ViewsSeam;
+}
+
+class AlarmLists : public QObject, public ws::NoticeWindow {
+    Q_OBJECT
+public:
+    AlarmLists(ws::WorkstationState &state, QTableWidget *errors, QTableWidget *signalling, PageControl *pages,
+               ws::MonitoringSeam &monitoring, ws::ViewsSeam &views, QWidget *mainWindow);
+    ~AlarmLists() override;
+
+    void setNoticeControl(ws::NoticeControl *control);
+    TForm12 *noticeWindow() const { return notice_; }
+
+    // FillErrorRow: grid row `row` of the errors list from shown record `index`.
+    void FillErrorRow(int row, int index);
+    // RefreshGroupsAndErrors: the errors list from the shown set, for the group of
+    // `selectedGroup` (TekGroup checked) or every group; the tab shown when it holds rows.
+    void RefreshGroupsAndErrors(const QString &selectedGroup);
+    // FillAlarmTable: the signalling list from Список_ИБ; changes are reported to the
+    // report files and the notices. False with `error` when the report folder cannot
+    // be made (the refresh tick ends there).
+    bool FillAlarmTable(QString *error = nullptr);
+    // ViewErrExecute: the report file of the current signalling row.
+    void ViewErrExecute();
+    // N62Click: "Отключить контроль" of the signalling row under the context menu.
+    void N62Click();
+    // AllGroupClick / TekGroupClick.
+    bool currentGroupOnly() const;
+    void setCurrentGroupOnly(bool on);
+
+    // Tab colours from the two lists.
+    void PageControl1DrawTab();
+
+    // NoticeWindow
+    bool isNoticeVisible() const override;
+    void showErrorNotice(const ws::ErrorNotice &notice) override;
+    void showSignalNotice(const ws::SignalNotice &notice) override;
+    void raiseNotice() override;
+    void hideNotice() override;
+    bool signallingTabVisible() const override;
+    int signallingRowCount() const override;
+    ws::SignallingRow signallingRow(int dataRow) const override;
+
+    static constexpr int kSignallingTab = 1;
+    static constexpr int kErrorsTab = 2;
+
+private:
+    void buildMenus();
+    void fitErrorColumns();
+
+    ws::WorkstationState &state_;
+    QTableWidget *errors_;
+    QTableWidget *signalling_;
+    PageControl *pages_;
+    ws::MonitoringSeam &monitoring_;
+    ws::ViewsSeam &views_;
+    ws::NoticeControl *control_ = nullptr;
+    TForm12 *notice_ = nullptr;
+    QAction *allGroup_ = nullptr;
+    QAction *tekGroup_ = nullptr;
+    QAction *n62_ = nullptr;
+    int contextRow_ = -1;   // N62's Tag
+};
