@@ -1,0 +1,235 @@
+#include "workstation/app/modemwindow.h"
+
+#include "platform/prompter.h"
+#include "workstation/core/modemsetup.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFilter = QStringLiteral("Конфигурация модема (*.txt)");
+
+// The log with "OK" in green and "ERROR" in red (the first of them in each line).
+QString colouredLine(const QString &line)
+{
+    QString html = line.toHtmlEscaped();
+    for (const auto &[word, colour] : {std::pair{"OK", "green"}, std::pair{"ERROR", "red"}}) {
+        const int at = html.indexOf(QLatin1String(word));
+        if (at >= 0) {
+            html.replace(at, int(qstrlen(word)),
+                         QStringLiteral("<span style=\"color:%1\">%2</span>").arg(QLatin1String(colour), QLatin1String(word)));
+            break;
+        }
+    }
+    return html;
+}
+
+} // namespace
+
+TForm19::TForm19(ws::ModemSetup &setup, const QStringList &ports, const QString &programDir, QWidget *parent)
+    : QDialog(parent), setup_(setup), programDir_(programDir)
+{
+    setObjectName(QStringLiteral("Form19"));
+    setWindowTitle(QStringLiteral("Настройка модема"));
+    chooseOpenFile = [this](const QString &folder) {
+        return QFileDialog::getOpenFileName(this, QString(), folder, kFilter);
+    };
+    chooseSaveFile = [this](const QString &suggested) {
+        return QFileDialog::getSaveFileName(this, QString(), suggested, kFilter);
+    };
+
+    port_ = new QComboBox(this);
+    port_->setObjectName(QStringLiteral("ComboBox1"));
+    port_->addItems(ports);
+    port_->setCurrentIndex(-1);
+    type_ = new QComboBox(this);
+    type_->setObjectName(QStringLiteral("ComboBox2"));
+    for (const ws::ModemType &t : ws::ModemCommandSets())
+        type_->addItem(t.name);
+    type_->setCurrentIndex(-1);
+    found_ = new QLineEdit(this);
+    found_->setObjectName(QStringLiteral("Edit1"));
+    found_->setReadOnly(true);
+    commands_ = new QPlainTextEdit(this);
+    commands_->setObjectName(QStringLiteral("RichEdit2"));
+    log_ = new QTextEdit(this);
+    log_->setObjectName(QStringLiteral("RichEdit1"));
+    log_->setReadOnly(true);
+
+    const std::pair<const char *, const char *> buttons[] = {
+        {"Установить связь", "Установить связь с модемом"},
+        {"Открыть файл...", "Открыть файл с конфигурацией"},
+        {"Сохранить файл...", "Сохранить файл с конфигурацией"},
+        {"Записать", "Записать параметры в модем"},
+    };
+    auto *row = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        bitBtn_[i] = new QPushButton(QString::fromUtf8(buttons[i].first), this);
+        bitBtn_[i]->setObjectName(QStringLiteral("BitBtn%1").arg(i + 1));
+        bitBtn_[i]->setToolTip(QString::fromUtf8(buttons[i].second));
+        bitBtn_[i]->setEnabled(false);
+        row->addWidget(bitBtn_[i], 1);   // a quarter of the width each
+    }
+    connect(bitBtn_[0], &QPushButton::clicked, this, &TForm19::BitBtn1Click);
+    connect(bitBtn_[1], &QPushButton::clicked, this, &TForm19::BitBtn2Click);
+    connect(bitBtn_[2], &QPushButton::clicked, this, &TForm19::BitBtn3Click);
+    connect(bitBtn_[3], &QPushButton::clicked, this, &TForm19::BitBtn4Click);
+    connect(port_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm19::FormShow);
+    connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm19::ComboBox2Change);
+
+    status_ = new QStatusBar(this);
+    status_->setObjectName(QStringLiteral("StatusBar1"));
+    status_->setSizeGripEnabled(false);
+
+    auto *top = new QGridLayout;
+    top->addWidget(new QLabel(QStringLiteral("Порт:"), this), 0, 0);
+    top->addWidget(port_, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Тип:"), this), 0, 2);
+    top->addWidget(type_, 0, 3);
+    top->addWidget(found_, 0, 4);
+    auto *texts = new QHBoxLayout;
+    texts->addWidget(commands_);
+    texts->addWidget(log_);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(texts);
+    layout->addLayout(row);
+    layout->addWidget(status_);
+
+    setup_.changed = [this] { showSetup(); };
+}
+
+TForm19::~TForm19()
+{
+    setup_.changed = nullptr;
+}
+
+void TForm19::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm19::showSetup()
+{
+    status_->showMessage(setup_.status);
+    found_->setText(setup_.foundText);
+    QStringList html;
+    for (const QString &line : setup_.log)
+        html << colouredLine(line);
+    log_->setHtml(html.join(QStringLiteral("<br>")));
+}
+
+void TForm19::ShowModemStatus(const QString &text)
+{
+    if (!text.isEmpty()) {
+        status_->showMessage(text);
+        return;
+    }
+    const bool portChosen = port_->currentIndex() >= 0, typeChosen = type_->currentIndex() >= 0;
+    status_->showMessage(!portChosen   ? QStringLiteral("Выберите COM-порт")
+                         : !typeChosen ? QStringLiteral("Выберите тип модема")
+                                       : QString());
+    for (int i = 0; i < 3; ++i)
+        bitBtn_[i]->setEnabled(portChosen && typeChosen);
+}
+
+void TForm19::FormShow()
+{
+    ShowModemStatus(QString());
+}
+
+void TForm19::ComboBox2Change()
+{
+    setup_.log.clear();
+    setup_.foundText.clear();
+    setup_.writeEnabled = false;
+    showSetup();
+    ShowModemStatus(QString());
+    LoadCommandSet(type_->currentIndex() + 1);
+}
+
+void TForm19::LoadCommandSet(int type)
+{
+    bitBtn_[3]->setEnabled(false);
+    commands_->clear();
+    if (type >= 1 && type <= int(ws::ModemCommandSets().size()))
+        commands_->setPlainText(ws::ModemCommandSets()[size_t(type - 1)].commands.join(QLatin1Char('\n')));
+}
+
+QStringList TForm19::commandLines() const
+{
+    QStringList lines = commands_->toPlainText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TForm19::setBusy(bool busy)
+{
+    for (QPushButton *b : bitBtn_)
+        b->setEnabled(!busy);
+    port_->setEnabled(!busy);
+    type_->setEnabled(!busy);
+}
+
+void TForm19::BitBtn1Click()
+{
+    setBusy(true);
+    setup_.writeEnabled = false;
+    setup_.SearchModem(type_->currentIndex() + 1, port_->currentText());
+    setBusy(false);
+    bitBtn_[3]->setEnabled(setup_.writeEnabled);
+}
+
+void TForm19::BitBtn4Click()
+{
+    setBusy(true);
+    setup_.InitModem(type_->currentIndex() + 1, port_->currentText(), commandLines());
+    setBusy(false);
+}
+
+void TForm19::BitBtn2Click()
+{
+    QString error;
+    if (!ws::ModemConfigFile::ensureFolder(programDir_, &error)) {
+        prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
+        return;
+    }
+    const QString path = chooseOpenFile(ws::ModemConfigFile::folder(programDir_));
+    if (path.isEmpty())
+        return;
+    QStringList lines;
+    if (ws::ModemConfigFile::load(path, lines, &error))
+        commands_->setPlainText(lines.join(QLatin1Char('\n')));
+    else
+        prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
+}
+
+void TForm19::BitBtn3Click()
+{
+    QString error;
+    if (!ws::ModemConfigFile::ensureFolder(programDir_, &error)) {
+        prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
+        return;
+    }
+    const QString suggested = QDir(ws::ModemConfigFile::folder(programDir_))
+                                  .filePath(ws::ModemConfigFile::defaultFileName(type_->currentText()));
+    const QString path = chooseSaveFile(suggested);
+    if (path.isEmpty())
+        return;
+    if (!ws::ModemConfigFile::save(path, commandLines(), &error))
+        prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
+}

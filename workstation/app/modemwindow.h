@@ -1,0 +1,56 @@
+#pragma once
+// TForm19 "Настройка модема": finds a modem on a serial port, shows and edits the AT
+// command list of the chosen modem type, loads and saves it as a modem configuration
+// file and writes it into the modem, logging every answer.
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTextEdit;
+
+namespace ws { class ModemSetup; }
+
+class TForm19 : public QDialog {
+    Q_OBJECT
+public:
+    // `setup` outlives the window (its FoundSpeed lasts the program's life); `ports`
+    // are the port items "COMn" that could be opened.
+    TForm19(ws::ModemSetup &setup, const QStringList &ports, const QString &programDir, QWidget *parent = nullptr);
+    ~TForm19() override;
+
+    // File choosers; tests replace them.
+    std::function<QString(const QString &folder)> chooseOpenFile;
+    std::function<QString(const QString &suggested)> chooseSaveFile;
+
+    // Handlers under their documented names.
+    void FormShow();
+    void ComboBox2Change();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void ShowModemStatus(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void LoadCommandSet(int type);
+    void setBusy(bool busy);
+    void showSetup();
+    QStringList commandLines() const;
+
+    ws::ModemSetup &setup_;
+    QString programDir_;
+    QComboBox *port_ = nullptr;      // ComboBox1
+    QComboBox *type_ = nullptr;      // ComboBox2
+    QLineEdit *found_ = nullptr;     // Edit1
+    QPlainTextEdit *commands_ = nullptr;   // RichEdit2
+    QTextEdit *log_ = nullptr;       // RichEdit1
+    QPushButton *bitBtn_[4] = {};
+    QStatusBar *status_ = nullptr;
+};
