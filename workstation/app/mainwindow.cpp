@@ -2,6 +2,9 @@
 
 #include "platform/prompter.h"
 #include "workstation/app/aboutbox.h"
+#include "workstation/app/pagecontrol.h"
+#include "workstation/core/databackup.h"
+#include "workstation/core/modemsetup.h"
 #include "workstation/core/gridcaptions.h"
 #include "workstation/core/seams/archives.h"
 #include "workstation/core/seams/exchange.h"
@@ -71,6 +74,7 @@ TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool inte
     buildToolBar();
     buildClientArea();
     buildStatusBar();
+    setUpTools();
 }
 
 TForm1::~TForm1() = default;
@@ -305,7 +309,7 @@ void TForm1::buildClientArea()
     pages->addWidget(pageMap);
     pages->addWidget(pageShm);
 
-    pageControl1_ = new QTabWidget(splitter2_);
+    pageControl1_ = new PageControl(splitter2_);
     pageControl1_->setObjectName(QStringLiteral("PageControl1"));
     parameters_ = makeGrid(QStringLiteral("StringGrid2"), pageControl1_);
     signalling_ = makeGrid(QStringLiteral("StringGrid4"), pageControl1_);

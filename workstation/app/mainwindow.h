@@ -4,6 +4,7 @@
 // the window side of the settings. The views and the other subsystems plug in
 // through the core's seams.
 #include "platform/messagebus.h"
+#include "workstation/core/optionsrunner.h"
 #include "workstation/core/shutdownsequence.h"
 #include "workstation/core/startupsequence.h"
 #include "workstation/core/workstationstate.h"
@@ -21,7 +22,13 @@ class QTableWidget;
 class QToolButton;
 class QWidget;
 
+class AlarmLists;
+
 namespace ws {
+class DataBackupActions;
+class ModemSetup;
+class NoticeControl;
+class OptionsRunner;
 class ViewsSeam;
 class ArchivesSeam;
 class MonitoringSeam;
@@ -29,7 +36,7 @@ class ExchangeSeam;
 class OptionsSeam;
 }
 
-class TForm1 : public QMainWindow, public ws::StartupHost, public ws::ShutdownHost {
+class TForm1 : public QMainWindow, public ws::StartupHost, public ws::ShutdownHost, public ws::SettingsDialogHost {
     Q_OBJECT
 public:
     // `interactive`: an operator sits at the screen, so the password prompt is the
@@ -46,11 +53,23 @@ public:
     ws::ViewsSeam &views() { return *views_; }
     ws::ArchivesSeam &archives() { return *archives_; }
     QAction *action(const QString &name) const { return actions_.value(name); }
-    void setStatusText(int panel, const QString &text);
+    void setStatusText(int panel, const QString &text) override;
 
     // Handlers.
     void ExitExecute();
     void AboutExecute();
+
+    // Settings dialog, data backup and restore, modem set-up, the alarm lists
+    // (mainwindow_tools.cpp).
+    void OptionsExecute();
+    void SaveDATAExecute();
+    void LoadDATAExecute();
+    void ModemExecute();
+    AlarmLists &alarmLists() { return *alarmLists_; }
+    // The notice scheduling, once it exists: the notice window and the settings
+    // dialog report to it.
+    void setNoticeControl(ws::NoticeControl *control);
+    ws::OptionsRunner &optionsRunner();
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -72,6 +91,13 @@ private:
     void createProgressGauge() override;
     // ShutdownHost
     void storeWindowSettings(ws::WorkstationState &state) override;
+    // SettingsDialogHost
+    bool showSettingsDialog(ws::SettingsDialogModel &model) override;
+    void applyAcceptedSettings() override;
+    bool groupViewShown() const override;
+    bool mapViewShown() const override;
+
+    void setUpTools();
 
     void buildActions();
     void buildMenus();
@@ -109,4 +135,13 @@ private:
     QToolButton *toolButton14_ = nullptr;
     QToolButton *toolButton18_ = nullptr;
     QToolButton *toolButton21_ = nullptr;
+
+    // Settings dialog, backup, modem set-up and alarm lists (mainwindow_tools.cpp).
+    // The runner and the backup actions are made on first use, when the seams above
+    // are the ones the program runs with.
+    AlarmLists *alarmLists_ = nullptr;
+    ws::NoticeControl *noticeControl_ = nullptr;
+    std::unique_ptr<ws::OptionsRunner> optionsRunner_;
+    std::unique_ptr<ws::DataBackupActions> dataBackup_;
+    std::unique_ptr<ws::ModemSetup> modemSetup_;
 };

@@ -1,0 +1,184 @@
+// The main window's settings dialog, data backup and restore, modem set-up and alarm
+// lists: the actions and the window side of the core's runners.
+#include "platform/inifile.h"
+#include "platform/serialline.h"
+#include "workstation/app/alarmlists.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/modemwindow.h"
+#include "workstation/app/pagecontrol.h"
+#include "workstation/app/settingsdialog.h"
+#include "workstation/core/autostart.h"
+#include "workstation/core/databackup.h"
+#include "workstation/core/gridcaptions.h"
+#include "workstation/core/modemsetup.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/options.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/settingsdialogmodel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace {
+
+// The start-up's module page runs the same dialog.
+class MainWindowOptions : public ws::OptionsSeam {
+public:
+    explicit MainWindowOptions(TForm1 &window) : window_(window) {}
+    bool OptionsExecute() override
+    {
+        window_.OptionsExecute();
+        return true;
+    }
+
+private:
+    TForm1 &window_;
+};
+
+// Forwards to the main window's monitoring and views as they are at the time of the
+// call (they may be replaced after the lists are built).
+class ListsMonitoring : public ws::MonitoringSeam {
+public:
+    explicit ListsMonitoring(std::function<ws::MonitoringSeam &()> get) : get_(std::move(get)) {}
+    void refreshSoon() override { get_().refreshSoon(); }
+
+private:
+    std::function<ws::MonitoringSeam &()> get_;
+};
+
+class ListsViews : public ws::ViewsSeam {
+public:
+    explicit ListsViews(std::function<ws::ViewsSeam &()> get) : get_(std::move(get)) {}
+    void RestoreTabCaptions() override { get_().RestoreTabCaptions(); }
+
+private:
+    std::function<ws::ViewsSeam &()> get_;
+};
+
+ComPortMap workstationPorts(const QString &settingsPath)
+{
+    const IniFile ini(settingsPath);
+    return ComPortMap(ini);
+}
+
+} // namespace
+
+void TForm1::setUpTools()
+{
+    options_ = std::make_unique<MainWindowOptions>(*this);
+    // These two live as long as the lists do.
+    auto *monitoring = new ListsMonitoring([this]() -> ws::MonitoringSeam & { return *monitoring_; });
+    auto *views = new ListsViews([this]() -> ws::ViewsSeam & { return *views_; });
+    alarmLists_ = new AlarmLists(*state_, errors_, signalling_, static_cast<PageControl *>(pageControl1_), *monitoring,
+                                 *views, this);
+    connect(alarmLists_, &QObject::destroyed, this, [monitoring, views] {
+        delete monitoring;
+        delete views;
+    });
+
+    const auto hook = [this](const char *name, void (TForm1::*handler)()) {
+        QAction *a = action(QString::fromLatin1(name));
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, handler);
+    };
+    hook("Options", &TForm1::OptionsExecute);
+    hook("SaveDATA", &TForm1::SaveDATAExecute);
+    hook("LoadDATA", &TForm1::LoadDATAExecute);
+    hook("Modem", &TForm1::ModemExecute);
+    QAction *viewErr = action(QStringLiteral("ViewErr"));
+    viewErr->setEnabled(true);
+    connect(viewErr, &QAction::triggered, alarmLists_, &AlarmLists::ViewErrExecute);
+}
+
+void TForm1::setNoticeControl(ws::NoticeControl *control)
+{
+    noticeControl_ = control;
+    alarmLists_->setNoticeControl(control);
+    if (optionsRunner_)
+        optionsRunner_->setNoticeControl(control);
+}
+
+ws::OptionsRunner &TForm1::optionsRunner()
+{
+    if (!optionsRunner_) {
+        optionsRunner_ = std::make_unique<ws::OptionsRunner>(*state_, *this, *views_, *monitoring_, *exchange_);
+        optionsRunner_->setNoticeControl(noticeControl_);
+    }
+    return *optionsRunner_;
+}
+
+void TForm1::OptionsExecute()
+{
+    optionsRunner().OptionsExecute();
+}
+
+bool TForm1::showSettingsDialog(ws::SettingsDialogModel &model)
+{
+    ws::XdgAutostart autostart;
+    TForm3 dialog(model, state_->OptionsTabMask, autostart, QCoreApplication::applicationFilePath(), this);
+    dialog.raise();
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TForm1::applyAcceptedSettings()
+{
+    // SetFlowColumnCaptions and SetIntegratorColumnCaptions, for both lists.
+    const ws::ObmenSection &o = state_->settings.obmen;
+    const QStringList flows = ws::flowColumnCaptions(o.F_rashod);
+    const QStringList integrators = ws::integratorColumnCaptions(o.F_integr);
+    for (QTableWidget *grid : {objectList_, errors_}) {
+        if (grid->columnCount() < ws::kObjectListColumns)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            grid->setHorizontalHeaderItem(14 + k, new QTableWidgetItem(flows[k]));
+            grid->setHorizontalHeaderItem(28 + k, new QTableWidgetItem(integrators[k]));
+        }
+    }
+    applyObjectListColumns();
+    for (int n = 1; n < ws::kParameterColumns && n < parameters_->columnCount(); ++n) {
+        const ws::ColumnLayout &layout = state_->settings.splitters.parameterTable[size_t(n)];
+        parameters_->setColumnHidden(n, !layout.visible);
+        if (layout.visible && layout.keptWidth >= 0)
+            parameters_->setColumnWidth(n, layout.keptWidth);
+    }
+    alarmLists_->PageControl1DrawTab();
+}
+
+bool TForm1::groupViewShown() const
+{
+    return action(QStringLiteral("GrpShow"))->isChecked();
+}
+
+bool TForm1::mapViewShown() const
+{
+    return action(QStringLiteral("MapShow"))->isChecked();
+}
+
+void TForm1::SaveDATAExecute()
+{
+    if (!dataBackup_)
+        dataBackup_ = std::make_unique<ws::DataBackupActions>(*state_, *monitoring_, *exchange_);
+    dataBackup_->SaveDATAExecute();
+}
+
+void TForm1::LoadDATAExecute()
+{
+    if (!dataBackup_)
+        dataBackup_ = std::make_unique<ws::DataBackupActions>(*state_, *monitoring_, *exchange_);
+    dataBackup_->setLoadDataEnabled = [this](bool on) { action(QStringLiteral("LoadDATA"))->setEnabled(on); };
+    dataBackup_->LoadDATAExecute();
+}
+
+void TForm1::ModemExecute()
+{
+    const ComPortMap ports = workstationPorts(state_->settingsPath);
+    if (!modemSetup_)
+        modemSetup_ = std::make_unique<ws::ModemSetup>(ports);
+    QStringList items;
+    for (int n : ports.existingPorts())
+        items << QStringLiteral("COM%1").arg(n);
+    TForm19 window(*modemSetup_, items, state_->programDir, this);
+    window.exec();
+}
