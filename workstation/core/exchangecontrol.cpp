@@ -1,0 +1,278 @@
+#include "workstation/core/exchangecontrol.h"
+
+#include "platform/clock.h"
+#include "platform/messagebus.h"
+#include "platform/programlauncher.h"
+#include "platform/prompter.h"
+#include "protocol/messages.h"
+#include "workstation/core/comports.h"
+#include "workstation/core/modulepaths.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ws {
+
+const QString ExchangeControl::NotFoundText = QStringLiteral("Программа обмена с ТС не найдена!");
+const QString ExchangeControl::NoObjectText = QStringLiteral("Объект не выбран.");
+const QString ExchangeControl::MissingModuleText = QStringLiteral(
+    "Для запуска необходимо указать модуль в меню: \nМониторинг/Настройки/Модули/модуль связи");
+const QString ExchangeControl::WatchdogMissingModuleText = QStringLiteral(
+    "Не найдена программа обмена.\nНеобходимо указать модуль в меню: \nМониторинг/Настройки/Модули/модуль связи");
+const QString ExchangeControl::NoLinkText = QStringLiteral(
+    "Связь не установлена. Возможная причина: \nотсутствие физического соединения с приборами.\n"
+    "После проверки кабельной сети перезагрузите приложение.");
+
+namespace {
+
+const QString kExchangeCaption = QStringLiteral("Программа обмена");
+const QString kErrorCaption = QStringLiteral("Ошибка");
+
+QString windowClass() { return QString::fromUtf8(protocol::MainWindowClass); }
+QString exchangeCaption() { return QString::fromUtf8(protocol::ExchangeWindowCaption); }
+
+void pumpOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+QString ExchangeControl::fastMonitoringText(int number)
+{
+    return QStringLiteral("Счетчик № %1: ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ").arg(number);
+}
+
+QString dottedAddress(quint32 address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg((address >> 24) & 0xFF)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
+ExchangeControl::ExchangeControl(WorkstationState &state, ExchangeHost &host, MonitoringSeam &monitoring,
+                                 ViewsSeam &views, QObject *parent)
+    : QObject(parent), state_(state), host_(host), monitoring_(monitoring), views_(views)
+{
+    timer4_.setInterval(60000);
+    connect(&timer4_, &QTimer::timeout, this, &ExchangeControl::Timer4Timer);
+}
+
+// ---- starting and finding ----
+
+void ExchangeControl::ObmenExecute()
+{
+    startExchange(MissingModuleText);
+}
+
+void ExchangeControl::startExchange(const QString &missingModuleText)
+{
+    const QString dis = state_.settings.names.Dis;
+    if (dis.isEmpty()) {
+        prompter().message(kExchangeCaption, missingModuleText, Prompter::Information);
+        return;
+    }
+    const QString program = resolveModulePath(state_.programDir, dis);
+    const QString database = resolveModulePath(state_.programDir, state_.DatabasePath);
+    const launcher::LaunchResult r = launcher::openProgram(program, {database}, state_.programDir);
+    pumpOnce();
+    if (r == launcher::LaunchResult::Started) {
+        state_.ExchangeStartedByUs = true;
+        return;
+    }
+    state_.ExchangeStartedByUs = false;
+    QString text = QStringLiteral("Ошибка запуска программы обмена");
+    if (r == launcher::LaunchResult::FileNotFound)
+        text += QStringLiteral("\n\tФайл не найден");
+    else if (r == launcher::LaunchResult::PathNotFound)
+        text += QStringLiteral("\n\tПуть не найден");
+    prompter().message(kErrorCaption, text, Prompter::Critical);
+}
+
+bool ExchangeControl::exchangeWindowExists() const
+{
+    return winmsg::findWindow(windowClass(), exchangeCaption());
+}
+
+bool ExchangeControl::waitForExchangeWindow()
+{
+    pumpOnce();
+    if (exchangeWindowExists())
+        return true;
+    if (currentClock().sleepMs(waitBoundMs_, [this] { return exchangeWindowExists(); }))
+        return true;
+    qWarning("Программа обмена: окно не появилось за %d с", waitBoundMs_ / 1000);
+    return false;
+}
+
+bool ExchangeControl::FindExchangeWindow()
+{
+    state_.ExchangeWindowFound = exchangeWindowExists();
+    if (!state_.ExchangeWindowFound) {
+        ObmenExecute();
+        if (!state_.ExchangeStartedByUs)
+            return true;
+    }
+    state_.ExchangeWindowFound = waitForExchangeWindow();
+    return !state_.ExchangeWindowFound;
+}
+
+bool ExchangeControl::postToExchange(quint32 msg, qint64 wParam, qint64 lParam)
+{
+    return winmsg::postMessage(windowClass(), exchangeCaption(), msg, wParam, lParam) == winmsg::Delivery::Delivered;
+}
+
+void ExchangeControl::sendVisCredentials()
+{
+    if (!exchangeWindowExists())
+        return;
+    protocol::VisCredentials credentials;
+    credentials.login = state_.settings.vis.login;
+    credentials.password = state_.settings.vis.password;
+    const winmsg::Delivery d = winmsg::copyData(windowClass(), exchangeCaption(), 0, credentials.encode());
+    if (d != winmsg::Delivery::Delivered)
+        qWarning("Программа обмена: данные ВИС не переданы (%s)", winmsg::deliveryText(d));
+}
+
+// ---- the watchdog ----
+
+bool ExchangeControl::needSendPending()
+{
+    // The heat systems whose state row asks to be sent; errors count as none.
+    QSqlQuery q(QSqlDatabase::database(state_.connectionName, false));
+    QSet<int> waiting;
+    if (q.exec(QStringLiteral("SELECT o.\"Код_сч\" FROM \"Список_счетчиков\" o JOIN \"Сост_сч\" s"
+                              " ON s.\"код_сч\" = o.\"Код_сч\" WHERE s.\"NeedSend\" <> 0"))) {
+        while (q.next())
+            waiting.insert(q.value(0).toInt());
+    }
+    for (const MeterState &m : state_.meters.shown)
+        if (!m.SwitchedOff && waiting.contains(m.MeterKey))
+            return true;
+    return false;
+}
+
+void ExchangeControl::Timer4Timer()
+{
+    state_.ExchangeWindowFound = exchangeWindowExists();
+    if (state_.ExchangeWindowFound)
+        return;
+    if (monitoring_.passRunning())
+        return;
+    if (needSendPending())
+        startExchange(WatchdogMissingModuleText);
+}
+
+// ---- messages from the exchange program ----
+
+void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
+{
+    switch (lParam) {
+    case protocol::LinkStarted: {
+        ObmenSection &o = state_.settings.obmen;
+        if (o.F_opros) {
+            if (waitForExchangeWindow()) {
+                postToExchange(protocol::WM_ARCHIVE_READ, 2 + (o.F_opros ? 1 : 0), o.N_opros);
+                host_.setStatusText(2, o.F_opros ? fastMonitoringText(o.N_opros) : QStringLiteral(" "));
+            }
+        }
+        sendVisCredentials();
+        break;
+    }
+    case protocol::LinkConnecting:
+        host_.setStatusText(2, QStringLiteral("Установка соединения: COM%1").arg(wParam));
+        break;
+    case protocol::LinkFirstAnswer:
+        host_.setStatusText(2, wParam == 0 ? QStringLiteral("Связь установлена: ETHERNET")
+                                           : QStringLiteral("Связь установлена: COM%1").arg(wParam));
+        state_.ExchangeLinkState = 1;
+        host_.enableArchiveActions();
+        break;
+    case protocol::LinkStateFour:
+        host_.setStatusText(2, QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕНА"));
+        prompter().message(kApplicationTitle, NoLinkText);
+        break;
+    case protocol::LinkFirstCycleDone:
+        state_.ExchangeLinkState = 2;
+        break;
+    default:
+        break;
+    }
+}
+
+void ExchangeControl::OprosExecute()
+{
+    const QString numberText = views_.objectListCell(state_.settings.table.SlctRow, 6);
+    if (numberText.trimmed().isEmpty()) {
+        prompter().message(kApplicationTitle, NoObjectText);
+        return;
+    }
+    ObmenSection &o = state_.settings.obmen;
+    const bool on = !host_.isOprosChecked();
+    host_.setOprosChecked(on);
+    o.F_opros = on;
+    if (on)
+        o.N_opros = numberText.trimmed().toInt();
+    if (FindExchangeWindow())
+        prompter().message(kApplicationTitle, NotFoundText);
+    else
+        postToExchange(protocol::WM_ARCHIVE_READ, on ? protocol::ArchiveCmdPriorityOn : protocol::ArchiveCmdEndPriority,
+                       o.N_opros);
+    host_.setStatusText(2, on ? fastMonitoringText(o.N_opros) : QStringLiteral(" "));
+}
+
+void ExchangeControl::ApplyZunetAddress(int adapter, quint32 address)
+{
+    applyAnnouncement("IPadr", dottedAddress(address), adapter);
+}
+
+void ExchangeControl::ApplyZunetPort(int adapter, int port)
+{
+    applyAnnouncement("TcpPort", port, adapter);
+}
+
+void ExchangeControl::applyAnnouncement(const char *field, const QVariant &value, int adapter)
+{
+    // Another database operation runs: the adapter's next announcement applies it.
+    if (state_.DbOperationPending)
+        return;
+    state_.DbOperationPending = true;
+    const bool paused = monitoring_.isRunning();
+    if (paused)
+        monitoring_.PauseMonitoring();
+    if (monitoring_.passRunning()) {
+        qWarning("Программа обмена: объявление адаптера %d не записано, опрос базы данных не остановлен", adapter);
+    } else {
+        state_.BulkUpdate = true;
+        QSqlQuery q(QSqlDatabase::database(state_.connectionName, false));
+        q.prepare(QStringLiteral("UPDATE \"Список_счетчиков\" SET \"%1\" = ? WHERE \"ZUNETadr\" = ?")
+                      .arg(QString::fromLatin1(field)));
+        q.addBindValue(value);
+        q.addBindValue(adapter);
+        if (!q.exec())
+            qWarning("Программа обмена: объявление адаптера %d не записано: %s", adapter,
+                     qPrintable(q.lastError().text()));
+        state_.BulkUpdate = false;
+    }
+    if (paused)
+        monitoring_.resumeMonitoring(false);
+    state_.DbOperationPending = false;
+}
+
+// ---- serial ports ----
+
+void ExchangeControl::ListComPorts()
+{
+    state_.ComPortList = listComPorts(state_.settingsPath, [] { pumpOnce(); });
+}
+
+} // namespace ws

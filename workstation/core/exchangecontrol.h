@@ -1,0 +1,85 @@
+#pragma once
+// The workstation's side of the link with the exchange program: starting it and
+// finding its window, the Timer4 watchdog that restarts it while heat systems wait
+// to be sent to the regional system, the link-state and network-adapter messages it
+// sends, fast monitoring, and the regional-system credentials. All on the GUI thread;
+// every wait is bounded and pumps events.
+#include "workstation/core/seams/exchange.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace ws {
+
+struct WorkstationState;
+class MonitoringSeam;
+class ViewsSeam;
+
+// What the main window shows of the link.
+class ExchangeHost {
+public:
+    virtual ~ExchangeHost() = default;
+    virtual void setStatusText(int panel, const QString &text) { (void)panel; (void)text; }
+    // Actions "Текущего счетчика" (Arhiv) and "Всех счетчиков" (ArhivAll) enabled.
+    virtual void enableArchiveActions() {}
+    // The check mark of "Быстрый мониторинг" (Opros).
+    virtual bool isOprosChecked() const { return false; }
+    virtual void setOprosChecked(bool on) { (void)on; }
+};
+
+class ExchangeControl : public QObject, public ExchangeSeam {
+    Q_OBJECT
+public:
+    ExchangeControl(WorkstationState &state, ExchangeHost &host, MonitoringSeam &monitoring, ViewsSeam &views,
+                    QObject *parent = nullptr);
+
+    // ExchangeSeam
+    void ListComPorts() override;
+    bool FindExchangeWindow() override;
+    bool postToExchange(quint32 msg, qint64 wParam, qint64 lParam) override;
+    void sendVisCredentials() override;
+    void ObmenExecute() override;
+
+    void Timer4Timer();
+    void OprosExecute();
+    void OnLinkStateMessage(qint64 wParam, qint64 lParam);
+    void OnZunetAddressMessage(qint64 wParam, qint64 lParam) { ApplyZunetAddress(int(wParam), quint32(lParam)); }
+    void OnZunetPortMessage(qint64 wParam, qint64 lParam) { ApplyZunetPort(int(wParam), int(lParam)); }
+    void ApplyZunetAddress(int adapter, quint32 address);
+    void ApplyZunetPort(int adapter, int port);
+
+    QTimer &timer4() { return timer4_; }
+    // Waits for the exchange window end after this long (ms).
+    void setWaitBound(int ms) { waitBoundMs_ = ms; }
+    static constexpr int DefaultWaitBoundMs = 20000;
+
+    static const QString NotFoundText;       // "Программа обмена с ТС не найдена!"
+    static const QString NoObjectText;       // "Объект не выбран."
+    static const QString MissingModuleText;  // ObmenExecute's text for an empty [Names] Dis
+    static const QString WatchdogMissingModuleText;
+    static const QString NoLinkText;         // link state 4
+    // "Счетчик № " + number + ": ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ"
+    static QString fastMonitoringText(int number);
+
+private:
+    void startExchange(const QString &missingModuleText);
+    bool exchangeWindowExists() const;
+    bool waitForExchangeWindow();
+    bool needSendPending();
+    // Writes one adapter's announcement into the object table, with monitoring
+    // paused around it.
+    void applyAnnouncement(const char *field, const QVariant &value, int adapter);
+
+    WorkstationState &state_;
+    ExchangeHost &host_;
+    MonitoringSeam &monitoring_;
+    ViewsSeam &views_;
+    QTimer timer4_;
+    int waitBoundMs_ = DefaultWaitBoundMs;
+};
+
+// Dotted text of an adapter's IPv4 address, the highest byte first.
+QString dottedAddress(quint32 address);
+
+} // namespace ws
