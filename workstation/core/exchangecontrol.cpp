@@ -110,7 +110,7 @@ bool ExchangeControl::waitForExchangeWindow()
         return true;
     if (currentClock().sleepMs(waitBoundMs_, [this] { return exchangeWindowExists(); }))
         return true;
-    qWarning("Программа обмена: окно не появилось за %d с", waitBoundMs_ / 1000);
+    qWarning("Программа обмена: окно не появилось за %d мс", waitBoundMs_);
     return false;
 }
 
