@@ -1,0 +1,487 @@
+// The settings dialog, the bands dialog, the notice window, the alarm lists and the
+// modem window on the offscreen platform, driven through their controls.
+#include "installation.h"
+#include "platform/prompter.h"
+#include "workstation/app/alarmlists.h"
+#include "workstation/app/bandsdialog.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/modemwindow.h"
+#include "workstation/app/noticewindow.h"
+#include "workstation/app/settingsdialog.h"
+#include "workstation/core/autostart.h"
+#include "workstation/core/modemsetup.h"
+#include "workstation/core/secrettext.h"
+#include "workstation/core/settingsdialogmodel.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+struct RecordingAutostart : ws::AutostartSwitch {
+    QList<bool> calls;
+    QString setAutostart(const QString &, bool on) override
+    {
+        calls << on;
+        return QString();
+    }
+};
+
+struct DialogTest : ::testing::Test {
+    QTemporaryDir dir;
+    ws::GlobalTables tables;
+    std::unique_ptr<ws::WorkstationState> state;
+    std::unique_ptr<ws::SettingsDialogModel> model;
+    ScriptedPrompter prompts;
+    RecordingAutostart autostart;
+
+    void SetUp() override
+    {
+        ws::InitMainTables(tables);
+        state = std::make_unique<ws::WorkstationState>(dir.path(), dir.filePath("veltrano.INI"), tables);
+        model = std::make_unique<ws::SettingsDialogModel>(*state);
+        setPrompter(&prompts);
+    }
+    void TearDown() override { setPrompter(nullptr); }
+
+    template <typename W>
+    W *find(QWidget *in, const char *name)
+    {
+        W *w = in->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString lastMessage() const { return prompts.asked.isEmpty() ? QString() : prompts.asked.last().text; }
+};
+
+} // namespace
+
+TEST_F(DialogTest, TabsFollowTheMask)
+{
+    const struct {
+        int mask;
+        QList<int> shown;
+    } cases[] = {{0xFFFF, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {0x2, {1}}, {0x180, {7, 8}}};
+    for (const auto &c : cases) {
+        TForm3 dialog(*model, c.mask, autostart, "/opt/v");
+        auto *pages = find<QTabWidget>(&dialog, "PageControl1");
+        ASSERT_EQ(pages->count(), 11);
+        QList<int> shown;
+        for (int i = 0; i < pages->count(); ++i) {
+            EXPECT_EQ(pages->widget(i)->objectName(), QStringLiteral("TabSheet%1").arg(i + 1));
+            if (pages->isTabVisible(i))
+                shown << i;
+        }
+        EXPECT_EQ(shown, c.shown) << c.mask;
+        EXPECT_EQ(pages->currentIndex(), c.shown.first());
+    }
+    TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+    EXPECT_EQ(find<QTabWidget>(&dialog, "PageControl1")->tabText(10), "Для ВИС МВИТУ");
+    EXPECT_EQ(dialog.windowTitle(), "Настройки");
+}
+
+TEST_F(DialogTest, OkRefusesBadNumbersOnTheirTab)
+{
+    const struct {
+        const char *name;
+        const char *edit;
+        const char *text;
+        bool fastMonitor;
+        int tab;
+        const char *message;
+    } cases[] = {
+        {"empty period", "Edit1", "", false, 0, "Проверьте параметры таймера"},
+        {"negative notice period", "Edit3", "-1", false, 0, "Проверьте параметры таймера"},
+        {"negative leak", "Edit7", "-5", false, 9, "Проверьте параметры ошибок"},
+        {"leak not a number", "Edit7", "2%", false, 9, "Проверьте параметры ошибок"},
+        {"fast monitoring without a meter", nullptr, "", true, 3, "Проверьте номер счетчика"},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+        if (c.edit)
+            find<QLineEdit>(&dialog, c.edit)->setText(QString::fromUtf8(c.text));
+        if (c.fastMonitor) {
+            find<QCheckBox>(&dialog, "CheckBox2")->setChecked(true);
+            find<QComboBox>(&dialog, "ComboBox1")->setCurrentText(QString());
+        }
+        dialog.show();
+        find<QPushButton>(&dialog, "BitBtn1")->click();
+        EXPECT_TRUE(dialog.isVisible()) << c.name;
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.name;
+        EXPECT_EQ(find<QTabWidget>(&dialog, "PageControl1")->currentIndex(), c.tab) << c.name;
+        EXPECT_EQ(lastMessage(), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(state->settings.timer.Period, 5) << c.name;
+    }
+}
+
+TEST_F(DialogTest, OkStoresWhatTheControlsHold)
+{
+    TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+    find<QLineEdit>(&dialog, "Edit1")->setText("0");
+    find<QLineEdit>(&dialog, "Edit7")->setText("150");
+    // The bands dialog has a CheckBox1 of its own: look on the module page.
+    QWidget *modules = find<QWidget>(&dialog, "TabSheet2");
+    find<QCheckBox>(modules, "CheckBox23")->click();   // autostart checks and locks the exchange box
+    EXPECT_TRUE(find<QCheckBox>(modules, "CheckBox1")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(modules, "CheckBox1")->isEnabled());
+    find<QCheckBox>(&dialog, "CheckBox21")->setChecked(true);
+    find<QCheckBox>(&dialog, "CheckBox29")->click();
+    EXPECT_TRUE(find<QLineEdit>(&dialog, "MaskEdit5")->isEnabled());
+    find<QLineEdit>(&dialog, "MaskEdit4")->setText("dispatcher");
+    dialog.show();
+    find<QPushButton>(&dialog, "BitBtn1")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(state->settings.timer.Period, 1);
+    EXPECT_EQ(state->settings.error.Utechk, 100);
+    EXPECT_TRUE(state->settings.obmen.F_autorun);
+    EXPECT_TRUE(state->settings.obmen.F_obmen);
+    EXPECT_FALSE(state->settings.form.F_Seven);
+    EXPECT_EQ(state->settings.vis.login, "dispatcher");
+    EXPECT_EQ(autostart.calls, QList<bool>{true});
+}
+
+TEST_F(DialogTest, PasswordPage)
+{
+    TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+    auto *oldEdit = find<QLineEdit>(&dialog, "MaskEdit1");
+    auto *newEdit = find<QLineEdit>(&dialog, "MaskEdit2");
+    auto *confirm = find<QLineEdit>(&dialog, "MaskEdit3");
+    auto *apply = find<QPushButton>(&dialog, "Button4");
+    EXPECT_EQ(newEdit->echoMode(), QLineEdit::Password);
+
+    const struct {
+        const char *oldText, *newText, *confirmText, *message;
+        Prompter::Icon icon;
+    } steps[] = {
+        {"", "abc", "abd", "Введенные оригинал и подтверждение пароля несовпадают. Повторите ввод.", Prompter::Critical},
+        {"", "abc", "abc", "Пароль был успешно изменен.", Prompter::Information},
+        {"ABC", "x", "x", "Введен неправильный пароль", Prompter::Critical},
+        {"abc", "", "", "Пароль был успешно изменен.", Prompter::Information},
+    };
+    for (const auto &s : steps) {
+        oldEdit->setText(QString::fromUtf8(s.oldText));
+        newEdit->setText(QString::fromUtf8(s.newText));
+        confirm->setText(QString::fromUtf8(s.confirmText));
+        apply->click();
+        EXPECT_EQ(lastMessage(), QString::fromUtf8(s.message)) << s.oldText << "/" << s.newText;
+        EXPECT_EQ(prompts.asked.last().icon, s.icon);
+        EXPECT_EQ(prompts.asked.last().caption, "Вельтрано");
+    }
+    EXPECT_TRUE(state->settings.sn.Identificator.isEmpty());
+    // A password changed and then Cancel: it stays changed.
+    oldEdit->setText("");
+    newEdit->setText("q1");
+    confirm->setText("q1");
+    apply->click();
+    dialog.reject();
+    EXPECT_TRUE(ws::verifyStartupPassword(state->settings.sn.Identificator, "q1"));
+}
+
+TEST_F(DialogTest, ReportColumnOrderGrid)
+{
+    TForm3 dialog(*model, 0x180, autostart, "/opt/v");
+    auto *grid = find<QTableWidget>(&dialog, "StringGrid2");
+    ASSERT_EQ(grid->rowCount(), 24);
+    ASSERT_EQ(grid->columnCount(), 4);
+    EXPECT_EQ(grid->item(2, 0)->text(), "2");
+    EXPECT_EQ(grid->item(2, 1)->text(), tables.ArchiveColumnNames[2]);
+    EXPECT_TRUE(grid->item(0, 3)->text().isEmpty());
+
+    // Row 2 down: rows 2 and 3 trade their columns; the decimals go with them.
+    dialog.StringGrid2MouseDown(0, 2, Qt::LeftButton);
+    find<QToolButton>(&dialog, "SpeedButton14")->click();
+    EXPECT_EQ(grid->item(3, 0)->text(), "2");
+    EXPECT_EQ(grid->item(2, 0)->text(), "3");
+    EXPECT_EQ(grid->item(3, 3)->text(), QString::number(tables.ColumnDecimals[2]));
+
+    // A name typed for row 3, then offered by the name list for row 4.
+    prompts.inputs = {"Тепло, Гкал"};
+    dialog.StringGrid2MouseDown(2, 3, Qt::LeftButton);
+    EXPECT_EQ(grid->item(3, 2)->text(), "Тепло, Гкал");
+    dialog.StringGrid2MouseDown(2, 4, Qt::RightButton);
+    auto *names = find<QComboBox>(&dialog, "ComboBox3");
+    EXPECT_FALSE(names->isHidden());
+    const int at = names->findText("Тепло, Гкал");
+    ASSERT_GE(at, 0);
+    names->setCurrentIndex(at);
+    Q_EMIT names->activated(at);
+    EXPECT_EQ(grid->item(4, 2)->text(), "Тепло, Гкал");
+    EXPECT_TRUE(names->isHidden());
+
+    // Decimals picked on a row take effect at once; the date row offers none.
+    auto *accuracy = find<QComboBox>(&dialog, "cbAccuracy");
+    dialog.StringGrid2MouseDown(3, 0, Qt::LeftButton);
+    EXPECT_TRUE(accuracy->isHidden());
+    dialog.StringGrid2MouseDown(3, 5, Qt::LeftButton);
+    EXPECT_FALSE(accuracy->isHidden());
+    Q_EMIT accuracy->activated(6);
+    EXPECT_EQ(tables.ColumnDecimals[5], 6);
+    EXPECT_EQ(grid->item(5, 3)->text(), "6");
+
+    // "Восстановить": default order, names as stored, decimals kept.
+    find<QPushButton>(&dialog, "Button5")->click();
+    EXPECT_EQ(grid->item(3, 0)->text(), "3");
+    EXPECT_EQ(grid->item(3, 2)->text(), state->settings.report.FieldNam[3]);
+    EXPECT_EQ(grid->item(5, 3)->text(), "6");
+    dialog.reject();
+    EXPECT_EQ(tables.ColumnDecimals[5], 6);   // stays after Cancel
+}
+
+TEST_F(DialogTest, DecimalsLockedFromTheReportPreview)
+{
+    state->OptionsFromMain = false;
+    ws::SettingsDialogModel locked(*state);
+    TForm3 dialog(locked, 0x180, autostart, "/opt/v");
+    dialog.StringGrid2MouseDown(3, 5, Qt::LeftButton);
+    EXPECT_TRUE(find<QComboBox>(&dialog, "cbAccuracy")->isHidden());
+}
+
+TEST_F(DialogTest, RowHeightSnapsToItsBounds)
+{
+    TForm3 dialog(*model, 0x180, autostart, "/opt/v");
+    auto *spin = dialog.findChild<QSpinBox *>("CSpinEdit1");
+    ASSERT_NE(spin, nullptr);
+    spin->setValue(40);
+    EXPECT_EQ(spin->value(), 32);
+    spin->setValue(5);
+    EXPECT_EQ(spin->value(), 8);
+}
+
+TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
+{
+    TForm3 dialog(*model, 0x180, autostart, "/opt/v");
+    TForm14 *bands = dialog.bandsDialog();
+    ASSERT_NE(bands, nullptr);
+    auto *grid = find<QTableWidget>(bands, "StringGrid1");
+    EXPECT_EQ(grid->item(6, 1)->text(), "ПО ТАРИФУ ХВС");
+    EXPECT_EQ(grid->item(4, 0)->text(), "<45");
+
+    // "Синхронно": band 2's day threshold 45 -> 47 moves every other threshold by 2.
+    find<QCheckBox>(bands, "CheckBox1")->setChecked(true);
+    prompts.inputs = {"47"};
+    bands->StringGrid1MouseDown(0, 4);
+    EXPECT_EQ(prompts.asked.last().text, "Укажите температуру:");
+    QStringList day, night;
+    for (int r = 6; r >= 1; --r) {
+        day << grid->item(r, 0)->text();
+        night << grid->item(r, 2)->text();
+    }
+    EXPECT_EQ(day, (QStringList{"<42", "<44", "<47", "<50", "<53", "<56"}));
+    EXPECT_EQ(night, (QStringList{"<42", "", "<45", "<48", "<51", "<54"}));
+
+    // Percent: 150 is asked again, 12.5 is taken with the system's mark.
+    prompts.asked.clear();
+    prompts.inputs = {"150", "12.5"};
+    bands->StringGrid1MouseDown(1, 1);
+    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(grid->item(1, 1)->text(), "12,5");
+    // Not a number: the conversion message, the cell unchanged.
+    prompts.inputs = {"abc"};
+    bands->StringGrid1MouseDown(1, 2);
+    EXPECT_EQ(lastMessage(), "'abc' is not a valid floating point value");
+    EXPECT_EQ(grid->item(2, 1)->text(), "20");
+    // The tariff cell and the headings do nothing.
+    prompts.asked.clear();
+    bands->StringGrid1MouseDown(1, 6);
+    bands->StringGrid1MouseDown(0, 0);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // OK stores the bands at once, whatever the settings dialog ends with.
+    bands->Button1Click();
+    dialog.reject();
+    EXPECT_EQ(state->settings.form.Dt1min, (std::array<int, 6>{42, 44, 47, 50, 53, 56}));
+    EXPECT_FLOAT_EQ(state->settings.form.Pt1min[5], 12.5f);
+    EXPECT_FLOAT_EQ(state->settings.form.Pt1min[0], 100.0f);
+}
+
+TEST_F(DialogTest, ModulePageChoosesAndRemovesPaths)
+{
+    TForm3 dialog(*model, 0x2, autostart, "/opt/v");
+    QWidget *modules = find<QWidget>(&dialog, "TabSheet2");
+    auto *grid = find<QTableWidget>(modules, "StringGrid1");
+    EXPECT_TRUE(grid->isRowHidden(3));
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    dialog.chooseFile = [this](const QString &, const QString &, const QString &) {
+        return dir.filePath("Program/divivororur");
+    };
+    grid->setCurrentCell(4, 0);
+    dialog.Button1Click();
+    EXPECT_EQ(grid->item(4, 2)->text(), "Program/divivororur");
+    EXPECT_EQ(grid->item(4, 0)->foreground().color(), QColor(Qt::red));   // the file is not there
+    dialog.Button2Click();
+    EXPECT_TRUE(grid->item(4, 2)->text().isEmpty());
+    EXPECT_FALSE(find<QCheckBox>(modules, "CheckBox1")->isEnabled());
+    EXPECT_TRUE(model->moduleChanged);
+}
+
+// ---- notice window and alarm lists ----
+
+namespace {
+
+struct RecordingNotices : ws::NoticeControl {
+    QList<int> changed;
+    int closed = 0;
+    void signalRowChanged(int gridRow) override { changed << gridRow; }
+    void noticeClosed() override { ++closed; }
+    void setHeld(bool) override {}
+    void restart() override {}
+};
+
+struct MainWindowTools : ::testing::Test {
+    Installation inst;
+    ScriptedPrompter prompts;
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.build());
+        setPrompter(&prompts);
+    }
+    void TearDown() override { setPrompter(nullptr); }
+};
+
+} // namespace
+
+TEST_F(MainWindowTools, SignallingListReportsAndNotices)
+{
+    inst.addHeatSystems(2);
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    RecordingNotices notices;
+    w.setNoticeControl(&notices);
+    {
+        QSqlDatabase db = QSqlDatabase::database(w.state().connectionName, false);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("INSERT INTO \"Список_ИБ\" (\"Код\", \"Номер_головы\", \"Улица\", \"Дом\", \"Number\", "
+                           "\"Комментарий\", \"Состояние0\", \"Контроль\", \"Значение\", \"Индекс\") VALUES "
+                           "(1, 17, 'Мира', '10', 89, 'Дверь', 'открыта', 1, 0, 2)"));
+    }
+    ASSERT_TRUE(w.alarmLists().FillAlarmTable());
+    auto *grid = w.findChild<QTableWidget *>("StringGrid4");
+    EXPECT_EQ(grid->item(1, 5)->text(), "открыта");
+    EXPECT_EQ(notices.changed, QList<int>{1});
+    EXPECT_TRUE(w.alarmLists().signallingTabVisible());
+    EXPECT_EQ(w.alarmLists().signallingRow(0).meterNumber, "89");
+    EXPECT_TRUE(QFile::exists(inst.path("Signal/89.txt")));
+
+    // "Срабатывание сигнализации..." for a meter without a report says so.
+    grid->setCurrentCell(1, 0);
+    QFile::remove(inst.path("Signal/89.txt"));
+    w.action("ViewErr")->trigger();
+    EXPECT_EQ(prompts.asked.last().text, "Файл отчета о сигнализации ВУ 89 не найден");
+
+    // No change: nothing reported again.
+    ASSERT_TRUE(w.alarmLists().FillAlarmTable());
+    EXPECT_EQ(notices.changed.size(), 1);
+
+    // The notice window: "Нет" marks the heat system and reports the close.
+    TForm12 *notice = w.alarmLists().noticeWindow();
+    EXPECT_TRUE(w.state().AlarmWindowShown);
+    ws::ErrorNotice e;
+    e.recordIndex = 1;
+    e.label1 = "Счетчик № 501";
+    e.sound = false;
+    w.alarmLists().showErrorNotice(e);
+    EXPECT_TRUE(w.alarmLists().isNoticeVisible());
+    EXPECT_EQ(notice->windowTitle(), "Обнаружена ошибка!");
+    notice->findChild<QPushButton *>("Button2")->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(w.state().meters.shown[1].AlarmAcknowledged);
+    EXPECT_FALSE(w.state().settings.timer.F_errsnd);
+    EXPECT_EQ(notices.closed, 1);
+    w.close();
+}
+
+TEST_F(MainWindowTools, ErrorsListRowsAndTab)
+{
+    inst.addHeatSystems(3);
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ws::MeterStateSets &m = w.state().meters;
+    m.shown[0].StateText = "Норма";
+    m.shown[1].StateText = "ОШИБКА";
+    m.shown[1].NoAnswer = false;
+    m.shown[1].ControlMask = 0;   // a new heat system has the W check off
+    m.shown[1].HeatCounted = true;
+    m.shown[1].W = 0.5f;
+    m.shown[1].Wmin = 1;
+    m.shown[1].Wmax = 2;
+    m.shown[2].StateText = "Договор";
+    w.alarmLists().RefreshGroupsAndErrors(QString());
+    auto *grid = w.findChild<QTableWidget *>("StringGrid3");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(1, 1)->text(), "1");
+    EXPECT_EQ(grid->item(1, 13)->text(), "О0,50000");
+    EXPECT_FALSE(grid->isColumnHidden(13));
+    EXPECT_TRUE(grid->isColumnHidden(20));   // no text there
+    auto *pages = w.findChild<QTabWidget *>("PageControl1");
+    EXPECT_TRUE(pages->isTabVisible(AlarmLists::kErrorsTab));
+
+    for (auto &r : m.shown)
+        r.StateText = "Норма";
+    w.alarmLists().RefreshGroupsAndErrors(QString());
+    EXPECT_FALSE(pages->isTabVisible(AlarmLists::kErrorsTab));
+    EXPECT_EQ(grid->rowCount(), 2);
+    w.close();
+}
+
+TEST_F(MainWindowTools, OptionsActionRunsTheDialog)
+{
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ASSERT_TRUE(w.action("Options")->isEnabled());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<TForm3 *>(top)) {
+                seen = true;
+                dialog->findChild<QLineEdit *>("Edit2")->setText("7");
+                dialog->findChild<QPushButton *>("BitBtn1")->click();
+            }
+        }
+    });
+    w.action("Options")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(w.state().settings.timer.Config, 7);
+    EXPECT_TRUE(w.optionsRunner().DialogAccepted);
+    w.close();
+}
+
+TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
+{
+    ComPortMap ports;
+    ws::ModemSetup setup(ports);
+    TForm19 window(setup, {"COM1", "COM3"}, inst.dir());
+    window.show();
+    auto *bitBtn1 = window.findChild<QPushButton *>("BitBtn1");
+    auto *bitBtn4 = window.findChild<QPushButton *>("BitBtn4");
+    EXPECT_FALSE(bitBtn1->isEnabled());
+    window.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(1);
+    EXPECT_FALSE(bitBtn1->isEnabled());   // no type yet
+    window.findChild<QComboBox *>("ComboBox2")->setCurrentIndex(5);
+    EXPECT_TRUE(bitBtn1->isEnabled());
+    EXPECT_FALSE(bitBtn4->isEnabled());   // until a modem is found
+    auto *commands = window.findChild<QPlainTextEdit *>("RichEdit2");
+    EXPECT_TRUE(commands->toPlainText().startsWith("ATE0\nATS0=1\n"));
+
+    QString suggested;
+    window.chooseSaveFile = [&](const QString &s) {
+        suggested = s;
+        return s;
+    };
+    window.BitBtn3Click();
+    EXPECT_EQ(suggested, inst.path("Modem/ZYXEL OMNI 56K.txt"));
+    QStringList saved;
+    ASSERT_TRUE(ws::ModemConfigFile::load(suggested, saved));
+    EXPECT_EQ(saved, ws::ModemCommandSets()[5].commands);
+}
