@@ -8,6 +8,7 @@
 #include "workstation/app/pagecontrol.h"
 #include "workstation/app/settingsdialog.h"
 #include "workstation/core/autostart.h"
+#include "workstation/core/comports.h"
 #include "workstation/core/databackup.h"
 #include "workstation/core/gridcaptions.h"
 #include "workstation/core/modemsetup.h"
@@ -176,9 +177,11 @@ void TForm1::ModemExecute()
     const ComPortMap ports = workstationPorts(state_->settingsPath);
     if (!modemSetup_)
         modemSetup_ = std::make_unique<ws::ModemSetup>(ports);
+    // Only serial ports that can be opened now; no "ETHERNET", no "Без обмена".
     QStringList items;
-    for (int n : ports.existingPorts())
-        items << QStringLiteral("COM%1").arg(n);
+    for (const QString &item : ws::listComPorts(state_->settingsPath))
+        if (item.startsWith(QLatin1String("COM")))
+            items << item;
     TForm19 window(*modemSetup_, items, state_->programDir, this);
     window.exec();
 }
