@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "workstation/app/aboutbox.h"
+#include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
 #include "workstation/core/databackup.h"
 #include "workstation/core/modemsetup.h"
@@ -75,6 +76,7 @@ TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool inte
     buildClientArea();
     buildStatusBar();
     setUpTools();
+    setUpMonitoring();
 }
 
 TForm1::~TForm1() = default;
@@ -92,6 +94,8 @@ ws::StartupResult TForm1::start()
         return result;
     }
     archives_->createStartupWindows();
+    if (link_)
+        link_->started();
     return result;
 }
 

@@ -23,6 +23,7 @@ class QToolButton;
 class QWidget;
 
 class AlarmLists;
+class LinkAndMonitoring;
 
 namespace ws {
 class DataBackupActions;
@@ -70,6 +71,7 @@ public:
     // dialog report to it.
     void setNoticeControl(ws::NoticeControl *control);
     ws::OptionsRunner &optionsRunner();
+    LinkAndMonitoring &link() { return *link_; }
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -98,6 +100,8 @@ private:
     bool mapViewShown() const override;
 
     void setUpTools();
+    // Monitoring, the exchange-program link and their windows (mainwindow_monitoring.cpp).
+    void setUpMonitoring();
 
     void buildActions();
     void buildMenus();
@@ -144,4 +148,7 @@ private:
     std::unique_ptr<ws::OptionsRunner> optionsRunner_;
     std::unique_ptr<ws::DataBackupActions> dataBackup_;
     std::unique_ptr<ws::ModemSetup> modemSetup_;
+
+    // Monitoring and the exchange-program link (mainwindow_monitoring.cpp).
+    LinkAndMonitoring *link_ = nullptr;
 };

@@ -131,6 +131,16 @@ void MeterSearch::startReadingIfWanted()
         window_.pauseEnabled = false;
         return;
     }
+    startReading();
+}
+
+void MeterSearch::ReadExecute()
+{
+    startReading();
+}
+
+void MeterSearch::startReading()
+{
     state_.ArchiveReadAll = true;
     state_.ReadListRow = window_.NextMarkedReadRow(0);
     if (state_.ReadListRow != 0) {
@@ -173,6 +183,31 @@ void MeterSearch::RequestNextArchive()
                                                           (window_.tag & protocol::ArchiveRequestBits::Collector) != 0);
     post(protocol::WM_ARCHIVE_READ, request, number.toLongLong());
     host_.refreshReadingWindow();
+}
+
+void MeterSearch::DeleteArhExecute()
+{
+    state_.ReadListRow = window_.NextMarkedReadRow(0);
+    if (state_.ReadListRow == 0) {
+        say(QStringLiteral("Не выбран ни один архив."));
+        return;
+    }
+    if (prompter().message(kApplicationTitle, QStringLiteral("Удалить выбранные архивы?"), Prompter::Question,
+                           Prompter::YesNo)
+        != Prompter::Yes)
+        return;
+    window_.readEnabled = false;
+    post(protocol::WM_COLLECTOR, protocol::CollectorDeleteMeter,
+         window_.rows[size_t(state_.ReadListRow)][2].toLongLong());
+}
+
+void MeterSearch::EraseUS2Execute()
+{
+    if (prompter().message(kApplicationTitle, QStringLiteral("Очистить УС2?"), Prompter::Question, Prompter::YesNo)
+        != Prompter::Yes)
+        return;
+    window_.readEnabled = false;
+    post(protocol::WM_COLLECTOR, protocol::CollectorClearFlash, 0);
 }
 
 // ---- the collector dialogue ----

@@ -44,6 +44,11 @@ public:
     void OnCollectorMessage(qint64 wParam, qint64 lParam);
     // RequestNextArchive: the archive of the reading list's row ReadListRow.
     void RequestNextArchive();
+    // The reading window's commands: read the marked rows one after the other,
+    // delete the marked meters' archives on the collector, clear the collector.
+    void ReadExecute();
+    void DeleteArhExecute();
+    void EraseUS2Execute();
 
     // Busy replies: the pause before asking again and how often it is asked.
     static constexpr int BusyRetryDelayMs = 100;
@@ -59,6 +64,7 @@ private:
     void clearSearchFlags();
     void setUpFoundMeter(int family, qint64 number);
     void startReadingIfWanted();
+    void startReading();
     void showCollectorList();
     void retryLater(const std::function<void()> &again);
     void post(quint32 msg, qint64 wParam, qint64 lParam);

@@ -1,0 +1,200 @@
+#include "workstation/app/linkandmonitoring.h"
+
+#include "platform/clock.h"
+#include "workstation/app/alarmlists.h"
+#include "workstation/app/helpwindow.h"
+#include "workstation/app/instantvaluesviewer.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/readingwindow.h"
+#include "workstation/core/autodownload.h"
+#include "workstation/core/instantvalues.h"
+#include "workstation/core/ipconflicts.h"
+#include "workstation/core/messagemap.h"
+#include "workstation/core/modulepaths.h"
+#include "workstation/core/noticescheduler.h"
+#include "workstation/core/programstarts.h"
+#include "workstation/core/seams/archives.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/soundsink.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <stdexcept>
+
+namespace {
+
+// The alarm lists as monitoring's refresh tick uses them: a report folder that cannot
+// be made ends the tick with its error, as any refresher's error does.
+class RefreshNotices : public ws::NoticeWindow {
+public:
+    explicit RefreshNotices(AlarmLists &lists) : lists_(lists) {}
+    void FillAlarmTable() override
+    {
+        QString error;
+        if (!lists_.FillAlarmTable(&error))
+            throw std::runtime_error(error.toStdString());
+    }
+
+private:
+    AlarmLists &lists_;
+};
+
+} // namespace
+
+LinkAndMonitoring::LinkAndMonitoring(TForm1 &window, ws::WorkstationState &state, AlarmLists &alarmLists)
+    : QObject(&window), window_(window), state_(state), alarmLists_(alarmLists),
+      refreshNotices_(std::make_unique<RefreshNotices>(alarmLists)),
+      sound_(std::make_unique<ws::SystemSoundSink>([] { QApplication::beep(); }))
+{
+    notices_ = std::make_unique<ws::NoticeScheduler>(state_, alarmLists_, *sound_);
+}
+
+LinkAndMonitoring::~LinkAndMonitoring() = default;
+
+ws::NoticeWindow &LinkAndMonitoring::refreshNotices()
+{
+    return *refreshNotices_;
+}
+
+void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &exchange, ws::ViewsSeam &views,
+                               ws::ArchivesSeam &archives)
+{
+    monitoring_ = &monitoring;
+    exchange_ = &exchange;
+    schedule_ = std::make_unique<ws::AutoDownloadSchedule>(state_, archives);
+    search_ = std::make_unique<ws::MeterSearch>(state_, readingModel_, *this, exchange, archives);
+    messageMap_ = std::make_unique<ws::WorkstationMessageMap>(exchange, *search_, archives, views);
+    help_ = new HelpWindow(&window_);
+    starts_ = std::make_unique<ws::ProgramStarts>(state_, views, *help_);
+    readingWindow_ = new TForm6(readingModel_, state_, *search_, &window_);
+    instantValues_ = new TForm17(state_, views, &window_);
+
+    monitoring.setAutoDownloadCheck([this] { return schedule_->AutoDownloadCheck(); });
+    monitoring.setAfterTakeOver([this] { notices_->afterPassTakenOver(); });
+    monitoring.setIpConflictCheck([this] { ws::CheckIpConflicts(state_); });
+    monitoring.setInstantValuesLog([this] { logInstantValues(); });
+    window_.setNoticeControl(notices_.get());
+
+    // Handlers run from the event loop, not inside the bus's own reading.
+    connect(&window_, &TForm1::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
+            Qt::QueuedConnection);
+    hookActions();
+}
+
+void LinkAndMonitoring::started()
+{
+    exchange_->timer4().start();
+}
+
+void LinkAndMonitoring::hookActions()
+{
+    const auto hook = [this](const char *name, std::function<void()> handler) {
+        QAction *a = window_.action(QString::fromLatin1(name));
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, std::move(handler));
+    };
+    connect(window_.action("GoMntr"), &QAction::triggered, this, [this] { monitoring_->GoMntrExecute(); });
+    hook("Obmen", [this] { exchange_->ObmenExecute(); });
+    QAction *opros = window_.action("Opros");
+    opros->setCheckable(true);
+    hook("Opros", [this, opros] {
+        // The handler itself decides the check mark.
+        opros->setChecked(!opros->isChecked());
+        exchange_->OprosExecute();
+    });
+    hook("FindSch", [this] { search_->FindSchExecute(); });
+    hook("ZoriDU", [this] { starts_->ZoriDUExecute(); });
+    hook("Sklavor", [this] { starts_->SklavorExecute(); });
+    hook("Help", [this] { starts_->HelpExecute(); });
+    hook("ViewMon", [this] { instantValues_->ViewMonExecute(1); });
+    window_.action("ArhivAll")->setCheckable(true);
+
+    // The object list's pop-up item for the selected object's file.
+    if (auto *list = window_.findChild<QTableWidget *>(QStringLiteral("StringGrid1"))) {
+        auto *popup = new QMenu(list);
+        QAction *item = popup->addAction(QStringLiteral("Мгновенные значения"));
+        item->setToolTip(QStringLiteral("Мгновенные значения"));
+        connect(item, &QAction::triggered, this, [this] { instantValues_->ViewMonExecute(2); });
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, popup,
+                [list, popup](const QPoint &at) { popup->popup(list->viewport()->mapToGlobal(at)); });
+    }
+}
+
+void LinkAndMonitoring::logInstantValues()
+{
+    QStringList problems;
+    ws::LogInstantValues(ws::resolveModulePath(state_.programDir, state_.settings.names.Mon), state_.meters.shown,
+                         currentClock().now(), &problems);
+    for (const QString &p : problems)
+        qWarning("%s", qPrintable(p));
+}
+
+// ---- what the window shows ----
+
+void LinkAndMonitoring::setPassImage(bool passRunning)
+{
+    if (auto *button = window_.findChild<QToolButton *>(QStringLiteral("ToolButton14")))
+        button->setIcon(QApplication::style()->standardIcon(passRunning ? QStyle::SP_BrowserReload
+                                                                        : QStyle::SP_ComputerIcon));
+}
+
+void LinkAndMonitoring::setMonitoringChecked(bool on)
+{
+    window_.action("GoMntr")->setChecked(on);
+    if (auto *button = window_.findChild<QToolButton *>(QStringLiteral("ToolButton14")))
+        button->setToolTip(on ? QStringLiteral("Мониторинг включен") : QStringLiteral("Мониторинг отключен"));
+}
+
+void LinkAndMonitoring::setStatusText(int panel, const QString &text)
+{
+    window_.setStatusText(panel, text);
+}
+
+bool LinkAndMonitoring::isChecked(const char *actionName) const
+{
+    const QAction *a = window_.action(QString::fromLatin1(actionName));
+    return a && a->isChecked();
+}
+
+void LinkAndMonitoring::enableArchiveActions()
+{
+    window_.action("Arhiv")->setEnabled(true);
+    window_.action("ArhivAll")->setEnabled(true);
+}
+
+bool LinkAndMonitoring::isOprosChecked() const
+{
+    return window_.action("Opros")->isChecked();
+}
+
+void LinkAndMonitoring::setOprosChecked(bool on)
+{
+    window_.action("Opros")->setChecked(on);
+}
+
+void LinkAndMonitoring::listArchiveActions()
+{
+    window_.action("ArhivAll")->setChecked(true);
+    window_.action("Arhiv")->setEnabled(false);
+}
+
+void LinkAndMonitoring::showReadingWindow()
+{
+    readingWindow_->showWindow();
+}
+
+void LinkAndMonitoring::refreshReadingWindow()
+{
+    readingWindow_->applyModel();
+}
+
+void LinkAndMonitoring::SizeOffExecute()
+{
+    readingWindow_->SizeOffExecute();
+}

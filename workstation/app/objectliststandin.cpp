@@ -1,0 +1,175 @@
+#include "workstation/app/objectliststandin.h"
+
+#include "platform/numformat.h"
+#include "platform/prompter.h"
+#include "workstation/app/alarmlists.h"
+#include "workstation/core/modulepaths.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QAction>
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+namespace {
+
+const QString kMapError = QStringLiteral("Ошибка загрузки карты");
+
+QString fixed(float v, const char *pattern)
+{
+    return numfmt::formatFloat(QString::fromLatin1(pattern), double(v));
+}
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    if (column >= grid->columnCount())
+        return;
+    QTableWidgetItem *item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    if (item->text() != text)
+        item->setText(text);
+}
+
+// A Windows colour value (0x00BBGGRR) as a colour.
+QColor windowsColour(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+} // namespace
+
+ObjectListStandIn::ObjectListStandIn(ws::WorkstationState &state, QTableWidget *objectList, AlarmLists &alarmLists,
+                                     QAction *goMntr, std::function<void()> startExchange)
+    : state_(state), list_(objectList), alarmLists_(alarmLists), goMntr_(goMntr),
+      startExchange_(std::move(startExchange))
+{
+    QObject::connect(list_, &QTableWidget::cellClicked, list_, [this](int row, int) {
+        if (row >= 1)
+            selectRow(row);
+    });
+}
+
+void ObjectListStandIn::LoadMap(const QString &mapCommand)
+{
+    // "<map path> /<switches>"; a path alone has no switches.
+    static const QRegularExpression withSwitches(QStringLiteral("^(.*) /([A-Za-z]*)$"));
+    QString path = mapCommand.trimmed();
+    QString switches;
+    if (const QRegularExpressionMatch m = withSwitches.match(path); m.hasMatch()) {
+        path = m.captured(1).trimmed();
+        switches = m.captured(2).toLower();
+    }
+    QFile file(ws::resolveModulePath(state_.programDir, path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompter().message(kMapError, file.errorString(), Prompter::Critical);
+        return;
+    }
+    // An empty map list names no map: nothing is loaded and monitoring stays off.
+    if (file.size() == 0)
+        return;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("dvp")) {
+        mapKind_ = 1;
+    } else if (extension == QLatin1String("dir")) {
+        mapKind_ = 2;
+    } else {
+        prompter().message(ws::kApplicationTitle, kMapError);
+        return;
+    }
+    goMntr_->setEnabled(true);
+    if (!goMntr_->isChecked())
+        goMntr_->trigger();
+    if (switches.contains(QLatin1Char('d')) && startExchange_)
+        startExchange_();
+}
+
+QString ObjectListStandIn::objectListCell(int row, int column) const
+{
+    if (row < 1 || row >= list_->rowCount() || column < 0 || column >= list_->columnCount())
+        return QString();
+    const QTableWidgetItem *item = list_->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void ObjectListStandIn::BuildObjectList(int row, bool keepFilters)
+{
+    (void)keepFilters;
+    const int count = state_.meters.meterCount();
+    list_->setRowCount(std::max(count, 1) + 1);
+    for (int i = 0; i < count; ++i) {
+        writeIdentity(i + 1, i);
+        writeValues(i + 1, i);
+    }
+    selectRow(row < list_->rowCount() ? row : 1);
+}
+
+void ObjectListStandIn::RefreshObjectListTexts()
+{
+    if (list_->rowCount() != state_.meters.meterCount() + 1) {
+        BuildObjectList(state_.settings.table.SlctRow, false);
+        return;
+    }
+    for (int i = 0; i < state_.meters.meterCount(); ++i)
+        writeIdentity(i + 1, i);
+}
+
+void ObjectListStandIn::RefreshObjectListValues()
+{
+    for (int i = 0; i < state_.meters.meterCount() && i + 1 < list_->rowCount(); ++i)
+        writeValues(i + 1, i);
+}
+
+void ObjectListStandIn::RefreshGroupsAndErrors()
+{
+    const QString group = state_.meters.validIndex(state_.settings.table.SlctRow - 1)
+                              ? state_.meters.shown[size_t(state_.settings.table.SlctRow - 1)].Group
+                              : QString();
+    alarmLists_.RefreshGroupsAndErrors(group);
+}
+
+void ObjectListStandIn::writeIdentity(int row, int index)
+{
+    const ws::MeterState &m = state_.meters.shown[size_t(index)];
+    setCell(list_, row, 1, QString::number(index));
+    setCell(list_, row, 2, m.Group);
+    setCell(list_, row, 3, m.Street);
+    setCell(list_, row, 4, m.House);
+    setCell(list_, row, 5, m.Subscriber);
+    setCell(list_, row, 6, QString::number(m.Number));
+    setCell(list_, row, 7, m.DeviceTypeName);
+    setCell(list_, row, 8, m.Comment);
+    setCell(list_, row, 9, m.Nk);
+    setCell(list_, row, 10, m.SystemTypeName);
+    setCell(list_, row, 11, m.SchemeCode);
+    setCell(list_, row, 12, m.StateText);
+    if (QTableWidgetItem *state = list_->item(row, 12))
+        state->setBackground(windowsColour(m.StateColour));
+}
+
+void ObjectListStandIn::writeValues(int row, int index)
+{
+    const ws::MeterState &m = state_.meters.shown[size_t(index)];
+    const bool massFlow = state_.settings.obmen.F_rashod;
+    const bool massIntegrators = state_.settings.obmen.F_integr;
+    setCell(list_, row, 13, fixed(m.W, "0.000"));
+    for (int k = 0; k < 3; ++k) {
+        setCell(list_, row, 14 + k, fixed(massFlow ? m.Gm[size_t(k)] : m.G[size_t(k)], "0.000"));
+        setCell(list_, row, 24 + k, fixed(m.P[size_t(k)], "0.00"));
+        setCell(list_, row, 28 + k, fixed(massIntegrators ? m.M[size_t(k)] : m.V[size_t(k)], "0.00"));
+    }
+    for (int k = 0; k < 4; ++k)
+        setCell(list_, row, 19 + k, fixed(m.t[size_t(k)], "0.00"));
+    setCell(list_, row, 27, fixed(m.Q, "0.000"));
+}
+
+void ObjectListStandIn::selectRow(int row)
+{
+    for (int r = 1; r < list_->rowCount(); ++r)
+        setCell(list_, r, 0, r == row ? QStringLiteral(">") : QString());
+    state_.settings.table.SlctRow = row;
+}
