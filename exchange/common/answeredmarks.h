@@ -19,10 +19,12 @@ struct AnsweredMarks {
     bool rvlList = false;          // Dravel valve-controller list
 
     void clear() { *this = AnsweredMarks(); }
+    // Something to write. The address marks do not count: addresses are asked only
+    // after a sources answer, which is marked itself.
     bool any() const
     {
-        return stateFlags || instantValues || formula || sources || ibFlags || addressBits != 0
-            || limitGroups != 0 || t4Limits || integrators != 0 || rvlList;
+        return stateFlags || instantValues || formula || sources || ibFlags || limitGroups != 0
+            || t4Limits || integrators != 0 || rvlList;
     }
 };
 

@@ -4,8 +4,9 @@
 
 namespace exchange {
 
-float Get_Float(const quint8 *p)
+float Get_Float(const quint8 *answer, int position)
 {
+    const quint8 *p = answer + position;
     if ((p[3] & 0x7F) == 0x7F && (p[2] & 0x80) != 0)
         return -1.0f;
     const quint32 bits = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16)

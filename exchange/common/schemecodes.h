@@ -15,5 +15,7 @@ constexpr quint8 NoSchemeIndex = 255;
 
 // Position of `code` in SchemeCodeTable, or NoSchemeIndex.
 quint8 schemeIndexOf(int code);
+// A formula answer with this code counts as received.
+inline bool isKnownSchemeCode(int code) { return schemeIndexOf(code) != NoSchemeIndex; }
 
 } // namespace exchange

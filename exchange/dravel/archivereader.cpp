@@ -181,8 +181,9 @@ void DravelArchiveReader::Decode_DV2(int kind, int system)
         const int j = kind - DecodeTotal;
         float value = 0.0f;
         if (header_.heatSystemPresent(system)) {
-            const MeterLink &link = ctx_.link();
-            value = j < 7 ? float(double(Get_Float(link, 8)) + double(Get_Float(link, 12))) : Get_Float(link, 8);
+            const quint8 *answer = answerOf(ctx_.link());
+            value = j < 7 ? float(double(Get_Float(answer, 8)) + double(Get_Float(answer, 12)))
+                          : Get_Float(answer, 8);
         }
         header_.totals[size_t(system)][size_t(j)] = value;
     } else if (kind == DecodeDateSearch) {

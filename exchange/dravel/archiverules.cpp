@@ -4,13 +4,6 @@
 
 namespace exchange::dravel {
 
-int SectionRing::indexOf(uint32_t k) const
-{
-    if (uint32_t(newestIndex) >= k)
-        return int(newestIndex) - int(k);
-    return int(lastIndex) - int(k) + int(newestIndex) + 1;
-}
-
 SectionRing ringFromHeader(uint8_t flags, uint16_t newestIndex, uint16_t lastIndex)
 {
     SectionRing ring;
@@ -53,18 +46,6 @@ bool isValidEvent(const uint8_t *e)
         && e[5] <= 59;
 }
 
-bool isOlderEvent(const uint8_t *e, const uint8_t *than)
-{
-    if (e[2] != than[2])
-        return e[2] < than[2];
-    if (e[1] != than[1])
-        return e[1] < than[1];
-    if (e[0] != than[0])
-        return e[0] < than[0];
-    auto seconds = [](const uint8_t *p) { return p[3] * 3600 + p[4] * 60 + p[5]; };
-    return seconds(e) < seconds(than);
-}
-
 QString sectionAdjective(int section)
 {
     switch (section) {
@@ -85,9 +66,8 @@ void ArchiveProgress::setRange(uint32_t maximum)
 bool ArchiveProgress::advance(uint32_t k, int *percent)
 {
     const int p = int(uint64_t(100) * k / maximum_);
-    if (p == lastPercent_)
+    if (!posted_.changesTo(p))
         return false;
-    lastPercent_ = p;
     *percent = p;
     return true;
 }

@@ -3,6 +3,7 @@
 // of a ring lies, how many records a section (or a date range of it) holds, the
 // order of an event block, which events are valid, which record or event is the
 // newer, and when a progress percent goes out.
+#include "exchange/common/archiveorder.h"
 #include "protocol/dumprecords.h"
 
 #include <QByteArray>
@@ -17,9 +18,8 @@ struct SectionRing {
     uint16_t newestIndex = 0;  // N
     uint16_t lastIndex = 0;    // L: highest index of the ring
 
-    // Ring index of the k-th newest record (k = 0 the newest): N - k while N >= k,
-    // then wrapping to L - k + N + 1.
-    int indexOf(uint32_t k) const;
+    // Ring index of the k-th newest record (k = 0 the newest).
+    int indexOf(uint32_t k) const { return ringIndexOf(newestIndex, lastIndex, k); }
 };
 
 // Answer bits of the section header (command 14, answer byte 5).
@@ -46,9 +46,7 @@ void ReverseEventBlock(uint8_t *entries);
 // Day 1-31, month 1-12, hour 0-23, minute 0-59, second 0-59; the year is not tested.
 bool isValidEvent(const uint8_t *event);
 
-// `event` is older than `than`: earlier year, month or day, or the same date with
-// fewer seconds into the day.
-bool isOlderEvent(const uint8_t *event, const uint8_t *than);
+// Which of two events is the older: exchange::isOlderEvent.
 
 // "часового", "суточного", "месячного", "годового" for sections 0-3.
 QString sectionAdjective(int section);
@@ -66,7 +64,7 @@ public:
 
 private:
     uint32_t maximum_ = 3;
-    int lastPercent_ = 0;
+    PostedPercent posted_;
 };
 
 } // namespace exchange::dravel

@@ -18,11 +18,6 @@ constexpr quint32 IbBlockBit28 = 1u << 28;
 
 } // namespace
 
-bool isKnownSchemeCode(int code)
-{
-    return std::find(SchemeCodeTable.begin(), SchemeCodeTable.end(), code) != SchemeCodeTable.end();
-}
-
 bool schemeClearsFlowBits(int schemeIndex)
 {
     return std::find(FlowBitsClearedSchemes.begin(), FlowBitsClearedSchemes.end(), schemeIndex)

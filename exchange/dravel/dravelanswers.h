@@ -1,8 +1,10 @@
 #pragma once
 // Decoding of the Dravel current-data answers into DravelPollData (Decode_DV), and
-// the fixed tables the poll and its database writer read: the scheme codes a formula
-// answer is accepted with, the flow-type texts and the pressure-limit form.
+// the fixed tables the poll and its database writer read: the flow-type texts and the
+// pressure-limit form. The scheme codes a formula answer is accepted with are shared
+// with KM-5 (exchange/common/schemecodes.h).
 // `answer` points at the meter's answer byte 0.
+#include "exchange/common/schemecodes.h"
 #include "exchange/dravel/dravelsession.h"
 
 #include <QString>
@@ -33,10 +35,6 @@ constexpr quint8 StateFlagsSelector = 50;
 constexpr quint8 InstantSelector = 60;
 constexpr quint8 IbFlagsSelector = 70;
 
-// Scheme codes a formula answer is accepted with.
-constexpr std::array<quint8, 23> SchemeCodeTable = {49, 53, 54, 55, 6, 14, 13, 32, 17, 18, 21, 33,
-                                                   48, 36, 1, 2, 3, 0, 56, 57, 58, 59, 22};
-bool isKnownSchemeCode(int code);
 // Schemes (КодыСхем.индекс) whose flow bits 0-2 of ErrorIB are not reported.
 bool schemeClearsFlowBits(int schemeIndex);
 

@@ -2,7 +2,6 @@
 
 #include "protocol/requestframe.h"
 
-#include <cstring>
 
 namespace exchange::dravel {
 
@@ -24,22 +23,6 @@ int digitAt(const quint8 *answer, int position)
 const quint8 *answerOf(const MeterLink &link)
 {
     return link.AnswerBuffer.data() + link.AnswerStart;
-}
-
-float Get_Float(const quint8 *answer, int position)
-{
-    const quint8 *b = answer + position;
-    if ((b[3] & 0x7F) == 0x7F && (b[2] & 0x80) != 0)
-        return -1.0f;
-    const quint32 bits = getUInt32(answer, position);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-float Get_Float(const MeterLink &link, int position)
-{
-    return Get_Float(answerOf(link), position);
 }
 
 qint16 getInt16(const quint8 *answer, int position)
@@ -64,16 +47,11 @@ int versionNumberOf(const quint8 *answer)
         + digitAt(answer, 9);
 }
 
-QString meterNumberTextOf(const quint8 *answer)
-{
-    return Format_AdapterNumber(answer[0], answer[1], answer[2], answer[3]);
-}
-
 VersionAnswer decodeVersion(const quint8 *answer)
 {
     VersionAnswer v;
-    v.numberText = meterNumberTextOf(answer);
-    v.number = v.numberText.toUInt(&v.numberValid);
+    v.numberText = answerMeterNumberText(answer);
+    v.number = answerMeterNumber(answer, &v.numberValid);
     v.versionNumber = versionNumberOf(answer);
     v.versionText = QByteArray(reinterpret_cast<const char *>(answer) + 5, 5);
     v.model = char(answer[11]);

@@ -1,11 +1,12 @@
 #pragma once
 // Dravel requests and answers that the poll, the archive reader and the impulse-input
-// control share: float decoding, the version and Flash status answers, the exchange
+// control share: integer fields, the version and Flash status answers, the exchange
 // of one request, switching a network adapter's computing unit into exchange mode,
 // switching the line speed, and releasing the network link after a meter.
 //
 // Answer positions count from the first byte of the meter's own answer (the link
 // hides the echo area); `answer` below always points at that byte.
+#include "exchange/common/answerfields.h"
 #include "exchange/engine/exchangecontext.h"
 #include "protocol/dumprecords.h"
 
@@ -30,11 +31,6 @@ constexpr int ThirdVolumeVersion = 623;
 // The answer's first byte inside the link's AnswerBuffer.
 const quint8 *answerOf(const MeterLink &link);
 
-// IEEE single at `position`, least significant byte first; infinity and NaN (all
-// exponent bits set) give -1.0.
-float Get_Float(const quint8 *answer, int position);
-float Get_Float(const MeterLink &link, int position);
-
 // Little-endian integers of an answer.
 qint16 getInt16(const quint8 *answer, int position);
 qint32 getInt32(const quint8 *answer, int position);
@@ -42,8 +38,6 @@ quint32 getUInt32(const quint8 *answer, int position);
 
 // Version answer: 1000·d5 + 100·d6 + 10·d8 + d9 ("06.54" gives 654).
 int versionNumberOf(const quint8 *answer);
-// Bytes 3, 2, 1, 0 as hexadecimal digit pairs: the meter's number with leading zeros.
-QString meterNumberTextOf(const quint8 *answer);
 
 struct VersionAnswer {
     QString numberText;     // 8 digits

@@ -127,13 +127,13 @@ void DravelPoller::runSequence(int c, Outcome &o)
     o.result = PollComplete;
     if (!step(o, QStringLiteral("Запрос флагов состояния ТС:"), ShortAnswer, BlockInstant, system,
               StateFlagsSelector, [&](const quint8 *a) {
-                  m.StateFlags = true;
+                  m.stateFlags = true;
                   decodeStateFlags(a, d);
               }))
         return;
     if (!step(o, QStringLiteral("Запрос мгновенных значений:"), LongAnswer, BlockInstant, system,
               InstantSelector, [&](const quint8 *a) {
-                  m.Instant = true;
+                  m.instantValues = true;
                   decodeInstant(a, d);
               }))
         return;
@@ -142,23 +142,23 @@ void DravelPoller::runSequence(int c, Outcome &o)
         return;
     if (!step(o, QStringLiteral("Запрос источников G,t,P:"), MediumAnswer, BlockSources, system, 0,
               [&](const quint8 *a) {
-                  m.Sources = true;
+                  m.sources = true;
                   decodeSources(a, d);
               }))
         return;
-    if (m.Sources && (!readBlockFlags(o) || !readAddresses(o)))
+    if (m.sources && (!readBlockFlags(o) || !readAddresses(o)))
         return;
 
     const QString limitsText = QStringLiteral("Запрос пороговых значений:");
     for (int g = 0; g < 3; ++g) {
         if (!step(o, limitsText, LongAnswer, BlockLimits, system, quint8(g), [&](const quint8 *a) {
-                m.Limits |= quint8(1u << g);
+                m.limitGroups |= quint8(1u << g);
                 decodeLimits(a, g, d);
             }))
             return;
     }
     if (!step(o, limitsText, MediumAnswer, BlockT4Limits, system, 0, [&](const quint8 *a) {
-            m.T4Limits = true;
+            m.t4Limits = true;
             decodeT4Limits(a, d);
         }))
         return;
@@ -167,7 +167,7 @@ void DravelPoller::runSequence(int c, Outcome &o)
     for (int j = 0; j < integrators; ++j) {
         if (!step(o, QStringLiteral("Запрос интеграторов:"), MediumAnswer, BlockInstant, system,
                   IntegratorSelectors[size_t(j)], [&](const quint8 *a) {
-                      m.Integrators |= quint8(1u << j);
+                      m.integrators |= quint8(1u << j);
                       decodeIntegrator(a, j, d);
                   }))
             return;
@@ -178,7 +178,7 @@ void DravelPoller::runSequence(int c, Outcome &o)
         link.Make_Request(protocol::CMD_RVL_LIST);
         switch (ask(MediumAnswer, retries_, &o.rvlResult)) {
         case Ask::Answered:
-            m.RvlList = true;
+            m.rvlList = true;
             decodeRvlList(answerOf(link), d);
             break;
         case Ask::Failed:
@@ -275,7 +275,7 @@ bool DravelPoller::readBlockFlags(Outcome &o)
         }
         if (!step(o, QStringLiteral("Запрос флагов состояния ИБ%1:").arg(block), LongAnswer, BlockInstant,
                   quint8(block), IbFlagsSelector, [&](const quint8 *a) {
-                      session_.Marks.Ib = true;
+                      session_.Marks.ibFlags = true;
                       applyIbFlags(ibFlagsOf(a), i, d);
                   }))
             return false;
@@ -289,7 +289,7 @@ bool DravelPoller::readAddresses(Outcome &o)
     for (int i = 0; i < SourceIndexCount; ++i) {
         if (!step(o, QStringLiteral("Запрос адресов и ДУ:"), MediumAnswer, BlockAddress, quint8(blockOf(d, i)), 0,
                   [&](const quint8 *a) {
-                      session_.Marks.Address |= quint16(1u << i);
+                      session_.Marks.addressBits |= quint16(1u << i);
                       decodeAddress(a, i, d);
                   }))
             return false;
@@ -307,7 +307,7 @@ void DravelPoller::takeFormula(quint8 code)
         d.resetScheme();
         return;
     }
-    session_.Marks.Formula = true;
+    session_.Marks.formula = true;
     QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("scheme"), [] {
         return QStringLiteral("SELECT \"индекс\", \"число температур\", \"число расходов\", \"число давлений\""
                        " FROM \"КодыСхем\" WHERE \"Цифровое\" = ? ORDER BY \"индекс\" LIMIT 1");

@@ -11,10 +11,4 @@ void DravelPollData::resetScheme()
     SchemeFlag = false;
 }
 
-bool AnsweredMarks::any() const
-{
-    return StateFlags || Instant || Formula || Sources || Ib || Limits != 0 || T4Limits
-        || Integrators != 0 || RvlList;
-}
-
 } // namespace exchange::dravel

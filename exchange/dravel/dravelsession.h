@@ -1,10 +1,11 @@
 #pragma once
 // What the Dravel routines of the exchange program keep between requests: the values
 // one poll gathers (DravelPollData), which parts of them arrived in this poll
-// (AnsweredMarks), and the few values the poll shares with the archive reader and
+// (AnsweredMarks, the same marks the KM-5 poll sets), and the few values the poll shares with the archive reader and
 // the impulse-input control (version, Flash date, the current retry count). One
 // DravelSession lives as long as the program's engine; every Dravel routine gets
 // the same one.
+#include "exchange/common/answeredmarks.h"
 #include "protocol/dumprecords.h"
 
 #include <QByteArray>
@@ -68,23 +69,6 @@ struct DravelPollData {
     // The scheme values of one poll start from nothing, so a heat system whose
     // formula is not answered takes no other heat system's channel counts.
     void resetScheme();
-};
-
-// Which parts of DravelPollData arrived in this poll.
-struct AnsweredMarks {
-    bool StateFlags = false;
-    bool Instant = false;
-    bool Formula = false;
-    bool Sources = false;
-    bool Ib = false;              // at least one ИБ flags answer
-    quint16 Address = 0;          // bit i: address and Ду of source index i
-    quint8 Limits = 0;            // bit g: limit group g
-    bool T4Limits = false;
-    quint8 Integrators = 0;       // bit j: the j-th of selectors 0..5, 21
-    bool RvlList = false;
-
-    bool any() const;
-    void clear() { *this = AnsweredMarks(); }
 };
 
 // Retry count of the Dravel polls: 3, 5 over a modem on a COM port.

@@ -93,12 +93,12 @@ void addSourceFields(FieldValues &out, const DravelPollData &d, const AnsweredMa
             const bool flow = i < d.FlowCount;
             out.emplace_back(&n.flowType[k], flow ? flowTypeText(src[k] >> 4) : QStringLiteral(" "));
             out.emplace_back(&n.flowIndex[k], flow ? int(qint8(src[k])) : 0);
-            if (m.Address & (1u << i)) {
+            if (m.addressBits & (1u << i)) {
                 out.emplace_back(&n.flowSource[k], flow ? QVariant(d.BlockAddress[k]) : cleared());
                 out.emplace_back(&n.flowDn[k], flow ? QVariant(int(d.BlockDn[k])) : cleared());
             }
             const size_t p = size_t(FirstPressureSource + i);
-            if (m.Address & (1u << p)) {
+            if (m.addressBits & (1u << p)) {
                 const bool pressure = i < d.PressureCount;
                 out.emplace_back(&n.pressureSource[k], pressure ? QVariant(d.BlockAddress[p]) : cleared());
                 out.emplace_back(&n.pressureChannel[k], pressure ? QVariant(int(src[p] >> 4)) : cleared());
@@ -107,7 +107,7 @@ void addSourceFields(FieldValues &out, const DravelPollData &d, const AnsweredMa
         const size_t t = size_t(FirstTemperatureSource + i);
         const bool temperature = i < d.TemperatureCount;
         out.emplace_back(&n.temperatureChannel[k], temperature ? QVariant(int(src[t] >> 4)) : cleared());
-        if (m.Address & (1u << t))
+        if (m.addressBits & (1u << t))
             out.emplace_back(&n.temperatureSource[k], temperature ? QVariant(d.BlockAddress[t]) : cleared());
     }
 }
@@ -119,18 +119,18 @@ FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
     const FieldNames &n = names();
     FieldValues out;
     out.reserve(64);
-    if (m.StateFlags)
+    if (m.stateFlags)
         out.emplace_back(&n.stateFlags, longValue(d.StateFlagsWord));
-    if (m.Instant) {
+    if (m.instantValues) {
         for (size_t k = 0; k < size_t(InstantValueCount); ++k)
             out.emplace_back(&n.instant[k], double(d.Instant[k]));
     }
-    if (m.Ib) {
+    if (m.ibFlags) {
         const quint32 word = d.SchemeFlag ? d.IbErrorWord & ~7u : d.IbErrorWord;
         out.emplace_back(&n.ibErrors, longValue(word));
     }
     for (size_t g = 0; g < 3; ++g) {
-        if (!(m.Limits & (1u << g)))
+        if (!(m.limitGroups & (1u << g)))
             continue;
         const LimitGroup &l = d.Limits[g];
         for (size_t s = 0; s < 4; ++s) {
@@ -139,12 +139,12 @@ FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
             out.emplace_back(&n.P[g][s], pressureLimit(l.P[s], d.FlashDate));
         }
     }
-    if (m.T4Limits) {
+    if (m.t4Limits) {
         out.emplace_back(&n.t4min, double(d.T4Min));
         out.emplace_back(&n.t4dn, double(d.T4Dn));
     }
     for (size_t j = 0; j < size_t(IntegratorCount); ++j) {
-        if (m.Integrators & (1u << j))
+        if (m.integrators & (1u << j))
             out.emplace_back(&n.integrators[j], double(d.Integrators[j]));
     }
     out.emplace_back(&n.noAnswer, false);
@@ -155,11 +155,11 @@ FieldValues channelFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
 {
     const FieldNames &n = names();
     FieldValues out;
-    if (m.Formula && d.SchemeIndex != 0)
+    if (m.formula && d.SchemeIndex != 0)
         out.emplace_back(&n.scheme, d.SchemeIndex);
-    if (m.Sources)
+    if (m.sources)
         addSourceFields(out, d, m);
-    if (m.RvlList) {
+    if (m.rvlList) {
         for (int k = 0; k < RvlAddressCount; ++k)
             out.emplace_back(&n.rvl[size_t(k)], k < d.RvlCount ? longValue(d.RvlAddress[size_t(k)]) : cleared());
     }

@@ -67,7 +67,7 @@ void Km5ArchiveReader::begin(qint32 number)
 {
     ctx_.setStatusText(2, meterText(number) + QStringLiteral(". Чтение архива"));
     previousEntries_ = {};
-    lastPercent_ = 0;
+    posted_.reset();
     result_ = ArchiveReadError;
 }
 
@@ -388,7 +388,8 @@ int Km5ArchiveReader::mergePreviousEvents()
                 ended = true;
                 continue;
             }
-            if (!eventEarlier(e, oldestNew))
+            if (!isOlderEvent(reinterpret_cast<const quint8 *>(e.constData()),
+                              reinterpret_cast<const quint8 *>(oldestNew.constData())))
                 continue;
             ended = true;
         }
@@ -446,10 +447,8 @@ void Km5ArchiveReader::end()
 void Km5ArchiveReader::postProgress(int h, int i, int count)
 {
     const int percent = count <= 1 ? 0 : int(100LL * i / (count - 1));
-    if (percent == lastPercent_)
-        return;
-    lastPercent_ = percent;
-    ctx_.postToWorkstation(WM_ARCHIVE_READ, percent, h + 1);
+    if (posted_.changesTo(percent))
+        ctx_.postToWorkstation(WM_ARCHIVE_READ, percent, h + 1);
 }
 
 void Km5ArchiveReader::appendToDump(const QByteArray &bytes)

@@ -81,7 +81,7 @@ private:
     bool sectionsReached_ = false;
     QString numberText_;
     int versionNumber_ = 0;
-    int lastPercent_ = 0;
+    PostedPercent posted_;
 
     // Answer state of the section being read.
     SectionRing ring_;

@@ -63,9 +63,9 @@ void setHeaderTotals(protocol::DumpHeader &header, int item, const quint8 *answe
     const int at = totalsPosition(item);
     if (at < 0)
         return;
-    header.totals[0][size_t(at)] = Get_Float(answer + 5);
+    header.totals[0][size_t(at)] = Get_Float(answer, 5);
     if (item == 7)
-        header.totals[0][size_t(at + 1)] = Get_Float(answer + 13);
+        header.totals[0][size_t(at + 1)] = Get_Float(answer, 13);
 }
 
 QByteArray dumpRecordFromAnswer(const quint8 *a)
@@ -123,11 +123,6 @@ int SectionRing::count() const
     return wrapped ? lastIndex + 1 : newestIndex + 1;
 }
 
-int SectionRing::indexOf(int i) const
-{
-    return i <= newestIndex ? newestIndex - i : lastIndex - i + newestIndex + 1;
-}
-
 bool RecordHour::laterThan(const RecordHour &o) const
 {
     if (year != o.year)
@@ -149,17 +144,6 @@ RecordHour hourOfDumpRecord(const QByteArray &record)
     h.year = quint8(record.at(2));
     h.hour = quint8(record.at(3));
     return h;
-}
-
-bool eventEarlier(const QByteArray &event, const QByteArray &than)
-{
-    auto at = [](const QByteArray &b, int k) { return int(quint8(b.at(k))); };
-    for (int k : {2, 1, 0}) {
-        if (at(event, k) != at(than, k))
-            return at(event, k) < at(than, k);
-    }
-    auto seconds = [&](const QByteArray &b) { return at(b, 3) * 3600 + at(b, 4) * 60 + at(b, 5); };
-    return seconds(event) < seconds(than);
 }
 
 } // namespace exchange::km5

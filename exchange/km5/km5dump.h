@@ -2,6 +2,7 @@
 // How KM-5 answers become parts of a .km5 dump: the header fields of the version and
 // clock answers and of the totals, the 512-byte record made of a record answer, the
 // 8-byte event made of an event answer, and the ring and date rules of the sections.
+#include "exchange/common/archiveorder.h"
 #include "protocol/dumprecords.h"
 
 #include <QByteArray>
@@ -38,7 +39,7 @@ struct SectionRing {
     // Records in the ring: LastIndex + 1 when wrapped, else NewestIndex + 1; 0 when empty.
     int count() const;
     // Ring index of the i-th newest record.
-    int indexOf(int i) const;
+    int indexOf(int i) const { return ringIndexOf(newestIndex, lastIndex, quint32(i)); }
 };
 
 // Day, month, two-digit year and hour of a record, for the append search.
@@ -49,9 +50,5 @@ struct RecordHour {
 };
 // The date and hour of a dump record's first bytes (plain numbers).
 RecordHour hourOfDumpRecord(const QByteArray &record);
-
-// An event earlier than `than`: by year, month and day, or on the same day by
-// hour * 3600 + minute * 60 + second.
-bool eventEarlier(const QByteArray &event, const QByteArray &than);
 
 } // namespace exchange::km5

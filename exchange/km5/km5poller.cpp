@@ -132,7 +132,7 @@ void Km5Poller::Decode_KM(int kind)
     const quint8 *a = link.AnswerBuffer.data();
     auto setLimit = [&](LimitGroup &group, int k, int l) {
         group.mask |= quint16(1u << (l + 4 * k));
-        group.values[size_t(k)][size_t(l)] = Get_Float(a + FirstFloat);
+        group.values[size_t(k)][size_t(l)] = Get_Float(a, FirstFloat);
     };
 
     if (kind == DecodeVersion) {
@@ -148,7 +148,7 @@ void Km5Poller::Decode_KM(int kind)
     } else if (kind == DecodeInstant) {
         marks_.instantValues = true;
         for (int i = 0; i < InstantValueCount; ++i)
-            data_.instant[size_t(i)] = Get_Float(a + FirstFloat + 4 * i);
+            data_.instant[size_t(i)] = Get_Float(a, FirstFloat + 4 * i);
     } else if (kind == DecodeFlags) {
         marks_.stateFlags = true;
         data_.FaultFlags = (a[FlagsByte] & FaultBit) ? FaultFlagsValue : 0;
@@ -167,7 +167,7 @@ void Km5Poller::Decode_KM(int kind)
     } else if (kind >= DecodeTotal && kind < DecodeTotal + TotalCount) {
         const int t = kind - DecodeTotal;
         marks_.integrators |= quint8(1u << t);
-        data_.totals[size_t(t)] = Get_Float(a + FirstFloat);
+        data_.totals[size_t(t)] = Get_Float(a, FirstFloat);
     }
 }
 

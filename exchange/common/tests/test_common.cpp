@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 using namespace exchange;
 
 TEST(GetFloat, ReadsLittleEndianSinglesAndTurnsInfinityAndNanIntoMinusOne)
@@ -12,14 +15,20 @@ TEST(GetFloat, ReadsLittleEndianSinglesAndTurnsInfinityAndNanIntoMinusOne)
     struct Case { quint8 bytes[4]; float value; };
     const Case cases[] = {
         {{0x00, 0x00, 0xC0, 0x3F}, 1.5f},
+        {{0x00, 0x00, 0x80, 0x40}, 4.0f},
         {{0x00, 0x00, 0x48, 0xC2}, -50.0f},
         {{0x00, 0x00, 0x80, 0x7F}, -1.0f},          // +infinity
         {{0x00, 0x00, 0x80, 0xFF}, -1.0f},          // -infinity
         {{0xFF, 0xFF, 0xFF, 0xFF}, -1.0f},          // NaN
-        {{0x00, 0x00, 0x7F, 0xFF}, -3.3895314e38f}, // exponent not all ones: a number
+        {{0x00, 0x00, 0x7F, 0xFF}, -1.9921875f * std::ldexp(1.0f, 127)}, // exponent 0xFE: a number
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Get_Float(c.bytes), c.value);
+    for (const Case &c : cases) {
+        EXPECT_EQ(Get_Float(c.bytes, 0), c.value);
+        // The same float further into an answer.
+        quint8 answer[16] = {};
+        std::memcpy(answer + 8, c.bytes, 4);
+        EXPECT_EQ(Get_Float(answer, 8), c.value);
+    }
 }
 
 TEST(AnswerMeterNumber, ReadsTheBcdBytesMostSignificantFirst)
@@ -48,8 +57,13 @@ TEST(SchemeCodeTable, GivesPositionsAndRefusesOtherCodes)
     EXPECT_EQ(schemeIndexOf(18), 9);
     EXPECT_EQ(schemeIndexOf(33), 11);
     EXPECT_EQ(schemeIndexOf(22), 22);
-    for (int code : {7, 63, 255, -1})
+    for (int code : {7, 23, 63, 255, -1})
         EXPECT_EQ(schemeIndexOf(code), NoSchemeIndex) << code;
+
+    for (int code : {49, 53, 0, 1, 22, 59})
+        EXPECT_TRUE(isKnownSchemeCode(code)) << code;
+    for (int code : {7, 23, 63, 255})
+        EXPECT_FALSE(isKnownSchemeCode(code)) << code;
 }
 
 TEST(AnsweredMarksTest, AnyMarkCountsAndClearEmptiesThem)
@@ -60,4 +74,14 @@ TEST(AnsweredMarksTest, AnyMarkCountsAndClearEmptiesThem)
     EXPECT_TRUE(m.any());
     m.clear();
     EXPECT_FALSE(m.any());
+
+    // Address answers alone give nothing to write.
+    m.addressBits = 0x3FF;
+    EXPECT_FALSE(m.any());
+    m.clear();
+    m.limitGroups = 0x4;
+    EXPECT_TRUE(m.any());
+    m.clear();
+    m.rvlList = true;
+    EXPECT_TRUE(m.any());
 }

@@ -185,7 +185,7 @@ TEST_F(ArchiveTest, AppendMergesOlderEventsAfterTheNewOnes)
         EXPECT_FALSE(seen.contains(e)) << i;
         seen << e;
         if (i > 0) {
-            EXPECT_TRUE(dravel::isOlderEvent(reinterpret_cast<const uint8_t *>(e.constData()),
+            EXPECT_TRUE(exchange::isOlderEvent(reinterpret_cast<const uint8_t *>(e.constData()),
                                              reinterpret_cast<const uint8_t *>(seen.at(int(i) - 1).constData())))
                 << i;
         }

@@ -75,7 +75,7 @@ TEST(ArchiveRules, EventBlockIsReversedEntryByEntry)
     }
 }
 
-TEST(ArchiveRules, EventValidityAndAge)
+TEST(ArchiveRules, EventValidity)
 {
     struct Case { uint8_t e[8]; bool valid; };
     const Case cases[] = {
@@ -91,20 +91,6 @@ TEST(ArchiveRules, EventValidityAndAge)
     };
     for (const Case &c : cases)
         EXPECT_EQ(isValidEvent(c.e), c.valid) << int(c.e[0]) << "." << int(c.e[1]);
-
-    const uint8_t ref[8] = {15, 3, 24, 10, 20, 30, 0, 0};
-    struct Age { uint8_t e[8]; bool older; };
-    const Age ages[] = {
-        {{15, 3, 24, 10, 20, 29, 0, 0}, true},
-        {{15, 3, 24, 10, 20, 30, 9, 9}, false},   // same time: not older
-        {{15, 3, 24, 9, 59, 59, 0, 0}, true},
-        {{14, 3, 24, 23, 0, 0, 0, 0}, true},
-        {{16, 2, 24, 0, 0, 0, 0, 0}, true},
-        {{1, 1, 25, 0, 0, 0, 0, 0}, false},
-        {{31, 12, 23, 23, 59, 59, 0, 0}, true},
-    };
-    for (const Age &a : ages)
-        EXPECT_EQ(isOlderEvent(a.e, ref), a.older) << int(a.e[0]) << " " << int(a.e[3]);
 }
 
 TEST(ArchiveRules, ProgressPostsOnlyChangedPercents)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <cmath>
 
 namespace {
 
@@ -23,25 +22,6 @@ QByteArray answerWith(int length, int at, const char *hex)
 const quint8 *bytes(const QByteArray &a)
 {
     return reinterpret_cast<const quint8 *>(a.constData());
-}
-
-TEST(DravelAnswers, FloatsWithAllExponentBitsSetReadAsMinusOne)
-{
-    struct Case {
-        const char *hex;
-        float expected;
-    } cases[] = {
-        {"0000C03F", 1.5f},
-        {"00008040", 4.0f},
-        {"0000807F", -1.0f},   // +infinity
-        {"000080FF", -1.0f},   // -infinity
-        {"FFFFFFFF", -1.0f},   // NaN
-        {"00007FFF", -1.9921875f * std::ldexp(1.0f, 127)},  // finite: exponent 0xFE
-    };
-    for (const Case &c : cases) {
-        const QByteArray a = answerWith(16, 8, c.hex);
-        EXPECT_FLOAT_EQ(Get_Float(bytes(a), 8), c.expected) << c.hex;
-    }
 }
 
 TEST(DravelAnswers, VersionAnswerGivesNumberTextVersionAndModel)
@@ -174,10 +154,6 @@ TEST(DravelAnswers, FixedTablesAreNeverReadPastTheirEnd)
     EXPECT_EQ(flowTypeText(4), QStringLiteral(" "));
     EXPECT_EQ(flowTypeText(15), QStringLiteral(" "));
 
-    for (int code : {49, 53, 0, 1, 22, 59})
-        EXPECT_TRUE(isKnownSchemeCode(code)) << code;
-    for (int code : {7, 23, 63, 255})
-        EXPECT_FALSE(isKnownSchemeCode(code)) << code;
     for (int index : {1, 2, 3, 8, 21})
         EXPECT_TRUE(schemeClearsFlowBits(index)) << index;
     for (int index : {0, 4, 9, 22})

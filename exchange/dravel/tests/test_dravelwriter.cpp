@@ -53,7 +53,7 @@ TEST_F(DravelWriterTest, FirstWriteOfANewHeatSystemCreatesItsRows)
     EXPECT_EQ(state(code, QStringLiteral("ошибки")).toInt(), 1);
 
     const int second = addHeatSystem(12345678, 1);
-    m.Formula = true;
+    m.formula = true;
     d.SchemeIndex = 3;
     writer->Save_DV(second, SavePollData);
     EXPECT_EQ(state(second, QStringLiteral("ошибки")).toInt(), 0);
@@ -63,8 +63,8 @@ TEST_F(DravelWriterTest, FirstWriteOfANewHeatSystemCreatesItsRows)
 TEST_F(DravelWriterTest, OnlyFormulaAndSourcesStillClearTheFailureMark)
 {
     makeRows();
-    m.Formula = true;
-    m.Sources = true;
+    m.formula = true;
+    m.sources = true;
     d.SchemeIndex = 4;
     writer->Save_DV(code, SavePollData);
     EXPECT_EQ(state(code, QStringLiteral("ошибки")).toInt(), 0);
@@ -77,8 +77,8 @@ TEST_F(DravelWriterTest, OnlyFormulaAndSourcesStillClearTheFailureMark)
 TEST_F(DravelWriterTest, SourcesWriteChannelsOfTheSchemeAndClearTheOthers)
 {
     makeRows();
-    m.Sources = true;
-    m.Address = 0x3FF;
+    m.sources = true;
+    m.addressBits = 0x3FF;
     d.FlowCount = 2;
     d.TemperatureCount = 2;
     d.PressureCount = 1;
@@ -117,8 +117,8 @@ TEST_F(DravelWriterTest, SourcesWriteChannelsOfTheSchemeAndClearTheOthers)
 TEST_F(DravelWriterTest, AddressesWithoutTheirMarkKeepTheirFields)
 {
     makeRows();
-    m.Sources = true;
-    m.Address = 0x001;  // only index 0 answered
+    m.sources = true;
+    m.addressBits = 0x001;  // only index 0 answered
     d.FlowCount = 2;
     writer->Save_DV(code, SavePollData);
     EXPECT_EQ(channel(code, QStringLiteral("G3")).toInt(), 8);
@@ -129,7 +129,7 @@ TEST_F(DravelWriterTest, AddressesWithoutTheirMarkKeepTheirFields)
 TEST_F(DravelWriterTest, ValveListWritesItsAddressesAndClearsTheRest)
 {
     makeRows();
-    m.RvlList = true;
+    m.rvlList = true;
     d.RvlCount = 2;
     d.RvlAddress = {11, 0xFFFFFFFEu, 13, 14, 15, 16};
     writer->Save_DV(code, SavePollData);
@@ -142,12 +142,12 @@ TEST_F(DravelWriterTest, ValveListWritesItsAddressesAndClearsTheRest)
 TEST_F(DravelWriterTest, ValuesLimitsIntegratorsAndFlags)
 {
     makeRows();
-    m.StateFlags = true;
-    m.Instant = true;
-    m.Ib = true;
-    m.Limits = 0x4;      // group 2 only
-    m.T4Limits = true;
-    m.Integrators = 0x41;  // Q and V3
+    m.stateFlags = true;
+    m.instantValues = true;
+    m.ibFlags = true;
+    m.limitGroups = 0x4;      // group 2 only
+    m.t4Limits = true;
+    m.integrators = 0x41;  // Q and V3
     d.StateFlagsWord = 0xF5334411u;
     d.IbErrorWord = 0x00090007u;
     d.SchemeFlag = true;
@@ -190,9 +190,9 @@ TEST_F(DravelWriterTest, ARefusedChannelWriteUndoesTheWholeHeatSystem)
     makeRows();
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Счетчики\""
                         " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    m.Instant = true;
+    m.instantValues = true;
     d.Instant[0] = 42.0f;
-    m.Formula = true;
+    m.formula = true;
     d.SchemeIndex = 2;
     EXPECT_THROW(writer->Save_DV(code, SavePollData), SaveAborted);
     ASSERT_EQ(prompts.asked.size(), 1);

@@ -165,7 +165,7 @@ TEST(Km5Dump, RingIndexesNewestFirstAndWrapping)
     EXPECT_EQ(SectionRing::fromHeaderAnswer(bytes(a)).count(), 0);
 }
 
-TEST(Km5Dump, LaterRecordsAndEarlierEvents)
+TEST(Km5Dump, LaterRecords)
 {
     const RecordHour base{15, 6, 24, 10};
     struct Case { RecordHour other; bool later; };
@@ -175,10 +175,4 @@ TEST(Km5Dump, LaterRecordsAndEarlierEvents)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.other.laterThan(base), c.later) << c.other.day << "." << c.other.month << "." << c.other.year;
-
-    const QByteArray than = hex("0f0618" "0a1e00" "0105");   // 15.06.24 10:30:00
-    EXPECT_TRUE(eventEarlier(hex("0f0618" "0a1d3b" "0000"), than));    // 10:29:59
-    EXPECT_FALSE(eventEarlier(hex("0f0618" "0a1e00" "0000"), than));   // same second
-    EXPECT_TRUE(eventEarlier(hex("1f0517" "173b3b" "0000"), than));    // an earlier year
-    EXPECT_FALSE(eventEarlier(hex("010718" "000000" "0000"), than));   // a later month
 }
