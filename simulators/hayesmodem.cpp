@@ -2,30 +2,11 @@
 
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
 namespace sim {
 
 namespace {
 
-constexpr int RequestGapMs = 200;
-constexpr int MasterWriteWaitMs = 1000;
 constexpr int MaxCommandLine = 256;
-
-qint64 nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Digits and the letters a number may hold; modifiers and blanks dropped.
 QString bareNumber(const QString &dialString)
@@ -47,19 +28,9 @@ HayesModemFront::~HayesModemFront()
     stop();
 }
 
-QString HayesModemFront::slavePath() const
-{
-    return slavePath_;
-}
-
 QString HayesModemFront::transport() const
 {
     return QStringLiteral("modem");
-}
-
-QString HayesModemFront::where() const
-{
-    return slavePath_;
 }
 
 void HayesModemFront::setPhoneNumber(const QString &number)
@@ -116,81 +87,20 @@ void HayesModemFront::note(const QString &entry)
     log_.append(entry);
 }
 
-bool HayesModemFront::openEndpoint(QString *error)
+bool HayesModemFront::hasPartial() const
 {
-    char name[PATH_MAX] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    raw.c_cflag |= CLOCAL | CREAD;
-    cfsetispeed(&raw, B9600);
-    cfsetospeed(&raw, B9600);
-    if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
-        if (error)
-            *error = QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        return false;
-    }
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    slavePath_ = QString::fromLocal8Bit(name);
-    return true;
+    return !linePending_.isEmpty();
 }
 
-void HayesModemFront::closeEndpoint()
+void HayesModemFront::forgetPartial()
 {
-    if (master_ >= 0)
-        ::close(master_);
-    if (slave_ >= 0)
-        ::close(slave_);
-    master_ = slave_ = -1;
-}
-
-int HayesModemFront::lineSpeed() const
-{
-    termios t{};
-    if (slave_ < 0 || ::tcgetattr(slave_, &t) != 0)
-        return 0;
-    switch (cfgetospeed(&t)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 0;
-    }
-}
-
-void HayesModemFront::serve()
-{
-    qint64 lastByteAt = 0;
-    while (!stopping()) {
-        const int ready = waitReadable(master_, linePending_.isEmpty() ? -1 : RequestGapMs);
-        if (ready < 0)
-            return;
-        if (ready == 0) {
-            if (nowMs() - lastByteAt >= RequestGapMs)
-                linePending_.clear();
-            continue;
-        }
-        char buf[512];
-        const ssize_t r = ::read(master_, buf, sizeof buf);
-        if (r <= 0) {
-            if (r < 0 && errno != EAGAIN && errno != EINTR)
-                pause(50);
-            continue;
-        }
-        lastByteAt = nowMs();
-        if (speed_ != 0 && lineSpeed() != speed_)
-            continue;  // at another speed the modem hears only noise
-        takeBytes(QByteArray(buf, int(r)));
-    }
+    linePending_.clear();
 }
 
 void HayesModemFront::takeBytes(const QByteArray &bytes)
 {
+    if (speed_ != 0 && lineSpeed() != speed_)
+        return;  // at another speed the modem hears only noise
     if (online()) {
         onLineBytes(bytes);
         return;
@@ -336,27 +246,6 @@ void HayesModemFront::onLineBytes(const QByteArray &bytes)
 void HayesModemFront::result(const char *code)
 {
     writeMaster(QByteArray("\r\n") + code + "\r\n");
-}
-
-bool HayesModemFront::writeMaster(const QByteArray &bytes)
-{
-    qint64 done = 0;
-    const qint64 deadline = nowMs() + MasterWriteWaitMs;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (w > 0) {
-            done += w;
-            continue;
-        }
-        if (w < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
-        const qint64 left = deadline - nowMs();
-        if (left <= 0 || stopping())
-            return false;
-        pollfd p{master_, POLLOUT, 0};
-        ::poll(&p, 1, int(std::min<qint64>(left, 50)));
-    }
-    return true;
 }
 
 } // namespace sim

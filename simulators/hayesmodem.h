@@ -6,22 +6,20 @@
 // front and their answers come back; "+++" returns to command mode, ATH hangs up.
 // Faults: a dial refused (NO CARRIER), commands answered ERROR, and a carrier lost
 // in place of the next answer. Every command and event goes to a log.
-#include "simulators/front.h"
+#include "simulators/ptyline.h"
 
 #include <QMutex>
 #include <QStringList>
 
 namespace sim {
 
-class HayesModemFront : public Front {
+class HayesModemFront : public PtyLineFront {
 public:
     // speed 0 = hear the line at any speed.
     explicit HayesModemFront(int speed = 9600);
     ~HayesModemFront() override;
 
-    QString slavePath() const;
     QString transport() const override;
-    QString where() const override;
 
     // Only this number connects (dial modifiers and blanks ignored); "" = any number.
     void setPhoneNumber(const QString &number);
@@ -40,25 +38,19 @@ public:
     void clearLog();
 
 protected:
-    bool openEndpoint(QString *error) override;
-    void closeEndpoint() override;
-    void serve() override;
+    void takeBytes(const QByteArray &bytes) override;
+    bool hasPartial() const override;
+    void forgetPartial() override;
 
 private:
-    void takeBytes(const QByteArray &bytes);
     void commandByte(char ch);
     void commandLine(const QByteArray &line);
     void dial(const QString &number);
     void onLineBytes(const QByteArray &bytes);
-    bool writeMaster(const QByteArray &bytes);
     void result(const char *code);
     void note(const QString &entry);
-    int lineSpeed() const;
 
     const int speed_;
-    int master_ = -1;
-    int slave_ = -1;
-    QString slavePath_;
 
     mutable QMutex mutex_;   // guards the settings and the log below
     QString phone_;

@@ -141,6 +141,17 @@ public:
     QString workstationCaption;
 
 private:
+    // Serial readers: traces the request of n bytes and gives the current port, or
+    // logs that it is not open and gives nullptr.
+    SerialLine *requestPort(int n);
+    // One read turn of up to `want` bytes appended at AnswerBuffer[*t], events pumped
+    // after it; false on a line error.
+    bool readTurnInto(SerialLine &line, int want, int *t);
+    // Reads until L bytes have come (KM-5, TEM-106): no answer when the first turn
+    // brings fewer than shortAnswer bytes or `turns` turns end short of L.
+    enum class WholeAnswer { Complete, NoAnswer, LineError };
+    WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t);
+
     // UDP: waits up to sliceMs of real time for a datagram, then handles the queued ones
     // up to the awaited answer.
     void awaitDatagrams(int sliceMs);

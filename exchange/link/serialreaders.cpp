@@ -47,14 +47,47 @@ QString portNotOpenText()
 
 } // namespace
 
-int MeterLink::Read_PageDV(int n, int L)
+SerialLine *MeterLink::requestPort(int n)
 {
     log_.trace(QStringLiteral("-> "), RequestBuffer.data(), n);
     SerialLine *line = currentPort();
-    if (!line) {
+    if (!line)
         log_.logLine(portNotOpenText());
-        return protocol::ExchangeNoAnswer;
+    return line;
+}
+
+bool MeterLink::readTurnInto(SerialLine &line, int want, int *t)
+{
+    bool failed = false;
+    const QByteArray chunk = want > 0 ? linkwait::readTurn(line, want, &failed) : QByteArray();
+    if (failed)
+        return false;
+    std::memcpy(AnswerBuffer.data() + *t, chunk.constData(), size_t(chunk.size()));
+    pumpMessages();
+    *t += int(chunk.size());
+    return true;
+}
+
+MeterLink::WholeAnswer MeterLink::readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns,
+                                                  int *t)
+{
+    for (int c = 0;; ++c) {
+        const int space = std::min(L, AnswerBufferSize - *t);
+        if (!readTurnInto(line, space, t))
+            return WholeAnswer::LineError;
+        const bool complete = *t >= L;
+        if (*t < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)))
+            return WholeAnswer::NoAnswer;
+        if (complete)
+            return WholeAnswer::Complete;
     }
+}
+
+int MeterLink::Read_PageDV(int n, int L)
+{
+    SerialLine *line = requestPort(n);
+    if (!line)
+        return protocol::ExchangeNoAnswer;
     line->purge();
     if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n)
         log_.logLine(QStringLiteral("Error1: Read_PageDV()"));
@@ -69,16 +102,11 @@ int MeterLink::Read_PageDV(int n, int L)
         const int space = AnswerBufferSize - t;
         if (space <= 0)
             break;  // the buffer is full of bytes that hold no answer
-        bool failed = false;
-        const QByteArray chunk = linkwait::readTurn(*line, std::min(L, space), &failed);
-        if (failed) {
+        if (!readTurnInto(*line, std::min(L, space), &t)) {
             line->purge();
             log_.logLine(line->errorString());
             return protocol::ExchangeNoAnswer;
         }
-        std::memcpy(AnswerBuffer.data() + t, chunk.constData(), size_t(chunk.size()));
-        pumpMessages();
-        t += int(chunk.size());
         if (t - i < L)
             continue;
         if (searchNumber) {
@@ -130,12 +158,9 @@ int MeterLink::Read_PageDV(int n, int L)
 
 int MeterLink::Read_PageKM(int n, int L)
 {
-    log_.trace(QStringLiteral("-> "), RequestBuffer.data(), n);
-    SerialLine *line = currentPort();
-    if (!line) {
-        log_.logLine(portNotOpenText());
+    SerialLine *line = requestPort(n);
+    if (!line)
         return protocol::ExchangeNoAnswer;
-    }
     // These time-outs stay on the port for later exchanges.
     line->setTimeouts({2, 2, kmReadConstant(RequestBuffer[4])});
     line->purge();
@@ -150,28 +175,14 @@ int MeterLink::Read_PageKM(int n, int L)
     if (!line->setDtr(true))
         prompter().message(QCoreApplication::applicationName(), line->errorString());
 
+    // A short first read, or the answer time used up (AnswerCycles + 11 reads).
     int t = 0;
-    for (int c = 0;; ++c) {
-        const int space = std::min(L, AnswerBufferSize - t);
-        bool failed = false;
-        const QByteArray chunk = space > 0 ? linkwait::readTurn(*line, space, &failed) : QByteArray();
-        if (failed) {
-            line->purge();
-            log_.logLine(QStringLiteral("Error: Read_PageKM()"));
-            return protocol::ExchangeNoAnswer;
-        }
-        std::memcpy(AnswerBuffer.data() + t, chunk.constData(), size_t(chunk.size()));
-        pumpMessages();
-        t += int(chunk.size());
-        // A short first read, or the answer time used up (AnswerCycles + 11 reads).
-        const bool complete = t >= L;
-        if (t < KmShortAnswer || (!complete && (c >= AnswerCycles + 10 || space <= 0))) {
-            line->purge();
-            log_.logLine(QStringLiteral("No answer"));
-            return protocol::ExchangeNoAnswer;
-        }
-        if (complete)
-            break;
+    const WholeAnswer read = readWholeAnswer(*line, L, KmShortAnswer, AnswerCycles + 11, &t);
+    if (read != WholeAnswer::Complete) {
+        line->purge();
+        log_.logLine(read == WholeAnswer::LineError ? QStringLiteral("Error: Read_PageKM()")
+                                                    : QStringLiteral("No answer"));
+        return protocol::ExchangeNoAnswer;
     }
     if (AnswerBuffer[4] != RequestBuffer[4]) {
         line->purge();
@@ -190,35 +201,19 @@ int MeterLink::Read_PageKM(int n, int L)
 
 int MeterLink::Read_PageTM(int n, int L)
 {
-    log_.trace(QStringLiteral("-> "), RequestBuffer.data(), n);
-    SerialLine *line = currentPort();
-    if (!line) {
-        log_.logLine(portNotOpenText());
+    SerialLine *line = requestPort(n);
+    if (!line)
         return protocol::ExchangeNoAnswer;
-    }
     line->purge();
     if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n)
         log_.logLine(QStringLiteral("Error: Read_PageTM()"));
 
     int t = 0;
-    for (int c = 0;; ++c) {
-        const int space = std::min(L, AnswerBufferSize - t);
-        bool failed = false;
-        const QByteArray chunk = space > 0 ? linkwait::readTurn(*line, space, &failed) : QByteArray();
-        if (failed) {
-            log_.logLine(QStringLiteral("Error: Read_PageTM()"));
-            return protocol::ExchangeNoAnswer;
-        }
-        std::memcpy(AnswerBuffer.data() + t, chunk.constData(), size_t(chunk.size()));
-        pumpMessages();
-        t += int(chunk.size());
-        const bool complete = t >= L;
-        if (t < TmShortAnswer || (!complete && (c + 1 >= TmReadTurns || space <= 0))) {
-            log_.logLine(QStringLiteral("No answer"));
-            return protocol::ExchangeNoAnswer;
-        }
-        if (complete)
-            break;
+    const WholeAnswer read = readWholeAnswer(*line, L, TmShortAnswer, TmReadTurns, &t);
+    if (read != WholeAnswer::Complete) {
+        log_.logLine(read == WholeAnswer::LineError ? QStringLiteral("Error: Read_PageTM()")
+                                                    : QStringLiteral("No answer"));
+        return protocol::ExchangeNoAnswer;
     }
     quint8 sum = 0;
     for (int k = 0; k < L; ++k)

@@ -6,7 +6,8 @@
 #include "exchange/dravel/dravelpoller.h"
 #include "exchange/dravel/dravelsession.h"
 
-#include "database/dispatcherdb.h"
+#include "exchange/testsupport/recordingcontext.h"
+#include "exchange/testsupport/testdatabase.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "simulators/dravel.h"
@@ -26,43 +27,8 @@ namespace draveltest {
 using namespace exchange;
 using namespace exchange::dravel;
 
-struct Posted {
-    quint32 msg;
-    qint64 w, l;
-    bool operator==(const Posted &o) const { return msg == o.msg && w == o.w && l == o.l; }
-};
-inline std::ostream &operator<<(std::ostream &os, const Posted &p)
-{
-    return os << "(" << p.msg << ", " << p.w << ", " << p.l << ")";
-}
-
-class TestContext : public ExchangeContext {
-public:
-    explicit TestContext(QString connection) : connection_(std::move(connection)), link_(log_) {}
-
-    MeterLink &link() override { return link_; }
-    ExchangeLog &log() override { return log_; }
-    CycleFlags &flags() override { return flags_; }
-    QSqlDatabase database() override { return QSqlDatabase::database(connection_, false); }
-    bool pollingEnabled() const override { return polling ? polling() : true; }
-    void postToWorkstation(quint32 msg, qint64 w, qint64 l) override { posted.append({msg, w, l}); }
-    void setStatusText(int, const QString &) override {}
-    QString statusText(int) const override { return QString(); }
-    QString archiveFolder() const override { return QString(); }
-    void showWindow() override {}
-
-    MemoryExchangeLog &memo() { return log_; }
-
-    // Polling on unless a test says otherwise (asked before every try).
-    std::function<bool()> polling;
-    QList<Posted> posted;
-
-private:
-    QString connection_;
-    MemoryExchangeLog log_;
-    MeterLink link_;
-    CycleFlags flags_;
-};
+using testsupport::Posted;
+using TestContext = testsupport::RecordingContext;
 
 constexpr int MeterPort = 7;
 constexpr quint32 AdapterNumber = 9000001;
@@ -72,11 +38,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("ZoveZuve.db"));
-        ASSERT_TRUE(dispatcherdb::create(path).ok);
-        connection = QStringLiteral("dravel-%1").arg(reinterpret_cast<quintptr>(this));
-        ASSERT_TRUE(dispatcherdb::open(path, connection).ok);
-        ctx = std::make_unique<TestContext>(connection);
+        ASSERT_TRUE(database.create(dir.filePath(QStringLiteral("ZoveZuve.db")), QStringLiteral("dravel"), this));
+        connection = database.connection();
+        ctx = std::make_unique<TestContext>();
+        ctx->connection = connection;
         clock.stepMs = 10;
         setClock(&clock);
         setPrompter(&prompts);
@@ -92,39 +57,16 @@ protected:
             udp->stop();
         setClock(nullptr);
         setPrompter(nullptr);
-        dispatcherdb::close(connection);
+        database.close();
     }
 
-    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
+    QSqlDatabase db() const { return database.db(); }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-    }
-    QVariant value(const QString &sql, const QVariantList &values = {}) const
-    {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
-            return QVariant();
-        return q.value(0);
-    }
+    void exec(const QString &sql, const QVariantList &values = {}) { database.exec(sql, values); }
+    QVariant value(const QString &sql, const QVariantList &values = {}) const { return database.value(sql, values); }
     // A field of the heat system's "Сост_сч" or "Счетчики" row.
-    QVariant state(int code, const QString &field) const
-    {
-        return value(QStringLiteral("SELECT \"%1\" FROM \"Сост_сч\" WHERE \"код_сч\" = ?").arg(field), {code});
-    }
-    QVariant channel(int code, const QString &field) const
-    {
-        return value(QStringLiteral("SELECT \"%1\" FROM \"Счетчики\" WHERE \"код_счетчика\" = ?").arg(field),
-                     {code});
-    }
+    QVariant state(int code, const QString &field) const { return database.state(code, field); }
+    QVariant channel(int code, const QString &field) const { return database.channel(code, field); }
 
     // A scheme catalogue row; returns its индекс.
     int addScheme(int code, int flows, int temperatures, int pressures)
@@ -208,6 +150,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    testsupport::TestDatabase database;
     QString connection;
     ManualClock clock;
     ScriptedPrompter prompts;

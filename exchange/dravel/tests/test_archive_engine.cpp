@@ -5,12 +5,10 @@
 #include "exchange/dravel/tests/test_archive_support.h"
 #include "exchange/engine/exchangeengine.h"
 
-#include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/testdatabase.h"
 #include "platform/messagebus.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QSqlQuery>
 
 using namespace archivetest;
 using namespace protocol;
@@ -38,8 +36,11 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("Program"));
         QDir(dir.path()).mkpath(QStringLiteral("Arhiv"));
         dbPath = dir.filePath(QStringLiteral("Program/ZoveZuve.db"));
-        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
-        addMeterRow();
+        testsupport::TestDatabase database;
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("archive-engine-test"), this));
+        database.addObjectRow({int(MeterNumber), QStringLiteral("0"), 1, 0, 0, 0, 0, QStringLiteral("127.0.0.2"),
+                               int(front.port()), 0, int(AdapterNumber), 3, QString()});
+        database.close();
     }
     void TearDown() override
     {
@@ -49,35 +50,9 @@ protected:
         setPrompter(nullptr);
     }
 
-    void addMeterRow()
-    {
-        const QString connection = QStringLiteral("archive-engine-test");
-        ASSERT_TRUE(dispatcherdb::open(dbPath, connection).ok);
-        {
-            QSqlQuery q(QSqlDatabase::database(connection));
-            q.prepare(QStringLiteral(
-                "INSERT INTO \"Список_счетчиков\" (\"Number\", \"Nk\", \"Type\", \"отключен\","
-                " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\","
-                " \"ZUNETadr\", \"ArhivRate\", \"Telephon\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-            for (const QVariant &v : {QVariant(int(MeterNumber)), QVariant(QStringLiteral("0")), QVariant(1),
-                                      QVariant(0), QVariant(0), QVariant(0), QVariant(0),
-                                      QVariant(QStringLiteral("127.0.0.2")), QVariant(int(front.port())),
-                                      QVariant(0), QVariant(int(AdapterNumber)), QVariant(3), QVariant(QString())})
-                q.addBindValue(v);
-            ASSERT_TRUE(q.exec());
-        }
-        dispatcherdb::close(connection);
-    }
-
     void startEngine()
     {
-        EngineConfig c;
-        c.iniPath = dir.filePath(QStringLiteral("Program/divivororur.INI"));
-        c.commandLineTail = dbPath;
-        c.startFolder = dir.path();
-        c.programFolder = dir.filePath(QStringLiteral("Program"));
-        c.traceFilePath = dir.filePath(QStringLiteral("Program/trace.txt"));
-        engine = std::make_unique<ExchangeEngine>(c);
+        engine = std::make_unique<ExchangeEngine>(testsupport::engineConfigIn(dir.path(), dbPath));
         reader = std::make_unique<dravel::DravelArchiveReader>(*engine);
         family = std::make_unique<dravel::DravelArchiveFamily>(*reader);
         engine->setFamilyPoller(exchange::FamilyDravel, family.get());
@@ -88,14 +63,7 @@ protected:
         engine->start();
     }
 
-    bool waitFor(const std::function<bool()> &done, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
+    bool waitFor(const std::function<bool()> &done, int ms) { return testsupport::waitFor(done, ms); }
 
     QTemporaryDir dir;
     QTemporaryDir busDir;

@@ -3,7 +3,7 @@
 // the reader posts and shows, and a simulated Dravel meter with archives behind a
 // network adapter on a UDP loopback front.
 #include "exchange/dravel/archivereader.h"
-#include "exchange/engine/exchangecontext.h"
+#include "exchange/testsupport/recordingcontext.h"
 #include "platform/prompter.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
@@ -24,40 +24,8 @@ using namespace exchange;
 constexpr quint32 MeterNumber = 12345678;
 constexpr quint32 AdapterNumber = 9000123;
 
-struct Posted {
-    quint32 msg;
-    qint64 w, l;
-    bool operator==(const Posted &o) const { return msg == o.msg && w == o.w && l == o.l; }
-};
-
-class RecordingContext : public ExchangeContext {
-public:
-    MeterLink &link() override { return link_; }
-    ExchangeLog &log() override { return log_; }
-    CycleFlags &flags() override { return flags_; }
-    QSqlDatabase database() override { return QSqlDatabase(); }
-    bool pollingEnabled() const override { return false; }
-    void postToWorkstation(quint32 msg, qint64 w, qint64 l) override { posted.append({msg, w, l}); }
-    void setStatusText(int panel, const QString &text) override
-    {
-        status[panel & 3] = text;
-        if (onStatus)
-            onStatus(panel, text);
-    }
-    QString statusText(int panel) const override { return status[panel & 3]; }
-    QString archiveFolder() const override { return folder; }
-    void showWindow() override { ++windowShown; }
-
-    MemoryExchangeLog log_;
-    MeterLink link_{log_};
-    CycleFlags flags_;
-    QString folder;
-    QList<Posted> posted;
-    QString status[4];
-    int windowShown = 0;
-    // Runs on every status text, as a handler would inside a pumped wait.
-    std::function<void(int panel, const QString &text)> onStatus;
-};
+using testsupport::Posted;
+using testsupport::RecordingContext;
 
 // A meter with two heat systems (scheme codes 12, 40, 63, 70) and small archives.
 inline void fillSmallArchive(sim::DravelMeter &meter, sim::DravelArchive &archive)
@@ -109,6 +77,7 @@ protected:
         ASSERT_TRUE(front->start(&error)) << error.toStdString();
 
         ctx.folder = dir.path() + QLatin1Char('/');
+        ctx.polling = [] { return false; };   // an archive reading runs with polling off
         LinkSettings &l = ctx.link_.CurrentLink;
         l.ComPort = 0;
         l.IpProtocol = 0;
@@ -187,10 +156,5 @@ protected:
     RecordingContext ctx;
     std::unique_ptr<dravel::DravelArchiveReader> reader;
 };
-
-inline std::ostream &operator<<(std::ostream &os, const Posted &p)
-{
-    return os << "(" << p.msg << ", " << p.w << ", " << p.l << ")";
-}
 
 } // namespace archivetest

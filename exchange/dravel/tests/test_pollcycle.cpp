@@ -3,7 +3,9 @@
 // behind a simulated UDP network adapter. What the cycle wrote is read back with SQL.
 #include "exchange/dravel/dravelfamily.h"
 
-#include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/posted.h"
+#include "exchange/testsupport/testdatabase.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "simulators/dravel.h"
@@ -85,9 +87,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
-        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
-        connection = QStringLiteral("cycle-%1").arg(reinterpret_cast<quintptr>(this));
-        ASSERT_TRUE(dispatcherdb::open(dbPath, connection).ok);
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("cycle"), this));
         clock.stepMs = 10;
         setClock(&clock);
         setPrompter(&prompts);
@@ -104,7 +104,7 @@ protected:
             udp->stop();
         setClock(nullptr);
         setPrompter(nullptr);
-        dispatcherdb::close(connection);
+        database.close();
     }
 
     // The scenario file's meters, on the fronts they name.
@@ -138,36 +138,11 @@ protected:
         ASSERT_TRUE(udp->start(&error)) << error.toStdString();
     }
 
-    QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-    }
-    QVariant value(const QString &sql, const QVariantList &values = {}) const
-    {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
-            return QVariant();
-        return q.value(0);
-    }
-    QVariant state(int code, const char *field) const
-    {
-        return value(QStringLiteral("SELECT \"%1\" FROM \"Сост_сч\" WHERE \"код_сч\" = ?").arg(QString::fromUtf8(field)),
-                     {code});
-    }
-    QVariant channel(int code, const char *field) const
-    {
-        return value(QStringLiteral("SELECT \"%1\" FROM \"Счетчики\" WHERE \"код_счетчика\" = ?")
-                         .arg(QString::fromUtf8(field)),
-                     {code});
-    }
+    QSqlDatabase db() const { return database.db(); }
+    void exec(const QString &sql, const QVariantList &values = {}) { database.exec(sql, values); }
+    QVariant value(const QString &sql, const QVariantList &values = {}) const { return database.value(sql, values); }
+    QVariant state(int code, const char *field) const { return database.state(code, QString::fromUtf8(field)); }
+    QVariant channel(int code, const char *field) const { return database.channel(code, QString::fromUtf8(field)); }
     int addScheme(int code, int flows, int temperatures, int pressures)
     {
         exec(QStringLiteral("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"число расходов\","
@@ -188,14 +163,7 @@ protected:
 
     void startEngine()
     {
-        const QString program = dir.filePath(QStringLiteral("Program"));
-        QDir(dir.path()).mkpath(QStringLiteral("Program"));
-        EngineConfig c;
-        c.iniPath = program + QStringLiteral("/divivororur.INI");
-        c.commandLineTail = dbPath;
-        c.startFolder = dir.path();
-        c.programFolder = program;
-        c.traceFilePath = program + QStringLiteral("/trace.txt");
+        const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty->slavePath()).toLatin1());
@@ -212,14 +180,11 @@ protected:
         engine->timer1().start(3600000);
     }
 
-    struct Posted {
-        quint32 msg;
-        qint64 w, l;
-    };
+    using Posted = testsupport::Posted;
 
     QTemporaryDir dir;
     QString dbPath;
-    QString connection;
+    testsupport::TestDatabase database;
     ManualClock clock;
     ScriptedPrompter prompts;
     std::unique_ptr<sim::PtyFront> pty;

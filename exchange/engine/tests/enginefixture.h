@@ -3,12 +3,12 @@
 // service-command set and a recorder of the messages posted to the workstation.
 #include "exchange/engine/exchangeengine.h"
 
-#include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/posted.h"
+#include "exchange/testsupport/testdatabase.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,16 +18,7 @@
 namespace enginetest {
 
 using namespace exchange;
-
-struct Posted {
-    quint32 msg;
-    qint64 w, l;
-    bool operator==(const Posted &o) const { return msg == o.msg && w == o.w && l == o.l; }
-};
-inline std::ostream &operator<<(std::ostream &os, const Posted &p)
-{
-    return os << "(" << p.msg << ", " << p.w << ", " << p.l << ")";
-}
+using testsupport::Posted;
 
 struct PollCall {
     qint32 number;
@@ -125,15 +116,13 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
-        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
-        fixtureConnection = QStringLiteral("fixture-%1").arg(reinterpret_cast<quintptr>(this));
-        ASSERT_TRUE(dispatcherdb::open(dbPath, fixtureConnection).ok);
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("fixture"), this));
         setPrompter(&prompts);
     }
     void TearDown() override
     {
         engine.reset();
-        dispatcherdb::close(fixtureConnection);
+        database.close();
         setPrompter(nullptr);
     }
 
@@ -141,24 +130,10 @@ protected:
     int addRow(qint32 number, const QString &nk, int type, bool off = false, int comPort = 0,
                int protocol = 0, int modem = 0)
     {
-        QSqlQuery q(QSqlDatabase::database(fixtureConnection));
-        q.prepare(QStringLiteral(
-            "INSERT INTO \"Список_счетчиков\" (\"Number\", \"Nk\", \"Type\", \"отключен\","
-            " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\","
-            " \"ZUNETadr\", \"ArhivRate\", \"Telephon\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        for (const QVariant &v : {QVariant(number), QVariant(nk), QVariant(type), QVariant(off ? 1 : 0),
-                                  QVariant(comPort), QVariant(protocol), QVariant(modem),
-                                  QVariant(QStringLiteral("127.0.0.1")), QVariant(5999),
-                                  QVariant(1), QVariant(0), QVariant(0), QVariant(QString())})
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec());
-        return q.lastInsertId().toInt();
+        return database.addObjectRow({number, nk, type, off ? 1 : 0, comPort, protocol, modem,
+                                      QStringLiteral("127.0.0.1"), 5999, 1, 0, 0, QString()});
     }
-    void exec(const QString &sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(fixtureConnection));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-    }
+    void exec(const QString &sql) { database.exec(sql); }
 
     // [ComPorts] of the program's settings file: "COM" + n is that device.
     void mapComPort(int n, const QString &device)
@@ -170,16 +145,7 @@ protected:
         ASSERT_TRUE(ini.save());
     }
 
-    EngineConfig config(const QString &tail) const
-    {
-        EngineConfig c;
-        c.iniPath = dir.filePath(QStringLiteral("Program/divivororur.INI"));
-        c.commandLineTail = tail;
-        c.startFolder = dir.path();
-        c.programFolder = dir.filePath(QStringLiteral("Program"));
-        c.traceFilePath = dir.filePath(QStringLiteral("Program/trace.txt"));
-        return c;
-    }
+    EngineConfig config(const QString &tail) const { return testsupport::engineConfigIn(dir.path(), tail); }
 
     // Starts the engine. Timer1 is left enabled with a long interval, so only the
     // test starts cycles (by calling Timer1Timer) unless it lets the timer run.
@@ -200,11 +166,7 @@ protected:
         parkTimer1();
         return *engine;
     }
-    void parkTimer1()
-    {
-        if (engine->timer1().isActive())
-            engine->timer1().start(3600000);
-    }
+    void parkTimer1() { testsupport::parkTimer1(*engine); }
     void cycle()
     {
         engine->Timer1Timer();
@@ -218,27 +180,13 @@ protected:
         return out;
     }
     bool wasPosted(const Posted &p) const { return posted.contains(p); }
-    void send(quint32 msg, qint64 w, qint64 l)
-    {
-        winmsg::Message m;
-        m.msg = msg;
-        m.wParam = w;
-        m.lParam = l;
-        engine->dispatchMessage(m);
-    }
+    void send(quint32 msg, qint64 w, qint64 l) { testsupport::sendMessage(*engine, msg, w, l); }
     // Runs the event loop until `done` or two seconds have passed.
-    static bool waitFor(const std::function<bool()> &done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
+    static bool waitFor(const std::function<bool()> &done) { return testsupport::waitFor(done); }
 
     QTemporaryDir dir;
     QString dbPath;
-    QString fixtureConnection;
+    testsupport::TestDatabase database;
     ScriptedPrompter prompts;
     std::unique_ptr<ExchangeEngine> engine;
     QVector<PollCall> polls;

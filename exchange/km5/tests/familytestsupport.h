@@ -2,9 +2,9 @@
 // Shared pieces of the KM-5 and TEM-106 tests: an exchange context over a temporary
 // dispatcher database, a manual clock (no test waits out a protocol pause), a scripted
 // prompter, and a simulated meter on a pseudo-terminal mapped to a COM port.
-#include "database/dispatcherdb.h"
 #include "database/schema.h"
-#include "exchange/engine/exchangecontext.h"
+#include "exchange/testsupport/recordingcontext.h"
+#include "exchange/testsupport/testdatabase.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "simulators/ptyfront.h"
@@ -22,46 +22,8 @@
 namespace familytest {
 
 using namespace exchange;
-
-struct Posted {
-    quint32 msg;
-    qint64 w, l;
-    bool operator==(const Posted &o) const { return msg == o.msg && w == o.w && l == o.l; }
-};
-inline std::ostream &operator<<(std::ostream &os, const Posted &p)
-{
-    return os << "(" << p.msg << ", " << p.w << ", " << p.l << ")";
-}
-
-class FakeContext : public ExchangeContext {
-public:
-    MeterLink &link() override { return link_; }
-    ExchangeLog &log() override { return log_; }
-    CycleFlags &flags() override { return flags_; }
-    QSqlDatabase database() override { return QSqlDatabase::database(connection); }
-    bool pollingEnabled() const override { return polling ? polling() : true; }
-    void postToWorkstation(quint32 msg, qint64 w, qint64 l) override
-    {
-        posted.append({msg, w, l});
-        if (onPost)
-            onPost(posted.last());
-    }
-    void setStatusText(int panel, const QString &text) override { status[panel] = text; }
-    QString statusText(int panel) const override { return status[panel]; }
-    QString archiveFolder() const override { return folder; }
-    void showWindow() override { ++windowShown; }
-
-    MemoryExchangeLog log_;
-    MeterLink link_{log_};
-    CycleFlags flags_;
-    QString connection;
-    QString folder;
-    std::function<bool()> polling;
-    std::function<void(const Posted &)> onPost;
-    QList<Posted> posted;
-    QString status[3];
-    int windowShown = 0;
-};
+using testsupport::Posted;
+using FakeContext = testsupport::RecordingContext;
 
 constexpr int ComPort = 7;
 
@@ -76,17 +38,15 @@ protected:
         clock.stepMs = 1;
         setClock(&clock);
         setPrompter(&prompts);
-        const QString dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
-        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
-        ctx.connection = QStringLiteral("family-%1").arg(reinterpret_cast<quintptr>(this));
-        ASSERT_TRUE(dispatcherdb::open(dbPath, ctx.connection).ok);
+        ASSERT_TRUE(database.create(dir.filePath(QStringLiteral("ZoveZuve.db")), QStringLiteral("family"), this));
+        ctx.connection = database.connection();
         ctx.folder = dir.path() + QLatin1Char('/');
     }
     void TearDown() override
     {
         ctx.link_.closeAllPorts();
         front.reset();
-        dispatcherdb::close(ctx.connection);
+        database.close();
         setClock(nullptr);
         setPrompter(nullptr);
     }
@@ -105,15 +65,7 @@ protected:
         ASSERT_EQ(ctx.link_.Open_ComPort(9600), 0);
     }
 
-    QSqlQuery query(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(QSqlDatabase::database(ctx.connection));
-        EXPECT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString() << q.lastError().text().toStdString();
-        return q;
-    }
+    QSqlQuery query(const QString &sql, const QVariantList &values = {}) { return database.exec(sql, values); }
 
     // A heat system of a meter with its state and channel rows; type 2 KM-5, 3 TEM-106.
     // Every value field of the state row starts at -7, `ошибки` at `noLink`.
@@ -145,11 +97,7 @@ protected:
         return row;
     }
 
-    QVariant stateField(int code, const QString &field)
-    {
-        QSqlQuery q = query(QStringLiteral("SELECT \"%1\" FROM \"Сост_сч\" WHERE \"код_сч\" = ?").arg(field), {code});
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant stateField(int code, const QString &field) { return database.state(code, field); }
     QVariantList stateRow(int code)
     {
         QSqlQuery q = query(QStringLiteral("SELECT * FROM \"Сост_сч\" WHERE \"код_сч\" = ?"), {code});
@@ -174,6 +122,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    testsupport::TestDatabase database;
     ManualClock clock;
     ScriptedPrompter prompts;
     FakeContext ctx;

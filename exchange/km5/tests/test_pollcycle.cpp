@@ -5,7 +5,9 @@
 #include "exchange/km5/km5family.h"
 #include "exchange/tem106/tem106family.h"
 
-#include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/posted.h"
+#include "exchange/testsupport/testdatabase.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/messages.h"
@@ -65,9 +67,7 @@ protected:
         dbPath = dir.filePath(QStringLiteral("Program/DataBase/ZoveZuve.db"));
         QDir(dir.path()).mkpath(QStringLiteral("Program/DataBase"));
         QDir(dir.path()).mkpath(QStringLiteral("Arhiv"));
-        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
-        connection = QStringLiteral("km5cycle-%1").arg(reinterpret_cast<quintptr>(this));
-        ASSERT_TRUE(dispatcherdb::open(dbPath, connection).ok);
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("km5cycle"), this));
         clock.setNow(QDateTime::currentDateTime());
         // Small steps: a read turn's real-time window stays wide enough for an answer
         // on a loaded machine (the silent meter's tries then cost about 1.5 s).
@@ -95,28 +95,12 @@ protected:
         meters.stop();
         setClock(nullptr);
         setPrompter(nullptr);
-        dispatcherdb::close(connection);
+        database.close();
     }
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(QSqlDatabase::database(connection));
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        return q;
-    }
-    QVariant value(const QString &sql, const QVariantList &values)
-    {
-        QSqlQuery q = exec(sql, values);
-        return q.next() ? q.value(0) : QVariant();
-    }
-    QVariant state(int code, const char *field)
-    {
-        return value(QStringLiteral("SELECT \"%1\" FROM \"Сост_сч\" WHERE \"код_сч\" = ?").arg(QString::fromUtf8(field)),
-                     {code});
-    }
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) { return database.exec(sql, values); }
+    QVariant value(const QString &sql, const QVariantList &values) { return database.value(sql, values); }
+    QVariant state(int code, const char *field) { return database.state(code, QString::fromUtf8(field)); }
     int addScheme(int digital)
     {
         return exec(QStringLiteral("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\") VALUES (?, ?)"),
@@ -140,13 +124,7 @@ protected:
 
     void startEngine()
     {
-        const QString program = dir.filePath(QStringLiteral("Program"));
-        EngineConfig c;
-        c.iniPath = program + QStringLiteral("/divivororur.INI");
-        c.commandLineTail = dbPath;
-        c.startFolder = dir.path();
-        c.programFolder = program;
-        c.traceFilePath = program + QStringLiteral("/trace.txt");
+        const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         QString text = QStringLiteral("[Obmen]\r\nANSWER=0\r\n[ComPorts]\r\n");
@@ -168,8 +146,7 @@ protected:
     void cycle()
     {
         engine->Timer1Timer();
-        if (engine->timer1().isActive())
-            engine->timer1().start(3600000);
+        testsupport::parkTimer1(*engine);
     }
     int requestsTo(qint32 number, int command) const
     {
@@ -179,15 +156,11 @@ protected:
         return n;
     }
 
-    struct Posted {
-        quint32 msg;
-        qint64 w, l;
-        bool operator==(const Posted &o) const { return msg == o.msg && w == o.w && l == o.l; }
-    };
+    using Posted = testsupport::Posted;
 
     QTemporaryDir dir;
     QString dbPath;
-    QString connection;
+    testsupport::TestDatabase database;
     ManualClock clock;
     ScriptedPrompter prompts;
     sim::Simulation meters;

@@ -3,7 +3,7 @@
 // that records the messages posted to the workstation, a manual clock (no test waits
 // out a real answer time), and pseudo-terminal lines with simulated devices mapped
 // to COM ports.
-#include "exchange/engine/exchangecontext.h"
+#include "exchange/testsupport/recordingcontext.h"
 #include "exchange/service/servicecommandset.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
@@ -19,44 +19,8 @@
 
 namespace servicetest {
 
-struct Posted {
-    quint32 msg;
-    qint64 w, l;
-    bool operator==(const Posted &o) const { return msg == o.msg && w == o.w && l == o.l; }
-};
-inline std::ostream &operator<<(std::ostream &os, const Posted &p)
-{
-    return os << "(" << p.msg << ", " << p.w << ", " << p.l << ")";
-}
-
-class TestContext : public exchange::ExchangeContext {
-public:
-    TestContext() : link_(log_) {}
-    exchange::MeterLink &link() override { return link_; }
-    exchange::ExchangeLog &log() override { return log_; }
-    exchange::CycleFlags &flags() override { return flags_; }
-    QSqlDatabase database() override { return QSqlDatabase(); }
-    bool pollingEnabled() const override { return true; }
-    void postToWorkstation(quint32 msg, qint64 w, qint64 l) override { posted.append({msg, w, l}); }
-    void setStatusText(int, const QString &) override {}
-    QString statusText(int) const override { return QString(); }
-    QString archiveFolder() const override { return QString(); }
-    void showWindow() override {}
-
-    exchange::MemoryExchangeLog log_;
-    exchange::MeterLink link_;
-    exchange::CycleFlags flags_;
-    QList<Posted> posted;
-
-    QList<Posted> postedOf(quint32 msg) const
-    {
-        QList<Posted> out;
-        for (const Posted &p : posted)
-            if (p.msg == msg)
-                out.append(p);
-        return out;
-    }
-};
+using testsupport::Posted;
+using TestContext = testsupport::RecordingContext;
 
 // A manual clock, a scripted prompter, short answer times, and COM ports that are
 // pseudo-terminals with simulated devices behind them.

@@ -6,6 +6,7 @@
 #include "exchange/service/servicecommandsplugin.h"
 
 #include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
@@ -72,13 +73,7 @@ protected:
                                    : n == 2 ? line->slavePath() : dir.filePath(QStringLiteral("absent")));
         ASSERT_TRUE(ini.save());
 
-        EngineConfig c;
-        c.iniPath = program + QStringLiteral("/divivororur.INI");
-        c.commandLineTail = dbPath;
-        c.startFolder = dir.path();
-        c.programFolder = program;
-        c.traceFilePath = program + QStringLiteral("/trace.txt");
-        engine = std::make_unique<ExchangeEngine>(c);
+        engine = std::make_unique<ExchangeEngine>(testsupport::engineConfigIn(dir.path(), dbPath));
         engine->setPoster([this](quint32 m, qint64 w, qint64 l) {
             if (m == WM_COLLECTOR || (m == WM_ARCHIVE_READ && l == SectionFinal))
                 replies.append({qint64(m), w, l});
@@ -86,8 +81,7 @@ protected:
         dravel = std::make_unique<dravel::DravelFamily>(*engine);
         services = std::make_unique<service::ServiceCommandsPlugIn>(*engine, &dravel->session);
         engine->start();
-        if (engine->timer1().isActive())
-            engine->timer1().start(3600000);
+        testsupport::parkTimer1(*engine);
     }
     void TearDown() override
     {
@@ -100,14 +94,7 @@ protected:
         setPrompter(nullptr);
     }
 
-    void send(quint32 msg, qint64 w, qint64 l)
-    {
-        winmsg::Message m;
-        m.msg = msg;
-        m.wParam = w;
-        m.lParam = l;
-        engine->dispatchMessage(m);
-    }
+    void send(quint32 msg, qint64 w, qint64 l) { testsupport::sendMessage(*engine, msg, w, l); }
 
     QTemporaryDir dir;
     QString dbPath;

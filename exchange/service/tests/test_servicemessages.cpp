@@ -4,6 +4,7 @@
 #include "exchange/service/servicecommandset.h"
 
 #include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/messagebus.h"
@@ -102,30 +103,16 @@ protected:
             ini.writeString(QStringLiteral("ComPorts"), QStringLiteral("COM%1").arg(n),
                             lines.value(n, dir.filePath(QStringLiteral("absent"))));
         ASSERT_TRUE(ini.save());
-        EngineConfig c;
-        c.iniPath = program + QStringLiteral("/divivororur.INI");
-        c.commandLineTail = dbPath;
-        c.startFolder = dir.path();
-        c.programFolder = program;
-        c.traceFilePath = program + QStringLiteral("/trace.txt");
-        engine = std::make_unique<ExchangeEngine>(c);
+        engine = std::make_unique<ExchangeEngine>(testsupport::engineConfigIn(dir.path(), dbPath));
         services = std::make_unique<service::ServiceCommandSet>(*engine);
         engine->setServiceCommands(services.get());
         engine->setFamilyPoller(0, &dravel);
         engine->start();
-        if (engine->timer1().isActive())
-            engine->timer1().start(3600000);   // only the test starts a cycle
+        testsupport::parkTimer1(*engine);   // only the test starts a cycle
         received.clear();
     }
 
-    void send(quint32 msg, qint64 w, qint64 l)
-    {
-        winmsg::Message m;
-        m.msg = msg;
-        m.wParam = w;
-        m.lParam = l;
-        engine->dispatchMessage(m);
-    }
+    void send(quint32 msg, qint64 w, qint64 l) { testsupport::sendMessage(*engine, msg, w, l); }
     // The replies of one kind that reached the workstation, after waiting (bounded) for
     // `count` of them.
     QList<Reply> replies(quint32 msg, int count)

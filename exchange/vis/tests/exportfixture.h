@@ -5,7 +5,8 @@
 #include "exchange/engine/exchangeengine.h"
 #include "exchange/vis/regionalexporter.h"
 
-#include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/testdatabase.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
@@ -52,9 +53,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         qputenv("VELTRANO_BUS_DIR", dir.filePath(QStringLiteral("bus")).toLocal8Bit());
         dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
-        ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
-        connection = QStringLiteral("export-fixture-%1").arg(reinterpret_cast<quintptr>(this));
-        ASSERT_TRUE(dispatcherdb::open(dbPath, connection).ok);
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("export-fixture"), this));
+        connection = database.connection();
         setClock(&clock);
         setPrompter(&prompts);
         QString error;
@@ -66,7 +66,7 @@ protected:
         engine.reset();
         exporter.reset();
         server.stop();
-        dispatcherdb::close(connection);
+        database.close();
         setClock(nullptr);
         setPrompter(nullptr);
     }
@@ -84,13 +84,7 @@ protected:
 
     ExchangeEngine &startEngine()
     {
-        EngineConfig c;
-        c.iniPath = iniPath();
-        c.commandLineTail = dbPath;
-        c.startFolder = dir.path();
-        c.programFolder = dir.filePath(QStringLiteral("Program"));
-        c.traceFilePath = dir.filePath(QStringLiteral("Program/trace.txt"));
-        engine = std::make_unique<ExchangeEngine>(c);
+        engine = std::make_unique<ExchangeEngine>(testsupport::engineConfigIn(dir.path(), dbPath));
         engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({int(m), int(w), int(l)}); });
         for (int f = 0; f < 3; ++f)
             engine->setFamilyPoller(f, &pollers[f]);
@@ -104,11 +98,7 @@ protected:
         return *engine;
     }
     // Polling stays on, but only the test starts a cycle.
-    void parkTimer1()
-    {
-        if (engine->timer1().isActive())
-            engine->timer1().start(3600000);
-    }
+    void parkTimer1() { testsupport::parkTimer1(*engine); }
     void tick()
     {
         engine->Timer3Timer();
@@ -196,6 +186,7 @@ protected:
 
     QTemporaryDir dir;
     QString dbPath;
+    testsupport::TestDatabase database;
     QString connection;
     ManualClock clock{QDateTime(QDate(2024, 5, 17), QTime(9, 5, 3))};
     ScriptedPrompter prompts;
