@@ -226,18 +226,6 @@ bool DravelWriter::upsert(QSqlDatabase &db, const QString &table, const QString 
     return true;
 }
 
-// The state of a heat system is written anew at every poll: its commits need not wait
-// for the disk. With WAL the file stays consistent; a power cut loses at most the
-// last commits, which the next cycle writes again.
-void DravelWriter::tuneConnection(QSqlDatabase &db)
-{
-    if (!tuned_.isNull() && tuned_ == db.driver())
-        return;
-    QSqlQuery pragma(db);
-    pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    tuned_ = db.driver();
-}
-
 void DravelWriter::abort(bool channelsTable)
 {
     // A refused "Счетчики" post is shown; a refused "Сост_сч" post ends the pass silently.
@@ -253,7 +241,6 @@ void DravelWriter::Save_DV(int code, int mode)
     QString error;
     if (!db.isOpen())
         abort(false);
-    tuneConnection(db);
     if (!tx.begin(&error))
         abort(false);
     const QString &states = dispatcherdb::table::States;

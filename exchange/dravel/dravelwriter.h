@@ -51,12 +51,10 @@ private:
     bool upsert(QSqlDatabase &db, const QString &table, const QString &key, int code,
                 const FieldValues &fields, QString *error);
     [[noreturn]] void abort(bool channelsTable);
-    void tuneConnection(QSqlDatabase &db);
 
     ExchangeContext &ctx_;
     const DravelSession &session_;
     StatementCache statements_;
-    QPointer<QSqlDriver> tuned_;
 };
 
 } // namespace exchange::dravel

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace exchange {
 
@@ -154,6 +155,8 @@ void ExchangeEngine::openDatabase()
     databaseOpen_ = r.ok;
     if (r.ok) {
         lastDatabaseError_.clear();
+        // WAL keeps the file consistent; a power cut loses at most the last commits, which the next cycle rewrites.
+        QSqlQuery(database()).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         table_.requery(database());
         return;
     }

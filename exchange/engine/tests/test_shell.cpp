@@ -142,6 +142,18 @@ TEST_F(EngineFixture, DatabaseThatAppearsLaterIsUsedAtTheNextCycle)
     EXPECT_TRUE(engine->databaseOpen());
 }
 
+TEST_F(EngineFixture, TheEnginesConnectionCommitsWithoutWaitingForTheDisk)
+{
+    startEngine();
+    QSqlQuery q(engine->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);   // NORMAL
+    // Another connection to the same file keeps the default (FULL).
+    QSqlQuery other(database.db());
+    ASSERT_TRUE(other.exec(QStringLiteral("PRAGMA synchronous")) && other.next());
+    EXPECT_EQ(other.value(0).toInt(), 2);
+}
+
 TEST_F(EngineFixture, RelativeDatabasePathResolvesAgainstTheArchiveFolder)
 {
     startEngine(QStringLiteral("DataBase\\ZoveZuve.db"), false);
