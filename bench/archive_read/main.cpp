@@ -9,19 +9,16 @@
 #include "simulators/dravelarchive.h"
 #include "simulators/netadapter.h"
 #include "simulators/netfront.h"
+#include "bench/support/benchsupport.h"
+#include "bench/support/rawudpclient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,12 +26,6 @@ using namespace exchange;
 
 constexpr quint32 MeterNumber = 12345678;
 constexpr quint32 AdapterNumber = 9000123;
-
-class NullLog : public ExchangeLog {
-public:
-    void logLine(const QString &) override {}
-    void writeLog(const QString &) override {}
-};
 
 class BenchContext : public ExchangeContext {
 public:
@@ -49,7 +40,7 @@ public:
     QString archiveFolder() const override { return folder; }
     void showWindow() override {}
 
-    NullLog log_;
+    bench::NullLog log_;
     MeterLink link_{log_};
     CycleFlags flags_;
     QString folder;
@@ -98,25 +89,15 @@ double linkExchanges(MeterLink &link, int count, int *failed)
 // The same request from a plain blocking socket to the adapter.
 double rawExchanges(quint16 port, int count, int *failed)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(0x7F000002);
+    bench::RawUdpClient client(0x7F000002, port);
     const QByteArray request = protocol::makeRequest(MeterNumber, protocol::CMD_ARHIV_RECORD);
-    char buffer[128];
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < count; ++i) {
-        pollfd p{fd, POLLIN, 0};
-        if (::sendto(fd, request.constData(), size_t(request.size()), 0, reinterpret_cast<const sockaddr *>(&to),
-                     sizeof to) != request.size()
-            || ::poll(&p, 1, 1000) <= 0 || ::recv(fd, buffer, sizeof buffer, 0) != 72)
+        if (client.exchange(request) != 72)
             ++*failed;
     }
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    ::close(fd);
-    return ms;
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace

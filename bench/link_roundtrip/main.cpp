@@ -7,19 +7,15 @@
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
 #include "simulators/netfront.h"
+#include "bench/support/benchsupport.h"
+#include "bench/support/rawudpclient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <functional>
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,45 +32,9 @@ protected:
     QByteArray answer(const QByteArray &request) override { return request; }
 };
 
-class NullLog : public exchange::ExchangeLog {
-public:
-    void logLine(const QString &) override {}
-    void writeLog(const QString &) override {}
-};
-
-// A plain blocking UDP client: send, then wait for the reply.
-class RawClient {
-public:
-    RawClient(quint32 host, quint16 port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        to_.sin_family = AF_INET;
-        to_.sin_port = htons(port);
-        to_.sin_addr.s_addr = htonl(host);
-    }
-    ~RawClient() { ::close(fd_); }
-    bool roundTrip(const QByteArray &request)
-    {
-        if (::sendto(fd_, request.constData(), size_t(request.size()), 0,
-                     reinterpret_cast<const sockaddr *>(&to_), sizeof to_) != request.size())
-            return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0)
-            return false;
-        char buf[64];
-        return ::recv(fd_, buf, sizeof buf, 0) == request.size();
-    }
-private:
-    int fd_ = -1;
-    sockaddr_in to_{};
-};
-
-double medianMicros(std::vector<qint64> nanos)
+double medianMicros(const std::vector<qint64> &nanos)
 {
-    std::sort(nanos.begin(), nanos.end());
-    const size_t n = nanos.size();
-    const double mid = n % 2 ? double(nanos[n / 2]) : (nanos[n / 2 - 1] + nanos[n / 2]) / 2.0;
-    return mid / 1000.0;
+    return bench::median(nanos) / 1000.0;
 }
 
 } // namespace
@@ -95,7 +55,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    NullLog log;
+    bench::NullLog log;
     exchange::MeterLink link(log);
     link.CurrentLink.ComPort = 0;
     link.CurrentLink.IpProtocol = 0;
@@ -104,8 +64,8 @@ int main(int argc, char **argv)
     link.CurrentMeterNumber = MeterNumber;
     link.Make_Request(0);
     const QByteArray request(reinterpret_cast<const char *>(link.RequestBuffer.data()), 16);
-    RawClient raw(0x7F000003, echoFront.port());
-    RawClient rawToAdapter(0x7F000002, adapterFront.port());
+    bench::RawUdpClient raw(0x7F000003, echoFront.port());
+    bench::RawUdpClient rawToAdapter(0x7F000002, adapterFront.port());
 
     std::vector<qint64> linkTimes, rawTimes, adapterTimes;
     int failures = 0;
@@ -122,8 +82,8 @@ int main(int argc, char **argv)
     for (int i = -WarmUpRounds; i < rounds; ++i) {
         const bool keep = i >= 0;
         timed([&] { return link.Read_Page(16, 32, exchange::FamilyDravel) == 0; }, linkTimes, keep);
-        timed([&] { return raw.roundTrip(request); }, rawTimes, keep);
-        timed([&] { return rawToAdapter.roundTrip(request); }, adapterTimes, keep);
+        timed([&] { return raw.exchange(request) == request.size(); }, rawTimes, keep);
+        timed([&] { return rawToAdapter.exchange(request) == request.size(); }, adapterTimes, keep);
     }
     if (linkTimes.empty() || rawTimes.empty() || adapterTimes.empty()) {
         std::fprintf(stderr, "link_roundtrip: no round trip succeeded\n");

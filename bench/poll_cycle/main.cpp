@@ -1,11 +1,14 @@
-// poll_cycle [rounds] [meters] [adapters]: one polling cycle of the exchange engine
-// with the Dravel family over meters x 4 heat systems (default 50 meters behind 10
-// simulated UDP network adapters on 127.0.0.2), database writes included, and then,
-// in the same run, the very requests that cycle sent, each sent raw from a blocking
-// UDP socket to the same simulators and its answer awaited, and once more through the
-// engine's meter link alone (no poll, no database), to show the link's own share.
-// Each round times one cycle and its replays; the medians over the rounds (default 7)
-// and the ratio cycle / raw are printed, with the best round of each beside them.
+// poll_cycle [rounds] [meters] [adapters] [warm-up]: one polling cycle of the exchange
+// engine with the Dravel family over meters x 4 heat systems (default 50 meters behind
+// 10 simulated UDP network adapters on 127.0.0.2), database writes included, against
+// the very requests that cycle sent, each sent raw from a blocking UDP socket to the
+// same simulators and its answer awaited, and once more through the engine's meter
+// link alone (no poll, no database), to show the link's own share.
+// Warm-up rounds (default 2) run all three first and are not counted. Each counted
+// round times one cycle and the two replays, the cycle first in one round and last in
+// the next, so neither side always runs on a machine the other has just warmed. The
+// medians over the rounds (default 15) and the ratio cycle / raw are printed, with the
+// best round of each and the median of the rounds' own ratios beside them.
 #include "exchange/dravel/dravelcommands.h"
 #include "exchange/dravel/dravelfamily.h"
 
@@ -14,6 +17,8 @@
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
 #include "protocol/requestframe.h"
+#include "bench/support/benchsupport.h"
+#include "bench/support/rawudpclient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,15 +28,10 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -102,49 +102,15 @@ bool fillDatabase(const QString &connection, const std::vector<Site> &sites, int
     return db.commit();
 }
 
-// A blocking UDP client: one datagram out, one back.
-class RawClient {
-public:
-    explicit RawClient(quint16 port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        to_.sin_family = AF_INET;
-        to_.sin_port = htons(port);
-        to_.sin_addr.s_addr = htonl(0x7F000002);
-    }
-    ~RawClient() { ::close(fd_); }
-    bool exchange(const QByteArray &request)
-    {
-        if (::sendto(fd_, request.constData(), size_t(request.size()), 0,
-                     reinterpret_cast<const sockaddr *>(&to_), sizeof to_) != request.size())
-            return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0)
-            return false;
-        char buffer[128];
-        return ::recv(fd_, buffer, sizeof buffer, 0) > 0;
-    }
-
-private:
-    int fd_ = -1;
-    sockaddr_in to_{};
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const int meters = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
     const int siteCount = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
+    const int warmUp = argc > 4 ? std::max(0, atoi(argv[4])) : 2;
 
     // Meters behind their adapters.
     std::vector<Site> sites(static_cast<size_t>(siteCount));
@@ -196,46 +162,64 @@ int main(int argc, char **argv)
     engine->start();
     engine->timer1().start(3600000);  // only the cycle below
 
-    std::vector<double> cycleTimes, rawTimes, linkTimes;
-    int exchanges = 0;
+    // Every frame each adapter's line carried in one cycle, in its order.
+    using Lines = std::vector<std::pair<quint16, QList<QByteArray>>>;
+    auto linesOfCycle = [&] {
+        Lines lines;
+        for (const Site &s : sites)
+            lines.emplace_back(s.front->port(), s.adapter->requests());
+        return lines;
+    };
+    auto countOf = [](const Lines &lines) {
+        int n = 0;
+        for (const auto &line : lines)
+            n += int(line.second.size());
+        return n;
+    };
+
+    Lines sent;
     int failures = 0;
     int written = 0;
-    for (int round = 0; round < rounds; ++round) {
+    int changedCycles = 0;
+    auto runCycle = [&] {
         for (Site &s : sites)
             s.adapter->clearLog();
         QElapsedTimer timer;
         timer.start();
         engine->Timer1Timer();
-        cycleTimes.push_back(timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
         engine->timer1().start(3600000);
-
+        const Lines lines = linesOfCycle();
+        if (sent.empty())
+            sent = lines;
+        else if (countOf(lines) != countOf(sent))
+            ++changedCycles;
         QSqlQuery q(QSqlDatabase::database(connection));
         q.exec(QStringLiteral("SELECT count(*) FROM \"Сост_сч\" WHERE \"ошибки\" = 0 AND \"W\" IS NOT NULL"));
         written = q.next() ? q.value(0).toInt() : 0;
-
-        // The same exchanges, raw: every frame each adapter's line carried, in its order.
-        std::vector<std::pair<quint16, QList<QByteArray>>> sent;
-        exchanges = 0;
-        for (const Site &s : sites) {
-            sent.emplace_back(s.front->port(), s.adapter->requests());
-            exchanges += int(sent.back().second.size());
-        }
-        timer.restart();
+        return ms;
+    };
+    // The same exchanges, raw: one blocking socket per adapter, as the link has one.
+    auto runRaw = [&] {
+        QElapsedTimer timer;
+        timer.start();
         for (const auto &line : sent) {
-            RawClient client(line.first);
+            bench::RawUdpClient client(0x7F000002, line.first);
             for (const QByteArray &request : line.second) {
-                if (!client.exchange(request))
+                if (client.exchange(request) < exchange::dravel::ShortAnswer)
                     ++failures;
             }
         }
-        rawTimes.push_back(timer.nsecsElapsed() / 1e6);
-
-        // The same exchanges through the meter link (any answer of 16 bytes or more
-        // is taken, its check bytes tested at its end).
+        return timer.nsecsElapsed() / 1e6;
+    };
+    // The same exchanges through the meter link (any answer of 16 bytes or more is
+    // taken, its check bytes tested at its end).
+    auto runLink = [&] {
         exchange::MeterLink &link = engine->link();
         link.CurrentLink = exchange::LinkSettings();
         link.AnswerStart = 16;
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         for (const auto &line : sent) {
             link.setUdpRemote(AdapterHost, line.first);
             for (const QByteArray &request : line.second) {
@@ -246,27 +230,54 @@ int main(int argc, char **argv)
                     ++failures;
             }
         }
-        linkTimes.push_back(timer.nsecsElapsed() / 1e6);
-        std::printf("round %d: cycle %.1f ms, raw %.1f ms, link alone %.1f ms\n", round + 1, cycleTimes.back(),
-                    rawTimes.back(), linkTimes.back());
+        return timer.nsecsElapsed() / 1e6;
+    };
+
+    for (int round = 0; round < warmUp; ++round) {
+        runCycle();
+        runRaw();
+        runLink();
     }
+    std::vector<double> cycleTimes, rawTimes, linkTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double cycleMs = 0, rawMs = 0, linkMs = 0;
+        if (round % 2 == 0) {
+            cycleMs = runCycle();
+            rawMs = runRaw();
+            linkMs = runLink();
+        } else {
+            rawMs = runRaw();
+            linkMs = runLink();
+            cycleMs = runCycle();
+        }
+        cycleTimes.push_back(cycleMs);
+        rawTimes.push_back(rawMs);
+        linkTimes.push_back(linkMs);
+        ratios.push_back(cycleMs / rawMs);
+        std::printf("round %d: cycle %.1f ms, raw %.1f ms, link alone %.1f ms, cycle / raw %.2f\n", round + 1,
+                    cycleMs, rawMs, linkMs, cycleMs / rawMs);
+    }
+    const int exchanges = countOf(sent);
     engine->timer1().stop();
 
-    const double cycleMs = median(cycleTimes);
-    const double rawMs = median(rawTimes);
+    const double cycleMs = bench::median(cycleTimes);
+    const double rawMs = bench::median(rawTimes);
     const double cycleBest = *std::min_element(cycleTimes.begin(), cycleTimes.end());
     const double rawBest = *std::min_element(rawTimes.begin(), rawTimes.end());
     std::printf("heat systems: %d (%d meters, %d adapters), written: %d\n", meters * HeatSystems, meters,
                 siteCount, written);
-    std::printf("exchanges per cycle: %d (%.1f per heat system), rounds: %d\n", exchanges,
-                double(exchanges) / (meters * HeatSystems), rounds);
+    std::printf("exchanges per cycle: %d (%.1f per heat system), rounds: %d after %d warm-up\n", exchanges,
+                double(exchanges) / (meters * HeatSystems), rounds, warmUp);
     std::printf("polling cycle, median:  %8.1f ms  (%.1f us per exchange; best %.1f ms)\n", cycleMs,
                 cycleMs * 1e3 / exchanges, cycleBest);
     std::printf("raw exchanges, median:  %8.1f ms  (%.1f us per exchange; best %.1f ms; %d failed)\n", rawMs,
                 rawMs * 1e3 / exchanges, rawBest, failures);
-    std::printf("link alone, median:     %8.1f ms  (%.1f us per exchange)\n", median(linkTimes),
-                median(linkTimes) * 1e3 / exchanges);
-    std::printf("cycle / raw:            %8.3f  (best / best %.3f)\n", cycleMs / rawMs, cycleBest / rawBest);
+    std::printf("link alone, median:     %8.1f ms  (%.1f us per exchange)\n", bench::median(linkTimes),
+                bench::median(linkTimes) * 1e3 / exchanges);
+    std::printf("cycle / raw:            %8.3f  (best / best %.3f; median of the rounds' ratios %.3f)\n",
+                cycleMs / rawMs, cycleBest / rawBest, bench::median(ratios));
+    if (changedCycles > 0)
+        std::printf("note: %d cycles sent another number of frames than the first\n", changedCycles);
     setPrompter(nullptr);
     dravel.reset();
     engine.reset();

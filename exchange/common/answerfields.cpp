@@ -18,10 +18,14 @@ float Get_Float(const quint8 *answer, int position)
 
 QString answerMeterNumberText(const quint8 *answer)
 {
-    QString text;
-    for (int k = 3; k >= 0; --k)
-        text += QStringLiteral("%1").arg(answer[k], 2, 16, QLatin1Char('0')).toUpper();
-    return text;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    QChar text[8];
+    for (int k = 0; k < 4; ++k) {
+        const quint8 b = answer[3 - k];
+        text[2 * k] = QLatin1Char(Digits[b >> 4]);
+        text[2 * k + 1] = QLatin1Char(Digits[b & 0x0F]);
+    }
+    return QString(text, 8);
 }
 
 quint32 answerMeterNumber(const quint8 *answer, bool *ok)

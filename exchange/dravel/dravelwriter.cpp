@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstring>
+#include <deque>
+
 namespace exchange::dravel {
 
 namespace {
@@ -70,6 +73,16 @@ const FieldNames &names()
 {
     static const FieldNames n;
     return n;
+}
+
+// Placeholder k of a prepared write, ":v<k>", built once. Values are bound by these
+// names: binding by position makes the driver spell each position out anew.
+const QString &placeholder(size_t k)
+{
+    static std::deque<QString> names;
+    while (names.size() <= k)
+        names.push_back(QStringLiteral(":v%1").arg(names.size()));
+    return names[k];
 }
 
 QVariant cleared()
@@ -182,24 +195,27 @@ bool DravelWriter::upsert(QSqlDatabase &db, const QString &table, const QString 
     using dispatcherdb::quoted;
     // The statement is known by its table and the addresses of its field names.
     const QString *tableName = &table;
-    QByteArray statementKey(reinterpret_cast<const char *>(&tableName), sizeof tableName);
+    QByteArray statementKey(qsizetype(sizeof tableName * (fields.size() + 1)), Qt::Uninitialized);
+    char *at = statementKey.data();
+    std::memcpy(at, &tableName, sizeof tableName);
     for (const auto &f : fields)
-        statementKey.append(reinterpret_cast<const char *>(&f.first), sizeof f.first);
+        std::memcpy(at += sizeof tableName, &f.first, sizeof f.first);
     QSqlQuery *update = statements_.prepared(db, statementKey, [&] {
         QStringList assignments;
+        size_t k = 0;
         for (const auto &f : fields)
-            assignments << quoted(*f.first) + QStringLiteral(" = ?");
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-            .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key));
+            assignments << quoted(*f.first) + QStringLiteral(" = ") + placeholder(k++);
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
+            .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key), placeholder(k));
     });
     if (!update) {
         *error = QStringLiteral("prepare failed");
         return false;
     }
-    int k = 0;
+    size_t k = 0;
     for (const auto &f : fields)
-        update->bindValue(k++, f.second);
-    update->bindValue(k, code);
+        update->bindValue(placeholder(k++), f.second);
+    update->bindValue(placeholder(k), code);
     if (!update->exec()) {
         *error = update->lastError().text();
         return false;

@@ -25,9 +25,24 @@ DravelImpulseInputs::DravelImpulseInputs(ExchangeContext &ctx, DravelSession &se
 {
 }
 
+bool DravelImpulseInputs::anyHeadWatched()
+{
+    // One column to read: the rows themselves are read only when a head may be watched.
+    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("watched"), [] {
+        return QStringLiteral("SELECT count(*) FROM \"Список_ИБ\" WHERE \"Контроль\" <> 0");
+    });
+    if (!q || !q->exec())
+        return true;
+    const bool any = !q->next() || q->value(0).toInt() > 0;
+    q->finish();
+    return any;
+}
+
 QVector<ImpulseHead> DravelImpulseInputs::readHeads()
 {
     QVector<ImpulseHead> heads;
+    if (!anyHeadWatched())
+        return heads;
     QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("heads"), [] {
         return QStringLiteral("SELECT \"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\","
                        " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Telephon\""

@@ -41,6 +41,8 @@ private:
     // Port, modem call or network peer for the head. Walk::End when dialling failed;
     // *ready false when the head is to be skipped.
     Walk setUpLink(const ImpulseHead &head, bool *ready);
+    // Cheap test before readHeads(): false only when no row has a non-zero Контроль.
+    bool anyHeadWatched();
     QVector<ImpulseHead> readHeads();
     void writeValue(int code, int value);
 

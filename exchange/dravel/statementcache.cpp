@@ -12,6 +12,8 @@ QSqlQuery *StatementCache::prepared(const QSqlDatabase &db, const QByteArray &ke
     if (const auto found = queries_.constFind(key); found != queries_.constEnd())
         return found->get();
     auto query = std::make_shared<QSqlQuery>(db);
+    // Rows are read once, front to back: no cache of rows read so far is kept.
+    query->setForwardOnly(true);
     if (!query->prepare(makeSql()))
         return nullptr;
     queries_.insert(key, query);

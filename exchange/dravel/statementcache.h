@@ -19,8 +19,8 @@ namespace exchange::dravel {
 class StatementCache {
 public:
     // The statement known by `key`, prepared on `db` from makeSql() the first time;
-    // nullptr when it cannot be prepared. Its bound values are the caller's to set. A
-    // statement that reads rows must be finished (QSqlQuery::finish) after use, so
+    // nullptr when it cannot be prepared. Its bound values are the caller's to set; its
+    // rows are read forward only. A statement that reads rows must be finished (QSqlQuery::finish) after use, so
     // that it holds no read snapshot.
     QSqlQuery *prepared(const QSqlDatabase &db, const QByteArray &key, const std::function<QString()> &makeSql);
 

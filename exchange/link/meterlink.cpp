@@ -1,5 +1,6 @@
 #include "exchange/link/meterlink.h"
 
+#include "exchange/common/answerfields.h"
 #include "exchange/link/meterlink_p.h"
 #include "exchange/link/modem.h"
 #include "platform/clock.h"
@@ -34,7 +35,8 @@ void showError(const QString &text)
 
 QString Format_AdapterNumber(quint8 b0, quint8 b1, quint8 b2, quint8 b3)
 {
-    return QString::asprintf("%02X%02X%02X%02X", b3, b2, b1, b0);
+    const quint8 bytes[4] = {b0, b1, b2, b3};
+    return answerMeterNumberText(bytes);
 }
 
 qint32 Parse_IpAddress(const QString &text)

@@ -4,6 +4,7 @@
 #include "exchange/link/meterlink.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <functional>
 
 class QUdpSocket;
@@ -19,10 +20,25 @@ struct MeterLink::Private {
     // A UDP request is out and its answer not yet taken: only then may a datagram
     // from the adapter land in AnswerBuffer.
     bool udpAwaitingAnswer = false;
-    QByteArray udpRequestNumber;   // bytes 0-3 of the request
+    std::array<quint8, 4> udpRequestNumber{};   // bytes 0-3 of the request
     bool udpUniversal = false;     // request to the universal number: any number answers
     bool drainingUdp = false;
     QByteArray datagramBuffer;     // one datagram at a time is read into it
+
+    // The UDP peer's host as an address, parsed once per host text: every exchange
+    // sends to it and every datagram is compared with it.
+    const QHostAddress &udpAddressOf(const QString &host)
+    {
+        if (!udpAddressParsed || host != udpAddressText) {
+            udpAddress = QHostAddress(host);
+            udpAddressText = host;
+            udpAddressParsed = true;
+        }
+        return udpAddress;
+    }
+    QHostAddress udpAddress;
+    QString udpAddressText;
+    bool udpAddressParsed = false;
 };
 
 namespace linkwait {

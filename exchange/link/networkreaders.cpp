@@ -46,9 +46,8 @@ QString ipv4Text(const QHostAddress &address)
     return ok ? QHostAddress(v4).toString() : address.toString();
 }
 
-bool sameHost(const QHostAddress &a, const QString &host)
+bool sameHost(const QHostAddress &a, const QHostAddress &b)
 {
-    const QHostAddress b(host);
     bool okA = false, okB = false;
     const quint32 va = a.toIPv4Address(&okA);
     const quint32 vb = b.toIPv4Address(&okB);
@@ -60,6 +59,11 @@ bool sameHost(const QHostAddress &a, const QString &host)
 QByteArray requestBytes(const std::array<quint8, MeterLink::RequestBufferSize> &buffer, int n)
 {
     return QByteArray(reinterpret_cast<const char *>(buffer.data()), n);
+}
+
+const char *requestData(const std::array<quint8, MeterLink::RequestBufferSize> &buffer)
+{
+    return reinterpret_cast<const char *>(buffer.data());
 }
 
 } // namespace
@@ -128,7 +132,9 @@ void MeterLink::drainDatagrams(bool stopAtAnswer, bool knownPending)
                                                 &sender, &senderPort);
         if (got < 0)
             break;
-        NMUDP1DataReceived(QByteArray(d->datagramBuffer.constData(), int(got)), sender, senderPort);
+        // The handler copies what it keeps, so the datagram is not copied for it.
+        NMUDP1DataReceived(QByteArray::fromRawData(d->datagramBuffer.constData(), int(got)), sender,
+                           senderPort);
         // What else is queued is handled by the next drain or event pass.
         if (stopAtAnswer && AnswerArrived)
             break;
@@ -152,8 +158,8 @@ void MeterLink::NMUDP1DataReceived(const QByteArray &datagram, const QHostAddres
 {
     const auto *b = reinterpret_cast<const quint8 *>(datagram.constData());
     const int k = int(datagram.size());
-    const QString senderText = ipv4Text(sender);
     if (isAnnouncement(datagram)) {
+        const QString senderText = ipv4Text(sender);
         const QString adapter = Format_AdapterNumber(b[0], b[1], b[2], b[3]);
         log_.logLine(QStringLiteral("ZUNET %1 IP-адрес: %2 Port: %3").arg(adapter, senderText).arg(senderPort));
         const qint64 number = adapter.toLongLong();
@@ -163,10 +169,10 @@ void MeterLink::NMUDP1DataReceived(const QByteArray &datagram, const QHostAddres
                             senderPort);
         return;
     }
-    if (!sameHost(sender, udpRemoteHost_) || senderPort != udpRemotePort_)
+    if (!sameHost(sender, d->udpAddressOf(udpRemoteHost_)) || senderPort != udpRemotePort_)
         return;  // not from the adapter we talk to
     if (log_.tracing()) {
-        traceDatagramHead(QStringLiteral("From"), senderText, senderPort, k);
+        traceDatagramHead(QStringLiteral("From"), ipv4Text(sender), senderPort, k);
         log_.trace(QStringLiteral("UDP<- "), datagram);
     }
     // Only the answer to the request now waiting may land in AnswerBuffer: a late
@@ -176,7 +182,7 @@ void MeterLink::NMUDP1DataReceived(const QByteArray &datagram, const QHostAddres
     if (k < 1) {
         log_.logLine(QStringLiteral("No data input"));
     } else {
-        if (!d->udpUniversal && (k < 4 || datagram.left(4) != d->udpRequestNumber))
+        if (!d->udpUniversal && (k < 4 || std::memcmp(b, d->udpRequestNumber.data(), 4) != 0))
             return;  // another meter's number: not our answer, the wait goes on
         if (k <= AnswerBufferSize - AnswerStart) {
             std::memcpy(AnswerBuffer.data() + AnswerStart, b, size_t(k));
@@ -198,14 +204,14 @@ int MeterLink::UDP_Read_PageDV(int n, int L)
 
     AnswerArrived = false;
     UdpBytesReceived = 0;
-    d->udpRequestNumber = requestBytes(RequestBuffer, 4);
+    std::memcpy(d->udpRequestNumber.data(), RequestBuffer.data(), 4);
     d->udpUniversal = CurrentMeterNumber == protocol::UniversalMeterNumber;
     d->udpAwaitingAnswer = true;
-    const QHostAddress host(udpRemoteHost_);
+    const QHostAddress &host = d->udpAddressOf(udpRemoteHost_);
     if (host.isNull() || udpRemotePort_ <= 0 || udpRemotePort_ > 65535) {
         log_.logLine(QStringLiteral("Invalid host"));
         AnswerArrived = true;
-    } else if (d->udp->writeDatagram(requestBytes(RequestBuffer, n), host, quint16(udpRemotePort_)) != n) {
+    } else if (d->udp->writeDatagram(requestData(RequestBuffer), n, host, quint16(udpRemotePort_)) != n) {
         log_.logLine(d->udp->errorString());
         AnswerArrived = true;
     }

@@ -315,4 +315,30 @@ TEST_F(PollCycleTest, ImpulseHeadsGetTheirStateBeforeTheRowIsPolled)
     EXPECT_EQ(adapter->mode(), 0);
 }
 
+TEST_F(PollCycleTest, HeadsThatAreNotWatchedAreNotAskedUntilOneIsSwitchedOn)
+{
+    addRow(MeterA, 0, true);
+    const QString heads = QStringLiteral(
+        "INSERT INTO \"Список_ИБ\" (\"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\","
+        " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Значение\")"
+        " VALUES (?, ?, ?, 16777216, 35, 0, ?, 0, 0, '127.0.0.1', 0, 0, 7)");
+    exec(heads, {1, 0, MeterA, ComPort});
+    exec(heads, {2, QVariant(), MeterA, ComPort});
+    startEngine();
+    cycle();
+    auto valueOf = [&](int head) {
+        return value(QStringLiteral("SELECT \"Значение\" FROM \"Список_ИБ\" WHERE \"Код\" = ?"), {head}).toInt();
+    };
+    EXPECT_EQ(valueOf(1), 7);
+    EXPECT_EQ(valueOf(2), 7);
+    EXPECT_FALSE(meters[MeterA]->requestLog().contains(QStringLiteral("mode/128")));
+
+    // Switched on between two cycles: the next cycle asks it.
+    exec(QStringLiteral("UPDATE \"Список_ИБ\" SET \"Контроль\" = 1 WHERE \"Код\" = 2"));
+    cycle();
+    EXPECT_EQ(valueOf(1), 7);
+    EXPECT_EQ(valueOf(2), 2);
+    EXPECT_TRUE(meters[MeterA]->requestLog().contains(QStringLiteral("mode/128")));
+}
+
 } // namespace

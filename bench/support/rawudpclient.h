@@ -1,0 +1,27 @@
+#pragma once
+// A plain blocking UDP client on loopback: one datagram out, then a wait for one back.
+// The baseline the benchmarks hold the meter link against.
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <netinet/in.h>
+
+namespace bench {
+
+class RawUdpClient {
+public:
+    // hostOrder: 127.x.y.z in host byte order.
+    RawUdpClient(quint32 hostOrder, quint16 port);
+    ~RawUdpClient();
+    RawUdpClient(const RawUdpClient &) = delete;
+    RawUdpClient &operator=(const RawUdpClient &) = delete;
+
+    // Sends `request` and waits up to a second for one datagram: its size, or -1.
+    int exchange(const QByteArray &request);
+
+private:
+    int fd_ = -1;
+    sockaddr_in to_{};
+};
+
+} // namespace bench
