@@ -24,6 +24,7 @@ struct MeterLink::Private {
     bool udpUniversal = false;     // request to the universal number: any number answers
     bool drainingUdp = false;
     QByteArray datagramBuffer;     // one datagram at a time is read into it
+    QHostAddress datagramSender;   // and its sender into this
 
     // The UDP peer's host as an address, parsed once per host text: every exchange
     // sends to it and every datagram is compared with it.

@@ -126,7 +126,8 @@ void MeterLink::drainDatagrams(bool stopAtAnswer, bool knownPending)
         d->datagramBuffer.resize(MaxDatagram);
     for (bool pending = knownPending || d->udp->hasPendingDatagrams(); pending;
          pending = d->udp->hasPendingDatagrams()) {
-        QHostAddress sender;
+        // The sender's address object is kept: a new one per datagram costs an allocation.
+        QHostAddress &sender = d->datagramSender;
         quint16 senderPort = 0;
         const qint64 got = d->udp->readDatagram(d->datagramBuffer.data(), d->datagramBuffer.size(),
                                                 &sender, &senderPort);
