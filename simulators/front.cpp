@@ -62,7 +62,7 @@ Front::Front() = default;
 Front::~Front()
 {
     // serve() and closeEndpoint() belong to the derived class, so it has stopped us.
-    Q_ASSERT(!running_);
+    Q_ASSERT(!thread_.isRunning());
 }
 
 void Front::addDevice(std::shared_ptr<SimulatedDevice> device)
@@ -77,54 +77,39 @@ const QList<std::shared_ptr<SimulatedDevice>> &Front::devices() const
 
 bool Front::start(QString *error)
 {
-    if (running_)
+    if (thread_.isRunning())
         return true;
-    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot create a pipe");
+    if (!thread_.prepare(error))
         return false;
-    }
     if (!openEndpoint(error)) {
-        ::close(wakePipe_[0]);
-        ::close(wakePipe_[1]);
-        wakePipe_[0] = wakePipe_[1] = -1;
+        thread_.stop();
         return false;
     }
-    stop_ = false;
-    running_ = true;
-    thread_ = std::thread([this] { serve(); });
+    thread_.run([this] { serve(); });
     return true;
 }
 
 void Front::stop()
 {
-    if (!running_)
+    if (!thread_.isRunning())
         return;
-    stop_ = true;
-    const char wake = 1;
-    [[maybe_unused]] ssize_t w = ::write(wakePipe_[1], &wake, 1);
-    if (thread_.joinable())
-        thread_.join();
+    thread_.stop();
     closeEndpoint();
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
-    wakePipe_[0] = wakePipe_[1] = -1;
-    running_ = false;
 }
 
 bool Front::isRunning() const
 {
-    return running_;
+    return thread_.isRunning();
 }
 
 bool Front::stopping() const
 {
-    return stop_;
+    return thread_.stopping();
 }
 
 int Front::wakeFd() const
 {
-    return wakePipe_[0];
+    return thread_.wakeFd();
 }
 
 bool Front::pause(int ms)

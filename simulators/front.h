@@ -2,6 +2,7 @@
 // A front puts simulated devices on a transport (pseudo-terminal, UDP, TCP) and serves
 // them on a thread of its own, so a program under test may block in a read while the
 // front answers.
+#include "simulators/servethread.h"
 #include "simulators/simulateddevice.h"
 
 #include <QByteArray>
@@ -69,10 +70,7 @@ protected:
     DeviceBus bus_;
 
 private:
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int wakePipe_[2] = {-1, -1};
-    bool running_ = false;
+    ServeThread thread_;
 };
 
 // Parses "127.0.0.x"; only loopback addresses are accepted.

@@ -104,7 +104,7 @@ HttpEndpoint::~HttpEndpoint()
 
 bool HttpEndpoint::start(QString *error)
 {
-    if (running_)
+    if (thread_.isRunning())
         return true;
     uint32_t host = 0;
     if (!parseLoopbackAddress(address_, host, error))
@@ -122,7 +122,7 @@ bool HttpEndpoint::start(QString *error)
     a.sin_addr.s_addr = htonl(host);
     a.sin_port = htons(port_);
     if (::bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(socket_, 8) != 0
-        || ::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        || !thread_.prepare(nullptr)) {
         if (error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(address_).arg(port_);
         ::close(socket_);
@@ -132,29 +132,20 @@ bool HttpEndpoint::start(QString *error)
     socklen_t len = sizeof a;
     ::getsockname(socket_, reinterpret_cast<sockaddr *>(&a), &len);
     port_ = ntohs(a.sin_port);
-    stop_ = false;
-    running_ = true;
-    thread_ = std::thread([this] { serve(); });
+    thread_.run([this] { serve(); });
     return true;
 }
 
 void HttpEndpoint::stop()
 {
-    if (!running_)
+    if (!thread_.isRunning())
         return;
-    stop_ = true;
-    const char wake = 1;
-    [[maybe_unused]] ssize_t w = ::write(wakePipe_[1], &wake, 1);
-    if (thread_.joinable())
-        thread_.join();
+    thread_.stop();
     for (const auto &c : clients_)
         ::close(c.first);
     clients_.clear();
     ::close(socket_);
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
-    socket_ = wakePipe_[0] = wakePipe_[1] = -1;
-    running_ = false;
+    socket_ = -1;
 }
 
 QString HttpEndpoint::address() const
@@ -219,16 +210,16 @@ void HttpEndpoint::clear()
 
 void HttpEndpoint::serve()
 {
-    while (!stop_) {
+    while (!thread_.stopping()) {
         std::vector<pollfd> fds;
-        fds.push_back({wakePipe_[0], POLLIN, 0});
+        fds.push_back({thread_.wakeFd(), POLLIN, 0});
         fds.push_back({socket_, POLLIN, 0});
         for (const auto &c : clients_)
             fds.push_back({c.first, POLLIN, 0});
         const int r = ::poll(fds.data(), nfds_t(fds.size()), 1000);
         if (r < 0 && errno != EINTR)
             return;
-        if (r <= 0 || stop_)
+        if (r <= 0 || thread_.stopping())
             continue;
         if (fds[1].revents & POLLIN)
             acceptClient();

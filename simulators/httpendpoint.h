@@ -4,13 +4,12 @@
 // answers as it is told: with a status and a text, never (it reads the request and
 // keeps silent), or by closing the connection at once. It serves on a thread of its
 // own, so a program under test may block while it answers.
+#include "simulators/servethread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
 #include <QString>
-
-#include <atomic>
-#include <thread>
 
 namespace sim {
 
@@ -70,10 +69,7 @@ private:
     QString address_;
     quint16 port_;
     int socket_ = -1;
-    int wakePipe_[2] = {-1, -1};
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    bool running_ = false;
+    ServeThread thread_;
 
     mutable QMutex mutex_;
     Behaviour behaviour_ = Behaviour::Answer;

@@ -136,8 +136,17 @@ public:
     // The first delivery: bytes up to a short gap (pty), one datagram (UDP), one
     // receive (TCP); empty when nothing comes within waitMs.
     virtual QByteArray firstPiece(int waitMs) = 0;
-    // Everything that arrives until count bytes are in or waitMs have passed.
-    virtual QByteArray gather(int count, int waitMs) = 0;
+    // Everything that arrives until count bytes are in or waitMs have passed (a line
+    // that delivers in pieces overrides it).
+    virtual QByteArray gather(int count, int waitMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray got;
+        while (got.size() < count && timer.elapsed() < waitMs)
+            got += firstPiece(int(waitMs - timer.elapsed()));
+        return got;
+    }
 };
 
 class PtyLink : public Link {
@@ -181,15 +190,6 @@ public:
         socket_.readDatagram(datagram.data(), datagram.size());
         return datagram;
     }
-    QByteArray gather(int count, int waitMs) override
-    {
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray got;
-        while (got.size() < count && timer.elapsed() < waitMs)
-            got += firstPiece(int(waitMs - timer.elapsed()));
-        return got;
-    }
 
 private:
     QUdpSocket socket_;
@@ -213,15 +213,6 @@ public:
         if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(waitMs))
             return QByteArray();
         return socket_.readAll();
-    }
-    QByteArray gather(int count, int waitMs) override
-    {
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray got;
-        while (got.size() < count && timer.elapsed() < waitMs)
-            got += firstPiece(int(waitMs - timer.elapsed()));
-        return got;
     }
 
 private:
