@@ -7,10 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace dispatcherdb {
 
@@ -258,6 +265,93 @@ bool ensureSchemaAndSeed(QSqlDatabase &db, QString *error)
            && transaction.commit(error);
 }
 
+namespace {
+
+// BEGIN IMMEDIATE, COMMIT and ROLLBACK prepared once per connection: preparing them for
+// every transaction costs about as much as a small write. A connection belongs to one
+// thread, so each thread keeps the statements of its own connections.
+enum class TransactionStep { Begin, Commit, Rollback, Count };
+
+const char *sqlOf(TransactionStep step)
+{
+    switch (step) {
+    case TransactionStep::Begin:
+        return "BEGIN IMMEDIATE";
+    case TransactionStep::Commit:
+        return "COMMIT";
+    default:
+        return "ROLLBACK";
+    }
+}
+
+struct TransactionStatements {
+    QPointer<QSqlDriver> driver;
+    const void *handle = nullptr;  // the driver's connection: another one after a close and open
+    std::array<std::unique_ptr<QSqlQuery>, size_t(TransactionStep::Count)> queries;
+};
+
+std::vector<std::unique_ptr<TransactionStatements>> &transactionStatements()
+{
+    thread_local std::vector<std::unique_ptr<TransactionStatements>> cache;
+    return cache;
+}
+
+TransactionStatements &statementsOf(const QSqlDatabase &db)
+{
+    auto &cache = transactionStatements();
+    // Statements of connections since removed go with them.
+    cache.erase(std::remove_if(cache.begin(), cache.end(), [](const auto &e) { return e->driver.isNull(); }),
+                cache.end());
+    QSqlDriver *driver = db.driver();
+    const QVariant native = driver->handle();
+    const void *handle = native.isValid() ? *static_cast<const void *const *>(native.constData()) : nullptr;
+    for (auto &e : cache) {
+        if (e->driver != driver)
+            continue;
+        if (e->handle != handle) {
+            e->queries = {};
+            e->handle = handle;
+        }
+        return *e;
+    }
+    auto fresh = std::make_unique<TransactionStatements>();
+    fresh->driver = driver;
+    fresh->handle = handle;
+    cache.push_back(std::move(fresh));
+    return *cache.back();
+}
+
+// Runs one of the three statements on `db`. A cached statement that no longer has its
+// prepared form (its connection was closed and opened again) fails without a database
+// error code: it is prepared afresh and run once more. A refusal by the database itself
+// (the lock not granted within the busy timeout) is not retried.
+bool runTransactionStep(const QSqlDatabase &db, TransactionStep step, QString *error)
+{
+    std::unique_ptr<QSqlQuery> &query = statementsOf(db).queries[size_t(step)];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool cached = query != nullptr;
+        if (!cached) {
+            query = std::make_unique<QSqlQuery>(db);
+            if (!query->prepare(QString::fromLatin1(sqlOf(step)))) {
+                setError(error, query->lastError().text());
+                query.reset();
+                return false;
+            }
+        }
+        if (query->exec())
+            return true;
+        const QSqlError failure = query->lastError();
+        query.reset();
+        if (!cached || !failure.nativeErrorCode().isEmpty()) {
+            setError(error, failure.text());
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 WriteTransaction::WriteTransaction(QSqlDatabase db) : db_(std::move(db)) {}
 
 WriteTransaction::~WriteTransaction()
@@ -267,11 +361,8 @@ WriteTransaction::~WriteTransaction()
 
 bool WriteTransaction::begin(QString *error)
 {
-    QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        setError(error, q.lastError().text());
+    if (!runTransactionStep(db_, TransactionStep::Begin, error))
         return false;
-    }
     active_ = true;
     return true;
 }
@@ -280,11 +371,8 @@ bool WriteTransaction::commit(QString *error)
 {
     if (!active_)
         return true;
-    QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        setError(error, q.lastError().text());
+    if (!runTransactionStep(db_, TransactionStep::Commit, error))
         return false;
-    }
     active_ = false;
     return true;
 }
@@ -293,8 +381,7 @@ void WriteTransaction::rollback()
 {
     if (!active_)
         return;
-    QSqlQuery q(db_);
-    q.exec(QStringLiteral("ROLLBACK"));
+    runTransactionStep(db_, TransactionStep::Rollback, nullptr);
     active_ = false;
 }
 
