@@ -1,6 +1,7 @@
 #pragma once
-// A plain blocking UDP client on loopback: one datagram out, then a wait for one back.
-// The baseline the benchmarks hold the meter link against.
+// A plain UDP client on loopback: one datagram out, then poll() until one is back and
+// recv() it - the same wait the meter link makes, without anything around it. The
+// baseline the benchmarks hold the meter link against.
 #include <QByteArray>
 #include <QtGlobal>
 
