@@ -3,6 +3,7 @@
 #include "simulators/collector.h"
 #include "simulators/dravel.h"
 #include "simulators/km5.h"
+#include "simulators/netadapter.h"
 #include "simulators/netfront.h"
 #include "simulators/ptyfront.h"
 #include "simulators/tem106.h"
@@ -128,6 +129,8 @@ std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *err
         device = std::make_shared<Tem106Meter>(spec.number);
     else if (spec.kind == QLatin1String("collector"))
         device = std::make_shared<Us2Collector>(spec.number);
+    else if (spec.kind == QLatin1String("adapter"))
+        device = std::make_shared<NetworkAdapter>(spec.number);
     if (!device) {
         fail(error, spec.line, QStringLiteral("unknown device kind \"%1\"").arg(spec.kind));
         return nullptr;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTableWidget>
 
 namespace {
@@ -105,6 +106,9 @@ void ObjectListStandIn::BuildObjectList(int row, bool keepFilters)
         writeIdentity(i + 1, i);
         writeValues(i + 1, i);
     }
+    fitValueColumns();
+    // Row 0 stands for the list's fixed heading row; the grid has its own heading.
+    list_->setRowHidden(0, true);
     selectRow(row < list_->rowCount() ? row : 1);
 }
 
@@ -122,6 +126,7 @@ void ObjectListStandIn::RefreshObjectListValues()
 {
     for (int i = 0; i < state_.meters.meterCount() && i + 1 < list_->rowCount(); ++i)
         writeValues(i + 1, i);
+    fitValueColumns();
 }
 
 void ObjectListStandIn::RefreshGroupsAndErrors()
@@ -153,18 +158,40 @@ void ObjectListStandIn::writeIdentity(int row, int index)
 
 void ObjectListStandIn::writeValues(int row, int index)
 {
+    // Values of the channels the heat system's scheme has; the others stay empty.
     const ws::MeterState &m = state_.meters.shown[size_t(index)];
     const bool massFlow = state_.settings.obmen.F_rashod;
     const bool massIntegrators = state_.settings.obmen.F_integr;
-    setCell(list_, row, 13, fixed(m.W, "0.000"));
+    const auto value = [&](int column, bool present, float v, const char *pattern) {
+        setCell(list_, row, column, present ? fixed(v, pattern) : QString());
+    };
+    value(13, m.HeatCounted, m.W, "0.000");
     for (int k = 0; k < 3; ++k) {
-        setCell(list_, row, 14 + k, fixed(massFlow ? m.Gm[size_t(k)] : m.G[size_t(k)], "0.000"));
-        setCell(list_, row, 24 + k, fixed(m.P[size_t(k)], "0.00"));
-        setCell(list_, row, 28 + k, fixed(massIntegrators ? m.M[size_t(k)] : m.V[size_t(k)], "0.00"));
+        const size_t i = size_t(k);
+        value(14 + k, k < m.FlowCount, massFlow ? m.Gm[i] : m.G[i], "0.000");
+        value(24 + k, k < m.PressCount, m.P[i], "0.00");
+        value(28 + k, k < m.FlowCount, massIntegrators ? m.M[i] : m.V[i], "0.00");
     }
     for (int k = 0; k < 4; ++k)
-        setCell(list_, row, 19 + k, fixed(m.t[size_t(k)], "0.00"));
-    setCell(list_, row, 27, fixed(m.Q, "0.000"));
+        value(19 + k, k < m.TempCount, m.t[size_t(k)], "0.00");
+    value(27, m.HeatCounted, m.Q, "0.000");
+}
+
+void ObjectListStandIn::fitValueColumns()
+{
+    // As the list fits its columns: a column without text is hidden, one with text
+    // shown at its width.
+    const auto *heatSystems = list_->window()->findChild<QAction *>(QStringLiteral("TSist"));
+    const bool valuesShown = !heatSystems || heatSystems->isChecked();
+    for (int c = 13; c < list_->columnCount(); ++c) {
+        bool text = false;
+        for (int r = 1; r < list_->rowCount() && !text; ++r)
+            text = !objectListCell(r, c).isEmpty();
+        const bool shown = valuesShown && text && state_.settings.splitters.objectList[size_t(c)].visible;
+        list_->setColumnHidden(c, !shown);
+        if (shown)
+            list_->resizeColumnToContents(c);
+    }
 }
 
 void ObjectListStandIn::selectRow(int row)
@@ -172,4 +199,14 @@ void ObjectListStandIn::selectRow(int row)
     for (int r = 1; r < list_->rowCount(); ++r)
         setCell(list_, r, 0, r == row ? QStringLiteral(">") : QString());
     state_.settings.table.SlctRow = row;
+}
+
+void ObjectListStandIn::showPage(int page)
+{
+    auto *pages = list_->window()->findChild<QStackedWidget *>(QStringLiteral("PageControl2"));
+    if (!pages)
+        return;
+    pages->setVisible(page >= 0);
+    if (page >= 0 && page < pages->count())
+        pages->setCurrentIndex(page);
 }

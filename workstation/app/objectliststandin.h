@@ -29,11 +29,18 @@ public:
     void RefreshObjectListValues() override;
     void RefreshGroupsAndErrors() override;
     QString objectListCell(int row, int column) const override;
+    // The table view gives the object list the whole width; the map and scheme views
+    // show their (empty) pages beside it.
+    void TblShowExecute() override { showPage(-1); }
+    void MapShowExecute() override { showPage(0); }
+    void ShmShowExecute() override { showPage(1); }
 
 private:
     void writeIdentity(int row, int index);
     void writeValues(int row, int index);
+    void fitValueColumns();
     void selectRow(int row);
+    void showPage(int page);
 
     ws::WorkstationState &state_;
     QTableWidget *list_;
