@@ -9,8 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <cstring>
-#include <deque>
 
 namespace exchange::dravel {
 
@@ -75,14 +76,56 @@ const FieldNames &names()
     return n;
 }
 
-// Placeholder k of a prepared write, ":v<k>", built once. Values are bound by these
-// names: binding by position makes the driver spell each position out anew.
-const QString &placeholder(size_t k)
+// Binds `value` at `index` as the Qt SQLite driver would, so the stored types stay
+// the same: null as NULL, booleans and integers as INTEGER, doubles as REAL, texts as
+// TEXT (given in UTF-16, kept in the database's encoding). The value outlives the step.
+int bindNative(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
-    static std::deque<QString> names;
-    while (names.size() <= k)
-        names.push_back(QStringLiteral(":v%1").arg(names.size()));
-    return names[k];
+    if (value.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+        return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::QString: {
+        const auto *text = static_cast<const QString *>(value.constData());
+        if (text->isNull())
+            return sqlite3_bind_null(stmt, index);
+        return sqlite3_bind_text16(stmt, index, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+    }
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Runs a prepared UPDATE with `fields` then `code` bound in order; *changed is the
+// number of rows it changed. The statement is left reset with nothing bound.
+bool runUpdate(sqlite3_stmt *stmt, const FieldValues &fields, int code, int *changed, QString *error)
+{
+    int index = 0;
+    int rc = SQLITE_OK;
+    for (auto f = fields.begin(); rc == SQLITE_OK && f != fields.end(); ++f)
+        rc = bindNative(stmt, ++index, f->second);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int(stmt, ++index, code);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const bool done = rc == SQLITE_DONE;
+    if (done)
+        *changed = sqlite3_changes(sqlite3_db_handle(stmt));
+    else
+        *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return done;
 }
 
 QVariant cleared()
@@ -200,27 +243,24 @@ bool DravelWriter::upsert(QSqlDatabase &db, const QString &table, const QString 
     std::memcpy(at, &tableName, sizeof tableName);
     for (const auto &f : fields)
         std::memcpy(at += sizeof tableName, &f.first, sizeof f.first);
-    QSqlQuery *update = statements_.prepared(db, statementKey, [&] {
+    const QSqlQuery *update = statements_.prepared(db, statementKey, [&] {
         QStringList assignments;
-        size_t k = 0;
         for (const auto &f : fields)
-            assignments << quoted(*f.first) + QStringLiteral(" = ") + placeholder(k++);
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
-            .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key), placeholder(k));
+            assignments << quoted(*f.first) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key));
     });
-    if (!update) {
+    // Bound and run on the driver's own statement: binding through the query costs
+    // more than the write itself.
+    sqlite3_stmt *stmt = StatementCache::nativeStatement(update);
+    if (!stmt || sqlite3_bind_parameter_count(stmt) != int(fields.size()) + 1) {
         *error = QStringLiteral("prepare failed");
         return false;
     }
-    size_t k = 0;
-    for (const auto &f : fields)
-        update->bindValue(placeholder(k++), f.second);
-    update->bindValue(placeholder(k), code);
-    if (!update->exec()) {
-        *error = update->lastError().text();
+    int changed = 0;
+    if (!runUpdate(stmt, fields, code, &changed, error))
         return false;
-    }
-    if (update->numRowsAffected() > 0)
+    if (changed > 0)
         return true;
 
     QStringList columns{quoted(key)};

@@ -2,7 +2,8 @@
 // Prepared statements of one database connection, kept while that connection lives:
 // a poll runs the same few statements for every heat system, and preparing them anew
 // each time costs more than running them. When the connection has been replaced
-// (reopened), the statements are prepared again.
+// (another driver, or the same one closed and opened again), the statements are
+// prepared again.
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace exchange::dravel {
 
 class StatementCache {
@@ -23,6 +26,12 @@ public:
     // rows are read forward only. A statement that reads rows must be finished (QSqlQuery::finish) after use, so
     // that it holds no read snapshot.
     QSqlQuery *prepared(const QSqlDatabase &db, const QByteArray &key, const std::function<QString()> &makeSql);
+
+    // The SQLite statement behind a query prepared here, for writes that bind and run it
+    // directly; nullptr when there is none. It stays the query's: the driver finalizes
+    // it when the query goes or the connection closes, so it is never kept past
+    // either. Whoever runs it resets it afterwards, as the driver would.
+    static sqlite3_stmt *nativeStatement(const QSqlQuery *query);
 
 private:
     QPointer<QSqlDriver> driver_;
