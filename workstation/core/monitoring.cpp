@@ -57,7 +57,7 @@ public:
             openPath_ = databasePath;
             open_ = true;
         }
-        return ReadDataBD(QSqlDatabase::database(connectionName_, false), sets, settings, abandon, hooks);
+        return ReadDataBD(QSqlDatabase::database(connectionName_, false), sets, settings, abandon, hooks, &rows_);
     }
 
     // On the monitoring thread, as it ends.
@@ -73,6 +73,7 @@ private:
     QString connectionName_;
     QString openPath_;
     bool open_ = false;
+    std::vector<MeterSourceRow> rows_;   // kept from pass to pass
 };
 
 Monitoring::Monitoring(WorkstationState &state, MonitoringHost &host, ViewsSeam &views, NoticeWindow &notices,

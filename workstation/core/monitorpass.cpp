@@ -40,12 +40,14 @@ const QString kAbandoned = QStringLiteral("прерван");
 
 std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &sets,
                                        const AlarmSettings &settings, const std::atomic_bool &abandon,
-                                       const PassHooks &hooks)
+                                       const PassHooks &hooks, std::vector<MeterSourceRow> *rowBuffer)
 {
     auto result = std::make_shared<PassResult>();
     PassResult &r = *result;
+    std::vector<MeterSourceRow> ownRows;
+    std::vector<MeterSourceRow> &rows = rowBuffer ? *rowBuffer : ownRows;
     try {
-        std::vector<MeterSourceRow> rows;
+        rows.reserve(rows.size() + rows.size() / 8 + 16);
         if (!MeterStateReader(db).readRows(rows, &r.error))
             return result;
         if (hooks.afterRead)

@@ -9,6 +9,7 @@
 // on the GUI thread, under the lock, and that take-over is a swap plus one walk.
 #include "workstation/core/alarms.h"
 #include "workstation/core/meterstate.h"
+#include "workstation/core/metersourcerow.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -36,9 +37,11 @@ struct PassHooks {
 };
 
 // ReadDataBD: the whole pass. `abandon` set by the GUI thread ends it early as failed.
+// `rows`, when given, is the monitoring thread's buffer for the joined rows, kept
+// from pass to pass so that ten thousand rows are not reallocated every time.
 std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &sets,
                                        const AlarmSettings &settings, const std::atomic_bool &abandon,
-                                       const PassHooks &hooks = {});
+                                       const PassHooks &hooks = {}, std::vector<MeterSourceRow> *rows = nullptr);
 
 enum class TakeOverOutcome {
     TakenOver,   // the result is now the shown set
