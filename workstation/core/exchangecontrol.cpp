@@ -163,13 +163,15 @@ bool ExchangeControl::needSendPending()
 
 void ExchangeControl::Timer4Timer()
 {
+    // A failed start shows a modal box; the ticks that come while it waits for the
+    // operator must not start (and fail) again beside it.
+    if (timer4Running_)
+        return;
+    timer4Running_ = true;
     state_.ExchangeWindowFound = exchangeWindowExists();
-    if (state_.ExchangeWindowFound)
-        return;
-    if (monitoring_.passRunning())
-        return;
-    if (needSendPending())
+    if (!state_.ExchangeWindowFound && !monitoring_.passRunning() && needSendPending())
         startExchange(WatchdogMissingModuleText);
+    timer4Running_ = false;
 }
 
 // ---- messages from the exchange program ----

@@ -76,6 +76,7 @@ private:
     MonitoringSeam &monitoring_;
     ViewsSeam &views_;
     QTimer timer4_;
+    bool timer4Running_ = false;
     int waitBoundMs_ = DefaultWaitBoundMs;
 };
 

@@ -218,6 +218,31 @@ TEST_F(ExchangeControlTest, TheWatchdogStartsTheProgramOnlyForHeatSystemsThatWai
     EXPECT_EQ(control->timer4().interval(), 60000);
 }
 
+TEST_F(ExchangeControlTest, AWatchdogTickDuringItsOwnErrorBoxDoesNotStartAgain)
+{
+    // The program is missing: every start shows a box; a tick arrives while it is up.
+    struct ReenteringPrompter : ScriptedPrompter {
+        ExchangeControl *control = nullptr;
+        Answer message(const QString &c, const QString &t, Icon i, Buttons b) override
+        {
+            const Answer a = ScriptedPrompter::message(c, t, i, b);
+            if (asked.size() == 1)
+                control->Timer4Timer();
+            return a;
+        }
+    } boxes;
+    boxes.control = control.get();
+    setPrompter(&boxes);
+    const int a = addHeatSystem("Ленина", "1", 1, 100, {{"NeedSend", 1}});
+    showRecords({{a, false}});
+    control->Timer4Timer();
+    setPrompter(&prompts);
+    ASSERT_EQ(boxes.asked.size(), 1);
+    EXPECT_EQ(boxes.asked[0].text, QStringLiteral("Ошибка запуска программы обмена\n\tФайл не найден"));
+    control->Timer4Timer();   // the next tick tries again
+    EXPECT_EQ(prompts.asked.size(), 1);
+}
+
 TEST_F(ExchangeControlTest, LinkStartedHandsOverFastMonitoringAndTheCredentials)
 {
     ExchangeWindow window;
