@@ -156,6 +156,8 @@ int main(int argc, char **argv)
     ws::ViewsSeam views;
     ws::NoticeWindow notices;
     ws::Monitoring monitoring(state, host, views, notices);
+    // How long each pass held the lock, seen from the monitoring thread.
+    std::vector<qint64> passHolds;
 
     // The GUI thread's ticks and lock takes while the passes run.
     std::vector<qint64> tickGaps, lockWaits;
@@ -186,7 +188,18 @@ int main(int argc, char **argv)
 
     Writer writer(path, count);
     writer.start();
-    QThread::msleep(200);
+    // The same ticks with no pass running: what the machine itself costs them.
+    std::vector<qint64> idleGaps;
+    {
+        measuring = true;
+        lastTick = -1;
+        QEventLoop idle;
+        QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+        idle.exec();
+        measuring = false;
+        idleGaps.swap(tickGaps);
+        lockWaits.clear();
+    }
     monitoring.Timer1Timer();   // warm-up pass (first open of the monitoring connection)
     monitoring.WaitForMonitorPass();
     plainRead(db);
@@ -214,6 +227,7 @@ int main(int argc, char **argv)
 
         std::atomic_bool keep{false};
         auto result = ws::ReadDataBD(db, state.meters, ws::AlarmSettings{}, keep);
+        passHolds.push_back(result->lockHeldNs);
         QElapsedTimer h;
         h.start();
         ws::TakeOverPass(state.meters, *result, &state.AlarmStateCount);
@@ -235,6 +249,8 @@ int main(int argc, char **argv)
                 maximum(takeOvers));
     std::printf("GUI thread during passes: longest pause between 1 ms ticks %.3f ms, longest wait for the lock %.3f ms\n",
                 maximum(tickGaps), maximum(lockWaits));
+    std::printf("GUI thread with no pass running: longest pause between 1 ms ticks %.3f ms\n", maximum(idleGaps));
+    std::printf("the pass itself holds the lock: max %.3f ms\n", maximum(passHolds));
     std::printf("passes taken over: %d, failed: %d\n", monitoring.passesTakenOver, monitoring.passesFailed);
     db = QSqlDatabase();
     dispatcherdb::close(QStringLiteral("veltrano"));

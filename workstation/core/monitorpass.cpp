@@ -2,19 +2,13 @@
 
 #include "workstation/core/meterstatereader.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <exception>
 
 namespace ws {
 
 namespace {
-
-// What a record hands on from pass to pass.
-struct CarriedState {
-    QString stateText;
-    int stateColour = 0;
-    bool acknowledged = false;
-};
 
 bool sameKeys(const std::vector<MeterSourceRow> &rows, const ControlMaskArray &masks)
 {
@@ -26,9 +20,10 @@ bool sameKeys(const std::vector<MeterSourceRow> &rows, const ControlMaskArray &m
     return true;
 }
 
-bool isAlarmWord(const QString &word)
+// The words whose setting clears an acknowledged alarm.
+bool isCalmWord(const QString &word)
 {
-    return word == StateWords::NoLink || word == StateWords::Error || word == StateWords::Leak;
+    return word == StateWords::SwitchedOff || word == StateWords::Normal || word == StateWords::Contract;
 }
 
 // Every how many records the fill looks at the abandon flag.
@@ -57,34 +52,35 @@ std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &s
             return result;
         }
 
-        std::vector<CarriedState> carried;
+        // Under the lock only what the GUI thread may change meanwhile is taken: the
+        // work set and the masks. Nothing of the shown set is read here; what carries
+        // over from it is merged by the take-over.
         {
             QMutexLocker locker(&sets.lock);
+            QElapsedTimer held;
+            held.start();
             r.generation = sets.generation;
             r.work.swap(sets.work);
             r.borrowedWork = true;
-            r.rowsChanged = int(rows.size()) != sets.meterCount() || !sameKeys(rows, sets.masks);
-            if (r.rowsChanged) {
-                r.masks = masksForRows(keysOf(rows), sets.masks);
-            } else {
-                r.masks = sets.masks;
-                carried.reserve(sets.shown.size());
-                for (const MeterState &shown : sets.shown)
-                    carried.push_back({shown.StateText, shown.StateColour, shown.AlarmAcknowledged});
-            }
+            r.masks = sets.masks;
+            r.rowsChanged = int(rows.size()) != sets.meterCount();
+            r.lockHeldNs = held.nsecsElapsed();
         }
+        r.rowsChanged = r.rowsChanged || !sameKeys(rows, r.masks);
+        if (r.rowsChanged)
+            r.masks = masksForRows(keysOf(rows), r.masks);
 
         // A set of another length (a new row count, or the set handed back by a
-        // take-over of the old length) starts with new records.
-        if (r.work.size() != rows.size()) {
+        // take-over of the old length) starts with new records; the others start the
+        // pass without a state word, so that a word the rules keep shows as empty.
+        if (r.work.size() != rows.size() || r.rowsChanged) {
             r.work.assign(rows.size(), MeterState{});
-        } else if (r.rowsChanged) {
-            std::fill(r.work.begin(), r.work.end(), MeterState{});
-        }
-        for (size_t i = 0; i < carried.size() && i < r.work.size(); ++i) {
-            r.work[i].StateText = carried[i].stateText;
-            r.work[i].StateColour = carried[i].stateColour;
-            r.work[i].AlarmAcknowledged = carried[i].acknowledged;
+        } else {
+            for (MeterState &m : r.work) {
+                m.StateText.clear();
+                m.StateColour = 0;
+                m.AlarmAcknowledged = false;
+            }
         }
 
         const ControlMaskLookup lookup(r.masks);
@@ -133,11 +129,20 @@ TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alar
         sets.controlMaskCount = int(filled.size());
         ++sets.generation;
     } else {
+        // What carries over from pass to pass, taken from the shown set as it is now:
+        // a word the rules kept, its colour, and an acknowledgement (also one given
+        // while the pass ran) unless the pass put the heat system into a calm state.
         for (size_t i = 0; i < filled.size(); ++i) {
             MeterState &next = filled[i];
             const MeterState &now = sets.shown[i];
-            if (now.AlarmAcknowledged && isAlarmWord(next.StateText))
-                next.AlarmAcknowledged = true;
+            if (now.MeterKey != next.MeterKey)
+                continue;
+            const bool calmed = isCalmWord(next.StateText);
+            if (next.StateText.isEmpty()) {
+                next.StateText = now.StateText;
+                next.StateColour = now.StateColour;
+            }
+            next.AlarmAcknowledged = now.AlarmAcknowledged && !calmed;
             if (sets.masks[i].key == next.MeterKey)
                 next.ControlMask = sets.masks[i].mask;
         }

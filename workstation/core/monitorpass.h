@@ -3,10 +3,11 @@
 //
 // The pass runs on the monitoring thread with that thread's own connection. It reads
 // the joined rows without holding MeterStatesLock, takes the lock only to borrow the
-// work set and copy what carries over from the shown set (state word, colour,
-// acknowledged alarm) and the control masks, and fills the work set outside the lock.
-// No window ever sees a half-filled set: the shown set changes only in TakeOverPass,
-// on the GUI thread, under the lock, and that take-over is a swap plus one walk.
+// work set and copy the control masks, and fills the work set outside the lock. What
+// carries over from the shown set (a state word the rules keep, its colour, an
+// acknowledged alarm) is merged at the take-over. No window ever sees a half-filled
+// set: the shown set changes only in TakeOverPass, on the GUI thread, under the lock,
+// and that take-over is a swap plus one walk.
 #include "workstation/core/alarms.h"
 #include "workstation/core/meterstate.h"
 #include "workstation/core/metersourcerow.h"
@@ -29,6 +30,7 @@ struct PassResult {
     ControlMaskArray masks;               // the masks the pass used (by key when rowsChanged)
     int alarmCount = 0;                   // PassAlarmCount
     quint64 generation = 0;               // MeterStateSets::generation the pass started from
+    qint64 lockHeldNs = 0;                // how long the pass held MeterStatesLock
 };
 
 // Hooks for tests and the benchmark: called on the monitoring thread.

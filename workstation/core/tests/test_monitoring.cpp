@@ -254,6 +254,57 @@ TEST_F(MonitoringTest, AMaskChangedWhileAPassRunsIsKeptAtTheTakeOver)
     EXPECT_EQ(maskOf(a), 0x0F000000);
 }
 
+TEST_F(MonitoringTest, AnAlarmAcknowledgedDuringAPassStaysUntilAPassCalmsIt)
+{
+    const int a = addOther("Абрикосовая", 100, /*noAnswer=*/true);
+    pass();
+    ASSERT_EQ(state->meters.shown[0].StateText, StateWords::NoLink);
+    QSemaphore entered, goOn;
+    PassHooks hooks;
+    hooks.afterRead = [&] {
+        entered.release();
+        goOn.tryAcquire(1, 10000);
+    };
+    monitoring->setPassHooks(hooks);
+    monitoring->Timer1Timer();
+    ASSERT_TRUE(entered.tryAcquire(1, 10000));
+    {
+        QMutexLocker l(&state->meters.lock);   // "Нет" of the notice window
+        state->meters.shown[0].AlarmAcknowledged = true;
+    }
+    goOn.release();
+    ASSERT_TRUE(monitoring->WaitForMonitorPass());
+    EXPECT_TRUE(state->meters.shown[0].AlarmAcknowledged);
+    EXPECT_EQ(state->meters.shown[0].StateText, StateWords::NoLink);
+
+    monitoring->setPassHooks({});
+    writeOther("UPDATE \"Сост_сч\" SET \"ошибки\" = 0 WHERE \"код_сч\" = ?", {a});
+    pass();
+    EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Normal);
+    EXPECT_FALSE(state->meters.shown[0].AlarmAcknowledged);
+}
+
+TEST_F(MonitoringTest, AWordTheRulesKeepIsTakenFromTheShownSetAtTheTakeOver)
+{
+    // A leak alone keeps the previous word while monitoring.
+    writeOther("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"число расходов\") VALUES (?, 60, 0)",
+               {SchemeCodes::LeakScheme});
+    const int a = addOther("Абрикосовая", 100);
+    writeOther("UPDATE \"Счетчики\" SET \"индекс\" = (SELECT \"индекс\" FROM \"КодыСхем\" WHERE \"Цифровое\" = 60)"
+               " WHERE \"код_счетчика\" = ?", {a});
+    writeOther("UPDATE \"Сост_сч\" SET \"G1\" = 10, \"G2\" = 10 WHERE \"код_сч\" = ?", {a});
+    pass();
+    ASSERT_EQ(state->meters.shown[0].StateText, StateWords::Normal);
+    const int normalColour = state->meters.shown[0].StateColour;
+    writeOther("UPDATE \"Сост_сч\" SET \"G2\" = 5 WHERE \"код_сч\" = ?", {a});
+    pass();
+    EXPECT_NE(state->meters.shown[0].AlarmMask & (1 << AlarmBits::Leak), 0);
+    EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Normal);
+    EXPECT_EQ(state->meters.shown[0].StateColour, normalColour);
+    pass();   // and again, from the set the last take-over showed
+    EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Normal);
+}
+
 TEST_F(MonitoringTest, AWaitThatReachesItsBoundGivesThePassUpAndItsResultIsNotTakenOver)
 {
     addOther("Абрикосовая", 100);
