@@ -49,7 +49,7 @@ struct AutoDownloadTest : ::testing::Test {
         clock.setNow(QDateTime(day, QTime(hour, minute)));
         return schedule.AutoDownloadCheck();
     }
-    // Part 0.4 ends the reading.
+    // The archive side ends the reading.
     void downloadEnds() { state.AutoDownloadRunning = false; }
 };
 
