@@ -28,7 +28,7 @@ bool parseUInt(const QString &text, quint64 max, quint64 &out)
     return ok && out <= max;
 }
 
-// One "key = value" of a device section into the spec.
+// One "key = value" of a device section into its description.
 bool applySetting(DeviceSpec &d, const QString &key, const QString &value, int line, QString *error)
 {
     quint64 n = 0;

@@ -31,7 +31,7 @@ struct DeviceSpec {
 // Parses a scenario text; false with *error ("line N: ...") on the first mistake.
 bool parseScenario(const QString &text, QList<DeviceSpec> &out, QString *error);
 
-// A device of the named family, configured from the spec; nullptr with *error.
+// A device of the named family, configured from its scenario section; nullptr with *error.
 std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *error);
 
 class Simulation {
