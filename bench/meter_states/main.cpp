@@ -4,6 +4,7 @@
 //   bench_meter_states [heat systems = 10000] [runs = 15] [database file]
 //
 // Without a database file a new one is made in a temporary folder.
+#include "bench/support/benchsupport.h"
 #include "database/dispatcherdb.h"
 #include "workstation/core/controlmask.h"
 #include "workstation/core/meterstatereader.h"
@@ -136,10 +137,9 @@ qint64 fillStates(QSqlDatabase &db, const ws::ControlMaskArray &masks, std::vect
     return t.nsecsElapsed();
 }
 
-double median(std::vector<qint64> v)
+double median(const std::vector<qint64> &nanoseconds)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2] / 1e6;
+    return bench::median(nanoseconds) / 1e6;  // in ms
 }
 
 } // namespace

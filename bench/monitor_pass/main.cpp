@@ -7,6 +7,7 @@
 // hand-over time.
 //
 //   bench_monitor_pass [heat systems = 10000] [runs = 15]
+#include "bench/support/benchsupport.h"
 #include "database/dispatcherdb.h"
 #include "workstation/core/meterstatereader.h"
 #include "workstation/core/monitoring.h"
@@ -123,10 +124,9 @@ qint64 plainRead(const QSqlDatabase &db)
     return sink < 0 ? 0 : t.nsecsElapsed();
 }
 
-double median(std::vector<qint64> v)
+double median(const std::vector<qint64> &nanoseconds)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2] / 1e6;
+    return bench::median(nanoseconds) / 1e6;  // in ms
 }
 
 double maximum(const std::vector<qint64> &v)

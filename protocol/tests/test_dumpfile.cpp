@@ -3,6 +3,8 @@
 #include "protocol/dumpnames.h"
 #include "protocol/dumprecords.h"
 
+#include "bytehelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,18 +17,6 @@ using namespace protocol;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QString hex(const QByteArray &data)
-{
-    return QString::fromLatin1(data.toHex(' ')).toUpper();
-}
 
 void put(QByteArray &target, int offset, const QByteArray &part)
 {

@@ -1,5 +1,7 @@
 #include "protocol/requestframe.h"
 
+#include "bytehelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -9,18 +11,6 @@ using namespace protocol;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QString hex(const QByteArray &data)
-{
-    return QString::fromLatin1(data.toHex(' ')).toUpper();
-}
 
 struct FrameCase {
     const char *name;
