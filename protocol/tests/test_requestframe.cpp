@@ -11,7 +11,6 @@ using namespace protocol;
 
 namespace {
 
-
 struct FrameCase {
     const char *name;
     uint32_t number;
