@@ -23,14 +23,15 @@ bool onApplicationThread()
 }
 
 // Runs pending events (not user input) when this is the application's thread and
-// the nesting limit allows it.
-void pumpEvents()
+// the nesting limit allows it; returns whether it did.
+bool pumpEvents()
 {
     if (!onApplicationThread() || pumpDepth >= kMaxPumpDepth)
-        return;
+        return false;
     ++pumpDepth;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --pumpDepth;
+    return true;
 }
 
 class SystemClock : public Clock {
@@ -62,6 +63,11 @@ private:
 std::atomic<Clock *> installed{nullptr};
 
 } // namespace
+
+bool pumpPendingEvents()
+{
+    return pumpEvents();
+}
 
 Clock &systemClock()
 {

@@ -13,6 +13,10 @@ public:
     virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
 };
 
+// Runs the pending events once (user input excluded), as a zero pause does; returns
+// false when it could not: not the application's thread, or pauses nested too deep.
+bool pumpPendingEvents();
+
 Clock &systemClock();
 // The clock in use: the system clock unless a test set one. (Not named clock():
 // that name belongs to the C library's clock() from <time.h>.)

@@ -5,6 +5,7 @@
 // bare exchanges: record requests through the meter link, and raw datagram round
 // trips from a plain socket to the same adapter. Prints the times and the ratios.
 #include "exchange/dravel/archivereader.h"
+#include "platform/eventloop.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
 #include "simulators/netadapter.h"
@@ -104,6 +105,7 @@ double rawExchanges(quint16 port, int count, int *failed)
 
 int main(int argc, char **argv)
 {
+    preferQtEventDispatcher();  // as the exchange program does
     QCoreApplication app(argc, argv);
     int counts[5] = {2000, 400, 24, 5, 500};
     for (int a = 0; a < 5 && a + 1 < argc; ++a)

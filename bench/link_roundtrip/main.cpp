@@ -4,6 +4,7 @@
 // A third series sends the same request from a raw socket to the simulated adapter: its
 // difference to the link is the link's own cost, without the simulator's work.
 #include "exchange/link/meterlink.h"
+#include "platform/eventloop.h"
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
 #include "simulators/netfront.h"
@@ -41,6 +42,7 @@ double medianMicros(const std::vector<qint64> &nanos)
 
 int main(int argc, char **argv)
 {
+    preferQtEventDispatcher();  // as the exchange program does
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
 

@@ -15,6 +15,7 @@
 #include "exchange/dravel/dravelfamily.h"
 
 #include "database/dispatcherdb.h"
+#include "platform/eventloop.h"
 #include "platform/prompter.h"
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
@@ -152,6 +153,7 @@ void bindThisThread(int cpu)
 
 int main(int argc, char **argv)
 {
+    preferQtEventDispatcher();  // as the exchange program does
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const int meters = argc > 2 ? std::max(1, atoi(argv[2])) : 50;

@@ -6,6 +6,7 @@
 #include "exchange/tem106/tem106family.h"
 #include "exchange/vis/regionalexportplugin.h"
 
+#include "platform/eventloop.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
 #include "protocol/messages.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     if (!instance.acquire())
         return 0; // a copy runs already: end silently
 
+    preferQtEventDispatcher();  // the poll runs pending events before every request
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     WidgetPrompter widgetPrompter;

@@ -99,7 +99,7 @@ DravelArchiveReader::Outcome DravelArchiveReader::withRetries(const Request &req
     int failed = 0;
     int repeats = 0;
     for (;;) {
-        link.pumpMessages();
+        link.pumpBeforeExchange();
         if (ctx_.flags().StopRequested)
             return Outcome::Stopped;
         if (exchange(request) == ExchangeOk) {
@@ -133,7 +133,7 @@ DravelArchiveReader::Outcome DravelArchiveReader::withLinkTries(const Request &r
         session_->RetryCount = retryCount;
     const int tries = retryCount + 1;
     for (int t = 1; t <= tries; ++t) {
-        link.pumpMessages();
+        link.pumpBeforeExchange();
         if (ctx_.flags().StopRequested)
             return Outcome::Stopped;
         if (exchange(request) == ExchangeOk)

@@ -41,7 +41,7 @@ DravelPoller::Ask DravelPoller::ask(int answerLength, int tries, int *lastResult
 {
     MeterLink &link = ctx_.link();
     for (int attempt = 0; attempt < tries; ++attempt) {
-        link.pumpMessages();
+        link.pumpBeforeExchange();
         if (!ctx_.pollingEnabled())
             return Ask::Stopped;
         const int r = exchangeRequest(link, answerLength);
@@ -236,7 +236,7 @@ bool DravelPoller::readFlashStatus(Outcome &o)
     ctx_.log().logLine(QStringLiteral("Чтение регистра статуса Flash: ") + requestNumberText(link));
     const bool overModem = link.CurrentLink.ComPort != 0 && link.CurrentLink.Modem != 0;
     for (int attempt = 0; attempt < FlashStatusTries; ++attempt) {
-        link.pumpMessages();
+        link.pumpBeforeExchange();
         if (!ctx_.pollingEnabled()) {
             o.result = PollStopped;
             return false;
@@ -308,21 +308,18 @@ void DravelPoller::takeFormula(quint8 code)
         return;
     }
     session_.Marks.formula = true;
-    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("scheme"), [] {
+    const QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("scheme"), [] {
         return QStringLiteral("SELECT \"индекс\", \"число температур\", \"число расходов\", \"число давлений\""
                        " FROM \"КодыСхем\" WHERE \"Цифровое\" = ? ORDER BY \"индекс\" LIMIT 1");
     });
-    if (!q)
-        return;
-    q->bindValue(0, int(code));
-    if (q->exec() && q->next()) {
-        d.SchemeIndex = q->value(0).toInt();
-        d.TemperatureCount = q->value(1).toInt();
-        d.FlowCount = q->value(2).toInt();
-        d.PressureCount = q->value(3).toInt();
+    NativeSelect row(q);
+    if (row.bind(1, int(code)) && row.next()) {
+        d.SchemeIndex = row.intAt(0);
+        d.TemperatureCount = row.intAt(1);
+        d.FlowCount = row.intAt(2);
+        d.PressureCount = row.intAt(3);
         d.SchemeFlag = schemeClearsFlowBits(d.SchemeIndex);
     }
-    q->finish();
 }
 
 void DravelPoller::answerRvlRequest(int result)

@@ -31,11 +31,10 @@ bool DravelImpulseInputs::anyHeadWatched()
     QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("watched"), [] {
         return QStringLiteral("SELECT count(*) FROM \"Список_ИБ\" WHERE \"Контроль\" <> 0");
     });
-    if (!q || !q->exec())
+    NativeSelect count(q);
+    if (!count.isValid())
         return true;
-    const bool any = !q->next() || q->value(0).toInt() > 0;
-    q->finish();
-    return any;
+    return !count.next() || count.intAt(0) > 0;
 }
 
 QVector<ImpulseHead> DravelImpulseInputs::readHeads()
@@ -113,7 +112,7 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
     const int answerLength = unit ? ShortAnswer : LongAnswer;
     int value = NoAnswerValue;
     for (int attempt = 0; attempt < session_.RetryCount; ++attempt) {
-        link.pumpMessages();
+        link.pumpBeforeExchange();
         if (!ctx_.pollingEnabled())
             return Walk::End;
         if (exchangeRequest(link, answerLength) == protocol::ExchangeOk) {

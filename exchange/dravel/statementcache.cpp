@@ -3,6 +3,8 @@
 #include <QSqlResult>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace exchange::dravel {
 
 namespace {
@@ -46,6 +48,35 @@ sqlite3_stmt *StatementCache::nativeStatement(const QSqlQuery *query)
     if (qstrcmp(native.typeName(), "sqlite3_stmt*") != 0)
         return nullptr;
     return static_cast<sqlite3_stmt *>(const_cast<void *>(pointerIn(native)));
+}
+
+NativeSelect::NativeSelect(const QSqlQuery *query) : stmt_(StatementCache::nativeStatement(query))
+{
+    if (stmt_)
+        sqlite3_reset(stmt_);
+}
+
+NativeSelect::~NativeSelect()
+{
+    if (stmt_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+bool NativeSelect::bind(int index, int value)
+{
+    return stmt_ && sqlite3_bind_int(stmt_, index, value) == SQLITE_OK;
+}
+
+bool NativeSelect::next()
+{
+    return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW;
+}
+
+int NativeSelect::intAt(int column) const
+{
+    return sqlite3_column_int(stmt_, column);
 }
 
 } // namespace exchange::dravel

@@ -38,4 +38,23 @@ private:
     QHash<QByteArray, std::shared_ptr<QSqlQuery>> queries_;
 };
 
+// A SELECT prepared in a StatementCache, run on the driver's own statement: binding
+// and stepping through the query object costs more than the small lookups a poll
+// makes for every heat system. Reset when it goes, so it holds no read snapshot.
+class NativeSelect {
+public:
+    explicit NativeSelect(const QSqlQuery *query);
+    ~NativeSelect();
+    NativeSelect(const NativeSelect &) = delete;
+    NativeSelect &operator=(const NativeSelect &) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+    bool bind(int index, int value);   // index from 1
+    bool next();                       // false at the end or on an error
+    int intAt(int column) const;       // NULL reads as 0
+
+private:
+    sqlite3_stmt *stmt_;
+};
+
 } // namespace exchange::dravel

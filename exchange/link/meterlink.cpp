@@ -129,6 +129,13 @@ void MeterLink::pumpMessages()
     currentClock().sleepMs(0);  // a zero pause runs pending events, nesting bounded
 }
 
+void MeterLink::pumpBeforeExchange()
+{
+    // The event loop watches the UDP socket: a pump that ran has handled what was
+    // queued on it.
+    d->pumpedBeforeExchange = pumpPendingEvents() && d->udp;
+}
+
 void MeterLink::Wait_Answer(int ms)
 {
     linkwait::waitUntil(ms, [this](int slice) {
@@ -236,15 +243,18 @@ void MeterLink::Make_Request(quint8 command, quint8 p1, quint8 p2, quint8 p3, qu
 
 int MeterLink::Read_Page(int n, int length, int family)
 {
+    if (family != FamilyDravel)
+        d->pumpedBeforeExchange = false;
     if (family == FamilyKm5)
         return Read_PageKM(n, length);
     if (family == FamilyTem106)
         return Read_PageTM(n, length);
     const int count = length - 16 + AnswerStart;
+    if (CurrentLink.ComPort == 0 && CurrentLink.IpProtocol == 0)
+        return UDP_Read_PageDV(n, count);
+    d->pumpedBeforeExchange = false;
     if (CurrentLink.ComPort != 0)
         return Read_PageDV(n, count);
-    if (CurrentLink.IpProtocol == 0)
-        return UDP_Read_PageDV(n, count);
     if (CurrentLink.IpProtocol == 1)
         return TCP_Read_PageDV(n, count);
     return protocol::ExchangeNoAnswer;

@@ -113,6 +113,9 @@ public:
     void Wait_Answer(int ms);
     // Runs pending events once (user input excluded).
     void pumpMessages();
+    // The same, for a try that exchanges right after it: what the pump handled of the
+    // UDP socket is then all that is stale, so the exchange need not look again.
+    void pumpBeforeExchange();
 
     // Answer byte k of a Dravel answer (AnswerBuffer[AnswerStart + k]).
     quint8 answerByte(int k) const { return AnswerBuffer[AnswerStart + k]; }
@@ -131,10 +134,10 @@ public:
     bool tcpConnected() const;
     void closeTcp();
 
-    // Handles one received datagram (NMUDP1's data event): announcements are logged
-    // and forwarded, the answer to the waiting request is stored.
-    void NMUDP1DataReceived(const QByteArray &datagram, const QHostAddress &sender,
-                            quint16 senderPort);
+    // Handles one received datagram of k bytes (NMUDP1's data event) from an IPv4
+    // sender: announcements are logged and forwarded, the answer to the waiting
+    // request is stored.
+    void NMUDP1DataReceived(const quint8 *datagram, int k, quint32 senderIpv4, quint16 senderPort);
 
     // Workstation window the announcements go to (WM_ZUNET_ADDRESS, WM_ZUNET_PORT).
     QString workstationClass;
@@ -155,7 +158,13 @@ private:
     // UDP: waits up to sliceMs of real time for a datagram, then handles the queued ones
     // up to the awaited answer.
     void awaitDatagrams(int sliceMs);
-    void drainDatagrams(bool stopAtAnswer = false, bool knownPending = false);
+    // Handles the queued datagrams on the socket itself (up to the awaited answer when
+    // stopAtAnswer); the event loop's notifier never sees them.
+    void receiveQueued(bool stopAtAnswer);
+    // The socket's readyRead: handles what the event loop saw arrive.
+    void onReadyRead();
+    // Sends RequestBuffer's first n bytes to the UDP peer; false (logged) when it cannot.
+    bool sendDatagram(int n);
     void ensureUdpSocket();
     bool connectTcp();
     // Trace of a datagram's head line: "[date time] <what>IP:... Port:... Bytes:... Time:..."

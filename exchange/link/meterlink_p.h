@@ -23,23 +23,32 @@ struct MeterLink::Private {
     std::array<quint8, 4> udpRequestNumber{};   // bytes 0-3 of the request
     bool udpUniversal = false;     // request to the universal number: any number answers
     bool drainingUdp = false;
+    // pumpBeforeExchange has just handled the socket's queue; the next exchange takes it.
+    bool pumpedBeforeExchange = false;
     QByteArray datagramBuffer;     // one datagram at a time is read into it
-    QHostAddress datagramSender;   // and its sender into this
 
-    // The UDP peer's host as an address, parsed once per host text: every exchange
-    // sends to it and every datagram is compared with it.
-    const QHostAddress &udpAddressOf(const QString &host)
+    // The UDP peer's host, parsed once per host text: every exchange sends to it and
+    // every datagram's sender is compared with it. Only an IPv4 peer can be reached
+    // from the IPv4 socket; anything else leaves `valid` false.
+    struct UdpPeer {
+        QString text;
+        bool parsed = false;
+        bool valid = false;
+        quint32 ipv4 = 0;
+    };
+    const UdpPeer &udpPeerOf(const QString &host)
     {
-        if (!udpAddressParsed || host != udpAddressText) {
-            udpAddress = QHostAddress(host);
-            udpAddressText = host;
-            udpAddressParsed = true;
+        if (!udpPeer.parsed || host != udpPeer.text) {
+            const QHostAddress address(host);
+            bool isV4 = false;
+            udpPeer.ipv4 = address.toIPv4Address(&isV4);
+            udpPeer.valid = !address.isNull() && isV4;
+            udpPeer.text = host;
+            udpPeer.parsed = true;
         }
-        return udpAddress;
+        return udpPeer;
     }
-    QHostAddress udpAddress;
-    QString udpAddressText;
-    bool udpAddressParsed = false;
+    UdpPeer udpPeer;
 };
 
 namespace linkwait {

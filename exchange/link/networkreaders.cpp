@@ -9,8 +9,12 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <cerrno>
 #include <cstring>
+#include <utility>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace exchange {
 
@@ -33,37 +37,19 @@ bool checkBytesMatch(const quint8 *bytes, int covered)
 
 // 16 bytes from a number 09xxxxxx with command 1 and valid check bytes: an adapter
 // telling where it is.
-bool isAnnouncement(const QByteArray &datagram)
+bool isAnnouncement(const quint8 *b, int k)
 {
-    const auto *b = reinterpret_cast<const quint8 *>(datagram.constData());
-    return datagram.size() == ShortAnswer && b[3] == 9 && b[4] == 1 && checkBytesMatch(b, 14);
+    return k == ShortAnswer && b[3] == 9 && b[4] == 1 && checkBytesMatch(b, 14);
 }
 
-QString ipv4Text(const QHostAddress &address)
+QString ipv4Text(quint32 address)
 {
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
-}
-
-bool sameHost(const QHostAddress &a, const QHostAddress &b)
-{
-    bool okA = false, okB = false;
-    const quint32 va = a.toIPv4Address(&okA);
-    const quint32 vb = b.toIPv4Address(&okB);
-    if (okA && okB)
-        return va == vb;
-    return !b.isNull() && a.isEqual(b);
+    return QHostAddress(address).toString();
 }
 
 QByteArray requestBytes(const std::array<quint8, MeterLink::RequestBufferSize> &buffer, int n)
 {
     return QByteArray(reinterpret_cast<const char *>(buffer.data()), n);
-}
-
-const char *requestData(const std::array<quint8, MeterLink::RequestBufferSize> &buffer)
-{
-    return reinterpret_cast<const char *>(buffer.data());
 }
 
 } // namespace
@@ -76,7 +62,7 @@ void MeterLink::ensureUdpSocket()
         return;
     d->udp = new QUdpSocket(this);
     d->udp->bind(QHostAddress::AnyIPv4, 0);
-    connect(d->udp, &QUdpSocket::readyRead, this, [this] { drainDatagrams(); });
+    connect(d->udp, &QUdpSocket::readyRead, this, [this] { onReadyRead(); });
 }
 
 bool MeterLink::setUdpLocalPort(int port)
@@ -108,37 +94,62 @@ void MeterLink::awaitDatagrams(int sliceMs)
 {
     if (!d->udp)
         return;
-    bool readable = false;
     if (sliceMs > 0) {
         // Returns at once when a datagram is already queued.
         pollfd p{int(d->udp->socketDescriptor()), POLLIN, 0};
-        readable = ::poll(&p, 1, sliceMs) > 0 && (p.revents & POLLIN);
+        if (::poll(&p, 1, sliceMs) <= 0 || !(p.revents & POLLIN))
+            return;
     }
-    drainDatagrams(true, readable);
+    receiveQueued(true);
 }
 
-void MeterLink::drainDatagrams(bool stopAtAnswer, bool knownPending)
+void MeterLink::receiveQueued(bool stopAtAnswer)
 {
+    const int fd = d->udp ? int(d->udp->socketDescriptor()) : -1;
+    if (fd < 0 || d->drainingUdp)
+        return;
+    d->drainingUdp = true;
+    if (d->datagramBuffer.isEmpty())
+        d->datagramBuffer.resize(MaxDatagram);
+    auto *buffer = reinterpret_cast<quint8 *>(d->datagramBuffer.data());
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = ::recvfrom(fd, buffer, size_t(d->datagramBuffer.size()), MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;  // nothing more queued
+        if (from.sin_family == AF_INET)
+            NMUDP1DataReceived(buffer, int(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
+        // What else is queued is handled by the next drain or event pass.
+        if (stopAtAnswer && AnswerArrived)
+            break;
+    }
+    d->drainingUdp = false;
+}
+
+void MeterLink::onReadyRead()
+{
+    // Read through the socket object: that is what lets it notify again.
     if (!d->udp || d->drainingUdp)
         return;
     d->drainingUdp = true;
     if (d->datagramBuffer.isEmpty())
         d->datagramBuffer.resize(MaxDatagram);
-    for (bool pending = knownPending || d->udp->hasPendingDatagrams(); pending;
-         pending = d->udp->hasPendingDatagrams()) {
-        // The sender's address object is kept: a new one per datagram costs an allocation.
-        QHostAddress &sender = d->datagramSender;
+    while (d->udp->hasPendingDatagrams()) {
+        QHostAddress sender;
         quint16 senderPort = 0;
-        const qint64 got = d->udp->readDatagram(d->datagramBuffer.data(), d->datagramBuffer.size(),
-                                                &sender, &senderPort);
+        const qint64 got = d->udp->readDatagram(d->datagramBuffer.data(), d->datagramBuffer.size(), &sender,
+                                                &senderPort);
         if (got < 0)
             break;
-        // The handler copies what it keeps, so the datagram is not copied for it.
-        NMUDP1DataReceived(QByteArray::fromRawData(d->datagramBuffer.constData(), int(got)), sender,
-                           senderPort);
-        // What else is queued is handled by the next drain or event pass.
-        if (stopAtAnswer && AnswerArrived)
-            break;
+        bool isV4 = false;
+        const quint32 v4 = sender.toIPv4Address(&isV4);
+        if (isV4)
+            NMUDP1DataReceived(reinterpret_cast<const quint8 *>(d->datagramBuffer.constData()), int(got), v4,
+                               senderPort);
     }
     d->drainingUdp = false;
 }
@@ -154,13 +165,10 @@ void MeterLink::traceDatagramHead(const QString &what, const QString &host, int 
     }
 }
 
-void MeterLink::NMUDP1DataReceived(const QByteArray &datagram, const QHostAddress &sender,
-                                   quint16 senderPort)
+void MeterLink::NMUDP1DataReceived(const quint8 *b, int k, quint32 senderIpv4, quint16 senderPort)
 {
-    const auto *b = reinterpret_cast<const quint8 *>(datagram.constData());
-    const int k = int(datagram.size());
-    if (isAnnouncement(datagram)) {
-        const QString senderText = ipv4Text(sender);
+    if (isAnnouncement(b, k)) {
+        const QString senderText = ipv4Text(senderIpv4);
         const QString adapter = Format_AdapterNumber(b[0], b[1], b[2], b[3]);
         log_.logLine(QStringLiteral("ZUNET %1 IP-адрес: %2 Port: %3").arg(adapter, senderText).arg(senderPort));
         const qint64 number = adapter.toLongLong();
@@ -170,11 +178,12 @@ void MeterLink::NMUDP1DataReceived(const QByteArray &datagram, const QHostAddres
                             senderPort);
         return;
     }
-    if (!sameHost(sender, d->udpAddressOf(udpRemoteHost_)) || senderPort != udpRemotePort_)
+    const Private::UdpPeer &peer = d->udpPeerOf(udpRemoteHost_);
+    if (!peer.valid || senderIpv4 != peer.ipv4 || senderPort != udpRemotePort_)
         return;  // not from the adapter we talk to
     if (log_.tracing()) {
-        traceDatagramHead(QStringLiteral("From"), ipv4Text(sender), senderPort, k);
-        log_.trace(QStringLiteral("UDP<- "), datagram);
+        traceDatagramHead(QStringLiteral("From"), ipv4Text(senderIpv4), senderPort, k);
+        log_.trace(QStringLiteral("UDP<- "), b, k);
     }
     // Only the answer to the request now waiting may land in AnswerBuffer: a late
     // answer to an earlier request, or a second copy, leaves a taken answer alone.
@@ -194,6 +203,36 @@ void MeterLink::NMUDP1DataReceived(const QByteArray &datagram, const QHostAddres
     AnswerArrived = true;
 }
 
+bool MeterLink::sendDatagram(int n)
+{
+    const Private::UdpPeer &peer = d->udpPeerOf(udpRemoteHost_);
+    if (!peer.valid || udpRemotePort_ <= 0 || udpRemotePort_ > 65535) {
+        log_.logLine(QStringLiteral("Invalid host"));
+        return false;
+    }
+    const int fd = int(d->udp->socketDescriptor());
+    if (fd < 0) {
+        log_.logLine(d->udp->errorString());
+        return false;
+    }
+    // Sent on the socket itself: the socket object's datagram call costs more than
+    // the exchange it carries.
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(peer.ipv4);
+    to.sin_port = htons(quint16(udpRemotePort_));
+    ssize_t sent = -1;
+    do {
+        sent = ::sendto(fd, RequestBuffer.data(), size_t(n), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
+                        sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != n) {
+        log_.logLine(sent < 0 ? qt_error_string(errno) : QStringLiteral("Datagram was not sent whole"));
+        return false;
+    }
+    return true;
+}
+
 int MeterLink::UDP_Read_PageDV(int n, int L)
 {
     if (log_.tracing()) {
@@ -201,21 +240,18 @@ int MeterLink::UDP_Read_PageDV(int n, int L)
         log_.trace(QStringLiteral("UDP-> "), RequestBuffer.data(), n);
     }
     ensureUdpSocket();
-    drainDatagrams();  // what came since the last exchange is stale (announcements still go on)
+    // What came since the last exchange is stale (announcements still go on); a pump
+    // that has just run has handled it already.
+    if (!std::exchange(d->pumpedBeforeExchange, false))
+        receiveQueued(false);
 
     AnswerArrived = false;
     UdpBytesReceived = 0;
     std::memcpy(d->udpRequestNumber.data(), RequestBuffer.data(), 4);
     d->udpUniversal = CurrentMeterNumber == protocol::UniversalMeterNumber;
     d->udpAwaitingAnswer = true;
-    const QHostAddress &host = d->udpAddressOf(udpRemoteHost_);
-    if (host.isNull() || udpRemotePort_ <= 0 || udpRemotePort_ > 65535) {
-        log_.logLine(QStringLiteral("Invalid host"));
+    if (!sendDatagram(n))
         AnswerArrived = true;
-    } else if (d->udp->writeDatagram(requestData(RequestBuffer), n, host, quint16(udpRemotePort_)) != n) {
-        log_.logLine(d->udp->errorString());
-        AnswerArrived = true;
-    }
     Wait_Answer(UdpTimeout);
     d->udpAwaitingAnswer = false;
 

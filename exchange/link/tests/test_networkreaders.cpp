@@ -161,6 +161,41 @@ TEST_F(UdpAdapter, AnnouncementDuringAWaitIsPostedAndLeavesTheAnswer)
                                   QStringLiteral("1137 9000123 %1").arg(front.port())}));
 }
 
+// A late answer from the meter, already queued when the next request goes out, is
+// not that request's answer: the exchange drops it itself, or the pump just before
+// the try has handled it.
+TEST_F(UdpAdapter, AnswerQueuedBeforeTheRequestIsNotTakenForIt)
+{
+    for (const bool pumpFirst : {false, true}) {
+        SCOPED_TRACE(pumpFirst ? "pumped before the try" : "no pump before the try");
+        const quint16 ourPort = quint16(link.udpLocalPort());
+        ASSERT_TRUE(front.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort));
+        if (pumpFirst)
+            link.pumpBeforeExchange();
+        link.Make_Request(protocol::CMD_VERSION);
+        ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+        EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+    }
+}
+
+// Between exchanges the event loop watches the socket: every announcement that
+// arrives there is forwarded, not only the first.
+TEST_F(UdpAdapter, AnnouncementsBetweenExchangesAreHandledByThePump)
+{
+    const quint16 ourPort = quint16(link.udpLocalPort());
+    const QString line = QStringLiteral("ZUNET 09000123 IP-адрес: 127.0.0.2 Port: %1").arg(front.port());
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(front.announce(QStringLiteral("127.0.0.1"), ourPort));
+        QElapsedTimer waited;
+        waited.start();
+        while (log.memo.count(line) < n && waited.elapsed() < 5000)
+            link.pumpMessages();
+        EXPECT_EQ(log.memo.count(line), n);
+    }
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+}
+
 TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
 {
     auto shortMeter = std::make_shared<ShortAnswerMeter>(55);
