@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "simulators/dravel.h"
+#include "simulators/hayesmodem.h"
 #include "simulators/netadapter.h"
 #include "simulators/ptyfront.h"
 #include "simulators/scenario.h"
@@ -166,7 +167,8 @@ protected:
         const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty->slavePath()).toLatin1());
+        ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty->slavePath()).toLatin1()
+                  + extraPorts.toLatin1());
         ini.close();
         engine = std::make_unique<ExchangeEngine>(c);
         engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
@@ -195,6 +197,7 @@ protected:
     std::unique_ptr<ExchangeEngine> engine;
     std::unique_ptr<DravelFamily> family;
     QList<Posted> posted;
+    QString extraPorts;   // more [ComPorts] lines for the program's INI
 };
 
 TEST_F(PollCycleTest, OneCycleWritesWhatTheMetersSentAndASilentMeterIsMarkedAlone)
@@ -339,6 +342,52 @@ TEST_F(PollCycleTest, HeadsThatAreNotWatchedAreNotAskedUntilOneIsSwitchedOn)
     EXPECT_EQ(valueOf(1), 7);
     EXPECT_EQ(valueOf(2), 2);
     EXPECT_TRUE(meters[MeterA]->requestLog().contains(QStringLiteral("mode/128")));
+}
+
+// Heads reached by telephone: two on one number share one call, a head on another
+// number hangs it up and dials again, and a dial that fails ends the walk.
+TEST_F(PollCycleTest, ImpulseHeadsBehindAModemShareACallAndAFailedDialEndsTheWalk)
+{
+    constexpr qint32 Unit = 55555555;
+    constexpr int ModemPort = 8;
+    sim::HayesModemFront modem(9600);
+    auto unit = std::make_shared<sim::DravelMeter>(Unit);
+    unit->setInputs(1);
+    modem.addDevice(unit);
+    modem.setPhoneNumber(QStringLiteral("5551234"));   // any other number gets NO CARRIER
+    QString error;
+    ASSERT_TRUE(modem.start(&error)) << error.toStdString();
+    extraPorts = QStringLiteral("COM%1=%2\r\n").arg(ModemPort).arg(modem.slavePath());
+
+    addRow(MeterB, 0, false);
+    const QString heads = QStringLiteral(
+        "INSERT INTO \"Список_ИБ\" (\"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\","
+        " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Telephon\", \"Значение\")"
+        " VALUES (?, 1, ?, 16777216, 1, 0, ?, 1, 1, '127.0.0.1', 0, 0, ?, 7)");
+    exec(heads, {1, Unit, ModemPort, QStringLiteral("555-12-34")});
+    exec(heads, {2, Unit, ModemPort, QStringLiteral("555-12-34")});
+    exec(heads, {3, Unit, ModemPort, QStringLiteral("555-99-99")});
+    exec(heads, {4, Unit, ModemPort, QStringLiteral("555-12-34")});
+    startEngine();
+    cycle();
+    modem.stop();
+
+    auto valueOf = [&](int head) {
+        return value(QStringLiteral("SELECT \"Значение\" FROM \"Список_ИБ\" WHERE \"Код\" = ?"), {head}).toInt();
+    };
+    EXPECT_EQ(valueOf(1), 1);
+    EXPECT_EQ(valueOf(2), 1);
+    EXPECT_EQ(valueOf(3), 7);
+    EXPECT_EQ(valueOf(4), 7);
+    EXPECT_EQ(unit->requestLog().count(QStringLiteral("mode/128")), 2);
+    const QStringList commands = modem.log();
+    EXPECT_EQ(commands.count(QStringLiteral("ATD5551234")), 1);
+    EXPECT_TRUE(commands.contains(QStringLiteral("ATD5559999")));
+    const auto hangUp = std::find(commands.begin(), commands.end(), QStringLiteral("ATH"));
+    const auto otherDial = std::find(commands.begin(), commands.end(), QStringLiteral("ATD5559999"));
+    EXPECT_LT(hangUp - commands.begin(), otherDial - commands.begin());
+    // The row was still polled after the walk ended.
+    EXPECT_FALSE(meters[MeterB]->requestLog().isEmpty());
 }
 
 } // namespace
