@@ -352,6 +352,24 @@ bool runTransactionStep(const QSqlDatabase &db, TransactionStep step, QString *e
 
 } // namespace
 
+bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error, QSqlQuery *out)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    if (out)
+        *out = std::move(q);
+    return true;
+}
+
 WriteTransaction::WriteTransaction(QSqlDatabase db) : db_(std::move(db)) {}
 
 WriteTransaction::~WriteTransaction()

@@ -4,6 +4,9 @@
 // documented Russian names, always double-quoted in SQL; values are always bound.
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
+
+class QSqlQuery;
 
 namespace dispatcherdb {
 
@@ -34,6 +37,11 @@ bool ensureSchemaAndSeed(QSqlDatabase &db, QString *error = nullptr);
 // each runs in the caller's transaction, if any.
 bool seedSchemeCodes(QSqlDatabase &db, QString *error = nullptr);
 bool seedDeviceTypes(QSqlDatabase &db, QString *error = nullptr);
+
+// Prepares `sql`, binds `values` in order and runs it; on failure *error (when given)
+// gets the driver's text. With `out`, the query, before its first row, is handed over.
+bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error,
+             QSqlQuery *out = nullptr);
 
 // Several writes that belong together: BEGIN IMMEDIATE takes the write lock at once
 // (waiting up to the busy timeout), so a transaction that reads before it writes

@@ -7,12 +7,12 @@
 #include "exchange/common/schemecodes.h"
 #include "exchange/km5/km5commands.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace exchange::km5 {
 
+using dispatcherdb::execute;
 using dispatcherdb::quoted;
 
 namespace {
@@ -43,22 +43,6 @@ void addLimits(Assignments &set, const LimitGroup &group, QChar letter, int chan
     }
 }
 
-bool run(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        *error = q.lastError().text();
-        return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool Km5Poller::writeState(QString *error)
@@ -79,11 +63,10 @@ bool Km5Poller::writeState(QString *error)
     }
     set.add(QStringLiteral("ошибки"), false);
     set.values.append(rowCode_);
-    return run(ctx_.database(),
-               QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                   .arg(quoted(dispatcherdb::table::States), set.columns.join(QStringLiteral(", ")),
-                        quoted(QStringLiteral("код_сч"))),
-               set.values, error);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(quoted(dispatcherdb::table::States), set.columns.join(QStringLiteral(", ")),
+                                 quoted(QStringLiteral("код_сч")));
+    return execute(ctx_.database(), sql, set.values, error);
 }
 
 // The first `КодыСхем` row with the scheme's numeric code gives the heat system's
@@ -92,22 +75,18 @@ bool Km5Poller::writeScheme(QString *error)
 {
     if (!marks_.formula || data_.SchemeIndex == NoSchemeIndex)
         return true;
-    QSqlQuery find(ctx_.database());
-    find.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1 LIMIT 1")
-                     .arg(quoted(QStringLiteral("индекс")), quoted(dispatcherdb::table::SchemeCodes),
-                          quoted(QStringLiteral("Цифровое"))));
-    find.addBindValue(int(SchemeCodeTable[data_.SchemeIndex]));
-    if (!find.exec()) {
-        *error = find.lastError().text();
+    const QString findSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1 LIMIT 1")
+                                .arg(quoted(QStringLiteral("индекс")), quoted(dispatcherdb::table::SchemeCodes),
+                                     quoted(QStringLiteral("Цифровое")));
+    QSqlQuery find;
+    if (!execute(ctx_.database(), findSql, {int(SchemeCodeTable[data_.SchemeIndex])}, error, &find))
         return false;
-    }
     if (!find.next())
         return true;
-    return run(ctx_.database(),
-               QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                   .arg(quoted(dispatcherdb::table::Channels), quoted(QStringLiteral("индекс")),
-                        quoted(QStringLiteral("код_счетчика"))),
-               {find.value(0), rowCode_}, error);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                            .arg(quoted(dispatcherdb::table::Channels), quoted(QStringLiteral("индекс")),
+                                 quoted(QStringLiteral("код_счетчика")));
+    return execute(ctx_.database(), sql, {find.value(0), rowCode_}, error);
 }
 
 void Km5Poller::Save_KM(bool noAnswer)
@@ -119,11 +98,10 @@ void Km5Poller::Save_KM(bool noAnswer)
     dispatcherdb::WriteTransaction transaction(db);
     bool ok = transaction.begin(&error);
     if (ok && noAnswer) {
-        ok = run(db,
-                 QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                     .arg(quoted(dispatcherdb::table::States), quoted(QStringLiteral("ошибки")),
-                          quoted(QStringLiteral("код_сч"))),
-                 {true, rowCode_}, &error);
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                                .arg(quoted(dispatcherdb::table::States), quoted(QStringLiteral("ошибки")),
+                                     quoted(QStringLiteral("код_сч")));
+        ok = execute(db, sql, {true, rowCode_}, &error);
     } else if (ok) {
         ok = writeState(&error) && writeScheme(&error);
     }

@@ -20,6 +20,7 @@
 
 namespace ws {
 
+using dispatcherdb::execute;
 using dispatcherdb::quoted;
 
 const QString BackupFileSet::ConfigFile = QStringLiteral("Config");
@@ -92,24 +93,6 @@ private:
     QString error_;
 };
 
-bool run(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error, QSqlQuery *out = nullptr)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        *error = q.lastError().text();
-        return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    if (out)
-        *out = std::move(q);
-    return true;
-}
-
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
@@ -147,7 +130,7 @@ bool writeTableFiles(const QString &databasePath, const QString &folder, QString
         QSqlDatabase db = conn.db();
         int attached = 0;
         for (; ok && attached < files.size(); ++attached)
-            ok = run(db, QStringLiteral("ATTACH DATABASE ? AS bk%1").arg(attached), {scratch[attached]}, error);
+            ok = execute(db, QStringLiteral("ATTACH DATABASE ? AS bk%1").arg(attached), {scratch[attached]}, error);
         if (!ok)
             --attached;
         // One read transaction: the five tables are one moment's picture even while the
@@ -158,9 +141,10 @@ bool writeTableFiles(const QString &databasePath, const QString &folder, QString
         }
         for (int i = 0; ok && i < files.size(); ++i) {
             const BackupFileSet::TableFile &f = files[i];
-            ok = run(db, QStringLiteral("CREATE TABLE bk%1.%2 AS SELECT * FROM main.%2 ORDER BY %3")
-                             .arg(i).arg(quoted(f.table), quoted(f.key)),
-                     {}, error);
+            const QString copy = QStringLiteral("CREATE TABLE bk%1.%2 AS SELECT * FROM main.%2 ORDER BY %3")
+                                     .arg(i)
+                                     .arg(quoted(f.table), quoted(f.key));
+            ok = execute(db, copy, {}, error);
         }
         if (ok && !db.commit()) {
             *error = db.lastError().text();
@@ -170,7 +154,7 @@ bool writeTableFiles(const QString &databasePath, const QString &folder, QString
             db.rollback();
         for (int i = 0; i < attached; ++i) {
             QString ignored;
-            run(db, QStringLiteral("DETACH DATABASE bk%1").arg(i), {}, &ignored);
+            execute(db, QStringLiteral("DETACH DATABASE bk%1").arg(i), {}, &ignored);
         }
     }
     for (int i = 0; i < files.size(); ++i) {
@@ -264,11 +248,11 @@ struct AttachedTable {
 bool attachTable(QSqlDatabase db, const QString &path, const QString &schema, const BackupFileSet::TableFile &f,
                  AttachedTable &out, QString *error)
 {
-    if (!run(db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(schema), {path}, error))
+    if (!execute(db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(schema), {path}, error))
         return false;
     out.schema = schema;
     QSqlQuery q;
-    if (!run(db, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")
+    if (!execute(db, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'")
                      .arg(schema),
              {}, error, &q))
         return false;
@@ -284,7 +268,7 @@ bool attachTable(QSqlDatabase db, const QString &path, const QString &schema, co
         return false;
     }
     QSqlQuery cols;
-    if (!run(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {out.table, schema}, error, &cols))
+    if (!execute(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {out.table, schema}, error, &cols))
         return false;
     QStringList backupColumns;
     while (cols.next())
@@ -317,7 +301,7 @@ QString source(const AttachedTable &t)
 bool maxKey(QSqlDatabase db, const QString &table, const QString &key, qint64 &value, QString *error)
 {
     QSqlQuery q;
-    if (!run(db, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM main.%2").arg(quoted(key), quoted(table)), {}, error,
+    if (!execute(db, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM main.%2").arg(quoted(key), quoted(table)), {}, error,
              &q))
         return false;
     value = q.next() ? q.value(0).toLongLong() : 0;
@@ -336,9 +320,9 @@ bool restoreKeyedList(QSqlDatabase db, const AttachedTable &b, const BackupFileS
                                        "FROM %5 ORDER BY %2, rowid")
                             .arg(quoted(f.table), quoted(f.key), cols.isEmpty() ? QString() : QStringLiteral(", ") + cols,
                                  cols.isEmpty() ? QString() : QStringLiteral(", ") + cols, source(b));
-    if (!run(db, sql, {top}, error))
+    if (!execute(db, sql, {top}, error))
         return false;
-    return run(db, QStringLiteral("DELETE FROM main.%1 WHERE %2 <= ?").arg(quoted(f.table), quoted(f.key)), {top}, error);
+    return execute(db, QStringLiteral("DELETE FROM main.%1 WHERE %2 <= ?").arg(quoted(f.table), quoted(f.key)), {top}, error);
 }
 
 // A detail row of the backup for the old key, copied under the new key.
@@ -349,7 +333,7 @@ bool copyDetail(QSqlDatabase db, const AttachedTable &b, const BackupFileSet::Ta
     const QString sql = QStringLiteral("INSERT INTO main.%1 (%2%3) SELECT ?%4 FROM %5 WHERE %2 = ? LIMIT 1")
                             .arg(quoted(f.table), quoted(f.key), cols.isEmpty() ? QString() : QStringLiteral(", ") + cols,
                                  cols.isEmpty() ? QString() : QStringLiteral(", ") + cols, source(b));
-    return run(db, sql, {newKey, oldKey}, error);
+    return execute(db, sql, {newKey, oldKey}, error);
 }
 
 bool restoreObjects(QSqlDatabase db, const AttachedTable &objects, const AttachedTable &states,
@@ -362,7 +346,7 @@ bool restoreObjects(QSqlDatabase db, const AttachedTable &objects, const Attache
         return false;
 
     QSqlQuery rows;
-    if (!run(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %1, rowid").arg(quoted(objectFile.key), source(objects)),
+    if (!execute(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %1, rowid").arg(quoted(objectFile.key), source(objects)),
              {}, error, &rows))
         return false;
     std::vector<std::pair<qint64, qint64>> backupRows;   // rowid, old key
@@ -376,7 +360,7 @@ bool restoreObjects(QSqlDatabase db, const AttachedTable &objects, const Attache
                              .arg(quoted(objectFile.table), cols, source(objects));
     for (const auto &[rowid, oldKey] : backupRows) {
         QSqlQuery q;
-        if (!run(db, insertObject, cols.isEmpty() ? QVariantList{} : QVariantList{rowid}, error, &q))
+        if (!execute(db, insertObject, cols.isEmpty() ? QVariantList{} : QVariantList{rowid}, error, &q))
             return false;
         const qint64 newKey = q.lastInsertId().toLongLong();
         if (!newKeys.contains(oldKey))
@@ -387,7 +371,7 @@ bool restoreObjects(QSqlDatabase db, const AttachedTable &objects, const Attache
     }
     // The old objects and whatever detail rows they had.
     for (const BackupFileSet::TableFile *f : {&channelFile, &stateFile, &objectFile}) {
-        if (!run(db, QStringLiteral("DELETE FROM main.%1 WHERE %2 <= ?").arg(quoted(f->table), quoted(f->key)), {top},
+        if (!execute(db, QStringLiteral("DELETE FROM main.%1 WHERE %2 <= ?").arg(quoted(f->table), quoted(f->key)), {top},
                  error))
             return false;
     }
@@ -472,7 +456,7 @@ BackupFileSet::RestoreResult BackupFileSet::restore(const QString &databasePath,
     }
     for (const QString &schema : attached) {
         QString ignored;
-        run(db, QStringLiteral("DETACH DATABASE %1").arg(schema), {}, &ignored);
+        execute(db, QStringLiteral("DETACH DATABASE %1").arg(schema), {}, &ignored);
     }
     if (!ok) {
         result.outcome = Outcome::Error;
