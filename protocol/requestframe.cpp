@@ -50,6 +50,14 @@ void checkBytes(const uint8_t *bytes, int length, uint8_t &xorByte, uint8_t &sum
     sumByte = s;
 }
 
+bool checkBytesMatch(const uint8_t *bytes, int covered)
+{
+    uint8_t x = 0;
+    uint8_t s = 0;
+    checkBytes(bytes, covered, x, s);
+    return bytes[covered] == x && bytes[covered + 1] == s;
+}
+
 void makeRequest(uint32_t meterNumber, uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3,
                  uint8_t p4, uint8_t p5, uint8_t out[RequestFrameSize])
 {
@@ -94,10 +102,7 @@ ExchangeResult checkAnswer(const uint8_t *request, const uint8_t *answer, int av
         return ExchangeNoAnswer;
     if (answer[CommandByte] != request[CommandByte])
         return ExchangeOtherCommand;
-    uint8_t x = 0;
-    uint8_t s = 0;
-    checkBytes(answer, expectedLength - 2, x, s);
-    if (answer[expectedLength - 2] != x || answer[expectedLength - 1] != s)
+    if (!checkBytesMatch(answer, expectedLength - 2))
         return ExchangeBadCheck;
     return ExchangeOk;
 }

@@ -7,6 +7,10 @@
 namespace protocol {
 
 constexpr int RequestFrameSize = 16;
+// Lengths of a Dravel meter's answers, check bytes included.
+constexpr int DravelShortAnswer = 16;
+constexpr int DravelMediumAnswer = 32;
+constexpr int DravelLongAnswer = 72;
 constexpr uint32_t UniversalMeterNumber = 54535251;
 
 enum Command : uint8_t {
@@ -39,6 +43,10 @@ uint32_t decodeBcdNumber(const uint8_t in[4]);
 
 // XOR and sum (mod 256) of `length` bytes.
 void checkBytes(const uint8_t *bytes, int length, uint8_t &xorByte, uint8_t &sumByte);
+
+// True when bytes[covered] and bytes[covered + 1] are the XOR and sum of the bytes
+// before them.
+bool checkBytesMatch(const uint8_t *bytes, int covered);
 
 // Builds the frame for `meterNumber` into out[0..15].
 void makeRequest(uint32_t meterNumber, uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3,

@@ -14,9 +14,6 @@ namespace sim {
 
 namespace {
 
-constexpr int ShortAnswer = 16;
-constexpr int MediumAnswer = 32;
-constexpr int LongAnswer = 72;
 constexpr int VersionTextAt = 5;
 constexpr int VersionTextMax = 6;
 constexpr int ModelAt = 11;
@@ -524,7 +521,7 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
     const bool blockOk = b[6] < BlockCount;
 
     if (name == QLatin1String("flash")) {
-        return frame(command, ShortAnswer, [&](char *p) {
+        return frame(command, protocol::DravelShortAnswer, [&](char *p) {
             p[7] = char(flashDay_);
             p[8] = char(flashMonth_);
             p[9] = char(flashYear_);
@@ -532,10 +529,10 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
     }
     if (name.startsWith(QLatin1String("mode/")) || name.startsWith(QLatin1String("speed/"))) {
         // The inputs answer carries the input state in byte 8; the others only confirm.
-        return frame(command, ShortAnswer, [&](char *p) { p[8] = char(inputs_); });
+        return frame(command, protocol::DravelShortAnswer, [&](char *p) { p[8] = char(inputs_); });
     }
     if (name == QLatin1String("rvl")) {
-        return frame(command, MediumAnswer, [&](char *p) {
+        return frame(command, protocol::DravelMediumAnswer, [&](char *p) {
             p[5] = char(rvl_.size());
             for (int k = 0; k < rvl_.size() && k < RvlCapacity; ++k)
                 putU32(p + 6 + 4 * k, rvl_.at(k));
@@ -547,8 +544,8 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
         if (!blockOk)
             return QByteArray();
         if (name.startsWith(QLatin1String("ibflags/")))
-            return frame(command, LongAnswer, [&](char *p) { putU32(p + 32, block.flags); });
-        return frame(command, MediumAnswer, [&](char *p) {
+            return frame(command, protocol::DravelLongAnswer, [&](char *p) { putU32(p + 32, block.flags); });
+        return frame(command, protocol::DravelMediumAnswer, [&](char *p) {
             putU32(p + 7, uint32_t(block.address));
             p[15] = char(block.dn);
         });
@@ -556,26 +553,26 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
     if (!systemOk)
         return QByteArray();
     if (name.startsWith(QLatin1String("flags/"))) {
-        return frame(command, ShortAnswer, [&](char *p) {
+        return frame(command, protocol::DravelShortAnswer, [&](char *p) {
             for (size_t k = 0; k < s.stateFlags.size(); ++k)
                 p[8 + k] = char(s.stateFlags[k]);
         });
     }
     if (name.startsWith(QLatin1String("values/"))) {
-        return frame(command, LongAnswer, [&](char *p) {
+        return frame(command, protocol::DravelLongAnswer, [&](char *p) {
             for (size_t k = 0; k < s.instant.size(); ++k)
                 putU32(p + 8 + 4 * k, s.instant[k]);
         });
     }
     if (name.startsWith(QLatin1String("formula/")))
-        return frame(command, ShortAnswer, [&](char *p) {
+        return frame(command, protocol::DravelShortAnswer, [&](char *p) {
             p[7] = char(s.schemeCode);
             // The codes of all four heat systems follow (read by the archive reader).
             for (int k = 0; k < HeatSystemCount; ++k)
                 p[8 + k] = char(systems_[size_t(k)].schemeCode);
         });
     if (name.startsWith(QLatin1String("sources/"))) {
-        return frame(command, MediumAnswer, [&](char *p) {
+        return frame(command, protocol::DravelMediumAnswer, [&](char *p) {
             for (size_t k = 0; k < s.sources.size(); ++k)
                 p[7 + k] = char(s.sources[k]);
         });
@@ -585,7 +582,7 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
         if (g > 2)
             return QByteArray();
         const DravelLimitGroup &l = s.limits[size_t(g)];
-        return frame(command, LongAnswer, [&](char *p) {
+        return frame(command, protocol::DravelLongAnswer, [&](char *p) {
             for (int k = 0; k < 4; ++k) {
                 putU32(p + 8 + 4 * k, floatBits(l.G[size_t(k)]));
                 putU16(p + 24 + 2 * k, uint16_t(l.t[size_t(k)]));
@@ -594,14 +591,14 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
         });
     }
     if (name.startsWith(QLatin1String("t4limits/"))) {
-        return frame(command, MediumAnswer, [&](char *p) {
+        return frame(command, protocol::DravelMediumAnswer, [&](char *p) {
             putU16(p + 7, uint16_t(s.t4Min));
             putU16(p + 9, uint16_t(s.t4Dn));
         });
     }
     if (name.startsWith(QLatin1String("integrator/"))) {
         const auto &pair = s.integrators[size_t(integratorSlot(b[7]))];
-        return frame(command, MediumAnswer, [&](char *p) {
+        return frame(command, protocol::DravelMediumAnswer, [&](char *p) {
             putU32(p + 8, pair[0]);
             putU32(p + 12, pair[1]);
         });
@@ -612,7 +609,7 @@ QByteArray DravelMeter::currentDataAnswer(const QByteArray &request, const QStri
 // 0-3 own number, 4 command, 5-10 version text, 11 model letter, 12-13 zero, check bytes.
 QByteArray DravelMeter::versionAnswer() const
 {
-    return frame(protocol::CMD_VERSION, ShortAnswer, [&](char *p) {
+    return frame(protocol::CMD_VERSION, protocol::DravelShortAnswer, [&](char *p) {
         std::memcpy(p + VersionTextAt, version_.constData(), size_t(version_.size()));
         p[ModelAt] = model_;
     });

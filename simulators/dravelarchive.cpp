@@ -15,9 +15,6 @@ using namespace protocol;
 
 namespace {
 
-constexpr int ShortAnswer = 16;
-constexpr int MediumAnswer = 32;
-constexpr int LongAnswer = 72;
 constexpr uint8_t NoSuchRecord = 0xFE;
 constexpr uint8_t CommonSelector = 0;
 constexpr uint8_t IntegratorBit = 8;
@@ -346,8 +343,8 @@ QByteArray DravelArchive::answer(const QByteArray &request, uint32_t number)
     const auto *b = reinterpret_cast<const uint8_t *>(request.constData());
     switch (b[4]) {
     case CMD_READ_EEPROM:
-        return frame(number, CMD_READ_EEPROM, LongAnswer,
-                     eepromBytes(b[6] | (b[7] << 8), qMin(int(b[5]), LongAnswer - 7)));
+        return frame(number, CMD_READ_EEPROM, DravelLongAnswer,
+                     eepromBytes(b[6] | (b[7] << 8), qMin(int(b[5]), DravelLongAnswer - 7)));
     case CMD_CONTROL:
         return controlAnswer(number, request);
     case CMD_ARHIV_HEADER:
@@ -371,12 +368,12 @@ QByteArray DravelArchive::controlAnswer(uint32_t number, const QByteArray &reque
     if (b[5] == 3) {
         QByteArray payload(7, '\0');
         stampOfTime(clock_).write(reinterpret_cast<uint8_t *>(payload.data()) + 1);
-        return frame(number, CMD_CONTROL, ShortAnswer, payload);
+        return frame(number, CMD_CONTROL, DravelShortAnswer, payload);
     }
     if (b[5] == 17) {
         ++speedRequests_;
         speedIndex_ = b[6];
-        return frame(number, CMD_CONTROL, ShortAnswer, QByteArray());
+        return frame(number, CMD_CONTROL, DravelShortAnswer, QByteArray());
     }
     return QByteArray();
 }
@@ -389,7 +386,7 @@ QByteArray DravelArchive::headerAnswer(uint32_t number, int section) const
     p[0] = uint8_t((r.total > 0 ? 0x20 : 0) | (r.full() ? 0x80 : 0));
     le::putU16(p + 1, r.newestIndex());
     le::putU16(p + 3, r.lastIndex);
-    return frame(number, CMD_ARHIV_HEADER, ShortAnswer, payload);
+    return frame(number, CMD_ARHIV_HEADER, DravelShortAnswer, payload);
 }
 
 QByteArray DravelArchive::recordAnswer(uint32_t number, const QByteArray &request) const
@@ -404,7 +401,7 @@ QByteArray DravelArchive::recordAnswer(uint32_t number, const QByteArray &reques
     if (!known)
         return QByteArray();
     if (seq < 0 || missing(section, uint32_t(seq)))
-        return frame(number, CMD_ARHIV_RECORD, LongAnswer, QByteArray(1, char(NoSuchRecord)));
+        return frame(number, CMD_ARHIV_RECORD, DravelLongAnswer, QByteArray(1, char(NoSuchRecord)));
     QByteArray payload;
     if (selector == CommonSelector) {
         const DumpRecord rec = record(section, uint32_t(seq));
@@ -414,7 +411,7 @@ QByteArray DravelArchive::recordAnswer(uint32_t number, const QByteArray &reques
     } else {
         payload = averagePart(section, uint32_t(seq), system);
     }
-    return frame(number, CMD_ARHIV_RECORD, LongAnswer, payload);
+    return frame(number, CMD_ARHIV_RECORD, DravelLongAnswer, payload);
 }
 
 QByteArray DravelArchive::eventAnswer(uint32_t number, const QByteArray &request) const
@@ -425,8 +422,8 @@ QByteArray DravelArchive::eventAnswer(uint32_t number, const QByteArray &request
     if (b[8] == 0) {
         const int64_t seq = r.sequenceAt(index);
         if (seq < 0)
-            return frame(number, CMD_ARHIV_RECORD, ShortAnswer, QByteArray(1, char(NoSuchRecord)));
-        return frame(number, CMD_ARHIV_RECORD, ShortAnswer, event(uint32_t(seq)).toBytes());
+            return frame(number, CMD_ARHIV_RECORD, DravelShortAnswer, QByteArray(1, char(NoSuchRecord)));
+        return frame(number, CMD_ARHIV_RECORD, DravelShortAnswer, event(uint32_t(seq)).toBytes());
     }
     if (b[8] != EventBlockSelector)
         return QByteArray();
@@ -434,10 +431,10 @@ QByteArray DravelArchive::eventAnswer(uint32_t number, const QByteArray &request
     for (int i = 0; i < EventsPerBlock; ++i) {
         const int64_t seq = r.sequenceAt(index + i);
         if (seq < 0)
-            return frame(number, CMD_ARHIV_RECORD, LongAnswer, QByteArray(1, char(NoSuchRecord)));
+            return frame(number, CMD_ARHIV_RECORD, DravelLongAnswer, QByteArray(1, char(NoSuchRecord)));
         payload += event(uint32_t(seq)).toBytes();
     }
-    return frame(number, CMD_ARHIV_RECORD, LongAnswer, payload);
+    return frame(number, CMD_ARHIV_RECORD, DravelLongAnswer, payload);
 }
 
 // The newest record dated on or before the date; the oldest when all are later.
@@ -461,7 +458,7 @@ QByteArray DravelArchive::searchAnswer(uint32_t number, const QByteArray &reques
         }
         le::putU16(p + 1, uint16_t(r.indexOfNewest(k)));
     }
-    return frame(number, CMD_ARHIV_SEARCH, ShortAnswer, payload);
+    return frame(number, CMD_ARHIV_SEARCH, DravelShortAnswer, payload);
 }
 
 QByteArray DravelArchive::extraTotalAnswer(uint32_t number, const QByteArray &request) const
@@ -477,9 +474,9 @@ QByteArray DravelArchive::extraTotalAnswer(uint32_t number, const QByteArray &re
     if (j == 0) {
         payload.resize(11);
         le::putFloat(reinterpret_cast<uint8_t *>(payload.data()) + 7, pair[1]);
-        return frame(number, CMD_READ_BLOCK, MediumAnswer, payload);
+        return frame(number, CMD_READ_BLOCK, DravelMediumAnswer, payload);
     }
-    return frame(number, CMD_READ_BLOCK, ShortAnswer, payload);
+    return frame(number, CMD_READ_BLOCK, DravelShortAnswer, payload);
 }
 
 // --- The expected dump ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "exchange/common/answerfields.h"
 #include "exchange/engine/exchangecontext.h"
 #include "protocol/dumprecords.h"
+#include "protocol/requestframe.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,9 +17,9 @@
 namespace exchange::dravel {
 
 // The meter's answer lengths; Read_Page gets them + 16 whatever the link.
-constexpr int ShortAnswer = 16;
-constexpr int MediumAnswer = 32;
-constexpr int LongAnswer = 72;
+constexpr int ShortAnswer = protocol::DravelShortAnswer;
+constexpr int MediumAnswer = protocol::DravelMediumAnswer;
+constexpr int LongAnswer = protocol::DravelLongAnswer;
 
 // Pressure limits are tenths from this Flash date on (25.05.2016), whole units before.
 constexpr quint16 PressureLimitSwitchDate = 8849;

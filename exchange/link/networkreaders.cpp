@@ -25,21 +25,14 @@ constexpr int TcpConnectWaitMs = 10000;
 constexpr int BusyPauseMs = 100;
 constexpr int BusyUdpTimeout = 2500;
 constexpr int NormalUdpTimeout = 1000;
-constexpr int ShortAnswer = 16;
+constexpr int ShortAnswer = protocol::DravelShortAnswer;
 constexpr int MaxDatagram = 65536;
-
-bool checkBytesMatch(const quint8 *bytes, int covered)
-{
-    quint8 x = 0, s = 0;
-    protocol::checkBytes(bytes, covered, x, s);
-    return bytes[covered] == x && bytes[covered + 1] == s;
-}
 
 // 16 bytes from a number 09xxxxxx with command 1 and valid check bytes: an adapter
 // telling where it is.
 bool isAnnouncement(const quint8 *b, int k)
 {
-    return k == ShortAnswer && b[3] == 9 && b[4] == 1 && checkBytesMatch(b, 14);
+    return k == ShortAnswer && b[3] == 9 && b[4] == 1 && protocol::checkBytesMatch(b, 14);
 }
 
 QString ipv4Text(quint32 address)
@@ -266,7 +259,7 @@ int MeterLink::UDP_Read_PageDV(int n, int L)
         }
         UdpTimeout = NormalUdpTimeout;
         // Checked at the end of the datagram actually received.
-        if (!checkBytesMatch(AnswerBuffer.data() + AnswerStart, r - 2)) {
+        if (!protocol::checkBytesMatch(AnswerBuffer.data() + AnswerStart, r - 2)) {
             log_.logLine(QStringLiteral("Ошибка КС"));
             return protocol::ExchangeBadCheck;
         }
@@ -349,7 +342,7 @@ int MeterLink::TCP_Read_PageDV(int n, int L)
             if (got.size() >= want)
                 return true;
             const auto *b = reinterpret_cast<const quint8 *>(got.constData());
-            return got.size() == ShortAnswer && b[4] != RequestBuffer[4] && checkBytesMatch(b, 14);
+            return got.size() == ShortAnswer && b[4] != RequestBuffer[4] && protocol::checkBytesMatch(b, 14);
         };
         auto gather = [&] { got += d->tcp->read(want - got.size()); };
         linkwait::waitUntil(TcpWaitMs, [&](int slice) {
@@ -374,7 +367,7 @@ int MeterLink::TCP_Read_PageDV(int n, int L)
             log_.trace(QStringLiteral("TCP<- "), AnswerBuffer.data() + AnswerStart, length);
             return protocol::ExchangeOtherCommand;
         }
-        if (length < 3 || !checkBytesMatch(AnswerBuffer.data() + AnswerStart, length - 2)) {
+        if (length < 3 || !protocol::checkBytesMatch(AnswerBuffer.data() + AnswerStart, length - 2)) {
             log_.logLine(QStringLiteral("Ошибка КС:"));
             log_.trace(QStringLiteral("TCP<- "), AnswerBuffer.data() + AnswerStart, length);
             return protocol::ExchangeBadCheck;

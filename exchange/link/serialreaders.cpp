@@ -33,13 +33,6 @@ quint32 kmReadConstant(quint8 command)
     return 100;
 }
 
-bool checkBytesMatch(const quint8 *bytes, int covered)
-{
-    quint8 x = 0, s = 0;
-    protocol::checkBytes(bytes, covered, x, s);
-    return bytes[covered] == x && bytes[covered + 1] == s;
-}
-
 QString portNotOpenText()
 {
     return QStringLiteral("ReadFile failed: port not open");
@@ -128,7 +121,7 @@ int MeterLink::Read_PageDV(int n, int L)
             log_.trace(QStringLiteral("<- "), AnswerBuffer.data(), t);
             return protocol::ExchangeOtherCommand;
         }
-        if (!checkBytesMatch(AnswerBuffer.data() + AnswerStart, L - 2 - AnswerStart)) {
+        if (!protocol::checkBytesMatch(AnswerBuffer.data() + AnswerStart, L - 2 - AnswerStart)) {
             line->purge();
             if (log_.tracing())
                 log_.trace(QStringLiteral("Ошибка КС <- "), AnswerBuffer.data(), L);
@@ -190,7 +183,7 @@ int MeterLink::Read_PageKM(int n, int L)
         log_.trace(QStringLiteral("<- "), AnswerBuffer.data(), t);
         return protocol::ExchangeOtherCommand;
     }
-    if (!checkBytesMatch(AnswerBuffer.data(), L - 2)) {
+    if (!protocol::checkBytesMatch(AnswerBuffer.data(), L - 2)) {
         log_.logLine(QStringLiteral("Ошибка КС"));
         return protocol::ExchangeBadCheck;
     }
