@@ -465,7 +465,7 @@ int DravelArchiveReader::finish(Reading &r, int result)
     r.old.close();
     if (ctx_.link().CurrentLink.ComPort == 0) {
         Set_ModeVU(ctx_, 0);
-        releaseNetworkLink(ctx_);
+        ctx_.link().releaseNetworkPeer(ctx_.flags().LinkReported);
     } else if (overComPortWithoutModem()) {
         Set_Speed(ctx_, 0);
     }

@@ -122,14 +122,4 @@ int Set_Speed(ExchangeContext &ctx, int index)
     return index;
 }
 
-void releaseNetworkLink(ExchangeContext &ctx)
-{
-    MeterLink &link = ctx.link();
-    link.setUdpRemote(QStringLiteral("127.0.0.1"), 0);
-    if (!ctx.flags().LinkReported)
-        link.setUdpLocalPort(0);
-    if (link.tcpConnected())
-        link.closeTcp();
-}
-
 } // namespace exchange::dravel

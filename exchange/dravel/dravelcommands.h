@@ -72,8 +72,5 @@ int Set_ModeVU(ExchangeContext &ctx, int mode);
 // the port could not be reopened, or an index outside SpeedTable).
 int Set_Speed(ExchangeContext &ctx, int index);
 
-// After a meter on a network link: the UDP peer becomes 127.0.0.1:0, the UDP local
-// port 0 while no meter has answered yet, and an open TCP connection is closed.
-void releaseNetworkLink(ExchangeContext &ctx);
 
 } // namespace exchange::dravel

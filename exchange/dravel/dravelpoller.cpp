@@ -333,7 +333,7 @@ void DravelPoller::answerRvlRequest(int result)
 void DravelPoller::finishLink()
 {
     Set_ModeVU(ctx_, 0);
-    releaseNetworkLink(ctx_);
+    ctx_.link().releaseNetworkPeer(ctx_.flags().LinkReported);
 }
 
 } // namespace exchange::dravel

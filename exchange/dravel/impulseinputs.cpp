@@ -131,37 +131,19 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
 {
     MeterLink &link = ctx_.link();
     ModemDialogue &modem = link.modem();
-    auto hangUp = [&] {
-        if (modem.ModemCall != 0)
-            modem.HangUp_Modem();
-    };
     *ready = false;
     if (head.link.ComPort != 0) {
         if (link.Open_ComPort(9600) != 0)
             return Walk::Next;
-        if (head.link.Modem == 0) {
-            hangUp();
-        } else if (head.Telephon != modem.DialedPhone || head.link.Modem != modem.DialedModemType) {
-            hangUp();
-            const bool connected = modem.Call_Modem(head.Telephon);
-            modem.ModemCall = connected ? 1 : 0;
-            if (!connected)
-                return Walk::End;
-            modem.DialedPhone = head.Telephon;
-            modem.DialedModemType = head.link.Modem;
-        }
+        if (head.link.Modem == 0)
+            modem.hangUpIfCalling();
+        else if (!modem.keepCallTo(head.Telephon, head.link.Modem))
+            return Walk::End;
         *ready = true;
         return Walk::Next;
     }
-    hangUp();
-    if (head.link.IpProtocol == 0) {
-        link.setUdpRemote(head.link.IPadr, head.link.TcpPort);
-        if (!ctx_.flags().LinkReported)
-            link.setUdpLocalPort(head.link.TcpPort);
-    } else if (head.link.IpProtocol == 1) {
-        link.setTcpRemote(head.link.IPadr, head.link.TcpPort);
-    }
-    link.AnswerStart = 16;
+    modem.hangUpIfCalling();
+    link.setUpNetworkPeer(head.link, ctx_.flags().LinkReported);
     *ready = Set_ModeVU(ctx_, 1) == 0;
     return Walk::Next;
 }

@@ -163,8 +163,6 @@ private:
     void setStartEnabled(bool enabled);
     void setRunning(bool running);
     void setPeriodText(const QString &text);
-    void releaseNetworkLink();
-    void setUpNetworkPeer(const LinkSettings &link);
     void hangUpIfCalling();
     void closePortsAfterPolling(const QString &logText);
     void startPolling();

@@ -83,44 +83,21 @@ ExchangeEngine::LinkSetup ExchangeEngine::setUpRowLink(const ObjectRow &row)
     link_.CurrentLink = row.link;
     if (row.link.ComPort == 0) {
         hangUpIfCalling();
-        setUpNetworkPeer(row.link);
+        link_.setUpNetworkPeer(row.link, flags_.LinkReported);
         return LinkSetup::Ready;
     }
     if (link_.Open_ComPort(9600) != 0)
         return LinkSetup::PortFailed;
-    ModemDialogue &modem = link_.modem();
     if (row.link.Modem == 0) {
         hangUpIfCalling();
         return LinkSetup::Ready;
     }
-    if (row.Telephon == modem.DialedPhone && row.link.Modem == modem.DialedModemType)
-        return LinkSetup::Ready;
-    hangUpIfCalling();
-    const bool connected = modem.Call_Modem(row.Telephon);
-    modem.ModemCall = connected ? 1 : 0;
-    if (!connected)
-        return LinkSetup::DialFailed;
-    modem.DialedPhone = row.Telephon;
-    modem.DialedModemType = row.link.Modem;
-    return LinkSetup::Ready;
+    return link_.modem().keepCallTo(row.Telephon, row.link.Modem) ? LinkSetup::Ready : LinkSetup::DialFailed;
 }
 
 void ExchangeEngine::hangUpIfCalling()
 {
-    if (link_.modem().ModemCall != 0)
-        link_.modem().HangUp_Modem();
-}
-
-void ExchangeEngine::setUpNetworkPeer(const LinkSettings &link)
-{
-    if (link.IpProtocol == 0) {
-        link_.setUdpRemote(link.IPadr, link.TcpPort);
-        if (!flags_.LinkReported)
-            link_.setUdpLocalPort(link.TcpPort);
-    } else if (link.IpProtocol == 1) {
-        link_.setTcpRemote(link.IPadr, link.TcpPort);
-    }
-    link_.AnswerStart = 16;
+    link_.modem().hangUpIfCalling();
 }
 
 int ExchangeEngine::pollRow(const ObjectRow &row)

@@ -34,17 +34,8 @@ void ExchangeEngine::stopRunning()
     setStatusText(2, QStringLiteral("Обмен отключен"));
     setTrayState(TrayStopped);
     if (link_.CurrentLink.ComPort == 0)
-        releaseNetworkLink();
+        link_.releaseNetworkPeer(flags_.LinkReported);
     Q_EMIT runningChanged(flags_.ExchangeRunning);
-}
-
-void ExchangeEngine::releaseNetworkLink()
-{
-    link_.setUdpRemote(QStringLiteral("127.0.0.1"), 0);
-    if (!flags_.LinkReported)
-        link_.setUdpLocalPort(0);
-    if (link_.tcpConnected())
-        link_.closeTcp();
 }
 
 void ExchangeEngine::closePortsAfterPolling(const QString &logText)
@@ -95,7 +86,7 @@ void ExchangeEngine::runArchiveRead()
     if (!flags_.LinkPreset)
         Find_MeterLink(flags_.ArchiveMeter, flags_.ArchiveRequest);
     if (link_.CurrentLink.ComPort == 0)
-        setUpNetworkPeer(link_.CurrentLink);
+        link_.setUpNetworkPeer(link_.CurrentLink, flags_.LinkReported);
     else if (link_.Open_ComPort(9600) != 0)
         return;
 

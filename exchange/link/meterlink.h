@@ -127,6 +127,13 @@ public:
     // Local UDP port; 0 lets the system choose. Announcements arrive here.
     bool setUdpLocalPort(int port);
     int udpLocalPort() const;
+    // Aims UDP (IpProtocol 0) or TCP (1) at the link's host and port, answers behind
+    // the 16-byte area. Until the link has been reported to the workstation, the UDP
+    // socket listens on the same port, where the adapters announce themselves.
+    void setUpNetworkPeer(const LinkSettings &link, bool linkReported);
+    // Lets the network peer go after a poll: UDP aimed nowhere (its local port left to
+    // the system until the link has been reported), an open TCP connection closed.
+    void releaseNetworkPeer(bool linkReported);
     // A different host or port closes an open connection first.
     void setTcpRemote(const QString &host, int port);
     QString tcpRemoteHost() const { return tcpRemoteHost_; }

@@ -224,6 +224,26 @@ bool ModemDialogue::Call_Modem(const QString &phone)
     return isConnectReply(reply);
 }
 
+void ModemDialogue::hangUpIfCalling()
+{
+    if (ModemCall != 0)
+        HangUp_Modem();
+}
+
+bool ModemDialogue::keepCallTo(const QString &phone, int modemType)
+{
+    if (phone == DialedPhone && modemType == DialedModemType)
+        return true;
+    hangUpIfCalling();
+    const bool connected = Call_Modem(phone);
+    ModemCall = connected ? 1 : 0;
+    if (connected) {
+        DialedPhone = phone;
+        DialedModemType = modemType;
+    }
+    return connected;
+}
+
 void ModemDialogue::HangUp_Modem()
 {
     ExchangeLog &log = link_.log();

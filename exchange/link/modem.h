@@ -27,6 +27,13 @@ public:
     void HangUp_Modem();
     void Recall_Modem();                     // redials the last number (ATDL)
 
+    // Hangs up when a call is up (ModemCall not 0).
+    void hangUpIfCalling();
+    // A call to `phone` with modem type `modemType`: the call dialled last is kept when
+    // it was to the same number and type; otherwise a running call is hung up and the
+    // number dialled. False when the dial fails.
+    bool keepCallTo(const QString &phone, int modemType);
+
     // The dial string kept to dial characters (digits, * # + A-D and the modifiers
     // P T W , ! @).
     static QString dialCharacters(const QString &phone);

@@ -83,6 +83,27 @@ void MeterLink::setUdpRemote(const QString &host, int port)
     udpRemotePort_ = port;
 }
 
+void MeterLink::setUpNetworkPeer(const LinkSettings &link, bool linkReported)
+{
+    if (link.IpProtocol == 0) {
+        setUdpRemote(link.IPadr, link.TcpPort);
+        if (!linkReported)
+            setUdpLocalPort(link.TcpPort);
+    } else if (link.IpProtocol == 1) {
+        setTcpRemote(link.IPadr, link.TcpPort);
+    }
+    AnswerStart = 16;
+}
+
+void MeterLink::releaseNetworkPeer(bool linkReported)
+{
+    setUdpRemote(QStringLiteral("127.0.0.1"), 0);
+    if (!linkReported)
+        setUdpLocalPort(0);
+    if (tcpConnected())
+        closeTcp();
+}
+
 void MeterLink::awaitDatagrams(int sliceMs)
 {
     if (!d->udp)
