@@ -3,6 +3,7 @@
 #include "workstation/core/controlmask.h"
 #include "workstation/core/meterstate.h"
 #include "workstation/core/metersourcerow.h"
+#include "workstation/core/workstationsettings.h"
 
 #include <algorithm>
 
@@ -21,6 +22,14 @@ const QString Error = QStringLiteral("ОШИБКА");
 namespace SchemeCodes {
 const QString LeakScheme = QStringLiteral("M[2\u0437]");           // Latin M, Cyrillic з
 } // namespace SchemeCodes
+
+AlarmSettings alarmSettingsOf(const WorkstationSettings &settings)
+{
+    AlarmSettings a;
+    a.leakPercent = settings.error.Utechk;
+    a.stateColours = settings.map.SchColor;
+    return a;
+}
 
 namespace {
 

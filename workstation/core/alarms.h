@@ -47,6 +47,10 @@ struct AlarmSettings {
     std::array<int, 5> stateColours{0xC0C0C0, 0x000000, 0x00FF00, 0x00FFFF, 0x0000FF}; // [Map] SchColor_1..5
 };
 
+struct WorkstationSettings;
+// The evaluation's settings out of the workstation's INI settings.
+AlarmSettings alarmSettingsOf(const WorkstationSettings &settings);
+
 // CalcAlarmMask: the alarm mask of `row`; the control mask is the one `masks` holds
 // for the state row's key (0 when none). Scheme counts beyond the channels that exist
 // (3 flows, 4 temperatures, 4 pressures) are clamped to them.

@@ -27,14 +27,6 @@ const QString kNoLinkText = QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕН
 // How long the close waits for the monitoring thread to end.
 constexpr int kThreadEndBoundMs = 15000;
 
-AlarmSettings alarmSettingsOf(const WorkstationSettings &s)
-{
-    AlarmSettings a;
-    a.leakPercent = s.error.Utechk;
-    a.stateColours = s.map.SchColor;
-    return a;
-}
-
 } // namespace
 
 // Lives on the monitoring thread and owns that thread's database connection.

@@ -25,18 +25,6 @@ const QString StartupSequence::ModulesMissingText = QStringLiteral(
 const QString StartupSequence::NoRecordsText = QStringLiteral("Нет записей");
 const QString StartupSequence::NoRecordsCaption = QStringLiteral("dfads");
 
-namespace {
-
-AlarmSettings alarmSettingsOf(const WorkstationSettings &s)
-{
-    AlarmSettings a;
-    a.leakPercent = s.error.Utechk;
-    a.stateColours = s.map.SchColor;
-    return a;
-}
-
-} // namespace
-
 StartupSequence::StartupSequence(WorkstationState &state, StartupHost &host, ViewsSeam &views,
                                  ExchangeSeam &exchange)
     : state_(state), host_(host), views_(views), exchange_(exchange)
