@@ -19,14 +19,12 @@ using namespace protocol;
 
 namespace {
 
-constexpr int Continue = -1;
 constexpr int FailedTriesForRedial = 10;
 constexpr int MaxFailedTries = 11;
 // An answer whose byte 5 is 0xFE is asked again without counting a try; so many in a
 // row count as one failed try, so a meter that keeps answering so cannot hold the
 // reading for ever.
 constexpr int MaxUncountedRepeats = 50;
-constexpr uint8_t NoSuchRecord = 0xFE;
 constexpr int CollectorPauseMs = 100;
 constexpr int StepSpeeds[] = {57600, 38400, 19200, 9600};
 constexpr int EepromParts = 10;

@@ -4,6 +4,11 @@
 
 namespace exchange::dravel {
 
+// A step's result when the reading goes on (any other value is the reading's result).
+constexpr int Continue = -1;
+// Byte 5 of an answer that names no such record.
+constexpr uint8_t NoSuchRecord = 0xFE;
+
 struct DravelArchiveReader::Reading {
     qint32 number = 0;
     bool dateRange = false;

@@ -10,8 +10,6 @@ using namespace protocol;
 
 namespace {
 
-constexpr int Continue = -1;
-constexpr uint8_t NoSuchRecord = 0xFE;
 constexpr uint8_t CommonPart = 0;
 constexpr uint8_t IntegratorPart = 8;
 constexpr uint8_t AveragePart = 4;
