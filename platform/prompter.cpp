@@ -57,6 +57,14 @@ void setPrompter(Prompter *p)
     installed.store(p);
 }
 
+QStringList ScriptedPrompter::askedTexts() const
+{
+    QStringList texts;
+    for (const Asked &a : asked)
+        texts << a.text;
+    return texts;
+}
+
 Prompter::Answer ScriptedPrompter::message(const QString &caption, const QString &text, Icon icon,
                                            Buttons buttons)
 {

@@ -34,6 +34,7 @@ public:
     QList<Answer> answers;        // taken from the front; empty: the first button
     QStringList inputs;           // taken from the front; empty: cancelled
     QList<Asked> asked;
+    QStringList askedTexts() const;   // the texts of `asked`, in order
     Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override;
 };

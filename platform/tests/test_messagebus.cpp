@@ -1,6 +1,7 @@
 // Message bus: delivery, ordering, send results and time-outs, copy data, missing
 // and stale windows, hostile or broken frames, and the private bus folder.
 #include "platform/messagebus.h"
+#include "platform/testing/pumpuntil.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,6 @@ const QString Cls = QStringLiteral("TForm1");
 const QString Workstation = QStringLiteral("Вельтрано");
 const QString Exchange = QStringLiteral("Программа обмена с ТС");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Little-endian field writers for frames built by hand from the documented layout.
 void putLe(QByteArray &out, quint64 value, int bytes)
@@ -163,7 +154,7 @@ TEST_F(MessageBusTest, PostsFromTwoSendersArriveInOrderPerSender)
     std::unique_ptr<QThread> b(QThread::create(sender, 2));
     a->start();
     b->start();
-    ASSERT_TRUE(waitUntil([&] { return r.got.size() == 2 * PerSender; }));
+    ASSERT_TRUE(pumpUntil([&] { return r.got.size() == 2 * PerSender; }));
     a->wait();
     b->wait();
     EXPECT_EQ(failures, 0);
@@ -196,7 +187,7 @@ TEST_F(MessageBusTest, PostReturnsWithoutWaitingForTheHandler)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(postMessage(Cls, Exchange, WM_USER + 100, 0, 2), Delivery::Delivered);
     release.release();
-    EXPECT_TRUE(waitUntil([&] { return handled == 6; }));
+    EXPECT_TRUE(pumpUntil([&] { return handled == 6; }));
 }
 
 TEST_F(MessageBusTest, SendReturnsTheHandlersResultAndCarriesTheParameters)
@@ -370,7 +361,7 @@ TEST_F(MessageBusTest, SecondEndpointWithTheSameNameIsRefusedWhileTheFirstLives)
     EXPECT_FALSE(second.errorString().isEmpty());
 
     EXPECT_EQ(postMessage(Cls, Workstation, WM_USER + 102, 1, 2), Delivery::Delivered);
-    EXPECT_TRUE(waitUntil([&] { return first.got.size() == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return first.got.size() == 1; }));
 
     first.endpoint.close();
     EXPECT_FALSE(findWindow(Cls, Workstation));
@@ -396,7 +387,7 @@ TEST_F(MessageBusTest, HandFramedPostIsDecodedAndSendIsAnsweredInTheDocumentedLa
     ASSERT_TRUE(raw.waitForConnected(2000));
     raw.write(post + copy);
     ASSERT_TRUE(raw.waitForBytesWritten(2000));
-    ASSERT_TRUE(waitUntil([&] { return r.got.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return r.got.size() == 2; }));
     EXPECT_EQ(r.got[0].msg, 1127u);
     EXPECT_EQ(r.got[0].wParam, 0x0102030405060708LL);
     EXPECT_EQ(r.got[0].lParam, -2);
@@ -410,7 +401,7 @@ TEST_F(MessageBusTest, HandFramedPostIsDecodedAndSendIsAnsweredInTheDocumentedLa
         "56425553" "01" "04" "0000" "08000000" "4a000000"
         "feffffffffffffff" "0000000000000000");
     QByteArray reply;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         reply += raw.readAll();
         return reply.size() >= 44;
     }));
@@ -445,12 +436,12 @@ TEST_F(MessageBusTest, MalformedFramesAreDroppedAndTheEndpointKeepsWorking)
         ASSERT_TRUE(raw.waitForConnected(2000)) << c.what;
         raw.write(c.bytes);
         raw.flush();
-        EXPECT_TRUE(waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }))
+        EXPECT_TRUE(pumpUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }))
             << c.what << ": the endpoint should drop the connection";
 
         ++n;
         ASSERT_EQ(postMessage(Cls, Exchange, WM_USER + 103, 0, n), Delivery::Delivered) << c.what;
-        ASSERT_TRUE(waitUntil([&] { return r.got.size() == size_t(n); })) << c.what;
+        ASSERT_TRUE(pumpUntil([&] { return r.got.size() == size_t(n); })) << c.what;
         EXPECT_EQ(r.got.back().lParam, n) << c.what << ": only the good message is delivered";
     }
     EXPECT_TRUE(log.contains(QStringLiteral("malformed")));
@@ -477,12 +468,12 @@ TEST_F(MessageBusTest, SenderVanishingMidFrameIsDroppedAndOthersStillGetThrough)
         }
         ASSERT_EQ(postMessage(Cls, Exchange, WM_USER + 103, 5, 6), Delivery::Delivered);
     }
-    ASSERT_TRUE(waitUntil([&] { return r.got.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return r.got.size() == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(r.got.size(), 2u);
     for (const Message &m : r.got)
         EXPECT_EQ(m.wParam, 5);
-    EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("mid-frame")); }));
+    EXPECT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("mid-frame")); }));
 }
 
 TEST_F(MessageBusTest, HandlerThatPumpsEventsIsNotEnteredAgain)
@@ -508,7 +499,7 @@ TEST_F(MessageBusTest, HandlerThatPumpsEventsIsNotEnteredAgain)
     });
     ASSERT_TRUE(endpoint.open());
     ASSERT_EQ(postMessage(Cls, Workstation, WM_USER + 103, 0, 1), Delivery::Delivered);
-    ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(order, (std::vector<qint64>{1, 2}));
 }

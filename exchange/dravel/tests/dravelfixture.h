@@ -5,6 +5,7 @@
 // keeps silent costs no real waiting.
 #include "exchange/dravel/dravelpoller.h"
 #include "exchange/dravel/dravelsession.h"
+#include "exchange/dravel/dravelwriter.h"
 
 #include "exchange/testsupport/recordingcontext.h"
 #include "exchange/testsupport/testdatabase.h"
@@ -160,6 +161,27 @@ protected:
     std::unique_ptr<sim::PtyFront> pty;
     std::unique_ptr<sim::AdapterUdpFront> udp;
     std::shared_ptr<sim::NetworkAdapter> adapter;
+};
+
+// A writer and one heat system of meter 12345678, for Save_DV tests.
+class DravelWriterFixture : public DravelFixture {
+protected:
+    void SetUp() override
+    {
+        DravelFixture::SetUp();
+        writer = std::make_unique<DravelWriter>(*ctx, session);
+        code = addHeatSystem(12345678, 0);
+    }
+    void TearDown() override
+    {
+        writer.reset();
+        DravelFixture::TearDown();
+    }
+
+    std::unique_ptr<DravelWriter> writer;
+    int code = 0;
+    DravelPollData &d = session.PollData;
+    AnsweredMarks &m = session.Marks;
 };
 
 } // namespace draveltest

@@ -2,25 +2,12 @@
 // what a missing part leaves alone, row creation, and all-or-nothing writes.
 #include "dravelfixture.h"
 
-#include "exchange/dravel/dravelwriter.h"
-
 namespace {
 
 using namespace draveltest;
 
-class DravelWriterTest : public DravelFixture {
+class DravelWriterTest : public DravelWriterFixture {
 protected:
-    void SetUp() override
-    {
-        DravelFixture::SetUp();
-        writer = std::make_unique<DravelWriter>(*ctx, session);
-        code = addHeatSystem(12345678, 0);
-    }
-    void TearDown() override
-    {
-        writer.reset();
-        DravelFixture::TearDown();
-    }
     void makeRows()
     {
         exec(QStringLiteral("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\", \"W\", \"G1\", \"сбои_обмена\")"
@@ -30,11 +17,6 @@ protected:
                             " \"Ду_G3\") VALUES (?, 1, 7, 8, 9)"),
              {code});
     }
-
-    std::unique_ptr<DravelWriter> writer;
-    int code = 0;
-    DravelPollData &d = session.PollData;
-    AnsweredMarks &m = session.Marks;
 };
 
 TEST_F(DravelWriterTest, NoAnswerMarksTheRowAndKeepsItsValues)

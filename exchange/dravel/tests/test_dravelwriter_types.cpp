@@ -2,27 +2,14 @@
 // doubles as REAL, flags as INTEGER 0/1, texts as UTF-8 TEXT and cleared fields as NULL.
 #include "dravelfixture.h"
 
-#include "exchange/dravel/dravelwriter.h"
-
 #include <cstring>
 
 namespace {
 
 using namespace draveltest;
 
-class DravelWriterTypesTest : public DravelFixture {
+class DravelWriterTypesTest : public DravelWriterFixture {
 protected:
-    void SetUp() override
-    {
-        DravelFixture::SetUp();
-        writer = std::make_unique<DravelWriter>(*ctx, session);
-        code = addHeatSystem(12345678, 0);
-    }
-    void TearDown() override
-    {
-        writer.reset();
-        DravelFixture::TearDown();
-    }
     // `function`() (typeof, hex, quote) of `field` in the heat system's row of `table`.
     QString stored(const char *table, const char *key, const char *field, const char *function) const
     {
@@ -52,11 +39,6 @@ protected:
         d.RvlAddress[0] = 77;
         writer->Save_DV(code, SavePollData);
     }
-
-    std::unique_ptr<DravelWriter> writer;
-    int code = 0;
-    DravelPollData &d = session.PollData;
-    AnsweredMarks &m = session.Marks;
 };
 
 struct StoredField {

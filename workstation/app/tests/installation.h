@@ -2,6 +2,7 @@
 // A workstation installation in a temporary folder: the documented tree, a new
 // database, the module files the start-up checks, and a private message bus.
 #include "database/dispatcherdb.h"
+#include "platform/prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,4 +69,16 @@ struct Installation {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+};
+
+// A test with a built installation and scripted message boxes.
+struct InstallationTest : ::testing::Test {
+    Installation inst;
+    ScriptedPrompter prompts;
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.build());
+        setPrompter(&prompts);
+    }
+    void TearDown() override { setPrompter(nullptr); }
 };

@@ -15,15 +15,7 @@
 
 namespace {
 
-struct MainWindowTest : ::testing::Test {
-    Installation inst;
-    ScriptedPrompter prompts;
-    void SetUp() override
-    {
-        ASSERT_TRUE(inst.build());
-        setPrompter(&prompts);
-    }
-    void TearDown() override { setPrompter(nullptr); }
+struct MainWindowTest : InstallationTest {
 
     QStringList headers(QTableWidget *grid)
     {

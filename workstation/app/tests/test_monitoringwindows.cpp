@@ -2,6 +2,7 @@
 // viewer, the reading window of the meter search and the collector dialogue, the
 // main window's monitoring switch, and the message map reaching the handlers.
 #include "installation.h"
+#include "platform/testing/pumpuntil.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "protocol/messages.h"
@@ -23,16 +24,7 @@
 
 namespace {
 
-struct MonitoringWindowsTest : ::testing::Test {
-    Installation inst;
-    ScriptedPrompter prompts;
-    void SetUp() override
-    {
-        ASSERT_TRUE(inst.build());
-        setPrompter(&prompts);
-    }
-    void TearDown() override { setPrompter(nullptr); }
-};
+using MonitoringWindowsTest = InstallationTest;
 
 struct SelectedRow : ws::ViewsSeam {
     QString index;
@@ -114,9 +106,7 @@ TEST_F(MonitoringWindowsTest, MessagesOnTheBusReachTheHandlersAndTheSwitchShowsM
     ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_LINK_STATE, 7, protocol::LinkConnecting),
               winmsg::Delivery::Delivered);
     auto *panel2 = w.findChild<QLabel *>("StatusPanel2");
-    QDeadlineTimer deadline(10000);
-    while (panel2->text() != QStringLiteral("Установка соединения: COM7") && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pumpUntil([&] { return panel2->text() == QStringLiteral("Установка соединения: COM7"); });
     EXPECT_EQ(panel2->text(), QStringLiteral("Установка соединения: COM7"));
 
     // The switch is enabled by a loaded map; here the operator's command does it.

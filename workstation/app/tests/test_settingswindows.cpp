@@ -339,16 +339,7 @@ struct RecordingNotices : ws::NoticeControl {
     void restart() override {}
 };
 
-struct MainWindowTools : ::testing::Test {
-    Installation inst;
-    ScriptedPrompter prompts;
-    void SetUp() override
-    {
-        ASSERT_TRUE(inst.build());
-        setPrompter(&prompts);
-    }
-    void TearDown() override { setPrompter(nullptr); }
-};
+using MainWindowTools = InstallationTest;
 
 } // namespace
 

@@ -297,13 +297,6 @@ struct ActionsTest : BackupTest {
         setPrompter(nullptr);
         BackupTest::TearDown();
     }
-    QStringList shown() const
-    {
-        QStringList texts;
-        for (const auto &a : prompts.asked)
-            texts << a.text;
-        return texts;
-    }
 };
 
 } // namespace
@@ -316,7 +309,7 @@ TEST_F(ActionsTest, SaveAndRestoreResumeMonitoringAndPauseTheExchangeProgram)
 
     prompts.answers = {Prompter::Yes};
     actions->SaveDATAExecute();
-    EXPECT_EQ(shown().last(), "Данные сохранены");
+    EXPECT_EQ(prompts.askedTexts().last(), "Данные сохранены");
     EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume+map"}));
     EXPECT_FALSE(state->DbOperationPending);
     EXPECT_FALSE(state->BulkUpdate);
@@ -325,7 +318,7 @@ TEST_F(ActionsTest, SaveAndRestoreResumeMonitoringAndPauseTheExchangeProgram)
     monitoring.calls.clear();
     prompts.answers = {Prompter::Yes};
     actions->LoadDATAExecute();
-    EXPECT_EQ(shown().last(), "Данные восстановлены");
+    EXPECT_EQ(prompts.askedTexts().last(), "Данные восстановлены");
     EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume+map"}));
     using protocol::WM_EXCHANGE_PAUSE;
     EXPECT_EQ(exchange.posts, (QList<QList<qint64>>{{WM_EXCHANGE_PAUSE, 0, 1}, {WM_EXCHANGE_PAUSE, 0, 2}}));
@@ -348,7 +341,7 @@ TEST_F(ActionsTest, FailedRestoreStillResumesAndSaysSo)
 
     prompts.answers = {Prompter::Yes};
     actions->LoadDATAExecute();
-    EXPECT_EQ(shown().last(), "Ошибка восстановления данных");
+    EXPECT_EQ(prompts.askedTexts().last(), "Ошибка восстановления данных");
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume+map"}));
     EXPECT_EQ(exchange.posts.size(), 2);
@@ -358,7 +351,7 @@ TEST_F(ActionsTest, FailedRestoreStillResumesAndSaysSo)
         QFile::remove(QDir(folders.primary).filePath(name));
     prompts.answers = {Prompter::Yes};
     actions->LoadDATAExecute();
-    EXPECT_EQ(shown().last(), "Невозможно восстановить данные.\nДанные не были сохранены.");
+    EXPECT_EQ(prompts.askedTexts().last(), "Невозможно восстановить данные.\nДанные не были сохранены.");
 }
 
 TEST_F(ActionsTest, NothingWhileAnotherOperationRunsOrWhenDeclined)
@@ -381,6 +374,6 @@ TEST_F(ActionsTest, NothingWhileAnotherOperationRunsOrWhenDeclined)
     exec("DELETE FROM \"Список_счетчиков\"");
     prompts.answers = {Prompter::Yes};
     actions->SaveDATAExecute();
-    EXPECT_EQ(shown().last(), "Данные сохранены");
+    EXPECT_EQ(prompts.askedTexts().last(), "Данные сохранены");
     EXPECT_FALSE(QFile::exists(QDir(folders.primary).filePath("Table1")));
 }

@@ -3,6 +3,7 @@
 // messages, fast monitoring, the serial-port list, IP-address conflicts and the
 // remote console's switches.
 #include "dbfixture.h"
+#include "platform/testing/pumpuntil.h"
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
 #include "protocol/messages.h"
@@ -25,16 +26,6 @@ using namespace ws;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 struct FakeMonitoring : MonitoringSeam {
     bool running = false, pass = false;
@@ -124,7 +115,7 @@ struct ExchangeControlTest : DbFixture {
     }
     QStringList calledWith(const QString &record)
     {
-        if (!waitUntil([&] { return QFile::exists(record); }))
+        if (!pumpUntil([&] { return QFile::exists(record); }))
             return {};
         QFile f(record);
         f.open(QIODevice::ReadOnly);
@@ -187,7 +178,7 @@ TEST_F(ExchangeControlTest, TheProgramGetsAbsolutePathsAndItsWindowIsFoundOnTheB
     EXPECT_FALSE(control->FindExchangeWindow());
     EXPECT_TRUE(state->ExchangeWindowFound);
     EXPECT_TRUE(control->postToExchange(protocol::WM_ARCHIVE_READ, 255, 0));
-    ASSERT_TRUE(waitUntil([&] { return window.received.size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return window.received.size() == 1; }));
     EXPECT_EQ(window.received[0].wParam, 255);
 }
 
@@ -252,7 +243,7 @@ TEST_F(ExchangeControlTest, LinkStartedHandsOverFastMonitoringAndTheCredentials)
     state->settings.vis.login = QStringLiteral("dispatcher");
     state->settings.vis.password = QStringLiteral("s3cret");
     control->OnLinkStateMessage(0, 1);
-    ASSERT_TRUE(waitUntil([&] { return window.received.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return window.received.size() == 2; }));
     EXPECT_EQ(window.received[0].msg, quint32(protocol::WM_ARCHIVE_READ));
     EXPECT_EQ(window.received[0].wParam, 3);
     EXPECT_EQ(window.received[0].lParam, 12345);
@@ -332,7 +323,7 @@ TEST_F(ExchangeControlTest, FastMonitoringNeedsASelectedObjectAndTellsTheExchang
     control->OprosExecute();
     EXPECT_FALSE(state->settings.obmen.F_opros);
     EXPECT_EQ(host.status, QStringLiteral(" "));
-    ASSERT_TRUE(waitUntil([&] { return window.received.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return window.received.size() == 2; }));
     EXPECT_EQ(window.received[0].wParam, 3);
     EXPECT_EQ(window.received[1].wParam, 2);
     EXPECT_EQ(window.received[1].lParam, 4567);

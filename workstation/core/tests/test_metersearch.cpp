@@ -2,6 +2,7 @@
 // fill the reading window's model, the requests that follow, busy replies asked
 // again without blocking and only a bounded number of times.
 #include "platform/prompter.h"
+#include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "workstation/core/exchangecontrol.h"
 #include "workstation/core/messagemap.h"
@@ -98,16 +99,7 @@ struct MeterSearchTest : ::testing::Test {
     // Lets a pending retry run.
     void settle()
     {
-        QDeadlineTimer deadline(5000);
-        while (search.retryTimer().isActive() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    QStringList said() const
-    {
-        QStringList texts;
-        for (const auto &a : prompts.asked)
-            texts << a.text;
-        return texts;
+        pumpUntil([&] { return !search.retryTimer().isActive(); }, 5000);
     }
     QStringList column(int c) const
     {
@@ -198,11 +190,11 @@ TEST_F(MeterSearchTest, SearchFailuresAreShownAndClearTheFlags)
         EXPECT_FALSE(state.ArchiveReadActive);
         EXPECT_FALSE(state.ReadingWindowShown);
         EXPECT_EQ(host.status, QStringLiteral(" "));
-        EXPECT_EQ(said(), c.text ? QStringList{QString::fromUtf8(c.text)} : QStringList{});
+        EXPECT_EQ(prompts.askedTexts(), c.text ? QStringList{QString::fromUtf8(c.text)} : QStringList{});
     }
     exchange.windowMissing = true;
     search.FindSchExecute();
-    EXPECT_EQ(said().last(), QStringLiteral("Программа обмена с ТС не найдена!"));
+    EXPECT_EQ(prompts.askedTexts().last(), QStringLiteral("Программа обмена с ТС не найдена!"));
     EXPECT_TRUE(exchange.posts.isEmpty());
 }
 
@@ -213,7 +205,7 @@ TEST_F(MeterSearchTest, BusyRepliesAreAskedAgainOnlyABoundedNumberOfTimes)
         search.OnSearchReplyMessage(255, 3);
     EXPECT_TRUE(prompts.asked.isEmpty());
     search.OnSearchReplyMessage(255, 3);
-    EXPECT_EQ(said(), QStringList{MeterSearch::BusyGaveUpText});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{MeterSearch::BusyGaveUpText});
     EXPECT_FALSE(state.ArchiveReadActive);
     EXPECT_EQ(search.busyRetries(), 0);
 }
@@ -261,7 +253,7 @@ TEST_F(MeterSearchTest, NoCollectorShowsTheMediumBrowser)
 {
     state.ReadingWindowShown = state.ArchiveReadActive = true;
     search.OnCollectorMessage(165, -1);
-    EXPECT_EQ(said(), QStringList{"УС2 не найден"});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"УС2 не найден"});
     EXPECT_EQ(archives.browserShown, 1);
     EXPECT_FALSE(state.ReadingWindowShown);
     EXPECT_FALSE(state.ArchiveReadActive);
@@ -281,13 +273,13 @@ TEST_F(MeterSearchTest, DeletingTwoMarkedMetersGoesRowByRowThenReadsTheListAgain
     search.OnCollectorMessage(174, 0);
     search.OnCollectorMessage(174, 0);
     EXPECT_EQ(exchange.posts, (QList<Post>{{Collector, 46, 1001}, {Collector, 46, 1003}, {Collector, 37, 0}}));
-    EXPECT_EQ(said(), QStringList{"Процесс удаления архивов завершен."});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Процесс удаления архивов завершен."});
     EXPECT_EQ(state.ReadListRow, 0);
     EXPECT_TRUE(window.readEnabled);
     EXPECT_FALSE(window.pauseEnabled);
 
     search.OnCollectorMessage(174, -1);
-    EXPECT_EQ(said().last(), QStringLiteral("Ошибка удаления архива с УС2"));
+    EXPECT_EQ(prompts.askedTexts().last(), QStringLiteral("Ошибка удаления архива с УС2"));
 }
 
 TEST_F(MeterSearchTest, ABusyReplyInTheMiddleOfADeletionStartsTheDialogueAgain)
@@ -302,10 +294,10 @@ TEST_F(MeterSearchTest, ClearingTheCollectorAsksToRestartItAndReadsTheListAgain)
 {
     window.readEnabled = window.deleteEnabled = false;
     search.OnCollectorMessage(175, -1);
-    EXPECT_EQ(said(), QStringList{"УС2 не очищен"});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"УС2 не очищен"});
     EXPECT_TRUE(window.readEnabled && window.deleteEnabled);
     search.OnCollectorMessage(175, 0);
-    EXPECT_EQ(said().last(), QStringLiteral("УС2 очищен. Перезапустите УС2 и нажмите 'OK'"));
+    EXPECT_EQ(prompts.askedTexts().last(), QStringLiteral("УС2 очищен. Перезапустите УС2 и нажмите 'OK'"));
     settle();
     EXPECT_EQ(exchange.posts, (QList<Post>{{Collector, 37, 0}}));
 }

@@ -41,13 +41,6 @@ struct ModemTest : ::testing::Test {
         setPrompter(nullptr);
         setClock(nullptr);
     }
-    QStringList shown() const
-    {
-        QStringList texts;
-        for (const auto &a : prompts.asked)
-            texts << a.text;
-        return texts;
-    }
 };
 
 } // namespace
@@ -70,7 +63,7 @@ TEST_F(ModemTest, FindsTheModemAt115200AndWritesItsCommands)
     EXPECT_EQ(setup->log.first(), "ATE0  OK");
     EXPECT_EQ(setup->log.last(), "ATZ0  OK");
     EXPECT_EQ(setup->status, "Инициализация модема: ОК");
-    EXPECT_EQ(shown(), QStringList{"Модем к работе готов!"});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Модем к работе готов!"});
     EXPECT_FALSE(setup->portOpen());
     EXPECT_EQ(clock.sleptMs, 100 * commands.size());
 
@@ -107,7 +100,7 @@ TEST_F(ModemTest, ErrorsAreCountedAndTheOperatorMayStop)
     prompts.answers = {Prompter::No};
     EXPECT_EQ(setup->InitModem(1, "COM5", ModemCommandSets()[0].commands), 0);
     EXPECT_EQ(setup->status, "Инициализация модема: ошибок 1");
-    EXPECT_EQ(shown(), QStringList{"Инициализация модема: ошибок 1\nПовторить инициализацию?"});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Инициализация модема: ошибок 1\nПовторить инициализацию?"});
     EXPECT_FALSE(setup->portOpen());
 }
 
@@ -118,7 +111,7 @@ TEST_F(ModemTest, SilenceEndsTheWritingAfterTwoPasses)
     EXPECT_EQ(setup->InitModem(1, "COM5", {"ATE0", "ATS0=1"}), 0);
     EXPECT_EQ(modem.log(), QStringList{});
     EXPECT_EQ(setup->status, "Ошибка инициализации модема");
-    EXPECT_EQ(shown(), QStringList{"Ошибка инициализации модема"});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Ошибка инициализации модема"});
     EXPECT_EQ(setup->log, QStringList{"ATE0  modem no answer"});
     EXPECT_FALSE(setup->portOpen());
 }
@@ -129,7 +122,7 @@ TEST_F(ModemTest, PortThatDoesNotOpen)
     ModemSetup other(ports);
     EXPECT_EQ(other.OpenPort(9, 9600), 1);
     EXPECT_FALSE(other.portOpen());
-    EXPECT_EQ(shown(), QStringList{"Ошибка инициализации порта COM9"});
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Ошибка инициализации порта COM9"});
     prompts.asked.clear();
     EXPECT_FALSE(other.SearchModem(1, "COM9"));
     EXPECT_EQ(prompts.asked.size(), 5);   // once per speed

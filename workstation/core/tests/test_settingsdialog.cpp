@@ -189,10 +189,7 @@ TEST_F(SettingsTest, DownloadTimesTakeEffectAtOnce)
     prompts.asked.clear();
     prompts.inputs = {"7:30", "25:00", "07:60", "07:30"};
     model.editDailyTime();
-    QStringList texts;
-    for (const auto &a : prompts.asked)
-        texts << a.text;
-    EXPECT_EQ(texts, (QStringList{"Укажите время в формате ЧЧ:MM", "Неверное значение времени.",
+    EXPECT_EQ(prompts.askedTexts(), (QStringList{"Укажите время в формате ЧЧ:MM", "Неверное значение времени.",
                                   "Укажите время в формате ЧЧ:MM", "Неверное значение времени (ЧЧ).",
                                   "Укажите время в формате ЧЧ:MM", "Неверное значение времени (ММ).",
                                   "Укажите время в формате ЧЧ:MM"}));

@@ -164,14 +164,6 @@ struct StartupTest : ::testing::Test {
         }
         dispatcherdb::close("fill");
     }
-
-    QStringList askedTexts() const
-    {
-        QStringList t;
-        for (const auto &a : prompts.asked)
-            t << a.text;
-        return t;
-    }
 };
 
 } // namespace
