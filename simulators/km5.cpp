@@ -1,5 +1,6 @@
 #include "simulators/km5.h"
 
+#include "protocol/km5frame.h"
 #include "protocol/requestframe.h"
 
 #include <QStringList>
@@ -10,22 +11,8 @@ namespace sim {
 
 namespace {
 
-// Command byte 4 of the requests this meter knows, and its answer lengths.
-enum : uint8_t {
-    CmdFlags = 8,
-    CmdVersion = 9,
-    CmdParameter = 14,
-    CmdMemory = 35,
-    CmdTotals = 44,
-    CmdSectionHeader = 50,
-    CmdSearch = 52,
-    CmdEvent = 55,
-    CmdRecord = 65,
-    CmdClock = 95,
-    CmdInstant = 123,
-};
-constexpr int ShortAnswer = 32;
-constexpr int LongAnswer = 72;
+using namespace protocol::km5;
+
 constexpr int ClockCommandVersion = 210;
 
 // Header bits of a section answer (byte 8).
@@ -414,7 +401,7 @@ QByteArray Km5Meter::finish(QByteArray body) const
 
 QByteArray Km5Meter::versionAnswer() const
 {
-    QByteArray a = head(CmdVersion, ShortAnswer);
+    QByteArray a = head(KM5_VERSION, ShortAnswerLength);
     a.replace(5, version_.size(), version_);
     return finish(a);
 }
@@ -430,10 +417,10 @@ QByteArray Km5Meter::clockAnswer(uint8_t command, int length) const
 QByteArray Km5Meter::totalsAnswer(uint8_t item) const
 {
     if (item == 0)
-        return clockAnswer(CmdTotals, ShortAnswer);
+        return clockAnswer(KM5_TOTALS, ShortAnswerLength);
     if (!(item >= 1 && item <= 5) && item != 7)
         return QByteArray();
-    QByteArray a = head(CmdTotals, ShortAnswer);
+    QByteArray a = head(KM5_TOTALS, ShortAnswerLength);
     a[5] = char(item);
     putFloat(a, 5, totals_.value(item, float(item) * 100.5f));
     if (item == 7)
@@ -444,7 +431,7 @@ QByteArray Km5Meter::totalsAnswer(uint8_t item) const
 QByteArray Km5Meter::headerAnswer(int section) const
 {
     const Ring &ring = rings_[section];
-    QByteArray a = head(CmdSectionHeader, ShortAnswer);
+    QByteArray a = head(KM5_ARCHIVE_HEADER, ShortAnswerLength);
     a[5] = char(section);
     if (ring.written > 0) {
         a[8] = char(HasRecords | (ring.written > ring.capacity ? RingWrapped : 0));
@@ -477,7 +464,7 @@ QByteArray Km5Meter::searchAnswer(int section, const QByteArray &request) const
             break;
         }
     }
-    QByteArray a = head(CmdSearch, ShortAnswer);
+    QByteArray a = head(KM5_ARCHIVE_SEARCH, ShortAnswerLength);
     if (found >= 0) {
         a[5] = char(SearchFound);
         putU16(a, 6, found % ring.capacity);
@@ -491,18 +478,18 @@ QByteArray Km5Meter::recordAnswerLocked(int section, int seq) const
 {
     const QDateTime t = stampOf(section, seq);
     if (section == EventSection) {
-        QByteArray a = head(CmdEvent, ShortAnswer);
+        QByteArray a = head(KM5_EVENT_RECORD, ShortAnswerLength);
         a[5] = char(((seq % 2) ? 0x80 : 0x00) | (seq % 40 + 1));
         putStamp(a, 6, 10, t);
         a[9] = char(seq % 4);
         return finish(a);
     }
-    QByteArray a = head(CmdRecord, LongAnswer);
+    QByteArray a = head(KM5_ARCHIVE_RECORD, LongAnswerLength);
     a[5] = char(section);
     putStamp(a, 6, 10, t);
     // Every scheme's record layout occurs along a ring.
     a[9] = char(seq % 6);
-    for (int j = 13; j < LongAnswer - 2; ++j)
+    for (int j = 13; j < LongAnswerLength - 2; ++j)
         a[j] = char(uint8_t(section * 31 + seq * 7 + j * 13));
     return finish(a);
 }
@@ -526,49 +513,49 @@ QByteArray Km5Meter::answer(const QByteArray &request)
     const uint8_t p5 = uint8_t(request.at(5));
     const int index = uint8_t(request.at(6)) | (uint8_t(request.at(7)) << 8);
     switch (uint8_t(request.at(4))) {
-    case CmdVersion:
+    case KM5_VERSION:
         return versionAnswer();
-    case CmdFlags: {
-        QByteArray a = head(CmdFlags, ShortAnswer);
+    case KM5_FLAGS: {
+        QByteArray a = head(KM5_FLAGS, ShortAnswerLength);
         a[9] = char(flags_);
         return finish(a);
     }
-    case CmdInstant: {
-        QByteArray a = head(CmdInstant, LongAnswer);
+    case KM5_INSTANT: {
+        QByteArray a = head(KM5_INSTANT, LongAnswerLength);
         for (int i = 0; i < InstantCount; ++i)
             putFloat(a, 5 + 4 * i, instant_[i]);
         return finish(a);
     }
-    case CmdTotals:
+    case KM5_TOTALS:
         return totalsAnswer(p5);
-    case CmdParameter: {
+    case KM5_PARAMETER: {
         if (uint8_t(request.at(6)) != 4)
             return QByteArray();
-        QByteArray a = head(CmdParameter, ShortAnswer);
+        QByteArray a = head(KM5_PARAMETER, ShortAnswerLength);
         putFloat(a, 5, parameters_.value(p5, float(p5) / 4.0f));
         return finish(a);
     }
-    case CmdClock:
-        return versionNumberOf(version_) >= ClockCommandVersion ? clockAnswer(CmdClock, LongAnswer)
+    case KM5_CLOCK:
+        return versionNumberOf(version_) >= ClockCommandVersion ? clockAnswer(KM5_CLOCK, LongAnswerLength)
                                                                 : QByteArray();
-    case CmdMemory: {
+    case KM5_MEMORY: {
         const int length = uint8_t(request.at(8));
         if (length != 20)
             return QByteArray();
-        QByteArray a = head(CmdMemory, ShortAnswer);
+        QByteArray a = head(KM5_MEMORY, ShortAnswerLength);
         for (int k = 0; k < length; ++k) {
             const int address = (index + k) & 0xFFFF;
             a[9 + k] = char(memory_.value(address, uint8_t((address * 7 + 3) & 0xFF)));
         }
         return finish(a);
     }
-    case CmdSectionHeader:
+    case KM5_ARCHIVE_HEADER:
         return p5 < SectionCount ? headerAnswer(p5) : QByteArray();
-    case CmdSearch:
+    case KM5_ARCHIVE_SEARCH:
         return p5 < EventSection ? searchAnswer(p5, request) : QByteArray();
-    case CmdRecord:
+    case KM5_ARCHIVE_RECORD:
         return p5 < EventSection ? recordAt(p5, index) : QByteArray();
-    case CmdEvent:
+    case KM5_EVENT_RECORD:
         return p5 == EventSection ? recordAt(EventSection, index) : QByteArray();
     default:
         return QByteArray();

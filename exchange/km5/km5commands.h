@@ -1,8 +1,9 @@
 #pragma once
-// The KM-5 command set at the level of answers: command bytes, answer lengths, the
-// parameter codes of the limits, the scheme map and the version number. A KM-5
-// request is the 16-byte request frame; its answer starts at AnswerBuffer byte 0 with
-// the meter's number, repeats the command in byte 4 and ends with the check bytes.
+// The KM-5 command set at the level of answers: the command bytes and answer lengths
+// (protocol/km5frame.h), the parameter codes of the limits, the scheme map and the
+// version number. A KM-5 answer starts at AnswerBuffer byte 0.
+#include "protocol/km5frame.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -10,22 +11,8 @@
 
 namespace exchange::km5 {
 
-enum Command : quint8 {
-    KM5_FLAGS = 8,
-    KM5_VERSION = 9,
-    KM5_PARAMETER = 14,
-    KM5_MEMORY = 35,
-    KM5_TOTALS = 44,
-    KM5_ARCHIVE_HEADER = 50,
-    KM5_ARCHIVE_SEARCH = 52,
-    KM5_EVENT_RECORD = 55,
-    KM5_ARCHIVE_RECORD = 65,
-    KM5_CLOCK = 95,
-    KM5_INSTANT = 123,
-};
+using namespace protocol::km5;
 
-constexpr int ShortAnswerLength = 32;
-constexpr int LongAnswerLength = 72;   // KM5_INSTANT, KM5_CLOCK, KM5_ARCHIVE_RECORD
 int answerLength(quint8 command);
 
 // Byte 6 of a KM5_PARAMETER request.
