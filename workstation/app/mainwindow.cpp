@@ -169,6 +169,13 @@ void TForm1::buildActions()
     });
     connect(action("OTKL"), &QAction::toggled, this, [this] { applyToggleHints(); });
 
+    // The map's commands; the map enables them once it has a map.
+    addAction(QStringLiteral("OpenMap"), QStringLiteral("Загрузить карту..."));
+    addAction(QStringLiteral("Zoomin"), QStringLiteral("Увеличить масштаб"))->setEnabled(false);
+    addAction(QStringLiteral("Zoomout"), QStringLiteral("Уменьшить масштаб"))->setEnabled(false);
+    addAction(QStringLiteral("Move"), QStringLiteral("Переместить текущий объект"))->setEnabled(false);
+    addAction(QStringLiteral("AddSch"), QStringLiteral("Добавить объект"))->setEnabled(false);
+
     QAction *goMntr = addAction(QStringLiteral("GoMntr"), QStringLiteral("Включить"), true);
     goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
     goMntr->setEnabled(false);   // enabled by the map loader
@@ -194,6 +201,7 @@ void TForm1::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("N_File"));
     file->addAction(action("OpenArh"));
+    file->addAction(action("OpenMap"));
     file->addAction(action("ViewMon"));
     file->addSeparator();
     file->addAction(action("SaveDATA"));
@@ -204,6 +212,9 @@ void TForm1::buildMenus()
     QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
     for (const char *name : {"TblShow", "MapShow", "ShmShow"})
         view->addAction(action(QString::fromLatin1(name)));
+    view->addSeparator();
+    view->addAction(action("Zoomin"));
+    view->addAction(action("Zoomout"));
     view->addSeparator();
     // Menu items that mirror a check mark keep their own names.
     const std::pair<const char *, const char *> mirrored[] = {
@@ -296,11 +307,8 @@ void TForm1::buildClientArea()
 
     auto *pages = new QStackedWidget(splitter1_);
     pages->setObjectName(QStringLiteral("PageControl2"));
-    auto *pageMap = new QWidget(pages);
-    pageMap->setObjectName(QStringLiteral("PageMap"));
-    auto *paintBox1 = new QWidget(pageMap);
-    paintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    (new QVBoxLayout(pageMap))->addWidget(paintBox1);
+    pageMap_ = new QWidget(pages);
+    pageMap_->setObjectName(QStringLiteral("PageMap"));   // the city map fills it
     auto *pageShm = new QWidget(pages);
     pageShm->setObjectName(QStringLiteral("PageShm"));
     auto *schemes = new QVBoxLayout(pageShm);
@@ -310,7 +318,7 @@ void TForm1::buildClientArea()
         box->setAttribute(Qt::WA_OpaquePaintEvent);   // their own painting covers them
         schemes->addWidget(box);
     }
-    pages->addWidget(pageMap);
+    pages->addWidget(pageMap_);
     pages->addWidget(pageShm);
 
     pageControl1_ = new PageControl(splitter2_);

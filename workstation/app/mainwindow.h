@@ -23,6 +23,7 @@ class QToolButton;
 class QWidget;
 
 class AlarmLists;
+class CityMap;
 class LinkAndMonitoring;
 
 namespace ws {
@@ -72,6 +73,7 @@ public:
     void setNoticeControl(ws::NoticeControl *control);
     ws::OptionsRunner &optionsRunner();
     LinkAndMonitoring &link() { return *link_; }
+    CityMap &cityMap() { return *cityMap_; }
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -102,6 +104,8 @@ private:
     void setUpTools();
     // Monitoring, the exchange-program link and their windows (mainwindow_monitoring.cpp).
     void setUpMonitoring();
+    // The views behind the core's seam: the object list and the city map.
+    void setUpViews();
 
     void buildActions();
     void buildMenus();
@@ -127,6 +131,8 @@ private:
     QSplitter *splitter1_ = nullptr;
     QSplitter *splitter2_ = nullptr;
     QWidget *panel1_ = nullptr;
+    QWidget *pageMap_ = nullptr;
+    CityMap *cityMap_ = nullptr;
     QTabWidget *pageControl1_ = nullptr;
     QTableWidget *objectList_ = nullptr;     // StringGrid1
     QTableWidget *parameters_ = nullptr;     // StringGrid2

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kMapError = QStringLiteral("Ошибка загрузки карты");
-
 QString fixed(float v, const char *pattern)
 {
     return numfmt::formatFloat(QString::fromLatin1(pattern), double(v));
@@ -44,49 +42,13 @@ QColor windowsColour(int value)
 
 } // namespace
 
-ObjectListStandIn::ObjectListStandIn(ws::WorkstationState &state, QTableWidget *objectList, AlarmLists &alarmLists,
-                                     QAction *goMntr, std::function<void()> startExchange)
-    : state_(state), list_(objectList), alarmLists_(alarmLists), goMntr_(goMntr),
-      startExchange_(std::move(startExchange))
+ObjectListStandIn::ObjectListStandIn(ws::WorkstationState &state, QTableWidget *objectList, AlarmLists &alarmLists)
+    : state_(state), list_(objectList), alarmLists_(alarmLists)
 {
-    QObject::connect(list_, &QTableWidget::cellClicked, list_, [this](int row, int) {
+    QObject::connect(list_, &QTableWidget::currentCellChanged, list_, [this](int row, int) {
         if (row >= 1)
             selectRow(row);
     });
-}
-
-void ObjectListStandIn::LoadMap(const QString &mapCommand)
-{
-    // "<map path> /<switches>"; a path alone has no switches.
-    static const QRegularExpression withSwitches(QStringLiteral("^(.*) /([A-Za-z]*)$"));
-    QString path = mapCommand.trimmed();
-    QString switches;
-    if (const QRegularExpressionMatch m = withSwitches.match(path); m.hasMatch()) {
-        path = m.captured(1).trimmed();
-        switches = m.captured(2).toLower();
-    }
-    QFile file(ws::resolveModulePath(state_.programDir, path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter().message(kMapError, file.errorString(), Prompter::Critical);
-        return;
-    }
-    // An empty map list names no map: nothing is loaded and monitoring stays off.
-    if (file.size() == 0)
-        return;
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("dvp")) {
-        mapKind_ = 1;
-    } else if (extension == QLatin1String("dir")) {
-        mapKind_ = 2;
-    } else {
-        prompter().message(ws::kApplicationTitle, kMapError);
-        return;
-    }
-    goMntr_->setEnabled(true);
-    if (!goMntr_->isChecked())
-        goMntr_->trigger();
-    if (switches.contains(QLatin1Char('d')) && startExchange_)
-        startExchange_();
 }
 
 QString ObjectListStandIn::objectListCell(int row, int column) const

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,12 +31,12 @@ struct Installation {
                                 "Config", "Program/DataBase"})
             if (!d.mkpath(QStringLiteral("Veltrano/") + QString::fromLatin1(sub)))
                 return false;
-        for (const char *file : {"Map/Karta/Karta.dir", "Program/divivororur", "Program/sklavor", "Program/tarvimonel"}) {
+        for (const char *file : {"Program/divivororur", "Program/sklavor", "Program/tarvimonel"}) {
             QFile f(path(QString::fromLatin1(file)));
             if (!f.open(QIODevice::WriteOnly))
                 return false;
         }
-        return dispatcherdb::create(dbPath()).ok;
+        return writeRasterMap() && dispatcherdb::create(dbPath()).ok;
     }
 
     void addHeatSystems(int n)
@@ -55,6 +57,21 @@ struct Installation {
             }
         }
         dispatcherdb::close("installation");
+    }
+
+    // A raster map of two steps at `list` (relative to the installation): zoom values
+    // 16383 (q 2) and 8191 (q 4), bitmaps 1600 × 1200 and 800 × 600 in light green.
+    bool writeRasterMap(const QString &list = QStringLiteral("Map/Karta/Karta.dir"))
+    {
+        const QString folder = QFileInfo(path(list)).absolutePath();
+        for (const auto &[name, size] : {std::pair{"Karta1.bmp", QSize(1600, 1200)}, std::pair{"Karta2.bmp", QSize(800, 600)}}) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(QColor(0xE0, 0xF0, 0xE0));
+            if (!image.save(QDir(folder).filePath(QString::fromLatin1(name)), "BMP"))
+                return false;
+        }
+        QFile f(path(list));
+        return f.open(QIODevice::WriteOnly) && f.write("2\r\nKarta1.bmp\r\nKarta2.bmp\r\n16383 8191") > 0;
     }
 
     void writeIni(const QByteArray &bytes)

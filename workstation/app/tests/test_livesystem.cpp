@@ -152,10 +152,6 @@ struct LiveSystemTest : ::testing::Test {
         ASSERT_TRUE(exchangeIni.open(QIODevice::WriteOnly));
         exchangeIni.write(QStringLiteral("[Obmen]\r\nPERIOD=1\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty).toLocal8Bit());
         exchangeIni.close();
-        QFile map(inst.path("Map/Karta/Karta.dir"));
-        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
-        map.write("Karta.bmp\r\n");
-        map.close();
         inst.writeIni("[Obmen]\r\nF_obmen=1\r\n[Timer]\r\nPeriod=1\r\nConfig=3\r\nF_errmes=1\r\nF_errsnd=0\r\n"
                       "[Form]\r\nF_SaveMon=1\r\n[Names]\r\nMon=Mon\\\r\n");
     }

@@ -1,0 +1,361 @@
+// The city map in the main window: raster and vector maps from the settings, the
+// keypad zoom, the position kept over a restart, refused maps, and the object
+// markers, hints, click cycling, context menu and dragging over real monitoring.
+#include "installation.h"
+#include "platform/inifile.h"
+#include "platform/testing/pumpuntil.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/views/citymap.h"
+#include "workstation/app/views/locationpicker.h"
+#include "workstation/app/views/mappaintbox.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/views/mapobjects.h"
+#include "workstation/views/tests/dvpfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+
+namespace {
+
+struct CityMapTest : InstallationTest {
+    void addObject(const QString &street, int number, int x, int y)
+    {
+        ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "objects").ok);
+        {
+            QSqlDatabase db = QSqlDatabase::database("objects", false);
+            QSqlQuery q(db);
+            q.prepare("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", \"Nk\", "
+                      "\"Координата X\", \"Координата Y\") VALUES (?, '1', 1, ?, '0', ?, ?)");
+            q.addBindValue(street);
+            q.addBindValue(number);
+            q.addBindValue(x);
+            q.addBindValue(y);
+            ASSERT_TRUE(q.exec());
+            QSqlQuery s(db);
+            ASSERT_TRUE(s.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT max(\"Код_сч\"), 1 FROM \"Список_счетчиков\""));
+            ASSERT_TRUE(s.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT max(\"Код_сч\"), 1 FROM \"Список_счетчиков\""));
+        }
+        dispatcherdb::close("objects");
+    }
+
+    static void keypad(QWidget &w, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeypadModifier);
+        QApplication::sendEvent(&w, &press);
+    }
+
+    // Waits for a monitoring pass and the refresh after it (the list rows carry records).
+    static bool listed(TForm1 &w, int count)
+    {
+        return pumpUntil([&] {
+            int rows = 0;
+            for (int r = 1; r < 100; ++r)
+                rows += !w.views().objectListCell(r, 1).isEmpty();
+            return w.state().MonitorPassDone && rows == count;
+        });
+    }
+
+    static int messagesWith(const ScriptedPrompter &p, const QString &text)
+    {
+        int n = 0;
+        for (const QString &t : p.askedTexts())
+            n += t.contains(text);
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(CityMapTest, RasterMapFromTheSettingsSwitchesMonitoringOnAndTheKeypadZooms)
+{
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    CityMap &map = w.cityMap();
+    EXPECT_EQ(map.mapKind(), 2);
+    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_EQ(map.mapState().ZoomIndex, 1);   // no map shown at the last close: the last step
+    EXPECT_EQ(map.paintBox()->size(), QSize(800, 600));
+    w.action("MapShow")->trigger();
+    keypad(w, Qt::Key_Plus);
+    EXPECT_EQ(map.mapState().ZoomIndex, 0);
+    EXPECT_EQ(map.paintBox()->size(), QSize(1600, 1200));
+    keypad(w, Qt::Key_Plus);   // at the first step already
+    EXPECT_EQ(map.mapState().ZoomIndex, 0);
+    keypad(w, Qt::Key_Minus);
+    EXPECT_EQ(map.mapState().ZoomIndex, 1);
+    // Not in the map view: the keys do nothing.
+    w.action("TblShow")->trigger();
+    keypad(w, Qt::Key_Plus);
+    EXPECT_EQ(map.mapState().ZoomIndex, 1);
+    EXPECT_EQ(messagesWith(prompts, QStringLiteral("карт")), 0) << prompts.askedTexts().join(" | ").toStdString();
+    w.close();
+}
+
+TEST_F(CityMapTest, ARestartResumesTheZoomStepAndTheScrollPositions)
+{
+    {
+        TForm1 w(inst.dir(), inst.iniPath(), false);
+        ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+        w.resize(900, 700);
+        w.show();
+        w.action("MapShow")->trigger();
+        w.cityMap().ZoominExecute();
+        QScrollArea *box = w.cityMap().scrollBox();
+        pumpUntil([&] { return box->horizontalScrollBar()->maximum() > 300; });
+        box->horizontalScrollBar()->setValue(300);
+        box->verticalScrollBar()->setValue(200);
+        w.close();
+    }
+    IniFile ini(inst.iniPath());
+    EXPECT_TRUE(ini.readBool("Map", "FlagMap", false));
+    EXPECT_EQ(ini.readInteger("Map", "Scale", -1), 0);
+    EXPECT_EQ(ini.readInteger("Map", "HorzPos", -1), 300);
+    EXPECT_EQ(ini.readInteger("Map", "VertPos", -1), 200);
+
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    EXPECT_EQ(w.cityMap().mapState().ZoomIndex, 0);
+    w.resize(900, 700);
+    w.show();
+    QScrollArea *box = w.cityMap().scrollBox();
+    EXPECT_TRUE(pumpUntil([&] { return box->horizontalScrollBar()->value() == 300; }, 3000));
+    EXPECT_EQ(box->verticalScrollBar()->value(), 200);
+    w.close();
+}
+
+TEST_F(CityMapTest, BrokenMapsAreRefusedWithOneMessageAndNothingLoaded)
+{
+    const QByteArray bmpList = "2\r\nKarta1.bmp\r\nKarta2.bmp\r\n16383 8191";
+    DvpFile dvp;
+    DvpStep step;
+    DvpLayer layer;
+    layer.blocks.push_back({{0x5A01, 0}, -1});
+    step.layers = {layer};
+    dvp.steps = {step};
+    const auto dvpWith = [&](std::function<void(DvpFile &)> change) {
+        DvpFile f = dvp;
+        change(f);
+        return f.build();
+    };
+    struct Case {
+        const char *name;
+        const char *file;
+        QByteArray bytes;
+    } cases[] = {
+        {"unit 0", "Map/Bad.dvp", dvpWith([](DvpFile &f) { f.unit = 0; })},
+        {"zoom value 0", "Map/Bad.dvp", dvpWith([](DvpFile &f) { f.steps[0].zoomValue = 0; })},
+        {"S = 10", "Map/Bad.dvp", dvpWith([](DvpFile &f) { f.stepsField = 10; })},
+        {"offsets past the end", "Map/Bad.dvp", dvp.build().left(dvp.build().size() - 16 - 8000) + dvp.build().right(16)},
+        {"truncated file", "Map/Bad.dvp", dvp.build().left(60)},
+        {"count line Karta.bmp", "Map/Karta/Bad.dir", "Karta.bmp\r\n"},
+        {"missing step bitmap", "Map/Karta/Bad.dir", "2\r\nKarta1.bmp\r\nNone.bmp\r\n16383 8191"},
+        {"line break after the values", "Map/Karta/Bad.dir", bmpList + "\r\n"},
+        {"empty list", "Map/Karta/Bad.dir", ""},
+        {"capital extension", "Map/Karta/Bad.DIR", bmpList},
+    };
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ASSERT_EQ(w.cityMap().mapKind(), 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(inst.path(c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        prompts.asked.clear();
+        w.cityMap().releaseMap();
+        w.cityMap().LoadMap(QString::fromLatin1(c.file).replace('/', '\\'));
+        EXPECT_EQ(prompts.asked.size(), 1);
+        EXPECT_EQ(w.cityMap().mapKind(), 0);
+        w.cityMap().paintBox()->grab();   // painting without a map is harmless
+        w.cityMap().ZoominExecute();
+        EXPECT_EQ(w.cityMap().mapKind(), 0);
+        QFile::remove(inst.path(c.file));
+    }
+    // The good list after all: loaded.
+    prompts.asked.clear();
+    w.cityMap().LoadMap("Map\\Karta\\Karta.dir");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(w.cityMap().mapKind(), 2);
+    w.close();
+}
+
+TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
+{
+    addObject(QStringLiteral("Садовая"), 101, 1000, 2000);
+    addObject(QStringLiteral("Садовая"), 102, 1000, 2000);
+    addObject(QStringLiteral("Лесная"), 103, 3000, 800);
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ASSERT_TRUE(listed(w, 3));
+    w.action("MapShow")->trigger();
+    CityMap &map = w.cityMap();
+    ASSERT_EQ(map.mapState().q(), 4);   // 32767 div 8191
+
+    // Markers: ring white, inside the state colour, at (MapX div 4, MapY div 4).
+    const QImage image = map.paintBox()->grab().toImage();
+    const auto &shown = w.state().meters.shown;
+    for (const ws::MeterState &m : shown) {
+        const QPoint at(m.MapX / 4, m.MapY / 4);
+        EXPECT_EQ(image.pixelColor(at), views::windowsColour(m.StateColour)) << m.Number;
+        EXPECT_EQ(image.pixelColor(at + QPoint(6, 0)), QColor(Qt::white)) << m.Number;
+    }
+    EXPECT_EQ(image.pixelColor(100, 100), QColor(0xE0, 0xF0, 0xE0));   // the bitmap
+
+    // Two objects at one point: a two-block hint; clicks take the second, then the first.
+    map.PaintBox1MouseMove(QPoint(250, 500));
+    ASSERT_EQ(map.hitList().count(), 2);
+    const QStringList blocks = map.paintBox()->toolTip().split("\n\n");
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_TRUE(blocks[0].startsWith(QStringLiteral("Садовая 1 № 10"))) << blocks[0].toStdString();
+    EXPECT_TRUE(blocks[1].contains(QStringLiteral("\nсостояние: "))) << blocks[1].toStdString();
+    auto *grid = w.findChild<QTableWidget *>("StringGrid1");
+    const auto selectedRecord = [&] { return w.views().objectListCell(grid->currentRow(), 1).toInt(); };
+    map.PaintBox1Click();
+    EXPECT_EQ(selectedRecord(), map.hitList().current());
+    const int second = selectedRecord();
+    map.PaintBox1Click();
+    EXPECT_NE(selectedRecord(), second);
+    EXPECT_EQ(shown[size_t(selectedRecord())].MapX, 1000);
+
+    // Five pixels right is outside the marker.
+    map.PaintBox1MouseMove(QPoint(255, 500));
+    EXPECT_EQ(map.hitList().current(), -1);
+    EXPECT_TRUE(map.paintBox()->toolTip().isEmpty());
+
+    // A right click on the lone object selects it first.
+    map.PaintBox1MouseMove(QPoint(750, 200));
+    ASSERT_EQ(map.hitList().count(), 1);
+    map.PaintBox1ContextPopup(QPoint(750, 200));
+    EXPECT_EQ(shown[size_t(selectedRecord())].Number, 103);
+    for (QMenu *menu : w.findChildren<QMenu *>())
+        menu->hide();
+
+    // A drag pauses monitoring and runs one pass after the release.
+    map.PaintBox1MouseDown(QPoint(400, 300));
+    EXPECT_TRUE(map.dragging());
+    w.state().MonitorPassDone = false;
+    map.PaintBox1MouseUp(QPoint(380, 290));
+    EXPECT_FALSE(map.dragging());
+    EXPECT_TRUE(w.state().MonitorPassDone);
+    w.close();
+}
+
+TEST_F(CityMapTest, AnUnknownDrawingWordIsReportedOnceAndTheMarkersAreStillDrawn)
+{
+    DvpFile f;
+    DvpStep step;
+    step.zoomValue = 8191;
+    DvpLayer layer;
+    std::vector<quint16> words{0x5A01, 0, 0x5A0A, 0x001F};
+    dvp::add(words, dvp::figure(0x5A0D, {0, 40, 3000, 40}));
+    dvp::add(words, {0x5A77, 0});
+    layer.blocks.push_back({words, -1});
+    step.layers = {layer};
+    f.steps = {step};
+    f.x1 = 4000;
+    f.y1 = 4000;
+    QFile file(inst.path("Map/Karta/Karta.dvp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(f.build());
+    file.close();
+    inst.writeIni("[Names]\r\nMap=Map\\Karta\\Karta.dvp\r\n");
+    addObject(QStringLiteral("Лесная"), 103, 2000, 800);
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ASSERT_TRUE(listed(w, 1));
+    w.action("MapShow")->trigger();
+    CityMap &map = w.cityMap();
+    ASSERT_EQ(map.mapKind(), 1);
+    QImage image = map.paintBox()->grab().toImage();
+    image = map.paintBox()->grab().toImage();
+    pumpUntil([&] { return messagesWith(prompts, "Error graphic comand") > 0; }, 2000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messagesWith(prompts, "Error graphic comand"), 1);
+    EXPECT_EQ(image.pixelColor(100, 10), QColor(248, 0, 0));   // the line before the word
+    const ws::MeterState &m = w.state().meters.shown[0];
+    EXPECT_EQ(image.pixelColor(m.MapX / 4, m.MapY / 4), views::windowsColour(m.StateColour));
+    w.close();
+}
+
+TEST_F(CityMapTest, TheSwitchDStartsTheExchangeProgramWithTheAbsoluteDatabasePath)
+{
+    // The exchange program here only notes its command line.
+    const QString args = inst.path("exchange-args.txt");
+    QFile exchange(inst.path("Program/divivororur"));
+    ASSERT_TRUE(exchange.open(QIODevice::WriteOnly));
+    exchange.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$*\" > '%1'\n").arg(args).toUtf8());
+    exchange.close();
+    exchange.setPermissions(exchange.permissions() | QFileDevice::ExeOwner);
+    inst.writeIni("[Obmen]\r\nF_obmen=1\r\n");
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return !inst.read(args).isEmpty(); }));
+    EXPECT_EQ(QString::fromUtf8(inst.read(args)), inst.dbPath());
+    w.close();
+}
+
+TEST_F(CityMapTest, ThePickerWritesTheClickedPointAndEscapeWritesNothing)
+{
+    QFile list(inst.path("Map/Karta/Karta.dir"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("2\r\nKarta1.bmp\r\nKarta2.bmp\r\n100 50");
+    list.close();
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    CityMap &map = w.cityMap();
+    ASSERT_EQ(map.mapState().ZoomIndex, 1);
+    QTableWidget grid(3, 11);
+
+    {
+        TForm5 picker(map, &w);
+        picker.setEditorRow(&grid, 1);
+        EXPECT_FALSE(picker.hasPosition());
+        picker.show();
+        picker.ZoominExecute();
+        EXPECT_EQ(map.mapState().ZoomIndex, 0);
+        EXPECT_EQ(picker.paintBox()->size(), QSize(1600, 1200));
+        // Ctrl + drag scrolls without picking.
+        picker.PaintBox1MouseDown(QPoint(50, 50), Qt::ControlModifier);
+        picker.PaintBox1Click();
+        picker.PaintBox1MouseUp(QPoint(40, 40));
+        EXPECT_TRUE(picker.isVisible());
+        EXPECT_EQ(grid.item(1, 9), nullptr);
+        // Zoom value 100: q = 327.
+        picker.PaintBox1MouseMove(QPoint(10, 20));
+        picker.PaintBox1Click();
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+        ASSERT_NE(grid.item(1, 9), nullptr);
+        EXPECT_EQ(grid.item(1, 9)->text(), "3270");
+        EXPECT_EQ(grid.item(1, 10)->text(), "6540");
+        EXPECT_EQ(map.MapPickX, 3270);
+        EXPECT_EQ(map.MapPickY, 6540);
+    }
+    EXPECT_EQ(map.paintBox()->size(), QSize(1600, 1200));   // the main map follows the picker's step
+
+    grid.setItem(2, 9, new QTableWidgetItem("100"));
+    grid.setItem(2, 10, new QTableWidgetItem("200"));
+    {
+        TForm5 picker(map, &w);
+        picker.setEditorRow(&grid, 2);
+        EXPECT_TRUE(picker.hasPosition());
+        picker.show();
+        picker.ZoomoutExecute();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&picker, &esc);
+        EXPECT_EQ(picker.result(), QDialog::Rejected);
+        EXPECT_FALSE(picker.isVisible());
+    }
+    EXPECT_EQ(grid.item(2, 9)->text(), "100");
+    EXPECT_EQ(grid.item(2, 10)->text(), "200");
+    EXPECT_EQ(map.MapPickX, 3270);
+    EXPECT_EQ(map.mapState().ZoomIndex, 1);   // the picker's zoom stays
+    EXPECT_EQ(map.paintBox()->size(), QSize(800, 600));
+    w.close();
+}

@@ -1,0 +1,255 @@
+// The city map's mouse and keys: hints and the hover marker, click cycling through
+// objects on one spot, the context menus, dragging, and the keypad zoom keys.
+#include "workstation/app/views/citymap.h"
+
+#include "workstation/app/views/mappaintbox.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int kHintPauseOnObject = 86400000;
+constexpr int kHintPause = 2500;
+
+} // namespace
+
+std::vector<int> CityMap::recordsAt(const QPoint &at, bool firstOnly) const
+{
+    std::vector<int> found;
+    if (!map_.loaded())
+        return found;
+    const int q = map_.q();
+    for (int record : listedRecords()) {
+        if (!views::markerHit(views::markerPixel(state_.meters.shown[size_t(record)], q), at))
+            continue;
+        found.push_back(record);
+        if (firstOnly || int(found.size()) == views::MapHitList::kCapacity)
+            break;
+    }
+    return found;
+}
+
+QString CityMap::hintFor(const std::vector<int> &records) const
+{
+    QString hint;
+    for (int record : records) {
+        if (!hint.isEmpty())
+            hint += QStringLiteral("\n\n");
+        hint += views::mapHintBlock(state_.meters.shown[size_t(record)]);
+    }
+    return hint;
+}
+
+void CityMap::PaintBox1MouseMove(const QPoint &at)
+{
+    MapMouseX = at.x();
+    MapMouseY = at.y();
+    if (MapDragging) {
+        paintBox_->setCursor(Qt::ClosedHandCursor);
+        QScrollBar *h = scrollBox_->horizontalScrollBar();
+        QScrollBar *v = scrollBox_->verticalScrollBar();
+        const int dx = MapDragStartX - at.x();
+        const int dy = MapDragStartY - at.y();
+        h->setValue(h->value() + dx);
+        v->setValue(v->value() + dy);
+        return;
+    }
+    const std::vector<int> found = recordsAt(at, false);
+    hits_.rebuild(found);
+    if (found.empty()) {
+        image3_->hide();
+        paintBox_->setToolTipDuration(kHintPause);
+        paintBox_->setCursor(Qt::CrossCursor);
+        paintBox_->setToolTip(QString());
+        return;
+    }
+    paintBox_->setCursor(Qt::PointingHandCursor);
+    paintBox_->setToolTipDuration(kHintPauseOnObject);
+    const QString hint = hintFor(found);
+    DrawSelectedMarker(hits_.current());
+    image3_->show();
+    image3_->setToolTip(hint);
+    paintBox_->setToolTip(hint);
+}
+
+void CityMap::Image2MouseMove(const QPoint &at)
+{
+    const QPoint onMap = at + image2_->pos() + QPoint(scrollBox_->horizontalScrollBar()->value(),
+                                                      scrollBox_->verticalScrollBar()->value());
+    MapMouseX = onMap.x();
+    MapMouseY = onMap.y();
+    const std::vector<int> found = recordsAt(onMap, true);
+    hits_.rebuild(found);
+    if (found.empty()) {
+        image3_->hide();
+        image2_->setCursor(Qt::CrossCursor);
+        image2_->setToolTip(QString());
+        return;
+    }
+    image2_->setCursor(Qt::PointingHandCursor);
+    image2_->setToolTipDuration(kHintPauseOnObject);
+    image2_->setToolTip(hintFor(found));
+    DrawSelectedMarker(hits_.current());
+    image3_->show();
+}
+
+void CityMap::DrawSelectedMarker(int record)
+{
+    if (!state_.meters.validIndex(record))
+        return;
+    const ws::MeterState &m = state_.meters.shown[size_t(record)];
+    const QPoint at = views::markerPixel(m, map_.q());
+    image3_->move(at.x() - scrollBox_->horizontalScrollBar()->value() - 7,
+                  at.y() - scrollBox_->verticalScrollBar()->value() - 7);
+    QPixmap marker(14, 14);
+    marker.fill(Qt::transparent);
+    QPainter p(&marker);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRect(0, 0, 13, 13));
+    p.setBrush(views::windowsColour(m.StateColour));
+    p.drawEllipse(QRect(2, 2, 9, 9));
+    p.end();
+    image3_->setPixmap(marker);
+    image3_->raise();
+}
+
+void CityMap::PaintBox1Click()
+{
+    if (hits_.current() == -1)
+        return;
+    hits_.advance();
+    SelectObjectByNumber(hits_.current());
+    DrawSelectedMarker(hits_.current());
+}
+
+void CityMap::PaintBox1DblClick()
+{
+    if (hits_.current() == -1)
+        SizeFullExecute();
+}
+
+void CityMap::PaintBox1ContextPopup(const QPoint &at)
+{
+    PopupFromMap = true;
+    QMenu *menu = popupMenu2_;
+    if (hits_.current() != -1) {
+        SelectObjectByNumber(hits_.current());
+        menu = w_.form->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    }
+    if (menu && !menu->isEmpty())
+        menu->popup(paintBox_->mapToGlobal(at));
+}
+
+void CityMap::SelectObjectByNumber(int record)
+{
+    QTableWidget *grid = w_.objectList;
+    if (!grid)
+        return;
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        if (list_.objectListCell(row, 1) != QString::number(record))
+            continue;
+        // Column 2 first when the cursor is on column 3, so that moving to column 3
+        // always counts as a new cell and the selection handling runs.
+        if (grid->currentColumn() == 3 || grid->currentRow() == row)
+            grid->setCurrentCell(row, 2);
+        grid->setCurrentCell(row, 3);
+        return;
+    }
+}
+
+void CityMap::PaintBox1MouseDown(const QPoint &at)
+{
+    MapDragStartX = at.x();
+    MapDragStartY = at.y();
+    MapDragging = true;
+    paintBox_->setCursor(Qt::ClosedHandCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ws::MonitoringSeam &monitoring = w_.monitoring();
+    if (monitoring.isRunning()) {
+        monitoring.PauseMonitoring();
+        DragPausedMonitoring = true;
+    }
+}
+
+void CityMap::PaintBox1MouseUp(const QPoint &at)
+{
+    if (!MapDragging)
+        return;
+    QScrollBar *h = scrollBox_->horizontalScrollBar();
+    QScrollBar *v = scrollBox_->verticalScrollBar();
+    h->setValue(h->value() + MapDragStartX - at.x());
+    v->setValue(v->value() + MapDragStartY - at.y());
+    MapDragging = false;
+    paintBox_->setCursor(Qt::CrossCursor);
+    paintBox_->update();
+    if (DragPausedMonitoring) {
+        DragPausedMonitoring = false;
+        w_.monitoring().resumeMonitoring(true);
+    }
+}
+
+bool CityMap::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == image2_ || watched == image3_) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            if (watched == image2_)
+                Image2MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                PaintBox1Click();
+            return true;
+        case QEvent::MouseButtonDblClick:
+            if (watched == image2_)
+                PaintBox1DblClick();
+            return true;
+        case QEvent::ContextMenu:
+            if (watched == image2_)
+                PaintBox1ContextPopup(image2_->pos() + static_cast<QContextMenuEvent *>(event)->pos() +
+                                      QPoint(scrollBox_->horizontalScrollBar()->value(),
+                                             scrollBox_->verticalScrollBar()->value()));
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (watched == scrollBox_ && positionsPending_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        QTimer::singleShot(0, this, [this] {
+            if (positionsPending_)
+                setScrollPositions(pendingH_, pendingV_);
+        });
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // FormKeyDown: the keypad's minus and plus zoom while the map view is shown.
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QAction *mapShow = action("MapShow");
+        if (widget && widget->window() == w_.form && (key->modifiers() & Qt::KeypadModifier) && mapShow &&
+            mapShow->isChecked() && (key->key() == Qt::Key_Minus || key->key() == Qt::Key_Plus)) {
+            if (key->key() == Qt::Key_Minus)
+                ZoomoutExecute();
+            else
+                ZoominExecute();
+            return true;
+        }
+    }
+    return false;
+}

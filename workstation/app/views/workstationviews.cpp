@@ -1,0 +1,60 @@
+#include "workstation/app/views/workstationviews.h"
+
+#include "workstation/app/views/citymap.h"
+
+#include <QScrollArea>
+
+void WorkstationViews::LoadMap(const QString &mapCommand)
+{
+    if (map_)
+        map_->LoadMap(mapCommand);
+}
+
+int WorkstationViews::mapKind() const
+{
+    return map_ ? map_->mapKind() : 0;
+}
+
+void WorkstationViews::MapShowExecute()
+{
+    list_->MapShowExecute();
+    if (map_)
+        map_->MapShowExecute();
+}
+
+void WorkstationViews::DrawMapObjects()
+{
+    list_->DrawMapObjects();
+    if (map_)
+        map_->DrawMapObjects();
+}
+
+void WorkstationViews::ShowCurrentObject(int value, int row, int kind)
+{
+    list_->ShowCurrentObject(value, row, kind);
+    if (!map_)
+        return;
+    bool ok = false;
+    const int record = list_->objectListCell(row, 1).toInt(&ok);
+    if (ok)
+        map_->placeSelectedObject(record);
+}
+
+void WorkstationViews::PaintBox1Paint()
+{
+    if (map_)
+        map_->PaintBox1Paint();
+}
+
+void WorkstationViews::storeSettings(ws::WorkstationSettings &s) const
+{
+    list_->storeSettings(s);
+    if (map_)
+        map_->storeSettings(s);
+}
+
+void WorkstationViews::releaseMap()
+{
+    if (map_)
+        map_->releaseMap();
+}

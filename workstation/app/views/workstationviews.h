@@ -1,0 +1,44 @@
+#pragma once
+// The views as the core sees them: the object list and the city map behind one seam.
+// Map calls go to the map; the rest to the object list; the selection refresh
+// (ShowCurrentObject) reaches both.
+#include "workstation/core/seams/views.h"
+
+#include <memory>
+
+class CityMap;
+
+class WorkstationViews : public ws::ViewsSeam {
+public:
+    WorkstationViews() = default;
+    void setObjectList(std::unique_ptr<ws::ViewsSeam> list) { list_ = std::move(list); }
+    void setMap(CityMap *map) { map_ = map; }
+    ws::ViewsSeam &objectList() { return *list_; }
+    CityMap *map() const { return map_; }
+
+    void LoadMap(const QString &mapCommand) override;
+    int mapKind() const override;
+    void BuildObjectList(int row, bool keepFilters) override { list_->BuildObjectList(row, keepFilters); }
+    void FillFilterCombos(bool keepSelection) override { list_->FillFilterCombos(keepSelection); }
+    void RestoreTabCaptions() override { list_->RestoreTabCaptions(); }
+    void TblShowExecute() override { list_->TblShowExecute(); }
+    void MapShowExecute() override;
+    void ShmShowExecute() override { list_->ShmShowExecute(); }
+    void FillRvlTable() override { list_->FillRvlTable(); }
+    void RefreshObjectListTexts() override { list_->RefreshObjectListTexts(); }
+    void RefreshObjectListValues() override { list_->RefreshObjectListValues(); }
+    void DrawMapObjects() override;
+    void RefreshGroupsAndErrors() override { list_->RefreshGroupsAndErrors(); }
+    void UpdateSchemeCaptions() override { list_->UpdateSchemeCaptions(); }
+    void ShowCurrentObject(int value, int row, int kind) override;
+    void PaintBox1Paint() override;
+    void showMapHintIfHovering() override { list_->showMapHintIfHovering(); }
+    QString objectListCell(int row, int column) const override { return list_->objectListCell(row, column); }
+    void OnRvlListMessage(qint64 wParam, qint64 lParam) override { list_->OnRvlListMessage(wParam, lParam); }
+    void storeSettings(ws::WorkstationSettings &s) const override;
+    void releaseMap() override;
+
+private:
+    std::unique_ptr<ws::ViewsSeam> list_ = std::make_unique<ws::ViewsSeam>();
+    CityMap *map_ = nullptr;
+};
