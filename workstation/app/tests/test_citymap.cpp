@@ -359,3 +359,47 @@ TEST_F(CityMapTest, ThePickerWritesTheClickedPointAndEscapeWritesNothing)
     EXPECT_EQ(map.paintBox()->size(), QSize(800, 600));
     w.close();
 }
+
+TEST_F(CityMapTest, OpeningAMapFromTheMenu)
+{
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    CityMap &map = w.cityMap();
+    ASSERT_EQ(map.mapKind(), 2);
+    QString chosen;
+    map.chooseMapFile = [&] { return chosen; };
+
+    // "No" keeps the map.
+    prompts.asked.clear();
+    prompts.answers = {Prompter::No};
+    map.OpenMapExecute();
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Карта уже открыта. Загрузить новую ?"});
+    EXPECT_EQ(map.mapKind(), 2);
+    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+
+    // A file of another extension leaves no map, as a cancel does.
+    chosen = inst.path("Map/notes.txt");
+    map.OpenMapExecute();
+    EXPECT_EQ(map.mapKind(), 0);
+    EXPECT_FALSE(w.action("Zoomin")->isEnabled());
+    EXPECT_FALSE(w.action("GoMntr")->isEnabled());
+    map.ZoominExecute();
+    map.paintBox()->grab();
+
+    // A list chosen: loaded, monitoring on, kept as the map of the settings.
+    chosen = inst.path("Map/Karta/Karta.dir");
+    prompts.asked.clear();
+    map.OpenMapExecute();
+    EXPECT_TRUE(prompts.asked.isEmpty());   // no map was open: no question
+    EXPECT_EQ(map.mapKind(), 2);
+    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.action("Zoomin")->isEnabled());
+    EXPECT_EQ(w.state().settings.names.Map, chosen);
+
+    // Cancelled after "Yes": no map.
+    chosen.clear();
+    prompts.answers = {Prompter::Yes};
+    map.OpenMapExecute();
+    EXPECT_EQ(map.mapKind(), 0);
+    w.close();
+}

@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
                              "Show", "GrpShow", "GoMntr", "Options", "OpenArh", "Obmen", "Help"})
         EXPECT_NE(w.action(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(w.action("Exit")->text(), "Выход");
-    EXPECT_FALSE(w.action("GoMntr")->isEnabled());   // until a map is loaded
+    EXPECT_TRUE(w.action("GoMntr")->isEnabled());   // the installation's map is loaded
     for (const char *name : {"StringGrid1", "StringGrid2", "StringGrid3", "StringGrid4", "StringGrid5",
                              "PageControl1", "Panel1", "PaintBox1", "PaintBox2", "PaintBox5", "StatusBar1",
                              "ToolButton12", "ToolButton14", "ToolButton18", "ToolButton21", "N7", "N19", "N28"})
@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
     EXPECT_TRUE(w.action("OTKL")->isChecked());
     EXPECT_TRUE(w.findChild<QAction *>("N28")->isChecked());
     EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Скрыть отключенные теплосчетчики");
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), "Мониторинг отключен");
+    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), "Мониторинг включен");   // by the map
     EXPECT_FALSE(w.action("GrpShow")->isChecked());
     EXPECT_TRUE(w.action("TblShow")->isChecked());
     w.close();

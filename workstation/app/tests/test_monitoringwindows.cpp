@@ -109,14 +109,15 @@ TEST_F(MonitoringWindowsTest, MessagesOnTheBusReachTheHandlersAndTheSwitchShowsM
     pumpUntil([&] { return panel2->text() == QStringLiteral("Установка соединения: COM7"); });
     EXPECT_EQ(panel2->text(), QStringLiteral("Установка соединения: COM7"));
 
-    // The switch is enabled by a loaded map; here the operator's command does it.
+    // The loaded map has switched monitoring on; the operator's command switches it off and on.
     QAction *goMntr = w.action("GoMntr");
-    goMntr->setEnabled(true);
-    goMntr->trigger();
+    EXPECT_TRUE(goMntr->isEnabled());
     EXPECT_TRUE(goMntr->isChecked());
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), QStringLiteral("Мониторинг включен"));
     goMntr->trigger();
     EXPECT_FALSE(goMntr->isChecked());
     EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), QStringLiteral("Мониторинг отключен"));
+    goMntr->trigger();
+    EXPECT_TRUE(goMntr->isChecked());
+    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), QStringLiteral("Мониторинг включен"));
     w.close();
 }

@@ -474,10 +474,9 @@ void CityMap::SizeFullExecute()
             w_.setListPanelWidth(state_.settings.splitters.WdthP1);
     } else {
         sizeFull->setChecked(true);
-        if (map_.loaded()) {
-            map_.ZoomIndex = std::min(1, map_.stepCount() - 1);
-            ZoominExecute();
-        }
+        // The first zoom step, centred as a zoom in keeps it.
+        if (map_.loaded() && map_.ZoomIndex != 0)
+            zoomTo(0);
         if (w_.setListPanelWidth)
             w_.setListPanelWidth(0);
     }
