@@ -127,7 +127,7 @@ TForm6::TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::M
         QAction *action;
         QStyle::StandardPixmap icon;
     } icons[] = {{read_, QStyle::SP_MediaPlay},         {pause_, QStyle::SP_MediaPause},
-                 {stop_, QStyle::SP_MediaStop},         {select, QStyle::SP_DialogYesToAllButton},
+                 {stop_, QStyle::SP_MediaStop},         {select, QStyle::SP_FileDialogContentsView},
                  {sizeOff, QStyle::SP_TitleBarShadeButton}, {sizeOn, QStyle::SP_TitleBarUnshadeButton},
                  {eraseUs2_, QStyle::SP_TrashIcon},     {deleteArh_, QStyle::SP_DialogDiscardButton},
                  {restore, QStyle::SP_TitleBarNormalButton}};
@@ -160,6 +160,7 @@ TForm6::TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::M
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid_->setMinimumSize(1, 1);   // collapsed, 46 pixels of it stay
     grid_->setItemDelegate(new ReadingListDelegate(grid_));
     const int widths[] = {12, 21, 117, 83, 71, 117, 275, 4};
     for (int c = 0; c < ws::ReadingWindowModel::Columns; ++c)
@@ -217,6 +218,7 @@ QToolButton *TForm6::addButton(const char *name, QAction *action)
     b->setObjectName(QString::fromLatin1(name));
     b->setDefaultAction(action);
     b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setFixedWidth(25);
     toolBar_->addWidget(b);
     return b;

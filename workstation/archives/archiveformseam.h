@@ -56,6 +56,8 @@ public:
     virtual void setComboIndex(int box, int index) = 0;
     virtual void setGauge(int minimum, int maximum, int position) = 0;
     virtual void setGaugePosition(int position) = 0;
+    // The grid's cells are all written: the grid may show them.
+    virtual void gridLoaded() {}
     // Pending window messages run while a long table loads.
     virtual void processPendingEvents() {}
 };

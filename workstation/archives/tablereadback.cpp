@@ -292,6 +292,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
         }
     }
     form.setGaugePosition(first);
+    form.gridLoaded();
 }
 
 // ---- look-ups over the meter list ----

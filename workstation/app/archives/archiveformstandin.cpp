@@ -17,9 +17,51 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// The report grid's cells: a year of hourly rows is some 300 000 texts, kept as plain
+// strings and shown once the load is over.
+class ReportGridModel : public QAbstractTableModel {
+public:
+    ReportGridModel(int columns, QObject *parent) : QAbstractTableModel(parent), columns_(columns) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return cell(index.column(), index.row());
+    }
+    QString cell(int column, int row) const
+    {
+        if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= columns_)
+            return QString();
+        return rows_[size_t(row)][size_t(column)];
+    }
+    void resize(int rows)
+    {
+        beginResetModel();
+        rows_.resize(size_t(std::max(rows, 0)), std::vector<QString>(size_t(columns_)));
+        endResetModel();
+    }
+    void setCell(int column, int row, const QString &text)
+    {
+        if (row >= 0 && row < int(rows_.size()) && column >= 0 && column < columns_)
+            rows_[size_t(row)][size_t(column)] = text;
+    }
+    void shown()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    int columns_;
+    std::vector<std::vector<QString>> rows_;
+};
 
 namespace {
 
@@ -113,9 +155,10 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
         keep(c);
         period->addWidget(c);
     }
-    grid_ = new QTableWidget(this);
+    gridModel_ = new ReportGridModel(gridColumnCount(), this);
+    grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("StringGrid1"));
-    grid_->setColumnCount(gridColumnCount());
+    grid_->setModel(gridModel_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->setVisible(false);
     grid_->horizontalHeader()->setVisible(false);
@@ -237,21 +280,27 @@ void TForm2::showModal()
 
 void TForm2::setGridRowCount(int rows)
 {
-    grid_->setRowCount(rows);
+    gridModel_->resize(rows);
 }
 
 void TForm2::setGridCell(int column, int row, const QString &text)
 {
-    if (column >= grid_->columnCount() || row >= grid_->rowCount())
-        return;
-    QTableWidgetItem *item = grid_->item(row, column);
-    if (!item) {
-        if (text.isEmpty())
-            return;
-        grid_->setItem(row, column, new QTableWidgetItem(text));
-        return;
-    }
-    item->setText(text);
+    gridModel_->setCell(column, row, text);
+}
+
+void TForm2::gridLoaded()
+{
+    gridModel_->shown();
+}
+
+QString TForm2::gridCell(int column, int row) const
+{
+    return gridModel_->cell(column, row);
+}
+
+int TForm2::gridRowCount() const
+{
+    return gridModel_->rowCount();
 }
 
 int TForm2::comboCount(int box) const

@@ -17,8 +17,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 class QWidget;
+class ReportGridModel;
 
 class TForm2 : public QDialog, public ws::ArchiveFormSeam {
     Q_OBJECT
@@ -62,6 +63,10 @@ public:
     void setGauge(int minimum, int maximum, int position) override;
     void setGaugePosition(int position) override;
     void processPendingEvents() override;
+    void gridLoaded() override;
+    // The report grid's cell (column, row); empty beyond the grid.
+    QString gridCell(int column, int row) const;
+    int gridRowCount() const;
 
     QString reportConfigFile() const { return configFile_; }
     bool scheme2okFlag() const { return scheme2ok_; }
@@ -72,7 +77,8 @@ private:
     QComboBox *combo(int box) const;
 
     QHash<QString, QWidget *> components_;
-    QTableWidget *grid_ = nullptr;
+    ReportGridModel *gridModel_ = nullptr;
+    QTableView *grid_ = nullptr;
     QPlainTextEdit *memo_ = nullptr;
     QProgressBar *gauge_ = nullptr;
     QString configFile_, modelText_, number_;
