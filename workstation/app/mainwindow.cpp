@@ -183,6 +183,7 @@ void TForm1::buildActions()
         {"Sklavor", "Чтение архива с УС"},  {"Modem", "Настройка модема..."},
         {"Help", "Справка"},                {"Arhiv", "Текущего счетчика"},
         {"ArhivAll", "Всех счетчиков"},    {"ArhDatMy", "Обработка архива"},
+        {"MakeDVZ", "Объединить файлы..."},
     };
     for (const auto &[name, caption] : later)
         addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
@@ -194,6 +195,7 @@ void TForm1::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("N_File"));
     file->addAction(action("OpenArh"));
+    file->addAction(action("MakeDVZ"));
     file->addAction(action("ViewMon"));
     file->addSeparator();
     file->addAction(action("SaveDATA"));

@@ -4,7 +4,9 @@
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/readingwindow.h"
+#include "workstation/archives/dumpmerge.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/views/schemecatalogue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,33 +22,49 @@ struct ArchivesWindowSide::DecoderSlot : ws::ArchiveDecoderSeam {
     ws::ArchiveDumpFacts lastDumpFacts() const override { return target ? target->lastDumpFacts() : ws::ArchiveDumpFacts{}; }
 };
 
-// The names of schemes and heat systems; until the scheme catalogue is given, the
-// numeric code and the state record's system type.
+// The last decoded dump as the scheme catalogue reads it.
+class LastDumpFacts : public ws::DecodedDumpFacts {
+public:
+    explicit LastDumpFacts(const ws::ArchiveDecoderSeam &decoder) : decoder_(decoder) {}
+    QDateTime DumpFirmwareDate() const override
+    {
+        const QDate date = decoder_.lastDumpFacts().firmwareDate;
+        return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+    }
+    qint8 headerSchemeCode(int heatSystem) const override
+    {
+        return qint8(decoder_.lastDumpFacts().header[size_t(12 + heatSystem)]);
+    }
+
+private:
+    const ws::ArchiveDecoderSeam &decoder_;
+};
+
+// The names of schemes and heat systems: the scheme catalogue's, unless another
+// source is given.
 struct ArchivesWindowSide::SchemeSlot : ws::ArchiveSchemeNames {
-    explicit SchemeSlot(const ws::WorkstationState &s) : state(s) {}
-    const ws::WorkstationState &state;
+    SchemeSlot(const ws::WorkstationState &state, const ws::ArchiveDecoderSeam &decoder)
+        : facts(decoder), catalogue(state.connectionName, state.meters, &facts)
+    {
+    }
+    LastDumpFacts facts;
+    ws::SchemeCatalogue catalogue;
     ws::ArchiveSchemeNames *target = nullptr;
     QString SchemeCodeText(int code) override
     {
-        if (target)
-            return target->SchemeCodeText(code);
-        return code < 0 || code >= 63 ? QStringLiteral("Нет") : QString::number(code);
+        return target ? target->SchemeCodeText(code) : catalogue.SchemeCodeText(code);
     }
     QString HeatSystemTypeName(int number, int s, const QString &type, bool collector) override
     {
-        if (target)
-            return target->HeatSystemTypeName(number, s, type, collector);
-        for (const ws::MeterState &m : state.meters.shown)
-            if (!collector && m.Number == number && m.Nk.toInt() == s && m.DeviceTypeName == type)
-                return m.SystemTypeName;
-        return QStringLiteral("ТС%1").arg(s + 1);
+        return target ? target->HeatSystemTypeName(number, s, type, collector)
+                      : catalogue.HeatSystemTypeName(number, s, type, collector);
     }
 };
 
 ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
                                        ws::MonitoringSeam &monitoring)
     : QObject(&window), window_(window), link_(link), decoder_(std::make_unique<DecoderSlot>()),
-      schemes_(std::make_unique<SchemeSlot>(window.state()))
+      schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_))
 {
     reading_ = std::make_unique<ws::ArchiveReadingRun>(window.state(), link.readingModel(), *this, exchange,
                                                        window.views());
@@ -73,6 +91,9 @@ void ArchivesWindowSide::hookActions()
     arhDatMy->setEnabled(true);
     connect(arhDatMy, &QAction::triggered, this, [this] { opening_->ArhDatMyExecute(); });
     window_.action(QStringLiteral("OpenArh"))->setEnabled(true);
+    QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
+    makeDvz->setEnabled(true);
+    connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
     connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->ArhivExecute(); });
     QAction *all = window_.action(QStringLiteral("ArhivAll"));
     all->setCheckable(true);
@@ -176,19 +197,41 @@ void ArchivesWindowSide::processPendingEvents()
 
 // ---- the windows of the opening ----
 
-QString ArchivesWindowSide::chooseArchiveFile(const QString &folder)
+namespace {
+
+// The dump dialog of opening and merging: the three kinds and all of them.
+QStringList dumpDialog(QWidget *parent, const QString &title, const QString &folder, bool several)
 {
-    QFileDialog dialog(&window_, QStringLiteral("Загрузить архив"), folder);
+    QFileDialog dialog(parent, title, folder);
     dialog.setObjectName(QStringLiteral("OpenDialog3"));
     dialog.setNameFilters({QStringLiteral("Архивы Дравел (*.dvz *.DVZ)"), QStringLiteral("Архивы KM-5 (*.km5 *.KM5)"),
                            QStringLiteral("Архивы ТЭМ-106 (*.tem *.TEM)"),
                            QStringLiteral("Все архивы (*.dvz *.km5 *.tem *.DVZ *.KM5 *.TEM)")});
     dialog.setDefaultSuffix(QStringLiteral("dvz"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+QString ArchivesWindowSide::chooseArchiveFile(const QString &folder)
+{
+    const QStringList chosen = dumpDialog(&window_, QStringLiteral("Загрузить архив"), folder, false);
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+QStringList ArchivesWindowSide::chooseDumpsToMerge(const QString &folder)
+{
+    return dumpDialog(&window_, QStringLiteral("Объединить архив"), folder, true);
+}
+
+void ArchivesWindowSide::MakeDVZExecute()
+{
+    const QStringList chosen = chooseDumpsToMerge(opening_->archiveFolder());
+    if (!chosen.isEmpty())
+        ws::MergeArchiveDumps(ws::sortedForMerge(chosen), true);
 }
 
 std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()

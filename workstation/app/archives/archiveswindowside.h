@@ -63,6 +63,11 @@ public:
     void processPendingEvents() override;
     void openMeterArchive(int number, int kind) override { opening_->OpenMeterArchive(number, kind); }
 
+    // "Объединить файлы...": the chosen dumps merged into one.
+    void MakeDVZExecute();
+    // The dumps the operator chooses to merge; empty when cancelled.
+    virtual QStringList chooseDumpsToMerge(const QString &folder);
+
     // ArchiveOpeningHost
     QString chooseArchiveFile(const QString &folder) override;
     std::unique_ptr<ws::ArchiveFormSeam> createArchiveForm() override;
