@@ -12,6 +12,7 @@
 #include "workstation/core/readingwindowmodel.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,4 +241,52 @@ TEST_F(ArchiveWindowsTest, ProgressMessagesOverTheBusReachTheStatusBar)
     ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_READ, 4, 0), winmsg::Delivery::Delivered);
     pumpUntil([&] { return !prompts.asked.isEmpty(); });
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Счетчик № 1234:\nОшибка чтения архива. Сбой в архиве."});
+}
+
+TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAndSaysSo)
+{
+    startWith(1);
+    // Two dumps of meter 123 with one hourly record each, a week apart.
+    const auto dump = [](int day) {
+        QByteArray h(256, '\0');
+        h.replace(0, 6, "DRAVL ");
+        h[8] = 0x23;
+        h[9] = 0x01;
+        // Hourly: one record at 256; the other sections empty after it.
+        for (int s = 0; s < 5; ++s) {
+            const int offset = s == 0 ? 256 : 256 + 512;
+            h[32 + 8 * s] = char(offset & 0xFF);
+            h[33 + 8 * s] = char(offset >> 8);
+        }
+        h[36] = 1;
+        QByteArray r(512, '\0');
+        r[0] = char(day);
+        r[1] = 3;
+        r[2] = 24;
+        return h + r;
+    };
+    for (const auto &[name, day] : {std::pair{"a.dvz", 7}, std::pair{"B.dvz", 14}}) {
+        QFile f(inst.path(QStringLiteral("Arhiv/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dump(day));
+    }
+    bool seen = false;
+    QString title;
+    whenModal<QFileDialog>(
+        [&](QFileDialog *d) {
+            title = d->windowTitle();
+            d->selectFile("\"a.dvz\" \"B.dvz\"");
+            QMetaObject::invokeMethod(d, "accept");
+        },
+        &seen);
+    w->action("MakeDVZ")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(title, QStringLiteral("Объединить архив"));
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Файлы (2) объединены в архив ~123.dvz"});
+    QFile merged(inst.path("Arhiv/~123.dvz"));
+    ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
+    const QByteArray bytes = merged.readAll();
+    ASSERT_EQ(bytes.size(), 256 + 2 * 512);
+    EXPECT_EQ(int(bytes[256]), 14);   // the base (B, last by name without case) first
+    EXPECT_EQ(int(bytes[256 + 512]), 7);
 }
