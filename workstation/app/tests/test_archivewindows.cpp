@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -37,17 +38,25 @@ struct FakeDecoder : ws::ArchiveDecoderSeam {
     ws::ArchiveDumpFacts lastDumpFacts() const override { return facts; }
 };
 
-// Runs `inspect` on the next modal window once it is up, then closes it with `close`.
+// Runs `inspect` on the next modal window of that type once it is up (looked for
+// every 10 ms, at most for 30 s), which closes it.
 template <class Window>
 void whenModal(const std::function<void(Window *)> &inspect, bool *seen)
 {
-    QTimer::singleShot(0, [=] {
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
         auto *w = qobject_cast<Window *>(QApplication::activeModalWidget());
+        if (!w && ++*tries < 3000)
+            return;
+        timer->stop();
+        timer->deleteLater();
         if (!w)
             return;
         *seen = true;
         inspect(w);
     });
+    timer->start(10);
 }
 
 struct ArchiveWindowsTest : InstallationTest {
@@ -289,4 +298,32 @@ TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAnd
     ASSERT_EQ(bytes.size(), 256 + 2 * 512);
     EXPECT_EQ(int(bytes[256]), 14);   // the base (B, last by name without case) first
     EXPECT_EQ(int(bytes[256 + 512]), 7);
+}
+
+TEST_F(ArchiveWindowsTest, TheCollectorReadersArchiveFileMessageOpensTheMetersDumpFromItsFolder)
+{
+    startWith(1);
+    const QString nested = inst.path("Arhiv/Sklavor/1234567/1234567.km5");
+    QDir().mkpath(QFileInfo(nested).path());
+    QFile(nested).open(QIODevice::WriteOnly);
+    bool seen = false;
+    QString caption;
+    whenModal<TForm2>(
+        [&](TForm2 *f) {
+            caption = f->windowTitle();
+            f->reject();
+        },
+        &seen);
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_FILE, 1, 1234567),
+              winmsg::Delivery::Delivered);
+    pumpUntil([&] { return seen; });
+    EXPECT_EQ(decoder.decoded, QStringList{nested});
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 1234567 (КМ-5)"));
+
+    // Nothing read: the collector reader names no kind.
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_FILE, -1, -1),
+              winmsg::Delivery::Delivered);
+    pumpUntil([&] { return !prompts.asked.isEmpty(); });
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
+    EXPECT_EQ(decoder.decoded.size(), 1);
 }
