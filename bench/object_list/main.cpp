@@ -22,7 +22,7 @@ namespace {
 std::vector<ws::MeterState> makeRecords(int count)
 {
     QRandomGenerator rng(20240115);
-    std::vector<ws::MeterState> records(size_t(count));
+    std::vector<ws::MeterState> records(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         ws::MeterState &r = records[size_t(i)];
         r.RowIndex = i;

@@ -8,6 +8,7 @@
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
+#include "workstation/app/views/objectlistgrid.h"
 #include "workstation/app/views/schemepanel.h"
 #include "workstation/views/objectlist.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -328,4 +330,43 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     EXPECT_EQ(caption(3), "Тепловая система №1: объект не выбран");
     EXPECT_EQ(caption(6), "Тепловая система №4: объект не выбран");
     w.close();
+}
+
+TEST(SchemePanelPainting, EveryValueBoxIsFilledWithItsStateColourAtItsPlace)
+{
+    ws::MeterState r;
+    r.Number = 12345;
+    r.SchemeCode = "М[3зв]";
+    r.FlowCount = 2, r.TempCount = 3, r.PressCount = 2;
+    r.FlowSource = {0x123, 0x456, 0};
+    r.TempSource = {0x0F012345, 0x123, 0x456, 0};
+    r.PressSource = {0x0F012345, 0x456, 0};
+    for (size_t k = 0; k < 4; ++k) {
+        r.G[k] = 10, r.Gmin[k] = 1, r.Gmax[k] = 20;
+        r.t[k] = 50, r.tmin[k] = 0, r.tmax[k] = 100;
+        r.P[k] = 5, r.Pmin[k] = 0, r.Pmax[k] = 10;
+    }
+    r.t[1] = 120;                  // out of limits
+    r.ExchangeFlags = 1 << 15;     // P2 contract
+    const std::array<int, 5> colours{0xC0C0C0, 0x000000, 0x00FF00, 0x00FFFF, 0x0000FF};
+    const std::vector<ws::SchemeShape> shapes = ws::heatSchemeShapes(r, 650, 400, true, colours);
+    QImage image(650, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        SchemePanel::drawShapes(painter, shapes);
+    }
+    int boxes = 0;
+    QSet<int> seen;
+    for (const ws::SchemeShape &s : shapes) {
+        if (s.kind != ws::SchemeShape::ValueBox)
+            continue;
+        ++boxes;
+        seen.insert(s.brush);
+        // Inside the frame, left of the text.
+        EXPECT_EQ(image.pixelColor(s.left + 1, s.bottom - 2), windowsColour(s.brush)) << s.text.toStdString();
+        EXPECT_EQ(image.pixelColor(s.left, s.top), QColor(Qt::black)) << s.text.toStdString();
+    }
+    EXPECT_GE(boxes, 7);   // G1, G2, t1-t3, P1, P2
+    EXPECT_EQ(seen, (QSet<int>{0x00FF00, 0x0000FF, 0x00FFFF}));
 }

@@ -1,6 +1,7 @@
 // The scheme page's texts: captions per heat system of the selected meter, cleared
 // panels beyond its heat systems, the group row, and a running database operation.
 #include "records.h"
+#include "workstation/core/meterlookups.h"
 #include "workstation/views/schemepage.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +81,13 @@ TEST_F(SchemePageTest, GroupRowAndDatabaseOperation)
         EXPECT_EQ(page.SchemeRecords[size_t(k)], -1);
     }
     EXPECT_EQ(page.captionBar, "Восток");
+}
+
+TEST_F(SchemePageTest, FindMeterKeyByNumberHeatSystemAndType)
+{
+    EXPECT_EQ(ws::FindMeterKey(records, 11111111, 1, "Дравел"), 1);
+    EXPECT_EQ(ws::FindMeterKey(records, 11111111, 2, "Дравел"), -1);
+    EXPECT_EQ(ws::FindMeterKey(records, 777, 0, "Дравел"), -1);   // only with another type
+    records[2].Nk = "x";
+    EXPECT_EQ(ws::FindMeterKey(records, 777, 0, "КМ-5"), -1);     // not a number
 }
