@@ -18,6 +18,7 @@ class QLabel;
 class QProgressBar;
 class QSplitter;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QToolButton;
 class QWidget;
@@ -25,6 +26,7 @@ class QWidget;
 class AlarmLists;
 class CityMap;
 class LinkAndMonitoring;
+class MainViews;
 
 namespace ws {
 class DataBackupActions;
@@ -74,6 +76,8 @@ public:
     ws::OptionsRunner &optionsRunner();
     LinkAndMonitoring &link() { return *link_; }
     CityMap &cityMap() { return *cityMap_; }
+    // The object list, parameter table and schemes behind views().
+    MainViews &mainViews() { return *mainViews_; }
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -134,7 +138,7 @@ private:
     QWidget *pageMap_ = nullptr;
     CityMap *cityMap_ = nullptr;
     QTabWidget *pageControl1_ = nullptr;
-    QTableWidget *objectList_ = nullptr;     // StringGrid1
+    QTableView *objectList_ = nullptr;      // StringGrid1, the views' grid over the object list
     QTableWidget *parameters_ = nullptr;     // StringGrid2
     QTableWidget *errors_ = nullptr;         // StringGrid3
     QTableWidget *signalling_ = nullptr;     // StringGrid4
@@ -157,4 +161,5 @@ private:
 
     // Monitoring and the exchange-program link (mainwindow_monitoring.cpp).
     LinkAndMonitoring *link_ = nullptr;
+    MainViews *mainViews_ = nullptr;        // views_, as the views' own class
 };

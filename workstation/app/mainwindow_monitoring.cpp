@@ -1,11 +1,12 @@
 // The main window's monitoring and exchange-program link: the core's monitoring,
-// exchange control and archive side take the places of the start-up's default seams,
-// the object list shows the state records and the city map draws them.
+// exchange control and archive side take the places of the start-up's default seams;
+// the object list, the parameter table and the schemes are the views', the map is
+// the city map's, both behind the one views seam.
 #include "workstation/app/archives/archiveswindowside.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/mainwindow.h"
-#include "workstation/app/objectliststandin.h"
 #include "workstation/app/views/citymap.h"
+#include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/workstationviews.h"
 #include "workstation/core/exchangecontrol.h"
 #include "workstation/core/monitoring.h"
@@ -14,13 +15,25 @@
 
 void TForm1::setUpViews()
 {
+    auto list = std::make_unique<MainViews>(*this, *state_, *alarmLists_);
+    mainViews_ = list.get();
     auto views = std::make_unique<WorkstationViews>();
-    views->setObjectList(std::make_unique<ObjectListStandIn>(*state_, objectList_, *alarmLists_));
+    views->setObjectList(std::move(list));
     CityMap::Window window;
     window.form = this;
     window.pageMap = pageMap_;
     window.listPanel = panel1_;
-    window.objectList = objectList_;
+    window.listedRecords = [this] {
+        std::vector<int> records;
+        const ws::ObjectList &list = mainViews_->objectList();
+        for (int row = 1; row < list.grid.rowCount(); ++row)
+            if (const int record = list.recordIndexOfRow(row); record >= 0)
+                records.push_back(record);
+        return records;
+    };
+    window.selectObject = [this](int record) { mainViews_->SelectObjectByNumber(record); };
+    window.objectMenu = [this] { return mainViews_->objectMenu(); };
+    window.popupFromMap = [this] { mainViews_->PopupFromMap = true; };
     window.action = [this](const QString &name) { return action(name); };
     window.monitoring = [this]() -> ws::MonitoringSeam & { return *monitoring_; };
     window.startExchange = [this] { exchange_->ObmenExecute(); };
@@ -36,9 +49,10 @@ void TForm1::setUpViews()
 
 void TForm1::setUpMonitoring()
 {
-    setUpViews();
     link_ = new LinkAndMonitoring(*this, *state_, *alarmLists_);
+    setUpViews();
     auto monitoring = std::make_unique<ws::Monitoring>(*state_, *link_, *views_, link_->refreshNotices());
+    mainViews_->setMonitoring(monitoring.get());
     auto exchange = std::make_unique<ws::ExchangeControl>(*state_, *link_, *monitoring, *views_);
     archives_ = std::make_unique<ArchivesWindowSide>(*this, *link_, *exchange, *monitoring);
     link_->attach(*monitoring, *exchange, *views_, *archives_);

@@ -214,8 +214,7 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_TRUE(blocks[0].startsWith(QStringLiteral("Садовая 1 № 10"))) << blocks[0].toStdString();
     EXPECT_TRUE(blocks[1].contains(QStringLiteral("\nсостояние: "))) << blocks[1].toStdString();
-    auto *grid = w.findChild<QTableWidget *>("StringGrid1");
-    const auto selectedRecord = [&] { return w.views().objectListCell(grid->currentRow(), 1).toInt(); };
+    const auto selectedRecord = [&] { return w.views().objectListCell(w.state().settings.table.SlctRow, 1).toInt(); };
     map.PaintBox1Click();
     EXPECT_EQ(selectedRecord(), map.hitList().current());
     const int second = selectedRecord();

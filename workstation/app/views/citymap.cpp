@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -424,14 +423,10 @@ std::array<views::MarkerStyle, 5> CityMap::markerStyles() const
 
 std::vector<int> CityMap::listedRecords() const
 {
-    std::vector<int> records;
-    const int rows = w_.objectList ? w_.objectList->rowCount() : 0;
-    for (int row = 1; row < rows; ++row) {
-        bool ok = false;
-        const int record = list_.objectListCell(row, 1).toInt(&ok);
-        if (ok && state_.meters.validIndex(record))
-            records.push_back(record);
-    }
+    std::vector<int> records = w_.listedRecords ? w_.listedRecords() : std::vector<int>();
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [this](int r) { return !state_.meters.validIndex(r); }),
+                  records.end());
     return records;
 }
 

@@ -15,7 +15,6 @@ class QLabel;
 class QMenu;
 class QPainter;
 class QScrollArea;
-class QTableWidget;
 class QWidget;
 class MapPaintBox;
 
@@ -34,7 +33,14 @@ public:
         QWidget *form = nullptr;
         QWidget *pageMap = nullptr;
         QWidget *listPanel = nullptr;          // Panel1, width 0 for the full-width map
-        QTableWidget *objectList = nullptr;    // StringGrid1
+        // The state records of the object list's rows, in row order.
+        std::function<std::vector<int>()> listedRecords;
+        // SelectObjectByNumber of the object list.
+        std::function<void(int)> selectObject;
+        // Right click on the map: the object menu (PopupMenu1) for an object; the
+        // list's menus learn that the map opened them.
+        std::function<QMenu *()> objectMenu;
+        std::function<void()> popupFromMap;
         std::function<QAction *(const QString &)> action;
         std::function<ws::MonitoringSeam &()> monitoring;
         std::function<void()> startExchange;   // ObmenExecute
@@ -94,8 +100,6 @@ public:
     int MapPickX = 0;
     int MapPickY = 0;
     bool MovingObject = false;
-    // The context menu was opened on the map (the object menu then hides "add object").
-    bool PopupFromMap = false;
     int MapMouseX = 0;
     int MapMouseY = 0;
 

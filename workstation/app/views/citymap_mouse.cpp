@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -145,11 +144,12 @@ void CityMap::PaintBox1DblClick()
 
 void CityMap::PaintBox1ContextPopup(const QPoint &at)
 {
-    PopupFromMap = true;
+    if (w_.popupFromMap)
+        w_.popupFromMap();
     QMenu *menu = popupMenu2_;
     if (hits_.current() != -1) {
         SelectObjectByNumber(hits_.current());
-        menu = w_.form->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+        menu = w_.objectMenu ? w_.objectMenu() : nullptr;
     }
     if (menu && !menu->isEmpty())
         menu->popup(paintBox_->mapToGlobal(at));
@@ -157,19 +157,8 @@ void CityMap::PaintBox1ContextPopup(const QPoint &at)
 
 void CityMap::SelectObjectByNumber(int record)
 {
-    QTableWidget *grid = w_.objectList;
-    if (!grid)
-        return;
-    for (int row = 1; row < grid->rowCount(); ++row) {
-        if (list_.objectListCell(row, 1) != QString::number(record))
-            continue;
-        // Column 2 first when the cursor is on column 3, so that moving to column 3
-        // always counts as a new cell and the selection handling runs.
-        if (grid->currentColumn() == 3 || grid->currentRow() == row)
-            grid->setCurrentCell(row, 2);
-        grid->setCurrentCell(row, 3);
-        return;
-    }
+    if (w_.selectObject)
+        w_.selectObject(record);
 }
 
 void CityMap::PaintBox1MouseDown(const QPoint &at)

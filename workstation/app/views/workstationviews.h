@@ -21,6 +21,8 @@ public:
     void BuildObjectList(int row, bool keepFilters) override { list_->BuildObjectList(row, keepFilters); }
     void FillFilterCombos(bool keepSelection) override { list_->FillFilterCombos(keepSelection); }
     void RestoreTabCaptions() override { list_->RestoreTabCaptions(); }
+    void SetFlowColumnCaptions() override { list_->SetFlowColumnCaptions(); }
+    void SetIntegratorColumnCaptions() override { list_->SetIntegratorColumnCaptions(); }
     void TblShowExecute() override { list_->TblShowExecute(); }
     void MapShowExecute() override;
     void ShmShowExecute() override { list_->ShmShowExecute(); }
