@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -36,7 +37,7 @@ const char Caption[] = "Чтение архива с УС";
 constexpr int PauseBeforePortsMs = 500;
 constexpr int PauseSendTimeoutMs = 3000;
 constexpr int CollapsedGridHeight = 46;
-const int ColumnWidths[MeterColumnCount] = {12, 21, 117, 87, 117, 309, 0, 0};
+const int ColumnWidths[MeterColumnCount] = {12, 21, 117, 87, 140, 309, 0, 0};
 
 // The table's small images: an unmarked and a marked box, the mark column's header,
 // a read archive and a failed one.
@@ -255,6 +256,9 @@ void SklavorWindow::buildWindow()
     row->addWidget(speedBox_);
     row->addWidget(freeLabel_);
     row->addWidget(gauge_, 1);
+    row->addStretch();
+    portBox_->setMinimumWidth(90);
+    speedBox_->setMinimumWidth(90);
     connect(portBox_, &QComboBox::currentIndexChanged, this, [this](int i) { session_->selectPort(i); });
     connect(speedBox_, &QComboBox::currentIndexChanged, this, [this](int i) { session_->setSpeedIndex(i); });
 
@@ -383,6 +387,7 @@ void SklavorWindow::appendLog(const QString &line)
     }
     memo_->moveCursor(QTextCursor::End);
     memo_->ensureCursorVisible();
+    memo_->horizontalScrollBar()->setValue(0);
 }
 
 void SklavorWindow::StringGrid1MouseDown(int row, int column)
