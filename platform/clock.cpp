@@ -5,6 +5,8 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -62,7 +64,30 @@ private:
 
 std::atomic<Clock *> installed{nullptr};
 
+// Held while peers settle, so a peer cannot leave (and be destroyed) meanwhile.
+std::mutex peersMutex;
+std::vector<PeerActivity *> peers;
+
 } // namespace
+
+void addPeer(PeerActivity *peer)
+{
+    std::lock_guard<std::mutex> lock(peersMutex);
+    peers.push_back(peer);
+}
+
+void removePeer(PeerActivity *peer)
+{
+    std::lock_guard<std::mutex> lock(peersMutex);
+    peers.erase(std::remove(peers.begin(), peers.end(), peer), peers.end());
+}
+
+void settlePeers()
+{
+    std::lock_guard<std::mutex> lock(peersMutex);
+    for (PeerActivity *peer : peers)
+        peer->settle();
+}
 
 bool pumpPendingEvents()
 {
@@ -88,17 +113,20 @@ void setClock(Clock *c)
 
 ManualClock::ManualClock(const QDateTime &start) : start_(start) {}
 
-QDateTime ManualClock::now() const { return start_.addMSecs(elapsed_); }
+QDateTime ManualClock::now() const { return start_.addMSecs(elapsed_.load()); }
 
-qint64 ManualClock::tickMs() const { return elapsed_; }
+qint64 ManualClock::tickMs() const { return elapsed_.load(); }
 
 bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
 {
     sleptMs += std::max(ms, 0);
-    // Events are still handled, so an in-process peer gets its turn.
+    // Events are still handled, so an in-process peer gets its turn; a peer on its
+    // own thread is settled before the time moves and before its answer is looked for.
+    settlePeers();
     pumpEvents();
     if (!until) {
         advance(std::max(ms, 0));
+        settlePeers();
         return false;
     }
     if (until())
@@ -108,6 +136,7 @@ bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
         const qint64 now = std::min<qint64>(left, step);
         advance(now);
         left -= now;
+        settlePeers();
         pumpEvents();
         if (until())
             return true;
@@ -120,5 +149,5 @@ void ManualClock::advance(qint64 ms) { elapsed_ += ms; }
 void ManualClock::setNow(const QDateTime &t)
 {
     // The tick count keeps running; only the wall clock jumps.
-    start_ = t.addMSecs(-elapsed_);
+    start_ = t.addMSecs(-elapsed_.load());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Seam for wall-clock time, tick counts and pauses, so tests never wait on real time.
 #include <QDateTime>
+#include <atomic>
 #include <functional>
 
 class Clock {
@@ -11,7 +12,24 @@ public:
     // Pauses `ms`, pumping events (excluding user input) when an event loop runs.
     // Ends early once `until` (if given) returns true. Returns whether `until` fired.
     virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
+    // True for a test clock whose time moves only when told (see ManualClock).
+    virtual bool isManual() const { return false; }
 };
+
+// A peer served on another thread of this process (a simulated device in a test). A
+// manual clock settles every registered peer before its time moves and before a wait
+// looks for the peer's answer, so an outcome never depends on how fast the scheduler
+// runs the peer's thread.
+class PeerActivity {
+public:
+    virtual ~PeerActivity() = default;
+    // Returns once the peer has handled everything sent to it so far and waits for
+    // new input or for a later time of the clock (bounded in real time).
+    virtual void settle() = 0;
+};
+void addPeer(PeerActivity *peer);
+void removePeer(PeerActivity *peer);
+void settlePeers();
 
 // Runs the pending events once (user input excluded), as a zero pause does; returns
 // false when it could not: not the application's thread, or pauses nested too deep.
@@ -25,18 +43,20 @@ void setClock(Clock *c);   // nullptr restores the system clock
 
 // Manual clock for tests: time only moves when told, or when sleepMs is called
 // (a sleep advances the clock by its length at once, or until `until` fires
-// after a step of `stepMs`).
+// after a step of `stepMs`). Registered peers are settled before each step and
+// before each look at `until`.
 class ManualClock : public Clock {
 public:
     explicit ManualClock(const QDateTime &start = QDateTime(QDate(2024, 1, 15), QTime(12, 0)));
     QDateTime now() const override;
     qint64 tickMs() const override;
     bool sleepMs(int ms, const std::function<bool()> &until = {}) override;
+    bool isManual() const override { return true; }
     void advance(qint64 ms);
     void setNow(const QDateTime &t);
     int stepMs = 10;
     qint64 sleptMs = 0;  // sum of all requested pauses, for assertions
 private:
     QDateTime start_;
-    qint64 elapsed_ = 0;
+    std::atomic<qint64> elapsed_{0};  // read by peers' threads
 };

@@ -303,6 +303,12 @@ int SerialLine::bytesAvailable() const
     int n = 0;
     if (::ioctl(fd_, FIONREAD, &n) != 0)
         return 0;
+    if (n == 0 && pollFor(fd_, POLLIN, 0) > 0) {
+        // Bytes the driver has taken but not yet queued for reading count only after
+        // a poll has moved them; FIONREAD alone reports them late.
+        if (::ioctl(fd_, FIONREAD, &n) != 0)
+            return 0;
+    }
     return n;
 }
 

@@ -111,6 +111,29 @@ bool DumpWriter::append(const QByteArray &bytes)
     return true;
 }
 
+bool DumpWriter::reserve(qint64 length)
+{
+    if (!file_.isOpen())
+        return fail(QStringLiteral("no dump is being written"));
+    if (length < 0 || !file_.resize(file_.size() + length) || !file_.seek(file_.size()))
+        return fail(file_.errorString());
+    return true;
+}
+
+bool DumpWriter::writeAt(qint64 offset, const QByteArray &bytes)
+{
+    if (!file_.isOpen())
+        return fail(QStringLiteral("no dump is being written"));
+    const qint64 end = file_.size();
+    if (offset < 0 || offset + bytes.size() > end)
+        return fail(QStringLiteral("write outside the dump"));
+    const bool ok = file_.seek(offset) && file_.write(bytes) == bytes.size();
+    if (!ok)
+        error_ = file_.errorString();
+    file_.seek(end);
+    return ok;
+}
+
 QByteArray DumpWriter::readAt(qint64 offset, qint64 length)
 {
     const qint64 end = file_.isOpen() ? file_.size() : 0;

@@ -53,6 +53,11 @@ public:
     bool append(const QByteArray &bytes);
     bool append(const DumpRecord &record) { return append(record.toBytes()); }
     bool append(const EventRecord &event) { return append(event.toBytes()); }
+    // Adds `length` zero bytes at the end: an area whose slots are filled by writeAt().
+    bool reserve(qint64 length);
+    // Overwrites bytes inside what is already there (never past the end), so records can
+    // be placed from an area's end back; the write position stays at the end.
+    bool writeAt(qint64 offset, const QByteArray &bytes);
     // Bytes already written (e.g. the last event), empty when out of range or on failure.
     QByteArray readAt(qint64 offset, qint64 length);
 

@@ -20,6 +20,9 @@ constexpr int DumpLimitsOffset = 896;       // .dvz: 4 heat systems x 3 groups x
 constexpr int DumpLimitsSize = 96;
 constexpr int DravelDataOffset = 992;       // header + configuration of a .dvz
 constexpr int Km5DataOffset = 896;          // header + configuration of a .km5
+// Header + configuration of a dump written from collector sectors (.dvz and .km5 alike):
+// its 640-byte configuration block is all zero.
+constexpr int CollectorDumpDataOffset = 896;
 constexpr int MaxAppendedEvents = 16384;    // an appending reading stops adding old events here
 constexpr int HeatSystemCount = 4;
 constexpr int TotalsPerSystem = 11;

@@ -114,30 +114,21 @@ int Front::wakeFd() const
 
 bool Front::pause(int ms)
 {
-    if (stopping())
-        return false;
-    if (ms <= 0)
-        return true;
-    pollfd p{wakeFd(), POLLIN, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, ms);
-    } while (r < 0 && errno == EINTR);
-    return !stopping();
+    return thread_.pause(ms);
 }
 
 int Front::waitReadable(int fd, int ms)
 {
-    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
-    int r;
-    do {
-        r = ::poll(p, 2, ms);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0 || stopping())
-        return -1;
-    if (r == 0)
-        return 0;
-    return (p[0].revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
+    std::vector<pollfd> fds{{fd, POLLIN, 0}};
+    const int r = thread_.waitForInput(fds, ms);
+    if (r <= 0)
+        return r;
+    return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
+}
+
+int Front::waitForInput(std::vector<pollfd> &fds, int ms)
+{
+    return thread_.waitForInput(fds, ms);
 }
 
 void Front::deliver(const Reply &reply, const std::function<bool(const QByteArray &)> &send)

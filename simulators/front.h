@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -59,13 +60,15 @@ protected:
 
     bool stopping() const;
     int wakeFd() const;                     // readable once a stop is asked
-    // Pauses ms; false (early) when a stop is asked.
+    // Pauses ms (of a manual clock's time in tests); false (early) when a stop is asked.
     bool pause(int ms);
     // Sends a reply through `send` with its delay and pauses; stops at the first
     // failed send or a stop request.
     void deliver(const Reply &reply, const std::function<bool(const QByteArray &)> &send);
     // Waits for fd to become readable (or the stop): 1 readable, 0 time-out, -1 stop/error.
     int waitReadable(int fd, int ms);
+    // The same for several fds: poll()'s count (revents set), 0 time-out, -1 stop/error.
+    int waitForInput(std::vector<pollfd> &fds, int ms);
 
     DeviceBus bus_;
 

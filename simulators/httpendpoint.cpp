@@ -212,18 +212,17 @@ void HttpEndpoint::serve()
 {
     while (!thread_.stopping()) {
         std::vector<pollfd> fds;
-        fds.push_back({thread_.wakeFd(), POLLIN, 0});
         fds.push_back({socket_, POLLIN, 0});
         for (const auto &c : clients_)
             fds.push_back({c.first, POLLIN, 0});
-        const int r = ::poll(fds.data(), nfds_t(fds.size()), 1000);
-        if (r < 0 && errno != EINTR)
+        const int r = thread_.waitForInput(fds, 1000);
+        if (r < 0)
             return;
-        if (r <= 0 || thread_.stopping())
+        if (r == 0)
             continue;
-        if (fds[1].revents & POLLIN)
+        if (fds[0].revents & POLLIN)
             acceptClient();
-        for (size_t i = 2; i < fds.size(); ++i) {
+        for (size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             const int fd = fds[i].fd;

@@ -161,20 +161,17 @@ void TcpFront::serve()
 {
     while (!stopping()) {
         std::vector<pollfd> fds;
-        fds.push_back({wakeFd(), POLLIN, 0});
         fds.push_back({socket_, POLLIN, 0});
         for (auto it = clients_.cbegin(); it != clients_.cend(); ++it)
             fds.push_back({it.key(), POLLIN, 0});
-        const int r = ::poll(fds.data(), nfds_t(fds.size()), -1);
-        if (r < 0 && errno != EINTR)
+        const int r = waitForInput(fds, -1);
+        if (r < 0)
             return;
-        if (stopping())
-            return;
-        if (r <= 0)
+        if (r == 0)
             continue;
-        if (fds[1].revents & POLLIN)
+        if (fds[0].revents & POLLIN)
             acceptClient();
-        for (size_t i = 2; i < fds.size(); ++i) {
+        for (size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents)
                 continue;
             const int fd = fds[i].fd;

@@ -19,6 +19,11 @@ int PtyFront::speed() const
     return speed_;
 }
 
+void PtyFront::setSpeed(int speed)
+{
+    speed_ = speed;
+}
+
 int PtyFront::ignoredRequests() const
 {
     return ignored_;
@@ -55,8 +60,11 @@ void PtyFront::handle(const QByteArray &request)
     if (echo_ && !writeMaster(request))
         return;
     const std::optional<Reply> reply = bus_.dispatch(request);
-    if (reply)
-        deliver(*reply, [this](const QByteArray &chunk) { return writeMaster(chunk); });
+    if (!reply)
+        return;
+    deliver(*reply, [this](const QByteArray &chunk) { return writeMaster(chunk); });
+    if (reply->lineSpeedAfter != 0)
+        speed_ = reply->lineSpeedAfter;
 }
 
 } // namespace sim

@@ -17,6 +17,8 @@ public:
     // RS-CAN adapter: every request is repeated on the line ahead of its answer.
     void setEcho(bool on);
     int speed() const;
+    // The speed the devices answer at from now on (a collector told to switch).
+    void setSpeed(int speed);
 
     // Requests heard while the line ran at another speed.
     int ignoredRequests() const;
@@ -31,7 +33,7 @@ protected:
 private:
     void handle(const QByteArray &request);
 
-    const int speed_;
+    std::atomic<int> speed_;
     bool echo_ = false;
     QByteArray pending_;   // serve thread only
     std::atomic<int> ignored_{0};

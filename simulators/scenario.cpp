@@ -1,6 +1,7 @@
 #include "simulators/scenario.h"
 
 #include "simulators/collector.h"
+#include "simulators/sectorcollector.h"
 #include "simulators/dravel.h"
 #include "simulators/km5.h"
 #include "simulators/netadapter.h"
@@ -129,6 +130,8 @@ std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *err
         device = std::make_shared<Tem106Meter>(spec.number);
     else if (spec.kind == QLatin1String("collector"))
         device = std::make_shared<Us2Collector>(spec.number);
+    else if (spec.kind == QLatin1String("sectorcollector"))
+        device = std::make_shared<SectorCollector>(spec.number);
     else if (spec.kind == QLatin1String("adapter"))
         device = std::make_shared<NetworkAdapter>(spec.number);
     if (!device) {

@@ -1,9 +1,33 @@
 #include "simulators/servethread.h"
 
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace sim {
+
+namespace {
+
+// A settle that takes longer means the peer is stuck; the test goes on and fails on
+// what it then sees rather than hanging.
+constexpr auto SettleLimit = std::chrono::seconds(10);
+constexpr auto GateRecheck = std::chrono::milliseconds(2);
+
+bool anyReadable(std::vector<pollfd> fds)
+{
+    if (fds.empty())
+        return false;
+    // A zero poll also moves bytes still on their way through a pseudo-terminal into
+    // its read queue, which FIONREAD alone would not see.
+    int r;
+    do {
+        r = ::poll(fds.data(), nfds_t(fds.size()), 0);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+} // namespace
 
 ServeThread::~ServeThread()
 {
@@ -27,20 +51,95 @@ void ServeThread::run(std::function<void()> body)
 {
     stop_ = false;
     running_ = true;
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        waiting_ = false;
+        dueTick_ = -1;
+    }
     thread_ = std::thread(std::move(body));
+    addPeer(this);
 }
 
 void ServeThread::stop()
 {
     if (running_) {
+        removePeer(this);
         stop_ = true;
         const char wake = 1;
         [[maybe_unused]] ssize_t w = ::write(wakePipe_[1], &wake, 1);
+        gateChanged_.notify_all();
         if (thread_.joinable())
             thread_.join();
         running_ = false;
     }
     closePipe();
+}
+
+int ServeThread::waitForInput(std::vector<pollfd> &fds, int ms)
+{
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        waiting_ = true;
+        watched_ = fds;
+    }
+    gateChanged_.notify_all();
+    fds.push_back({wakeFd(), POLLIN, 0});
+    int r;
+    do {
+        r = ::poll(fds.data(), nfds_t(fds.size()), ms);
+    } while (r < 0 && errno == EINTR);
+    const bool woken = fds.back().revents != 0;
+    fds.pop_back();
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        waiting_ = false;
+    }
+    if (r < 0 || stopping())
+        return -1;
+    return woken ? r - 1 : r;
+}
+
+bool ServeThread::pause(int ms)
+{
+    if (stopping())
+        return false;
+    if (ms <= 0)
+        return true;
+    if (!currentClock().isManual()) {
+        pollfd p{wakeFd(), POLLIN, 0};
+        int r;
+        do {
+            r = ::poll(&p, 1, ms);
+        } while (r < 0 && errno == EINTR);
+        return !stopping();
+    }
+    std::unique_lock<std::mutex> lock(gate_);
+    dueTick_ = currentClock().tickMs() + ms;
+    gateChanged_.notify_all();
+    // The clock moves on the test's thread; a settle that sees the tick reached wakes us.
+    while (!stopping() && currentClock().isManual() && currentClock().tickMs() < dueTick_)
+        gateChanged_.wait_for(lock, GateRecheck);
+    dueTick_ = -1;
+    return !stopping();
+}
+
+bool ServeThread::settled() const
+{
+    if (dueTick_ >= 0)
+        return currentClock().tickMs() < dueTick_;
+    return waiting_ && !anyReadable(watched_);
+}
+
+void ServeThread::settle()
+{
+    const auto limit = std::chrono::steady_clock::now() + SettleLimit;
+    std::unique_lock<std::mutex> lock(gate_);
+    while (running_ && !stopping() && !settled()) {
+        gateChanged_.notify_all();   // a pause whose time has come
+        if (gateChanged_.wait_for(lock, GateRecheck) == std::cv_status::timeout
+            && std::chrono::steady_clock::now() >= limit)
+            return;
+    }
 }
 
 void ServeThread::closePipe()

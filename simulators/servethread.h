@@ -1,18 +1,28 @@
 #pragma once
 // The serving thread of a simulated peer, with the pipe that wakes it for a stop: the
 // body runs until stopping() holds, and any wait in it also watches wakeFd().
+//
+// Under a manual clock the thread is a peer the clock settles: it counts as done while
+// it waits in waitForInput() with nothing readable, or pauses for a time the clock has
+// not reached yet. Its pauses then run on the manual clock's time.
+#include "platform/clock.h"
+
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <poll.h>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
-class ServeThread {
+class ServeThread : public PeerActivity {
 public:
     ServeThread() = default;
-    ~ServeThread();
+    ~ServeThread() override;
     ServeThread(const ServeThread &) = delete;
     ServeThread &operator=(const ServeThread &) = delete;
 
@@ -28,13 +38,29 @@ public:
     bool stopping() const { return stop_; }
     int wakeFd() const { return wakePipe_[0]; }
 
+    // Body side. Waits up to `ms` (-1: no limit) for one of `fds` to become readable;
+    // the wake pipe is watched too. Returns poll()'s count for `fds` (their revents
+    // set), 0 on time-out, -1 on a stop or an error.
+    int waitForInput(std::vector<pollfd> &fds, int ms);
+    // Pauses `ms` of the clock in use; false (early) when a stop is asked.
+    bool pause(int ms);
+
+    void settle() override;
+
 private:
     void closePipe();
+    bool settled() const;   // under gate_
 
     std::thread thread_;
     std::atomic<bool> stop_{false};
     int wakePipe_[2] = {-1, -1};
     bool running_ = false;
+
+    std::mutex gate_;
+    std::condition_variable gateChanged_;
+    bool waiting_ = false;            // inside waitForInput()
+    std::vector<pollfd> watched_;     // what it waits on there
+    qint64 dueTick_ = -1;             // pausing until this tick of a manual clock
 };
 
 } // namespace sim

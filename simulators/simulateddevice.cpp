@@ -136,6 +136,7 @@ std::optional<Reply> SimulatedDevice::respond(const QByteArray &request)
 {
     QMutexLocker lock(&mutex_);
     requests_.append(request);
+    speedAfterReply_ = 0;
     const QByteArray plain = answer(request);
     if (plain.isEmpty())
         return std::nullopt;
@@ -143,7 +144,9 @@ std::optional<Reply> SimulatedDevice::respond(const QByteArray &request)
     if (faults.silence)
         return std::nullopt;
     ++answersSent_;
-    return shapeReply(plain, faults);
+    Reply reply = shapeReply(plain, faults);
+    reply.lineSpeedAfter = speedAfterReply_;
+    return reply;
 }
 
 void SimulatedDevice::setFaults(const Faults &faults)

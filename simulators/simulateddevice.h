@@ -37,6 +37,7 @@ struct Reply {
     int delayMs = 0;             // before the first chunk
     QList<QByteArray> chunks;
     int pauseMs = 0;             // between chunks
+    int lineSpeedAfter = 0;      // a line front switches to this speed once it is sent
     QByteArray bytes() const;    // all chunks joined
 };
 
@@ -78,6 +79,8 @@ protected:
     virtual QByteArray answer(const QByteArray &request) = 0;
     // The request's number is this device's own or the universal number.
     bool addressedToMe(const QByteArray &request) const;
+    // From answer(): the device runs at `baud` once this answer is sent.
+    void switchLineSpeedAfterReply(int baud) { speedAfterReply_ = baud; }
     // Held while answer() runs; family setters take it too.
     QMutex &mutex() const { return mutex_; }
 
@@ -88,6 +91,7 @@ private:
     QList<Faults> queuedFaults_;
     QList<QByteArray> requests_;
     int answersSent_ = 0;
+    int speedAfterReply_ = 0;
 };
 
 } // namespace sim

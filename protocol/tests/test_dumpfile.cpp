@@ -807,3 +807,24 @@ TEST_F(WriterFixture, ReaderRefusesAFileWithoutAWholeHeader)
     EXPECT_FALSE(r.isOpen());
     EXPECT_FALSE(r.open(path("missing.dvz")));
 }
+
+// Areas reserved at the end and filled from their end back, as the collector reader does.
+TEST(DumpWriter, ReservedAreasAreFilledByPositionedWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DumpWriter writer(dir.path(), "5.dvz");
+    ASSERT_TRUE(writer.create());
+    ASSERT_TRUE(writer.reserve(16));
+    EXPECT_EQ(writer.size(), 256 + 16);
+    EXPECT_TRUE(writer.writeAt(256 + 8, "BBBBBBBB"));
+    EXPECT_TRUE(writer.writeAt(256, "AAAAAAAA"));
+    EXPECT_EQ(writer.size(), 256 + 16);
+    // Never past the end: the area must have been reserved first.
+    EXPECT_FALSE(writer.writeAt(256 + 12, "CCCCCCCC"));
+    EXPECT_FALSE(writer.writeAt(-1, "D"));
+    EXPECT_TRUE(writer.append("E"));
+    EXPECT_EQ(writer.readAt(256, 17), QByteArray("AAAAAAAABBBBBBBBE"));
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(readFile(dir.filePath("5.dvz")).mid(256), "AAAAAAAABBBBBBBBE");
+}

@@ -1,0 +1,26 @@
+// sklavor: the collector archive reader. No command line; one copy per user.
+#include "collector_reader/app/sklavorwindow.h"
+
+#include "platform/singleinstance.h"
+#include "platform/widgets/widgetprompter.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    SingleInstance instance(QStringLiteral("MorvestaSklavor"));
+    if (!instance.acquire())
+        return 0;   // a copy runs already: end silently
+
+    QApplication app(argc, argv);
+    WidgetPrompter widgetPrompter;
+    setPrompter(&widgetPrompter);
+    int rc = 0;
+    {
+        collector::SklavorWindow window(app.applicationDirPath());
+        window.start();
+        rc = app.exec();
+    }
+    setPrompter(nullptr);
+    return rc;
+}

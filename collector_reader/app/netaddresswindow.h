@@ -1,0 +1,55 @@
+#pragma once
+// TForm2 "Сетевые адреса": the collector's 32 network addresses, marked and edited in a
+// grid and written or erased through the main window's worker; TForm3: one address.
+#include <QDialog>
+#include <QVector>
+
+class QLineEdit;
+class QTableWidget;
+
+namespace collector {
+
+class SklavorWindow;
+
+class NetAddressWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit NetAddressWindow(SklavorWindow &main);
+
+    // FillNetAddressGrid: columns 1 and 2 of the 32 rows from the EEPROM image.
+    void FillNetAddressGrid();
+    void RecAdrExecute();
+    void ErsAdrExecute();
+    void SelectExecute();
+    // A left press on a cell (row 0 the header).
+    void gridMouseDown(int row, int column);
+    // The address dialog's result for a row, as "Да" leaves it.
+    void setAddressText(int row, const QString &text);
+
+    QTableWidget *grid() const { return grid_; }
+    QVector<bool> marks() const { return marks_; }
+
+private:
+    QStringList texts() const;
+    void drawMarks();
+    void runAndRefill(void (NetAddressWindow::*)());
+
+    SklavorWindow &main_;
+    QTableWidget *grid_;
+    QVector<bool> marks_;
+    bool running_ = false;
+};
+
+class AddressDialog : public QDialog {
+    Q_OBJECT
+public:
+    AddressDialog(const QString &sectorText, const QString &address, QWidget *parent);
+    QLineEdit *edit() const { return edit_; }
+    // The text "Да" gives: "Не задан" when empty, else padded with 0 to 8 digits.
+    QString confirmedText() const;
+
+private:
+    QLineEdit *edit_;
+};
+
+} // namespace collector

@@ -1,0 +1,297 @@
+// The collector reader's window, offscreen, with a simulated sector collector on a
+// pseudo-terminal as COM3, a private message bus, and stand-ins for the exchange
+// program's and the workstation's windows that note what reaches them.
+#include "collector_reader/app/netaddresswindow.h"
+#include "collector_reader/app/sklavorwindow.h"
+
+#include "platform/messagebus.h"
+#include "platform/singleinstance.h"
+#include "platform/testing/pumpuntil.h"
+#include "protocol/messages.h"
+#include "simulators/ptyfront.h"
+#include "simulators/sectorcollector.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace collector;
+
+namespace {
+
+constexpr uint32_t DravelMeter = 20061234;
+constexpr uint32_t Km5Meter = 5501;
+
+struct Heard {
+    quint32 msg;
+    qint64 wParam, lParam;
+    int collectorRequests;   // what the collector had heard when the message arrived
+};
+
+} // namespace
+
+class SklavorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root_.isValid() && bus_.isValid());
+        qputenv("VELTRANO_BUS_DIR", bus_.path().toLocal8Bit());
+        collector_ = std::make_shared<sim::SectorCollector>(1122);
+        sim::SectorCollector::DravelArchiveSpec dravel;
+        dravel.meter = DravelMeter;
+        dravel.sectors = {0, 1};
+        dravel.counts = {20, 6, 2, 1, 70};
+        collector_->addDravelArchive(dravel);
+        sim::SectorCollector::Km5ArchiveSpec km5;
+        km5.meter = Km5Meter;
+        km5.sector = 5;
+        km5.counts = {8, 3, 1, 1, 4};
+        km5.recordConfigurations = {{2, 5}};
+        collector_->addKm5Archive(km5);
+        front_ = std::make_unique<sim::PtyFront>(19200);
+        front_->addDevice(collector_);
+        QString error;
+        ASSERT_TRUE(front_->start(&error)) << qPrintable(error);
+        QDir(root_.path()).mkpath(QStringLiteral("Veltrano/Program"));
+        QFile ini(programFolder() + QStringLiteral("/sklavor.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[ComPorts]\r\nCOM1=/nonexistent/tty1\r\nCOM3=" + front_->slavePath().toLocal8Bit() + "\r\n");
+        ini.close();
+
+        exchange_ = std::make_unique<winmsg::Endpoint>(QStringLiteral("TForm1"), QStringLiteral("Программа обмена с ТС"));
+        exchange_->setHandler([this](const winmsg::Message &m) {
+            exchangeHeard_.append({m.msg, m.wParam, m.lParam, int(collector_->requests().size())});
+            return qint64(0);
+        });
+        ASSERT_TRUE(exchange_->open());
+        workstation_ = std::make_unique<winmsg::Endpoint>(QStringLiteral("TForm1"), QStringLiteral("Вельтрано"));
+        workstation_->setHandler([this](const winmsg::Message &m) {
+            workstationHeard_.append({m.msg, m.wParam, m.lParam, 0});
+            return qint64(0);
+        });
+        ASSERT_TRUE(workstation_->open());
+        setPrompter(&prompter_);
+    }
+
+    void TearDown() override
+    {
+        if (window_) {
+            prompter_.answers = {Prompter::Yes};
+            window_->close();
+            window_.reset();
+        }
+        front_->stop();
+        setPrompter(nullptr);
+        qunsetenv("VELTRANO_BUS_DIR");
+    }
+
+    QString programFolder() const { return root_.path() + QStringLiteral("/Veltrano/Program"); }
+    QString sklavorFolder() const { return root_.path() + QStringLiteral("/Veltrano/Arhiv/Sklavor"); }
+
+    void startWindow()
+    {
+        window_ = std::make_unique<SklavorWindow>(programFolder());
+        window_->start();
+        ASSERT_TRUE(pumpUntil([this] { return window_->session().connected() && !window_->busy(); }, 30000));
+    }
+
+    QAction *action(const char *name) { return window_->findChild<QAction *>(QString::fromLatin1(name)); }
+    QTableWidget *grid() { return window_->findChild<QTableWidget *>(QStringLiteral("StringGrid1")); }
+    QString cell(int row, int column)
+    {
+        QTableWidgetItem *item = grid()->item(row - 1, column);
+        return item ? item->text() : QString();
+    }
+    QByteArray dump(const QString &name)
+    {
+        QFile f(sklavorFolder() + QLatin1Char('/') + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool idle() { return pumpUntil([this] { return !window_->busy(); }, 60000); }
+
+    QTemporaryDir root_, bus_;
+    std::shared_ptr<sim::SectorCollector> collector_;
+    std::unique_ptr<sim::PtyFront> front_;
+    std::unique_ptr<winmsg::Endpoint> exchange_, workstation_;
+    QList<Heard> exchangeHeard_, workstationHeard_;
+    ScriptedPrompter prompter_;
+    std::unique_ptr<SklavorWindow> window_;
+};
+
+TEST_F(SklavorWindowTest, PausesTheExchangeReadsBothArchivesAndNamesTheFirstToTheWorkstation)
+{
+    startWindow();
+    // The pause arrived before the collector heard anything.
+    ASSERT_FALSE(exchangeHeard_.isEmpty());
+    EXPECT_EQ(exchangeHeard_.first().msg, quint32(protocol::WM_EXCHANGE_PAUSE));
+    EXPECT_EQ(exchangeHeard_.first().wParam, 0);
+    EXPECT_EQ(exchangeHeard_.first().lParam, 1);
+    EXPECT_EQ(exchangeHeard_.first().collectorRequests, 0);
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Чтение архива с УС №00001122"));
+    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_TRUE(action("Read")->isEnabled());
+    EXPECT_FALSE(action("Stop")->isEnabled());
+
+    window_->ReadExecute();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(dump(QStringLiteral("20061234.dvz")) == collector_->expectedDump(DravelMeter));
+    EXPECT_TRUE(dump(QStringLiteral("5501.km5")) == collector_->expectedDump(Km5Meter));
+    EXPECT_EQ(cell(1, ColState), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(cell(2, ColState), QStringLiteral("Архив прочитан"));
+    ASSERT_TRUE(pumpUntil([this] { return !workstationHeard_.isEmpty(); }, 5000));
+    EXPECT_EQ(workstationHeard_.first().msg, quint32(protocol::WM_ARCHIVE_FILE));
+    EXPECT_EQ(workstationHeard_.first().wParam, 0);
+    EXPECT_EQ(workstationHeard_.first().lParam, qint64(DravelMeter));
+    EXPECT_TRUE(prompter_.askedTexts().contains(QStringLiteral("Процесс чтения архива с УС завершен.")));
+
+    // Closing asks; No keeps the window and the exchange paused.
+    prompter_.answers = {Prompter::No};
+    EXPECT_FALSE(window_->close());
+    EXPECT_EQ(exchangeHeard_.size(), 1);
+    prompter_.answers = {Prompter::Yes};
+    EXPECT_TRUE(window_->close());
+    ASSERT_EQ(exchangeHeard_.size(), 2);
+    EXPECT_EQ(exchangeHeard_.last().lParam, 2);
+    window_.reset();
+}
+
+TEST_F(SklavorWindowTest, StopMidRunEnablesReadAtOnceAndLeavesTheEarlierDump)
+{
+    startWindow();
+    QDir().mkpath(sklavorFolder());
+    QFile earlier(sklavorFolder() + QStringLiteral("/20061234.dvz"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    bool stopped = false;
+    QObject::connect(grid(), &QTableWidget::itemChanged, window_.get(), [&](QTableWidgetItem *item) {
+        if (stopped || !item->text().startsWith(QStringLiteral("ЧТЕНИЕ ПОЧАСОВОГО АРХИВА 3/")))
+            return;
+        stopped = true;
+        prompter_.answers = {Prompter::Yes};
+        window_->StopExecute();
+        EXPECT_TRUE(action("Read")->isEnabled());
+        EXPECT_FALSE(action("Stop")->isEnabled());
+    });
+    window_->ReadExecute();
+    ASSERT_TRUE(pumpUntil([&] { return stopped; }, 30000));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
+    EXPECT_EQ(dump(QStringLiteral("20061234.dvz")), QByteArray("earlier"));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(workstationHeard_.isEmpty());
+}
+
+TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)
+{
+    startWindow();
+    window_->ReadExecute();
+    ASSERT_TRUE(pumpUntil([this] { return cell(1, ColState).startsWith(QStringLiteral("ЧТЕНИЕ")); }, 30000));
+    prompter_.answers = {Prompter::Yes};
+    EXPECT_TRUE(window_->close());
+    EXPECT_FALSE(window_->busy());
+    EXPECT_EQ(exchangeHeard_.last().lParam, 2);
+    window_.reset();
+}
+
+TEST_F(SklavorWindowTest, WhileAnOperationRunsConnectClearAndAddressesAreOff)
+{
+    startWindow();
+    window_->ReadExecute();
+    EXPECT_FALSE(action("Connect")->isEnabled());
+    EXPECT_FALSE(action("ToolButton9")->isEnabled());
+    EXPECT_FALSE(action("AdresNet")->isEnabled());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(action("Connect")->isEnabled());
+    EXPECT_TRUE(action("ToolButton9")->isEnabled());
+    EXPECT_TRUE(action("AdresNet")->isEnabled());
+}
+
+TEST_F(SklavorWindowTest, MarksToggleByRowAndByTheHeader)
+{
+    startWindow();
+    window_->StringGrid1MouseDown(1, ColMark);
+    EXPECT_EQ(window_->session().table().cell(1, ColMark), QString());
+    window_->StringGrid1MouseDown(0, ColMark);   // any unmarked: all marked
+    EXPECT_EQ(window_->session().table().cell(1, ColMark), QStringLiteral("R"));
+    EXPECT_EQ(window_->session().table().cell(2, ColMark), QStringLiteral("R"));
+    window_->SelectExecute();                     // all marked: none
+    EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
+    window_->StringGrid1MouseDown(1, ColNumber);  // other columns do nothing
+    EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
+}
+
+TEST_F(SklavorWindowTest, ALogPast16000CharactersLosesItsTopLines)
+{
+    startWindow();
+    auto *memo = window_->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_TRUE(memo);
+    for (int i = 0; i < 400; ++i)
+        window_->session().link().view().log(QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0')) + QString(40, 'x'));
+    EXPECT_LE(memo->toPlainText().size(), SklavorWindow::LogLimit);
+    EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral("line 0399 ") + QString(40, 'x')));
+    EXPECT_FALSE(memo->toPlainText().contains(QStringLiteral("line 0000 ")));
+}
+
+TEST_F(SklavorWindowTest, NetworkAddressTypedOnRowFiveIsWritten)
+{
+    startWindow();
+    bool checked = false;
+    // The window is modal: it is worked from a timer inside its own event loop.
+    std::function<void()> poke = [&] {
+        auto *form = window_->findChild<NetAddressWindow *>();
+        if (!form || !form->isVisible()) {
+            QTimer::singleShot(20, poke);
+            return;
+        }
+        EXPECT_EQ(form->grid()->item(4, 2)->text(), QStringLiteral("Не задан"));
+        AddressDialog dialog(QStringLiteral("5"), QString(), form);
+        dialog.edit()->setText(QStringLiteral("1234"));
+        form->setAddressText(5, dialog.confirmedText());
+        form->gridMouseDown(5, 0);
+        prompter_.answers = {Prompter::Yes};
+        form->RecAdrExecute();
+        pumpUntil([&] { return !window_->busy(); }, 20000);
+        EXPECT_EQ(form->grid()->item(4, 2)->text(), QStringLiteral("00001234"));
+        checked = true;
+        form->accept();
+    };
+    QTimer::singleShot(0, poke);
+    window_->AdresNetExecute();
+    ASSERT_TRUE(pumpUntil([&] { return checked; }, 30000));
+    EXPECT_EQ(collector_->eeprom().mid(60, 5), QByteArray::fromHex("3412000000"));
+}
+
+TEST_F(SklavorWindowTest, TheWorkingFolderIsMadeUnderTheInstallationFromAnyCurrentFolder)
+{
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(bus_.path());
+    window_ = std::make_unique<SklavorWindow>(programFolder());
+    QDir::setCurrent(before);
+    EXPECT_EQ(window_->workFolder(), QDir::cleanPath(sklavorFolder()));
+    EXPECT_TRUE(QFileInfo(sklavorFolder()).isDir());
+}
+
+TEST(SklavorProgram, ASecondCopyExitsAtOnce)
+{
+    QTemporaryDir bus;
+    qputenv("VELTRANO_BUS_DIR", bus.path().toLocal8Bit());
+    SingleInstance first(QStringLiteral("MorvestaSklavor"));
+    ASSERT_TRUE(first.acquire());
+    QProcess second;
+    const QString bin = qEnvironmentVariable("VELTRANO_BIN_DIR", QCoreApplication::applicationDirPath());
+    second.start(bin + QStringLiteral("/sklavor"), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    qunsetenv("VELTRANO_BUS_DIR");
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The collector logic's view for the main window: every call made on the worker thread
+// is carried to the window's thread by a queued signal; a question waits for its answer.
+#include "collector_reader/core/collectorview.h"
+
+#include <QObject>
+
+namespace collector {
+
+class WindowView : public QObject, public CollectorView {
+    Q_OBJECT
+public:
+    explicit WindowView(QObject *parent = nullptr);
+
+    void log(const QString &line) override;
+    void tableChanged() override;
+    void cellChanged(int row, int column, const QString &text) override;
+    void setGauge(bool visible, int position, int maximum) override;
+    void setCaption(const QString &caption) override;
+    void setFreeLabel(const QString &text) override;
+    void setPorts(const QStringList &ports, int selected) override;
+    void setSpeedIndex(int index) override;
+    void setActions(const ActionStates &states) override;
+    void readRunFinished(int kind, int meterNumber) override;
+    Prompter::Answer ask(const QString &caption, const QString &text, Prompter::Icon icon,
+                         Prompter::Buttons buttons) override;
+
+Q_SIGNALS:
+    void logged(const QString &line);
+    void tableWasChanged();
+    void cellWasChanged(int row, int column, const QString &text);
+    void gaugeChanged(bool visible, int position, int maximum);
+    void captionChanged(const QString &caption);
+    void freeLabelChanged(const QString &text);
+    void portsChanged(const QStringList &ports, int selected);
+    void speedIndexChanged(int index);
+    void actionsChanged(bool read, bool stop, bool erase, bool select, bool netAddress);
+    void runFinished(int kind, int meterNumber);
+};
+
+} // namespace collector

@@ -1,0 +1,199 @@
+#include "collector_reader/core/collectorlink.h"
+
+#include "collector_reader/core/collectorview.h"
+#include "platform/clock.h"
+#include "protocol/requestframe.h"
+
+#include <algorithm>
+
+namespace collector {
+
+namespace {
+
+constexpr int CommandByte = 4;
+constexpr int MinReplyBytes = 3;
+
+// Time-outs of an open port, and of an exchange's reply reads.
+const SerialLine::Timeouts OpeningTimeouts{2, 1, 1};
+const SerialLine::Timeouts ReplyTimeouts{2, 2, 100};
+
+QString hexByte(uint8_t b)
+{
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+int comPortNumber(const QString &portName)
+{
+    if (!portName.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int n = portName.mid(3).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+CollectorLink::CollectorLink(CollectorView &view, std::atomic<bool> &stopRequested)
+    : view_(view), stop_(stopRequested)
+{
+    resetAddress();
+}
+
+void CollectorLink::resetAddress()
+{
+    protocol::encodeBcdNumber(protocol::UniversalMeterNumber, address.data());
+}
+
+int CollectorLink::OpenComPort(int baud)
+{
+    port_.close();
+    const int number = comPortNumber(portName_);
+    if (number == 0 || !port_.open(portMap_.devicePath(number))) {
+        view_.ask(QString::fromUtf8(MessageCaption),
+                  QStringLiteral("Ошибка инициализации порта ") + portName_, Prompter::Critical);
+        return 1;
+    }
+    port_.purge();
+    port_.setTimeouts(OpeningTimeouts);
+    if (!port_.setSpeed(baud)) {
+        view_.ask(QString::fromUtf8(MessageCaption), QStringLiteral("SetCommState failed"),
+                  Prompter::Critical);
+        return 1;
+    }
+    return 0;
+}
+
+void CollectorLink::BuildCollectorRequest(uint8_t sub, uint8_t p6, uint8_t p7, uint8_t p8,
+                                          uint8_t p9, uint8_t p10, uint8_t p11, uint8_t p12,
+                                          uint8_t p13)
+{
+    request_ = collector::BuildCollectorRequest(address, sub, p6, p7, p8, p9, p10, p11, p12, p13);
+}
+
+int CollectorLink::noAnswer()
+{
+    port_.purge();
+    view_.log(QStringLiteral("No answer"));
+    return protocol::ExchangeNoAnswer;
+}
+
+int CollectorLink::CollectorExchange(int replyLength)
+{
+    replyLength = std::clamp(replyLength, MinReplyBytes, ReplyBufferSize);
+    if (!port_.isOpen())
+        return noAnswer();
+    port_.setTimeouts(ReplyTimeouts);
+    port_.purge();
+    // The collector listens while DTR is low; the reply comes once it is raised again.
+    if (!port_.setDtr(false))
+        view_.log(port_.errorString());
+    for (char byte : std::as_const(request_))
+        port_.write(QByteArray(1, byte));
+    port_.drain();
+    if (!port_.setDtr(true))
+        view_.log(port_.errorString());
+
+    int received = 0;
+    for (int reads = 0;; ++reads) {
+        const QByteArray piece = port_.read(replyLength - received);
+        std::copy(piece.begin(), piece.end(), reply_.begin() + received);
+        received += piece.size();
+        pumpPendingEvents();
+        if (received < MinReplyBytes || reads >= MaxReplyReads)
+            return noAnswer();
+        if (received >= replyLength)
+            break;
+    }
+    if (reply_[CommandByte] != uint8_t(request_.at(CommandByte))) {
+        port_.purge();
+        view_.log(QStringLiteral("Busy resource 0x") + hexByte(reply_[CommandByte]));
+        sectorTries_ = 0;
+        return protocol::ExchangeOtherCommand;
+    }
+    if (!protocol::checkBytesMatch(reply_.data(), replyLength - 2)) {
+        view_.log(QStringLiteral("Ошибка КС"));
+        return protocol::ExchangeBadCheck;
+    }
+    port_.purge();
+    return protocol::ExchangeOk;
+}
+
+bool CollectorLink::exchangeTries(int tries, int replyLength, bool stopCheck, int pauseAfterFailMs)
+{
+    for (int t = 0; t < tries; ++t) {
+        pumpPendingEvents();
+        if (stopCheck && stop_.load())
+            return false;
+        if (CollectorExchange(replyLength) == protocol::ExchangeOk)
+            return true;
+        if (pauseAfterFailMs > 0)
+            WaitTicks(pauseAfterFailMs);
+    }
+    return false;
+}
+
+int CollectorLink::sectorCommand(int replyLength)
+{
+    sectorTries_ = 0;
+    int busyInARow = 0;
+    for (;;) {
+        ++sectorTries_;
+        pumpPendingEvents();
+        if (stop_.load())
+            return SectorStopped;
+        const int result = CollectorExchange(replyLength);
+        if (result == protocol::ExchangeOk)
+            return SectorOk;
+        // A busy reply gives the try back, but not for ever.
+        busyInARow = result == protocol::ExchangeOtherCommand ? busyInARow + 1 : 0;
+        if (busyInARow >= BusyReplyLimit || sectorTries_ >= SectorTryLimit)
+            return SectorNoAnswer;
+    }
+}
+
+int CollectorLink::SelectSector(int sector, int page)
+{
+    BuildCollectorRequest(protocol::CMD_US_SELECT_SECTOR, uint8_t(sector), uint8_t(page));
+    const int result = sectorCommand(protocol::CollectorShortReply);
+    if (result != SectorOk)
+        return result;
+    return (reply_[5] & protocol::SectorNotNormalBit) ? SectorNotNormal : SectorOk;
+}
+
+int CollectorLink::ReadSectorData(int length, int wordOffset)
+{
+    BuildCollectorRequest(protocol::CMD_US_READ_SECTOR, uint8_t(length), uint8_t(wordOffset));
+    return sectorCommand(protocol::sectorReadReplyLength(length));
+}
+
+int CollectorLink::SetCollectorBaud(int index)
+{
+    index = clampSpeedIndex(index);
+    BuildCollectorRequest(protocol::CMD_US_SET_SPEED, speedCodeOfIndex(index));
+    view_.log(QStringLiteral("Установка скорости обмена: %1").arg(baudOfSpeedIndex(index)));
+    if (!exchangeTries(4, protocol::CollectorShortReply))
+        return 255;
+    port_.close();
+    if (OpenComPort(baudOfSpeedIndex(index)) != 0)
+        return 255;
+    return index;
+}
+
+QStringList CollectorLink::ScanComPorts()
+{
+    QStringList found;
+    for (int n : portMap_.existingPorts()) {
+        pumpPendingEvents();
+        SerialLine probe;
+        if (probe.open(portMap_.devicePath(n)))
+            found.append(QStringLiteral("COM%1").arg(n));
+    }
+    return found;
+}
+
+void CollectorLink::WaitTicks(int ms)
+{
+    currentClock().sleepMs(ms);
+}
+
+} // namespace collector

@@ -1,0 +1,133 @@
+#pragma once
+// The collector reader's logic behind its main window: the collector search and
+// connection, the meter table, the reading run with its dump writers, erasing, and
+// the EEPROM's network addresses. Every operation blocks until done; the window runs
+// them one at a time on a worker thread. requestStop() may come from any thread.
+#include "collector_reader/core/collectorlink.h"
+#include "collector_reader/core/collectorview.h"
+#include "collector_reader/core/metertable.h"
+#include "collector_reader/core/sectorlayout.h"
+
+#include <QMutex>
+#include <QString>
+#include <atomic>
+
+namespace protocol { class DumpWriter; struct DumpHeader; }
+
+namespace collector {
+
+
+
+// FirstReadMeter: the first archive read completely in the present run.
+struct ArchiveRef {
+    int kind = -1;      // 0 Dravel, 1 KM-5
+    int number = -1;
+};
+
+class CollectorSession {
+public:
+    static constexpr int SearchAttemptsPerPort = 5;
+    static constexpr int NetAddressRows = 32;
+
+    // `workFolder`: where dumps and bd_bak/ go; `workFolderUsable` false keeps Read off.
+    CollectorSession(CollectorView &view, const ComPortMap &ports, const QString &workFolder,
+                     bool workFolderUsable = true);
+    ~CollectorSession();
+
+    CollectorMeterTable &table() { return table_; }
+    CollectorLink &link() { return link_; }
+    const CollectorEeprom &eeprom() const { return eeprom_; }
+    bool connected() const { return connected_.load(); }
+    ArchiveRef firstReadMeter() const;
+    QString workFolder() const { return workFolder_; }
+
+    // The port and speed boxes. The window sets them from the operator's choice.
+    void selectPort(int index);
+    void setSpeedIndex(int index);
+    int speedIndex() const { return speedIndex_.load(); }
+    QStringList ports() const;
+
+    // ResetMeterGrid.
+    void ResetMeterGrid();
+    // The start: ScanComPorts, then one collector search from 9600.
+    void startUp();
+    // ConnectExecute: asks first when already connected; two searches at the present speed.
+    void ConnectExecute();
+    // One pass of the search over the port box; true when connected.
+    bool collectorSearch();
+    int ConnectCollector();
+    int ReadSectorHeaderRow(int row);
+    bool ReadEepromTable();
+    bool EraseSector(int sector);
+
+    void ReadExecute();           // the whole reading run
+    void requestStop();           // StopExecute after the operator's Yes
+    void EraseExecute();
+    void ToolButton9Click();      // clear the collector
+
+    // Network addresses: the grid text of row r (1-32), and the writers.
+    QString netAddressText(int row) const;
+    bool WriteNetAddress(int row, const QString &eightDigits);
+    bool EraseNetAddress(int row);
+
+    // SetCollectorBaud, keeping the speed box in step.
+    int SetCollectorBaud(int index);
+    // RecAdrExecute and ErsAdrExecute of the network-address window: `marked` and `texts`
+    // are its grid's rows 1-32 (index 0 is row 1).
+    void RecAdrExecute(const QVector<bool> &marked, const QStringList &texts);
+    void ErsAdrExecute(const QVector<bool> &marked, const QStringList &texts);
+
+    // FormClose: the port is closed when connected.
+    void closePort();
+
+private:
+    // Reading run.
+    void ReadMarkedMeter();
+    void endMeter(int status);
+    void FinishReadRun();
+    int ReadDravelArchive();
+    int ReadKm5Archive();
+    int readDravelHead(protocol::DumpHeader &header, uint32_t &number);
+    int readKm5Head(protocol::DumpHeader &header, uint32_t &number);
+    int readChain(int sector, QVector<int> &chain);
+    int dravelChain(int rowSector, QVector<int> &chain);
+    bool openDump(protocol::DumpWriter &writer, uint32_t number, int &status);
+    void finishDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, int status);
+    int ReadRecordPage(uint8_t *halfA, uint8_t *halfB);
+    void showSectionProgress(int section, int i, int n);
+    void noteFirstRead(int kind, uint32_t number);
+
+    // Erasing.
+    void eraseMarkedRow(int row);
+    void reconnectAfterErase();
+    void publishTableState();
+    void publishActions();
+    void resetStop() { stopRequested_ = false; }
+    Prompter::Answer message(const QString &text, Prompter::Icon icon = Prompter::NoIcon,
+                             Prompter::Buttons buttons = Prompter::OkOnly);
+    QString sectorErrorText(int sector) const;
+
+    CollectorView &view_;
+    std::atomic<bool> stopRequested_{false};
+    CollectorLink link_;
+    CollectorMeterTable table_;
+    CollectorEeprom eeprom_{};
+    QString workFolder_;
+    bool workFolderUsable_;
+
+    mutable QMutex boxMutex_;
+    QStringList ports_;
+    int portIndex_ = -1;
+    std::atomic<int> speedIndex_{0};
+    std::atomic<bool> connected_{false};
+
+    // Meter-table state: whether rows are listed, the run's rows.
+    bool hasRows_ = false;
+    ActionStates actions_;
+    int currentRow_ = 0;
+    int previousRow_ = 0;
+    mutable QMutex firstMutex_;
+    ArchiveRef firstRead_;
+};
+
+} // namespace collector
