@@ -45,8 +45,9 @@ bool DecodeEnvironment::setUp(const QString &root, const QString &database, QStr
 
     catalogue_ = std::make_unique<ws::SchemeCatalogue>(connection_, meters_, &facts_);
     schemes_ = std::make_unique<archives::CatalogueSchemeLookup>(*catalogue_);
-    context_ = std::make_unique<archives::ArchiveDecodeContext>(archives::ArchiveDecodeContext{tables_, *schemes_});
+    context_ = std::make_unique<archives::ArchiveDecodeContext>(tables_, *schemes_);
     context_->F_Seven = false;   // the workstation starts every run with it off
+    context_->F_EmptyPipe = settings_.form.F_EmptyPipe;
     context_->ProgramVersionText = ws::ProgramVersionText();
     context_->meters = &meters_.shown;
     return readEventNames(error);

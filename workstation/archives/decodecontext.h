@@ -39,9 +39,12 @@ public:
 };
 
 struct ArchiveDecodeContext {
+    ArchiveDecodeContext(ws::GlobalTables &t, SchemeLookup &s) : tables(t), schemes(s) {}
+
     ws::GlobalTables &tables;                  // ColumnFormats, ArchiveTablePaths, names
     SchemeLookup &schemes;
     bool F_Seven = false;
+    bool F_EmptyPipe = false;                  // empty-pipe hours marked "О"
     QString ProgramVersionText;
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
     QHash<int, QString> eventNames;            // Message_Dravel: code -> name

@@ -40,11 +40,6 @@ void writeTableFrames(DecodingSession &session)
 
 } // namespace
 
-void WriteMainBranchTables(DecodingSession &session)
-{
-    writeTableFrames(session);
-}
-
 void WriteSecondBranchTables(DecodingSession &session)
 {
     writeTableFrames(session);
