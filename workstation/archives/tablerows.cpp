@@ -6,6 +6,7 @@
 #include "workstation/archives/recordlayout.h"
 
 #include <cmath>
+#include <functional>
 
 namespace archives {
 
@@ -137,45 +138,172 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
     }
 }
 
+TableRows::DayMeans TableRows::dayMeans() const
+{
+    const auto &ct = row_.ColumnTotals;
+    const int m = row_.schemeFlowCount == 1 ? 3 : 4;
+    DayMeans d;
+    d.t1 = ct[3] != 0.0 ? row_.WeightedSums[0] / ct[3] : perRow(13);
+    d.t2 = ct[m] != 0.0 ? row_.WeightedSums[1] / ct[m] : perRow(14);
+    return d;
+}
+
+double TableRows::perRow(int col) const
+{
+    return row_.DayRowCount == 0 ? 0.0 : row_.ColumnTotals[col] / row_.DayRowCount;
+}
+
+void TableRows::resetDaySums()
+{
+    row_.ColumnTotals.fill(0.0);
+    row_.WeightedSums.fill(0.0);
+    row_.DayRowCount = 0;
+    row_.DayTotalsWritten = true;
+}
+
+namespace {
+
+// How one total-row form writes its cells.
+struct TotalForm {
+    std::function<QString(double)> q;          // column 2
+    std::function<QString(double)> sums;       // columns 3..12
+    std::function<QString(double)> means;      // 13, 14, 17
+    std::function<QString(int, double)> meanOf;// 15, 16, 18..21 (column, value)
+    std::function<QString(double)> tp;         // 22
+    std::function<QString(double)> faults;     // 23
+    std::function<QString(double)> times;      // 24..36
+};
+
+} // namespace
+
+static QString totalRow(const QString &head, const TotalForm &f, const RowState &r, double t1, double t2,
+                        const std::function<double(int)> &perRow)
+{
+    const auto &ct = r.ColumnTotals;
+    QString text = head;
+    text += f.q(ct[2]) + QLatin1Char(';');
+    for (int c = 3; c <= 12; ++c)
+        text += f.sums(ct[c]) + QLatin1Char(';');
+    text += f.means(t1) + QLatin1Char(';') + f.means(t2) + QLatin1Char(';');
+    for (int c : {15, 16})
+        text += f.meanOf(c, perRow(c)) + QLatin1Char(';');
+    text += f.means(t1 - t2) + QLatin1Char(';');
+    for (int c = 18; c <= 21; ++c)
+        text += f.meanOf(c, perRow(c)) + QLatin1Char(';');
+    text += f.tp(ct[22]) + QLatin1Char(';');
+    text += f.faults(double(float(ct[24] + ct[25] + ct[26] + ct[27] + ct[28]))) + QLatin1Char(';');
+    for (int c = 24; c <= 36; ++c)
+        text += f.times(ct[c]) + QLatin1Char(';');
+    return text + QLatin1Char('\n');
+}
+
 void TableRows::AddItogRec(const QDate &date)
 {
-    RowState &r = row_;
-    auto &ct = r.ColumnTotals;
     const bool seven = session_.context.F_Seven;
     const auto &formats = session_.context.tables.ColumnFormats;
-    auto sum = [&](const QString &p, double x) { return seven ? CellNumbers::general(x, 7, 4) : CellNumbers::pattern(p, x); };
-    auto perRow = [&](int c) { return r.DayRowCount == 0 ? 0.0 : ct[c] / r.DayRowCount; };
+    auto pattern = [seven](const char *p) {
+        return [seven, p](double x) {
+            return seven ? CellNumbers::general(x, 7, 4) : CellNumbers::pattern(QLatin1String(p), x);
+        };
+    };
+    auto plain = [](double x) { return CellNumbers::pattern(QStringLiteral("0.00"), x); };
+    TotalForm f;
+    f.q = pattern("0.00000");
+    f.sums = pattern("0.0000");
+    f.means = plain;
+    f.meanOf = [&](int c, double x) { return seven ? CellNumbers::general(x, 7, 4) : CellNumbers::pattern(formats[c], x); };
+    f.tp = plain;
+    f.faults = pattern("0.00");
+    f.times = plain;
+    const DayMeans m = dayMeans();
+    writeRow(totalRow(TableDate(date) + QStringLiteral(";Итого;"), f, row_, m.t1, m.t2,
+                      [this](int c) { return perRow(c); }));
+    resetDaySums();
+}
 
-    QString text = TableDate(date) + QStringLiteral(";Итого;");
-    text += sum(QStringLiteral("0.00000"), ct[2]) + QLatin1Char(';');
-    for (int c = 3; c <= 12; ++c)
-        text += sum(QStringLiteral("0.0000"), ct[c]) + QLatin1Char(';');
-    const double t1 = ct[3] != 0.0 ? r.WeightedSums[0] / ct[3] : perRow(13);
-    const int m = r.schemeFlowCount == 1 ? 3 : 4;
-    const double t2 = ct[m] != 0.0 ? r.WeightedSums[1] / ct[m] : perRow(14);
-    const QString means = QStringLiteral("0.00");
-    text += CellNumbers::pattern(means, t1) + QLatin1Char(';');
-    text += CellNumbers::pattern(means, t2) + QLatin1Char(';');
-    for (int c : {15, 16}) {
-        text += (seven ? CellNumbers::general(perRow(c), 7, 4) : CellNumbers::pattern(formats[c], perRow(c)))
-            + QLatin1Char(';');
+void TableRows::AddItogRecSa94(const QDate &date)
+{
+    const auto &formats = session_.context.tables.ColumnFormats;
+    auto plain = [](double x) { return CellNumbers::pattern(QStringLiteral("0.00"), x); };
+    TotalForm f;
+    f.q = [](double x) { return CellNumbers::fixed(x, 12, 5); };
+    f.sums = [](double x) { return CellNumbers::fixed(x, 12, 4); };
+    f.means = plain;
+    f.meanOf = [&](int c, double x) { return CellNumbers::pattern(formats[c], x); };
+    f.tp = plain;
+    f.faults = plain;
+    f.times = plain;
+    const DayMeans m = dayMeans();
+    writeRow(totalRow(TableDate(date) + QStringLiteral(";Итого;"), f, row_, m.t1, m.t2,
+                      [this](int c) { return perRow(c); }));
+    resetDaySums();
+}
+
+void TableRows::AddDayItogRec(const QDate &date)
+{
+    const bool seven = session_.context.F_Seven;
+    const auto &formats = session_.context.tables.ColumnFormats;
+    auto fixed = [](int digits) { return [digits](double x) { return CellNumbers::fixed(x, 7, digits); }; };
+    TotalForm f;
+    f.q = fixed(4);
+    f.sums = fixed(4);
+    f.means = fixed(1);
+    f.meanOf = [&](int c, double x) { return seven ? CellNumbers::general(x, 7, 4) : CellNumbers::pattern(formats[c], x); };
+    f.tp = fixed(2);
+    f.faults = fixed(2);
+    f.times = fixed(4);
+    const DayMeans m = dayMeans();
+    writeRow(totalRow(TableDate(date) + QStringLiteral(";Итого;"), f, row_, m.t1, m.t2,
+                      [this](int c) { return perRow(c); }));
+    resetDaySums();
+}
+
+void TableRows::AddDailyRec(const QDate &date)
+{
+    const auto &ct = row_.ColumnTotals;
+    const auto &running = session_.state.ColumnRunningValues2;
+    auto f8 = [](double x, int digits) { return CellNumbers::fixed(x, 8, digits); };
+    QString text = TableDate(date) + QStringLiteral(";24:00;");
+    for (int c = 2; c <= 12; ++c) {
+        const bool pair = c <= 5 || (c >= 8 && c <= 10);
+        text += f8(ct[c], 4) + (pair ? QLatin1Char('/') + f8(running[c], 4) : QString()) + QLatin1Char(';');
     }
-    text += CellNumbers::pattern(means, t1 - t2) + QLatin1Char(';');
-    for (int c = 18; c <= 21; ++c) {
-        text += (seven ? CellNumbers::general(perRow(c), 7, 4) : CellNumbers::pattern(formats[c], perRow(c)))
-            + QLatin1Char(';');
-    }
-    text += CellNumbers::pattern(means, ct[22]) + QLatin1Char(';');
-    const float faults = float(ct[24] + ct[25] + ct[26] + ct[27] + ct[28]);
-    text += sum(means, faults) + QLatin1Char(';');
+    const DayMeans m = dayMeans();
+    auto one = [](double x) { return CellNumbers::pattern(QStringLiteral("0.0"), x); };
+    text += one(m.t1) + QLatin1Char(';') + one(m.t2) + QLatin1Char(';');
+    text += f8(ct[15], 1) + QLatin1Char(';') + f8(ct[16], 1) + QLatin1Char(';');
+    text += one(m.t1 - m.t2) + QLatin1Char(';');
+    for (int c = 18; c <= 21; ++c)
+        text += f8(ct[c], 1) + QLatin1Char(';');
+    text += f8(ct[22], 2) + QLatin1Char('/') + f8(running[22], 2) + QLatin1Char(';');
+    bool missing = ct[22] == 0.0;
+    QString letters;
+    if (ct[24] > 0.005)
+        letters += QStringLiteral("П");
+    if (ct[25] > 0.005)
+        letters += QStringLiteral("Ф");
+    if (ct[26] > 0.005)
+        letters += QStringLiteral("Т");
+    if (ct[27] > 0.005 || ct[28] > 0.005)
+        letters += QStringLiteral("Р");
+    if (ct[29] > 0.005)
+        letters += QStringLiteral("О");
+    if (ct[25] > 0.005 || ct[26] > 0.005 || ct[27] > 0.005 || ct[28] > 0.005 || ct[29] > 0.005)
+        missing = false;
+    text += letters + QLatin1Char(';');
     for (int c = 24; c <= 36; ++c)
-        text += CellNumbers::pattern(means, ct[c]) + QLatin1Char(';');
+        text += f8(ct[c], 1) + QLatin1Char(';');
     text += QLatin1Char('\n');
-    writeRow(text);
-    ct.fill(0.0);
-    r.WeightedSums.fill(0.0);
-    r.DayRowCount = 0;
-    r.DayTotalsWritten = true;
+    resetDaySums();
+    if (missing) {
+        // The filler row stands for this day only: its 24 hours do not go into the
+        // next day's row.
+        WriteHourRows(date, 0, 1, 1);
+        row_.ColumnTotals[24] = 0.0;
+    } else {
+        writeRow(text);
+    }
+    row_.DayTotalsWritten = true;
 }
 
 float HeatByScheme(int8_t code, const RowState &row)

@@ -44,6 +44,13 @@ public:
     void WriteHourRows(const QDate &date, int first, int end, int mode);
     // The day's total row of an hourly table, then the sums start again.
     void AddItogRec(const QDate &date);
+    // The same for SA-94 tables: fixed notation with 12 digits for the sums.
+    void AddItogRecSa94(const QDate &date);
+    // The same for the second branch's hourly tables: fixed notation, 7 digits.
+    void AddDayItogRec(const QDate &date);
+    // The second branch's daily row of the day's hours ("24:00", sums and running
+    // values); a day without operating or fault time becomes one filler row.
+    void AddDailyRec(const QDate &date);
 
     // The hourly section still holds records (total rows follow hour 24).
     void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
@@ -51,6 +58,12 @@ public:
 private:
     QString fillerIntegrator(int col) const;
     void writeRow(const QString &row);
+    struct DayMeans {
+        double t1 = 0, t2 = 0;
+    };
+    DayMeans dayMeans() const;
+    double perRow(int col) const;
+    void resetDaySums();
 
     DecodingSession &session_;
     RowState &row_;

@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 struct DecodeFixture {
     QTemporaryDir dir;
     ws::GlobalTables tables;
