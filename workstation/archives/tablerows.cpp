@@ -3,6 +3,7 @@
 #include "platform/numformat.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/enthalpy.h"
+#include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/recordlayout.h"
 
 #include <cmath>
@@ -26,18 +27,24 @@ QString TableDate(const QDate &d)
     return numfmt::formatDate(d);
 }
 
-CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats) : seven_(seven), formats_(formats) {}
+CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats) : seven_(seven), formats_(formats)
+{
+    for (size_t c = 0; c < formats.size(); ++c)
+        decimals_[c] = PatternDecimals(formats[c]);
+}
 
 QString CellNumbers::fmt(int col, double x) const
 {
     if (seven_)
         return general(x, 7, 4);
-    return numfmt::formatFloat(formats_[col], x);
+    return decimals_[size_t(col)] >= 0 ? FormatDecimals(x, decimals_[size_t(col)])
+                                       : numfmt::formatFloat(formats_[size_t(col)], x);
 }
 
 QString CellNumbers::pattern(const QString &p, double x)
 {
-    return numfmt::formatFloat(p, x);
+    const int decimals = PatternDecimals(p);
+    return decimals >= 0 ? FormatDecimals(x, decimals) : numfmt::formatFloat(p, x);
 }
 
 QString CellNumbers::general(double x, int precision, int digits)

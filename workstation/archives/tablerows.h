@@ -28,6 +28,7 @@ public:
 private:
     bool seven_;
     std::array<QString, 24> formats_;
+    std::array<int, 24> decimals_{};   // of formats_ when they are plain "0.00" patterns, else -1
 };
 
 // The writer of one record table's rows, over the current record.
