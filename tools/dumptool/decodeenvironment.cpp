@@ -122,15 +122,15 @@ bool DecodeEnvironment::readEventNames(QString *error)
 {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT \"Код события\", \"Наименование события\" FROM \"Message_Dravel\" "
-                               "ORDER BY \"Код\""))) {
+    if (!q.exec(QStringLiteral("SELECT \"Код события\", \"Наименование события\", \"Принадлежность\" "
+                               "FROM \"Message_Dravel\" ORDER BY \"Код\""))) {
         *error = QStringLiteral("event names: ") + q.lastError().text();
         return false;
     }
     while (q.next()) {
         const int code = q.value(0).toInt();
         if (!context_->eventNames.contains(code))
-            context_->eventNames.insert(code, q.value(1).toString());
+            context_->eventNames.insert(code, {code, q.value(1).toString(), q.value(2).toString()});
     }
     return true;
 }

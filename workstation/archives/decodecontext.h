@@ -38,6 +38,13 @@ public:
     virtual void hide() = 0;
 };
 
+// A row of Message_Dravel.
+struct EventName {
+    int code = 0;          // Код события
+    QString name;          // Наименование события
+    QString kind;          // Принадлежность
+};
+
 struct ArchiveDecodeContext {
     ArchiveDecodeContext(ws::GlobalTables &t, SchemeLookup &s) : tables(t), schemes(s) {}
 
@@ -47,7 +54,7 @@ struct ArchiveDecodeContext {
     bool F_EmptyPipe = false;                  // empty-pipe hours marked "О"
     QString ProgramVersionText;
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
-    QHash<int, QString> eventNames;            // Message_Dravel: code -> name
+    QHash<int, EventName> eventNames;          // Message_Dravel by code, first row of a code
     DecodeProgress *progress = nullptr;        // none: no gauge
 };
 

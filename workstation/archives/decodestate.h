@@ -7,8 +7,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace archives {
 
@@ -42,6 +44,14 @@ struct ArchiveDecodeState {
     std::array<QString, 8> TableBaseNames;
     std::array<double, ArchiveColumnCount> ColumnRunningValues2{};
     ChannelConfigFlags ChannelFlags{};
+    // Flow channels of each heat system as the configuration table lists them
+    // (cleared at each decoding): 0 pulse, 1 other, -1 not listed; a pulse
+    // channel's (pulse weight, maximum flow); ВИС.Т range texts and diameters.
+    std::array<std::array<int, 3>, 4> FlowChannelKinds{};
+    std::array<std::array<std::pair<float, float>, 3>, 4> FlowChannelScales{};
+    std::array<std::array<QString, 3>, 4> FlowChannelText;
+    std::array<std::array<float, 3>, 4> FlowChannelDiameter{};
+    QStringList ImpulseHeadList;
     EmptyPipeCounts EmptyPipeEventCounts{};
     EmptyPipeIntervalLists EmptyPipeIntervals;
 

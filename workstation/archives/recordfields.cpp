@@ -76,6 +76,21 @@ QString FormatEventTime(const RecordBuffer &buf, bool spaceSeparated)
     return out;
 }
 
+QDateTime EventDateTime(const RecordBuffer &buf)
+{
+    int hour = buf[3], minute = buf[4], second = buf[5];
+    if (hour == 24 && minute == 0) {
+        hour = 23;
+        minute = 59;
+        second = 59;
+    }
+    const QDate date(2000 + buf[2], buf[1], buf[0]);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
 float DecodeRecordFloat(const RecordBuffer &buf, int offset)
 {
     if (!fieldFits(offset))

@@ -5,6 +5,7 @@
 // dates and event times as the tables write them; little-endian numbers out of the
 // configuration bytes; the packed firmware date; rounding half up.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -22,6 +23,10 @@ QString FormatRecordDate(const RecordBuffer &buf, int offset = 0);
 // Date and time of bytes 0..5: "dd.mm.yy", a blank (spaceSeparated) or ";", then
 // "hh:mm:ss". 24:00 is shown as 23:59:59. "-1" when a part is out of range.
 QString FormatEventTime(const RecordBuffer &buf, bool spaceSeparated);
+
+// The same date and time as a date-time (24:00 as 23:59:59, no time zone); invalid
+// when FormatEventTime gives "-1" or the date does not exist.
+QDateTime EventDateTime(const RecordBuffer &buf);
 
 // The float32 at offset: 0 for 00 00 7F FF, -1 for an invalid value.
 float DecodeRecordFloat(const RecordBuffer &buf, int offset);

@@ -211,21 +211,6 @@ void RowBuilder::operatingTime()
     r_.PreviousValues[col] = absent(col) ? 0.0 : r_.RecordValues[col];
 }
 
-QDateTime eventTime(const RecordBuffer &buf)
-{
-    int hour = buf[3], minute = buf[4], second = buf[5];
-    if (hour == 24 && minute == 0) {
-        hour = 23;
-        minute = 59;
-        second = 59;
-    }
-    const QDate date(2000 + buf[2], buf[1], buf[0]);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return QDateTime();
-    return QDateTime(date, time, Qt::UTC);
-}
-
 void RowBuilder::balance()
 {
     // Time counters: hours in the interval with the power off, in a failure, stopped
@@ -265,7 +250,7 @@ void RowBuilder::balance()
     const EmptyPipeCounts *counts = s_.emptyPipeCounts;
     auto channelUsed = [counts](int g) { return counts && g >= 0 && g < EmptyPipeChannels && (*counts)[g] != 0; };
     if (channelUsed(g1) || channelUsed(g2)) {
-        const QDateTime end = eventTime(buf_);
+        const QDateTime end = EventDateTime(buf_);
         if (end.isValid() && s_.emptyPipeIntervals) {
             hours = EmptyPipeHours(r_.kind, g1, g2, end, *s_.emptyPipeIntervals);
             emptyPipe = hours > 0.001f;

@@ -150,7 +150,9 @@ TEST_F(DumptoolDecode, DravelDumpOfAnInstallationLandsInTheMetersFolder)
                                          + QStringLiteral("\n* Схема: М[3зв] # 23\n"
                                                           "* Дата чтения: 05.03.21 14:07:00\n\n"))))
         << events.toStdString();
-    EXPECT_TRUE(events.endsWith(cp1251(kEventColumns)));
+    const QList<QByteArray> lines = events.split('\n');
+    ASSERT_EQ(lines.size(), 8 + 5 + 1);   // header block, column line, the five events, the last line feed
+    EXPECT_EQ(lines[7] + '\n', cp1251(kEventColumns));
 }
 
 TEST_F(DumptoolDecode, Km5DumpGetsTheKm5Folder)

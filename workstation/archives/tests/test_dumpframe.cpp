@@ -59,7 +59,11 @@ TEST(DumpFrame, ModelTableRows)
         fx.state.TypeFlags.IsSa94 = true;   // an SA-94 dump decoded before
         if (*c.meterType)
             fx.addMeter(12345, QString::fromUtf8(c.meterType), QStringLiteral("Садовая"), QStringLiteral("5"));
-        const DecodeResult r = fx.decode(TestDump().magic(c.magic).model(c.letter, c.subType));
+        TestDump dump;
+        dump.magic(c.magic).model(c.letter, c.subType);
+        if (c.letter == 'T')   // type bytes that keep the header's scheme codes
+            dump.configByte(338 + 119, 255).configByte(338 + 151 + 119, 255).configByte(338 + 302 + 119, 255);
+        const DecodeResult r = fx.decode(dump);
         ASSERT_EQ(r.code, DecodeOk) << r.reason.toStdString();
         const QString prefix = QString::fromUtf8(c.prefix);
         EXPECT_EQ(fx.state.ArchiveModelName, QString::fromUtf8(c.model));
@@ -110,7 +114,8 @@ TEST(DumpFrame, HeaderBlockOfTheEventsAndRecordTables)
         EXPECT_TRUE(fx.tables.ArchiveTablePaths[recordTableIndex(k, 1)].isEmpty());
         EXPECT_TRUE(fx.tables.ArchiveTablePaths[recordTableIndex(k, 2)].isEmpty());
     }
-    EXPECT_EQ(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[ConfigTableIndex]), QByteArray());
+    EXPECT_TRUE(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[ConfigTableIndex])
+                    .startsWith(DecodeFixture::cp1251("Нет данных\nКонфигурация тепловых систем:\n")));
     EXPECT_EQ(fx.state.TableBaseNames[3], QStringLiteral("Дравел123454Годовая"));
 }
 
@@ -178,7 +183,8 @@ TEST(DumpFrame, NoRecordsUpToTheDumpsOwnLength)
         const QByteArray bytes = dump.build() + QByteArray(c.extraBytes, '\0');
         ASSERT_TRUE(fx.decodeBytes(bytes).ok());
         EXPECT_EQ(fx.state.DumpSectionCounts[0], c.kept ? 7 : 0) << c.length << "+" << c.extraBytes;
-        EXPECT_EQ(fx.state.DumpSectionCounts[4], c.kept ? 3 : 0) << c.length << "+" << c.extraBytes;
+        // (the events table then lowers its count to the events the file holds)
+        EXPECT_EQ(fx.state.DumpSectionCounts[4] > 0, c.kept) << c.length << "+" << c.extraBytes;
         EXPECT_EQ(fx.state.DumpSectionOffsets[4], c.kept ? 900 : 0) << c.length << "+" << c.extraBytes;
     }
 }

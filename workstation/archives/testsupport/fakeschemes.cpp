@@ -8,7 +8,7 @@ FakeSchemes::FakeSchemes()
     rows[24] = {QStringLiteral("М[2зв]"), 2, 2, 2};
     rows[16] = {QStringLiteral("М[1з]"), 1, 2, 2};
     rows[0] = {QStringLiteral("М[0]"), 2, 2, 2};
-    rows[1] = {QStringLiteral("M12345678"), 2, 2, 2};
+    rows[1] = {QStringLiteral("M1234567"), 2, 2, 2};
     rows[18] = {QStringLiteral("М[1]"), 1, 2, 2};
 }
 

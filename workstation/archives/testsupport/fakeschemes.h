@@ -18,7 +18,7 @@ struct FakeSchemeRow {
 class FakeSchemes : public SchemeLookup {
 public:
     // Rows: 23 "М[3зв]" (3, 3, 3), 24 "М[2зв]" (2, 2, 2), 16 "М[1з]" (1, 2, 2),
-    // 0 "М[0]" (2, 2, 2), 1 "M12345678" (2, 2, 2), 18 "М[1]" (1, 2, 2).
+    // 0 "М[0]" (2, 2, 2), 1 "M1234567" (2, 2, 2), 18 "М[1]" (1, 2, 2).
     FakeSchemes();
     std::map<int, FakeSchemeRow> rows;
 
