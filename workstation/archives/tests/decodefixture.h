@@ -1,6 +1,7 @@
 #pragma once
 // A decoding in a temporary folder with the test's scheme rows and meter list.
 #include "platform/codepage.h"
+#include "printers.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/decodestate.h"
@@ -12,12 +13,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 struct DecodeFixture {
     QTemporaryDir dir;
