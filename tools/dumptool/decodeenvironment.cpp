@@ -7,6 +7,7 @@
 #include "workstation/core/modulepaths.h"
 #include "workstation/core/programversion.h"
 #include "workstation/core/workstationini.h"
+#include "workstation/archives/workstationdecoder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,17 +121,10 @@ bool DecodeEnvironment::readMeters(QString *error)
 
 bool DecodeEnvironment::readEventNames(QString *error)
 {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT \"Код события\", \"Наименование события\", \"Принадлежность\" "
-                               "FROM \"Message_Dravel\" ORDER BY \"Код\""))) {
-        *error = QStringLiteral("event names: ") + q.lastError().text();
+    QString why;
+    if (!archives::ReadEventNames(QSqlDatabase::database(connection_, false), context_->eventNames, &why)) {
+        *error = QStringLiteral("event names: ") + why;
         return false;
-    }
-    while (q.next()) {
-        const int code = q.value(0).toInt();
-        if (!context_->eventNames.contains(code))
-            context_->eventNames.insert(code, {code, q.value(1).toString(), q.value(2).toString()});
     }
     return true;
 }
