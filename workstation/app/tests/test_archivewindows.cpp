@@ -12,6 +12,7 @@
 #include "workstation/core/readingwindowmodel.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -36,17 +38,25 @@ struct FakeDecoder : ws::ArchiveDecoderSeam {
     ws::ArchiveDumpFacts lastDumpFacts() const override { return facts; }
 };
 
-// Runs `inspect` on the next modal window once it is up, then closes it with `close`.
+// Runs `inspect` on the next modal window of that type once it is up (looked for
+// every 10 ms, at most for 30 s), which closes it.
 template <class Window>
 void whenModal(const std::function<void(Window *)> &inspect, bool *seen)
 {
-    QTimer::singleShot(0, [=] {
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
         auto *w = qobject_cast<Window *>(QApplication::activeModalWidget());
+        if (!w && ++*tries < 3000)
+            return;
+        timer->stop();
+        timer->deleteLater();
         if (!w)
             return;
         *seen = true;
         inspect(w);
     });
+    timer->start(10);
 }
 
 struct ArchiveWindowsTest : InstallationTest {
@@ -240,4 +250,80 @@ TEST_F(ArchiveWindowsTest, ProgressMessagesOverTheBusReachTheStatusBar)
     ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_READ, 4, 0), winmsg::Delivery::Delivered);
     pumpUntil([&] { return !prompts.asked.isEmpty(); });
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Счетчик № 1234:\nОшибка чтения архива. Сбой в архиве."});
+}
+
+TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAndSaysSo)
+{
+    startWith(1);
+    // Two dumps of meter 123 with one hourly record each, a week apart.
+    const auto dump = [](int day) {
+        QByteArray h(256, '\0');
+        h.replace(0, 6, "DRAVL ");
+        h[8] = 0x23;
+        h[9] = 0x01;
+        // Hourly: one record at 256; the other sections empty after it.
+        for (int s = 0; s < 5; ++s) {
+            const int offset = s == 0 ? 256 : 256 + 512;
+            h[32 + 8 * s] = char(offset & 0xFF);
+            h[33 + 8 * s] = char(offset >> 8);
+        }
+        h[36] = 1;
+        QByteArray r(512, '\0');
+        r[0] = char(day);
+        r[1] = 3;
+        r[2] = 24;
+        return h + r;
+    };
+    for (const auto &[name, day] : {std::pair{"a.dvz", 7}, std::pair{"B.dvz", 14}}) {
+        QFile f(inst.path(QStringLiteral("Arhiv/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dump(day));
+    }
+    bool seen = false;
+    QString title;
+    whenModal<QFileDialog>(
+        [&](QFileDialog *d) {
+            title = d->windowTitle();
+            d->selectFile("\"a.dvz\" \"B.dvz\"");
+            QMetaObject::invokeMethod(d, "accept");
+        },
+        &seen);
+    w->action("MakeDVZ")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(title, QStringLiteral("Объединить архив"));
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Файлы (2) объединены в архив ~123.dvz"});
+    QFile merged(inst.path("Arhiv/~123.dvz"));
+    ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
+    const QByteArray bytes = merged.readAll();
+    ASSERT_EQ(bytes.size(), 256 + 2 * 512);
+    EXPECT_EQ(int(bytes[256]), 14);   // the base (B, last by name without case) first
+    EXPECT_EQ(int(bytes[256 + 512]), 7);
+}
+
+TEST_F(ArchiveWindowsTest, TheCollectorReadersArchiveFileMessageOpensTheMetersDumpFromItsFolder)
+{
+    startWith(1);
+    const QString nested = inst.path("Arhiv/Sklavor/1234567/1234567.km5");
+    QDir().mkpath(QFileInfo(nested).path());
+    QFile(nested).open(QIODevice::WriteOnly);
+    bool seen = false;
+    QString caption;
+    whenModal<TForm2>(
+        [&](TForm2 *f) {
+            caption = f->windowTitle();
+            f->reject();
+        },
+        &seen);
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_FILE, 1, 1234567),
+              winmsg::Delivery::Delivered);
+    pumpUntil([&] { return seen; });
+    EXPECT_EQ(decoder.decoded, QStringList{nested});
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 1234567 (КМ-5)"));
+
+    // Nothing read: the collector reader names no kind.
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_FILE, -1, -1),
+              winmsg::Delivery::Delivered);
+    pumpUntil([&] { return !prompts.asked.isEmpty(); });
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
+    EXPECT_EQ(decoder.decoded.size(), 1);
 }
