@@ -1,5 +1,7 @@
 #include "workstation/app/aboutbox.h"
 
+#include "workstation/core/programversion.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +58,7 @@ TAboutBox::TAboutBox(QWidget *parent, bool promptMode, std::function<bool(const 
 
 QString TAboutBox::programVersionText()
 {
-    return QStringLiteral(VELTRANO_VERSION) + QLatin1Char('g');
+    return ws::ProgramVersionText();
 }
 
 void TAboutBox::showEvent(QShowEvent *e)

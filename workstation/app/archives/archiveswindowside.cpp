@@ -5,12 +5,19 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/readingwindow.h"
 #include "workstation/archives/dumpmerge.h"
+#include "workstation/archives/progressgauge.h"
+#include "workstation/archives/workstationdecoder.h"
 #include "workstation/core/workstationstate.h"
+#include "platform/clock.h"
 #include "workstation/views/schemecatalogue.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <algorithm>
+#include <climits>
 
 // The decoder the opening uses; until one is given, no dump can be opened.
 struct ArchivesWindowSide::DecoderSlot : ws::ArchiveDecoderSeam {
@@ -66,6 +73,28 @@ ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, 
     : QObject(&window), window_(window), link_(link), decoder_(std::make_unique<DecoderSlot>()),
       schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_))
 {
+    // The status bar's gauge: found when a decoding shows it (the start-up creates it).
+    auto bar = [&window] { return window.findChild<QProgressBar *>(QStringLiteral("ProgressGauge")); };
+    archives::PumpingProgress::Gauge gauge;
+    gauge.show = [bar](qint64 maximum) {
+        if (QProgressBar *b = bar()) {
+            b->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
+            b->setValue(0);
+            b->setTextVisible(true);
+            b->show();
+        }
+    };
+    gauge.setValue = [bar](qint64 value) {
+        if (QProgressBar *b = bar())
+            b->setValue(int(std::min<qint64>(value, INT_MAX)));
+    };
+    gauge.hide = [bar] {
+        if (QProgressBar *b = bar())
+            b->hide();
+    };
+    gauge_ = std::make_unique<archives::PumpingProgress>(gauge, currentClock());
+    ownDecoder_ = std::make_unique<archives::WorkstationDumpDecoder>(window.state(), gauge_.get());
+    decoder_->target = ownDecoder_.get();
     reading_ = std::make_unique<ws::ArchiveReadingRun>(window.state(), link.readingModel(), *this, exchange,
                                                        window.views());
     opening_ = std::make_unique<ws::ArchiveOpening>(window.state(), *this, *decoder_, *schemes_, monitoring,

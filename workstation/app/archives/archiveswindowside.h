@@ -15,6 +15,11 @@
 class LinkAndMonitoring;
 class TForm1;
 
+namespace archives {
+class PumpingProgress;
+class WorkstationDumpDecoder;
+}
+
 namespace ws {
 class ExchangeSeam;
 class MonitoringSeam;
@@ -80,6 +85,9 @@ private:
     struct DecoderSlot;
     struct SchemeSlot;
     std::unique_ptr<DecoderSlot> decoder_;
+    // The workstation's own decoder on the status-bar gauge, used unless a test sets another.
+    std::unique_ptr<archives::PumpingProgress> gauge_;
+    std::unique_ptr<archives::WorkstationDumpDecoder> ownDecoder_;
     std::unique_ptr<SchemeSlot> schemes_;
     std::unique_ptr<ws::ArchiveReadingRun> reading_;
     std::unique_ptr<ws::ArchiveOpening> opening_;

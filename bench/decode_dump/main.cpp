@@ -1,0 +1,163 @@
+// decode_dump [runs]: builds a 'B' dump with a year of hourly records (8760) for four
+// heat systems, a year of daily records, 12 monthly, 1 yearly record and 2000 events,
+// decodes it into a temporary folder, then times the floor: every section read as
+// often as the decoder walks it (once per heat system) and the decoder's bytes
+// written into as many files. Prints both medians and their ratio.
+#include "bench/support/benchsupport.h"
+#include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodestate.h"
+#include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/archives/testsupport/testdump.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using archives::testing::TestDump;
+using archives::testing::TestEvent;
+using archives::testing::TestRecord;
+
+// A record whose four heat systems carry growing integrators and plausible means.
+TestRecord record(const QDateTime &end, int hourByte, double step)
+{
+    TestRecord r(end.date().day(), end.date().month(), end.date().year() % 100, hourByte);
+    r.setFloat(6, -5.0f).setFloat(24, 0.0f);
+    for (int s = 0; s < 4; ++s) {
+        const float base = float(step * (s + 1));
+        r.setSystemFloat(s, 57, base * 0.05f).setSystemFloat(s, 36, base * 2.0f).setSystemFloat(s, 40, base * 1.9f);
+        r.setSystemFloat(s, 44, base * 0.1f).setSystemFloat(s, 48, base * 2.1f).setSystemFloat(s, 52, base * 2.0f);
+        r.setSystemFloat(s, 61, base * 0.1f).setSystemFloat(s, 85, 0.0f).setSystemFloat(s, 89, 0.0f);
+        r.setSystemFloat(s, 97, 70.0f + s).setSystemFloat(s, 101, 50.0f + s).setSystemFloat(s, 105, 8.0f);
+        r.setSystemFloat(s, 121, 40.0f).setSystemFloat(s, 109, 6.0f).setSystemFloat(s, 113, 5.0f);
+        r.setSystemFloat(s, 117, 4.0f).setSystemFloat(s, 65, float(step)).setSystemFloat(s, 69, 0.0f);
+        r.setSystemFloat(s, 73, 0.0f).setSystemFloat(s, 77, 0.0f).setSystemFloat(s, 81, 0.0f);
+    }
+    return r;
+}
+
+QByteArray buildDump()
+{
+    TestDump dump;
+    dump.schemes(23, 24, 16, 0);
+    const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int h = 1; h <= 8760; ++h) {
+        const QDateTime t = start.addSecs(3600LL * (h - 1));
+        dump.addRecord(0, record(t, t.time().hour() + 1, h));
+    }
+    for (int d = 0; d < 365; ++d)
+        dump.addRecord(1, record(start.addDays(d), 24, 24.0 * (d + 1)));
+    for (int m = 0; m < 12; ++m)
+        dump.addRecord(2, record(start.addMonths(m), 24, 720.0 * (m + 1)));
+    dump.addRecord(3, record(start, 24, 8760.0));
+    for (int e = 0; e < 2000; ++e) {
+        const QDateTime t = start.addSecs(e * 3600LL * 4);
+        dump.addEvent(TestEvent(t.date().day(), t.date().month(), t.date().year() % 100, t.time().hour(), 0, 0,
+                                e % 8, (e % 2 ? 0x80 : 0) | 16));
+    }
+    return dump.build();
+}
+
+struct Output {
+    int files = 0;
+    qint64 bytes = 0;
+};
+
+Output outputOf(const QString &folder)
+{
+    Output o;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++o.files;
+        o.bytes += it.fileInfo().size();
+    }
+    return o;
+}
+
+qint64 decodeOnce(const QString &dumpPath, const QString &out)
+{
+    ws::GlobalTables tables;
+    ws::InitMainTables(tables);
+    archives::testing::FakeSchemes schemes;
+    archives::ArchiveDecodeState state;
+    archives::ArchiveDecodeContext context(tables, schemes);
+    context.ProgramVersionText = QStringLiteral("bench");
+    QElapsedTimer timer;
+    timer.start();
+    const archives::DecodeResult r = archives::ConvertArchiveDump(state, context, dumpPath, out);
+    const qint64 ns = timer.nsecsElapsed();
+    if (!r.ok()) {
+        std::fprintf(stderr, "decode failed: %s\n", qPrintable(r.reason));
+        std::exit(1);
+    }
+    return ns;
+}
+
+qint64 floorOnce(const QString &dumpPath, const QString &out, const Output &o)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile dump(dumpPath);
+    if (!dump.open(QIODevice::ReadOnly))
+        std::exit(1);
+    const QByteArray header = dump.read(256);
+    qint64 checksum = 0;
+    for (int k = 0; k < 5; ++k) {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(header.constData()) + 32 + 8 * k;
+        const qint64 offset = p[0] | (p[1] << 8) | (p[2] << 16) | (qint64(p[3]) << 24);
+        const qint64 count = p[4] | (p[5] << 8) | (p[6] << 16) | (qint64(p[7]) << 24);
+        const int walks = k < 4 ? 4 : 1;
+        for (int w = 0; w < walks; ++w) {
+            dump.seek(offset);
+            const QByteArray bytes = dump.read(count * (k < 4 ? 512 : 8));
+            checksum += bytes.size() ? bytes[bytes.size() / 2] : 0;
+        }
+    }
+    QDir().mkpath(out);
+    const QByteArray chunk(int(o.bytes / o.files), 'x');
+    for (int f = 0; f < o.files; ++f) {
+        QFile file(out + QStringLiteral("/floor%1.txt").arg(f));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(chunk) != chunk.size())
+            std::exit(1);
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    return checksum == -1 ? 0 : ns;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    const QString dumpPath = dir.filePath(QStringLiteral("12345.dvz"));
+    {
+        QFile f(dumpPath);
+        const QByteArray bytes = buildDump();
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return 1;
+    }
+    std::vector<qint64> decode, floor;
+    Output o;
+    for (int i = 0; i < runs; ++i) {
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(i));
+        decode.push_back(decodeOnce(dumpPath, out));
+        o = outputOf(out);
+        floor.push_back(floorOnce(dumpPath, dir.filePath(QStringLiteral("floor%1").arg(i)), o));
+    }
+    const double d = bench::median(decode) / 1e6, f = bench::median(floor) / 1e6;
+    std::printf("decode_dump: %d tables, %lld bytes written\n", o.files, static_cast<long long>(o.bytes));
+    std::printf("decoder: %.1f ms (median of %d)\n", d, runs);
+    std::printf("floor:   %.1f ms (median of %d)\n", f, runs);
+    std::printf("ratio:   %.2f\n", f > 0 ? d / f : 0.0);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "decodecommand.h"
+
+#include "decodeenvironment.h"
+#include "workstation/archives/convertarchivedump.h"
+
+#include <QDir>
+
+namespace dumptool {
+
+namespace {
+
+constexpr int ExitDecoded = 0;
+constexpr int ExitRefused = 1;
+constexpr int ExitOther = 2;
+
+struct DecodeArgs {
+    QString dump;
+    QString outDir;
+    QString root;
+    QString database;
+};
+
+bool parse(const QStringList &args, DecodeArgs &a)
+{
+    QStringList positional;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--root") || arg == QLatin1String("--db")) {
+            if (i + 1 >= args.size())
+                return false;
+            (arg == QLatin1String("--root") ? a.root : a.database) = args[++i];
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return false;
+        } else {
+            positional << arg;
+        }
+    }
+    if (positional.isEmpty() || positional.size() > 2)
+        return false;
+    a.dump = positional[0];
+    a.outDir = positional.size() == 2 ? positional[1] : QString();
+    if (a.outDir.isEmpty() && !a.root.isEmpty())
+        a.outDir = QDir(a.root).filePath(QStringLiteral("Temp"));
+    return !a.outDir.isEmpty();
+}
+
+} // namespace
+
+int runDecode(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    DecodeArgs a;
+    if (!parse(args, a)) {
+        err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB] (OUTDIR or --root)\n";
+        return ExitOther;
+    }
+    DecodeEnvironment env;
+    QString why;
+    if (!env.setUp(a.root, a.database, &why)) {
+        err << "dumptool: " << why << '\n';
+        return ExitOther;
+    }
+    const archives::DecodeResult r = archives::ConvertArchiveDump(env.state, env.context(), a.dump, a.outDir);
+    if (!r.ok()) {
+        err << "dumptool: " << a.dump << ": " << r.reason << '\n';
+        return r.code == archives::DecodeFailed ? ExitOther : ExitRefused;
+    }
+    const auto &paths = env.context().tables.ArchiveTablePaths;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!paths[i].isEmpty())
+            out << i << ' ' << paths[i] << '\n';
+    }
+    return ExitDecoded;
+}
+
+} // namespace dumptool

@@ -1,0 +1,19 @@
+// dumptool: the workstation's archive dump operations from the command line.
+#include "decodecommand.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    if (command == QLatin1String("decode"))
+        return dumptool::runDecode(args, out, err);
+    err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB]\n";
+    return 2;
+}

@@ -1,0 +1,271 @@
+// dumptool decode on a temporary installation: the simulators' dump images land in
+// their folders, and refused dumps leave nothing behind.
+#include "database/dispatcherdb.h"
+#include "platform/codepage.h"
+#include "simulators/dravel.h"
+#include "simulators/dravelarchive.h"
+#include "simulators/km5.h"
+#include "workstation/archives/testsupport/testdump.h"
+#include "workstation/core/programversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun dumptool(const QStringList &args)
+{
+    QProcess p;
+    p.setProgram(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"));
+    p.setArguments(QStringList{QStringLiteral("decode")} + args);
+    p.start();
+    ToolRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray cp1251(const QString &text) { return codepage::toCp1251(text); }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+const QString kEventColumns = QStringLiteral("Дата;Время;Код;Возникновение;Код события;Наименование;Тип;Объект;\n");
+
+class DumptoolDecode : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString root;
+
+    void SetUp() override
+    {
+        root = tmp.filePath(QStringLiteral("Veltrano"));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Arhiv")));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Temp")));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Program/DataBase")));
+        ASSERT_TRUE(dispatcherdb::create(dbPath()).ok);
+    }
+
+    QString dbPath() const { return root + QStringLiteral("/Program/DataBase/ZoveZuve.db"); }
+    QString temp() const { return root + QStringLiteral("/Temp"); }
+
+    // A meter of device type `type` (code in "Тип прибора") at Садовая 5.
+    void addMeter(int number, int type)
+    {
+        ASSERT_TRUE(dispatcherdb::open(dbPath(), QStringLiteral("setup")).ok);
+        {
+            QSqlDatabase db = QSqlDatabase::database(QStringLiteral("setup"), false);
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\") "
+                                     "VALUES (?, ?, ?, ?)"));
+            q.addBindValue(QStringLiteral("Садовая"));
+            q.addBindValue(QStringLiteral("5"));
+            q.addBindValue(type);
+            q.addBindValue(number);
+            ASSERT_TRUE(q.exec());
+        }
+        dispatcherdb::close(QStringLiteral("setup"));
+    }
+
+    bool write(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    QStringList tempEntries() const
+    {
+        return QDir(temp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    static QByteArray dravelImage()
+    {
+        sim::DravelMeter meter(12345678);
+        meter.setModel('B');
+        DravelHeatSystemsOnlyFirst(meter);
+        sim::DravelArchive archive;
+        archive.setClock(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 0)));
+        archive.setRing(0, 30, 100);
+        archive.setRing(1, 3, 40);
+        archive.setRing(4, 5, 50);
+        return sim::expectedDravelDump(meter, archive);
+    }
+
+    static void DravelHeatSystemsOnlyFirst(sim::DravelMeter &meter)
+    {
+        for (int s = 0; s < 4; ++s) {
+            sim::DravelHeatSystem ts = meter.heatSystem(s);
+            ts.schemeCode = s == 0 ? 23 : 63;
+            meter.setHeatSystem(s, ts);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(DumptoolDecode, DravelDumpOfAnInstallationLandsInTheMetersFolder)
+{
+    addMeter(12345678, 4);   // Верилон-ВК, seeded as device type 4
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+
+    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    const QString folder = temp() + QStringLiteral("/Верилон-ВК12345678/Верилон-ВК12345678");
+    EXPECT_EQ(r.out, QStringLiteral("0 ") + folder + QStringLiteral("1Часовая.txt\n")
+                         + QStringLiteral("8 ") + folder + QStringLiteral("1Суточная.txt\n")
+                         + QStringLiteral("16 ") + folder + QStringLiteral("1Месячная.txt\n")
+                         + QStringLiteral("24 ") + folder + QStringLiteral("1Годовая.txt\n")
+                         + QStringLiteral("32 ") + folder + QStringLiteral("События.txt\n")
+                         + QStringLiteral("33 ") + folder + QStringLiteral("Конфигурация.txt\n"));
+    EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("Верилон-ВК12345678")});
+    const QByteArray events = fileBytes(folder + QStringLiteral("События.txt"));
+    EXPECT_TRUE(events.startsWith(cp1251(QStringLiteral("* Счетчик: 12345678 # Садовая 5\n"
+                                                        "* Архив: DRAVL B\n"
+                                                        "* Модель: B # 0\n"
+                                                        "* Версия ПО: 06.54 # ")
+                                         + ws::ProgramVersionText()
+                                         + QStringLiteral("\n* Схема: М[3зв] # 23\n"
+                                                          "* Дата чтения: 05.03.21 14:07:00\n\n"))))
+        << events.toStdString();
+    const QList<QByteArray> lines = events.split('\n');
+    ASSERT_EQ(lines.size(), 8 + 5 + 1);   // header block, column line, the five events, the last line feed
+    EXPECT_EQ(lines[7] + '\n', cp1251(kEventColumns));
+}
+
+TEST_F(DumptoolDecode, Km5DumpGetsTheKm5Folder)
+{
+    sim::Km5Meter meter(123);
+    meter.setClock(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 0)));
+    meter.setRing(0, 30, 100);
+    meter.setRing(4, 5, 50);
+    const QString dump = root + QStringLiteral("/Arhiv/123.km5");
+    ASSERT_TRUE(write(dump, meter.expectedDump({})));
+
+    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString folder = temp() + QStringLiteral("/КМ5М123/КМ5М123");
+    // Scheme 0 of a KM-5 is code 32; with no firmware date it reads as the one-flow "M[1]".
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 ") + folder + QStringLiteral("1Часовая.txt\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("32 ") + folder + QStringLiteral("События.txt\n33 ") + folder
+                               + QStringLiteral("Конфигурация.txt\n")));
+    const QByteArray hourly = fileBytes(folder + QStringLiteral("1Часовая.txt"));
+    const QList<QByteArray> lines = hourly.split('\n');
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[0], cp1251(QStringLiteral("* Счетчик: 123 # ")));
+    EXPECT_EQ(lines[4], cp1251(QStringLiteral("* Схема: M[1] # 32")));
+    EXPECT_EQ(lines[5], cp1251(QStringLiteral("* Дата чтения: 05.03.21 14:07:00")));
+    EXPECT_EQ(tempEntries(), QStringList{QStringLiteral("КМ5М123")});
+}
+
+TEST_F(DumptoolDecode, WithoutADatabaseTheSeededCatalogueNamesTheSchemes)
+{
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    const ToolRun r = dumptool({dump, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray events = fileBytes(out + QStringLiteral("/Дравел12345678/Дравел12345678События.txt"));
+    EXPECT_TRUE(events.contains(cp1251(QStringLiteral("\n* Схема: М[3зв] # 23\n"))));
+    EXPECT_TRUE(events.startsWith(cp1251(QStringLiteral("* Счетчик: 12345678 # \n"))));
+
+    // --db names the database instead: its meter list types the dump.
+    addMeter(12345678, 4);
+    const ToolRun withDb = dumptool({dump, out, QStringLiteral("--db"), dbPath()});
+    ASSERT_EQ(withDb.exitCode, 0) << withDb.err.toStdString();
+    EXPECT_TRUE(withDb.out.contains(QStringLiteral("/Верилон-ВК12345678/")));
+}
+
+TEST_F(DumptoolDecode, RefusedDumpsExitOneWithOneLineAndWriteNothing)
+{
+    const QString arhiv = root + QStringLiteral("/Arhiv/");
+    ASSERT_TRUE(write(arhiv + QStringLiteral("short.dvz"), QByteArray(100, 'D')));
+    ASSERT_TRUE(write(arhiv + QStringLiteral("bcd.dvz"),
+                      archives::testing::TestDump().meterBcd(0x12, 0x3F, 0, 0).build()));
+    for (const QString &name : {QStringLiteral("missing.dvz"), QStringLiteral("short.dvz"), QStringLiteral("bcd.dvz")}) {
+        SCOPED_TRACE(name.toStdString());
+        const ToolRun r = dumptool({arhiv + name, QStringLiteral("--root"), root});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("dumptool: ") + arhiv + name + QStringLiteral(": ")));
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1);
+        EXPECT_TRUE(r.err.endsWith(QLatin1Char('\n')));
+        EXPECT_EQ(tempEntries(), QStringList());
+    }
+}
+
+TEST_F(DumptoolDecode, AnOutputFolderThatCannotBeMadeExitsTwo)
+{
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+    ASSERT_TRUE(QDir(temp()).removeRecursively());
+    ASSERT_TRUE(write(temp(), QByteArray("not a folder")));
+    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Cannot create temp directory.\n"));
+    EXPECT_EQ(r.out, QString());
+}
+
+TEST_F(DumptoolDecode, AReadOnlyProgramFolderExitsNonZeroAndAddsNothing)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file modes do not bind the superuser";
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+    ASSERT_TRUE(QFile::setPermissions(temp(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    QFile::setPermissions(temp(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(tempEntries(), QStringList());
+}
+
+TEST_F(DumptoolDecode, UsageSettingsAndDatabaseErrorsExitTwo)
+{
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+    struct Case {
+        QStringList args;
+        const char *errStart;
+    } cases[] = {
+        {{}, "usage: "},
+        {{dump}, "usage: "},                                   // no OUTDIR and no --root
+        {{dump, QStringLiteral("--root")}, "usage: "},
+        {{dump, QStringLiteral("--bogus"), root}, "usage: "},
+        {{dump, QStringLiteral("--root"), tmp.filePath(QStringLiteral("nowhere"))}, "dumptool: "},
+        {{dump, temp(), QStringLiteral("--db"), tmp.filePath(QStringLiteral("none.db"))}, "dumptool: "},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = dumptool(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.errStart))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+    }
+    // A file that is no database.
+    ASSERT_TRUE(write(tmp.filePath(QStringLiteral("junk.db")), QByteArray(4096, 'x')));
+    const ToolRun junk = dumptool({dump, temp(), QStringLiteral("--db"), tmp.filePath(QStringLiteral("junk.db"))});
+    EXPECT_EQ(junk.exitCode, 2);
+    EXPECT_EQ(tempEntries(), QStringList());
+}

@@ -1,0 +1,138 @@
+#include "workstation/archives/archivetablefile.h"
+
+#include "platform/codepage.h"
+#include "workstation/core/globaltables.h"
+
+namespace archives {
+
+namespace {
+constexpr int kFlushAt = 1 << 16;
+}
+
+QString ArchiveTableFolder(const QString &outDir, const QString &prefix, const QString &serial)
+{
+    QString dir = outDir;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + prefix + serial;
+}
+
+QString ArchiveTableFileName(const QString &prefix, const QString &serial, int index,
+                             const ws::GlobalTables &tables)
+{
+    QString base = prefix + serial;
+    if (index == ConfigTableIndex)
+        base += tables.ArchiveKindNames[ConfigKind];
+    else if (index == EventsTableIndex)
+        base += tables.ArchiveKindNames[EventsKind];
+    else
+        base += QString::number(index % 8 + 1) + tables.ArchiveKindNames[index / 8];
+    return base + QStringLiteral(".txt");
+}
+
+QString HeaderTextFrom(const std::array<uint8_t, 256> &header, int from, int maxLength)
+{
+    QByteArray bytes;
+    for (int i = from; i < int(header.size()) && i < from + maxLength; ++i) {
+        if (header[i] < 0x20 || header[i] == 0x7F)
+            break;
+        bytes.append(char(header[i]));
+    }
+    return codepage::fromCp1251(bytes);
+}
+
+QString TableHeaderBlock(const TableHeaderFacts &f)
+{
+    QString out;
+    out += QStringLiteral("* Счетчик: ") + f.serial + QStringLiteral(" # ") + f.address + QLatin1Char('\n');
+    out += QStringLiteral("* Архив: ") + f.archiveText + QLatin1Char('\n');
+    out += QStringLiteral("* Модель: ") + f.modelText + QStringLiteral(" # ")
+        + QString::number(f.F_Seven ? 1 : 0) + QLatin1Char('\n');
+    out += QStringLiteral("* Версия ПО: ") + f.versionText + QStringLiteral(" # ") + f.programVersionText
+        + QLatin1Char('\n');
+    out += QStringLiteral("* Схема: ") + f.schemeText + QStringLiteral(" # ") + QString::number(f.schemeCode)
+        + QLatin1Char('\n');
+    out += QStringLiteral("* Дата чтения: ") + f.readingTimeText + QLatin1Char('\n');
+    out += QLatin1Char('\n');
+    return out;
+}
+
+QString EventsColumnLine()
+{
+    return QStringLiteral("Дата;Время;Код;Возникновение;Код события;Наименование;Тип;Объект;\n");
+}
+
+QString RecordColumnLine(const ws::GlobalTables &tables)
+{
+    QString out;
+    for (const QString &name : tables.ArchiveColumnNames)
+        out += name + QLatin1Char(';');
+    out += QStringLiteral("Tu;Te;Tdt;Tgd;Tgu;Tpt;Утечка;Подмес;Утечка;Подмес;Qрассчит.;M2;M2;\n");
+    return out;
+}
+
+ArchiveTableWriter::~ArchiveTableWriter()
+{
+    if (file_.isOpen())
+        finish();
+}
+
+bool ArchiveTableWriter::open(const QString &path)
+{
+    buffer_.clear();
+    error_.clear();
+    failed_ = false;
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failed_ = true;
+        error_ = file_.errorString();
+        return false;
+    }
+    return true;
+}
+
+void ArchiveTableWriter::write(const QString &text)
+{
+    writeBytes(codepage::toCp1251(text));
+}
+
+void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
+{
+    if (failed_)
+        return;
+    buffer_ += bytes;
+    if (buffer_.size() >= kFlushAt)
+        flushBuffer();
+}
+
+bool ArchiveTableWriter::flushBuffer()
+{
+    if (failed_ || buffer_.isEmpty())
+        return !failed_;
+    if (file_.write(buffer_) != buffer_.size()) {
+        failed_ = true;
+        error_ = file_.errorString();
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+bool ArchiveTableWriter::finish()
+{
+    if (!file_.isOpen())
+        return !failed_;
+    flushBuffer();
+    if (!file_.flush() && !failed_) {
+        failed_ = true;
+        error_ = file_.errorString();
+    }
+    file_.close();
+    return !failed_;
+}
+
+QString CannotWriteTableText(const QString &path)
+{
+    return QStringLiteral("Cannot write table file %1.").arg(path);
+}
+
+} // namespace archives

@@ -1,0 +1,67 @@
+#pragma once
+// What one decoding of a dump leaves behind for the archive window and the reports:
+// the facts of the dump's header, the table base names and the running values of the
+// second branch. The workstation owns one instance; a decoding replaces it.
+#include "workstation/archives/emptypipe.h"
+#include "workstation/archives/recordfields.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace archives {
+
+constexpr int DumpSections = 5;            // hourly, daily, monthly, yearly, events
+constexpr int ArchiveColumnCount = 37;
+constexpr int DumpConfigExtraSize = 96;
+
+struct DumpTypeFlags {
+    bool IsVisT = false;
+    bool IsSa94 = false;
+    bool IsVerilon = false;
+    bool IsDravel = false;
+};
+
+struct ArchiveDecodeState {
+    std::array<uint8_t, 256> DumpHeader{};
+    QString ArchiveMeterNumber;            // serial text
+    QString ArchiveModelName;
+    QString ReadingTimeText;               // "dd.mm.yy hh:mm:ss" of header bytes 24..29
+    uint8_t ArchiveTruncatedMask = 0;      // 1 hourly, 2 daily, 4 events past the file end
+    std::array<uint8_t, DumpConfigExtraSize> DumpConfigExtra{};
+    QByteArray DumpVersionText;            // header bytes 16..20
+    int32_t DumpFirmwareVersion = 0;
+    QDate DumpFirmwareDate;                // null: no firmware date
+    std::array<qint64, DumpSections> DumpSectionCounts{};
+    std::array<qint64, DumpSections> DumpSectionOffsets{};
+    qint64 DumpFileSize = 0;
+    // Length of header plus configuration, when 256..992: where the sections begin.
+    int DumpDataOffset = 992;
+    DumpTypeFlags TypeFlags;
+    std::array<QString, 8> TableBaseNames;
+    std::array<double, ArchiveColumnCount> ColumnRunningValues2{};
+    ChannelConfigFlags ChannelFlags{};
+    // Flow channels of each heat system as the configuration table lists them
+    // (cleared at each decoding): 0 pulse, 1 other, -1 not listed; a pulse
+    // channel's (pulse weight, maximum flow); ВИС.Т range texts and diameters.
+    std::array<std::array<int, 3>, 4> FlowChannelKinds{};
+    std::array<std::array<std::pair<float, float>, 3>, 4> FlowChannelScales{};
+    std::array<std::array<QString, 3>, 4> FlowChannelText;
+    std::array<std::array<float, 3>, 4> FlowChannelDiameter{};
+    QStringList ImpulseHeadList;
+    EmptyPipeCounts EmptyPipeEventCounts{};
+    EmptyPipeIntervalLists EmptyPipeIntervals;
+
+    // Set while a decoding runs: a second one is refused.
+    bool DecodingRunning = false;
+
+    // The dump's scheme code of heat system s (0..3), signed as the tables show it.
+    int8_t schemeCode(int s) const { return static_cast<int8_t>(DumpHeader[12 + s]); }
+    // Header bytes 6 and 7 read as a zero-terminated text equal `text` (1 character).
+    bool modelTextIs(char letter) const { return DumpHeader[6] == uint8_t(letter) && DumpHeader[7] == 0; }
+};
+
+} // namespace archives

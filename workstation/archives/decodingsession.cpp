@@ -1,0 +1,98 @@
+#include "workstation/archives/decodingsession.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cstring>
+
+namespace archives {
+
+DecodingSession::DecodingSession(ArchiveDecodeState &s, ArchiveDecodeContext &c, QFile &d,
+                                 const QString &out)
+    : state(s), context(c), dump(d), outDir(out)
+{
+}
+
+qint64 DecodingSession::recordsInFile(int section, int recordSize) const
+{
+    const qint64 offset = state.DumpSectionOffsets[section];
+    const qint64 count = state.DumpSectionCounts[section];
+    if (count <= 0 || offset >= state.DumpFileSize)
+        return 0;
+    return std::min(count, (state.DumpFileSize - offset) / recordSize);
+}
+
+void DecodingSession::ensureTableFolder() const
+{
+    const QString folder = tableFolder();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        throw DecodeAbort{DecodeFailed, CannotCreateDirectoryText};
+}
+
+void DecodingSession::openTable(ArchiveTableWriter &writer, int index) const
+{
+    ensureTableFolder();
+    const QString path = tableFolder() + QLatin1Char('/')
+        + ArchiveTableFileName(prefix, serial(), index, context.tables);
+    context.tables.ArchiveTablePaths[index] = path;
+    if (!writer.open(path))
+        throw DecodeAbort{DecodeFailed, CannotWriteTableText(path)};
+}
+
+void DecodingSession::closeTable(ArchiveTableWriter &writer) const
+{
+    if (!writer.finish())
+        throw DecodeAbort{DecodeFailed, CannotWriteTableText(writer.path())};
+}
+
+QString DecodingSession::headerBlock(int8_t schemeCode) const
+{
+    TableHeaderFacts f;
+    f.serial = serial();
+    f.address = FindMeterAddress(context.meters, serial().toInt(), state.ArchiveModelName);
+    f.archiveText = HeaderTextFrom(state.DumpHeader, 0);
+    f.modelText = HeaderTextFrom(state.DumpHeader, 6);
+    f.F_Seven = context.F_Seven;
+    f.versionText = HeaderTextFrom(state.DumpHeader, 16, 5);
+    f.programVersionText = context.ProgramVersionText;
+    f.schemeText = context.schemes.SchemeCodeText(schemeCode);
+    f.schemeCode = schemeCode;
+    f.readingTimeText = state.ReadingTimeText;
+    return TableHeaderBlock(f);
+}
+
+QByteArray DecodingSession::readAt(qint64 offset, qint64 length) const
+{
+    QByteArray out(int(length), '\0');
+    if (offset < 0 || offset >= state.DumpFileSize || !dump.seek(offset))
+        return out;
+    const qint64 got = dump.read(out.data(), length);
+    if (got < length)
+        std::memset(out.data() + std::max<qint64>(got, 0), 0, size_t(length - std::max<qint64>(got, 0)));
+    return out;
+}
+
+void DecodingSession::readRecord(qint64 offset, RecordBuffer &buffer) const
+{
+    const QByteArray bytes = readAt(offset, RecordSize);
+    std::memcpy(buffer.data(), bytes.constData(), RecordSize);
+}
+
+void DecodingSession::progressShow(qint64 maximum) const
+{
+    if (context.progress)
+        context.progress->show(maximum);
+}
+
+void DecodingSession::progressAdvance() const
+{
+    if (context.progress)
+        context.progress->advance();
+}
+
+void DecodingSession::progressHide() const
+{
+    if (context.progress)
+        context.progress->hide();
+}
+
+} // namespace archives

@@ -1,0 +1,58 @@
+#pragma once
+// One decoding in progress: the open dump, the state it fills, the workstation's
+// context, and the steps every table writer shares (folders, opening and closing a
+// table, its header block, reading records). A step that must end the decoding
+// throws DecodeAbort; ConvertArchiveDump turns it into its result.
+#include "workstation/archives/archivetablefile.h"
+#include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodecontext.h"
+#include "workstation/archives/decodestate.h"
+
+#include <QFile>
+#include <QString>
+
+namespace archives {
+
+struct DecodeAbort {
+    int code;
+    QString reason;
+};
+
+class DecodingSession {
+public:
+    DecodingSession(ArchiveDecodeState &state, ArchiveDecodeContext &context, QFile &dump,
+                    const QString &outDir);
+
+    ArchiveDecodeState &state;
+    ArchiveDecodeContext &context;
+    QFile &dump;
+    QString outDir;
+    QString prefix;       // model prefix, one path component
+
+    QString serial() const { return state.ArchiveMeterNumber; }
+    QString tableFolder() const { return ArchiveTableFolder(outDir, prefix, serial()); }
+
+    // The records of a section that lie in the file: the count, lowered to the whole
+    // records between the section's offset and the file's end.
+    qint64 recordsInFile(int section, int recordSize) const;
+
+    // Creates the meter's table folder when missing ("Cannot create directory.").
+    void ensureTableFolder() const;
+    // Creates table `index` in the meter's folder and enters its path.
+    void openTable(ArchiveTableWriter &writer, int index) const;
+    // Ends the table; a failed write ends the decoding, naming the file.
+    void closeTable(ArchiveTableWriter &writer) const;
+
+    // Lines 0..6 of a table whose scheme is `schemeCode`.
+    QString headerBlock(int8_t schemeCode) const;
+
+    // Bytes of the dump, zeros past its end.
+    QByteArray readAt(qint64 offset, qint64 length) const;
+    void readRecord(qint64 offset, RecordBuffer &buffer) const;
+
+    void progressShow(qint64 maximum) const;
+    void progressAdvance() const;
+    void progressHide() const;
+};
+
+} // namespace archives

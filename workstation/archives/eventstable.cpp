@@ -1,0 +1,98 @@
+// The events table: the meter's event log, oldest first, with names from the event
+// catalogue; and, from the same section, the empty-pipe periods of each channel.
+#include "workstation/archives/decodingsession.h"
+#include "workstation/archives/tablewriters.h"
+
+#include <cstring>
+
+namespace archives {
+
+namespace {
+
+constexpr uint8_t EmptyPipeBegins = 0x90;   // event 16 begins
+constexpr uint8_t EmptyPipeEnds = 0x10;
+constexpr uint8_t EveryPeriodEnds = 0xFA;
+
+RecordBuffer eventAt(const QByteArray &section, qint64 i)
+{
+    RecordBuffer buf{};
+    std::memcpy(buf.data(), section.constData() + i * 8, 8);
+    return buf;
+}
+
+QString catalogueText(const ArchiveDecodeContext &context, int code)
+{
+    const auto it = context.eventNames.constFind(code);
+    if (it == context.eventNames.constEnd())
+        return QStringLiteral("255;Неизвестное событие;;");
+    return QString::number(it->code) + QLatin1Char(';') + it->name + QLatin1Char(';') + it->kind + QLatin1Char(';');
+}
+
+// Periods from a begin (0x90 on the channel) to an end (0x10 on the channel, or 0xFA
+// on any). A period that never ends is not kept.
+std::vector<EmptyPipeInterval> periodsOf(const QByteArray &section, qint64 count, int channel,
+                                         DecodingSession &session)
+{
+    std::vector<EmptyPipeInterval> periods;
+    QDateTime start;
+    bool open = false;
+    session.progressShow(count);
+    for (qint64 i = count - 1; i >= 0; --i) {
+        session.progressAdvance();
+        const RecordBuffer e = eventAt(section, i);
+        const QDateTime t = EventDateTime(e);
+        if (!t.isValid())
+            continue;
+        if (e[7] == EmptyPipeBegins && e[6] == channel) {
+            start = t;
+            open = true;
+        }
+        if (open && ((e[7] == EmptyPipeEnds && e[6] == channel) || e[7] == EveryPeriodEnds)) {
+            periods.emplace_back(start, t);
+            open = false;
+        }
+    }
+    session.progressHide();
+    return periods;
+}
+
+} // namespace
+
+void WriteEventsTable(DecodingSession &session)
+{
+    ArchiveDecodeState &st = session.state;
+    st.EmptyPipeEventCounts = {};
+    st.EmptyPipeIntervals = {};
+    ArchiveTableWriter writer;
+    session.openTable(writer, EventsTableIndex);
+    writer.write(session.headerBlock(st.schemeCode(0)) + EventsColumnLine());
+
+    const qint64 count = session.recordsInFile(4, 8);
+    st.DumpSectionCounts[4] = count;
+    const QByteArray section = session.readAt(st.DumpSectionOffsets[4], count * 8);
+    session.progressShow(count);
+    qint64 n = 0;
+    for (qint64 i = count - 1; i >= 0; --i) {
+        session.progressAdvance();
+        const RecordBuffer e = eventAt(section, i);
+        ++n;
+        const QString time = FormatEventTime(e, false);
+        if (time == QLatin1String("-1"))
+            continue;
+        const uint8_t code = e[7], channel = e[6];
+        if (code == EmptyPipeBegins && channel < EmptyPipeChannels)
+            ++st.EmptyPipeEventCounts[channel];
+        writer.write(time + QLatin1Char(';') + QString::number(n) + QLatin1Char(';')
+                     + ((code & 0x80) ? QStringLiteral("Н;") : QStringLiteral("К;"))
+                     + catalogueText(session.context, code & 0x7F) + QString::number(channel) + QStringLiteral(";\n"));
+    }
+    session.progressHide();
+    session.closeTable(writer);
+
+    for (int c = 0; c < EmptyPipeChannels; ++c) {
+        if (st.EmptyPipeEventCounts[c] > 0)
+            st.EmptyPipeIntervals[c] = periodsOf(section, count, c, session);
+    }
+}
+
+} // namespace archives

@@ -1,0 +1,243 @@
+// Record tables of 'B' dumps: the records carry the meter's readings, so each row's
+// increments are taken between consecutive records; missing hours and days get
+// filler rows, hourly tables a total row per day, and the daily record of 1 January
+// its mean temperatures from the hourly table.
+#include "platform/codepage.h"
+#include "workstation/archives/decodingsession.h"
+#include "workstation/archives/recordlayout.h"
+#include "workstation/archives/recordrow.h"
+#include "workstation/archives/recordtables.h"
+#include "workstation/archives/tablerows.h"
+#include "workstation/archives/tablewriters.h"
+
+#include <QFile>
+#include <cstring>
+
+namespace archives {
+
+namespace {
+
+QStringList configurationLines(const ws::GlobalTables &tables)
+{
+    QFile f(tables.ArchiveTablePaths[ConfigTableIndex]);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'));
+}
+
+class MainBranchTable {
+public:
+    MainBranchTable(DecodingSession &session, const QByteArray &section, qint64 count, int kind, int system,
+                    std::vector<mvDataToCorrect> &corrections)
+        : session_(session), section_(section), count_(count), corrections_(corrections),
+          numbers_(session.context.F_Seven, session.context.tables.ColumnFormats)
+    {
+        row_.resetForTable(system, kind);
+        settings_.F_EmptyPipe = session.context.F_EmptyPipe;
+        settings_.emptyPipeCounts = &session.state.EmptyPipeEventCounts;
+        settings_.emptyPipeIntervals = &session.state.EmptyPipeIntervals;
+        settings_.columnDecimals = session.context.tables.ColumnDecimals;
+    }
+
+    void write(std::pair<int, int> flowChannels);
+
+private:
+    void readRecord(qint64 r, RecordBuffer &buf) const
+    {
+        std::memcpy(buf.data(), section_.constData() + r * RecordSize, RecordSize);
+    }
+    void skip(qint64 r);
+    bool recordTime(const RecordBuffer &buf, QDateTime &out) const;
+    void walkRecord(qint64 r, TableRows &rows);
+    void januaryCorrection(qint64 r, const QDate &date);
+    void storeJanuaryMeans(const QDate &date);
+
+    DecodingSession &session_;
+    const QByteArray &section_;
+    qint64 count_;
+    std::vector<mvDataToCorrect> &corrections_;
+    CellNumbers numbers_;
+    RowState row_;
+    RecordRowSettings settings_;
+    RecordBuffer buf_{};
+    ArchiveTableWriter writer_;
+};
+
+void MainBranchTable::write(std::pair<int, int> flowChannels)
+{
+    const int s = row_.system, kind = row_.kind;
+    OpenRecordTable(session_, writer_, kind, s);
+    row_.schemeCode = session_.state.schemeCode(s);
+    row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
+    row_.flowChannelG1 = flowChannels.first;
+    row_.flowChannelG2 = flowChannels.second;
+    session_.progressShow(count_);
+    TableRows rows(session_, row_, writer_, buf_, numbers_);
+    for (qint64 r = count_ - 1; r >= 0; --r) {
+        rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
+        walkRecord(r, rows);
+    }
+    rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
+    if (!row_.DayTotalsWritten && kind == 0 && count_ != 0)
+        rows.AddItogRec(row_.rowDate);
+    session_.closeTable(writer_);
+    session_.progressHide();
+}
+
+void MainBranchTable::skip(qint64 r)
+{
+    row_.skipSnapshot = row_.PreviousValues;
+    ++row_.skippedCount;
+    row_.afterSkip = true;
+    row_.lastSkippedIndex = r;
+    --count_;
+}
+
+bool MainBranchTable::recordTime(const RecordBuffer &buf, QDateTime &out) const
+{
+    const int hour = buf[3], minute = buf[4];
+    if (hour == 0 || hour > 24 || minute > 59)
+        return false;
+    QDate date(2000 + buf[2], buf[1], buf[0]);
+    if (buf[0] > 31 || buf[1] > 12 || !date.isValid())
+        date = QDate(2000, 1, 1);   // the table shows such a record as 01.01.00
+    out = QDateTime(date, QTime(hour - 1, minute), Qt::UTC);
+    return true;
+}
+
+void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
+{
+    row_.correctionSet = false;
+    session_.progressAdvance();
+    readRecord(r, buf_);
+    QDateTime time;
+    if (!recordTime(buf_, time)) {
+        skip(r);
+        return;
+    }
+    row_.RecordTime = time;
+    const int hour = buf_[3];
+    const QDate date = time.date();
+    if (row_.kind == 1 && date.month() == 1 && date.day() == 1)
+        januaryCorrection(r, date);
+
+    if (row_.ResyncPending) {
+        if (row_.SkipThroughDate >= date)
+            return;
+        if (hour >= 2 && hour <= 24)
+            rows.WriteHourRows(date, 1, hour, 0);
+        row_.ResyncPending = false;
+    } else if (row_.HavePreviousRecord) {
+        if (rows.FillRecordGap() == 2) {
+            skip(r);
+            return;
+        }
+    } else if (row_.kind == 0 && hour >= 2) {
+        row_.LeadingFill = true;
+        rows.WriteHourRows(date, 1, hour, 0);
+    }
+    row_.LeadingFill = false;
+    row_.PreviousRecordTime = row_.RecordTime;
+    row_.HavePreviousRecord = true;
+    if (row_.ResyncPending)
+        return;
+
+    if (r == count_ - 1) {
+        const int tpAt = fieldOffset(22, row_.system);
+        row_.RowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.intervalHours();
+    }
+    if (row_.afterSkip && r == row_.lastSkippedIndex - 1)
+        ++row_.extraCount;
+    else
+        row_.afterSkip = false;
+
+    writer_.write(DecodeRecordRow(buf_, row_, numbers_, settings_));
+    row_.rowDate = date;
+    row_.RowBroken = false;
+    row_.DayTotalsWritten = false;
+    if (row_.kind == 0 && hour == 24 && count_ != 0) {
+        rows.setHourlyRecordsLeft(count_);
+        if (date.month() == 1 && date.day() == 1)
+            storeJanuaryMeans(date);
+        rows.AddItogRec(date);
+    }
+    row_.YearChanged = false;
+}
+
+void MainBranchTable::storeJanuaryMeans(const QDate &date)
+{
+    const auto &ct = row_.ColumnTotals;
+    const int n = row_.DayRowCount;
+    auto perRow = [&](int c) { return n == 0 ? 0.0 : ct[c] / n; };
+    const int m = row_.schemeFlowCount == 1 ? 3 : 4;
+    mvDataToCorrect e;
+    e.date = date;
+    e.t1 = float(ct[3] != 0.0 ? row_.WeightedSums[0] / ct[3] : perRow(13));
+    e.t2 = float(ct[m] != 0.0 ? row_.WeightedSums[1] / ct[m] : perRow(14));
+    e.t3 = float(perRow(15));
+    e.t4 = float(perRow(16));
+    e.system = row_.system;
+    corrections_.push_back(e);
+}
+
+// t1..t4 of a daily record of 1 January: the hourly day means, else the mean of the
+// neighbouring days within the section.
+void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
+{
+    for (const mvDataToCorrect &e : corrections_) {
+        if (e.date == date && e.system == row_.system) {
+            row_.correction = {e.t1, e.t2, e.t3, e.t4};
+            row_.correctionSet = true;
+            return;
+        }
+    }
+    struct Neighbour {
+        bool present = false;
+        std::array<float, 4> t{};
+    };
+    auto neighbour = [&](qint64 at, bool older) {
+        Neighbour n;
+        if (at < 0 || at >= qint64(section_.size() / RecordSize))
+            return n;
+        RecordBuffer b{};
+        std::memcpy(b.data(), section_.constData() + at * RecordSize, RecordSize);
+        n.present = true;
+        for (int i = 0; i < 4; ++i)
+            n.t[i] = DecodeRecordFloat(b, fieldOffset(13 + i, row_.system));
+        const bool plausible = older ? (b[1] == 12 && b[0] >= 20) : (b[1] == 1 && b[0] <= 20);
+        if (!plausible)
+            n.t[0] = n.t[1] = 0.0f;
+        return n;
+    };
+    const Neighbour older = neighbour(r + 1, true), newer = neighbour(r - 1, false);
+    if (!older.present && !newer.present)
+        return;   // the record keeps its own values
+    for (int i = 0; i < 4; ++i) {
+        if (older.present && newer.present)
+            row_.correction[i] = (older.t[i] + newer.t[i]) * 0.5f;
+        else
+            row_.correction[i] = older.present ? older.t[i] : newer.t[i];
+    }
+    row_.correctionSet = true;
+}
+
+} // namespace
+
+void WriteMainBranchTables(DecodingSession &session)
+{
+    std::vector<mvDataToCorrect> corrections;
+    const QStringList config = configurationLines(session.context.tables);
+    for (int kind = 0; kind < ArchiveKinds; ++kind) {
+        const qint64 count = session.recordsInFile(kind, RecordSize);
+        const QByteArray section = session.readAt(session.state.DumpSectionOffsets[kind], count * RecordSize);
+        for (int s = 0; s < HeatSystems; ++s) {
+            const std::pair<int, int> channels = WriteSystemConfig(config, s);
+            if (RecordTableColumnSet(session, s) == 255)
+                continue;
+            MainBranchTable table(session, section, count, kind, s, corrections);
+            table.write(channels);
+        }
+    }
+}
+
+} // namespace archives

@@ -1,0 +1,40 @@
+#include "workstation/archives/progressgauge.h"
+
+#include "platform/clock.h"
+
+namespace archives {
+
+PumpingProgress::PumpingProgress(Gauge gauge, Clock &clock, std::function<void()> pump)
+    : gauge_(std::move(gauge)), clock_(clock), pump_(std::move(pump))
+{
+    if (!pump_)
+        pump_ = [] { pumpPendingEvents(); };
+}
+
+void PumpingProgress::show(qint64 maximum)
+{
+    value_ = 0;
+    lastPumpMs_ = clock_.tickMs();
+    if (gauge_.show)
+        gauge_.show(maximum);
+}
+
+void PumpingProgress::advance()
+{
+    ++value_;
+    const qint64 now = clock_.tickMs();
+    if (now - lastPumpMs_ < PumpIntervalMs)
+        return;
+    lastPumpMs_ = now;
+    if (gauge_.setValue)
+        gauge_.setValue(value_);
+    pump_();
+}
+
+void PumpingProgress::hide()
+{
+    if (gauge_.hide)
+        gauge_.hide();
+}
+
+} // namespace archives

@@ -1,0 +1,183 @@
+#include "workstation/archives/recordfields.h"
+
+#include "protocol/dumpbytes.h"
+
+#include <QDate>
+#include <QTime>
+#include <cmath>
+
+namespace archives {
+
+namespace {
+
+void appendTwoDigits(QString &out, int value)
+{
+    out += QString::number(value / 10);
+    out += QString::number(value % 10);
+}
+
+bool isZeroMarker(const uint8_t *p)
+{
+    return p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x7F && p[3] == 0xFF;
+}
+
+bool hasAllOnesExponent(const uint8_t *p)
+{
+    return (p[3] & 0x7F) == 0x7F && (p[2] & 0x80) != 0;
+}
+
+bool fieldFits(int offset)
+{
+    return offset >= 0 && offset + 4 <= RecordSize;
+}
+
+} // namespace
+
+QString FormatRecordDate(const RecordBuffer &buf, int offset)
+{
+    if (offset < 0 || offset + 3 > RecordSize)
+        return QStringLiteral("01.01.00");
+    const int day = buf[offset], month = buf[offset + 1], year = buf[offset + 2];
+    const QDate date(year + 2000, month, day);
+    if (day > 31 || month > 12 || !date.isValid())
+        return QStringLiteral("01.01.00");
+    QString out;
+    appendTwoDigits(out, day);
+    out += QLatin1Char('.');
+    appendTwoDigits(out, month);
+    out += QLatin1Char('.');
+    appendTwoDigits(out, year);
+    return out;
+}
+
+QString FormatEventTime(const RecordBuffer &buf, bool spaceSeparated)
+{
+    int hour = buf[3], minute = buf[4], second = buf[5];
+    if (hour == 24 && minute == 0) {
+        hour = 23;
+        minute = 59;
+        second = 59;
+    }
+    const int day = buf[0], month = buf[1], year = buf[2];
+    if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+        return QStringLiteral("-1");
+    QString out;
+    appendTwoDigits(out, day);
+    out += QLatin1Char('.');
+    appendTwoDigits(out, month);
+    out += QLatin1Char('.');
+    appendTwoDigits(out, year);
+    out += spaceSeparated ? QLatin1Char(' ') : QLatin1Char(';');
+    appendTwoDigits(out, hour);
+    out += QLatin1Char(':');
+    appendTwoDigits(out, minute);
+    out += QLatin1Char(':');
+    appendTwoDigits(out, second);
+    return out;
+}
+
+QDateTime EventDateTime(const RecordBuffer &buf)
+{
+    int hour = buf[3], minute = buf[4], second = buf[5];
+    if (hour == 24 && minute == 0) {
+        hour = 23;
+        minute = 59;
+        second = 59;
+    }
+    const QDate date(2000 + buf[2], buf[1], buf[0]);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
+float DecodeRecordFloat(const RecordBuffer &buf, int offset)
+{
+    if (!fieldFits(offset))
+        return 0.0f;
+    const uint8_t *p = buf.data() + offset;
+    if (isZeroMarker(p))
+        return 0.0f;
+    if (hasAllOnesExponent(p))
+        return -1.0f;
+    return protocol::le::getFloat(p);
+}
+
+bool IsInvalidFloat(const RecordBuffer &buf, int offset)
+{
+    if (!fieldFits(offset))
+        return false;
+    const uint8_t *p = buf.data() + offset;
+    return !isZeroMarker(p) && hasAllOnesExponent(p);
+}
+
+float ReadFloatAt(const QByteArray &bytes, qint64 offset)
+{
+    if (offset < 0 || bytes.size() < offset + 4)
+        return 0.0f;
+    return protocol::le::getFloat(reinterpret_cast<const uint8_t *>(bytes.constData()) + offset);
+}
+
+int32_t ReadInt32At(const QByteArray &bytes, qint64 offset)
+{
+    if (offset < 0 || bytes.size() < offset + 4)
+        return 0;
+    return static_cast<int32_t>(
+        protocol::le::getU32(reinterpret_cast<const uint8_t *>(bytes.constData()) + offset));
+}
+
+double RoundTo(double x, int decimals)
+{
+    const double m = double(static_cast<long long>(std::pow(10.0, decimals)));
+    return std::floor(m * x + 0.5) / m;
+}
+
+UnpackedDate UnpackDate(uint16_t packed)
+{
+    static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int yearPart = packed >> 9;
+    int dayIndex = packed & 0x1FF;
+    UnpackedDate out;
+    out.year = yearPart + 1999;
+    if (dayIndex == 0x1FF) {
+        out.year -= 1;
+        out.month = 12;
+        out.day = 31;
+        return out;
+    }
+    const bool leap = (yearPart - 1) % 4 == 0;
+    int month = 0;
+    while (month < 12) {
+        const int length = kMonthDays[month] + (month == 1 && leap ? 1 : 0);
+        if (dayIndex < length)
+            break;
+        dayIndex -= length;
+        ++month;
+    }
+    out.month = month + 1;
+    out.day = dayIndex + 1;
+    return out;
+}
+
+ChannelConfigFlags ReadChannelFlags(const QByteArray &configBytes)
+{
+    ChannelConfigFlags out{};
+    for (int i = 0; i < 4; ++i) {
+        const int codeAt = 160 + 9 * i;
+        out[i].code = codeAt < configBytes.size() ? uint8_t(configBytes[codeAt]) : 0;
+        out[i].flags = ReadInt32At(configBytes, 165 + 9 * i) & 0x800000;
+    }
+    return out;
+}
+
+std::optional<QString> FormatSa94Time(const uint8_t *b)
+{
+    const QDate date(2000 + b[2], b[1], b[0]);
+    const QTime time(b[3], b[4], b[5]);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ')
+        + time.toString(QStringLiteral("H:mm:ss"));
+}
+
+} // namespace archives

@@ -1,0 +1,28 @@
+#pragma once
+// Where the columns of a record table lie in an archive record.
+#include <array>
+#include <cstdint>
+
+namespace archives {
+
+constexpr int SystemBlockStride = 119;
+constexpr uint8_t NotInRecord = 255;
+
+// Offsets for heat system 1 (columns 0..23); 255: not in the record.
+constexpr std::array<uint8_t, 24> RecordFieldOffsets = {
+    0, 3, 57, 36, 40, 44, 85, 89, 48, 52, 61, 255, 255, 97, 101, 105, 121, 255, 6, 109, 113, 117, 65, 56};
+
+// The offset of column `col` for heat system s; tатм (18) lies in the common part.
+constexpr int fieldOffset(int col, int system)
+{
+    return col == 18 ? RecordFieldOffsets[col] : RecordFieldOffsets[col] + SystemBlockStride * system;
+}
+
+// The time counters Tu (common part), Te, Tdt, Tgd, Tgu for heat system 1.
+constexpr std::array<int, 5> CounterOffsets = {24, 69, 73, 81, 77};
+constexpr int counterOffset(int i, int system)
+{
+    return i == 0 ? CounterOffsets[0] : CounterOffsets[i] + SystemBlockStride * system;
+}
+
+} // namespace archives

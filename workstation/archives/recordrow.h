@@ -1,0 +1,26 @@
+#pragma once
+// One archive record of one heat system as the 37 cells of a table row: the 24
+// record columns (values, increments and readings) and the time balance, leak,
+// mixing, heat and M2 columns after them. Adds the row to the day sums.
+#include "workstation/archives/emptypipe.h"
+#include "workstation/archives/recordfields.h"
+#include "workstation/archives/rowstate.h"
+
+#include <QString>
+
+namespace archives {
+
+class CellNumbers;
+
+struct RecordRowSettings {
+    bool F_EmptyPipe = false;
+    const EmptyPipeCounts *emptyPipeCounts = nullptr;
+    const EmptyPipeIntervalLists *emptyPipeIntervals = nullptr;
+    std::array<int, 24> columnDecimals{};
+};
+
+// The row text of the record in `buf` (with its "\n").
+QString DecodeRecordRow(const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
+                        const RecordRowSettings &settings);
+
+} // namespace archives

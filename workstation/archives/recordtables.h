@@ -1,0 +1,19 @@
+#pragma once
+// What the two record branches share: which heat systems get tables, and the frame
+// (header block and column line) of each table.
+#include <cstdint>
+
+namespace archives {
+
+class DecodingSession;
+class ArchiveTableWriter;
+
+// Column set of heat system s, or 255 when it gets no tables (scheme code 63 or
+// more, or a scheme without a column set).
+uint8_t RecordTableColumnSet(DecodingSession &session, int system);
+
+// Creates the table of `kind` and heat system s and writes its header block and
+// column line.
+void OpenRecordTable(DecodingSession &session, ArchiveTableWriter &writer, int kind, int system);
+
+} // namespace archives

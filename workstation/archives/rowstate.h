@@ -1,0 +1,85 @@
+#pragma once
+// The state one record table is written with: the values and increments of the
+// current and last row, the day sums the total rows print, and the walk's flags.
+// Both record branches and the row writers share it; it is reset for each table.
+#include "workstation/archives/recordfields.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <array>
+#include <vector>
+
+namespace archives {
+
+constexpr int RecordColumns = 24;        // the columns read from a record
+constexpr int CounterCount = 5;          // Tu, Te, Tdt, Tgd, Tgu
+
+// The day means of 1 January from an hourly table, for the daily table of the same
+// heat system.
+struct mvDataToCorrect {
+    QDate date;
+    float t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+    int system = 0;
+};
+
+struct RowState {
+    // Per column: value of the current row, of the last row that carried one, and
+    // the current row's increment (integrators); whether the current row carries it.
+    std::array<double, RecordColumns> RecordValues{};
+    std::array<double, RecordColumns> PreviousValues{};
+    std::array<double, RecordColumns> IntervalIncrements{};
+    std::array<bool, RecordColumns> ValuePresent{};
+    // Day sums, reset by every total row.
+    std::array<double, 37> ColumnTotals{};
+    std::array<double, 2> WeightedSums{};
+    int DayRowCount = 0;
+    bool DayTotalsWritten = false;
+
+    // The walk.
+    QDateTime RecordTime;
+    QDateTime PreviousRecordTime;
+    QDate SkipThroughDate;
+    bool ResyncPending = false;
+    bool HavePreviousRecord = false;
+    bool YearChanged = false;
+    bool RowBroken = false;
+    bool LeadingFill = false;
+    QDate rowDate;                       // date of the last decoded row
+
+    // Records skipped since the last decoded row, and the rows shown empty after them.
+    int skippedCount = 0;
+    bool afterSkip = false;
+    qint64 lastSkippedIndex = -1;
+    int extraCount = 0;
+    std::array<double, RecordColumns> skipSnapshot{};
+
+    // 1 January of a daily table: t1..t4 taken from elsewhere.
+    bool correctionSet = false;
+    std::array<float, 4> correction{};
+
+    // Time balance: the five counters' last values, the last row's operating time.
+    std::array<float, CounterCount> counterPrevious{};
+    float lastTp = 0.0f;
+
+    // The table.
+    int system = 0;
+    int kind = 0;
+    int8_t schemeCode = 0;
+    int schemeFlowCount = 0;             // LastSchemeFlowCount while the header was made
+    int flowChannelG1 = -1;
+    int flowChannelG2 = -1;
+
+    void resetForTable(int s, int k)
+    {
+        *this = RowState();
+        system = s;
+        kind = k;
+        const QDateTime start(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+        RecordTime = PreviousRecordTime = start;
+        SkipThroughDate = start.date();
+    }
+    // The interval a row of this table covers, in hours.
+    float intervalHours() const { return kind == 0 ? 1.0f : 24.0f; }
+};
+
+} // namespace archives

@@ -1,0 +1,88 @@
+#pragma once
+// Rows of a record table that do not come from a record: filler rows for missing
+// hours and days, the day's total row; the heat of a row by scheme; the flow
+// channels of a heat system from the configuration table.
+#include "workstation/archives/archivetablefile.h"
+#include "workstation/archives/recordfields.h"
+#include "workstation/archives/rowstate.h"
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+namespace archives {
+
+class DecodingSession;
+
+// Number texts of the table cells: `F_Seven` gives 7 significant digits, else the
+// column's format; ',' as the decimal separator.
+class CellNumbers {
+public:
+    CellNumbers(bool F_Seven, const std::array<QString, 24> &columnFormats);
+    QString fmt(int col, double x) const;              // Fmt(col, x)
+    static QString pattern(const QString &pattern, double x);
+    static QString general(double x, int precision, int digits);
+    static QString fixed(double x, int precision, int digits);
+    QString noValuePair() const { return QStringLiteral(" ----/0,00;"); }
+
+private:
+    bool seven_;
+    std::array<QString, 24> formats_;
+    std::array<int, 24> decimals_{};   // of formats_ when they are plain "0.00" patterns, else -1
+};
+
+// The writer of one record table's rows, over the current record.
+class TableRows {
+public:
+    TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
+              const RecordBuffer &record, const CellNumbers &numbers);
+
+    // Compares the previous and the current record times, writes the rows between
+    // them; 0 no gap, 1 rows written, 2 the same hour again.
+    int FillRecordGap();
+    // Filler rows: mode 0 one per hour label first..end-1 of `date`; mode 1 one per
+    // index first..end-1, dated `date` + index days.
+    void WriteHourRows(const QDate &date, int first, int end, int mode);
+    // The day's total row of an hourly table, then the sums start again.
+    void AddItogRec(const QDate &date);
+    // The same for SA-94 tables: fixed notation with 12 digits for the sums.
+    void AddItogRecSa94(const QDate &date);
+    // The same for the second branch's hourly tables: fixed notation, 7 digits.
+    void AddDayItogRec(const QDate &date);
+    // The second branch's daily row of the day's hours ("24:00", sums and running
+    // values); a day without operating or fault time becomes one filler row.
+    void AddDailyRec(const QDate &date);
+
+    // The hourly section still holds records (total rows follow hour 24).
+    void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
+
+private:
+    QString fillerIntegrator(int col) const;
+    void writeRow(const QString &row);
+    struct DayMeans {
+        double t1 = 0, t2 = 0;
+    };
+    DayMeans dayMeans() const;
+    double perRow(int col) const;
+    void resetDaySums();
+
+    DecodingSession &session_;
+    RowState &row_;
+    ArchiveTableWriter &writer_;
+    const RecordBuffer &record_;
+    const CellNumbers &numbers_;
+    qint64 hourlyLeft_ = 0;
+};
+
+// Heat of the row: the meter's own heat increment when above 0.001, else from the
+// masses and enthalpies by scheme code; never negative.
+float HeatByScheme(int8_t schemeCode, const RowState &row);
+
+// The flow channels G1 and G2 of heat system s as the configuration table lists them
+// after "Конфигурация тепловых систем"; -1 when not found.
+std::pair<int, int> WriteSystemConfig(const QStringList &configLines, int system);
+
+// "dd.mm.yy" of a date.
+QString TableDate(const QDate &date);
+
+} // namespace archives

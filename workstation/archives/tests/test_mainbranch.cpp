@@ -1,0 +1,342 @@
+// Record tables of 'B' dumps: built dumps, and the rows expected from them written by
+// hand from the rules (default decimals: Q 4, masses 3, temperatures 2, P1 1, Tp 2).
+#include "decodefixture.h"
+
+#include "workstation/archives/archivetablefile.h"
+#include "workstation/archives/recordlayout.h"
+
+using namespace archives;
+using archives::testing::TestDump;
+using archives::testing::TestRecord;
+
+namespace {
+
+const char kRecordColumns[] =
+    "Дата;Время;Q;M1;M2;M3;M1'-M2';M2'-M1';V1;V2;V3;V1'-V2';V2'-V1';t1;t2;t3;t4;t1-t2;tатм;P1;P2;P3;Tp;НС;"
+    "Tu;Te;Tdt;Tgd;Tgu;Tpt;Утечка;Подмес;Утечка;Подмес;Qрассчит.;M2;M2;\n";
+
+enum Field { Q = 57, M1 = 36, M2 = 40, M3 = 44, T1 = 97, T2 = 101, T3 = 105, T4 = 121, P1 = 109, P2 = 113, Tp = 65 };
+
+// A record of heat system 1 with every value absent but the time counters (0) and
+// the fields given.
+TestRecord rec(int day, int month, int year, int hour, std::initializer_list<std::pair<int, float>> fields)
+{
+    TestRecord r(day, month, year, hour);
+    for (int i = 6; i < 512; ++i)
+        r.bytes[size_t(i)] = 0xFF;
+    for (int at : {24, 69, 73, 77, 81})
+        r.setFloat(at, 0.0f);
+    for (const auto &f : fields)
+        r.setFloat(f.first, f.second);
+    return r;
+}
+
+QList<QByteArray> dataLines(const QByteArray &table)
+{
+    QList<QByteArray> lines = table.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.mid(8);
+}
+
+// "date;time" of each data row.
+QStringList rowKeys(const QByteArray &table)
+{
+    QStringList keys;
+    for (const QByteArray &line : dataLines(table)) {
+        const QList<QByteArray> f = line.split(';');
+        keys << codepage::fromCp1251(f.value(0) + ';' + f.value(1));
+    }
+    return keys;
+}
+
+QString cell(const QByteArray &table, const QString &key, int column)
+{
+    for (const QByteArray &line : dataLines(table)) {
+        const QString text = codepage::fromCp1251(line);
+        if (text.startsWith(key + QLatin1Char(';')))
+            return text.split(QLatin1Char(';')).value(column);
+    }
+    return QStringLiteral("<no row>");
+}
+
+const char kFiller[] =
+    " ----/0,00; ----/0,00; ----/0,00; ----/0,00; ----; ----; ----/0,00; ----/0,00; ----/0,00; ----; ----; ----; ----;"
+    " ----; ----; ----; ----; ----; ----; ----; ----/0,00;П;1,00;0,00;0,00;0,00;0,00;0,00; ----; ----; ----; ----;"
+    " ----; ----; ----;\n";
+
+} // namespace
+
+TEST(MainBranch, HoursThreeAndSevenGolden)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(0, rec(5, 3, 21, 3, {{Q, 10.0f}, {M1, 100.0f}, {M2, 90.0f}, {T1, 70.0f}, {T2, 50.0f},
+                                        {P1, 6.0f}, {P2, 5.0f}, {Tp, 1.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 7, {{Q, 10.5f}, {M1, 104.0f}, {M2, 93.0f}, {T1, 80.0f}, {T2, 60.0f},
+                                        {P1, 6.0f}, {P2, 5.0f}, {Tp, 5.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray table = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(0, 0)]);
+    const QByteArray expected = DecodeFixture::cp1251(
+        "* Счетчик: 12345 # \n* Архив: DRAVL B\n* Модель: B # 0\n* Версия ПО: 06.54 # 3.0.0g\n"
+        "* Схема: М[3зв] # 23\n* Дата чтения: 05.03.21 14:07:00\n\n")
+        + DecodeFixture::cp1251(kRecordColumns)
+        // Hours 1 and 2 before the first record: its Tp is 1 h, so the readings show 0.
+        + DecodeFixture::cp1251("05.03.21;1:00;") + DecodeFixture::cp1251(kFiller)
+        + DecodeFixture::cp1251("05.03.21;2:00;") + DecodeFixture::cp1251(kFiller)
+        + DecodeFixture::cp1251(
+            "05.03.21;3:00;10,0000/10,0000;100,000/100,000;90,000/90,000; ----/0,00; ----; ----; ----/0,00;"
+            " ----/0,00; ----/0,00; ----; ----;70,00;50,00; ----; ----;20,00; ----;6,0;5,00; ----;1,00/1,00;;"
+            "0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;10,000;0,000;10,000;0,000;10,0000;90,000;90,000;\n")
+        // Hours 4 to 6: the next record's readings after " ----/", the Tp total so far.
+        + DecodeFixture::cp1251(
+            "05.03.21;4:00; ----/10,50; ----/104,00; ----/93,00; ----/0,00; ----; ----; ----/0,00; ----/0,00;"
+            " ----/0,00; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----/1,00;П;1,00;0,00;"
+            "0,00;0,00;0,00;0,00; ----; ----; ----; ----; ----; ----; ----;\n"
+            "05.03.21;5:00; ----/10,50; ----/104,00; ----/93,00; ----/0,00; ----; ----; ----/0,00; ----/0,00;"
+            " ----/0,00; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----/1,00;П;1,00;0,00;"
+            "0,00;0,00;0,00;0,00; ----; ----; ----; ----; ----; ----; ----;\n"
+            "05.03.21;6:00; ----/10,50; ----/104,00; ----/93,00; ----/0,00; ----; ----; ----/0,00; ----/0,00;"
+            " ----/0,00; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----; ----/1,00;П;1,00;0,00;"
+            "0,00;0,00;0,00;0,00; ----; ----; ----; ----; ----; ----; ----;\n")
+        // Tp grew by 4 h: an hourly row counts 1.
+        + DecodeFixture::cp1251(
+            "05.03.21;7:00;0,5000/10,5000;4,000/104,000;3,000/93,000; ----/0,00; ----; ----; ----/0,00;"
+            " ----/0,00; ----/0,00; ----; ----;80,00;60,00; ----; ----;20,00; ----;6,0;5,00; ----;1,00/2,00;;"
+            "0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;1,000;0,000;1,000;0,000;0,5000;3,000;3,000;\n")
+        // The table ends at 7:00: the day's totals follow the walk. t1 = 7320 / 104,
+        // t2 = 4680 / 93 (weighted by M2: the scheme has three flows).
+        + DecodeFixture::cp1251(
+            "05.03.21;Итого;10,50000;104,0000;93,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;"
+            "70,38;50,32;0,00;0,00;20,06;0,00;6,0;5,00;0,00;2,00;5,00;5,00;0,00;0,00;0,00;0,00;0,00;11,00;0,00;"
+            "11,00;0,00;10,50;93,00;93,00;\n");
+    EXPECT_EQ(QString::fromUtf8(codepage::fromCp1251(table).toUtf8()).toStdString(),
+              QString::fromUtf8(codepage::fromCp1251(expected).toUtf8()).toStdString());
+    // The daily table of a dump without daily records: header and column line.
+    const QList<QByteArray> daily =
+        DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]).split('\n');
+    EXPECT_EQ(daily.size(), 9);
+}
+
+TEST(MainBranch, RowShapes)
+{
+    struct Case {
+        const char *name;
+        std::vector<TestRecord> records;
+        QStringList keys;
+    };
+    auto plain = [](int d, int m, int y, int h) {
+        return rec(d, m, y, h, {{Q, 1.0f}, {M1, 10.0f}, {M2, 9.0f}, {Tp, 100.0f}});
+    };
+    const Case cases[] = {
+        {"22:00, then 2:00 of the next day",
+         {plain(5, 3, 21, 22), plain(6, 3, 21, 2)},
+         {"05.03.21;22:00", "05.03.21;23:00", "05.03.21;24:00", "05.03.21;Итого", "06.03.21;1:00",
+          "06.03.21;2:00", "06.03.21;Итого"}},
+        {"a record at 24:00 closes its day",
+         {plain(5, 3, 21, 23), plain(5, 3, 21, 24), plain(6, 3, 21, 1)},
+         {"05.03.21;23:00", "05.03.21;24:00", "05.03.21;Итого", "06.03.21;1:00", "06.03.21;Итого"}},
+        {"a repeated hour is skipped",
+         {plain(5, 3, 21, 1), plain(5, 3, 21, 2), plain(5, 3, 21, 2), plain(5, 3, 21, 3)},
+         {"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;Итого"}},
+        {"the hour going back fills the day and drops the rest of it",
+         {plain(5, 3, 21, 15), plain(5, 3, 21, 13), plain(5, 3, 21, 14), plain(6, 3, 21, 3)},
+         {"05.03.21;15:00", "05.03.21;16:00", "05.03.21;17:00", "05.03.21;18:00", "05.03.21;19:00",
+          "05.03.21;20:00", "05.03.21;21:00", "05.03.21;22:00", "05.03.21;23:00", "05.03.21;24:00",
+          "05.03.21;Итого", "06.03.21;1:00", "06.03.21;2:00", "06.03.21;3:00", "06.03.21;Итого"}},
+        {"hour byte 0 and 25 are skipped",
+         {plain(5, 3, 21, 1), plain(5, 3, 21, 0), plain(5, 3, 21, 25), plain(5, 3, 21, 2)},
+         {"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}},
+        {"a year change",
+         {plain(31, 12, 20, 24), plain(1, 1, 21, 1)},
+         {"31.12.20;24:00", "31.12.20;Итого", "01.01.21;1:00", "01.01.21;Итого"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        for (const TestRecord &r : c.records)
+            dump.addRecord(0, r);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        QStringList keys = rowKeys(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]));
+        QStringList expected = c.keys;
+        // Leading filler hours are not the point here.
+        while (!keys.isEmpty() && !expected.isEmpty() && keys.first() != expected.first())
+            keys.removeFirst();
+        EXPECT_EQ(keys, expected);
+    }
+}
+
+TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextSpreadsTheIncrement)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    auto r = [](int h, float m1, float tp) { return rec(5, 3, 21, h, {{M1, m1}, {M2, 0.0f}, {Tp, tp}}); };
+    dump.addRecord(0, r(1, 100.0f, 1.0f)).addRecord(0, r(2, 103.0f, 2.0f)).addRecord(0, r(2, 106.0f, 3.0f));
+    dump.addRecord(0, r(3, 109.0f, 4.0f)).addRecord(0, r(4, 112.0f, 5.0f));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(rowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;4:00",
+                                        "05.03.21;Итого"}));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("3,000/103,000"));
+    // The record after the repeated hour: no values, marked "П".
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral(" ----/0,00"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 13), QStringLiteral(" ----"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 23), QStringLiteral("П"));
+    // Then the increment since 2:00 over three intervals: (112 - 103) / 3.
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral("3,000/112,000"));
+}
+
+TEST(MainBranch, ASteppedBackIntegratorBreaksTheRow)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(0, rec(5, 3, 21, 1, {{M1, 100.0f}, {M2, 500.0f}, {T1, 70.0f}, {T2, 50.0f}, {Tp, 1.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 2, {{M1, 101.0f}, {M2, 499.0f}, {T1, 70.0f}, {T2, 50.0f}, {Tp, 2.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("1,000/101,000"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 4), QStringLiteral(" ----/500"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 13), QStringLiteral(" ----"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 17), QStringLiteral(" ----"));
+    // Tp of a broken row: no increment, the day's running total so far.
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 22), QStringLiteral(" ----/1"));
+
+    // Scheme 59 steps back as a negative increment.
+    DecodeFixture fx59;
+    fx59.schemes.rows[59] = {QStringLiteral("Р59"), 2, 2, 2};
+    TestDump d59;
+    d59.schemes(59);
+    d59.addRecord(0, rec(5, 3, 21, 1, {{M2, 500.0f}, {Tp, 1.0f}}));
+    d59.addRecord(0, rec(5, 3, 21, 2, {{M2, 499.0f}, {Tp, 2.0f}}));
+    ASSERT_TRUE(fx59.decode(d59).ok());
+    EXPECT_EQ(cell(DecodeFixture::fileBytes(fx59.tables.ArchiveTablePaths[0]), "05.03.21;2:00", 4),
+              QStringLiteral("-1,000/499,000"));
+}
+
+TEST(MainBranch, TimeBalanceCases)
+{
+    struct Case {
+        const char *name;
+        float tp;                       // Tp growth in the hour
+        std::array<float, 5> counters;  // growth of Tu, Te, Tdt, Tgd, Tgu
+        const char *marks;
+        std::array<const char *, 5> cells;
+    } cases[] = {
+        {"full hour", 1.0f, {0, 0, 0, 0, 0}, "", {"0,0000", "0,0000", "0,0000", "0,0000", "0,0000"}},
+        {"power off half", 0.5f, {0.5f, 0, 0, 0, 0}, "П", {"0,5000", "0,0000", "0,0000", "0,0000", "0,0000"}},
+        {"missing time to Tu", 0.75f, {0, 0, 0, 0, 0}, "П", {"0,2500", "0,0000", "0,0000", "0,0000", "0,0000"}},
+        {"excess from Te", 0.5f, {0, 0.375f, 0.25f, 0, 0}, "ФТ", {"0,0000", "0,2500", "0,2500", "0,0000", "0,0000"}},
+        {"one Р for both limits", 0.5f, {0, 0, 0, 0.25f, 0.25f}, "Р", {"0,0000", "0,0000", "0,0000", "0,2500", "0,2500"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        TestRecord first = rec(5, 3, 21, 1, {{Tp, 1.0f}});
+        TestRecord second = rec(5, 3, 21, 2, {{Tp, 1.0f + c.tp}});
+        for (int i = 0; i < 5; ++i) {
+            first.setFloat(counterOffset(i, 0), 10.0f);
+            second.setFloat(counterOffset(i, 0), 10.0f + c.counters[size_t(i)]);
+        }
+        dump.addRecord(0, first).addRecord(0, second);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+        EXPECT_EQ(cell(t, "05.03.21;2:00", 23), QString::fromUtf8(c.marks));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(cell(t, "05.03.21;2:00", 24 + i), QString::fromUtf8(c.cells[size_t(i)])) << i;
+    }
+}
+
+TEST(MainBranch, LeakMixingAndM2AtTheTwoThresholds)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(0, rec(5, 3, 21, 1, {{M1, 1000.0f}, {M2, 1000.0f}, {Tp, 1.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 2, {{M1, 1100.0f}, {M2, 1098.5f}, {Tp, 2.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    const QString key = QStringLiteral("05.03.21;2:00");
+    EXPECT_EQ(cell(t, key, 30), QStringLiteral("1,500"));   // leak at 1 %
+    EXPECT_EQ(cell(t, key, 31), QStringLiteral("0,000"));
+    EXPECT_EQ(cell(t, key, 32), QStringLiteral("0,000"));   // not at 2 %
+    EXPECT_EQ(cell(t, key, 33), QStringLiteral("0,000"));
+    EXPECT_EQ(cell(t, key, 35), QStringLiteral("98,500"));  // M2 at 1 %
+    EXPECT_EQ(cell(t, key, 36), QStringLiteral("100,000")); // M2 taken as M1 at 2 %
+}
+
+TEST(MainBranch, SchemesWithoutTablesAndACutSection)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.schemes(23, 63, 12, 24);   // 12 has no column set
+    for (int h = 1; h <= 3; ++h)
+        dump.addRecord(0, rec(5, 3, 21, h, {{M1, float(h)}, {Tp, float(h)}}));
+    QByteArray bytes = dump.build();
+    bytes.chop(100);                 // the oldest record is cut
+    ASSERT_TRUE(fx.decodeBytes(bytes).ok());
+    EXPECT_FALSE(fx.tables.ArchiveTablePaths[0].isEmpty());
+    EXPECT_TRUE(fx.tables.ArchiveTablePaths[1].isEmpty());
+    EXPECT_TRUE(fx.tables.ArchiveTablePaths[2].isEmpty());
+    EXPECT_FALSE(fx.tables.ArchiveTablePaths[3].isEmpty());
+    EXPECT_EQ(fx.state.ArchiveTruncatedMask & 1, 1);
+    const QStringList keys = rowKeys(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]));
+    EXPECT_EQ(keys, (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;Итого"}));
+    // Only records 3 and 2 are whole: the table starts at 2:00 after one filler hour.
+    EXPECT_EQ(cell(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]), "05.03.21;1:00", 23), QStringLiteral("П"));
+}
+
+TEST(MainBranch, JanuaryFirstOfTheDailyTable)
+{
+    // From the hourly table's day means.
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(0, rec(1, 1, 21, 23, {{M1, 10.0f}, {M2, 10.0f}, {T1, 60.0f}, {T2, 40.0f}, {T3, 5.0f}, {Tp, 1.0f}}));
+    dump.addRecord(0, rec(1, 1, 21, 24, {{M1, 11.0f}, {M2, 11.0f}, {T1, 70.0f}, {T2, 50.0f}, {T3, 7.0f}, {Tp, 2.0f}}));
+    dump.addRecord(1, rec(1, 1, 21, 24, {{T1, 99.0f}, {T2, 99.0f}, {T3, 99.0f}, {T4, 99.0f}, {Tp, 24.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray daily = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    // Hourly means: t1 = (60*10 + 70*1) / 11, t2 = (40*10 + 50*1) / 11, t3 = 12 / 2.
+    EXPECT_EQ(cell(daily, "01.01.21;24:00", 13), QStringLiteral("60,91"));
+    EXPECT_EQ(cell(daily, "01.01.21;24:00", 14), QStringLiteral("40,91"));
+    EXPECT_EQ(cell(daily, "01.01.21;24:00", 15), QStringLiteral("6,00"));
+    EXPECT_EQ(cell(daily, "01.01.21;24:00", 17), QStringLiteral("20,00"));
+
+    // From the neighbouring days when the hourly table did not cover it.
+    DecodeFixture nb;
+    TestDump d2;
+    d2.addRecord(1, rec(31, 12, 20, 24, {{T1, 70.0f}, {T2, 50.0f}, {T3, 4.0f}, {T4, 8.0f}, {Tp, 24.0f}}));
+    d2.addRecord(1, rec(1, 1, 21, 24, {{T1, 99.0f}, {T2, 99.0f}, {T3, 99.0f}, {T4, 99.0f}, {Tp, 48.0f}}));
+    d2.addRecord(1, rec(2, 1, 21, 24, {{T1, 80.0f}, {T2, 60.0f}, {T3, 6.0f}, {T4, 10.0f}, {Tp, 72.0f}}));
+    ASSERT_TRUE(nb.decode(d2).ok());
+    const QByteArray t = DecodeFixture::fileBytes(nb.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(cell(t, "01.01.21;24:00", 13), QStringLiteral("75,00"));
+    EXPECT_EQ(cell(t, "01.01.21;24:00", 14), QStringLiteral("55,00"));
+    EXPECT_EQ(cell(t, "01.01.21;24:00", 15), QStringLiteral("5,00"));
+    EXPECT_EQ(cell(t, "01.01.21;24:00", 16), QStringLiteral("9,00"));
+
+    // The first record of the section has one neighbour: its values.
+    DecodeFixture one;
+    TestDump d3;
+    d3.addRecord(1, rec(1, 1, 21, 24, {{T1, 99.0f}, {T2, 99.0f}, {T3, 99.0f}, {T4, 99.0f}, {Tp, 24.0f}}));
+    d3.addRecord(1, rec(2, 1, 21, 24, {{T1, 80.0f}, {T2, 60.0f}, {T3, 6.0f}, {T4, 10.0f}, {Tp, 48.0f}}));
+    ASSERT_TRUE(one.decode(d3).ok());
+    const QByteArray t3 = DecodeFixture::fileBytes(one.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(cell(t3, "01.01.21;24:00", 13), QStringLiteral("80,00"));
+    EXPECT_EQ(cell(t3, "01.01.21;24:00", 16), QStringLiteral("10,00"));
+}
+
+TEST(MainBranch, DailyGapsGetOneFillerRowPerDay)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 1.0f}, {Tp, 24.0f}}));
+    dump.addRecord(1, rec(5, 3, 21, 24, {{M1, 2.0f}, {Tp, 48.0f}}));
+    dump.addRecord(1, rec(5, 3, 23, 24, {{M1, 3.0f}, {Tp, 72.0f}}));   // two years on: no rows between
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(rowKeys(t), (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00",
+                                        "05.03.21;24:00", "05.03.23;24:00"}));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 24), QStringLiteral("24,00"));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 23), QStringLiteral("П"));
+}

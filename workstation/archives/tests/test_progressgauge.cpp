@@ -1,0 +1,37 @@
+// The decoding's gauge: one step per record, window messages at most every 50 ms.
+#include "platform/clock.h"
+#include "workstation/archives/progressgauge.h"
+
+#include <gtest/gtest.h>
+
+using archives::PumpingProgress;
+
+TEST(PumpingProgress, PumpsAtMostEvery50Ms)
+{
+    ManualClock clock;
+    QStringList log;
+    int pumps = 0;
+    PumpingProgress::Gauge gauge;
+    gauge.show = [&](qint64 max) { log << QStringLiteral("show %1").arg(max); };
+    gauge.setValue = [&](qint64 v) { log << QStringLiteral("value %1").arg(v); };
+    gauge.hide = [&] { log << QStringLiteral("hide"); };
+    PumpingProgress progress(gauge, clock, [&] { ++pumps; });
+
+    progress.show(1000);
+    for (int i = 0; i < 10; ++i) {
+        clock.advance(10);   // records 1..10 at 10 ms each: one pump at 50 ms, one at 100 ms
+        progress.advance();
+    }
+    EXPECT_EQ(pumps, 2);
+    progress.advance();      // no time passed: no pump
+    EXPECT_EQ(pumps, 2);
+    clock.advance(49);
+    progress.advance();
+    EXPECT_EQ(pumps, 2);
+    clock.advance(1);
+    progress.advance();
+    EXPECT_EQ(pumps, 3);
+    EXPECT_EQ(progress.value(), 13);
+    progress.hide();
+    EXPECT_EQ(log, (QStringList{"show 1000", "value 5", "value 10", "value 13", "hide"}));
+}
