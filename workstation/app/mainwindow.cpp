@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "workstation/app/aboutbox.h"
+#include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
 #include "workstation/core/databackup.h"
