@@ -57,11 +57,18 @@ struct WorkstationState {
     bool ReadingWindowShown = false;
     bool ArchiveReloaded = false;
     bool RefilterRequest = false;
+    // The next refresh rebuilds the object list (set until the first pass is shown).
+    bool RebuildListRequest = true;
     bool ObjectsChanged = true;
     int LastDownloadHour = 100;
     int LastDownloadDay = 100;
     bool AutoDownloadRunning = false;
     bool AutoDownloadRepeat = false;
+
+    // Meter number and device type of the meter selected on the scheme page (the
+    // archive decoding sets them for the dump it decodes).
+    QString ArchiveMeterNumber;
+    QString ArchiveModelName;
 
     // The archive reading window as the meter search and the collector dialogue use it.
     int ArchiveReadSingle = 0;
@@ -70,6 +77,10 @@ struct WorkstationState {
     int ReadListRow = 0;
     int ReadListPrevRow = 0;
     int CollectorListRow = 0;
+    // The archive requests: meter number of the last request (in every progress
+    // text), and a stop of the automatic download whose result shows no message.
+    int ArchiveRequestNumber = 0;
+    bool QuietArchiveStop = false;
 
     // ListComPorts: "Без обмена", "ETHERNET", then the serial ports that can be opened.
     QStringList ComPortList;
