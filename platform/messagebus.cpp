@@ -35,6 +35,12 @@ namespace {
 using namespace wire;
 
 constexpr int ConnectTimeoutMs = 1000;  // a live endpoint accepts at once
+// An endpoint checks this often that it still listens under its name. Having found
+// that it does not, it listens again at once, and while that keeps failing, tries
+// again after pauses that double from the first to the longest.
+constexpr int ListenCheckMs = 1000;
+constexpr int FirstRetryMs = 50;
+constexpr int LongestRetryMs = 2000;
 constexpr int PostWriteTimeoutMs = 1000;
 constexpr int ListenBacklog = 256;      // posts queue here while the receiver is busy
 
@@ -349,6 +355,125 @@ struct Endpoint::Impl {
     bool dispatching = false;
     bool dispatchScheduled = false;
     QPointer<QLocalSocket> awaitingReply;  // sender of the send being handled now
+    // Keeping the name: the socket file made by the last listen, and the watch.
+    QTimer *watch = nullptr;
+    dev_t socketDevice = 0;
+    ino_t socketInode = 0;
+    bool opened = false;      // between open() and close(), listening or not
+    bool outage = false;      // stopped listening; logged, not yet listening again
+    int retryMs = 0;
+
+    QString path() const { return endpointPath(windowClass, caption); }
+
+    // Listens under the endpoint's name, clearing a stale socket file first.
+    bool listen()
+    {
+        error.clear();
+        const QString socketPath = path();
+        if (socketPath.isEmpty()) {
+            error = QStringLiteral("the message bus folder cannot be used");
+            return false;
+        }
+        // Two programs opening the same name at once must not both clear a stale file:
+        // the second would delete the socket of the first.
+        QLockFile guard(socketPath + QStringLiteral(".lock"));
+        guard.setStaleLockTime(0);
+        if (!guard.tryLock(2 * ConnectTimeoutMs)) {
+            error = QStringLiteral("cannot lock %1.lock").arg(socketPath);
+            return false;
+        }
+        auto fresh = std::make_unique<QLocalServer>(q);
+        fresh->setListenBacklogSize(ListenBacklog);
+        if (!fresh->listen(socketPath)) {
+            if (fresh->serverError() != QAbstractSocket::AddressInUseError) {
+                error = fresh->errorString();
+                return false;
+            }
+            if (liveServerAt(socketPath)) {
+                error = QStringLiteral("a window \"%1\" of class %2 is already open").arg(caption, windowClass);
+                return false;
+            }
+            QLocalServer::removeServer(socketPath);  // stale socket of a program that ended abruptly
+            if (!fresh->listen(socketPath)) {
+                error = fresh->errorString();
+                return false;
+            }
+        }
+        struct stat st {};
+        const QByteArray encoded = QFile::encodeName(socketPath);
+        if (::stat(encoded.constData(), &st) == 0) {
+            socketDevice = st.st_dev;
+            socketInode = st.st_ino;
+        }
+        server = fresh.release();
+        Impl *impl = this;
+        QObject::connect(server, &QLocalServer::newConnection, q, [impl] { impl->acceptConnections(); });
+        return true;
+    }
+
+    // Why the endpoint no longer listens under its name; empty while it does. A
+    // failed accept (no file descriptor left) makes the server close itself and
+    // remove its socket file; anyone may remove the file too.
+    QString listeningProblem() const
+    {
+        if (!server)
+            return error.isEmpty() ? QStringLiteral("not listening") : error;
+        if (!server->isListening())
+            return server->errorString().isEmpty() ? QStringLiteral("the server closed") : server->errorString();
+        struct stat st {};
+        const QByteArray encoded = QFile::encodeName(path());
+        if (::stat(encoded.constData(), &st) != 0)
+            return QStringLiteral("its socket file was removed");
+        if (st.st_dev != socketDevice || st.st_ino != socketInode)
+            return QStringLiteral("its socket file was replaced");
+        return {};
+    }
+
+    void dropServer()
+    {
+        if (!server)
+            return;
+        QObject::disconnect(server, nullptr, q, nullptr);
+        server->close();
+        server->deleteLater();
+        server = nullptr;
+    }
+
+    // The watch: a server that stopped listening is logged once, then replaced, with
+    // growing pauses while listening fails; the connections it took stay served.
+    void checkListening()
+    {
+        const QString problem = listeningProblem();
+        if (problem.isEmpty()) {
+            if (outage)
+                qCWarning(lcBus).noquote() << "endpoint" << caption << ": listening again under its name";
+            outage = false;
+            retryMs = 0;
+            watch->start(ListenCheckMs);
+            return;
+        }
+        if (!outage)
+            qCWarning(lcBus).noquote() << "endpoint" << caption << ": stopped listening (" + problem
+                                              + "); trying again";
+        outage = true;
+        dropServer();
+        listen();
+        retryMs = retryMs == 0 ? FirstRetryMs : qMin(2 * retryMs, LongestRetryMs);
+        watch->start(retryMs);
+    }
+
+    void startWatch()
+    {
+        if (!watch) {
+            watch = new QTimer(q);
+            watch->setSingleShot(true);
+            Impl *impl = this;
+            QObject::connect(watch, &QTimer::timeout, q, [impl] { impl->checkListening(); });
+        }
+        outage = false;
+        retryMs = 0;
+        watch->start(ListenCheckMs);
+    }
 
     void acceptConnections()
     {
@@ -502,7 +627,7 @@ struct Endpoint::Impl {
         r.pid = QCoreApplication::applicationPid();
         socket->write(encodeFrame(r));
         socket->flush();
-        if (!server)  // closed meanwhile: this was the last thing owed to the sender
+        if (!opened)  // closed meanwhile: this was the last thing owed to the sender
             socket->disconnectFromServer();
     }
 };
@@ -524,41 +649,11 @@ bool Endpoint::open()
 {
     if (isOpen())
         return true;
-    d->error.clear();
-    const QString path = endpointPath(d->windowClass, d->caption);
-    if (path.isEmpty()) {
-        d->error = QStringLiteral("the message bus folder cannot be used");
+    d->dropServer();
+    if (!d->listen())
         return false;
-    }
-    // Two programs opening the same name at once must not both clear a stale file:
-    // the second would delete the socket of the first.
-    QLockFile guard(path + QStringLiteral(".lock"));
-    guard.setStaleLockTime(0);
-    if (!guard.tryLock(2 * ConnectTimeoutMs)) {
-        d->error = QStringLiteral("cannot lock %1.lock").arg(path);
-        return false;
-    }
-    auto server = std::make_unique<QLocalServer>(this);
-    server->setListenBacklogSize(ListenBacklog);
-    if (!server->listen(path)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            d->error = server->errorString();
-            return false;
-        }
-        if (liveServerAt(path)) {
-            d->error = QStringLiteral("a window \"%1\" of class %2 is already open")
-                           .arg(d->caption, d->windowClass);
-            return false;
-        }
-        QLocalServer::removeServer(path);  // stale socket of a program that ended abruptly
-        if (!server->listen(path)) {
-            d->error = server->errorString();
-            return false;
-        }
-    }
-    d->server = server.release();
-    Impl *impl = d.get();
-    connect(d->server, &QLocalServer::newConnection, this, [impl] { impl->acceptConnections(); });
+    d->opened = true;
+    d->startWatch();
     return true;
 }
 
@@ -567,11 +662,13 @@ bool Endpoint::open()
 // its reply.
 void Endpoint::close()
 {
-    if (!d->server)
+    if (!d->opened)
         return;
-    d->server->close();
-    d->server->deleteLater();
-    d->server = nullptr;
+    d->opened = false;
+    d->outage = false;
+    if (d->watch)
+        d->watch->stop();
+    d->dropServer();
     d->queue.clear();
     const auto connections = d->connections;
     for (const QPointer<QLocalSocket> &socket : connections) {

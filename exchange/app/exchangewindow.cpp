@@ -4,6 +4,7 @@
 #include "exchange/app/icons.h"
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
+#include "platform/widgets/logmemoview.h"
 #include "protocol/messages.h"
 
 #include <QAction>
@@ -17,14 +18,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -151,10 +149,8 @@ void ExchangeWindow::buildWidgets()
             splitter2_->setSizes({splitter2_->height(), 0});
     });
 
-    memo1_ = new QPlainTextEdit;
+    memo1_ = new LogMemoView;
     memo1_->setObjectName(QStringLiteral("Memo1"));
-    memo1_->setReadOnly(true);
-    memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto *pages = new QTabWidget;
     pages->addTab(memo1_, QStringLiteral("Обмен"));
 
@@ -263,27 +259,12 @@ void ExchangeWindow::updateTreeNode(int index)
 
 void ExchangeWindow::appendLog(const QString &line)
 {
-    // Empty lines count: an empty memo takes the first line into its only block.
-    QTextCursor cursor(memo1_->document());
-    cursor.movePosition(QTextCursor::End);
-    if (memoLines_ > 0)
-        cursor.insertBlock();
-    cursor.insertText(line);
-    ++memoLines_;
-    memo1_->moveCursor(QTextCursor::End);
+    memo1_->appendLine(line);
 }
 
 void ExchangeWindow::dropFirstLogLine()
 {
-    memo1_->setUpdatesEnabled(false);
-    QTextCursor cursor(memo1_->document());
-    cursor.movePosition(QTextCursor::Start);
-    if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    memoLines_ = qMax(0, memoLines_ - 1);
-    memo1_->moveCursor(QTextCursor::End);
-    memo1_->setUpdatesEnabled(true);
+    memo1_->dropFirstLine();
 }
 
 void ExchangeWindow::showRunning(bool running)

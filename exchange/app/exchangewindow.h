@@ -14,11 +14,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QSplitter;
 class QSystemTrayIcon;
 class QTreeWidget;
 class QTreeWidgetItem;
+class LogMemoView;
 
 namespace winmsg { class Endpoint; }
 
@@ -81,7 +81,7 @@ private:
     QLineEdit *edit14_ = nullptr;
     QAction *edit14Action_ = nullptr;
     QAction *label5Action_ = nullptr;
-    QPlainTextEdit *memo1_ = nullptr;
+    LogMemoView *memo1_ = nullptr;
     QLabel *statusIcon_ = nullptr;
     QLabel *statusPanel1_ = nullptr;
     QLabel *statusPanel2_ = nullptr;
@@ -89,7 +89,6 @@ private:
     QMenu *popupMenu1_ = nullptr;
     QList<QTreeWidgetItem *> treeItems_;
     int panel2Height_ = 0;
-    int memoLines_ = 0;
     bool hidesToTray_ = false;
     bool closing_ = false;
 };

@@ -2,7 +2,10 @@
 
 #include "exchange/engine/objectcache.h"
 
+#include <QHash>
 #include <QPainter>
+
+#include <array>
 
 namespace exchange {
 
@@ -33,9 +36,11 @@ QColor resultColour(int result)
     default: return QColor(150, 150, 150);
     }
 }
-} // namespace
 
-QIcon treeIcon(int imageIndex)
+// Icons are made once and shared. Each new pixmap has a cache key of its own, and
+// every pixmap an item view paints is kept in the pixmap cache under that key: a new
+// icon for every node change would fill the cache for hours.
+QIcon makeTreeIcon(int imageIndex)
 {
     const bool meter = imageIndex < ImageCircuitPolledBase;
     const int size = meter ? 16 : 12;
@@ -46,7 +51,7 @@ QIcon treeIcon(int imageIndex)
     return QIcon(disc(size, resultColour(offset)));
 }
 
-QPixmap statusImage(bool running)
+QPixmap makeStatusImage(bool running)
 {
     QPixmap pm(20, 20);
     pm.fill(Qt::transparent);
@@ -63,10 +68,35 @@ QPixmap statusImage(bool running)
     return pm;
 }
 
-QIcon trayIcon(int trayState)
+QIcon makeTrayIcon(int trayState)
 {
     const QColor colours[3] = {QColor(150, 150, 150), QColor(0, 160, 60), QColor(40, 90, 200)};
-    return QIcon(disc(32, colours[trayState >= 0 && trayState < 3 ? trayState : 0]));
+    return QIcon(disc(32, colours[trayState]));
+}
+
+} // namespace
+
+// The shared icons live to the end of the process: a pixmap must not outlive the
+// application object, so they are never destroyed.
+QIcon treeIcon(int imageIndex)
+{
+    static auto *made = new QHash<int, QIcon>;
+    auto it = made->find(imageIndex);
+    if (it == made->end())
+        it = made->insert(imageIndex, makeTreeIcon(imageIndex));
+    return *it;
+}
+
+QPixmap statusImage(bool running)
+{
+    static const auto *images = new std::array<QPixmap, 2>{makeStatusImage(false), makeStatusImage(true)};
+    return (*images)[running ? 1 : 0];
+}
+
+QIcon trayIcon(int trayState)
+{
+    static const auto *icons = new std::array<QIcon, 3>{makeTrayIcon(0), makeTrayIcon(1), makeTrayIcon(2)};
+    return (*icons)[trayState >= 0 && trayState < 3 ? trayState : 0];
 }
 
 } // namespace exchange

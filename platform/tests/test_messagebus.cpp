@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -367,6 +368,44 @@ TEST_F(MessageBusTest, SecondEndpointWithTheSameNameIsRefusedWhileTheFirstLives)
     EXPECT_FALSE(findWindow(Cls, Workstation));
     EXPECT_TRUE(second.open());
     EXPECT_TRUE(findWindow(Cls, Workstation));
+}
+
+// The endpoint keeps its name: when its socket file is removed, or its server closes
+// itself (as it does when an accept fails for want of a file descriptor), it says so
+// once and listens again under the same name; a sender gets through afterwards.
+TEST_F(MessageBusTest, EndpointThatStopsListeningListensAgainUnderItsName)
+{
+    const std::pair<const char *, std::function<void(Endpoint &, const QString &)>> cases[] = {
+        {"socket file removed", [](Endpoint &, const QString &path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"server closed itself",
+         [](Endpoint &e, const QString &) {
+             auto *server = e.findChild<QLocalServer *>();
+             ASSERT_NE(server, nullptr);
+             server->close();
+         }},
+    };
+    for (const auto &[name, breakIt] : cases) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        Recorder r(Workstation, 5);
+        ASSERT_TRUE(r.endpoint.open());
+        breakIt(r.endpoint, socketPath(Workstation));
+        EXPECT_FALSE(findWindow(Cls, Workstation));
+
+        ASSERT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("listening again under its name")); }));
+        EXPECT_TRUE(r.endpoint.isOpen());
+        EXPECT_TRUE(QFile::exists(socketPath(Workstation)));
+        int stopped = 0;
+        for (const QString &line : LogCapture::lines())
+            stopped += line.contains(QStringLiteral("stopped listening")) ? 1 : 0;
+        EXPECT_EQ(stopped, 1);
+
+        EXPECT_EQ(postMessage(Cls, Workstation, WM_USER + 104, 3, 4), Delivery::Delivered);
+        ASSERT_TRUE(pumpUntil([&] { return r.got.size() == 1; }));
+        EXPECT_EQ(r.got[0].wParam, 3);
+        r.endpoint.close();
+        EXPECT_FALSE(QFile::exists(socketPath(Workstation)));
+    }
 }
 
 TEST_F(MessageBusTest, HandFramedPostIsDecodedAndSendIsAnsweredInTheDocumentedLayout)

@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "workstation/app/aboutbox.h"
+#include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
 #include "workstation/app/views/objectlistgrid.h"
@@ -16,11 +17,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -80,7 +84,36 @@ TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool inte
     setUpMonitoring();
 }
 
-TForm1::~TForm1() = default;
+// Qt deletes child windows and helpers in QWidget's destructor, after the members
+// below are gone; but the notice window, the alarm lists, the link and the windows it
+// opens refer to the state and the seams. So the window takes itself apart here, in
+// an order where nothing reaches what is already freed: no more messages, the
+// activity stops (its hosts still exist), the child windows and helpers go, and the
+// state goes last, with the members.
+TForm1::~TForm1()
+{
+    endpoint_.reset();
+    exchange_.reset();
+    monitoring_.reset();
+    dataBackup_.reset();
+    optionsRunner_.reset();
+    modemSetup_.reset();
+    deleteChildWindows();
+    delete link_;
+    link_ = nullptr;
+    delete alarmLists_;
+    alarmLists_ = nullptr;
+}
+
+void TForm1::deleteChildWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow())
+            windows << child;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();   // one window's end may have taken another with it
+}
 
 ws::StartupResult TForm1::start()
 {
@@ -89,7 +122,9 @@ ws::StartupResult TForm1::start()
     endpoint_->setHandler([this](const winmsg::Message &m) { return onWindowMessage(m); });
     endpoint_->open();
 
+    starting_ = true;
     const ws::StartupResult result = ws::StartupSequence(*state_, *this, *views_, *exchange_).run();
+    starting_ = false;
     if (result.outcome != ws::StartupOutcome::Running) {
         endpoint_->close();
         return result;
@@ -427,7 +462,31 @@ void TForm1::bringToFront()
 
 bool TForm1::runModuleSettings()
 {
-    return options_->OptionsExecute();
+    if (closedWhileStarting_)
+        return false;
+    return options_->OptionsExecute() && !closedWhileStarting_;
+}
+
+bool TForm1::closeRequested() const
+{
+    return closedWhileStarting_;
+}
+
+// A close request (the window closed, or WM_CLOSE) while the start-up waits in one
+// of its dialogs: the dialogs give up as if cancelled and the start-up ends there.
+// Nothing is stored: the start-up has not given the window anything to keep yet.
+void TForm1::closeWhileStarting()
+{
+    closedWhileStarting_ = true;
+    QList<QPointer<QDialog>> waiting;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (dialog && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
+            waiting << dialog;
+    }
+    for (const QPointer<QDialog> &dialog : waiting)
+        if (dialog)
+            dialog->reject();
 }
 
 void TForm1::setUpGrids()
@@ -484,6 +543,11 @@ void TForm1::AboutExecute()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (starting_) {
+        closeWhileStarting();
+        event->accept();
+        return;
+    }
     if (!closeConfirmed_) {
         ws::ShutdownSequence shutdown(*state_, *this, *views_, *monitoring_);
         if (!shutdown.closeQuery()) {

@@ -94,6 +94,7 @@ private:
     void buildAboutBoxUnseen() override;
     void bringToFront() override;
     bool runModuleSettings() override;
+    bool closeRequested() const override;
     void setUpGrids() override;
     void applyGroupViewAndTabs() override;
     void createProgressGauge() override;
@@ -120,6 +121,8 @@ private:
     void applyToggleHints();
     void applyObjectListColumns();
     qint64 onWindowMessage(const winmsg::Message &m);
+    void deleteChildWindows();
+    void closeWhileStarting();
 
     std::unique_ptr<ws::WorkstationState> state_;
     std::unique_ptr<ws::ViewsSeam> views_;
@@ -130,6 +133,8 @@ private:
     std::unique_ptr<winmsg::Endpoint> endpoint_;
     bool interactive_;
     bool closeConfirmed_ = false;
+    bool starting_ = false;              // start() runs: a close ends the start-up
+    bool closedWhileStarting_ = false;
 
     QHash<QString, QAction *> actions_;
     QSplitter *splitter1_ = nullptr;

@@ -67,6 +67,7 @@ TForm19::TForm19(ws::ModemSetup &setup, const QStringList &ports, const QString 
     log_ = new QTextEdit(this);
     log_->setObjectName(QStringLiteral("RichEdit1"));
     log_->setReadOnly(true);
+    log_->setUndoRedoEnabled(false);   // a read-only log has nothing to undo
 
     const std::pair<const char *, const char *> buttons[] = {
         {"Установить связь", "Установить связь с модемом"},

@@ -37,6 +37,8 @@ StartupResult StartupSequence::run()
     FillSchemeSeedRows(state_.tables);
     readSettings();
     if (!askPassword()) {
+        if (host_.closeRequested())
+            return {StartupOutcome::Declined, QString()};
         prompter().message(kMainCaption, WrongPasswordText, Prompter::Critical);
         return {StartupOutcome::Declined, WrongPasswordText};
     }

@@ -27,6 +27,8 @@ public:
     // The settings dialog on its module page. False when there is no dialog to show
     // (then nobody can give the paths and the start-up ends).
     virtual bool runModuleSettings() = 0;
+    // The window was asked to close while the start-up waited: it ends quietly.
+    virtual bool closeRequested() const { return false; }
     virtual void setUpGrids() {}
     // GrpShow and its menu item checked from the settings; tabs "Ошибки" and "РВ-Л" hidden.
     virtual void applyGroupViewAndTabs() {}

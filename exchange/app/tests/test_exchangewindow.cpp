@@ -110,6 +110,8 @@ TEST_F(WindowFixture, MemoFollowsTheLengthRule)
     EXPECT_EQ(memo->document()->firstBlock().text(), window->engine().logMemo().lines().first());
     EXPECT_EQ(memo->toPlainText() + QStringLiteral("\n"),
               window->engine().logMemo().lines().join(QStringLiteral("\n")) + QStringLiteral("\n"));
+    // What scrolled out is gone: no undo history holds it.
+    EXPECT_EQ(memo->document()->availableUndoSteps(), 0);
 }
 
 TEST_F(WindowFixture, ClosingHidesAndExitAsks)

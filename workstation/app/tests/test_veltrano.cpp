@@ -151,3 +151,32 @@ TEST_F(VeltranoTest, WrongPasswordEndsItWritingNothing)
     EXPECT_FALSE(QFile::exists(inst.cfgPath()));
     EXPECT_FALSE(winmsg::findWindow(kClass, kCaption));
 }
+
+// A database path that names nothing sends the start-up to the module page of the
+// settings dialog, where nobody answers offscreen. A WM_CLOSE over the bus ends the
+// program there, storing nothing; the same for a database path that names a folder.
+TEST_F(VeltranoTest, CloseRequestEndsItWaitingInTheModuleSettings)
+{
+    for (const char *baz : {"Program\\DataBase\\Missing.db", "Program\\DataBase"}) {
+        SCOPED_TRACE(baz);
+        const QByteArray ini = QByteArray("[Names]\r\nBaz=") + baz + "\r\n";
+        inst.writeIni(ini);
+        QProcess p;
+        launch(p);
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray log;
+        ASSERT_TRUE(waitUntil([&] {
+            p.waitForReadyRead(200);
+            log += p.readAllStandardError();
+            return log.contains("Найти?") || p.state() == QProcess::NotRunning;
+        })) << log.toStdString();
+        ASSERT_EQ(p.state(), QProcess::Running) << log.toStdString();
+        ASSERT_EQ(winmsg::postMessage(kClass, kCaption, winmsg::WM_CLOSE, 0, 0), winmsg::Delivery::Delivered);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(inst.read(inst.iniPath()), ini);
+        EXPECT_FALSE(QFile::exists(inst.cfgPath()));
+        EXPECT_FALSE(winmsg::findWindow(kClass, kCaption));
+    }
+}
