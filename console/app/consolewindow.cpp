@@ -307,7 +307,7 @@ void TForm1::buildTable()
     StringGrid10->setEnabled(false);
     StringGrid10->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid10->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int widths[] = {62, 52, 50, 52, 46};
+    const int widths[] = {58, 50, 60, 62, 34};
     for (int c = 0; c < 5; ++c)
         StringGrid10->setColumnWidth(c, widths[c]);
     for (int r = 0; r < 12; ++r) {

@@ -60,7 +60,8 @@ bool ConsoleLink::OpenPort(const QString &portName, int, int baud)
     const QString path = comPorts_.devicePath(m.captured(1).toInt());
     if (path.isEmpty() || !line_.open(path))
         return false;
-    if (!line_.setSpeed(baud)) {
+    const bool speedSet = SerialLine::isSupportedSpeed(baud) ? line_.setSpeed(baud) : line_.setCustomSpeed(baud);
+    if (!speedSet) {
         line_.close();
         return false;
     }

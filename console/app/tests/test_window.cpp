@@ -395,6 +395,9 @@ TEST_F(LivePanelTest, TheWindowMirrorsThePanelAndItsLimits)
     saveScreenshot(w, "console-cursor.png");
     child<QToolButton>(w, "SpeedButton2")->setChecked(true);
     saveScreenshot(w, "console-linkpanel.png");
+    child<QToolButton>(w, "SpeedButton1")->setChecked(true);
+    EXPECT_EQ(w.width(), 470 + 282);
+    saveScreenshot(w, "console-table.png");
     w.close();
     EXPECT_EQ(ReaderThreadCount.load(), 0);
     EXPECT_TRUE(QFile::exists(iniPath()));

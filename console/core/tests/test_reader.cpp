@@ -337,3 +337,27 @@ TEST_F(Panel, KeyedExchangeIsTriedOnlyWhileNoModemAnswered)
         EXPECT_FALSE(link.KeyedMode || link.PlainMode || link.EchoMode || link.HighBitReply);
     }
 }
+
+TEST_F(Panel, SwitchingToEthernetClosesTheComPortSoTheModemProbeGoesNowhere)
+{
+    startFront(Transport::Pty);
+    ConsoleLink &link = run.link;
+    ASSERT_TRUE(link.OpenPort(QStringLiteral("COM%1").arg(ComPort), 0, 9600));
+    ASSERT_TRUE(link.line().isOpen());
+    link.EthernetMode = true;
+    link.LinkIpAddress = QStringLiteral("127.0.0.2");
+    link.LinkPort = 1;
+    link.NetProtocol = 0;
+    ASSERT_TRUE(link.OpenPort(QStringLiteral("ETHERNET"), 0, 9600));
+    EXPECT_FALSE(link.line().isOpen());
+    QString answer;
+    link.ModemCommand(QStringLiteral("AT&N70"), 1000, answer);
+    EXPECT_EQ(answer, QStringLiteral("ERROR"));
+    EXPECT_FALSE(link.ModemAnswered);
+    // A port name that is no COM port; 76800 through the custom-speed call, which a
+    // pseudo-terminal takes.
+    link.EthernetMode = false;
+    EXPECT_FALSE(link.OpenPort(QStringLiteral("LPT1"), 0, 9600));
+    ASSERT_TRUE(link.OpenPort(QStringLiteral("COM%1").arg(ComPort), 0, 76800));
+    EXPECT_EQ(link.line().speed(), 76800);
+}
