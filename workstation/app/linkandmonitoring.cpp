@@ -71,7 +71,7 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     messageMap_ = std::make_unique<ws::WorkstationMessageMap>(exchange, *search_, archives, views);
     help_ = new HelpWindow(&window_);
     starts_ = std::make_unique<ws::ProgramStarts>(state_, views, *help_);
-    readingWindow_ = new TForm6(readingModel_, state_, *search_, &window_);
+    readingWindow_ = new TForm6(readingModel_, state_, *search_, archives, &window_);
     instantValues_ = new TForm17(state_, views, &window_);
 
     monitoring.setAutoDownloadCheck([this] { return schedule_->AutoDownloadCheck(); });
@@ -112,7 +112,6 @@ void LinkAndMonitoring::hookActions()
     hook("Sklavor", [this] { starts_->SklavorExecute(); });
     hook("Help", [this] { starts_->HelpExecute(); });
     hook("ViewMon", [this] { instantValues_->ViewMonExecute(1); });
-    window_.action("ArhivAll")->setCheckable(true);
 
     // The object list's pop-up item for the selected object's file.
     if (auto *list = window_.findChild<QTableWidget *>(QStringLiteral("StringGrid1"))) {

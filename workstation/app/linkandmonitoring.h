@@ -49,6 +49,7 @@ public:
     ws::NoticeScheduler &notices() { return *notices_; }
     ws::MeterSearch &search() { return *search_; }
     TForm6 *readingWindow() const { return readingWindow_; }
+    ws::ReadingWindowModel &readingModel() { return readingModel_; }
     TForm17 *instantValuesWindow() const { return instantValues_; }
 
     // MonitoringHost, ExchangeHost, MeterSearchHost

@@ -182,7 +182,8 @@ void TForm1::buildActions()
         {"FindSch", "Широковещательный запрос"}, {"ZoriDU", "Дистанционное управление"},
         {"Sklavor", "Чтение архива с УС"},  {"Modem", "Настройка модема..."},
         {"Help", "Справка"},                {"Arhiv", "Текущего счетчика"},
-        {"ArhivAll", "Всех счетчиков"},
+        {"ArhivAll", "Всех счетчиков"},    {"ArhDatMy", "Обработка архива"},
+        {"MakeDVZ", "Объединить файлы..."},
     };
     for (const auto &[name, caption] : later)
         addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
@@ -194,6 +195,7 @@ void TForm1::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("N_File"));
     file->addAction(action("OpenArh"));
+    file->addAction(action("MakeDVZ"));
     file->addAction(action("ViewMon"));
     file->addSeparator();
     file->addAction(action("SaveDATA"));
@@ -247,6 +249,8 @@ void TForm1::buildMenus()
     monitoring->addAction(action("Options"));
 
     QMenu *archive = menuBar()->addMenu(QStringLiteral("Архив"));
+    archive->addAction(action("ArhDatMy"));
+    archive->addSeparator();
     archive->addAction(action("Arhiv"));
     archive->addAction(action("ArhivAll"));
     archive->addAction(action("Sklavor"));

@@ -2,80 +2,270 @@
 
 #include "workstation/core/metersearch.h"
 #include "workstation/core/readingwindowmodel.h"
+#include "workstation/core/seams/archives.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TForm6::TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::MeterSearch &search, QWidget *parent)
-    : QDialog(parent), model_(model), state_(state)
+namespace {
+
+constexpr int kCollapsedList = 46;
+
+// Marks, state icons and greyed rows of the reading list.
+class ReadingListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QAbstractItemModel *model = index.model();
+        const int row = index.row();
+        const int column = index.column();
+        const QString text = index.data().toString();
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool greyed = row > 0 && model->index(row, 7).data().toString() == QLatin1String("Off");
+        QColor background = Qt::white, foreground = Qt::black;
+        if (column >= 2 && row > 0 && greyed) {
+            background = selected ? option.palette.color(QPalette::Highlight) : option.palette.color(QPalette::Midlight);
+            foreground = selected ? Qt::white : Qt::gray;
+        } else if (row == 0 || column < 2) {
+            background = option.palette.color(QPalette::Button);
+        }
+        painter->fillRect(option.rect, background);
+        if (column == 1) {
+            drawImage(painter, option.rect.adjusted(2, 2, 0, 0), TForm6::markImage(row, text));
+            return;
+        }
+        int indent = 2;
+        if (column == 6) {
+            const TForm6::RowImage icon = TForm6::stateImage(row, text);
+            if (icon != TForm6::RowImage::None)
+                drawImage(painter, option.rect.adjusted(2, 4, 0, 0), icon);
+            indent = 22;
+        }
+        painter->setPen(foreground);
+        painter->drawText(option.rect.adjusted(indent, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+
+private:
+    static void drawImage(QPainter *painter, const QRect &at, TForm6::RowImage image)
+    {
+        QStyle::StandardPixmap pixmap;
+        switch (image) {
+        case TForm6::RowImage::Heading: pixmap = QStyle::SP_FileDialogListView; break;
+        case TForm6::RowImage::Marked: pixmap = QStyle::SP_DialogYesButton; break;
+        case TForm6::RowImage::Unmarked: pixmap = QStyle::SP_DialogNoButton; break;
+        case TForm6::RowImage::Error: pixmap = QStyle::SP_MessageBoxCritical; break;
+        case TForm6::RowImage::Success: pixmap = QStyle::SP_DialogApplyButton; break;
+        default: return;
+        }
+        painter->drawPixmap(at.topLeft(), QApplication::style()->standardIcon(pixmap).pixmap(16, 16));
+    }
+};
+
+} // namespace
+
+TForm6::RowImage TForm6::markImage(int row, const QString &mark)
+{
+    if (row == 0)
+        return RowImage::Heading;
+    return mark == QLatin1String("R") ? RowImage::Marked : RowImage::Unmarked;
+}
+
+TForm6::RowImage TForm6::stateImage(int row, const QString &state)
+{
+    // "Ошибка ..." and "Чтение архива завершено успешно"; progress texts in capitals
+    // get none.
+    if (row == 0 || state.size() < 2)
+        return RowImage::None;
+    if (state[1] == QChar(u'ш'))
+        return RowImage::Error;
+    if (state[1] == QChar(u'т'))
+        return RowImage::Success;
+    return RowImage::None;
+}
+
+TForm6::TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::MeterSearch &search,
+               ws::ArchivesSeam &archives, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      model_(model), state_(state), archives_(archives)
 {
     setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Чтение архива"));
     setModal(false);
-    resize(560, 320);
+    setMinimumWidth(250);
+    resize(777, 264);
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(QStringLiteral("ToolBar1"));
-    read_ = addAction("Read", QStringLiteral("Читать"));
-    pause_ = addAction("Pause", QStringLiteral("Пауза"));
+    toolBar_->setFixedHeight(24);
+    toolBar_->setIconSize(QSize(16, 16));
+
+    read_ = addAction("Read", QStringLiteral("Читать архив"));
+    pause_ = addAction("Pause", QStringLiteral("Приостановить чтение"));
     pause_->setCheckable(true);
-    stop_ = addAction("Stop", QStringLiteral("Стоп"));
-    deleteArh_ = addAction("DeleteArh", QStringLiteral("Удалить архивы"));
-    eraseUs2_ = addAction("EraseUS2", QStringLiteral("Очистить УС2"));
+    stop_ = addAction("Stop", QStringLiteral("Завершить чтение"));
+    QAction *select = addAction("Select", QStringLiteral("Выделить все"));
     QAction *sizeOff = addAction("SizeOff", QStringLiteral("Свернуть"));
-    const auto button = [this](const char *name, QAction *a) {
-        auto *b = new QToolButton(toolBar_);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setDefaultAction(a);
-        toolBar_->addWidget(b);
-        return b;
-    };
-    toolButton1_ = button("ToolButton1", read_);
-    button("ToolButton2", pause_);
-    button("ToolButton3", stop_);
-    toolButton11_ = button("ToolButton11", deleteArh_);
-    toolButton12_ = button("ToolButton12", eraseUs2_);
-    toolButton9_ = button("ToolButton9", sizeOff);
+    QAction *sizeOn = addAction("SizeOn", QStringLiteral("Развернуть"));
+    eraseUs2_ = addAction("EraseUS2", QStringLiteral("Очистить УС2"));
+    deleteArh_ = addAction("DeleteArh", QStringLiteral("Удалить архивы"));
+    QAction *restore = addAction("Restore", QStringLiteral("Восстановить"));
+    const struct {
+        QAction *action;
+        QStyle::StandardPixmap icon;
+    } icons[] = {{read_, QStyle::SP_MediaPlay},         {pause_, QStyle::SP_MediaPause},
+                 {stop_, QStyle::SP_MediaStop},         {select, QStyle::SP_FileDialogContentsView},
+                 {sizeOff, QStyle::SP_TitleBarShadeButton}, {sizeOn, QStyle::SP_TitleBarUnshadeButton},
+                 {eraseUs2_, QStyle::SP_TrashIcon},     {deleteArh_, QStyle::SP_DialogDiscardButton},
+                 {restore, QStyle::SP_TitleBarNormalButton}};
+    for (const auto &i : icons)
+        i.action->setIcon(style()->standardIcon(i.icon));
+
+    toolButton1_ = addButton("ToolButton1", read_);
+    addButton("ToolButton2", pause_);
+    addButton("ToolButton3", stop_);
+    toolBar_->addSeparator();
+    addButton("ToolButton5", select);
+    toolButton11_ = addButton("ToolButton11", deleteArh_);
+    toolButton12_ = addButton("ToolButton12", eraseUs2_);
+    buildOptionsMenu();
     panel1_ = new QLabel(toolBar_);
     panel1_->setObjectName(QStringLiteral("Panel1"));
     toolBar_->addWidget(panel1_);
+    addButton("ToolButton6", sizeOff);
+    addButton("ToolButton7", sizeOn);
+    addButton("ToolButton8", restore);
+    addButton("ToolButton10", stop_);
 
     grid_ = new QTableWidget(this);
     grid_->setObjectName(QStringLiteral("StringGrid1"));
     grid_->setColumnCount(ws::ReadingWindowModel::Columns);
     grid_->verticalHeader()->setVisible(false);
+    grid_->verticalHeader()->setDefaultSectionSize(20);
     grid_->horizontalHeader()->setVisible(false);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid_->setMinimumSize(1, 1);   // collapsed, 46 pixels of it stay
+    grid_->setItemDelegate(new ReadingListDelegate(grid_));
+    const int widths[] = {12, 21, 117, 83, 71, 117, 275, 4};
+    for (int c = 0; c < ws::ReadingWindowModel::Columns; ++c)
+        grid_->setColumnWidth(c, widths[c]);
+    auto *popup = new QMenu(grid_);
+    popup->addAction(QStringLiteral("Свернуть"), this, &TForm6::SizeOffExecute);
+    popup->addAction(QStringLiteral("Развернуть"), this, &TForm6::SizeOnExecute);
+    popup->addAction(QStringLiteral("Закрыть"), stop_, &QAction::trigger);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, popup,
+            [this, popup](const QPoint &at) { popup->popup(grid_->viewport()->mapToGlobal(at)); });
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(toolBar_);
     layout->addWidget(grid_);
+    listHeight_ = 264 - 24;
 
-    connect(deleteArh_, &QAction::triggered, this, [this, &search] {
-        search.DeleteArhExecute();
+    const auto then = [this](auto handler) {
+        return [this, handler] {
+            handler();
+            applyModel();
+        };
+    };
+    connect(read_, &QAction::triggered, this, then([&search] { search.ReadExecute(); }));
+    connect(pause_, &QAction::triggered, this, [this](bool checked) {
+        archives_.PauseExecute(checked);
         applyModel();
     });
-    connect(eraseUs2_, &QAction::triggered, this, [this, &search] {
-        search.EraseUS2Execute();
-        applyModel();
-    });
-    connect(read_, &QAction::triggered, this, [this, &search] {
-        search.ReadExecute();
-        applyModel();
-    });
+    connect(stop_, &QAction::triggered, this, then([this] { archives_.ArhivAllExecute(); }));
+    connect(deleteArh_, &QAction::triggered, this, then([&search] { search.DeleteArhExecute(); }));
+    connect(eraseUs2_, &QAction::triggered, this, then([&search] { search.EraseUS2Execute(); }));
+    connect(select, &QAction::triggered, this, then([this] { model_.ToggleAllMarks(); }));
     connect(sizeOff, &QAction::triggered, this, &TForm6::SizeOffExecute);
+    connect(sizeOn, &QAction::triggered, this, &TForm6::SizeOnExecute);
+    connect(restore, &QAction::triggered, this, [this] {
+        if (QWidget *main = parentWidget(); main && main->isMinimized())
+            main->showNormal();
+    });
+    connect(grid_, &QTableWidget::cellPressed, this, &TForm6::onCellPressed);
 }
 
 QAction *TForm6::addAction(const char *name, const QString &caption)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(caption);
     return a;
+}
+
+QToolButton *TForm6::addButton(const char *name, QAction *action)
+{
+    auto *b = new QToolButton(toolBar_);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setDefaultAction(action);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setFixedWidth(25);
+    toolBar_->addWidget(b);
+    return b;
+}
+
+// "Выбор чтения архива": the hourly and events sections and replace or append, the
+// options of the next requests, kept in the settings.
+void TForm6::buildOptionsMenu()
+{
+    options_ = new QMenu(this);
+    options_->setObjectName(QStringLiteral("PopupMenu2"));
+    QAction *hourly = options_->addAction(QStringLiteral("Часовой"));
+    hourly->setObjectName(QStringLiteral("N_Hourly"));
+    hourly->setCheckable(true);
+    QAction *events = options_->addAction(QStringLiteral("Событий"));
+    events->setObjectName(QStringLiteral("N_Events"));
+    events->setCheckable(true);
+    options_->addSeparator();
+    auto *mode = new QActionGroup(options_);
+    QAction *replace = options_->addAction(QStringLiteral("Заменить"));
+    replace->setObjectName(QStringLiteral("N_Replace"));
+    QAction *append = options_->addAction(QStringLiteral("Дописать"));
+    append->setObjectName(QStringLiteral("N_Append"));
+    for (QAction *a : {replace, append}) {
+        a->setCheckable(true);
+        mode->addAction(a);
+    }
+    replace->setChecked(true);
+    ws::ObmenSection &o = state_.settings.obmen;
+    connect(options_, &QMenu::aboutToShow, this, [=, &o] {
+        hourly->setChecked(o.F_hr);
+        events->setChecked(o.F_sb);
+        (o.F_arhiv ? append : replace)->setChecked(true);
+    });
+    connect(hourly, &QAction::triggered, this, [&o](bool on) { o.F_hr = on; });
+    connect(events, &QAction::triggered, this, [&o](bool on) { o.F_sb = on; });
+    connect(replace, &QAction::triggered, this, [&o] { o.F_arhiv = false; });
+    connect(append, &QAction::triggered, this, [&o] { o.F_arhiv = true; });
+
+    toolButton9_ = new QToolButton(toolBar_);
+    toolButton9_->setObjectName(QStringLiteral("ToolButton9"));
+    toolButton9_->setToolTip(QStringLiteral("Выбор чтения архива"));
+    toolButton9_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    toolButton9_->setMenu(options_);
+    toolButton9_->setPopupMode(QToolButton::InstantPopup);
+    toolButton9_->setAutoRaise(true);
+    toolBar_->addWidget(toolButton9_);
 }
 
 void TForm6::applyModel()
@@ -90,7 +280,8 @@ void TForm6::applyModel()
                 item = new QTableWidgetItem;
                 grid_->setItem(r, c, item);
             }
-            item->setText(text);
+            if (item->text() != text)
+                item->setText(text);
         }
     for (int c = 0; c < ws::ReadingWindowModel::Columns; ++c) {
         grid_->setColumnHidden(c, model_.columnHidden[size_t(c)]);
@@ -100,6 +291,7 @@ void TForm6::applyModel()
     read_->setEnabled(model_.readEnabled);
     pause_->setEnabled(model_.pauseEnabled);
     pause_->setChecked(model_.pauseChecked);
+    pause_->setToolTip(model_.pauseChecked ? QStringLiteral("Продолжить чтение") : QStringLiteral("Приостановить чтение"));
     stop_->setEnabled(model_.stopEnabled);
     deleteArh_->setEnabled(model_.deleteEnabled);
     toolButton11_->setVisible(model_.collectorButtonsVisible);
@@ -110,12 +302,21 @@ void TForm6::applyModel()
     placePanel();
 }
 
+// Panel1 takes the room between the buttons so that the buttons after it stay at
+// the right edge.
 void TForm6::placePanel()
 {
-    // Panel1 fills the tool bar beside the buttons.
     const int buttons = 2 * (toolButton11_->isVisibleTo(this) ? 1 : 0) + 8;
-    panel1_->setFixedWidth(std::max(0, width() - buttons * toolButton1_->sizeHint().width()
-                                           - toolButton9_->sizeHint().width() - 16));
+    panel1_->setFixedWidth(std::max(0, width() - buttons * toolButton1_->width() - toolButton9_->sizeHint().width() - 16));
+}
+
+void TForm6::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int list = height() - toolBar_->height();
+    if (list > kCollapsedList)
+        listHeight_ = list;
+    placePanel();
 }
 
 void TForm6::showWindow()
@@ -126,11 +327,39 @@ void TForm6::showWindow()
     raise();
 }
 
+void TForm6::setCurrentRow(int row)
+{
+    if (row >= 0 && row < grid_->rowCount())
+        grid_->setCurrentCell(row, 2);
+}
+
 void TForm6::SizeOffExecute()
 {
-    resize(width(), toolBar_->sizeHint().height() + 46);
-    if (state_.ReadListRow != 0 && state_.ReadListRow < grid_->rowCount())
-        grid_->selectRow(state_.ReadListRow);
+    resize(width(), toolBar_->height() + kCollapsedList);
+    if (state_.ReadListRow != 0 && state_.ReadListRow < grid_->rowCount()) {
+        setCurrentRow(0);
+        setCurrentRow(state_.ReadListRow);
+        grid_->scrollToItem(grid_->item(state_.ReadListRow, 2));
+    }
+}
+
+void TForm6::SizeOnExecute()
+{
+    resize(width(), toolBar_->height() + listHeight_);
+}
+
+void TForm6::onCellPressed(int row, int column)
+{
+    // The left button marks; the right one opens the pop-up menu.
+    if (column != 1 || (QApplication::mouseButtons() & Qt::RightButton))
+        return;
+    if (row == 0) {
+        model_.ToggleAllMarks();
+    } else {
+        model_.toggleMark(row);
+        setCurrentRow(row);
+    }
+    applyModel();
 }
 
 void TForm6::closeEvent(QCloseEvent *event)

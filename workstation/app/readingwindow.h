@@ -1,11 +1,14 @@
 #pragma once
-// TForm6 "Чтение архива": the archive reading window as the meter search and the
-// collector dialogue fill it. It shows the core's ReadingWindowModel; its reading,
-// pausing and stopping belong to the archive side, which builds on this window.
+// TForm6 "Чтение архива": the small stay-on-top window that lists the meters whose
+// archives are read through the exchange program, one after another, with each
+// meter's progress and result. It shows the core's ReadingWindowModel; reading,
+// pausing and stopping are the archive side's, deleting and clearing on a collector
+// the collector dialogue's.
 #include <QDialog>
 
 class QAction;
 class QLabel;
+class QMenu;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
@@ -13,6 +16,7 @@ class QToolButton;
 namespace ws {
 struct ReadingWindowModel;
 struct WorkstationState;
+class ArchivesSeam;
 class MeterSearch;
 }
 
@@ -20,24 +24,39 @@ class TForm6 : public QDialog {
     Q_OBJECT
 public:
     TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::MeterSearch &search,
-           QWidget *parent = nullptr);
+           ws::ArchivesSeam &archives, QWidget *parent = nullptr);
 
     // The window takes the model: list, caption, actions, tool buttons.
     void applyModel();
     // Shown (not modal); sets ReadingWindowShown.
     void showWindow();
-    // Collapsed to its tool bar; the row being read selected.
+    // Collapsed to its tool bar and 46 pixels of list, the row being read in view;
+    // expanded to the list's last height.
     void SizeOffExecute();
+    void SizeOnExecute();
+    // The list's current row.
+    void setCurrentRow(int row);
+    int listHeight() const { return listHeight_; }
+
+    // Column 1's image and column 6's icon of a row, for the list's painter.
+    enum class RowImage { None, Heading, Marked, Unmarked, Error, Success };
+    static RowImage markImage(int row, const QString &mark);
+    static RowImage stateImage(int row, const QString &state);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QAction *addAction(const char *name, const QString &caption);
+    QToolButton *addButton(const char *name, QAction *action);
+    void buildOptionsMenu();
     void placePanel();
+    void onCellPressed(int row, int column);
 
     ws::ReadingWindowModel &model_;
     ws::WorkstationState &state_;
+    ws::ArchivesSeam &archives_;
     QToolBar *toolBar_ = nullptr;
     QTableWidget *grid_ = nullptr;
     QLabel *panel1_ = nullptr;
@@ -46,8 +65,10 @@ private:
     QAction *stop_ = nullptr;
     QAction *deleteArh_ = nullptr;
     QAction *eraseUs2_ = nullptr;
+    QMenu *options_ = nullptr;
     QToolButton *toolButton1_ = nullptr;
-    QToolButton *toolButton9_ = nullptr;
+    QToolButton *toolButton9_ = nullptr;    // the option drop-down
     QToolButton *toolButton11_ = nullptr;
     QToolButton *toolButton12_ = nullptr;
+    int listHeight_ = 0;
 };

@@ -131,58 +131,17 @@ void MeterSearch::startReadingIfWanted()
         window_.pauseEnabled = false;
         return;
     }
-    startReading();
+    archives_.ReadExecute();
 }
 
 void MeterSearch::ReadExecute()
 {
-    startReading();
-}
-
-void MeterSearch::startReading()
-{
-    state_.ArchiveReadAll = true;
-    state_.ReadListRow = window_.NextMarkedReadRow(0);
-    if (state_.ReadListRow != 0) {
-        RequestNextArchive();
-        window_.readEnabled = false;
-    } else {
-        window_.pauseEnabled = false;
-        host_.refreshReadingWindow();
-        say(QStringLiteral("Не выбран ни один счетчик."));
-    }
+    archives_.ReadExecute();
 }
 
 void MeterSearch::RequestNextArchive()
 {
-    if (exchange_.FindExchangeWindow()) {
-        say(ExchangeControl::NotFoundText);
-        return;
-    }
-    const int row = state_.ReadListRow;
-    if (row <= 0 || row >= window_.rowCount())
-        return;
-    const QString number = window_.rows[size_t(row)][2];
-    const QString type = window_.rows[size_t(row)][3];
-    int family = -1;
-    for (int f : {protocol::FamilyDravel, protocol::FamilyKm5, protocol::FamilyTem106})
-        if (type == familyName(f))
-            family = f;
-    if (family < 0) {
-        say(QStringLiteral("Неизвестный тип счетчика."));
-        return;
-    }
-    state_.ArchiveReadActive = true;
-    const int previous = state_.ReadListPrevRow;
-    if (previous > 0 && previous < window_.rowCount())
-        window_.rows[size_t(previous)][0].clear();
-    window_.rows[size_t(row)][0] = QStringLiteral(">");
-    host_.setStatusText(2, QStringLiteral("Счетчик № ") + number + QStringLiteral(": СОЕДИНЕНИЕ..."));
-    const ObmenSection &o = state_.settings.obmen;
-    const uint32_t request = protocol::makeArchiveRequest(family, o.F_arhiv, o.F_ArhAsk, o.F_wt, o.F_sb, o.F_hr,
-                                                          (window_.tag & protocol::ArchiveRequestBits::Collector) != 0);
-    post(protocol::WM_ARCHIVE_READ, request, number.toLongLong());
-    host_.refreshReadingWindow();
+    archives_.RequestNextArchive();
 }
 
 void MeterSearch::DeleteArhExecute()

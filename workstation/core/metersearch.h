@@ -42,10 +42,12 @@ public:
     void FindSchExecute();
     void OnSearchReplyMessage(qint64 wParam, qint64 lParam);
     void OnCollectorMessage(qint64 wParam, qint64 lParam);
-    // RequestNextArchive: the archive of the reading list's row ReadListRow.
+    // RequestNextArchive: the archive of the reading list's row ReadListRow, asked by
+    // the archive side.
     void RequestNextArchive();
-    // The reading window's commands: read the marked rows one after the other,
-    // delete the marked meters' archives on the collector, clear the collector.
+    // The reading window's commands: read the marked rows one after the other (the
+    // archive side's), delete the marked meters' archives on the collector, clear the
+    // collector.
     void ReadExecute();
     void DeleteArhExecute();
     void EraseUS2Execute();
@@ -64,7 +66,6 @@ private:
     void clearSearchFlags();
     void setUpFoundMeter(int family, qint64 number);
     void startReadingIfWanted();
-    void startReading();
     void showCollectorList();
     void retryLater(const std::function<void()> &again);
     void post(quint32 msg, qint64 wParam, qint64 lParam);

@@ -15,6 +15,22 @@ int ReadingWindowModel::NextMarkedReadRow(int row) const
     return row;
 }
 
+void ReadingWindowModel::toggleMark(int row)
+{
+    if (row < 1 || row >= rowCount())
+        return;
+    QString &mark = rows[size_t(row)][1];
+    mark = mark == QLatin1String("R") ? QString() : QStringLiteral("R");
+}
+
+void ReadingWindowModel::ToggleAllMarks()
+{
+    const bool allMarked = std::all_of(rows.begin() + 1, rows.end(),
+                                       [](const Row &r) { return r[1] == QLatin1String("R"); });
+    for (size_t r = 1; r < rows.size(); ++r)
+        rows[r][1] = allMarked ? QString() : QStringLiteral("R");
+}
+
 void ReadingWindowModel::setListHeadings()
 {
     Row &h = rows[0];

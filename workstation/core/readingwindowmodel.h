@@ -29,6 +29,10 @@ struct ReadingWindowModel {
     void setRowCount(int count);
     // NextMarkedReadRow: the first row after `row` whose column 1 is "R"; `row` when none.
     int NextMarkedReadRow(int row) const;
+    // A data row's "R" set or cleared.
+    void toggleMark(int row);
+    // ToggleAllMarks: every data row marked, or every mark cleared when all are marked.
+    void ToggleAllMarks();
     // Headings of columns 2-6 as a search or a collector list shows them.
     void setListHeadings();
 };

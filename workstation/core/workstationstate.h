@@ -70,6 +70,10 @@ struct WorkstationState {
     int ReadListRow = 0;
     int ReadListPrevRow = 0;
     int CollectorListRow = 0;
+    // The archive requests: meter number of the last request (in every progress
+    // text), and a stop of the automatic download whose result shows no message.
+    int ArchiveRequestNumber = 0;
+    bool QuietArchiveStop = false;
 
     // ListComPorts: "Без обмена", "ETHERNET", then the serial ports that can be opened.
     QStringList ComPortList;

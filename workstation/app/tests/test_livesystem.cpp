@@ -11,6 +11,7 @@
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/noticewindow.h"
+#include "workstation/app/tests/processes.h"
 #include "workstation/core/alarms.h"
 
 #include <QCoreApplication>
@@ -62,28 +63,6 @@ ts0.scheme = 24
 ts0.limits1 = 1 20 2 18 40 150 45 140 0x0A 0x64 0x0F 0x5A
 ts0.limits2 = 1 20 2 18 30 90 35 85 0x0A 0x64 0x0F 0x5A
 )";
-
-// The process id and command line of the running program at `path`.
-QStringList commandLineOf(const QString &path, qint64 *pid = nullptr)
-{
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        QFile f(it.next() + QStringLiteral("/cmdline"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> parts = f.readAll().split('\0');
-        if (!parts.isEmpty() && QString::fromLocal8Bit(parts[0]) == path) {
-            QStringList args;
-            for (const QByteArray &p : parts)
-                if (!p.isEmpty())
-                    args << QString::fromLocal8Bit(p);
-            if (pid)
-                *pid = QFileInfo(f.fileName()).dir().dirName().toLongLong();
-            return args;
-        }
-    }
-    return {};
-}
 
 struct LiveSystemTest : ::testing::Test {
     // A test that ends early leaves no exchange program behind.

@@ -26,6 +26,15 @@ public:
     // SendArchiveDateRange: the period dialog; posts WM_ARCHIVE_DATES and returns 0 on
     // OK, 4 when cancelled.
     virtual int SendArchiveDateRange() { return 4; }
+    // RequestNextArchive: asks the exchange program for the archive of the reading
+    // list's row ReadListRow.
+    virtual void RequestNextArchive() {}
+    // The reading window's Read: the marked rows are read one after the other.
+    virtual void ReadExecute() {}
+    // The reading window's Stop (and "Всех счетчиков"): ends or closes the list run.
+    virtual void ArhivAllExecute() {}
+    // The reading window's Pause after its check mark has toggled.
+    virtual void PauseExecute(bool nowChecked) { (void)nowChecked; }
     // The collector medium browser TForm13, shown modally.
     virtual void showCollectorBrowser() {}
 };

@@ -40,7 +40,8 @@ struct FakeExchange : ExchangeSeam {
 };
 
 struct FakeArchives : ArchivesSeam {
-    int dateRangeAsked = 0, browserShown = 0;
+    int dateRangeAsked = 0, browserShown = 0, reads = 0;
+    void ReadExecute() override { ++reads; }
     QList<std::pair<qint64, qint64>> progress;
     int SendArchiveDateRange() override { ++dateRangeAsked; return 0; }
     void showCollectorBrowser() override { ++browserShown; }
@@ -155,25 +156,18 @@ TEST_F(MeterSearchTest, TheFoundFamilyNamesTheRowsType)
     EXPECT_EQ(window.rows[1][3], QStringLiteral("КМ-5"));
 }
 
-TEST_F(MeterSearchTest, WithReadAtOnceTheArchiveRequestGoesOutAndReadIsDisabled)
+TEST_F(MeterSearchTest, WithReadAtOnceTheArchiveSideReadsTheFoundMeter)
 {
     ObmenSection &o = state.settings.obmen;
     o.F_ArhRead = true;
     o.F_ArhAsk = true;
-    o.F_arhiv = true;
-    o.F_hr = true;
-    o.F_sb = false;
-    o.F_wt = false;
     search.OnSearchReplyMessage(1, 4567);
     EXPECT_EQ(archives.dateRangeAsked, 1);
-    EXPECT_TRUE(state.ArchiveReadAll);
-    EXPECT_EQ(state.ReadListRow, 1);
-    EXPECT_FALSE(window.readEnabled);
-    EXPECT_TRUE(state.ArchiveReadActive);
-    EXPECT_EQ(window.rows[1][0], QStringLiteral(">"));
-    EXPECT_EQ(host.status, QStringLiteral("Счетчик № 4567: СОЕДИНЕНИЕ..."));
-    // KM-5 (1) + append (4) + period in the name (8) + hourly (0x4000).
-    EXPECT_EQ(exchange.posts, (QList<Post>{{protocol::WM_ARCHIVE_READ, 0x400D, 4567}}));
+    EXPECT_EQ(window.rows[1][2], QStringLiteral("4567"));
+    // Reading the marked rows (the request bits, the row mark, the status) is the
+    // archive side's.
+    EXPECT_EQ(archives.reads, 1);
+    EXPECT_TRUE(exchange.posts.isEmpty());
 }
 
 TEST_F(MeterSearchTest, SearchFailuresAreShownAndClearTheFlags)

@@ -1,0 +1,240 @@
+#include "workstation/app/archives/archiveswindowside.h"
+
+#include "workstation/app/archives/archiveformstandin.h"
+#include "workstation/app/linkandmonitoring.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/readingwindow.h"
+#include "workstation/archives/dumpmerge.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/views/schemecatalogue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+
+// The decoder the opening uses; until one is given, no dump can be opened.
+struct ArchivesWindowSide::DecoderSlot : ws::ArchiveDecoderSeam {
+    ws::ArchiveDecoderSeam *target = nullptr;
+    int ConvertArchiveDump(const QString &dump, const QString &outDir, QString &number, QString &model) override
+    {
+        return target ? target->ConvertArchiveDump(dump, outDir, number, model) : 5;
+    }
+    ws::ArchiveDumpFacts lastDumpFacts() const override { return target ? target->lastDumpFacts() : ws::ArchiveDumpFacts{}; }
+};
+
+// The last decoded dump as the scheme catalogue reads it.
+class LastDumpFacts : public ws::DecodedDumpFacts {
+public:
+    explicit LastDumpFacts(const ws::ArchiveDecoderSeam &decoder) : decoder_(decoder) {}
+    QDateTime DumpFirmwareDate() const override
+    {
+        const QDate date = decoder_.lastDumpFacts().firmwareDate;
+        return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+    }
+    qint8 headerSchemeCode(int heatSystem) const override
+    {
+        return qint8(decoder_.lastDumpFacts().header[size_t(12 + heatSystem)]);
+    }
+
+private:
+    const ws::ArchiveDecoderSeam &decoder_;
+};
+
+// The names of schemes and heat systems: the scheme catalogue's, unless another
+// source is given.
+struct ArchivesWindowSide::SchemeSlot : ws::ArchiveSchemeNames {
+    SchemeSlot(const ws::WorkstationState &state, const ws::ArchiveDecoderSeam &decoder)
+        : facts(decoder), catalogue(state.connectionName, state.meters, &facts)
+    {
+    }
+    LastDumpFacts facts;
+    ws::SchemeCatalogue catalogue;
+    ws::ArchiveSchemeNames *target = nullptr;
+    QString SchemeCodeText(int code) override
+    {
+        return target ? target->SchemeCodeText(code) : catalogue.SchemeCodeText(code);
+    }
+    QString HeatSystemTypeName(int number, int s, const QString &type, bool collector) override
+    {
+        return target ? target->HeatSystemTypeName(number, s, type, collector)
+                      : catalogue.HeatSystemTypeName(number, s, type, collector);
+    }
+};
+
+ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
+                                       ws::MonitoringSeam &monitoring)
+    : QObject(&window), window_(window), link_(link), decoder_(std::make_unique<DecoderSlot>()),
+      schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_))
+{
+    reading_ = std::make_unique<ws::ArchiveReadingRun>(window.state(), link.readingModel(), *this, exchange,
+                                                       window.views());
+    opening_ = std::make_unique<ws::ArchiveOpening>(window.state(), *this, *decoder_, *schemes_, monitoring,
+                                                    window.views());
+    hookActions();
+}
+
+ArchivesWindowSide::~ArchivesWindowSide() = default;
+
+void ArchivesWindowSide::setDecoder(ws::ArchiveDecoderSeam *decoder)
+{
+    decoder_->target = decoder;
+}
+
+void ArchivesWindowSide::setSchemeNames(ws::ArchiveSchemeNames *names)
+{
+    schemes_->target = names;
+}
+
+void ArchivesWindowSide::hookActions()
+{
+    QAction *arhDatMy = window_.action(QStringLiteral("ArhDatMy"));
+    arhDatMy->setEnabled(true);
+    connect(arhDatMy, &QAction::triggered, this, [this] { opening_->ArhDatMyExecute(); });
+    window_.action(QStringLiteral("OpenArh"))->setEnabled(true);
+    QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
+    makeDvz->setEnabled(true);
+    connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
+    connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->ArhivExecute(); });
+    QAction *all = window_.action(QStringLiteral("ArhivAll"));
+    all->setCheckable(true);
+    connect(all, &QAction::triggered, this, [this, all] {
+        // The handler itself decides the check mark.
+        all->setChecked(!all->isChecked());
+        ArhivAllExecute();
+    });
+}
+
+void ArchivesWindowSide::ArhivAllExecute()
+{
+    reading_->ArhivAllExecute();
+    refreshReadingWindow();
+}
+
+void ArchivesWindowSide::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
+{
+    reading_->OnArchiveProgressMessage(wParam, lParam);
+    refreshReadingWindow();
+}
+
+// ---- the windows of the reading run ----
+
+void ArchivesWindowSide::setStatusText(int panel, const QString &text)
+{
+    window_.setStatusText(panel, text);
+}
+
+bool ArchivesWindowSide::isArhivAllChecked() const
+{
+    return window_.action(QStringLiteral("ArhivAll"))->isChecked();
+}
+
+void ArchivesWindowSide::setArhivAllChecked(bool on)
+{
+    window_.action(QStringLiteral("ArhivAll"))->setChecked(on);
+}
+
+bool ArchivesWindowSide::isArhivAllEnabled() const
+{
+    return window_.action(QStringLiteral("ArhivAll"))->isEnabled();
+}
+
+void ArchivesWindowSide::setArhivEnabled(bool on)
+{
+    window_.action(QStringLiteral("Arhiv"))->setEnabled(on);
+}
+
+void ArchivesWindowSide::showReadingWindow()
+{
+    link_.readingWindow()->showWindow();
+}
+
+void ArchivesWindowSide::refreshReadingWindow()
+{
+    if (TForm6 *w = link_.readingWindow())
+        w->applyModel();
+}
+
+void ArchivesWindowSide::closeReadingWindow()
+{
+    link_.readingWindow()->close();
+}
+
+void ArchivesWindowSide::closeReadingWindowKeepingMinimized()
+{
+    const bool minimized = window_.isMinimized();
+    if (minimized)
+        window_.showNormal();
+    closeReadingWindow();
+    if (minimized)
+        window_.showMinimized();
+}
+
+void ArchivesWindowSide::SizeOffExecute()
+{
+    link_.readingWindow()->SizeOffExecute();
+}
+
+void ArchivesWindowSide::setReadingCurrentRow(int row)
+{
+    link_.readingWindow()->applyModel();
+    link_.readingWindow()->setCurrentRow(row);
+}
+
+bool ArchivesWindowSide::askPeriod(QString &from, QString &to)
+{
+    TForm18 dialog(&window_);
+    if (dialog.exec() != 1)
+        return false;
+    from = dialog.fromText();
+    to = dialog.toText();
+    return true;
+}
+
+void ArchivesWindowSide::processPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// ---- the windows of the opening ----
+
+namespace {
+
+// The dump dialog of opening and merging: the three kinds and all of them.
+QStringList dumpDialog(QWidget *parent, const QString &title, const QString &folder, bool several)
+{
+    QFileDialog dialog(parent, title, folder);
+    dialog.setObjectName(QStringLiteral("OpenDialog3"));
+    dialog.setNameFilters({QStringLiteral("Архивы Дравел (*.dvz *.DVZ)"), QStringLiteral("Архивы KM-5 (*.km5 *.KM5)"),
+                           QStringLiteral("Архивы ТЭМ-106 (*.tem *.TEM)"),
+                           QStringLiteral("Все архивы (*.dvz *.km5 *.tem *.DVZ *.KM5 *.TEM)")});
+    dialog.setDefaultSuffix(QStringLiteral("dvz"));
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+QString ArchivesWindowSide::chooseArchiveFile(const QString &folder)
+{
+    const QStringList chosen = dumpDialog(&window_, QStringLiteral("Загрузить архив"), folder, false);
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+QStringList ArchivesWindowSide::chooseDumpsToMerge(const QString &folder)
+{
+    return dumpDialog(&window_, QStringLiteral("Объединить архив"), folder, true);
+}
+
+void ArchivesWindowSide::MakeDVZExecute()
+{
+    const QStringList chosen = chooseDumpsToMerge(opening_->archiveFolder());
+    if (!chosen.isEmpty())
+        ws::MergeArchiveDumps(ws::sortedForMerge(chosen), true);
+}
+
+std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
+{
+    return std::make_unique<TForm2>(&window_);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The main window's archive side: the actions "Обработка архива", "Загрузить архив...",
+// "Текущего счетчика" and "Всех счетчиков", the reading window's reading commands
+// and the exchange program's progress messages, over the archive library's reading
+// run and opening. It shows their windows: the reading window, the period window,
+// the file dialog and the archive processing window.
+#include "workstation/archives/archiveopening.h"
+#include "workstation/archives/archivereading.h"
+#include "workstation/core/seams/archives.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class LinkAndMonitoring;
+class TForm1;
+
+namespace ws {
+class ExchangeSeam;
+class MonitoringSeam;
+}
+
+class ArchivesWindowSide : public QObject,
+                           public ws::ArchivesSeam,
+                           public ws::ArchiveReadingHost,
+                           public ws::ArchiveOpeningHost {
+    Q_OBJECT
+public:
+    ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
+                       ws::MonitoringSeam &monitoring);
+    ~ArchivesWindowSide() override;
+
+    ws::ArchiveReadingRun &reading() { return *reading_; }
+    ws::ArchiveOpening &opening() { return *opening_; }
+    // The decoder and the scheme names the opening uses (tests put in their own).
+    void setDecoder(ws::ArchiveDecoderSeam *decoder);
+    void setSchemeNames(ws::ArchiveSchemeNames *names);
+
+    // ArchivesSeam
+    void OpenArhExecute() override { opening_->OpenArhExecute(); }
+    void StartAutoArchiveRead(int kind) override { reading_->StartAutoArchiveRead(kind); }
+    void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) override;
+    void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { opening_->OnArchiveFileMessage(wParam, lParam); }
+    int SendArchiveDateRange() override { return reading_->SendArchiveDateRange(); }
+    void RequestNextArchive() override { reading_->RequestNextArchive(); }
+    void ReadExecute() override { reading_->ReadExecute(); }
+    void ArhivAllExecute() override;
+    void PauseExecute(bool nowChecked) override { reading_->PauseExecute(nowChecked); }
+
+    // ArchiveReadingHost
+    void setStatusText(int panel, const QString &text) override;
+    bool isArhivAllChecked() const override;
+    void setArhivAllChecked(bool on) override;
+    bool isArhivAllEnabled() const override;
+    void setArhivEnabled(bool on) override;
+    void showReadingWindow() override;
+    void refreshReadingWindow() override;
+    void closeReadingWindow() override;
+    void closeReadingWindowKeepingMinimized() override;
+    void SizeOffExecute() override;
+    void setReadingCurrentRow(int row) override;
+    bool askPeriod(QString &from, QString &to) override;
+    void processPendingEvents() override;
+    void openMeterArchive(int number, int kind) override { opening_->OpenMeterArchive(number, kind); }
+
+    // "Объединить файлы...": the chosen dumps merged into one.
+    void MakeDVZExecute();
+    // The dumps the operator chooses to merge; empty when cancelled.
+    virtual QStringList chooseDumpsToMerge(const QString &folder);
+
+    // ArchiveOpeningHost
+    QString chooseArchiveFile(const QString &folder) override;
+    std::unique_ptr<ws::ArchiveFormSeam> createArchiveForm() override;
+
+private:
+    void hookActions();
+
+    TForm1 &window_;
+    LinkAndMonitoring &link_;
+    struct DecoderSlot;
+    struct SchemeSlot;
+    std::unique_ptr<DecoderSlot> decoder_;
+    std::unique_ptr<SchemeSlot> schemes_;
+    std::unique_ptr<ws::ArchiveReadingRun> reading_;
+    std::unique_ptr<ws::ArchiveOpening> opening_;
+};

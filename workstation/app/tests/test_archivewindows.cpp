@@ -1,0 +1,329 @@
+// The archive windows offscreen: "Обработка архива" fills the archive processing
+// window from the decoding, the reading window's commands and painter, the period
+// window, and progress messages over the bus.
+#include "platform/testing/pumpuntil.h"
+#include "protocol/messages.h"
+#include "workstation/app/archives/archiveformstandin.h"
+#include "workstation/app/archives/archiveswindowside.h"
+#include "workstation/app/linkandmonitoring.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/readingwindow.h"
+#include "workstation/app/tests/installation.h"
+#include "workstation/core/readingwindowmodel.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct FakeDecoder : ws::ArchiveDecoderSeam {
+    QStringList decoded;
+    ws::ArchiveDumpFacts facts;
+    int ConvertArchiveDump(const QString &dump, const QString &, QString &, QString &) override
+    {
+        decoded << dump;
+        return 0;
+    }
+    ws::ArchiveDumpFacts lastDumpFacts() const override { return facts; }
+};
+
+// Runs `inspect` on the next modal window of that type once it is up (looked for
+// every 10 ms, at most for 30 s), which closes it.
+template <class Window>
+void whenModal(const std::function<void(Window *)> &inspect, bool *seen)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto *w = qobject_cast<Window *>(QApplication::activeModalWidget());
+        if (!w && ++*tries < 3000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!w)
+            return;
+        *seen = true;
+        inspect(w);
+    });
+    timer->start(10);
+}
+
+struct ArchiveWindowsTest : InstallationTest {
+    std::unique_ptr<TForm1> w;
+    FakeDecoder decoder;
+
+    void startWith(int heatSystems)
+    {
+        inst.addHeatSystems(heatSystems);
+        w = std::make_unique<TForm1>(inst.dir(), inst.iniPath(), false);
+        ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
+        side().setDecoder(&decoder);
+    }
+    ArchivesWindowSide &side() { return static_cast<ArchivesWindowSide &>(w->archives()); }
+    void TearDown() override
+    {
+        if (w)
+            w->close();
+        w.reset();
+        InstallationTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(ArchiveWindowsTest, OpeningTheSelectedObjectsArchiveFillsTheProcessingWindow)
+{
+    startWith(1);
+    const QString dump = inst.path("Arhiv/000500.dvz");
+    QFile(dump).open(QIODevice::WriteOnly);
+    auto &h = decoder.facts.header;
+    h[6] = 'B';
+    h[24] = 14;
+    h[25] = 3;
+    h[26] = 24;
+    h[12] = 24;
+    h[13] = 63;
+    h[14] = 63;
+    h[15] = 63;
+    h[36] = 0x10;   // 16 hourly records
+    h[44] = 2;
+    h[68] = 5;
+    decoder.facts.versionText = "06.55";
+    decoder.facts.firmwareVersion = 655;
+    decoder.facts.truncatedMask = 1;
+
+    QAction *open = w->action("ArhDatMy");
+    ASSERT_TRUE(open->isEnabled());
+    QMap<QString, QString> texts;
+    QString caption;
+    bool panel9Hidden = false, seen = false;
+    whenModal<TForm2>(
+        [&](TForm2 *f) {
+            caption = f->windowTitle();
+            for (const char *name : {"Edit14", "Edit16", "Edit17", "Edit11", "Edit12", "Edit13", "Edit18",
+                                     "RadioButton1", "RadioButton2", "RadioButton4"})
+                texts[name] = f->text(QString::fromLatin1(name));
+            panel9Hidden = f->findChild<QWidget *>("Panel9")->isHidden();
+            f->grab().save(QDir(inst.root.path()).filePath("form2.png"));
+            f->reject();
+        },
+        &seen);
+    open->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(decoder.decoded, QStringList{dump});
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 500 (Дравел)"));
+    EXPECT_EQ(texts["Edit14"], QStringLiteral("Дравел"));
+    EXPECT_EQ(texts["Edit16"], QStringLiteral("06.55"));
+    EXPECT_EQ(texts["Edit17"], QStringLiteral("14.03.24"));
+    EXPECT_EQ(texts["Edit11"], QStringLiteral("16"));
+    EXPECT_EQ(texts["Edit12"], QStringLiteral("2"));
+    EXPECT_EQ(texts["Edit13"], QStringLiteral("5"));
+    EXPECT_EQ(texts["RadioButton1"], QStringLiteral("Часовой !"));
+    EXPECT_EQ(texts["RadioButton2"], QStringLiteral("Суточный"));
+    EXPECT_TRUE(panel9Hidden);   // heat system 2 has no scheme
+}
+
+TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)
+{
+    startWith(3);
+    ws::WorkstationState &state = w->state();
+    TForm6 *reading = w->link().readingWindow();
+    QAction *all = w->action("ArhivAll");
+    all->setEnabled(true);
+    all->trigger();
+    ASSERT_TRUE(reading->isVisible());
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_EQ(reading->windowTitle(), QStringLiteral("Чтение архива"));
+    auto *grid = reading->findChild<QTableWidget *>("StringGrid1");
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_FALSE(grid->item(1, 2)->text().isEmpty());
+
+    // The heading of column 1 clears every mark, then sets them all again.
+    Q_EMIT grid->cellPressed(0, 1);
+    EXPECT_EQ(grid->item(2, 1)->text(), QString());
+    Q_EMIT grid->cellPressed(0, 1);
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("R"));
+    Q_EMIT grid->cellPressed(2, 1);
+    EXPECT_EQ(grid->item(2, 1)->text(), QString());
+    reading->findChild<QAction *>("Select")->trigger();
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("R"));
+
+    // Options of the next requests.
+    auto *options = reading->findChild<QMenu *>("PopupMenu2");
+    ASSERT_NE(options, nullptr);
+    Q_EMIT options->aboutToShow();
+    EXPECT_TRUE(options->findChild<QAction *>("N_Hourly")->isChecked());
+    EXPECT_TRUE(options->findChild<QAction *>("N_Append")->isChecked());
+    options->findChild<QAction *>("N_Replace")->trigger();
+    options->findChild<QAction *>("N_Events")->trigger();
+    EXPECT_FALSE(state.settings.obmen.F_arhiv);
+    EXPECT_FALSE(state.settings.obmen.F_sb);
+
+    // Collapsed: the tool bar and 46 pixels of list; expanded: the list's last height.
+    const int toolBar = reading->findChild<QWidget *>("ToolBar1")->height();
+    const int expanded = reading->height();
+    reading->SizeOffExecute();
+    EXPECT_EQ(reading->height(), toolBar + 46);
+    reading->SizeOnExecute();
+    EXPECT_EQ(reading->height(), expanded);
+    reading->grab().save(QDir(inst.root.path()).filePath("form6.png"));
+
+    // Stop asks, and No keeps the list.
+    prompts.answers = {Prompter::No};
+    reading->findChild<QAction *>("Stop")->trigger();
+    EXPECT_TRUE(reading->isVisible());
+    EXPECT_TRUE(all->isChecked());
+    prompts.answers = {Prompter::Yes};
+    reading->findChild<QAction *>("Stop")->trigger();
+    EXPECT_FALSE(reading->isVisible());
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_FALSE(state.ReadingWindowShown);
+}
+
+TEST_F(ArchiveWindowsTest, RowImagesFollowMarksAndStateTexts)
+{
+    using I = TForm6::RowImage;
+    EXPECT_EQ(TForm6::markImage(0, ""), I::Heading);
+    EXPECT_EQ(TForm6::markImage(1, "R"), I::Marked);
+    EXPECT_EQ(TForm6::markImage(1, ""), I::Unmarked);
+    const struct {
+        const char *text;
+        I image;
+    } states[] = {{"Ошибка чтения архива. Нет связи.", I::Error},
+                  {"Чтение архива завершено успешно", I::Success},
+                  {"ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 45%", I::None},
+                  {"", I::None}};
+    for (const auto &s : states)
+        EXPECT_EQ(TForm6::stateImage(1, QString::fromUtf8(s.text)), s.image) << s.text;
+}
+
+TEST_F(ArchiveWindowsTest, ThePeriodWindowGivesItsTwoDatesOnOkAndNothingOnCancel)
+{
+    startWith(1);
+    bool seen = false;
+    whenModal<TForm18>(
+        [](TForm18 *d) {
+            d->findChild<QLineEdit *>("Edit1")->setText("01.02.24");
+            d->findChild<QLineEdit *>("Edit2")->setText("29.02.24");
+            d->findChild<QPushButton *>("Button1")->click();
+        },
+        &seen);
+    QString from, to;
+    EXPECT_TRUE(side().askPeriod(from, to));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(from, QStringLiteral("01.02.24"));
+    EXPECT_EQ(to, QStringLiteral("29.02.24"));
+    seen = false;
+    whenModal<TForm18>([](TForm18 *d) { d->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    EXPECT_FALSE(side().askPeriod(from, to));
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(ArchiveWindowsTest, ProgressMessagesOverTheBusReachTheStatusBar)
+{
+    startWith(1);
+    w->state().ArchiveRequestNumber = 1234;
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_READ, 45, 2), winmsg::Delivery::Delivered);
+    auto *panel2 = w->findChild<QLabel *>("StatusPanel2");
+    pumpUntil([&] { return panel2->text().contains("45%"); });
+    EXPECT_EQ(panel2->text(), QStringLiteral("Счетчик № 1234: ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 45%"));
+
+    // lParam 7 while nothing runs: the reading window's actions reset, a new
+    // automatic download asked for.
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_READ, 0, 7), winmsg::Delivery::Delivered);
+    pumpUntil([&] { return w->state().AutoDownloadRepeat; });
+    EXPECT_TRUE(w->state().AutoDownloadRepeat);
+    EXPECT_TRUE(w->link().readingWindow()->findChild<QAction *>("Read")->isEnabled());
+
+    // A result: the single read's message box.
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_READ, 4, 0), winmsg::Delivery::Delivered);
+    pumpUntil([&] { return !prompts.asked.isEmpty(); });
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Счетчик № 1234:\nОшибка чтения архива. Сбой в архиве."});
+}
+
+TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAndSaysSo)
+{
+    startWith(1);
+    // Two dumps of meter 123 with one hourly record each, a week apart.
+    const auto dump = [](int day) {
+        QByteArray h(256, '\0');
+        h.replace(0, 6, "DRAVL ");
+        h[8] = 0x23;
+        h[9] = 0x01;
+        // Hourly: one record at 256; the other sections empty after it.
+        for (int s = 0; s < 5; ++s) {
+            const int offset = s == 0 ? 256 : 256 + 512;
+            h[32 + 8 * s] = char(offset & 0xFF);
+            h[33 + 8 * s] = char(offset >> 8);
+        }
+        h[36] = 1;
+        QByteArray r(512, '\0');
+        r[0] = char(day);
+        r[1] = 3;
+        r[2] = 24;
+        return h + r;
+    };
+    for (const auto &[name, day] : {std::pair{"a.dvz", 7}, std::pair{"B.dvz", 14}}) {
+        QFile f(inst.path(QStringLiteral("Arhiv/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dump(day));
+    }
+    bool seen = false;
+    QString title;
+    whenModal<QFileDialog>(
+        [&](QFileDialog *d) {
+            title = d->windowTitle();
+            d->selectFile("\"a.dvz\" \"B.dvz\"");
+            QMetaObject::invokeMethod(d, "accept");
+        },
+        &seen);
+    w->action("MakeDVZ")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(title, QStringLiteral("Объединить архив"));
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Файлы (2) объединены в архив ~123.dvz"});
+    QFile merged(inst.path("Arhiv/~123.dvz"));
+    ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
+    const QByteArray bytes = merged.readAll();
+    ASSERT_EQ(bytes.size(), 256 + 2 * 512);
+    EXPECT_EQ(int(bytes[256]), 14);   // the base (B, last by name without case) first
+    EXPECT_EQ(int(bytes[256 + 512]), 7);
+}
+
+TEST_F(ArchiveWindowsTest, TheCollectorReadersArchiveFileMessageOpensTheMetersDumpFromItsFolder)
+{
+    startWith(1);
+    const QString nested = inst.path("Arhiv/Sklavor/1234567/1234567.km5");
+    QDir().mkpath(QFileInfo(nested).path());
+    QFile(nested).open(QIODevice::WriteOnly);
+    bool seen = false;
+    QString caption;
+    whenModal<TForm2>(
+        [&](TForm2 *f) {
+            caption = f->windowTitle();
+            f->reject();
+        },
+        &seen);
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_FILE, 1, 1234567),
+              winmsg::Delivery::Delivered);
+    pumpUntil([&] { return seen; });
+    EXPECT_EQ(decoder.decoded, QStringList{nested});
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 1234567 (КМ-5)"));
+
+    // Nothing read: the collector reader names no kind.
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_FILE, -1, -1),
+              winmsg::Delivery::Delivered);
+    pumpUntil([&] { return !prompts.asked.isEmpty(); });
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
+    EXPECT_EQ(decoder.decoded.size(), 1);
+}

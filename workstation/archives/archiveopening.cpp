@@ -1,0 +1,315 @@
+#include "workstation/archives/archiveopening.h"
+
+#include "platform/prompter.h"
+#include "workstation/archives/archiveformseam.h"
+#include "workstation/archives/tablereadback.h"
+#include "workstation/core/modulepaths.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ws {
+
+namespace {
+
+constexpr int kConfigurationTable = 33;
+constexpr int kEventsTable = 32;
+
+const QString kUnknownType = QStringLiteral("Неизвестный тип счетчика");
+const QString kNotFound = QStringLiteral("Архив по данному счетчику не найден");
+
+struct Kind {
+    const char *extension;
+    const char *model;
+};
+const Kind kKinds[] = {{".dvz", "Дравел"}, {".km5", "КМ-5"}, {".tem", "ТЭМ-106"}};
+
+void say(const QString &text)
+{
+    prompter().message(kApplicationTitle, text);
+}
+
+// The dump extension of an object's device type; empty for a type without archives.
+QString extensionOfType(const QString &type)
+{
+    for (const char *dravelLike : {"Дравел", "Верилон-ВК", "SA94", "SA-94", "ВИС.Т"})
+        if (type == QString::fromUtf8(dravelLike))
+            return QStringLiteral(".dvz");
+    if (type == QStringLiteral("КМ-5"))
+        return QStringLiteral(".km5");
+    if (type == QStringLiteral("ТЭМ-106"))
+        return QStringLiteral(".tem");
+    return QString();
+}
+
+quint32 headerU32(const std::array<uint8_t, 256> &h, int at)
+{
+    return quint32(h[size_t(at)]) | quint32(h[size_t(at + 1)]) << 8 | quint32(h[size_t(at + 2)]) << 16
+         | quint32(h[size_t(at + 3)]) << 24;
+}
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Header text from `at` up to its first zero byte.
+QString headerText(const std::array<uint8_t, 256> &h, int at)
+{
+    QByteArray bytes;
+    for (size_t i = size_t(at); i < h.size() && h[i] != 0; ++i)
+        bytes.append(char(h[i]));
+    return QString::fromLatin1(bytes);
+}
+
+QString firstExisting(const QStringList &candidates)
+{
+    for (const QString &path : candidates)
+        if (QFileInfo(path).isFile())
+            return path;
+    return QString();
+}
+
+} // namespace
+
+// Monitoring paused for the life of an opening, when it was running.
+struct ArchiveOpening::Paused {
+    explicit Paused(MonitoringSeam &m) : monitoring(m), paused(m.isRunning())
+    {
+        if (paused)
+            monitoring.PauseMonitoring();
+    }
+    ~Paused()
+    {
+        if (paused)
+            monitoring.resumeTimers();
+    }
+    MonitoringSeam &monitoring;
+    bool paused;
+};
+
+ArchiveOpening::ArchiveOpening(WorkstationState &state, ArchiveOpeningHost &host, ArchiveDecoderSeam &decoder,
+                               ArchiveSchemeNames &schemes, MonitoringSeam &monitoring, ViewsSeam &views)
+    : state_(state), host_(host), decoder_(decoder), schemes_(schemes), monitoring_(monitoring), views_(views),
+      readBack_(std::make_unique<ArchiveTableReadBack>(state))
+{
+}
+
+ArchiveOpening::~ArchiveOpening() = default;
+
+QString ArchiveOpening::paddedNumber(const QString &number)
+{
+    return number.rightJustified(6, QLatin1Char('0'));
+}
+
+QString ArchiveOpening::archiveFolder() const
+{
+    const QString stored = folderPart(state_.settings.names.Dvz);
+    const QString folder = stored.isEmpty() ? QDir(state_.programDir).filePath(QStringLiteral("Arhiv"))
+                                            : resolveModulePath(state_.programDir, stored);
+    return QDir::cleanPath(folder) + QLatin1Char('/');
+}
+
+QString ArchiveOpening::collectorFolder() const
+{
+    return QDir(state_.programDir).filePath(QStringLiteral("Arhiv/Sklavor")) + QLatin1Char('/');
+}
+
+QString ArchiveOpening::decodeFolder() const
+{
+    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+}
+
+bool ArchiveOpening::decode(const QString &dump)
+{
+    return decoder_.ConvertArchiveDump(dump, decodeFolder(), meterNumber_, modelName_) == 0;
+}
+
+void ArchiveOpening::ArhDatMyExecute()
+{
+    Paused paused(monitoring_);
+    const int row = state_.settings.table.SlctRow;
+    meterNumber_ = views_.objectListCell(row, 6);
+    modelName_ = views_.objectListCell(row, 7);
+    const QString extension = extensionOfType(modelName_);
+    if (extension.isEmpty()) {
+        say(kUnknownType);
+        return;
+    }
+    const QString folder = archiveFolder();
+    const QString dump =
+        firstExisting({folder + meterNumber_ + extension, folder + paddedNumber(meterNumber_) + extension});
+    if (dump.isEmpty()) {
+        say(kNotFound);
+        return;
+    }
+    if (decode(dump))
+        ShowArchiveForm(false);
+}
+
+void ArchiveOpening::OpenArhExecute()
+{
+    Paused paused(monitoring_);
+    const QString path = host_.chooseArchiveFile(archiveFolder());
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    const QString extension = QLatin1Char('.') + info.suffix().toLower();
+    modelName_.clear();
+    for (const Kind &k : kKinds)
+        if (extension == QLatin1String(k.extension))
+            modelName_ = QString::fromUtf8(k.model);
+    if (modelName_.isEmpty() || info.suffix().isEmpty()) {
+        say(kUnknownType);
+        return;
+    }
+    meterNumber_ = info.completeBaseName();
+    if (decode(path))
+        ShowArchiveForm(info.path().contains(QLatin1String("Sklavor")));
+}
+
+void ArchiveOpening::OpenMeterArchive(int number, int kind)
+{
+    Paused paused(monitoring_);
+    if (kind < 0 || kind > 2) {
+        say(kUnknownType);
+        return;
+    }
+    const QString extension = QString::fromLatin1(kKinds[kind].extension);
+    modelName_ = QString::fromUtf8(kKinds[kind].model);
+    meterNumber_ = QString::number(number);
+    const QString folder = collectorFolder();
+    const QString padded = paddedNumber(meterNumber_);
+    const QString dump = firstExisting({folder + meterNumber_ + extension, folder + padded + extension,
+                                        folder + padded + QLatin1Char('/') + meterNumber_ + extension});
+    if (dump.isEmpty()) {
+        say(kNotFound);
+        return;
+    }
+    if (decode(dump))
+        ShowArchiveForm(true);
+}
+
+void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
+{
+    const ArchiveDumpFacts facts = decoder_.lastDumpFacts();
+    const auto &h = facts.header;
+    const char letter = char(h[6]);
+    form.setCaption(QStringLiteral("Обработка архива счетчика № ") + meterNumber_ + QStringLiteral(" (") + modelName_
+                    + QLatin1Char(')'));
+    form.setReportIdentity(modelName_ + meterNumber_ + QStringLiteral(".vlx"), modelName_, meterNumber_);
+
+    if (batch) {
+        form.setText(QStringLiteral("Edit14"), headerText(h, 0));
+        form.setText(QStringLiteral("Edit15"), headerText(h, 6));
+    } else if (letter == 'B') {
+        form.setText(QStringLiteral("Edit14"), modelName_);
+    } else if (letter == 'T') {
+        form.setText(QStringLiteral("Edit14"), QStringLiteral("ВИС.Т"));
+    } else if (letter == 'A') {
+        form.setText(QStringLiteral("Edit14"), facts.sa94TypeText);
+    }
+    QString version = QString::fromLatin1(facts.versionText);
+    if (facts.firmwareVersion >= 654 && facts.firmwareDate.isValid())
+        version += QStringLiteral(" (") + twoDigits(facts.firmwareDate.day()) + QLatin1Char('.')
+                 + twoDigits(facts.firmwareDate.month()) + QLatin1Char('.') + twoDigits(facts.firmwareDate.year())
+                 + QLatin1Char(')');
+    if (letter == 'A' && !batch)
+        version = facts.sa94ModelCodeText;
+    form.setText(QStringLiteral("Edit16"), version);
+    form.setText(QStringLiteral("Edit17"), twoDigits(h[24]) + QLatin1Char('.') + twoDigits(h[25]) + QLatin1Char('.')
+                                               + twoDigits(h[26]));
+
+    form.setText(QStringLiteral("Edit18"), facts.isSa94 && !batch ? QStringLiteral("ТС")
+                                                                   : schemes_.SchemeCodeText(int8_t(h[12])));
+    for (int s = 1; s < 4; ++s)
+        form.setText(QStringLiteral("Edit%1").arg(18 + s), schemes_.SchemeCodeText(int8_t(h[size_t(12 + s)])));
+    for (int e = 22; e <= 25; ++e)
+        form.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
+    form.ShowHeatSystems(false);
+
+    const auto mark = [&](const char *name, const char *caption, int bit) {
+        form.setText(QString::fromLatin1(name),
+                     QString::fromUtf8(caption) + ((facts.truncatedMask & bit) ? QStringLiteral(" !") : QString()));
+    };
+    mark("RadioButton1", "Часовой", 1);
+    mark("RadioButton2", "Суточный", 2);
+    mark("RadioButton3", "События", 4);
+
+    const int number = meterNumber_.toInt();
+    for (int s = 0; s < 4; ++s) {
+        form.setText(QStringLiteral("RadioButton%1").arg(4 + s),
+                     schemes_.HeatSystemTypeName(number, s, modelName_, collector));
+        const QString name = QStringLiteral("StaticText%1").arg(1 + s);
+        form.setText(name, QStringLiteral(" - ") + FindSystemName(state_.meters.shown, number, s, modelName_));
+        form.placeAtPanelEnd(name, QStringLiteral("Panel%1").arg(8 + s));
+    }
+
+    const quint32 hourly = headerU32(h, 36);
+    const bool visT = letter == 'T' && h[7] == 0;
+    const quint32 events = headerU32(h, 68);
+    const quint32 maxEvents = quint32(state_.settings.arhiv.MaxCntErr);
+    form.setText(QStringLiteral("Edit11"), QString::number(hourly));
+    form.setText(QStringLiteral("Edit12"), QString::number(visT && !batch ? hourly / 24 : headerU32(h, 44)));
+    form.setText(QStringLiteral("Edit13"), QString::number(events > maxEvents ? maxEvents : events));
+    form.setText(QStringLiteral("Edit3"), QString::number(headerU32(h, 52)));
+    form.setText(QStringLiteral("Edit27"), QString::number(headerU32(h, 60)));
+
+    form.LoadConfig();
+    form.SelectReportDataSet();
+    QStringList config;
+    const QString configPath = state_.tables.ArchiveTablePaths[kConfigurationTable];
+    if (!configPath.isEmpty() && QFileInfo(configPath).isFile() && loadTableLines(configPath, config))
+        form.setMemoLines(config);
+    form.ReadConfig();
+    form.ReadConfigSpr();
+    readBack_->GetStructDat(form);
+    const int s = form.selectedHeatSystem();
+    for (int index : {s, s + 8, s + 16, s + 24, kEventsTable})
+        readBack_->GetBegEndDate(form, index);
+    form.GetBegEndInd();
+    form.clearChangeFlags();
+    const bool monthsShown = state_.settings.form.OtchetMY;
+    for (const char *name : {"RadioButton12", "RadioButton13", "Edit1", "Edit2", "Edit3", "Edit4", "Edit26", "Edit27"})
+        form.setVisible(QString::fromLatin1(name), monthsShown);
+    if (facts.isSa94 && !batch)
+        form.setText(QStringLiteral("RadioButton4"), facts.sa94SystemKind);
+    if (batch)
+        form.setChecked(QStringLiteral("RadioButton2"), true);
+    form.RadioButton1Click();
+
+    const QString scheme1 = form.text(QStringLiteral("Edit18"));
+    const QString openWithReturn = QStringLiteral("М[2oк]");   // Cyrillic М and к, Latin o
+    if (scheme1 == openWithReturn)
+        form.setOpenScheme2okFlag(true);
+    if (scheme1 == QLatin1String("M[2o]") || scheme1 == openWithReturn)
+        form.showPreviewHotWaterButton(QStringLiteral("Время работы ВУ при t1 < ")
+                                       + QString::number(state_.settings.form.Dt1min[0]) + QStringLiteral(" °С"));
+}
+
+void ArchiveOpening::ShowArchiveForm(bool collector)
+{
+    const bool reload = state_.ArchiveReloaded && openForm_;
+    if (reload) {
+        fillForm(*openForm_, collector, false);
+    } else {
+        std::unique_ptr<ArchiveFormSeam> form = host_.createArchiveForm();
+        openForm_ = form.get();
+        fillForm(*form, collector, false);
+        form->showModal();
+        openForm_ = nullptr;
+    }
+    state_.ArchiveReloaded = false;
+}
+
+int ArchiveOpening::ShowArchiveFormBatch(bool collector)
+{
+    std::unique_ptr<ArchiveFormSeam> form = host_.createArchiveForm();
+    fillForm(*form, collector, true);
+    return form->RunBatchReports();
+}
+
+} // namespace ws

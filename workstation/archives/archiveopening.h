@@ -1,0 +1,99 @@
+#pragma once
+// Opening a meter's archive: the dump of the selected object, a dump chosen in a file
+// dialog, or a meter's dump in the collector archive folder is decoded into the
+// program's Temp folder and shown in the archive processing window (or printed in a
+// batch without showing it). Monitoring stands still around the whole opening.
+#include <QDate>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace ws {
+
+struct WorkstationState;
+class ArchiveFormSeam;
+class ArchiveTableReadBack;
+class MonitoringSeam;
+class ViewsSeam;
+
+// What the window needs of the last decoding.
+struct ArchiveDumpFacts {
+    std::array<uint8_t, 256> header{};
+    uint8_t truncatedMask = 0;      // 1 hourly, 2 daily, 4 events cut off by the end of the file
+    bool isSa94 = false;
+    QByteArray versionText;         // header bytes 16..20 up to the first zero byte
+    int firmwareVersion = 0;        // 06.55 gives 655
+    QDate firmwareDate;             // the packed date's day, month and year; null when 0
+    QString sa94TypeText;           // the SA-94 configuration's type text
+    QString sa94ModelCodeText;
+    QString sa94SystemKind;         // "Закрытая" or "Открытая"
+};
+
+// The dump decoder as the opening uses it.
+class ArchiveDecoderSeam {
+public:
+    virtual ~ArchiveDecoderSeam() = default;
+    // ConvertArchiveDump into `outDir`: 0 when decoded. `number` and `model` are the
+    // opener's texts; the decoder may replace them with the dump's own.
+    virtual int ConvertArchiveDump(const QString &dumpPath, const QString &outDir, QString &number,
+                                   QString &model) = 0;
+    virtual ArchiveDumpFacts lastDumpFacts() const = 0;
+};
+
+// The scheme catalogue's names as the window's rows show them.
+class ArchiveSchemeNames {
+public:
+    virtual ~ArchiveSchemeNames() = default;
+    virtual QString SchemeCodeText(int code) = 0;
+    virtual QString HeatSystemTypeName(int number, int heatSystem, const QString &deviceType, bool collector) = 0;
+};
+
+class ArchiveOpeningHost {
+public:
+    virtual ~ArchiveOpeningHost() = default;
+    // OpenDialog3 "Загрузить архив" in `folder`: the chosen path, empty when cancelled.
+    virtual QString chooseArchiveFile(const QString &folder) = 0;
+    // A new archive processing window; the period window, the preview and the
+    // report methods are the window's.
+    virtual std::unique_ptr<ArchiveFormSeam> createArchiveForm() = 0;
+};
+
+class ArchiveOpening {
+public:
+    ArchiveOpening(WorkstationState &state, ArchiveOpeningHost &host, ArchiveDecoderSeam &decoder,
+                   ArchiveSchemeNames &schemes, MonitoringSeam &monitoring, ViewsSeam &views);
+    ~ArchiveOpening();
+
+    void ArhDatMyExecute();
+    void OpenArhExecute();
+    void OpenMeterArchive(int number, int kind);
+    void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { OpenMeterArchive(int(lParam), int(wParam)); }
+    void ShowArchiveForm(bool collector);
+    int ShowArchiveFormBatch(bool collector);
+
+    // Folders: the archive folder ([Names] Dvz), the collector's and the decode folder.
+    QString archiveFolder() const;
+    QString collectorFolder() const;
+    QString decodeFolder() const;
+    // The meter's number padded with "0" to six characters (longer numbers as they are).
+    static QString paddedNumber(const QString &number);
+
+private:
+    struct Paused;
+    bool decode(const QString &dump);
+    void fillForm(ArchiveFormSeam &form, bool collector, bool batch);
+
+    WorkstationState &state_;
+    ArchiveOpeningHost &host_;
+    ArchiveDecoderSeam &decoder_;
+    ArchiveSchemeNames &schemes_;
+    MonitoringSeam &monitoring_;
+    ViewsSeam &views_;
+    std::unique_ptr<ArchiveTableReadBack> readBack_;
+    ArchiveFormSeam *openForm_ = nullptr;   // the window shown, refilled by a reload
+    QString meterNumber_;                   // ArchiveMeterNumber
+    QString modelName_;                     // ArchiveModelName
+};
+
+} // namespace ws

@@ -1,0 +1,101 @@
+#pragma once
+// The archive reading requests: the workstation asks the exchange program to read a
+// meter's archive into a dump file (one meter, a list of meters in the reading
+// window, or all meters every hour or day) and follows the progress and results it
+// posts back. Requests, stops and periods are posted, never sent: nothing here waits
+// for the exchange program, and the state flags are the only coordination.
+#include "workstation/core/readingwindowmodel.h"
+
+#include <QString>
+#include <functional>
+
+namespace ws {
+
+struct WorkstationState;
+class ExchangeSeam;
+class ViewsSeam;
+
+// The windows the reading run drives.
+class ArchiveReadingHost {
+public:
+    virtual ~ArchiveReadingHost() = default;
+    virtual void setStatusText(int panel, const QString &text) = 0;
+    // The main window's actions "Всех счетчиков" (ArhivAll) and "Текущего счетчика" (Arhiv).
+    virtual bool isArhivAllChecked() const = 0;
+    virtual void setArhivAllChecked(bool on) = 0;
+    virtual bool isArhivAllEnabled() const = 0;
+    virtual void setArhivEnabled(bool on) = 0;
+    // The reading window TForm6: shown (stay on top), refreshed from the model,
+    // closed, collapsed to its tool bar, its list's current row.
+    virtual void showReadingWindow() = 0;
+    virtual void refreshReadingWindow() = 0;
+    virtual void closeReadingWindow() = 0;
+    virtual void SizeOffExecute() = 0;
+    virtual void setReadingCurrentRow(int row) = 0;
+    // The reading window closed with the workstation left as it was (a minimised
+    // workstation is restored for the close and minimised again).
+    virtual void closeReadingWindowKeepingMinimized() { closeReadingWindow(); }
+    // TForm18, the period window, shown modally: its two date texts; false when it
+    // was not left with OK.
+    virtual bool askPeriod(QString &from, QString &to) = 0;
+    // Pending window messages run (bounded, no user input).
+    virtual void processPendingEvents() {}
+    // OpenMeterArchive: the collector list's first meter read opened.
+    virtual void openMeterArchive(int number, int kind) { (void)number; (void)kind; }
+};
+
+class ArchiveReadingRun {
+public:
+    ArchiveReadingRun(WorkstationState &state, ReadingWindowModel &window, ArchiveReadingHost &host,
+                      ExchangeSeam &exchange, ViewsSeam &views);
+
+    // "Текущего счетчика": the selected object's archive.
+    void ArhivExecute();
+    // "Всех счетчиков": a toggle that starts the list or ends it.
+    void ArhivAllExecute();
+    // The period asked and posted (WM_ARCHIVE_DATES): 0 sent, 4 cancelled.
+    int SendArchiveDateRange();
+    // The archive of the reading list's row ReadListRow. False when no request went
+    // out (exchange program missing, unknown type); in a run the row then shows why
+    // and the run goes on with the next marked row.
+    bool RequestNextArchive();
+    // WM_ARCHIVE_READ from the exchange program.
+    void OnArchiveProgressMessage(qint64 wParam, qint64 lParam);
+    // The automatic download: 0 stop, 1 hourly, 2 daily.
+    void StartAutoArchiveRead(int mode);
+    // The reading window's Read and Pause (after the check mark has toggled).
+    void ReadExecute();
+    void PauseExecute(bool nowChecked);
+    bool finishCurrentFirst() const { return finishCurrentFirst_; }
+
+    // The list of all meters not switched off, each meter and type once.
+    void FillReadingList(const QString &caption);
+
+    // Texts the operator sees.
+    static QString progressText(qint64 section, qint64 percent);   // empty: not a section
+    static QString resultText(qint64 result);                      // empty: no text
+
+private:
+    bool requestRow(QString *refusal);
+    void stepAfterResult(QString text);
+    void endRun();
+    void resetReadingActions();
+    void undoArhivAllToggle();
+    void stopList();
+    void post(quint32 msg, qint64 wParam, qint64 lParam);
+    void setRowState(int row, const QString &text);
+    bool runInProgress() const;
+
+    WorkstationState &state_;
+    ReadingWindowModel &window_;
+    ArchiveReadingHost &host_;
+    ExchangeSeam &exchange_;
+    ViewsSeam &views_;
+    bool finishCurrentFirst_ = false;
+};
+
+// The family of a device type for an archive request: "Дравел" and "Верилон-ВК" 0,
+// "КМ-5" 1; -1 for every other type (ТЭМ-106 archives are not read).
+int archiveFamilyOf(const QString &deviceType);
+
+} // namespace ws

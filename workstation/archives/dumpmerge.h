@@ -1,0 +1,26 @@
+#pragma once
+// Merging several dump files of one meter into one dump "~" + serial + ".dvz" in the
+// folder of the base file (the last of the list), each record once: the base file's
+// records, then the older records of the other files, section by section. The
+// source files are never changed; the merged file appears only when complete.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace ws {
+
+struct MergeOutcome {
+    bool written = false;
+    QString mergedPath;
+    int mergedCount = 0;   // files that went into the merge
+};
+
+// `files` sorted by name without case, the base last. `say` gets every message (the
+// files left out, and with `report` the closing line); none: the prompter's boxes.
+MergeOutcome MergeArchiveDumps(const QStringList &files, bool report,
+                               const std::function<void(const QString &)> &say = {});
+
+// The list sorted as the merge action sorts it: by file name, case ignored.
+QStringList sortedForMerge(QStringList files);
+
+} // namespace ws

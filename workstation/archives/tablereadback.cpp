@@ -1,0 +1,333 @@
+#include "workstation/archives/tablereadback.h"
+
+#include "platform/codepage.h"
+#include "platform/prompter.h"
+#include "workstation/archives/archiveformseam.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QFile>
+#include <QSet>
+#include <algorithm>
+
+namespace ws {
+
+namespace {
+
+constexpr int kFirstRow = 8;          // lines 0-7: six header lines, an empty line, the column line
+constexpr int kEventsIndex = 32;
+constexpr int kNoScheme = 63;
+constexpr int kFixedGridRows = 3;     // headings, captions, shown flags
+
+// The text two characters after the first `mark` of `line` (the blank after it is
+// skipped); false when the line has no such mark.
+bool textBehind(const QString &line, QChar mark, QString &out)
+{
+    const int at = line.indexOf(mark);
+    if (at < 0)
+        return false;
+    out = line.mid(at + 2);
+    return true;
+}
+
+// The leading ";"-terminated fields of a line; a text without a final ";" is no field.
+QStringList leadingFields(const QString &line, int most)
+{
+    QStringList out;
+    int from = 0;
+    while (out.size() < most) {
+        const int end = line.indexOf(QLatin1Char(';'), from);
+        if (end < 0)
+            break;
+        out << line.mid(from, end - from);
+        from = end + 1;
+    }
+    return out;
+}
+
+// An integer as the runtime converts it: blanks before it allowed, nothing after it.
+bool toInteger(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok && !text.endsWith(QLatin1Char(' '));
+}
+
+struct DateLabels {
+    const char *first;
+    const char *last;
+};
+
+// The two date labels of the kind of a table, nothing above the events table.
+const DateLabels *dateLabelsOf(int index)
+{
+    static const DateLabels hourly{"Edit5", "Edit6"}, daily{"Edit7", "Edit8"}, monthly{"Edit1", "Edit2"},
+        yearly{"Edit4", "Edit26"}, events{"Edit9", "Edit10"};
+    if (index < 0 || index > kEventsIndex)
+        return nullptr;
+    if (index == kEventsIndex)
+        return &events;
+    static const DateLabels *const kinds[] = {&hourly, &daily, &monthly, &yearly};
+    return kinds[index / 8];
+}
+
+QString beforeSemicolon(const QString &line)
+{
+    return line.left(line.indexOf(QLatin1Char(';')));
+}
+
+// The number before the first blank of an event-code entry.
+int leadingNumber(const QString &entry)
+{
+    return entry.left(entry.indexOf(QLatin1Char(' '))).toInt();
+}
+
+} // namespace
+
+bool loadTableLines(const QString &path, QStringList &lines)
+{
+    lines.clear();
+    if (path.isEmpty())
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = codepage::fromCp1251(f.readAll());
+    if (text.isEmpty())
+        return true;
+    lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return true;
+}
+
+ArchiveTableReadBack::ArchiveTableReadBack(const WorkstationState &state) : state_(state) {}
+
+QString ArchiveTableReadBack::pathOf(int index) const
+{
+    if (index < 0 || index >= kArchiveTableCount)
+        return QString();
+    return state_.tables.ArchiveTablePaths[size_t(index)];
+}
+
+bool ArchiveTableReadBack::load(int index, QStringList &lines) const
+{
+    return loadTableLines(pathOf(index), lines);
+}
+
+void ArchiveTableReadBack::GetBegEndDate(ArchiveFormSeam &form, int index) const
+{
+    const DateLabels *labels = dateLabelsOf(index);
+    QStringList lines;
+    if (!load(index, lines)) {
+        prompter().message(kApplicationTitle, QStringLiteral("Error: GetBegEndDate()"));
+        if (labels) {
+            form.setText(QString::fromLatin1(labels->first), QString());
+            form.setText(QString::fromLatin1(labels->last), QString());
+        }
+        return;
+    }
+    if (!labels)
+        return;
+    if (lines.size() <= kFirstRow) {
+        form.setText(QString::fromLatin1(labels->first), QString());
+        form.setText(QString::fromLatin1(labels->last), QString());
+        return;
+    }
+    if (lines[kFirstRow].contains(QLatin1Char(';')))
+        form.setText(QString::fromLatin1(labels->first), beforeSemicolon(lines[kFirstRow]));
+    if (lines.last().contains(QLatin1Char(';')))
+        form.setText(QString::fromLatin1(labels->last), beforeSemicolon(lines.last()));
+}
+
+int ArchiveTableReadBack::GetTableSchemeCode(int index) const
+{
+    QStringList lines;
+    QString behind;
+    int code = 0;
+    if (!load(index, lines) || lines.size() <= 4 || !textBehind(lines[4], QLatin1Char('#'), behind)
+        || !toInteger(behind, code))
+        return kNoScheme;
+    return code & 0xFF;
+}
+
+bool ArchiveTableReadBack::IsTableCurrent(int index) const
+{
+    QStringList lines;
+    QString version;
+    if (!load(index, lines) || lines.size() <= 3 || !textBehind(lines[3], QLatin1Char('#'), version)
+        || version != state_.ProgramVersionText)
+        return false;
+    int seven = 0;
+    QString behind;
+    if (textBehind(lines[2], QLatin1Char('#'), behind) && !toInteger(behind, seven))
+        return false;
+    return seven == (state_.settings.form.F_Seven ? 1 : 0);
+}
+
+QString ArchiveTableReadBack::TableReadingDate(int index) const
+{
+    QStringList lines;
+    QString date;
+    if (!load(index, lines) || lines.size() <= 5 || !textBehind(lines[5], QLatin1Char(':'), date))
+        return QString();
+    return date;
+}
+
+int ArchiveTableReadBack::TableRecordCount(int index) const
+{
+    QStringList lines;
+    if (!load(index, lines))
+        return 0;
+    int count = int(lines.size()) - kFirstRow;
+    if (index == kEventsIndex && lines.size() > kFirstRow) {
+        const QStringList fields = leadingFields(lines.last(), 3);
+        int running = 0;
+        if (fields.size() == 3 && toInteger(fields[2], running))
+            return running;
+        return count;
+    }
+    for (int i = kFirstRow; i < lines.size(); ++i) {
+        const QStringList fields = leadingFields(lines[i], 3);
+        if (fields.size() < 3 || !fields[2].contains(QLatin1Char('/')))
+            break;
+        if (fields[1] == QStringLiteral("Итого") || fields[2].section(QLatin1Char('/'), 0, 0) == QLatin1String(" ----"))
+            --count;
+    }
+    return count;
+}
+
+void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
+{
+    const int index = form.tableIndex();
+    const bool events = index == kEventsIndex;
+    const QString keptFrom = form.comboCount(1) > 0 ? form.comboText(1) : QString();
+    const QString keptTo = form.comboCount(2) > 0 ? form.comboText(2) : QString();
+    form.clearCombo(1);
+    form.clearCombo(2);
+    QSet<QString> eventFilter;
+    if (events)
+        form.clearCombo(4);
+    form.setGridRowCount(kFixedGridRows);
+
+    QStringList lines;
+    if (!load(index, lines)) {
+        form.setGauge(0, 0, 0);
+        prompter().message(kApplicationTitle, QStringLiteral("Error function GetStructDat()"));
+        return;
+    }
+    const int lineCount = int(lines.size());
+    const int maxEvents = state_.settings.arhiv.MaxCntErr;
+    int first = kFirstRow;
+    if (events && lineCount > maxEvents + kFirstRow)
+        first = lineCount - maxEvents;
+    form.setGauge(first, std::max(lineCount, first), first);
+    form.setGridRowCount(std::max(kFixedGridRows, lineCount - first + kFixedGridRows));
+
+    const int fieldCount = events ? 8 : form.gridColumnCount();
+    QStringList dates;
+    QString previousDate;
+    bool haveDate = false;
+    for (int i = first; i < lineCount; ++i) {
+        form.setGaugePosition(i);
+        form.processPendingEvents();
+        const QString &line = lines[i];
+        const int gridRow = i - first + kFixedGridRows;
+        int from = 0;
+        bool exhausted = false;
+        QString eventCode;
+        for (int j = 0; j < fieldCount; ++j) {
+            const int end = exhausted ? -1 : line.indexOf(QLatin1Char(';'), from);
+            if (end < 0) {
+                exhausted = true;
+                form.setGridCell(j, gridRow, QString());
+                continue;
+            }
+            const QString field = line.mid(from, end - from);
+            from = end + 1;
+            if (j == 0 && (!haveDate || field != previousDate)) {
+                dates << field;
+                previousDate = field;
+                haveDate = true;
+            }
+            if (events && j == 4)
+                eventCode = field + QLatin1Char(' ');
+            if (events && j == 7)
+                eventFilter.insert(eventCode == QLatin1String("122 ") || eventCode == QLatin1String("98 ")
+                                       ? eventCode
+                                       : eventCode + field);
+            form.setGridCell(j, gridRow, field);
+        }
+    }
+    if (index >= 8 && index < kEventsIndex) {
+        const int rows = std::max(kFixedGridRows, lineCount - first + kFixedGridRows);
+        form.setGridRowCount(rows + 1);
+        form.setGridCell(0, rows, QString());
+    }
+    for (const QString &date : dates) {
+        form.addComboItem(1, date);
+        form.addComboItem(2, date);
+    }
+    const auto select = [&](int box, const QString &kept) {
+        const int at = dates.indexOf(kept);
+        form.setComboIndex(box, !kept.isNull() && at >= 0 ? at : int(dates.size()) - 1);
+    };
+    select(1, keptFrom);
+    select(2, keptTo);
+    if (events) {
+        QStringList sorted(eventFilter.begin(), eventFilter.end());
+        std::sort(sorted.begin(), sorted.end());
+        int filled = 0;
+        for (const QString &entry : sorted) {
+            if (!entry.contains(QLatin1Char(' ')))
+                continue;
+            const int number = leadingNumber(entry);
+            int at = 0;
+            while (at < filled && leadingNumber(form.comboItem(4, at)) <= number)
+                ++at;
+            form.insertComboItem(4, at, entry);
+            ++filled;
+        }
+    }
+    form.setGaugePosition(first);
+    form.gridLoaded();
+}
+
+// ---- look-ups over the meter list ----
+
+namespace {
+
+const MeterState *findHeatSystem(const std::vector<MeterState> &meters, int number, int heatSystem,
+                                 const QString &type)
+{
+    for (const MeterState &m : meters)
+        if (m.Number == number && m.Nk.toInt() == heatSystem && m.DeviceTypeName == type)
+            return &m;
+    return nullptr;
+}
+
+} // namespace
+
+QString FindSystemName(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type)
+{
+    const MeterState *m = findHeatSystem(meters, number, heatSystem, type);
+    return m ? m->Comment : QString();
+}
+
+int FindMeterKey(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type)
+{
+    const MeterState *m = findHeatSystem(meters, number, heatSystem, type);
+    return m ? m->RowIndex : -1;
+}
+
+QString FindMeterComment(const std::vector<MeterState> &meters, int number, const QString &type)
+{
+    for (const MeterState &m : meters)
+        if (m.Number == number && m.DeviceTypeName == type)
+            return m.Subscriber;
+    return QString();
+}
+
+} // namespace ws

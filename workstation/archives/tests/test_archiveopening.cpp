@@ -1,0 +1,359 @@
+// Opening a meter's archive: which dump is found and decoded, how the processing
+// window is filled from the dump's facts, and that monitoring stands still meanwhile.
+#include "platform/codepage.h"
+#include "platform/prompter.h"
+#include "workstation/archives/archiveopening.h"
+#include "workstation/archives/tests/fakearchiveform.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ws;
+
+namespace {
+
+struct FakeDecoder : ArchiveDecoderSeam {
+    QStringList decoded;
+    QString outDir;
+    int result = 0;
+    QString replaceNumber;
+    ArchiveDumpFacts facts;
+    int ConvertArchiveDump(const QString &dump, const QString &out, QString &number, QString &) override
+    {
+        decoded << dump;
+        outDir = out;
+        if (!replaceNumber.isEmpty())
+            number = replaceNumber;
+        return result;
+    }
+    ArchiveDumpFacts lastDumpFacts() const override { return facts; }
+};
+
+struct FakeSchemes : ArchiveSchemeNames {
+    QList<bool> collectorFlags;
+    QString SchemeCodeText(int code) override
+    {
+        if (code == 3)
+            return QStringLiteral("М[2oк]");
+        return code >= 63 || code < 0 ? QStringLiteral("Нет") : QStringLiteral("S%1").arg(code);
+    }
+    QString HeatSystemTypeName(int number, int s, const QString &type, bool collector) override
+    {
+        collectorFlags << collector;
+        return QStringLiteral("%1/%2/%3").arg(number).arg(s).arg(type);
+    }
+};
+
+struct FakeMonitoring : MonitoringSeam {
+    bool running = true;
+    QStringList calls;
+    bool isRunning() const override { return running; }
+    void PauseMonitoring() override { calls << "pause"; }
+    void resumeTimers() override { calls << "resume"; }
+};
+
+struct FakeViews : ViewsSeam {
+    QString number, type;
+    QString objectListCell(int row, int column) const override
+    {
+        if (row != 2)
+            return QString();
+        return column == 6 ? number : column == 7 ? type : QString();
+    }
+};
+
+struct FakeOpeningHost : ArchiveOpeningHost {
+    QString chosen;
+    QString askedFolder;
+    // The windows as they were when destroyed, the last one first at hand.
+    std::vector<std::unique_ptr<FakeArchiveForm>> closed;
+    const FakeArchiveForm *last = nullptr;
+    int forms = 0;
+    FakeMonitoring *monitoring = nullptr;
+    QString chooseArchiveFile(const QString &folder) override
+    {
+        askedFolder = folder;
+        return chosen;
+    }
+    std::unique_ptr<ArchiveFormSeam> createArchiveForm() override
+    {
+        ++forms;
+        auto form = std::make_unique<FakeArchiveForm>();
+        form->onClose = [this](const FakeArchiveForm &f) {
+            auto copy = std::make_unique<FakeArchiveForm>(f);
+            copy->onClose = nullptr;
+            last = copy.get();
+            closed.push_back(std::move(copy));
+        };
+        monitoring->calls << "form";
+        return form;
+    }
+};
+
+// A dump's header facts: Dravel 'B', the given counts at bytes 36..68.
+ArchiveDumpFacts dravelFacts()
+{
+    ArchiveDumpFacts f;
+    f.header[6] = 'B';
+    f.header[12] = 1;
+    f.header[13] = 3;
+    f.header[14] = 63;
+    f.header[15] = 0xFF;
+    f.header[24] = 5;
+    f.header[25] = 3;
+    f.header[26] = 24;
+    const auto put = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            f.header[size_t(at + i)] = uint8_t(v >> (8 * i));
+    };
+    put(36, 4800);
+    put(44, 150);
+    put(52, 7);
+    put(60, 1);
+    put(68, 20000);
+    f.versionText = "06.55";
+    f.firmwareVersion = 655;
+    return f;
+}
+
+struct ArchiveOpeningTest : ::testing::Test {
+    QTemporaryDir root;
+    ScriptedPrompter prompts;
+    WorkstationState state{root.path(), root.filePath("veltrano.INI")};
+    FakeOpeningHost host;
+    FakeDecoder decoder;
+    FakeSchemes schemes;
+    FakeMonitoring monitoring;
+    FakeViews views;
+    ArchiveOpening opening{state, host, decoder, schemes, monitoring, views};
+
+    void SetUp() override
+    {
+        setPrompter(&prompts);
+        host.monitoring = &monitoring;
+        decoder.facts = dravelFacts();
+        state.settings.table.SlctRow = 2;
+        ASSERT_TRUE(QDir(root.path()).mkpath("Arhiv/Sklavor"));
+    }
+    void TearDown() override { setPrompter(nullptr); }
+
+    QString touch(const QString &relative)
+    {
+        const QString path = root.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(ArchiveOpeningTest, TheSelectedObjectsDumpIsFoundByNumberThenByPaddedNumber)
+{
+    views.number = "42";
+    views.type = "Дравел";
+    const QString padded = touch("Arhiv/000042.dvz");
+    opening.ArhDatMyExecute();
+    EXPECT_EQ(decoder.decoded, QStringList{padded});
+    EXPECT_EQ(decoder.outDir, root.filePath("Temp"));
+    const QString plain = touch("Arhiv/42.dvz");
+    opening.ArhDatMyExecute();
+    EXPECT_EQ(decoder.decoded.last(), plain);
+    EXPECT_EQ(host.forms, 2);
+    EXPECT_EQ(monitoring.calls.mid(0, 3), (QStringList{"pause", "form", "resume"}));
+
+    // The device types the workstation adds open as Dravel dumps.
+    for (const char *type : {"SA-94", "SA94", "Верилон-ВК", "ВИС.Т"}) {
+        views.type = QString::fromUtf8(type);
+        opening.ArhDatMyExecute();
+        EXPECT_EQ(decoder.decoded.last(), plain) << type;
+    }
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(ArchiveOpeningTest, UnknownTypesAndMissingDumpsAreRefusedAndMonitoringGoesOn)
+{
+    views.number = "42";
+    views.type = "Другой";
+    opening.ArhDatMyExecute();
+    views.type = "КМ-5";
+    opening.ArhDatMyExecute();
+    opening.OnArchiveFileMessage(-1, -1);
+    EXPECT_EQ(prompts.askedTexts(), (QStringList{"Неизвестный тип счетчика", "Архив по данному счетчику не найден",
+                                                 "Неизвестный тип счетчика"}));
+    EXPECT_TRUE(decoder.decoded.isEmpty());
+    EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume", "pause", "resume", "pause", "resume"}));
+
+    // Monitoring off: nothing is paused or resumed; a failed decoding shows no window.
+    monitoring.running = false;
+    monitoring.calls.clear();
+    touch("Arhiv/42.km5");
+    decoder.result = 5;
+    opening.ArhDatMyExecute();
+    EXPECT_EQ(host.forms, 0);
+    EXPECT_TRUE(monitoring.calls.isEmpty());
+}
+
+TEST_F(ArchiveOpeningTest, ACollectorsMeterIsLookedForInTheCollectorFolderAndItsSubfolder)
+{
+    const QString nested = touch("Arhiv/Sklavor/1234567/1234567.km5");
+    opening.OnArchiveFileMessage(1, 1234567);
+    EXPECT_EQ(decoder.decoded, QStringList{nested});
+    ASSERT_NE(host.last, nullptr);
+    EXPECT_EQ(host.last->caption, QStringLiteral("Обработка архива счетчика № 1234567 (КМ-5)"));
+    EXPECT_EQ(host.last->configFile, QStringLiteral("КМ-51234567.vlx"));
+    EXPECT_TRUE(schemes.collectorFlags.first());
+
+    const QString padded = touch("Arhiv/Sklavor/000077/77.dvz");
+    opening.OpenMeterArchive(77, 0);
+    EXPECT_EQ(decoder.decoded.last(), padded);
+}
+
+TEST_F(ArchiveOpeningTest, AChosenFileTakesItsKindFromItsExtensionInAnyCase)
+{
+    host.chosen = touch("Arhiv/Sklavor/17.KM5");
+    opening.OpenArhExecute();
+    EXPECT_EQ(host.askedFolder, root.filePath("Arhiv") + "/");
+    ASSERT_EQ(decoder.decoded, QStringList{host.chosen});
+    EXPECT_EQ(host.last->modelText, QStringLiteral("КМ-5"));
+    EXPECT_EQ(host.last->number, QStringLiteral("17"));
+    EXPECT_TRUE(schemes.collectorFlags.first());   // the folder names Sklavor
+
+    host.chosen = touch("Arhiv/17.txt");
+    opening.OpenArhExecute();
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
+    host.chosen.clear();
+    opening.OpenArhExecute();
+    EXPECT_EQ(decoder.decoded.size(), 1);
+}
+
+TEST_F(ArchiveOpeningTest, TheWindowIsFilledFromTheDumpsFactsInOrder)
+{
+    views.number = "42";
+    views.type = "Дравел";
+    touch("Arhiv/42.dvz");
+    decoder.facts.truncatedMask = 1 | 4;
+    state.settings.arhiv.MaxCntErr = 16384;
+    const QString config = root.filePath("config.txt");
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(codepage::toCp1251(QStringLiteral("Конфигурация тепловых систем\n1 G1=1 G2=2\n")));
+    }
+    state.tables.ArchiveTablePaths[33] = config;
+    MeterState named;
+    named.Number = 42;
+    named.Nk = "1";
+    named.DeviceTypeName = "Дравел";
+    named.Comment = "ГВС";
+    state.meters.shown = {named};
+    opening.ArhDatMyExecute();
+    const FakeArchiveForm &f = *host.last;
+    EXPECT_EQ(f.caption, QStringLiteral("Обработка архива счетчика № 42 (Дравел)"));
+    EXPECT_EQ(f.texts["Edit14"], QStringLiteral("Дравел"));
+    EXPECT_EQ(f.texts["Edit16"], QStringLiteral("06.55"));
+    EXPECT_EQ(f.texts["Edit17"], QStringLiteral("05.03.24"));
+    EXPECT_EQ((QStringList{f.texts["Edit18"], f.texts["Edit19"], f.texts["Edit20"], f.texts["Edit21"], f.texts["Edit22"]}),
+              (QStringList{"S1", "М[2oк]", "Нет", "Нет", "Нет"}));
+    EXPECT_EQ(f.texts["RadioButton1"], QStringLiteral("Часовой !"));
+    EXPECT_EQ(f.texts["RadioButton2"], QStringLiteral("Суточный"));
+    EXPECT_EQ(f.texts["RadioButton3"], QStringLiteral("События !"));
+    EXPECT_EQ(f.texts["RadioButton5"], QStringLiteral("42/1/Дравел"));
+    EXPECT_EQ(f.texts["StaticText2"], QStringLiteral(" - ГВС"));
+    EXPECT_EQ(f.texts["StaticText1"], QStringLiteral(" - "));
+    EXPECT_EQ(f.texts["Edit11"], QStringLiteral("4800"));
+    EXPECT_EQ(f.texts["Edit12"], QStringLiteral("150"));
+    EXPECT_EQ(f.texts["Edit13"], QStringLiteral("16384"));   // 20000 events, MaxCntErr shown
+    EXPECT_EQ(f.texts["Edit3"], QStringLiteral("7"));
+    EXPECT_EQ(f.texts["Edit27"], QStringLiteral("1"));
+    EXPECT_EQ(f.memo, (QStringList{"Конфигурация тепловых систем", "1 G1=1 G2=2"}));
+    EXPECT_TRUE(f.hidden.contains("RadioButton12"));
+    EXPECT_TRUE(f.hidden.contains("Edit27"));
+    EXPECT_FALSE(f.scheme2ok);   // heat system 1 is S1
+    const QStringList order = {"ShowHeatSystems 0", "LoadConfig", "SelectReportDataSet", "ReadConfig", "ReadConfigSpr",
+                               "GetBegEndInd", "clearChangeFlags", "RadioButton1Click", "showModal"};
+    QStringList methods;
+    for (const QString &c : f.calls)
+        if (!c.startsWith("place "))
+            methods << c;
+    EXPECT_EQ(methods, order);
+    EXPECT_TRUE(f.calls.contains("place StaticText4 Panel11"));
+}
+
+TEST_F(ArchiveOpeningTest, VersionTextsWithAndWithoutTheFirmwareDate)
+{
+    views.number = "42";
+    views.type = "Дравел";
+    touch("Arhiv/42.dvz");
+    const struct {
+        const char *version;
+        int number;
+        QDate date;
+        const char *shown;
+    } cases[] = {{"06.53", 653, QDate(2019, 3, 5), "06.53"},
+                 {"06.54", 654, QDate(), "06.54"},
+                 {"06.54", 654, QDate(2019, 3, 5), "06.54 (05.03.19)"}};
+    for (const auto &c : cases) {
+        decoder.facts.versionText = c.version;
+        decoder.facts.firmwareVersion = c.number;
+        decoder.facts.firmwareDate = c.date;
+        opening.ArhDatMyExecute();
+        EXPECT_EQ(host.last->texts["Edit16"], QString::fromLatin1(c.shown));
+    }
+}
+
+TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeterAndTheOpenHotWaterSchemeShowsItsButton)
+{
+    views.number = "42";
+    views.type = "ВИС.Т";
+    touch("Arhiv/42.dvz");
+    decoder.facts.header[6] = 'T';
+    decoder.facts.header[12] = 3;   // М[2oк]
+    state.settings.form.OtchetMY = true;
+    opening.ArhDatMyExecute();
+    const FakeArchiveForm &f = *host.last;
+    EXPECT_EQ(f.texts["Edit14"], QStringLiteral("ВИС.Т"));
+    EXPECT_EQ(f.texts["Edit12"], QStringLiteral("200"));   // 4800 hourly records / 24
+    EXPECT_TRUE(f.scheme2ok);
+    EXPECT_EQ(f.previewHint, QStringLiteral("Время работы ВУ при t1 < 40 °С"));
+    EXPECT_FALSE(f.hidden.contains("RadioButton12"));
+
+    decoder.facts.header[6] = 'A';
+    decoder.facts.isSa94 = true;
+    decoder.facts.sa94TypeText = "SA-94/2";
+    decoder.facts.sa94ModelCodeText = "M101-03";
+    decoder.facts.sa94SystemKind = "Закрытая";
+    opening.ArhDatMyExecute();
+    const FakeArchiveForm &a = *host.last;
+    EXPECT_EQ(a.texts["Edit14"], QStringLiteral("SA-94/2"));
+    EXPECT_EQ(a.texts["Edit16"], QStringLiteral("M101-03"));
+    EXPECT_EQ(a.texts["Edit18"], QStringLiteral("ТС"));
+    EXPECT_EQ(a.texts["RadioButton4"], QStringLiteral("Закрытая"));
+}
+
+TEST_F(ArchiveOpeningTest, TheBatchVariantPrintsWithoutShowingAndKeepsTheHeaderTexts)
+{
+    decoder.facts.header[0] = 'D';
+    decoder.facts.header[1] = 'R';
+    decoder.facts.header[6] = 'A';
+    decoder.facts.isSa94 = true;
+    decoder.facts.sa94ModelCodeText = "M101-03";
+    decoder.facts.sa94SystemKind = "Закрытая";
+    EXPECT_EQ(opening.ShowArchiveFormBatch(false), 0);
+    const FakeArchiveForm *f = host.last;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->texts["Edit14"], QStringLiteral("DR"));
+    EXPECT_EQ(f->texts["Edit15"], QStringLiteral("A"));
+    EXPECT_EQ(f->texts["Edit16"], QStringLiteral("06.55"));
+    EXPECT_EQ(f->texts["Edit18"], QStringLiteral("S1"));
+    EXPECT_EQ(f->texts["RadioButton4"], QStringLiteral("0/0/"));
+    EXPECT_TRUE(f->checked.contains("RadioButton2"));
+    EXPECT_TRUE(f->calls.contains("RunBatchReports"));
+    EXPECT_FALSE(f->calls.contains("showModal"));
+}
