@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSqlDriver>
@@ -16,7 +18,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace dispatcherdb {
@@ -34,9 +41,14 @@ OpenResult failure(const QString &text)
     return {false, text};
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Everything that can be told from the outside, before SQLite touches the file:
 // SQLite would create a missing file and would take an empty one as a new database.
-OpenResult checkExistingFile(const QString &path)
+OpenResult checkPath(const QString &path)
 {
     if (path.isEmpty())
         return failure(QStringLiteral("Не указан файл базы данных."));
@@ -45,6 +57,31 @@ OpenResult checkExistingFile(const QString &path)
         return failure(QStringLiteral("Файл базы данных не найден: %1").arg(path));
     if (info.isDir())
         return failure(QStringLiteral("Вместо файла базы данных указана папка: %1").arg(path));
+    return {true, QString()};
+}
+
+// SQLite opens a file it may not write read-only without a word (and makes the -wal
+// and -shm files of a WAL database beside it), so the refusal would only come at the
+// first write. SQLite also makes those files (and a journal) in the file's folder.
+// Both are asked with the rights the program has (AT_EACCESS), as SQLite's own open
+// would be, and without opening the file (see OpenFiles).
+OpenResult checkWritable(const QString &path)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0) {
+        return failure(QStringLiteral("Файл базы данных недоступен для записи: %1 (%2)")
+                           .arg(path, systemReason(errno)));
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return failure(QStringLiteral("Папка базы данных недоступна для записи: %1 (%2)")
+                           .arg(folder, systemReason(errno)));
+    }
+    return {true, QString()};
+}
+
+// SQLite would take an empty file as a new database and write one into it.
+OpenResult checkHeader(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return failure(QStringLiteral("Файл базы данных не открывается: %1 (%2)")
@@ -54,6 +91,48 @@ OpenResult checkExistingFile(const QString &path)
     if (header.size() < SqliteHeaderSize || !header.startsWith(SqliteMagic))
         return failure(QStringLiteral("Файл не является базой данных: %1").arg(path));
     return {true, QString()};
+}
+
+// The files this process has connections to, by connection. POSIX locks belong to
+// the process: closing any descriptor of a database file drops the locks that every
+// SQLite connection of this process holds on it, and another program could then take
+// the file for its own (checkpoint and remove the WAL under them). So the file itself
+// is read only while this process has no connection to it; a further connection to
+// the same file relies on SQLite alone. Opening, closing and the check run under one
+// lock, so no connection is being opened while the file is read.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId &o) const { return device == o.device && inode == o.inode; }
+};
+
+struct OpenFiles {
+    QMutex lock;
+    QHash<QString, FileId> byConnection;
+
+    bool contains(const FileId &id) const
+    {
+        for (const FileId &f : byConnection) {
+            if (f == id)
+                return true;
+        }
+        return false;
+    }
+};
+
+OpenFiles &openFiles()
+{
+    static OpenFiles files;
+    return files;
+}
+
+bool fileIdOf(const QString &path, FileId *id)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *id = {st.st_dev, st.st_ino};
+    return true;
 }
 
 void dropConnection(const QString &connectionName)
@@ -78,7 +157,12 @@ QSqlDatabase addConnection(const QString &path, const QString &connectionName)
 bool hasTable(QSqlDatabase &db, const QString &table, bool &found, QString *error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    // A damaged file fails here, while SQLite reads the schema: its own reason is the one
+    // to show, not the bind error of a statement that was never prepared.
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"))) {
+        setError(error, q.lastError().text());
+        return false;
+    }
     q.addBindValue(table);
     if (!exec(q, error))
         return false;
@@ -194,13 +278,27 @@ bool buildNewDatabase(const QString &file, QString *error)
 
 } // namespace
 
-OpenResult open(const QString &path, const QString &connectionName)
+namespace {
+
+// The checks before SQLite opens the file; see OpenFiles for why the file's content is
+// looked at only while no connection of this process has it open.
+OpenResult checkBeforeOpen(const QString &path, const OpenFiles &files, FileId *id)
 {
-    OpenResult checked = checkExistingFile(path);
+    OpenResult checked = checkPath(path);
     if (!checked.ok)
         return checked;
+    if (!fileIdOf(path, id))
+        return failure(QStringLiteral("Файл базы данных не найден: %1").arg(path));
+    if (!files.contains(*id)) {
+        checked = checkHeader(path);
+        if (!checked.ok)
+            return checked;
+    }
+    return checkWritable(path);
+}
 
-    dropConnection(connectionName);
+QString openConnection(const QString &path, const QString &connectionName)
+{
     QSqlDatabase db = addConnection(path, connectionName);
     QString reason;
     bool objectsFound = false;
@@ -216,16 +314,36 @@ OpenResult open(const QString &path, const QString &connectionName)
     } else if (!configureConnection(db, &reason)) {
         reason = QStringLiteral("База данных не открывается: %1 (%2)").arg(path, reason);
     }
-    if (reason.isEmpty())
-        return {true, QString()};
-    db = QSqlDatabase();
+    return reason;
+}
+
+} // namespace
+
+OpenResult open(const QString &path, const QString &connectionName)
+{
+    OpenFiles &files = openFiles();
+    QMutexLocker locker(&files.lock);
+    FileId id;
+    const OpenResult checked = checkBeforeOpen(path, files, &id);
+    if (!checked.ok)
+        return checked;
     dropConnection(connectionName);
-    return failure(reason);
+    files.byConnection.remove(connectionName);
+    const QString reason = openConnection(path, connectionName);
+    if (!reason.isEmpty()) {
+        dropConnection(connectionName);
+        return failure(reason);
+    }
+    files.byConnection.insert(connectionName, id);
+    return {true, QString()};
 }
 
 void close(const QString &connectionName)
 {
+    OpenFiles &files = openFiles();
+    QMutexLocker locker(&files.lock);
     dropConnection(connectionName);
+    files.byConnection.remove(connectionName);
 }
 
 OpenResult create(const QString &path)

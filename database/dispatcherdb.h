@@ -20,7 +20,9 @@ struct OpenResult {
 
 // Opens an existing database under `connectionName` (one per thread): WAL journal,
 // busy timeout, foreign keys as documented. A missing file is an error and nothing
-// is created; a file that is not a database is reported and never overwritten.
+// is created; a file that is not a database is reported and never overwritten; a file
+// or folder the program may not write is refused (naming it and the reason) before
+// SQLite touches it. A damaged file is reported with SQLite's own reason.
 // An earlier connection of the same name is closed first (switching databases).
 OpenResult open(const QString &path, const QString &connectionName);
 void close(const QString &connectionName);

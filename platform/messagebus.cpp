@@ -1,4 +1,5 @@
 #include "platform/messagebus.h"
+#include "platform/busframe.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -31,100 +32,11 @@ Q_LOGGING_CATEGORY(lcBus, "veltrano.bus")
 namespace winmsg {
 namespace {
 
-// ---------------------------------------------------------------------------
-// Wire format; docs/message-bus.md is the reference for every number here.
-
-constexpr char FrameMagic[4] = {'V', 'B', 'U', 'S'};
-constexpr quint8 WireVersion = 1;
-constexpr int HeaderSize = 44;
-
-enum class Kind : quint8 { Post = 1, Send = 2, CopyData = 3, Reply = 4 };
+using namespace wire;
 
 constexpr int ConnectTimeoutMs = 1000;  // a live endpoint accepts at once
 constexpr int PostWriteTimeoutMs = 1000;
 constexpr int ListenBacklog = 256;      // posts queue here while the receiver is busy
-
-struct Frame {
-    Kind kind = Kind::Post;
-    quint32 id = 0;
-    quint32 msg = 0;
-    qint64 wParam = 0;  // the handler's result in a reply
-    qint64 lParam = 0;
-    qint64 pid = 0;
-    QByteArray data;
-};
-
-QByteArray encodeFrame(const Frame &f)
-{
-    QByteArray out(HeaderSize, '\0');
-    auto *p = reinterpret_cast<uchar *>(out.data());
-    std::memcpy(p, FrameMagic, 4);
-    p[4] = WireVersion;
-    p[5] = quint8(f.kind);
-    qToLittleEndian<quint16>(0, p + 6);
-    qToLittleEndian<quint32>(f.id, p + 8);
-    qToLittleEndian<quint32>(f.msg, p + 12);
-    qToLittleEndian<qint64>(f.wParam, p + 16);
-    qToLittleEndian<qint64>(f.lParam, p + 24);
-    qToLittleEndian<qint64>(f.pid, p + 32);
-    qToLittleEndian<quint32>(quint32(f.data.size()), p + 40);
-    out.append(f.data);
-    return out;
-}
-
-// Splits one connection's byte stream into frames. A malformed header makes the
-// rest of the stream unreadable, so the caller drops the connection.
-class FrameReader {
-public:
-    enum class Status { NeedMore, Ready, Malformed };
-
-    void append(const QByteArray &bytes) { buffer_.append(bytes); }
-    qsizetype pendingBytes() const { return buffer_.size(); }
-
-    Status next(Frame *frame, QString *why)
-    {
-        if (buffer_.size() < HeaderSize)
-            return Status::NeedMore;
-        const auto *p = reinterpret_cast<const uchar *>(buffer_.constData());
-        if (std::memcmp(p, FrameMagic, 4) != 0)
-            return malformed(why, QStringLiteral("bad magic"));
-        if (p[4] != WireVersion)
-            return malformed(why, QStringLiteral("unknown version %1").arg(p[4]));
-        const quint8 kind = p[5];
-        if (kind < quint8(Kind::Post) || kind > quint8(Kind::Reply))
-            return malformed(why, QStringLiteral("unknown kind %1").arg(kind));
-        const quint32 dataLength = qFromLittleEndian<quint32>(p + 40);
-        if (dataLength > quint32(MaxCopyDataSize))
-            return malformed(why, QStringLiteral("data of %1 bytes exceeds the limit").arg(dataLength));
-        if (dataLength > 0 && Kind(kind) != Kind::CopyData)
-            return malformed(why, QStringLiteral("data in a frame of kind %1").arg(kind));
-        const quint32 msg = qFromLittleEndian<quint32>(p + 12);
-        if (Kind(kind) == Kind::CopyData && msg != WM_COPYDATA)
-            return malformed(why, QStringLiteral("copy-data frame with message %1").arg(msg));
-        if (buffer_.size() < HeaderSize + qsizetype(dataLength))
-            return Status::NeedMore;
-
-        frame->kind = Kind(kind);
-        frame->id = qFromLittleEndian<quint32>(p + 8);
-        frame->msg = msg;
-        frame->wParam = qFromLittleEndian<qint64>(p + 16);
-        frame->lParam = qFromLittleEndian<qint64>(p + 24);
-        frame->pid = qFromLittleEndian<qint64>(p + 32);
-        frame->data = buffer_.mid(HeaderSize, dataLength);
-        buffer_.remove(0, HeaderSize + dataLength);
-        return Status::Ready;
-    }
-
-private:
-    Status malformed(QString *why, const QString &text)
-    {
-        *why = text;
-        buffer_.clear();
-        return Status::Malformed;
-    }
-
-    QByteArray buffer_;
-};
 
 quint32 nextFrameId()
 {

@@ -89,6 +89,7 @@ DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state)
         dumpfs::replaceFile(file_.fileName(), part);   // put it back for a later try
         return ResumeOutcome::Failed;
     }
+    dumpfs::lockWorkingFile(file_);
     // The state is used up: a later interruption writes a new one.
     const QString usedDat = sibling(usedResumeStateFileName(name_));
     dumpfs::replaceFile(dat, usedDat);
@@ -206,16 +207,16 @@ DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 
         fail(file_.errorString());
         return SuspendOutcome::Failed;
     }
-    const QString working = file_.fileName();
-    file_.close();
-    file_.setFileName(QString());
-
     // The old state goes first: a .part beside a .dat that is not its own must not resume.
+    // The working file is renamed while still open (and locked), so no cleaner takes it
+    // for a leftover.
     const QString dat = sibling(resumeStateFileName(name_));
     QString why;
-    if (!dumpfs::removeIfExists(dat)
-        || !dumpfs::replaceFile(working, sibling(partFileName(name_)), &why)
-        || !dumpfs::writeFileReplacing(dat, state.toBytes(), &why)) {
+    const bool moved = dumpfs::removeIfExists(dat)
+        && dumpfs::replaceFile(file_.fileName(), sibling(partFileName(name_)), &why);
+    file_.close();
+    file_.setFileName(QString());
+    if (!moved || !dumpfs::writeFileReplacing(dat, state.toBytes(), &why)) {
         fail(why.isEmpty() ? QStringLiteral("cannot remove %1").arg(dat) : why);
         return SuspendOutcome::Failed;
     }

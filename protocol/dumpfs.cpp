@@ -1,5 +1,6 @@
 #include "protocol/dumpfs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -7,13 +8,39 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace protocol::dumpfs {
 
 namespace {
 constexpr int TempNameTries = 16;
+
+// "<target>.<1 to 6 lower-case hex digits>.tmp", as openTempBeside names them.
+const QRegularExpression TempSuffix(QStringLiteral("\\.[0-9a-f]{1,6}\\.tmp$"));
+
+// Removes `path` when no writer holds its lock. The lock is taken on the file itself
+// and the name checked to still be that file, so a name that was renamed away or
+// taken anew in between is left alone.
+bool removeUnlessHeld(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)
+        && ::lstat(native.constData(), &named) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino) {
+        removed = ::unlink(native.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
 }
+} // namespace
 
 bool openTempBeside(const QString &targetPath, QFile &file)
 {
@@ -21,13 +48,41 @@ bool openTempBeside(const QString &targetPath, QFile &file)
         const QString suffix =
             QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
         file.setFileName(targetPath + QLatin1Char('.') + suffix + QStringLiteral(".tmp"));
-        if (file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+        if (file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+            lockWorkingFile(file);
             return true;
+        }
         if (QFileInfo::exists(file.fileName()))
             continue;   // name taken: draw another
         return false;   // folder missing or not writable
     }
     return false;
+}
+
+void lockWorkingFile(QFile &file)
+{
+    // A fresh file, or one this writer just took over: nobody else holds it.
+    if (file.isOpen())
+        ::flock(file.handle(), LOCK_EX | LOCK_NB);
+}
+
+QStringList removeStaleTemps(const QString &folder, const QRegularExpression &targetPattern)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch suffix = TempSuffix.match(name);
+        if (!suffix.hasMatch())
+            continue;
+        const QString target = name.left(suffix.capturedStart());
+        const QRegularExpressionMatch m = targetPattern.match(target);
+        if (!m.hasMatch() || m.capturedStart() != 0 || m.capturedLength() != target.size())
+            continue;
+        if (removeUnlessHeld(dir.filePath(name)))
+            removed << name;
+    }
+    return removed;
 }
 
 bool replaceFile(const QString &from, const QString &to, QString *error)
@@ -71,11 +126,13 @@ bool writeFileReplacing(const QString &path, const QByteArray &bytes, QString *e
         temp.remove();
         return false;
     }
-    temp.close();
+    // Renamed while still open (and locked), so no cleaner takes it for a leftover.
     if (!replaceFile(temp.fileName(), path, error)) {
+        temp.close();
         temp.remove();
         return false;
     }
+    temp.close();
     syncFolderOf(path);
     return true;
 }

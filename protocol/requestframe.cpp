@@ -50,6 +50,14 @@ void checkBytes(const uint8_t *bytes, int length, uint8_t &xorByte, uint8_t &sum
     sumByte = s;
 }
 
+bool byteSumIsZero(const uint8_t *bytes, int length)
+{
+    uint8_t sum = 0;
+    for (int k = 0; k < length; ++k)
+        sum = uint8_t(sum + bytes[k]);
+    return sum == 0;
+}
+
 bool checkBytesMatch(const uint8_t *bytes, int covered)
 {
     uint8_t x = 0;

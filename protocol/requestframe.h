@@ -48,6 +48,9 @@ void checkBytes(const uint8_t *bytes, int length, uint8_t &xorByte, uint8_t &sum
 // before them.
 bool checkBytesMatch(const uint8_t *bytes, int covered);
 
+// True when the `length` bytes add up to 0 (mod 256): the check byte of a TEM-106 frame.
+bool byteSumIsZero(const uint8_t *bytes, int length);
+
 // Builds the frame for `meterNumber` into out[0..15].
 void makeRequest(uint32_t meterNumber, uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3,
                  uint8_t p4, uint8_t p5, uint8_t out[RequestFrameSize]);

@@ -1,14 +1,19 @@
 // Opening and creating the file: what is refused, what is left untouched, and two
 // connections working on one file at once.
 #include "dbfixture.h"
+#include "platform/testing/filerights.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using dispatcherdb::OpenResult;
 
@@ -48,6 +53,31 @@ QByteArray foreignSqliteFile(const QString &folder)
     const QByteArray bytes = fileBytes(path);
     QFile::remove(path);
     return bytes;
+}
+
+// Whether another process finds the bytes that SQLite's readers lock held (SQLite's
+// shared-lock range starts two bytes past its pending byte at 1 GiB). A connection in
+// WAL mode holds it as long as it is open; the check runs in a child process, since a
+// process never sees its own locks.
+bool anotherProcessSeesAReader(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000002;
+        lock.l_len = 510;
+        if (fd < 0 || ::fcntl(fd, F_GETLK, &lock) != 0)
+            ::_exit(2);
+        ::_exit(lock.l_type == F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
 } // namespace
@@ -271,4 +301,97 @@ TEST(DispatcherDbOpen, TwoProgramsWriteAndReadAtOnce)
         EXPECT_EQ(q.value(1).toInt(), Rounds);
     }
     dispatcherdb::close(check);
+}
+
+// A file or folder the program may not write: SQLite would open the file read-only
+// without a word and make -wal and -shm files beside it, and only the first write
+// would fail. The open is refused instead, naming the file (or folder) and the reason,
+// and nothing is created.
+TEST(DispatcherDbOpen, DatabaseThatCannotBeWrittenIsRefusedAndNothingIsCreated)
+{
+    struct Case {
+        const char *name;
+        bool fileReadOnly;
+        bool folderReadOnly;
+        const char *refused;   // what the message names
+    };
+    const Case cases[] = {
+        {"file of mode 0444", true, false, "Файл базы данных недоступен для записи: "},
+        {"folder of mode 0555", false, true, "Папка базы данных недоступна для записи: "},
+        {"both", true, true, "Файл базы данных недоступен для записи: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("DataBase"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/ZoveZuve.db");
+        ASSERT_TRUE(dispatcherdb::create(path).ok);
+        const QByteArray before = fileBytes(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileReadOnly ? 0444 : 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderReadOnly ? 0555 : 0755), 0);
+
+        const QString name = connectionFor("main");
+        OpenResult result;
+        {
+            filerights::PermissionBitsApply asUser;
+            if (!c.folderReadOnly && !filerights::permissionBitsCount(folder))
+                GTEST_SKIP() << "permission bits cannot be made to count here";
+            result = dispatcherdb::open(path, name);
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.startsWith(QString::fromUtf8(c.refused))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(c.fileReadOnly ? path : folder)) << result.error.toStdString();
+        EXPECT_TRUE(result.error.endsWith(QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(EACCES)))))
+            << result.error.toStdString();
+        EXPECT_EQ(folderEntries(folder), QStringList{QStringLiteral("ZoveZuve.db")});
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_FALSE(QSqlDatabase::contains(name));
+    }
+}
+
+// A truncated file fails while SQLite reads the schema: SQLite's own reason reaches the
+// message.
+TEST(DispatcherDbOpen, TruncatedDatabaseIsReportedWithSqlitesOwnReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZoveZuve.db"));
+    ASSERT_TRUE(dispatcherdb::create(path).ok);
+    const QByteArray whole = fileBytes(path);
+    ASSERT_GT(whole.size(), 2 * 4096);
+    for (const int keep : {4096, int(whole.size() / 2)}) {
+        SCOPED_TRACE(keep);
+        writeFile(path, whole.left(keep));
+        const OpenResult result = dispatcherdb::open(path, connectionFor("main"));
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(path)) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QStringLiteral("database disk image is malformed")))
+            << result.error.toStdString();
+        EXPECT_FALSE(result.error.contains(QStringLiteral("Parameter count mismatch")));
+    }
+}
+
+// Opening a second connection to a file this process has open must not drop the first
+// one's locks (closing any descriptor of the file drops all of the process's POSIX locks
+// on it); without them another program could take the file and remove its WAL.
+TEST(DispatcherDbOpen, SecondConnectionLeavesTheFirstOnesLocks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZoveZuve.db"));
+    ASSERT_TRUE(dispatcherdb::create(path).ok);
+    const QString first = connectionFor("first");
+    const QString second = connectionFor("second");
+    ASSERT_TRUE(dispatcherdb::open(path, first).ok);
+    ASSERT_TRUE(anotherProcessSeesAReader(path));
+    ASSERT_TRUE(dispatcherdb::open(path, second).ok);
+    dispatcherdb::close(second);
+    EXPECT_TRUE(anotherProcessSeesAReader(path));
+    {
+        QSqlQuery q(QSqlDatabase::database(first, false));
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM \"Список_счетчиков\"")) && q.next());
+    }
+    dispatcherdb::close(first);
+    EXPECT_FALSE(anotherProcessSeesAReader(path));
 }

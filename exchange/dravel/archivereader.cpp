@@ -10,6 +10,7 @@
 #include "protocol/dumpbackup.h"
 #include "protocol/dumpbytes.h"
 #include "protocol/dumpnames.h"
+#include "protocol/dumptemps.h"
 
 #include <QFileInfo>
 
@@ -204,6 +205,8 @@ void DravelArchiveReader::Read_ArhivDV(qint32 number, int request)
     r.fromWorkstation = ctx_.flags().ArchivePending;
     r.options = ctx_.flags().ArchiveOptions;
     r.folder = ctx_.archiveFolder();
+    // What a reading of this meter that never ended (the program killed) left behind.
+    removeStaleDumpTemps(r.folder, quint32(number), DumpKind::Dravel);
 
     // Step 1.
     exchanges_ = 0;

@@ -1,6 +1,7 @@
 #include "exchange/engine/exchangeengine.h"
 
 #include "database/dispatcherdb.h"
+#include "exchange/engine/archivetemps.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
 
@@ -135,6 +136,7 @@ void ExchangeEngine::start()
     if (settings_.DebugBits & 2)
         traceFile_.create(config_.traceFilePath);
     archiveFolder_ = startArchiveFolder(config_.startFolder);
+    removeStaleArchiveTemps(archiveReadFolders(archiveFolder_, config_.programFolder));
     periodText_ = QString::number(settings_.Period);
     openDatabase();
     loadObjects();

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/dumpbackup.h"
+#include "protocol/dumptemps.h"
 #include "protocol/messages.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,8 @@ void Km5ArchiveReader::Read_ArhivKM(qint32 number, int request)
 
 void Km5ArchiveReader::begin(qint32 number)
 {
+    // What a reading of this meter that never ended (the program killed) left behind.
+    removeStaleDumpTemps(ctx_.archiveFolder(), quint32(number), DumpKind::Km5);
     ctx_.setStatusText(2, meterText(number) + QStringLiteral(". Чтение архива"));
     previousEntries_ = {};
     posted_.reset();

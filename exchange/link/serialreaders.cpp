@@ -208,10 +208,7 @@ int MeterLink::Read_PageTM(int n, int L)
                                                     : QStringLiteral("No answer"));
         return protocol::ExchangeNoAnswer;
     }
-    quint8 sum = 0;
-    for (int k = 0; k < L; ++k)
-        sum = quint8(sum + AnswerBuffer[k]);
-    if (sum != 0) {
+    if (!protocol::byteSumIsZero(AnswerBuffer.data(), L)) {
         log_.logLine(QStringLiteral("Ошибка КС"));
         return protocol::ExchangeBadCheck;
     }

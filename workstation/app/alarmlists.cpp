@@ -207,6 +207,11 @@ void AlarmLists::RefreshGroupsAndErrors(const QString &selectedGroup)
         if (ws::belongsInErrorsList(r.StateText) && (!groupOnly || r.Group == selectedGroup))
             listed.push_back(i);
     }
+    showErrorRows(listed);
+}
+
+void AlarmLists::showErrorRows(const std::vector<int> &listed)
+{
     errors_->setRowCount(std::max<int>(2, int(listed.size()) + 1));
     if (listed.empty()) {
         for (int c = 0; c < errors_->columnCount(); ++c)

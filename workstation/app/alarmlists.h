@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <vector>
 
 class PageControl;
 class QAction;
@@ -34,6 +35,9 @@ public:
     // RefreshGroupsAndErrors: the errors list from the shown set, for the group of
     // `selectedGroup` (TekGroup checked) or every group; the tab shown when it holds rows.
     void RefreshGroupsAndErrors(const QString &selectedGroup);
+    // The errors list holds the shown records `listed`, in this order; its tab is shown
+    // while it holds any.
+    void showErrorRows(const std::vector<int> &listed);
     // FillAlarmTable: the signalling list from Список_ИБ; changes are reported to the
     // report files and the notices. False with `error` when the report folder cannot
     // be made (the refresh tick ends there).

@@ -113,15 +113,11 @@ void LinkAndMonitoring::hookActions()
     hook("Help", [this] { starts_->HelpExecute(); });
     hook("ViewMon", [this] { instantValues_->ViewMonExecute(1); });
 
-    // The object list's pop-up item for the selected object's file.
-    if (auto *list = window_.findChild<QTableWidget *>(QStringLiteral("StringGrid1"))) {
-        auto *popup = new QMenu(list);
+    // The object menu's item for the selected object's file.
+    if (auto *popup = window_.findChild<QMenu *>(QStringLiteral("PopupMenu1"))) {
         QAction *item = popup->addAction(QStringLiteral("Мгновенные значения"));
         item->setToolTip(QStringLiteral("Мгновенные значения"));
         connect(item, &QAction::triggered, this, [this] { instantValues_->ViewMonExecute(2); });
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QWidget::customContextMenuRequested, popup,
-                [list, popup](const QPoint &at) { popup->popup(list->viewport()->mapToGlobal(at)); });
     }
 }
 

@@ -4,6 +4,7 @@
 #include "workstation/app/aboutbox.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
+#include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"
 #include "workstation/core/modemsetup.h"
 #include "workstation/core/gridcaptions.h"
@@ -49,7 +50,7 @@ void setHeaders(QTableWidget *grid, const QStringList &captions, int rows)
 }
 
 // A column as the settings keep it: its kept width when shown, hidden otherwise.
-void applyColumn(QTableWidget *grid, int column, const ws::ColumnLayout &layout, bool allowed)
+void applyColumn(QTableView *grid, int column, const ws::ColumnLayout &layout, bool allowed)
 {
     const bool shown = allowed && layout.visible && layout.keptWidth >= 0;
     grid->setColumnHidden(column, !shown);
@@ -163,10 +164,7 @@ void TForm1::buildActions()
         pageControl1_->setVisible(on);
         applyToggleHints();
     });
-    connect(action("TSist"), &QAction::toggled, this, [this] {
-        applyObjectListColumns();
-        applyToggleHints();
-    });
+    connect(action("TSist"), &QAction::toggled, this, [this] { applyToggleHints(); });
     connect(action("OTKL"), &QAction::toggled, this, [this] { applyToggleHints(); });
 
     QAction *goMntr = addAction(QStringLiteral("GoMntr"), QStringLiteral("Включить"), true);
@@ -294,7 +292,7 @@ void TForm1::buildClientArea()
     panel1_->setObjectName(QStringLiteral("Panel1"));
     auto *groupBox2 = new QGroupBox(QStringLiteral("Список объектов"), panel1_);
     groupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    objectList_ = makeGrid(QStringLiteral("StringGrid1"), groupBox2);
+    objectList_ = new ObjectListGrid(groupBox2);
     (new QVBoxLayout(groupBox2))->addWidget(objectList_);
     (new QVBoxLayout(panel1_))->addWidget(groupBox2);
 
@@ -307,13 +305,6 @@ void TForm1::buildClientArea()
     (new QVBoxLayout(pageMap))->addWidget(paintBox1);
     auto *pageShm = new QWidget(pages);
     pageShm->setObjectName(QStringLiteral("PageShm"));
-    auto *schemes = new QVBoxLayout(pageShm);
-    for (int n = 2; n <= 5; ++n) {
-        auto *box = new QWidget(pageShm);
-        box->setObjectName(QStringLiteral("PaintBox%1").arg(n));
-        box->setAttribute(Qt::WA_OpaquePaintEvent);   // their own painting covers them
-        schemes->addWidget(box);
-    }
     pages->addWidget(pageMap);
     pages->addWidget(pageShm);
 
@@ -328,7 +319,16 @@ void TForm1::buildClientArea()
     for (QTableWidget *grid : {parameters_, signalling_, errors_, valves_}) {
         auto *sheet = new QWidget(pageControl1_);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(k));
-        (new QVBoxLayout(sheet))->addWidget(grid);
+        QWidget *content = grid;
+        if (grid == parameters_) {
+            // The parameter table sits in a group box whose caption names the kind shown.
+            auto *groupBox1 = new QGroupBox(sheet);
+            groupBox1->setObjectName(QStringLiteral("GroupBox1"));
+            grid->setParent(groupBox1);
+            (new QVBoxLayout(groupBox1))->addWidget(grid);
+            content = groupBox1;
+        }
+        (new QVBoxLayout(sheet))->addWidget(content);
         pageControl1_->addTab(sheet, t.PageCaptions[k - 1]);
         ++k;
     }
@@ -361,7 +361,7 @@ void TForm1::applyToggleHints()
 
 void TForm1::applyObjectListColumns()
 {
-    if (objectList_->columnCount() < ws::kObjectListColumns)
+    if (!objectList_->model() || objectList_->model()->columnCount() < ws::kObjectListColumns)
         return;
     const auto &columns = state_->settings.splitters.objectList;
     const bool heatSystems = action("TSist")->isChecked();
@@ -425,7 +425,9 @@ bool TForm1::runModuleSettings()
 void TForm1::setUpGrids()
 {
     const ws::WorkstationSettings &s = state_->settings;
-    setHeaders(objectList_, ws::objectListHeaders(s.obmen.F_rashod, s.obmen.F_integr), 2);
+    // The object list's captions and rows are the views' (row 0 of its grid).
+    views_->SetFlowColumnCaptions();
+    views_->SetIntegratorColumnCaptions();
     applyObjectListColumns();
     setHeaders(errors_, ws::objectListHeaders(s.obmen.F_rashod, s.obmen.F_integr), 2);
     for (int c = 0; c < errors_->columnCount(); ++c) {
@@ -491,7 +493,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::storeWindowSettings(ws::WorkstationState &state)
 {
     ws::WorkstationSettings &s = state.settings;
-    for (int n = 1; n < ws::kObjectListColumns && n < objectList_->columnCount(); ++n)
+    const int listColumns = objectList_->model() ? objectList_->model()->columnCount() : 0;
+    for (int n = 1; n < ws::kObjectListColumns && n < listColumns; ++n)
         s.splitters.objectList[n].currentWidth = objectList_->isColumnHidden(n) ? -1 : objectList_->columnWidth(n);
     for (int n = 1; n < ws::kParameterColumns && n < parameters_->columnCount(); ++n)
         s.splitters.parameterTable[n].currentWidth = parameters_->isColumnHidden(n) ? -1 : parameters_->columnWidth(n);

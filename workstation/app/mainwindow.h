@@ -18,12 +18,14 @@ class QLabel;
 class QProgressBar;
 class QSplitter;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QToolButton;
 class QWidget;
 
 class AlarmLists;
 class LinkAndMonitoring;
+class MainViews;
 
 namespace ws {
 class DataBackupActions;
@@ -128,7 +130,7 @@ private:
     QSplitter *splitter2_ = nullptr;
     QWidget *panel1_ = nullptr;
     QTabWidget *pageControl1_ = nullptr;
-    QTableWidget *objectList_ = nullptr;     // StringGrid1
+    QTableView *objectList_ = nullptr;      // StringGrid1, the views' grid over the object list
     QTableWidget *parameters_ = nullptr;     // StringGrid2
     QTableWidget *errors_ = nullptr;         // StringGrid3
     QTableWidget *signalling_ = nullptr;     // StringGrid4
@@ -151,4 +153,5 @@ private:
 
     // Monitoring and the exchange-program link (mainwindow_monitoring.cpp).
     LinkAndMonitoring *link_ = nullptr;
+    MainViews *mainViews_ = nullptr;        // views_, as the views' own class
 };

@@ -125,18 +125,9 @@ bool TForm1::showSettingsDialog(ws::SettingsDialogModel &model)
 
 void TForm1::applyAcceptedSettings()
 {
-    // SetFlowColumnCaptions and SetIntegratorColumnCaptions, for both lists.
-    const ws::ObmenSection &o = state_->settings.obmen;
-    const QStringList flows = ws::flowColumnCaptions(o.F_rashod);
-    const QStringList integrators = ws::integratorColumnCaptions(o.F_integr);
-    for (QTableWidget *grid : {objectList_, errors_}) {
-        if (grid->columnCount() < ws::kObjectListColumns)
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            grid->setHorizontalHeaderItem(14 + k, new QTableWidgetItem(flows[k]));
-            grid->setHorizontalHeaderItem(28 + k, new QTableWidgetItem(integrators[k]));
-        }
-    }
+    // For both lists.
+    views_->SetFlowColumnCaptions();
+    views_->SetIntegratorColumnCaptions();
     applyObjectListColumns();
     for (int n = 1; n < ws::kParameterColumns && n < parameters_->columnCount(); ++n) {
         const ws::ColumnLayout &layout = state_->settings.splitters.parameterTable[size_t(n)];

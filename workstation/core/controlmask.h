@@ -14,6 +14,7 @@ constexpr int W = 0;
 constexpr int G1 = 8;    // G1..G3: 8..10
 constexpr int P1 = 16;   // P1..P4: 16..19
 constexpr int T1 = 24;   // t1..t4: 24..27
+constexpr int dT = 28;   // the temperature difference
 } // namespace ControlBits
 
 constexpr int kNewHeatSystemMask = 1;   // only the heat-power check off

@@ -27,9 +27,12 @@ QChar heatMark(const MeterState &r)
     return (r.W > r.Wmax || !(r.W >= r.Wmin)) ? ErrorMarks::OutOfLimits : ErrorMarks::Normal;
 }
 
-// Flow k (1..3): sensor flag bits of the meter's state word per channel.
-QChar flowMark(const MeterState &r, int k, float value)
+// Flow k (1..3): sensor flag bits of the meter's state word per channel. The volume
+// flow is judged against the volume limits, as the alarm check does, whichever unit
+// the cell shows.
+QChar flowMark(const MeterState &r, int k)
 {
+    const float value = r.G[k - 1];
     static const int sensorBits[3][2] = {{19, 20}, {21, 22}, {29, 30}};
     if (bit(r.ControlMask, ControlBits::G1 - 1 + k))
         return ErrorMarks::Normal;
@@ -102,7 +105,7 @@ ErrorListRow errorRowCells(const MeterState &r, int index, bool massFlow)
     for (int k = 1; k <= 3; ++k) {
         const float value = massFlow ? r.Gm[k - 1] : r.G[k - 1];
         if (!off && r.FlowCount >= k)
-            row[13 + k] = valueCell(flowMark(r, k, value), value, "0.00000");
+            row[13 + k] = valueCell(flowMark(r, k), value, "0.00000");
     }
     for (int k = 1; k <= 4; ++k) {
         if (!off && r.TempCount >= k)

@@ -247,9 +247,9 @@ void Monitoring::Timer2Timer()
             views_.FillFilterCombos(true);
             state_.RefilterRequest = false;
         }
-        if (RebuildListRequest) {
+        if (state_.RebuildListRequest) {
             if (!FirstPassPending)
-                RebuildListRequest = false;
+                state_.RebuildListRequest = false;
             views_.BuildObjectList(s.table.SlctRow, false);
         } else {
             views_.RefreshObjectListTexts();

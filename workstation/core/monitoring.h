@@ -81,7 +81,6 @@ public:
     bool PassRunning = false;
     bool Timer2Running = false;
     bool FirstPassPending = true;
-    bool RebuildListRequest = true;
     int passesTakenOver = 0;
     int passesFailed = 0;
 

@@ -10,6 +10,17 @@ namespace ws {
 
 namespace {
 
+const QCollator &russianCollator()
+{
+    // One per thread: the monitoring pass sorts while the window sorts its lists.
+    static thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
 // Rank of every distinct text in Russian order: a few hundred streets are compared
 // with the collator, the rows are then sorted by integers.
 QHash<QString, int> ranks(const std::vector<ObjectOrderKey> &rows, QString ObjectOrderKey::*field)
@@ -21,12 +32,8 @@ QHash<QString, int> ranks(const std::vector<ObjectOrderKey> &rows, QString Objec
             rank.insert(r.*field, 0);
             texts.push_back(r.*field);
         }
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(texts.begin(), texts.end(), [&](const QString &a, const QString &b) {
-        const int c = collator.compare(a, b);
-        return c != 0 ? c < 0 : a < b;   // texts equal but for case still get one order
-    });
+    const QCollator &collator = russianCollator();
+    std::sort(texts.begin(), texts.end(), objectTextLess);
     for (int i = 0; i < texts.size(); ++i)
         rank[texts[i]] = i;
     // Texts that differ only in letter case tie, as the stored index treats them.
@@ -37,6 +44,12 @@ QHash<QString, int> ranks(const std::vector<ObjectOrderKey> &rows, QString Objec
 }
 
 } // namespace
+
+bool objectTextLess(const QString &a, const QString &b)
+{
+    const int c = russianCollator().compare(a, b);
+    return c != 0 ? c < 0 : a < b;   // texts equal but for case still get one order
+}
 
 std::vector<int> objectListOrder(const std::vector<ObjectOrderKey> &rows)
 {

@@ -18,4 +18,8 @@ struct ObjectOrderKey {
 // The positions of `rows` in object-list order.
 std::vector<int> objectListOrder(const std::vector<ObjectOrderKey> &rows);
 
+// The same Russian text order for one pair of texts (the sorted filter lists): letter
+// case does not count; texts equal but for case are ordered by their code points.
+bool objectTextLess(const QString &a, const QString &b);
+
 } // namespace ws

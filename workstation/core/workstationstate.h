@@ -57,11 +57,18 @@ struct WorkstationState {
     bool ReadingWindowShown = false;
     bool ArchiveReloaded = false;
     bool RefilterRequest = false;
+    // The next refresh rebuilds the object list (set until the first pass is shown).
+    bool RebuildListRequest = true;
     bool ObjectsChanged = true;
     int LastDownloadHour = 100;
     int LastDownloadDay = 100;
     bool AutoDownloadRunning = false;
     bool AutoDownloadRepeat = false;
+
+    // Meter number and device type of the meter selected on the scheme page (the
+    // archive decoding sets them for the dump it decodes).
+    QString ArchiveMeterNumber;
+    QString ArchiveModelName;
 
     // The archive reading window as the meter search and the collector dialogue use it.
     int ArchiveReadSingle = 0;

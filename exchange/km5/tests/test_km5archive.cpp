@@ -368,4 +368,27 @@ TEST_F(Km5Archive, FailedReadingKeepsTheOldDump)
     EXPECT_TRUE(strayFiles().isEmpty());
 }
 
+// A reading killed half-way leaves its working file "<dump>.<random>.tmp" (and that of
+// the .bak) beside the earlier dump: the next reading of the meter removes them and
+// ends as usual, with the dated copy of the earlier dump. Another meter's are left.
+TEST_F(Km5Archive, NextReadingRemovesWhatAKilledReadingLeft)
+{
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+    const QDateTime written = QFileInfo(dumpPath).lastModified();
+    clock.setNow(written.addSecs(3900));
+    for (const char *name : {"12345678.km5.5e0a1.tmp", "12345678.bak.c4.tmp", "87654321.km5.abc.tmp"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(256, '\0') + QByteArray(512, '\x5a'));
+    }
+
+    EXPECT_EQ(read(Replace), protocol::ArchiveRead);
+    EXPECT_TRUE(sameDump(dump(), meter->expectedDump({})));
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("bd_bak/12345678_%1.km5")
+                                         .arg(written.toString(QStringLiteral("ddMMyy"))))),
+              first);
+    EXPECT_EQ(strayFiles(), QStringList{QStringLiteral("87654321.km5.abc.tmp")});
+}
+
 } // namespace

@@ -4,12 +4,14 @@
 #include "platform/inifile.h"
 #include "platform/prompter.h"
 #include "workstation/app/mainwindow.h"
+#include "workstation/app/views/mainviews.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -17,6 +19,14 @@ namespace {
 
 struct MainWindowTest : InstallationTest {
 
+    // The object list's captions are its model's header.
+    QStringList headers(QTableView *grid)
+    {
+        QStringList h;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            h << grid->model()->headerData(c, Qt::Horizontal).toString();
+        return h;
+    }
     QStringList headers(QTableWidget *grid)
     {
         QStringList h;
@@ -62,7 +72,7 @@ TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
 {
     TForm1 w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-    auto *list = w.findChild<QTableWidget *>("StringGrid1");
+    auto *list = w.findChild<QTableView *>("StringGrid1");
     const QStringList h = headers(list);
     ASSERT_EQ(h.size(), 31);
     EXPECT_EQ(h.mid(2, 12), (QStringList{"Группа", "Улица", "Дом", "№ абонента", "№ Счетчика", "Тип счетчика",
@@ -110,9 +120,11 @@ TEST_F(MainWindowTest, SettingsChangeTheFrame)
                   "[Table]\r\nView=2\r\n[Splitters]\r\nVisStr1_3=0\r\n");
     TForm1 w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-    auto *list = w.findChild<QTableWidget *>("StringGrid1");
-    EXPECT_EQ(list->horizontalHeaderItem(14)->text(), "G1 т/ч");
-    EXPECT_EQ(list->horizontalHeaderItem(30)->text(), "V3 м3");
+    auto *list = w.findChild<QTableView *>("StringGrid1");
+    // The scheme view shows 12 columns; the list keeps all 31 captions.
+    const QStringList captions = static_cast<MainViews &>(w.views()).objectList().captions();
+    EXPECT_EQ(captions[14], "G1 т/ч");
+    EXPECT_EQ(captions[30], "V3 м3");
     EXPECT_TRUE(list->isColumnHidden(3));
     EXPECT_FALSE(w.action("OTKL")->isChecked());
     EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Отобразить отключенные теплосчетчики");

@@ -17,9 +17,15 @@ public:
     // 0 no map, 1 vector map, 2 raster map list.
     virtual int mapKind() const { return 0; }
 
-    virtual void BuildObjectList(int row, bool keepFilters) { (void)row; (void)keepFilters; }
+    // Rebuilds the list and selects `row`; `showAll` ignores the filters (the first
+    // build at start, before the filter lists exist).
+    virtual void BuildObjectList(int row, bool showAll) { (void)row; (void)showAll; }
     virtual void FillFilterCombos(bool keepSelection) { (void)keepSelection; }
     virtual void RestoreTabCaptions() {}
+    // Captions of the flow and integrator columns of the object and errors lists, as
+    // F_rashod and F_integr choose.
+    virtual void SetFlowColumnCaptions() {}
+    virtual void SetIntegratorColumnCaptions() {}
     virtual void TblShowExecute() {}
     virtual void MapShowExecute() {}
     virtual void ShmShowExecute() {}

@@ -1,0 +1,27 @@
+// A data collector's answers, as the link leaves them in its buffer: the answer rules,
+// the directory entries of its file listing and the unit addresses of its unit list
+// (the count asked for goes from 1 to more than an answer holds).
+#include "exchange/service/collectorrequest.h"
+#include "fuzzsupport.h"
+#include "protocol/requestframe.h"
+
+using namespace exchange::service;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Answer answer(data, size);
+    const uint8_t *a = answer.answer();
+    const int available = int(std::min(size, fuzz::Answer::BufferSize - fuzz::Answer::Start));
+    uint8_t request[protocol::RequestFrameSize];
+    protocol::makeRequest(protocol::UniversalMeterNumber, a[4], 0, 0, 0, 0, 0, request);
+    for (int length : {protocol::DravelShortAnswer, protocol::DravelMediumAnswer})
+        protocol::checkAnswer(request, a, available, length);
+
+    const DirectoryEntry entry = decodeDirectoryEntry(a);
+    fuzz::require(!entry.name.endsWith(QLatin1Char(' ')));
+    for (int count : {1, UnitsPerAnswer, int(a[3]) + 1}) {
+        const QVector<qint64> units = decodeUnitAddresses(a, count);
+        fuzz::require(units.size() <= std::min(count, UnitsPerAnswer));
+    }
+    return 0;
+}

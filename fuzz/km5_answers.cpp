@@ -1,0 +1,71 @@
+// A KM-5 meter's answers, as the link leaves them at the start of its buffer: the
+// check bytes for each answer length, every decoding of the current-data poll, and
+// every decoding of the archive reading (version, clock, section rings, totals, date
+// search, records and events) with the dump header and records built from them.
+#include "exchange/km5/km5archivereader.h"
+#include "exchange/km5/km5commands.h"
+#include "exchange/km5/km5dump.h"
+#include "exchange/km5/km5poller.h"
+#include "exchange/testsupport/recordingcontext.h"
+#include "fuzzsupport.h"
+#include "protocol/dumprecords.h"
+#include "protocol/km5frame.h"
+#include "protocol/requestframe.h"
+
+using namespace exchange;
+using namespace exchange::km5;
+
+namespace {
+
+void decodePoll(Km5Poller &poller)
+{
+    for (int kind = DecodeVersion; kind < DecodeTotal + 4; ++kind)
+        poller.Decode_KM(kind);
+}
+
+void decodeArchive(Km5ArchiveReader &reader, const uint8_t *a)
+{
+    reader.Decode_ArhivKM(ArchiveDecodeVersion);
+    reader.Decode_ArhivKM(ArchiveDecodeClock);
+    for (int section = 0; section < protocol::DumpSectionCount; ++section)
+        reader.Decode_ArhivKM(ArchiveDecodeSectionHeader + section);
+    for (int kind = ArchiveDecodeTotals; kind < ArchiveDecodeTotals + 6; ++kind)
+        reader.Decode_ArhivKM(kind);
+    for (int kind : {ArchiveDecodeSearch, ArchiveDecodeRecord, ArchiveDecodeEvent, ArchiveDecodeSearchRecord})
+        reader.Decode_ArhivKM(kind);
+
+    protocol::DumpHeader header;
+    setHeaderFromVersion(header, a);
+    setHeaderFromClock(header, a);
+    for (int item : {1, 2, 3, 4, 5, 7})
+        setHeaderTotals(header, item, a);
+    fuzz::require(protocol::DumpHeader::fromBytes(header.toBytes()).has_value());
+    const QByteArray record = dumpRecordFromAnswer(a);
+    hourOfDumpRecord(record);
+    dumpEventFromAnswer(a);
+    const SectionRing ring = SectionRing::fromHeaderAnswer(a);
+    const int count = ring.count();
+    if (count > 0) {
+        for (int i : {0, count / 2, count - 1})
+            ring.indexOf(i);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static testsupport::RecordingContext ctx;
+    static Km5Poller poller(ctx);
+    static Km5ArchiveReader reader(ctx);
+
+    fuzz::Answer answer(data, size, 0);
+    std::copy(answer.bytes().begin(), answer.bytes().end(), ctx.link_.AnswerBuffer.begin());
+    const uint8_t *a = ctx.link_.AnswerBuffer.data();
+    for (int length : {protocol::km5::ShortAnswerLength, protocol::km5::LongAnswerLength})
+        protocol::checkBytesMatch(a, length - 2);
+    answerLength(a[4]);
+    decodePoll(poller);
+    decodeArchive(reader, a);
+    return 0;
+}

@@ -1,0 +1,511 @@
+#include "workstation/views/objectlist.h"
+
+#include "workstation/core/alarms.h"
+#include "workstation/core/meterstate.h"
+#include "workstation/core/objectlistorder.h"
+#include "workstation/core/workstationsettings.h"
+#include "workstation/views/objectlistvalues.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+namespace ws {
+
+const QString kAllItems = QStringLiteral(" Все");
+
+namespace {
+
+const QString kGroupError = QStringLiteral("Error");
+const QString kGroupContract = QStringLiteral("Dogvr");
+
+int boxForColumn(int column)
+{
+    switch (column) {
+    case 2: return GroupBox;
+    case 5: return SubscriberBox;
+    case 6: return NumberBox;
+    case 7: return DeviceTypeBox;
+    case 10: return SystemTypeBox;
+    default: return -1;
+    }
+}
+
+bool isErrorState(const QString &s)
+{
+    return s == StateWords::Error || s == StateWords::NoLink || s == StateWords::Leak;
+}
+
+QStringList readColumn(QSqlDatabase db, const QString &sql)
+{
+    QStringList texts;
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        while (q.next())
+            texts << q.value(0).toString();
+    return texts;
+}
+
+// Items after " Все", in the list's sorted order.
+void insertSorted(QStringList &items, const QString &text)
+{
+    const auto begin = items.begin() + 1;
+    const auto at = std::lower_bound(begin, items.end(), text, objectTextLess);
+    if (at != items.end() && *at == text)
+        return;
+    // Texts the collation ties (letter case) are kept apart; look through the tie.
+    for (auto it = at; it != items.end() && !objectTextLess(text, *it); ++it)
+        if (*it == text)
+            return;
+    items.insert(at, text);
+}
+
+} // namespace
+
+QString filterFieldText(const MeterState &r, int box)
+{
+    switch (box) {
+    case NumberBox: return QString::number(r.Number);
+    case SystemTypeBox: return r.SystemTypeName;
+    case DeviceTypeBox: return r.DeviceTypeName;
+    case StreetBox: return r.Street;
+    case SubscriberBox: return r.Subscriber;
+    case GroupBox: return r.Group;
+    default: return QString();
+    }
+}
+
+FilterSources readFilterSources(QSqlDatabase db)
+{
+    FilterSources s;
+    s.systemTypes = readColumn(db, QStringLiteral("SELECT \"Кодсистемы\" FROM \"КодыСистем\" ORDER BY \"Код\""));
+    s.deviceTypes = readColumn(db, QStringLiteral("SELECT \"Тип прибора\" FROM \"Тип прибора\" ORDER BY \"Код\""));
+    return s;
+}
+
+ObjectList::ObjectList(const std::vector<MeterState> &records, TableSection &table)
+    : grid(kObjectListColumns, 2), records_(records), table_(table)
+{
+    for (FilterList &f : filters)
+        f.items = QStringList{kAllItems};
+}
+
+void ObjectList::setCaptions(const QStringList &captions)
+{
+    captions_ = captions;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        grid.setCell(0, c, captions_.value(c));
+}
+
+void ObjectList::setCaption(int column, const QString &caption)
+{
+    while (captions_.size() <= column)
+        captions_ << QString();
+    captions_[column] = caption;
+    grid.setCell(0, column, caption);
+}
+
+void ObjectList::setColumnCount(int columns)
+{
+    grid.setColumnCount(columns);
+    for (int c = 0; c < columns; ++c)
+        grid.setCell(0, c, captions_.value(c));
+}
+
+int ObjectList::orderingColumn() const
+{
+    return GrpShow ? 2 : table_.SlctCol;
+}
+
+int ObjectList::recordIndexOfRow(int row) const
+{
+    if (row < 1)
+        return -1;
+    bool ok = false;
+    const int index = grid.cell(row, 1).toInt(&ok);
+    return ok && index >= 0 && index < int(records_.size()) ? index : -1;
+}
+
+bool ObjectList::isGroupRow(int row) const
+{
+    return GrpShow && row > 0 && row < grid.rowCount() && grid.cell(row, 1).isEmpty() && !grid.cell(row, 2).isEmpty();
+}
+
+bool ObjectList::passesFilters(const MeterState &r) const
+{
+    for (int box = 0; box < kFilterBoxes; ++box) {
+        const FilterList &f = filters[size_t(box)];
+        if (f.index != 0 && filterFieldText(r, box) != f.items.value(f.index))
+            return false;
+    }
+    return true;
+}
+
+std::vector<ObjectList::Pass> ObjectList::passesFor(int column) const
+{
+    const int box = boxForColumn(column);
+    std::vector<Pass> passes;
+    if (box < 0) {
+        Pass all;
+        all.records.resize(records_.size());
+        for (size_t i = 0; i < records_.size(); ++i)
+            all.records[i] = int(i);
+        passes.push_back(std::move(all));
+        return passes;
+    }
+    // One pass per item in the list's order; a record goes to the pass of its value.
+    // Records whose value is no item (empty, or new since the last refill) follow in
+    // a last pass of their own, so that none drops out of the list.
+    const QStringList &items = filters[size_t(box)].items;
+    const int first = column == 5 ? 0 : 1;
+    const int last = std::max(int(items.size()) - 1, first);
+    QHash<QString, int> passOfText;
+    for (int i = first; i <= last; ++i) {
+        passes.push_back(Pass{i, {}});
+        passOfText.insert(items.value(i), int(passes.size()) - 1);   // first item wins
+    }
+    if (column == 5 && !passOfText.contains(QString()))
+        passOfText.insert(QString(), 0);
+    Pass rest;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        const auto it = passOfText.constFind(filterFieldText(records_[i], box));
+        if (it != passOfText.constEnd())
+            passes[size_t(it.value())].records.push_back(int(i));
+        else
+            rest.records.push_back(int(i));
+    }
+    if (!rest.records.empty())
+        passes.push_back(std::move(rest));
+    return passes;
+}
+
+struct ObjectList::LayoutEvents {
+    virtual ~LayoutEvents() = default;
+    virtual void groupRow(int row, int index) { (void)row; (void)index; }
+    virtual void dropGroupRow(int row) { (void)row; }
+    virtual void objectRow(int row, int index) { (void)row; (void)index; }
+    // A counted member (a pass with a group row) or a shown record of a pass without one.
+    virtual void member(int index) { (void)index; }
+    virtual void groupEnded(int row, const QString &mark) { (void)row; (void)mark; }
+};
+
+int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
+{
+    struct Identity {
+        QString group, street, house, number;
+        bool operator!=(const Identity &o) const
+        {
+            return group != o.group || street != o.street || house != o.house || number != o.number;
+        }
+    };
+    Identity above{captions_.value(2), captions_.value(3), captions_.value(4), captions_.value(6)};
+    int nextRow = 1;
+    const bool groupRows = GrpShow && column == 2;
+    for (const Pass &pass : passesFor(column)) {
+        int groupRow = -1;
+        int counted = 0;
+        bool error = false, contract = false;
+        Identity beforeGroup;
+        signed char *flag = groupRows && pass.item >= 0 && pass.item < int(GroupOpenFlags.size())
+                                ? &GroupOpenFlags[size_t(pass.item)]
+                                : nullptr;
+        for (const int index : pass.records) {
+            const MeterState &r = records_[size_t(index)];
+            if (flag && (*flag == 0 || *flag == 1)) {
+                groupRow = nextRow++;
+                beforeGroup = above;
+                above = Identity{r.Group, QString(), QString(), QString()};
+                *flag = *flag == 1 ? 2 : -1;
+                events.groupRow(groupRow, index);
+            }
+            if (!OTKL && r.SwitchedOff)
+                continue;
+            if (!showAll && !passesFilters(r))
+                continue;
+            if (groupRow >= 0) {
+                ++counted;
+                if (isErrorState(r.StateText))
+                    error = true;
+                else if (r.StateText == StateWords::Contract)
+                    contract = true;
+            }
+            events.member(index);
+            if (groupRow >= 0 && *flag == -1)
+                continue;
+            const Identity identity{r.Group, r.Street, r.House, QString::number(r.Number)};
+            if (!TSist && !(identity != above))
+                continue;
+            above = identity;
+            events.objectRow(nextRow++, index);
+        }
+        if (groupRow < 0)
+            continue;
+        if (counted == 0) {
+            events.dropGroupRow(groupRow);
+            --nextRow;
+            above = beforeGroup;
+        } else {
+            events.groupEnded(groupRow, error ? kGroupError : contract ? kGroupContract : QString());
+        }
+    }
+    return nextRow + 1;
+}
+
+void ObjectList::writeIdentity(int row, int index)
+{
+    const MeterState &r = records_[size_t(index)];
+    grid.setCell(row, 1, QString::number(index));
+    grid.setCell(row, 2, r.Group);
+    grid.setCell(row, 3, r.Street);
+    grid.setCell(row, 4, r.House);
+    grid.setCell(row, 5, r.Subscriber);
+    grid.setCell(row, 6, QString::number(r.Number));
+    grid.setCell(row, 7, r.DeviceTypeName);
+    if (TSist) {
+        grid.setCell(row, 8, r.Comment);
+        grid.setCell(row, 9, r.Nk);
+        grid.setCell(row, 10, r.SystemTypeName);
+        grid.setCell(row, 11, r.SchemeCode);
+    }
+}
+
+void ObjectList::writeGroupRow(int row, const QString &group)
+{
+    grid.clearRow(row, 1, lastIdentityColumn());
+    grid.setCell(row, 2, group);
+}
+
+QString ObjectList::filterCaption(bool showAll) const
+{
+    if (showAll)
+        return QStringLiteral("Все");
+    QStringList chosen;
+    for (const int box : {StreetBox, GroupBox, SubscriberBox, NumberBox, DeviceTypeBox, SystemTypeBox})
+        if (filters[size_t(box)].index != 0)
+            chosen << filters[size_t(box)].chosenText();
+    return chosen.isEmpty() ? QStringLiteral("Все") : chosen.join(QLatin1Char(','));
+}
+
+void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
+{
+    ListRebuilding = true;
+    grid.setRowCount(2);
+    grid.clearRow(1, 0, grid.columnCount() - 1);
+    table_.SlctRow = 1;
+    caption_ = QStringLiteral("Список объектов (") + filterCaption(showAll) + QLatin1Char(')');
+
+    struct Writer : LayoutEvents {
+        ObjectList &list;
+        int &rowToSelect;
+        Writer(ObjectList &l, int &select) : list(l), rowToSelect(select) {}
+        void groupRow(int row, int index) override
+        {
+            list.grid.setRowCount(row + 2);
+            list.writeGroupRow(row, list.records_[size_t(index)].Group);
+        }
+        void dropGroupRow(int row) override
+        {
+            list.grid.clearRow(row, 0, list.grid.columnCount() - 1);
+            list.grid.setRowCount(row + 1);
+        }
+        void objectRow(int row, int index) override
+        {
+            list.grid.setRowCount(row + 2);
+            list.writeIdentity(row, index);
+            if (list.ReselectPending && index == list.ReselectIndex)
+                rowToSelect = row;
+        }
+        void groupEnded(int row, const QString &mark) override
+        {
+            if (!mark.isEmpty())
+                list.grid.setCell(row, 3, mark);
+        }
+    } writer(*this, rowToSelect);
+    layOut(showAll, orderingColumn(), writer);
+
+    if (grid.rowCount() > 2) {
+        grid.setRowCount(grid.rowCount() - 1);
+        ObjectListEmpty = false;
+    } else {
+        ObjectListEmpty = true;
+        if (host_)
+            host_->objectListEmptied();
+        grid.clearRow(1, 1, lastIdentityColumn());
+    }
+    grid.setCell(1, 0, QStringLiteral(">"));
+    if (rowToSelect >= grid.rowCount())
+        table_.SlctRow = rowToSelect = 1;
+    ReselectPending = false;
+
+    if (host_) {
+        if (rowToSelect == 0) {
+            host_->ShowCurrentObject(1, table_.SlctRow, 2);
+        } else {
+            if (rowToSelect == 1 && grid.rowCount() > 2 && mapView)
+                host_->selectCell(currentColumn, 2);
+            host_->selectCell(currentColumn, rowToSelect);
+        }
+    }
+    normaliseGroupFlags();
+    ListRebuilding = false;
+}
+
+void ObjectList::normaliseGroupFlags()
+{
+    for (signed char &f : GroupOpenFlags) {
+        if (f == -1)
+            f = 0;
+        else if (f == 2)
+            f = 1;
+    }
+}
+
+void ObjectList::FillFilterCombos(bool keepSelection, const FilterSources &sources,
+                                  const std::array<int, kFilterBoxes> &savedIndexes)
+{
+    std::array<int, kFilterBoxes> restore = savedIndexes;
+    if (keepSelection) {
+        for (int box = 0; box < kFilterBoxes; ++box)
+            restore[size_t(box)] = filters[size_t(box)].index;
+        GroupOpenFlags.clear();
+    }
+    for (FilterList &f : filters)
+        f.items = QStringList{kAllItems};
+
+    for (const QString &type : sources.systemTypes)
+        insertSorted(filters[SystemTypeBox].items, type);
+    filters[DeviceTypeBox].items << sources.deviceTypes;
+
+    // Meter numbers in ascending numeric order, each once.
+    std::vector<int> numbers;
+    numbers.reserve(records_.size());
+    for (const MeterState &r : records_) {
+        numbers.push_back(r.Number);
+        for (const int box : {StreetBox, SubscriberBox, GroupBox}) {
+            const QString text = filterFieldText(r, box);
+            if (!text.isEmpty())
+                insertSorted(filters[size_t(box)].items, text);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (const int n : numbers)
+        filters[NumberBox].items << QString::number(n);
+
+    for (int box = 0; box < kFilterBoxes; ++box) {
+        FilterList &f = filters[size_t(box)];
+        const int index = restore[size_t(box)];
+        f.index = index < 0 || index >= f.items.size() ? 0 : index;
+    }
+    GroupOpenFlags.assign(size_t(filters[GroupBox].items.size()), 0);
+    BuildObjectList(table_.SlctRow, false);
+}
+
+void ObjectList::ToggleGroup(int row)
+{
+    const QString name = grid.cell(row, 2);
+    const QStringList &items = filters[GroupBox].items;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (i != 0 && i < int(GroupOpenFlags.size()))
+            GroupOpenFlags[size_t(i)] = GroupOpenFlags[size_t(i)] < 1 ? 1 : 0;
+        return;
+    }
+}
+
+int ObjectList::IsGroupOpen(int row) const
+{
+    const QString name = grid.cell(row, 2);
+    const QStringList &items = filters[GroupBox].items;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i < int(GroupOpenFlags.size()) && GroupOpenFlags[size_t(i)] >= 1 ? 1 : 0;
+    return 0;
+}
+
+void ObjectList::SelectObjectByNumber(int recordIndex)
+{
+    if (recordIndex < 0)
+        return;
+    const QString text = QString::number(recordIndex);
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        if (grid.cell(row, 1) != text)
+            continue;
+        if (host_) {
+            host_->selectCell(currentColumn, row);
+            if (currentColumn == 3)
+                host_->selectCell(2, row);
+            host_->selectCell(3, row);
+        }
+        currentColumn = 3;
+        return;
+    }
+}
+
+void ObjectList::RefreshObjectListTexts()
+{
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        const int index = recordIndexOfRow(row);
+        if (index >= 0)
+            writeIdentity(row, index);
+    }
+}
+
+void ObjectList::RefreshObjectListValues(bool massFlow, bool massIntegrators)
+{
+    ValueColumnTexts texts;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        const int index = recordIndexOfRow(row);
+        if (index < 0) {
+            grid.clearRow(row, kFirstValueColumn, kLastListColumn);
+            continue;
+        }
+        objectListValueTexts(records_[size_t(index)], massFlow, massIntegrators, texts);
+        for (int c = kFirstValueColumn; c <= kLastListColumn; ++c)
+            grid.setCell(row, c, texts[size_t(c - kFirstValueColumn)]);
+    }
+}
+
+GroupRefreshResult ObjectList::RefreshGroupsAndErrors(bool currentGroupOnly)
+{
+    GroupRefreshResult result;
+    if (ListRebuilding)
+        return result;
+    result.ran = true;
+    struct Marks : LayoutEvents {
+        ObjectList &list;
+        GroupRefreshResult &result;
+        bool groupOnly;
+        QString currentGroup;
+        QString firstMemberGroup;
+        Marks(ObjectList &l, GroupRefreshResult &r, bool only)
+            : list(l), result(r), groupOnly(only), currentGroup(l.grid.cell(l.table_.SlctRow, 2)) {}
+        void groupRow(int, int index) override { firstMemberGroup = list.records_[size_t(index)].Group; }
+        void member(int index) override
+        {
+            const MeterState &r = list.records_[size_t(index)];
+            if (!isErrorState(r.StateText) && r.StateText != StateWords::Contract)
+                return;
+            if (!groupOnly || r.Group == currentGroup)
+                result.errorRecords.push_back(index);
+        }
+        void groupEnded(int row, const QString &mark) override
+        {
+            // Only a row that is still a group row is rewritten: the records may have
+            // changed since the build laid the list out.
+            if (row >= list.grid.rowCount() || !list.grid.cell(row, 1).isEmpty() || list.grid.cell(row, 3) == mark)
+                return;
+            list.writeGroupRow(row, firstMemberGroup);
+            list.grid.setCell(row, 3, mark);
+        }
+    } marks(*this, result, currentGroupOnly);
+    // The walk follows the group ordering; with groups off there are no group rows.
+    layOut(false, 2, marks);
+    normaliseGroupFlags();
+    return result;
+}
+
+} // namespace ws

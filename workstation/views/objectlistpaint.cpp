@@ -1,0 +1,143 @@
+#include "workstation/views/objectlistpaint.h"
+
+#include "workstation/core/meterstate.h"
+#include "workstation/views/objectlist.h"
+#include "workstation/views/objectlistvalues.h"
+
+namespace ws {
+
+namespace {
+
+bool identityEqual(const TextGrid &g, int a, int b)
+{
+    for (const int c : {2, 3, 4, 6, 7})
+        if (g.cell(a, c) != g.cell(b, c))
+            return false;
+    return true;
+}
+
+CellPaint captionCell(const ObjectList &list, int column)
+{
+    CellPaint p;
+    p.custom = true;
+    p.text = list.grid.cell(0, column);
+    const bool groups = list.GrpShow;
+    if (column == 2 && groups)
+        p.textColour = WinColour::Black;
+    else if (column == 2 || column == 3 || column == 5 || column == 6 || column == 7 || column == 10)
+        p.textColour = WinColour::Blue;
+    for (int box = 0; box < kFilterBoxes; ++box)
+        if (kFilterColumns[size_t(box)] == column && list.filters[size_t(box)].index != 0)
+            p.textColour = WinColour::Fuchsia;
+    const bool ordering = !groups && column == list.orderingColumn();
+    p.background = ordering ? WinColour::LightGrey : WinColour::BtnFace;
+    if (ordering) {
+        p.textDx = 22;
+        p.icon = ListIcon::OrderingMark;
+    }
+    return p;
+}
+
+CellPaint groupRowCell(const ObjectList &list, int row, int column, const ListPaintContext &context)
+{
+    CellPaint p;
+    p.custom = true;
+    const QString mark = list.grid.cell(row, 3);
+    p.background = mark == QLatin1String("Dogvr")   ? context.groupColours[2]
+                   : mark == QLatin1String("Error") ? context.groupColours[1]
+                                                    : context.groupColours[0];
+    p.textColour = column == 3 ? p.background : WinColour::Black;
+    p.text = list.grid.cell(row, column);
+    if (column == 2) {
+        p.icon = list.IsGroupOpen(row) ? ListIcon::OpenGroup : ListIcon::ClosedGroup;
+        p.textDx = 22;
+    }
+    return p;
+}
+
+} // namespace
+
+CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterState> &records, int row, int column,
+                               const ListPaintContext &context)
+{
+    const TextGrid &g = list.grid;
+    if (row == 0)
+        return captionCell(list, column);
+    if (column == 0) {
+        CellPaint p;
+        if (row == context.selectedRow) {
+            p.custom = true;
+            p.textColour = p.background;   // the ">" stays invisible
+            p.text = g.cell(row, 0);
+            p.icon = ListIcon::RowPointer;
+            p.iconDx = 1;
+        }
+        return p;
+    }
+    if (list.GrpShow && g.cell(row, 1).isEmpty())
+        return groupRowCell(list, row, column, context);
+
+    CellPaint p;
+    const QString &text = g.cell(row, column);
+    if (context.tableView && column > 12 && !text.isEmpty()) {
+        p.custom = true;
+        p.background = WinColour::White;
+        p.text = text.mid(1);
+        const QChar mark = text.at(0);
+        if (mark == QChar(ValueMark::Outside)) {
+            p.background = WinColour::LightGrey;
+            p.textColour = WinColour::Red;
+        } else if (mark == QChar(ValueMark::Contract)) {
+            p.background = WinColour::Grey;
+            p.textColour = WinColour::Yellow;
+        }
+    }
+    const int index = list.recordIndexOfRow(row);
+    if (index < 0 || size_t(index) >= records.size())
+        return p;
+
+    const bool switchedOff = records[size_t(index)].SwitchedOff;
+    const bool selected = row == context.selectedRow && column == context.selectedColumn;
+    int background = WinColour::White, textColour = WinColour::Black;
+    if (selected)
+        background = WinColour::ActiveCaption, textColour = WinColour::White;
+    else if (switchedOff)
+        background = WinColour::LightGrey, textColour = WinColour::Gray;
+
+    const bool identity = column >= 2 && column <= 7;
+    const bool joinsAbove = row >= 2 && ((identity && identityEqual(g, row - 1, row))
+                                         || (column == 2 && g.cell(row - 1, 2) == g.cell(row, 2)));
+    const bool joinsBelow = row < g.rowCount() - 1
+                            && ((identity && identityEqual(g, row, row + 1))
+                                || (row >= 2 && column == 2 && g.cell(row + 1, 2) == g.cell(row, 2)));
+    if (!joinsAbove && !joinsBelow && !switchedOff)
+        return p;
+    CellPaint merged;
+    merged.custom = true;
+    merged.background = background;
+    merged.textColour = joinsAbove ? background : textColour;
+    merged.text = text;
+    merged.extendUp = joinsAbove;
+    merged.extendDown = joinsBelow;
+    return merged;
+}
+
+void autoFitColumns(const TextGrid &grid, int firstColumn, int firstRow, const std::function<bool(int)> &switchedOn,
+                    const std::function<int(const QString &)> &textWidth, int lineWidth, std::vector<int> &widths)
+{
+    if (int(widths.size()) < grid.columnCount())
+        widths.resize(size_t(grid.columnCount()), -1);
+    for (int c = firstColumn; c < grid.columnCount(); ++c) {
+        int widest = -1;
+        for (int r = firstRow; r < grid.rowCount(); ++r)
+            if (const QString &t = grid.cell(r, c); !t.isEmpty())
+                widest = std::max(widest, textWidth(t));
+        int &width = widths[size_t(c)];
+        if (!switchedOn(c) || widest < 0)
+            width = -1;
+        else if (width == -1)
+            width = widest + lineWidth + 3;
+    }
+}
+
+} // namespace ws

@@ -1,0 +1,155 @@
+// How the object list paints its cells: value marks as colours, group rows, the
+// caption row, the row pointer, switched-off records and merged runs of one meter's
+// heat systems; and the width fitting of the value columns.
+#include "records.h"
+#include "workstation/core/gridcaptions.h"
+#include "workstation/core/workstationsettings.h"
+#include "workstation/views/objectlist.h"
+#include "workstation/views/objectlistpaint.h"
+
+#include <gtest/gtest.h>
+
+namespace C = ws::WinColour;
+
+namespace {
+
+struct PaintTest : ::testing::Test {
+    std::vector<ws::MeterState> records = makeRecords({
+        {"Восток", "Лесная", "1", "", 111, "0", "Дравел", "Норма"},
+        {"Восток", "Лесная", "1", "", 111, "1", "Дравел", "ОШИБКА"},
+        {"Восток", "Лесная", "2", "", 222, "0", "КМ-5", "Отключен", true},
+    });
+    ws::TableSection table;
+    ws::ObjectList list{records, table};
+    ws::ListPaintContext context;
+
+    void SetUp() override
+    {
+        list.setCaptions(ws::objectListHeaders(false, true));
+        list.setColumnCount(31);
+        list.FillFilterCombos(false, {}, {});
+        table.SlctCol = 6;
+        list.BuildObjectList(1, false);   // rows 1, 2: meter 111; row 3: meter 222
+        context.tableView = true;
+        context.selectedRow = 1;
+        context.selectedColumn = 8;
+    }
+    ws::CellPaint at(int row, int column) const
+    {
+        return ws::decideObjectListCell(list, records, row, column, context);
+    }
+};
+
+} // namespace
+
+TEST_F(PaintTest, ValueMarksBecomeColours)
+{
+    const std::tuple<const char *, int, int, const char *> cases[] = {
+        {"О12,50", C::LightGrey, C::Red, "12,50"},
+        {"д3,00", C::Grey, C::Yellow, "3,00"},
+        {"н7,00", C::White, C::Black, "7,00"},
+    };
+    for (const auto &[cell, background, colour, shown] : cases) {
+        list.grid.setCell(1, 19, QString::fromUtf8(cell));
+        const ws::CellPaint p = at(1, 19);
+        EXPECT_TRUE(p.custom) << cell;
+        EXPECT_EQ(p.background, background) << cell;
+        EXPECT_EQ(p.textColour, colour) << cell;
+        EXPECT_EQ(p.text, QString::fromUtf8(shown)) << cell;
+    }
+    // Outside the table view the texts stay as the grid paints them.
+    context.tableView = false;
+    EXPECT_FALSE(at(1, 19).custom);
+    list.grid.setCell(1, 19, QString());
+    context.tableView = true;
+    EXPECT_FALSE(at(1, 19).custom);
+}
+
+TEST_F(PaintTest, MergedRunsOfOneMeter)
+{
+    // Row 2 continues row 1's meter: its identity cells hide their text and reach up.
+    const ws::CellPaint below = at(2, 3);
+    EXPECT_TRUE(below.custom);
+    EXPECT_TRUE(below.extendUp);
+    EXPECT_EQ(below.textColour, below.background);
+    const ws::CellPaint above = at(1, 3);
+    EXPECT_TRUE(above.extendDown);
+    EXPECT_FALSE(above.extendUp);
+    EXPECT_EQ(above.textColour, C::Black);
+    EXPECT_EQ(above.text, "Лесная");
+    // From column 8 on every heat system has its own cell.
+    EXPECT_FALSE(at(2, 9).custom);
+    // Equal group names join in column 2 only.
+    EXPECT_TRUE(at(3, 2).extendUp);
+    // The selected cell of a run is highlighted.
+    context.selectedColumn = 3;
+    EXPECT_EQ(at(1, 3).background, C::ActiveCaption);
+    EXPECT_EQ(at(1, 3).textColour, C::White);
+}
+
+TEST_F(PaintTest, SwitchedOffRowsAreGrey)
+{
+    const ws::CellPaint p = at(3, 9);
+    EXPECT_TRUE(p.custom);
+    EXPECT_EQ(p.background, C::LightGrey);
+    EXPECT_EQ(p.textColour, C::Gray);
+    EXPECT_EQ(p.text, "0");
+}
+
+TEST_F(PaintTest, PointerAndCaptions)
+{
+    const ws::CellPaint pointer = at(1, 0);
+    EXPECT_EQ(pointer.icon, ws::ListIcon::RowPointer);
+    EXPECT_EQ(pointer.iconDx, 1);
+    EXPECT_EQ(pointer.textColour, pointer.background);
+    EXPECT_FALSE(at(2, 0).custom);
+
+    const ws::CellPaint ordering = at(0, 6);
+    EXPECT_EQ(ordering.background, C::LightGrey);
+    EXPECT_EQ(ordering.icon, ws::ListIcon::OrderingMark);
+    EXPECT_EQ(ordering.textDx, 22);
+    EXPECT_EQ(ordering.textColour, C::Blue);
+    EXPECT_EQ(at(0, 4).textColour, C::Black);
+    EXPECT_EQ(at(0, 4).background, C::BtnFace);
+    EXPECT_EQ(at(0, 3).textColour, C::Blue);
+    list.filters[ws::StreetBox].index = 1;
+    EXPECT_EQ(at(0, 3).textColour, C::Fuchsia);
+    // With groups shown no column carries the ordering mark and "Группа" is plain.
+    list.GrpShow = true;
+    EXPECT_EQ(at(0, 2).textColour, C::Black);
+    EXPECT_EQ(at(0, 2).background, C::BtnFace);
+    EXPECT_EQ(at(0, 2).icon, -1);
+}
+
+TEST_F(PaintTest, GroupRows)
+{
+    list.GrpShow = true;
+    list.BuildObjectList(1, false);   // one closed group, marked for its member in error
+    ASSERT_EQ(list.grid.cell(1, 3), "Error");
+    context.groupColours = {0x11, 0x22, 0x33};
+    EXPECT_EQ(at(1, 5).background, 0x22);
+    EXPECT_EQ(at(1, 3).textColour, 0x22);   // the mark stays invisible
+    EXPECT_EQ(at(1, 2).icon, ws::ListIcon::ClosedGroup);
+    EXPECT_EQ(at(1, 2).textDx, 22);
+    EXPECT_EQ(at(1, 2).text, "Восток");
+    list.grid.setCell(1, 3, "Dogvr");
+    EXPECT_EQ(at(1, 4).background, 0x33);
+    list.ToggleGroup(1);
+    EXPECT_EQ(at(1, 2).icon, ws::ListIcon::OpenGroup);
+    list.grid.setCell(1, 3, "");
+    EXPECT_EQ(at(1, 4).background, 0x11);
+}
+
+TEST(AutoFitColumns, HiddenEmptyAndOperatorWidths)
+{
+    ws::TextGrid grid(6, 3);
+    grid.setCell(0, 2, "caption only");
+    grid.setCell(1, 3, "нabc");
+    grid.setCell(2, 3, "нabcdef");
+    grid.setCell(1, 4, "x");
+    grid.setCell(1, 5, "нy");
+    std::vector<int> widths{10, 10, 50, -1, 40, 30};
+    ws::autoFitColumns(
+        grid, 2, 1, [](int c) { return c != 5; }, [](const QString &t) { return int(t.size()) * 10; }, 1, widths);
+    EXPECT_EQ(widths, (std::vector<int>{10, 10, -1, 74, 40, -1}));
+}

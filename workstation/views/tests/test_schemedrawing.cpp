@@ -1,0 +1,269 @@
+// The heat-system schematic as shapes for a 650 x 400 panel: the expected rectangles
+// are worked out by hand from step = (650 - 250) / 5 = 80 and the pipe tops
+// y(i) = 400 / 3 + i * 400 / 4 = 133, 233, 333.
+#include "workstation/core/meterstate.h"
+#include "workstation/views/schemedrawing.h"
+#include "workstation/views/schemepage.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+
+using ws::SchemeShape;
+
+namespace {
+
+const std::array<int, 5> kColours{0xC0C0C0, 0x000000, 0x00FF00, 0x00FFFF, 0x0000FF};
+constexpr int W = 650, H = 400;
+constexpr quint32 kOwn = 0x0F012345;   // meter 12345
+
+ws::MeterState heatSystem()
+{
+    ws::MeterState r;
+    r.Number = 12345;
+    r.SchemeCode = "[2р]";
+    r.FlowCount = 2;
+    r.FlowSource = {0x123, 0x456, 0};
+    for (size_t k = 0; k < 4; ++k) {
+        r.G[k] = 12.5f, r.Gmin[k] = 1, r.Gmax[k] = 20;
+        r.t[k] = 50, r.tmin[k] = 0, r.tmax[k] = 100;
+        r.P[k] = 5, r.Pmin[k] = 0, r.Pmax[k] = 10;
+    }
+    return r;
+}
+
+SchemeShape rect(int l, int t, int r, int b, int brush, int pen = 0)
+{
+    SchemeShape s;
+    s.kind = SchemeShape::Rectangle;
+    s.left = l, s.top = t, s.right = r, s.bottom = b, s.brush = brush, s.pen = pen;
+    return s;
+}
+
+SchemeShape fill(int l, int t, int r, int b)
+{
+    SchemeShape s;
+    s.kind = SchemeShape::Fill;
+    s.left = l, s.top = t, s.right = r, s.bottom = b;
+    return s;
+}
+
+SchemeShape tri(QPoint a, QPoint b, QPoint c)
+{
+    SchemeShape s;
+    s.kind = SchemeShape::Triangle;
+    s.corners = {a, b, c};
+    return s;
+}
+
+SchemeShape pic(int index, int l, int t, int r, int b)
+{
+    SchemeShape s;
+    s.kind = SchemeShape::Picture;
+    s.picture = index;
+    s.left = l, s.top = t, s.right = r, s.bottom = b;
+    return s;
+}
+
+SchemeShape text(const char *t, int x, int y)
+{
+    SchemeShape s;
+    s.kind = SchemeShape::Label;
+    s.left = x, s.top = y;
+    s.text = QString::fromUtf8(t);
+    return s;
+}
+
+SchemeShape value(const char *t, int l, int top, int r, int b, int colour)
+{
+    SchemeShape s;
+    s.kind = SchemeShape::ValueBox;
+    s.left = l, s.top = top, s.right = r, s.bottom = b, s.brush = colour;
+    s.text = QString::fromUtf8(t);
+    return s;
+}
+
+int count(const std::vector<SchemeShape> &shapes, const SchemeShape &s)
+{
+    return int(std::count(shapes.begin(), shapes.end(), s));
+}
+
+std::string describe(const SchemeShape &s)
+{
+    return QStringLiteral("kind %1 (%2,%3,%4,%5) '%6'")
+        .arg(s.kind).arg(s.left).arg(s.top).arg(s.right).arg(s.bottom).arg(s.text).toStdString();
+}
+
+bool hasLabel(const std::vector<SchemeShape> &shapes, const QString &t)
+{
+    return std::any_of(shapes.begin(), shapes.end(),
+                       [&t](const SchemeShape &s) { return s.kind == SchemeShape::Label && s.text == t; });
+}
+
+} // namespace
+
+TEST(SchemeDrawing, TwoPipesTwoFlowMetersWithoutBus)
+{
+    const std::vector<SchemeShape> expected = {
+        rect(25, 133, 625, 143, 0xFFFFFF), rect(25, 138, 625, 140, 0xFF0000, 0xFF0000),
+        fill(5, 138, 15, 139), tri({15, 134}, {15, 142}, {21, 138}),
+        rect(25, 233, 625, 243, 0xFFFFFF), rect(25, 238, 625, 240, 0xFF0000, 0xFF0000),
+        fill(10, 238, 20, 239), tri({10, 234}, {10, 242}, {4, 238}),
+        // Flow meter 1 on pipe 0, wired to the heat computer's right edge.
+        pic(1, 510, 68, 590, 168), fill(580, 98, 590, 97), fill(590, 29, 591, 98), fill(80, 29, 590, 30),
+        text("G1", 540, 130), text("000123", 525, 85), value("12,50000", 518, 100, 582, 115, 0x00FF00),
+        // Flow meter 2 on pipe 1, its wires one step further.
+        pic(1, 510, 168, 590, 268), fill(580, 198, 600, 197), fill(600, 25, 601, 198), fill(80, 25, 600, 26),
+        text("G2", 540, 230), text("000456", 525, 185), value("12,50000", 518, 200, 582, 215, 0x00FF00),
+        rect(0, 20, 80, 120, 0xFFFFFF), pic(0, 1, 21, 79, 119),
+    };
+    const std::vector<SchemeShape> shapes = ws::heatSchemeShapes(heatSystem(), W, H, false, kColours);
+    ASSERT_EQ(shapes.size(), expected.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        EXPECT_EQ(shapes[i], expected[i]) << i << ": " << describe(shapes[i]);
+}
+
+TEST(SchemeDrawing, OneFlowReturnSchemePutsItsMeterOnPipe1)
+{
+    ws::MeterState r = heatSystem();
+    r.SchemeCode = "М[1в]";
+    r.FlowCount = 1;
+    const std::vector<SchemeShape> shapes = ws::heatSchemeShapes(r, W, H, true, kColours);
+    EXPECT_EQ(count(shapes, rect(25, 233, 625, 243, 0xFFFFFF)), 0);   // one pipe only
+    EXPECT_EQ(count(shapes, pic(1, 510, 168, 590, 268)), 1);
+    // On the bus: a wire to it and a riser up to the bus line.
+    EXPECT_EQ(count(shapes, fill(580, 198, 600, 197)), 1);
+    EXPECT_EQ(count(shapes, fill(600, 37, 603, 198)), 1);
+    EXPECT_EQ(count(shapes, fill(80, 37, 600, 38)), 1);
+    EXPECT_EQ(count(shapes, text("CAN", 610, 50)), 1);
+}
+
+TEST(SchemeDrawing, TemperaturesOnTheOwnHeadAndOnFlowMeterHeads)
+{
+    ws::MeterState r = heatSystem();
+    r.TempCount = 3;
+    r.TempSource = {0x456, 0x123, int(kOwn), 0};
+    const std::vector<SchemeShape> shapes = ws::heatSchemeShapes(r, W, H, false, kColours);
+    // t1 (n = 0) on the head of flow meter 2 (r = 1): n < r, drawn above the pipe's underside.
+    EXPECT_EQ(count(shapes, fill(100, 185, 520, 186)), 1);
+    EXPECT_EQ(count(shapes, fill(100, 144, 101, 185)), 1);
+    EXPECT_EQ(count(shapes, tri({100, 144}, {96, 150}, {104, 150})), 1);
+    EXPECT_EQ(count(shapes, text("t1", 96, 118)), 1);
+    EXPECT_EQ(count(shapes, value("50,00", 80, 98, 120, 113, 0x00FF00)), 1);
+    // t2 (n = 1) on the head of flow meter 1 (r = 0): n >= r, on top of pipe 1.
+    EXPECT_EQ(count(shapes, fill(180, 90, 520, 91)), 1);
+    EXPECT_EQ(count(shapes, fill(180, 226, 181, 90)), 1);
+    EXPECT_EQ(count(shapes, tri({180, 232}, {176, 226}, {184, 226})), 1);
+    EXPECT_EQ(count(shapes, text("t2", 176, 243)), 1);
+    EXPECT_EQ(count(shapes, value("50,00", 160, 258, 200, 273, 0x00FF00)), 1);
+    // t3 (n = 2) on the heat computer's own head: drawn in the pass of each pipe.
+    EXPECT_EQ(count(shapes, fill(80, 44, 260, 45)), 2);
+    EXPECT_EQ(count(shapes, fill(260, 44, 261, 326)), 2);
+    EXPECT_EQ(count(shapes, tri({260, 332}, {256, 326}, {264, 326})), 2);
+    EXPECT_EQ(count(shapes, text("t3", 256, 343)), 2);
+    // A source that is neither: not drawn.
+    r.TempSource = {0, 0x999, 0, 0};
+    const std::vector<SchemeShape> none = ws::heatSchemeShapes(r, W, H, false, kColours);
+    EXPECT_FALSE(hasLabel(none, "t1"));
+    EXPECT_FALSE(hasLabel(none, "t2"));
+}
+
+TEST(SchemeDrawing, PressuresOnTheOwnHeadAndAFlowMeterHead)
+{
+    ws::MeterState r = heatSystem();
+    r.PressCount = 2;
+    r.PressSource = {int(kOwn), 0x456, 0};
+    const std::vector<SchemeShape> shapes = ws::heatSchemeShapes(r, W, H, false, kColours);
+    // P1 (n = 0, x = 3 * 80 + 100 = 340) own head: tap on top of pipe 0.
+    EXPECT_EQ(count(shapes, fill(80, 40, 340, 41)), 2);
+    EXPECT_EQ(count(shapes, fill(340, 40, 341, 129)), 2);
+    EXPECT_EQ(count(shapes, fill(336, 129, 344, 131)), 2);
+    EXPECT_EQ(count(shapes, text("P1", 333, 143)), 2);
+    // P2 (n = 1, x = 420) on flow meter 2 (r = 1): n >= r, tap on top of pipe 1.
+    EXPECT_EQ(count(shapes, fill(420, 205, 650 - 130, 206)), 1);
+    EXPECT_EQ(count(shapes, fill(420, 229, 421, 205)), 1);
+    EXPECT_EQ(count(shapes, fill(416, 229, 424, 231)), 1);
+    EXPECT_EQ(count(shapes, value("5,00", 404, 258, 436, 273, 0x00FF00)), 1);
+}
+
+TEST(SchemeDrawing, ProgrammedTemperaturesAreNotDrawn)
+{
+    ws::MeterState r = heatSystem();
+    r.SchemeCode = "M[3р]";   // Latin M: three programmed channels
+    r.TempCount = 4;
+    r.TempSource = {int(kOwn), int(kOwn), int(kOwn), int(kOwn)};
+    r.IbErrors = 1 << 28;
+    const std::vector<SchemeShape> shapes = ws::heatSchemeShapes(r, W, H, true, kColours);
+    EXPECT_TRUE(hasLabel(shapes, "t1"));
+    for (const char *t : {"t2", "t3", "t4"})
+        EXPECT_FALSE(hasLabel(shapes, QString::fromLatin1(t))) << t;
+}
+
+TEST(SchemeDrawing, NoPipesNothingAtAll)
+{
+    ws::MeterState r = heatSystem();
+    r.FlowCount = 0;
+    r.PressCount = 0;
+    r.TempCount = 4;
+    r.TempSource = {int(kOwn), int(kOwn), int(kOwn), int(kOwn)};
+    EXPECT_TRUE(ws::heatSchemeShapes(r, W, H, true, kColours).empty());
+}
+
+TEST(SchemeDrawing, ValueBoxesAndContractColours)
+{
+    ws::MeterState r = heatSystem();
+    r.TempCount = 2;
+    r.TempSource = {int(kOwn), int(kOwn), 0, 0};
+    r.t[0] = 123.45f;
+    r.ExchangeFlags = 1 << 18;   // contract t2, label unchanged
+    const std::vector<SchemeShape> shapes = ws::heatSchemeShapes(r, W, H, false, kColours);
+    // Six characters: 48 pixels wide, centred on x = 100; above its 100 °C: out of limits.
+    EXPECT_EQ(count(shapes, value("123,45", 76, 158, 124, 173, 0x0000FF)), 2);
+    EXPECT_EQ(count(shapes, value("50,00", 160, 258, 200, 273, 0x00FFFF)), 2);
+    EXPECT_EQ(count(shapes, text("t2", 176, 243)), 2);
+    r.ExchangeFlags = 1 << 26;
+    EXPECT_TRUE(hasLabel(ws::heatSchemeShapes(r, W, H, false, kColours), "t2(д)"));
+}
+
+TEST(SchemeDrawing, ChannelStates)
+{
+    ws::MeterState r = heatSystem();
+    r.TempCount = 4;
+    r.PressCount = 3;
+    EXPECT_EQ(ws::TempChannelState(r, 1), 2);
+    r.t[0] = 101;
+    EXPECT_EQ(ws::TempChannelState(r, 1), 4);
+    r.ControlMask = 1 << 24;
+    EXPECT_EQ(ws::TempChannelState(r, 1), 2);
+    r.NoAnswer = true;
+    EXPECT_EQ(ws::TempChannelState(r, 1), 1);
+    r.SwitchedOff = true;
+    EXPECT_EQ(ws::PressChannelState(r, 1), 0);
+    r = heatSystem();
+    r.PressCount = 3;
+    r.IbErrors = 1 << 30;
+    EXPECT_EQ(ws::PressChannelState(r, 3), 5);   // "[2р]": the last two are programmed
+    EXPECT_EQ(ws::PressChannelState(r, 2), 5);
+    EXPECT_EQ(ws::PressChannelState(r, 1), 2);
+    r.ExchangeFlags = 1 << 12;
+    EXPECT_EQ(ws::PressChannelState(r, 2), 3);
+    // A flow is judged by its volume, whatever is shown.
+    r = heatSystem();
+    r.Gm[0] = 50;
+    EXPECT_EQ(ws::FlowChannelState(r, 1), 2);
+    r.G[1] = std::nanf("");
+    EXPECT_EQ(ws::FlowChannelState(r, 2), 4);
+    r.ExchangeFlags = 1 << 30;
+    EXPECT_EQ(ws::FlowChannelState(r, 3), 3);
+}
+
+TEST(SchemeDrawing, OwnHeadAddressAndCanBus)
+{
+    EXPECT_EQ(ws::OwnHeadAddress(12345), 0x0F012345u);
+    EXPECT_EQ(ws::OwnHeadAddress(11111111), 0x1F111111u);
+    EXPECT_EQ(ws::OwnHeadAddress(0), 0x0F000000u);
+    EXPECT_TRUE(ws::schemeHasCan("М[3зв]"));    // Cyrillic М
+    EXPECT_TRUE(ws::schemeHasCan("M[2o]"));     // Latin M
+    EXPECT_FALSE(ws::schemeHasCan("[2р]"));
+    EXPECT_FALSE(ws::schemeHasCan(""));
+}

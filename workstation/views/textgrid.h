@@ -1,0 +1,32 @@
+#pragma once
+// A grid of cell texts addressed as the list grids are: row 0 holds the captions,
+// column 0 the row pointer. The rules of the object list and the parameter table
+// write into it; the windows show it. Cells outside the grid read as empty.
+#include <QString>
+#include <vector>
+
+namespace ws {
+
+class TextGrid {
+public:
+    explicit TextGrid(int columns = 0, int rows = 0);
+
+    int rowCount() const { return rows_; }
+    int columnCount() const { return columns_; }
+    // Rows or columns that go are emptied; new ones start empty.
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+
+    const QString &cell(int row, int column) const;
+    void setCell(int row, int column, const QString &text);
+    void clearRow(int row, int firstColumn, int lastColumn);
+    bool isEmptyRow(int row, int firstColumn, int lastColumn) const;
+
+private:
+    int columns_;
+    int rows_;
+    std::vector<QString> cells_;   // rows * kept column capacity
+    int capacity_;                 // columns per stored row
+};
+
+} // namespace ws
