@@ -43,6 +43,9 @@ public:
 
     bool setSpeed(int baud);      // 8N1, no flow control; 300 ... 115200 and 230400
     static bool isSupportedSpeed(int baud);
+    // A speed outside the standard list (76800) through the kernel's custom-speed
+    // call; false when the port does not take it.
+    bool setCustomSpeed(int baud);
     int speed() const;
     void setTimeouts(const Timeouts &t);
     const Timeouts &timeouts() const;

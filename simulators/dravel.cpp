@@ -1,6 +1,7 @@
 #include "simulators/dravel.h"
 
 #include "simulators/dravelarchive.h"
+#include "simulators/dravelpanel.h"
 
 #include "protocol/requestframe.h"
 
@@ -232,6 +233,18 @@ void DravelMeter::setArchive(std::shared_ptr<DravelArchive> archive)
     archive_ = std::move(archive);
 }
 
+void DravelMeter::setFrontPanel(std::shared_ptr<DravelFrontPanel> panel)
+{
+    QMutexLocker lock(&mutex());
+    panel_ = std::move(panel);
+}
+
+std::shared_ptr<DravelFrontPanel> DravelMeter::frontPanel() const
+{
+    QMutexLocker lock(&mutex());
+    return panel_;
+}
+
 std::shared_ptr<DravelArchive> DravelMeter::archive() const
 {
     QMutexLocker lock(&mutex());
@@ -311,6 +324,14 @@ QString DravelMeter::requestName(const QByteArray &request)
                 return QStringLiteral("mode/") + n(b[6]);
             if (b[5] == 17)
                 return QStringLiteral("speed/") + n(b[6]);
+            if (b[5] == 1)
+                return QStringLiteral("key/") + n(b[6]);
+            if (b[5] == 10)
+                return QStringLiteral("display");
+            if (b[5] == 0 || b[5] == 2)
+                return QStringLiteral("line/") + n(b[5]);
+            if (b[5] == 13)
+                return QStringLiteral("restart");
             break;
         case protocol::CMD_READ_BLOCK:
             switch (b[5]) {
@@ -375,6 +396,19 @@ bool DravelMeter::configureOne(const QString &key, const QString &value, QString
         if (latin.size() != 1)
             return false;
         setModel(latin.at(0));
+        return true;
+    }
+    if (key == QLatin1String("panel") || key == QLatin1String("panel.linebyline")) {
+        const bool on = value == QLatin1String("yes") || value == QLatin1String("1");
+        if (!on && value != QLatin1String("no") && value != QLatin1String("0"))
+            return false;
+        QMutexLocker lock(&mutex());
+        if (on && !panel_)
+            panel_ = std::make_shared<DravelFrontPanel>();
+        if (key == QLatin1String("panel") && !on)
+            panel_.reset();
+        else if (panel_)
+            panel_->setLineByLine(key == QLatin1String("panel.linebyline") && on);
         return true;
     }
     if (key.startsWith(QLatin1String("archive."))) {
@@ -495,6 +529,15 @@ QByteArray DravelMeter::answer(const QByteArray &request)
         return QByteArray();
     if (quint8(request.at(4)) == protocol::CMD_VERSION)
         return versionAnswer();
+    if (panel_) {
+        int length = 0;
+        uint8_t command = 0;
+        QByteArray payload;
+        if (panel_->answer(request, length, command, payload))
+            return frame(command, length, [&](char *p) {
+                std::memcpy(p + 5, payload.constData(), size_t(payload.size()));
+            });
+    }
     if (archive_) {
         const QByteArray archived = archive_->answer(request, number());
         if (!archived.isEmpty())

@@ -15,6 +15,7 @@
 namespace sim {
 
 class DravelArchive;
+class DravelFrontPanel;
 
 // Raw IEEE bits of a float (instant values and integrators are kept as bits, so a
 // scenario can give infinity or NaN).
@@ -82,7 +83,8 @@ public:
     // Name of a request frame: "version", "flash", "flags/c", "values/c",
     // "formula/c", "sources/c", "ibflags/k", "address/k", "limits/c/g", "t4limits/c",
     // "integrator/c/s", "rvl", "mode/m" (13/4/m; the impulse inputs are "mode/128"),
-    // "speed/i"; any other frame "cmd/" and its bytes 4-9 in decimal.
+    // "speed/i", the panel's "key/n" (13/1/n), "display" (13/10), "line/0", "line/2",
+    // "restart" (13/13); any other frame "cmd/" and its bytes 4-9 in decimal.
     static QString requestName(const QByteArray &request);
 
     // The meter's archives (simulators/dravelarchive.h), which answer the archive
@@ -90,6 +92,13 @@ public:
     // (and give the meter one when it has none); nullptr takes them away.
     void setArchive(std::shared_ptr<DravelArchive> archive);
     std::shared_ptr<DravelArchive> archive() const;
+
+    // The front panel (simulators/dravelpanel.h) answers the console's control
+    // requests (13/1, 13/10, 13/0, 13/2, 13/13); nullptr takes it away. Scenario key
+    // "panel = yes" gives the meter the default one, "panel.linebyline = yes" makes it
+    // answer the full display request without a display.
+    void setFrontPanel(std::shared_ptr<DravelFrontPanel> panel);
+    std::shared_ptr<DravelFrontPanel> frontPanel() const;
 
     // Scenario keys: version, model, flash, rvl, inputs, unanswered, block.K and the
     // per-heat-system keys tsC.flags, tsC.values, tsC.scheme, tsC.sources,
@@ -121,6 +130,7 @@ private:
     QStringList unanswered_;
     QStringList requestLog_;
     std::shared_ptr<DravelArchive> archive_;
+    std::shared_ptr<DravelFrontPanel> panel_;
 };
 
 } // namespace sim

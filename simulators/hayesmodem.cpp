@@ -167,9 +167,8 @@ void HayesModemFront::commandLine(const QByteArray &line)
         return;
     }
     if (body.startsWith(QLatin1String("^SCFG="))) {
-        // A GSM modem reports the setting it took before its OK.
-        writeMaster("\r\n^SCFG: " + line.mid(7) + "\r\n");
-        result("OK");
+        // A GSM modem reports the setting it took before its OK, in one go.
+        writeMaster("\r\n^SCFG: " + line.mid(7) + "\r\n\r\nOK\r\n");
         return;
     }
     {

@@ -95,9 +95,36 @@ QString UdpFront::transport() const
     return QStringLiteral("udp");
 }
 
+void UdpFront::setReplyPort(quint16 port)
+{
+    replyPort_ = port;
+}
+
 bool UdpFront::openEndpoint(QString *error)
 {
-    return bindSocket(SOCK_DGRAM, error);
+    if (!bindSocket(SOCK_DGRAM, error))
+        return false;
+    if (replyPort_ == 0)
+        return true;
+    uint32_t host = 0;
+    parseLoopbackAddress(address(), host, nullptr);
+    replySocket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(host, replyPort_);
+    if (replySocket_ < 0 || ::bind(replySocket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        if (error)
+            *error = systemError(QStringLiteral("cannot bind the reply port %1").arg(replyPort_));
+        closeEndpoint();
+        return false;
+    }
+    return true;
+}
+
+void UdpFront::closeEndpoint()
+{
+    if (replySocket_ >= 0)
+        ::close(replySocket_);
+    replySocket_ = -1;
+    NetFront::closeEndpoint();
 }
 
 void UdpFront::serve()
@@ -121,8 +148,9 @@ void UdpFront::serve()
             const std::optional<Reply> reply = bus_.dispatch(request);
             if (!reply)
                 continue;
-            deliver(*reply, [this, from](const QByteArray &chunk) {
-                return ::sendto(socket_, chunk.constData(), size_t(chunk.size()), 0,
+            const int out = replySocket_ >= 0 ? replySocket_ : socket_;
+            deliver(*reply, [out, from](const QByteArray &chunk) {
+                return ::sendto(out, chunk.constData(), size_t(chunk.size()), 0,
                                 reinterpret_cast<const sockaddr *>(&from), sizeof from)
                        == chunk.size();
             });

@@ -33,10 +33,19 @@ public:
     explicit UdpFront(const QString &address = QStringLiteral("127.0.0.1"), quint16 port = 0);
     ~UdpFront() override;
     QString transport() const override;
+    // Answers go out from this other port of the same address (a stray sender the
+    // program must not take for its device); 0 = from the listening port. Set before
+    // start().
+    void setReplyPort(quint16 port);
 
 protected:
     bool openEndpoint(QString *error) override;
+    void closeEndpoint() override;
     void serve() override;
+
+private:
+    quint16 replyPort_ = 0;
+    int replySocket_ = -1;
 };
 
 class TcpFront : public NetFront {

@@ -3,6 +3,7 @@
 #include "exchange/link/meterlink.h"
 #include "exchange/link/meterlink_p.h"
 #include "platform/clock.h"
+#include "protocol/hayes.h"
 
 #include <QStringList>
 #include <QThread>
@@ -58,23 +59,6 @@ void plainSleep(int ms)
 } // namespace
 
 ModemDialogue::ModemDialogue(MeterLink &link) : link_(link) {}
-
-QString ModemDialogue::dialCharacters(const QString &phone)
-{
-    static const QString allowed = QStringLiteral("0123456789*#+ABCDPTW,!@");
-    QString digits;
-    for (const QChar ch : phone) {
-        const QChar up = ch.toUpper();
-        if (allowed.contains(up))
-            digits.append(up);
-    }
-    return digits;
-}
-
-bool ModemDialogue::isConnectReply(const QString &reply)
-{
-    return reply.startsWith(QLatin1String("CONNECT")) || reply.startsWith(QLatin1String("CARRIER"));
-}
 
 QString ModemDialogue::Write_Modem(const QString &command, int cycles, int lines)
 {
@@ -204,7 +188,7 @@ bool ModemDialogue::Call_Modem(const QString &phone)
     ModemPort = link_.CurrentLink.ComPort;
     // Only dial characters go after ATD: anything else could end the dial string and
     // run as a modem command.
-    const QString number = dialCharacters(phone);
+    const QString number = protocol::dialCharacters(phone);
     if (number.isEmpty()) {
         log.logLine(QStringLiteral("Неверный номер телефона: \"") + phone + QLatin1Char('"'));
         return false;
@@ -218,10 +202,10 @@ bool ModemDialogue::Call_Modem(const QString &phone)
         link_.Wait_Answer(SettlePauseMs);
         reply = Write_Modem(QStringLiteral("ATD") + number + QStringLiteral("\r\n"), 300, 2);
         log.logLine(reply);
-        if (isConnectReply(reply))
+        if (protocol::isConnectReply(reply))
             break;
     }
-    return isConnectReply(reply);
+    return protocol::isConnectReply(reply);
 }
 
 void ModemDialogue::hangUpIfCalling()
@@ -285,7 +269,7 @@ void ModemDialogue::Recall_Modem()
         link_.Wait_Answer(SettlePauseMs);
         const QString reply = Write_Modem(QStringLiteral("ATDL\r\n"), 300, 2);
         log.logLine(reply);
-        if (isConnectReply(reply))
+        if (protocol::isConnectReply(reply))
             break;
     }
 }

@@ -34,11 +34,7 @@ public:
     // number dialled. False when the dial fails.
     bool keepCallTo(const QString &phone, int modemType);
 
-    // The dial string kept to dial characters (digits, * # + A-D and the modifiers
-    // P T W , ! @).
-    static QString dialCharacters(const QString &phone);
-    // Reply checks: begins with "CONNECT" or "CARRIER".
-    static bool isConnectReply(const QString &reply);
+    // The dial string and the dial's answer check: protocol/hayes.h.
 
 private:
     bool initTry(int modemType);

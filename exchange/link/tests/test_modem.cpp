@@ -1,6 +1,7 @@
 // The modem dialogue against a simulated Hayes modem on a pseudo-terminal with a
 // Dravel meter behind its telephone line.
 #include "exchange/link/modem.h"
+#include "protocol/hayes.h"
 #include "exchange/link/tests/linktestsupport.h"
 
 #include "simulators/dravel.h"
@@ -147,7 +148,7 @@ TEST_F(ModemLine, PhoneNumberKeepsDialCharactersOnly)
     struct Case { const char *phone; const char *dialled; };
     for (const Case &c : {Case{"8-017-555-12-34", "80175551234"}, Case{"+7 (495) 123-45-67", "+74951234567"},
                           Case{"555\r\nATZ;&F", "555AT"}, Case{"p9,w123#*", "P9,W123#*"}})
-        EXPECT_EQ(ModemDialogue::dialCharacters(QString::fromLatin1(c.phone)), QString::fromLatin1(c.dialled))
+        EXPECT_EQ(protocol::dialCharacters(QString::fromLatin1(c.phone)), QString::fromLatin1(c.dialled))
             << c.phone;
 
     start(1);
@@ -159,10 +160,10 @@ TEST_F(ModemLine, PhoneNumberKeepsDialCharactersOnly)
 
 TEST(ModemReplies, ConnectAndCarrierCountAsConnected)
 {
-    EXPECT_TRUE(ModemDialogue::isConnectReply(QStringLiteral("CONNECT 9600")));
-    EXPECT_TRUE(ModemDialogue::isConnectReply(QStringLiteral("CARRIER 2400")));
-    EXPECT_FALSE(ModemDialogue::isConnectReply(QStringLiteral("NO CARRIER")));
-    EXPECT_FALSE(ModemDialogue::isConnectReply(QStringLiteral("modem no answer")));
+    EXPECT_TRUE(protocol::isConnectReply(QStringLiteral("CONNECT 9600")));
+    EXPECT_TRUE(protocol::isConnectReply(QStringLiteral("CARRIER 2400")));
+    EXPECT_FALSE(protocol::isConnectReply(QStringLiteral("NO CARRIER")));
+    EXPECT_FALSE(protocol::isConnectReply(QStringLiteral("modem no answer")));
 }
 
 // A reply sent in pieces, with a CR LF pair split between two reads, from a bare

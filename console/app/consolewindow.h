@@ -1,0 +1,143 @@
+#pragma once
+// Tarvimonel's window "Пульт Дравел-ВУ": the front panel (display and six keys), the
+// link panel, the parameter table; the keyboard as the panel's keys; settings in
+// tarvimonel.INI and the window placement in the user's settings.
+#include "console/core/commandline.h"
+#include "console/core/connectdevice.h"
+#include "console/core/consolelink.h"
+#include "console/core/consolenet.h"
+#include "console/core/consolesettings.h"
+#include "console/core/consoleview.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class QFrame;
+
+namespace console {
+
+class RDLcdThread;
+
+class TForm1 : public QMainWindow, public ConsoleView {
+    Q_OBJECT
+public:
+    static constexpr int AboutCommand = 16384;
+    static const char *const Caption;   // "Пульт Дравел-ВУ"
+
+    // FormCreate: `iniPath` is tarvimonel.INI, `arguments` the command line without
+    // the program.
+    TForm1(const QString &iniPath, const QStringList &arguments, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The first show runs FormActivate and FormShow (tests that drive the steps
+    // themselves turn it off).
+    bool autoStart = true;
+
+    // --- Window events ---
+    void FormShow();
+    // FormShow's first step: tarvimonel.INI into the controls.
+    void LoadSettings();
+    // PortChange's second step: the network panel for "ETHERNET".
+    void ShowPortPanel();
+    void FormActivate();
+    void PortChange();
+    void StartReaderThread();
+    void ConnectClick();   // "Связь"
+    void ExitClick();      // "Выход"
+    void WMSysCommand(int command);
+    void Timer1Timer();
+    void FillPortList();
+    void ParseCommandLine();
+    void LoadWindowPlacement();
+    void SaveWindowPlacement();
+
+    // --- ConsoleView (window thread) ---
+    void ShowLines(const DisplayLines &lines) override;
+    void ShowParams(const ParamValues &values) override;
+    void ReportError(const QString &text) override;
+    void SetWindowIcon(int index) override;
+    void ClearDisplay() override;
+    void ShowParamTable(ShownLineMode mode, const QString &addressText) override;
+    void ShowNumber(const QString &number) override;
+    void CloseLinkPanel() override;
+    void FillProtocols(ShownLineMode mode);
+    void FillParamTable(const ParamValues &values);
+
+    ConsoleLink &link() { return link_; }
+    bool readerRunning() const;
+    int EthernetItemIndex = 0;
+    int LastKey = 0;
+    QString LinkIpAddress = QStringLiteral("127.0.0.1");
+    int LinkPort = 2001;
+    int windowIconIndex() const { return iconIndex_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildFrontPanel();
+    void buildLinkPanel();
+    void buildTable();
+    void layOut();
+    void keyButtonClicked(QToolButton *button, uint8_t code);
+    // The keyboard hook; true when the key is swallowed.
+    bool hookKey(QObject *watched, QKeyEvent *key, bool press);
+    bool DigitFilter(QObject *watched, QKeyEvent *key);
+    // Asks a running reader to stop and runs events until none runs (or "Выход").
+    void stopReader();
+    void FormClose();
+    void postExchangePause(int wParam);
+    qint64 deviceNumberForMessages() const;
+
+    QString iniPath_;
+    QStringList arguments_;
+    ConsoleSettings settings_;
+    ConsoleLink link_;
+    ConsoleNet net_;
+    std::unique_ptr<ConsoleView> sync_;
+    std::shared_ptr<DeviceNumber> number_;
+    RDLcdThread *reader_ = nullptr;
+    bool exitRequested_ = false;
+    bool closing_ = false;
+    bool shown_ = false;
+    bool closed_ = false;
+    unsigned held_ = 0;
+    int iconIndex_ = -1;
+    QList<QIcon> images_;   // ImageList1
+
+    QWidget *leftGroup_ = nullptr;
+    QFrame *Panel1 = nullptr;
+    QTextEdit *RichEdit3 = nullptr;
+    QToolButton *SpeedButton28 = nullptr, *SpeedButton29 = nullptr, *SpeedButton30 = nullptr,
+                *SpeedButton31 = nullptr, *SpeedButton32 = nullptr, *SpeedButton33 = nullptr;
+    QLabel *lbNumberVu = nullptr;
+    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QComboBox *Port = nullptr, *Boud = nullptr, *Protocols = nullptr, *ComboBox1 = nullptr, *cbProtocol = nullptr;
+    QLineEdit *Edit1 = nullptr, *Adr = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QLineEdit *LabeledEdit1 = nullptr, *LabeledEdit2 = nullptr, *LabeledEdit3 = nullptr;
+    QWidget *rightGroup_ = nullptr;
+    QTableWidget *StringGrid10 = nullptr;
+    QTimer *Timer1 = nullptr;
+};
+
+} // namespace console

@@ -1,0 +1,102 @@
+// The Dravel front panel: its answers to the console's control requests, byte by
+// byte from the rules, the pages the keys step through, and the scenario keys.
+#include "simulators/dravel.h"
+#include "simulators/dravelpanel.h"
+#include "simulators/scenario.h"
+
+#include "protocol/requestframe.h"
+
+#include <gtest/gtest.h>
+
+using namespace sim;
+
+namespace {
+
+constexpr uint32_t Number = 12345678;
+
+QByteArray control(uint8_t sub, uint8_t value = 0)
+{
+    return protocol::makeRequest(Number, protocol::CMD_CONTROL, sub, value);
+}
+
+QByteArray answerTo(DravelMeter &meter, const QByteArray &request)
+{
+    const std::optional<Reply> r = meter.respond(request);
+    return r ? r->bytes() : QByteArray();
+}
+
+} // namespace
+
+TEST(DravelPanel, DisplayKeyLineAndRestartAnswers)
+{
+    DravelMeter meter(Number);
+    auto panel = std::make_shared<DravelFrontPanel>();
+    DravelPanelPage first;
+    first.line1 = "AB";
+    first.line2 = QByteArray("\x8F", 1);   // "П" in code page 866
+    first.cursor = 30;
+    first.mode = 2;
+    DravelPanelPage second;
+    second.line1 = "NEXT";
+    second.mode = 0;
+    second.fieldStart = 26;
+    second.fieldLength = 4;
+    panel->setPages({first, second});
+    meter.setFrontPanel(panel);
+
+    // Full display: 78 56 34 12 | 0D | cursor 1E | mode 02 | 00 | 00 | "AB" + 22 blanks |
+    // 8F + 23 blanks | 00 ... | check bytes.
+    QByteArray body = QByteArray::fromHex("785634120d1e020000");
+    body += QByteArray("AB") + QByteArray(22, ' ') + QByteArray("\x8F", 1) + QByteArray(23, ' ');
+    body += QByteArray(70 - body.size(), '\0');
+    EXPECT_EQ(answerTo(meter, control(10)), protocol::withCheckBytes(body));
+
+    // Line 2: 32 bytes, the 24 characters at 5-28.
+    QByteArray line = QByteArray::fromHex("785634120d") + QByteArray("\x8F", 1) + QByteArray(23, ' ');
+    line += QByteArray(30 - line.size(), '\0');
+    EXPECT_EQ(answerTo(meter, control(2)), protocol::withCheckBytes(line));
+
+    // A key: 16 bytes repeating sub-command and code; Down goes to the next page.
+    EXPECT_EQ(answerTo(meter, control(1, 2)),
+              protocol::withCheckBytes(QByteArray::fromHex("785634120d0102") + QByteArray(7, '\0')));
+    EXPECT_EQ(panel->currentPage(), 1);
+    EXPECT_EQ(uint8_t(answerTo(meter, control(10)).at(7)), 26);
+    answerTo(meter, control(1, 2));   // no page below: stays
+    EXPECT_EQ(panel->currentPage(), 1);
+    answerTo(meter, control(1, 12));
+    EXPECT_EQ(panel->currentPage(), 1);
+
+    // Restart: 13/13/0, back to the first page.
+    EXPECT_EQ(answerTo(meter, control(13, 0)).size(), 16);
+    EXPECT_EQ(panel->currentPage(), 0);
+    EXPECT_EQ(panel->log(), (QStringList{"key/2", "key/2", "key/12", "restart"}));
+    EXPECT_EQ(meter.requestLog(),
+              (QStringList{"display", "line/2", "key/2", "display", "key/2", "key/12", "restart"}));
+
+    // Line by line: the display request carries no display (byte 4 = 0).
+    panel->setLineByLine(true);
+    const QByteArray empty = answerTo(meter, control(10));
+    ASSERT_EQ(empty.size(), 72);
+    EXPECT_EQ(empty.at(4), '\0');
+}
+
+TEST(DravelPanel, ScenarioKeys)
+{
+    QList<DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(parseScenario(QStringLiteral("[device]\nkind = dravel\nnumber = 5\ntransport = pty\npanel = yes\n"
+                                             "panel.linebyline = yes\n"),
+                              specs, &error))
+        << error.toStdString();
+    auto device = makeDevice(specs.first(), &error);
+    ASSERT_TRUE(device) << error.toStdString();
+    auto *meter = dynamic_cast<DravelMeter *>(device.get());
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->frontPanel());
+    EXPECT_EQ(meter->frontPanel()->pages().size(), 3);
+
+    DravelMeter plain(5);
+    QString why;
+    EXPECT_FALSE(plain.configure({{QStringLiteral("panel"), QStringLiteral("maybe")}}, &why));
+    EXPECT_FALSE(plain.frontPanel());
+}
