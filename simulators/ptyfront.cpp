@@ -62,9 +62,11 @@ void PtyFront::handle(const QByteArray &request)
     const std::optional<Reply> reply = bus_.dispatch(request);
     if (!reply)
         return;
-    deliver(*reply, [this](const QByteArray &chunk) { return writeMaster(chunk); });
+    // The switch is recorded before the answer goes out: once the program has the answer it
+    // may look at (or use) the new speed at once. Delivery itself is not speed-checked.
     if (reply->lineSpeedAfter != 0)
         speed_ = reply->lineSpeedAfter;
+    deliver(*reply, [this](const QByteArray &chunk) { return writeMaster(chunk); });
 }
 
 } // namespace sim
