@@ -5,6 +5,7 @@
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
+#include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"
 #include "workstation/core/modemsetup.h"
@@ -33,6 +34,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +95,7 @@ TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool inte
 TForm1::~TForm1()
 {
     endpoint_.reset();
+    objectEditing_.reset();
     exchange_.reset();
     monitoring_.reset();
     dataBackup_.reset();
@@ -208,6 +211,7 @@ void TForm1::buildActions()
     addAction(QStringLiteral("Zoomout"), QStringLiteral("Уменьшить масштаб"))->setEnabled(false);
     addAction(QStringLiteral("Move"), QStringLiteral("Переместить текущий объект"))->setEnabled(false);
     addAction(QStringLiteral("AddSch"), QStringLiteral("Добавить объект"))->setEnabled(false);
+    addAction(QStringLiteral("RdctDB"), QStringLiteral("Редактор объектов"));
 
     QAction *goMntr = addAction(QStringLiteral("GoMntr"), QStringLiteral("Включить"), true);
     goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
@@ -292,6 +296,10 @@ void TForm1::buildMenus()
     monitoring->addSeparator();
     monitoring->addAction(action("Options"));
 
+    QMenu *tasks = menuBar()->addMenu(QStringLiteral("Задачи"));
+    tasks->setObjectName(QStringLiteral("N_Tasks"));
+    tasks->addAction(action("RdctDB"));
+
     QMenu *archive = menuBar()->addMenu(QStringLiteral("Архив"));
     archive->addAction(action("ArhDatMy"));
     archive->addSeparator();
@@ -322,6 +330,8 @@ void TForm1::buildToolBar()
     toolButton12_ = button("ToolButton12", action("TSist"));
     toolButton18_ = button("ToolButton18", action("Detals"));
     toolButton21_ = button("ToolButton21", action("OTKL"));
+    bar->addSeparator();
+    button("ToolButton9", action("RdctDB"));
     bar->addSeparator();
     toolButton14_ = button("ToolButton14", action("GoMntr"));
     toolButton14_->setToolTip(QStringLiteral("Мониторинг отключен"));
@@ -370,6 +380,18 @@ void TForm1::buildClientArea()
             grid->setParent(groupBox1);
             (new QVBoxLayout(groupBox1))->addWidget(grid);
             content = groupBox1;
+        } else if (grid == valves_) {
+            // The valve commands' tool bar on the left of the valve grid.
+            auto *box = new QWidget(sheet);
+            auto *row = new QHBoxLayout(box);
+            row->setContentsMargins(0, 0, 0, 0);
+            toolBar3_ = new QToolBar(box);
+            toolBar3_->setObjectName(QStringLiteral("ToolBar3"));
+            toolBar3_->setOrientation(Qt::Vertical);
+            row->addWidget(toolBar3_);
+            grid->setParent(box);
+            row->addWidget(grid);
+            content = box;
         }
         (new QVBoxLayout(sheet))->addWidget(content);
         pageControl1_->addTab(sheet, t.PageCaptions[k - 1]);

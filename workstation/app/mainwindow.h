@@ -27,6 +27,9 @@ class AlarmLists;
 class CityMap;
 class LinkAndMonitoring;
 class MainViews;
+class ObjectEditing;
+class ValveTab;
+class QToolBar;
 
 namespace ws {
 class DataBackupActions;
@@ -78,6 +81,9 @@ public:
     CityMap &cityMap() { return *cityMap_; }
     // The object list, parameter table and schemes behind views().
     MainViews &mainViews() { return *mainViews_; }
+    // The object editor's runner and the valve tab.
+    ObjectEditing &objectEditing() { return *objectEditing_; }
+    ValveTab &valveTab() { return *valveTab_; }
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -111,6 +117,8 @@ private:
     void setUpMonitoring();
     // The views behind the core's seam: the object list and the city map.
     void setUpViews();
+    // The object editor and the valve tab over the monitoring and the link.
+    void setUpObjectEditing();
 
     void buildActions();
     void buildMenus();
@@ -167,4 +175,7 @@ private:
     // Monitoring and the exchange-program link (mainwindow_monitoring.cpp).
     LinkAndMonitoring *link_ = nullptr;
     MainViews *mainViews_ = nullptr;        // views_, as the views' own class
+    std::unique_ptr<ObjectEditing> objectEditing_;
+    ValveTab *valveTab_ = nullptr;
+    QToolBar *toolBar3_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mainviews.h"
+#include "workstation/app/views/objectediting.h"
+#include "workstation/app/views/valvetab.h"
 #include "workstation/app/views/workstationviews.h"
 #include "workstation/core/exchangecontrol.h"
 #include "workstation/core/monitoring.h"
@@ -58,4 +60,18 @@ void TForm1::setUpMonitoring()
     link_->attach(*monitoring, *exchange, *views_, *archives_);
     monitoring_ = std::move(monitoring);
     exchange_ = std::move(exchange);
+    setUpObjectEditing();
+}
+
+void TForm1::setUpObjectEditing()
+{
+    ObjectEditing::Window window;
+    window.form = this;
+    window.map = cityMap_;
+    window.setStatus = [this](int panel, const QString &text) { setStatusText(panel, text); };
+    objectEditing_ = std::make_unique<ObjectEditing>(*state_, *views_, *monitoring_, *exchange_, window);
+    valveTab_ = new ValveTab(*state_, *views_, pageControl1_, valves_, toolBar3_);
+    static_cast<WorkstationViews &>(*views_).setObjectEditing(objectEditing_.get(), valveTab_);
+    connect(action("RdctDB"), &QAction::triggered, this, [this] { objectEditing_->RdctDBExecute(); });
+    cityMap_->setObjectEditor([this] { objectEditing_->RdctDBExecute(); });
 }

@@ -51,6 +51,7 @@ struct WorkstationState {
     bool AlarmWindowShown = false;
     int ExchangeLinkState = 0;
     bool ObjectEditorOpen = false;
+    bool DialogAccepted = false;      // the object editor closed with a save
     bool RvlListPending = false;
     int AlarmStateCount = 0;
     bool ArchiveReadActive = false;

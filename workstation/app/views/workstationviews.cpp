@@ -1,6 +1,8 @@
 #include "workstation/app/views/workstationviews.h"
 
 #include "workstation/app/views/citymap.h"
+#include "workstation/app/views/objectediting.h"
+#include "workstation/app/views/valvetab.h"
 
 #include <QScrollArea>
 
@@ -57,4 +59,16 @@ void WorkstationViews::releaseMap()
 {
     if (map_)
         map_->releaseMap();
+}
+
+void WorkstationViews::FillRvlTable()
+{
+    if (valves_)
+        valves_->FillRvlTable();
+}
+
+void WorkstationViews::OnRvlListMessage(qint64 wParam, qint64 lParam)
+{
+    if (editing_)
+        editing_->OnRvlListMessage(wParam, lParam);
 }

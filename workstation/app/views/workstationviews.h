@@ -7,12 +7,20 @@
 #include <memory>
 
 class CityMap;
+class ObjectEditing;
+class ValveTab;
 
 class WorkstationViews : public ws::ViewsSeam {
 public:
     WorkstationViews() = default;
     void setObjectList(std::unique_ptr<ws::ViewsSeam> list) { list_ = std::move(list); }
     void setMap(CityMap *map) { map_ = map; }
+    // The object editor (valve-list replies) and the valve tab, once they exist.
+    void setObjectEditing(ObjectEditing *editing, ValveTab *valves)
+    {
+        editing_ = editing;
+        valves_ = valves;
+    }
     ws::ViewsSeam &objectList() { return *list_; }
     CityMap *map() const { return map_; }
 
@@ -26,7 +34,7 @@ public:
     void TblShowExecute() override { list_->TblShowExecute(); }
     void MapShowExecute() override;
     void ShmShowExecute() override { list_->ShmShowExecute(); }
-    void FillRvlTable() override { list_->FillRvlTable(); }
+    void FillRvlTable() override;
     void RefreshObjectListTexts() override { list_->RefreshObjectListTexts(); }
     void RefreshObjectListValues() override { list_->RefreshObjectListValues(); }
     void DrawMapObjects() override;
@@ -36,11 +44,13 @@ public:
     void PaintBox1Paint() override;
     void showMapHintIfHovering() override { list_->showMapHintIfHovering(); }
     QString objectListCell(int row, int column) const override { return list_->objectListCell(row, column); }
-    void OnRvlListMessage(qint64 wParam, qint64 lParam) override { list_->OnRvlListMessage(wParam, lParam); }
+    void OnRvlListMessage(qint64 wParam, qint64 lParam) override;
     void storeSettings(ws::WorkstationSettings &s) const override;
     void releaseMap() override;
 
 private:
     std::unique_ptr<ws::ViewsSeam> list_ = std::make_unique<ws::ViewsSeam>();
     CityMap *map_ = nullptr;
+    ObjectEditing *editing_ = nullptr;
+    ValveTab *valves_ = nullptr;
 };

@@ -1,0 +1,57 @@
+#pragma once
+// The object editor as the main window runs it: RdctDBExecute (also the map's move
+// command), the OK button's writes and what follows them (state records, masks,
+// list rebuild, the after-post status), and the valve-list request with its reply.
+#include "workstation/views/objecteditorstore.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CityMap;
+class QWidget;
+class TfmEditObject;
+
+namespace ws {
+struct WorkstationState;
+class ViewsSeam;
+class MonitoringSeam;
+class ExchangeSeam;
+}
+
+class ObjectEditing {
+public:
+    struct Window {
+        QWidget *form = nullptr;
+        CityMap *map = nullptr;
+        std::function<void(int, const QString &)> setStatus;
+    };
+    ObjectEditing(ws::WorkstationState &state, ws::ViewsSeam &views, ws::MonitoringSeam &monitoring,
+                  ws::ExchangeSeam &exchange, Window window);
+    ~ObjectEditing();
+
+    void RdctDBExecute();
+    // The OK button's writes for the open editor.
+    void saveEditor(TfmEditObject &editor);
+    // After a post of Список_счетчиков (unless a bulk update runs).
+    void ADOTable1AfterPost();
+    void RequestRvlList();
+    void OnRvlListMessage(qint64 wParam, qint64 lParam);
+
+    TfmEditObject *editor() const { return editor_; }
+    // How the editor runs modally; tests replace it to work the open editor.
+    std::function<void(TfmEditObject &)> runEditor;
+
+private:
+    ws::EditorSql sql() const;
+    QString listCell(int column) const;
+    void afterCommit(const ws::SaveOutcome &outcome);
+
+    ws::WorkstationState &state_;
+    ws::ViewsSeam &views_;
+    ws::MonitoringSeam &monitoring_;
+    ws::ExchangeSeam &exchange_;
+    Window w_;
+    TfmEditObject *editor_ = nullptr;
+    ws::SelectedMeter selected_;
+};

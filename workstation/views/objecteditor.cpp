@@ -1,0 +1,280 @@
+#include "workstation/views/objecteditor.h"
+
+#include "platform/numformat.h"
+#include "platform/prompter.h"
+#include "workstation/core/workstationstate.h"
+
+namespace ws {
+
+namespace {
+
+const char *const kHeatHeadings[HeatCol::Count] = {"",       "№",     "Тип",      "Комментарий", "Схема",
+                                                    "Откл.",  "Wmin",  "Wmax",     "W контр.",    "Коорд. X",
+                                                    "Коорд. Y", "",    "Edit"};
+const char *const kPulseHeadings[PulseCol::Count] = {"", "№ ИБ", "Комментарий", "Состояние '1'", "Состояние '0'",
+                                                     "Индекс ИБ"};
+const char *const kValveHeadings[ValveCol::Count] = {"", "№ РВ-Л", "Состояние", "Индекс РВ-Л"};
+
+const QString kValuePrompt = QStringLiteral("Укажите значение:");
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+void toggle(TextGrid &g, int row, int column)
+{
+    g.setCell(row, column, flag(g.cell(row, column) != QLatin1String("1")));
+}
+
+enum class Check { None, Float, Integer };
+
+bool converts(const QString &text, Check check)
+{
+    double f = 0;
+    int i = 0;
+    switch (check) {
+    case Check::None: return true;
+    case Check::Float: return numfmt::parseFloat(text, f);
+    case Check::Integer: return numfmt::parseInt(text, i);
+    }
+    return false;
+}
+
+// The input box of the grids: re-asked while blank (unless `allowEmpty`) or while a
+// number does not convert; false when cancelled.
+bool askCellValue(const QString &caption, const QString &heading, const QString &initial, bool allowEmpty,
+                  Check check, QString &answer)
+{
+    for (;;) {
+        QString value = initial;
+        if (!prompter().inputQuery(caption, kValuePrompt, value))
+            return false;
+        if (!allowEmpty && value.trimmed().isEmpty())
+            continue;
+        if (!converts(value, check)) {
+            prompter().message(kApplicationTitle, QStringLiteral("Некорректное значение ") + heading,
+                               Prompter::Warning);
+            continue;
+        }
+        answer = value;
+        return true;
+    }
+}
+
+Check heatColumnCheck(int column)
+{
+    if (column == HeatCol::Wmin || column == HeatCol::Wmax)
+        return Check::Float;
+    if (column == HeatCol::X || column == HeatCol::Y)
+        return Check::Integer;
+    return Check::None;
+}
+
+// A heading click: one value for every row of the column.
+void askForAllRows(TextGrid &g, int rows, int column, const QString &heading, const QString &what, Check check)
+{
+    QString answer;
+    if (!askCellValue(QStringLiteral("Изменить ") + heading + what, heading, g.cell(1, column), false, check, answer))
+        return;
+    for (int r = 1; r < rows; ++r)
+        g.setCell(r, column, answer);
+}
+
+void askForCell(TextGrid &g, int row, int column, const QString &heading, bool allowEmpty, Check check)
+{
+    QString answer;
+    if (askCellValue(QStringLiteral("Изменить ") + heading, heading, g.cell(row, column), allowEmpty, check, answer))
+        g.setCell(row, column, answer);
+}
+
+void writeHeadings(TextGrid &g, const char *const *headings, int count)
+{
+    for (int c = 0; c < count; ++c)
+        g.setCell(0, c, QString::fromUtf8(headings[c]));
+}
+
+} // namespace
+
+ObjectEditorData::ObjectEditorData()
+    : heat(HeatCol::Count, 9), pulses(PulseCol::Count, 2), valves(ValveCol::Count, 2)
+{
+    writeHeadings(heat, kHeatHeadings, HeatCol::Count);
+    writeHeadings(pulses, kPulseHeadings, PulseCol::Count);
+    writeHeadings(valves, kValveHeadings, ValveCol::Count);
+}
+
+QString heatHeading(int column) { return QString::fromUtf8(kHeatHeadings[column]); }
+QString pulseHeading(int column) { return QString::fromUtf8(kPulseHeadings[column]); }
+QString valveHeading(int column) { return QString::fromUtf8(kValveHeadings[column]); }
+
+void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, float wmin, float wmax,
+                       bool wControl, int x, int y, bool existing)
+{
+    TextGrid &g = d.heat;
+    if (row >= g.rowCount())
+        g.setRowCount(row + 1);
+    g.setCell(row, HeatCol::InUse, flag(inUse));
+    g.setCell(row, HeatCol::Number, QString::number(row));
+    g.setCell(row, HeatCol::Type, d.RowSystemType);
+    g.setCell(row, HeatCol::Scheme, d.RowSchemeCode);
+    g.setCell(row, HeatCol::Off, flag(off));
+    g.setCell(row, HeatCol::Wmin, numfmt::formatFloat(QStringLiteral("0.0"), double(wmin)));
+    g.setCell(row, HeatCol::Wmax, numfmt::formatFloat(QStringLiteral("0.0"), double(wmax)));
+    g.setCell(row, HeatCol::WControl, flag(wControl));
+    g.setCell(row, HeatCol::X, QString::number(x));
+    g.setCell(row, HeatCol::Y, QString::number(y));
+    g.setCell(row, HeatCol::Picker, QString());
+    g.setCell(row, HeatCol::Exists, flag(existing));
+}
+
+bool AnyHeatSystemOn(const ObjectEditorData &d)
+{
+    for (int r = 1; r < d.heatRowCount; ++r)
+        if (d.heat.cell(r, HeatCol::InUse) == QLatin1String("1") && d.heat.cell(r, HeatCol::Off) != QLatin1String("1"))
+            return true;
+    return false;
+}
+
+void setHeatSystemCount(ObjectEditorData &d, int n)
+{
+    n = std::min(std::max(n, 0), kMaxHeatSystems);
+    if (d.heat.rowCount() < n + 1)
+        d.heat.setRowCount(n + 1);
+    d.heatRowCount = n + 1;
+    for (int r = 1; r <= n; ++r)
+        d.heat.setCell(r, HeatCol::Number, QString::number(r));
+}
+
+LinkPanels linkPanels(int linkKind)
+{
+    if (linkKind == 0)
+        return {};
+    if (linkKind == 1)
+        return {false, true, true};
+    return {true, false, true};
+}
+
+QString hex8(qint64 value)
+{
+    return QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+GridClick heatGridClick(ObjectEditorData &d, int row, int column)
+{
+    const QString heading = heatHeading(column);
+    const Check check = heatColumnCheck(column);
+    if (row == 0) {
+        if (check != Check::None)
+            askForAllRows(d.heat, d.heatRowCount, column, heading, QStringLiteral(" для всех систем"), check);
+        return GridClick::Done;
+    }
+    switch (column) {
+    case HeatCol::InUse:
+    case HeatCol::Off:
+    case HeatCol::WControl:
+        toggle(d.heat, row, column);
+        return GridClick::Done;
+    case HeatCol::Comment:
+    case HeatCol::Wmin:
+    case HeatCol::Wmax:
+    case HeatCol::X:
+    case HeatCol::Y:
+        askForCell(d.heat, row, column, heading, column == HeatCol::Comment, check);
+        return GridClick::Done;
+    case HeatCol::Type:
+        return GridClick::ShowTypeList;
+    case HeatCol::Picker:
+        return GridClick::PickPosition;
+    default:
+        return GridClick::Done;
+    }
+}
+
+GridClick pulseGridClick(ObjectEditorData &d, int row, int column)
+{
+    const int rows = d.pulses.rowCount();
+    if (column >= PulseCol::Comment && column < PulseCol::Index) {
+        if (row == 0)
+            askForAllRows(d.pulses, rows, column, pulseHeading(column), QStringLiteral(" для всех ИБ"), Check::None);
+        else
+            askForCell(d.pulses, row, column, pulseHeading(column), false, Check::None);
+    } else if (row > 0 && column == PulseCol::Watched) {
+        toggle(d.pulses, row, column);
+    }
+    return GridClick::Done;
+}
+
+GridClick valveGridClick(ObjectEditorData &d, int row, int column, bool listPending)
+{
+    if (column != ValveCol::Controlled)
+        return GridClick::Done;
+    if (row == 0)
+        return listPending ? GridClick::Done : GridClick::RequestValveList;
+    if (d.valves.cell(row, column) == QLatin1String("1")) {
+        d.valves.setCell(row, column, flag(false));
+    } else if (AnyHeatSystemOn(d)) {
+        d.valves.setCell(row, column, flag(true));
+    } else {
+        prompter().message(kApplicationTitle,
+                           QStringLiteral("Для управления РВ-Л необходимо включить тепловую систему."),
+                           Prompter::Warning);
+    }
+    return GridClick::Done;
+}
+
+QString checkForSave(const ObjectEditorData &d)
+{
+    const QString prefix = QStringLiteral("Для сохранения базы данных необходимо ");
+    if (d.group.isEmpty())
+        return prefix + QStringLiteral("указать название группы.");
+    if (d.street.isEmpty() || d.house.isEmpty())
+        return prefix + QStringLiteral("указать адрес счетчика.");
+    if (d.number.isEmpty())
+        return prefix + QStringLiteral("указать номер счетчика.");
+    if (d.deviceType.index < 0)
+        return prefix + QStringLiteral("указать тип счетчика.");
+    if (d.link.index < 0)
+        return prefix + QStringLiteral("указать параметры связи.");
+    if (d.link.index == 1) {
+        if (d.ipAddress.isEmpty() || d.tcpPort.isEmpty())
+            return prefix + QStringLiteral("указать параметры связи.");
+        if (d.zunet.isEmpty())
+            return prefix + QStringLiteral("указать номер ZUNET.");
+        if (d.ipProtocol < 0)
+            return prefix + QStringLiteral("указать протокол.");
+    } else if (d.protocol < 0) {
+        return prefix + QStringLiteral("указать параметры связи.");
+    }
+    bool anyInUse = false;
+    for (int r = 1; r < d.heatRowCount; ++r) {
+        const TextGrid &g = d.heat;
+        if (g.cell(r, HeatCol::InUse) != QLatin1String("1"))
+            continue;
+        anyInUse = true;
+        if (g.cell(r, HeatCol::Type).isEmpty())
+            return prefix + QStringLiteral("указать тип тепловой системы.");
+        double wmin = 0, wmax = 0;
+        const bool numbers = numfmt::parseFloat(g.cell(r, HeatCol::Wmin), wmin)
+                             && numfmt::parseFloat(g.cell(r, HeatCol::Wmax), wmax);
+        const bool checked = g.cell(r, HeatCol::WControl) == QLatin1String("1");
+        if (checked && !numbers)
+            return QStringLiteral("Проверьте значения Wmin и Wmax.");
+        if (checked && wmin > wmax)
+            return QStringLiteral("Проверьте значения Wmin и Wmax.\nWmin не может быть больше Wmax.");
+        if (g.cell(r, HeatCol::X).isEmpty() || g.cell(r, HeatCol::Y).isEmpty())
+            return prefix + QStringLiteral("указать координаты счетчика.");
+    }
+    if (!anyInUse)
+        return prefix + QStringLiteral("включить тепловую систему.");
+    return QString();
+}
+
+SlotAction slotAction(const ObjectEditorData &d, int r)
+{
+    if (r < d.heatRowCount) {
+        if (d.heat.cell(r, HeatCol::InUse) == QLatin1String("1"))
+            return SlotAction::Save;
+        return d.heat.cell(r, HeatCol::Exists) == QLatin1String("1") ? SlotAction::Delete : SlotAction::Nothing;
+    }
+    return d.HeatSystemKeys[size_t(r - 1)] != kNoRow ? SlotAction::Delete : SlotAction::Nothing;
+}
+
+} // namespace ws
