@@ -37,6 +37,18 @@ struct ObjectEditorStoreTest : EditorDbFixture {
     {
         return openObjectForEditing(sql(), meter, kLinks, deviceTypeChoices(sql()), masks, moved, d);
     }
+    // The meter on a network adapter at `ip`, port 2001.
+    static MeterLinkValues ethernetLink(const QString &ip, int zunet)
+    {
+        MeterLinkValues link;
+        link.number = kNumber;
+        link.linkKind = 1;
+        link.ipAddress = ip;
+        link.tcpPort = 2001;
+        link.zunet = zunet;
+        link.street = "Лесная";
+        return link;
+    }
     int count(const char *table)
     {
         return scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromUtf8(table))).toInt();
@@ -238,13 +250,7 @@ TEST_F(ObjectEditorStoreTest, SavingEmptyHeadsWritesDefaultTextsAndNewKeys)
     ASSERT_EQ(g.rowCount(), 4);
     g.setCell(2, PulseCol::Watched, "1");
     g.setCell(3, PulseCol::Watched, "1");
-    MeterLinkValues link;
-    link.number = kNumber;
-    link.linkKind = 1;
-    link.ipAddress = "127.0.0.1";
-    link.tcpPort = 2001;
-    link.zunet = 4;
-    SavePulseInputs(sql(), g, link);
+    SavePulseInputs(sql(), g, ethernetLink("127.0.0.1", 4));
     QSqlQuery q(db);
     q.exec("SELECT \"Код\", \"Номер_головы\", \"Контроль\", \"Состояние1\", \"Состояние0\", \"Индекс\", \"Значение\","
            " \"Ду\", \"TcpPort\" FROM \"Список_ИБ\" ORDER BY \"Код\"");
@@ -364,13 +370,7 @@ TEST_F(ObjectEditorStoreTest, EditorValveRows)
 
     exec("DELETE FROM \"Список_РВЛ\"");
     g.setCell(1, ValveCol::Controlled, "1");
-    MeterLinkValues link;
-    link.number = kNumber;
-    link.linkKind = 1;
-    link.ipAddress = "127.0.0.5";
-    link.tcpPort = 2001;
-    link.zunet = 3;
-    link.street = "Лесная";
+    const MeterLinkValues link = ethernetLink("127.0.0.5", 3);
     SaveRvlRows(sql(), g, link, "12345678");
     EXPECT_EQ(scalar("SELECT group_concat(x) FROM (SELECT \"Код\" || ':' || \"Adr\" || ':' || \"Cmd\" || ':' ||"
                      " \"ComPort\" || ':' || \"IPadr\" || ':' || \"TcpPort\" || ':' || \"ZUNETadr\" || ':' ||"
