@@ -309,6 +309,17 @@ EventTableContent FillEventTableContent(const GridCells &grid, bool showAll, int
     return content;
 }
 
+QColor EventCellBackground(bool hidden, bool highlighted, bool inPeriod)
+{
+    if (hidden)
+        return QColor(192, 192, 192);
+    if (highlighted)
+        return QColor(0, 255, 255);
+    if (!inPeriod)
+        return QColor(0xDF, 0xDF, 0xDF);
+    return QColor(255, 255, 255);
+}
+
 EventRowKey EventKeyOfPoint(const QString &seriesTitle, double msecsSinceEpoch)
 {
     EventRowKey key;

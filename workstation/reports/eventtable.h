@@ -6,6 +6,7 @@
 // 6 object type, 7 object number or event parameter.
 #include "workstation/reports/gridcells.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -48,6 +49,10 @@ struct EventTableContent {
     std::vector<bool> groupTicked, groupEnabled;
 };
 EventTableContent FillEventTableContent(const GridCells &grid, bool showAll, int first, int last);
+
+// The background of an event table cell: silver for a hidden row, aqua for the row
+// picked in the chart, 0xDFDFDF outside the period, white otherwise.
+QColor EventCellBackground(bool hidden, bool highlighted, bool inPeriod);
 
 // The event a chart point stands for: the title's text before the first blank is the
 // code, the rest up to before the first "(" the name; the point's time gives date and
