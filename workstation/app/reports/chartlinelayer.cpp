@@ -57,6 +57,17 @@ void forEachRun(const reports::ChartPoints &points, const Map &map, std::vector<
         run(buffer);
 }
 
+// A wide pen strokes a long polyline in time that grows faster than its length; pieces
+// of a few dozen points, each starting where the last ended, draw the same line.
+void drawInPieces(QPainter *painter, const std::vector<QPointF> &points)
+{
+    constexpr size_t kPiece = 48;
+    for (size_t from = 0; from + 1 < points.size(); from += kPiece) {
+        const size_t count = std::min(kPiece + 1, points.size() - from);
+        painter->drawPolyline(points.data() + from, int(count));
+    }
+}
+
 double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
 {
     const QPointF d = b - a;
@@ -131,18 +142,17 @@ void ChartLineLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
         if (!line.visible)
             continue;
         QPen pen(line.color, line.width);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::BevelJoin);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         forEachRun(line.points, map, buffer, [&](const std::vector<QPointF> &run) {
             if (run.size() < 2)
                 return;
             if (line.stairs == reports::StairMode::None) {
-                painter->drawPolyline(run.data(), int(run.size()));
+                drawInPieces(painter, run);
             } else {
-                const std::vector<QPointF> steps = reports::StepPoints(run, line.stairs);
-                painter->drawPolyline(steps.data(), int(steps.size()));
+                drawInPieces(painter, reports::StepPoints(run, line.stairs));
             }
         });
         if (line.pointers) {
