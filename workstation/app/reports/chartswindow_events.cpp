@@ -93,10 +93,10 @@ void TForm9::applyEventRanges(double top)
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     if (!layer2_->valueRange(minX, maxX, minY, maxY))
         return;
-    if (maxX <= minX) {
-        minX -= kHourMs;
-        maxX += kHourMs;
-    }
+    // A little room at both ends keeps the first and last pointers whole.
+    const double margin = maxX > minX ? (maxX - minX) / 50 : double(kHourMs);
+    minX -= margin;
+    maxX += margin;
     bottom2_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
 }
 

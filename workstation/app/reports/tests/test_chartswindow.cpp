@@ -276,9 +276,11 @@ TEST(EventChart, BandsSegmentsAndPowerFailure)
     EXPECT_EQ(w.form9.Chart2GetAxisLabel(50), QString());   // no fifth band
     EXPECT_EQ(w.form9.Chart2GetAxisLabel(25), QString());
 
-    QTest::keyClick(&w.form9, Qt::Key_Left);
     auto *bottom = qobject_cast<QDateTimeAxis *>(w.form9.chart2()->axes(Qt::Horizontal).first());
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(at(8))).msecsTo(bottom->min()), 4320000);
+    const QDateTime min = bottom->min();
+    EXPECT_LT(min, QDateTime::fromMSecsSinceEpoch(qint64(at(8))));
+    QTest::keyClick(&w.form9, Qt::Key_Left);
+    EXPECT_EQ(min.msecsTo(bottom->min()), 4320000);
 }
 
 TEST(EventChart, GroupListShowsAndHidesBands)
@@ -351,3 +353,4 @@ TEST(EventTableWindow, RowsNotesAndColours)
     EXPECT_FALSE(grid->isRowHidden(3));
     EXPECT_TRUE(grid->isRowHidden(1));
 }
+
