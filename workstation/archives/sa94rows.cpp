@@ -1,5 +1,6 @@
 #include "workstation/archives/sa94rows.h"
 
+#include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/tablerows.h"
 
 #include <algorithm>
@@ -23,8 +24,14 @@ constexpr double Negligible = 0.005;
 
 const QString kNoValue = QStringLiteral(" ----;");
 
+// Fixed notation: a value with at most precision - digits integer digits is only
+// rounded to its decimals, which the table writers' fast formatting gives alike.
 QString fixed(double x, int precision, int digits)
 {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const int wholeDigits = precision - digits;
+    if (wholeDigits >= 0 && wholeDigits <= 12 && std::fabs(x) < kPow10[wholeDigits])
+        return FormatDecimals(x, digits);
     return CellNumbers::fixed(x, precision, digits);
 }
 
