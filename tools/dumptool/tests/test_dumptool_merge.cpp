@@ -74,7 +74,7 @@ TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
 
     // An earlier merge among the inputs, merged into its own name: read whole first.
     // "~" sorts after "d", so the earlier merge is the base: d's newer days are left
-    // out and its 14th replaces the base's.
+    // out and the equal time (the 14th) stays the older dump's, the base's.
     const QString earlier = dir.filePath("~12345.dvz");
     ASSERT_TRUE(QFile::copy(out, earlier));
     const QString third = dir.filePath("d.dvz");
@@ -84,7 +84,7 @@ TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
     EXPECT_EQ(again.out, QStringLiteral("Файлы (2) объединены в архив ~12345.dvz\n"));
     const QStringList all = records(fileBytes(earlier), 0, 512);
     ASSERT_EQ(all.size(), 14);
-    EXPECT_EQ(all.mid(0, 3), (QStringList{"D14", "C13", "C12"}));
+    EXPECT_EQ(all.mid(0, 3), (QStringList{"C14", "C13", "C12"}));
     EXPECT_EQ(all.last(), QStringLiteral("A1"));
 }
 
