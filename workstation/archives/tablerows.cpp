@@ -80,6 +80,28 @@ void TableRows::writeRow(const QString &text)
     writer_.write(text);
 }
 
+TableRows::Placement TableRows::PlaceRecord(int hour)
+{
+    const QDate date = row_.RecordTime.date();
+    if (row_.ResyncPending) {
+        if (row_.SkipThroughDate >= date)
+            return Placement::Resync;
+        if (hour >= 2 && hour <= 24)
+            WriteHourRows(date, 1, hour, 0);
+        row_.ResyncPending = false;
+    } else if (row_.HavePreviousRecord) {
+        if (FillRecordGap() == 2)
+            return Placement::Repeat;
+    } else if (row_.kind == 0 && hour >= 2) {
+        row_.LeadingFill = true;
+        WriteHourRows(date, 1, hour, 0);
+    }
+    row_.LeadingFill = false;
+    row_.PreviousRecordTime = row_.RecordTime;
+    row_.HavePreviousRecord = true;
+    return row_.ResyncPending ? Placement::Resync : Placement::Row;
+}
+
 int TableRows::FillRecordGap()
 {
     const QDateTime &p = row_.PreviousRecordTime;

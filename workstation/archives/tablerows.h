@@ -37,6 +37,13 @@ public:
     TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
               const RecordBuffer &record, const CellNumbers &numbers);
 
+    // Where the record at RowState::RecordTime (hour byte `hour`) stands in the walk:
+    // the rows of a gap, of the hours before the table's first record or after a
+    // resync written first. Row: it gets its row; Repeat: the same hour again, the
+    // record is dropped; Resync: dropped inside a resync.
+    enum class Placement { Row, Repeat, Resync };
+    Placement PlaceRecord(int hour);
+
     // Compares the previous and the current record times, writes the rows between
     // them; 0 no gap, 1 rows written, 2 the same hour again.
     int FillRecordGap();
