@@ -56,23 +56,8 @@ private:
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
 {
-    const int s = row_.system, kind = row_.kind;
-    OpenRecordTable(session_, writer_, kind, s);
-    row_.schemeCode = session_.state.schemeCode(s);
-    row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
-    row_.flowChannelG1 = flowChannels.first;
-    row_.flowChannelG2 = flowChannels.second;
-    session_.progressShow(count_);
-    TableRows rows(session_, row_, writer_, buf_, numbers_);
-    for (qint64 r = count_ - 1; r >= 0; --r) {
-        rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-        walkRecord(r, rows);
-    }
-    rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-    if (!row_.DayTotalsWritten && kind == 0 && count_ != 0)
-        rows.AddItogRec(row_.rowDate);
-    session_.closeTable(writer_);
-    session_.progressHide();
+    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, {},
+                     [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
 void MainBranchTable::skip(qint64 r)

@@ -97,23 +97,8 @@ void SecondBranchTable::write(std::pair<int, int> flowChannels)
         session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
         return;
     }
-    OpenRecordTable(session_, writer_, kind, s);
-    row_.schemeCode = session_.state.schemeCode(s);
-    row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
-    row_.flowChannelG1 = flowChannels.first;
-    row_.flowChannelG2 = flowChannels.second;
-    session_.progressShow(count_);
-    subtractAmounts();
-    TableRows rows(session_, row_, writer_, buf_, numbers_);
-    for (qint64 r = count_ - 1; r >= 0; --r) {
-        rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-        walkRecord(r, rows);
-    }
-    rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-    if (!row_.DayTotalsWritten && kind == 0 && count_ != 0)
-        rows.AddItogRec(row_.rowDate);
-    session_.closeTable(writer_);
-    session_.progressHide();
+    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, [this] { subtractAmounts(); },
+                     [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
 // Back from the integrators at the newest record's end to the oldest record's start;

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 
 namespace archives {
@@ -80,6 +81,14 @@ private:
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
 };
+
+// One record table written: opened with its header, the row's scheme facts set, the
+// gauge shown, `prepare` run, then `walk` for every record oldest first (it may lower
+// `count`), the last day's totals of an hourly table, the table closed.
+void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowState &row,
+                      const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
+                      std::pair<int, int> flowChannels, const std::function<void()> &prepare,
+                      const std::function<void(qint64 r, TableRows &rows)> &walk);
 
 // Heat of the row: the meter's own heat increment when above 0.001, else from the
 // masses and enthalpies by scheme code; never negative.
