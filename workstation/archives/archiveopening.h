@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace archives {
+class DecodeProgress;
+}
+
 namespace ws {
 
 struct WorkstationState;
@@ -27,7 +31,7 @@ struct ArchiveDumpFacts {
     QDate firmwareDate;             // the packed date's day, month and year; null when 0
     QString sa94TypeText;           // the SA-94 configuration's type text
     QString sa94ModelCodeText;
-    QString sa94SystemKind;         // "Закрытая" or "Открытая"
+    QString sa94ModeText;           // the SA-94 mode text
 };
 
 // The dump decoder as the opening uses it.
@@ -57,6 +61,10 @@ public:
     // A new archive processing window; the period window, the preview and the
     // report methods are the window's.
     virtual std::unique_ptr<ArchiveFormSeam> createArchiveForm() = 0;
+    // The same dialog titled "Восстановить архив".
+    virtual QString chooseDumpToRepair(const QString &folder) { return chooseArchiveFile(folder); }
+    // The status-bar gauge a repair moves; none by default.
+    virtual archives::DecodeProgress *repairProgress() { return nullptr; }
 };
 
 class ArchiveOpening {
@@ -67,10 +75,15 @@ public:
 
     void ArhDatMyExecute();
     void OpenArhExecute();
+    // "Восстановить архив...": a repaired copy of a chosen dump beside it.
+    void RecoverArhExecute();
     void OpenMeterArchive(int number, int kind);
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { OpenMeterArchive(int(lParam), int(wParam)); }
     void ShowArchiveForm(bool collector);
     int ShowArchiveFormBatch(bool collector);
+    // A batch's dump decoded into `outDir` as the dump of its file name's meter; the
+    // decoder's result (0: decoded).
+    int ConvertForBatch(const QString &dumpPath, const QString &outDir);
 
     // Folders: the archive folder ([Names] Dvz), the collector's and the decode folder.
     QString archiveFolder() const;
@@ -82,6 +95,9 @@ public:
 private:
     struct Paused;
     bool decode(const QString &dump);
+    // Model and number of a chosen dump by its extension; says "Неизвестный тип
+    // счетчика" and gives false for any other.
+    bool takeDumpName(const QString &path);
     void fillForm(ArchiveFormSeam &form, bool collector, bool batch);
 
     WorkstationState &state_;

@@ -1,0 +1,40 @@
+#include "filecommands.h"
+
+#include "workstation/archives/dumpmerge.h"
+#include "workstation/archives/dumprepair.h"
+
+namespace dumptool {
+
+namespace {
+
+QString oneLine(const QString &message)
+{
+    return QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() != 2) {
+        err << "usage: dumptool repair IN OUT\n";
+        return 2;
+    }
+    const archives::RepairOutcome r = archives::RepairArchiveDump(args[0], nullptr, args[1]);
+    (r.written ? out : err) << oneLine(r.message) << '\n';
+    return r.written ? 0 : 1;
+}
+
+int runMerge(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() < 2) {
+        err << "usage: dumptool merge OUT IN...\n";
+        return 2;
+    }
+    const ws::MergeOutcome r = ws::MergeArchiveDumps(
+        ws::sortedForMerge(args.mid(1)), true, [&out](const QString &text) { out << oneLine(text) << '\n'; }, args[0]);
+    out.flush();
+    return r.written ? 0 : 1;
+}
+
+} // namespace dumptool
