@@ -1,5 +1,6 @@
 #include "workstation/app/archives/archiveswindowside.h"
 #include "workstation/app/archives/batchdialog.h"
+#include "workstation/archives/collectoraction.h"
 
 #include "workstation/app/archives/archiveformstandin.h"
 #include "workstation/app/linkandmonitoring.h"
@@ -100,6 +101,10 @@ ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, 
                                                        window.views());
     opening_ = std::make_unique<ws::ArchiveOpening>(window.state(), *this, *decoder_, *schemes_, monitoring,
                                                     window.views());
+    media_ = std::make_unique<ws::SystemMediaSource>();
+    // The medium browser is not part of this window yet: its seam stands in.
+    collector_ = std::make_unique<ws::CollectorAction>(window.state(), exchange, *media_,
+                                                       [this](const QStringList &) { showCollectorBrowser(); });
     hookActions();
 }
 
@@ -124,6 +129,9 @@ void ArchivesWindowSide::hookActions()
     QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
     makeDvz->setEnabled(true);
     connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
+    QAction *sklavor2 = window_.action(QStringLiteral("Sklavor2"));
+    sklavor2->setEnabled(true);
+    connect(sklavor2, &QAction::triggered, this, [this] { collector_->Sklavor2Execute(); });
     QAction *pocket = window_.action(QStringLiteral("PocketDVZ"));
     pocket->setEnabled(true);
     connect(pocket, &QAction::triggered, this, &ArchivesWindowSide::PocketDVZExecute);

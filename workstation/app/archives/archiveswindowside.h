@@ -22,7 +22,9 @@ class WorkstationDumpDecoder;
 }
 
 namespace ws {
+class CollectorAction;
 class ExchangeSeam;
+class SystemMediaSource;
 class MonitoringSeam;
 }
 
@@ -100,4 +102,6 @@ private:
     std::unique_ptr<ws::ArchiveOpening> opening_;
     ws::MonitoringSeam &monitoring_;
     TForm15 *batch_ = nullptr;
+    std::unique_ptr<ws::SystemMediaSource> media_;
+    std::unique_ptr<ws::CollectorAction> collector_;
 };
