@@ -240,6 +240,7 @@ TEST_F(SklavorWindowTest, ALogPast16000CharactersLosesItsTopLines)
     EXPECT_LE(memo->toPlainText().size(), SklavorWindow::LogLimit);
     EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral("line 0399 ") + QString(40, 'x')));
     EXPECT_FALSE(memo->toPlainText().contains(QStringLiteral("line 0000 ")));
+    EXPECT_FALSE(memo->document()->isUndoAvailable());   // a log shown for days keeps no history
 }
 
 TEST_F(SklavorWindowTest, NetworkAddressTypedOnRowFiveIsWritten)
