@@ -81,6 +81,9 @@ public:
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { OpenMeterArchive(int(lParam), int(wParam)); }
     void ShowArchiveForm(bool collector);
     int ShowArchiveFormBatch(bool collector);
+    // A batch's dump decoded into `outDir` as the dump of its file name's meter; the
+    // decoder's result (0: decoded).
+    int ConvertForBatch(const QString &dumpPath, const QString &outDir);
 
     // Folders: the archive folder ([Names] Dvz), the collector's and the decode folder.
     QString archiveFolder() const;

@@ -14,6 +14,7 @@
 
 class LinkAndMonitoring;
 class TForm1;
+class TForm15;
 
 namespace archives {
 class PumpingProgress;
@@ -21,7 +22,9 @@ class WorkstationDumpDecoder;
 }
 
 namespace ws {
+class CollectorAction;
 class ExchangeSeam;
+class SystemMediaSource;
 class MonitoringSeam;
 }
 
@@ -68,6 +71,10 @@ public:
     void processPendingEvents() override;
     void openMeterArchive(int number, int kind) override { opening_->OpenMeterArchive(number, kind); }
 
+    // "Пакетная обработка...": the batch dialog, made once and shown modally.
+    void PocketDVZExecute();
+    TForm15 &batchDialog();
+
     // "Объединить файлы...": the chosen dumps merged into one.
     void MakeDVZExecute();
     // The dumps the operator chooses to merge; empty when cancelled.
@@ -93,4 +100,8 @@ private:
     std::unique_ptr<SchemeSlot> schemes_;
     std::unique_ptr<ws::ArchiveReadingRun> reading_;
     std::unique_ptr<ws::ArchiveOpening> opening_;
+    ws::MonitoringSeam &monitoring_;
+    TForm15 *batch_ = nullptr;
+    std::unique_ptr<ws::SystemMediaSource> media_;
+    std::unique_ptr<ws::CollectorAction> collector_;
 };
