@@ -158,8 +158,10 @@ qint64 TForm1::onWindowMessage(const winmsg::Message &m)
 
 void TForm1::setStatusText(int panel, const QString &text)
 {
-    if (panel >= 0 && panel < statusPanels_.size())
-        statusPanels_[panel]->setText(text);
+    if (panel < 0 || panel >= statusPanels_.size())
+        return;
+    statusPanels_[panel]->setText(text);
+    Q_EMIT statusTextSet(panel, text);
 }
 
 // ---- frame ----

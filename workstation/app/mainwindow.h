@@ -83,6 +83,8 @@ Q_SIGNALS:
     // Every other window message for this window, for the message map of the
     // exchange-program link.
     void windowMessage(const winmsg::Message &message);
+    // Each text put on a status panel, also those a later one replaces before a repaint.
+    void statusTextSet(int panel, const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -3,24 +3,16 @@
 // simulated Dravel meters behind a network adapter and posts its progress, which
 // status panel 2 shows, and the result, which comes as a message. A list of three
 // meters, one of them silent, reads each in turn and ends.
-#include "platform/prompter.h"
 #include "platform/testing/pumpuntil.h"
-#include "simulators/scenario.h"
 #include "workstation/app/archives/archiveswindowside.h"
 #include "workstation/app/linkandmonitoring.h"
-#include "workstation/app/mainwindow.h"
 #include "workstation/app/readingwindow.h"
-#include "workstation/app/tests/installation.h"
-#include "workstation/app/tests/processes.h"
+#include "workstation/app/tests/livefixture.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
-#include <QLabel>
-#include <QSet>
 #include <QSqlQuery>
 #include <QTableWidget>
-#include <QUdpSocket>
-#include <csignal>
 
 namespace {
 
@@ -59,31 +51,13 @@ archive.hourly = 5/10
 archive.events = 2/8
 )";
 
-struct LiveArchiveTest : ::testing::Test {
-    Installation inst;
-    ScriptedPrompter prompts;
-    sim::Simulation simulation;
-    QString exchangePath;
-
+struct LiveArchiveTest : LiveExchangeTest {
     void SetUp() override
     {
-        ASSERT_TRUE(inst.build());
-        setPrompter(&prompts);
-        exchangePath = inst.path("Program/divivororur");
-        QFile::remove(exchangePath);
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELTRANO_BIN_DIR") + "/divivororur", exchangePath));
-
         quint16 port = 0;
-        {
-            QUdpSocket probe;
-            ASSERT_TRUE(probe.bind(QHostAddress(QStringLiteral("127.0.0.62")), 0));
-            port = probe.localPort();
-        }
-        QList<sim::DeviceSpec> specs;
-        QString error;
-        ASSERT_TRUE(sim::parseScenario(QString::fromLatin1(kScenario).arg(port), specs, &error)) << error.toStdString();
-        ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
-
+        startLive(kScenario, "127.0.0.62", &port);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "livearchive").ok);
         {
             QSqlQuery q(QSqlDatabase::database("livearchive", false));
@@ -105,43 +79,29 @@ struct LiveArchiveTest : ::testing::Test {
         exchangeIni.write("[Obmen]\r\nPERIOD=60\r\n");
         exchangeIni.close();
     }
-    void TearDown() override
+    // Pumps until a message was shown (bounded).
+    void awaitMessage(int count = 1)
     {
-        qint64 pid = 0;
-        if (!commandLineOf(exchangePath, &pid).isEmpty() && pid > 0)
-            ::kill(pid_t(pid), SIGTERM);
-        simulation.stop();
-        setPrompter(nullptr);
-    }
-
-    // Pumps until a message was shown (bounded), collecting status panel 2's texts.
-    void awaitMessage(TForm1 &w, QSet<QString> &panelTexts, int count = 1)
-    {
-        auto *panel2 = w.findChild<QLabel *>("StatusPanel2");
         QDeadlineTimer deadline(120000);
-        while (prompts.asked.size() < count && !deadline.hasExpired()) {
+        while (prompts.asked.size() < count && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            panelTexts << panel2->text();
-        }
     }
 };
 
 } // namespace
 
-// Disabled while its panel-text sampling misses progress texts that a loaded machine
-// overwrites between event batches; to be fixed by recording each text where it is set.
-TEST_F(LiveArchiveTest, DISABLED_TheCurrentMetersArchiveIsReadThroughTheExchangeProgram)
+TEST_F(LiveArchiveTest, TheCurrentMetersArchiveIsReadThroughTheExchangeProgram)
 {
+    QSet<QString> panelTexts;   // outlives the window that fills it
     TForm1 w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.showAsSaved();
     w.state().settings.table.SlctRow = 1;   // Лесная 1: 22222222
+    recordPanel2(w, panelTexts);
     QAction *arhiv = w.action("Arhiv");
     arhiv->setEnabled(true);
     arhiv->trigger();
-
-    QSet<QString> panelTexts;
-    awaitMessage(w, panelTexts);
+    awaitMessage();
     ASSERT_EQ(prompts.askedTexts(), QStringList{"Счетчик № 22222222:\nЧтение архива завершено успешно"})
         << panelTexts.values().join(" | ").toStdString();
     EXPECT_TRUE(panelTexts.contains("Счетчик № 22222222: СОЕДИНЕНИЕ...")) << panelTexts.values().join(" | ").toStdString();
@@ -163,9 +123,7 @@ TEST_F(LiveArchiveTest, AListOfThreeWithASilentMeterReadsEachInTurn)
     QAction *all = w.action("ArhivAll");
     all->setEnabled(true);
     all->trigger();
-
-    QSet<QString> panelTexts;
-    awaitMessage(w, panelTexts);
+    awaitMessage();
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Процесс чтения архива завершен."});
     auto *grid = w.link().readingWindow()->findChild<QTableWidget *>("StringGrid1");
     ASSERT_EQ(grid->rowCount(), 4);

@@ -5,13 +5,10 @@
 // status panel 2, the state records take the simulated values, the heat system with
 // its temperature past the limit raises its notice, and the instantaneous-values
 // files get their lines. Closing the workstation makes the exchange program quit.
-#include "installation.h"
-#include "platform/prompter.h"
-#include "simulators/scenario.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/noticewindow.h"
-#include "workstation/app/tests/processes.h"
+#include "workstation/app/tests/livefixture.h"
 #include "workstation/core/alarms.h"
 
 #include <QCoreApplication>
@@ -22,8 +19,6 @@
 #include <QLabel>
 #include <QSet>
 #include <QThread>
-#include <QUdpSocket>
-#include <csignal>
 #include <sys/types.h>
 
 namespace {
@@ -64,40 +59,14 @@ ts0.limits1 = 1 20 2 18 40 150 45 140 0x0A 0x64 0x0F 0x5A
 ts0.limits2 = 1 20 2 18 30 90 35 85 0x0A 0x64 0x0F 0x5A
 )";
 
-struct LiveSystemTest : ::testing::Test {
-    // A test that ends early leaves no exchange program behind.
-    void stopExchangeProgram()
-    {
-        qint64 pid = 0;
-        if (!commandLineOf(exchangePath, &pid).isEmpty() && pid > 0)
-            ::kill(pid_t(pid), SIGTERM);
-    }
-
-    Installation inst;
-    ScriptedPrompter prompts;
-    sim::Simulation simulation;
-    QString exchangePath;
-
+struct LiveSystemTest : LiveExchangeTest {
     void SetUp() override
     {
-        ASSERT_TRUE(inst.build());
-        setPrompter(&prompts);
-        exchangePath = inst.path("Program/divivororur");
-        QFile::remove(exchangePath);
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELTRANO_BIN_DIR") + "/divivororur", exchangePath));
-
-        QList<sim::DeviceSpec> specs;
-        QString error;
         // The adapter and its meter share one address and port; a free one is taken.
         quint16 freePort = 0;
-        {
-            QUdpSocket probe;
-            ASSERT_TRUE(probe.bind(QHostAddress(QStringLiteral("127.0.0.61")), 0));
-            freePort = probe.localPort();
-        }
-        const QString scenario = QString::fromLatin1(kScenario).arg(freePort);
-        ASSERT_TRUE(sim::parseScenario(scenario, specs, &error)) << error.toStdString();
-        ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
+        startLive(kScenario, "127.0.0.61", &freePort);
+        if (HasFatalFailure())
+            return;
         QString pty, udpPort;
         for (const QString &line : simulation.startedLines()) {
             const QStringList p = line.split(' ');
@@ -134,25 +103,17 @@ struct LiveSystemTest : ::testing::Test {
         inst.writeIni("[Obmen]\r\nF_obmen=1\r\n[Timer]\r\nPeriod=1\r\nConfig=3\r\nF_errmes=1\r\nF_errsnd=0\r\n"
                       "[Form]\r\nF_SaveMon=1\r\n[Names]\r\nMon=Mon\\\r\n");
     }
-    void TearDown() override
-    {
-        stopExchangeProgram();
-        simulation.stop();
-        setPrompter(nullptr);
-    }
 };
 
 } // namespace
 
 TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesAlarmsAndLogs)
 {
+    QSet<QString> panelTexts;   // outlives the window that fills it
     TForm1 w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.showAsSaved();
-    auto *panel2 = w.findChild<QLabel *>("StatusPanel2");
-    ASSERT_NE(panel2, nullptr);
-
-    QSet<QString> panelTexts;
+    recordPanel2(w, panelTexts);
     const auto values = [&] {
         const auto &set = w.state().meters.shown;
         // Object-list order: Лесная before Садовая.
@@ -171,7 +132,6 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
     QDeadlineTimer deadline(60000);
     while (!(values() && notice() && logged()) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        panelTexts << panel2->text();
     }
 
     // The exchange program got the database as one absolute path.

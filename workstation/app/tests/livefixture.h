@@ -1,0 +1,67 @@
+#pragma once
+// A test installation with a copy of the built exchange program, beside simulated
+// devices: the base of the tests that run the workstation against a living system.
+#include "platform/prompter.h"
+#include "simulators/scenario.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/tests/installation.h"
+#include "workstation/app/tests/processes.h"
+
+#include <QSet>
+#include <QUdpSocket>
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+struct LiveExchangeTest : ::testing::Test {
+    Installation inst;
+    ScriptedPrompter prompts;
+    sim::Simulation simulation;
+    QString exchangePath;
+
+    // Builds the installation and starts the devices of `scenario`, whose %1 becomes a
+    // UDP port free on `address` (adapters and their meters share it); *port gets it.
+    void startLive(const char *scenario, const char *address, quint16 *port)
+    {
+        ASSERT_TRUE(inst.build());
+        setPrompter(&prompts);
+        exchangePath = inst.path("Program/divivororur");
+        QFile::remove(exchangePath);
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELTRANO_BIN_DIR") + "/divivororur", exchangePath));
+        {
+            QUdpSocket probe;
+            ASSERT_TRUE(probe.bind(QHostAddress(QString::fromLatin1(address)), 0));
+            *port = probe.localPort();
+        }
+        QList<sim::DeviceSpec> specs;
+        QString error;
+        ASSERT_TRUE(sim::parseScenario(QString::fromLatin1(scenario).arg(*port), specs, &error))
+            << error.toStdString();
+        ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
+    }
+
+    // A test that ends early leaves no exchange program behind.
+    void stopExchangeProgram()
+    {
+        qint64 pid = 0;
+        if (!commandLineOf(exchangePath, &pid).isEmpty() && pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+    }
+
+    void TearDown() override
+    {
+        stopExchangeProgram();
+        simulation.stop();
+        setPrompter(nullptr);
+    }
+
+    // Collects every text put on status panel 2 from now on, also those set while an
+    // action runs and replaced before the next event batch. `texts` must outlive `w`.
+    static void recordPanel2(TForm1 &w, QSet<QString> &texts)
+    {
+        QObject::connect(&w, &TForm1::statusTextSet, &w, [&texts](int panel, const QString &text) {
+            if (panel == 2)
+                texts << text;
+        });
+    }
+};
