@@ -1,0 +1,548 @@
+#include "workstation/app/reports/chartswindow.h"
+
+#include "platform/prompter.h"
+#include "workstation/app/reports/eventtablewindow.h"
+#include "workstation/reports/eventtable.h"
+
+#include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QColorDialog>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+constexpr int kItemHeight = 16;
+constexpr int kCheckWidth = 16;      // the check box at the item's left
+constexpr int kTextOffset = 22;      // the text, right of the colour square
+constexpr double kArrowDays = 0.05;
+constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
+
+const char *const kApplicationTitle = "Вельтрано";
+
+// CheckListBox1's items: check box, a square in the series colour, the name.
+class SeriesItemDelegate : public QStyledItemDelegate {
+public:
+    explicit SeriesItemDelegate(TForm9 *form) : QStyledItemDelegate(form), form_(form) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + kCheckWidth + kTextOffset, kItemHeight);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect r = option.rect;
+        painter->fillRect(r, option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
+        QStyleOptionViewItem check(option);
+        check.rect = QRect(r.left() + 1, r.top() + 1, kCheckWidth - 2, r.height() - 2);
+        check.state = QStyle::State_Enabled
+            | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, option.widget);
+        const int left = r.left() + kCheckWidth;
+        painter->fillRect(QRect(left, r.top(), r.height(), r.height()), form_->seriesColor(index.row() + 1));
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawText(QRect(left + kTextOffset, r.top(), r.width() - kTextOffset - kCheckWidth, r.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
+            && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const int x = int(mouse->position().x()) - option.rect.left();
+        if (event->type() != QEvent::MouseButtonPress)
+            return x < kCheckWidth + kItemHeight;
+        if (x < kCheckWidth && mouse->button() == Qt::LeftButton) {
+            const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            return true;
+        }
+        form_->CheckListBox1MouseDown(index.row(), mouse->button(), x);
+        return x >= kCheckWidth && x < kCheckWidth + kItemHeight;
+    }
+
+private:
+    TForm9 *form_;
+};
+
+QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text, const QString &hint, bool checkable)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setCheckable(checkable);
+    bar->addWidget(b);
+    return b;
+}
+
+QChartView *chartView(QChart *chart, const QString &name, QWidget *parent)
+{
+    auto *view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    view->setFocusPolicy(Qt::StrongFocus);
+    return view;
+}
+
+QPrinter &programPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+bool ticked(const QListWidgetItem *item)
+{
+    return item->checkState() == Qt::Checked;
+}
+
+} // namespace
+
+TForm9::TForm9(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form9"));
+    colors_ = reports::ValueSeriesColors();
+    colorDialog_ = new QColorDialog(this);
+    colorDialog_->setObjectName(QStringLiteral("ColorDialog1"));
+    chooseColor_ = [this](QColor &color) {
+        colorDialog_->setCurrentColor(color);
+        if (colorDialog_->exec() != QDialog::Accepted)
+            return false;
+        color = colorDialog_->currentColor();
+        return true;
+    };
+    notebook_ = new QStackedWidget(this);
+    notebook_->setObjectName(QStringLiteral("Notebook1"));
+    notebook_->addWidget(buildValuePage());
+    notebook_->addWidget(buildEventPage());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(notebook_);
+    resize(900, 600);
+}
+
+TForm9::~TForm9() = default;
+
+QWidget *TForm9::buildValuePage()
+{
+    auto *page = new QWidget(notebook_);
+    page->setObjectName(QStringLiteral("Default"));
+    auto *bar = new QToolBar(page);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    buttons_[1] = toolButton(bar, QStringLiteral("ToolButton1"), QStringLiteral("3D"), QStringLiteral("Объем"), true);
+    buttons_[2] = toolButton(bar, QStringLiteral("ToolButton2"), QStringLiteral("Ступени"), QStringLiteral("Ступени"), true);
+    buttons_[4] = toolButton(bar, QStringLiteral("ToolButton4"), QStringLiteral("Точки"), QStringLiteral("Точки"), true);
+    buttons_[3] = toolButton(bar, QStringLiteral("ToolButton3"), QStringLiteral("Все"), QStringLiteral("Отметить все"), false);
+    buttons_[5] = toolButton(bar, QStringLiteral("ToolButton5"), QStringLiteral("Печать"), QStringLiteral("Печать"), false);
+    connect(buttons_[1], &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(buttons_[2], &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(buttons_[4], &QToolButton::clicked, this, [this] { ToolButton4Click(); });
+    connect(buttons_[3], &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connect(buttons_[5], &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+
+    chart1_ = new QChart();
+    chart1_->setObjectName(QStringLiteral("Chart1"));
+    chart1_->legend()->hide();
+    chart1_->setPlotAreaBackgroundBrush(Qt::white);
+    chart1_->setPlotAreaBackgroundVisible(true);
+    bottom1_ = new QDateTimeAxis(chart1_);
+    bottom1_->setFormat(QStringLiteral("dd.MM.yy hh:mm:ss "));
+    bottom1_->setLabelsAngle(-90);
+    bottom1_->setTickCount(11);
+    left1_ = new QValueAxis(chart1_);
+    chart1_->addAxis(bottom1_, Qt::AlignBottom);
+    chart1_->addAxis(left1_, Qt::AlignLeft);
+    for (int k = 0; k < reports::kValueSeries; ++k) {
+        auto *s = new QLineSeries(chart1_);
+        s->setObjectName(QStringLiteral("Series") + QString::number(k + 1));
+        s->setColor(colors_[size_t(k)]);
+        chart1_->addSeries(s);
+        s->attachAxis(bottom1_);
+        s->attachAxis(left1_);
+        series_[size_t(k)] = s;
+    }
+    layer1_ = new ChartLineLayer(chart1_);
+    layer1_->lines().resize(reports::kValueSeries);
+    for (int k = 0; k < reports::kValueSeries; ++k)
+        layer1_->lines()[size_t(k)].color = colors_[size_t(k)];
+    layer1_->followAxes();
+    view1_ = chartView(chart1_, QStringLiteral("Chart1"), page);
+
+    list1_ = new QListWidget(page);
+    list1_->setObjectName(QStringLiteral("CheckListBox1"));
+    list1_->setItemDelegate(new SeriesItemDelegate(this));
+    list1_->setFixedWidth(170);
+    list1_->setMouseTracking(true);
+    list1_->viewport()->installEventFilter(this);
+    list1_->installEventFilter(this);
+    view1_->installEventFilter(this);
+    connect(list1_, &QListWidget::itemChanged, this, [this] { CheckListBox1ClickCheck(); });
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(view1_, 1);
+    row->addWidget(list1_);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addLayout(row, 1);
+    return page;
+}
+
+QWidget *TForm9::buildEventPage()
+{
+    auto *page = new QWidget(notebook_);
+    page->setObjectName(QStringLiteral("GraphMes"));
+    auto *bar = new QToolBar(page);
+    bar->setObjectName(QStringLiteral("ToolBar2"));
+    buttons_[7] = toolButton(bar, QStringLiteral("ToolButton7"), QStringLiteral("Все"), QStringLiteral("Отметить все"), false);
+    buttons_[6] = toolButton(bar, QStringLiteral("ToolButton6"), QStringLiteral("Печать"), QStringLiteral("Печать"), false);
+    connect(buttons_[7], &QToolButton::clicked, this, [this] { ToolButton7Click(); });
+    connect(buttons_[6], &QToolButton::clicked, this, [this] { ToolButton6Click(); });
+
+    chart2_ = new QChart();
+    chart2_->setObjectName(QStringLiteral("Chart2"));
+    chart2_->setPlotAreaBackgroundBrush(Qt::white);
+    chart2_->setPlotAreaBackgroundVisible(true);
+    chart2_->legend()->setAlignment(Qt::AlignTop);
+    chart2_->legend()->setReverseMarkers(true);
+    bottom2_ = new QDateTimeAxis(chart2_);
+    bottom2_->setFormat(QStringLiteral("dd.MM.yy hh:mm:ss"));
+    bottom2_->setLabelsAngle(-90);
+    bottom2_->setTickCount(11);
+    left2_ = new QCategoryAxis(chart2_);
+    left2_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    left2_->setGridLineVisible(true);
+    left2_->setRange(2, 12);
+    chart2_->addAxis(bottom2_, Qt::AlignBottom);
+    chart2_->addAxis(left2_, Qt::AlignLeft);
+    layer2_ = new ChartLineLayer(chart2_);
+    layer2_->followAxes();
+    view2_ = chartView(chart2_, QStringLiteral("Chart2"), page);
+    view2_->viewport()->installEventFilter(this);
+    view2_->installEventFilter(this);
+
+    list2_ = new QListWidget(page);
+    list2_->setObjectName(QStringLiteral("CheckListBox2"));
+    list2_->setFixedWidth(90);
+    for (const QString &text : reports::EventGroupItemTexts()) {
+        auto *item = new QListWidgetItem(text, list2_);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Checked);
+    }
+    list2_->installEventFilter(this);
+    connect(list2_, &QListWidget::itemChanged, this, [this] { CheckListBox2ClickCheck(); });
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(view2_, 1);
+    row->addWidget(list2_);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addLayout(row, 1);
+    return page;
+}
+
+void TForm9::showEventPage(bool events)
+{
+    notebook_->setCurrentIndex(events ? 1 : 0);
+}
+
+bool TForm9::eventPageShown() const
+{
+    return notebook_->currentIndex() == 1;
+}
+
+QColor TForm9::seriesColor(int k) const
+{
+    return k >= 1 && k <= reports::kValueSeries ? colors_[size_t(k - 1)] : QColor();
+}
+
+QString TForm9::chartTitle() const
+{
+    return eventPageShown() ? chart2_->title() : chart1_->title();
+}
+
+void TForm9::setSeriesItems(const QStringList &names, const std::vector<bool> &tickedItems)
+{
+    const QSignalBlocker block(list1_);
+    list1_->clear();
+    for (int i = 0; i < names.size(); ++i) {
+        auto *item = new QListWidgetItem(names[i], list1_);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(i < int(tickedItems.size()) && tickedItems[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TForm9::SetSeriesTitles(const QStringList &titles)
+{
+    for (int k = 0; k < reports::kValueSeries && k < titles.size(); ++k)
+        series_[size_t(k)]->setName(titles[k]);
+}
+
+void TForm9::setAutomaticAxes()
+{
+    autoX_ = autoY_ = true;
+}
+
+// ---- the value chart ----
+
+void TForm9::BuildArchiveChart()
+{
+    if (!source_)
+        return;
+    const reports::ChartKind kind = source_->chartKind();
+    const QString caption = reports::ArchiveChartCaption(kind);
+    if (!caption.isEmpty()) {
+        setWindowTitle(caption);
+        chart1_->setTitle(reports::ArchiveChartTitle(kind, source_->meterNumber(), source_->meterType(),
+                                                     reports::ChartPeriodText(kind, source_->periodFromText()),
+                                                     reports::ChartPeriodText(kind, source_->periodToText())));
+    }
+    auto data = reports::BuildArchiveSeries(source_->reportGrid(), source_->beginRow(), source_->endRow());
+    const bool thin = buttons_[1]->isChecked();
+    for (int k = 0; k < reports::kValueSeries; ++k) {
+        ChartLineLayer::Line &line = layer1_->lines()[size_t(k)];
+        line.points = std::move(data[size_t(k)]);
+        line.visible = k >= list1_->count() || ticked(list1_->item(k));
+        line.width = thin ? 1 : 2;
+        line.color = colors_[size_t(k)];
+        series_[size_t(k)]->setColor(line.color);
+        series_[size_t(k)]->setVisible(line.visible);
+    }
+    applyValueRanges();
+    layer1_->changed();
+    show();
+}
+
+void TForm9::applyValueRanges()
+{
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    if (!layer1_->valueRange(minX, maxX, minY, maxY))
+        return;
+    if (autoX_) {
+        if (maxX <= minX) {
+            minX -= kMsPerDay / 2;
+            maxX += kMsPerDay / 2;
+        }
+        bottom1_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
+    }
+    if (autoY_) {
+        if (maxY <= minY) {
+            minY -= 1;
+            maxY += 1;
+        }
+        left1_->setRange(minY, maxY);
+        left1_->applyNiceNumbers();
+    }
+}
+
+void TForm9::ToolButton1Click()
+{
+    if (eventPageShown())
+        return;   // the charts have no 3D view; only the line width follows the button
+    const qreal width = buttons_[1]->isChecked() ? 1 : 2;
+    for (auto &line : layer1_->lines())
+        line.width = width;
+    layer1_->changed();
+}
+
+void TForm9::ToolButton2Click()
+{
+    const auto mode = buttons_[2]->isChecked() ? reports::StairMode::Inverted : reports::StairMode::None;
+    for (auto &line : layer1_->lines())
+        line.stairs = mode;
+    layer1_->changed();
+}
+
+void TForm9::ToolButton4Click()
+{
+    for (auto &line : layer1_->lines()) {
+        line.pointers = buttons_[4]->isChecked();
+        line.pointerSize = 2;
+    }
+    layer1_->changed();
+}
+
+void TForm9::tickAll(QListWidget *list)
+{
+    if (list->count() == 0)
+        return;
+    const QSignalBlocker block(list);
+    const bool first = ticked(list->item(0));
+    bool same = true;
+    for (int i = 1; i < list->count(); ++i)
+        same = same && ticked(list->item(i)) == first;
+    for (int i = 0; i < list->count(); ++i) {
+        const bool on = same ? !ticked(list->item(i)) : first;
+        list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    list->viewport()->update();
+}
+
+void TForm9::ToolButton3Click()
+{
+    tickAll(list1_);
+    CheckListBox1ClickCheck();
+}
+
+void TForm9::ToolButton7Click()
+{
+    tickAll(list2_);
+    CheckListBox2ClickCheck();
+}
+
+void TForm9::CheckListBox1ClickCheck()
+{
+    for (int k = 0; k < reports::kValueSeries && k < list1_->count(); ++k) {
+        const bool on = ticked(list1_->item(k));
+        layer1_->lines()[size_t(k)].visible = on;
+        series_[size_t(k)]->setVisible(on);
+    }
+    layer1_->changed();
+}
+
+void TForm9::CheckListBox1MouseDown(int index, Qt::MouseButton button, int x)
+{
+    if (button != Qt::LeftButton || x < kCheckWidth || x >= kCheckWidth + kItemHeight || index < 0
+        || index >= reports::kValueSeries)
+        return;
+    QColor color = colors_[size_t(index)];
+    if (!chooseColor_ || !chooseColor_(color))
+        return;
+    colors_[size_t(index)] = color;
+    BuildArchiveChart();
+    list1_->viewport()->update();
+}
+
+// ---- keys ----
+
+void TForm9::moveBottomAxis(QChart *chart, double days)
+{
+    auto *axis = chart == chart1_ ? bottom1_ : bottom2_;
+    const qint64 by = qint64(days * double(kMsPerDay));
+    axis->setRange(axis->min().addMSecs(by), axis->max().addMSecs(by));
+    if (chart == chart1_)
+        autoX_ = false;
+}
+
+void TForm9::moveLeftAxis(QChart *chart, double by)
+{
+    QValueAxis *axis = chart == chart1_ ? left1_ : left2_;
+    axis->setRange(axis->min() + by, axis->max() + by);
+    if (chart == chart1_)
+        autoY_ = false;
+}
+
+void TForm9::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    QChart *chart = eventPageShown() ? chart2_ : chart1_;
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_Left: moveBottomAxis(chart, kArrowDays); break;
+    case Qt::Key_Right: moveBottomAxis(chart, -kArrowDays); break;
+    case Qt::Key_Up: moveLeftAxis(chart, -1); break;
+    case Qt::Key_Down: moveLeftAxis(chart, 1); break;
+    case Qt::Key_Plus:
+        if (keypad)
+            chart->zoom(1.05);
+        break;
+    case Qt::Key_Minus:
+        if (keypad)
+            chart->zoom(0.95);
+        break;
+    default: break;
+    }
+}
+
+namespace {
+
+bool isChartKey(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus: return key->modifiers() & Qt::KeypadModifier;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void TForm9::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyDown(event->key(), event->modifiers());
+    QWidget::keyPressEvent(event);
+}
+
+bool TForm9::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isChartKey(key)) {
+            FormKeyDown(key->key(), key->modifiers());
+            return true;
+        }
+    }
+    if (list1_ && watched == list1_->viewport() && event->type() == QEvent::MouseMove) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const int x = int(mouse->position().x());
+        const bool overSquare = list1_->itemAt(mouse->position().toPoint()) && x >= kCheckWidth
+            && x < kCheckWidth + kItemHeight;
+        list1_->viewport()->setCursor(overSquare ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    if (view2_ && watched == view2_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF at = chart2_->mapFromScene(view2_->mapToScene(mouse->position().toPoint()));
+        int line = -1, index = -1;
+        if (mouse->button() == Qt::LeftButton && layer2_->hit(at, line, index))
+            Chart2ClickSeries(line, index);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- printing ----
+
+void TForm9::ToolButton5Click()
+{
+    printChart(view1_);
+}
+
+void TForm9::ToolButton6Click()
+{
+    printChart(view2_);
+}
+
+void TForm9::printChart(QChartView *view)
+{
+    QPrinter &printer = printer_ ? *printer_ : programPrinter();
+    const QPageLayout::Orientation kept = printer.pageLayout().orientation();
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+        view->render(&painter, QRectF(0, 0, page.width(), page.height()), view->viewport()->rect(),
+                     Qt::KeepAspectRatio);
+        painter.end();
+    } else {
+        prompter().message(QString::fromUtf8(kApplicationTitle), QStringLiteral("Печать невозможна: принтер не найден."));
+    }
+    printer.setPageOrientation(kept);
+}

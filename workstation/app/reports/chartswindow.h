@@ -1,0 +1,119 @@
+#pragma once
+// TForm9, the archive and event charts: page "Default" with the value chart Chart1
+// (Series1..Series21 for report columns 2..22) and its check list, page "GraphMes"
+// with the event chart Chart2, a band per event kind and object, and its group list.
+// The data come from the archive processing window through a ChartSource; the event
+// chart works with the event table TForm10.
+#include "workstation/app/reports/chartlinelayer.h"
+#include "workstation/reports/chartsource.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QChart;
+class QChartView;
+class QColorDialog;
+class QDateTimeAxis;
+class QCategoryAxis;
+class QLineSeries;
+class QListWidget;
+class QPrinter;
+class QStackedWidget;
+class QToolButton;
+class QValueAxis;
+class TForm10;
+
+class TForm9 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm9(QWidget *parent = nullptr);
+    ~TForm9() override;
+
+    void setSource(reports::ChartSource *source) { source_ = source; }
+    void setEventTable(TForm10 *table) { eventTable_ = table; }
+    // Where printing goes (the program's printer by default).
+    void setPrinter(QPrinter *printer) { printer_ = printer; }
+    // Asks for a series colour; ColorDialog1 by default.
+    void setColorChooser(std::function<bool(QColor &)> chooser) { chooseColor_ = std::move(chooser); }
+
+    // "GraphMes" for the events kind, "Default" otherwise.
+    void showEventPage(bool events);
+    bool eventPageShown() const;
+
+    // CheckListBox1's items (from the chart-parameter grid) and Series1..21 titles.
+    void setSeriesItems(const QStringList &names, const std::vector<bool> &ticked);
+    void SetSeriesTitles(const QStringList &titles);
+    // Both axes of Chart1 back to limits taken from the data.
+    void setAutomaticAxes();
+
+    void BuildArchiveChart();
+    void BuildEventChart();
+
+    // Handlers.
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton3Click();
+    void ToolButton4Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void CheckListBox1ClickCheck();
+    void CheckListBox2ClickCheck();
+    void CheckListBox1MouseDown(int index, Qt::MouseButton button, int x);
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    QString Chart2GetAxisLabel(double value) const;
+    void Chart2ClickSeries(int series, int pointIndex);
+
+    QChart *chart1() const { return chart1_; }
+    QChart *chart2() const { return chart2_; }
+    QChartView *chart1View() const { return view1_; }
+    QChartView *chart2View() const { return view2_; }
+    ChartLineLayer *valueLayer() const { return layer1_; }
+    ChartLineLayer *eventLayer() const { return layer2_; }
+    QListWidget *checkListBox1() const { return list1_; }
+    QListWidget *checkListBox2() const { return list2_; }
+    QColor seriesColor(int k) const;   // Series k, 1..21
+    QString chartTitle() const;        // of the page shown
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *buildValuePage();
+    QWidget *buildEventPage();
+    void applyValueRanges();
+    void applyEventRanges(double top);
+    void moveBottomAxis(QChart *chart, double days);
+    void moveLeftAxis(QChart *chart, double by);
+    void printChart(QChartView *view);
+    static void tickAll(QListWidget *list);
+
+    reports::ChartSource *source_ = nullptr;
+    TForm10 *eventTable_ = nullptr;
+    QPrinter *printer_ = nullptr;
+    std::function<bool(QColor &)> chooseColor_;
+
+    QStackedWidget *notebook_ = nullptr;
+    QChart *chart1_ = nullptr;
+    QChart *chart2_ = nullptr;
+    QChartView *view1_ = nullptr;
+    QChartView *view2_ = nullptr;
+    QDateTimeAxis *bottom1_ = nullptr;
+    QValueAxis *left1_ = nullptr;
+    QDateTimeAxis *bottom2_ = nullptr;
+    QCategoryAxis *left2_ = nullptr;
+    ChartLineLayer *layer1_ = nullptr;
+    ChartLineLayer *layer2_ = nullptr;
+    std::array<QLineSeries *, reports::kValueSeries> series_{};
+    std::vector<QLineSeries *> bands_;
+    std::vector<int> bandTags_;
+    QListWidget *list1_ = nullptr;
+    QListWidget *list2_ = nullptr;
+    QColorDialog *colorDialog_ = nullptr;
+    std::array<QColor, reports::kValueSeries> colors_{};
+    std::array<QToolButton *, 8> buttons_{};   // ToolButton1..ToolButton7 at their numbers
+    bool autoX_ = true, autoY_ = true;
+};

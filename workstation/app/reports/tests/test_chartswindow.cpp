@@ -1,0 +1,356 @@
+// TForm9 and TForm10 offscreen on grids the tests write: titles, values drawn where
+// they belong, gaps, keys, event bands, the click that picks an event, printing.
+#include "chartfixture.h"
+#include "workstation/app/reports/chartswindow.h"
+#include "workstation/app/reports/eventtablewindow.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QListWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+
+using reports::ChartKind;
+
+namespace {
+
+double at(int hour, int minute = 0)
+{
+    return double(QDateTime(QDate(2019, 3, 1), QTime(hour, minute)).toMSecsSinceEpoch());
+}
+
+QStringList seriesNames()
+{
+    QStringList names;
+    for (int k = 1; k <= 21; ++k)
+        names << QStringLiteral("S") + QString::number(k);
+    return names;
+}
+
+struct ChartWindows {
+    FakeChartSource source;
+    TForm9 form9;
+    TForm10 form10;
+    ChartWindows()
+    {
+        form9.setSource(&source);
+        form9.setEventTable(&form10);
+        form10.setSource(&source);
+        form10.setChartWindow(&form9);
+        form9.resize(900, 600);
+    }
+    // Only Series1 ticked.
+    void onlyFirstSeries()
+    {
+        std::vector<bool> ticks(21, false);
+        ticks[0] = true;
+        form9.setSeriesItems(seriesNames(), ticks);
+    }
+    QImage grabValueChart()
+    {
+        QCoreApplication::processEvents();
+        return form9.chart1View()->grab().toImage();
+    }
+    // Where a value of Series1 lands in the grabbed image.
+    QPoint valuePixel(double x, double y) const
+    {
+        const QPointF chartPos = form9.valueLayer()->position(x, y);
+        const QPointF scenePos = form9.chart1()->mapToScene(chartPos);
+        return form9.chart1View()->mapFromScene(scenePos);
+    }
+    QPoint bandPixel(int band, int point) const
+    {
+        const auto &p = form9.eventLayer()->lines()[size_t(band)].points[size_t(point)];
+        const QPointF chartPos = form9.eventLayer()->position(p.x, p.y);
+        return form9.chart2View()->mapFromScene(form9.chart2()->mapToScene(chartPos));
+    }
+};
+
+// Some pixel within `reach` of `p` has the colour.
+bool colourNear(const QImage &image, QPoint p, QColor colour, int reach = 2)
+{
+    for (int dx = -reach; dx <= reach; ++dx)
+        for (int dy = -reach; dy <= reach; ++dy) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (image.rect().contains(q) && image.pixelColor(q) == colour)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST(ArchiveChart, OneDayHourlyTitleSaysZa)
+{
+    ChartWindows w;
+    w.source.grid.row(valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")}));
+    w.source.from = w.source.to = QStringLiteral("01.03.19");
+    w.form9.BuildArchiveChart();
+    EXPECT_EQ(w.form9.windowTitle(), QStringLiteral("График часовой"));
+    EXPECT_EQ(w.form9.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) за 01.03.19"));
+}
+
+TEST(ArchiveChart, YearlyPeriodInFullYears)
+{
+    ChartWindows w;
+    w.source.kind = ChartKind::Yearly;
+    w.source.grid.row(valueRow(QStringLiteral("01.01.19;24:00"), {QStringLiteral("1")}));
+    w.source.from = QStringLiteral("01.01.98");
+    w.source.to = QStringLiteral("01.01.19");
+    w.form9.BuildArchiveChart();
+    EXPECT_EQ(w.form9.windowTitle(), QStringLiteral("График годовой"));
+    EXPECT_EQ(w.form9.chart1()->title(), QStringLiteral("Погодовой архив счетчика № 12345 (Дравел) с 1998 г. по 2019 г."));
+}
+
+TEST(ArchiveChart, ValueBeforeSlashIsDrawnAndGapsBreakTheLine)
+{
+    ChartWindows w;
+    w.onlyFirstSeries();
+    const char *q[] = {"10", "12.5/7", " ----", "14", "", "16", "18"};
+    for (int h = 1; h <= 7; ++h)
+        w.source.grid.row(valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::fromUtf8(q[h - 1])}));
+    w.source.last = 9;
+    w.form9.BuildArchiveChart();
+    const auto runs = w.form9.valueLayer()->runs(0);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0], (std::vector<QPointF>{{at(1), 10}, {at(2), 12.5}}));
+    EXPECT_EQ(runs[1].size(), 1u);
+    EXPECT_EQ(runs[2].size(), 2u);
+
+    const QImage image = w.grabValueChart();
+    const QColor red(255, 0, 0);
+    EXPECT_TRUE(colourNear(image, w.valuePixel(at(2), 12.5), red));
+    // Halfway between 2:00 and 4:00 across the " ----" gap, and between 4:00 and
+    // 6:00 across the empty cell: nothing drawn; between 6:00 and 7:00 the line.
+    EXPECT_FALSE(colourNear(image, w.valuePixel(at(3), 13.25), red, 3));
+    EXPECT_FALSE(colourNear(image, w.valuePixel(at(5), 15), red, 3));
+    EXPECT_TRUE(colourNear(image, w.valuePixel(at(6, 30), 17), red));
+}
+
+TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
+{
+    ChartWindows w;
+    w.onlyFirstSeries();
+    for (int h = 1; h <= 5; ++h)
+        w.source.grid.row(valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::number(h * 10)}));
+    w.source.last = 7;
+    w.form9.BuildArchiveChart();
+    auto *bottom = qobject_cast<QDateTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    auto *left = qobject_cast<QValueAxis *>(w.form9.chart1()->axes(Qt::Vertical).first());
+    const QDateTime min = bottom->min(), max = bottom->max();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w.form9.checkListBox1(), Qt::Key_Left);
+    EXPECT_EQ(min.msecsTo(bottom->min()), 12960000);   // 0.15 days
+    EXPECT_EQ(max.msecsTo(bottom->max()), 12960000);
+    QTest::keyClick(&w.form9, Qt::Key_Right);
+    EXPECT_EQ(min.msecsTo(bottom->min()), 8640000);
+    const double low = left->min();
+    QTest::keyClick(&w.form9, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(left->min(), low - 1);
+    QTest::keyClick(&w.form9, Qt::Key_Down);
+    QTest::keyClick(&w.form9, Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(left->min(), low + 1);
+
+    // Moved axes stay where they are when the chart is drawn again.
+    w.form9.BuildArchiveChart();
+    EXPECT_DOUBLE_EQ(left->min(), low + 1);
+    w.form9.setAutomaticAxes();
+    w.form9.BuildArchiveChart();
+    EXPECT_EQ(bottom->min(), min);
+
+    const double span = left->max() - left->min();
+    QTest::keyClick(&w.form9, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_NEAR(left->max() - left->min(), span / 1.05, span * 1e-6);
+    QTest::keyClick(&w.form9, Qt::Key_Plus);   // not the keypad's
+    EXPECT_NEAR(left->max() - left->min(), span / 1.05, span * 1e-6);
+}
+
+TEST(ArchiveChart, CheckListTicksColoursStairsAndPointers)
+{
+    ChartWindows w;
+    w.form9.setSeriesItems(seriesNames(), std::vector<bool>(21, true));
+    w.source.grid.row(valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1"), QStringLiteral("2")}));
+    w.form9.BuildArchiveChart();
+    auto &lines = w.form9.valueLayer()->lines();
+    EXPECT_TRUE(lines[1].visible);
+    w.form9.ToolButton3Click();   // all alike: all inverted
+    EXPECT_FALSE(lines[0].visible);
+    EXPECT_FALSE(lines[20].visible);
+    w.form9.checkListBox1()->item(1)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(lines[1].visible);
+    w.form9.ToolButton3Click();   // they differ: all take the first item's state
+    EXPECT_FALSE(lines[1].visible);
+
+    w.form9.setColorChooser([](QColor &c) {
+        c = QColor(1, 2, 3);
+        return true;
+    });
+    w.form9.CheckListBox1MouseDown(4, Qt::LeftButton, 10);   // on the check box: no colour
+    EXPECT_EQ(w.form9.seriesColor(5), QColor(255, 255, 255));
+    w.form9.CheckListBox1MouseDown(4, Qt::LeftButton, 20);
+    EXPECT_EQ(w.form9.seriesColor(5), QColor(1, 2, 3));
+    EXPECT_EQ(lines[4].color, QColor(1, 2, 3));
+    EXPECT_EQ(w.form9.seriesColor(17), QColor(128, 128, 255));   // 16744576
+    EXPECT_EQ(w.form9.seriesColor(20), QColor(0, 64, 128));      // 8404992
+
+    w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton2"))->click();
+    EXPECT_EQ(lines[0].stairs, reports::StairMode::Inverted);
+    w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton4"))->click();
+    EXPECT_TRUE(lines[0].pointers);
+    w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+    EXPECT_EQ(lines[0].width, 1);
+}
+
+TEST(ArchiveChart, PrintsLandscapeAndRestoresTheOrientation)
+{
+    ChartWindows w;
+    w.source.grid.row(valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")}));
+    w.form9.BuildArchiveChart();
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("chart.pdf")));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    w.form9.setPrinter(&printer);
+    w.form9.ToolButton5Click();
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    QFile pdf(dir.filePath(QStringLiteral("chart.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // A landscape A4 page box: wider than high.
+    EXPECT_TRUE(QString::fromLatin1(bytes).contains(QRegularExpression(QStringLiteral("/MediaBox \\[0 0 842(\\.0*)? 595"))));
+}
+
+namespace {
+
+void eventRows(ChartWindows &w)
+{
+    w.source.kind = ChartKind::Events;
+    w.source.grid.row(QStringLiteral("01.03.19;08:00:00;1;Н;14;t2;ТС;1"))
+        .row(QStringLiteral("01.03.19;10:00:00;2;Н;16;Пустая труба;ТС;1"))
+        .row(QStringLiteral("01.03.19;12:00:00;3;К;16;Пустая труба;ТС;1"))
+        .row(QStringLiteral("01.03.19;13:00:00;4;Н;122;Сбой питания;;5"))
+        .row(QStringLiteral("01.03.19;16:00:00;5;К;14;t2;ТС;1"))
+        .row(QStringLiteral("01.03.19;17:00:00;6;Н;124;RTC;;16"));
+    w.source.first = 3;
+    w.source.last = 8;
+    w.source.from = w.source.to = QStringLiteral("01.03.19");
+    w.source.kinds = QStringList{QStringLiteral("14 1"), QStringLiteral("16 1"), QStringLiteral("122 "),
+                                 QStringLiteral("124 16")};
+    w.form9.showEventPage(true);
+}
+
+} // namespace
+
+TEST(EventChart, BandsSegmentsAndPowerFailure)
+{
+    ChartWindows w;
+    eventRows(w);
+    w.form10.FillEventTable(true);
+    w.form9.BuildEventChart();
+    EXPECT_EQ(w.form9.windowTitle(), QStringLiteral("График событий"));
+    EXPECT_EQ(w.form9.chart2()->title(), QStringLiteral("Архив событий счетчика № 12345 (Дравел) за 01.03.19"));
+    EXPECT_EQ(w.source.bands, (QStringList{QStringLiteral("14 t2"), QStringLiteral("16 Пустая труба"),
+                                           QStringLiteral("122 Сбой питания ( POR BOR )"),
+                                           QStringLiteral("124 RTC (неиспр. ОЗУ проц.)")}));
+    // "Н" at 10:00 and "К" at 12:00: one segment, cut by nothing else.
+    const auto pipe = w.form9.eventLayer()->runs(1);
+    ASSERT_EQ(pipe.size(), 1u);
+    EXPECT_EQ(pipe[0], (std::vector<QPointF>{{at(10), 20}, {at(12), 20}}));
+    // The power failure at 13:00 breaks the two earlier bands, not the later one.
+    EXPECT_EQ(w.form9.eventLayer()->runs(0).size(), 2u);
+    const auto earlier = w.form9.eventLayer()->lines()[1].points;
+    EXPECT_TRUE(std::any_of(earlier.begin(), earlier.end(), [](const auto &p) { return p.null && p.x == at(13); }));
+    const auto later = w.form9.eventLayer()->lines()[3].points;
+    EXPECT_TRUE(std::none_of(later.begin(), later.end(), [](const auto &p) { return p.null; }));
+
+    EXPECT_EQ(w.form9.Chart2GetAxisLabel(20), QStringLiteral("16 Пустая труба"));
+    EXPECT_EQ(w.form9.Chart2GetAxisLabel(50), QString());   // no fifth band
+    EXPECT_EQ(w.form9.Chart2GetAxisLabel(25), QString());
+
+    auto *bottom = qobject_cast<QDateTimeAxis *>(w.form9.chart2()->axes(Qt::Horizontal).first());
+    const QDateTime min = bottom->min();
+    EXPECT_LT(min, QDateTime::fromMSecsSinceEpoch(qint64(at(8))));
+    QTest::keyClick(&w.form9, Qt::Key_Left);
+    EXPECT_EQ(min.msecsTo(bottom->min()), 4320000);
+}
+
+TEST(EventChart, GroupListShowsAndHidesBands)
+{
+    ChartWindows w;
+    eventRows(w);
+    w.form10.FillEventTable(true);
+    w.form9.BuildEventChart();
+    QListWidget *groups = w.form9.checkListBox2();
+    EXPECT_TRUE(groups->item(2)->flags() & Qt::ItemIsEnabled);    // t2
+    EXPECT_TRUE(groups->item(14)->flags() & Qt::ItemIsEnabled);   // ТС1
+    EXPECT_FALSE(groups->item(1)->flags() & Qt::ItemIsEnabled);   // t1
+    EXPECT_TRUE(groups->item(1)->checkState() == Qt::Checked);
+    groups->item(2)->setCheckState(Qt::Unchecked);
+    const auto &lines = w.form9.eventLayer()->lines();
+    EXPECT_FALSE(lines[0].visible);   // 14 on ТС1: needs t2 too
+    EXPECT_TRUE(lines[1].visible);
+    groups->item(14)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(lines[1].visible);
+    EXPECT_TRUE(lines[2].visible);    // "Общ,"
+}
+
+TEST(EventChart, ClickOnAPointPicksTheEventRow)
+{
+    ChartWindows w;
+    eventRows(w);
+    w.form10.FillEventTable(true);
+    w.form9.BuildEventChart();
+    w.form9.show();
+    w.form10.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.form10.highlightedRow(), -1);
+    // Band "16 Пустая труба", its point at 12:00 (the "К" row, grid row 5).
+    const QPoint p = w.bandPixel(1, 1);
+    QTest::mouseClick(w.form9.chart2View()->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(w.form10.highlightedRow(), 5);
+    EXPECT_EQ(w.form10.currentRow(), 5);
+    EXPECT_EQ(w.form10.rowBackground(5), QColor(0, 255, 255));
+    // Drawing again clears the pick.
+    w.form9.BuildEventChart();
+    EXPECT_EQ(w.form10.highlightedRow(), -1);
+}
+
+TEST(EventTableWindow, RowsNotesAndColours)
+{
+    ChartWindows w;
+    eventRows(w);
+    w.source.grid.row(QStringLiteral("02.03.19;09:00:00;7;Н;122;Сбой питания;;1"));
+    w.source.last = 8;   // the last row lies after the period
+    w.form10.FillEventTable(false);
+    QTableView *grid = w.form10.grid();
+    EXPECT_EQ(grid->objectName(), QStringLiteral("StringGrid1"));
+    EXPECT_TRUE(grid->isRowHidden(1));
+    EXPECT_TRUE(grid->isRowHidden(2));
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    EXPECT_TRUE(grid->isRowHidden(3));    // 14: not a dispatcher's code
+    EXPECT_FALSE(grid->isRowHidden(6));   // 122
+    const QAbstractItemModel *m = grid->model();
+    EXPECT_EQ(m->index(0, 8).data().toString(), QStringLiteral("Примечание"));
+    EXPECT_EQ(m->index(0, 3).data().toString(), QStringLiteral("Возникновение"));
+    EXPECT_EQ(m->index(6, 8).data().toString(), QStringLiteral("Сбой питания: POR; BOR; "));
+    EXPECT_EQ(m->index(6, 4).data().toString(), QStringLiteral("122"));
+    EXPECT_EQ(w.form10.rowBackground(3), QColor(192, 192, 192));
+    EXPECT_EQ(w.form10.rowBackground(6), QColor(255, 255, 255));
+    EXPECT_EQ(w.form10.rowBackground(9), QColor(0xDF, 0xDF, 0xDF));
+    EXPECT_EQ(m->index(9, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xDF, 0xDF, 0xDF));
+
+    // With every event shown, hidden rows are drawn again and the bands follow them.
+    w.form10.FillEventTable(true);
+    EXPECT_FALSE(grid->isRowHidden(3));
+    EXPECT_TRUE(grid->isRowHidden(1));
+}
+
