@@ -2,7 +2,9 @@
 // heat systems, a year of daily records, 12 monthly, 1 yearly record and 2000 events,
 // decodes it into a temporary folder, then times the floor: every section read as
 // often as the decoder walks it (once per heat system) and the decoder's bytes
-// written into as many files. Prints both medians and their ratio.
+// written into as many files. Prints both medians and their ratio. Then the same for
+// a KM-5 dump of one heat system, whose tables walk every section twice (the
+// running-total pass and the rows).
 #include "bench/support/benchsupport.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
@@ -43,10 +45,12 @@ TestRecord record(const QDateTime &end, int hourByte, double step)
     return r;
 }
 
-QByteArray buildDump()
+QByteArray buildDump(bool km5)
 {
     TestDump dump;
     dump.schemes(23, 24, 16, 0);
+    if (km5)
+        dump.magic("KM-5  ").model('1').configLength(896).dataOffset(896).schemes(23);
     const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
     for (int h = 1; h <= 8760; ++h) {
         const QDateTime t = start.addSecs(3600LL * (h - 1));
@@ -101,7 +105,7 @@ qint64 decodeOnce(const QString &dumpPath, const QString &out)
     return ns;
 }
 
-qint64 floorOnce(const QString &dumpPath, const QString &out, const Output &o)
+qint64 floorOnce(const QString &dumpPath, const QString &out, const Output &o, int walksPerSection)
 {
     QElapsedTimer timer;
     timer.start();
@@ -114,7 +118,7 @@ qint64 floorOnce(const QString &dumpPath, const QString &out, const Output &o)
         const uint8_t *p = reinterpret_cast<const uint8_t *>(header.constData()) + 32 + 8 * k;
         const qint64 offset = p[0] | (p[1] << 8) | (p[2] << 16) | (qint64(p[3]) << 24);
         const qint64 count = p[4] | (p[5] << 8) | (p[6] << 16) | (qint64(p[7]) << 24);
-        const int walks = k < 4 ? 4 : 1;
+        const int walks = k < 4 ? walksPerSection : 1;
         for (int w = 0; w < walks; ++w) {
             dump.seek(offset);
             const QByteArray bytes = dump.read(count * (k < 4 ? 512 : 8));
@@ -132,6 +136,40 @@ qint64 floorOnce(const QString &dumpPath, const QString &out, const Output &o)
     return checksum == -1 ? 0 : ns;
 }
 
+struct Timing {
+    double decodeMs = 0, floorMs = 0;
+    Output output;
+};
+
+Timing timeDump(QTemporaryDir &dir, const QString &name, const QByteArray &bytes, int walksPerSection, int runs)
+{
+    const QString dumpPath = dir.filePath(name);
+    QFile f(dumpPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        std::exit(1);
+    f.close();
+    std::vector<qint64> decode, floor;
+    Timing t;
+    for (int i = 0; i < runs; ++i) {
+        const QString out = dir.filePath(name + QStringLiteral(".out%1").arg(i));
+        decode.push_back(decodeOnce(dumpPath, out));
+        t.output = outputOf(out);
+        floor.push_back(floorOnce(dumpPath, dir.filePath(name + QStringLiteral(".floor%1").arg(i)), t.output,
+                                  walksPerSection));
+    }
+    t.decodeMs = bench::median(decode) / 1e6;
+    t.floorMs = bench::median(floor) / 1e6;
+    return t;
+}
+
+void print(const char *what, const Timing &t, int runs)
+{
+    std::printf("%s: %d tables, %lld bytes written\n", what, t.output.files, static_cast<long long>(t.output.bytes));
+    std::printf("decoder: %.1f ms (median of %d)\n", t.decodeMs, runs);
+    std::printf("floor:   %.1f ms (median of %d)\n", t.floorMs, runs);
+    std::printf("ratio:   %.2f\n", t.floorMs > 0 ? t.decodeMs / t.floorMs : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,25 +177,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir dir;
-    const QString dumpPath = dir.filePath(QStringLiteral("12345.dvz"));
-    {
-        QFile f(dumpPath);
-        const QByteArray bytes = buildDump();
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return 1;
-    }
-    std::vector<qint64> decode, floor;
-    Output o;
-    for (int i = 0; i < runs; ++i) {
-        const QString out = dir.filePath(QStringLiteral("out%1").arg(i));
-        decode.push_back(decodeOnce(dumpPath, out));
-        o = outputOf(out);
-        floor.push_back(floorOnce(dumpPath, dir.filePath(QStringLiteral("floor%1").arg(i)), o));
-    }
-    const double d = bench::median(decode) / 1e6, f = bench::median(floor) / 1e6;
-    std::printf("decode_dump: %d tables, %lld bytes written\n", o.files, static_cast<long long>(o.bytes));
-    std::printf("decoder: %.1f ms (median of %d)\n", d, runs);
-    std::printf("floor:   %.1f ms (median of %d)\n", f, runs);
-    std::printf("ratio:   %.2f\n", f > 0 ? d / f : 0.0);
+    print("decode_dump", timeDump(dir, QStringLiteral("12345.dvz"), buildDump(false), 4, runs), runs);
+    print("decode_dump KM-5", timeDump(dir, QStringLiteral("12345.km5"), buildDump(true), 2, runs), runs);
     return 0;
 }

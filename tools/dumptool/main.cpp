@@ -1,5 +1,6 @@
 // dumptool: the workstation's archive dump operations from the command line.
 #include "decodecommand.h"
+#include "filecommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("decode"))
         return dumptool::runDecode(args, out, err);
-    err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB]\n";
+    if (command == QLatin1String("repair"))
+        return dumptool::runRepair(args, out, err);
+    err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB]\n"
+           "       dumptool repair IN OUT\n";
     return 2;
 }

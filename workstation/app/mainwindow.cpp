@@ -225,7 +225,7 @@ void TForm1::buildActions()
         {"Sklavor", "Чтение архива с УС"},  {"Modem", "Настройка модема..."},
         {"Help", "Справка"},                {"Arhiv", "Текущего счетчика"},
         {"ArhivAll", "Всех счетчиков"},    {"ArhDatMy", "Обработка архива"},
-        {"MakeDVZ", "Объединить файлы..."},
+        {"MakeDVZ", "Объединить файлы..."}, {"RecoverArh", "Восстановить архив..."},
     };
     for (const auto &[name, caption] : later)
         addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
@@ -239,6 +239,7 @@ void TForm1::buildMenus()
     file->addAction(action("OpenArh"));
     file->addAction(action("OpenMap"));
     file->addAction(action("MakeDVZ"));
+    file->addAction(action("RecoverArh"));
     file->addAction(action("ViewMon"));
     file->addSeparator();
     file->addAction(action("SaveDATA"));

@@ -4,6 +4,7 @@
 #include "workstation/archives/archiveformseam.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/core/modulepaths.h"
+#include "workstation/archives/dumprepair.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
@@ -150,12 +151,8 @@ void ArchiveOpening::ArhDatMyExecute()
         ShowArchiveForm(false);
 }
 
-void ArchiveOpening::OpenArhExecute()
+bool ArchiveOpening::takeDumpName(const QString &path)
 {
-    Paused paused(monitoring_);
-    const QString path = host_.chooseArchiveFile(archiveFolder());
-    if (path.isEmpty())
-        return;
     const QFileInfo info(path);
     const QString extension = QLatin1Char('.') + info.suffix().toLower();
     modelName_.clear();
@@ -164,11 +161,33 @@ void ArchiveOpening::OpenArhExecute()
             modelName_ = QString::fromUtf8(k.model);
     if (modelName_.isEmpty() || info.suffix().isEmpty()) {
         say(kUnknownType);
-        return;
+        return false;
     }
     meterNumber_ = info.completeBaseName();
+    return true;
+}
+
+void ArchiveOpening::OpenArhExecute()
+{
+    Paused paused(monitoring_);
+    const QString path = host_.chooseArchiveFile(archiveFolder());
+    if (path.isEmpty())
+        return;
+    if (!takeDumpName(path))
+        return;
     if (decode(path))
-        ShowArchiveForm(info.path().contains(QLatin1String("Sklavor")));
+        ShowArchiveForm(QFileInfo(path).path().contains(QLatin1String("Sklavor")));
+}
+
+void ArchiveOpening::RecoverArhExecute()
+{
+    Paused paused(monitoring_);
+    const QString path = host_.chooseDumpToRepair(archiveFolder());
+    if (path.isEmpty())
+        return;
+    if (!takeDumpName(path))
+        return;
+    say(archives::RepairArchiveDump(path, host_.repairProgress()).message);
 }
 
 void ArchiveOpening::OpenMeterArchive(int number, int kind)

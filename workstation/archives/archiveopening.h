@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace archives {
+class DecodeProgress;
+}
+
 namespace ws {
 
 struct WorkstationState;
@@ -57,6 +61,10 @@ public:
     // A new archive processing window; the period window, the preview and the
     // report methods are the window's.
     virtual std::unique_ptr<ArchiveFormSeam> createArchiveForm() = 0;
+    // The same dialog titled "Восстановить архив".
+    virtual QString chooseDumpToRepair(const QString &folder) { return chooseArchiveFile(folder); }
+    // The status-bar gauge a repair moves; none by default.
+    virtual archives::DecodeProgress *repairProgress() { return nullptr; }
 };
 
 class ArchiveOpening {
@@ -67,6 +75,8 @@ public:
 
     void ArhDatMyExecute();
     void OpenArhExecute();
+    // "Восстановить архив...": a repaired copy of a chosen dump beside it.
+    void RecoverArhExecute();
     void OpenMeterArchive(int number, int kind);
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { OpenMeterArchive(int(lParam), int(wParam)); }
     void ShowArchiveForm(bool collector);
@@ -82,6 +92,9 @@ public:
 private:
     struct Paused;
     bool decode(const QString &dump);
+    // Model and number of a chosen dump by its extension; says "Неизвестный тип
+    // счетчика" and gives false for any other.
+    bool takeDumpName(const QString &path);
     void fillForm(ArchiveFormSeam &form, bool collector, bool batch);
 
     WorkstationState &state_;

@@ -17,14 +17,6 @@ namespace archives {
 
 namespace {
 
-QStringList configurationLines(const ws::GlobalTables &tables)
-{
-    QFile f(tables.ArchiveTablePaths[ConfigTableIndex]);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'));
-}
-
 class MainBranchTable {
 public:
     MainBranchTable(DecodingSession &session, const QByteArray &section, qint64 count, int kind, int system,
@@ -47,7 +39,6 @@ private:
         std::memcpy(buf.data(), section_.constData() + r * RecordSize, RecordSize);
     }
     void skip(qint64 r);
-    bool recordTime(const RecordBuffer &buf, QDateTime &out) const;
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
     void storeJanuaryMeans(const QDate &date);
@@ -93,25 +84,13 @@ void MainBranchTable::skip(qint64 r)
     --count_;
 }
 
-bool MainBranchTable::recordTime(const RecordBuffer &buf, QDateTime &out) const
-{
-    const int hour = buf[3], minute = buf[4];
-    if (hour == 0 || hour > 24 || minute > 59)
-        return false;
-    QDate date(2000 + buf[2], buf[1], buf[0]);
-    if (buf[0] > 31 || buf[1] > 12 || !date.isValid())
-        date = QDate(2000, 1, 1);   // the table shows such a record as 01.01.00
-    out = QDateTime(date, QTime(hour - 1, minute), Qt::UTC);
-    return true;
-}
-
 void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     row_.correctionSet = false;
     session_.progressAdvance();
     readRecord(r, buf_);
     QDateTime time;
-    if (!recordTime(buf_, time)) {
+    if (!RecordDateTime(buf_, time)) {
         skip(r);
         return;
     }
@@ -226,7 +205,7 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<mvDataToCorrect> corrections;
-    const QStringList config = configurationLines(session.context.tables);
+    const QStringList config = ConfigurationTableLines(session);
     for (int kind = 0; kind < ArchiveKinds; ++kind) {
         const qint64 count = session.recordsInFile(kind, RecordSize);
         const QByteArray section = session.readAt(session.state.DumpSectionOffsets[kind], count * RecordSize);

@@ -37,6 +37,13 @@ private:
 
     void yearChange();
     void integrator(int col);
+    // Cells of interval-amount rows.
+    void amount(int col, int slot);
+    void amountDifference(int col);
+    void amountT1MinusT2();
+    void amountOperatingTime();
+    float counterValue(int i);
+    float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.intervalHours(); }
     void difference(int col);
     void volumeDifference(int col);
     void mean(int col);
@@ -57,6 +64,11 @@ private:
 
 void RowBuilder::yearChange()
 {
+    if (s_.intervalAmounts) {
+        // No previous reading enters these rows; only the day's operating time restarts.
+        r_.ColumnTotals[22] = 0.0;
+        return;
+    }
     for (int col = 2; col < RecordColumns; ++col) {
         if (col <= 10) {
             r_.RecordValues[col] = rounded(col);
@@ -101,6 +113,88 @@ void RowBuilder::integrator(int col)
         r_.extraCount = 0;
     }
     r_.PreviousValues[col] = current;
+}
+
+// An amount cell: the record's amount of the interval and the integrator at its end.
+void RowBuilder::amount(int col, int slot)
+{
+    if (absent(col)) {
+        text_ += n_.noValuePair();
+        if (keepsPresence(col))
+            r_.ValuePresent[col] = false;
+        return;
+    }
+    const float v = value(col);
+    float &integrator = (*s_.integrators)[size_t(slot)];
+    integrator += v;
+    r_.RecordValues[col] = v;
+    (*s_.runningValues)[size_t(col)] = integrator;
+    text_ += CellNumbers::fixed(v, 8, 4) + QLatin1Char('/') + CellNumbers::fixed(integrator, 8, 4) + QLatin1Char(';');
+    r_.ColumnTotals[col] += v;
+    if (keepsPresence(col)) {
+        r_.ValuePresent[col] = true;
+        r_.IntervalIncrements[col] = v;
+    }
+}
+
+// M1'-M2' and M2'-M1' of amount rows: hourly and daily tables from this record's
+// masses (none when either is invalid), the others from the increments.
+void RowBuilder::amountDifference(int col)
+{
+    const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
+    if (r_.kind >= 2) {
+        if (r_.RowBroken || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
+            text_ += kNoValue;
+            return;
+        }
+        const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
+        text_ += n_.fmt(col, d) + QLatin1Char(';');
+        r_.ColumnTotals[col] += d;
+        return;
+    }
+    if (absent(3) || absent(4)) {
+        text_ += kNoValue;
+        return;
+    }
+    const double d = std::max(0.0, r_.RecordValues[a] - r_.RecordValues[b]);
+    text_ += CellNumbers::fixed(d, 7, 4) + QLatin1Char(';');
+    r_.ColumnTotals[col] += d;
+}
+
+void RowBuilder::amountT1MinusT2()
+{
+    if (r_.RowBroken || absent(13) || absent(14)) {
+        text_ += kNoValue;
+        return;
+    }
+    const double d = double(value(13)) - double(value(14));
+    text_ += n_.fmt(17, d) + QLatin1Char(';');
+    r_.ColumnTotals[17] += d;
+}
+
+void RowBuilder::amountOperatingTime()
+{
+    const int col = 22;
+    if (absent(col)) {
+        text_ += n_.noValuePair();
+        tp_ = r_.lastTp;
+        return;
+    }
+    const float v = value(col);
+    r_.RecordValues[col] = v;
+    tp_ = v;
+    r_.lastTp = v;
+    r_.ColumnTotals[col] += v;
+    float &integrator = (*s_.integrators)[7];
+    if (r_.RowBroken) {
+        text_ += QStringLiteral(" ----/") + CellNumbers::general(r_.ColumnTotals[col], 7, 4) + QLatin1Char(';');
+    } else {
+        integrator += v;
+        text_ += CellNumbers::pattern(QStringLiteral("0.00"), v) + QLatin1Char('/')
+            + CellNumbers::pattern(QStringLiteral("0.00"), integrator) + QLatin1Char(';');
+    }
+    (*s_.runningValues)[size_t(col)] = integrator;
+    ++r_.DayRowCount;
 }
 
 // M1'-M2' and M2'-M1': the meter's own hourly values, else from the increments.
@@ -217,12 +311,7 @@ void RowBuilder::balance()
     // by t1 - t2 or by a flow limit.
     std::array<float, CounterCount> delta{};
     for (int i = 0; i < CounterCount; ++i) {
-        const int at = counterOffset(i, r_.system);
-        if (IsInvalidFloat(buf_, at))
-            continue;   // an absent counter counts nothing and keeps its last value
-        const float v = DecodeRecordFloat(buf_, at);
-        delta[i] = r_.YearChanged ? v : v - r_.counterPrevious[i];
-        r_.counterPrevious[i] = v;
+        delta[i] = counterValue(i);
         if (delta[i] < 0.0f)
             delta[i] = 0.0f;
     }
@@ -260,7 +349,7 @@ void RowBuilder::balance()
     }
     marks += QLatin1Char(';');
 
-    const float L = r_.intervalHours();
+    const float L = intervalLength();
     auto total = [&] { return tp_ + delta[0] + delta[1] + delta[2] + delta[3] + delta[4]; };
     for (float excess = total() - L; excess > 0.001f; excess = total() - L) {
         bool gave = false;
@@ -304,6 +393,21 @@ void RowBuilder::balance()
     }
     r_.ColumnTotals[29] += hours;
     text_ += CellNumbers::pattern(QStringLiteral("0.0000"), hours) + QLatin1Char(';');
+}
+
+// The hours a time counter gives this row: the counter's step since the last
+// record, or (amount rows) the record's own value; an invalid value gives 0.
+float RowBuilder::counterValue(int i)
+{
+    const int at = counterOffset(i, r_.system);
+    if (IsInvalidFloat(buf_, at))
+        return 0.0f;   // an absent counter counts nothing and keeps its last value
+    const float v = DecodeRecordFloat(buf_, at);
+    if (s_.intervalAmounts)
+        return v;
+    const float step = r_.YearChanged ? v : v - r_.counterPrevious[i];
+    r_.counterPrevious[i] = v;
+    return step;
 }
 
 void RowBuilder::leakAndMixing(double share)
@@ -353,7 +457,14 @@ QString RowBuilder::build()
     text_ += QString::number(buf_[3]) + QLatin1Char(':') + QString::number(buf_[4] / 10)
         + QString::number(buf_[4] % 10) + QLatin1Char(';');
     for (int col = 2; col <= 21; ++col) {
-        if ((col >= 2 && col <= 5) || (col >= 8 && col <= 10))
+        const bool integratorColumn = (col >= 2 && col <= 5) || (col >= 8 && col <= 10);
+        if (s_.intervalAmounts && integratorColumn)
+            amount(col, col <= 5 ? col - 2 : col - 4);
+        else if (s_.intervalAmounts && (col == 6 || col == 7))
+            amountDifference(col);
+        else if (s_.intervalAmounts && col == 17)
+            amountT1MinusT2();
+        else if (integratorColumn)
             integrator(col);
         else if (col == 6 || col == 7)
             difference(col);
@@ -364,7 +475,10 @@ QString RowBuilder::build()
         else
             mean(col);
     }
-    operatingTime();
+    if (s_.intervalAmounts)
+        amountOperatingTime();
+    else
+        operatingTime();
     balance();
     leakAndMixing(0.01);
     leakAndMixing(0.02);

@@ -17,6 +17,12 @@ struct RecordRowSettings {
     const EmptyPipeCounts *emptyPipeCounts = nullptr;
     const EmptyPipeIntervalLists *emptyPipeIntervals = nullptr;
     std::array<int, 24> columnDecimals{};
+    // Rows whose record values are the amounts of the record's own interval (dumps
+    // other than 'B'): the integrator cells add them to `integrators` (Q, M1, M2, M3,
+    // V1, V2, V3, Tp of the heat system) and show the sum, kept in `runningValues`.
+    bool intervalAmounts = false;
+    std::array<float, 8> *integrators = nullptr;
+    std::array<double, 37> *runningValues = nullptr;
 };
 
 // The row text of the record in `buf` (with its "\n").

@@ -2,6 +2,9 @@
 
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/tablewriters.h"
+#include "platform/codepage.h"
+
+#include <QFile>
 
 namespace archives {
 
@@ -13,36 +16,29 @@ uint8_t RecordTableColumnSet(DecodingSession &session, int system)
     return session.context.schemes.SchemeColumnSet(int8_t(code));
 }
 
-void OpenRecordTable(DecodingSession &session, ArchiveTableWriter &writer, int kind, int system)
+QStringList ConfigurationTableLines(DecodingSession &session)
+{
+    QFile f(session.context.tables.ArchiveTablePaths[ConfigTableIndex]);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'));
+}
+
+QString NameRecordTable(DecodingSession &session, int kind, int system)
 {
     session.state.TableBaseNames[system] = session.prefix + session.serial()
         + QString::number(system + 1) + session.context.tables.ArchiveKindNames[kind];
+    session.ensureTableFolder();
+    return session.tableFolder() + QLatin1Char('/')
+        + ArchiveTableFileName(session.prefix, session.serial(), recordTableIndex(kind, system), session.context.tables);
+}
+
+void OpenRecordTable(DecodingSession &session, ArchiveTableWriter &writer, int kind, int system)
+{
+    NameRecordTable(session, kind, system);
     session.openTable(writer, recordTableIndex(kind, system));
     writer.write(session.headerBlock(session.state.schemeCode(system))
                  + RecordColumnLine(session.context.tables));
-}
-
-namespace {
-
-// Header block and column line only, until the rows of the branch are written.
-void writeTableFrames(DecodingSession &session)
-{
-    for (int kind = 0; kind < ArchiveKinds; ++kind) {
-        for (int s = 0; s < HeatSystems; ++s) {
-            if (RecordTableColumnSet(session, s) == 255)
-                continue;
-            ArchiveTableWriter writer;
-            OpenRecordTable(session, writer, kind, s);
-            session.closeTable(writer);
-        }
-    }
-}
-
-} // namespace
-
-void WriteSecondBranchTables(DecodingSession &session)
-{
-    writeTableFrames(session);
 }
 
 } // namespace archives

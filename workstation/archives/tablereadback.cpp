@@ -153,36 +153,48 @@ int ArchiveTableReadBack::GetTableSchemeCode(int index) const
     return code & 0xFF;
 }
 
-bool ArchiveTableReadBack::IsTableCurrent(int index) const
+bool TableLinesCurrent(const QStringList &lines, const QString &programVersionText, bool F_Seven)
 {
-    QStringList lines;
     QString version;
-    if (!load(index, lines) || lines.size() <= 3 || !textBehind(lines[3], QLatin1Char('#'), version)
-        || version != state_.ProgramVersionText)
+    if (lines.size() <= 3 || !textBehind(lines[3], QLatin1Char('#'), version) || version != programVersionText)
         return false;
     int seven = 0;
     QString behind;
     if (textBehind(lines[2], QLatin1Char('#'), behind) && !toInteger(behind, seven))
         return false;
-    return seven == (state_.settings.form.F_Seven ? 1 : 0);
+    return seven == (F_Seven ? 1 : 0);
+}
+
+QString TableLinesReadingDate(const QStringList &lines)
+{
+    QString date;
+    if (lines.size() <= 5 || !textBehind(lines[5], QLatin1Char(':'), date))
+        return QString();
+    return date;
+}
+
+bool ArchiveTableReadBack::IsTableCurrent(int index) const
+{
+    QStringList lines;
+    return load(index, lines) && TableLinesCurrent(lines, state_.ProgramVersionText, state_.settings.form.F_Seven);
 }
 
 QString ArchiveTableReadBack::TableReadingDate(int index) const
 {
     QStringList lines;
-    QString date;
-    if (!load(index, lines) || lines.size() <= 5 || !textBehind(lines[5], QLatin1Char(':'), date))
-        return QString();
-    return date;
+    return load(index, lines) ? TableLinesReadingDate(lines) : QString();
 }
 
 int ArchiveTableReadBack::TableRecordCount(int index) const
 {
     QStringList lines;
-    if (!load(index, lines))
-        return 0;
+    return load(index, lines) ? TableLinesRecordCount(lines, index == kEventsIndex) : 0;
+}
+
+int TableLinesRecordCount(const QStringList &lines, bool eventsTable)
+{
     int count = int(lines.size()) - kFirstRow;
-    if (index == kEventsIndex && lines.size() > kFirstRow) {
+    if (eventsTable && lines.size() > kFirstRow) {
         const QStringList fields = leadingFields(lines.last(), 3);
         int running = 0;
         if (fields.size() == 3 && toInteger(fields[2], running))
@@ -191,9 +203,15 @@ int ArchiveTableReadBack::TableRecordCount(int index) const
     }
     for (int i = kFirstRow; i < lines.size(); ++i) {
         const QStringList fields = leadingFields(lines[i], 3);
+        // A total row is no record, whatever its sums look like (the day totals of
+        // an hourly table carry no reading mark).
+        if (fields.value(1) == QStringLiteral("Итого")) {
+            --count;
+            continue;
+        }
         if (fields.size() < 3 || !fields[2].contains(QLatin1Char('/')))
             break;
-        if (fields[1] == QStringLiteral("Итого") || fields[2].section(QLatin1Char('/'), 0, 0) == QLatin1String(" ----"))
+        if (fields[2].section(QLatin1Char('/'), 0, 0) == QLatin1String(" ----"))
             --count;
     }
     return count;

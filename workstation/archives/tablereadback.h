@@ -18,6 +18,11 @@ class ArchiveFormSeam;
 // is a table without lines; false when a named file cannot be read.
 bool loadTableLines(const QString &path, QStringList &lines);
 
+// The same answers from a table's lines, for the decoder's cache rule.
+bool TableLinesCurrent(const QStringList &lines, const QString &programVersionText, bool F_Seven);
+QString TableLinesReadingDate(const QStringList &lines);
+int TableLinesRecordCount(const QStringList &lines, bool eventsTable);
+
 class ArchiveTableReadBack {
 public:
     explicit ArchiveTableReadBack(const WorkstationState &state);

@@ -22,6 +22,18 @@ int hourLabel(const QDateTime &t)
 
 } // namespace
 
+bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
+{
+    const int hour = buf[3], minute = buf[4];
+    if (hour == 0 || hour > 24 || minute > 59)
+        return false;
+    QDate date(2000 + buf[2], buf[1], buf[0]);
+    if (buf[0] > 31 || buf[1] > 12 || !date.isValid())
+        date = QDate(2000, 1, 1);
+    out = QDateTime(date, QTime(hour - 1, minute), Qt::UTC);
+    return true;
+}
+
 QString TableDate(const QDate &d)
 {
     return numfmt::formatDate(d);

@@ -82,6 +82,11 @@ float HeatByScheme(int8_t schemeCode, const RowState &row);
 // after "Конфигурация тепловых систем"; -1 when not found.
 std::pair<int, int> WriteSystemConfig(const QStringList &configLines, int system);
 
+// The time of a record's interval end: its date (1 January 2000 for a date that does
+// not exist, as the tables show it), hour byte - 1 and minute; false for hour byte 0
+// or a time that does not exist.
+bool RecordDateTime(const RecordBuffer &buf, QDateTime &out);
+
 // "dd.mm.yy" of a date.
 QString TableDate(const QDate &date);
 

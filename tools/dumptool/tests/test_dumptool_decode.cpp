@@ -8,6 +8,8 @@
 #include "workstation/archives/testsupport/testdump.h"
 #include "workstation/core/programversion.h"
 
+#include "toolrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,28 +21,9 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun dumptool(const QStringList &args)
 {
-    QProcess p;
-    p.setProgram(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"));
-    p.setArguments(QStringList{QStringLiteral("decode")} + args);
-    p.start();
-    ToolRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runDumptool(QStringList{QStringLiteral("decode")} + args);
 }
 
 QByteArray cp1251(const QString &text) { return codepage::toCp1251(text); }

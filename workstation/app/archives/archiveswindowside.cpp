@@ -123,6 +123,9 @@ void ArchivesWindowSide::hookActions()
     QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
     makeDvz->setEnabled(true);
     connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
+    QAction *recoverArh = window_.action(QStringLiteral("RecoverArh"));
+    recoverArh->setEnabled(true);
+    connect(recoverArh, &QAction::triggered, this, [this] { opening_->RecoverArhExecute(); });
     connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->ArhivExecute(); });
     QAction *all = window_.action(QStringLiteral("ArhivAll"));
     all->setCheckable(true);
@@ -249,6 +252,17 @@ QString ArchivesWindowSide::chooseArchiveFile(const QString &folder)
 {
     const QStringList chosen = dumpDialog(&window_, QStringLiteral("Загрузить архив"), folder, false);
     return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+QString ArchivesWindowSide::chooseDumpToRepair(const QString &folder)
+{
+    const QStringList chosen = dumpDialog(&window_, QStringLiteral("Восстановить архив"), folder, false);
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+archives::DecodeProgress *ArchivesWindowSide::repairProgress()
+{
+    return gauge_.get();
 }
 
 QStringList ArchivesWindowSide::chooseDumpsToMerge(const QString &folder)

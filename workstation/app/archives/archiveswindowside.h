@@ -75,6 +75,8 @@ public:
 
     // ArchiveOpeningHost
     QString chooseArchiveFile(const QString &folder) override;
+    QString chooseDumpToRepair(const QString &folder) override;
+    archives::DecodeProgress *repairProgress() override;
     std::unique_ptr<ws::ArchiveFormSeam> createArchiveForm() override;
 
 private:

@@ -6,6 +6,7 @@
 #include "workstation/archives/tests/fakearchiveform.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/seams/views.h"
+#include "workstation/archives/testsupport/testdump.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QDir>
@@ -356,4 +357,32 @@ TEST_F(ArchiveOpeningTest, TheBatchVariantPrintsWithoutShowingAndKeepsTheHeaderT
     EXPECT_TRUE(f->checked.contains("RadioButton2"));
     EXPECT_TRUE(f->calls.contains("RunBatchReports"));
     EXPECT_FALSE(f->calls.contains("showModal"));
+}
+
+TEST_F(ArchiveOpeningTest, RecoverArhWritesTheRepairedCopyBesideTheChosenDump)
+{
+    // A dump of meter 42 whose hourly count reaches past the file's end.
+    archives::testing::TestDump dump;
+    dump.meterNumber(42).addRecord(0, archives::testing::TestRecord(5, 3, 24, 1)).overrideSection(0, 992, 3);
+    host.chosen = root.filePath("Arhiv/000042.km5");
+    ASSERT_TRUE(dump.writeTo(host.chosen));
+    opening.RecoverArhExecute();
+    EXPECT_EQ(host.askedFolder, root.filePath("Arhiv") + "/");
+    const QString copy = root.filePath("Arhiv/42_recover.dvz");
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Архив " + host.chosen + " восстановлен\nСохранен в файл " + copy
+                                                + "\nИсправлено ошибок: 1"});
+    EXPECT_EQ(QFileInfo(copy).size(), 992 + 512);
+    EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume"}));
+
+    // Another extension: refused before anything is read.
+    prompts.asked.clear();
+    host.chosen = touch("Arhiv/42.txt");
+    opening.RecoverArhExecute();
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("Arhiv/42_recover.txt")));
+    // Cancelled dialog: nothing.
+    prompts.asked.clear();
+    host.chosen.clear();
+    opening.RecoverArhExecute();
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }

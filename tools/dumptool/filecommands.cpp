@@ -1,0 +1,27 @@
+#include "filecommands.h"
+
+#include "workstation/archives/dumprepair.h"
+
+namespace dumptool {
+
+namespace {
+
+QString oneLine(const QString &message)
+{
+    return QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() != 2) {
+        err << "usage: dumptool repair IN OUT\n";
+        return 2;
+    }
+    const archives::RepairOutcome r = archives::RepairArchiveDump(args[0], nullptr, args[1]);
+    (r.written ? out : err) << oneLine(r.message) << '\n';
+    return r.written ? 0 : 1;
+}
+
+} // namespace dumptool

@@ -1,0 +1,178 @@
+#include "workstation/archives/dumprepair.h"
+
+#include "protocol/dumpbytes.h"
+#include "workstation/archives/decodecontext.h"
+#include "workstation/archives/dumpheaderfacts.h"
+#include "workstation/archives/tablerows.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+
+namespace archives {
+
+namespace {
+
+constexpr int kHeaderSize = 256;
+constexpr qint64 kNoRecordsUpTo = 992;
+constexpr int kSections = 5;
+constexpr int kSectionTableAt = 32;
+
+int recordSize(int section)
+{
+    return section == 4 ? 8 : RecordSize;
+}
+
+// Configuration bytes after the header, by the header's length field.
+int configurationLength(const HeaderBytes &h)
+{
+    const int16_t length = protocol::le::getI16(h.data() + 22);
+    return length > 896 ? 736 : length > kHeaderSize ? 640 : 0;
+}
+
+struct Section {
+    qint64 offset = 0;
+    qint64 count = 0;
+};
+
+// Sections cut to the file: events first, then yearly down to hourly. An empty
+// section is no fault, wherever its offset points.
+int clampSections(std::array<Section, kSections> &sections, qint64 size)
+{
+    int fixes = 0;
+    for (int k = kSections - 1; k >= 0; --k) {
+        Section &s = sections[size_t(k)];
+        if (s.count == 0)
+            continue;
+        if (s.count < 0 || s.offset < 0 || s.offset >= size) {
+            s = {0, 0};
+            ++fixes;
+        } else if (s.offset + s.count * recordSize(k) > size) {
+            s.count = (size - s.offset) / recordSize(k);
+            ++fixes;
+        }
+    }
+    return fixes;
+}
+
+class SectionFilter {
+public:
+    // True when the record is written: it has a time, and it lies strictly before
+    // the last record written.
+    bool keep(const RecordBuffer &buf)
+    {
+        if (buf[3] == 0 || (buf[0] == 0 && buf[1] == 0 && buf[2] == 0))
+            return false;
+        QDateTime time;
+        if (!RecordDateTime(buf, time))
+            return false;
+        if (last_.isValid() && !(time < last_))
+            return false;
+        last_ = time;
+        return true;
+    }
+
+private:
+    QDateTime last_;
+};
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    return (!ca.isEmpty() && ca == cb) || fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+} // namespace
+
+QString RepairedDumpPath(const QString &path, const QString &meterNumber)
+{
+    const QString folder = QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).path();
+    return folder + QLatin1Char('/') + meterNumber + QStringLiteral("_recover.dvz");
+}
+
+RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress, const QString &outputArg)
+{
+    RepairOutcome out;
+    const QString path = QString(pathArg).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        out.result = 1;
+        out.message = QStringLiteral("Ошибка открытия файла ") + pathArg;
+        return out;
+    }
+    const QByteArray bytes = in.readAll();
+    in.close();
+    const qint64 size = bytes.size();
+    if (size < kHeaderSize) {
+        out.message = QStringLiteral("Файл ") + pathArg + QStringLiteral(" короче заголовка архива");
+        return out;
+    }
+    HeaderBytes h{};
+    std::memcpy(h.data(), bytes.constData(), kHeaderSize);
+    const std::optional<QString> serial = SerialText(h);
+    if (!serial) {
+        out.message = QStringLiteral("Номер счетчика в архиве ") + pathArg + QStringLiteral(" не распознан");
+        return out;
+    }
+    out.outputPath = outputArg.isEmpty() ? RepairedDumpPath(path, *serial) : outputArg;
+    if (sameFile(path, out.outputPath)) {
+        out.message = QStringLiteral("Архив ") + pathArg + QStringLiteral(" нельзя сохранить в самого себя");
+        return out;
+    }
+
+    std::array<Section, kSections> sections{};
+    if (size > kNoRecordsUpTo) {
+        for (int k = 0; k < kSections; ++k)
+            sections[size_t(k)] = {int32_t(protocol::le::getU32(h.data() + kSectionTableAt + 8 * k)),
+                                   int32_t(protocol::le::getU32(h.data() + kSectionTableAt + 8 * k + 4))};
+    }
+    out.fixes = clampSections(sections, size);
+
+    // A configuration cut by the file's end is filled with zeros.
+    QByteArray copy(kHeaderSize, '\0');
+    QByteArray config = bytes.mid(kHeaderSize, configurationLength(h));
+    config.append(QByteArray(configurationLength(h) - config.size(), '\0'));
+    copy += config;
+    for (int k = 0; k < kSections; ++k) {
+        const Section &s = sections[size_t(k)];
+        const int rs = recordSize(k);
+        const qint64 startsAt = copy.size();
+        qint64 kept = 0;
+        SectionFilter filter;
+        if (progress)
+            progress->show(s.count);
+        for (qint64 r = 0; r < s.count; ++r) {
+            if (progress)
+                progress->advance();
+            const char *record = bytes.constData() + s.offset + r * rs;
+            RecordBuffer buf{};
+            std::memcpy(buf.data(), record, size_t(rs));
+            if (k == 4 || filter.keep(buf)) {
+                copy.append(record, rs);
+                ++kept;
+            }
+        }
+        if (progress)
+            progress->hide();
+        out.fixes += int(s.count - kept);
+        protocol::le::putU32(h.data() + kSectionTableAt + 8 * k, uint32_t(startsAt));
+        protocol::le::putU32(h.data() + kSectionTableAt + 8 * k + 4, uint32_t(kept));
+    }
+    std::memcpy(copy.data(), h.data(), kHeaderSize);
+
+    QSaveFile file(QString(out.outputPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!file.open(QIODevice::WriteOnly) || file.write(copy) != copy.size() || !file.commit()) {
+        out.message = QStringLiteral("Ошибка записи файла ") + out.outputPath + QStringLiteral(": ") + file.errorString();
+        return out;
+    }
+    out.written = true;
+    out.message = out.fixes > 0
+        ? QStringLiteral("Архив ") + pathArg + QStringLiteral(" восстановлен\nСохранен в файл ") + out.outputPath
+            + QStringLiteral("\nИсправлено ошибок: ") + QString::number(out.fixes)
+        : QStringLiteral("В архиве ") + pathArg + QStringLiteral(" ошибок не обнаружено");
+    return out;
+}
+
+} // namespace archives

@@ -1,0 +1,28 @@
+#pragma once
+// A damaged dump repaired into a copy beside it: sections cut to the file's end,
+// records without a time or out of the newest-first order left out, offsets and
+// counts rewritten. The chosen file is never changed.
+#include <QString>
+
+namespace archives {
+
+class DecodeProgress;
+
+struct RepairOutcome {
+    int result = 0;          // 1: the file could not be opened
+    bool written = false;
+    QString outputPath;
+    int fixes = 0;
+    QString message;         // what the operator is told, lines joined by "\n"
+};
+
+// The name the repaired copy of `path` gets: its folder, the meter number and
+// "_recover.dvz".
+QString RepairedDumpPath(const QString &path, const QString &meterNumber);
+
+// Repairs `path` into `outputPath` (empty: RepairedDumpPath beside it). The copy
+// appears only when complete; an output equal to the input is refused.
+RepairOutcome RepairArchiveDump(const QString &path, DecodeProgress *progress = nullptr,
+                                const QString &outputPath = QString());
+
+} // namespace archives

@@ -1,0 +1,206 @@
+// Record tables of the dumps other than 'B' (ВИС.Т, KM-5 and the rest): every record
+// holds the amounts of its own interval, so a row shows the amount beside the
+// integrator at the record's end, worked out backwards from the header's integrators.
+// Only hourly tables get a row per record; daily rows are the sums of a day's
+// records; monthly and yearly tables keep their header. A table still current on
+// disk is kept as it is.
+#include "protocol/dumpbytes.h"
+#include "workstation/archives/decodingsession.h"
+#include "workstation/archives/recordlayout.h"
+#include "workstation/archives/recordrow.h"
+#include "workstation/archives/recordtables.h"
+#include "workstation/archives/tablereadback.h"
+#include "workstation/archives/tablerows.h"
+#include "workstation/archives/tablewriters.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+namespace archives {
+
+namespace {
+
+constexpr int kHeaderIntegratorsAt = 80;
+constexpr int kValuesPerSystem = 11;
+// Columns of the integrator slots Q, M1, M2, M3, V1, V2, V3, Tp.
+constexpr std::array<int, 8> kSlotColumns = {2, 3, 4, 5, 8, 9, 10, 22};
+
+using Integrators = std::array<float, 8>;
+
+Integrators headerIntegrators(const ArchiveDecodeState &state, int system)
+{
+    Integrators out{};
+    for (size_t slot = 0; slot < out.size(); ++slot) {
+        const int at = kHeaderIntegratorsAt + 4 * (kValuesPerSystem * system + int(slot));
+        uint32_t bits = protocol::le::getU32(state.DumpHeader.data() + at);
+        std::memcpy(&out[slot], &bits, sizeof bits);
+    }
+    return out;
+}
+
+// A table is kept when it states this reading time, as many records as the section
+// holds now, and this program version with the current number setting.
+bool tableIsCurrent(const DecodingSession &session, const QString &path, qint64 count)
+{
+    QStringList lines;
+    if (!QFileInfo::exists(path) || !ws::loadTableLines(path, lines) || lines.isEmpty())
+        return false;
+    return ws::TableLinesReadingDate(lines) == session.state.ReadingTimeText
+        && ws::TableLinesRecordCount(lines, false) == count
+        && ws::TableLinesCurrent(lines, session.context.ProgramVersionText, session.context.F_Seven);
+}
+
+class SecondBranchTable {
+public:
+    SecondBranchTable(DecodingSession &session, const QByteArray &section, qint64 count, int kind, int system,
+                      float &lastTp)
+        : session_(session), section_(section), count_(count), lastTp_(lastTp),
+          numbers_(session.context.F_Seven, session.context.tables.ColumnFormats)
+    {
+        row_.resetForTable(system, kind);
+        // Each table starts from the header's own integrators, so a record one table
+        // drops never shifts the values of the next.
+        integrators_ = headerIntegrators(session.state, system);
+        settings_.F_EmptyPipe = session.context.F_EmptyPipe;
+        settings_.emptyPipeCounts = &session.state.EmptyPipeEventCounts;
+        settings_.emptyPipeIntervals = &session.state.EmptyPipeIntervals;
+        settings_.columnDecimals = session.context.tables.ColumnDecimals;
+        settings_.intervalAmounts = true;
+        settings_.integrators = &integrators_;
+        settings_.runningValues = &session.state.ColumnRunningValues2;
+    }
+
+    void write(std::pair<int, int> flowChannels);
+
+private:
+    void readRecord(qint64 r) { std::memcpy(buf_.data(), section_.constData() + r * RecordSize, RecordSize); }
+    void subtractAmounts();
+    void walkRecord(qint64 r, TableRows &rows);
+
+    DecodingSession &session_;
+    const QByteArray &section_;
+    qint64 count_;
+    float &lastTp_;
+    CellNumbers numbers_;
+    RowState row_;
+    RecordRowSettings settings_;
+    Integrators integrators_{};
+    RecordBuffer buf_{};
+    ArchiveTableWriter writer_;
+};
+
+void SecondBranchTable::write(std::pair<int, int> flowChannels)
+{
+    const int s = row_.system, kind = row_.kind;
+    const QString path = NameRecordTable(session_, kind, s);
+    if (tableIsCurrent(session_, path, count_)) {
+        session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
+        return;
+    }
+    OpenRecordTable(session_, writer_, kind, s);
+    row_.schemeCode = session_.state.schemeCode(s);
+    row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
+    row_.flowChannelG1 = flowChannels.first;
+    row_.flowChannelG2 = flowChannels.second;
+    session_.progressShow(count_);
+    subtractAmounts();
+    TableRows rows(session_, row_, writer_, buf_, numbers_);
+    for (qint64 r = count_ - 1; r >= 0; --r) {
+        rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
+        walkRecord(r, rows);
+    }
+    rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
+    if (!row_.DayTotalsWritten && kind == 0 && count_ != 0)
+        rows.AddItogRec(row_.rowDate);
+    session_.closeTable(writer_);
+    session_.progressHide();
+}
+
+// Back from the integrators at the newest record's end to the oldest record's start;
+// an invalid value is no amount.
+void SecondBranchTable::subtractAmounts()
+{
+    for (qint64 r = 0; r < count_; ++r) {
+        readRecord(r);
+        for (size_t slot = 0; slot < kSlotColumns.size(); ++slot) {
+            const int at = fieldOffset(kSlotColumns[slot], row_.system);
+            if (!IsInvalidFloat(buf_, at))
+                integrators_[slot] -= DecodeRecordFloat(buf_, at);
+        }
+    }
+}
+
+void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
+{
+    session_.progressAdvance();
+    readRecord(r);
+    QDateTime time;
+    if (!RecordDateTime(buf_, time)) {
+        --count_;
+        return;
+    }
+    row_.RecordTime = time;
+    const int hour = buf_[3];
+    const QDate date = time.date();
+    if (row_.ResyncPending) {
+        if (row_.SkipThroughDate >= date)
+            return;
+        if (hour >= 2 && hour <= 24)
+            rows.WriteHourRows(date, 1, hour, 0);
+        row_.ResyncPending = false;
+    } else if (row_.HavePreviousRecord) {
+        if (rows.FillRecordGap() == 2) {
+            --count_;
+            return;
+        }
+    } else if (row_.kind == 0 && hour >= 2) {
+        row_.LeadingFill = true;
+        rows.WriteHourRows(date, 1, hour, 0);
+    }
+    row_.LeadingFill = false;
+    row_.PreviousRecordTime = time;
+    row_.HavePreviousRecord = true;
+    if (row_.ResyncPending)
+        return;
+
+    if (r == count_ - 1) {
+        const int tpAt = fieldOffset(22, row_.system);
+        row_.RowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.intervalHours();
+    }
+    row_.lastTp = lastTp_;
+    const QString text = DecodeRecordRow(buf_, row_, numbers_, settings_);
+    lastTp_ = row_.lastTp;
+    row_.rowDate = date;
+    row_.RowBroken = false;
+    if (row_.kind == 0)
+        writer_.write(text);
+    row_.DayTotalsWritten = false;
+    if (hour == 24 && row_.kind == 0)
+        rows.AddDayItogRec(date);
+    else if (hour == 24 && row_.kind == 1)
+        rows.AddDailyRec(date);
+    row_.YearChanged = false;
+}
+
+} // namespace
+
+void WriteSecondBranchTables(DecodingSession &session)
+{
+    const QStringList config = ConfigurationTableLines(session);
+    // The operating time of a record without a valid one: the last valid of the
+    // decoding, 0 before the first.
+    float lastTp = 0.0f;
+    for (int kind = 0; kind < ArchiveKinds; ++kind) {
+        const qint64 count = session.recordsInFile(kind, RecordSize);
+        const QByteArray section = session.readAt(session.state.DumpSectionOffsets[kind], count * RecordSize);
+        for (int s = 0; s < HeatSystems; ++s) {
+            const std::pair<int, int> channels = WriteSystemConfig(config, s);
+            if (RecordTableColumnSet(session, s) == 255)
+                continue;
+            SecondBranchTable table(session, section, count, kind, s, lastTp);
+            table.write(channels);
+        }
+    }
+}
+
+} // namespace archives

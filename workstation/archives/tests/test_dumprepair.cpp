@@ -1,0 +1,185 @@
+// Dump repair: the copy's bytes laid out by hand from the input's pieces, the fixes
+// counted, and the refusals.
+#include "protocol/dumpbytes.h"
+#include "workstation/archives/dumprepair.h"
+#include "workstation/archives/testsupport/testdump.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace archives;
+using archives::testing::TestDump;
+using archives::testing::TestRecord;
+
+namespace {
+
+struct RepairTest : ::testing::Test {
+    QTemporaryDir dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void putSection(QByteArray &header, int k, uint32_t offset, uint32_t count)
+    {
+        protocol::le::putU32(reinterpret_cast<uint8_t *>(header.data()) + 32 + 8 * k, offset);
+        protocol::le::putU32(reinterpret_cast<uint8_t *>(header.data()) + 36 + 8 * k, count);
+    }
+    static QByteArray record(const TestRecord &r) { return QByteArray(reinterpret_cast<const char *>(r.bytes.data()), 512); }
+};
+
+} // namespace
+
+TEST_F(RepairTest, ASectionPastTheEndIsCutToTheRecordsThatFit)
+{
+    TestDump d;
+    for (int i = 0; i < 700; ++i)
+        d.addRecord(0, TestRecord(1 + i / 24, 1, 24, 1 + i % 24));
+    QByteArray in = d.build();
+    ASSERT_EQ(in.size(), 992 + 700 * 512);
+    putSection(in, 0, 992, 1000);
+    for (int k = 1; k < 5; ++k)
+        putSection(in, k, 992, 0);
+    in += QByteArray(100, 'x');
+    const QString path = write("12345.dvz", in);
+
+    const RepairOutcome r = RepairArchiveDump(path);
+    const QString out = dir.filePath("12345_recover.dvz");
+    EXPECT_EQ(r.outputPath, out);
+    EXPECT_EQ(r.fixes, 1);
+    EXPECT_EQ(r.message, "Архив " + path + " восстановлен\nСохранен в файл " + out + "\nИсправлено ошибок: 1");
+    QByteArray expected = in.left(992 + 700 * 512);
+    putSection(expected, 0, 992, 700);
+    for (int k = 1; k < 5; ++k)
+        putSection(expected, k, 992 + 700 * 512, 0);
+    EXPECT_EQ(read(out), expected);
+}
+
+TEST_F(RepairTest, RecordsOutOfOrderOrWithoutATimeAreLeftOut)
+{
+    // Newest first: 10:00, 09:00, 09:00, 11:00, 08:00, an hour byte 0, a date of zeros,
+    // hour byte 25, minute 60.
+    const TestRecord kept[] = {TestRecord(5, 3, 24, 10), TestRecord(5, 3, 24, 9), TestRecord(5, 3, 24, 8)};
+    TestDump d;
+    d.addRecord(0, TestRecord(5, 3, 24, 7, 60))
+        .addRecord(0, TestRecord(5, 3, 24, 25))
+        .addRecord(0, TestRecord(0, 0, 0, 7))
+        .addRecord(0, TestRecord(5, 3, 24, 0))
+        .addRecord(0, kept[2])
+        .addRecord(0, TestRecord(5, 3, 24, 11))
+        .addRecord(0, kept[1])
+        .addRecord(0, kept[1])
+        .addRecord(0, kept[0]);
+    d.addRecord(1, TestRecord(4, 3, 24, 24));
+    const QByteArray in = d.build();
+    const RepairOutcome r = RepairArchiveDump(write("12345.dvz", in));
+    EXPECT_EQ(r.fixes, 6);
+    QByteArray expected = in.left(992) + record(kept[0]) + record(kept[1]) + record(kept[2]);
+    const uint32_t daily = 992 + 3 * 512;
+    expected += record(TestRecord(4, 3, 24, 24));
+    putSection(expected, 0, 992, 3);
+    putSection(expected, 1, daily, 1);
+    for (int k = 2; k < 5; ++k)
+        putSection(expected, k, daily + 512, 0);
+    EXPECT_EQ(read(r.outputPath), expected);
+}
+
+TEST_F(RepairTest, ACorrectDumpIsCopiedAsItIs)
+{
+    struct Case {
+        const char *name;
+        TestDump dump;
+    } cases[] = {
+        {"with events", TestDump().addRecord(0, TestRecord(5, 3, 24, 1)).addRecord(3, TestRecord(1, 1, 24, 24))
+                            .addEvent(archives::testing::TestEvent(5, 3, 24, 1, 2, 3, 1, 0x10))},
+        // The empty events section points at the file's end: no fault.
+        {"no events", TestDump().addRecord(0, TestRecord(5, 3, 24, 1))},
+        {"exactly 992 bytes", TestDump()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray in = c.dump.build();
+        const QString path = write("012345.km5", in);
+        const RepairOutcome r = RepairArchiveDump(path);
+        EXPECT_EQ(r.fixes, 0);
+        EXPECT_EQ(r.message, "В архиве " + path + " ошибок не обнаружено");
+        EXPECT_EQ(r.outputPath, dir.filePath("12345_recover.dvz"));
+        EXPECT_EQ(read(r.outputPath), in);
+    }
+}
+
+TEST_F(RepairTest, TheCopysSectionsStartWhereItsRecordsGo)
+{
+    // A dump whose records start at 896 but whose length field asks for the full
+    // configuration block: the copy's records follow that block, and its header
+    // says so.
+    TestDump d;
+    d.configLength(992).dataOffset(896).meterNumber(42).addRecord(0, TestRecord(5, 3, 24, 1));
+    const QByteArray in = d.build();
+    ASSERT_EQ(in.size(), 896 + 512);
+    const RepairOutcome r = RepairArchiveDump(write("000042.km5", in));
+    EXPECT_EQ(r.outputPath, dir.filePath("42_recover.dvz"));
+    QByteArray expected = in.left(256 + 736) + in.mid(896, 512);
+    putSection(expected, 0, 992, 1);
+    for (int k = 1; k < 5; ++k)
+        putSection(expected, k, 992 + 512, 0);
+    EXPECT_EQ(read(r.outputPath), expected);
+}
+
+TEST_F(RepairTest, RefusedInputsLeaveNoCopy)
+{
+    TestDump bcd;
+    bcd.meterBcd(0x4A, 0, 0, 0);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *file;
+        const char *message;
+    } cases[] = {
+        {"shorter than a header", QByteArray(200, 'x'), "1.dvz", " короче заголовка архива"},
+        {"number not BCD", bcd.build(), "2.dvz", " не распознан"},
+        {"the copy would be the input", TestDump().build(), "12345_recover.dvz", " нельзя сохранить в самого себя"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir own;
+        const QString path = own.filePath(QString::fromLatin1(c.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const RepairOutcome r = RepairArchiveDump(path);
+        EXPECT_FALSE(r.written);
+        EXPECT_TRUE(r.message.endsWith(QString::fromUtf8(c.message))) << r.message.toStdString();
+        EXPECT_EQ(QDir(own.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(c.file)});
+        EXPECT_EQ(read(path), c.bytes);
+    }
+    const RepairOutcome missing = RepairArchiveDump(dir.filePath("none.dvz"));
+    EXPECT_EQ(missing.result, 1);
+    EXPECT_EQ(missing.message, "Ошибка открытия файла " + dir.filePath("none.dvz"));
+}
+
+TEST_F(RepairTest, ACutConfigurationIsFilledWithZeros)
+{
+    const QByteArray in = TestDump().build().left(600);
+    const RepairOutcome r = RepairArchiveDump(write("12345.dvz", in));
+    ASSERT_TRUE(r.written);
+    // At most 992 bytes: no sections, no fixes.
+    EXPECT_EQ(r.fixes, 0);
+    QByteArray expected = in + QByteArray(392, '\0');
+    for (int k = 0; k < 5; ++k)
+        putSection(expected, k, 992, 0);
+    EXPECT_EQ(read(r.outputPath), expected);
+}

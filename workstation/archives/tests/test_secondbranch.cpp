@@ -1,0 +1,293 @@
+// Record tables of ВИС.Т dumps: every record holds its hour's amounts; the rows
+// expected here are worked out by hand from the header integrators and the amounts
+// (default decimals: Q 4, masses 3, temperatures 2, P1 1, P2 2, Tp 2).
+#include "decodefixture.h"
+
+#include "workstation/archives/archivetablefile.h"
+
+#include <QFileInfo>
+
+using namespace archives;
+using archives::testing::TestDump;
+using archives::testing::TestRecord;
+
+namespace {
+
+enum Field { Q = 57, M1 = 36, M2 = 40, V1 = 48, V2 = 52, T1 = 97, T2 = 101, P1 = 109, P2 = 113, Tp = 65, Tu = 24 };
+
+// An hour of heat system 1: Q 0,25, M1 2, M2 1,5, V1 2, V2 1,5, t1 70, t2 50, P1 6,
+// P2 5, Tp 1 h, time counters 0; everything else invalid.
+TestRecord hour(int day, int h, std::initializer_list<std::pair<int, float>> changes = {})
+{
+    TestRecord r(day, 2, 24, h);
+    for (int i = 6; i < 512; ++i)
+        r.bytes[size_t(i)] = 0xFF;
+    for (int at : {24, 69, 73, 77, 81})
+        r.setFloat(at, 0.0f);
+    for (const auto &f : {std::pair<int, float>{Q, 0.25f}, {M1, 2.0f}, {M2, 1.5f}, {V1, 2.0f}, {V2, 1.5f},
+                          {T1, 70.0f}, {T2, 50.0f}, {P1, 6.0f}, {P2, 5.0f}, {Tp, 1.0f}})
+        r.setFloat(f.first, f.second);
+    for (const auto &f : changes) {
+        if (f.second != f.second)
+            r.setBytes(f.first, {0xFF, 0xFF, 0xFF, 0xFF});
+        else
+            r.setFloat(f.first, f.second);
+    }
+    return r;
+}
+
+const float kInvalid = std::numeric_limits<float>::quiet_NaN();
+
+// A ВИС.Т dump of meter 12345: heat system 1 of type 0 (scheme 18 "М[1]"), the
+// others of type 7 (no scheme); header integrators Q 100, M1 1000, M2 800, V1 1000,
+// V2 800, Tp 500.
+TestDump visT()
+{
+    TestDump d;
+    d.model('T').schemes(40, 63, 63, 63);
+    for (int k = 1; k < 4; ++k)
+        d.configByte(338 + 151 * k + 119, 7);
+    const float integrators[8] = {100.0f, 1000.0f, 800.0f, 0.0f, 1000.0f, 800.0f, 0.0f, 500.0f};
+    for (int slot = 0; slot < 8; ++slot)
+        d.headerFloat(80 + 4 * slot, integrators[slot]);
+    return d;
+}
+
+// Days 1 to `days` of February 2024, hours 1 to 24 (the last day to `lastHour`).
+TestDump days(int count, int lastHour = 24)
+{
+    TestDump d = visT();
+    for (int day = 1; day <= count; ++day)
+        for (int h = 1; h <= (day == count ? lastHour : 24); ++h)
+            d.addRecord(0, hour(day, h));
+    return d;
+}
+
+QList<QByteArray> dataLines(const QByteArray &table)
+{
+    QList<QByteArray> lines = table.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.mid(8);
+}
+
+QStringList rows(const DecodeFixture &fx, int kind)
+{
+    QStringList out;
+    for (const QByteArray &l : dataLines(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(kind, 0)])))
+        out << codepage::fromCp1251(l);
+    return out;
+}
+
+QString rowOf(const QStringList &rows, const QString &key)
+{
+    for (const QString &r : rows)
+        if (r.startsWith(key + QLatin1Char(';')))
+            return r;
+    return QStringLiteral("<no row ") + key + QLatin1Char('>');
+}
+
+int countStarting(const QStringList &rows, const QString &prefix, const QString &second = QString())
+{
+    int n = 0;
+    for (const QString &r : rows)
+        if (r.startsWith(prefix) && (second.isEmpty() || r.section(QLatin1Char(';'), 1, 1) == second))
+            ++n;
+    return n;
+}
+
+const char kFirstHour[] =
+    "01.02.24;1:00;0,2500/82,2500;2,0000/858,0000;1,5000/693,5000; ----/0,00;0,5000;0,0000;2,0000/858,0000;"
+    "1,5000/693,5000; ----/0,00;0,500;0,000;70,00;50,00; ----; ----;20,00; ----;6,0;5,00; ----;1,00/429,00;;"
+    "0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,500;0,000;0,500;0,000;0,2500;1,500;1,500;";
+
+// 24 hours of 0,25 / 2 / 1,5; t1 and t2 weighted by M1 (one flow).
+const char kDayTotal[] =
+    ";Итого;6,0000;48,0000;36,0000;0,0000;12,0000;0,0000;48,0000;36,0000;0,0000;12,0000;0,0000;70,0;50,0;"
+    "0,00;0,00;20,0;0,00;6,0;5,00;0,00;24,00;0,00;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;12,0000;0,0000;"
+    "12,0000;0,0000;6,0000;36,0000;36,0000;";
+
+} // namespace
+
+TEST(SecondBranch, ThreeWholeDays)
+{
+    DecodeFixture fx;
+    ASSERT_TRUE(fx.decode(days(3)).ok());
+    EXPECT_EQ(fx.state.ArchiveModelName, QStringLiteral("ВИС.Т"));
+    EXPECT_TRUE(fx.tables.ArchiveTablePaths[0].contains(QStringLiteral("/ВИС.Т12345/")));
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 75);
+    EXPECT_EQ(countStarting(hourly, QString(), QStringLiteral("Итого")), 3);
+    EXPECT_EQ(hourly[0], QString::fromUtf8(kFirstHour));
+    EXPECT_EQ(hourly[24], QStringLiteral("01.02.24") + QString::fromUtf8(kDayTotal));
+    EXPECT_EQ(hourly[74], QStringLiteral("03.02.24") + QString::fromUtf8(kDayTotal));
+    // The newest row ends at the header's integrators.
+    EXPECT_TRUE(hourly[73].startsWith(QStringLiteral("03.02.24;24:00;0,2500/100,0000;2,0000/1000,0000;1,5000/800,0000;")))
+        << hourly[73].toStdString();
+    EXPECT_TRUE(hourly[73].contains(QStringLiteral(";1,00/500,00;"))) << hourly[73].toStdString();
+
+    // One daily row per day; its own pass starts from the header again.
+    const QStringList daily = rows(fx, 1);
+    ASSERT_EQ(daily.size(), 3);
+    EXPECT_EQ(daily[0], QStringLiteral(
+        "01.02.24;24:00;6,0000/88,0000;48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;"
+        "48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;70,0;50,0;0,0;0,0;20,0;0,0;144,0;120,0;0,0;"
+        "24,00/452,00;;0,0;0,0;0,0;0,0;0,0;0,0;12,0;0,0;12,0;0,0;6,0;36,0;36,0;"));
+    EXPECT_TRUE(daily[2].startsWith(QStringLiteral("03.02.24;24:00;6,0000/100,0000;48,0000/1000,0000;")));
+    // Monthly and yearly: header and column line only.
+    EXPECT_TRUE(rows(fx, 2).isEmpty());
+    EXPECT_TRUE(rows(fx, 3).isEmpty());
+}
+
+TEST(SecondBranch, TheLastDayEndingAt17)
+{
+    DecodeFixture fx;
+    ASSERT_TRUE(fx.decode(days(3, 17)).ok());
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 24 + 1 + 24 + 1 + 17 + 1);
+    // The last day's total row is the plain one: 17 hours.
+    EXPECT_TRUE(hourly.last().startsWith(QStringLiteral("03.02.24;Итого;4,25000;34,0000;25,5000;0,0000;8,5000;")))
+        << hourly.last().toStdString();
+    EXPECT_TRUE(rowOf(hourly, QStringLiteral("03.02.24;17:00")).startsWith(
+        QStringLiteral("03.02.24;17:00;0,2500/100,0000;")));
+    const QStringList daily = rows(fx, 1);
+    ASSERT_EQ(daily.size(), 2);
+    EXPECT_TRUE(daily[1].startsWith(QStringLiteral("02.02.24;24:00;6,0000/95,7500;")));
+}
+
+TEST(SecondBranch, ARepeatedHourIsDroppedHourlyAndCountedTwiceDaily)
+{
+    DecodeFixture fx;
+    TestDump d = visT();
+    for (int day = 1; day <= 3; ++day)
+        for (int h = 1; h <= 24; ++h) {
+            d.addRecord(0, hour(day, h));
+            if (day == 1 && h == 5)
+                d.addRecord(0, hour(day, h));
+        }
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 75);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;5:00;")), 1);
+    // 73 amounts were taken back, 72 added again.
+    EXPECT_TRUE(hourly[73].startsWith(QStringLiteral("03.02.24;24:00;0,2500/99,7500;"))) << hourly[73].toStdString();
+    const QStringList daily = rows(fx, 1);
+    ASSERT_EQ(daily.size(), 3);
+    EXPECT_TRUE(daily[0].startsWith(QStringLiteral("01.02.24;24:00;6,2500/88,0000;")));
+    // The daily table starts from the header, not from where the hourly walk ended.
+    EXPECT_TRUE(daily[2].startsWith(QStringLiteral("03.02.24;24:00;6,0000/100,0000;")));
+}
+
+TEST(SecondBranch, TheHourGoingBackFillsTheDayAndDropsTheRestOfIt)
+{
+    DecodeFixture fx;
+    TestDump d = visT();
+    for (int h = 1; h <= 24; ++h)
+        d.addRecord(0, hour(1, h));
+    for (int h = 1; h <= 14; ++h)
+        d.addRecord(0, hour(2, h));
+    for (int h = 10; h <= 24; ++h)
+        d.addRecord(0, hour(2, h));
+    for (int h = 1; h <= 24; ++h)
+        d.addRecord(0, hour(3, h));
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    // Day 2: hours 1-14 from records, 15-24 filled, then the plain total row.
+    ASSERT_EQ(hourly.size(), 25 + (14 + 10 + 1) + 25);
+    EXPECT_TRUE(rowOf(hourly, QStringLiteral("02.02.24;14:00")).contains(QStringLiteral("0,2500/")));
+    for (int h = 15; h <= 24; ++h)
+        EXPECT_TRUE(rowOf(hourly, QStringLiteral("02.02.24;%1:00").arg(h)).section(QLatin1Char(';'), 2, 2)
+                        .startsWith(QStringLiteral(" ----/"))) << h;
+    EXPECT_TRUE(hourly[49].startsWith(QStringLiteral("02.02.24;Итого;3,50000;28,0000;"))) << hourly[49].toStdString();
+    EXPECT_EQ(hourly[50].left(14), QStringLiteral("03.02.24;1:00;"));
+    EXPECT_EQ(hourly[74], QStringLiteral("03.02.24") + QString::fromUtf8(kDayTotal));
+}
+
+TEST(SecondBranch, CellCases)
+{
+    struct Case {
+        const char *name;
+        TestRecord record;
+        int column;
+        const char *cell;
+    } cases[] = {
+        // Q invalid: no amount, the running value does not move.
+        {"Q invalid", hour(1, 2, {{Q, kInvalid}}), 2, " ----/0,00"},
+        {"Q after an invalid one", hour(1, 3), 2, "0,2500/100,0000"},
+        {"M1 invalid: no differences", hour(1, 2, {{M1, kInvalid}}), 6, " ----"},
+        {"t2 invalid: no t1-t2", hour(1, 2, {{T2, kInvalid}}), 17, " ----"},
+        {"Tp 0,75: power off for the rest", hour(1, 2, {{Tp, 0.75f}}), 23, "П"},
+        {"Tp 0,75: Tu", hour(1, 2, {{Tp, 0.75f}}), 24, "0,2500"},
+        {"Tu -1 (invalid) counts nothing", hour(1, 2, {{Tu, kInvalid}}), 24, "0,0000"},
+        {"M1 10, M2 9,95: no leak", hour(1, 2, {{M1, 10.0f}, {M2, 9.95f}}), 30, "0,000"},
+        {"M1 10, M2 9,95: M2 shows M1", hour(1, 2, {{M1, 10.0f}, {M2, 9.95f}}), 35, "10,000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump d = visT();
+        d.addRecord(0, hour(1, 1)).addRecord(0, c.record);
+        if (QByteArray(c.name).startsWith("Q after"))
+            d = visT().addRecord(0, hour(1, 1)).addRecord(0, hour(1, 2, {{Q, kInvalid}})).addRecord(0, c.record);
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList hourly = rows(fx, 0);
+        const QString key = QStringLiteral("01.02.24;%1:00").arg(c.record.bytes[3]);
+        EXPECT_EQ(rowOf(hourly, key).split(QLatin1Char(';')).value(c.column), QString::fromUtf8(c.cell));
+    }
+}
+
+TEST(SecondBranch, TheFirstRowCoveringMoreThanAnHourIsBroken)
+{
+    DecodeFixture fx;
+    ASSERT_TRUE(fx.decode(visT().addRecord(0, hour(1, 1, {{Tp, 3.0f}})).addRecord(0, hour(1, 2))).ok());
+    const QStringList cells = rows(fx, 0).value(0).split(QLatin1Char(';'));
+    ASSERT_EQ(cells.size(), 38);
+    // Q before: 100 - 0,5 = 99,5; the amounts show as usual, the rest is hidden.
+    EXPECT_EQ(cells[2], QStringLiteral("0,2500/99,7500"));
+    EXPECT_EQ(cells[22], QStringLiteral(" ----/3"));
+    for (int c : {11, 12, 13, 14, 17, 19, 20, 30, 31, 32, 33, 35, 36})
+        EXPECT_EQ(cells[c], QStringLiteral(" ----")) << c;
+    // Tp 3 was taken back but not added again: the next row shows 500 - 3.
+    EXPECT_EQ(rows(fx, 0).value(1).split(QLatin1Char(';')).value(22), QStringLiteral("1,00/497,00"));
+}
+
+TEST(SecondBranch, CacheRuleKeepsCurrentHourlyTables)
+{
+    DecodeFixture fx;
+    const TestDump dump = days(3);
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QDateTime old(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+    auto age = [&](int index) {
+        QFile f(fx.tables.ArchiveTablePaths[index]);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    auto modified = [&](int index) {
+        return QFileInfo(fx.tables.ArchiveTablePaths[index]).lastModified().toUTC() != old;
+    };
+    for (int index : {0, 8, 16, 24, EventsTableIndex, ConfigTableIndex})
+        age(index);
+    const QByteArray hourly = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    fx.tables.ArchiveTablePaths = {};
+    ASSERT_TRUE(fx.decode(dump).ok());
+    EXPECT_FALSE(modified(0));
+    EXPECT_EQ(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]), hourly);
+    // Daily (3 rows for 72 records) and the head's two tables are written again;
+    // monthly and yearly hold no rows for no records, so they are kept too.
+    for (int index : {8, EventsTableIndex, ConfigTableIndex})
+        EXPECT_TRUE(modified(index)) << index;
+    EXPECT_FALSE(modified(16));
+    EXPECT_FALSE(modified(24));
+
+    // Seven digits on line 2, or another program version on line 3: written again.
+    for (const auto &edit : {std::pair<int, QByteArray>{2, "* Модель: T # 1"}, {3, "* Версия ПО: 06.54 # 2.9"}}) {
+        QList<QByteArray> lines = hourly.split('\n');
+        lines[edit.first] = codepage::toCp1251(QString::fromUtf8(edit.second));
+        QFile f(fx.tables.ArchiveTablePaths[0]);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join('\n'));
+        f.close();
+        ASSERT_TRUE(fx.decode(dump).ok());
+        EXPECT_EQ(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]), hourly) << edit.first;
+    }
+}
