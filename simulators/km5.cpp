@@ -487,11 +487,30 @@ QByteArray Km5Meter::recordAnswerLocked(int section, int seq) const
     QByteArray a = head(KM5_ARCHIVE_RECORD, LongAnswerLength);
     a[5] = char(section);
     putStamp(a, 6, 10, t);
+    if (hasStory_) {
+        a[9] = char(scheme_);
+        const float hours[4] = {1.0f, 24.0f, 720.0f, 8760.0f};
+        const float n = hours[section];
+        const std::pair<int, float> fields[] = {{13, story_.tatm}, {17, story_.p1}, {21, story_.p2},
+                                                {29, story_.t1},   {33, story_.t2}, {41, story_.m1 * n},
+                                                {45, story_.m2 * n}, {53, story_.v1 * n}, {61, story_.q * n},
+                                                {65, n}};
+        for (const auto &f : fields)
+            putFloat(a, f.first, f.second);
+        return finish(a);
+    }
     // Every scheme's record layout occurs along a ring.
     a[9] = char(seq % 6);
     for (int j = 13; j < LongAnswerLength - 2; ++j)
         a[j] = char(uint8_t(section * 31 + seq * 7 + j * 13));
     return finish(a);
+}
+
+void Km5Meter::setStory(const Story &story)
+{
+    QMutexLocker lock(&mutex());
+    story_ = story;
+    hasStory_ = true;
 }
 
 QByteArray Km5Meter::recordAnswer(int section, int seq) const
@@ -680,6 +699,11 @@ bool Km5Meter::configure(const QMap<QString, QString> &settings, QString *error)
                 else
                     setTotal(items[i], values.at(i));
             }
+        } else if (key == QLatin1String("story")) {
+            QList<float> v;
+            ok = parseFloatList(value, 9, v);
+            if (ok)
+                setStory({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
         } else if (key.startsWith(QLatin1String("param."))) {
             bool codeOk = false;
             const uint code = key.mid(6).toUInt(&codeOk);

@@ -58,6 +58,14 @@ public:
     // Ring index of the newest record.
     int newestIndex(int section) const;
 
+    // A metering story: every archive record carries the meter's own scheme and these
+    // amounts of its interval (an hour's; a day, month or year record holds 24, 720
+    // or 8760 of them) and these means; without one the records are test patterns.
+    struct Story {
+        float q = 0, m1 = 0, m2 = 0, v1 = 0, t1 = 0, t2 = 0, p1 = 0, p2 = 0, tatm = 0;
+    };
+    void setStory(const Story &story);
+
     // The 72-byte record answer (section 0-3) or 32-byte event answer of the record
     // stored as the seq-th since start (0 = the first).
     QByteArray recordAnswer(int section, int seq) const;
@@ -73,7 +81,8 @@ public:
 
     // Scenario keys: version, flags, scheme, clock ("dd.MM.yy HH:mm:ss"), instant
     // (11 numbers), totals (7 numbers), param.N, hourly/daily/monthly/yearly/events
-    // ("WRITTEN/CAPACITY").
+    // ("WRITTEN/CAPACITY"), story ("Q,M1,M2,V1,t1,t2,P1,P2,tатм": an hour's amounts
+    // and the means).
     bool configure(const QMap<QString, QString> &settings, QString *error) override;
 
 protected:
@@ -108,6 +117,8 @@ private:
     QMap<int, float> totals_;
     QMap<int, uint8_t> memory_;
     std::array<Ring, SectionCount> rings_;
+    bool hasStory_ = false;
+    Story story_;
 };
 
 } // namespace sim

@@ -392,3 +392,20 @@ TEST_F(Km5Archive, NextReadingRemovesWhatAKilledReadingLeft)
 }
 
 } // namespace
+
+TEST_F(Km5Archive, AStoryMetersRecordsReachTheDumpAsTheMeterStoresThem)
+{
+    meter->setStory({0.25f, 2.0f, 1.5f, 2.0f, 70.0f, 50.0f, 6.0f, 5.0f, -5.0f});
+    meter->setRing(0, 30, 100);
+    meter->setRing(1, 2, 40);
+    EXPECT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray written = dump();
+    EXPECT_TRUE(sameDump(written, meter->expectedDump({})));
+    // The newest hourly record: Q 0,25 at record offset 57, Tp 1 at 65.
+    const int hourly = int(uchar(written[32]) | uchar(written[33]) << 8);
+    float q = 0, tp = 0;
+    std::memcpy(&q, written.constData() + hourly + 57, 4);
+    std::memcpy(&tp, written.constData() + hourly + 65, 4);
+    EXPECT_EQ(q, 0.25f);
+    EXPECT_EQ(tp, 1.0f);
+}
