@@ -4,7 +4,8 @@
 // often as the decoder walks it (once per heat system) and the decoder's bytes
 // written into as many files. Prints both medians and their ratio. Then the same for
 // a KM-5 dump of one heat system, whose tables walk every section twice (the
-// running-total pass and the rows).
+// running-total pass and the rows), and for an SA-94 dump (model letter "A", heat
+// system 1 only, each section walked once) with a year of hourly records.
 #include "bench/support/benchsupport.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,37 @@ TestRecord record(const QDateTime &end, int hourByte, double step)
         r.setSystemFloat(s, 73, 0.0f).setSystemFloat(s, 77, 0.0f).setSystemFloat(s, 81, 0.0f);
     }
     return r;
+}
+
+// An SA-94 dump with its configuration: a year of hourly records, a year of daily
+// ones, 12 monthly, 1 yearly, stored oldest first.
+QByteArray buildSa94Dump()
+{
+    TestDump dump;
+    dump.model('A', 0).schemes(16).headerByte(30, 2).headerByte(31, 1);
+    const char code[] = "M101-03";
+    for (int i = 0; code[i]; ++i)
+        dump.headerByte(240 + i, uint8_t(code[i]));
+    dump.configByte(256 + 36, 2).configByte(256 + 37, 5).configByte(256 + 38, 4);
+    const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+    auto add = [&dump](int section, std::vector<TestRecord> records) {
+        for (auto it = records.rbegin(); it != records.rend(); ++it)
+            dump.addRecord(section, *it);
+    };
+    std::vector<TestRecord> hours, days, months;
+    for (int h = 1; h <= 8760; ++h) {
+        const QDateTime t = start.addSecs(3600LL * (h - 1));
+        hours.push_back(record(t, t.time().hour() + 1, h));
+    }
+    for (int d = 0; d < 365; ++d)
+        days.push_back(record(start.addDays(d), 24, 24.0 * (d + 1)));
+    for (int m = 0; m < 12; ++m)
+        months.push_back(record(start.addMonths(m), 24, 720.0 * (m + 1)));
+    add(0, hours);
+    add(1, days);
+    add(2, months);
+    add(3, {record(start, 24, 8760.0)});
+    return dump.build();
 }
 
 QByteArray buildDump(bool km5)
@@ -179,5 +212,6 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     print("decode_dump", timeDump(dir, QStringLiteral("12345.dvz"), buildDump(false), 4, runs), runs);
     print("decode_dump KM-5", timeDump(dir, QStringLiteral("12345.km5"), buildDump(true), 2, runs), runs);
+    print("decode_dump SA-94", timeDump(dir, QStringLiteral("sa94.dvz"), buildSa94Dump(), 1, runs), runs);
     return 0;
 }

@@ -295,7 +295,7 @@ void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
     for (const char *name : {"RadioButton12", "RadioButton13", "Edit1", "Edit2", "Edit3", "Edit4", "Edit26", "Edit27"})
         form.setVisible(QString::fromLatin1(name), monthsShown);
     if (facts.isSa94 && !batch)
-        form.setText(QStringLiteral("RadioButton4"), facts.sa94SystemKind);
+        form.setText(QStringLiteral("RadioButton4"), facts.sa94ModeText);
     if (batch)
         form.setChecked(QStringLiteral("RadioButton2"), true);
     form.RadioButton1Click();

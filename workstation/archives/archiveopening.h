@@ -31,7 +31,7 @@ struct ArchiveDumpFacts {
     QDate firmwareDate;             // the packed date's day, month and year; null when 0
     QString sa94TypeText;           // the SA-94 configuration's type text
     QString sa94ModelCodeText;
-    QString sa94SystemKind;         // "Закрытая" or "Открытая"
+    QString sa94ModeText;           // the SA-94 mode text
 };
 
 // The dump decoder as the opening uses it.

@@ -3,6 +3,7 @@
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
+#include "workstation/archives/sa94dump.h"
 #include "workstation/archives/tablewriters.h"
 
 #include <QDir>
@@ -106,16 +107,18 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
     HeaderBytes header{};
     if (dump.read(reinterpret_cast<char *>(header.data()), 256) != 256)
         return {DecodeCannotOpen, QStringLiteral("cannot be read: ") + dump.errorString()};
+    rebuildColumnFormats(context.tables);
     const bool sa94 = HasDravelMagic(header) && header[6] == 'A' && header[7] == 0;
-    if (sa94)
-        return refused(QStringLiteral("SA-94 dumps are not decoded here"));
+    if (sa94) {
+        dump.close();
+        return ConvertSa94Dump(state, context, dumpPath, outDirArg);
+    }
     const std::optional<QString> serial = SerialText(header);
     if (!serial)
         return refused(QStringLiteral("the meter number in the header is not BCD"));
 
     const QString outDir = QString(outDirArg).replace(QLatin1Char('\\'), QLatin1Char('/'));
     ws::GlobalTables &tables = context.tables;
-    rebuildColumnFormats(tables);
     // Entries of an earlier decoding would show another dump's tables.
     tables.ArchiveTablePaths = {};
     state.DumpHeader = header;

@@ -4,6 +4,7 @@
 // second branch. The workstation owns one instance; a decoding replaces it.
 #include "workstation/archives/emptypipe.h"
 #include "workstation/archives/recordfields.h"
+#include "workstation/archives/sa94modelscheme.h"
 
 #include <QDate>
 #include <QString>
@@ -54,6 +55,9 @@ struct ArchiveDecodeState {
     QStringList ImpulseHeadList;
     EmptyPipeCounts EmptyPipeEventCounts{};
     EmptyPipeIntervalLists EmptyPipeIntervals;
+    // SA-94 dumps: header byte 30, and what the last one with a configuration left.
+    uint8_t Sa94SystemCode = 0;
+    Sa94SchemeResults Sa94;
 
     // Set while a decoding runs: a second one is refused.
     bool DecodingRunning = false;

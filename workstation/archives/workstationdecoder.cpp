@@ -62,6 +62,9 @@ ws::ArchiveDumpFacts WorkstationDumpDecoder::lastDumpFacts() const
     f.versionText = decodeState_.DumpVersionText;
     f.firmwareVersion = decodeState_.DumpFirmwareVersion;
     f.firmwareDate = decodeState_.DumpFirmwareDate;
+    f.sa94TypeText = state_.tables.Sa94Config.GetModelName();
+    f.sa94ModelCodeText = state_.tables.Sa94Config.GetModelCode();
+    f.sa94ModeText = decodeState_.Sa94.Sa94ModeText;
     return f;
 }
 

@@ -187,7 +187,13 @@ TEST_F(DumptoolDecode, RefusedDumpsExitOneWithOneLineAndWriteNothing)
     ASSERT_TRUE(write(arhiv + QStringLiteral("short.dvz"), QByteArray(100, 'D')));
     ASSERT_TRUE(write(arhiv + QStringLiteral("bcd.dvz"),
                       archives::testing::TestDump().meterBcd(0x12, 0x3F, 0, 0).build()));
-    for (const QString &name : {QStringLiteral("missing.dvz"), QStringLiteral("short.dvz"), QStringLiteral("bcd.dvz")}) {
+    // SA-94 dumps whose serial is not BCD or whose reading time is no date.
+    ASSERT_TRUE(write(arhiv + QStringLiteral("sa94bcd.dvz"),
+                      archives::testing::TestDump().model('A').meterBcd(0x12, 0x3F, 0, 0).build()));
+    ASSERT_TRUE(write(arhiv + QStringLiteral("sa94time.dvz"),
+                      archives::testing::TestDump().model('A').readAt(30, 2, 21, 12, 0, 0).build()));
+    for (const QString &name : {QStringLiteral("missing.dvz"), QStringLiteral("short.dvz"), QStringLiteral("bcd.dvz"),
+                                QStringLiteral("sa94bcd.dvz"), QStringLiteral("sa94time.dvz")}) {
         SCOPED_TRACE(name.toStdString());
         const ToolRun r = dumptool({arhiv + name, QStringLiteral("--root"), root});
         EXPECT_EQ(r.exitCode, 1);

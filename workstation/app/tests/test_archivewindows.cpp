@@ -9,6 +9,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/readingwindow.h"
 #include "workstation/app/tests/installation.h"
+#include "workstation/archives/testsupport/testdump.h"
 #include "workstation/core/readingwindowmodel.h"
 
 #include <QAction>
@@ -326,4 +327,43 @@ TEST_F(ArchiveWindowsTest, TheCollectorReadersArchiveFileMessageOpensTheMetersDu
     pumpUntil([&] { return !prompts.asked.isEmpty(); });
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
     EXPECT_EQ(decoder.decoded.size(), 1);
+}
+
+TEST_F(ArchiveWindowsTest, AnSa94DumpShowsItsModelCodeAndModeWithTheWorkstationsOwnDecoder)
+{
+    inst.addHeatSystems(1);
+    w = std::make_unique<TForm1>(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
+    // Meter 500's dump is an SA-94 dump of a "4" model with system code 5.
+    archives::testing::TestDump dump;
+    dump.model('A', 0).meterNumber(500).schemes(16).headerByte(30, 5).headerByte(31, 1);
+    const char code[] = "M411-01";
+    for (int i = 0; code[i]; ++i)
+        dump.headerByte(240 + i, uint8_t(code[i]));
+    dump.configByte(256 + 36, 1).configByte(256 + 37, 6).configByte(256 + 38, 4);
+    archives::testing::TestRecord record(5, 3, 21, 1);
+    dump.addRecord(0, record.setFloat(57, 1.5f));
+    ASSERT_TRUE(dump.writeTo(inst.path("Arhiv/500.dvz")));
+
+    QMap<QString, QString> texts;
+    QString caption, memo;
+    bool seen = false;
+    whenModal<TForm2>(
+        [&](TForm2 *f) {
+            caption = f->windowTitle();
+            for (const char *name : {"Edit14", "Edit16", "Edit18", "RadioButton4", "Edit11"})
+                texts[name] = f->text(QString::fromLatin1(name));
+            f->grab().save(QDir(inst.root.path()).filePath("form2-sa94.png"));
+            f->reject();
+        },
+        &seen);
+    w->action("ArhDatMy")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 500 (SA-94)"));
+    EXPECT_EQ(texts["Edit14"], QStringLiteral("SA94/1"));
+    EXPECT_EQ(texts["Edit16"], QStringLiteral("M411-01"));
+    EXPECT_EQ(texts["Edit18"], QStringLiteral("ТС"));
+    EXPECT_EQ(texts["RadioButton4"], QStringLiteral("Открытая Потребитель"));
+    EXPECT_EQ(texts["Edit11"], QStringLiteral("1"));
+    EXPECT_TRUE(QFileInfo(inst.path("Temp/SA-94500/SA-945001Часовая.txt")).isFile());
 }

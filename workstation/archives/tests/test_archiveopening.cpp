@@ -329,7 +329,7 @@ TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeterAndTheOpenHotWaterSchemeShows
     decoder.facts.isSa94 = true;
     decoder.facts.sa94TypeText = "SA-94/2";
     decoder.facts.sa94ModelCodeText = "M101-03";
-    decoder.facts.sa94SystemKind = "Закрытая";
+    decoder.facts.sa94ModeText = "Закрытая";
     opening.ArhDatMyExecute();
     const FakeArchiveForm &a = *host.last;
     EXPECT_EQ(a.texts["Edit14"], QStringLiteral("SA-94/2"));
@@ -345,7 +345,7 @@ TEST_F(ArchiveOpeningTest, TheBatchVariantPrintsWithoutShowingAndKeepsTheHeaderT
     decoder.facts.header[6] = 'A';
     decoder.facts.isSa94 = true;
     decoder.facts.sa94ModelCodeText = "M101-03";
-    decoder.facts.sa94SystemKind = "Закрытая";
+    decoder.facts.sa94ModeText = "Закрытая";
     EXPECT_EQ(opening.ShowArchiveFormBatch(false), 0);
     const FakeArchiveForm *f = host.last;
     ASSERT_NE(f, nullptr);

@@ -250,7 +250,8 @@ TEST(DumpFrame, RefusedDumpsChangeNothing)
         {"100 bytes", QByteArray(100, 'D'), DecodeRefused},
         {"255 bytes", TestDump().build().left(255), DecodeRefused},
         {"non-BCD", TestDump().meterBcd(0x45, 0x1A, 0x00, 0x00).build(), DecodeRefused},
-        {"SA-94", TestDump().model('A', 0).build(), DecodeRefused},
+        {"SA-94 non-BCD", TestDump().model('A', 0).meterBcd(0x45, 0x1A, 0x00, 0x00).build(), DecodeRefused},
+        {"SA-94 reading time", TestDump().model('A', 0).readAt(0, 0, 0, 0, 0, 0).build(), DecodeRefused},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

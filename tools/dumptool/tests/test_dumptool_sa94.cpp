@@ -1,0 +1,238 @@
+// End to end: the simulated Dravel meter with its default model letter "A" and
+// version 06.54 is read by the real exchange program into a dump, which dumptool
+// decodes as an SA-94 dump. Its configuration block is the meter's pseudo-random
+// EEPROM, so channel bytes beyond the flow table must read 0.
+#include "database/dispatcherdb.h"
+#include "platform/codepage.h"
+#include "platform/messagebus.h"
+#include "protocol/messages.h"
+#include "simulators/scenario.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kMeter = 24680135;
+
+const char *const kScenario = R"(
+[device]
+kind = adapter
+number = 9000002
+transport = udp
+address = 127.0.0.63
+port = %1
+
+[device]
+kind = dravel
+number = 24680135
+transport = udp
+address = 127.0.0.63
+port = %1
+archive.clock = 14.03.24 10:15:00
+archive.hourly = 30/60
+archive.daily = 3/10
+archive.monthly = 2/5
+archive.yearly = 1/3
+archive.events = 4/8
+)";
+
+struct Reply {
+    qint64 wParam, lParam;
+};
+
+class Sa94EndToEnd : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QTemporaryDir bus;   // the message bus's folder, closed to other users
+    QString root;
+    sim::Simulation simulation;
+    std::unique_ptr<winmsg::Endpoint> workstation;
+    QList<Reply> archiveReplies;
+    QProcess exchange;
+
+    void SetUp() override
+    {
+        root = tmp.filePath(QStringLiteral("Veltrano"));
+        for (const char *sub : {"Arhiv", "Temp", "Program/DataBase"})
+            ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)));
+        qputenv("VELTRANO_BUS_DIR", QFile::encodeName(bus.path()));
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/divivororur"),
+                                program()));
+        QFile ini(root + QStringLiteral("/Program/divivororur.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Obmen]\r\nPERIOD=60\r\n");
+        ini.close();
+
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            ASSERT_TRUE(probe.bind(QHostAddress(QStringLiteral("127.0.0.63")), 0));
+            port = probe.localPort();
+        }
+        QList<sim::DeviceSpec> specs;
+        QString error;
+        ASSERT_TRUE(sim::parseScenario(QString::fromLatin1(kScenario).arg(port), specs, &error)) << qPrintable(error);
+        ASSERT_TRUE(simulation.start(specs, &error)) << qPrintable(error);
+        addMeter(port);
+
+        workstation = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
+                                                         QString::fromUtf8(protocol::WorkstationCaption));
+        workstation->setHandler([this](const winmsg::Message &m) {
+            if (m.msg == protocol::WM_ARCHIVE_READ)
+                archiveReplies.append({m.wParam, m.lParam});
+            return qint64(0);
+        });
+        ASSERT_TRUE(workstation->open());
+    }
+
+    void TearDown() override
+    {
+        if (exchange.state() != QProcess::NotRunning) {
+            exchange.kill();
+            exchange.waitForFinished(5000);
+        }
+        workstation.reset();
+        simulation.stop();
+        qunsetenv("VELTRANO_BUS_DIR");
+    }
+
+    QString program() const { return root + QStringLiteral("/Program/divivororur"); }
+    QString dbPath() const { return root + QStringLiteral("/Program/DataBase/ZoveZuve.db"); }
+
+    void addMeter(quint16 port)
+    {
+        ASSERT_TRUE(dispatcherdb::create(dbPath()).ok);
+        ASSERT_TRUE(dispatcherdb::open(dbPath(), QStringLiteral("sa94e2e")).ok);
+        {
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("sa94e2e"), false));
+            q.prepare(QStringLiteral(
+                "INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Number\", \"Nk\", \"Type\", \"ComPort\","
+                " \"Protocol\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"ZUNETadr\", \"Modem\")"
+                " VALUES ('Лесная', '4', ?, '0', 1, 0, 0, '127.0.0.63', ?, 0, 9000002, 0)"));
+            q.addBindValue(kMeter);
+            q.addBindValue(port);
+            ASSERT_TRUE(q.exec());
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT \"Код_сч\", 1 FROM \"Список_счетчиков\"")));
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") "
+                                              "SELECT \"Код_сч\", 2 FROM \"Список_счетчиков\"")));
+        }
+        dispatcherdb::close(QStringLiteral("sa94e2e"));
+    }
+
+    // Pumps until `done` or the bound passes.
+    static bool await(const std::function<bool()> &done, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    bool finalReply(qint64 *result) const
+    {
+        for (const Reply &r : archiveReplies) {
+            if (r.lParam == 0) {
+                *result = r.wParam;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+QStringList lines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<missing>")};
+    QStringList out = codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'));
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+} // namespace
+
+TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dump)
+{
+    exchange.setProgram(program());
+    exchange.setArguments({dbPath()});
+    exchange.setWorkingDirectory(root + QStringLiteral("/Program"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    exchange.setProcessEnvironment(env);
+    exchange.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    exchange.start();
+    ASSERT_TRUE(exchange.waitForStarted(10000));
+    const QString windowClass = QString::fromUtf8(protocol::MainWindowClass);
+    const QString exchangeCaption = QString::fromUtf8(protocol::ExchangeWindowCaption);
+    ASSERT_TRUE(await([&] { return winmsg::findWindow(windowClass, exchangeCaption); }, 30000));
+
+    using namespace protocol::ArchiveRequestBits;
+    ASSERT_EQ(winmsg::postMessage(windowClass, exchangeCaption, protocol::WM_ARCHIVE_READ, Hourly | Events, kMeter),
+              winmsg::Delivery::Delivered);
+    qint64 result = -1;
+    ASSERT_TRUE(await([&] { return finalReply(&result); }, 120000));
+    ASSERT_EQ(result, 0);
+    const QString dump = root + QStringLiteral("/Arhiv/%1.dvz").arg(kMeter);
+    QFile dumpFile(dump);
+    ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = dumpFile.readAll();
+    ASSERT_GE(bytes.size(), 512);
+    ASSERT_EQ(bytes.mid(0, 8), QByteArray("DRAVL A\0", 8));
+    ASSERT_EQ(bytes.mid(16, 5), QByteArray("06.54"));
+
+    QProcess tool;
+    tool.start(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"),
+               {QStringLiteral("decode"), dump, QStringLiteral("--root"), root});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    ASSERT_EQ(tool.exitCode(), 0) << qPrintable(err);
+    EXPECT_TRUE(err.isEmpty()) << qPrintable(err);
+
+    const QString folder = root + QStringLiteral("/Temp/SA-94%1/").arg(kMeter);
+    const QString base = folder + QStringLiteral("SA-94%1").arg(kMeter);
+    const QStringList events = lines(base + QStringLiteral("События.txt"));
+    ASSERT_EQ(events.size(), 8);
+    // The meter is listed as a Дравел, so no SA-94 address is found for it.
+    EXPECT_EQ(events[0], QStringLiteral("* Счетчик: %1 # ").arg(kMeter));
+    EXPECT_EQ(events[1], QStringLiteral("* Архив: DRAVL A"));
+    EXPECT_EQ(events[5], QStringLiteral("* Дата чтения: 14.03.2024 10:15:00"));
+
+    // Header byte 31, here the high byte of the meter's flash date, is above 0: the
+    // configuration is present; a channel byte beyond the flow table reads 0.
+    const QStringList config = lines(base + QStringLiteral("Конфигурация.txt"));
+    ASSERT_GT(int8_t(bytes[31]), 0);
+    ASSERT_EQ(config.size(), 4);
+    EXPECT_TRUE(config[0].startsWith(QStringLiteral("Модель: SA-94")));
+    int beyond = 0;
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t du = uint8_t(bytes[256 + 36 + 8 * i]), range = uint8_t(bytes[256 + 37 + 8 * i]);
+        SCOPED_TRACE(QStringLiteral("channel %1: %2, %3").arg(i + 1).arg(du).arg(range).toStdString());
+        const QString zeros = QStringLiteral("Ду%1: 0 Gmin: 0 Gmax: 0").arg(i + 1);
+        if (du > 10 || range > 10) {
+            ++beyond;
+            EXPECT_EQ(config[2 + i], zeros);
+        } else {
+            EXPECT_NE(config[2 + i], zeros);
+        }
+    }
+    EXPECT_GT(beyond, 0);   // the meter's EEPROM does put a channel beyond the table
+    if (uint8_t(bytes[12]) < 63) {
+        const QStringList hourly = lines(base + QStringLiteral("1Часовая.txt"));
+        ASSERT_GE(hourly.size(), 8);
+        EXPECT_TRUE(hourly[7].startsWith(QStringLiteral("Дата;Время;Q;")));
+        for (int i = 8; i < hourly.size(); ++i)
+            EXPECT_EQ(hourly[i].count(QLatin1Char(';')), hourly[i].contains(QStringLiteral("Итого")) ? 37 : 30) << i;
+    }
+}

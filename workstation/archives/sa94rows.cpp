@@ -1,0 +1,227 @@
+#include "workstation/archives/sa94rows.h"
+
+#include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/tablerows.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace archives {
+
+namespace {
+
+enum Column { Q = 2, M1 = 3, M2 = 4, M3 = 5, V1 = 8, V2 = 9, V3 = 10, T1 = 13, T2 = 14, Tp = 22 };
+
+constexpr int QAt = 57;
+constexpr int TpAt = 65;
+constexpr int TuAt = 24, TdtAt = 73, TguAt = 77, TgdAt = 81;
+constexpr int MassAt[3] = {36, 40, 44};
+constexpr int VolumeAt[3] = {48, 52, 61};
+// Means: t1..t4, tатм, P1..P3 by column.
+constexpr std::pair<int, int> MeanFields[] = {{13, 97}, {14, 101}, {15, 105}, {16, 121},
+                                              {18, 6},  {19, 109}, {20, 113}, {21, 117}};
+constexpr double Negligible = 0.005;
+
+const QString kNoValue = QStringLiteral(" ----;");
+
+// Fixed notation: a value with at most precision - digits integer digits is only
+// rounded to its decimals, which the table writers' fast formatting gives alike.
+QString fixed(double x, int precision, int digits)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const int wholeDigits = precision - digits;
+    if (wholeDigits >= 0 && wholeDigits <= 12 && std::fabs(x) < kPow10[wholeDigits])
+        return FormatDecimals(x, digits);
+    return CellNumbers::fixed(x, precision, digits);
+}
+
+QString hundredths(double x)
+{
+    return CellNumbers::pattern(QStringLiteral("0.00"), x);
+}
+
+QString tenThousandths(double x)
+{
+    return CellNumbers::pattern(QStringLiteral("0.0000"), x);
+}
+
+class Sa94Row {
+public:
+    Sa94Row(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &s) : buf_(buf), row_(row), s_(s) {}
+
+    QString build();
+
+private:
+    void reading(int col, int offset, int precision, int digits, float divisor = 1.0f);
+    void massBalances();
+    void volumeBalances();
+    void means();
+    void temperatureDifference();
+    float operatingTime();
+    void faultTimes(float tpRow);
+    void add(const QString &cell) { text_ += cell + QLatin1Char(';'); }
+
+    const RecordBuffer &buf_;
+    RowState &row_;
+    const Sa94RowSettings &s_;
+    QString text_;
+};
+
+QString Sa94Row::build()
+{
+    text_.reserve(400);
+    add(FormatRecordDate(buf_));
+    add(QString::number(buf_[3]) + QLatin1Char(':') + QString::number(buf_[4] / 10) + QString::number(buf_[4] % 10));
+    reading(Q, QAt, 12, 5, s_.heatFactor);
+    const int *massAt = s_.withConfig ? MassAt : VolumeAt;
+    for (int i = 0; i < 3; ++i)
+        reading(M1 + i, massAt[i], 12, 4);
+    massBalances();
+    for (int i = 0; i < 3; ++i)
+        reading(V1 + i, VolumeAt[i], 8, 4);
+    volumeBalances();
+    means();
+    const float tpRow = operatingTime();
+    faultTimes(tpRow);
+    text_ += QLatin1Char('\n');
+    return text_;
+}
+
+// A reading and its increment since the last valid one. An invalid field shows the
+// last reading and adds nothing, so the next increment starts from that reading.
+void Sa94Row::reading(int col, int offset, int precision, int digits, float divisor)
+{
+    double &previous = row_.PreviousValues[size_t(col)];
+    if (IsInvalidFloat(buf_, offset)) {
+        row_.IntervalIncrements[size_t(col)] = 0.0;
+        row_.RecordValues[size_t(col)] = previous;
+        add(QStringLiteral(" ----/") + fixed(previous, precision, digits));
+        return;
+    }
+    const double value = double(DecodeRecordFloat(buf_, offset) / divisor);
+    const double delta = value - previous;
+    previous = value;
+    row_.RecordValues[size_t(col)] = value;
+    row_.IntervalIncrements[size_t(col)] = delta;
+    row_.ColumnTotals[size_t(col)] += delta;
+    add(fixed(delta, precision, digits) + QLatin1Char('/') + fixed(value, precision, digits));
+}
+
+// M1'-M2' and M2'-M1' from the increments; no value in monthly and yearly tables.
+void Sa94Row::massBalances()
+{
+    const double dm1 = row_.IntervalIncrements[M1], dm2 = row_.IntervalIncrements[M2];
+    if (s_.kind >= 2) {
+        text_ += kNoValue + kNoValue;
+        return;
+    }
+    const double leak = std::max(0.0, dm1 - dm2);
+    const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
+    row_.ColumnTotals[6] += leak;
+    row_.ColumnTotals[7] += mix;
+    add(fixed(leak, 12, 4));
+    add(fixed(mix, 12, 4));
+}
+
+// V1'-V2' and V2'-V1' from the increments, in single precision.
+void Sa94Row::volumeBalances()
+{
+    const float dv1 = float(row_.IntervalIncrements[V1]), dv2 = float(row_.IntervalIncrements[V2]);
+    const float volumeBalance[2] = {std::max(0.0f, dv1 - dv2), std::max(0.0f, dv2 - dv1)};
+    for (int i = 0; i < 2; ++i) {
+        row_.RecordValues[size_t(11 + i)] = volumeBalance[i];
+        row_.ColumnTotals[size_t(11 + i)] += volumeBalance[i];
+        add(fixed(volumeBalance[i], 12, 4));
+    }
+}
+
+// t1..t4, t1-t2, tатм, P1..P3; an invalid value shows none and counts for nothing.
+void Sa94Row::means()
+{
+    for (const auto &[col, offset] : MeanFields) {
+        if (col == 18)
+            temperatureDifference();
+        row_.ValuePresent[size_t(col)] = !IsInvalidFloat(buf_, offset);
+        if (!row_.ValuePresent[size_t(col)]) {
+            text_ += kNoValue;
+            continue;
+        }
+        const double value = DecodeRecordFloat(buf_, offset);
+        row_.RecordValues[size_t(col)] = value;
+        row_.ColumnTotals[size_t(col)] += value;
+        add(hundredths(value));
+        if (col == T1)
+            row_.WeightedSums[0] += std::fabs(row_.IntervalIncrements[M1]) * value;
+        if (col == T2) {
+            const double dm = row_.schemeFlowCount == 1 ? row_.IntervalIncrements[M1] : row_.IntervalIncrements[M2];
+            row_.WeightedSums[1] += std::fabs(dm) * value;
+        }
+    }
+}
+
+// t1-t2 only when both temperatures are valid.
+void Sa94Row::temperatureDifference()
+{
+    if (!row_.ValuePresent[T1] || !row_.ValuePresent[T2]) {
+        text_ += kNoValue;
+        return;
+    }
+    const double d = row_.RecordValues[T1] - row_.RecordValues[T2];
+    row_.RecordValues[17] = d;
+    row_.ColumnTotals[17] += d;
+    add(hundredths(d));
+}
+
+// Tp of the row: the hourly table's own value, the increment in the others; shown
+// with the sum since the last total row.
+float Sa94Row::operatingTime()
+{
+    const float tp = DecodeRecordFloat(buf_, TpAt);
+    const float tpRow = s_.kind == 0 ? tp : float(tp - row_.PreviousValues[Tp]);
+    row_.PreviousValues[Tp] = tp;
+    row_.RecordValues[Tp] = tpRow;
+    row_.ColumnTotals[Tp] += tpRow;
+    ++row_.DayRowCount;
+    add(hundredths(tpRow) + QLatin1Char('/') + hundredths(row_.ColumnTotals[Tp]));
+    return tpRow;
+}
+
+// НС and Tu, Te, Tdt, Tgd, Tgu, Tpt: what the period lacks of operating and fault
+// time is Te; a time of 0.005 hours or less counts as none.
+void Sa94Row::faultTimes(float tpRow)
+{
+    float tu = DecodeRecordFloat(buf_, TuAt);
+    float tdt = DecodeRecordFloat(buf_, TdtAt);
+    float tgu = 2.0f * DecodeRecordFloat(buf_, TguAt);
+    float tgd = 2.0f * DecodeRecordFloat(buf_, TgdAt);
+    const float period = s_.kind == 0 ? 1.0f : 24.0f;
+    float te = period - (tu + tdt + tgu + tgd + tpRow);
+    if (te < Negligible)
+        te = 0.0f;
+    QString letters;
+    if (tu > Negligible)
+        letters += QStringLiteral("П");
+    if (te > Negligible)
+        letters += QStringLiteral("Ф");
+    if (tdt > Negligible)
+        letters += QStringLiteral("Т");
+    if (tgd > Negligible || tgu > Negligible)
+        letters += QStringLiteral("Р");
+    add(letters);
+    const float times[5] = {tu, te, tdt, tgd, tgu};
+    for (int i = 0; i < 5; ++i) {
+        const float t = times[i] > Negligible ? times[i] : 0.0f;
+        row_.ColumnTotals[size_t(24 + i)] += t;
+        add(tenThousandths(t));
+    }
+    add(tenThousandths(0.0));
+}
+
+} // namespace
+
+QString Sa94RecordRow(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings)
+{
+    return Sa94Row(buf, row, settings).build();
+}
+
+} // namespace archives

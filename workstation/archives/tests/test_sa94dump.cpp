@@ -1,0 +1,434 @@
+// SA-94 dumps: built dumps of model letter "A", and the tables expected from them
+// written by hand from the rules (heat system 1 only, stored order, fixed formats,
+// rows ending after Tpt, day totals in the hourly table).
+#include "decodefixture.h"
+
+#include "protocol/dumpbytes.h"
+#include "workstation/archives/archivetablefile.h"
+
+#include <QFileInfo>
+#include <vector>
+
+using namespace archives;
+using archives::testing::TestDump;
+using archives::testing::TestRecord;
+
+namespace {
+
+const char kColumns[] =
+    "Дата;Время;Q;M1;M2;M3;M1'-M2';M2'-M1';V1;V2;V3;V1'-V2';V2'-V1';t1;t2;t3;t4;t1-t2;tатм;P1;P2;P3;Tp;НС;"
+    "Tu;Te;Tdt;Tgd;Tgu;Tpt;Утечка;Подмес;Утечка;Подмес;Qрассчит.;M2;M2;\n";
+
+const char kHeader[] =
+    "* Счетчик: 12345 # Садовая 5\n"
+    "* Архив: DRAVL A\n"
+    "* Модель: A # 0\n"
+    "* Версия ПО: 06.54 # 3.0.0g\n"
+    "* Схема: М[1з] # 16\n"
+    "* Дата чтения: 05.03.2021 14:07:00\n"
+    "\n";
+
+enum Field {
+    Tatm = 6, Tu = 24, M1 = 36, M2 = 40, M3 = 44, V1 = 48, V2 = 52, Q = 57, V3 = 61, Tp = 65, Tdt = 73, Tgu = 77,
+    Tgd = 81, T1 = 97, T2 = 101, T3 = 105, P1 = 109, P2 = 113, P3 = 117, T4 = 121
+};
+
+// An SA-94 record: every field 0 but the ones given.
+TestRecord rec(int day, int month, int year, int hour, std::initializer_list<std::pair<int, float>> fields,
+               int minute = 0)
+{
+    TestRecord r(day, month, year, hour, minute);
+    for (const auto &f : fields)
+        r.setFloat(f.first, f.second);
+    return r;
+}
+
+// The section holds the records in the order given (the builder stores its list
+// newest first).
+void store(TestDump &dump, int section, const std::vector<TestRecord> &records)
+{
+    for (auto it = std::rbegin(records); it != std::rend(records); ++it)
+        dump.addRecord(section, *it);
+}
+
+// Meter 12345, scheme 16 (one flow), system code 2, model "M101-03" with channel 1
+// (Ду 15, 2.5 m³/h, 4 %) and channel 2 (Ду 400, 4000 m³/h, 10 %).
+TestDump sa94(bool withConfig = true)
+{
+    TestDump d;
+    d.model('A', 0).schemes(16).headerByte(30, 2).headerByte(31, withConfig ? 1 : 0);
+    const char code[] = "M101-03";
+    for (int i = 0; code[i]; ++i)
+        d.headerByte(240 + i, uint8_t(code[i]));
+    d.configByte(256 + 36, 1).configByte(256 + 37, 6).configByte(256 + 38, 4);
+    d.configByte(256 + 44, 10).configByte(256 + 45, 10).configByte(256 + 46, 10);
+    return d;
+}
+
+struct Sa94Fixture : DecodeFixture {
+    Sa94Fixture() { addMeter(12345, QStringLiteral("SA-94"), QStringLiteral("Садовая"), QStringLiteral("5")); }
+    QByteArray table(int index) const { return fileBytes(tables.ArchiveTablePaths[index]); }
+    QString tablePath(int index) const { return tables.ArchiveTablePaths[index]; }
+};
+
+QList<QByteArray> dataLines(const QByteArray &table)
+{
+    QList<QByteArray> lines = table.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.mid(8);
+}
+
+QStringList rowKeys(const QByteArray &table)
+{
+    QStringList keys;
+    for (const QByteArray &line : dataLines(table)) {
+        const QList<QByteArray> f = line.split(';');
+        keys << codepage::fromCp1251(f.value(0) + ';' + f.value(1));
+    }
+    return keys;
+}
+
+QStringList cells(const QByteArray &table, int row)
+{
+    return codepage::fromCp1251(dataLines(table).value(row)).split(QLatin1Char(';'));
+}
+
+QString cellRange(const QByteArray &table, int row, int from, int to)
+{
+    return cells(table, row).mid(from, to - from + 1).join(QLatin1Char(';'));
+}
+
+QStringList hoursOf(int day, int month, int last)
+{
+    QStringList keys;
+    for (int h = 1; h <= last; ++h)
+        keys << QStringLiteral("%1.%2.21;%3:00").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(h);
+    return keys;
+}
+
+} // namespace
+
+TEST(Sa94Dump, HourlyGoldenWithADayClosedAtHour24AndTheLastDayClosedAtTheEnd)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    const std::initializer_list<std::pair<int, float>> common = {{Tatm, -5.0f}, {P1, 6.0f}, {P2, 5.0f}};
+    TestRecord r1 = rec(5, 3, 21, 23, {{Q, 100.0f}, {M1, 50.0f}, {M2, 40.0f}, {V1, 51.0f}, {V2, 41.0f},
+                                       {T1, 70.0f}, {T2, 50.0f}, {Tp, 1.0f}});
+    TestRecord r2 = rec(5, 3, 21, 24, {{Q, 100.5f}, {M1, 52.0f}, {M2, 41.0f}, {V1, 53.0f}, {V2, 42.0f},
+                                       {T1, 80.0f}, {T2, 60.0f}, {Tp, 1.0f}});
+    TestRecord r3 = rec(6, 3, 21, 1, {{Q, 101.0f}, {M1, 53.0f}, {M2, 41.5f}, {V1, 54.0f}, {V2, 42.5f},
+                                      {T1, 75.0f}, {T2, 55.0f}, {Tp, 0.5f}, {Tu, 0.5f}});
+    for (TestRecord *r : {&r1, &r2, &r3}) {
+        for (const auto &f : common)
+            r->setFloat(f.first, f.second);
+    }
+    store(dump, 0, {r1, r2, r3});
+    ASSERT_TRUE(fx.decode(dump).ok());
+
+    const QByteArray expected = DecodeFixture::cp1251(
+        "05.03.21;23:00;100,00000/100,00000;50,0000/50,0000;40,0000/40,0000;0,0000/0,0000;10,0000;0,0000;"
+        "51,0000/51,0000;41,0000/41,0000;0,0000/0,0000;10,0000;0,0000;70,00;50,00;0,00;0,00;20,00;-5,00;"
+        "6,00;5,00;0,00;1,00/1,00;;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;\n"
+        "05.03.21;24:00;0,50000/100,50000;2,0000/52,0000;1,0000/41,0000;0,0000/0,0000;1,0000;0,0000;"
+        "2,0000/53,0000;1,0000/42,0000;0,0000/0,0000;1,0000;0,0000;80,00;60,00;0,00;0,00;20,00;-5,00;"
+        "6,00;5,00;0,00;1,00/2,00;;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;\n"
+        "05.03.21;Итого;100,50000;52,0000;41,0000;0,0000;11,0000;0,0000;53,0000;42,0000;0,0000;11,0000;0,0000;"
+        "70,38;50,38;0,00;0,00;20,00;-5,00;6,0;5,00;0,00;2,00;0,00;"
+        "0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;\n"
+        "06.03.21;1:00;0,50000/101,00000;1,0000/53,0000;0,5000/41,5000;0,0000/0,0000;0,5000;0,0000;"
+        "1,0000/54,0000;0,5000/42,5000;0,0000/0,0000;0,5000;0,0000;75,00;55,00;0,00;0,00;20,00;-5,00;"
+        "6,00;5,00;0,00;0,50/0,50;П;0,5000;0,0000;0,0000;0,0000;0,0000;0,0000;\n"
+        "06.03.21;Итого;0,50000;1,0000;0,5000;0,0000;0,5000;0,0000;1,0000;0,5000;0,0000;0,5000;0,0000;"
+        "75,00;55,00;0,00;0,00;20,00;-5,00;6,0;5,00;0,00;0,50;0,50;"
+        "0,50;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;0,00;\n");
+    EXPECT_EQ(fx.table(recordTableIndex(0, 0)), DecodeFixture::cp1251(kHeader) + DecodeFixture::cp1251(kColumns) + expected);
+    EXPECT_EQ(fx.state.DumpSectionCounts[0], 3);
+}
+
+TEST(Sa94Dump, FramePathsStateAndConfigurationTable)
+{
+    Sa94Fixture fx;
+    fx.tables.ArchiveTablePaths[1] = QStringLiteral("an earlier dump's table");
+    fx.state.TypeFlags.IsDravel = true;
+    fx.state.TypeFlags.IsVerilon = true;
+    fx.state.TypeFlags.IsVisT = true;
+    TestDump dump = sa94();
+    dump.addRecord(0, rec(5, 3, 21, 1, {{Q, 1.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+
+    const QString folder = fx.outDir() + QStringLiteral("/SA-9412345/");
+    EXPECT_EQ(fx.tablePath(ConfigTableIndex), folder + QStringLiteral("SA-9412345Конфигурация.txt"));
+    EXPECT_EQ(fx.tablePath(EventsTableIndex), folder + QStringLiteral("SA-9412345События.txt"));
+    const char *kinds[] = {"Часовая", "Суточная", "Месячная", "Годовая"};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(fx.tablePath(8 * k), folder + QStringLiteral("SA-94123451") + QString::fromUtf8(kinds[k]) + ".txt");
+    EXPECT_EQ(fx.tablePath(1), QStringLiteral("an earlier dump's table"));
+
+    EXPECT_EQ(fx.table(ConfigTableIndex), DecodeFixture::cp1251("Модель: SA94/1\n"
+                                                                "Версия: M101-03\n"
+                                                                "Ду1: 15 Gmin: 0,1 Gmax: 2,5\n"
+                                                                "Ду2: 400 Gmin: 400 Gmax: 4000\n"));
+    EXPECT_EQ(fx.table(EventsTableIndex),
+              DecodeFixture::cp1251(kHeader)
+                  + DecodeFixture::cp1251("Дата;Время;Код;Возникновение;Код события;Наименование;Тип;Объект;\n"));
+    // Daily, monthly and yearly tables: header and column line only.
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(fx.table(8 * k), DecodeFixture::cp1251(kHeader) + DecodeFixture::cp1251(kColumns));
+
+    const uint8_t *extra = fx.state.DumpConfigExtra.data();
+    EXPECT_EQ(protocol::le::getFloat(extra), 0.1f);
+    EXPECT_EQ(protocol::le::getFloat(extra + 4), 2.5f);
+    EXPECT_EQ(protocol::le::getFloat(extra + 8), 400.0f);
+    EXPECT_EQ(protocol::le::getFloat(extra + 12), 4000.0f);
+    for (int i = 16; i < DumpConfigExtraSize; ++i)
+        EXPECT_EQ(extra[i], 0);
+
+    const DumpTypeFlags flags = fx.state.TypeFlags;
+    EXPECT_TRUE(flags.IsSa94);
+    EXPECT_FALSE(flags.IsDravel || flags.IsVerilon || flags.IsVisT);
+    EXPECT_EQ(fx.state.ArchiveModelName, QStringLiteral("SA-94"));
+    EXPECT_EQ(fx.state.ArchiveMeterNumber, QStringLiteral("12345"));
+    EXPECT_EQ(fx.state.Sa94SystemCode, 2);
+    EXPECT_EQ(fx.tables.Sa94Config.GetModelName(), QStringLiteral("SA94/1"));
+    EXPECT_EQ(fx.tables.Sa94Config.GetModelCode(), QStringLiteral("M101-03"));
+    EXPECT_EQ(fx.state.Sa94.Sa94ModeText, QStringLiteral("Закрытая"));
+    EXPECT_EQ(fx.state.FlowChannelText[0][0], QStringLiteral("0,10..2,50 м3/ч   Ду 15 мм"));
+    EXPECT_EQ(fx.state.FlowChannelText[0][1], QStringLiteral("400,00..4000,00 м3/ч   Ду 400 мм"));
+    EXPECT_EQ(fx.state.DumpSectionCounts[4], 0);
+}
+
+TEST(Sa94Dump, TwoWholeDaysAndALastDayStoppingAtFifteen)
+{
+    struct Case {
+        int lastHourOfDay2;
+    } cases[] = {{24}, {15}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lastHourOfDay2);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        float q = 0.0f;
+        std::vector<TestRecord> records;
+        for (int day = 5; day <= 6; ++day) {
+            for (int h = 1; h <= (day == 5 ? 24 : c.lastHourOfDay2); ++h) {
+                q += 0.25f;
+                records.push_back(rec(day, 3, 21, h, {{Q, q}, {Tp, 1.0f}}));
+            }
+        }
+        store(dump, 0, records);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray table = fx.table(0);
+        const QStringList expected = hoursOf(5, 3, 24) + QStringList{"05.03.21;Итого"} + hoursOf(6, 3, c.lastHourOfDay2)
+            + QStringList{"06.03.21;Итого"};
+        EXPECT_EQ(rowKeys(table), expected);
+        // Each day's total: its increments and its operating hours.
+        EXPECT_EQ(cellRange(table, 24, 2, 2), QStringLiteral("6,00000"));                 // 24 × 0.25
+        EXPECT_EQ(cellRange(table, 24, 22, 22), QStringLiteral("24,00"));
+        const QString q2 = c.lastHourOfDay2 == 24 ? QStringLiteral("6,00000") : QStringLiteral("3,75000");
+        EXPECT_EQ(cellRange(table, expected.size() - 1, 2, 2), q2);
+        // The last hourly row carries the day's operating hours so far.
+        EXPECT_EQ(cellRange(table, expected.size() - 2, 22, 22),
+                  QStringLiteral("1,00/%1,00").arg(c.lastHourOfDay2));
+    }
+}
+
+TEST(Sa94Dump, FirstRowShowsTheWholeReadingAsItsIncrement)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    for (int k = 0; k < 4; ++k)
+        dump.addRecord(k, rec(5, 3, 21, 24, {{Q, 1234.5f}, {M1, 2.5f}, {V1, 3.25f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(cellRange(fx.table(8 * k), 0, 2, 3), QStringLiteral("1234,50000/1234,50000;2,5000/2,5000"));
+        EXPECT_EQ(cellRange(fx.table(8 * k), 0, 8, 8), QStringLiteral("3,2500/3,2500"));
+    }
+}
+
+TEST(Sa94Dump, EmptyAndTimelessRecordsAreSkippedAndLeaveTheCount)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    store(dump, 0, {rec(5, 3, 21, 0, {{Q, 9.0f}}),   // empty
+                    rec(5, 3, 21, 1, {{Q, 1.0f}}), rec(5, 3, 21, 2, {{Q, 2.0f}})});
+    store(dump, 1, {rec(31, 6, 21, 7, {{Q, 4.0f}}, 5),    // no such date: 01.01.00
+                    rec(5, 3, 21, 3, {{Q, 5.0f}}, 60),    // minute 60: no time
+                    rec(5, 3, 21, 25, {{Q, 6.0f}}),       // hour 25: no time
+                    rec(6, 3, 21, 24, {{Q, 7.0f}})});
+    ASSERT_TRUE(fx.decode(dump).ok());
+    EXPECT_EQ(rowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
+    EXPECT_EQ(fx.state.DumpSectionCounts[0], 2);
+    EXPECT_EQ(rowKeys(fx.table(8)), (QStringList{"01.01.00;7:05", "06.03.21;24:00"}));
+    EXPECT_EQ(fx.state.DumpSectionCounts[1], 2);
+    // The increment of a row is taken from the row before it.
+    EXPECT_EQ(cellRange(fx.table(0), 1, 2, 2), QStringLiteral("1,00000/2,00000"));
+    EXPECT_EQ(cellRange(fx.table(8), 1, 2, 2), QStringLiteral("3,00000/7,00000"));
+}
+
+TEST(Sa94Dump, MonthlyAndYearlyRowsHaveNoMassBalances)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    for (int k = 1; k < 4; ++k) {
+        store(dump, k, {rec(1, 3, 21, 24, {{M1, 10.0f}, {M2, 4.0f}, {V1, 11.0f}, {V2, 5.0f}, {Tp, 100.0f}}),
+                        rec(1, 4, 21, 24, {{M1, 12.0f}, {M2, 7.0f}, {V1, 13.0f}, {V2, 8.0f}, {Tp, 110.0f}})});
+    }
+    ASSERT_TRUE(fx.decode(dump).ok());
+    // Daily: 2 - 3 < 0 gives M1'-M2' 0 and M2'-M1' 1.
+    EXPECT_EQ(cellRange(fx.table(8), 1, 6, 12),
+              QStringLiteral("0,0000;1,0000;2,0000/13,0000;3,0000/8,0000;0,0000/0,0000;0,0000;1,0000"));
+    for (int k : {2, 3}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(cellRange(fx.table(8 * k), 1, 6, 12),
+                  QStringLiteral(" ----; ----;2,0000/13,0000;3,0000/8,0000;0,0000/0,0000;0,0000;1,0000"));
+        // Tp of a row: the increment, with the sum so far; 24 hours less 10 is Ф.
+        EXPECT_EQ(cellRange(fx.table(8 * k), 1, 22, 25), QStringLiteral("10,00/110,00;Ф;0,0000;14,0000"));
+    }
+}
+
+TEST(Sa94Dump, FaultTimesAndTheirLetters)
+{
+    struct Case {
+        std::initializer_list<std::pair<int, float>> fields;
+        const char *cells;   // columns 23..29
+    } cases[] = {
+        {{{Tu, 0.5f}, {Tgu, 0.1f}, {Tp, 0.3f}}, "ПР;0,5000;0,0000;0,0000;0,0000;0,2000;0,0000"},
+        {{{Tp, 1.0f}}, ";0,0000;0,0000;0,0000;0,0000;0,0000;0,0000"},
+        {{{Tp, 0.5f}, {Tdt, 0.25f}}, "ФТ;0,0000;0,2500;0,2500;0,0000;0,0000;0,0000"},
+        {{{Tp, 0.5f}, {Tgd, 0.25f}}, "Р;0,0000;0,0000;0,0000;0,5000;0,0000;0,0000"},
+        {{{Tp, 0.996f}, {Tu, 0.004f}}, ";0,0000;0,0000;0,0000;0,0000;0,0000;0,0000"},
+        {{}, "Ф;0,0000;1,0000;0,0000;0,0000;0,0000;0,0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cells);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.addRecord(0, rec(5, 3, 21, 7, c.fields));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        EXPECT_EQ(cellRange(fx.table(0), 0, 23, 29), QString::fromUtf8(c.cells));
+    }
+}
+
+TEST(Sa94Dump, InvalidReadingsShowTheLastOneAndAddNoIncrement)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    const std::initializer_list<uint8_t> nan = {0x00, 0x00, 0xC0, 0xFF};
+    TestRecord bad = rec(5, 3, 21, 2, {{T2, 50.0f}});
+    bad.setBytes(Q, nan).setBytes(M1, nan).setBytes(V3, nan).setBytes(T1, nan);
+    store(dump, 0, {rec(5, 3, 21, 1, {{Q, 10.0f}, {M1, 5.0f}, {V3, 2.0f}, {T1, 70.0f}, {T2, 50.0f}}), bad,
+                    rec(5, 3, 21, 3, {{Q, 12.0f}, {M1, 6.0f}, {V3, 2.5f}, {T1, 72.0f}, {T2, 52.0f}})});
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray table = fx.table(0);
+    EXPECT_EQ(cellRange(table, 1, 2, 3), QStringLiteral(" ----/10,00000; ----/5,0000"));
+    EXPECT_EQ(cellRange(table, 1, 10, 10), QStringLiteral(" ----/2,0000"));
+    EXPECT_EQ(cellRange(table, 1, 13, 17), QStringLiteral(" ----;50,00;0,00;0,00; ----"));
+    EXPECT_EQ(cellRange(table, 2, 2, 3), QStringLiteral("2,00000/12,00000;1,0000/6,0000"));
+    EXPECT_EQ(cellRange(table, 2, 10, 10), QStringLiteral("0,5000/2,5000"));
+    // The day's sums hold the valid increments only; t1-t2 of two rows of three.
+    EXPECT_EQ(cellRange(table, 3, 2, 3), QStringLiteral("12,00000;6,0000"));
+    EXPECT_EQ(cellRange(table, 3, 10, 10), QStringLiteral("2,5000"));
+}
+
+TEST(Sa94Dump, WithoutConfigurationHeatIsDividedAndMassesAreTheVolumes)
+{
+    Sa94Fixture fx;
+    TestDump first = sa94(true);
+    ASSERT_TRUE(fx.decode(first).ok());
+    const Sa94SchemeResults before = fx.state.Sa94;
+
+    TestDump dump = sa94(false);
+    dump.headerByte(240, 'X').configByte(256 + 36, 0).headerByte(30, 36);
+    dump.addRecord(0, rec(5, 3, 21, 1, {{Q, 2.326f}, {M1, 99.0f}, {M2, 98.0f}, {M3, 97.0f},
+                                        {V1, 30.0f}, {V2, 20.0f}, {V3, 10.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    EXPECT_EQ(cellRange(fx.table(0), 0, 2, 10),
+              QStringLiteral("2,00000/2,00000;30,0000/30,0000;20,0000/20,0000;10,0000/10,0000;10,0000;0,0000;"
+                             "30,0000/30,0000;20,0000/20,0000;10,0000/10,0000"));
+    EXPECT_EQ(fx.table(ConfigTableIndex), QByteArray());
+    for (uint8_t b : fx.state.DumpConfigExtra)
+        EXPECT_EQ(b, 0);
+    EXPECT_EQ(fx.tables.Sa94Config.GetModelName(), QStringLiteral("SA94/1"));
+    EXPECT_EQ(fx.tables.Sa94Config.GetModelCode(), QStringLiteral("M101-03"));
+    EXPECT_EQ(fx.state.Sa94.Sa94ModeText, before.Sa94ModeText);
+    EXPECT_EQ(fx.state.Sa94.ColumnFlags, before.ColumnFlags);
+    EXPECT_EQ(fx.state.Sa94.FlowChannelText, before.FlowChannelText);
+    EXPECT_EQ(fx.state.FlowChannelText[0][0], QStringLiteral("0,10..2,50 м3/ч   Ду 15 мм"));
+    EXPECT_EQ(fx.state.Sa94SystemCode, 36);
+}
+
+TEST(Sa94Dump, SchemeCode63WritesConfigurationAndEventsOnly)
+{
+    Sa94Fixture fx;
+    for (int k = 0; k < 4; ++k)
+        fx.tables.ArchiveTablePaths[8 * k] = QStringLiteral("old %1").arg(k);
+    TestDump dump = sa94();
+    dump.schemes(63).addRecord(0, rec(5, 3, 21, 1, {{Q, 1.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(fx.tablePath(8 * k), QStringLiteral("old %1").arg(k));
+    const QString folder = fx.outDir() + QStringLiteral("/SA-9412345");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{"SA-9412345Конфигурация.txt", "SA-9412345События.txt"}));
+    EXPECT_TRUE(fx.table(EventsTableIndex).contains(DecodeFixture::cp1251("* Схема: Нет # 63\n")));
+}
+
+TEST(Sa94Dump, ASerialThatIsNotBcdOrAReadingTimeThatIsNoDateRefusesTheDump)
+{
+    struct Case {
+        const char *name;
+        TestDump dump;
+    } cases[] = {
+        {"serial", sa94().meterBcd(0x45, 0x2A, 0x01, 0x00)},
+        {"date", sa94().readAt(31, 4, 21, 10, 0, 0)},
+        {"time", sa94().readAt(5, 3, 21, 24, 0, 0)},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sa94Fixture fx;
+        c.dump.addRecord(0, rec(5, 3, 21, 1, {{Q, 1.0f}}));
+        const DecodeResult r = fx.decode(c.dump);
+        EXPECT_EQ(r.code, DecodeRefused);
+        EXPECT_FALSE(r.reason.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(fx.outDir()));
+        EXPECT_TRUE(fx.tables.ArchiveTablePaths[ConfigTableIndex].isEmpty());
+        EXPECT_FALSE(fx.state.TypeFlags.IsSa94);
+    }
+}
+
+TEST(Sa94Dump, SmallFilesAndSectionsPastTheEnd)
+{
+    {
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.overrideSection(0, 992, 5);   // a file of 992 bytes: no records at all
+        ASSERT_TRUE(fx.decode(dump).ok());
+        EXPECT_EQ(fx.table(0), DecodeFixture::cp1251(kHeader) + DecodeFixture::cp1251(kColumns));
+        EXPECT_EQ(fx.state.ArchiveTruncatedMask, 1);
+        EXPECT_EQ(fx.state.DumpSectionCounts[0], 0);
+    }
+    {
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        store(dump, 0, {rec(5, 3, 21, 1, {{Q, 1.0f}}), rec(5, 3, 21, 2, {{Q, 2.0f}})});
+        dump.overrideSection(0, 992, 4);   // two records stored, four named
+        dump.overrideSection(1, 992 + 5 * 512, 1);   // beyond the end
+        ASSERT_TRUE(fx.decode(dump).ok());
+        EXPECT_EQ(rowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
+        EXPECT_EQ(fx.state.ArchiveTruncatedMask, 3);
+        EXPECT_EQ(fx.state.DumpSectionCounts[0], 2);
+        EXPECT_EQ(fx.state.DumpSectionCounts[1], 0);
+    }
+}
+
+TEST(Sa94Dump, ADumpDecodedAfterAnSa94DumpHasTheFlagCleared)
+{
+    Sa94Fixture fx;
+    ASSERT_TRUE(fx.decode(sa94()).ok());
+    ASSERT_TRUE(fx.state.TypeFlags.IsSa94);
+    ASSERT_TRUE(fx.decode(TestDump().model('B', 1)).ok());
+    EXPECT_FALSE(fx.state.TypeFlags.IsSa94);
+    EXPECT_TRUE(fx.state.TypeFlags.IsDravel);
+}
