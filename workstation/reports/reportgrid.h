@@ -4,22 +4,26 @@
 // chart and reference parameter grids. Rows can be marked hidden (height 0), as the
 // window folds the data rows away. Statements, charts and exports read it; widgets
 // only show it.
+#include "workstation/reports/gridcells.h"
+
 #include <QString>
 #include <vector>
 
 namespace reports {
 
-class ReportGrid {
+class ReportGrid : public GridCells {
 public:
     explicit ReportGrid(int columns = 0, int rows = 0);
+    ReportGrid(const ReportGrid &) = default;
+    ReportGrid &operator=(const ReportGrid &) = default;
 
     int columnCount() const { return columns_; }
-    int rowCount() const { return rows_; }
+    int rowCount() const override { return rows_; }
     // Rows added are empty and shown; rows beyond the new count are dropped.
     void setRowCount(int rows);
 
     // Empty beyond the grid; writes beyond it are ignored.
-    QString cell(int column, int row) const;
+    QString cell(int column, int row) const override;
     void setCell(int column, int row, const QString &text);
     bool contains(int column, int row) const
     {

@@ -19,12 +19,13 @@ const QString kServiceCode = QStringLiteral("KVLM");
 struct KindRadio {
     const char *name;
     ReportKind kind;
+    const char *caption;
 };
-const KindRadio kKindRadios[] = {{"RadioButton1", ReportKind::Hourly},
-                                 {"RadioButton2", ReportKind::Daily},
-                                 {"RadioButton12", ReportKind::Monthly},
-                                 {"RadioButton13", ReportKind::Yearly},
-                                 {"RadioButton3", ReportKind::Events}};
+const KindRadio kKindRadios[] = {{"RadioButton1", ReportKind::Hourly, "Часовой"},
+                                 {"RadioButton2", ReportKind::Daily, "Суточный"},
+                                 {"RadioButton12", ReportKind::Monthly, "Месячный"},
+                                 {"RadioButton13", ReportKind::Yearly, "Годовой"},
+                                 {"RadioButton3", ReportKind::Events, "События"}};
 
 bool isKindRadio(const QString &name)
 {
@@ -89,10 +90,13 @@ ReportWorkspace::ReportWorkspace(ws::WorkstationState &state, ReportSchemes &sch
     box(3).index = 0;
     box(3).visible = false;
     box(6).visible = false;
-    for (const KindRadio &k : kKindRadios)
-        controls_.edit(QString::fromLatin1(k.name)).checked = k.kind == ReportKind::Daily;
+    for (const KindRadio &k : kKindRadios) {
+        ControlState &radio = controls_.edit(QString::fromLatin1(k.name));
+        radio.checked = k.kind == ReportKind::Daily;
+        radio.text = QString::fromUtf8(k.caption);
+    }
     controls_.edit(radioOf(0)).checked = true;
-    for (const char *hidden : {"btFullTable", "Button2", "GroupBox8", "Edit15"})
+    for (const char *hidden : {"btFullTable", "Button2", "GroupBox8", "Edit15", "Label7"})
         controls_.edit(QString::fromLatin1(hidden)).visible = false;
 }
 

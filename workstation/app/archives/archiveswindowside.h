@@ -9,11 +9,17 @@
 #include "workstation/core/seams/archives.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class LinkAndMonitoring;
 class TForm1;
+class TForm18;
+
+namespace reports {
+class CatalogueReportSchemes;
+}
 
 namespace archives {
 class PumpingProgress;
@@ -93,4 +99,6 @@ private:
     std::unique_ptr<SchemeSlot> schemes_;
     std::unique_ptr<ws::ArchiveReadingRun> reading_;
     std::unique_ptr<ws::ArchiveOpening> opening_;
+    std::unique_ptr<reports::CatalogueReportSchemes> reportSchemes_;
+    QPointer<TForm18> period_;
 };
