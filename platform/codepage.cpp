@@ -74,17 +74,26 @@ ReverseTable buildReverse(const HighHalf &table)
 
 QByteArray encode(const QString &text, const ReverseTable &reverse)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    // Walk by code point, so a character outside the basic plane becomes one '?'.
-    for (const char32_t codePoint : text.toUcs4()) {
-        if (codePoint < 0x80)
-            bytes.append(static_cast<char>(codePoint));
-        else if (codePoint < 0x10000 && reverse[codePoint] != 0)
-            bytes.append(static_cast<char>(reverse[codePoint]));
-        else
-            bytes.append('?');
+    // Tables are written by the megabyte: one pass over the UTF-16 units into a
+    // buffer of the text's length. A character outside the basic plane (a surrogate
+    // pair) becomes one '?', as does a lone surrogate.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const QChar *p = text.constData();
+    const QChar *const end = p + text.size();
+    while (p < end) {
+        const char16_t unit = (p++)->unicode();
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && p < end && p->isLowSurrogate())
+                ++p;
+            *out++ = '?';
+        } else {
+            *out++ = reverse[unit] != 0 ? static_cast<char>(reverse[unit]) : '?';
+        }
     }
+    bytes.truncate(int(out - bytes.data()));
     return bytes;
 }
 

@@ -85,6 +85,9 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(codepage::toCp866(text), QByteArray("a?b??"));
     EXPECT_EQ(codepage::toCp866(QStringLiteral("€«")), QByteArray("??"));
     EXPECT_EQ(codepage::toCp1251(QStringLiteral("╔═╗")), QByteArray("???"));
+    // Lone surrogates, a high one at the very end too.
+    const QString lone = QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b") + QChar(0xD800);
+    EXPECT_EQ(codepage::toCp1251(lone), QByteArray("a?b?"));
 }
 
 TEST(CodePage, UnassignedByteOf1251SurvivesARewrite)

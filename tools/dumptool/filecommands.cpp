@@ -1,5 +1,6 @@
 #include "filecommands.h"
 
+#include "workstation/archives/dumpmerge.h"
 #include "workstation/archives/dumprepair.h"
 
 namespace dumptool {
@@ -21,6 +22,18 @@ int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const archives::RepairOutcome r = archives::RepairArchiveDump(args[0], nullptr, args[1]);
     (r.written ? out : err) << oneLine(r.message) << '\n';
+    return r.written ? 0 : 1;
+}
+
+int runMerge(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() < 2) {
+        err << "usage: dumptool merge OUT IN...\n";
+        return 2;
+    }
+    const ws::MergeOutcome r = ws::MergeArchiveDumps(
+        ws::sortedForMerge(args.mid(1)), true, [&out](const QString &text) { out << oneLine(text) << '\n'; }, args[0]);
+    out.flush();
     return r.written ? 0 : 1;
 }
 

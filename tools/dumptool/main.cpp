@@ -17,7 +17,10 @@ int main(int argc, char **argv)
         return dumptool::runDecode(args, out, err);
     if (command == QLatin1String("repair"))
         return dumptool::runRepair(args, out, err);
+    if (command == QLatin1String("merge"))
+        return dumptool::runMerge(args, out, err);
     err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB]\n"
-           "       dumptool repair IN OUT\n";
+           "       dumptool repair IN OUT\n"
+           "       dumptool merge OUT IN...\n";
     return 2;
 }

@@ -226,6 +226,7 @@ void TForm1::buildActions()
         {"Help", "Справка"},                {"Arhiv", "Текущего счетчика"},
         {"ArhivAll", "Всех счетчиков"},    {"ArhDatMy", "Обработка архива"},
         {"MakeDVZ", "Объединить файлы..."}, {"RecoverArh", "Восстановить архив..."},
+        {"PocketDVZ", "Пакетная обработка..."}, {"Sklavor2", "Чтение архива с УС2"},
     };
     for (const auto &[name, caption] : later)
         addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
@@ -240,6 +241,7 @@ void TForm1::buildMenus()
     file->addAction(action("OpenMap"));
     file->addAction(action("MakeDVZ"));
     file->addAction(action("RecoverArh"));
+    file->addAction(action("PocketDVZ"));
     file->addAction(action("ViewMon"));
     file->addSeparator();
     file->addAction(action("SaveDATA"));
@@ -301,6 +303,7 @@ void TForm1::buildMenus()
     archive->addAction(action("Arhiv"));
     archive->addAction(action("ArhivAll"));
     archive->addAction(action("Sklavor"));
+    archive->addAction(action("Sklavor2"));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->addAction(action("Help"));

@@ -334,6 +334,13 @@ int ArchiveOpening::ReloadArchive(const QString &path, const QString &number, co
     return result;
 }
 
+int ArchiveOpening::ConvertForBatch(const QString &dumpPath, const QString &outDir)
+{
+    meterNumber_ = QFileInfo(dumpPath).completeBaseName();
+    modelName_ = QString::fromUtf8(kKinds[0].model);
+    return decoder_.ConvertArchiveDump(dumpPath, outDir, meterNumber_, modelName_);
+}
+
 int ArchiveOpening::ShowArchiveFormBatch(bool collector)
 {
     std::unique_ptr<ArchiveFormSeam> form = host_.createArchiveForm();

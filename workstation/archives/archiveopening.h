@@ -84,6 +84,9 @@ public:
     // model the window took from its name and refills the window; the decoder's result.
     int ReloadArchive(const QString &path, const QString &number, const QString &model, bool collector);
     int ShowArchiveFormBatch(bool collector);
+    // A batch's dump decoded into `outDir` as the dump of its file name's meter; the
+    // decoder's result (0: decoded).
+    int ConvertForBatch(const QString &dumpPath, const QString &outDir);
 
     // Folders: the archive folder ([Names] Dvz), the collector's and the decode folder.
     QString archiveFolder() const;

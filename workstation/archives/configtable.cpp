@@ -37,16 +37,6 @@ private:
     QByteArray bytes_;
 };
 
-void clearChannelTables(ArchiveDecodeState &st)
-{
-    for (auto &row : st.FlowChannelKinds)
-        row.fill(-1);
-    st.FlowChannelScales = {};
-    st.FlowChannelText = {};
-    st.FlowChannelDiameter = {};
-    st.ImpulseHeadList.clear();
-}
-
 QString hexAddress(uint32_t a)
 {
     return QStringLiteral("%1").arg(a, 8, 16, QLatin1Char('0')).toUpper();
@@ -135,7 +125,7 @@ uint32_t be32(const QByteArray &b, int at)
 void DecodeVisTConfigBlock(DecodingSession &session)
 {
     ArchiveDecodeState &st = session.state;
-    clearChannelTables(st);
+    st.clearChannelTables();
     st.DumpConfigExtra.fill(0);
     session.context.tables.FlowLimits = {};
     const QByteArray b = session.readAt(0, 338 + 3 * 151);
@@ -176,7 +166,7 @@ void WriteConfigurationTable(DecodingSession &session)
 {
     ArchiveDecodeState &st = session.state;
     if (!st.TypeFlags.IsVisT)
-        clearChannelTables(st);   // a ВИС.Т dump's were filled from its block
+        st.clearChannelTables();   // a ВИС.Т dump's were filled from its block
     ArchiveTableWriter writer;
     session.openTable(writer, ConfigTableIndex);
     const int length = protocol::le::getI16(st.DumpHeader.data() + 22);

@@ -62,6 +62,17 @@ struct ArchiveDecodeState {
     // Set while a decoding runs: a second one is refused.
     bool DecodingRunning = false;
 
+    // The flow channels and impulse heads of an earlier dump are forgotten.
+    void clearChannelTables()
+    {
+        for (auto &row : FlowChannelKinds)
+            row.fill(-1);
+        FlowChannelScales = {};
+        FlowChannelText = {};
+        FlowChannelDiameter = {};
+        ImpulseHeadList.clear();
+    }
+
     // The dump's scheme code of heat system s (0..3), signed as the tables show it.
     int8_t schemeCode(int s) const { return static_cast<int8_t>(DumpHeader[12 + s]); }
     // Header bytes 6 and 7 read as a zero-terminated text equal `text` (1 character).

@@ -93,7 +93,8 @@ QStringList sortedForMerge(QStringList files)
     return files;
 }
 
-MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std::function<void(const QString &)> &say)
+MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std::function<void(const QString &)> &say,
+                               const QString &outPath)
 {
     const auto tell = [&](const QString &text) {
         if (say)
@@ -143,8 +144,9 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
         sources.push_back(s);
     }
 
-    const QString mergedPath =
-        QFileInfo(basePath).absolutePath() + QStringLiteral("/~") + *baseSerial + QStringLiteral(".dvz");
+    const QString mergedPath = !outPath.isEmpty() ? outPath
+                                                  : QFileInfo(basePath).absolutePath() + QStringLiteral("/~")
+                                                        + *baseSerial + QStringLiteral(".dvz");
     // Written under a temporary name and put in place when complete: an input named
     // like the merged file (an earlier merge) is read whole before it is replaced.
     QSaveFile merged(mergedPath);

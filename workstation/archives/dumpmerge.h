@@ -17,8 +17,10 @@ struct MergeOutcome {
 
 // `files` sorted by name without case, the base last. `say` gets every message (the
 // files left out, and with `report` the closing line); none: the prompter's boxes.
+// `outPath`: where the merged dump goes instead of "~" + serial + ".dvz" beside the base.
 MergeOutcome MergeArchiveDumps(const QStringList &files, bool report,
-                               const std::function<void(const QString &)> &say = {});
+                               const std::function<void(const QString &)> &say = {},
+                               const QString &outPath = QString());
 
 // The list sorted as the merge action sorts it: by file name, case ignored.
 QStringList sortedForMerge(QStringList files);

@@ -56,23 +56,8 @@ private:
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
 {
-    const int s = row_.system, kind = row_.kind;
-    OpenRecordTable(session_, writer_, kind, s);
-    row_.schemeCode = session_.state.schemeCode(s);
-    row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
-    row_.flowChannelG1 = flowChannels.first;
-    row_.flowChannelG2 = flowChannels.second;
-    session_.progressShow(count_);
-    TableRows rows(session_, row_, writer_, buf_, numbers_);
-    for (qint64 r = count_ - 1; r >= 0; --r) {
-        rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-        walkRecord(r, rows);
-    }
-    rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-    if (!row_.DayTotalsWritten && kind == 0 && count_ != 0)
-        rows.AddItogRec(row_.rowDate);
-    session_.closeTable(writer_);
-    session_.progressHide();
+    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, {},
+                     [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
 void MainBranchTable::skip(qint64 r)
@@ -100,25 +85,10 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     if (row_.kind == 1 && date.month() == 1 && date.day() == 1)
         januaryCorrection(r, date);
 
-    if (row_.ResyncPending) {
-        if (row_.SkipThroughDate >= date)
-            return;
-        if (hour >= 2 && hour <= 24)
-            rows.WriteHourRows(date, 1, hour, 0);
-        row_.ResyncPending = false;
-    } else if (row_.HavePreviousRecord) {
-        if (rows.FillRecordGap() == 2) {
-            skip(r);
-            return;
-        }
-    } else if (row_.kind == 0 && hour >= 2) {
-        row_.LeadingFill = true;
-        rows.WriteHourRows(date, 1, hour, 0);
-    }
-    row_.LeadingFill = false;
-    row_.PreviousRecordTime = row_.RecordTime;
-    row_.HavePreviousRecord = true;
-    if (row_.ResyncPending)
+    const TableRows::Placement placed = rows.PlaceRecord(hour);
+    if (placed == TableRows::Placement::Repeat)
+        skip(r);
+    if (placed != TableRows::Placement::Row)
         return;
 
     if (r == count_ - 1) {
@@ -205,18 +175,10 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<mvDataToCorrect> corrections;
-    const QStringList config = ConfigurationTableLines(session);
-    for (int kind = 0; kind < ArchiveKinds; ++kind) {
-        const qint64 count = session.recordsInFile(kind, RecordSize);
-        const QByteArray section = session.readAt(session.state.DumpSectionOffsets[kind], count * RecordSize);
-        for (int s = 0; s < HeatSystems; ++s) {
-            const std::pair<int, int> channels = WriteSystemConfig(config, s);
-            if (RecordTableColumnSet(session, s) == 255)
-                continue;
-            MainBranchTable table(session, section, count, kind, s, corrections);
-            table.write(channels);
-        }
-    }
+    ForEachRecordTable(session, [&](int kind, int s, const QByteArray &section, qint64 count,
+                                    std::pair<int, int> channels) {
+        MainBranchTable(session, section, count, kind, s, corrections).write(channels);
+    });
 }
 
 } // namespace archives

@@ -1,6 +1,7 @@
 #include "workstation/archives/recordtables.h"
 
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 #include "platform/codepage.h"
 
@@ -14,6 +15,21 @@ uint8_t RecordTableColumnSet(DecodingSession &session, int system)
     if (code >= 63)
         return 255;
     return session.context.schemes.SchemeColumnSet(int8_t(code));
+}
+
+void ForEachRecordTable(DecodingSession &session,
+                        const std::function<void(int, int, const QByteArray &, qint64, std::pair<int, int>)> &write)
+{
+    const QStringList config = ConfigurationTableLines(session);
+    for (int kind = 0; kind < ArchiveKinds; ++kind) {
+        const qint64 count = session.recordsInFile(kind, RecordSize);
+        const QByteArray section = session.readAt(session.state.DumpSectionOffsets[kind], count * RecordSize);
+        for (int s = 0; s < HeatSystems; ++s) {
+            const std::pair<int, int> channels = WriteSystemConfig(config, s);
+            if (RecordTableColumnSet(session, s) != 255)
+                write(kind, s, section, count, channels);
+        }
+    }
 }
 
 QStringList ConfigurationTableLines(DecodingSession &session)

@@ -3,7 +3,10 @@
 // (header block and column line) of each table.
 #include <QString>
 #include <QStringList>
+#include <QByteArray>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace archives {
 
@@ -13,6 +16,14 @@ class ArchiveTableWriter;
 // Column set of heat system s, or 255 when it gets no tables (scheme code 63 or
 // more, or a scheme without a column set).
 uint8_t RecordTableColumnSet(DecodingSession &session, int system);
+
+// Calls `write` for every record table the dump gets, kind by kind (hourly first)
+// and heat system by heat system: the kind's section (its records that lie in the
+// file), their count and the heat system's flow channels from the configuration
+// table.
+void ForEachRecordTable(DecodingSession &session,
+                        const std::function<void(int kind, int system, const QByteArray &section, qint64 count,
+                                                 std::pair<int, int> flowChannels)> &write);
 
 // The lines of this decoding's configuration table (none when it cannot be read).
 QStringList ConfigurationTableLines(DecodingSession &session);

@@ -60,7 +60,6 @@ void setDumpFacts(ArchiveDecodeState &st)
     st.TableBaseNames[0] = kPrefix;
     st.Sa94SystemCode = st.DumpHeader[30];
     st.ChannelFlags = {};
-    st.ImpulseHeadList.clear();
     st.EmptyPipeEventCounts = {};
     st.EmptyPipeIntervals = {};
 }
@@ -84,11 +83,7 @@ void readConfiguration(DecodingSession &session)
 // The flow texts of the last SA-94 configuration as heat system 1's; nothing else.
 void setChannelTables(ArchiveDecodeState &st)
 {
-    for (auto &row : st.FlowChannelKinds)
-        row.fill(-1);
-    st.FlowChannelScales = {};
-    st.FlowChannelText = {};
-    st.FlowChannelDiameter = {};
+    st.clearChannelTables();
     st.FlowChannelText[0][0] = st.Sa94.FlowChannelText[0];
     st.FlowChannelText[0][1] = st.Sa94.FlowChannelText[1];
 }

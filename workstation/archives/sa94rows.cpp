@@ -59,7 +59,11 @@ private:
     void temperatureDifference();
     float operatingTime();
     void faultTimes(float tpRow);
-    void add(const QString &cell) { text_ += cell + QLatin1Char(';'); }
+    void add(const QString &cell)
+    {
+        text_ += cell;
+        text_ += QLatin1Char(';');
+    }
 
     const RecordBuffer &buf_;
     RowState &row_;
@@ -104,7 +108,9 @@ void Sa94Row::reading(int col, int offset, int precision, int digits, float divi
     row_.RecordValues[size_t(col)] = value;
     row_.IntervalIncrements[size_t(col)] = delta;
     row_.ColumnTotals[size_t(col)] += delta;
-    add(fixed(delta, precision, digits) + QLatin1Char('/') + fixed(value, precision, digits));
+    text_ += fixed(delta, precision, digits);
+    text_ += QLatin1Char('/');
+    add(fixed(value, precision, digits));
 }
 
 // M1'-M2' and M2'-M1' from the increments; no value in monthly and yearly tables.

@@ -97,23 +97,8 @@ void SecondBranchTable::write(std::pair<int, int> flowChannels)
         session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
         return;
     }
-    OpenRecordTable(session_, writer_, kind, s);
-    row_.schemeCode = session_.state.schemeCode(s);
-    row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
-    row_.flowChannelG1 = flowChannels.first;
-    row_.flowChannelG2 = flowChannels.second;
-    session_.progressShow(count_);
-    subtractAmounts();
-    TableRows rows(session_, row_, writer_, buf_, numbers_);
-    for (qint64 r = count_ - 1; r >= 0; --r) {
-        rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-        walkRecord(r, rows);
-    }
-    rows.setHourlyRecordsLeft(kind == 0 ? count_ : 0);
-    if (!row_.DayTotalsWritten && kind == 0 && count_ != 0)
-        rows.AddItogRec(row_.rowDate);
-    session_.closeTable(writer_);
-    session_.progressHide();
+    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, [this] { subtractAmounts(); },
+                     [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
 // Back from the integrators at the newest record's end to the oldest record's start;
@@ -142,25 +127,10 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     row_.RecordTime = time;
     const int hour = buf_[3];
     const QDate date = time.date();
-    if (row_.ResyncPending) {
-        if (row_.SkipThroughDate >= date)
-            return;
-        if (hour >= 2 && hour <= 24)
-            rows.WriteHourRows(date, 1, hour, 0);
-        row_.ResyncPending = false;
-    } else if (row_.HavePreviousRecord) {
-        if (rows.FillRecordGap() == 2) {
-            --count_;
-            return;
-        }
-    } else if (row_.kind == 0 && hour >= 2) {
-        row_.LeadingFill = true;
-        rows.WriteHourRows(date, 1, hour, 0);
-    }
-    row_.LeadingFill = false;
-    row_.PreviousRecordTime = time;
-    row_.HavePreviousRecord = true;
-    if (row_.ResyncPending)
+    const TableRows::Placement placed = rows.PlaceRecord(hour);
+    if (placed == TableRows::Placement::Repeat)
+        --count_;
+    if (placed != TableRows::Placement::Row)
         return;
 
     if (r == count_ - 1) {
@@ -186,21 +156,13 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
 
 void WriteSecondBranchTables(DecodingSession &session)
 {
-    const QStringList config = ConfigurationTableLines(session);
     // The operating time of a record without a valid one: the last valid of the
     // decoding, 0 before the first.
     float lastTp = 0.0f;
-    for (int kind = 0; kind < ArchiveKinds; ++kind) {
-        const qint64 count = session.recordsInFile(kind, RecordSize);
-        const QByteArray section = session.readAt(session.state.DumpSectionOffsets[kind], count * RecordSize);
-        for (int s = 0; s < HeatSystems; ++s) {
-            const std::pair<int, int> channels = WriteSystemConfig(config, s);
-            if (RecordTableColumnSet(session, s) == 255)
-                continue;
-            SecondBranchTable table(session, section, count, kind, s, lastTp);
-            table.write(channels);
-        }
-    }
+    ForEachRecordTable(session, [&](int kind, int s, const QByteArray &section, qint64 count,
+                                    std::pair<int, int> channels) {
+        SecondBranchTable(session, section, count, kind, s, lastTp).write(channels);
+    });
 }
 
 } // namespace archives

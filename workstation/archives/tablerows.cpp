@@ -5,6 +5,7 @@
 #include "workstation/archives/enthalpy.h"
 #include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/recordlayout.h"
+#include "workstation/archives/recordtables.h"
 
 #include <cmath>
 #include <functional>
@@ -78,6 +79,28 @@ TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter
 void TableRows::writeRow(const QString &text)
 {
     writer_.write(text);
+}
+
+TableRows::Placement TableRows::PlaceRecord(int hour)
+{
+    const QDate date = row_.RecordTime.date();
+    if (row_.ResyncPending) {
+        if (row_.SkipThroughDate >= date)
+            return Placement::Resync;
+        if (hour >= 2 && hour <= 24)
+            WriteHourRows(date, 1, hour, 0);
+        row_.ResyncPending = false;
+    } else if (row_.HavePreviousRecord) {
+        if (FillRecordGap() == 2)
+            return Placement::Repeat;
+    } else if (row_.kind == 0 && hour >= 2) {
+        row_.LeadingFill = true;
+        WriteHourRows(date, 1, hour, 0);
+    }
+    row_.LeadingFill = false;
+    row_.PreviousRecordTime = row_.RecordTime;
+    row_.HavePreviousRecord = true;
+    return row_.ResyncPending ? Placement::Resync : Placement::Row;
 }
 
 int TableRows::FillRecordGap()
@@ -323,6 +346,32 @@ void TableRows::AddDailyRec(const QDate &date)
         writeRow(text);
     }
     row_.DayTotalsWritten = true;
+}
+
+void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowState &row,
+                      const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
+                      std::pair<int, int> flowChannels, const std::function<void()> &prepare,
+                      const std::function<void(qint64, TableRows &)> &walk)
+{
+    const int kind = row.kind;
+    OpenRecordTable(session, writer, kind, row.system);
+    row.schemeCode = session.state.schemeCode(row.system);
+    row.schemeFlowCount = session.context.schemes.LastSchemeFlowCount();
+    row.flowChannelG1 = flowChannels.first;
+    row.flowChannelG2 = flowChannels.second;
+    session.progressShow(count);
+    if (prepare)
+        prepare();
+    TableRows rows(session, row, writer, record, numbers);
+    for (qint64 r = count - 1; r >= 0; --r) {
+        rows.setHourlyRecordsLeft(kind == 0 ? count : 0);
+        walk(r, rows);
+    }
+    rows.setHourlyRecordsLeft(kind == 0 ? count : 0);
+    if (!row.DayTotalsWritten && kind == 0 && count != 0)
+        rows.AddItogRec(row.rowDate);
+    session.closeTable(writer);
+    session.progressHide();
 }
 
 float HeatByScheme(int8_t code, const RowState &row)

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 
 namespace archives {
@@ -36,6 +37,13 @@ class TableRows {
 public:
     TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
               const RecordBuffer &record, const CellNumbers &numbers);
+
+    // Where the record at RowState::RecordTime (hour byte `hour`) stands in the walk:
+    // the rows of a gap, of the hours before the table's first record or after a
+    // resync written first. Row: it gets its row; Repeat: the same hour again, the
+    // record is dropped; Resync: dropped inside a resync.
+    enum class Placement { Row, Repeat, Resync };
+    Placement PlaceRecord(int hour);
 
     // Compares the previous and the current record times, writes the rows between
     // them; 0 no gap, 1 rows written, 2 the same hour again.
@@ -73,6 +81,14 @@ private:
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
 };
+
+// One record table written: opened with its header, the row's scheme facts set, the
+// gauge shown, `prepare` run, then `walk` for every record oldest first (it may lower
+// `count`), the last day's totals of an hourly table, the table closed.
+void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowState &row,
+                      const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
+                      std::pair<int, int> flowChannels, const std::function<void()> &prepare,
+                      const std::function<void(qint64 r, TableRows &rows)> &walk);
 
 // Heat of the row: the meter's own heat increment when above 0.001, else from the
 // masses and enthalpies by scheme code; never negative.

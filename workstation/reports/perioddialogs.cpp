@@ -1,7 +1,7 @@
 #include "workstation/reports/perioddialogs.h"
 
 #include "platform/numformat.h"
-#include "workstation/archives/monthedge.h"
+#include "workstation/archives/batchprocessing.h"
 
 namespace reports {
 

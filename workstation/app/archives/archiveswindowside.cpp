@@ -1,7 +1,10 @@
 #include "workstation/app/archives/archiveswindowside.h"
+#include "workstation/app/archives/batchdialog.h"
+#include "workstation/archives/collectoraction.h"
 
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
+#include "workstation/reports/batchstateperiod.h"
 #include "workstation/reports/catalogueschemes.h"
 #include "workstation/reports/dumpreportfacts.h"
 #include "workstation/app/linkandmonitoring.h"
@@ -74,7 +77,7 @@ struct ArchivesWindowSide::SchemeSlot : ws::ArchiveSchemeNames {
 ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
                                        ws::MonitoringSeam &monitoring)
     : QObject(&window), window_(window), link_(link), decoder_(std::make_unique<DecoderSlot>()),
-      schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_))
+      schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_)), monitoring_(monitoring)
 {
     // The status bar's gauge: found when a decoding shows it (the start-up creates it).
     auto bar = [&window] { return window.findChild<QProgressBar *>(QStringLiteral("ProgressGauge")); };
@@ -103,8 +106,14 @@ ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, 
     opening_ = std::make_unique<ws::ArchiveOpening>(window.state(), *this, *decoder_, *schemes_, monitoring,
                                                     window.views());
     reportSchemes_ = std::make_unique<reports::CatalogueReportSchemes>(schemes_->catalogue);
+    batchPeriod_ = std::make_unique<reports::BatchStatePeriod>(
+        [this]() -> const ws::BatchState * { return batch_ ? &batch_->state() : nullptr; });
     // Made at start: the period it offers is computed once.
     period_ = new TForm18(window.state().settings.arhiv, &window);
+    media_ = std::make_unique<ws::SystemMediaSource>();
+    // The medium browser is not part of this window yet: its seam stands in.
+    collector_ = std::make_unique<ws::CollectorAction>(window.state(), exchange, *media_,
+                                                       [this](const QStringList &) { showCollectorBrowser(); });
     hookActions();
 }
 
@@ -129,6 +138,12 @@ void ArchivesWindowSide::hookActions()
     QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
     makeDvz->setEnabled(true);
     connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
+    QAction *sklavor2 = window_.action(QStringLiteral("Sklavor2"));
+    sklavor2->setEnabled(true);
+    connect(sklavor2, &QAction::triggered, this, [this] { collector_->Sklavor2Execute(); });
+    QAction *pocket = window_.action(QStringLiteral("PocketDVZ"));
+    pocket->setEnabled(true);
+    connect(pocket, &QAction::triggered, this, &ArchivesWindowSide::PocketDVZExecute);
     QAction *recoverArh = window_.action(QStringLiteral("RecoverArh"));
     recoverArh->setEnabled(true);
     connect(recoverArh, &QAction::triggered, this, [this] { opening_->RecoverArhExecute(); });
@@ -275,6 +290,24 @@ QStringList ArchivesWindowSide::chooseDumpsToMerge(const QString &folder)
     return dumpDialog(&window_, QStringLiteral("Объединить архив"), folder, true);
 }
 
+TForm15 &ArchivesWindowSide::batchDialog()
+{
+    if (!batch_) {
+        batch_ = new TForm15(window_.state(), monitoring_, &window_);
+        batch_->steps.convert = [this](const QString &dump, const QString &out) {
+            return opening_->ConvertForBatch(dump, out);
+        };
+        batch_->steps.print = [this] { return opening_->ShowArchiveFormBatch(false); };
+        batch_->steps.resultTexts = window_.state().tables.ResultMessages;
+    }
+    return *batch_;
+}
+
+void ArchivesWindowSide::PocketDVZExecute()
+{
+    batchDialog().exec();
+}
+
 void ArchivesWindowSide::MakeDVZExecute()
 {
     const QStringList chosen = chooseDumpsToMerge(opening_->archiveFolder());
@@ -292,6 +325,7 @@ std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
         facts.isSa94 = decoder_->lastDumpFacts().isSa94;
         return facts;
     });
+    form->setBatchPeriod(batchPeriod_.get());
     form->setReloader([this](const QString &path, const QString &number, const QString &model, bool collector) {
         return opening_->ReloadArchive(path, number, model, collector);
     });

@@ -18,8 +18,10 @@ class TForm1;
 class TForm18;
 
 namespace reports {
+class BatchStatePeriod;
 class CatalogueReportSchemes;
 }
+class TForm15;
 
 namespace archives {
 class PumpingProgress;
@@ -27,7 +29,9 @@ class WorkstationDumpDecoder;
 }
 
 namespace ws {
+class CollectorAction;
 class ExchangeSeam;
+class SystemMediaSource;
 class MonitoringSeam;
 }
 
@@ -74,6 +78,10 @@ public:
     void processPendingEvents() override;
     void openMeterArchive(int number, int kind) override { opening_->OpenMeterArchive(number, kind); }
 
+    // "Пакетная обработка...": the batch dialog, made once and shown modally.
+    void PocketDVZExecute();
+    TForm15 &batchDialog();
+
     // "Объединить файлы...": the chosen dumps merged into one.
     void MakeDVZExecute();
     // The dumps the operator chooses to merge; empty when cancelled.
@@ -100,5 +108,10 @@ private:
     std::unique_ptr<ws::ArchiveReadingRun> reading_;
     std::unique_ptr<ws::ArchiveOpening> opening_;
     std::unique_ptr<reports::CatalogueReportSchemes> reportSchemes_;
+    std::unique_ptr<reports::BatchStatePeriod> batchPeriod_;
     QPointer<TForm18> period_;
+    ws::MonitoringSeam &monitoring_;
+    TForm15 *batch_ = nullptr;
+    std::unique_ptr<ws::SystemMediaSource> media_;
+    std::unique_ptr<ws::CollectorAction> collector_;
 };

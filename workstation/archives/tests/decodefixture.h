@@ -14,6 +14,26 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The data rows of a table (from line 8), without the last empty line.
+inline QList<QByteArray> tableDataLines(const QByteArray &table)
+{
+    QList<QByteArray> lines = table.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.mid(8);
+}
+
+// "date;time" of each data row.
+inline QStringList tableRowKeys(const QByteArray &table)
+{
+    QStringList keys;
+    for (const QByteArray &line : tableDataLines(table)) {
+        const QList<QByteArray> f = line.split(';');
+        keys << codepage::fromCp1251(f.value(0) + ';' + f.value(1));
+    }
+    return keys;
+}
+
 struct DecodeFixture {
     QTemporaryDir dir;
     ws::GlobalTables tables;

@@ -77,7 +77,7 @@ struct MergeTest : ::testing::Test {
     }
     QByteArray read(const QString &name)
     {
-        QFile f(dir.filePath(name));
+        QFile f(QDir::isAbsolutePath(name) ? name : dir.filePath(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     MergeOutcome merge(const QStringList &files)
@@ -164,4 +164,17 @@ TEST_F(MergeTest, CountsPastTheEndAndSerialsThatAreNoNumbersAreHandled)
     EXPECT_FALSE(merge({base, badBase}).written);
     EXPECT_EQ(said.size(), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("~12AB.dvz")));
+}
+
+TEST_F(MergeTest, AGivenOutputPathTakesTheMergedDumpInsteadOfTheNameBesideTheBase)
+{
+    const QString base = write("123.dvz", dump(0x123, 'A', {{8, 5}}));
+    QTemporaryDir elsewhere;
+    const QString out = elsewhere.filePath("merged.dvz");
+    const MergeOutcome result = MergeArchiveDumps({base}, false, [this](const QString &t) { said << t; }, out);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.mergedPath, out);
+    EXPECT_EQ(records(read(out), 0, 512), QStringList{"A8/5"});
+    EXPECT_FALSE(QFile::exists(dir.filePath("~123.dvz")));
+    EXPECT_TRUE(said.isEmpty());   // no closing line without report
 }

@@ -31,28 +31,9 @@ TestRecord rec(int day, int month, int year, int hour, std::initializer_list<std
     return r;
 }
 
-QList<QByteArray> dataLines(const QByteArray &table)
-{
-    QList<QByteArray> lines = table.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines.mid(8);
-}
-
-// "date;time" of each data row.
-QStringList rowKeys(const QByteArray &table)
-{
-    QStringList keys;
-    for (const QByteArray &line : dataLines(table)) {
-        const QList<QByteArray> f = line.split(';');
-        keys << codepage::fromCp1251(f.value(0) + ';' + f.value(1));
-    }
-    return keys;
-}
-
 QString cell(const QByteArray &table, const QString &key, int column)
 {
-    for (const QByteArray &line : dataLines(table)) {
+    for (const QByteArray &line : tableDataLines(table)) {
         const QString text = codepage::fromCp1251(line);
         if (text.startsWith(key + QLatin1Char(';')))
             return text.split(QLatin1Char(';')).value(column);
@@ -158,7 +139,7 @@ TEST(MainBranch, RowShapes)
         for (const TestRecord &r : c.records)
             dump.addRecord(0, r);
         ASSERT_TRUE(fx.decode(dump).ok());
-        QStringList keys = rowKeys(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]));
+        QStringList keys = tableRowKeys(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]));
         QStringList expected = c.keys;
         // Leading filler hours are not the point here.
         while (!keys.isEmpty() && !expected.isEmpty() && keys.first() != expected.first())
@@ -176,7 +157,7 @@ TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextSpreadsTheIncrement)
     dump.addRecord(0, r(3, 109.0f, 4.0f)).addRecord(0, r(4, 112.0f, 5.0f));
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
-    EXPECT_EQ(rowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;4:00",
+    EXPECT_EQ(tableRowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;4:00",
                                         "05.03.21;Итого"}));
     EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("3,000/103,000"));
     // The record after the repeated hour: no values, marked "П".
@@ -280,7 +261,7 @@ TEST(MainBranch, SchemesWithoutTablesAndACutSection)
     EXPECT_TRUE(fx.tables.ArchiveTablePaths[2].isEmpty());
     EXPECT_FALSE(fx.tables.ArchiveTablePaths[3].isEmpty());
     EXPECT_EQ(fx.state.ArchiveTruncatedMask & 1, 1);
-    const QStringList keys = rowKeys(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]));
+    const QStringList keys = tableRowKeys(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]));
     EXPECT_EQ(keys, (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;Итого"}));
     // Only records 3 and 2 are whole: the table starts at 2:00 after one filler hour.
     EXPECT_EQ(cell(DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]), "05.03.21;1:00", 23), QStringLiteral("П"));
@@ -335,7 +316,7 @@ TEST(MainBranch, DailyGapsGetOneFillerRowPerDay)
     dump.addRecord(1, rec(5, 3, 23, 24, {{M1, 3.0f}, {Tp, 72.0f}}));   // two years on: no rows between
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
-    EXPECT_EQ(rowKeys(t), (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00",
+    EXPECT_EQ(tableRowKeys(t), (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00",
                                         "05.03.21;24:00", "05.03.23;24:00"}));
     EXPECT_EQ(cell(t, "03.03.21;24:00", 24), QStringLiteral("24,00"));
     EXPECT_EQ(cell(t, "03.03.21;24:00", 23), QStringLiteral("П"));

@@ -71,27 +71,9 @@ struct Sa94Fixture : DecodeFixture {
     QString tablePath(int index) const { return tables.ArchiveTablePaths[index]; }
 };
 
-QList<QByteArray> dataLines(const QByteArray &table)
-{
-    QList<QByteArray> lines = table.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines.mid(8);
-}
-
-QStringList rowKeys(const QByteArray &table)
-{
-    QStringList keys;
-    for (const QByteArray &line : dataLines(table)) {
-        const QList<QByteArray> f = line.split(';');
-        keys << codepage::fromCp1251(f.value(0) + ';' + f.value(1));
-    }
-    return keys;
-}
-
 QStringList cells(const QByteArray &table, int row)
 {
-    return codepage::fromCp1251(dataLines(table).value(row)).split(QLatin1Char(';'));
+    return codepage::fromCp1251(tableDataLines(table).value(row)).split(QLatin1Char(';'));
 }
 
 QString cellRange(const QByteArray &table, int row, int from, int to)
@@ -221,7 +203,7 @@ TEST(Sa94Dump, TwoWholeDaysAndALastDayStoppingAtFifteen)
         const QByteArray table = fx.table(0);
         const QStringList expected = hoursOf(5, 3, 24) + QStringList{"05.03.21;Итого"} + hoursOf(6, 3, c.lastHourOfDay2)
             + QStringList{"06.03.21;Итого"};
-        EXPECT_EQ(rowKeys(table), expected);
+        EXPECT_EQ(tableRowKeys(table), expected);
         // Each day's total: its increments and its operating hours.
         EXPECT_EQ(cellRange(table, 24, 2, 2), QStringLiteral("6,00000"));                 // 24 × 0.25
         EXPECT_EQ(cellRange(table, 24, 22, 22), QStringLiteral("24,00"));
@@ -258,9 +240,9 @@ TEST(Sa94Dump, EmptyAndTimelessRecordsAreSkippedAndLeaveTheCount)
                     rec(5, 3, 21, 25, {{Q, 6.0f}}),       // hour 25: no time
                     rec(6, 3, 21, 24, {{Q, 7.0f}})});
     ASSERT_TRUE(fx.decode(dump).ok());
-    EXPECT_EQ(rowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
+    EXPECT_EQ(tableRowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
     EXPECT_EQ(fx.state.DumpSectionCounts[0], 2);
-    EXPECT_EQ(rowKeys(fx.table(8)), (QStringList{"01.01.00;7:05", "06.03.21;24:00"}));
+    EXPECT_EQ(tableRowKeys(fx.table(8)), (QStringList{"01.01.00;7:05", "06.03.21;24:00"}));
     EXPECT_EQ(fx.state.DumpSectionCounts[1], 2);
     // The increment of a row is taken from the row before it.
     EXPECT_EQ(cellRange(fx.table(0), 1, 2, 2), QStringLiteral("1,00000/2,00000"));
@@ -416,7 +398,7 @@ TEST(Sa94Dump, SmallFilesAndSectionsPastTheEnd)
         dump.overrideSection(0, 992, 4);   // two records stored, four named
         dump.overrideSection(1, 992 + 5 * 512, 1);   // beyond the end
         ASSERT_TRUE(fx.decode(dump).ok());
-        EXPECT_EQ(rowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
+        EXPECT_EQ(tableRowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
         EXPECT_EQ(fx.state.ArchiveTruncatedMask, 3);
         EXPECT_EQ(fx.state.DumpSectionCounts[0], 2);
         EXPECT_EQ(fx.state.DumpSectionCounts[1], 0);

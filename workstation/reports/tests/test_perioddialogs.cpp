@@ -1,5 +1,5 @@
 // The calendar's double click and the period dialog's dates.
-#include "workstation/archives/monthedge.h"
+#include "workstation/archives/batchprocessing.h"
 #include "workstation/reports/perioddialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,66 @@
+#pragma once
+// TForm15 "Пакетная обработка": the operation, the source and target folders, the
+// period, a coloured log of the run. Its state (the period, the cancel flag, the
+// counts) is a BatchState that the report printing reads through state().
+#include "workstation/archives/batchprocessing.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+
+namespace ws {
+struct WorkstationState;
+class MonitoringSeam;
+}
+
+class TForm15 : public QDialog {
+    Q_OBJECT
+public:
+    TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QWidget *parent = nullptr,
+            const QDate &today = QDate::currentDate());
+
+    const ws::BatchState &state() const { return batch_; }
+    ws::BatchState &state() { return batch_; }
+
+    // What a run does per dump (decoding, printing) and the choosers; tests put in
+    // their own.
+    ws::BatchSteps steps;
+    std::function<QString(const QString &prompt, const QString &folder, bool canCreate)> chooseFolder;
+    std::function<QDate(const QDate &initial)> chooseDate;
+
+    void Button1Click();   // "Старт" / "Готово"
+    void Button2Click();   // "Отмена"
+    void Button5Click();   // "Подробно >>"
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void startCheck();
+    void operationChanged();
+    void appendLog(const QString &line);
+    void colourNewLog();
+    void setControlsEnabled(bool on);
+    void pickDate(bool first);
+    void leave();
+
+    ws::WorkstationState &ws_;
+    ws::MonitoringSeam &monitoring_;
+    ws::BatchState batch_;
+    bool TimersWereOn = false;
+    int LogColoured = 0;
+
+    QComboBox *comboBox1_ = nullptr;
+    QLabel *label1_ = nullptr, *label2_ = nullptr, *label3_ = nullptr;
+    QCheckBox *subfolders_ = nullptr;
+    QGroupBox *target_ = nullptr, *period_ = nullptr;
+    QLineEdit *edit1_ = nullptr, *edit2_ = nullptr;
+    QPushButton *button1_ = nullptr, *button2_ = nullptr, *button5_ = nullptr;
+    QTextEdit *richEdit1_ = nullptr;
+};

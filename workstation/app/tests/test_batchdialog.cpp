@@ -1,0 +1,143 @@
+// The batch dialog offscreen: its period, the start check, a run over a folder with
+// a decoder and a printer that answer as the test says, the coloured log, the
+// summary, and monitoring paused for the run.
+#include "workstation/app/archives/batchdialog.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeMonitoring : ws::MonitoringSeam {
+    bool running = true;
+    QStringList calls;
+    bool isRunning() const override { return running; }
+    void PauseMonitoring() override
+    {
+        calls << "pause";
+        running = false;
+    }
+    void resumeTimers() override
+    {
+        calls << "resume";
+        running = true;
+    }
+};
+
+struct BatchDialogTest : ::testing::Test {
+    QTemporaryDir root;
+    ws::WorkstationState state{root.path(), root.filePath("veltrano.INI")};
+    FakeMonitoring monitoring;
+
+    QString touch(const QString &relative)
+    {
+        const QString path = root.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        return QDir::toNativeSeparators(path);
+    }
+    template <class W>
+    static W *child(TForm15 &d, const char *name)
+    {
+        return d.findChild<W *>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+TEST_F(BatchDialogTest, PrintRunLogsEachDumpAndTheSummary)
+{
+    state.settings.print.Day = 25;
+    state.settings.names.Src.clear();
+    TForm15 dialog(state, monitoring, nullptr, QDate(2024, 3, 10));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Пакетная обработка"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "Edit1")->text(), QStringLiteral("25.01.24"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "Edit2")->text(), QStringLiteral("24.02.24"));
+    EXPECT_EQ(dialog.state().from, QDate(2024, 1, 25));
+    // No source folder yet: "Старт" stays off.
+    EXPECT_FALSE(child<QPushButton>(dialog, "Button1")->isEnabled());
+
+    const QString good = touch("in/1.dvz"), bad = touch("in/2.DVZ");
+    touch("in/3.dvz.bak");
+    dialog.chooseFolder = [&](const QString &prompt, const QString &, bool canCreate) {
+        EXPECT_EQ(prompt, QStringLiteral("Выберите пакетную папку:"));
+        EXPECT_FALSE(canCreate);
+        return root.filePath("in") + "/";
+    };
+    dialog.findChildren<QPushButton *>().value(0)->click();   // the source's "Выбрать..."
+    EXPECT_EQ(state.settings.names.Src, root.filePath("in") + "/");
+    EXPECT_TRUE(child<QPushButton>(dialog, "Button1")->isEnabled());
+
+    QStringList printedFor;
+    dialog.steps.convert = [&](const QString &dump, const QString &out) {
+        EXPECT_EQ(out, root.filePath("Temp"));
+        printedFor << QFileInfo(dump).fileName();
+        return QFileInfo(dump).fileName() == "2.DVZ" ? 5 : 0;
+    };
+    dialog.steps.print = [&] {
+        // The report printing reads the period from the dialog's state.
+        EXPECT_EQ(dialog.state().to, QDate(2024, 2, 24));
+        return 0;
+    };
+    dialog.steps.resultTexts = {"ok", "unknown", "no data", "dates", "cancelled", "Ошибка открытия файла"};
+    child<QPushButton>(dialog, "Button1")->click();
+    EXPECT_EQ(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("Обработано файлов: 2       Ошибок: 1"));
+    EXPECT_EQ(child<QPushButton>(dialog, "Button1")->text(), QStringLiteral("Готово"));
+    const QStringList log = child<QTextEdit>(dialog, "RichEdit1")->toPlainText().split('\n');
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("===== Пакетная обработка ")));
+    EXPECT_TRUE(log.contains(good + " Ok"));
+    const int failed = int(log.indexOf(bad + " Error"));
+    ASSERT_GT(failed, 0);
+    EXPECT_EQ(log.value(failed + 1), QStringLiteral("Ошибка открытия файла"));
+    EXPECT_EQ(log[4], QStringLiteral("===== Обработано файлов: 2       Ошибок: 1 ====="));
+    const QString html = child<QTextEdit>(dialog, "RichEdit1")->toHtml();
+    EXPECT_TRUE(html.contains("color:#008000;\">Ok")) << html.toStdString();
+    EXPECT_TRUE(html.contains("color:#ff0000;\">Error")) << html.toStdString();
+    EXPECT_EQ(monitoring.calls, QStringList{"pause"});
+
+    // "Готово" closes and monitoring runs again.
+    child<QPushButton>(dialog, "Button1")->click();
+    EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume"}));
+    EXPECT_EQ(child<QPushButton>(dialog, "Button1")->text(), QStringLiteral("Старт"));
+}
+
+TEST_F(BatchDialogTest, ConvertNeedsATargetAndCancelStopsTheRun)
+{
+    state.settings.names.Src = root.filePath("in") + "/";
+    state.settings.names.Dst.clear();
+    touch("in/a.dvz");
+    touch("in/b.dvz");
+    TForm15 dialog(state, monitoring);
+    child<QComboBox>(dialog, "ComboBox1")->setCurrentIndex(1);
+    EXPECT_FALSE(child<QPushButton>(dialog, "Button1")->isEnabled());
+    state.settings.names.Dst = root.filePath("out") + "/";
+    dialog.chooseFolder = [&](const QString &prompt, const QString &, bool canCreate) {
+        EXPECT_EQ(prompt, QStringLiteral("Выберите целевую папку:"));
+        EXPECT_TRUE(canCreate);
+        return root.filePath("out") + "/";
+    };
+    dialog.findChildren<QPushButton *>().value(1)->click();   // the target's "Выбрать..."
+    ASSERT_TRUE(child<QPushButton>(dialog, "Button1")->isEnabled());
+    int converted = 0;
+    dialog.steps.convert = [&](const QString &, const QString &out) {
+        EXPECT_EQ(out, root.filePath("out") + "/");
+        ++converted;
+        dialog.state().BatchCancelled = true;   // "Отмена" while the first dump decodes
+        return 0;
+    };
+    child<QPushButton>(dialog, "Button1")->click();
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ(dialog.state().FilesProcessed, 1);
+    EXPECT_EQ(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("Обработано файлов: 1       Ошибок: 0"));
+}
