@@ -1,4 +1,5 @@
 #include "workstation/app/settingsdialog.h"
+#include "workstation/app/archives/folderdialog.h"
 
 #include "platform/prompter.h"
 #include "workstation/app/bandsdialog.h"
@@ -134,7 +135,7 @@ TForm3::TForm3(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch 
         return QFileDialog::getOpenFileName(this, title, folder, filter);
     };
     chooseFolder = [this](const QString &folder) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("Выберите папку:"), folder);
+        return TForm16::choose(this, QStringLiteral("Выберите папку:"), folder, true);
     };
     chooseColour = [this](const QColor &initial) { return QColorDialog::getColor(initial, this); };
 

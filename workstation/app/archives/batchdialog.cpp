@@ -1,4 +1,5 @@
 #include "workstation/app/archives/batchdialog.h"
+#include "workstation/app/archives/folderdialog.h"
 
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,9 +54,8 @@ TForm15::TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QW
 {
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Пакетная обработка"));
-    chooseFolder = [this](const QString &prompt, const QString &folder, bool) {
-        const QString chosen = QFileDialog::getExistingDirectory(this, prompt, folder);
-        return chosen.isEmpty() ? chosen : QDir::toNativeSeparators(chosen + QLatin1Char('/'));
+    chooseFolder = [this](const QString &prompt, const QString &folder, bool canCreate) {
+        return TForm16::choose(this, prompt, folder, canCreate);
     };
     chooseDate = [this](const QDate &initial) { return calendarDialog(this, initial); };
     buildControls();

@@ -100,6 +100,18 @@ QChartView *chartView(QChart *chart, const QString &name, QWidget *parent)
     return view;
 }
 
+// A page: its tool bar above, the chart with its check list at the right.
+void layOutPage(QWidget *page, QToolBar *bar, QChartView *view, QListWidget *list)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(view, 1);
+    row->addWidget(list);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addLayout(row, 1);
+}
+
 QPrinter &programPrinter()
 {
     static QPrinter printer(QPrinter::HighResolution);
@@ -193,13 +205,7 @@ QWidget *TForm9::buildValuePage()
     view1_->installEventFilter(this);
     connect(list1_, &QListWidget::itemChanged, this, [this] { CheckListBox1ClickCheck(); });
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(view1_, 1);
-    row->addWidget(list1_);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bar);
-    layout->addLayout(row, 1);
+    layOutPage(page, bar, view1_, list1_);
     return page;
 }
 
@@ -247,13 +253,7 @@ QWidget *TForm9::buildEventPage()
     list2_->installEventFilter(this);
     connect(list2_, &QListWidget::itemChanged, this, [this] { CheckListBox2ClickCheck(); });
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(view2_, 1);
-    row->addWidget(list2_);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bar);
-    layout->addLayout(row, 1);
+    layOutPage(page, bar, view2_, list2_);
     return page;
 }
 

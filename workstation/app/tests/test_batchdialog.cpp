@@ -1,7 +1,9 @@
 // The batch dialog offscreen: its period, the start check, a run over a folder with
 // a decoder and a printer that answer as the test says, the coloured log, the
 // summary, and monitoring paused for the run.
+#include "platform/prompter.h"
 #include "workstation/app/archives/batchdialog.h"
+#include "workstation/app/archives/folderdialog.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
 
@@ -140,4 +142,26 @@ TEST_F(BatchDialogTest, ConvertNeedsATargetAndCancelStopsTheRun)
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(dialog.state().FilesProcessed, 1);
     EXPECT_EQ(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("Обработано файлов: 1       Ошибок: 0"));
+}
+
+TEST_F(BatchDialogTest, TheFolderDialogCreatesTheNextFreeNewFolder)
+{
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    ASSERT_TRUE(QDir(root.path()).mkpath("base/Новая папка"));
+    TForm16 dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Обзор папок"));
+    dialog.setFolder(root.filePath("base"));
+    EXPECT_EQ(dialog.folder(), root.filePath("base") + "/");
+    // The name offered is the first free one; the operator keeps it.
+    prompts.inputs = {QStringLiteral("Новая папка(2)")};
+    EXPECT_TRUE(dialog.Button1Click());
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].caption, QStringLiteral("Создать папку"));
+    EXPECT_EQ(prompts.asked[0].text, root.filePath("base") + "/");
+    EXPECT_TRUE(QFileInfo(root.filePath("base/Новая папка(2)")).isDir());
+    EXPECT_EQ(dialog.folder(), root.filePath("base/Новая папка(2)") + "/");
+    // Cancelled: nothing made.
+    EXPECT_FALSE(dialog.Button1Click());
+    setPrompter(nullptr);
 }

@@ -1,0 +1,124 @@
+#include "workstation/app/archives/folderdialog.h"
+
+#include "platform/prompter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TForm16::TForm16(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form16"));
+    setWindowTitle(QStringLiteral("Обзор папок"));
+    auto *layout = new QVBoxLayout(this);
+    label1_ = new QLabel(this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    drives_ = new QComboBox(this);
+    drives_->setObjectName(QStringLiteral("DriveComboBox1"));
+    for (const QStorageInfo &s : QStorageInfo::mountedVolumes())
+        if (s.isValid() && s.isReady())
+            drives_->addItem(s.rootPath());
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    model_->setRootPath(QString());
+    tree_ = new QTreeView(this);
+    tree_->setObjectName(QStringLiteral("DirectoryListBox1"));
+    tree_->setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c)
+        tree_->hideColumn(c);
+    tree_->setHeaderHidden(true);
+    edit1_ = new QLineEdit(this);
+    edit1_->setObjectName(QStringLiteral("Edit1"));
+    edit1_->setReadOnly(true);
+    auto *buttons = new QHBoxLayout;
+    button1_ = new QPushButton(QStringLiteral("Создать папку..."), this);
+    button1_->setObjectName(QStringLiteral("Button1"));
+    auto *ok = new QPushButton(QStringLiteral("ОК"), this);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    buttons->addWidget(button1_);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addWidget(label1_);
+    layout->addWidget(drives_);
+    layout->addWidget(tree_, 1);
+    layout->addWidget(edit1_);
+    layout->addLayout(buttons);
+    resize(420, 460);
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(drives_, &QComboBox::textActivated, this, [this](const QString &root) { setFolder(root); });
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &index) { folderChanged(model_->filePath(index)); });
+}
+
+void TForm16::setFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QModelIndex index = model_->index(path);
+    if (index.isValid()) {
+        tree_->setCurrentIndex(index);
+        tree_->scrollTo(index);
+    }
+    folderChanged(path);
+}
+
+void TForm16::folderChanged(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    edit1_->setText(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+    const int drive = drives_->findText(QStorageInfo(path).rootPath());
+    if (drive >= 0)
+        drives_->setCurrentIndex(drive);
+}
+
+void TForm16::setPrompt(const QString &text)
+{
+    label1_->setText(text);
+}
+
+void TForm16::setCreateVisible(bool on)
+{
+    button1_->setVisible(on);
+}
+
+QString TForm16::folder() const
+{
+    return edit1_->text();
+}
+
+bool TForm16::Button1Click()
+{
+    const QString current = folder();
+    QString name = QStringLiteral("Новая папка");
+    for (int n = 2; QFileInfo::exists(current + name); ++n)
+        name = QStringLiteral("Новая папка(%1)").arg(n);
+    if (!prompter().inputQuery(QStringLiteral("Создать папку"), current, name, false) || name.isEmpty())
+        return false;
+    if (!QDir(current).mkdir(name)) {
+        prompter().message(windowTitle(), QStringLiteral("Cannot create directory:\n") + current + name,
+                               Prompter::Critical);
+        return false;
+    }
+    setFolder(current + name);
+    return true;
+}
+
+QString TForm16::choose(QWidget *parent, const QString &prompt, const QString &folder, bool canCreate)
+{
+    TForm16 dialog(parent);
+    dialog.setPrompt(prompt);
+    dialog.setCreateVisible(canCreate);
+    dialog.setFolder(folder.isEmpty() ? QDir::homePath() : folder);
+    return dialog.exec() == QDialog::Accepted ? dialog.folder() : QString();
+}
