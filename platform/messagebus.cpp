@@ -231,15 +231,17 @@ Delivery transact(const QString &path, const Frame &request, qint64 *result, int
 // ---------------------------------------------------------------------------
 // Public functions
 
-QString busDirectory()
+QString busDirectory(QString *why)
 {
     QString dir = qEnvironmentVariable("VELTRANO_BUS_DIR");
     if (dir.isEmpty())
         dir = defaultBusDirectory();
     dir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
-    QString why;
-    if (!ensurePrivateDirectory(dir, &why)) {
-        warnOnce(QStringLiteral("message bus folder refused: ") + why);
+    QString problem;
+    if (!ensurePrivateDirectory(dir, &problem)) {
+        warnOnce(QStringLiteral("message bus folder refused: ") + problem);
+        if (why)
+            *why = problem;
         return {};
     }
     return dir;

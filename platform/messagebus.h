@@ -34,7 +34,8 @@ constexpr int MaxCopyDataSize = 1024 * 1024;
 // /tmp/veltrano-bus-<uid>; created with mode 0700, refused when another user owns it.
 // VELTRANO_BUS_DIR overrides it (tests use a private folder).
 // Returns an empty string when the folder cannot be used (the reason is logged).
-QString busDirectory();
+// Empty when the folder cannot be used; *why then says why.
+QString busDirectory(QString *why = nullptr);
 
 // Endpoint name for a window: stable, file-system safe, derived from class and caption.
 QString endpointName(const QString &windowClass, const QString &caption);

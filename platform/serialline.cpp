@@ -1,4 +1,5 @@
 #include "platform/serialline.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 
 #include <QFileInfo>
@@ -242,7 +243,7 @@ QByteArray SerialLine::read(int maxBytes)
         readQueued(out, maxBytes);
         return out;
     }
-    const qint64 start = monotonicMs();
+    const qint64 start = nowMs();
     const bool totalLimit = t.multiplier != 0 || t.constant != 0;
     const qint64 total = totalLimit ? qint64(t.multiplier) * maxBytes + t.constant : ReadWaitCapMs;
     const qint64 totalDeadline = start + std::min<qint64>(total, ReadWaitCapMs);
@@ -250,13 +251,13 @@ QByteArray SerialLine::read(int maxBytes)
     const bool intervalLimit = t.interval != 0 && t.interval != MaxDword;
     qint64 lastByteAt = -1;
     while (out.size() < maxBytes) {
-        const qint64 now = monotonicMs();
+        const qint64 now = nowMs();
         qint64 wait = totalDeadline - now;
         if (intervalLimit && lastByteAt >= 0)
             wait = std::min(wait, lastByteAt + qint64(t.interval) - now);
         if (wait <= 0)
             break;
-        const int events = pollFor(fd_, POLLIN, int(wait));
+        const int events = waitForInput(int(wait));
         if (events < 0) {
             error_ = systemError("ReadFile failed");
             break;
@@ -267,7 +268,7 @@ QByteArray SerialLine::read(int maxBytes)
         if (!readQueued(out, maxBytes))
             break;
         if (out.size() > before)
-            lastByteAt = monotonicMs();
+            lastByteAt = nowMs();
         else if (events & (POLLHUP | POLLERR | POLLNVAL))
             break;  // the other end is gone: nothing more will come
     }
@@ -312,13 +313,35 @@ int SerialLine::bytesAvailable() const
     return n;
 }
 
+bool SerialLine::onManualClock() const
+{
+    return timedByClock_ && currentClock().isManual();
+}
+
+qint64 SerialLine::nowMs() const
+{
+    return onManualClock() ? currentClock().tickMs() : monotonicMs();
+}
+
+int SerialLine::waitForInput(int ms)
+{
+    if (!onManualClock())
+        return pollFor(fd_, POLLIN, ms);
+    int events = 0;
+    currentClock().sleepMs(ms, [&] {
+        events = pollFor(fd_, POLLIN, 0);
+        return events != 0;
+    });
+    return events;
+}
+
 bool SerialLine::waitReadable(int ms)
 {
     if (fd_ < 0)
         return false;
     if (bytesAvailable() > 0)
         return true;
-    const int events = pollFor(fd_, POLLIN, std::min(ms, ReadWaitCapMs));
+    const int events = waitForInput(std::min(ms, ReadWaitCapMs));
     return events > 0 && (events & POLLIN);
 }
 

@@ -49,6 +49,10 @@ public:
     int speed() const;
     void setTimeouts(const Timeouts &t);
     const Timeouts &timeouts() const;
+    // Read time-outs count on the clock in use (platform/clock): the system clock, or a
+    // test's manual clock, on which a simulated device's pauses count too, so how many
+    // reads an answer in pieces takes never depends on the machine's load.
+    void setTimedByClock(bool on) { timedByClock_ = on; }
 
     qint64 write(const QByteArray &bytes);   // whole buffer or -1
     // Reads up to maxBytes under the time-out rules; returns what came (maybe empty).
@@ -66,6 +70,10 @@ public:
 private:
     // Appends what the input queue holds now (up to maxBytes in all); false on a read error.
     bool readQueued(QByteArray &out, int maxBytes);
+    bool onManualClock() const;
+    qint64 nowMs() const;
+    // Waits up to ms for input; returns the poll events, 0 on time-out, -1 on error.
+    int waitForInput(int ms);
 
     int fd_ = -1;
     int speed_ = 0;
@@ -73,6 +81,7 @@ private:
     QString error_;
     Timeouts timeouts_;
     bool dtrWarned_ = false;
+    bool timedByClock_ = false;
 };
 
 // "COM"+n to a device path: [ComPorts] COMn=/dev/... from the program's own INI,

@@ -34,9 +34,10 @@ bool SingleInstance::acquire()
     if (lock_ && lock_->isLocked())
         return true;
     error_.clear();
-    const QString dir = winmsg::busDirectory();
+    QString why;
+    const QString dir = winmsg::busDirectory(&why);
     if (dir.isEmpty()) {
-        error_ = QStringLiteral("the message bus folder cannot be used");
+        error_ = QStringLiteral("the message bus folder cannot be used: ") + why;
         qCWarning(lcSingleInstance).noquote() << name_ << ":" << error_;
         return false;
     }

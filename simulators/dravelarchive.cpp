@@ -55,6 +55,49 @@ int dateKey(uint8_t day, uint8_t month, uint8_t year)
     return year * 10000 + month * 100 + day;
 }
 
+// --- The metering story ---
+// Each day the same: in the hour ending at 3:00 the power is off (Tp stands, the
+// power-off time Tu grows by 1 h); in the hour ending at 15:00 the meter works half an
+// hour and fails for the other half (the failure time Te grows by 0.5 h); every other
+// hour it works the whole hour. Heat system s (factor f = s + 1) counts per hour of
+// operation Q 0.25 f, M1 2 f, M2 1.5 f, V1 2 f, V2 1.5 f, M1'-M2' 0.5 f, M2'-M1' 0;
+// M3, V3, t4 and P3 are absent. Means: t1 60 + H, t2 40 + H / 2 for the hour ending
+// at H:00, the day's means 72.5 and 46.25 in the other sections; t3 5, P1 6, P2 4.5,
+// tатм -5.
+struct StoryCounters {
+    float tp = 0, tu = 0, te = 0;
+};
+
+float storyOperatingHours(int hourEnd)
+{
+    return hourEnd == 3 ? 0.0f : hourEnd == 15 ? 0.5f : 1.0f;
+}
+
+// The counters after `hours` hours of the story.
+StoryCounters storyCounters(int64_t hours)
+{
+    StoryCounters c;
+    if (hours <= 0)
+        return c;
+    const int64_t days = hours / 24;
+    c.tp = float(22.5 * double(days));
+    c.tu = float(days);
+    c.te = float(0.5 * double(days));
+    for (int h = 1; h <= int(hours % 24); ++h) {
+        c.tp += storyOperatingHours(h);
+        c.tu += h == 3 ? 1.0f : 0.0f;
+        c.te += h == 15 ? 0.5f : 0.0f;
+    }
+    return c;
+}
+
+constexpr uint32_t AbsentValue = 0xFFFFFFFFu;
+
+void putAbsent(uint8_t *p)
+{
+    le::putU32(p, AbsentValue);
+}
+
 } // namespace
 
 // --- DravelRing -------------------------------------------------------------------------
@@ -166,6 +209,12 @@ void DravelArchive::setSearchFault(bool on)
     searchFault_ = on;
 }
 
+void DravelArchive::setStory(const QDate &start)
+{
+    QMutexLocker lock(&mutex_);
+    storyStart_ = start;
+}
+
 void DravelArchive::setExtraTotal(int system, int selector, float value, float second)
 {
     QMutexLocker lock(&mutex_);
@@ -217,6 +266,15 @@ bool DravelArchive::configure(const QString &key, const QString &value, bool *kn
         setClock(QDateTime(QDate(2000 + t.date().year() % 100, t.date().month(), t.date().day()), t.time()));
         return true;
     }
+    if (key == QLatin1String("story")) {
+        const QDate d = QDate::fromString(value.trimmed(), QStringLiteral("dd.MM.yy"));
+        if (!d.isValid()) {
+            *why = QStringLiteral("expected dd.MM.yy");
+            return false;
+        }
+        setStory(QDate(2000 + d.year() % 100, d.month(), d.day()));
+        return true;
+    }
     bool ok = false;
     const int number = value.trimmed().toInt(&ok);
     if (key == QLatin1String("eventstep") && ok && number > 0) {
@@ -258,16 +316,58 @@ QByteArray DravelArchive::eepromBytes(int offset, int length) const
     return bytes;
 }
 
-DumpStamp DravelArchive::stampOf(int section, uint32_t sequence) const
+QDateTime DravelArchive::recordedAt(int section, uint32_t sequence) const
 {
     QDateTime first = firstTime_[size_t(section)];
     if (!first.isValid())
         first = newestTime(section);
-    return stampOfTime(stepped(section, first, sequence, eventStepMinutes_));
+    return stepped(section, first, sequence, eventStepMinutes_);
 }
+
+DumpStamp DravelArchive::stampOf(int section, uint32_t sequence) const
+{
+    const QDateTime t = recordedAt(section, sequence);
+    if (!storyStart_.isValid() || section == EventSection)
+        return stampOfTime(t);
+    // A story's record is stamped with the last hour it covers, 1 ... 24.
+    DumpStamp s = stampOfTime(t.addSecs(-3600));
+    s.hour = uint8_t(s.hour + 1);
+    s.minute = 0;
+    s.second = 0;
+    return s;
+}
+
+DumpRecord DravelArchive::storyRecord(int section, uint32_t sequence) const
+{
+    const QDateTime t = recordedAt(section, sequence);
+    const StoryCounters c = storyCounters(QDateTime(storyStart_, QTime(0, 0)).secsTo(t) / 3600);
+    const DumpStamp stamp = stampOf(section, sequence);
+    const bool hourly = section == HourlySection;
+    std::array<uint8_t, DumpRecord::Size> b{};
+    stamp.write(b.data());
+    le::putFloat(&b[6], -5.0f);
+    le::putFloat(&b[24], c.tu);
+    for (int s = 0; s < HeatSystemCount; ++s) {
+        uint8_t *p = b.data() + DumpRecord::systemOffset(s) - DumpRecord::CommonSize;
+        const float f = float(s + 1);
+        const std::pair<int, float> values[] = {
+            {36, 2.0f * f * c.tp},  {40, 1.5f * f * c.tp}, {48, 2.0f * f * c.tp}, {52, 1.5f * f * c.tp},
+            {57, 0.25f * f * c.tp}, {65, c.tp},            {69, c.te},            {85, 0.5f * f * c.tp},
+            {97, hourly ? 60.0f + stamp.hour : 72.5f}, {101, hourly ? 40.0f + stamp.hour / 2.0f : 46.25f},
+            {105, 5.0f},            {109, 6.0f},           {113, 4.5f}};
+        for (const auto &v : values)
+            le::putFloat(p + v.first, v.second);
+        for (int absent : {44, 61, 117, 121})
+            putAbsent(p + absent);
+    }
+    return DumpRecord::read(b.data());
+}
+
 
 DumpRecord DravelArchive::record(int section, uint32_t sequence) const
 {
+    if (storyStart_.isValid())
+        return storyRecord(section, sequence);
     DumpRecord rec;
     rec.setStamp(stampOf(section, sequence));
     for (int i = 6; i < DumpRecord::CommonSize; ++i)
@@ -283,6 +383,11 @@ DumpRecord DravelArchive::record(int section, uint32_t sequence) const
 
 QByteArray DravelArchive::integratorPart(int section, uint32_t sequence, int system) const
 {
+    if (storyStart_.isValid()) {
+        const DumpRecord rec = storyRecord(section, sequence);
+        const auto &part = rec.systems[size_t(system)].integrators;
+        return QByteArray(reinterpret_cast<const char *>(part.data()), int(part.size()));
+    }
     QByteArray bytes(DumpSystemBlock::IntegratorSize, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(fill(uint32_t(section), sequence, uint32_t(10 + system), i));
@@ -292,6 +397,11 @@ QByteArray DravelArchive::integratorPart(int section, uint32_t sequence, int sys
 
 QByteArray DravelArchive::averagePart(int section, uint32_t sequence, int system) const
 {
+    if (storyStart_.isValid()) {
+        const DumpRecord rec = storyRecord(section, sequence);
+        const auto &part = rec.systems[size_t(system)].averages;
+        return QByteArray(reinterpret_cast<const char *>(part.data()), int(part.size()));
+    }
     QByteArray bytes(DumpSystemBlock::AverageSize, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(fill(uint32_t(section), sequence, uint32_t(20 + system), i));

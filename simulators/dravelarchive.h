@@ -64,6 +64,9 @@ public:
     void setMissing(int section, uint32_t sequence);
     // The date search answers 255 (archive fault).
     void setSearchFault(bool on);
+    // A metering story from `start` (00:00) on instead of pseudo-random records: see
+    // storyRecord. An invalid date turns it off.
+    void setStory(const QDate &start);
     // Totals for selectors 6..10 of heat system s (selector 6 is a pair summed).
     void setExtraTotal(int system, int selector, float value, float second = 0.0f);
 
@@ -76,7 +79,7 @@ public:
 
     // Scenario keys (without the "archive." prefix): hourly, daily, monthly, yearly,
     // events ("TOTAL/SLOTS"), clock ("dd.MM.yy hh:mm:ss"), eventstep, badevents,
-    // searchfault. False with *why for a bad value; *known false for an unknown key.
+    // searchfault, story ("dd.MM.yy"). False with *why for a bad value; *known false for an unknown key.
     bool configure(const QString &key, const QString &value, bool *known, QString *why);
 
     // --- What the meter holds, as a reading gets it ---
@@ -99,6 +102,8 @@ private:
     QByteArray controlAnswer(uint32_t number, const QByteArray &request);
     QByteArray extraTotalAnswer(uint32_t number, const QByteArray &request) const;
     uint8_t fill(uint32_t a, uint32_t b, uint32_t c, int i) const;
+    QDateTime recordedAt(int section, uint32_t sequence) const;
+    protocol::DumpRecord storyRecord(int section, uint32_t sequence) const;
     QDateTime newestTime(int section) const;
 
     mutable QMutex mutex_;
@@ -110,6 +115,7 @@ private:
     int eventStepMinutes_ = 37;
     std::array<QSet<uint32_t>, SectionCount> missing_{};
     bool searchFault_ = false;
+    QDate storyStart_;   // invalid: no story
     std::array<std::array<std::array<float, 2>, ExtraTotals>, protocol::HeatSystemCount> extra_{};
     int speedIndex_ = -1;
     int speedRequests_ = 0;

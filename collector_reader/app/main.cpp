@@ -9,10 +9,13 @@
 int main(int argc, char **argv)
 {
     SingleInstance instance(QStringLiteral("MorvestaSklavor"));
-    if (!instance.acquire())
+    const bool first = instance.acquire();
+    if (!first && instance.errorString().isEmpty())
         return 0;   // a copy runs already: end silently
 
     QApplication app(argc, argv);
+    if (!first)
+        return refuseStart(QStringLiteral("Чтение архива с УС"), instance.errorString());
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
     int rc = 0;

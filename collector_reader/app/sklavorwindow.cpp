@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/messagebus.h"
+#include "platform/widgets/logmemoview.h"
 #include "protocol/messages.h"
 
 #include <QApplication>
@@ -16,14 +17,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -193,10 +191,8 @@ void SklavorWindow::buildWindow()
     connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this,
             [this](int column) { StringGrid1MouseDown(0, column); });
 
-    memo_ = new QPlainTextEdit(this);
+    memo_ = new LogMemoView(this);
     memo_->setObjectName(QStringLiteral("Memo1"));
-    memo_->setReadOnly(true);
-    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto *splitter = new QSplitter(this);
     splitter->addWidget(grid_);
@@ -377,15 +373,9 @@ void SklavorWindow::refreshGrid()
 // Memo1Change: past the limit the top lines go, and the view stays at the end.
 void SklavorWindow::appendLog(const QString &line)
 {
-    memo_->appendPlainText(line);
-    QTextDocument *doc = memo_->document();
-    while (doc->characterCount() > LogLimit && doc->blockCount() > 1) {
-        QTextCursor cursor(doc->firstBlock());
-        cursor.select(QTextCursor::BlockUnderCursor);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    memo_->moveCursor(QTextCursor::End);
+    memo_->appendLine(line);
+    while (memo_->document()->characterCount() > LogLimit && memo_->lineCount() > 1)
+        memo_->dropFirstLine();
     memo_->ensureCursorVisible();
     memo_->horizontalScrollBar()->setValue(0);
 }

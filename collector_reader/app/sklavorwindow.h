@@ -14,7 +14,7 @@
 class QComboBox;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
+class LogMemoView;
 class QProgressBar;
 class QTableWidget;
 class QThread;
@@ -88,7 +88,7 @@ private:
     bool closed_ = false;
 
     QTableWidget *grid_;
-    QPlainTextEdit *memo_;
+    LogMemoView *memo_;
     QToolBar *toolBar_;
     QComboBox *portBox_;
     QComboBox *speedBox_;

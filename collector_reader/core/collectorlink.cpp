@@ -36,6 +36,7 @@ int comPortNumber(const QString &portName)
 CollectorLink::CollectorLink(CollectorView &view, std::atomic<bool> &stopRequested)
     : view_(view), stop_(stopRequested)
 {
+    port_.setTimedByClock(true);
     resetAddress();
 }
 

@@ -153,6 +153,7 @@ void TForm1::buildFrontPanel()
     RichEdit3 = place(new QTextEdit(Panel1), 50, 36, PanelWidth - 100, 74);
     RichEdit3->setObjectName(QStringLiteral("RichEdit3"));
     RichEdit3->setReadOnly(true);
+    RichEdit3->setUndoRedoEnabled(false);   // rewritten at every poll: no history to keep
     RichEdit3->setEnabled(false);
     RichEdit3->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -14,10 +14,13 @@
 int main(int argc, char **argv)
 {
     SingleInstance instance(QStringLiteral("MYPROGRAM_TARVIMONEL"));
-    if (!instance.acquire())
+    const bool first = instance.acquire();
+    if (!first && instance.errorString().isEmpty())
         return 0;   // a copy runs already: end silently
 
     QApplication app(argc, argv);
+    if (!first)
+        return refuseStart(QString::fromUtf8(console::TForm1::Caption), instance.errorString());
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
 

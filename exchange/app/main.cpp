@@ -17,11 +17,14 @@
 int main(int argc, char **argv)
 {
     SingleInstance instance(QStringLiteral("MorvestaObmen"));
-    if (!instance.acquire())
+    const bool first = instance.acquire();
+    if (!first && instance.errorString().isEmpty())
         return 0; // a copy runs already: end silently
 
     preferQtEventDispatcher();  // the poll runs pending events before every request
     QApplication app(argc, argv);
+    if (!first)
+        return refuseStart(QString::fromUtf8(protocol::ExchangeWindowCaption), instance.errorString());
     app.setQuitOnLastWindowClosed(false);
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);

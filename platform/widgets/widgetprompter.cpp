@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -102,4 +103,15 @@ bool WidgetPrompter::inputQuery(const QString &caption, const QString &prompt, Q
         return false;
     value = dialog.textValue();
     return true;
+}
+
+int refuseStart(const QString &caption, const QString &why)
+{
+    const QString text = QStringLiteral("Программа не запущена: папка связи между программами недоступна.\n") + why;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        WidgetPrompter desktop;
+        desktop.message(caption, text, Prompter::Critical);
+    }
+    return 1;
 }

@@ -10,3 +10,7 @@ public:
     bool inputQuery(const QString &caption, const QString &prompt, QString &value,
                     bool password = false) override;
 };
+
+// A program that cannot take its one-copy lock for a reason other than a running copy
+// (`why`) says so, on stderr and, on a desktop, in a message box; returns the exit code.
+int refuseStart(const QString &caption, const QString &why);

@@ -16,10 +16,13 @@ int main(int argc, char **argv)
 {
     // One copy per user: a second start leaves silently, before any window exists.
     SingleInstance single(ws::kSingleInstanceName);
-    if (!single.acquire())
+    const bool first = single.acquire();
+    if (!first && single.errorString().isEmpty())
         return 0;
 
     QApplication app(argc, argv);
+    if (!first)
+        return refuseStart(ws::kApplicationTitle, single.errorString());
     QApplication::setApplicationDisplayName(ws::kApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(true);
 

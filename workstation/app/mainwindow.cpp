@@ -54,6 +54,8 @@ void setHeaders(QTableWidget *grid, const QStringList &captions, int rows)
 }
 
 // A column as the settings keep it: its kept width when shown, hidden otherwise.
+constexpr int kStateColumn = 12;   // "Состояние" of the object list
+
 void applyColumn(QTableView *grid, int column, const ws::ColumnLayout &layout, bool allowed)
 {
     const bool shown = allowed && layout.visible && layout.keptWidth >= 0;
@@ -345,6 +347,12 @@ void TForm1::buildClientArea()
     auto *groupBox2 = new QGroupBox(QStringLiteral("Список объектов"), panel1_);
     groupBox2->setObjectName(QStringLiteral("GroupBox2"));
     objectList_ = new ObjectListGrid(groupBox2);
+    // An operator's resize of the state column is kept as its width, so a later
+    // re-layout of the columns (settings, view switches) does not undo it.
+    connect(objectList_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column == kStateColumn && width > 0)
+            state_->settings.splitters.objectList[kStateColumn].keptWidth = width;
+    });
     (new QVBoxLayout(groupBox2))->addWidget(objectList_);
     (new QVBoxLayout(panel1_))->addWidget(groupBox2);
 

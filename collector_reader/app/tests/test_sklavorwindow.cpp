@@ -240,6 +240,7 @@ TEST_F(SklavorWindowTest, ALogPast16000CharactersLosesItsTopLines)
     EXPECT_LE(memo->toPlainText().size(), SklavorWindow::LogLimit);
     EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral("line 0399 ") + QString(40, 'x')));
     EXPECT_FALSE(memo->toPlainText().contains(QStringLiteral("line 0000 ")));
+    EXPECT_FALSE(memo->document()->isUndoAvailable());   // a log shown for days keeps no history
 }
 
 TEST_F(SklavorWindowTest, NetworkAddressTypedOnRowFiveIsWritten)
@@ -294,4 +295,23 @@ TEST(SklavorProgram, ASecondCopyExitsAtOnce)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     qunsetenv("VELTRANO_BUS_DIR");
+}
+
+TEST(SklavorProgram, ABusFolderOpenToOthersEndsTheStartWithTheReason)
+{
+    QTemporaryDir bus;
+    QFile::setPermissions(bus.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRANO_BUS_DIR"), bus.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    const QString bin = qEnvironmentVariable("VELTRANO_BIN_DIR", QCoreApplication::applicationDirPath());
+    program.start(bin + QStringLiteral("/sklavor"), {});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 1);   // not the silent 0 of a second copy
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("папка связи между программами недоступна"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("open to other users"))) << said.toStdString();
 }

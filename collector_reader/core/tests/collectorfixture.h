@@ -84,4 +84,6 @@ protected:
     HookedView view_;
     ScriptedPrompter prompter_;
     std::unique_ptr<collector::CollectorSession> session_;
+    // For tests whose outcome hangs on read time-outs against the collector's pauses.
+    ManualClock manualClock_{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
 };

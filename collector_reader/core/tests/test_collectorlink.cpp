@@ -92,6 +92,8 @@ TEST_F(CollectorFixture, AVersionBelow107AsksTheFlashStatusForThePageSize)
 
 TEST_F(CollectorFixture, RepliesInPiecesWithBadChecksSilentOrBusy)
 {
+    // How many reads an answer in pieces takes is counted on the clock both sides share.
+    setClock(&manualClock_);
     startCollector(57600);
     collector_->addDravelArchive(dravelIn({3}));
     connectAtStart();

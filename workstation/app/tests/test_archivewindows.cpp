@@ -10,6 +10,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/readingwindow.h"
 #include "workstation/app/tests/installation.h"
+#include "workstation/app/tests/modalwindow.h"
 #include "workstation/archives/testsupport/testdump.h"
 #include "workstation/core/readingwindowmodel.h"
 
@@ -39,27 +40,6 @@ struct FakeDecoder : ws::ArchiveDecoderSeam {
     }
     ws::ArchiveDumpFacts lastDumpFacts() const override { return facts; }
 };
-
-// Runs `inspect` on the next modal window of that type once it is up (looked for
-// every 10 ms, at most for 30 s), which closes it.
-template <class Window>
-void whenModal(const std::function<void(Window *)> &inspect, bool *seen)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *w = qobject_cast<Window *>(QApplication::activeModalWidget());
-        if (!w && ++*tries < 3000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!w)
-            return;
-        *seen = true;
-        inspect(w);
-    });
-    timer->start(10);
-}
 
 struct ArchiveWindowsTest : InstallationTest {
     std::unique_ptr<TForm1> w;

@@ -235,6 +235,27 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     for (QMenu *menu : w.findChildren<QMenu *>())
         menu->hide();
 
+    // The selected-object picture stands centred on the selected object, 8 pixels below.
+    QWidget *pin = w.findChild<QWidget *>("Image2");
+    ASSERT_NE(pin, nullptr);
+    if (!w.action("Show")->isChecked())
+        w.action("Show")->trigger();
+    w.views().ShowCurrentObject(1, w.state().settings.table.SlctRow, 0);
+    const QPoint scroll(map.scrollBox()->horizontalScrollBar()->value(), map.scrollBox()->verticalScrollBar()->value());
+    EXPECT_FALSE(pin->isHidden());
+    EXPECT_EQ(pin->pos(), QPoint(750 - pin->width() / 2, 200 + 8) - scroll);
+    // Over the picture, positions count on the map; the first hit alone names the hint.
+    const auto overPin = [&](QPoint onMap) { return onMap - pin->pos() - scroll; };
+    map.Image2MouseMove(overPin(QPoint(750, 203)));
+    EXPECT_TRUE(pin->toolTip().startsWith(QStringLiteral("Лесная 1 № 103"))) << pin->toolTip().toStdString();
+    EXPECT_EQ(map.mapMouse(), QPoint(750, 203));
+    map.Image2MouseMove(overPin(QPoint(250, 500)));   // two objects there
+    EXPECT_EQ(map.hitList().count(), 1);
+    EXPECT_FALSE(pin->toolTip().contains("\n\n"));
+    map.Image2MouseMove(overPin(QPoint(600, 600)));
+    EXPECT_TRUE(pin->toolTip().isEmpty());
+    EXPECT_EQ(pin->cursor().shape(), Qt::CrossCursor);
+
     // A drag pauses monitoring and runs one pass after the release.
     map.PaintBox1MouseDown(QPoint(400, 300));
     EXPECT_TRUE(map.dragging());

@@ -86,6 +86,10 @@ TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
     EXPECT_FALSE(list->isColumnHidden(3));
     EXPECT_EQ(list->columnWidth(3), 115);
     EXPECT_EQ(list->columnWidth(12), 75);
+    list->setColumnWidth(12, 140);   // the operator widens the state column
+    static_cast<ws::SettingsDialogHost &>(w).applyAcceptedSettings();   // columns laid out again
+    EXPECT_EQ(list->columnWidth(12), 140);
+    EXPECT_EQ(list->columnWidth(3), 115);
 
     auto *errors = w.findChild<QTableWidget *>("StringGrid3");
     EXPECT_EQ(errors->columnCount(), 31);

@@ -265,7 +265,13 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     // Meter 111 in the meter view shows both heat systems; in the table view just one.
     v.StringGrid1SelectCell(4, 1);
     EXPECT_EQ(w.findChild<QLabel *>("StatusPanel0")->text(), "Организован контроль тепловых систем:   ЦО   ");
-    w.findChild<QComboBox *>("ComboBox2")->setCurrentIndex(1);   // "t"
+    auto *kinds = w.findChild<QComboBox *>("ComboBox2");
+    ASSERT_EQ(kinds->width(), 24);
+    kinds->showPopup();   // dropped down it is wide enough to read
+    EXPECT_EQ(kinds->width(), std::min(100, w.findChild<QTabWidget *>("PageControl1")->width()));
+    kinds->hidePopup();
+    EXPECT_EQ(kinds->width(), 24);
+    kinds->setCurrentIndex(1);   // "t"
     v.ComboBox2Change(1);
     EXPECT_EQ(w.findChild<QGroupBox *>("GroupBox1")->title(), "(t)");
     const ws::TextGrid &table = v.parameterTable().grid;

@@ -1,27 +1,19 @@
 #include "workstation/app/views/mainviews.h"
 
-#include "platform/prompter.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
+#include "workstation/app/noticewindow.h"
 #include "workstation/app/views/objectlistgrid.h"
-#include "workstation/core/modulepaths.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
-
-namespace {
-const QString kMapError = QStringLiteral("Ошибка загрузки карты");
-}
 
 MainViews::MainViews(TForm1 &window, ws::WorkstationState &state, AlarmLists &alarmLists)
     : QObject(&window), window_(window), state_(state), alarmLists_(alarmLists),
@@ -63,44 +55,6 @@ bool MainViews::eventFilter(QObject *watched, QEvent *event)
     if (watched == &window_ && event->type() == QEvent::Resize)
         FormResize();
     return QObject::eventFilter(watched, event);
-}
-
-// ---- map command ----
-
-void MainViews::LoadMap(const QString &mapCommand)
-{
-    // "<map path> /<switches>"; a path alone has no switches. The map itself is drawn
-    // by the map view; here the file is checked, monitoring switched on and " /d"
-    // starts the exchange program.
-    static const QRegularExpression withSwitches(QStringLiteral("^(.*) /([A-Za-z]*)$"));
-    QString path = mapCommand.trimmed();
-    QString switches;
-    if (const QRegularExpressionMatch m = withSwitches.match(path); m.hasMatch()) {
-        path = m.captured(1).trimmed();
-        switches = m.captured(2).toLower();
-    }
-    QFile file(ws::resolveModulePath(state_.programDir, path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter().message(kMapError, file.errorString(), Prompter::Critical);
-        return;
-    }
-    if (file.size() == 0)
-        return;
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("dvp")) {
-        mapKind_ = 1;
-    } else if (extension == QLatin1String("dir")) {
-        mapKind_ = 2;
-    } else {
-        prompter().message(ws::kApplicationTitle, kMapError);
-        return;
-    }
-    QAction *goMntr = action("GoMntr");
-    goMntr->setEnabled(true);
-    if (!goMntr->isChecked())
-        goMntr->trigger();
-    if (switches.contains(QLatin1Char('d')))
-        window_.action(QStringLiteral("Obmen"))->trigger();
 }
 
 // ---- views ----
@@ -209,6 +163,9 @@ void MainViews::FormResize()
 {
     // In the table view the list has the whole width by itself (the page beside it is
     // hidden); the scheme page fits its panels.
+    if (state_.AlarmWindowShown)
+        if (TForm12 *notice = alarmLists_.noticeWindow(); notice && notice->isVisible())
+            notice->raise();   // it stays above the resized window
     if (view_ == View::Scheme)
         LayoutSchemes(255);
 }

@@ -50,8 +50,6 @@ public:
     ws::SchemeCatalogue &schemeCatalogue() { return *catalogue_; }
 
     // ---- ViewsSeam ----
-    void LoadMap(const QString &mapCommand) override;
-    int mapKind() const override { return mapKind_; }
     void BuildObjectList(int row, bool showAll) override;
     void FillFilterCombos(bool keepSelection) override;
     void RestoreTabCaptions() override;
@@ -151,7 +149,6 @@ private:
     ws::ParameterTable parameters_;
     ws::SchemePage schemes_;
     View view_ = View::None;
-    int mapKind_ = 0;
     QString LastShownGroup;
 
     ObjectListGrid *grid_ = nullptr;

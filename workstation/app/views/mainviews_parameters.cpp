@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <functional>
+
 namespace {
 
 const QString kControlHeading = QStringLiteral("Организован контроль тепловых систем:   ");
@@ -53,6 +55,34 @@ private:
     MainViews *views_;
 };
 
+// The parameter-kind list: 24 pixels at rest, wide enough to read while dropped down.
+class KindList : public QComboBox {
+public:
+    KindList(QWidget *parent, std::function<void(bool wide)> place) : QComboBox(parent), place_(std::move(place)) {}
+
+    void showPopup() override
+    {
+        place_(true);
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        place_(false);
+    }
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QComboBox::focusOutEvent(event);
+        if (!view()->isVisible())
+            place_(false);
+    }
+
+private:
+    std::function<void(bool wide)> place_;
+};
+
 } // namespace
 
 void MainViews::setUpParameterTable()
@@ -61,7 +91,8 @@ void MainViews::setUpParameterTable()
     groupBox1_ = window_.findChild<QGroupBox *>(QStringLiteral("GroupBox1"));
     if (groupBox1_)
         groupBox1_->setTitle(QStringLiteral("(Все)"));
-    comboBox2_ = new QComboBox(groupBox1_ ? static_cast<QWidget *>(groupBox1_) : grid2_);
+    comboBox2_ = new KindList(groupBox1_ ? static_cast<QWidget *>(groupBox1_) : grid2_,
+                              [this](bool wide) { placeComboBox2(wide); });
     comboBox2_->setObjectName(QStringLiteral("ComboBox2"));
     comboBox2_->addItems({QStringLiteral("Все"), QStringLiteral("t"), QStringLiteral("P"), QStringLiteral("G"),
                           QStringLiteral("W"), QStringLiteral("Q"), QStringLiteral("M")});
