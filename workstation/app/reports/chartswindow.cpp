@@ -176,6 +176,7 @@ QWidget *TForm9::buildValuePage()
     bottom1_->setFormat(QStringLiteral("dd.MM.yy hh:mm:ss "));
     bottom1_->setLabelsAngle(-90);
     bottom1_->setTickCount(11);
+    bottom1_->setRange(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2000, 1, 2), QTime(0, 0)));
     left1_ = new QValueAxis(chart1_);
     chart1_->addAxis(bottom1_, Qt::AlignBottom);
     chart1_->addAxis(left1_, Qt::AlignLeft);
@@ -230,6 +231,8 @@ QWidget *TForm9::buildEventPage()
     bottom2_->setFormat(QStringLiteral("dd.MM.yy hh:mm:ss"));
     bottom2_->setLabelsAngle(-90);
     bottom2_->setTickCount(11);
+    // A date-time axis laid out once with no width keeps neither labels nor grid.
+    bottom2_->setRange(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2000, 1, 2), QTime(0, 0)));
     left2_ = new QCategoryAxis(chart2_);
     left2_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     left2_->setGridLineVisible(true);

@@ -1,0 +1,172 @@
+// The charts of a decoded test dump: two days of hourly records and a day of events,
+// decoded and read back into a report grid as the archive opening does. With
+// CHARTS_SCREENSHOT_DIR set (run under Xvfb) the two charts are saved there.
+#include "database/dispatcherdb.h"
+#include "workstation/app/reports/chartswindow.h"
+#include "workstation/app/reports/eventtablewindow.h"
+#include "workstation/archives/testsupport/testdump.h"
+#include "workstation/archives/workstationdecoder.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/archives/tablereadback.h"
+#include "workstation/archives/tests/fakearchiveform.h"
+
+#include <QChart>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using archives::testing::TestDump;
+using archives::testing::TestEvent;
+using archives::testing::TestRecord;
+
+namespace {
+
+void saveScreenshot(QWidget &w, const char *name)
+{
+    const QByteArray dir = qgetenv("CHARTS_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+}
+
+// Two days of hourly records of heat system 1 with integrators that grow and
+// temperatures that follow the day; every event kind the chart groups by.
+TestDump chartDump()
+{
+    TestDump dump;
+    dump.schemes(24);
+    float q = 1000, m1 = 50000, m2 = 49000, v1 = 51000, v2 = 50000, tp = 100;
+    for (int i = 0; i < 48; ++i) {
+        const int day = 1 + i / 24, hour = i % 24;
+        const double wave = std::sin(double(hour) / 24.0 * 6.283);
+        q += float(0.8 + 0.3 * wave);
+        m1 += float(12 + 3 * wave);
+        m2 += float(11.5 + 3 * wave);
+        v1 += float(12.2 + 3 * wave);
+        v2 += float(11.7 + 3 * wave);
+        tp += 1;
+        TestRecord r(day, 3, 21, hour);
+        r.setFloat(57, q).setFloat(36, m1).setFloat(40, m2).setFloat(48, v1).setFloat(52, v2).setFloat(65, tp);
+        r.setFloat(97, float(85 + 8 * wave)).setFloat(101, float(55 + 5 * wave));
+        r.setFloat(109, float(6 + 0.2 * wave)).setFloat(113, float(4 + 0.2 * wave));
+        dump.addRecord(0, r);
+    }
+    dump.addEvent(TestEvent(1, 3, 21, 2, 0, 0, 0, 0x80 | 16))    // empty pipe on channel 0 begins
+        .addEvent(TestEvent(1, 3, 21, 4, 30, 0, 0, 16))           // and ends
+        .addEvent(TestEvent(1, 3, 21, 6, 0, 0, 1, 0x80 | 14))     // t2 of heat system 1 out of range
+        .addEvent(TestEvent(1, 3, 21, 9, 0, 0, 5, 0x80 | 122))    // power failure (POR, BOR)
+        .addEvent(TestEvent(1, 3, 21, 9, 20, 0, 5, 122))
+        .addEvent(TestEvent(1, 3, 21, 12, 0, 0, 1, 14))
+        .addEvent(TestEvent(1, 3, 21, 14, 0, 0, 255, 0x80 | 11))  // stopped by the operator
+        .addEvent(TestEvent(1, 3, 21, 15, 0, 0, 255, 11))
+        .addEvent(TestEvent(1, 3, 21, 18, 0, 0, 2, 0x80 | 13))    // t1 of impulse head 2
+        .addEvent(TestEvent(1, 3, 21, 21, 0, 0, 2, 13));
+    return dump;
+}
+
+// The report grid and boxes that the read-back fills, as the charts read them.
+struct ReadBackSource : reports::ChartSource, reports::GridCells {
+    FakeArchiveForm form;
+    reports::ChartKind kind = reports::ChartKind::Hourly;
+    QStringList bands;
+
+    int rowCount() const override { return form.gridRows; }
+    QString cell(int column, int row) const override { return form.cell(column, row); }
+    const reports::GridCells &reportGrid() const override { return *this; }
+    int beginRow() const override { return 3; }
+    int endRow() const override { return form.gridRows - 1; }
+    QString periodFromText() const override { return form.comboItem(1, 0); }
+    QString periodToText() const override { return form.comboItem(2, form.comboCount(2) - 1); }
+    QString meterNumber() const override { return QStringLiteral("12345"); }
+    QString meterType() const override { return QStringLiteral("Дравел"); }
+    reports::ChartKind chartKind() const override { return kind; }
+    QStringList eventKinds() const override { return form.combos.value(4); }
+    void setBandList(const QStringList &titles) override { bands = titles; }
+    QStringList bandList() const override { return bands; }
+};
+
+QStringList columnNames()
+{
+    return {"Q", "M1", "M2", "M3", "M1'-M2'", "M2'-M1'", "V1", "V2", "V3", "V1'-V2'", "V2'-V1'",
+            "t1", "t2", "t3", "t4", "t1-t2", "tатм", "P1", "P2", "P3", "Tp"};
+}
+
+} // namespace
+
+TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("ZoveZuve.db"));
+    ASSERT_TRUE(dispatcherdb::create(db).ok);
+    ws::GlobalTables tables;
+    ws::InitMainTables(tables);
+    ws::WorkstationState state(dir.path(), dir.filePath(QStringLiteral("veltrano.INI")), tables);
+    state.connectionName = QStringLiteral("charts-screenshot");
+    state.ProgramVersionText = QStringLiteral("3.0.0");
+    ASSERT_TRUE(dispatcherdb::open(db, state.connectionName).ok);
+    {
+        QSqlQuery q(QSqlDatabase::database(state.connectionName, false));
+        const struct {
+            int code;
+            const char *name, *kind;
+        } names[] = {{16, "Пустая труба", "ТС"}, {14, "t2 вне диапазона", "ТС"}, {122, "Сбой питания", ""},
+                     {11, "Останов счета", ""}, {13, "t1 вне диапазона", "ИБ"}};
+        for (const auto &n : names) {
+            q.prepare(QStringLiteral("INSERT INTO \"Message_Dravel\" (\"Код события\", \"Наименование события\", "
+                                     "\"Принадлежность\") VALUES (?, ?, ?)"));
+            q.addBindValue(n.code);
+            q.addBindValue(QString::fromUtf8(n.name));
+            q.addBindValue(QString::fromUtf8(n.kind));
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    archives::WorkstationDumpDecoder decoder(state);
+    const QString path = dir.filePath(QStringLiteral("12345.dvz"));
+    ASSERT_TRUE(chartDump().writeTo(path));
+    QString number = QStringLiteral("0"), model;
+    QDir(dir.path()).mkpath(QStringLiteral("Temp"));
+    ASSERT_EQ(decoder.ConvertArchiveDump(path, dir.filePath(QStringLiteral("Temp")), number, model), 0)
+        << decoder.lastReason().toStdString();
+
+    ReadBackSource source;
+    source.form.index = 0;   // hourly, heat system 1
+    ws::ArchiveTableReadBack(state).GetStructDat(source.form);
+    ASSERT_GT(source.form.gridRows, 40);
+    TForm9 form9;
+    TForm10 form10;
+    form9.setSource(&source);
+    form9.setEventTable(&form10);
+    form10.setSource(&source);
+    form10.setChartWindow(&form9);
+    std::vector<bool> shown(21, false);
+    for (int k : {0, 11, 12, 17, 18})   // Q, t1, t2, P1, P2
+        shown[size_t(k)] = true;
+    form9.setSeriesItems(columnNames(), shown);
+    form9.SetSeriesTitles(columnNames());
+    form9.resize(1000, 640);
+    form9.BuildArchiveChart();
+    EXPECT_EQ(form9.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
+    const auto t1 = form9.valueLayer()->runs(11);   // Series12: t1
+    ASSERT_FALSE(t1.empty());
+    EXPECT_GT(t1.front().size(), 20u);
+    QCoreApplication::processEvents();
+    saveScreenshot(form9, "veltrano-value-chart.png");
+
+    source.form.index = 32;   // events
+    source.kind = reports::ChartKind::Events;
+    ws::ArchiveTableReadBack(state).GetStructDat(source.form);
+    form9.showEventPage(true);
+    form9.resize(1000, 760);
+    form10.FillEventTable(true);
+    form9.BuildEventChart();
+    EXPECT_EQ(source.bands.size(), 5) << source.bands.join(QLatin1Char('|')).toStdString();
+    form10.resize(1000, 300);
+    form10.show();
+    QCoreApplication::processEvents();
+    saveScreenshot(form9, "veltrano-event-chart.png");
+    saveScreenshot(form10, "veltrano-event-table.png");
+}
