@@ -3,7 +3,7 @@
 // texts. Prints both medians (ms) and their ratio.
 #include "bench/support/benchsupport.h"
 #include "platform/codepage.h"
-#include "workstation/app/archives/archiveformstandin.h"
+#include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/core/workstationstate.h"
 
@@ -58,6 +58,15 @@ qint64 plainSplit(const QString &path, size_t &cells)
 
 } // namespace
 
+// No scheme catalogue: the load reads none.
+struct NoSchemes : reports::ReportSchemes {
+    QString SchemeCodeText(int) override { return QStringLiteral("Нет"); }
+    int LastSchemeFlowCount() const override { return 0; }
+    int SchemeFlowCount(int) const override { return 0; }
+    QString SchemeFormula(const QString &) const override { return QString(); }
+    int SchemeColumnSet(int) const override { return 255; }
+};
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -73,7 +82,8 @@ int main(int argc, char **argv)
     ws::WorkstationState state(dir.path(), dir.filePath(QStringLiteral("veltrano.INI")));
     state.tables.ArchiveTablePaths[0] = path;
     ws::ArchiveTableReadBack readBack(state);
-    TForm2 form;
+    NoSchemes schemes;
+    TForm2 form(state, schemes);
 
     std::vector<qint64> load, split;
     size_t cells = 0;
@@ -86,7 +96,7 @@ int main(int argc, char **argv)
     }
     const double loadMs = bench::median(load) / 1e6;
     const double splitMs = bench::median(split) / 1e6;
-    std::printf("rows in grid: %d, cells split: %zu\n", form.gridRowCount() - 3, cells);
+    std::printf("rows in grid: %d, cells split: %zu\n", form.grid(1).rowCount() - 3, cells);
     std::printf("GetStructDat into the grid: %.1f ms (median of %d)\n", loadMs, kRuns);
     std::printf("read and split:             %.1f ms (median of %d)\n", splitMs, kRuns);
     std::printf("ratio: %.2f (goal at most 3)\n", loadMs / splitMs);

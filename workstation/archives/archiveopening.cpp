@@ -324,6 +324,16 @@ void ArchiveOpening::ShowArchiveForm(bool collector)
     state_.ArchiveReloaded = false;
 }
 
+int ArchiveOpening::ReloadArchive(const QString &path, const QString &number, const QString &model, bool collector)
+{
+    meterNumber_ = number;
+    modelName_ = model;
+    const int result = decoder_.ConvertArchiveDump(path, decodeFolder(), meterNumber_, modelName_);
+    if (result == 0)
+        ShowArchiveForm(collector);
+    return result;
+}
+
 int ArchiveOpening::ConvertForBatch(const QString &dumpPath, const QString &outDir)
 {
     meterNumber_ = QFileInfo(dumpPath).completeBaseName();

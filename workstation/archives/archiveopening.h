@@ -80,6 +80,9 @@ public:
     void OpenMeterArchive(int number, int kind);
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { OpenMeterArchive(int(lParam), int(wParam)); }
     void ShowArchiveForm(bool collector);
+    // "Загрузить архив..." of the open window: decodes the dump with the number and
+    // model the window took from its name and refills the window; the decoder's result.
+    int ReloadArchive(const QString &path, const QString &number, const QString &model, bool collector);
     int ShowArchiveFormBatch(bool collector);
     // A batch's dump decoded into `outDir` as the dump of its file name's meter; the
     // decoder's result (0: decoded).

@@ -49,7 +49,26 @@ const std::array<QString, 24> kColumnFormats = {
     QStringLiteral("0.00"), QStringLiteral("0.00"),
 };
 
+const ColumnFlagTable kDefaultColumnFlags = {{
+    {1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1},
+    {1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+    {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1},
+    {1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1},
+    {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1},
+    {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1},
+    {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1},
+    {1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+    {1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1},
+    // SA-94: reset from the row below, rewritten by the SA-94 decoding.
+    {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+    {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+}};
+
 } // namespace
+
+const ColumnFlagTable &builtinDefaultColumnFlags() { return kDefaultColumnFlags; }
 
 const std::array<QString, 24> &builtinColumnCaptions() { return kColumnCaptions; }
 const std::array<int, 24> &builtinColumnDecimals() { return kColumnDecimals; }
@@ -73,6 +92,7 @@ void InitMainTables(GlobalTables &t)
     t.ArchiveColumnNames = kArchiveColumnNames;
     t.ColumnDecimals = kColumnDecimals;
     t.ColumnFormats = kColumnFormats;
+    t.DefaultColumnFlags = kDefaultColumnFlags;
     t.ArchiveTablePaths = {};
     t.DecoderTexts = {};
     t.Sa94Config = mvSA94Cfg{};

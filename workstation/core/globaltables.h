@@ -6,6 +6,7 @@
 #include "workstation/core/seams/sa94config.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <array>
 #include <utility>
 #include <vector>
@@ -13,6 +14,15 @@
 namespace ws {
 
 constexpr int kArchiveTableCount = 34;    // kind * 8 + heat system, 32 events, 33 configuration
+
+// Report columns 0..23 shown by default (1), one row per column set 0..10 of the
+// scheme catalogue; row 11 is the SA-94 archive's row (the SA-94 decoding rewrites
+// it) and row 12 the SA-94 defaults it is reset from.
+constexpr int kSa94ColumnFlagRow = 11;
+constexpr int kSa94DefaultColumnFlagRow = 12;
+using ColumnFlagRow = std::array<quint8, 24>;
+using ColumnFlagTable = std::array<ColumnFlagRow, 13>;
+const ColumnFlagTable &builtinDefaultColumnFlags();
 
 struct SchemeSeedRow {
     QString code;          // КодСхемы
@@ -41,6 +51,7 @@ struct GlobalTables {
     // Flow limits per group and channel (group * 3 + channel): the decoder fills them,
     // the statement header reads them.
     std::array<std::pair<float, float>, 12> FlowLimits{};
+    ColumnFlagTable DefaultColumnFlags{};
 };
 
 // Builds every table with its built-in values.

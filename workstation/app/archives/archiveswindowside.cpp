@@ -2,7 +2,11 @@
 #include "workstation/app/archives/batchdialog.h"
 #include "workstation/archives/collectoraction.h"
 
-#include "workstation/app/archives/archiveformstandin.h"
+#include "workstation/app/reports/archiveprocessingwindow.h"
+#include "workstation/app/reports/perioddialogwindows.h"
+#include "workstation/reports/batchstateperiod.h"
+#include "workstation/reports/catalogueschemes.h"
+#include "workstation/reports/dumpreportfacts.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/readingwindow.h"
@@ -101,6 +105,11 @@ ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, 
                                                        window.views());
     opening_ = std::make_unique<ws::ArchiveOpening>(window.state(), *this, *decoder_, *schemes_, monitoring,
                                                     window.views());
+    reportSchemes_ = std::make_unique<reports::CatalogueReportSchemes>(schemes_->catalogue);
+    batchPeriod_ = std::make_unique<reports::BatchStatePeriod>(
+        [this]() -> const ws::BatchState * { return batch_ ? &batch_->state() : nullptr; });
+    // Made at start: the period it offers is computed once.
+    period_ = new TForm18(window.state().settings.arhiv, &window);
     media_ = std::make_unique<ws::SystemMediaSource>();
     // The medium browser is not part of this window yet: its seam stands in.
     collector_ = std::make_unique<ws::CollectorAction>(window.state(), exchange, *media_,
@@ -226,11 +235,10 @@ void ArchivesWindowSide::setReadingCurrentRow(int row)
 
 bool ArchivesWindowSide::askPeriod(QString &from, QString &to)
 {
-    TForm18 dialog(&window_);
-    if (dialog.exec() != 1)
+    if (period_->exec() != 1)
         return false;
-    from = dialog.fromText();
-    to = dialog.toText();
+    from = period_->fromText();
+    to = period_->toText();
     return true;
 }
 
@@ -309,5 +317,17 @@ void ArchivesWindowSide::MakeDVZExecute()
 
 std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
 {
-    return std::make_unique<TForm2>(&window_);
+    auto form = std::make_unique<TForm2>(window_.state(), *reportSchemes_, &window_);
+    form->setDumpFacts([this] {
+        if (decoder_->target == ownDecoder_.get())
+            return reports::reportFactsOf(ownDecoder_->decodeState());
+        reports::ReportDumpFacts facts;
+        facts.isSa94 = decoder_->lastDumpFacts().isSa94;
+        return facts;
+    });
+    form->setBatchPeriod(batchPeriod_.get());
+    form->setReloader([this](const QString &path, const QString &number, const QString &model, bool collector) {
+        return opening_->ReloadArchive(path, number, model, collector);
+    });
+    return form;
 }

@@ -9,11 +9,18 @@
 #include "workstation/core/seams/archives.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class LinkAndMonitoring;
 class TForm1;
+class TForm18;
+
+namespace reports {
+class BatchStatePeriod;
+class CatalogueReportSchemes;
+}
 class TForm15;
 
 namespace archives {
@@ -100,6 +107,9 @@ private:
     std::unique_ptr<SchemeSlot> schemes_;
     std::unique_ptr<ws::ArchiveReadingRun> reading_;
     std::unique_ptr<ws::ArchiveOpening> opening_;
+    std::unique_ptr<reports::CatalogueReportSchemes> reportSchemes_;
+    std::unique_ptr<reports::BatchStatePeriod> batchPeriod_;
+    QPointer<TForm18> period_;
     ws::MonitoringSeam &monitoring_;
     TForm15 *batch_ = nullptr;
     std::unique_ptr<ws::SystemMediaSource> media_;

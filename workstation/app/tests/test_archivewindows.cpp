@@ -3,7 +3,8 @@
 // window, and progress messages over the bus.
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
-#include "workstation/app/archives/archiveformstandin.h"
+#include "workstation/app/reports/archiveprocessingwindow.h"
+#include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/archives/archiveswindowside.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/mainwindow.h"
@@ -88,10 +89,12 @@ TEST_F(ArchiveWindowsTest, OpeningTheSelectedObjectsArchiveFillsTheProcessingWin
     ASSERT_TRUE(open->isEnabled());
     QMap<QString, QString> texts;
     QString caption;
-    bool panel9Hidden = false, seen = false;
+    bool panel9Hidden = false, seen = false, monthsHidden = false;
     whenModal<TForm2>(
         [&](TForm2 *f) {
             caption = f->windowTitle();
+            monthsHidden = f->findChild<QWidget *>("RadioButton12")->isHidden()
+                        && f->findChild<QWidget *>("RadioButton13")->isHidden() && f->findChild<QWidget *>("Edit27")->isHidden();
             for (const char *name : {"Edit14", "Edit16", "Edit17", "Edit11", "Edit12", "Edit13", "Edit18",
                                      "RadioButton1", "RadioButton2", "RadioButton4"})
                 texts[name] = f->text(QString::fromLatin1(name));
@@ -113,6 +116,7 @@ TEST_F(ArchiveWindowsTest, OpeningTheSelectedObjectsArchiveFillsTheProcessingWin
     EXPECT_EQ(texts["RadioButton1"], QStringLiteral("Часовой !"));
     EXPECT_EQ(texts["RadioButton2"], QStringLiteral("Суточный"));
     EXPECT_TRUE(panel9Hidden);   // heat system 2 has no scheme
+    EXPECT_TRUE(monthsHidden);   // OtchetMY off: no monthly or yearly kind
 }
 
 TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)

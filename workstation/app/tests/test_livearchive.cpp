@@ -7,7 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/testing/pumpuntil.h"
 #include "tools/dumptool/tests/toolrun.h"
-#include "workstation/app/archives/archiveformstandin.h"
+#include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/archives/archiveswindowside.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/readingwindow.h"

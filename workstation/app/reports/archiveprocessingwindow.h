@@ -1,0 +1,81 @@
+#pragma once
+// TForm2 "Обработка архива": the archive processing window over its report workspace.
+// It builds the documented controls (tool bar, meter panel, report kinds, heat-system
+// rows, period boxes, the settings panel with the five grids), mirrors the workspace's
+// state into them and forwards the operator's actions to the workspace's handlers.
+#include "workstation/reports/reportworkspace.h"
+
+#include <QDialog>
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QEvent;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QWidget;
+class ProcessingCharts;
+class ReportGridModel;
+class TForm8;
+
+class TForm2 : public QDialog, public reports::ReportWorkspace {
+    Q_OBJECT
+public:
+    TForm2(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent = nullptr);
+    ~TForm2() override;
+    using QDialog::setVisible;
+    using reports::ReportWorkspace::setVisible;
+
+    // Decodes a dump chosen by "Загрузить архив..." and refills this window.
+    using Reloader = std::function<int(const QString &path, const QString &number, const QString &model, bool collector)>;
+    void setReloader(Reloader reloader) { reloader_ = std::move(reloader); }
+    // The dump file dialog (tests answer it).
+    void setDumpChooser(std::function<QString(const QString &folder)> chooser) { chooseDump_ = std::move(chooser); }
+
+    QWidget *component(const QString &name) const { return components_.value(name); }
+    QTableView *gridView(int n) const { return views_[size_t(n - 1)]; }
+    QComboBox *comboBox(int n) const { return combos_[size_t(n - 1)]; }
+    TForm8 *calendar() const { return calendar_; }
+    ProcessingCharts *chartWindows() const { return charts_.get(); }
+
+    void ToolButton1Click(bool down);
+    void ComboBox3Change(int page);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Host;
+    QWidget *buildToolBar();
+    QWidget *buildMeterPanel();
+    QWidget *buildKinds();
+    QWidget *buildHeatSystems();
+    QWidget *buildPeriod();
+    void buildSettingsPanel();
+    QTableView *buildGrid(int n, QWidget *parent);
+    QWidget *keep(QWidget *w);
+    void syncControl(const QString &name);
+    void syncBox(int n);
+    void syncGrid(int n);
+    void syncAll();
+    void closeCompanions();
+
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<ProcessingCharts> charts_;
+    QHash<QString, QWidget *> components_;
+    std::array<QTableView *, 5> views_{};
+    std::array<ReportGridModel *, 5> models_{};
+    std::array<QComboBox *, 6> combos_{};
+    QWidget *leftPanel_ = nullptr;
+    QStackedWidget *notebook1_ = nullptr;
+    QStackedWidget *notebook2_ = nullptr;
+    TForm8 *calendar_ = nullptr;
+    Reloader reloader_;
+    std::function<QString(const QString &)> chooseDump_;
+    bool closing_ = false;
+};

@@ -1,0 +1,130 @@
+#include "workstation/app/reports/perioddialogwindows.h"
+
+#include "platform/clock.h"
+#include "platform/numformat.h"
+#include "workstation/core/workstationsettings.h"
+
+#include <QCalendarWidget>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TForm8::TForm8(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form8"));
+    setWindowTitle(QStringLiteral("Отчетный период"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setObjectName(QStringLiteral("MonthCalendar1"));
+    connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this] { clicks_.MonthCalendar1GetMonthInfo(); });
+    connect(calendar_, &QCalendarWidget::clicked, this, [this] { clicks_.MonthCalendar1Click(); });
+    connect(calendar_, &QCalendarWidget::activated, this, [this] { MonthCalendar1DblClick(); });
+    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("Button2"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(calendar_);
+    layout->addLayout(buttons);
+}
+
+void TForm8::setRange(const QDate &first, const QDate &last)
+{
+    if (first.isValid() && last.isValid())
+        calendar_->setDateRange(first, last);
+}
+
+void TForm8::setDate(const QDate &date)
+{
+    if (date.isValid())
+        calendar_->setSelectedDate(date);
+}
+
+QDate TForm8::date() const
+{
+    return calendar_->selectedDate();
+}
+
+// A double click on a day of the month shown closes with that day; one that turned
+// the month (the arrows) does nothing more.
+void TForm8::MonthCalendar1DblClick()
+{
+    if (clicks_.MonthCalendar1DblClick())
+        accept();
+}
+
+TForm18::TForm18(ws::ArhivSection &arhiv, QWidget *parent) : QDialog(parent), arhiv_(arhiv)
+{
+    setObjectName(QStringLiteral("Form18"));
+    setWindowTitle(QStringLiteral("Отчетный период"));
+    calendar_ = new TForm8(this);
+    group_ = new QGroupBox(QStringLiteral("Отчетный период"), this);
+    group_->setObjectName(QStringLiteral("GroupBox4"));
+    auto *grid = new QGridLayout(group_);
+    const auto dateRow = [&](int n, const QString &caption) {
+        auto *edit = new QLineEdit(group_);
+        edit->setObjectName(QStringLiteral("Edit%1").arg(n));
+        edit->setReadOnly(true);
+        edit->setBackgroundRole(QPalette::Button);
+        auto *pick = new QToolButton(group_);
+        pick->setObjectName(QStringLiteral("SpeedButton%1").arg(n));
+        pick->setText(QStringLiteral("..."));
+        connect(pick, &QToolButton::clicked, this, [this, n] { SpeedButton1Click(n); });
+        auto *l = new QLabel(caption, group_);
+        l->setObjectName(QStringLiteral("Label%1").arg(6 + n));
+        grid->addWidget(l, n - 1, 0);
+        grid->addWidget(edit, n - 1, 1);
+        grid->addWidget(pick, n - 1, 2);
+        return edit;
+    };
+    edit1_ = dateRow(1, QStringLiteral("с "));
+    edit2_ = dateRow(2, QStringLiteral("по"));
+    const auto [from, to] = reports::periodDialogDefaults(currentClock().now(), arhiv_.Day);
+    edit1_->setText(reports::periodDateText(from));
+    edit2_->setText(reports::periodDateText(to));
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("Button2"));
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group_);
+    layout->addLayout(buttons);
+}
+
+QString TForm18::fromText() const
+{
+    return edit1_->text();
+}
+
+QString TForm18::toText() const
+{
+    return edit2_->text();
+}
+
+void TForm18::SpeedButton1Click(int button)
+{
+    QLineEdit *edit = button == 2 ? edit2_ : edit1_;
+    calendar_->move(edit->mapToGlobal(QPoint(-28, 0)).x(), group_->mapToGlobal(QPoint(0, group_->height())).y());
+    calendar_->setDate(reports::periodEditStartDate(edit->text(), button != 2, currentClock().now()));
+    if (calendar_->exec() != QDialog::Accepted)
+        return;
+    edit->setText(reports::periodDateText(calendar_->date()));
+    QDateTime start;
+    if (numfmt::parseDateTime(edit1_->text(), start))
+        arhiv_.Day = start.date().day();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// TForm8, the calendar "Отчетный период" (a month calendar with "Ok" and "Отмена"; a
+// double click on a day closes it with that day), and TForm18, the period dialog with
+// a "с" and a "по" date, each with a calendar button, created once at program start.
+#include "workstation/reports/perioddialogs.h"
+
+#include <QDialog>
+
+class QCalendarWidget;
+class QGroupBox;
+class QLineEdit;
+
+namespace ws {
+struct ArhivSection;
+}
+
+class TForm8 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm8(QWidget *parent = nullptr);
+    void setRange(const QDate &first, const QDate &last);
+    void setDate(const QDate &date);
+    QDate date() const;
+    QCalendarWidget *calendar() const { return calendar_; }
+
+    void MonthCalendar1DblClick();
+
+private:
+    QCalendarWidget *calendar_ = nullptr;
+    reports::CalendarClicks clicks_;
+};
+
+class TForm18 : public QDialog {
+    Q_OBJECT
+public:
+    // The dates offered come from the current time and `arhiv.Day`, which the
+    // calendar buttons update.
+    TForm18(ws::ArhivSection &arhiv, QWidget *parent = nullptr);
+    QString fromText() const;
+    QString toText() const;
+    TForm8 *calendar() const { return calendar_; }
+
+    void SpeedButton1Click(int button);   // 1 "с", 2 "по"
+
+private:
+    ws::ArhivSection &arhiv_;
+    QGroupBox *group_ = nullptr;
+    QLineEdit *edit1_ = nullptr;
+    QLineEdit *edit2_ = nullptr;
+    TForm8 *calendar_ = nullptr;
+};

@@ -1,0 +1,139 @@
+#include "workstation/app/reports/processingcharts.h"
+
+#include "workstation/app/reports/chartswindow.h"
+#include "workstation/app/reports/eventtablewindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+ProcessingCharts::ProcessingCharts(reports::ReportWorkspace &workspace, QWidget *owner)
+    : source_(workspace), owner_(owner)
+{
+}
+
+ProcessingCharts::~ProcessingCharts()
+{
+    delete chart_;
+    delete table_;
+}
+
+void ProcessingCharts::make()
+{
+    if (!chart_) {
+        chart_ = new TForm9(owner_);
+        chart_->setWindowFlag(Qt::Window);
+        chart_->setSource(&source_);
+    }
+    if (!table_) {
+        table_ = new TForm10(owner_);
+        table_->setWindowFlag(Qt::Window);
+        table_->setSource(&source_);
+    }
+    chart_->setEventTable(table_);
+    table_->setChartWindow(chart_);
+    QStringList names;
+    std::vector<bool> ticked;
+    for (const auto &s : series_) {
+        names << s.first;
+        ticked.push_back(s.second);
+    }
+    if (!names.isEmpty())
+        chart_->setSeriesItems(names, ticked);
+}
+
+bool ProcessingCharts::chartVisible() const
+{
+    return chart_ && chart_->isVisible();
+}
+
+// A new chart window in the bounds and visibility of the old one.
+void ProcessingCharts::recreateChart()
+{
+    if (!chart_)
+        return;
+    const QRect bounds = chart_->geometry();
+    const bool shown = chart_->isVisible();
+    delete chart_;
+    make();
+    chart_->setGeometry(bounds);
+    chart_->setVisible(shown);
+}
+
+void ProcessingCharts::showChartPage(bool events)
+{
+    if (chart_)
+        chart_->showEventPage(events);
+}
+
+void ProcessingCharts::setSeries(const QList<QPair<QString, bool>> &series)
+{
+    series_ = series;
+    if (chart_)
+        make();
+}
+
+void ProcessingCharts::setAxesAutomatic()
+{
+    if (chart_)
+        chart_->setAutomaticAxes();
+}
+
+void ProcessingCharts::drawValueChart(reports::ReportWorkspace &)
+{
+    make();
+    chart_->showEventPage(false);
+    chart_->show();
+    chart_->BuildArchiveChart();
+}
+
+void ProcessingCharts::drawEventChart(reports::ReportWorkspace &)
+{
+    make();
+    chart_->showEventPage(true);
+    chart_->show();
+    chart_->BuildEventChart();
+}
+
+void ProcessingCharts::showEventTable(reports::ReportWorkspace &, bool allCodes)
+{
+    make();
+    table_->FillEventTable(allCodes);
+    table_->show();
+}
+
+void ProcessingCharts::setEventTableRow(int row)
+{
+    if (table_)
+        table_->setCurrentRow(row);
+}
+
+void ProcessingCharts::closeEventTable()
+{
+    if (table_)
+        table_->hide();
+}
+
+void ProcessingCharts::closeWindows()
+{
+    if (chart_)
+        chart_->hide();
+    if (table_)
+        table_->hide();
+}
+
+void ProcessingCharts::place(const QRect &frame, bool panelOpen, int headerWidth, int gridGroupHeight)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const int d = panelOpen ? 1 : 0;
+    const QRect all = screen->geometry(), work = screen->availableGeometry();
+    if (chart_) {
+        const int left = frame.width() - d * headerWidth;
+        chart_->setGeometry(left, frame.top(), all.width() - left, frame.height() - d * gridGroupHeight);
+    }
+    if (table_) {
+        const int top = frame.height() - d * gridGroupHeight;
+        table_->setGeometry(frame.left(), top, all.width(), work.height() - top);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The processing window's chart window TForm9 and event table TForm10, made on first
+// use as windows of the processing window and fed from its workspace.
+#include "workstation/app/reports/chartswindow.h"
+#include "workstation/app/reports/eventtablewindow.h"
+#include "workstation/reports/reportseams.h"
+#include "workstation/reports/workspacechartsource.h"
+
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+class ProcessingCharts : public reports::ReportCharts {
+public:
+    ProcessingCharts(reports::ReportWorkspace &workspace, QWidget *owner);
+    ~ProcessingCharts() override;
+
+    bool chartVisible() const override;
+    void recreateChart() override;
+    void showChartPage(bool events) override;
+    void setSeries(const QList<QPair<QString, bool>> &series) override;
+    void setAxesAutomatic() override;
+    void drawValueChart(reports::ReportWorkspace &workspace) override;
+    void drawEventChart(reports::ReportWorkspace &workspace) override;
+    void showEventTable(reports::ReportWorkspace &workspace, bool allCodes) override;
+    void setEventTableRow(int row) override;
+    void closeEventTable() override;
+    void closeWindows() override;
+
+    TForm9 *chart() const { return chart_; }
+    TForm10 *table() const { return table_; }
+    // Where the windows go beside the processing window (its frame), with the settings
+    // panel open or not.
+    void place(const QRect &frame, bool panelOpen, int headerWidth, int gridGroupHeight);
+
+private:
+    void make();
+
+    reports::WorkspaceChartSource source_;
+    QWidget *owner_;
+    QPointer<TForm9> chart_;
+    QPointer<TForm10> table_;
+    QList<QPair<QString, bool>> series_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A grid of the report workspace shown in a table view: texts, check boxes for the
+// flag cells, the locked and generated rows of the header grid in grey. The view never
+// edits; presses go to the workspace, which decides.
+#include <QAbstractTableModel>
+
+namespace reports {
+class ReportGrid;
+}
+
+class ReportGridModel : public QAbstractTableModel {
+public:
+    // Which cells are flags, by the grid's number 1..5.
+    ReportGridModel(const reports::ReportGrid &grid, int number, QObject *parent);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    // The workspace changed the grid: rows, texts or the folded rows.
+    void refresh();
+
+private:
+    bool isFlagCell(int column, int row) const;
+
+    const reports::ReportGrid &grid_;
+    int number_;
+};

@@ -1,0 +1,217 @@
+// The archive processing window TForm2 and the period dialogs on the offscreen
+// platform: the controls follow the workspace, the operator's presses reach it.
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "workstation/app/reports/archiveprocessingwindow.h"
+#include "workstation/app/reports/perioddialogwindows.h"
+#include "workstation/reports/tests/reportfixture.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace reports;
+using namespace reports::testing;
+
+namespace {
+
+// Runs `act` on the next modal dialog of type W once it shows.
+template <typename W>
+void whenModal(const std::function<void(W *)> &act, bool *seen)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen] {
+        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            *seen = true;
+            act(w);
+        }
+    });
+    timer->start(5);
+}
+
+class ProcessingWindow : public ReportFixture {
+protected:
+    ProcessingWindow()
+    {
+        const QStringList rows = {tableRow("01.03.24", "", {}), tableRow("02.03.24", "", {})};
+        writeTable(0, 24, {tableRow("01.03.24", "00:00", {{23, " 0"}})});
+        writeTable(8, 24, rows);
+        writeTable(9, 16, rows);
+        writeTable(32, 24, {"01.03.24;10:00:00;1;Н;5;Обрыв;ТС1;1;"});
+        setPrompter(&prompts);
+    }
+    ~ProcessingWindow() override { setPrompter(nullptr); }
+
+    bool hidden(TForm2 &f, const char *name) { return f.findChild<QWidget *>(name)->isHidden(); }
+    void click(TForm2 &f, const char *name) { QTest::mouseClick(f.findChild<QWidget *>(name), Qt::LeftButton); }
+    // A press on the report grid's cell.
+    void press(TForm2 &f, int column, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTableView *v = f.gridView(1);
+        const QRect cell = v->visualRect(v->model()->index(row, column));
+        QTest::mousePress(v->viewport(), button, {}, cell.center());
+    }
+
+    ScriptedPrompter prompts;
+};
+
+TEST_F(ProcessingWindow, OnlyTheMetersHeatSystemsAreShownAndTheEventsKindDisablesTheStatements)
+{
+    TForm2 f(state, schemes);
+    open(f);
+    f.show();
+    EXPECT_FALSE(hidden(f, "Panel8"));
+    EXPECT_FALSE(hidden(f, "Panel9"));
+    for (int p = 10; p <= 15; ++p)
+        EXPECT_TRUE(f.findChild<QWidget *>(QStringLiteral("Panel%1").arg(p))->isHidden()) << p;
+    EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton4")->isChecked());
+    EXPECT_EQ(f.findChild<QRadioButton *>("RadioButton5")->text(), "ГВС");
+    EXPECT_EQ(f.findChild<QLineEdit *>("Edit18")->text(), "М[2зв]");
+    EXPECT_TRUE(f.findChild<QWidget *>("ToolButton2")->isEnabled());
+    click(f, "RadioButton3");
+    EXPECT_EQ(f.ArchiveTableIndex, 32);
+    EXPECT_FALSE(f.findChild<QWidget *>("ToolButton2")->isEnabled());
+    EXPECT_FALSE(f.findChild<QWidget *>("tbtLoren")->isEnabled());
+    EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton3")->isChecked());
+    EXPECT_FALSE(f.findChild<QRadioButton *>("RadioButton2")->isChecked());
+    click(f, "RadioButton5");
+    EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton5")->isChecked());
+    EXPECT_FALSE(f.findChild<QRadioButton *>("RadioButton4")->isChecked());
+    EXPECT_EQ(f.HeatSystemIndex, 1);
+    f.grab().save(dir.filePath("form2.png"));
+    f.reject();
+}
+
+TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionRevertsFirst)
+{
+    TForm2 f(state, schemes);
+    open(f);
+    f.show();
+    f.findChild<QToolButton *>("ToolButton1")->click();
+    ASSERT_TRUE(f.gridView(1)->isVisible());
+    EXPECT_TRUE(f.findChild<QWidget *>("ComboBox3")->isVisible());
+    prompts.inputs = {QStringLiteral("Тепло, Гкал")};
+    press(f, 2, 1);
+    EXPECT_EQ(f.grid(1).cell(2, 1), "Тепло, Гкал");
+    click(f, "RadioButton1");
+    EXPECT_EQ(f.grid(1).cell(2, 1), "Имя2");
+    click(f, "RadioButton2");
+    EXPECT_EQ(f.grid(1).cell(2, 1), "Тепло, Гкал");
+    EXPECT_EQ(f.gridView(1)->model()->data(f.gridView(1)->model()->index(1, 2)).toString(), "Тепло, Гкал");
+    // "->" goes back to the settings' name before the input box asks (cancelled here).
+    f.grid(1).setCell(4, 1, QStringLiteral("->M2"));
+    prompts.asked.clear();
+    press(f, 4, 1);
+    EXPECT_EQ(f.grid(1).cell(4, 1), "Имя4");
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].caption, "Изменить параметр");
+    // The flag row toggles with a press.
+    const QString flag = f.grid(1).cell(3, 2);
+    press(f, 3, 2);
+    EXPECT_NE(f.grid(1).cell(3, 2), flag);
+    f.grab().save(dir.filePath("form2-settings.png"));
+    f.reject();
+}
+
+TEST_F(ProcessingWindow, LoadingAnotherDumpNamesItsTypeByTheExtension)
+{
+    TForm2 f(state, schemes);
+    open(f);
+    f.show();
+    QString chosen;
+    QStringList reloads;
+    f.setDumpChooser([&](const QString &) { return chosen; });
+    f.setReloader([&](const QString &, const QString &number, const QString &model, bool) {
+        reloads << number + QLatin1Char(' ') + model;
+        return 0;
+    });
+    for (const char *file : {"000123.dvz", "123.KM5"}) {
+        chosen = dir.filePath(QString::fromLatin1(file));
+        click(f, "ToolButton5");
+    }
+    EXPECT_EQ(reloads, (QStringList{"123 Дравел", "123 КМ-5"}));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    const QString caption = f.windowTitle();
+    state.ArchiveModelName = QStringLiteral("КМ-5");
+    chosen = dir.filePath(QStringLiteral("123.zip"));
+    click(f, "ToolButton5");
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
+    EXPECT_EQ(reloads.size(), 2);
+    EXPECT_EQ(state.ArchiveModelName, "КМ-5");
+    EXPECT_EQ(f.windowTitle(), caption);
+    EXPECT_TRUE(f.isVisible());
+    f.reject();
+}
+
+TEST_F(ProcessingWindow, ThePeriodDialogOffersThePreviousMonthOrAMonthBack)
+{
+    ManualClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    setClock(&clock);
+    ws::ArhivSection arhiv;
+    arhiv.Day = 1;
+    {
+        TForm18 d(arhiv);
+        EXPECT_EQ(d.fromText(), "01.02.24");
+        EXPECT_EQ(d.toText(), "29.02.24");
+    }
+    arhiv.Day = 25;
+    TForm18 d(arhiv);
+    EXPECT_EQ(d.fromText(), "15.02.24");
+    EXPECT_EQ(d.toText(), "15.03.24");
+    // Choosing 1 February for "с" stores day 1: the next start offers a whole month.
+    bool seen = false;
+    whenModal<TForm8>(
+        [](TForm8 *c) {
+            c->calendar()->setSelectedDate(QDate(2024, 2, 1));
+            c->findChild<QPushButton *>("Button1")->click();
+        },
+        &seen);
+    d.SpeedButton1Click(1);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(d.fromText(), "01.02.24");
+    EXPECT_EQ(arhiv.Day, 1);
+    // Cancel leaves both.
+    seen = false;
+    whenModal<TForm8>([](TForm8 *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    d.SpeedButton1Click(2);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(d.toText(), "15.03.24");
+    setClock(nullptr);
+}
+
+TEST_F(ProcessingWindow, ADoubleClickOnADayClosesTheCalendarAndOnTheMonthArrowNothing)
+{
+    TForm8 c;
+    c.setDate(QDate(2024, 3, 14));
+    c.show();
+    QTest::qWait(0);
+    auto *view = c.calendar()->findChild<QTableView *>("qt_calendar_calendarview");
+    ASSERT_TRUE(view);
+    QModelIndex day;
+    for (int r = 1; r < view->model()->rowCount() && !day.isValid(); ++r)
+        for (int col = 0; col < view->model()->columnCount(); ++col)
+            if (view->model()->index(r, col).data().toString() == "20")
+                day = view->model()->index(r, col);
+    ASSERT_TRUE(day.isValid());
+    auto *next = c.calendar()->findChild<QToolButton *>("qt_calendar_nextmonth");
+    ASSERT_TRUE(next);
+    QTest::mouseDClick(next, Qt::LeftButton);
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_EQ(c.result(), 0);
+    c.setDate(QDate(2024, 3, 14));
+    const QPoint at = view->visualRect(day).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(c.result(), int(QDialog::Accepted));
+    EXPECT_EQ(c.date(), QDate(2024, 3, 20));
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "workstation/reports/dumpreportfacts.h"
+
+#include <cstring>
+
+namespace reports {
+
+namespace {
+
+float floatAt(const std::array<uint8_t, archives::DumpConfigExtraSize> &bytes, size_t at)
+{
+    float v = 0;
+    if (at + sizeof v <= bytes.size())
+        std::memcpy(&v, bytes.data() + at, sizeof v);   // little-endian, as the dump holds it
+    return v;
+}
+
+} // namespace
+
+ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const QString &sa94ModeText)
+{
+    ReportDumpFacts f;
+    f.isSa94 = state.TypeFlags.IsSa94;
+    f.isVisT = state.TypeFlags.IsVisT;
+    f.subtypeMaker = state.TypeFlags.IsDravel;
+    f.subtypeVk = state.TypeFlags.IsVerilon;
+    f.sa94ModeText = sa94ModeText;
+    f.flowChannelText = state.FlowChannelText;
+    f.flowChannelDiameter = state.FlowChannelDiameter;
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t q = 0; q < 3; ++q) {
+            f.gmin[r][q] = floatAt(state.DumpConfigExtra, 24 * r + 8 * q);
+            f.gmax[r][q] = floatAt(state.DumpConfigExtra, 24 * r + 8 * q + 4);
+        }
+    for (size_t i = 0; i < 4; ++i)
+        f.channelFlagWords[i] = state.ChannelFlags[i].flags;
+    return f;
+}
+
+} // namespace reports

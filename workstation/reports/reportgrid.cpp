@@ -1,0 +1,63 @@
+#include "workstation/reports/reportgrid.h"
+
+#include <algorithm>
+
+namespace reports {
+
+namespace {
+constexpr int kDefaultColumnWidth = 30;
+}
+
+ReportGrid::ReportGrid(int columns, int rows)
+    : columns_(std::max(columns, 0)), widths_(size_t(std::max(columns, 0)), kDefaultColumnWidth)
+{
+    setRowCount(rows);
+}
+
+void ReportGrid::setRowCount(int rows)
+{
+    rows_ = std::max(rows, 0);
+    cells_.resize(size_t(rows_) * size_t(columns_));
+    hidden_.resize(size_t(rows_), false);
+}
+
+QString ReportGrid::cell(int column, int row) const
+{
+    return contains(column, row) ? cells_[size_t(row) * size_t(columns_) + size_t(column)] : QString();
+}
+
+void ReportGrid::setCell(int column, int row, const QString &text)
+{
+    if (contains(column, row))
+        cells_[size_t(row) * size_t(columns_) + size_t(column)] = text;
+}
+
+bool ReportGrid::isRowHidden(int row) const
+{
+    return row >= 0 && row < rows_ && hidden_[size_t(row)];
+}
+
+void ReportGrid::setRowHidden(int row, bool hidden)
+{
+    if (row >= 0 && row < rows_)
+        hidden_[size_t(row)] = hidden;
+}
+
+void ReportGrid::setRowsHidden(int firstRow, bool hidden)
+{
+    for (int r = std::max(firstRow, 0); r < rows_; ++r)
+        hidden_[size_t(r)] = hidden;
+}
+
+int ReportGrid::columnWidth(int column) const
+{
+    return column >= 0 && column < columns_ ? widths_[size_t(column)] : 0;
+}
+
+void ReportGrid::setColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < columns_)
+        widths_[size_t(column)] = width;
+}
+
+} // namespace reports

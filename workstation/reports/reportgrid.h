@@ -1,0 +1,50 @@
+#pragma once
+// One grid of the archive processing window as texts: the report grid (headings,
+// captions, shown flags, then the records of the loaded table), the header, footer,
+// chart and reference parameter grids. Rows can be marked hidden (height 0), as the
+// window folds the data rows away. Statements, charts and exports read it; widgets
+// only show it.
+#include "workstation/reports/gridcells.h"
+
+#include <QString>
+#include <vector>
+
+namespace reports {
+
+class ReportGrid : public GridCells {
+public:
+    explicit ReportGrid(int columns = 0, int rows = 0);
+    ReportGrid(const ReportGrid &) = default;
+    ReportGrid &operator=(const ReportGrid &) = default;
+
+    int columnCount() const { return columns_; }
+    int rowCount() const override { return rows_; }
+    // Rows added are empty and shown; rows beyond the new count are dropped.
+    void setRowCount(int rows);
+
+    // Empty beyond the grid; writes beyond it are ignored.
+    QString cell(int column, int row) const override;
+    void setCell(int column, int row, const QString &text);
+    bool contains(int column, int row) const
+    {
+        return column >= 0 && column < columns_ && row >= 0 && row < rows_;
+    }
+
+    bool isRowHidden(int row) const;
+    void setRowHidden(int row, bool hidden);
+    // Rows from `firstRow` to the end hidden or shown at once.
+    void setRowsHidden(int firstRow, bool hidden);
+
+    // Column widths in pixels; -1 is a column that is never seen.
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+
+private:
+    int columns_;
+    int rows_ = 0;
+    std::vector<QString> cells_;      // row-major, columns_ per row
+    std::vector<bool> hidden_;
+    std::vector<int> widths_;
+};
+
+} // namespace reports

@@ -1,0 +1,168 @@
+#include "workstation/reports/reporttotals.h"
+
+#include "platform/numformat.h"
+#include "workstation/reports/reportgrid.h"
+
+#include <cmath>
+
+namespace reports {
+
+namespace {
+
+constexpr int kColumns = 37;
+constexpr int kWorkingTime = 22;
+constexpr int kFaults = 23;
+
+bool cutAtSlash(int column)
+{
+    return (column >= 2 && column <= 5) || (column >= 8 && column <= 10) || column == kWorkingTime || column >= 24;
+}
+
+bool sumOfAbsolutes(int column)
+{
+    return column == 2 || column == 5 || column == 10 || column == 6 || column == 7;
+}
+
+bool roundedRunningSum(int column)
+{
+    return column == 3 || column == 4 || column == 8 || column == 9;
+}
+
+bool averagedOverCountedRows(int column)
+{
+    return column == 15 || column == 16 || (column >= 18 && column <= 21);
+}
+
+struct Sums {
+    std::array<float, kColumns> totals{};
+    std::array<float, kColumns> signedSums{};   // for the means, columns 2..10
+    std::array<float, 2> weighted{};            // sum |M| * t1, sum |M| * t2
+    int counted = 0;
+    int bad = 0;
+};
+
+void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, Sums &s)
+{
+    float m1 = 0, m2 = 0;
+    for (int c = 2; c < kColumns; ++c) {
+        if (c == kFaults)
+            continue;
+        QString text = grid.cell(c, row);
+        if (cutAtSlash(c))
+            text = text.section(QLatin1Char('/'), 0, 0);
+        if (c == kWorkingTime && text != QLatin1String(" ----"))
+            ++s.counted;
+        double v = 0;
+        if (!reportCellValue(text, false, v)) {
+            ++s.bad;
+            continue;
+        }
+        if (c < 24)
+            v = roundHalfEven(v, rules.decimals[size_t(c)]);
+        const float f = float(v);
+        if (c >= 2 && c <= 10)
+            s.signedSums[size_t(c)] += f;
+        if (c == 3)
+            m1 = f;
+        if (c == 4)
+            m2 = f;
+        if (sumOfAbsolutes(c))
+            s.totals[size_t(c)] += std::fabs(f);
+        else if (roundedRunningSum(c))
+            s.totals[size_t(c)] = float(roundHalfEven(double(s.totals[size_t(c)] + f), 3));
+        else
+            s.totals[size_t(c)] += f;
+        if (c == 13)
+            s.weighted[0] += std::fabs(m1) * f;
+        if (c == 14)
+            s.weighted[1] += (rules.flowCount == 1 ? std::fabs(m1) : std::fabs(m2)) * f;
+    }
+}
+
+// The mean temperature weighted by the flow's mass; the plain mean when no mass
+// flowed, 0 when no row counted either.
+float weightedMean(float weightedSum, float massTotal, float plainSum, int counted)
+{
+    if (massTotal != 0)
+        return weightedSum / massTotal;
+    return counted > 0 ? plainSum / float(counted) : 0.0F;
+}
+
+QString fixed(double v, int decimals)
+{
+    return numfmt::floatToStrF(v, numfmt::FloatFormat::Fixed, 7, decimals);
+}
+
+void writeMeans(ReportGrid &grid, int row, const Sums &s)
+{
+    grid.setCell(0, row, QStringLiteral("Среднее"));
+    for (int c = 1; c < kColumns; ++c)
+        grid.setCell(c, row, QString());
+    if (s.counted == 0)
+        return;
+    for (int c = 2; c <= 10; ++c)
+        grid.setCell(c, row, numfmt::formatFloat(QStringLiteral("0.00"),
+                                                 double(s.signedSums[size_t(c)] / float(s.counted))));
+}
+
+void writeTotals(ReportGrid &grid, int row, Sums &s, const TotalsRules &rules)
+{
+    auto &t = s.totals;
+    const float m2Weight = rules.flowCount == 1 ? t[3] : t[4];
+    t[13] = weightedMean(s.weighted[0], t[3], t[13], s.counted);
+    t[14] = weightedMean(s.weighted[1], m2Weight, t[14], s.counted);
+    for (int c = 0; c < 24; ++c)
+        if (averagedOverCountedRows(c))
+            t[size_t(c)] = s.counted > 0 ? t[size_t(c)] / float(s.counted) : 0.0F;
+    grid.setCell(0, row, QStringLiteral("Итого"));
+    for (int c = 2; c <= 16; ++c)
+        grid.setCell(c, row, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
+    double t1 = 0, t2 = 0;
+    numfmt::parseFloat(grid.cell(13, row), t1);
+    numfmt::parseFloat(grid.cell(14, row), t2);
+    grid.setCell(17, row, numfmt::formatFloat(rules.formats[17], t1 - t2));
+    for (int c = 18; c <= 21; ++c)
+        grid.setCell(c, row, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
+    grid.setCell(kWorkingTime, row, fixed(double(t[kWorkingTime]), 2));
+    float faults = 0;
+    for (int c = 24; c <= 28; ++c)
+        faults += t[size_t(c)];
+    grid.setCell(kFaults, row, numfmt::formatFloat(QStringLiteral("0.00"), double(faults)));
+    for (int c = 24; c < kColumns; ++c)
+        grid.setCell(c, row, fixed(double(t[size_t(c)]), c <= 28 ? 2 : 4));
+}
+
+} // namespace
+
+double roundHalfEven(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(value * scale) / scale;
+}
+
+bool reportCellValue(const QString &text, bool cut, double &value)
+{
+    const QString t = cut ? text.section(QLatin1Char('/'), 0, 0) : text;
+    if (t.isEmpty() || t == QLatin1String(" ----")) {
+        value = 0;
+        return true;
+    }
+    return numfmt::parseFloat(t, value);
+}
+
+int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells)
+{
+    if (rules.withMeans && grid.cell(0, grid.rowCount() - 2) != QLatin1String("Среднее"))
+        grid.setRowCount(grid.rowCount() + 1);
+    Sums s;
+    for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row)
+        addRow(grid, row, rules, s);
+    if (rules.withMeans)
+        writeMeans(grid, grid.rowCount() - 2, s);
+    writeTotals(grid, grid.rowCount() - 1, s, rules);
+    if (badCells)
+        *badCells = s.bad;
+    return s.counted;
+}
+
+} // namespace reports

@@ -1,0 +1,31 @@
+#pragma once
+// The totals row "Итого" and the means row "Среднее" of a report period: the
+// per-column sums, weighted temperatures and averages of the report grid's rows
+// from the period's first to its last row. Sums run in single precision; values are
+// rounded to the column's decimals with halves to even.
+#include <QString>
+#include <array>
+
+namespace reports {
+
+class ReportGrid;
+
+struct TotalsRules {
+    std::array<int, 24> decimals{};        // ColumnDecimals
+    std::array<QString, 24> formats;       // ColumnFormats
+    int flowCount = 2;                     // the scheme's flows: 1 weights t2 by M1
+    bool withMeans = false;                // F_Srednee
+};
+
+// Rounds to `decimals` places, halves to even.
+double roundHalfEven(double value, int decimals);
+// A cell's number: the text before "/" when `cut`; " ----" and empty read 0.
+// False when the text is no number.
+bool reportCellValue(const QString &text, bool cut, double &value);
+
+// Writes the means row (with `withMeans`) and the totals row at the grid's end, for
+// rows first..last. Returns the rows whose working time is known (CountedRows);
+// `badCells` counts cells that were no number and were left out.
+int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells = nullptr);
+
+} // namespace reports

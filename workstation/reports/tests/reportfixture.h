@@ -1,0 +1,136 @@
+#pragma once
+// A report workspace over decoded tables that the test writes in the decoder's layout
+// (six header lines, an empty line, the column line, then ";"-ended rows), in a
+// program folder of its own, with a scheme catalogue of a few rows.
+#include "platform/codepage.h"
+#include "workstation/archives/tablereadback.h"
+#include "workstation/core/globaltables.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/reportworkspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace reports::testing {
+
+struct FakeSchemeRow {
+    QString text;
+    int flows = 2;
+    QString formula;
+};
+
+class FakeReportSchemes : public ReportSchemes {
+public:
+    // 24 "М[2зв]" (2 flows), 16 "М[1з]" (1 flow), 18 "M[1]" (1 flow).
+    FakeReportSchemes()
+    {
+        rows[24] = {QStringLiteral("М[2зв]"), 2, QStringLiteral("Q=M1*(h1-h2)")};
+        rows[16] = {QStringLiteral("М[1з]"), 1, QStringLiteral("Q=M1*(h1-hx)")};
+        rows[18] = {QStringLiteral("M[1]"), 1, QStringLiteral("Q=M1*(h1-h2)")};
+    }
+    std::map<int, FakeSchemeRow> rows;
+    QString SchemeCodeText(int code) override
+    {
+        const auto it = rows.find(code);
+        if (it == rows.end())
+            return QStringLiteral("Нет");
+        flows_ = it->second.flows;
+        return it->second.text;
+    }
+    int LastSchemeFlowCount() const override { return flows_; }
+    int SchemeFlowCount(int code) const override
+    {
+        const auto it = rows.find(code);
+        return it == rows.end() ? 0 : it->second.flows;
+    }
+    QString SchemeFormula(const QString &text) const override
+    {
+        for (const auto &r : rows)
+            if (r.second.text == text)
+                return r.second.formula;
+        return QString();
+    }
+    int SchemeColumnSet(int code) const override { return code == 24 ? 3 : code == 16 ? 2 : 255; }
+
+private:
+    int flows_ = 2;
+};
+
+// One archive row: 37 fields, "0" unless given.
+inline QString tableRow(const QString &date, const QString &time, const std::map<int, QString> &cells)
+{
+    QString line = date + QLatin1Char(';') + time + QLatin1Char(';');
+    for (int c = 2; c < 37; ++c) {
+        const auto it = cells.find(c);
+        line += (it == cells.end() ? QStringLiteral("0") : it->second) + QLatin1Char(';');
+    }
+    return line;
+}
+
+class ReportFixture : public ::testing::Test {
+protected:
+    ReportFixture() : tables_(), state(dir.path(), dir.filePath(QStringLiteral("veltrano.INI")), tables_)
+    {
+        ws::InitMainTables(tables_);
+        state.ProgramVersionText = QStringLiteral("3.0.7");
+        for (int c = 0; c < 24; ++c)
+            state.settings.report.FieldNam[size_t(c)] = QStringLiteral("Имя%1").arg(c);
+        QDir(dir.path()).mkpath(QStringLiteral("Temp"));
+    }
+
+    // A decoded table at `index` with the scheme line of `code`.
+    void writeTable(int index, int code, const QStringList &rows)
+    {
+        const QString path = dir.filePath(QStringLiteral("Temp/table%1.txt").arg(index));
+        QString text = QStringLiteral("* Счетчик: 500\n* Архив: Суточная\n* Модель: Дравел # 0\n"
+                                      "* Версия ПО: 06.55 # 3.0.7\n");
+        text += QStringLiteral("* Схема: %1 # %2\n").arg(schemes.SchemeCodeText(code)).arg(code);
+        text += QStringLiteral("* Дата чтения: 14.03.24 10:00:00\n\nДата;Время;\n");
+        for (const QString &row : rows)
+            text += row + QLatin1Char('\n');
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(codepage::toCp1251(text));
+        tables_.ArchiveTablePaths[size_t(index)] = path;
+    }
+
+    // Fills the workspace in the order the archive opening does, for a meter with
+    // heat systems 1 and 2 of the given schemes.
+    void open(ReportWorkspace &w, const QString &scheme1 = QStringLiteral("М[2зв]"),
+              const QString &scheme2 = QStringLiteral("М[1з]"))
+    {
+        w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
+        w.setText(QStringLiteral("Edit18"), scheme1);
+        w.setText(QStringLiteral("Edit19"), scheme2);
+        for (int e = 20; e <= 25; ++e)
+            w.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
+        w.ShowHeatSystems(false);
+        w.setText(QStringLiteral("RadioButton4"), QStringLiteral("Отопление"));
+        w.setText(QStringLiteral("RadioButton5"), QStringLiteral("ГВС"));
+        w.LoadConfig();
+        w.SelectReportDataSet();
+        w.ReadConfig();
+        w.ReadConfigSpr();
+        ws::ArchiveTableReadBack(state).GetStructDat(w);
+        w.GetBegEndInd();
+        w.clearChangeFlags();
+        w.RadioButton1Click();
+    }
+
+    // Selects a period by its box texts.
+    static void period(ReportWorkspace &w, const QString &from, const QString &to)
+    {
+        w.setComboIndex(1, int(w.box(1).items.indexOf(from)));
+        w.setComboIndex(2, int(w.box(2).items.indexOf(to)));
+    }
+
+    QTemporaryDir dir;
+    ws::GlobalTables tables_;
+    ws::WorkstationState state;
+    FakeReportSchemes schemes;
+};
+
+} // namespace reports::testing

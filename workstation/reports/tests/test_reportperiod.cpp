@@ -1,0 +1,289 @@
+// The report period: its rows in the grid, the totals and means rows, the heat of
+// hours without working time, the period boxes and the results of a report run.
+#include "platform/prompter.h"
+#include "workstation/reports/reporttotals.h"
+#include "workstation/reports/tests/reportfixture.h"
+
+#include <functional>
+
+using namespace reports;
+using namespace reports::testing;
+
+namespace {
+
+constexpr int kHourly0 = 0, kDaily0 = 8, kDaily1 = 9;
+
+QString day(int d, int m, int y)
+{
+    return QStringLiteral("%1.%2.%3").arg(d, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(y, 2, 10, QLatin1Char('0'));
+}
+
+struct PeriodCase {
+    const char *name;
+    int index;                      // table written and shown
+    QStringList rows;
+    const char *from, *to;
+    bool means;                     // F_Srednee
+    int expectedResult;             // RunReport
+    std::function<void(const ReportWorkspace &)> check;
+};
+
+// Grid row of the first data row holding `date` in column 0.
+int rowOf(const ReportWorkspace &w, const QString &date)
+{
+    for (int r = kFirstDataRow; r < w.grid(1).rowCount(); ++r)
+        if (w.grid(1).cell(0, r) == date)
+            return r;
+    return -1;
+}
+
+QString total(const ReportWorkspace &w, int column)
+{
+    return w.grid(1).cell(column, w.grid(1).rowCount() - 1);
+}
+
+std::vector<PeriodCase> periodCases()
+{
+    std::vector<PeriodCase> cases;
+    // M1 10 and 30 with t1 60 and 70: the mean weighted by M1 is 67.5 (the plain one 65);
+    // two flows weight t2 by M2.
+    cases.push_back({"t1 and t2 weighted by the masses", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{3, "10"}, {4, "10"}, {13, "60"}, {14, "40"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{3, "30"}, {4, "30"}, {13, "70"}, {14, "50"}, {22, "24"}})},
+                     "01.03.24", "02.03.24", false, 0, [](const ReportWorkspace &w) {
+                         EXPECT_EQ(total(w, 0), "Итого");
+                         EXPECT_EQ(total(w, 3), "40,0000");
+                         EXPECT_EQ(total(w, 13), "67,50");
+                         EXPECT_EQ(total(w, 14), "47,50");
+                         EXPECT_EQ(total(w, 17), "20,00");
+                         EXPECT_EQ(total(w, 22), "48,00");
+                         EXPECT_EQ(w.results.CountedRows, 2);
+                     }});
+    // One flow: t2 weighted by M1 too.
+    cases.push_back({"one flow weights t2 by M1", kDaily1,
+                     {tableRow(day(1, 3, 24), "", {{3, "10"}, {4, "30"}, {14, "40"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{3, "30"}, {4, "10"}, {14, "50"}, {22, "24"}})},
+                     "01.03.24", "02.03.24", false, 0,
+                     [](const ReportWorkspace &w) { EXPECT_EQ(total(w, 14), "47,50"); }});
+    // 0.0004 is 0.000 at M1's three decimals: the total is 0.
+    cases.push_back({"values rounded to the column's decimals", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{3, "0,0004/12,5"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{3, "0,0004/12,6"}, {22, "24"}})},
+                     "01.03.24", "02.03.24", false, 0,
+                     [](const ReportWorkspace &w) { EXPECT_EQ(total(w, 3), "0,0000"); }});
+    // No row with a known working time: no division by zero anywhere; the means row
+    // holds only its name.
+    cases.push_back({"no counted row", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{13, "60"}, {15, "5"}, {19, "6"}, {22, " ----"}}),
+                      tableRow(day(2, 3, 24), "", {{13, "70"}, {15, "5"}, {19, "6"}, {22, " ----/48"}})},
+                     "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
+                         const ReportGrid &g = w.grid(1);
+                         const int means = g.rowCount() - 2;
+                         EXPECT_EQ(g.cell(0, means), "Среднее");
+                         for (int c = 1; c < 37; ++c)
+                             EXPECT_EQ(g.cell(c, means), "") << c;
+                         EXPECT_EQ(w.results.CountedRows, 0);
+                         EXPECT_EQ(total(w, 13), "0,00");
+                         EXPECT_EQ(total(w, 14), "0,00");
+                         EXPECT_EQ(total(w, 15), "0,00");
+                         EXPECT_EQ(total(w, 19), "0,00");
+                     }});
+    // Means of the signed values over the counted rows.
+    cases.push_back({"means row", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{2, "-1,5"}, {3, "10"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{2, "2,5"}, {3, "20"}, {22, "24"}})},
+                     "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
+                         const ReportGrid &g = w.grid(1);
+                         const int means = g.rowCount() - 2;
+                         EXPECT_EQ(g.cell(2, means), "0,50");
+                         EXPECT_EQ(g.cell(3, means), "15,00");
+                         EXPECT_EQ(g.cell(13, means), "");
+                         EXPECT_EQ(total(w, 2), "4,00000");   // sum of absolute values
+                     }});
+    // A day of 20 working hours after three full days of 2.4: 4 × 7.2 / 72.
+    cases.push_back({"heat of the missing hours", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{2, "2,4"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{2, "2,4"}, {22, "24,00/100"}}),
+                      tableRow(day(3, 3, 24), "", {{2, "2,4"}, {22, "24"}}),
+                      tableRow(day(4, 3, 24), "", {{2, "2"}, {22, "20"}})},
+                     "04.03.24", "04.03.24", false, 0,
+                     [](const ReportWorkspace &w) { EXPECT_NEAR(w.results.NonWorkingHeat, 0.4, 1e-6); }});
+    // Fewer than three full days before it: nothing.
+    cases.push_back({"missing hours without three full days", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{2, "2,4"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{2, "2,4"}, {22, "23"}}),
+                      tableRow(day(3, 3, 24), "", {{2, "2,4"}, {22, "24"}}),
+                      tableRow(day(4, 3, 24), "", {{2, "2"}, {22, "20"}})},
+                     "04.03.24", "04.03.24", false, 0,
+                     [](const ReportWorkspace &w) { EXPECT_EQ(w.results.NonWorkingHeat, 0.0F); }});
+    QStringList turn;
+    for (const QString &d : {day(27, 12, 23), day(28, 12, 23), day(29, 12, 23), day(30, 12, 23), day(31, 12, 23),
+                             day(1, 1, 24), day(2, 1, 24), day(3, 1, 24), day(4, 1, 24)})
+        turn << tableRow(d, "", {{22, "24"}});
+    cases.push_back({"period over the new year", kDaily0, turn, "28.12.23", "03.01.24", false, 0,
+                     [](const ReportWorkspace &w) {
+                         EXPECT_TRUE(w.YearChange);
+                         EXPECT_EQ(w.FirstYearLastRow, rowOf(w, "31.12.23"));
+                         EXPECT_EQ(w.BeginRow, rowOf(w, "28.12.23"));
+                         EXPECT_EQ(w.EndRow, rowOf(w, "03.01.24"));
+                         EXPECT_EQ(w.results.CountedRows, 7);
+                     }});
+    // Hourly rows, several a date (with the day's total row): the first row of the
+    // first date to the last row of the last.
+    QStringList hours;
+    hours << tableRow(day(29, 2, 24), "23:00", {{23, " 0"}});
+    for (int h = 0; h < 2; ++h)
+        hours << tableRow(day(1, 3, 24), QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')), {{23, " 0"}});
+    hours << tableRow(day(1, 3, 24), "Итого", {});
+    for (int h = 0; h < 2; ++h)
+        hours << tableRow(day(2, 3, 24), QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')), {{23, " 0"}});
+    hours << tableRow(day(2, 3, 24), "Итого", {});
+    hours << tableRow(day(3, 3, 24), "00:00", {{23, "П"}});
+    cases.push_back({"hourly period", kHourly0, hours, "01.03.24", "02.03.24", false, 0, [](const ReportWorkspace &w) {
+                         EXPECT_EQ(w.BeginRow, 4);
+                         EXPECT_EQ(w.EndRow, 9);
+                         EXPECT_EQ(w.LastHourlyRow, 8);
+                         EXPECT_EQ(w.LastHourlyDate, "02.03.24");
+                     }});
+    const QStringList two = {tableRow(day(1, 3, 24), "", {{22, "24"}}), tableRow(day(2, 3, 24), "", {{22, "24"}})};
+    cases.push_back({"a bound not in the table", kDaily0, two, "01.03.24", "", false, 2, nullptr});
+    cases.push_back({"end before the start", kDaily0, two, "02.03.24", "01.03.24", false, 3, nullptr});
+    return cases;
+}
+
+class ReportPeriod : public ReportFixture {};
+
+TEST_F(ReportPeriod, CasesOfThePeriodAndItsTotals)
+{
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    for (const PeriodCase &c : periodCases()) {
+        SCOPED_TRACE(c.name);
+        state.settings.form.F_Srednee = c.means;
+        writeTable(c.index, c.index == kDaily1 ? 16 : 24, c.rows);
+        ReportWorkspace w(state, schemes);
+        if (c.index == kHourly0)
+            w.setChecked(QStringLiteral("RadioButton1"), true);
+        open(w);
+        if (c.index == kDaily1)
+            w.RadioButton4Click(1);
+        ASSERT_EQ(w.ArchiveTableIndex, c.index);
+        period(w, QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        EXPECT_EQ(w.RunReport(), c.expectedResult);
+        if (c.check)
+            c.check(w);
+    }
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join(" | ").toStdString();
+    setPrompter(nullptr);
+}
+
+TEST_F(ReportPeriod, RoundingTakesHalvesToEven)
+{
+    const struct {
+        double value;
+        int decimals;
+        double rounded;
+    } cases[] = {{0.0004, 3, 0.0}, {2.5, 0, 2.0}, {3.5, 0, 4.0}, {-2.5, 0, -2.0}, {0.125, 2, 0.12}, {12.3456, 2, 12.35}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(roundHalfEven(c.value, c.decimals), c.rounded) << c.value;
+}
+
+TEST_F(ReportPeriod, PeriodBoxesTakeTheNearestListedDateOnTheirSide)
+{
+    writeTable(kDaily0, 24,
+               {tableRow(day(1, 3, 24), "", {}), tableRow(day(5, 3, 24), "", {}), tableRow(day(10, 3, 24), "", {})});
+    ReportWorkspace w(state, schemes);
+    open(w);
+    const struct {
+        int box, direction;
+        QDate date;
+        const char *expected;   // "" an emptied box
+    } cases[] = {{1, -1, QDate(2024, 3, 7), "05.03.24"}, {2, 1, QDate(2024, 3, 7), "10.03.24"},
+                 {1, -1, QDate(2024, 3, 5), "05.03.24"}, {2, 1, QDate(2024, 3, 5), "05.03.24"},
+                 {1, -1, QDate(2024, 2, 28), ""},        {2, 1, QDate(2024, 3, 11), ""},
+                 {1, -1, QDate(2024, 4, 1), "10.03.24"}, {2, 1, QDate(2023, 1, 1), "01.03.24"}};
+    for (const auto &c : cases) {
+        w.SelectPeriodDate(c.box, c.direction, c.date);
+        EXPECT_EQ(w.box(c.box).text(), QString::fromUtf8(c.expected)) << c.date.toString().toStdString();
+    }
+    // An emptied box: the next report finds no data.
+    w.SelectPeriodDate(1, -1, QDate(2024, 2, 1));
+    EXPECT_EQ(w.RunReport(), 2);
+    // Items that are no dates empty the box instead of a search without end.
+    w.box(2).items = {QStringLiteral("Итого"), QStringLiteral("05.03.24")};
+    w.box(2).index = 1;
+    w.SelectPeriodDate(2, 1, QDate(2024, 3, 1));
+    EXPECT_EQ(w.box(2).index, -1);
+    EXPECT_EQ(w.box(2).text(), "");
+}
+
+// A batch over every shown heat system, printed one after another; the cancel flag is
+// looked at before each one.
+struct CountingStatements : ReportStatements {
+    int built = 0, printed = 0, released = 0;
+    void BuildStatement(ReportWorkspace &, bool) override { ++built; }
+    void printStatement() override { ++printed; }
+    void ReleaseStatement() override { ++released; }
+};
+
+struct CancelAfterFirstPrint : BatchPeriod {
+    const CountingStatements &statements;
+    explicit CancelAfterFirstPrint(const CountingStatements &s) : statements(s) {}
+    bool cancelled() const override { return statements.printed >= 1; }
+    QDate fromDate() const override { return QDate(2024, 3, 1); }
+    QDate toDate() const override { return QDate(2024, 3, 2); }
+};
+
+struct WholeBatch : CancelAfterFirstPrint {
+    using CancelAfterFirstPrint::CancelAfterFirstPrint;
+    bool cancelled() const override { return false; }
+};
+
+TEST_F(ReportPeriod, BatchPrintsEveryHeatSystemAndStopsWhenCancelled)
+{
+    const QStringList rows = {tableRow(day(29, 2, 24), "", {{22, "24"}}), tableRow(day(1, 3, 24), "", {{22, "24"}}),
+                              tableRow(day(2, 3, 24), "", {{22, "24"}}), tableRow(day(3, 3, 24), "", {{22, "24"}})};
+    writeTable(kDaily0, 24, rows);
+    writeTable(kDaily1, 16, rows);
+    {
+        CountingStatements statements;
+        WholeBatch batch(statements);
+        ReportWorkspace w(state, schemes);
+        w.setStatements(&statements);
+        w.setBatchPeriod(&batch);
+        open(w);
+        EXPECT_EQ(w.RunBatchReports(), 0);
+        EXPECT_EQ(statements.printed, 2);
+        EXPECT_EQ(statements.released, 2);
+        EXPECT_EQ(w.box(1).text(), "01.03.24");
+        EXPECT_EQ(w.box(2).text(), "02.03.24");
+    }
+    CountingStatements statements;
+    CancelAfterFirstPrint batch(statements);
+    ReportWorkspace w(state, schemes);
+    w.setStatements(&statements);
+    w.setBatchPeriod(&batch);
+    open(w);
+    EXPECT_EQ(w.RunBatchReports(), 4);
+    EXPECT_EQ(statements.built, 1);
+    EXPECT_EQ(statements.printed, 1);
+}
+
+TEST_F(ReportPeriod, ReportButtonsShowTheResultText)
+{
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    writeTable(kDaily0, 24, {tableRow(day(1, 3, 24), "", {}), tableRow(day(2, 3, 24), "", {})});
+    ReportWorkspace w(state, schemes);
+    open(w);
+    period(w, "02.03.24", "01.03.24");
+    w.ToolButton2Click();
+    w.SelectPeriodDate(1, -1, QDate(2020, 1, 1));
+    w.tbtLorenClick();
+    EXPECT_EQ(prompts.askedTexts(), (QStringList{"Конечная дата должна превосходить начальную дату",
+                                                 "Нет данных для отображения"}));
+    EXPECT_TRUE(w.SupplierLayoutRequested);
+    setPrompter(nullptr);
+}
+
+} // namespace
