@@ -49,6 +49,9 @@ int WorkstationDumpDecoder::ConvertArchiveDump(const QString &dumpPath, const QS
     if (r.ok()) {
         number = decodeState_.ArchiveMeterNumber;
         model = decodeState_.ArchiveModelName;
+        // The reports' default columns of an SA-94 archive are the ones its model shows.
+        if (decodeState_.TypeFlags.IsSa94)
+            state_.tables.DefaultColumnFlags[ws::kSa94ColumnFlagRow] = decodeState_.Sa94.ColumnFlags;
     }
     return r.code;
 }

@@ -23,7 +23,7 @@ ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const Q
     f.isVisT = state.TypeFlags.IsVisT;
     f.subtypeMaker = state.TypeFlags.IsDravel;
     f.subtypeVk = state.TypeFlags.IsVerilon;
-    f.sa94ModeText = sa94ModeText;
+    f.sa94ModeText = sa94ModeText.isEmpty() ? state.Sa94.Sa94ModeText : sa94ModeText;
     f.flowChannelText = state.FlowChannelText;
     f.flowChannelDiameter = state.FlowChannelDiameter;
     for (size_t r = 0; r < 4; ++r)

@@ -350,4 +350,7 @@ TEST_F(ArchiveWindowsTest, AnSa94DumpShowsItsModelCodeAndModeWithTheWorkstations
     EXPECT_EQ(texts["RadioButton4"], QStringLiteral("Открытая Потребитель"));
     EXPECT_EQ(texts["Edit11"], QStringLiteral("1"));
     EXPECT_TRUE(QFileInfo(inst.path("Temp/SA-94500/SA-945001Часовая.txt")).isFile());
+    // A "41" model shows one flow: M1, t1, t2 and t1-t2 besides the SA-94 defaults.
+    const std::array<quint8, 24> columns = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1};
+    EXPECT_EQ(w->state().tables.DefaultColumnFlags[ws::kSa94ColumnFlagRow], columns);
 }
