@@ -37,8 +37,10 @@ void ProcessingCharts::make()
         names << s.first;
         ticked.push_back(s.second);
     }
-    if (!names.isEmpty())
+    if (!names.isEmpty()) {
         chart_->setSeriesItems(names, ticked);
+        chart_->SetSeriesTitles(names);   // the legend names the report's own columns
+    }
 }
 
 bool ProcessingCharts::chartVisible() const
@@ -123,7 +125,8 @@ void ProcessingCharts::closeWindows()
 
 void ProcessingCharts::place(const QRect &frame, bool panelOpen, int headerWidth, int gridGroupHeight)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    // The screen the processing window stands on, not always the first one.
+    const QScreen *screen = owner_ && owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const int d = panelOpen ? 1 : 0;
