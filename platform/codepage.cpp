@@ -116,4 +116,18 @@ QByteArray toCp1251(const QString &text) { return encode(text, reverse1251()); }
 QString fromCp866(const QByteArray &bytes) { return decode(bytes, kCp866); }
 QByteArray toCp866(const QString &text) { return encode(text, reverse866()); }
 
+QStringList cp1251Lines(const QByteArray &bytes)
+{
+    const QString text = fromCp1251(bytes);
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
+}
+
 } // namespace codepage

@@ -102,4 +102,22 @@ TEST(CodePage, EmptyInput)
     EXPECT_TRUE(codepage::toCp866(QString()).isEmpty());
 }
 
+TEST(CodePage, LinesOfACp1251TextFile)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\r\n", {""}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"\xD2\xD1\r\n", {QStringLiteral("ТС")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(codepage::cp1251Lines(c.bytes), c.lines) << c.bytes.toHex().constData();
+}
+
 } // namespace

@@ -18,15 +18,7 @@ bool loadConfigLines(const QString &path, QStringList &lines)
         return true;
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QString text = codepage::fromCp1251(f.readAll());
-    if (text.isEmpty())
-        return true;
-    lines = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    lines = codepage::cp1251Lines(f.readAll());
     return true;
 }
 
