@@ -51,6 +51,11 @@ inline QString writeInput(const QString &name, const uint8_t *data, size_t size)
     return path;
 }
 
+inline QString writeInput(const QString &name, const QByteArray &bytes)
+{
+    return writeInput(name, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+}
+
 inline QByteArray bytesOf(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), int(size));

@@ -1,6 +1,7 @@
 #include "workstation/views/mapcommand.h"
 
 #include "platform/codepage.h"
+#include "workstation/views/vectormap.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -60,7 +61,8 @@ RasterMapList parseRasterMapList(const QByteArray &bytes)
     for (const QByteArray &v : values) {
         bool ok = false;
         const int value = v.toInt(&ok);
-        if (!ok || !allDigits(v.startsWith('-') ? v.mid(1) : v) || value == 0 || value < -32768 || value > 32767)
+        if (!ok || !allDigits(v.startsWith('-') ? v.mid(1) : v) || value < -32768 || value > 32767
+            || !usableZoomValue(value))
             return list;
         list.zoomValues.push_back(qint16(value));
     }

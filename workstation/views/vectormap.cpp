@@ -55,7 +55,7 @@ bool readHeader(IndexReader &r, qint64 size, VectorMapIndex &m)
         return false;
     for (int z = 0; z < m.steps; ++z) {
         m.zoomValues[size_t(z)] = r.i16();
-        if (m.zoomValues[size_t(z)] == 0)
+        if (!usableZoomValue(m.zoomValues[size_t(z)]))
             return false;
     }
     if (!r.seek(24))

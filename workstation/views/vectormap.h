@@ -51,5 +51,8 @@ VectorMapIndexResult readVectorMapIndex(QIODevice &file);
 
 // Map units per pixel at zoom value v (q = 32767 div v).
 inline int unitsPerPixel(int zoomValue) { return zoomValue == 0 ? 32767 : 32767 / zoomValue; }
+// A zoom value the map can be shown at: the windows divide by its q, and -32768 gives
+// a q of 0, as 0 gives no q at all.
+inline bool usableZoomValue(int zoomValue) { return zoomValue != 0 && 32767 / zoomValue != 0; }
 
 } // namespace views

@@ -166,6 +166,8 @@ TEST(RasterMapList, CountNamesAndValues)
         {"2\r\nA.bmp\r\nB.bmp\r\n100 50\r\n", false},   // a line break after the last value
         {"2\r\nA.bmp\r\nB.bmp\r\n100  50", false},
         {"2\r\nA.bmp\r\nB.bmp\r\n100 0", false},
+        {"2\r\nA.bmp\r\nB.bmp\r\n100 -32767", true},
+        {"2\r\nA.bmp\r\nB.bmp\r\n100 -32768", false},   // 0 map units per pixel
         {"2\r\nA.bmp\r\nB.bmp\r\n100 x", false},
     };
     for (const Case &c : cases)

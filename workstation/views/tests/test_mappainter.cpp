@@ -282,6 +282,8 @@ TEST(VectorMapIndex, BrokenMapsAreRefused)
     const Case cases[] = {
         {"unit 0", with([](DvpFile &f) { f.unit = 0; })},
         {"zoom value 0", with([](DvpFile &f) { f.steps[1].zoomValue = 0; })},
+        // 32767 div -32768 is 0 map units per pixel, and the windows divide by it.
+        {"zoom value -32768", with([](DvpFile &f) { f.steps[1].zoomValue = -32768; })},
         {"ten zoom steps", with([](DvpFile &f) { f.stepsField = 10; })},
         {"no zoom step", with([](DvpFile &f) { f.stepsField = 0; })},
         {"truncated file", [] { return twoLayerMap().build().left(9000); }},
