@@ -25,8 +25,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+using archives::testing::hourlyCountIn;
 using archives::testing::TestDump;
-using archives::testing::TestRecord;
 
 namespace {
 
@@ -74,10 +74,7 @@ struct CollectorBrowserTest : ::testing::Test {
     }
     void dump(const QString &relative, uint32_t meter, std::initializer_list<int> hours)
     {
-        TestDump d;
-        d.meterNumber(meter);
-        for (int h : hours)
-            d.addRecord(0, TestRecord(1, 3, 24, h));
+        const TestDump d = archives::testing::hourlyDump(meter, hours);
         const QString p = QDir(medium()).filePath(relative);
         QDir().mkpath(QFileInfo(p).path());
         ASSERT_TRUE(d.writeTo(p));
@@ -114,14 +111,6 @@ struct CollectorBrowserTest : ::testing::Test {
     }
 };
 
-quint32 hourlyCount(const QString &dumpPath)
-{
-    QFile f(dumpPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray h = f.read(256);
-    return quint32(uchar(h[36])) | quint32(uchar(h[37])) << 8;
-}
 
 } // namespace
 
@@ -175,8 +164,8 @@ TEST_F(CollectorBrowserTest, CopyingDravelMergesEachMetersFolderInTheCollectorFo
     EXPECT_EQ(QDir(sklavor("DRAVEL/000123")).entryList(QDir::Files),
               (QStringList{"123a.dvz", "123b.DVZ", "~123.dvz"}));
     EXPECT_EQ(QDir(sklavor("DRAVEL/000456")).entryList(QDir::Files), (QStringList{"456.dvz", "~456.dvz"}));
-    EXPECT_EQ(hourlyCount(sklavor("DRAVEL/000123/~123.dvz")), 3u);   // hours 3, 2 and 1 once each
-    EXPECT_EQ(hourlyCount(sklavor("DRAVEL/000456/~456.dvz")), 1u);
+    EXPECT_EQ(hourlyCountIn(sklavor("DRAVEL/000123/~123.dvz")), 3u);   // hours 3, 2 and 1 once each
+    EXPECT_EQ(hourlyCountIn(sklavor("DRAVEL/000456/~456.dvz")), 1u);
     // The medium keeps everything.
     EXPECT_TRUE(QFile::exists(QDir(medium()).filePath("DRAVEL/000123/123a.dvz")));
 
@@ -251,12 +240,8 @@ TEST_F(CollectorBrowserTest, OpenMergeAndTheKeysOfOtherCaptions)
 {
     browser->prepare({item()});
     QDir().mkpath(sklavor());
-    for (const char *name : {"b.dvz", "A.dvz"}) {
-        TestDump d;
-        d.meterNumber(77);
-        d.addRecord(0, TestRecord(1, 3, 24, name[0] == 'A' ? 1 : 2));
-        ASSERT_TRUE(d.writeTo(sklavor(QString::fromLatin1(name))));
-    }
+    ASSERT_TRUE(archives::testing::hourlyDump(77, {2}).writeTo(sklavor("b.dvz")));
+    ASSERT_TRUE(archives::testing::hourlyDump(77, {1}).writeTo(sklavor("A.dvz")));
     browser->setDirectory(sklavor());
     auto *files = browser->findChild<QListWidget *>("FileListBox2");
     ASSERT_EQ(files->count(), 2);
@@ -280,7 +265,7 @@ TEST_F(CollectorBrowserTest, OpenMergeAndTheKeysOfOtherCaptions)
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(tree(), &f5);
     EXPECT_EQ(prompts.askedTexts(), (QStringList{"Объединить 2 файл(а,ов)", "Файлы (2) объединены в архив ~77.dvz"}));
-    EXPECT_EQ(hourlyCount(sklavor("~77.dvz")), 2u);
+    EXPECT_EQ(hourlyCountIn(sklavor("~77.dvz")), 2u);
     EXPECT_EQ(files->count(), 3);
 
     // F6 copies, F3 moves: with the root selected both say so.

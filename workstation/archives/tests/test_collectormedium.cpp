@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace ws;
+using archives::testing::hourlyCountIn;
 using archives::testing::TestDump;
-using archives::testing::TestRecord;
 
 namespace {
 
@@ -30,10 +30,7 @@ struct CollectorMediumTest : ::testing::Test {
     // A dump of `meter` with hourly records of 1 March 2024 at the given hours.
     void dump(const QString &relative, uint32_t meter, std::initializer_list<int> hours)
     {
-        TestDump d;
-        d.meterNumber(meter);
-        for (int h : hours)
-            d.addRecord(0, TestRecord(1, 3, 24, h));
+        const TestDump d = archives::testing::hourlyDump(meter, hours);
         QDir().mkpath(QFileInfo(path(relative)).path());
         ASSERT_TRUE(d.writeTo(path(relative)));
     }
@@ -59,14 +56,6 @@ void flatten(const MediumNode &node, int depth, QStringList &out)
         flatten(child, depth + 1, out);
 }
 
-quint32 hourlyCount(const QString &dumpPath)
-{
-    QFile f(dumpPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray h = f.read(256);
-    return quint32(uchar(h[36])) | quint32(uchar(h[37])) << 8;
-}
 
 } // namespace
 
@@ -151,8 +140,8 @@ TEST_F(CollectorMediumTest, CopyingAFolderMergesTheDumpsOfEachFolderApart)
     const QString to = path("Arhiv/Sklavor/DRAVEL/");
     EXPECT_EQ(merged, (QList<QStringList>{{to + "000123/123a.dvz", to + "000123/123b.dvz"}, {to + "000456/456.dvz"}}));
     // 123b (the base) holds hours 3 and 2; 123a adds its equal hour 2 and hour 1.
-    EXPECT_EQ(hourlyCount(to + "000123/~123.dvz"), 3u);
-    EXPECT_EQ(hourlyCount(to + "000456/~456.dvz"), 1u);
+    EXPECT_EQ(hourlyCountIn(to + "000123/~123.dvz"), 3u);
+    EXPECT_EQ(hourlyCountIn(to + "000456/~456.dvz"), 1u);
     EXPECT_TRUE(QFile::exists(to + "000123/123a.dvz"));
     EXPECT_FALSE(QFile::exists(to + "~123.dvz"));
     EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();
