@@ -14,11 +14,11 @@ bool WriteHtmlProtocol(const HtmlExportPlace &place, const HtmlProtocolData &dat
     mvReportToHtml writer(htmlSalt(place.settingsPath));
     writer.SetHeader(data.ReportHeaderMap);
     writer.SetProtocolType(data.ProtocolType);
-    writer.SetRows(data.StatementRows);
-    writer.SetWorkCounters(data.WorkCounterValues);
-    writer.SetHeatCounters(data.HeatCounterValues);
-    writer.SetTotalsStart(data.TotalsStart);
-    writer.SetTotalsEnd(data.TotalsEnd);
+    writer.SetRows(data.Records.StatementRows);
+    writer.SetWorkCounters(data.Records.WorkCounterValues);
+    writer.SetHeatCounters(data.Records.HeatCounterValues);
+    writer.SetTotalsStart(data.Records.TotalsStart);
+    writer.SetTotalsEnd(data.Records.TotalsEnd);
     writer.SetChannels(data.FlowRangeMap);
     writer.AddVendorSoft(place.versionText);
     return writer.SaveToFile(fileName, error);

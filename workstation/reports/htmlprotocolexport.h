@@ -3,6 +3,7 @@
 // the file name, then the protocol. The dialogs are behind HtmlExportUi so that the
 // preview shows real ones and tests and dumptool answer them.
 #include "workstation/reports/htmlprotocol.h"
+#include "workstation/reports/statementrecords.h"
 
 #include <QList>
 #include <QMap>
@@ -15,8 +16,7 @@ struct HtmlProtocolData {
     int ProtocolType = -1;
     QMap<int, QString> ReportHeaderMap;
     QMap<int, mvIbtmDu> FlowRangeMap;
-    QList<ProtocolRow> StatementRows;   // the last one is the totals row
-    QMap<int, QString> WorkCounterValues, HeatCounterValues, TotalsStart, TotalsEnd;
+    StatementRecords Records;   // the last of its rows is the totals row
 };
 
 class HtmlExportUi {

@@ -36,7 +36,7 @@ HtmlProtocolData data()
         d.ReportHeaderMap[k] = QString();
     d.ReportHeaderMap[1] = QStringLiteral("Март 2015");
     d.ReportHeaderMap[14] = QStringLiteral("1234");
-    d.StatementRows = {{{0, QStringLiteral("01.03.15")}}, {{0, QStringLiteral("Итого")}}};
+    d.Records.StatementRows = {{{0, QStringLiteral("01.03.15")}}, {{0, QStringLiteral("Итого")}}};
     return d;
 }
 
@@ -84,7 +84,7 @@ TEST_F(HtmlExport, FailuresAreShown)
     HtmlProtocolData d = data();
     EXPECT_FALSE(ExportHtmlProtocol(place, d, ui));
     QFile::remove(dir.filePath(QStringLiteral("Report")));
-    d.StatementRows.clear();
+    d.Records.StatementRows.clear();
     EXPECT_FALSE(ExportHtmlProtocol(place, d, ui));
     ASSERT_EQ(prompts.askedTexts().size(), 2);
     EXPECT_EQ(prompts.askedTexts()[0], QStringLiteral("Cannot create directory."));
