@@ -39,6 +39,8 @@ constexpr int kPatternPrecision = 18;
 // Below this a double holds every integer and a product's error stays far below one
 // unit of the 15-digit image.
 constexpr double kScaledLimit = 1e15;
+// Below this a value k + 0.5 has at most 15 significant digits.
+constexpr double kExactHalfLimit = 1e14;
 
 // |x| rounded to at most `precision` significant digits and `digits` decimals: q with
 // `scale` decimals (the rest of the `digits` are zeros).
@@ -51,17 +53,13 @@ struct Scaled {
 // scaled value z = |x| * 10^scale (scale <= digits) rounds to the same integer unless
 // z lies so near a half that the image, or the product's own error, could cross it:
 // then, as for values beyond the scaled range, false.
-bool roundScaled(double ax, int precision, int digits, Scaled &out)
+inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
 {
-    if (!(ax < kScaledLimit) || precision < digits)
-        return false;   // NaN and infinities too
     out.scale = digits;
-    if (ax == 0.0) {
-        out.q = 0;
-        return true;
-    }
     double z = ax * kPow10[digits];
-    if (z >= kPow10[precision]) {
+    if (!(z < kScaledLimit))
+        return false;   // NaN and infinities too
+    if (precision <= 15 && z >= kPow10[precision]) {
         // More significant digits than the precision holds: the rounding falls on the
         // last of them.
         int whole = 1;
@@ -72,42 +70,66 @@ bool roundScaled(double ax, int precision, int digits, Scaled &out)
             return false;
         z = ax * kPow10[out.scale];
     }
-    if (z >= kScaledLimit)
-        return false;
-    const double floor = std::floor(z);
-    const double fraction = z - floor;
-    if (std::fabs(fraction - 0.5) <= z * 1e-14)
-        return false;
-    out.q = uint64_t(floor) + (fraction > 0.5 ? 1 : 0);
+    const uint64_t whole = uint64_t(z);   // z >= 0: truncation is the floor
+    const double fraction = z - double(whole);
+    if (std::fabs(fraction - 0.5) <= z * 1e-14) {
+        // An exact half, short enough for the 15-digit image to hold it, rounds away
+        // from zero; the product is exact when fma finds no remainder.
+        const bool exactHalf = fraction == 0.5 && z < kExactHalfLimit && std::fma(ax, kPow10[out.scale], -z) == 0.0;
+        if (!exactHalf)
+            return false;
+    }
+    out.q = whole + (fraction >= 0.5 ? 1 : 0);
     // A carry into one more integer digit than the precision: general notation.
     const int wholeLimit = precision + out.scale;
     return wholeLimit > 18 || out.q < kIntPow10[wholeLimit];
 }
 
-void render(TableText &out, bool negative, const Scaled &s, int digits)
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// q with `scale` decimals, then zeros up to `digits` decimals. The digits of q are
+// written right-aligned into a field of zeros, so the copies below can be of fixed
+// length: whatever they take beyond the number is overwritten or not counted.
+inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 {
-    char *const end = out.reserve(48) + 48;
-    char *p = end;
-    for (int i = s.scale; i < digits; ++i)
-        *--p = '0';
+    constexpr int kEnd = 32;   // q ends here; zeros follow up to 48
+    char field[48];
+    std::memset(field, '0', sizeof field);
+    char *e = field + kEnd;
     uint64_t v = s.q;
-    for (int i = 0; i < s.scale; ++i) {
-        *--p = char('0' + v % 10);
-        v /= 10;
+    while (v >= 100) {
+        e -= 2;
+        std::memcpy(e, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
     }
-    if (digits > 0)
-        *--p = ',';
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    if (v >= 10) {
+        e -= 2;
+        std::memcpy(e, kDigitPairs + 2 * v, 2);
+    } else {
+        *--e = char('0' + v);
+    }
+    const int length = std::max(int(field + kEnd - e), s.scale + 1);
+    const char *from = field + kEnd - length;
+    const int whole = length - s.scale;   // at most 16
+    char *const start = out.reserve(40);
+    char *p = start;
     if (negative && s.q != 0)
-        *--p = '-';
-    // The text was built at the end of the reserved room; move it to its start.
-    const size_t n = size_t(end - p);
-    std::memmove(end - 48, p, n);
-    out.advance(n);
+        *p++ = '-';
+    std::memcpy(p, from, 16);
+    p += whole;
+    if (digits > 0) {
+        *p++ = ',';
+        std::memcpy(p, from + whole, 16);   // the decimals, then zeros
+        p += digits;
+    }
+    out.advance(size_t(p - start));
 }
+
+} // namespace
+
+namespace {
 
 const QString &decimalsPattern(int decimals)
 {
@@ -141,7 +163,7 @@ void TableText::putText(const QString &text)
 void AppendDecimals(TableText &out, double x, int decimals)
 {
     Scaled s;
-    if (decimals >= 0 && decimals <= kMaxDecimals && roundScaled(std::fabs(x), kPatternPrecision, decimals, s))
+    if (unsigned(decimals) <= unsigned(kMaxDecimals) && roundScaled(std::fabs(x), kPatternPrecision, decimals, s))
         render(out, x < 0, s, decimals);
     else
         AppendPattern(out, decimalsPattern(std::clamp(decimals, 0, kMaxDecimals)), x);
@@ -150,7 +172,7 @@ void AppendDecimals(TableText &out, double x, int decimals)
 void AppendFixed(TableText &out, double x, int precision, int digits)
 {
     Scaled s;
-    if (digits >= 0 && digits <= kMaxDecimals && precision >= 1 && precision <= kPatternPrecision
+    if (unsigned(digits) <= unsigned(kMaxDecimals) && precision >= std::max(digits, 1) && precision <= kPatternPrecision
         && roundScaled(std::fabs(x), precision, digits, s))
         render(out, x < 0, s, digits);
     else

@@ -19,14 +19,6 @@ int hourLabel(const QDateTime &t)
     return t.time().hour() + 1;
 }
 
-void putTwoDigits(TableText &out, int n)
-{
-    char *p = out.reserve(2);
-    p[0] = char('0' + n / 10);
-    p[1] = char('0' + n % 10);
-    out.advance(2);
-}
-
 } // namespace
 
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
@@ -54,11 +46,11 @@ void PutDate(TableText &out, const QDate &d)
     }
     int year, month, day;
     d.getDate(&year, &month, &day);
-    putTwoDigits(out, day);
+    PutTwoDigits(out, day);
     out.put('.');
-    putTwoDigits(out, month);
+    PutTwoDigits(out, month);
     out.put('.');
-    putTwoDigits(out, year % 100);
+    PutTwoDigits(out, year % 100);
 }
 
 void PutRecordDate(TableText &out, const RecordBuffer &buf)
@@ -68,11 +60,24 @@ void PutRecordDate(TableText &out, const RecordBuffer &buf)
         out.put("01.01.00");
         return;
     }
-    putTwoDigits(out, day);
+    PutTwoDigits(out, day);
     out.put('.');
-    putTwoDigits(out, month);
+    PutTwoDigits(out, month);
     out.put('.');
-    putTwoDigits(out, year);
+    PutTwoDigits(out, year);
+}
+
+void PutTwoDigits(TableText &out, int n)
+{
+    if (n >= 100) {
+        PutInt(out, unsigned(n / 10));
+        out.put(char('0' + n % 10));
+        return;
+    }
+    char *p = out.reserve(2);
+    p[0] = char('0' + n / 10);
+    p[1] = char('0' + n % 10);
+    out.advance(2);
 }
 
 void PutInt(TableText &out, unsigned n)

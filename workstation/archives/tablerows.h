@@ -52,6 +52,8 @@ void PutRecordDate(TableText &out, const RecordBuffer &buf);
 void PutRecordHour(TableText &out, const RecordBuffer &buf);
 // A number without sign or padding.
 void PutInt(TableText &out, unsigned n);
+// At least two digits of n >= 0, as the record dates show their bytes.
+void PutTwoDigits(TableText &out, int n);
 
 // The writer of one record table's rows, over the current record.
 class TableRows {

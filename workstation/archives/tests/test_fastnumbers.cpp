@@ -89,6 +89,9 @@ TEST(FastNumbers, ExpectedTextsWrittenByHand)
         {-0.004, 18, 2, "0,00"},         // no sign on a value that rounds to zero
         {-0.0, 18, 4, "0,0000"},
         {12345.6789, 8, 4, "12345,6790"},// eight significant digits, then zeros
+        {-3837317.75, 8, 4, "-3837317,8000"},   // an exact half at the eighth digit
+        {1918658.25, 8, 4, "1918658,3000"},
+        {0.125, 18, 2, "0,13"},
         {9999999.6, 7, 2, "1E07"},       // a carry past the precision: general notation, 2 exponent digits
         {kNaN, 18, 2, "NAN"},
         {-kInf, 8, 4, "-INF"},
