@@ -27,6 +27,7 @@ class AlarmLists;
 class CityMap;
 class LinkAndMonitoring;
 class MainViews;
+class ObjectActions;
 class ObjectEditing;
 class ValveTab;
 class QToolBar;
@@ -84,6 +85,7 @@ public:
     // The object editor's runner and the valve tab.
     ObjectEditing &objectEditing() { return *objectEditing_; }
     ValveTab &valveTab() { return *valveTab_; }
+    ObjectActions &objectActions() { return *objectActions_; }
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -179,5 +181,6 @@ private:
     MainViews *mainViews_ = nullptr;        // views_, as the views' own class
     std::unique_ptr<ObjectEditing> objectEditing_;
     ValveTab *valveTab_ = nullptr;
+    ObjectActions *objectActions_ = nullptr;
     QToolBar *toolBar3_ = nullptr;
 };
