@@ -164,7 +164,12 @@ QString modemLogLine(const QString &command, const QString &answer)
 
 // ---- the dialogue ----
 
-ModemSetup::ModemSetup(const ComPortMap &ports, const ModemLinkTimings &timings) : ports_(ports), timings_(timings) {}
+ModemSetup::ModemSetup(const ComPortMap &ports, const ModemLinkTimings &timings) : ports_(ports), timings_(timings)
+{
+    // Under a test's manual clock the read waits count on it, so a simulated modem
+    // is given its turn before an answer is called missing.
+    line_.setTimedByClock(true);
+}
 
 ModemSetup::~ModemSetup()
 {

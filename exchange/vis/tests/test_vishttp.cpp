@@ -114,17 +114,20 @@ TEST_F(VisHttp, NobodyListening)
 }
 
 // A server that takes the request and never answers fails the post once the transfer
-// time-out has passed on the clock; the wait never holds for ever.
+// time-out has passed on the clock; the wait never holds for ever. Qt's network thread
+// is no peer of the manual clock, so the connect time-out is one loopback cannot reach
+// however slowly that thread is scheduled: only the transfer wait is judged.
 TEST_F(VisHttp, AServerThatNeverAnswersTimesOut)
 {
     server.setBehaviour(sim::HttpEndpoint::Behaviour::Silent);
-    client.setTimeouts({1000, 2000});
+    const int connectMs = 600000;
+    client.setTimeouts({connectMs, 2000});
     const qint64 start = clock.tickMs();
     const VisHttpClient::Result r = client.post(url, "{}");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, QStringLiteral("transfer time-out"));
     EXPECT_GE(clock.tickMs() - start, 2000);
-    EXPECT_LT(clock.tickMs() - start, 1000 + 2000 + 100);
+    EXPECT_LT(clock.tickMs() - start, connectMs);
     EXPECT_EQ(server.requestCount(), 1);
     // The next post goes out on a connection of its own and succeeds.
     server.setBehaviour(sim::HttpEndpoint::Behaviour::Answer);

@@ -57,6 +57,7 @@ TEST_F(ModemTest, FindsTheModemAt115200AndWritesItsCommands)
 
     const QStringList commands = ModemCommandSets()[0].commands;
     modem.clearLog();
+    const qint64 start = clock.tickMs();
     EXPECT_EQ(setup->InitModem(1, "COM5", commands), 1);
     EXPECT_EQ(modem.log(), commands);
     ASSERT_EQ(setup->log.size(), commands.size());
@@ -65,7 +66,9 @@ TEST_F(ModemTest, FindsTheModemAt115200AndWritesItsCommands)
     EXPECT_EQ(setup->status, "Инициализация модема: ОК");
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Модем к работе готов!"});
     EXPECT_FALSE(setup->portOpen());
-    EXPECT_EQ(clock.sleptMs, 100 * commands.size());
+    // A pause of 100 ms after each command, and the 2 ms byte gap that ends the read of
+    // its answer: the answers are there at the first look.
+    EXPECT_EQ(clock.tickMs() - start, (100 + 2) * commands.size());
 
     // The configuration file: the command list, one a line, CR LF, code page 1251.
     QTemporaryDir dir;

@@ -1,0 +1,30 @@
+#pragma once
+// What a built statement leaves for the HTML protocol: the printed rows as maps
+// (report column 0..23 -> text), the integrator readings at the start and the end of
+// the period, and the time and heat balance terms. The standard statement fills them;
+// the supplier statement empties StatementRows and leaves the others. StatementBuilt
+// turns true at the end of the first full statement and stays true.
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <array>
+
+namespace reports {
+
+using StatementRowMap = QMap<int, QString>;
+
+// The report columns of the nine totals parameters (Time, Q, G1, G2, G3, V1, V2, V3, Tnar).
+constexpr std::array<int, 9> TotalsColumns{0, 2, 3, 4, 5, 8, 9, 10, 22};
+// The export key of balance legend term 0..6.
+constexpr std::array<int, 7> WorkCounterKeys{0, 1, 5, 6, 4, 2, 3};
+
+struct StatementRecords {
+    QList<StatementRowMap> StatementRows;
+    QMap<int, QString> TotalsStart;          // key 0..8, index into TotalsColumns
+    QMap<int, QString> TotalsEnd;
+    QMap<int, QString> WorkCounterValues;    // key: a WorkCounterKeys value
+    QMap<int, QString> HeatCounterValues;
+    bool StatementBuilt = false;
+};
+
+} // namespace reports
