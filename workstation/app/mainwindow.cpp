@@ -5,6 +5,8 @@
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
+#include "workstation/app/views/databaseswitching.h"
+#include "workstation/app/views/forminfovis.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"
@@ -97,6 +99,8 @@ TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool inte
 TForm1::~TForm1()
 {
     endpoint_.reset();
+    databaseSwitching_.reset();
+    infoVis_.reset();
     objectEditing_.reset();
     exchange_.reset();
     monitoring_.reset();

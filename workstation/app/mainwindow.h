@@ -27,6 +27,8 @@ class AlarmLists;
 class CityMap;
 class LinkAndMonitoring;
 class MainViews;
+class DatabaseSwitching;
+class InfoVisCommand;
 class ObjectActions;
 class ObjectEditing;
 class ValveTab;
@@ -86,6 +88,8 @@ public:
     ObjectEditing &objectEditing() { return *objectEditing_; }
     ValveTab &valveTab() { return *valveTab_; }
     ObjectActions &objectActions() { return *objectActions_; }
+    DatabaseSwitching &databaseSwitching() { return *databaseSwitching_; }
+    InfoVisCommand &infoVis() { return *infoVis_; }
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -182,5 +186,7 @@ private:
     std::unique_ptr<ObjectEditing> objectEditing_;
     ValveTab *valveTab_ = nullptr;
     ObjectActions *objectActions_ = nullptr;
+    std::unique_ptr<DatabaseSwitching> databaseSwitching_;
+    std::unique_ptr<InfoVisCommand> infoVis_;
     QToolBar *toolBar3_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mainviews.h"
+#include "workstation/app/views/databaseswitching.h"
+#include "workstation/app/views/forminfovis.h"
 #include "workstation/app/views/objectactions.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/valvetab.h"
@@ -91,4 +93,17 @@ void TForm1::setUpObjectEditing()
     };
     for (const auto &[name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, objectActions_, handler);
+
+    DatabaseSwitching::Window db;
+    db.form = this;
+    db.map = cityMap_;
+    db.views = mainViews_;
+    db.monitoringOn = [this] { return action("GoMntr")->isChecked(); };
+    db.toggleMonitoring = [this] { action("GoMntr")->trigger(); };
+    databaseSwitching_ = std::make_unique<DatabaseSwitching>(*state_, *exchange_, db);
+    connect(action("OpenDB"), &QAction::triggered, this, [this] { databaseSwitching_->OpenDBExecute(); });
+    connect(action("ViewDB"), &QAction::triggered, this, [this] { databaseSwitching_->ViewDBExecute(); });
+
+    infoVis_ = std::make_unique<InfoVisCommand>(*state_, *views_, this);
+    connect(action("InfoVIS"), &QAction::triggered, this, [this] { infoVis_->btnInfoVISClick(); });
 }

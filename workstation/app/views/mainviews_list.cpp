@@ -95,6 +95,16 @@ void MainViews::setUpObjectList()
     connect(action("GrpShow"), &QAction::triggered, this, [this] { GrpShowExecute(); });
 }
 
+void MainViews::CutObjectList()
+{
+    ws::TextGrid &grid = list_->grid;
+    grid.setRowCount(2);
+    grid.clearRow(1, 0, grid.columnCount() - 1);
+    grid.setCell(1, 0, QStringLiteral(">"));
+    state_.settings.table.SlctRow = 1;
+    listChanged(true);
+}
+
 void MainViews::syncListSwitches()
 {
     list_->OTKL = action("OTKL")->isChecked();
