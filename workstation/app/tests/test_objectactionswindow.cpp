@@ -99,19 +99,7 @@ struct ObjectActionsWindowTest : InstallationTest {
         w.mainViews().StringGrid1SelectCell(3, row);
     }
 
-    QStringList rows(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q(QSqlDatabase::database("veltrano", false));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        while (q.next()) {
-            QStringList fields;
-            for (int i = 0; i < q.record().count(); ++i)
-                fields << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-            out << fields.join('|');
-        }
-        return out;
-    }
+    static QStringList rows(const QString &sql) { return queryRows(sql); }
     int count(const char *table) { return rows(QStringLiteral("SELECT * FROM \"%1\"").arg(QString::fromUtf8(table))).size(); }
     QStringList offStates() { return rows("SELECT \"Код_сч\", \"отключен\" FROM \"Список_счетчиков\" ORDER BY \"Код_сч\""); }
     QString commands() { return rows("SELECT \"Cmd\" FROM \"Список_РВЛ\" ORDER BY \"Код\"").join(','); }

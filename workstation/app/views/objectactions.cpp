@@ -126,63 +126,66 @@ void ObjectActions::AddTsExecute()
     w_.editing->openForNewHeatSystem();
 }
 
-// ---- deleting ----
+// ---- deleting and switching off ----
 
-void ObjectActions::DelTsExecute()
+void ObjectActions::runWrite(ObjectAction action, const std::function<bool()> &write)
 {
-    if (state_.DbOperationPending)
-        return;
-    const ActionRow row = selectedRow();
-    if (row.record.isEmpty()) {
-        prompter().message(kMainCaption, kNotSelected, Prompter::Information);
-        return;
-    }
-    if (prompter().message(kMainCaption, deleteQuestion(row), Prompter::Question, Prompter::YesNo) != Prompter::Yes)
-        return;
     try {
         pause();
         state_.DbOperationPending = true;
-        const int deleted = deleteMeter(sql(), row);
-        if (deleted == 0) {
+        if (!write()) {
             state_.DbOperationPending = false;
             notFound();
             return;
         }
-        std::vector<int> keys;
-        if (MeterStateReader(sql().db()).readObjectKeys(keys))
-            RebuildMeterStates(state_.meters, keys);
-        state_.ObjectsChanged = true;
-        resumeAfterSuccess(ObjectAction::DelTs);
+        resumeAfterSuccess(action);
         state_.DbOperationPending = false;
     } catch (const EditorDbError &e) {
         unavailable(e);
     }
 }
 
-// ---- switching off ----
+bool ObjectActions::objectSelected(const ActionRow &row) const
+{
+    if (row.record.isEmpty())
+        prompter().message(kMainCaption, kNotSelected, Prompter::Information);
+    return !row.record.isEmpty();
+}
+
+void ObjectActions::DelTsExecute()
+{
+    if (state_.DbOperationPending)
+        return;
+    const ActionRow row = selectedRow();
+    if (!objectSelected(row)
+        || prompter().message(kMainCaption, deleteQuestion(row), Prompter::Question, Prompter::YesNo) != Prompter::Yes)
+        return;
+    runWrite(ObjectAction::DelTs, [&] {
+        if (deleteMeter(sql(), row) == 0)
+            return false;
+        std::vector<int> keys;
+        if (MeterStateReader(sql().db()).readObjectKeys(keys))
+            RebuildMeterStates(state_.meters, keys);
+        state_.ObjectsChanged = true;
+        return true;
+    });
+}
 
 void ObjectActions::OffSchExecute()
 {
     if (state_.DbOperationPending)
         return;
     const ActionRow row = selectedRow();
-    try {
-        pause();
+    runWrite(ObjectAction::OffSch, [&] {
         const std::optional<int> key = locateSelectedRow(sql(), row, w_.isChecked("TSist"));
-        if (!key) {
-            notFound();
-            return;
-        }
-        state_.DbOperationPending = true;
+        if (!key)
+            return false;
         const bool meterOff = toggleHeatSystem(sql(), *key, row);
         afterPost();
         if (meterOff && w_.valves)
             w_.valves->ClearRvlCommands(row.number.toInt());
-        resumeAfterSuccess(ObjectAction::OffSch);
-        state_.DbOperationPending = false;
-    } catch (const EditorDbError &e) {
-        unavailable(e);
-    }
+        return true;
+    });
 }
 
 void ObjectActions::OffOnSchExecute()
@@ -190,23 +193,16 @@ void ObjectActions::OffOnSchExecute()
     if (state_.DbOperationPending)
         return;
     const ActionRow row = selectedRow();
-    if (row.record.isEmpty()) {
-        prompter().message(kMainCaption, kNotSelected, Prompter::Information);
+    if (!objectSelected(row))
         return;
-    }
-    try {
-        pause();
-        state_.DbOperationPending = true;
+    runWrite(ObjectAction::OffOnSch, [&] {
         const MeterSwitch done = switchMeter(sql(), row);
         for (int i = 0; i < done.written; ++i)
             afterPost();
         if (done.off && w_.valves)
             w_.valves->ClearRvlCommands(row.number.toInt());
-        resumeAfterSuccess(ObjectAction::OffOnSch);
-        state_.DbOperationPending = false;
-    } catch (const EditorDbError &e) {
-        unavailable(e);
-    }
+        return true;
+    });
 }
 
 void ObjectActions::OffOnAllExecute()

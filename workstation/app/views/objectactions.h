@@ -47,6 +47,11 @@ private:
     // still running after the pause.
     bool pause();
     void resumeAfterSuccess(ws::ObjectAction action);
+    // Pauses, runs `write` and resumes as `action` plans; `write` false: the selected
+    // row was not found. A failing write is "Операция недоступна".
+    void runWrite(ws::ObjectAction action, const std::function<bool()> &write);
+    // "Объект не выбран." for a row without a state record.
+    bool objectSelected(const ws::ActionRow &row) const;
     void resumeAfterMiss();
     void notFound();
     void unavailable(const ws::EditorDbError &e);
