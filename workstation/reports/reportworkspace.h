@@ -54,6 +54,7 @@ public:
     void setStatements(ReportStatements *statements);
     void setBatchPeriod(BatchPeriod *batch);
     void setDumpFacts(std::function<ReportDumpFacts()> facts) { dumpFacts_ = std::move(facts); }
+    ReportDumpFacts dumpFacts() const { return dumpFacts_(); }
     ReportWindowHost &host() const { return *host_; }
     ReportCharts &charts() const { return *charts_; }
     ReportStatements &statements() const { return *statements_; }
