@@ -3,13 +3,12 @@
 // program's and the workstation's windows that note what reaches them.
 #include "collector_reader/app/netaddresswindow.h"
 #include "collector_reader/app/sklavorwindow.h"
+#include "collector_reader/app/tests/collectorscene.h"
 
 #include "platform/messagebus.h"
 #include "platform/singleinstance.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
-#include "simulators/ptyfront.h"
-#include "simulators/sectorcollector.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -45,27 +44,11 @@ protected:
     {
         ASSERT_TRUE(root_.isValid() && bus_.isValid());
         qputenv("VELTRANO_BUS_DIR", bus_.path().toLocal8Bit());
-        collector_ = std::make_shared<sim::SectorCollector>(1122);
-        sim::SectorCollector::DravelArchiveSpec dravel;
-        dravel.meter = DravelMeter;
-        dravel.sectors = {0, 1};
-        dravel.counts = {20, 6, 2, 1, 70};
-        collector_->addDravelArchive(dravel);
-        sim::SectorCollector::Km5ArchiveSpec km5;
-        km5.meter = Km5Meter;
-        km5.sector = 5;
-        km5.counts = {8, 3, 1, 1, 4};
-        km5.recordConfigurations = {{2, 5}};
-        collector_->addKm5Archive(km5);
-        front_ = std::make_unique<sim::PtyFront>(19200);
-        front_->addDevice(collector_);
         QString error;
-        ASSERT_TRUE(front_->start(&error)) << qPrintable(error);
+        ASSERT_TRUE(scene_.start(DravelMeter, Km5Meter, &error)) << qPrintable(error);
+        collector_ = scene_.collector;
         QDir(root_.path()).mkpath(QStringLiteral("Veltrano/Program"));
-        QFile ini(programFolder() + QStringLiteral("/sklavor.INI"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[ComPorts]\r\nCOM1=/nonexistent/tty1\r\nCOM3=" + front_->slavePath().toLocal8Bit() + "\r\n");
-        ini.close();
+        ASSERT_TRUE(scene_.writeIni(programFolder()));
 
         exchange_ = std::make_unique<winmsg::Endpoint>(QStringLiteral("TForm1"), QStringLiteral("Программа обмена с ТС"));
         exchange_->setHandler([this](const winmsg::Message &m) {
@@ -89,7 +72,7 @@ protected:
             window_->close();
             window_.reset();
         }
-        front_->stop();
+        scene_.stop();
         setPrompter(nullptr);
         qunsetenv("VELTRANO_BUS_DIR");
     }
@@ -119,8 +102,8 @@ protected:
     bool idle() { return pumpUntil([this] { return !window_->busy(); }, 60000); }
 
     QTemporaryDir root_, bus_;
+    CollectorScene scene_;
     std::shared_ptr<sim::SectorCollector> collector_;
-    std::unique_ptr<sim::PtyFront> front_;
     std::unique_ptr<winmsg::Endpoint> exchange_, workstation_;
     QList<Heard> exchangeHeard_, workstationHeard_;
     ScriptedPrompter prompter_;

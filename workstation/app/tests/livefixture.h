@@ -23,20 +23,50 @@ struct LiveExchangeTest : ::testing::Test {
     // UDP port free on `address` (adapters and their meters share it); *port gets it.
     void startLive(const char *scenario, const char *address, quint16 *port)
     {
-        ASSERT_TRUE(inst.build());
-        setPrompter(&prompts);
-        exchangePath = inst.path("Program/divivororur");
-        QFile::remove(exchangePath);
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELTRANO_BIN_DIR") + "/divivororur", exchangePath));
+        installExchangeProgram();
+        if (HasFatalFailure())
+            return;
         {
             QUdpSocket probe;
             ASSERT_TRUE(probe.bind(QHostAddress(QString::fromLatin1(address)), 0));
             *port = probe.localPort();
         }
+        startDevices(QString::fromLatin1(scenario).arg(*port));
+    }
+
+    // The same for a scenario of devices on pseudo-terminals only.
+    void startLive(const char *scenario)
+    {
+        installExchangeProgram();
+        if (!HasFatalFailure())
+            startDevices(QString::fromLatin1(scenario));
+    }
+
+    // The line of a device the simulation serves on a pseudo-terminal: its slave path.
+    QString ptyOf(uint32_t number) const
+    {
+        for (const QString &line : simulation.startedLines()) {
+            const QStringList p = line.split(' ');
+            if (p.size() == 3 && p[0] == "pty" && p[1].toUInt() == number)
+                return p[2];
+        }
+        return {};
+    }
+
+    void installExchangeProgram()
+    {
+        ASSERT_TRUE(inst.build());
+        setPrompter(&prompts);
+        exchangePath = inst.path("Program/divivororur");
+        QFile::remove(exchangePath);
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELTRANO_BIN_DIR") + "/divivororur", exchangePath));
+    }
+
+    void startDevices(const QString &scenario)
+    {
         QList<sim::DeviceSpec> specs;
         QString error;
-        ASSERT_TRUE(sim::parseScenario(QString::fromLatin1(scenario).arg(*port), specs, &error))
-            << error.toStdString();
+        ASSERT_TRUE(sim::parseScenario(scenario, specs, &error)) << error.toStdString();
         ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
     }
 

@@ -6,15 +6,15 @@
 #include <memory>
 
 // Runs `inspect` on the next modal window of that type once it is up (looked for
-// every 10 ms, at most for 30 s), which closes it.
+// every 10 ms, at most for `boundMs`), which closes it.
 template <class Window>
-void whenModal(const std::function<void(Window *)> &inspect, bool *seen)
+void whenModal(const std::function<void(Window *)> &inspect, bool *seen, int boundMs = 30000)
 {
     auto *timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [=] {
         auto *w = qobject_cast<Window *>(QApplication::activeModalWidget());
-        if (!w && ++*tries < 3000)
+        if (!w && ++*tries < boundMs / 10)
             return;
         timer->stop();
         timer->deleteLater();
