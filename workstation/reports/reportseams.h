@@ -82,12 +82,6 @@ public:
 class ReportStatements {
 public:
     virtual ~ReportStatements() = default;
-    // The HTML protocol's header map (key 16 the heat system 1..8, key 17 its scheme text).
-    virtual void FillProtocolHeader(ReportWorkspace &workspace, QMap<int, QString> &headerMap)
-    {
-        (void)workspace;
-        (void)headerMap;
-    }
     virtual void setHtmlExportEnabled(bool on) { (void)on; }
     // The preview's working-time button (ToolButton16) and its hint.
     virtual void setWorkingTimeButton(bool visible, const QString &hint)

@@ -7,6 +7,7 @@
 // through ArchiveFormSeam; TForm2 shows it and forwards the operator's actions; the
 // statements, charts and exports read it. GUI thread only.
 #include "workstation/archives/archiveformseam.h"
+#include "workstation/reports/htmlprotocol.h"
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/reportgrid.h"
 #include "workstation/reports/reportseams.h"
@@ -40,6 +41,7 @@ struct ReportRunResults {
     int M2EqM1InEffect = 0;
     int ProtocolType = -1;          // -1: no HTML protocol for this scheme
     QMap<int, QString> ReportHeaderMap;
+    QMap<int, mvIbtmDu> FlowRangeMap;
     int CountedRows = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/numformat.h"
 #include "platform/prompter.h"
 #include "workstation/archives/tablereadback.h"
+#include "workstation/reports/htmlprotocolheader.h"
 #include "workstation/reports/reporttotals.h"
 #include "workstation/core/workstationstate.h"
 
@@ -155,7 +156,8 @@ int ReportWorkspace::RunReport()
     results.M2EqM1InEffect = leakScheme ? state_.settings.form.M2EqM1 : 0;
     CheckedHeatSystem = FirstCheckedHeatSystem();
     results.ReportHeaderMap.clear();
-    statements_->FillProtocolHeader(*this, results.ReportHeaderMap);
+    results.FlowRangeMap.clear();
+    FillProtocolHeader(*this, results.ReportHeaderMap, results.FlowRangeMap);
     statements_->setHtmlExportEnabled(false);
     results.ProtocolType = -1;
     if (k == ReportKind::Daily) {

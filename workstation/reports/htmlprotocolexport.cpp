@@ -1,0 +1,47 @@
+#include "workstation/reports/htmlprotocolexport.h"
+
+#include "platform/prompter.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/htmlfields.h"
+
+#include <QDir>
+
+namespace reports {
+
+bool WriteHtmlProtocol(const HtmlExportPlace &place, const HtmlProtocolData &data, const QString &fileName,
+                       QString *error)
+{
+    mvReportToHtml writer(htmlSalt(place.settingsPath));
+    writer.SetHeader(data.ReportHeaderMap);
+    writer.SetProtocolType(data.ProtocolType);
+    writer.SetRows(data.Records.StatementRows);
+    writer.SetWorkCounters(data.Records.WorkCounterValues);
+    writer.SetHeatCounters(data.Records.HeatCounterValues);
+    writer.SetTotalsStart(data.Records.TotalsStart);
+    writer.SetTotalsEnd(data.Records.TotalsEnd);
+    writer.SetChannels(data.FlowRangeMap);
+    writer.AddVendorSoft(place.versionText);
+    return writer.SaveToFile(fileName, error);
+}
+
+bool ExportHtmlProtocol(const HtmlExportPlace &place, HtmlProtocolData &data, HtmlExportUi &ui)
+{
+    if (!ui.askFields(data.ReportHeaderMap))
+        return false;
+    const QString folder = QDir(place.programDir).filePath(QStringLiteral("Report/Html"));
+    if (!QDir().mkpath(folder)) {
+        prompter().message(ws::kApplicationTitle, QStringLiteral("Cannot create directory."), Prompter::Critical);
+        return false;
+    }
+    const QString name = ui.chooseFile(folder, DefaultProtocolFileName(data.ReportHeaderMap, data.ProtocolType));
+    if (name.isEmpty())
+        return false;
+    QString error;
+    if (!WriteHtmlProtocol(place, data, name, &error)) {
+        prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
+        return false;
+    }
+    return true;
+}
+
+} // namespace reports

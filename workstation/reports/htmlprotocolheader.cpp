@@ -1,0 +1,81 @@
+#include "workstation/reports/htmlprotocolheader.h"
+
+#include "platform/numformat.h"
+#include "workstation/reports/reportworkspace.h"
+
+namespace reports {
+
+namespace {
+
+// The archive calls the maker's own meter by its family name; the protocol by its model.
+QString protocolModelName(const QString &text)
+{
+    return text == QStringLiteral("Дравел") ? QStringLiteral("Дравел-ВК") : text;
+}
+
+QDate boxDate(const ReportWorkspace &w, int n)
+{
+    QDateTime t;
+    return numfmt::parseDateTime(w.box(n).text(), t) ? t.date() : QDate();
+}
+
+QString longDate(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+} // namespace
+
+QString protocolMonthText(const QDate &date)
+{
+    static const char *const names[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                          "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    if (!date.isValid())
+        return QString();
+    return QString::fromUtf8(names[date.month() - 1]) + QLatin1Char(' ') + QString::number(date.year());
+}
+
+void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QMap<int, mvIbtmDu> &flows)
+{
+    const ReportGrid &g = w.grid(2);
+    const QDate from = boxDate(w, 1);
+    int system = 1;
+    for (int n = 1; n <= kHeatSystemRows; ++n)
+        if (w.isChecked(QStringLiteral("RadioButton%1").arg(n + 3))) {
+            system = n;
+            break;
+        }
+    header[1] = protocolMonthText(from);
+    header[2] = QStringLiteral("Месячная");
+    header[3] = longDate(from);
+    header[4] = longDate(boxDate(w, 2));
+    header[5] = g.cell(2, 7);
+    header[6] = g.cell(2, 1);
+    header[7] = g.cell(2, 2);
+    header[8] = QString();
+    header[9] = g.cell(2, 4);
+    header[10] = QString();
+    header[11] = QString();
+    header[12] = QString();
+    header[13] = protocolModelName(w.MeterTypeText);
+    header[14] = w.MeterNumberText;
+    header[15] = QString();
+    header[16] = QString::number(system);
+    header[17] = w.controls().get(QStringLiteral("Edit%1").arg(system + 17)).text;
+    header[18] = protocolModelName(g.cell(1, 5));
+    header[19] = g.cell(2, 6);
+    header[20] = w.FormulaTexts[size_t(system - 1)].mid(2);
+
+    // The dump's configuration holds the ranges of heat systems 1..4; the others have none.
+    const ReportDumpFacts facts = w.dumpFacts();
+    for (int c = 0; c < 3; ++c) {
+        mvIbtmDu flow;
+        if (system <= 4) {
+            flow.Gmin = facts.gmin[size_t(system - 1)][size_t(c)];
+            flow.Gmax = facts.gmax[size_t(system - 1)][size_t(c)];
+        }
+        flows[c] = flow;
+    }
+}
+
+} // namespace reports
