@@ -171,12 +171,15 @@ void ArchiveOpening::OpenArhExecute()
 {
     Paused paused(monitoring_);
     const QString path = host_.chooseArchiveFile(archiveFolder());
-    if (path.isEmpty())
-        return;
-    if (!takeDumpName(path))
-        return;
-    if (decode(path))
-        ShowArchiveForm(QFileInfo(path).path().contains(QLatin1String("Sklavor")));
+    if (!path.isEmpty())
+        OpenDumpFile(path, QFileInfo(path).path().contains(QLatin1String("Sklavor")));
+}
+
+void ArchiveOpening::OpenDumpFile(const QString &path, bool collector)
+{
+    Paused paused(monitoring_);
+    if (takeDumpName(path) && decode(path))
+        ShowArchiveForm(collector);
 }
 
 void ArchiveOpening::RecoverArhExecute()

@@ -78,6 +78,9 @@ public:
     // "Восстановить архив...": a repaired copy of a chosen dump beside it.
     void RecoverArhExecute();
     void OpenMeterArchive(int number, int kind);
+    // A dump file named by its meter (".dvz", ".km5", ".tem") decoded and shown; with
+    // `collector` its heat systems are named by their scheme codes.
+    void OpenDumpFile(const QString &path, bool collector);
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { OpenMeterArchive(int(lParam), int(wParam)); }
     void ShowArchiveForm(bool collector);
     // "Загрузить архив..." of the open window: decodes the dump with the number and

@@ -1,5 +1,6 @@
 #include "workstation/app/archives/archiveswindowside.h"
 #include "workstation/app/archives/batchdialog.h"
+#include "workstation/app/archives/collectorbrowser.h"
 #include "workstation/archives/collectoraction.h"
 
 #include "workstation/app/reports/archiveprocessingwindow.h"
@@ -15,6 +16,7 @@
 #include "workstation/archives/workstationdecoder.h"
 #include "workstation/core/workstationstate.h"
 #include "platform/clock.h"
+#include "platform/programlauncher.h"
 #include "workstation/views/schemecatalogue.h"
 
 #include <QAction>
@@ -74,6 +76,12 @@ struct ArchivesWindowSide::SchemeSlot : ws::ArchiveSchemeNames {
     }
 };
 
+// The volumes the collector action sees: the system's, unless another source is given.
+struct ArchivesWindowSide::MediaSlot : ws::MediaSource {
+    ws::MediaSource *target = nullptr;
+    QList<ws::MountedVolume> volumes() const override { return target->volumes(); }
+};
+
 ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
                                        ws::MonitoringSeam &monitoring)
     : QObject(&window), window_(window), link_(link), decoder_(std::make_unique<DecoderSlot>()),
@@ -111,9 +119,14 @@ ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, 
     // Made at start: the period it offers is computed once.
     period_ = new TForm18(window.state().settings.arhiv, &window);
     media_ = std::make_unique<ws::SystemMediaSource>();
-    // The medium browser is not part of this window yet: its seam stands in.
-    collector_ = std::make_unique<ws::CollectorAction>(window.state(), exchange, *media_,
-                                                       [this](const QStringList &) { showCollectorBrowser(); });
+    mediaSlot_ = std::make_unique<MediaSlot>();
+    mediaSlot_->target = media_.get();
+    // Made at start and kept while the workstation runs.
+    browser_ = new TForm13(window.state(), &window);
+    browser_->openDocument = [](const QString &path) { launcher::openDocument(path); };
+    browser_->openDump = [this](const QString &dump, bool collector) { opening_->OpenDumpFile(dump, collector); };
+    collector_ = std::make_unique<ws::CollectorAction>(window.state(), exchange, *mediaSlot_,
+                                                       [this](const QStringList &items) { browser_->showOn(items); });
     hookActions();
 }
 
@@ -122,6 +135,16 @@ ArchivesWindowSide::~ArchivesWindowSide() = default;
 void ArchivesWindowSide::setDecoder(ws::ArchiveDecoderSeam *decoder)
 {
     decoder_->target = decoder;
+}
+
+void ArchivesWindowSide::setMediaSource(ws::MediaSource *media)
+{
+    mediaSlot_->target = media ? media : media_.get();
+}
+
+void ArchivesWindowSide::showCollectorBrowser()
+{
+    browser_->showOn({});
 }
 
 void ArchivesWindowSide::setSchemeNames(ws::ArchiveSchemeNames *names)

@@ -21,6 +21,7 @@ namespace reports {
 class BatchStatePeriod;
 class CatalogueReportSchemes;
 }
+class TForm13;
 class TForm15;
 
 namespace archives {
@@ -31,6 +32,7 @@ class WorkstationDumpDecoder;
 namespace ws {
 class CollectorAction;
 class ExchangeSeam;
+class MediaSource;
 class SystemMediaSource;
 class MonitoringSeam;
 }
@@ -61,6 +63,8 @@ public:
     void ReadExecute() override { reading_->ReadExecute(); }
     void ArhivAllExecute() override;
     void PauseExecute(bool nowChecked) override { reading_->PauseExecute(nowChecked); }
+    // The collector dialogue found no collector: the browser without a medium.
+    void showCollectorBrowser() override;
 
     // ArchiveReadingHost
     void setStatusText(int panel, const QString &text) override;
@@ -81,6 +85,12 @@ public:
     // "Пакетная обработка...": the batch dialog, made once and shown modally.
     void PocketDVZExecute();
     TForm15 &batchDialog();
+
+    // The collector medium browser, made at start; "Чтение архива с УС2" shows it.
+    TForm13 &collectorBrowser() { return *browser_; }
+    ws::CollectorAction &collectorAction() { return *collector_; }
+    // The volumes the collector action looks at (tests put in their own).
+    void setMediaSource(ws::MediaSource *media);
 
     // "Объединить файлы...": the chosen dumps merged into one.
     void MakeDVZExecute();
@@ -113,5 +123,8 @@ private:
     ws::MonitoringSeam &monitoring_;
     TForm15 *batch_ = nullptr;
     std::unique_ptr<ws::SystemMediaSource> media_;
+    struct MediaSlot;
+    std::unique_ptr<MediaSlot> mediaSlot_;
+    TForm13 *browser_ = nullptr;
     std::unique_ptr<ws::CollectorAction> collector_;
 };

@@ -1,15 +1,20 @@
 #include "workstation/app/archives/batchdialog.h"
 #include "workstation/app/archives/folderdialog.h"
+#include "workstation/app/reports/perioddialogwindows.h"
+
+#include "platform/codepage.h"
+#include "platform/prompter.h"
 
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
 
-#include <QCalendarWidget>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,21 +37,6 @@ W *named(W *w, const char *name)
     return w;
 }
 
-QDate calendarDialog(QWidget *parent, const QDate &initial)
-{
-    QDialog d(parent);
-    d.setWindowTitle(QStringLiteral("Календарь"));
-    auto *calendar = new QCalendarWidget(&d);
-    calendar->setSelectedDate(initial);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&d);
-    layout->addWidget(calendar);
-    layout->addWidget(buttons);
-    return d.exec() == QDialog::Accepted ? calendar->selectedDate() : QDate();
-}
-
 } // namespace
 
 TForm15::TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QWidget *parent, const QDate &today)
@@ -57,8 +47,15 @@ TForm15::TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QW
     chooseFolder = [this](const QString &prompt, const QString &folder, bool canCreate) {
         return TForm16::choose(this, prompt, folder, canCreate);
     };
-    chooseDate = [this](const QDate &initial) { return calendarDialog(this, initial); };
+    chooseSaveFile = [this] {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
     buildControls();
+    calendar_ = new TForm8(this);
     const auto period = ws::DefaultBatchPeriod(today, ws_.settings.print.Day);
     batch_.from = period.first;
     batch_.to = period.second;
@@ -116,6 +113,7 @@ void TForm15::buildControls()
         periodRow->addWidget(new QLabel(e == edit1_ ? QStringLiteral("с ") : QStringLiteral("по"), period_));
         periodRow->addWidget(e);
         auto *calendar = new QToolButton(period_);
+        calendar->setObjectName(e == edit1_ ? QStringLiteral("SpeedButton1") : QStringLiteral("SpeedButton2"));
         calendar->setText(QStringLiteral("..."));
         connect(calendar, &QToolButton::clicked, this, [this, e] { pickDate(e == edit1_); });
         periodRow->addWidget(calendar);
@@ -138,6 +136,11 @@ void TForm15::buildControls()
     richEdit1_->setReadOnly(true);
     richEdit1_->setLineWrapMode(QTextEdit::NoWrap);
     richEdit1_->hide();
+    richEdit1_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *saveAs = new QAction(QStringLiteral("Сохранить как..."), richEdit1_);
+    saveAs->setObjectName(QStringLiteral("SaveAs"));
+    connect(saveAs, &QAction::triggered, this, &TForm15::SaveAsClick);
+    richEdit1_->addAction(saveAs);
     layout->addWidget(richEdit1_);
 
     connect(comboBox1_, &QComboBox::currentIndexChanged, this, [this] { operationChanged(); });
@@ -178,9 +181,11 @@ void TForm15::pickDate(bool first)
     QDate initial = QDate::fromString(edit->text(), kDateFormat).addYears(100);
     if (!initial.isValid())
         initial = ws::MonthEdgeDate(first, QDate::currentDate().addMonths(-1));
-    const QDate chosen = chooseDate(initial);
-    if (!chosen.isValid())
+    calendar_->move(edit->mapToGlobal(QPoint(-28, 0)).x(), period_->mapToGlobal(QPoint(0, period_->height())).y());
+    calendar_->setDate(initial);
+    if (calendar_->exec() != QDialog::Accepted)
         return;
+    const QDate chosen = calendar_->date();
     edit->setText(chosen.toString(kDateFormat));
     (first ? batch_.from : batch_.to) = chosen;
     if (other->text().isEmpty()) {
@@ -190,6 +195,23 @@ void TForm15::pickDate(bool first)
     }
     ws_.settings.print.Day = batch_.from.day();
     startCheck();
+}
+
+// The log's lines into the chosen text file, in the code page of the system's texts.
+bool TForm15::SaveAsClick()
+{
+    const QString path = chooseSaveFile();
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(codepage::toCp1251(richEdit1_->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"))
+                                      + QStringLiteral("\r\n")));
+        if (file.commit())
+            return true;
+    }
+    prompter().message(windowTitle(), QStringLiteral("Cannot create file ") + path, Prompter::Critical);
+    return false;
 }
 
 void TForm15::Button5Click()

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class TForm8;
 
 namespace ws {
 struct WorkstationState;
@@ -33,11 +34,14 @@ public:
     // their own.
     ws::BatchSteps steps;
     std::function<QString(const QString &prompt, const QString &folder, bool canCreate)> chooseFolder;
-    std::function<QDate(const QDate &initial)> chooseDate;
+    // The save dialog of the log's "Сохранить как...": the chosen path, empty when cancelled.
+    std::function<QString()> chooseSaveFile;
 
     void Button1Click();   // "Старт" / "Готово"
     void Button2Click();   // "Отмена"
     void Button5Click();   // "Подробно >>"
+    bool SaveAsClick();    // the log's "Сохранить как..."
+    TForm8 *calendar() const { return calendar_; }
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -63,4 +67,5 @@ private:
     QLineEdit *edit1_ = nullptr, *edit2_ = nullptr;
     QPushButton *button1_ = nullptr, *button2_ = nullptr, *button5_ = nullptr;
     QTextEdit *richEdit1_ = nullptr;
+    TForm8 *calendar_ = nullptr;   // the month calendar of the period's buttons
 };

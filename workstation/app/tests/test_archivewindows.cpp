@@ -265,10 +265,15 @@ TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAnd
         f.write(dump(day));
     }
     bool seen = false;
-    QString title;
+    QString title, folder;
+    bool several = false;
+    QStringList filters;
     whenModal<QFileDialog>(
         [&](QFileDialog *d) {
             title = d->windowTitle();
+            folder = d->directory().absolutePath();
+            several = d->fileMode() == QFileDialog::ExistingFiles;
+            filters = d->nameFilters();
             d->selectFile("\"a.dvz\" \"B.dvz\"");
             QMetaObject::invokeMethod(d, "accept");
         },
@@ -276,6 +281,9 @@ TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAnd
     w->action("MakeDVZ")->trigger();
     ASSERT_TRUE(seen);
     EXPECT_EQ(title, QStringLiteral("Объединить архив"));
+    EXPECT_EQ(folder, QDir(inst.path("Arhiv")).absolutePath());   // [Names] Dvz
+    EXPECT_TRUE(several);
+    EXPECT_EQ(filters.size(), 4);
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Файлы (2) объединены в архив ~123.dvz"});
     QFile merged(inst.path("Arhiv/~123.dvz"));
     ASSERT_TRUE(merged.open(QIODevice::ReadOnly));

@@ -4,9 +4,12 @@
 #include "platform/prompter.h"
 #include "workstation/app/archives/batchdialog.h"
 #include "workstation/app/archives/folderdialog.h"
+#include "workstation/app/reports/perioddialogwindows.h"
+#include "workstation/app/tests/modalwindow.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,5 +167,84 @@ TEST_F(BatchDialogTest, TheFolderDialogCreatesTheNextFreeNewFolder)
     EXPECT_EQ(dialog.folder(), root.filePath("base/Новая папка(2)") + "/");
     // Cancelled: nothing made.
     EXPECT_FALSE(dialog.Button1Click());
+    setPrompter(nullptr);
+}
+
+TEST_F(BatchDialogTest, TheCalendarSetsADateBelowThePeriodAndTheEmptyEdgeAndKeepsItsDay)
+{
+    state.settings.print.Day = 25;
+    TForm15 dialog(state, monitoring, nullptr, QDate(2024, 3, 10));
+    dialog.show();
+    auto *edit1 = child<QLineEdit>(dialog, "Edit1");
+    auto *edit2 = child<QLineEdit>(dialog, "Edit2");
+    edit2->clear();
+    QDate opened;
+    QPoint at;
+    bool seen = false;
+    whenModal<TForm8>(
+        [&](TForm8 *c) {
+            opened = c->date();
+            at = c->pos();
+            c->setDate(QDate(2024, 2, 3));
+            c->findChild<QPushButton *>("Button1")->click();
+        },
+        &seen);
+    child<QToolButton>(dialog, "SpeedButton1")->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(opened, QDate(2024, 1, 25));   // the edit's date
+    auto *period = edit1->parentWidget();
+    EXPECT_EQ(at, QPoint(edit1->mapToGlobal(QPoint(-28, 0)).x(), period->mapToGlobal(QPoint(0, period->height())).y()));
+    EXPECT_EQ(edit1->text(), QStringLiteral("03.02.24"));
+    EXPECT_EQ(edit2->text(), QStringLiteral("29.02.24"));   // the empty "по" gets the month's last day
+    EXPECT_EQ(dialog.state().from, QDate(2024, 2, 3));
+    EXPECT_EQ(dialog.state().to, QDate(2024, 2, 29));
+    EXPECT_EQ(state.settings.print.Day, 3);
+
+    // "Отмена" leaves the dates alone.
+    seen = false;
+    whenModal<TForm8>([](TForm8 *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    child<QToolButton>(dialog, "SpeedButton2")->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(edit2->text(), QStringLiteral("29.02.24"));
+}
+
+TEST_F(BatchDialogTest, TheLogIsSavedAsCp1251LinesAndAFailedSaveIsTold)
+{
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    state.settings.names.Src = root.filePath("in") + "/";
+    touch("in/a.dvz");
+    TForm15 dialog(state, monitoring);
+    dialog.steps.convert = [](const QString &, const QString &) { return 0; };
+    dialog.steps.print = [] { return 0; };
+    child<QPushButton>(dialog, "Button1")->click();
+    auto *log = child<QTextEdit>(dialog, "RichEdit1");
+    QAction *saveAs = log->findChild<QAction *>("SaveAs");
+    ASSERT_TRUE(saveAs);
+    EXPECT_EQ(saveAs->text(), QStringLiteral("Сохранить как..."));
+    EXPECT_TRUE(log->actions().contains(saveAs));
+
+    const QString target = root.filePath("log.txt");
+    dialog.chooseSaveFile = [&] { return target; };
+    saveAs->trigger();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 4);   // three lines, each ended by CR LF
+    EXPECT_TRUE(lines[0].startsWith("===== \xcf\xe0\xea\xe5\xf2\xed\xe0\xff "));   // "Пакетная" in 1251
+    EXPECT_EQ(lines[1], QDir::toNativeSeparators(root.filePath("in/a.dvz")).toLocal8Bit() + " Ok\r");
+    EXPECT_TRUE(lines[2].endsWith(" =====\r"));
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // A folder that does not exist: told, nothing written.
+    dialog.chooseSaveFile = [&] { return root.filePath("missing/log.txt"); };
+    EXPECT_FALSE(dialog.SaveAsClick());
+    EXPECT_EQ(prompts.asked.size(), 1);
+    // Cancelled: nothing asked.
+    dialog.chooseSaveFile = [] { return QString(); };
+    EXPECT_FALSE(dialog.SaveAsClick());
+    EXPECT_EQ(prompts.asked.size(), 1);
     setPrompter(nullptr);
 }

@@ -205,4 +205,22 @@ bool TestDump::writeTo(const QString &path) const
     return f.write(bytes) == bytes.size();
 }
 
+TestDump hourlyDump(uint32_t meter, std::initializer_list<int> hours)
+{
+    TestDump d;
+    d.meterNumber(meter);
+    for (int h : hours)
+        d.addRecord(0, TestRecord(1, 3, 24, h));
+    return d;
+}
+
+uint32_t hourlyCountIn(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray h = f.read(256);
+    return h.size() < 40 ? 0 : uint32_t(uint8_t(h[36])) | uint32_t(uint8_t(h[37])) << 8;
+}
+
 } // namespace archives::testing

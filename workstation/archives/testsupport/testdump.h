@@ -71,4 +71,9 @@ private:
     std::array<std::optional<std::pair<uint32_t, uint32_t>>, 5> overrides_;
 };
 
+// A dump of `meter` with hourly records of 1 March 2024 at the given hours.
+TestDump hourlyDump(uint32_t meter, std::initializer_list<int> hours);
+// The hourly record count in a dump file's header; 0 when it cannot be read.
+uint32_t hourlyCountIn(const QString &path);
+
 } // namespace archives::testing

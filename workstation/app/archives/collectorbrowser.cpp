@@ -1,0 +1,496 @@
+#include "workstation/app/archives/collectorbrowser.h"
+
+#include "platform/prompter.h"
+#include "workstation/archives/dumpmerge.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Вельтрано");
+const QString kTitle = QStringLiteral("Чтение архива с УС2");
+constexpr int kImageRole = Qt::UserRole;
+
+template <class W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+TForm13::TForm13(ws::WorkstationState &state, QWidget *parent) : QDialog(parent), ws_(state)
+{
+    setObjectName(QStringLiteral("Form13"));
+    setWindowTitle(kTitle);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    openDocument = [](const QString &) {};
+    openDump = [](const QString &, bool) {};
+    driveSpace = [](const QString &root) {
+        const QStorageInfo s(root);
+        return std::pair<qint64, qint64>(s.bytesAvailable(), s.bytesTotal());
+    };
+    buildControls();
+    resize(ws_.settings.form.Width13, ws_.settings.form.Height13);
+}
+
+void TForm13::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    splitter2_ = named(new QSplitter(Qt::Horizontal, this), "Splitter2");
+    layout->addWidget(splitter2_, 1);
+
+    // The local side.
+    auto *left = named(new QWidget(splitter2_), "Panel1");
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(2, 2, 2, 0);
+    driveBox_ = named(new QComboBox(left), "DriveComboBox2");
+    for (const QStorageInfo &s : QStorageInfo::mountedVolumes())
+        if (s.isValid() && s.isReady())
+            driveBox_->addItem(s.rootPath());
+    label2_ = named(new QLabel(left), "Label2");
+    // Long paths never widen the window.
+    label2_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    splitter3_ = named(new QSplitter(Qt::Horizontal, left), "Splitter3");
+    directoryList_ = named(new QListWidget(splitter3_), "DirectoryListBox2");
+    fileList_ = named(new QListWidget(splitter3_), "FileListBox2");
+    fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    leftLayout->addWidget(driveBox_);
+    leftLayout->addWidget(label2_);
+    leftLayout->addWidget(splitter3_, 1);
+    leftLayout->addWidget(named(new QStatusBar(left), "StatusBar2"));
+
+    // The medium.
+    auto *right = named(new QWidget(splitter2_), "Panel2");
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(2, 2, 2, 0);
+    comboBox1_ = named(new QComboBox(right), "ComboBox1");
+    label1_ = named(new QLabel(right), "Label1");
+    label1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QComboBox *box : {driveBox_, comboBox1_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
+    treeView1_ = named(new QTreeWidget(right), "TreeView1");
+    treeView1_->setHeaderHidden(true);
+    treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *status = named(new QStatusBar(right), "StatusBar1");
+    status->setSizeGripEnabled(false);
+    spacePanel_ = named(new QLabel(status), "Panel0");
+    spacePanel_->setMinimumWidth(200);
+    status->addWidget(spacePanel_, 1);
+    rightLayout->addWidget(comboBox1_);
+    rightLayout->addWidget(label1_);
+    rightLayout->addWidget(treeView1_, 1);
+    rightLayout->addWidget(status);
+
+    buttonRow_ = new QWidget(this);
+    buttonRow_->setFixedHeight(28);
+    layout->addWidget(buttonRow_);
+    const std::pair<const char *, const char *> captions[] = {{"BitBtn5", "F2 Открыть"},
+                                                              {"BitBtn1", "F3 Объединить"},
+                                                              {"BitBtn2", "F5 Копировать"},
+                                                              {"BitBtn3", "F6 Перенести"},
+                                                              {"BitBtn4", "F8 Удалить"}};
+    for (const auto &[name, caption] : captions)
+        buttons_ << named(new QPushButton(QString::fromUtf8(caption), buttonRow_), name);
+    for (QPushButton *b : buttons_)
+        b->setAutoDefault(false);
+    connect(buttons_[0], &QPushButton::clicked, this, &TForm13::BitBtn5Click);
+    connect(buttons_[1], &QPushButton::clicked, this, &TForm13::BitBtn1Click);
+    connect(buttons_[2], &QPushButton::clicked, this, &TForm13::BitBtn2Click);
+    connect(buttons_[3], &QPushButton::clicked, this, &TForm13::BitBtn3Click);
+    connect(buttons_[4], &QPushButton::clicked, this, &TForm13::BitBtn4Click);
+
+    connect(driveBox_, &QComboBox::textActivated, this, [this](const QString &root) { setDirectory(root); });
+    connect(directoryList_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        setDirectory(item->text() == QLatin1String("..") ? QFileInfo(directory_).path()
+                                                          : QDir(directory_).filePath(item->text()));
+    });
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, &TForm13::BitBtn5Click);
+    // Another medium chosen by the operator: its tree.
+    connect(comboBox1_, &QComboBox::activated, this, [this] {
+        BuildTree();
+        TreeView1Click();
+        UpdateDriveStatus();
+    });
+    connect(treeView1_, &QTreeWidget::currentItemChanged, this, &TForm13::TreeView1Click);
+    connect(treeView1_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        if (item->data(0, kImageRole).toInt() == ws::FolderClosed)
+            setImage(item, ws::FolderOpen);
+    });
+    connect(treeView1_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+        if (item->data(0, kImageRole).toInt() == ws::FolderOpen)
+            setImage(item, ws::FolderClosed);
+    });
+    connect(splitter2_, &QSplitter::splitterMoved, this, [this] {
+        if (width() > 0)
+            LeftPanelPercent = splitter2_->sizes().value(0) * 100 / width();
+    });
+    connect(splitter3_, &QSplitter::splitterMoved, this, [this] {
+        const int panel = splitter2_->sizes().value(0);
+        if (panel > 0)
+            FolderListPercent = splitter3_->sizes().value(0) * 100 / panel;
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{comboBox1_, treeView1_, driveBox_, directoryList_, fileList_})
+        w->installEventFilter(this);
+}
+
+// ---- the medium ----
+
+void TForm13::prepare(const QStringList &mediumItems)
+{
+    comboBox1_->clear();
+    for (const QString &item : mediumItems)
+        comboBox1_->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), item);
+    comboBox1_->setCurrentIndex(mediumItems.isEmpty() ? -1 : 0);
+    const QString local = QDir(ws_.programDir).filePath(QStringLiteral("Arhiv/Sklavor"));
+    QDir().mkpath(local);
+    setDirectory(local);
+    SelectedNodeIndex = 0;
+    label1_->clear();
+    spacePanel_->clear();
+    BuildTree();
+    TreeView1Click();
+    UpdateDriveStatus();
+}
+
+void TForm13::showOn(const QStringList &mediumItems)
+{
+    prepare(mediumItems);
+    exec();
+}
+
+QString TForm13::mediumRoot() const
+{
+    return ws::MediumRootOf(comboBox1_->currentText());
+}
+
+void TForm13::setImage(QTreeWidgetItem *item, int image)
+{
+    static const QStyle::StandardPixmap icons[] = {QStyle::SP_DirClosedIcon, QStyle::SP_FileIcon,
+                                                   QStyle::SP_DirOpenIcon, QStyle::SP_DriveHDIcon};
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, style()->standardIcon(icons[std::clamp(image, 0, 3)]));
+}
+
+QTreeWidgetItem *TForm13::addNode(const ws::MediumNode &node, QTreeWidgetItem *parent)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeView1_);
+    item->setText(0, node.text);
+    setImage(item, node.image);
+    for (const ws::MediumNode &child : node.children)
+        addNode(child, item);
+    return item;
+}
+
+void TForm13::BuildTree()
+{
+    const QSignalBlocker quiet(treeView1_);
+    treeView1_->clear();
+    const QString root = mediumRoot();
+    if (root.isEmpty())
+        return;
+    QTreeWidgetItem *top = addNode(ws::AddFolderToTree(root, root, ws::MediumRoot, openDocument), nullptr);
+    if (top->childCount() > 0)
+        top->setExpanded(true);
+    treeView1_->setCurrentItem(top);
+}
+
+void TForm13::TreeView1Click()
+{
+    QTreeWidgetItem *item = treeView1_->currentItem();
+    if (!item)
+        return;
+    label1_->setText(TreeNodePath(-1));
+    SelectedNodeIndex = absoluteIndex(item);
+}
+
+void TForm13::UpdateDriveStatus()
+{
+    const QString item = comboBox1_->currentText();
+    if (!item.isEmpty()) {
+        const auto [freeBytes, totalBytes] = driveSpace(mediumRoot());
+        spacePanel_->setText(ws::DriveSpaceText(freeBytes, totalBytes));
+        QFont plain = spacePanel_->font();
+        plain.setBold(false);
+        plain.setItalic(false);
+        spacePanel_->setFont(plain);
+    }
+    setWindowTitle(ws::CollectorBrowserCaption(item, windowTitle()));
+}
+
+// ---- tree nodes ----
+
+int TForm13::absoluteIndex(const QTreeWidgetItem *target) const
+{
+    int index = 0;
+    for (QTreeWidgetItemIterator it(treeView1_); *it; ++it, ++index)
+        if (*it == target)
+            return index;
+    return -1;
+}
+
+QTreeWidgetItem *TForm13::nodeAt(int index) const
+{
+    for (QTreeWidgetItemIterator it(treeView1_); *it; ++it, --index)
+        if (index == 0)
+            return *it;
+    return nullptr;
+}
+
+QStringList TForm13::chainOf(const QTreeWidgetItem *item) const
+{
+    QStringList chain;
+    for (; item; item = item->parent())
+        chain.prepend(item->text(0));
+    return chain;
+}
+
+ws::MediumNode TForm13::nodeOf(const QTreeWidgetItem *item) const
+{
+    ws::MediumNode node{item->text(0), item->data(0, kImageRole).toInt(), {}};
+    for (int i = 0; i < item->childCount(); ++i)
+        node.children.append(nodeOf(item->child(i)));
+    return node;
+}
+
+QString TForm13::TreeNodePath(int index) const
+{
+    const QTreeWidgetItem *item = index < 0 ? treeView1_->currentItem() : nodeAt(index);
+    return item ? ws::TreeNodePath(chainOf(item), item->data(0, kImageRole).toInt()) : QString();
+}
+
+// ---- the local side ----
+
+void TForm13::setDirectory(const QString &folder)
+{
+    directory_ = QDir::cleanPath(QDir(folder).absolutePath());
+    label2_->setText(directory_);
+    const QDir dir(directory_);
+    directoryList_->clear();
+    if (!dir.isRoot())
+        directoryList_->addItem(QStringLiteral(".."));
+    directoryList_->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+    fileList_->clear();
+    fileList_->addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    const int drive = driveBox_->findText(QStorageInfo(directory_).rootPath());
+    if (drive >= 0)
+        driveBox_->setCurrentIndex(drive);
+}
+
+void TForm13::refreshLists()
+{
+    setDirectory(directory_);
+}
+
+// ---- messages ----
+
+bool TForm13::nothingSelected()
+{
+    if (SelectedNodeIndex > 0 && nodeAt(SelectedNodeIndex))
+        return false;
+    tell(QStringLiteral("Нет выбранных файлов"));
+    return true;
+}
+
+bool TForm13::ask(const QString &text)
+{
+    return prompter().message(kCaption, text, Prompter::Question, Prompter::YesNo) == Prompter::Yes;
+}
+
+void TForm13::tell(const QString &text)
+{
+    prompter().message(kCaption, text, Prompter::Information);
+}
+
+// ---- the buttons ----
+
+void TForm13::BitBtn5Click()
+{
+    QList<QListWidgetItem *> chosen = fileList_->selectedItems();
+    if (chosen.isEmpty()) {
+        tell(QStringLiteral("Нет выбранных файлов"));
+        return;
+    }
+    QListWidgetItem *file = chosen.contains(fileList_->currentItem()) ? fileList_->currentItem() : chosen.first();
+    openDump(QDir(directory_).filePath(file->text()), directory_.contains(QLatin1String("Sklavor")));
+}
+
+void TForm13::BitBtn1Click()
+{
+    QStringList chosen;
+    for (int row = 0; row < fileList_->count(); ++row)
+        if (fileList_->item(row)->isSelected())
+            chosen << QDir(directory_).filePath(fileList_->item(row)->text());
+    if (chosen.isEmpty()) {
+        tell(QStringLiteral("Нет выбранных файлов"));
+        return;
+    }
+    if (!ask(QStringLiteral("Объединить ") + QString::number(chosen.size()) + QStringLiteral(" файл(а,ов)")))
+        return;
+    ws::MergeArchiveDumps(ws::sortedForMerge(chosen), true);
+    refreshLists();
+}
+
+bool TForm13::CopyTreeNode(bool move)
+{
+    if (nothingSelected())
+        return false;
+    const QTreeWidgetItem *item = nodeAt(SelectedNodeIndex);
+    const bool file = item->data(0, kImageRole).toInt() == ws::DumpFileImage;
+    const QString question = (move ? QStringLiteral("Перенести ") : QStringLiteral("Копировать "))
+                           + (file ? QStringLiteral("файл ") : QStringLiteral("директорию ")) + item->text(0)
+                           + QStringLiteral("\nв ") + directory_;
+    if (!ask(question))
+        return false;
+    ws::MediumCopyRules rules;
+    rules.mergeOnCopy = ws_.settings.obmen.F_CrtUS2;
+    rules.say = [this](const QString &text) { tell(text); };
+    rules.merge = [](const QStringList &dumps) { ws::MergeArchiveDumps(dumps, false); };
+    const bool done = ws::CopyMediumNode(nodeOf(item), ws::MediumNodeFile(chainOf(item)), directory_, rules);
+    refreshLists();
+    return done;
+}
+
+bool TForm13::DeleteTreeNode(bool askFirst)
+{
+    if (nothingSelected())
+        return false;
+    const QTreeWidgetItem *item = nodeAt(SelectedNodeIndex);
+    const bool file = item->data(0, kImageRole).toInt() == ws::DumpFileImage;
+    if (askFirst
+        && !ask((file ? QStringLiteral("Удалить файл ") : QStringLiteral("Удалить директорию ")) + item->text(0)))
+        return false;
+    const QString path = ws::MediumNodeFile(chainOf(item));
+    const auto say = [this](const QString &text) { tell(text); };
+    if (!file)
+        ws::DeleteDumpFolder(path, say);
+    else if (!QFile::remove(path))
+        say(QStringLiteral("Could NOT delete") + path);
+    BuildTree();
+    TreeView1Click();
+    return true;
+}
+
+void TForm13::BitBtn2Click()
+{
+    if (CopyTreeNode(false))
+        tell(QStringLiteral("Копирование завершено"));
+}
+
+// Move: the medium keeps everything unless every copy succeeded.
+void TForm13::BitBtn3Click()
+{
+    const int selected = SelectedNodeIndex;
+    if (!CopyTreeNode(true))
+        return;
+    SelectedNodeIndex = selected;
+    DeleteTreeNode(false);
+    UpdateDriveStatus();
+    tell(QStringLiteral("Перенос завершен"));
+}
+
+void TForm13::BitBtn4Click()
+{
+    if (!DeleteTreeNode(true))
+        return;
+    UpdateDriveStatus();
+    tell(QStringLiteral("Удаление завершено"));
+}
+
+// F3, F5 and F6 press buttons of other captions, as the operators know them.
+bool TForm13::FormKeyDown(int key)
+{
+    int button = -1;
+    switch (key) {
+    case Qt::Key_F2: button = 0; break;
+    case Qt::Key_F3: button = 3; break;
+    case Qt::Key_F5: button = 1; break;
+    case Qt::Key_F6: button = 2; break;
+    case Qt::Key_F8: button = 4; break;
+    default: return false;
+    }
+    buttons_[button]->click();
+    return true;
+}
+
+bool TForm13::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm13::keyPressEvent(QKeyEvent *event)
+{
+    if (!FormKeyDown(event->key()))
+        QDialog::keyPressEvent(event);
+}
+
+// ---- placement ----
+
+void TForm13::showEvent(QShowEvent *event)
+{
+    const ws::FormSection &form = ws_.settings.form;
+    resize(form.Width13, form.Height13);
+    move(form.Left13, form.Top13);
+    treeView1_->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TForm13::rememberPlacement()
+{
+    ws::FormSection &form = ws_.settings.form;
+    form.Width13 = width();
+    form.Height13 = height();
+    form.Left13 = x();
+    form.Top13 = y();
+}
+
+void TForm13::closeEvent(QCloseEvent *event)
+{
+    rememberPlacement();
+    QDialog::closeEvent(event);
+}
+
+void TForm13::done(int result)
+{
+    rememberPlacement();
+    QDialog::done(result);
+}
+
+void TForm13::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TForm13::FormResize()
+{
+    const int w = width();
+    for (int i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setGeometry(i * w / 5, 0, w / 5, buttonRow_->height());
+    const int left = w * LeftPanelPercent / 100;
+    splitter2_->setSizes({left, w - left});
+    const int folders = left * FolderListPercent / 100;
+    splitter3_->setSizes({folders, left - folders});
+}
