@@ -256,7 +256,7 @@ bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferenceP
 }
 
 QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
-                             const std::function<void(const QString &)> &openFile)
+                             const std::function<void(const QString &)> &openFile, const QString &resultPath)
 {
     w.GetBegEndInd();
     if (w.BeginRow == -1 || w.EndRow == -1) {
@@ -286,12 +286,14 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
     // A fill that ended early is not a reference sheet: nothing is saved.
     if (!complete)
         return QString();
-    if (!program.mkpath(QStringLiteral("Report"))) {
+    if (resultPath.isEmpty() && !program.mkpath(QStringLiteral("Report"))) {
         say(QStringLiteral("Cannot create Report directory."));
         return QString();
     }
     const QString result =
-        program.filePath(QStringLiteral("Report/") + ws::safePathComponent(title + QStringLiteral(".xlsx")));
+        !resultPath.isEmpty()
+            ? resultPath
+            : program.filePath(QStringLiteral("Report/") + ws::safePathComponent(title + QStringLiteral(".xlsx")));
     if (!workbook.save(result, &error)) {
         prompter().message(ws::kApplicationTitle, QStringLiteral("Не удалось записать книгу:\n") + result,
                            Prompter::Critical);

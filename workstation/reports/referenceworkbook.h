@@ -36,8 +36,10 @@ bool FillReferenceWorkbook(ReportWorkspace &workspace, ExcelBook &book, const Re
 QStringList systemCodesOf(const QString &connectionName);
 
 // ToolButton6Click: the whole run. Returns the saved file, empty when nothing was saved
-// (each reason said through the prompter); `openFile` shows the saved file.
+// (each reason said through the prompter); `openFile` shows the saved file. A
+// `resultPath` replaces Report/<type><number><MONTH><year>.xlsx.
 QString ReferenceWorkbookRun(ReportWorkspace &workspace, const QStringList &systemCodes,
-                             const std::function<void(const QString &)> &openFile = {});
+                             const std::function<void(const QString &)> &openFile = {},
+                             const QString &resultPath = QString());
 
 } // namespace reports
