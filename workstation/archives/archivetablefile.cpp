@@ -5,10 +5,6 @@
 
 namespace archives {
 
-namespace {
-constexpr int kFlushAt = 1 << 16;
-}
-
 QString ArchiveTableFolder(const QString &outDir, const QString &prefix, const QString &serial)
 {
     QString dir = outDir;
@@ -79,7 +75,7 @@ ArchiveTableWriter::~ArchiveTableWriter()
 
 bool ArchiveTableWriter::open(const QString &path)
 {
-    buffer_.clear();
+    text_.clear();
     error_.clear();
     failed_ = false;
     file_.setFileName(path);
@@ -93,27 +89,23 @@ bool ArchiveTableWriter::open(const QString &path)
 
 void ArchiveTableWriter::write(const QString &text)
 {
-    writeBytes(codepage::toCp1251(text));
+    text_.putText(text);
+    endRow();
 }
 
 void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
 {
-    if (failed_)
-        return;
-    buffer_ += bytes;
-    if (buffer_.size() >= kFlushAt)
-        flushBuffer();
+    text_.put(bytes);
+    endRow();
 }
 
 bool ArchiveTableWriter::flushBuffer()
 {
-    if (failed_ || buffer_.isEmpty())
-        return !failed_;
-    if (file_.write(buffer_) != buffer_.size()) {
+    if (!failed_ && text_.size() != 0 && file_.write(text_.data(), qint64(text_.size())) != qint64(text_.size())) {
         failed_ = true;
         error_ = file_.errorString();
     }
-    buffer_.clear();
+    text_.clear();   // after a failure nothing more is kept
     return !failed_;
 }
 

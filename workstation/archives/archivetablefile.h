@@ -2,6 +2,8 @@
 // The text tables a dump is decoded into: their index, folder and file names, the
 // header block and column lines, and a buffered writer in code page 1251 that tells
 // when the file could not be written.
+#include "workstation/archives/fastnumbers.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -55,7 +57,8 @@ QString EventsColumnLine();
 QString RecordColumnLine(const ws::GlobalTables &tables);
 
 // Writes one table: text pieces go into a buffer in code page 1251 and to the file
-// in large blocks. The first failure is kept; finish() reports it.
+// in large blocks. Rows are written straight into text(), each closed by endRow().
+// The first failure is kept; finish() reports it.
 class ArchiveTableWriter {
 public:
     ArchiveTableWriter() = default;
@@ -68,16 +71,24 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
+    TableText &text() { return text_; }
+    // Ends what was written into text(); the buffer goes to the file when full.
+    void endRow()
+    {
+        if (text_.size() >= kFlushAt)
+            flushBuffer();
+    }
     // Writes what is buffered and closes the file; false when anything failed.
     bool finish();
     QString path() const { return file_.fileName(); }
     QString errorString() const { return error_; }
 
 private:
+    static constexpr size_t kFlushAt = 1 << 16;
     bool flushBuffer();
 
     QFile file_;
-    QByteArray buffer_;
+    TableText text_;
     QString error_;
     bool failed_ = false;
 };

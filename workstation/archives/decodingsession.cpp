@@ -62,12 +62,12 @@ QString DecodingSession::headerBlock(int8_t schemeCode) const
 
 QByteArray DecodingSession::readAt(qint64 offset, qint64 length) const
 {
-    QByteArray out(int(length), '\0');
-    if (offset < 0 || offset >= state.DumpFileSize || !dump.seek(offset))
-        return out;
-    const qint64 got = dump.read(out.data(), length);
+    QByteArray out(int(length), Qt::Uninitialized);
+    qint64 got = 0;
+    if (offset >= 0 && offset < state.DumpFileSize && dump.seek(offset))
+        got = std::max<qint64>(dump.read(out.data(), length), 0);
     if (got < length)
-        std::memset(out.data() + std::max<qint64>(got, 0), 0, size_t(length - std::max<qint64>(got, 0)));
+        std::memset(out.data() + got, 0, size_t(length - got));
     return out;
 }
 

@@ -1,6 +1,8 @@
 // The events table: the meter's event log, oldest first, with names from the event
 // catalogue; and, from the same section, the empty-pipe periods of each channel.
+#include "platform/codepage.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 
 #include <cstring>
@@ -12,6 +14,9 @@ namespace {
 constexpr uint8_t EmptyPipeBegins = 0x90;   // event 16 begins
 constexpr uint8_t EmptyPipeEnds = 0x10;
 constexpr uint8_t EveryPeriodEnds = 0xFA;
+// "Н" and "К" (the event begins, ends) in code page 1251.
+constexpr char kBegins = '\xCD';
+constexpr char kEnds = '\xCA';
 
 RecordBuffer eventAt(const QByteArray &section, qint64 i)
 {
@@ -26,6 +31,43 @@ QString catalogueText(const ArchiveDecodeContext &context, int code)
     if (it == context.eventNames.constEnd())
         return QStringLiteral("255;Неизвестное событие;;");
     return QString::number(it->code) + QLatin1Char(';') + it->name + QLatin1Char(';') + it->kind + QLatin1Char(';');
+}
+
+// The catalogue cells of each code in code page 1251, made when first needed.
+class CatalogueCells {
+public:
+    explicit CatalogueCells(const ArchiveDecodeContext &context) : context_(context) {}
+    const QByteArray &of(int code)
+    {
+        QByteArray &cells = cells_[size_t(code)];
+        if (cells.isEmpty())
+            cells = codepage::toCp1251(catalogueText(context_, code));
+        return cells;
+    }
+
+private:
+    const ArchiveDecodeContext &context_;
+    std::array<QByteArray, 128> cells_;
+};
+
+// "dd.mm.yy;hh:mm:ss" as FormatEventTime gives it; false where it gives "-1".
+bool putEventTime(TableText &out, const RecordBuffer &e)
+{
+    EventClock c;
+    if (!ReadEventClock(e, c))
+        return false;
+    PutTwoDigits(out, c.day);
+    out.put('.');
+    PutTwoDigits(out, c.month);
+    out.put('.');
+    PutTwoDigits(out, c.year);
+    out.put(';');
+    PutTwoDigits(out, c.hour);
+    out.put(':');
+    PutTwoDigits(out, c.minute);
+    out.put(':');
+    PutTwoDigits(out, c.second);
+    return true;
 }
 
 // Periods from a begin (0x90 on the channel) to an end (0x10 on the channel, or 0xFA
@@ -71,20 +113,30 @@ void WriteEventsTable(DecodingSession &session)
     st.DumpSectionCounts[4] = count;
     const QByteArray section = session.readAt(st.DumpSectionOffsets[4], count * 8);
     session.progressShow(count);
+    CatalogueCells catalogue(session.context);
+    TableText &out = writer.text();
     qint64 n = 0;
     for (qint64 i = count - 1; i >= 0; --i) {
         session.progressAdvance();
         const RecordBuffer e = eventAt(section, i);
         ++n;
-        const QString time = FormatEventTime(e, false);
-        if (time == QLatin1String("-1"))
+        const size_t rowStart = out.size();
+        if (!putEventTime(out, e)) {
+            out.truncate(rowStart);
             continue;
+        }
         const uint8_t code = e[7], channel = e[6];
         if (code == EmptyPipeBegins && channel < EmptyPipeChannels)
             ++st.EmptyPipeEventCounts[channel];
-        writer.write(time + QLatin1Char(';') + QString::number(n) + QLatin1Char(';')
-                     + ((code & 0x80) ? QStringLiteral("Н;") : QStringLiteral("К;"))
-                     + catalogueText(session.context, code & 0x7F) + QString::number(channel) + QStringLiteral(";\n"));
+        out.put(';');
+        PutInt(out, unsigned(n));
+        out.put(';');
+        out.put((code & 0x80) ? kBegins : kEnds);
+        out.put(';');
+        out.put(catalogue.of(code & 0x7F));
+        PutInt(out, channel);
+        out.put(";\n");
+        writer.endRow();
     }
     session.progressHide();
     session.closeTable(writer);

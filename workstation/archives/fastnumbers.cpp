@@ -1,7 +1,10 @@
 #include "workstation/archives/fastnumbers.h"
 
+#include "platform/codepage.h"
 #include "platform/numformat.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -26,80 +29,186 @@ constexpr uint64_t kIntPow10[] = {1ULL,
                                   1000000000000ULL,
                                   10000000000000ULL,
                                   100000000000000ULL,
-                                  1000000000000000ULL};
+                                  1000000000000000ULL,
+                                  10000000000000000ULL,
+                                  100000000000000000ULL,
+                                  1000000000000000000ULL};
+constexpr int kMaxDecimals = 9;
+// The significant digits a FormatFloat pattern rounds to at most.
+constexpr int kPatternPrecision = 18;
+// Below this a double holds every integer and a product's error stays far below one
+// unit of the 15-digit image.
+constexpr double kScaledLimit = 1e15;
+// Below this a value k + 0.5 has at most 15 significant digits.
+constexpr double kExactHalfLimit = 1e14;
 
-QString fallback(double x, int decimals)
+// |x| rounded to at most `precision` significant digits and `digits` decimals: q with
+// `scale` decimals (the rest of the `digits` are zeros).
+struct Scaled {
+    uint64_t q = 0;
+    int scale = 0;
+};
+
+// The number module rounds the value's 15-digit image half away from zero. The
+// scaled value z = |x| * 10^scale (scale <= digits) rounds to the same integer unless
+// z lies so near a half that the image, or the product's own error, could cross it:
+// then, as for values beyond the scaled range, false.
+inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
 {
-    return numfmt::formatFloat(decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0')), x);
+    out.scale = digits;
+    double z = ax * kPow10[digits];
+    if (!(z < kScaledLimit))
+        return false;   // NaN and infinities too
+    if (precision <= 15 && z >= kPow10[precision]) {
+        // More significant digits than the precision holds: the rounding falls on the
+        // last of them.
+        int whole = 1;
+        while (whole < 16 && ax >= kPow10[whole])
+            ++whole;
+        out.scale = precision - whole;
+        if (out.scale < 0)
+            return false;
+        z = ax * kPow10[out.scale];
+    }
+    const uint64_t whole = uint64_t(z);   // z >= 0: truncation is the floor
+    const double fraction = z - double(whole);
+    if (std::fabs(fraction - 0.5) <= z * 1e-14) {
+        // An exact half, short enough for the 15-digit image to hold it, rounds away
+        // from zero; the product is exact when fma finds no remainder.
+        const bool exactHalf = fraction == 0.5 && z < kExactHalfLimit && std::fma(ax, kPow10[out.scale], -z) == 0.0;
+        if (!exactHalf)
+            return false;
+    }
+    out.q = whole + (fraction >= 0.5 ? 1 : 0);
+    // A carry into one more integer digit than the precision: general notation.
+    const int wholeLimit = precision + out.scale;
+    return wholeLimit > 18 || out.q < kIntPow10[wholeLimit];
+}
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// q with `scale` decimals, then zeros up to `digits` decimals. The digits of q are
+// written right-aligned into a field of zeros, so the copies below can be of fixed
+// length: whatever they take beyond the number is overwritten or not counted.
+inline void render(TableText &out, bool negative, const Scaled &s, int digits)
+{
+    constexpr int kEnd = 32;   // q ends here; zeros follow up to 48
+    char field[48];
+    std::memset(field, '0', sizeof field);
+    char *e = field + kEnd;
+    uint64_t v = s.q;
+    while (v >= 100) {
+        e -= 2;
+        std::memcpy(e, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        e -= 2;
+        std::memcpy(e, kDigitPairs + 2 * v, 2);
+    } else {
+        *--e = char('0' + v);
+    }
+    const int length = std::max(int(field + kEnd - e), s.scale + 1);
+    const char *from = field + kEnd - length;
+    const int whole = length - s.scale;   // at most 16
+    char *const start = out.reserve(40);
+    char *p = start;
+    if (negative && s.q != 0)
+        *p++ = '-';
+    std::memcpy(p, from, 16);
+    p += whole;
+    if (digits > 0) {
+        *p++ = ',';
+        std::memcpy(p, from + whole, 16);   // the decimals, then zeros
+        p += digits;
+    }
+    out.advance(size_t(p - start));
 }
 
 } // namespace
 
-QString FormatDecimals(double x, int decimals)
+namespace {
+
+const QString &decimalsPattern(int decimals)
 {
-    if (decimals < 0 || decimals > 9 || !std::isfinite(x))
-        return fallback(x, std::max(decimals, 0));
-    const double ax = std::fabs(x);
-    uint64_t q = 0;
-    if (ax != 0.0) {
-        if (ax >= 1e12 || ax < 1e-7)
-            return fallback(x, decimals);
-        // The 15-digit image: n * 10^-k with n of 15 digits.
-        int e = 0;
-        while (e < 12 && ax >= kPow10[e + 1])
-            ++e;
-        while (e > -8 && ax < (e >= 0 ? kPow10[e] : 1.0 / kPow10[-e]))
-            --e;
-        const int k = 14 - e;
-        if (k < 0 || k > 22)
-            return fallback(x, decimals);
-        const double y = ax * kPow10[k];
-        const double fraction = y - std::floor(y);
-        if (std::fabs(fraction - 0.5) < 1e-4)
-            return fallback(x, decimals);   // too near a tie to trust the product
-        const uint64_t n = uint64_t(std::floor(y + 0.5));
-        if (k <= decimals) {
-            q = n * kIntPow10[decimals - k];
-        } else {
-            const int drop = k - decimals;
-            if (drop > 15) {
-                q = 0;
-            } else {
-                const uint64_t unit = kIntPow10[drop];
-                q = n / unit;
-                if ((n % unit) * 2 >= unit)
-                    ++q;
-            }
-        }
-    }
-    char buf[40];
-    int pos = sizeof buf;
-    uint64_t v = q;
-    for (int i = 0; i < decimals; ++i) {
-        buf[--pos] = char('0' + v % 10);
-        v /= 10;
-    }
-    if (decimals > 0)
-        buf[--pos] = ',';
-    do {
-        buf[--pos] = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (x < 0 && q != 0)
-        buf[--pos] = '-';
-    return QString::fromLatin1(buf + pos, int(sizeof buf) - pos);
+    static const std::array<QString, kMaxDecimals + 1> patterns = [] {
+        std::array<QString, kMaxDecimals + 1> p;
+        p[0] = QStringLiteral("0");
+        for (int d = 1; d <= kMaxDecimals; ++d)
+            p[size_t(d)] = QStringLiteral("0.") + QString(d, QLatin1Char('0'));
+        return p;
+    }();
+    return patterns[size_t(decimals)];
+}
+
+} // namespace
+
+void TableText::grow(size_t more)
+{
+    const size_t capacity = std::max(capacity_ * 2, size_ + more);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ != 0)
+        std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+void TableText::putText(const QString &text)
+{
+    put(codepage::toCp1251(text));
+}
+
+void AppendDecimals(TableText &out, double x, int decimals)
+{
+    Scaled s;
+    if (unsigned(decimals) <= unsigned(kMaxDecimals) && roundScaled(std::fabs(x), kPatternPrecision, decimals, s))
+        render(out, x < 0, s, decimals);
+    else
+        AppendPattern(out, decimalsPattern(std::clamp(decimals, 0, kMaxDecimals)), x);
+}
+
+void AppendFixed(TableText &out, double x, int precision, int digits)
+{
+    Scaled s;
+    if (unsigned(digits) <= unsigned(kMaxDecimals) && precision >= std::max(digits, 1) && precision <= kPatternPrecision
+        && roundScaled(std::fabs(x), precision, digits, s))
+        render(out, x < 0, s, digits);
+    else
+        out.putText(numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, digits));
+}
+
+void AppendGeneral(TableText &out, double x, int precision, int digits)
+{
+    out.putText(numfmt::floatToStrF(x, numfmt::FloatFormat::General, precision, digits));
+}
+
+void AppendPattern(TableText &out, const QString &pattern, double x)
+{
+    out.putText(numfmt::formatFloat(pattern, x));
 }
 
 int PatternDecimals(const QString &pattern)
 {
     if (pattern == QLatin1String("0"))
         return 0;
-    if (!pattern.startsWith(QLatin1String("0.")) || pattern.size() < 3)
+    if (!pattern.startsWith(QLatin1String("0.")) || pattern.size() < 3 || pattern.size() - 2 > kMaxDecimals)
         return -1;
     for (int i = 2; i < pattern.size(); ++i)
         if (pattern.at(i) != QLatin1Char('0'))
             return -1;
     return pattern.size() - 2;
+}
+
+NumberForm NumberForm::pattern(const QString &pattern)
+{
+    const int d = PatternDecimals(pattern);
+    if (d >= 0)
+        return decimals(d);
+    NumberForm form(Kind::Pattern, 0, 0);
+    form.pattern_ = pattern;
+    return form;
 }
 
 } // namespace archives

@@ -1,17 +1,111 @@
 #pragma once
-// Table cells are written by the hundred thousand: "0.00"-style patterns (a fixed
-// number of decimals) are formatted here with integer arithmetic, with the same
-// result as the number module (the value's 15-digit decimal image rounded half away
-// from zero, ',' as separator, no sign on a value that rounds to zero). Anything
-// this cannot do exactly goes to the number module.
+// Table rows are written by the ten thousand: their text goes as code-page 1251 bytes
+// into one reused buffer, and their numbers are written straight into it. Fixed
+// notation (a "0.00"-style pattern, or FloatToStrF fixed) is done with a scaled
+// double where that gives exactly the number module's text (the value's 15-digit
+// decimal image rounded half away from zero, ',' as separator, no sign on a value
+// that rounds to zero); anything it cannot promise goes to the number module.
+#include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 
 namespace archives {
 
-// Text of x with `decimals` decimals (0..9).
-QString FormatDecimals(double x, int decimals);
+// Bytes of table text under way; grows as needed, kept between rows.
+class TableText {
+public:
+    TableText() { grow(1 << 12); }
 
-// The decimals of a pattern "0" or "0.0...0"; -1 for any other pattern.
+    void put(char c)
+    {
+        if (size_ == capacity_)
+            grow(1);
+        data_[size_++] = c;
+    }
+    void put(const char *bytes, size_t n)
+    {
+        if (capacity_ - size_ < n)
+            grow(n);
+        std::memcpy(data_.get() + size_, bytes, n);
+        size_ += n;
+    }
+    // A literal of plain ASCII: put("0,00;").
+    template <size_t N>
+    void put(const char (&literal)[N])
+    {
+        put(literal, N - 1);
+    }
+    void put(const QByteArray &bytes) { put(bytes.constData(), size_t(bytes.size())); }
+    // Any text, in code page 1251.
+    void putText(const QString &text);
+
+    // Room for n more bytes at end(); advance() takes what was written there.
+    char *reserve(size_t n)
+    {
+        if (capacity_ - size_ < n)
+            grow(n);
+        return data_.get() + size_;
+    }
+    void advance(size_t n) { size_ += n; }
+
+    const char *data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // Drops what was written after the first n bytes.
+    void truncate(size_t n) { size_ = n < size_ ? n : size_; }
+
+private:
+    void grow(size_t more);
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// FormatFloat with "0" or "0.0...0" (`decimals` zeros, 0..9).
+void AppendDecimals(TableText &out, double x, int decimals);
+// FloatToStrF fixed: `digits` decimals (0..9), at most `precision` significant ones.
+void AppendFixed(TableText &out, double x, int precision, int digits);
+// FloatToStrF general (the number module's text).
+void AppendGeneral(TableText &out, double x, int precision, int digits);
+// FormatFloat with any pattern (the number module's text).
+void AppendPattern(TableText &out, const QString &pattern, double x);
+
+// The decimals of a pattern "0" or "0.0...0" (up to 9); -1 for any other pattern.
 int PatternDecimals(const QString &pattern);
+
+// How the numbers of a cell are written, prepared once.
+class NumberForm {
+public:
+    // FormatFloat with "0.0...0", `decimals` zeros.
+    static NumberForm decimals(int decimals) { return NumberForm(Kind::Decimals, 0, decimals); }
+    // FloatToStrF fixed and general.
+    static NumberForm fixed(int precision, int digits) { return NumberForm(Kind::Fixed, precision, digits); }
+    static NumberForm general(int precision, int digits) { return NumberForm(Kind::General, precision, digits); }
+    // FormatFloat with any pattern.
+    static NumberForm pattern(const QString &pattern);
+
+    NumberForm() = default;
+    void put(TableText &out, double x) const
+    {
+        switch (kind_) {
+        case Kind::Decimals: AppendDecimals(out, x, digits_); break;
+        case Kind::Fixed: AppendFixed(out, x, precision_, digits_); break;
+        case Kind::General: AppendGeneral(out, x, precision_, digits_); break;
+        case Kind::Pattern: AppendPattern(out, pattern_, x); break;
+        }
+    }
+
+private:
+    enum class Kind { Decimals, Fixed, General, Pattern };
+    NumberForm(Kind kind, int precision, int digits) : kind_(kind), precision_(precision), digits_(digits) {}
+
+    Kind kind_ = Kind::Decimals;
+    int precision_ = 0;
+    int digits_ = 0;
+    QString pattern_;
+};
 
 } // namespace archives

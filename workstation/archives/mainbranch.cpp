@@ -100,7 +100,8 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     else
         row_.afterSkip = false;
 
-    writer_.write(DecodeRecordRow(buf_, row_, numbers_, settings_));
+    DecodeRecordRow(writer_.text(), buf_, row_, numbers_, settings_);
+    writer_.endRow();
     row_.rowDate = date;
     row_.RowBroken = false;
     row_.DayTotalsWritten = false;

@@ -16,21 +16,6 @@ void appendTwoDigits(QString &out, int value)
     out += QString::number(value % 10);
 }
 
-bool isZeroMarker(const uint8_t *p)
-{
-    return p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x7F && p[3] == 0xFF;
-}
-
-bool hasAllOnesExponent(const uint8_t *p)
-{
-    return (p[3] & 0x7F) == 0x7F && (p[2] & 0x80) != 0;
-}
-
-bool fieldFits(int offset)
-{
-    return offset >= 0 && offset + 4 <= RecordSize;
-}
-
 } // namespace
 
 QString FormatRecordDate(const RecordBuffer &buf, int offset)
@@ -50,29 +35,35 @@ QString FormatRecordDate(const RecordBuffer &buf, int offset)
     return out;
 }
 
+bool ReadEventClock(const RecordBuffer &buf, EventClock &c)
+{
+    c = EventClock{buf[0], buf[1], buf[2], buf[3], buf[4], buf[5]};
+    if (c.hour == 24 && c.minute == 0) {
+        c.hour = 23;
+        c.minute = 59;
+        c.second = 59;
+    }
+    return c.day >= 1 && c.day <= 31 && c.month >= 1 && c.month <= 12 && c.hour <= 23 && c.minute <= 59
+        && c.second <= 59;
+}
+
 QString FormatEventTime(const RecordBuffer &buf, bool spaceSeparated)
 {
-    int hour = buf[3], minute = buf[4], second = buf[5];
-    if (hour == 24 && minute == 0) {
-        hour = 23;
-        minute = 59;
-        second = 59;
-    }
-    const int day = buf[0], month = buf[1], year = buf[2];
-    if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+    EventClock c;
+    if (!ReadEventClock(buf, c))
         return QStringLiteral("-1");
     QString out;
-    appendTwoDigits(out, day);
+    appendTwoDigits(out, c.day);
     out += QLatin1Char('.');
-    appendTwoDigits(out, month);
+    appendTwoDigits(out, c.month);
     out += QLatin1Char('.');
-    appendTwoDigits(out, year);
+    appendTwoDigits(out, c.year);
     out += spaceSeparated ? QLatin1Char(' ') : QLatin1Char(';');
-    appendTwoDigits(out, hour);
+    appendTwoDigits(out, c.hour);
     out += QLatin1Char(':');
-    appendTwoDigits(out, minute);
+    appendTwoDigits(out, c.minute);
     out += QLatin1Char(':');
-    appendTwoDigits(out, second);
+    appendTwoDigits(out, c.second);
     return out;
 }
 
@@ -89,26 +80,6 @@ QDateTime EventDateTime(const RecordBuffer &buf)
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time, Qt::UTC);
-}
-
-float DecodeRecordFloat(const RecordBuffer &buf, int offset)
-{
-    if (!fieldFits(offset))
-        return 0.0f;
-    const uint8_t *p = buf.data() + offset;
-    if (isZeroMarker(p))
-        return 0.0f;
-    if (hasAllOnesExponent(p))
-        return -1.0f;
-    return protocol::le::getFloat(p);
-}
-
-bool IsInvalidFloat(const RecordBuffer &buf, int offset)
-{
-    if (!fieldFits(offset))
-        return false;
-    const uint8_t *p = buf.data() + offset;
-    return !isZeroMarker(p) && hasAllOnesExponent(p);
 }
 
 float ReadFloatAt(const QByteArray &bytes, qint64 offset)
@@ -128,7 +99,9 @@ int32_t ReadInt32At(const QByteArray &bytes, qint64 offset)
 
 double RoundTo(double x, int decimals)
 {
-    const double m = double(static_cast<long long>(std::pow(10.0, decimals)));
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double m = decimals >= 0 && decimals <= 9 ? kPow10[decimals]
+                                                    : double(static_cast<long long>(std::pow(10.0, decimals)));
     return std::floor(m * x + 0.5) / m;
 }
 

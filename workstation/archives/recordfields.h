@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace archives {
@@ -23,15 +24,41 @@ QString FormatRecordDate(const RecordBuffer &buf, int offset = 0);
 // Date and time of bytes 0..5: "dd.mm.yy", a blank (spaceSeparated) or ";", then
 // "hh:mm:ss". 24:00 is shown as 23:59:59. "-1" when a part is out of range.
 QString FormatEventTime(const RecordBuffer &buf, bool spaceSeparated);
+// The parts FormatEventTime shows (year: the byte); false where it shows "-1".
+struct EventClock {
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+};
+bool ReadEventClock(const RecordBuffer &buf, EventClock &clock);
 
 // The same date and time as a date-time (24:00 as 23:59:59, no time zone); invalid
 // when FormatEventTime gives "-1" or the date does not exist.
 QDateTime EventDateTime(const RecordBuffer &buf);
 
-// The float32 at offset: 0 for 00 00 7F FF, -1 for an invalid value.
-float DecodeRecordFloat(const RecordBuffer &buf, int offset);
 // True when the float32 at offset has an all-ones exponent (00 00 7F FF does not count).
-bool IsInvalidFloat(const RecordBuffer &buf, int offset);
+inline bool IsInvalidFloat(const RecordBuffer &buf, int offset)
+{
+    if (offset < 0 || offset + 4 > RecordSize)
+        return false;
+    const uint8_t *p = buf.data() + offset;
+    const bool zeroMarker = p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x7F && p[3] == 0xFF;
+    return !zeroMarker && (p[3] & 0x7F) == 0x7F && (p[2] & 0x80) != 0;
+}
+
+// The float32 at offset: 0 for 00 00 7F FF, -1 for an invalid value.
+inline float DecodeRecordFloat(const RecordBuffer &buf, int offset)
+{
+    if (offset < 0 || offset + 4 > RecordSize)
+        return 0.0f;
+    const uint8_t *p = buf.data() + offset;
+    if (p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x7F && p[3] == 0xFF)
+        return 0.0f;
+    if (IsInvalidFloat(buf, offset))
+        return -1.0f;
+    const uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // Little-endian values out of a byte sequence; 0 when it is too short.
 float ReadFloatAt(const QByteArray &bytes, qint64 offset);

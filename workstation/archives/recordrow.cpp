@@ -4,12 +4,11 @@
 #include "workstation/archives/tablerows.h"
 
 #include <cmath>
+#include <string>
 
 namespace archives {
 
 namespace {
-
-const QString kNoValue = QStringLiteral(" ----;");
 
 bool isSummedIntegrator(int col)
 {
@@ -23,12 +22,13 @@ bool keepsPresence(int col)
 
 class RowBuilder {
 public:
-    RowBuilder(const RecordBuffer &buf, RowState &row, const CellNumbers &numbers, const RecordRowSettings &settings)
-        : buf_(buf), r_(row), n_(numbers), s_(settings)
+    RowBuilder(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
+               const RecordRowSettings &settings)
+        : out_(out), buf_(buf), r_(row), n_(numbers), s_(settings)
     {
     }
 
-    QString build();
+    void build();
 
 private:
     bool absent(int col) const { return IsInvalidFloat(buf_, fieldOffset(col, r_.system)); }
@@ -53,12 +53,25 @@ private:
     void leakAndMixing(double share);
     void heat();
     void m2AsM1(double share);
+    // The cell of column col's form: x and ';'.
+    void cell(int col, double x)
+    {
+        n_.put(out_, col, x);
+        out_.put(';');
+    }
+    // " ----/" and the running value in general notation, for a broken row.
+    void brokenCell(double running)
+    {
+        out_.put(rowtext::NoReading);
+        AppendGeneral(out_, running, 7, 4);
+        out_.put(';');
+    }
 
+    TableText &out_;
     const RecordBuffer &buf_;
     RowState &r_;
     const CellNumbers &n_;
     const RecordRowSettings &s_;
-    QString text_;
     float tp_ = 0.0f;
 };
 
@@ -84,7 +97,7 @@ void RowBuilder::yearChange()
 void RowBuilder::integrator(int col)
 {
     if (absent(col) || r_.afterSkip) {
-        text_ += n_.noValuePair();
+        out_.put(rowtext::NoValuePair);
         if (keepsPresence(col))
             r_.ValuePresent[col] = false;
         r_.PreviousValues[col] = r_.RecordValues[col];
@@ -99,10 +112,13 @@ void RowBuilder::integrator(int col)
     const double inc = r_.skippedCount > 0
         ? (current - r_.skipSnapshot[col]) / double(r_.skippedCount + r_.extraCount + 1)
         : current - r_.PreviousValues[col];
-    if (r_.RowBroken)
-        text_ += QStringLiteral(" ----/") + CellNumbers::general(current, 7, 4) + QLatin1Char(';');
-    else
-        text_ += n_.fmt(col, inc) + QLatin1Char('/') + n_.fmt(col, current) + QLatin1Char(';');
+    if (r_.RowBroken) {
+        brokenCell(current);
+    } else {
+        n_.put(out_, col, inc);
+        out_.put('/');
+        cell(col, current);
+    }
     r_.ColumnTotals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
         r_.ValuePresent[col] = true;
@@ -119,7 +135,7 @@ void RowBuilder::integrator(int col)
 void RowBuilder::amount(int col, int slot)
 {
     if (absent(col)) {
-        text_ += n_.noValuePair();
+        out_.put(rowtext::NoValuePair);
         if (keepsPresence(col))
             r_.ValuePresent[col] = false;
         return;
@@ -129,7 +145,10 @@ void RowBuilder::amount(int col, int slot)
     integrator += v;
     r_.RecordValues[col] = v;
     (*s_.runningValues)[size_t(col)] = integrator;
-    text_ += CellNumbers::fixed(v, 8, 4) + QLatin1Char('/') + CellNumbers::fixed(integrator, 8, 4) + QLatin1Char(';');
+    AppendFixed(out_, v, 8, 4);
+    out_.put('/');
+    AppendFixed(out_, integrator, 8, 4);
+    out_.put(';');
     r_.ColumnTotals[col] += v;
     if (keepsPresence(col)) {
         r_.ValuePresent[col] = true;
@@ -144,31 +163,32 @@ void RowBuilder::amountDifference(int col)
     const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
     if (r_.kind >= 2) {
         if (r_.RowBroken || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
-            text_ += kNoValue;
+            out_.put(rowtext::NoValue);
             return;
         }
         const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
-        text_ += n_.fmt(col, d) + QLatin1Char(';');
+        cell(col, d);
         r_.ColumnTotals[col] += d;
         return;
     }
     if (absent(3) || absent(4)) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
         return;
     }
     const double d = std::max(0.0, r_.RecordValues[a] - r_.RecordValues[b]);
-    text_ += CellNumbers::fixed(d, 7, 4) + QLatin1Char(';');
+    AppendFixed(out_, d, 7, 4);
+    out_.put(';');
     r_.ColumnTotals[col] += d;
 }
 
 void RowBuilder::amountT1MinusT2()
 {
     if (r_.RowBroken || absent(13) || absent(14)) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
         return;
     }
     const double d = double(value(13)) - double(value(14));
-    text_ += n_.fmt(17, d) + QLatin1Char(';');
+    cell(17, d);
     r_.ColumnTotals[17] += d;
 }
 
@@ -176,7 +196,7 @@ void RowBuilder::amountOperatingTime()
 {
     const int col = 22;
     if (absent(col)) {
-        text_ += n_.noValuePair();
+        out_.put(rowtext::NoValuePair);
         tp_ = r_.lastTp;
         return;
     }
@@ -187,11 +207,13 @@ void RowBuilder::amountOperatingTime()
     r_.ColumnTotals[col] += v;
     float &integrator = (*s_.integrators)[7];
     if (r_.RowBroken) {
-        text_ += QStringLiteral(" ----/") + CellNumbers::general(r_.ColumnTotals[col], 7, 4) + QLatin1Char(';');
+        brokenCell(r_.ColumnTotals[col]);
     } else {
         integrator += v;
-        text_ += CellNumbers::pattern(QStringLiteral("0.00"), v) + QLatin1Char('/')
-            + CellNumbers::pattern(QStringLiteral("0.00"), integrator) + QLatin1Char(';');
+        AppendDecimals(out_, v, 2);
+        out_.put('/');
+        AppendDecimals(out_, integrator, 2);
+        out_.put(';');
     }
     (*s_.runningValues)[size_t(col)] = integrator;
     ++r_.DayRowCount;
@@ -203,14 +225,14 @@ void RowBuilder::difference(int col)
     if (r_.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
         if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
-            text_ += kNoValue;
+            out_.put(rowtext::NoValue);
         } else {
             const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
-            text_ += n_.fmt(col, d) + QLatin1Char(';');
+            cell(col, d);
             r_.ColumnTotals[col] += d;
         }
     } else if (absent(col) || r_.afterSkip) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
     } else {
         const double v = value(col);
         r_.RecordValues[col] = v;
@@ -219,7 +241,10 @@ void RowBuilder::difference(int col)
         if (v < r_.PreviousValues[col] && v >= 0.0)
             r_.PreviousValues[col] = 0.0;
         const double d = v - r_.PreviousValues[col];
-        text_ += r_.RowBroken ? kNoValue : n_.fmt(col, d) + QLatin1Char(';');
+        if (r_.RowBroken)
+            out_.put(rowtext::NoValue);
+        else
+            cell(col, d);
         r_.ColumnTotals[col] += std::fabs(d);
     }
     r_.PreviousValues[col] = absent(col) ? 0.0 : r_.RecordValues[col];
@@ -229,25 +254,25 @@ void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
     if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[8] || !r_.ValuePresent[9]) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
         return;
     }
     const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
-    text_ += n_.fmt(col, d) + QLatin1Char(';');
+    cell(col, d);
     r_.ColumnTotals[col] += d;
 }
 
 void RowBuilder::mean(int col)
 {
     if (absent(col) || r_.afterSkip || r_.RowBroken) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
         return;
     }
     double v = value(col);
     if (col >= 13 && col <= 16 && r_.correctionSet)
         v = r_.correction[col - 13];
     r_.RecordValues[col] = v;
-    text_ += n_.fmt(col, v) + QLatin1Char(';');
+    cell(col, v);
     r_.ColumnTotals[col] += v;
     if (col == 13 && r_.ValuePresent[3])
         r_.WeightedSums[0] += std::fabs(r_.IntervalIncrements[3]) * v;
@@ -263,13 +288,13 @@ void RowBuilder::t1MinusT2()
     // An absent temperature is no -1 in the difference.
     const bool missing = !r_.correctionSet && (absent(13) || absent(14));
     if (r_.RowBroken || r_.afterSkip || missing) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
         return;
     }
     auto twoDecimals = [](double x) { return std::trunc(x * 100.0 + 0.5) / 100.0; };
     const double a = twoDecimals(r_.correctionSet ? r_.correction[0] : value(13));
     const double b = twoDecimals(r_.correctionSet ? r_.correction[1] : value(14));
-    text_ += n_.fmt(17, a - b) + QLatin1Char(';');
+    cell(17, a - b);
     r_.ColumnTotals[17] += a - b;
 }
 
@@ -277,7 +302,7 @@ void RowBuilder::operatingTime()
 {
     const int col = 22;
     if (absent(col) || r_.afterSkip) {
-        text_ += n_.noValuePair();
+        out_.put(rowtext::NoValuePair);
         tp_ = r_.lastTp;
     } else {
         double &current = r_.RecordValues[col];
@@ -294,10 +319,13 @@ void RowBuilder::operatingTime()
         else if (r_.kind == 1 && (d < 0.0 || d > 24.0))
             d = 24.0;
         r_.ColumnTotals[col] += d;
-        if (r_.RowBroken)
-            text_ += QStringLiteral(" ----/") + CellNumbers::general(r_.ColumnTotals[col], 7, 4) + QLatin1Char(';');
-        else
-            text_ += n_.fmt(col, d) + QLatin1Char('/') + n_.fmt(col, r_.ColumnTotals[col]) + QLatin1Char(';');
+        if (r_.RowBroken) {
+            brokenCell(r_.ColumnTotals[col]);
+        } else {
+            n_.put(out_, col, d);
+            out_.put('/');
+            cell(col, r_.ColumnTotals[col]);
+        }
         ++r_.DayRowCount;
         tp_ = float(d);
         r_.lastTp = tp_;
@@ -315,10 +343,10 @@ void RowBuilder::balance()
         if (delta[i] < 0.0f)
             delta[i] = 0.0f;
     }
-    static const QString kLetters[CounterCount] = {QStringLiteral("П"), QStringLiteral("Ф"), QStringLiteral("Т"),
-                                                   QStringLiteral("Р"), QStringLiteral("Р")};
+    static const char *const kLetters[CounterCount] = {rowtext::Power, rowtext::Failure, rowtext::Temperature,
+                                                       rowtext::Flow, rowtext::Flow};
     std::array<bool, CounterCount> flag{};
-    QString marks = r_.afterSkip ? QStringLiteral("П") : QString();
+    std::string marks = r_.afterSkip ? rowtext::Power : "";
     flag[0] = delta[0] > 0.0f;
     bool pressureMark = false;
     for (int i = 0; i < CounterCount; ++i) {
@@ -344,10 +372,10 @@ void RowBuilder::balance()
             hours = EmptyPipeHours(r_.kind, g1, g2, end, *s_.emptyPipeIntervals);
             emptyPipe = hours > 0.001f;
             if (emptyPipe && s_.F_EmptyPipe)
-                marks += QStringLiteral("О");
+                marks += rowtext::EmptyPipe;
         }
     }
-    marks += QLatin1Char(';');
+    marks += ';';
 
     const float L = intervalLength();
     auto total = [&] { return tp_ + delta[0] + delta[1] + delta[2] + delta[3] + delta[4]; };
@@ -377,22 +405,27 @@ void RowBuilder::balance()
             delta[first] += deficit;
         } else {
             delta[0] += deficit;
-            marks = emptyPipe && s_.F_EmptyPipe ? QStringLiteral("ПО;") : QStringLiteral("П;");
+            marks = rowtext::Power;
+            if (emptyPipe && s_.F_EmptyPipe)
+                marks += rowtext::EmptyPipe;
+            marks += ';';
         }
     }
     const bool fullTime = (r_.kind == 0 && tp_ >= 0.999f) || (r_.kind == 1 && tp_ >= 23.999f);
     if (fullTime) {
         if (!((emptyPipe && s_.F_EmptyPipe) || r_.afterSkip))
-            marks = QStringLiteral(";");
+            marks = ";";
         delta.fill(0.0f);
     }
-    text_ += marks;
+    out_.put(marks.data(), marks.size());
     for (int i = 0; i < CounterCount; ++i) {
         r_.ColumnTotals[24 + i] += delta[i];
-        text_ += CellNumbers::pattern(QStringLiteral("0.0000"), delta[i]) + QLatin1Char(';');
+        AppendDecimals(out_, delta[i], 4);
+        out_.put(';');
     }
     r_.ColumnTotals[29] += hours;
-    text_ += CellNumbers::pattern(QStringLiteral("0.0000"), hours) + QLatin1Char(';');
+    AppendDecimals(out_, hours, 4);
+    out_.put(';');
 }
 
 // The hours a time counter gives this row: the counter's step since the last
@@ -414,7 +447,8 @@ void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
     if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
-        text_ += kNoValue + kNoValue;
+        out_.put(rowtext::NoValue);
+        out_.put(rowtext::NoValue);
         return;
     }
     const double m1 = r_.IntervalIncrements[3], m2 = r_.IntervalIncrements[4];
@@ -423,7 +457,8 @@ void RowBuilder::leakAndMixing(double share)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
-    text_ += n_.fmt(6, leak) + QLatin1Char(';') + n_.fmt(7, mixing) + QLatin1Char(';');
+    cell(6, leak);
+    cell(7, mixing);
     r_.ColumnTotals[column] += leak;
     r_.ColumnTotals[column + 1] += mixing;
 }
@@ -431,7 +466,7 @@ void RowBuilder::leakAndMixing(double share)
 void RowBuilder::heat()
 {
     const float q = HeatByScheme(r_.schemeCode, r_);
-    text_ += n_.fmt(2, q) + QLatin1Char(';');
+    cell(2, q);
     r_.ColumnTotals[34] += q;
 }
 
@@ -439,23 +474,23 @@ void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
     if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
         return;
     }
     const double m1 = r_.IntervalIncrements[3], m2 = r_.IntervalIncrements[4];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    text_ += n_.fmt(4, m) + QLatin1Char(';');
+    cell(4, m);
     r_.ColumnTotals[column] += m;
 }
 
-QString RowBuilder::build()
+void RowBuilder::build()
 {
-    text_.reserve(400);
     if (r_.YearChanged)
         yearChange();
-    text_ += FormatRecordDate(buf_, 0) + QLatin1Char(';');
-    text_ += QString::number(buf_[3]) + QLatin1Char(':') + QString::number(buf_[4] / 10)
-        + QString::number(buf_[4] % 10) + QLatin1Char(';');
+    PutRecordDate(out_, buf_);
+    out_.put(';');
+    PutRecordHour(out_, buf_);
+    out_.put(';');
     for (int col = 2; col <= 21; ++col) {
         const bool integratorColumn = (col >= 2 && col <= 5) || (col >= 8 && col <= 10);
         if (s_.intervalAmounts && integratorColumn)
@@ -485,16 +520,15 @@ QString RowBuilder::build()
     heat();
     m2AsM1(0.01);
     m2AsM1(0.02);
-    text_ += QLatin1Char('\n');
-    return text_;
+    out_.put('\n');
 }
 
 } // namespace
 
-QString DecodeRecordRow(const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
-                        const RecordRowSettings &settings)
+void DecodeRecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
+                     const RecordRowSettings &settings)
 {
-    return RowBuilder(buf, row, numbers, settings).build();
+    RowBuilder(out, buf, row, numbers, settings).build();
 }
 
 } // namespace archives

@@ -11,6 +11,7 @@
 namespace archives {
 
 class CellNumbers;
+class TableText;
 
 struct RecordRowSettings {
     bool F_EmptyPipe = false;
@@ -25,8 +26,8 @@ struct RecordRowSettings {
     std::array<double, 37> *runningValues = nullptr;
 };
 
-// The row text of the record in `buf` (with its "\n").
-QString DecodeRecordRow(const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
-                        const RecordRowSettings &settings);
+// Writes the row text of the record in `buf` (with its "\n") to `out`.
+void DecodeRecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
+                     const RecordRowSettings &settings);
 
 } // namespace archives

@@ -22,34 +22,14 @@ constexpr std::pair<int, int> MeanFields[] = {{13, 97}, {14, 101}, {15, 105}, {1
                                               {18, 6},  {19, 109}, {20, 113}, {21, 117}};
 constexpr double Negligible = 0.005;
 
-const QString kNoValue = QStringLiteral(" ----;");
-
-// Fixed notation: a value with at most precision - digits integer digits is only
-// rounded to its decimals, which the table writers' fast formatting gives alike.
-QString fixed(double x, int precision, int digits)
-{
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    const int wholeDigits = precision - digits;
-    if (wholeDigits >= 0 && wholeDigits <= 12 && std::fabs(x) < kPow10[wholeDigits])
-        return FormatDecimals(x, digits);
-    return CellNumbers::fixed(x, precision, digits);
-}
-
-QString hundredths(double x)
-{
-    return CellNumbers::pattern(QStringLiteral("0.00"), x);
-}
-
-QString tenThousandths(double x)
-{
-    return CellNumbers::pattern(QStringLiteral("0.0000"), x);
-}
-
 class Sa94Row {
 public:
-    Sa94Row(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &s) : buf_(buf), row_(row), s_(s) {}
+    Sa94Row(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &s)
+        : out_(out), buf_(buf), row_(row), s_(s)
+    {
+    }
 
-    QString build();
+    void build();
 
 private:
     void reading(int col, int offset, int precision, int digits, float divisor = 1.0f);
@@ -59,23 +39,34 @@ private:
     void temperatureDifference();
     float operatingTime();
     void faultTimes(float tpRow);
-    void add(const QString &cell)
+    void fixed(double x, int precision, int digits)
     {
-        text_ += cell;
-        text_ += QLatin1Char(';');
+        AppendFixed(out_, x, precision, digits);
+        out_.put(';');
+    }
+    void hundredths(double x)
+    {
+        AppendDecimals(out_, x, 2);
+        out_.put(';');
+    }
+    void tenThousandths(double x)
+    {
+        AppendDecimals(out_, x, 4);
+        out_.put(';');
     }
 
+    TableText &out_;
     const RecordBuffer &buf_;
     RowState &row_;
     const Sa94RowSettings &s_;
-    QString text_;
 };
 
-QString Sa94Row::build()
+void Sa94Row::build()
 {
-    text_.reserve(400);
-    add(FormatRecordDate(buf_));
-    add(QString::number(buf_[3]) + QLatin1Char(':') + QString::number(buf_[4] / 10) + QString::number(buf_[4] % 10));
+    PutRecordDate(out_, buf_);
+    out_.put(';');
+    PutRecordHour(out_, buf_);
+    out_.put(';');
     reading(Q, QAt, 12, 5, s_.heatFactor);
     const int *massAt = s_.withConfig ? MassAt : VolumeAt;
     for (int i = 0; i < 3; ++i)
@@ -87,8 +78,7 @@ QString Sa94Row::build()
     means();
     const float tpRow = operatingTime();
     faultTimes(tpRow);
-    text_ += QLatin1Char('\n');
-    return text_;
+    out_.put('\n');
 }
 
 // A reading and its increment since the last valid one. An invalid field shows the
@@ -99,7 +89,8 @@ void Sa94Row::reading(int col, int offset, int precision, int digits, float divi
     if (IsInvalidFloat(buf_, offset)) {
         row_.IntervalIncrements[size_t(col)] = 0.0;
         row_.RecordValues[size_t(col)] = previous;
-        add(QStringLiteral(" ----/") + fixed(previous, precision, digits));
+        out_.put(rowtext::NoReading);
+        fixed(previous, precision, digits);
         return;
     }
     const double value = double(DecodeRecordFloat(buf_, offset) / divisor);
@@ -108,9 +99,9 @@ void Sa94Row::reading(int col, int offset, int precision, int digits, float divi
     row_.RecordValues[size_t(col)] = value;
     row_.IntervalIncrements[size_t(col)] = delta;
     row_.ColumnTotals[size_t(col)] += delta;
-    text_ += fixed(delta, precision, digits);
-    text_ += QLatin1Char('/');
-    add(fixed(value, precision, digits));
+    AppendFixed(out_, delta, precision, digits);
+    out_.put('/');
+    fixed(value, precision, digits);
 }
 
 // M1'-M2' and M2'-M1' from the increments; no value in monthly and yearly tables.
@@ -118,15 +109,16 @@ void Sa94Row::massBalances()
 {
     const double dm1 = row_.IntervalIncrements[M1], dm2 = row_.IntervalIncrements[M2];
     if (s_.kind >= 2) {
-        text_ += kNoValue + kNoValue;
+        out_.put(rowtext::NoValue);
+        out_.put(rowtext::NoValue);
         return;
     }
     const double leak = std::max(0.0, dm1 - dm2);
     const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
     row_.ColumnTotals[6] += leak;
     row_.ColumnTotals[7] += mix;
-    add(fixed(leak, 12, 4));
-    add(fixed(mix, 12, 4));
+    fixed(leak, 12, 4);
+    fixed(mix, 12, 4);
 }
 
 // V1'-V2' and V2'-V1' from the increments, in single precision.
@@ -137,7 +129,7 @@ void Sa94Row::volumeBalances()
     for (int i = 0; i < 2; ++i) {
         row_.RecordValues[size_t(11 + i)] = volumeBalance[i];
         row_.ColumnTotals[size_t(11 + i)] += volumeBalance[i];
-        add(fixed(volumeBalance[i], 12, 4));
+        fixed(volumeBalance[i], 12, 4);
     }
 }
 
@@ -149,13 +141,13 @@ void Sa94Row::means()
             temperatureDifference();
         row_.ValuePresent[size_t(col)] = !IsInvalidFloat(buf_, offset);
         if (!row_.ValuePresent[size_t(col)]) {
-            text_ += kNoValue;
+            out_.put(rowtext::NoValue);
             continue;
         }
         const double value = DecodeRecordFloat(buf_, offset);
         row_.RecordValues[size_t(col)] = value;
         row_.ColumnTotals[size_t(col)] += value;
-        add(hundredths(value));
+        hundredths(value);
         if (col == T1)
             row_.WeightedSums[0] += std::fabs(row_.IntervalIncrements[M1]) * value;
         if (col == T2) {
@@ -169,13 +161,13 @@ void Sa94Row::means()
 void Sa94Row::temperatureDifference()
 {
     if (!row_.ValuePresent[T1] || !row_.ValuePresent[T2]) {
-        text_ += kNoValue;
+        out_.put(rowtext::NoValue);
         return;
     }
     const double d = row_.RecordValues[T1] - row_.RecordValues[T2];
     row_.RecordValues[17] = d;
     row_.ColumnTotals[17] += d;
-    add(hundredths(d));
+    hundredths(d);
 }
 
 // Tp of the row: the hourly table's own value, the increment in the others; shown
@@ -188,7 +180,9 @@ float Sa94Row::operatingTime()
     row_.RecordValues[Tp] = tpRow;
     row_.ColumnTotals[Tp] += tpRow;
     ++row_.DayRowCount;
-    add(hundredths(tpRow) + QLatin1Char('/') + hundredths(row_.ColumnTotals[Tp]));
+    AppendDecimals(out_, tpRow, 2);
+    out_.put('/');
+    hundredths(row_.ColumnTotals[Tp]);
     return tpRow;
 }
 
@@ -204,30 +198,29 @@ void Sa94Row::faultTimes(float tpRow)
     float te = period - (tu + tdt + tgu + tgd + tpRow);
     if (te < Negligible)
         te = 0.0f;
-    QString letters;
     if (tu > Negligible)
-        letters += QStringLiteral("П");
+        out_.put(rowtext::Power);
     if (te > Negligible)
-        letters += QStringLiteral("Ф");
+        out_.put(rowtext::Failure);
     if (tdt > Negligible)
-        letters += QStringLiteral("Т");
+        out_.put(rowtext::Temperature);
     if (tgd > Negligible || tgu > Negligible)
-        letters += QStringLiteral("Р");
-    add(letters);
+        out_.put(rowtext::Flow);
+    out_.put(';');
     const float times[5] = {tu, te, tdt, tgd, tgu};
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
         row_.ColumnTotals[size_t(24 + i)] += t;
-        add(tenThousandths(t));
+        tenThousandths(t);
     }
-    add(tenThousandths(0.0));
+    tenThousandths(0.0);
 }
 
 } // namespace
 
-QString Sa94RecordRow(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings)
+void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings)
 {
-    return Sa94Row(buf, row, settings).build();
+    Sa94Row(out, buf, row, settings).build();
 }
 
 } // namespace archives

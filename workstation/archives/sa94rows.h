@@ -9,13 +9,15 @@
 
 namespace archives {
 
+class TableText;
+
 struct Sa94RowSettings {
     int kind = 0;               // 0 hourly, 1 daily, 2 monthly, 3 yearly
     bool withConfig = true;     // masses at their own fields; else the volumes stand in
     float heatFactor = 1.0f;    // the heat reading is divided by it
 };
 
-// The row text of the record in `buf` (with its "\n").
-QString Sa94RecordRow(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings);
+// Writes the row text of the record in `buf` (with its "\n") to `out`.
+void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings);
 
 } // namespace archives

@@ -91,7 +91,8 @@ void Sa94Table::walkRecord(TableRows &rows)
     const QDate date = recordDate(buf_);
     row_.RecordTime = QDateTime(date, QTime(hour - 1, minute), Qt::UTC);
     row_.PreviousRecordTime = row_.RecordTime;
-    writer_.write(Sa94RecordRow(buf_, row_, settings_));
+    Sa94RecordRow(writer_.text(), buf_, row_, settings_);
+    writer_.endRow();
     row_.rowDate = date;
     row_.DayTotalsWritten = false;
     anyRow_ = true;

@@ -138,12 +138,17 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.RowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.intervalHours();
     }
     row_.lastTp = lastTp_;
-    const QString text = DecodeRecordRow(buf_, row_, numbers_, settings_);
+    // Only hourly tables show the record's row; the others take its sums.
+    TableText &out = writer_.text();
+    const size_t rowStart = out.size();
+    DecodeRecordRow(out, buf_, row_, numbers_, settings_);
+    if (row_.kind == 0)
+        writer_.endRow();
+    else
+        out.truncate(rowStart);
     lastTp_ = row_.lastTp;
     row_.rowDate = date;
     row_.RowBroken = false;
-    if (row_.kind == 0)
-        writer_.write(text);
     row_.DayTotalsWritten = false;
     if (hour == 24 && row_.kind == 0)
         rows.AddDayItogRec(date);

@@ -14,8 +14,6 @@ namespace archives {
 
 namespace {
 
-const QString kNoValue = QStringLiteral(" ----;");
-
 int hourLabel(const QDateTime &t)
 {
     return t.time().hour() + 1;
@@ -40,45 +38,82 @@ QString TableDate(const QDate &d)
     return numfmt::formatDate(d);
 }
 
-CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats) : seven_(seven), formats_(formats)
+void PutDate(TableText &out, const QDate &d)
+{
+    if (!d.isValid()) {
+        out.putText(TableDate(d));
+        return;
+    }
+    int year, month, day;
+    d.getDate(&year, &month, &day);
+    PutTwoDigits(out, day);
+    out.put('.');
+    PutTwoDigits(out, month);
+    out.put('.');
+    PutTwoDigits(out, year % 100);
+}
+
+void PutRecordDate(TableText &out, const RecordBuffer &buf)
+{
+    const int day = buf[0], month = buf[1], year = buf[2];
+    if (day > 31 || month > 12 || !QDate::isValid(year + 2000, month, day)) {
+        out.put("01.01.00");
+        return;
+    }
+    PutTwoDigits(out, day);
+    out.put('.');
+    PutTwoDigits(out, month);
+    out.put('.');
+    PutTwoDigits(out, year);
+}
+
+void PutTwoDigits(TableText &out, int n)
+{
+    if (n >= 100) {
+        PutInt(out, unsigned(n / 10));
+        out.put(char('0' + n % 10));
+        return;
+    }
+    char *p = out.reserve(2);
+    p[0] = char('0' + n / 10);
+    p[1] = char('0' + n % 10);
+    out.advance(2);
+}
+
+void PutInt(TableText &out, unsigned n)
+{
+    char digits[10];
+    int i = sizeof digits;
+    do {
+        digits[--i] = char('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    out.put(digits + i, sizeof digits - size_t(i));
+}
+
+void PutRecordHour(TableText &out, const RecordBuffer &buf)
+{
+    PutInt(out, buf[3]);
+    out.put(':');
+    PutInt(out, buf[4] / 10u);
+    PutInt(out, buf[4] % 10u);
+}
+
+NumberForm ColumnForm(bool seven, const QString &pattern)
+{
+    return seven ? NumberForm::general(7, 4) : NumberForm::pattern(pattern);
+}
+
+CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats)
 {
     for (size_t c = 0; c < formats.size(); ++c)
-        decimals_[c] = PatternDecimals(formats[c]);
-}
-
-QString CellNumbers::fmt(int col, double x) const
-{
-    if (seven_)
-        return general(x, 7, 4);
-    return decimals_[size_t(col)] >= 0 ? FormatDecimals(x, decimals_[size_t(col)])
-                                       : numfmt::formatFloat(formats_[size_t(col)], x);
-}
-
-QString CellNumbers::pattern(const QString &p, double x)
-{
-    const int decimals = PatternDecimals(p);
-    return decimals >= 0 ? FormatDecimals(x, decimals) : numfmt::formatFloat(p, x);
-}
-
-QString CellNumbers::general(double x, int precision, int digits)
-{
-    return numfmt::floatToStrF(x, numfmt::FloatFormat::General, precision, digits);
-}
-
-QString CellNumbers::fixed(double x, int precision, int digits)
-{
-    return numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, digits);
+        forms_[c] = ColumnForm(seven, formats[c]);
 }
 
 TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
                      const RecordBuffer &record, const CellNumbers &numbers)
     : session_(session), row_(row), writer_(writer), record_(record), numbers_(numbers)
 {
-}
-
-void TableRows::writeRow(const QString &text)
-{
-    writer_.write(text);
 }
 
 TableRows::Placement TableRows::PlaceRecord(int hour)
@@ -140,7 +175,7 @@ int TableRows::FillRecordGap()
     return lc == lp ? 2 : 0;
 }
 
-QString TableRows::fillerIntegrator(int col) const
+void TableRows::fillerIntegrator(TableText &out, int col) const
 {
     const int offset = fieldOffset(col, row_.system);
     double value = row_.RecordValues[col];
@@ -153,26 +188,43 @@ QString TableRows::fillerIntegrator(int col) const
         if (!IsInvalidFloat(record_, tpAt) && DecodeRecordFloat(record_, tpAt) <= 1.0f)
             value = 0.0;
     }
-    return QStringLiteral(" ----/") + CellNumbers::pattern(QStringLiteral("0.00"), value) + QLatin1Char(';');
+    out.put(rowtext::NoReading);
+    AppendDecimals(out, value, 2);
+    out.put(';');
 }
 
 void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 {
     const double hours = mode == 0 ? 1.0 : 24.0;
-    const QString timeTail = CellNumbers::pattern(QStringLiteral("0.00"), hours) + QLatin1Char(';')
-        + QStringLiteral("0,00;0,00;0,00;0,00;0,00;") + kNoValue.repeated(7);
+    TableText &out = writer_.text();
     for (int q = first; q < end; ++q) {
         const QDate rowDate = mode == 0 ? date : date.addDays(q);
-        QString text = TableDate(rowDate) + QLatin1Char(';');
-        text += mode == 0 ? QString::number(q) + QStringLiteral(":00;") : QStringLiteral("24:00;");
+        PutDate(out, rowDate);
+        out.put(';');
+        if (mode == 0) {
+            PutInt(out, unsigned(q));
+            out.put(":00;");
+        } else {
+            out.put("24:00;");
+        }
         for (int col = 2; col <= 21; ++col) {
             const bool integrator = (col >= 2 && col <= 5) || (col >= 8 && col <= 10);
-            text += integrator ? fillerIntegrator(col) : kNoValue;
+            if (integrator)
+                fillerIntegrator(out, col);
+            else
+                out.put(rowtext::NoValue);
         }
-        text += QStringLiteral(" ----/") + CellNumbers::pattern(QStringLiteral("0.00"), row_.ColumnTotals[22])
-            + QLatin1Char(';');
-        text += QStringLiteral("П;") + timeTail + QLatin1Char('\n');
-        writeRow(text);
+        out.put(rowtext::NoReading);
+        AppendDecimals(out, row_.ColumnTotals[22], 2);
+        out.put(';');
+        out.put(rowtext::Power);
+        out.put(';');
+        AppendDecimals(out, hours, 2);
+        out.put(";0,00;0,00;0,00;0,00;0,00;");
+        for (int i = 0; i < 7; ++i)
+            out.put(rowtext::NoValue);
+        out.put('\n');
+        writer_.endRow();
         row_.DayTotalsWritten = false;
         row_.ColumnTotals[24] += hours;
         if (mode == 0 && q == 24 && hourlyLeft_ > 0)
@@ -203,147 +255,171 @@ void TableRows::resetDaySums()
     row_.DayTotalsWritten = true;
 }
 
+// How one total-row form writes its cells.
+struct TableRows::TotalForm {
+    NumberForm q;                        // column 2
+    NumberForm sums;                     // columns 3..12
+    NumberForm means;                    // 13, 14, 17
+    std::array<NumberForm, 24> meanOf;   // 15, 16, 18..21
+    NumberForm tp;                       // 22
+    NumberForm faults;                   // 23
+    NumberForm times;                    // 24..36
+};
+
 namespace {
 
-// How one total-row form writes its cells.
-struct TotalForm {
-    std::function<QString(double)> q;          // column 2
-    std::function<QString(double)> sums;       // columns 3..12
-    std::function<QString(double)> means;      // 13, 14, 17
-    std::function<QString(int, double)> meanOf;// 15, 16, 18..21 (column, value)
-    std::function<QString(double)> tp;         // 22
-    std::function<QString(double)> faults;     // 23
-    std::function<QString(double)> times;      // 24..36
-};
+// The columns' own forms for the means of a total row.
+std::array<NumberForm, 24> columnForms(bool seven, const std::array<QString, 24> &formats)
+{
+    std::array<NumberForm, 24> forms;
+    for (int c : {15, 16, 18, 19, 20, 21})
+        forms[size_t(c)] = ColumnForm(seven, formats[size_t(c)]);
+    return forms;
+}
+
+void putCell(TableText &out, const NumberForm &form, double x)
+{
+    form.put(out, x);
+    out.put(';');
+}
 
 } // namespace
 
-static QString totalRow(const QString &head, const TotalForm &f, const RowState &r, double t1, double t2,
-                        const std::function<double(int)> &perRow)
+void TableRows::writeTotalRow(const QDate &date, const TotalForm &f)
 {
-    const auto &ct = r.ColumnTotals;
-    QString text = head;
-    text += f.q(ct[2]) + QLatin1Char(';');
+    const auto &ct = row_.ColumnTotals;
+    const DayMeans m = dayMeans();
+    TableText &out = writer_.text();
+    PutDate(out, date);
+    out.put(rowtext::Total);
+    putCell(out, f.q, ct[2]);
     for (int c = 3; c <= 12; ++c)
-        text += f.sums(ct[c]) + QLatin1Char(';');
-    text += f.means(t1) + QLatin1Char(';') + f.means(t2) + QLatin1Char(';');
+        putCell(out, f.sums, ct[c]);
+    putCell(out, f.means, m.t1);
+    putCell(out, f.means, m.t2);
     for (int c : {15, 16})
-        text += f.meanOf(c, perRow(c)) + QLatin1Char(';');
-    text += f.means(t1 - t2) + QLatin1Char(';');
+        putCell(out, f.meanOf[c], perRow(c));
+    putCell(out, f.means, m.t1 - m.t2);
     for (int c = 18; c <= 21; ++c)
-        text += f.meanOf(c, perRow(c)) + QLatin1Char(';');
-    text += f.tp(ct[22]) + QLatin1Char(';');
-    text += f.faults(double(float(ct[24] + ct[25] + ct[26] + ct[27] + ct[28]))) + QLatin1Char(';');
+        putCell(out, f.meanOf[c], perRow(c));
+    putCell(out, f.tp, ct[22]);
+    putCell(out, f.faults, double(float(ct[24] + ct[25] + ct[26] + ct[27] + ct[28])));
     for (int c = 24; c <= 36; ++c)
-        text += f.times(ct[c]) + QLatin1Char(';');
-    return text + QLatin1Char('\n');
+        putCell(out, f.times, ct[c]);
+    out.put('\n');
+    writer_.endRow();
+    resetDaySums();
 }
 
 void TableRows::AddItogRec(const QDate &date)
 {
     const bool seven = session_.context.F_Seven;
-    const auto &formats = session_.context.tables.ColumnFormats;
-    auto pattern = [seven](const char *p) {
-        return [seven, p](double x) {
-            return seven ? CellNumbers::general(x, 7, 4) : CellNumbers::pattern(QLatin1String(p), x);
-        };
+    auto pattern = [seven](int decimals) {
+        return seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals);
     };
-    auto plain = [](double x) { return CellNumbers::pattern(QStringLiteral("0.00"), x); };
     TotalForm f;
-    f.q = pattern("0.00000");
-    f.sums = pattern("0.0000");
-    f.means = plain;
-    f.meanOf = [&](int c, double x) { return seven ? CellNumbers::general(x, 7, 4) : CellNumbers::pattern(formats[c], x); };
-    f.tp = plain;
-    f.faults = pattern("0.00");
-    f.times = plain;
-    const DayMeans m = dayMeans();
-    writeRow(totalRow(TableDate(date) + QStringLiteral(";Итого;"), f, row_, m.t1, m.t2,
-                      [this](int c) { return perRow(c); }));
-    resetDaySums();
+    f.q = pattern(5);
+    f.sums = pattern(4);
+    f.means = NumberForm::decimals(2);
+    f.meanOf = columnForms(seven, session_.context.tables.ColumnFormats);
+    f.tp = NumberForm::decimals(2);
+    f.faults = pattern(2);
+    f.times = NumberForm::decimals(2);
+    writeTotalRow(date, f);
 }
 
 void TableRows::AddItogRecSa94(const QDate &date)
 {
-    const auto &formats = session_.context.tables.ColumnFormats;
-    auto plain = [](double x) { return CellNumbers::pattern(QStringLiteral("0.00"), x); };
     TotalForm f;
-    f.q = [](double x) { return CellNumbers::fixed(x, 12, 5); };
-    f.sums = [](double x) { return CellNumbers::fixed(x, 12, 4); };
-    f.means = plain;
-    f.meanOf = [&](int c, double x) { return CellNumbers::pattern(formats[c], x); };
-    f.tp = plain;
-    f.faults = plain;
-    f.times = plain;
-    const DayMeans m = dayMeans();
-    writeRow(totalRow(TableDate(date) + QStringLiteral(";Итого;"), f, row_, m.t1, m.t2,
-                      [this](int c) { return perRow(c); }));
-    resetDaySums();
+    f.q = NumberForm::fixed(12, 5);
+    f.sums = NumberForm::fixed(12, 4);
+    f.means = NumberForm::decimals(2);
+    f.meanOf = columnForms(false, session_.context.tables.ColumnFormats);
+    f.tp = NumberForm::decimals(2);
+    f.faults = NumberForm::decimals(2);
+    f.times = NumberForm::decimals(2);
+    writeTotalRow(date, f);
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
 {
-    const bool seven = session_.context.F_Seven;
-    const auto &formats = session_.context.tables.ColumnFormats;
-    auto fixed = [](int digits) { return [digits](double x) { return CellNumbers::fixed(x, 7, digits); }; };
     TotalForm f;
-    f.q = fixed(4);
-    f.sums = fixed(4);
-    f.means = fixed(1);
-    f.meanOf = [&](int c, double x) { return seven ? CellNumbers::general(x, 7, 4) : CellNumbers::pattern(formats[c], x); };
-    f.tp = fixed(2);
-    f.faults = fixed(2);
-    f.times = fixed(4);
-    const DayMeans m = dayMeans();
-    writeRow(totalRow(TableDate(date) + QStringLiteral(";Итого;"), f, row_, m.t1, m.t2,
-                      [this](int c) { return perRow(c); }));
-    resetDaySums();
+    f.q = NumberForm::fixed(7, 4);
+    f.sums = NumberForm::fixed(7, 4);
+    f.means = NumberForm::fixed(7, 1);
+    f.meanOf = columnForms(session_.context.F_Seven, session_.context.tables.ColumnFormats);
+    f.tp = NumberForm::fixed(7, 2);
+    f.faults = NumberForm::fixed(7, 2);
+    f.times = NumberForm::fixed(7, 4);
+    writeTotalRow(date, f);
 }
 
 void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.ColumnTotals;
     const auto &running = session_.state.ColumnRunningValues2;
-    auto f8 = [](double x, int digits) { return CellNumbers::fixed(x, 8, digits); };
-    QString text = TableDate(date) + QStringLiteral(";24:00;");
+    TableText &out = writer_.text();
+    const size_t rowStart = out.size();
+    auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };
+    PutDate(out, date);
+    out.put(";24:00;");
     for (int c = 2; c <= 12; ++c) {
         const bool pair = c <= 5 || (c >= 8 && c <= 10);
-        text += f8(ct[c], 4) + (pair ? QLatin1Char('/') + f8(running[c], 4) : QString()) + QLatin1Char(';');
+        f8(ct[c], 4);
+        if (pair) {
+            out.put('/');
+            f8(running[c], 4);
+        }
+        out.put(';');
     }
     const DayMeans m = dayMeans();
-    auto one = [](double x) { return CellNumbers::pattern(QStringLiteral("0.0"), x); };
-    text += one(m.t1) + QLatin1Char(';') + one(m.t2) + QLatin1Char(';');
-    text += f8(ct[15], 1) + QLatin1Char(';') + f8(ct[16], 1) + QLatin1Char(';');
-    text += one(m.t1 - m.t2) + QLatin1Char(';');
-    for (int c = 18; c <= 21; ++c)
-        text += f8(ct[c], 1) + QLatin1Char(';');
-    text += f8(ct[22], 2) + QLatin1Char('/') + f8(running[22], 2) + QLatin1Char(';');
+    auto one = [&out](double x) {
+        AppendDecimals(out, x, 1);
+        out.put(';');
+    };
+    one(m.t1);
+    one(m.t2);
+    f8(ct[15], 1);
+    out.put(';');
+    f8(ct[16], 1);
+    out.put(';');
+    one(m.t1 - m.t2);
+    for (int c = 18; c <= 21; ++c) {
+        f8(ct[c], 1);
+        out.put(';');
+    }
+    f8(ct[22], 2);
+    out.put('/');
+    f8(running[22], 2);
+    out.put(';');
     bool missing = ct[22] == 0.0;
-    QString letters;
     if (ct[24] > 0.005)
-        letters += QStringLiteral("П");
+        out.put(rowtext::Power);
     if (ct[25] > 0.005)
-        letters += QStringLiteral("Ф");
+        out.put(rowtext::Failure);
     if (ct[26] > 0.005)
-        letters += QStringLiteral("Т");
+        out.put(rowtext::Temperature);
     if (ct[27] > 0.005 || ct[28] > 0.005)
-        letters += QStringLiteral("Р");
+        out.put(rowtext::Flow);
     if (ct[29] > 0.005)
-        letters += QStringLiteral("О");
+        out.put(rowtext::EmptyPipe);
     if (ct[25] > 0.005 || ct[26] > 0.005 || ct[27] > 0.005 || ct[28] > 0.005 || ct[29] > 0.005)
         missing = false;
-    text += letters + QLatin1Char(';');
-    for (int c = 24; c <= 36; ++c)
-        text += f8(ct[c], 1) + QLatin1Char(';');
-    text += QLatin1Char('\n');
+    out.put(';');
+    for (int c = 24; c <= 36; ++c) {
+        f8(ct[c], 1);
+        out.put(';');
+    }
+    out.put('\n');
     resetDaySums();
     if (missing) {
         // The filler row stands for this day only: its 24 hours do not go into the
         // next day's row.
+        out.truncate(rowStart);
         WriteHourRows(date, 0, 1, 1);
         row_.ColumnTotals[24] = 0.0;
     } else {
-        writeRow(text);
+        writer_.endRow();
     }
     row_.DayTotalsWritten = true;
 }

@@ -15,22 +15,45 @@ namespace archives {
 
 class DecodingSession;
 
-// Number texts of the table cells: `F_Seven` gives 7 significant digits, else the
+// Number forms of the table cells: `F_Seven` gives 7 significant digits, else the
 // column's format; ',' as the decimal separator.
 class CellNumbers {
 public:
     CellNumbers(bool F_Seven, const std::array<QString, 24> &columnFormats);
-    QString fmt(int col, double x) const;              // Fmt(col, x)
-    static QString pattern(const QString &pattern, double x);
-    static QString general(double x, int precision, int digits);
-    static QString fixed(double x, int precision, int digits);
-    QString noValuePair() const { return QStringLiteral(" ----/0,00;"); }
+    void put(TableText &out, int col, double x) const { forms_[size_t(col)].put(out, x); }   // Fmt(col, x)
 
 private:
-    bool seven_;
-    std::array<QString, 24> formats_;
-    std::array<int, 24> decimals_{};   // of formats_ when they are plain "0.00" patterns, else -1
+    std::array<NumberForm, 24> forms_;
 };
+
+// The FormatFloat form of a pattern of the column formats, or 7 significant digits.
+NumberForm ColumnForm(bool F_Seven, const QString &pattern);
+
+// Texts of the rows in code page 1251.
+namespace rowtext {
+constexpr char NoValue[] = " ----;";
+constexpr char NoValuePair[] = " ----/0,00;";
+constexpr char NoReading[] = " ----/";
+// The mark letters П, Ф, Т, Р, О.
+constexpr char Power[] = "\xCF";
+constexpr char Failure[] = "\xD4";
+constexpr char Temperature[] = "\xD2";
+constexpr char Flow[] = "\xD0";
+constexpr char EmptyPipe[] = "\xCE";
+// ";Итого;" of the total rows.
+constexpr char Total[] = ";\xC8\xF2\xEE\xE3\xEE;";
+} // namespace rowtext
+
+// "dd.mm.yy" of a date, as TableDate gives it.
+void PutDate(TableText &out, const QDate &date);
+// "dd.mm.yy" of a record's date bytes, as FormatRecordDate gives it.
+void PutRecordDate(TableText &out, const RecordBuffer &buf);
+// "h:mm" of a record's hour and minute bytes.
+void PutRecordHour(TableText &out, const RecordBuffer &buf);
+// A number without sign or padding.
+void PutInt(TableText &out, unsigned n);
+// At least two digits of n >= 0, as the record dates show their bytes.
+void PutTwoDigits(TableText &out, int n);
 
 // The writer of one record table's rows, over the current record.
 class TableRows {
@@ -65,8 +88,9 @@ public:
     void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
 
 private:
-    QString fillerIntegrator(int col) const;
-    void writeRow(const QString &row);
+    struct TotalForm;
+    void fillerIntegrator(TableText &out, int col) const;
+    void writeTotalRow(const QDate &date, const TotalForm &form);
     struct DayMeans {
         double t1 = 0, t2 = 0;
     };

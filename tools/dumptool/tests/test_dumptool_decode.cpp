@@ -8,6 +8,7 @@
 #include "workstation/archives/testsupport/testdump.h"
 #include "workstation/core/programversion.h"
 
+#include "km5story.h"
 #include "toolrun.h"
 
 #include <QDir>
@@ -261,33 +262,12 @@ TEST_F(DumptoolDecode, UsageSettingsAndDatabaseErrorsExitTwo)
 
 TEST_F(DumptoolDecode, Km5StoryGivesTheAmountsAndRunningValuesOfItsRecords)
 {
-    // Ten hours 5:00 to 14:00 of 05.03.21, each Q 0,25, M1 2, M2 1,5, V1 2, Tp 1; the
-    // meter's totals Q 100, M1 1000, M2 800, Tp 500 (V1 has no total in the header).
     sim::Km5Meter meter(123);
     QString error;
-    ASSERT_TRUE(meter.configure({{"clock", "05.03.21 14:07:00"}, {"hourly", "10/100"},
-                                 {"story", "0.25,2,1.5,2,70,50,6,5,-5"}, {"totals", "100,1000,800,0,500,0,0"}},
-                                &error))
-        << error.toStdString();
+    ASSERT_TRUE(meter.configure(Km5StorySettings(), &error)) << error.toStdString();
     const QString dump = root + QStringLiteral("/Arhiv/123.km5");
     ASSERT_TRUE(write(dump, meter.expectedDump({})));
     const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QString folder = temp() + QStringLiteral("/КМ5М123/КМ5М123");
-    const QList<QByteArray> lines = fileBytes(folder + QStringLiteral("1Часовая.txt")).split('\n');
-    // Header block, column line, hours 1-4 filled, ten records, the day's total row.
-    ASSERT_EQ(lines.size(), 8 + 4 + 10 + 1 + 1);
-    const auto cells = [&](int line) { return codepage::fromCp1251(lines[line]).split(QLatin1Char(';')); };
-    // Before the oldest record: the totals less ten hours.
-    const QStringList first = cells(12), newest = cells(21);
-    EXPECT_EQ(first.mid(0, 5), (QStringList{"05.03.21", "5:00", "0,2500/97,7500", "2,0000/982,0000", "1,5000/786,5000"}));
-    EXPECT_EQ(first.value(8), QStringLiteral("2,0000/-18,0000"));
-    EXPECT_EQ(first.value(22), QStringLiteral("1,00/491,00"));
-    // The newest row shows the header's totals.
-    EXPECT_EQ(newest.mid(0, 5), (QStringList{"05.03.21", "14:00", "0,2500/100,0000", "2,0000/1000,0000", "1,5000/800,0000"}));
-    EXPECT_EQ(newest.value(8), QStringLiteral("2,0000/0,0000"));
-    EXPECT_EQ(newest.value(13), QStringLiteral("70,00"));
-    EXPECT_EQ(newest.value(22), QStringLiteral("1,00/500,00"));
-    // The day's totals: ten hours.
-    EXPECT_EQ(cells(22).mid(0, 5), (QStringList{"05.03.21", "Итого", "2,50000", "20,0000", "15,0000"}));
+    ExpectKm5StoryHourlyTable(temp() + QStringLiteral("/КМ5М123/КМ5М1231Часовая.txt"));
 }

@@ -3,21 +3,11 @@
 // decodes as an SA-94 dump. Its configuration block is the meter's pseudo-random
 // EEPROM, so channel bytes beyond the flow table must read 0.
 #include "database/dispatcherdb.h"
-#include "platform/codepage.h"
-#include "platform/messagebus.h"
-#include "protocol/messages.h"
-#include "simulators/scenario.h"
+#include "exchangerun.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUdpSocket>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -45,68 +35,21 @@ archive.yearly = 1/3
 archive.events = 4/8
 )";
 
-struct Reply {
-    qint64 wParam, lParam;
-};
-
-class Sa94EndToEnd : public ::testing::Test {
+class Sa94EndToEnd : public ExchangeRun {
 protected:
-    QTemporaryDir tmp;
-    QTemporaryDir bus;   // the message bus's folder, closed to other users
-    QString root;
-    sim::Simulation simulation;
-    std::unique_ptr<winmsg::Endpoint> workstation;
-    QList<Reply> archiveReplies;
-    QProcess exchange;
-
     void SetUp() override
     {
-        root = tmp.filePath(QStringLiteral("Veltrano"));
-        for (const char *sub : {"Arhiv", "Temp", "Program/DataBase"})
-            ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)));
-        qputenv("VELTRANO_BUS_DIR", QFile::encodeName(bus.path()));
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/divivororur"),
-                                program()));
-        QFile ini(root + QStringLiteral("/Program/divivororur.INI"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Obmen]\r\nPERIOD=60\r\n");
-        ini.close();
-
+        ExchangeRun::SetUp();
+        writeProgramIni("[Obmen]\r\nPERIOD=60\r\n");
         quint16 port = 0;
         {
             QUdpSocket probe;
             ASSERT_TRUE(probe.bind(QHostAddress(QStringLiteral("127.0.0.63")), 0));
             port = probe.localPort();
         }
-        QList<sim::DeviceSpec> specs;
-        QString error;
-        ASSERT_TRUE(sim::parseScenario(QString::fromLatin1(kScenario).arg(port), specs, &error)) << qPrintable(error);
-        ASSERT_TRUE(simulation.start(specs, &error)) << qPrintable(error);
+        startDevices(QString::fromLatin1(kScenario).arg(port));
         addMeter(port);
-
-        workstation = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
-                                                         QString::fromUtf8(protocol::WorkstationCaption));
-        workstation->setHandler([this](const winmsg::Message &m) {
-            if (m.msg == protocol::WM_ARCHIVE_READ)
-                archiveReplies.append({m.wParam, m.lParam});
-            return qint64(0);
-        });
-        ASSERT_TRUE(workstation->open());
     }
-
-    void TearDown() override
-    {
-        if (exchange.state() != QProcess::NotRunning) {
-            exchange.kill();
-            exchange.waitForFinished(5000);
-        }
-        workstation.reset();
-        simulation.stop();
-        qunsetenv("VELTRANO_BUS_DIR");
-    }
-
-    QString program() const { return root + QStringLiteral("/Program/divivororur"); }
-    QString dbPath() const { return root + QStringLiteral("/Program/DataBase/ZoveZuve.db"); }
 
     void addMeter(quint16 port)
     {
@@ -128,61 +71,15 @@ protected:
         }
         dispatcherdb::close(QStringLiteral("sa94e2e"));
     }
-
-    // Pumps until `done` or the bound passes.
-    static bool await(const std::function<bool()> &done, int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-
-    bool finalReply(qint64 *result) const
-    {
-        for (const Reply &r : archiveReplies) {
-            if (r.lParam == 0) {
-                *result = r.wParam;
-                return true;
-            }
-        }
-        return false;
-    }
 };
-
-QStringList lines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<missing>")};
-    QStringList out = codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'));
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
-}
 
 } // namespace
 
 TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dump)
 {
-    exchange.setProgram(program());
-    exchange.setArguments({dbPath()});
-    exchange.setWorkingDirectory(root + QStringLiteral("/Program"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    exchange.setProcessEnvironment(env);
-    exchange.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    exchange.start();
-    ASSERT_TRUE(exchange.waitForStarted(10000));
-    const QString windowClass = QString::fromUtf8(protocol::MainWindowClass);
-    const QString exchangeCaption = QString::fromUtf8(protocol::ExchangeWindowCaption);
-    ASSERT_TRUE(await([&] { return winmsg::findWindow(windowClass, exchangeCaption); }, 30000));
-
     using namespace protocol::ArchiveRequestBits;
-    ASSERT_EQ(winmsg::postMessage(windowClass, exchangeCaption, protocol::WM_ARCHIVE_READ, Hourly | Events, kMeter),
-              winmsg::Delivery::Delivered);
     qint64 result = -1;
-    ASSERT_TRUE(await([&] { return finalReply(&result); }, 120000));
+    readArchive(Hourly | Events, kMeter, &result);
     ASSERT_EQ(result, 0);
     const QString dump = root + QStringLiteral("/Arhiv/%1.dvz").arg(kMeter);
     QFile dumpFile(dump);
@@ -192,12 +89,8 @@ TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dum
     ASSERT_EQ(bytes.mid(0, 8), QByteArray("DRAVL A\0", 8));
     ASSERT_EQ(bytes.mid(16, 5), QByteArray("06.54"));
 
-    QProcess tool;
-    tool.start(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"),
-               {QStringLiteral("decode"), dump, QStringLiteral("--root"), root});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    const QString err = QString::fromUtf8(tool.readAllStandardError());
-    ASSERT_EQ(tool.exitCode(), 0) << qPrintable(err);
+    QString err;
+    ASSERT_EQ(decode(dump, &err), 0) << qPrintable(err);
     EXPECT_TRUE(err.isEmpty()) << qPrintable(err);
 
     const QString folder = root + QStringLiteral("/Temp/SA-94%1/").arg(kMeter);

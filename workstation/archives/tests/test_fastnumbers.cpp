@@ -1,42 +1,139 @@
-// The fast cell numbers give what the number module gives, value for value.
+// The table writers' fast numbers give what the number module gives, value for value.
 #include "platform/numformat.h"
 #include "workstation/archives/fastnumbers.h"
 
 #include <QRandomGenerator>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
-using archives::FormatDecimals;
+using archives::TableText;
 
-TEST(FastNumbers, AgreeWithTheNumberModule)
+namespace {
+
+QString decimalsPattern(int d)
 {
-    const double fixed[] = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 2.675, 1.005, 0.125, -0.001, 10.5, 104.0, 1234.5,
-                            99.995, 999999.99995, 0.00005, -0.00005, 1e-9, 123456789.123, 1e11, 7320.0 / 104.0,
-                            4680.0 / 93.0, 20.06196, double(2.675f), double(0.1f), double(1098.5f) - double(1000.0f)};
-    for (double x : fixed)
-        for (int d = 0; d <= 6; ++d) {
-            const QString pattern = d == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(d, QLatin1Char('0'));
-            EXPECT_EQ(FormatDecimals(x, d).toStdString(), numfmt::formatFloat(pattern, x).toStdString()) << x << " " << d;
-        }
+    return d == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(d, QLatin1Char('0'));
+}
+
+std::string decimalsText(double x, int d)
+{
+    TableText t;
+    archives::AppendDecimals(t, x, d);
+    return std::string(t.data(), t.size());
+}
+
+std::string fixedText(double x, int precision, int d)
+{
+    TableText t;
+    archives::AppendFixed(t, x, precision, d);
+    return std::string(t.data(), t.size());
+}
+
+std::string moduleDecimals(double x, int d)
+{
+    return numfmt::formatFloat(decimalsPattern(d), x).toStdString();
+}
+
+std::string moduleFixed(double x, int precision, int d)
+{
+    return numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, d).toStdString();
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Zero and its sign, halves that round away from zero, 15-digit images that round
+// where the binary value would not (2.675, 1.005), values that round to zero, carries
+// into a new digit, the edges of the scaled range, single-precision readings, and the
+// number module's special texts.
+const double kEdgeValues[] = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, -0.125, 0.0625, 2.675, -2.675, 1.005,
+                              1.0049999999999999, 0.045, 10.5, 104.0, 1234.5, 99.995, -99.995, 9.99995, 9999.99996,
+                              99999.99996, 9999999.6, 99999999.6, 999999.99995, 0.00005, -0.00005, 0.000049, -0.000049,
+                              0.0000999999999999999, 1e-9, -1e-9, 1e-20, 123456789.123, 123456789012.34567,
+                              1e11, 1e12, 1e14, 9.99999999999999e14, 1e15, 1.5e15, 1e18, 1e19, -1e19, 1e300, 7320.0 / 104.0,
+                              4680.0 / 93.0, 20.06196, double(2.675f), double(0.1f), double(1098.5f) - double(1000.0f),
+                              double(8760.05f), -double(0.3f), double(16777215.0f), 4294967295.0, 0.1 + 0.2, 1.0 / 3.0,
+                              -2.0 / 3.0, 5e-324, kInf, -kInf, kNaN};
+
+} // namespace
+
+TEST(FastNumbers, DecimalPatternsAtTheEdgesGiveTheModulesText)
+{
+    for (double x : kEdgeValues)
+        for (int d = 0; d <= 9; ++d)
+            EXPECT_EQ(decimalsText(x, d), moduleDecimals(x, d)) << std::hexfloat << x << " " << d;
+}
+
+TEST(FastNumbers, FixedNotationAtTheEdgesGivesTheModulesText)
+{
+    // The precisions the tables use (7, 8, 12) and the extremes; a precision below
+    // the decimals leaves everything to the module.
+    for (double x : kEdgeValues)
+        for (int precision : {1, 2, 4, 7, 8, 12, 15, 18})
+            for (int d = 0; d <= 9; ++d)
+                EXPECT_EQ(fixedText(x, precision, d), moduleFixed(x, precision, d))
+                    << std::hexfloat << x << " " << precision << " " << d;
+}
+
+TEST(FastNumbers, ExpectedTextsWrittenByHand)
+{
+    struct Case {
+        double x;
+        int precision, digits;
+        const char *text;
+    };
+    const Case cases[] = {
+        {2.675, 18, 2, "2,68"},          // the 15-digit image, not the binary value
+        {-2.5, 18, 0, "-3"},             // half away from zero
+        {-0.004, 18, 2, "0,00"},         // no sign on a value that rounds to zero
+        {-0.0, 18, 4, "0,0000"},
+        {12345.6789, 8, 4, "12345,6790"},// eight significant digits, then zeros
+        {-3837317.75, 8, 4, "-3837317,8000"},   // an exact half at the eighth digit
+        {1918658.25, 8, 4, "1918658,3000"},
+        {0.125, 18, 2, "0,13"},
+        {9999999.6, 7, 2, "1E07"},       // a carry past the precision: general notation, 2 exponent digits
+        {kNaN, 18, 2, "NAN"},
+        {-kInf, 8, 4, "-INF"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fixedText(c.x, c.precision, c.digits), c.text) << c.x;
+}
+
+TEST(FastNumbers, RandomValuesGiveTheModulesText)
+{
     QRandomGenerator rng(12345);
     for (int i = 0; i < 200000; ++i) {
-        const int magnitude = int(rng.bounded(14)) - 6;
+        const int magnitude = int(rng.bounded(18)) - 7;
         double x = (rng.generateDouble() - 0.3) * std::pow(10.0, magnitude);
         if (i % 3 == 0)
             x = double(float(x));   // meter values come in single precision
         if (i % 5 == 0)
             x = std::round(x * 1000.0) / 1000.0 + 0.0005;   // near ties
-        const int d = int(rng.bounded(6));
-        const QString pattern = d == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(d, QLatin1Char('0'));
-        ASSERT_EQ(FormatDecimals(x, d).toStdString(), numfmt::formatFloat(pattern, x).toStdString())
-            << std::hexfloat << x << " " << d;
+        const int d = int(rng.bounded(7));
+        ASSERT_EQ(decimalsText(x, d), moduleDecimals(x, d)) << std::hexfloat << x << " " << d;
+        const int precision = d + int(rng.bounded(12));
+        ASSERT_EQ(fixedText(x, precision, d), moduleFixed(x, precision, d))
+            << std::hexfloat << x << " " << precision << " " << d;
     }
+}
+
+TEST(FastNumbers, TextOfAnyLengthAndCodePage)
+{
+    TableText t;
+    for (int i = 0; i < 3000; ++i)
+        t.put("0,00;");
+    t.putText(QStringLiteral("Итого"));
+    ASSERT_EQ(t.size(), 15005u);
+    EXPECT_EQ(std::string(t.data() + 14995, 10), std::string("0,00;\xC8\xF2\xEE\xE3\xEE"));
 }
 
 TEST(FastNumbers, PatternDecimals)
 {
     EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0")), 0);
     EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0.000")), 3);
+    EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0.000000000")), 9);
+    EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0.0000000000")), -1);
     EXPECT_EQ(archives::PatternDecimals(QStringLiteral("#0.0")), -1);
     EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0.")), -1);
     EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0.0#")), -1);
