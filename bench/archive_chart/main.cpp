@@ -5,6 +5,8 @@
 //   bench_archive_chart [runs = 9]
 #include "bench/support/benchsupport.h"
 #include "workstation/app/reports/chartswindow.h"
+#include "workstation/reports/reportgrid.h"
+#include "workstation/reports/reportworkspace.h"
 
 #include <QApplication>
 #include <QChart>
@@ -19,37 +21,28 @@
 namespace {
 
 constexpr int kRows = 2000;
-constexpr int kFirstRow = 3;
+constexpr int kFirstRow = reports::kFirstDataRow;
 
-class BenchGrid : public reports::GridCells {
-public:
-    explicit BenchGrid(bool gaps)
-    {
-        cells_.resize(size_t(kFirstRow + kRows));
-        const QDate start(2019, 3, 1);
-        for (int i = 0; i < kRows; ++i) {
-            QStringList &row = cells_[size_t(kFirstRow + i)];
-            const QDate date = start.addDays(i / 24);
-            row << date.toString(QStringLiteral("dd.MM.yy")) << QString::number(i % 24 + 1) + QStringLiteral(":00");
-            for (int c = 2; c <= 22; ++c) {
-                const bool gap = gaps && i % 6 == 5;
-                row << (gap ? QStringLiteral(" ----") : QString::number(c * 10 + (i * 7 + c * 13) % 37) + QStringLiteral(",5"));
-            }
+// The report grid: 2000 hourly rows of columns 2..22 after the three heading rows.
+reports::ReportGrid benchGrid(bool gaps)
+{
+    reports::ReportGrid grid(reports::kReportColumns, kFirstRow + kRows);
+    const QDate start(2019, 3, 1);
+    for (int i = 0; i < kRows; ++i) {
+        const int row = kFirstRow + i;
+        grid.setCell(0, row, start.addDays(i / 24).toString(QStringLiteral("dd.MM.yy")));
+        grid.setCell(1, row, QString::number(i % 24 + 1) + QStringLiteral(":00"));
+        for (int c = 2; c <= 22; ++c) {
+            const bool gap = gaps && i % 6 == 5;
+            grid.setCell(c, row, gap ? QStringLiteral(" ----") : QString::number(c * 10 + (i * 7 + c * 13) % 37) + QStringLiteral(",5"));
         }
     }
-    int rowCount() const override { return int(cells_.size()); }
-    QString cell(int column, int row) const override
-    {
-        return row >= 0 && row < rowCount() ? cells_[size_t(row)].value(column) : QString();
-    }
-
-private:
-    std::vector<QStringList> cells_;
-};
+    return grid;
+}
 
 struct BenchSource : reports::ChartSource {
-    explicit BenchSource(bool gaps) : grid(gaps) {}
-    BenchGrid grid;
+    explicit BenchSource(bool gaps) : grid(benchGrid(gaps)) {}
+    reports::ReportGrid grid;
     QStringList bands;
     const reports::GridCells &reportGrid() const override { return grid; }
     int beginRow() const override { return kFirstRow; }

@@ -129,17 +129,17 @@ void NetAddressWindow::SelectExecute()
 
 void NetAddressWindow::RecAdrExecute()
 {
-    if (running_ || main_.busy())
-        return;
-    running_ = true;
-    const QVector<bool> marked = marks_;
-    const QStringList list = texts();
-    SklavorWindow &main = main_;
-    main.runJobForDialog([&main, marked, list] { main.session().RecAdrExecute(marked, list); },
-                         [this] { running_ = false; FillNetAddressGrid(); });
+    runOnMarkedSectors(&CollectorSession::RecAdrExecute);
 }
 
 void NetAddressWindow::ErsAdrExecute()
+{
+    runOnMarkedSectors(&CollectorSession::ErsAdrExecute);
+}
+
+// A write or an erase of the marked sectors' addresses, on the main window's worker;
+// the grid is read anew once it is done.
+void NetAddressWindow::runOnMarkedSectors(SectorsOperation operation)
 {
     if (running_ || main_.busy())
         return;
@@ -147,7 +147,7 @@ void NetAddressWindow::ErsAdrExecute()
     const QVector<bool> marked = marks_;
     const QStringList list = texts();
     SklavorWindow &main = main_;
-    main.runJobForDialog([&main, marked, list] { main.session().ErsAdrExecute(marked, list); },
+    main.runJobForDialog([&main, operation, marked, list] { (main.session().*operation)(marked, list); },
                          [this] { running_ = false; FillNetAddressGrid(); });
 }
 

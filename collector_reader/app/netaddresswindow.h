@@ -9,6 +9,7 @@ class QTableWidget;
 
 namespace collector {
 
+class CollectorSession;
 class SklavorWindow;
 
 class NetAddressWindow : public QDialog {
@@ -32,7 +33,8 @@ public:
 private:
     QStringList texts() const;
     void drawMarks();
-    void runAndRefill(void (NetAddressWindow::*)());
+    using SectorsOperation = void (CollectorSession::*)(const QVector<bool> &marked, const QStringList &texts);
+    void runOnMarkedSectors(SectorsOperation operation);
 
     SklavorWindow &main_;
     QTableWidget *grid_;

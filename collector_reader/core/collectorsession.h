@@ -16,7 +16,7 @@ namespace protocol { class DumpWriter; struct DumpHeader; }
 
 namespace collector {
 
-
+struct SectionAreas;
 
 // FirstReadMeter: the first archive read completely in the present run.
 struct ArchiveRef {
@@ -87,11 +87,16 @@ private:
     void FinishReadRun();
     int ReadDravelArchive();
     int ReadKm5Archive();
+    using HeaderConverter = void (*)(protocol::DumpHeader &header, int kind, const uint8_t *data);
+    int readHeadAndCounts(protocol::DumpHeader &header, uint32_t &number, HeaderConverter convert);
     int readDravelHead(protocol::DumpHeader &header, uint32_t &number);
     int readKm5Head(protocol::DumpHeader &header, uint32_t &number);
     int readChain(int sector, QVector<int> &chain);
     int dravelChain(int rowSector, QVector<int> &chain);
-    bool openDump(protocol::DumpWriter &writer, uint32_t number, int &status);
+    // Makes the dated copy, creates the dump and reserves its configuration block and
+    // sections; false with the meter's status after telling why.
+    bool openDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, SectionAreas &areas, int &status);
+    int writeEntry(protocol::DumpWriter &writer, SectionAreas &areas, int section, uint32_t i, const QByteArray &entry);
     void finishDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, int status);
     int ReadRecordPage(uint8_t *halfA, uint8_t *halfB);
     void showSectionProgress(int section, int i, int n);

@@ -73,12 +73,29 @@ bool km5ArchiveFits(const DumpHeader &h, int pageSize)
     return last <= MaxSelectablePage && qint64(last) * pageSize < SectorBytes;
 }
 
+} // namespace
+
 // Places the sections one after another from the data offset; their areas are reserved.
 struct SectionAreas {
     std::array<qint64, protocol::DumpSectionCount> start{};
     std::array<uint32_t, protocol::DumpSectionCount> count{};
     std::array<uint32_t, protocol::DumpSectionCount> written{};
 };
+
+namespace {
+
+// The sections' areas, reserved in file order; the header gets their offsets and counts.
+bool reserveSections(DumpWriter &writer, DumpHeader &h, SectionAreas &areas)
+{
+    for (int s = 0; s < protocol::DumpSectionCount; ++s) {
+        areas.start[s] = writer.size();
+        areas.count[s] = h.sections[s].count;
+        h.sections[s].offset = uint32_t(areas.start[s]);
+        if (!writer.reserve(qint64(areas.count[s]) * entrySize(s)))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -125,18 +142,27 @@ int CollectorSession::dravelChain(int rowSector, QVector<int> &chain)
     return 0;
 }
 
-int CollectorSession::readDravelHead(DumpHeader &h, uint32_t &number)
+// The head bytes and the section count blocks, which both kinds of archive begin with.
+int CollectorSession::readHeadAndCounts(DumpHeader &h, uint32_t &number, HeaderConverter convert)
 {
     int result = link_.ReadSectorData(HeaderHeadBytes, 0);
     if (result != 0)
         return result;
-    ConvertDravelHeader(h, 0, link_.sectorData());
+    convert(h, 0, link_.sectorData());
     number = meterNumberOfHead(link_.sectorData());
     for (int s = 0; s < protocol::DumpSectionCount; ++s) {
         if ((result = link_.ReadSectorData(CountBlockBytes, CountBlockWord + 6 * s)) != 0)
             return result;
-        ConvertDravelHeader(h, s + 1, link_.sectorData());
+        convert(h, s + 1, link_.sectorData());
     }
+    return 0;
+}
+
+int CollectorSession::readDravelHead(DumpHeader &h, uint32_t &number)
+{
+    int result = readHeadAndCounts(h, number, ConvertDravelHeader);
+    if (result != 0)
+        return result;
     if ((result = link_.ReadSectorData(SchemeCodesBytes, SchemeCodesWord)) != 0)
         return result;
     ConvertDravelHeader(h, 7, link_.sectorData());
@@ -150,17 +176,7 @@ int CollectorSession::readDravelHead(DumpHeader &h, uint32_t &number)
 
 int CollectorSession::readKm5Head(DumpHeader &h, uint32_t &number)
 {
-    int result = link_.ReadSectorData(HeaderHeadBytes, 0);
-    if (result != 0)
-        return result;
-    ConvertKm5Header(h, 0, link_.sectorData());
-    number = meterNumberOfHead(link_.sectorData());
-    for (int s = 0; s < protocol::DumpSectionCount; ++s) {
-        if ((result = link_.ReadSectorData(CountBlockBytes, CountBlockWord + 6 * s)) != 0)
-            return result;
-        ConvertKm5Header(h, s + 1, link_.sectorData());
-    }
-    return 0;
+    return readHeadAndCounts(h, number, ConvertKm5Header);
 }
 
 int CollectorSession::ReadRecordPage(uint8_t *halfA, uint8_t *halfB)
@@ -180,9 +196,8 @@ int CollectorSession::ReadRecordPage(uint8_t *halfA, uint8_t *halfB)
 }
 
 // Keeps a dated copy of the old dump when due and starts the new one in a working file.
-bool CollectorSession::openDump(DumpWriter &writer, uint32_t number, int &status)
+bool CollectorSession::openDump(DumpWriter &writer, DumpHeader &header, SectionAreas &areas, int &status)
 {
-    Q_UNUSED(number);
     const QString name = QFileInfo(writer.targetPath()).fileName();
     const protocol::DatedCopyOutcome copy =
         protocol::makeDatedCopy(workFolder_, name, currentClock().now());
@@ -193,8 +208,9 @@ bool CollectorSession::openDump(DumpWriter &writer, uint32_t number, int &status
     }
     if (copy.result == protocol::DatedCopyResult::CopyFailed)
         view_.log(copy.errorText);
-    if (!writer.create() || !writer.reserve(protocol::DumpEepromSize)) {
+    if (!writer.create() || !writer.reserve(protocol::DumpEepromSize) || !reserveSections(writer, header, areas)) {
         message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
+        writer.abort();
         status = protocol::ArchiveReadError;
         return false;
     }
@@ -221,19 +237,6 @@ void CollectorSession::finishDump(DumpWriter &writer, DumpHeader &header, int st
 
 namespace {
 
-// The sections' areas, reserved in file order; the header gets their offsets and counts.
-bool reserveSections(DumpWriter &writer, DumpHeader &h, SectionAreas &areas)
-{
-    for (int s = 0; s < protocol::DumpSectionCount; ++s) {
-        areas.start[s] = writer.size();
-        areas.count[s] = h.sections[s].count;
-        h.sections[s].offset = uint32_t(areas.start[s]);
-        if (!writer.reserve(qint64(areas.count[s]) * entrySize(s)))
-            return false;
-    }
-    return true;
-}
-
 // After a stop or a failure the header describes exactly what was written: the last
 // `written` slots of the section being read, and nothing after it.
 void describeWritten(DumpHeader &h, const SectionAreas &areas, int failedSection)
@@ -256,6 +259,19 @@ qint64 slotOf(const SectionAreas &areas, int section, uint32_t i)
 
 } // namespace
 
+// An entry into slot `i` of its section, counted as written; ArchiveReadError, after
+// telling the operator, when the file refuses it.
+int CollectorSession::writeEntry(DumpWriter &writer, SectionAreas &areas, int section, uint32_t i,
+                                 const QByteArray &entry)
+{
+    if (!writer.writeAt(slotOf(areas, section, i), entry)) {
+        message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
+        return protocol::ArchiveReadError;
+    }
+    areas.written[section] = i + 1;
+    return 0;
+}
+
 int CollectorSession::ReadDravelArchive()
 {
     const int rowSector = table_.cell(currentRow_, ColSector).toInt();
@@ -276,13 +292,8 @@ int CollectorSession::ReadDravelArchive()
 
     DumpWriter writer(workFolder_, protocol::dumpFileName(number, protocol::DumpKind::Dravel));
     SectionAreas areas;
-    if (!openDump(writer, number, status))
+    if (!openDump(writer, h, areas, status))
         return status;
-    if (!reserveSections(writer, h, areas)) {
-        message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
-        writer.abort();
-        return protocol::ArchiveReadError;
-    }
     auto nextPage = [&] {
         ++page;
         if (page * pageSize >= SectorBytes || page > MaxSelectablePage) {
@@ -305,12 +316,8 @@ int CollectorSession::ReadDravelArchive()
             nextPage();
             if ((status = link_.SelectSector(reading, page)) != 0 || (status = ReadRecordPage(a.data(), b.data())) != 0)
                 break;
-            if (!writer.writeAt(slotOf(areas, section, i), dravelRecord(a.data(), b.data(), h))) {
-                message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
-                status = protocol::ArchiveReadError;
+            if ((status = writeEntry(writer, areas, section, i, dravelRecord(a.data(), b.data(), h))) != 0)
                 break;
-            }
-            areas.written[section] = i + 1;
         }
         if (status != 0)
             break;
@@ -328,13 +335,10 @@ int CollectorSession::ReadDravelArchive()
             for (uint32_t e = 0; e < DravelEventsPerPage && p * DravelEventsPerPage + e < n; ++e) {
                 const uint8_t *event = (e < 32 ? a.data() : b.data()) + (e % 32) * protocol::EventRecord::Size;
                 const uint32_t i = p * DravelEventsPerPage + e;
-                if (!writer.writeAt(slotOf(areas, section, i),
-                                    QByteArray(reinterpret_cast<const char *>(event), protocol::EventRecord::Size))) {
-                    message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
-                    status = protocol::ArchiveReadError;
+                if ((status = writeEntry(writer, areas, section, i,
+                                         QByteArray(reinterpret_cast<const char *>(event), protocol::EventRecord::Size)))
+                    != 0)
                     break;
-                }
-                areas.written[section] = i + 1;
             }
         }
     }
@@ -360,13 +364,8 @@ int CollectorSession::ReadKm5Archive()
 
     DumpWriter writer(workFolder_, protocol::dumpFileName(number, protocol::DumpKind::Km5));
     SectionAreas areas;
-    if (!openDump(writer, number, status))
+    if (!openDump(writer, h, areas, status))
         return status;
-    if (!reserveSections(writer, h, areas)) {
-        message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
-        writer.abort();
-        return protocol::ArchiveReadError;
-    }
     int page = 0;
     int q = Km5FirstEntryAt;
     // The next entry of `size` bytes: on the next page when it does not fit this one.
@@ -405,12 +404,8 @@ int CollectorSession::ReadKm5Archive()
                 q += 4;
                 entry = km5Record(k.data());
             }
-            if (!writer.writeAt(slotOf(areas, section, i), entry)) {
-                message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
-                status = protocol::ArchiveReadError;
+            if ((status = writeEntry(writer, areas, section, i, entry)) != 0)
                 break;
-            }
-            areas.written[section] = i + 1;
         }
         if (status != 0)
             break;

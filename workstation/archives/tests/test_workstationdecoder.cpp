@@ -2,34 +2,24 @@
 // event names, and what the archive window reads back.
 #include "decodefixture.h"
 
-#include "database/dispatcherdb.h"
 #include "workstation/archives/archivetablefile.h"
+#include "workstation/archives/testsupport/decoderworkstation.h"
 #include "workstation/archives/workstationdecoder.h"
 #include "workstation/core/workstationstate.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
 using namespace archives;
+using archives::testing::DecoderWorkstation;
 using archives::testing::TestDump;
 using archives::testing::TestEvent;
 
 TEST(WorkstationDecoder, DecodesWithTheWorkstationsDatabaseAndStateRecords)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("ZoveZuve.db"));
-    ASSERT_TRUE(dispatcherdb::create(db).ok);
-    ws::GlobalTables tables;
-    ws::InitMainTables(tables);
-    ws::WorkstationState state(dir.path(), dir.filePath(QStringLiteral("veltrano.INI")), tables);
-    state.connectionName = QStringLiteral("decoder-test");
-    state.ProgramVersionText = QStringLiteral("3.0.0g");
-    ASSERT_TRUE(dispatcherdb::open(db, state.connectionName).ok);
-    {
-        QSqlQuery q(QSqlDatabase::database(state.connectionName, false));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO \"Message_Dravel\" (\"Код события\", \"Наименование события\", "
-                                          "\"Принадлежность\") VALUES (5, 'Отказ', 'ТС')")));
-    }
+    DecoderWorkstation workstation(dir.path(), QStringLiteral("decoder-test"), QStringLiteral("3.0.0g"));
+    QString error;
+    ASSERT_TRUE(workstation.open({{5, QStringLiteral("Отказ"), QStringLiteral("ТС")}}, &error)) << error.toStdString();
+    ws::WorkstationState &state = workstation.state;
+    const ws::GlobalTables &tables = workstation.tables;
     state.meters.resize(1);
     state.meters.shown[0].Number = 12345;
     state.meters.shown[0].DeviceTypeName = QStringLiteral("ТЭМ-106");
@@ -61,5 +51,4 @@ TEST(WorkstationDecoder, DecodesWithTheWorkstationsDatabaseAndStateRecords)
         EXPECT_EQ(decoder.ConvertArchiveDump(dir.filePath(QStringLiteral("none.dvz")), dir.path(), keep, model), 5);
         EXPECT_EQ(keep, QStringLiteral("kept"));
     }
-    dispatcherdb::close(state.connectionName);
 }

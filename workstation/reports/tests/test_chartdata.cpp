@@ -1,6 +1,6 @@
 // Chart texts, row times, values with gaps, event bands and stair points, by hand
 // from the drawing rules.
-#include "gridtable.h"
+#include "testgrid.h"
 #include "workstation/reports/chartdata.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +107,12 @@ TEST(ChartRows, CellValuesCutAtSlashAndGaps)
 
 TEST(ChartRows, ArchiveSeriesSkipTotalsAndMarkGaps)
 {
-    GridTable grid;
-    grid.row(valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("12.5/7"), QStringLiteral("1")}))
-        .row(valueRow(QStringLiteral("01.03.19;2:00"), {QStringLiteral(" ----"), QStringLiteral("2")}))
-        .row(valueRow(QStringLiteral("01.03.19;3:00"), {QString(), QStringLiteral("x")}))
-        .row(valueRow(QStringLiteral("01.03.19;Итого"), {QStringLiteral("99"), QStringLiteral("99")}))
-        .row(valueRow(QStringLiteral("01.03.19;24:00"), {QStringLiteral("4"), QStringLiteral("5")}));
+    reports::ReportGrid grid = reportGridOf();
+    addRows(grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("12.5/7"), QStringLiteral("1")}),
+                   valueRow(QStringLiteral("01.03.19;2:00"), {QStringLiteral(" ----"), QStringLiteral("2")}),
+                   valueRow(QStringLiteral("01.03.19;3:00"), {QString(), QStringLiteral("x")}),
+                   valueRow(QStringLiteral("01.03.19;Итого"), {QStringLiteral("99"), QStringLiteral("99")}),
+                   valueRow(QStringLiteral("01.03.19;24:00"), {QStringLiteral("4"), QStringLiteral("5")})});
     const auto series = BuildArchiveSeries(grid, 3, 7);
     const ChartPoints &q = series[0];
     ASSERT_EQ(q.size(), 4u);
@@ -143,10 +143,10 @@ QStringList titles(const std::vector<EventBand> &bands)
 
 TEST(EventBands, BeginAndEndMakeOneSegment)
 {
-    GridTable grid;
-    grid.row(QStringLiteral("01.03.19;10:00:00;1;Н;16;Пустая труба;ТС;1"))
-        .row(QStringLiteral("01.03.19;12:00:00;2;К;16;Пустая труба;ТС;1"))
-        .row(QStringLiteral("01.03.19;13:00:00;3;Н;16;Пустая труба;ТС;0"));
+    reports::ReportGrid grid = reportGridOf();
+    addRows(grid, {QStringLiteral("01.03.19;10:00:00;1;Н;16;Пустая труба;ТС;1"),
+                   QStringLiteral("01.03.19;12:00:00;2;К;16;Пустая труба;ТС;1"),
+                   QStringLiteral("01.03.19;13:00:00;3;Н;16;Пустая труба;ТС;0")});
     const auto bands = BuildEventBands(grid, 3, 5, {QStringLiteral("16 0"), QStringLiteral("16 1")}, {});
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_EQ(bands[0].level, 10);
@@ -163,12 +163,12 @@ TEST(EventBands, BeginAndEndMakeOneSegment)
 
 TEST(EventBands, PowerFailureBreaksEarlierBandsOnly)
 {
-    GridTable grid;
-    grid.row(QStringLiteral("01.03.19;08:00:00;1;Н;14;t2;ТС;1"))
-        .row(QStringLiteral("01.03.19;11:00:00;2;Н;122;Сбой питания;;5"))
-        .row(QStringLiteral("01.03.19;12:00:00;3;К;122;Сбой питания;;1"))
-        .row(QStringLiteral("01.03.19;16:00:00;4;К;14;t2;ТС;1"))
-        .row(QStringLiteral("01.03.19;17:00:00;5;Н;124;RTC;;2"));
+    reports::ReportGrid grid = reportGridOf();
+    addRows(grid, {QStringLiteral("01.03.19;08:00:00;1;Н;14;t2;ТС;1"),
+                   QStringLiteral("01.03.19;11:00:00;2;Н;122;Сбой питания;;5"),
+                   QStringLiteral("01.03.19;12:00:00;3;К;122;Сбой питания;;1"),
+                   QStringLiteral("01.03.19;16:00:00;4;К;14;t2;ТС;1"),
+                   QStringLiteral("01.03.19;17:00:00;5;Н;124;RTC;;2")});
     const QStringList entries{QStringLiteral("14 1"), QStringLiteral("122 "), QStringLiteral("124 2")};
     const auto bands = BuildEventBands(grid, 3, 7, entries, {});
     ASSERT_EQ(bands.size(), 3u);
@@ -188,10 +188,10 @@ TEST(EventBands, PowerFailureBreaksEarlierBandsOnly)
 
 TEST(EventBands, HiddenRowsAndRowsOutsideThePeriodAreLeftOut)
 {
-    GridTable grid;
-    grid.row(QStringLiteral("01.03.19;08:00:00;1;Н;14;t2;ТС;1"))
-        .row(QStringLiteral("01.03.19;09:00:00;2;Н;16;Пустая;ТС;1"))
-        .row(QStringLiteral("01.03.19;10:00:00;3;К;14;t2;ТС;1"));
+    reports::ReportGrid grid = reportGridOf();
+    addRows(grid, {QStringLiteral("01.03.19;08:00:00;1;Н;14;t2;ТС;1"),
+                   QStringLiteral("01.03.19;09:00:00;2;Н;16;Пустая;ТС;1"),
+                   QStringLiteral("01.03.19;10:00:00;3;К;14;t2;ТС;1")});
     std::vector<bool> visible{true, false, false, true, false, true};
     const auto bands = BuildEventBands(grid, 3, 4, {QStringLiteral("14 1"), QStringLiteral("16 1")}, visible);
     ASSERT_EQ(bands.size(), 1u);

@@ -1,6 +1,6 @@
 // Event notes, chart titles and tags, the filter and the group items, by hand from
 // the event code rules.
-#include "gridtable.h"
+#include "testgrid.h"
 #include "workstation/reports/eventtable.h"
 
 #include <QDateTime>
@@ -76,10 +76,10 @@ TEST(EventTexts, LatinLettersStayLatin)
 
 TEST(EventTable, FilterHidesUnlistedCodesUnlessAllShown)
 {
-    GridTable grid;
-    grid.row(QStringLiteral("01.03.19;10:00:00;1;Н;16;Пустая труба;ТС;0"))
-        .row(QStringLiteral("01.03.19;11:00:00;2;Н;122;Сбой питания;;5"))
-        .row(QStringLiteral("01.03.19;12:00:00;3;К;10;Ошибка;ИБ;2"));
+    reports::ReportGrid grid = reportGridOf();
+    addRows(grid, {QStringLiteral("01.03.19;10:00:00;1;Н;16;Пустая труба;ТС;0"),
+                   QStringLiteral("01.03.19;11:00:00;2;Н;122;Сбой питания;;5"),
+                   QStringLiteral("01.03.19;12:00:00;3;К;10;Ошибка;ИБ;2")});
     const EventTableContent filtered = FillEventTableContent(grid, false, 3, 5);
     EXPECT_EQ(filtered.shown, (std::vector<bool>{true, false, false, false, true, true}));
     EXPECT_EQ(filtered.notes.value(4), QStringLiteral("Сбой питания: POR; BOR; "));
@@ -89,11 +89,11 @@ TEST(EventTable, FilterHidesUnlistedCodesUnlessAllShown)
 
 TEST(EventTable, GroupItemsOfShownRowsInThePeriod)
 {
-    GridTable grid;
-    grid.row(QStringLiteral("01.03.19;09:00:00;1;Н;14;t2;ТС;1"))
-        .row(QStringLiteral("01.03.19;10:00:00;2;Н;14;t2;ИБ;2"))    // outside the period
-        .row(QStringLiteral("01.03.19;11:00:00;3;Н;16;Пустая;ИБ;3"))
-        .row(QStringLiteral("01.03.19;12:00:00;4;Н;122;Сбой;;5"));
+    reports::ReportGrid grid = reportGridOf();
+    addRows(grid, {QStringLiteral("01.03.19;09:00:00;1;Н;14;t2;ТС;1"),
+                   QStringLiteral("01.03.19;10:00:00;2;Н;14;t2;ИБ;2"),    // outside the period
+                   QStringLiteral("01.03.19;11:00:00;3;Н;16;Пустая;ИБ;3"),
+                   QStringLiteral("01.03.19;12:00:00;4;Н;122;Сбой;;5")});
     // Code 14 is not among the dispatcher's codes: it counts with every event shown.
     EXPECT_EQ(FillEventTableContent(grid, false, 3, 3).groupEnabled, std::vector<bool>(kEventGroupItems, false));
     const EventTableContent c = FillEventTableContent(grid, true, 3, 3);
@@ -114,10 +114,10 @@ TEST(EventTable, GroupItemsOfShownRowsInThePeriod)
 
 TEST(EventTable, ClickedPointFindsItsRow)
 {
-    GridTable grid;
-    grid.row(QStringLiteral("01.03.19;10:00:00;1;Н;16;Пустая труба ;ТС;0"))
-        .row(QStringLiteral("01.03.19;12:00:00;2;Н;16;Пустая труба;ТС;1"))
-        .row(QStringLiteral("01.03.19;12:00:00;3;К;16;Пустая труба;ТС;1"));
+    reports::ReportGrid grid = reportGridOf();
+    addRows(grid, {QStringLiteral("01.03.19;10:00:00;1;Н;16;Пустая труба ;ТС;0"),
+                   QStringLiteral("01.03.19;12:00:00;2;Н;16;Пустая труба;ТС;1"),
+                   QStringLiteral("01.03.19;12:00:00;3;К;16;Пустая труба;ТС;1")});
     const double noon = double(QDateTime(QDate(2019, 3, 1), QTime(12, 0)).toMSecsSinceEpoch());
     const EventRowKey key = EventKeyOfPoint(QStringLiteral("16 Пустая труба (x)"), noon);
     EXPECT_EQ(key.date, QStringLiteral("01.03.19"));

@@ -2,10 +2,10 @@
 // The archive processing window as the chart and event-table windows see it, over a
 // report grid the test writes.
 #include "workstation/reports/chartsource.h"
-#include "workstation/reports/tests/gridtable.h"
+#include "workstation/reports/tests/testgrid.h"
 
 struct FakeChartSource : reports::ChartSource {
-    GridTable grid;
+    reports::ReportGrid grid = reportGridOf();
     int first = 3, last = 3;
     QString from, to;
     QString number = QStringLiteral("12345"), type = QStringLiteral("Дравел");

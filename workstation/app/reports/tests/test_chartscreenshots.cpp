@@ -1,9 +1,9 @@
 // The charts of a decoded test dump: two days of hourly records and a day of events,
 // decoded and read back into a report grid as the archive opening does. With
 // CHARTS_SCREENSHOT_DIR set (run under Xvfb) the two charts are saved there.
-#include "database/dispatcherdb.h"
 #include "workstation/app/reports/chartswindow.h"
 #include "workstation/app/reports/eventtablewindow.h"
+#include "workstation/archives/testsupport/decoderworkstation.h"
 #include "workstation/archives/testsupport/testdump.h"
 #include "workstation/archives/workstationdecoder.h"
 #include "workstation/core/workstationstate.h"
@@ -13,8 +13,6 @@
 #include <QChart>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cmath>
@@ -100,30 +98,17 @@ QStringList columnNames()
 TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("ZoveZuve.db"));
-    ASSERT_TRUE(dispatcherdb::create(db).ok);
-    ws::GlobalTables tables;
-    ws::InitMainTables(tables);
-    ws::WorkstationState state(dir.path(), dir.filePath(QStringLiteral("veltrano.INI")), tables);
-    state.connectionName = QStringLiteral("charts-screenshot");
-    state.ProgramVersionText = QStringLiteral("3.0.0");
-    ASSERT_TRUE(dispatcherdb::open(db, state.connectionName).ok);
-    {
-        QSqlQuery q(QSqlDatabase::database(state.connectionName, false));
-        const struct {
-            int code;
-            const char *name, *kind;
-        } names[] = {{16, "Пустая труба", "ТС"}, {14, "t2 вне диапазона", "ТС"}, {122, "Сбой питания", ""},
-                     {11, "Останов счета", ""}, {13, "t1 вне диапазона", "ИБ"}};
-        for (const auto &n : names) {
-            q.prepare(QStringLiteral("INSERT INTO \"Message_Dravel\" (\"Код события\", \"Наименование события\", "
-                                     "\"Принадлежность\") VALUES (?, ?, ?)"));
-            q.addBindValue(n.code);
-            q.addBindValue(QString::fromUtf8(n.name));
-            q.addBindValue(QString::fromUtf8(n.kind));
-            ASSERT_TRUE(q.exec());
-        }
-    }
+    archives::testing::DecoderWorkstation workstation(dir.path(), QStringLiteral("charts-screenshot"),
+                                                      QStringLiteral("3.0.0"));
+    QString error;
+    ASSERT_TRUE(workstation.open({{16, "Пустая труба", "ТС"},
+                                  {14, "t2 вне диапазона", "ТС"},
+                                  {122, "Сбой питания", ""},
+                                  {11, "Останов счета", ""},
+                                  {13, "t1 вне диапазона", "ИБ"}},
+                                 &error))
+        << error.toStdString();
+    ws::WorkstationState &state = workstation.state;
     archives::WorkstationDumpDecoder decoder(state);
     const QString path = dir.filePath(QStringLiteral("12345.dvz"));
     ASSERT_TRUE(chartDump().writeTo(path));

@@ -90,7 +90,7 @@ bool colourNear(const QImage &image, QPoint p, QColor colour, int reach = 2)
 TEST(ArchiveChart, OneDayHourlyTitleSaysZa)
 {
     ChartWindows w;
-    w.source.grid.row(valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")}));
+    addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")})});
     w.source.from = w.source.to = QStringLiteral("01.03.19");
     w.form9.BuildArchiveChart();
     EXPECT_EQ(w.form9.windowTitle(), QStringLiteral("График часовой"));
@@ -101,7 +101,7 @@ TEST(ArchiveChart, YearlyPeriodInFullYears)
 {
     ChartWindows w;
     w.source.kind = ChartKind::Yearly;
-    w.source.grid.row(valueRow(QStringLiteral("01.01.19;24:00"), {QStringLiteral("1")}));
+    addRows(w.source.grid, {valueRow(QStringLiteral("01.01.19;24:00"), {QStringLiteral("1")})});
     w.source.from = QStringLiteral("01.01.98");
     w.source.to = QStringLiteral("01.01.19");
     w.form9.BuildArchiveChart();
@@ -115,7 +115,7 @@ TEST(ArchiveChart, ValueBeforeSlashIsDrawnAndGapsBreakTheLine)
     w.onlyFirstSeries();
     const char *q[] = {"10", "12.5/7", " ----", "14", "", "16", "18"};
     for (int h = 1; h <= 7; ++h)
-        w.source.grid.row(valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::fromUtf8(q[h - 1])}));
+        addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::fromUtf8(q[h - 1])})});
     w.source.last = 9;
     w.form9.BuildArchiveChart();
     const auto runs = w.form9.valueLayer()->runs(0);
@@ -139,7 +139,7 @@ TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
     ChartWindows w;
     w.onlyFirstSeries();
     for (int h = 1; h <= 5; ++h)
-        w.source.grid.row(valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::number(h * 10)}));
+        addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::number(h * 10)})});
     w.source.last = 7;
     w.form9.BuildArchiveChart();
     auto *bottom = qobject_cast<QDateTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
@@ -176,7 +176,7 @@ TEST(ArchiveChart, CheckListTicksColoursStairsAndPointers)
 {
     ChartWindows w;
     w.form9.setSeriesItems(seriesNames(), std::vector<bool>(21, true));
-    w.source.grid.row(valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1"), QStringLiteral("2")}));
+    addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1"), QStringLiteral("2")})});
     w.form9.BuildArchiveChart();
     auto &lines = w.form9.valueLayer()->lines();
     EXPECT_TRUE(lines[1].visible);
@@ -211,7 +211,7 @@ TEST(ArchiveChart, CheckListTicksColoursStairsAndPointers)
 TEST(ArchiveChart, PrintsLandscapeAndRestoresTheOrientation)
 {
     ChartWindows w;
-    w.source.grid.row(valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")}));
+    addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")})});
     w.form9.BuildArchiveChart();
     QTemporaryDir dir;
     QPrinter printer;
@@ -234,12 +234,12 @@ namespace {
 void eventRows(ChartWindows &w)
 {
     w.source.kind = ChartKind::Events;
-    w.source.grid.row(QStringLiteral("01.03.19;08:00:00;1;Н;14;t2;ТС;1"))
-        .row(QStringLiteral("01.03.19;10:00:00;2;Н;16;Пустая труба;ТС;1"))
-        .row(QStringLiteral("01.03.19;12:00:00;3;К;16;Пустая труба;ТС;1"))
-        .row(QStringLiteral("01.03.19;13:00:00;4;Н;122;Сбой питания;;5"))
-        .row(QStringLiteral("01.03.19;16:00:00;5;К;14;t2;ТС;1"))
-        .row(QStringLiteral("01.03.19;17:00:00;6;Н;124;RTC;;16"));
+    addRows(w.source.grid, {QStringLiteral("01.03.19;08:00:00;1;Н;14;t2;ТС;1"),
+                            QStringLiteral("01.03.19;10:00:00;2;Н;16;Пустая труба;ТС;1"),
+                            QStringLiteral("01.03.19;12:00:00;3;К;16;Пустая труба;ТС;1"),
+                            QStringLiteral("01.03.19;13:00:00;4;Н;122;Сбой питания;;5"),
+                            QStringLiteral("01.03.19;16:00:00;5;К;14;t2;ТС;1"),
+                            QStringLiteral("01.03.19;17:00:00;6;Н;124;RTC;;16")});
     w.source.first = 3;
     w.source.last = 8;
     w.source.from = w.source.to = QStringLiteral("01.03.19");
@@ -328,7 +328,7 @@ TEST(EventTableWindow, RowsNotesAndColours)
 {
     ChartWindows w;
     eventRows(w);
-    w.source.grid.row(QStringLiteral("02.03.19;09:00:00;7;Н;122;Сбой питания;;1"));
+    addRows(w.source.grid, {QStringLiteral("02.03.19;09:00:00;7;Н;122;Сбой питания;;1")});
     w.source.last = 8;   // the last row lies after the period
     w.form10.FillEventTable(false);
     QTableView *grid = w.form10.grid();
