@@ -63,12 +63,17 @@ QString DecodingSession::headerBlock(int8_t schemeCode) const
 QByteArray DecodingSession::readAt(qint64 offset, qint64 length) const
 {
     QByteArray out(int(length), Qt::Uninitialized);
+    readInto(offset, out.data(), length);
+    return out;
+}
+
+void DecodingSession::readInto(qint64 offset, char *bytes, qint64 length) const
+{
     qint64 got = 0;
     if (offset >= 0 && offset < state.DumpFileSize && dump.seek(offset))
-        got = std::max<qint64>(dump.read(out.data(), length), 0);
+        got = std::max<qint64>(dump.read(bytes, length), 0);
     if (got < length)
-        std::memset(out.data() + got, 0, size_t(length - got));
-    return out;
+        std::memset(bytes + got, 0, size_t(length - got));
 }
 
 void DecodingSession::readRecord(qint64 offset, RecordBuffer &buffer) const

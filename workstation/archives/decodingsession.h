@@ -48,6 +48,7 @@ public:
 
     // Bytes of the dump, zeros past its end.
     QByteArray readAt(qint64 offset, qint64 length) const;
+    void readInto(qint64 offset, char *bytes, qint64 length) const;
     void readRecord(qint64 offset, RecordBuffer &buffer) const;
 
     void progressShow(qint64 maximum) const;

@@ -19,9 +19,9 @@ namespace {
 
 class MainBranchTable {
 public:
-    MainBranchTable(DecodingSession &session, const QByteArray &section, qint64 count, int kind, int system,
+    MainBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system,
                     std::vector<mvDataToCorrect> &corrections)
-        : session_(session), section_(section), count_(count), corrections_(corrections),
+        : session_(session), section_(section), count_(section.count()), corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats)
     {
         row_.resetForTable(system, kind);
@@ -34,17 +34,14 @@ public:
     void write(std::pair<int, int> flowChannels);
 
 private:
-    void readRecord(qint64 r, RecordBuffer &buf) const
-    {
-        std::memcpy(buf.data(), section_.constData() + r * RecordSize, RecordSize);
-    }
+    void readRecord(qint64 r, RecordBuffer &buf) const { section_.read(r, buf); }
     void skip(qint64 r);
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
     void storeJanuaryMeans(const QDate &date);
 
     DecodingSession &session_;
-    const QByteArray &section_;
+    SectionRecords &section_;
     qint64 count_;
     std::vector<mvDataToCorrect> &corrections_;
     CellNumbers numbers_;
@@ -147,10 +144,10 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
     };
     auto neighbour = [&](qint64 at, bool older) {
         Neighbour n;
-        if (at < 0 || at >= qint64(section_.size() / RecordSize))
+        if (at < 0 || at >= section_.count())
             return n;
         RecordBuffer b{};
-        std::memcpy(b.data(), section_.constData() + at * RecordSize, RecordSize);
+        section_.read(at, b);
         n.present = true;
         for (int i = 0; i < 4; ++i)
             n.t[i] = DecodeRecordFloat(b, fieldOffset(13 + i, row_.system));
@@ -176,9 +173,8 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<mvDataToCorrect> corrections;
-    ForEachRecordTable(session, [&](int kind, int s, const QByteArray &section, qint64 count,
-                                    std::pair<int, int> channels) {
-        MainBranchTable(session, section, count, kind, s, corrections).write(channels);
+    ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
+        MainBranchTable(session, section, kind, s, corrections).write(channels);
     });
 }
 

@@ -6,6 +6,8 @@
 #include "platform/codepage.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 
 namespace archives {
 
@@ -17,17 +19,32 @@ uint8_t RecordTableColumnSet(DecodingSession &session, int system)
     return session.context.schemes.SchemeColumnSet(int8_t(code));
 }
 
+SectionRecords::SectionRecords(const DecodingSession &session, qint64 offset, qint64 count)
+    : session_(session), offset_(offset), count_(count), block_(int(kBlockRecords * RecordSize), Qt::Uninitialized)
+{
+}
+
+void SectionRecords::read(qint64 r, RecordBuffer &buf)
+{
+    if (r < first_ || r >= first_ + held_) {
+        // Walks go newest first (down) or oldest first (up): the block lies ahead.
+        first_ = r < first_ ? std::max<qint64>(0, r - kBlockRecords + 1) : r;
+        held_ = std::min(kBlockRecords, count_ - first_);
+        session_.readInto(offset_ + first_ * RecordSize, block_.data(), held_ * RecordSize);
+    }
+    std::memcpy(buf.data(), block_.constData() + (r - first_) * RecordSize, RecordSize);
+}
+
 void ForEachRecordTable(DecodingSession &session,
-                        const std::function<void(int, int, const QByteArray &, qint64, std::pair<int, int>)> &write)
+                        const std::function<void(int, int, SectionRecords &, std::pair<int, int>)> &write)
 {
     const QStringList config = ConfigurationTableLines(session);
     for (int kind = 0; kind < ArchiveKinds; ++kind) {
-        const qint64 count = session.recordsInFile(kind, RecordSize);
-        const QByteArray section = session.readAt(session.state.DumpSectionOffsets[kind], count * RecordSize);
+        SectionRecords section(session, session.state.DumpSectionOffsets[kind], session.recordsInFile(kind, RecordSize));
         for (int s = 0; s < HeatSystems; ++s) {
             const std::pair<int, int> channels = WriteSystemConfig(config, s);
             if (RecordTableColumnSet(session, s) != 255)
-                write(kind, s, section, count, channels);
+                write(kind, s, section, channels);
         }
     }
 }

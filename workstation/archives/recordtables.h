@@ -1,6 +1,8 @@
 #pragma once
 // What the two record branches share: which heat systems get tables, and the frame
 // (header block and column line) of each table.
+#include "workstation/archives/recordfields.h"
+
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
@@ -17,12 +19,32 @@ class ArchiveTableWriter;
 // more, or a scheme without a column set).
 uint8_t RecordTableColumnSet(DecodingSession &session, int system);
 
+// The records of one section, read from the dump in blocks into one reused buffer
+// as a walk asks for them, so a walk over a large section keeps its records in the
+// cache; bytes past the file's end read as zeros.
+class SectionRecords {
+public:
+    SectionRecords(const DecodingSession &session, qint64 offset, qint64 count);
+    qint64 count() const { return count_; }
+    // Record r, 0 <= r < count(), into buf.
+    void read(qint64 r, RecordBuffer &buf);
+
+private:
+    static constexpr qint64 kBlockRecords = 128;
+    const DecodingSession &session_;
+    qint64 offset_;
+    qint64 count_;
+    QByteArray block_;
+    qint64 first_ = 0;      // the block holds records first_ .. first_ + held_ - 1
+    qint64 held_ = 0;
+};
+
 // Calls `write` for every record table the dump gets, kind by kind (hourly first)
 // and heat system by heat system: the kind's section (its records that lie in the
-// file), their count and the heat system's flow channels from the configuration
+// file; their count), and the heat system's flow channels from the configuration
 // table.
 void ForEachRecordTable(DecodingSession &session,
-                        const std::function<void(int kind, int system, const QByteArray &section, qint64 count,
+                        const std::function<void(int kind, int system, SectionRecords &section,
                                                  std::pair<int, int> flowChannels)> &write);
 
 // The lines of this decoding's configuration table (none when it cannot be read).

@@ -65,12 +65,12 @@ void Sa94Table::write(qint64 stored)
     OpenRecordTable(session_, writer_, kind, 0);
     row_.schemeCode = session_.state.schemeCode(0);
     row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
-    const QByteArray section = session_.readAt(session_.state.DumpSectionOffsets[kind], stored * RecordSize);
+    SectionRecords section(session_, session_.state.DumpSectionOffsets[kind], stored);
     session_.progressShow(stored);
     TableRows rows(session_, row_, writer_, buf_, numbers_);
     for (qint64 i = 0; i < stored; ++i) {
         session_.progressAdvance();
-        std::memcpy(buf_.data(), section.constData() + i * RecordSize, RecordSize);
+        section.read(i, buf_);
         walkRecord(rows);
     }
     if (kind == 0 && anyRow_ && !row_.DayTotalsWritten)

@@ -52,9 +52,8 @@ bool tableIsCurrent(const DecodingSession &session, const QString &path, qint64 
 
 class SecondBranchTable {
 public:
-    SecondBranchTable(DecodingSession &session, const QByteArray &section, qint64 count, int kind, int system,
-                      float &lastTp)
-        : session_(session), section_(section), count_(count), lastTp_(lastTp),
+    SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp)
+        : session_(session), section_(section), count_(section.count()), lastTp_(lastTp),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats)
     {
         row_.resetForTable(system, kind);
@@ -73,12 +72,12 @@ public:
     void write(std::pair<int, int> flowChannels);
 
 private:
-    void readRecord(qint64 r) { std::memcpy(buf_.data(), section_.constData() + r * RecordSize, RecordSize); }
+    void readRecord(qint64 r) { section_.read(r, buf_); }
     void subtractAmounts();
     void walkRecord(qint64 r, TableRows &rows);
 
     DecodingSession &session_;
-    const QByteArray &section_;
+    SectionRecords &section_;
     qint64 count_;
     float &lastTp_;
     CellNumbers numbers_;
@@ -164,9 +163,8 @@ void WriteSecondBranchTables(DecodingSession &session)
     // The operating time of a record without a valid one: the last valid of the
     // decoding, 0 before the first.
     float lastTp = 0.0f;
-    ForEachRecordTable(session, [&](int kind, int s, const QByteArray &section, qint64 count,
-                                    std::pair<int, int> channels) {
-        SecondBranchTable(session, section, count, kind, s, lastTp).write(channels);
+    ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
+        SecondBranchTable(session, section, kind, s, lastTp).write(channels);
     });
 }
 
