@@ -29,6 +29,11 @@ public:
 
     archives::ArchiveDecodeState state;
     archives::ArchiveDecodeContext &context() { return *context_; }
+    // What the set-up read, for a workstation state over the same installation.
+    const ws::WorkstationSettings &settings() const { return settings_; }
+    ws::GlobalTables &tables() { return tables_; }
+    const ws::MeterStateSets &meters() const { return meters_; }
+    QString connection() const { return connection_; }
 
 private:
     bool loadSettings(const QString &root, QString *error);

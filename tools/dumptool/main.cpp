@@ -1,17 +1,25 @@
 // dumptool: the workstation's archive dump operations from the command line.
 #include "decodecommand.h"
 #include "filecommands.h"
+#include "statementcommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A statement measures and draws its text: it needs a GUI application, on the
+    // offscreen platform so that no display is needed and no window appears.
+    const bool statement = argc > 1 && qstrcmp(argv[1], "statement") == 0;
+    if (statement)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(statement ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("decode"))
         return dumptool::runDecode(args, out, err);
@@ -19,8 +27,12 @@ int main(int argc, char **argv)
         return dumptool::runRepair(args, out, err);
     if (command == QLatin1String("merge"))
         return dumptool::runMerge(args, out, err);
+    if (statement)
+        return dumptool::runStatement(args, out, err);
     err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB]\n"
            "       dumptool repair IN OUT\n"
-           "       dumptool merge OUT IN...\n";
+           "       dumptool merge OUT IN...\n"
+           "       dumptool statement DUMP --kind hourly|daily|monthly|yearly --from DD.MM.YY --to DD.MM.YY\n"
+           "                [--system N] [--layout standard|supplier|passport] [--root DIR] [--db DB] --pdf FILE\n";
     return 2;
 }

@@ -31,6 +31,8 @@ ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const Q
             f.gmin[r][q] = floatAt(state.DumpConfigExtra, 24 * r + 8 * q);
             f.gmax[r][q] = floatAt(state.DumpConfigExtra, 24 * r + 8 * q + 4);
         }
+    f.flowChannelKinds = state.FlowChannelKinds;
+    f.flowChannelScales = state.FlowChannelScales;
     for (size_t i = 0; i < 4; ++i)
         f.channelFlagWords[i] = state.ChannelFlags[i].flags;
     return f;

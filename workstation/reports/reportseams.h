@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace reports {
 
@@ -41,6 +42,10 @@ struct ReportDumpFacts {
     std::array<std::array<float, 3>, 4> flowChannelDiameter{};
     std::array<std::array<float, 3>, 4> gmin{};    // m3/h, from the configuration bytes 896..991
     std::array<std::array<float, 3>, 4> gmax{};
+    // 1 a channel with a measuring range, 0 an impulse channel, -1 not listed; an
+    // impulse channel's {K in l/imp, Gmax in m3/h}.
+    std::array<std::array<int, 3>, 4> flowChannelKinds{{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}};
+    std::array<std::array<std::pair<float, float>, 3>, 4> flowChannelScales{};
     // The flag word of each channel configuration entry (ChannelConfigFlags).
     std::array<int32_t, 4> channelFlagWords{};
 

@@ -1,6 +1,8 @@
 // The statement's page geometry and its design-time labels.
 #include "workstation/reports/statementdocument.h"
 
+#include <algorithm>
+
 namespace reports {
 
 namespace {
@@ -107,10 +109,12 @@ StatementLabel &StatementDocument::addLabel(const StatementLabel &label)
 
 std::vector<int> StatementDocument::labelsOfPage(int band) const
 {
+    // Labels are appended page after page: the pages' labels stand in runs.
+    const auto byBand = [](const StatementLabel &l, int b) { return l.Band < b; };
+    const auto first = std::lower_bound(LabelSlots.begin(), LabelSlots.end(), band, byBand);
     std::vector<int> out;
-    for (int i = 0; i < LabelCount(); ++i)
-        if (LabelSlots[size_t(i)].Band == band)
-            out.push_back(i);
+    for (auto it = first; it != LabelSlots.end() && it->Band == band; ++it)
+        out.push_back(int(it - LabelSlots.begin()));
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/reports/processingcharts.h"
+#include "workstation/app/reports/processingstatements.h"
 #include "workstation/app/reports/reportgridmodel.h"
 
 #include <QComboBox>
@@ -140,6 +141,8 @@ TForm2::TForm2(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWi
     layout->addWidget(notebook2_, 1);
     charts_ = std::make_unique<ProcessingCharts>(*this, this);
     setCharts(charts_.get());
+    statements_ = std::make_unique<ProcessingStatements>(state, this);
+    setStatements(statements_.get());
     setHost(host_.get());
     syncAll();
 }
@@ -147,6 +150,7 @@ TForm2::TForm2(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWi
 TForm2::~TForm2()
 {
     setCharts(nullptr);
+    setStatements(nullptr);
     setHost(nullptr);
 }
 

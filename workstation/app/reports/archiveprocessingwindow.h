@@ -17,6 +17,7 @@ class QTableView;
 class QToolButton;
 class QWidget;
 class ProcessingCharts;
+class ProcessingStatements;
 class ReportGridModel;
 class TForm8;
 
@@ -39,6 +40,7 @@ public:
     QComboBox *comboBox(int n) const { return combos_[size_t(n - 1)]; }
     TForm8 *calendar() const { return calendar_; }
     ProcessingCharts *chartWindows() const { return charts_.get(); }
+    ProcessingStatements *statementWindows() const { return statements_.get(); }
 
     void ToolButton1Click(bool down);
     void ComboBox3Change(int page);
@@ -67,6 +69,7 @@ private:
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<ProcessingCharts> charts_;
+    std::unique_ptr<ProcessingStatements> statements_;
     QHash<QString, QWidget *> components_;
     std::array<QTableView *, 5> views_{};
     std::array<ReportGridModel *, 5> models_{};

@@ -1,0 +1,39 @@
+#include "workstation/app/reports/processingstatements.h"
+
+#include "workstation/app/reports/statementpreview.h"
+#include "workstation/reports/statementpainter.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+ProcessingStatements::ProcessingStatements(ws::WorkstationState &state, QWidget *parent)
+    : preview_(new TForm11(state, *this, parent))
+{
+    preview = [this](reports::ReportWorkspace &w) {
+        preview_->setWorkspace(&w);
+        preview_->showStatement();
+    };
+    print = [](const reports::StatementDocument &doc) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setFullPage(true);
+        QPainter painter(&printer);
+        for (int page = 0; page < reports::statementPageCount(doc); ++page) {
+            if (page > 0)
+                printer.newPage();
+            reports::paintStatementPage(painter, doc, page, printer.resolution());
+        }
+    };
+    closePreviewHook = [this] { preview_->close(); };
+}
+
+ProcessingStatements::~ProcessingStatements() = default;
+
+void ProcessingStatements::setHtmlExportEnabled(bool on)
+{
+    preview_->setHtmlExportEnabled(on);
+}
+
+void ProcessingStatements::setWorkingTimeButton(bool visible, const QString &hint)
+{
+    preview_->setWorkingTimeButton(visible, hint);
+}

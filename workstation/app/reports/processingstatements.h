@@ -1,0 +1,27 @@
+#pragma once
+// The statements of the processing window: the statement service with the preview
+// window TForm11 and the default printer.
+#include "workstation/reports/statementservice.h"
+
+#include <memory>
+
+class QWidget;
+class TForm11;
+
+namespace ws {
+struct WorkstationState;
+}
+
+class ProcessingStatements : public reports::StatementService {
+public:
+    ProcessingStatements(ws::WorkstationState &state, QWidget *parent);
+    ~ProcessingStatements() override;
+
+    TForm11 &previewWindow() { return *preview_; }
+
+    void setHtmlExportEnabled(bool on) override;
+    void setWorkingTimeButton(bool visible, const QString &hint) override;
+
+private:
+    TForm11 *preview_;
+};

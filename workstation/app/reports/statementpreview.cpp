@@ -1,0 +1,244 @@
+#include "workstation/app/reports/statementpreview.h"
+
+#include "platform/prompter.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/reportworkspace.h"
+#include "workstation/reports/statementpainter.h"
+#include "workstation/reports/statementservice.h"
+#include "workstation/reports/workingtimesummary.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TForm11::TForm11(ws::WorkstationState &state, reports::StatementService &service, QWidget *parent)
+    : QDialog(parent), state_(state), service_(service), printer_(new QPrinter(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("TForm11"));
+    setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    resize(870, 640);
+    printer_->setFullPage(true);
+    printer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    layout->addWidget(bar);
+    QRPreview1_ = new QPrintPreviewWidget(printer_, this);
+    QRPreview1_->setObjectName(QStringLiteral("QRPreview1"));
+    QRPreview1_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    layout->addWidget(QRPreview1_, 1);
+    connect(QRPreview1_, &QPrintPreviewWidget::paintRequested, this, &TForm11::paint);
+
+    auto add = [&](const char *name, const QString &hint, std::function<void()> action) {
+        return bar->addWidget(addButton(name, hint, action));
+    };
+    // A tool bar shows or hides its widgets through their actions.
+    workingTimeAction_ = add("ToolButton16", QStringLiteral("Время работы ВУ при t1 < 70 °С"), [this] { ToolButton16Click(); });
+    workingTimeAction_->setVisible(false);
+    bar->addSeparator();
+    add("ToolButton1", QStringLiteral("Уменьшить"), [this] { ToolButton1Click(); });
+    add("ToolButton3", QStringLiteral("100 %"), [this] { ToolButton3Click(); });
+    add("ToolButton6", QStringLiteral("Увеличить"), [this] { ToolButton6Click(); });
+    bar->addSeparator();
+    add("ToolButton8", QStringLiteral("Начало"), [this] { ToolButton8Click(); });
+    add("ToolButton5", QStringLiteral("Предыдущая"), [this] { ToolButton5Click(); });
+    add("ToolButton4", QStringLiteral("Следующая"), [this] { ToolButton4Click(); });
+    add("ToolButton9", QStringLiteral("Конец"), [this] { ToolButton9Click(); });
+    bar->addSeparator();
+    add("ToolButton17", QStringLiteral("Настройки отчета..."), [this] { ToolButton17Click(); });
+    bar->addSeparator();
+    add("ToolButton11", QStringLiteral("Настройки печати..."), [this] { ToolButton11Click(); });
+    add("ToolButton12", QStringLiteral("Печать"), [this] { ToolButton12Click(); });
+    bar->addSeparator();
+    add("ToolButton13", QStringLiteral("Сохранить в формате Excel"), [this] { if (saveExcel) saveExcel(); });
+    add("ToolButton15", QStringLiteral("Сохранить в формате Word"), [this] { if (saveWord) saveWord(); });
+    add("tbtExportHtml", QString(), [this] { if (saveHtml) saveHtml(); });
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setFixedWidth(150);
+    progress_->setRange(0, 100);
+    progress_->hide();
+    bar->addWidget(progress_);
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < 2; ++i) {
+        panels_[i] = new QLabel(this);
+        panels_[i]->setMinimumWidth(50);
+        status->addWidget(panels_[i]);
+    }
+    panels_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(status);
+    zoom_ = state_.settings.form.QRzoom;
+}
+
+TForm11::~TForm11()
+{
+    delete printer_;
+}
+
+QToolButton *TForm11::addButton(const char *name, const QString &hint, const std::function<void()> &action)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setText(hint.isEmpty() ? QStringLiteral("HTML") : hint);
+    connect(b, &QToolButton::clicked, this, action);
+    return b;
+}
+
+int TForm11::pageCount() const
+{
+    return reports::statementPageCount(service_.form.doc);
+}
+
+void TForm11::paint(QPrinter *printer)
+{
+    QPainter painter(printer);
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0)
+            printer->newPage();
+        reports::paintStatementPage(painter, service_.form.doc, page, printer->resolution());
+    }
+}
+
+QString TForm11::statusText(int panel) const
+{
+    return panels_[panel == 0 ? 0 : 1]->text();
+}
+
+void TForm11::showStatus()
+{
+    panels_[0]->setText(QString::number(zoom_) + QLatin1Char('%'));
+    panels_[1]->setText(QStringLiteral(" Страница ") + QString::number(page_) + QStringLiteral(" из ")
+                        + QString::number(service_.form.doc.BandCount()));
+}
+
+void TForm11::setZoom(int zoom)
+{
+    // The preview takes no zoom outside 2..2000 %: such a press changes nothing.
+    if (zoom < 2 || zoom > 2000)
+        return;
+    zoom_ = zoom;
+    QRPreview1_->setZoomFactor(zoom / 100.0);
+    showStatus();
+}
+
+void TForm11::setPage(int page)
+{
+    if (page < 1 || page > pageCount())
+        return;
+    page_ = page;
+    QRPreview1_->setCurrentPage(page);
+    showStatus();
+}
+
+void TForm11::showStatement()
+{
+    QRPreview1_->updatePreview();
+    // The pages are ready: the kept zoom comes back.
+    QRPreview1PageAvailable();
+    FormShow();
+    if (!isVisible())
+        exec();
+}
+
+void TForm11::FormShow()
+{
+    page_ = 1;
+    QRPreview1_->setCurrentPage(1);
+    showStatus();
+}
+
+void TForm11::QRPreview1PageAvailable()
+{
+    setZoom(state_.settings.form.QRzoom);
+    showStatus();
+}
+
+void TForm11::ToolButton1Click() { setZoom(zoom_ - 10); }
+void TForm11::ToolButton3Click() { setZoom(100); }
+void TForm11::ToolButton6Click() { setZoom(zoom_ + 10); }
+void TForm11::ToolButton8Click() { setPage(1); }
+void TForm11::ToolButton5Click() { setPage(page_ - 1); }
+void TForm11::ToolButton4Click() { setPage(page_ + 1); }
+void TForm11::ToolButton9Click() { setPage(service_.form.doc.BandCount()); }
+
+void TForm11::ToolButton11Click()
+{
+    QPrintDialog dialog(printer_, this);
+    dialog.setMinMax(1, pageCount());
+    dialog.exec();
+}
+
+void TForm11::ToolButton12Click()
+{
+    QRPreview1_->print();
+}
+
+void TForm11::ToolButton16Click()
+{
+    if (workspace_)
+        prompter().message(ws::kApplicationTitle, reports::WorkingTimeSummary(*workspace_));
+}
+
+void TForm11::ToolButton17Click()
+{
+    state_.OptionsTabMask = 384;    // only the report tabs
+    if (runOptions)
+        runOptions();
+    state_.OptionsTabMask = 0xFFFF;
+    ReleaseStatement();
+    if (workspace_)
+        workspace_->ToolButton2Click();
+}
+
+void TForm11::setWorkingTimeButton(bool visible, const QString &hint)
+{
+    workingTimeAction_->setVisible(visible);
+    if (!hint.isEmpty())
+        findChild<QToolButton *>(QStringLiteral("ToolButton16"))->setToolTip(hint);
+}
+
+void TForm11::setHtmlExportEnabled(bool on)
+{
+    findChild<QToolButton *>(QStringLiteral("tbtExportHtml"))->setEnabled(on);
+}
+
+void TForm11::ReleaseStatement()
+{
+    state_.settings.form.QRzoom = zoom_;
+    page_ = 1;
+    const reports::StatementDocument &doc = service_.form.doc;
+    const int total = doc.LabelCount() + doc.BandCount();
+    if (workspace_)
+        workspace_->setGauge(0, total, total);
+    if (total > 0) {
+        progress_->setValue(100);
+        progress_->show();
+        QRPreview1_->setCursor(Qt::WaitCursor);
+    }
+    service_.ReleaseStatement();
+    if (workspace_)
+        workspace_->setGauge(0, total, 0);
+    progress_->hide();
+    QRPreview1_->unsetCursor();
+}
+
+void TForm11::closeEvent(QCloseEvent *event)
+{
+    ReleaseStatement();
+    QDialog::closeEvent(event);
+}

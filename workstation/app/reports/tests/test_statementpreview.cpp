@@ -1,0 +1,108 @@
+// The statement preview TForm11 on the offscreen platform: zoom limits, paging,
+// status texts, release on close, and a screenshot of a built statement.
+#include "workstation/app/reports/statementpreview.h"
+#include "workstation/reports/tests/statements/statementfixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPrintPreviewWidget>
+
+using namespace reports;
+using namespace reports::testing;
+
+namespace {
+
+class PreviewTest : public StatementFixture {
+protected:
+    void threeDayStatement()
+    {
+        QStringList rows;
+        for (int d = 1; d <= 3; ++d) {
+            for (int hour = 0; hour < 24; ++hour)
+                rows << tableRow(day(d, 3, 24), QStringLiteral("%1:00").arg(hour),
+                                 {{2, "0,1/5"}, {3, QStringLiteral("%1/%2").arg(d).arg(100 * d + hour)}, {13, "55"}, {22, "1"}});
+            rows << tableRow(day(d, 3, 24), "Итого", {{3, "24"}, {22, "24"}});
+        }
+        writeTable(kHourly0, 24, rows);
+        openKind("RadioButton1");
+        setRows(2, {{"1", "Адрес:", "Садовая 1"}, {"1", "Абонент:", ""}, {"1", "Номер:", "500"}});
+        setRows(3, {{"1", "Ответственный:", ""}});
+        ASSERT_EQ(run("01.03.24", "03.03.24"), 0);
+        ASSERT_EQ(doc().BandCount(), 3);
+    }
+};
+
+} // namespace
+
+TEST_F(PreviewTest, ZoomStaysWithinItsLimits)
+{
+    state.settings.form.QRzoom = 10;
+    threeDayStatement();
+    TForm11 f(state, service);
+    f.QRPreview1PageAvailable();
+    EXPECT_EQ(f.zoom(), 10);
+    f.ToolButton1Click();
+    EXPECT_EQ(f.zoom(), 10);
+    EXPECT_EQ(f.statusText(0), "10%");
+    f.ToolButton6Click();
+    EXPECT_EQ(f.zoom(), 20);
+    EXPECT_EQ(f.statusText(0), "20%");
+    f.ToolButton3Click();
+    EXPECT_EQ(f.zoom(), 100);
+}
+
+TEST_F(PreviewTest, PagingStopsAtTheEnds)
+{
+    threeDayStatement();
+    TForm11 f(state, service);
+    f.FormShow();
+    EXPECT_EQ(f.statusText(1), " Страница 1 из 3");
+    f.ToolButton5Click();
+    EXPECT_EQ(f.page(), 1);
+    f.ToolButton9Click();
+    EXPECT_EQ(f.page(), 3);
+    EXPECT_EQ(f.statusText(1), " Страница 3 из 3");
+    f.ToolButton4Click();
+    EXPECT_EQ(f.page(), 3);
+    EXPECT_EQ(f.statusText(1), " Страница 3 из 3");
+    f.ToolButton8Click();
+    EXPECT_EQ(f.page(), 1);
+}
+
+TEST_F(PreviewTest, ClosingReleasesTheStatementAndKeepsTheZoom)
+{
+    threeDayStatement();
+    TForm11 f(state, service);
+    f.setWorkspace(&w);
+    f.resize(2400, 800);    // the whole tool bar in view
+    f.show();
+    QApplication::processEvents();
+    f.ToolButton6Click();
+    EXPECT_FALSE(f.findChild<QWidget *>("ToolButton16")->isVisible());
+    f.setWorkingTimeButton(true, QStringLiteral("Время работы ВУ при t1 < 40 °С"));
+    QApplication::processEvents();
+    EXPECT_TRUE(f.findChild<QWidget *>("ToolButton16")->isVisible());
+    f.close();
+    EXPECT_EQ(doc().LabelCount(), 0);
+    EXPECT_EQ(doc().BandCount(), 0);
+    EXPECT_EQ(state.settings.form.QRzoom, 110);
+    EXPECT_EQ(w.gaugePosition(), 0);
+}
+
+TEST_F(PreviewTest, Screenshot)
+{
+    threeDayStatement();
+    TForm11 f(state, service);
+    f.resize(900, 1000);
+    f.QRPreview1PageAvailable();
+    f.show();
+    f.preview()->updatePreview();
+    f.preview()->setZoomFactor(0.9);
+    QApplication::processEvents();
+    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        EXPECT_TRUE(f.grab().save(shots + QStringLiteral("/statement-preview.png")));
+    }
+    f.close();
+}

@@ -1,0 +1,461 @@
+// One build of a full statement: the page model, the head, the row cells, the page
+// test; the footer blocks are in statementfooter.cpp.
+#include "workstation/reports/statementbuilder.h"
+
+#include "platform/numformat.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/reporttotals.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace reports {
+
+namespace {
+
+constexpr int kIntegratorValueColumns[] = {2, 3, 4, 5, 8, 9, 10, 22};
+
+bool isIntegratorColumn(int k)
+{
+    return std::find(std::begin(kIntegratorValueColumns), std::end(kIntegratorValueColumns), k)
+           != std::end(kIntegratorValueColumns);
+}
+
+bool dropsMinusDigit(int k)
+{
+    return k >= 3 && k <= 10 && k != 6 && k != 7;
+}
+
+std::optional<QDate> dateOf(const QString &text)
+{
+    QDateTime t;
+    if (!numfmt::parseDateTime(text, t))
+        return std::nullopt;
+    return t.date();
+}
+
+// Month names as the statement titles print them ("Март 2024г.").
+QString monthYear(const QDate &d)
+{
+    static const char *const kMonths[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                            "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    return QString::fromUtf8(kMonths[d.month() - 1]) + QLatin1Char(' ') + QString::number(d.year())
+           + QStringLiteral("г.");
+}
+
+QString yearOnly(const QDate &d)
+{
+    return QString::number(d.year()) + QStringLiteral("г.");
+}
+
+// The supplier's titles print dates as the table holds them, cut by the report kind.
+QString supplierDate(QString d, ReportKind kind)
+{
+    if (kind != ReportKind::Monthly && kind != ReportKind::Yearly)
+        return d;
+    d = d.mid(d.indexOf(QLatin1Char('.')) + 1);
+    if (kind == ReportKind::Yearly) {
+        if (d.contains(QLatin1Char('.')))
+            d = d.mid(d.indexOf(QLatin1Char('.')) + 1);
+        if (d.size() == 2)
+            d = (d.toInt() < 70 ? QStringLiteral("20") : QStringLiteral("19")) + d;
+        d += QStringLiteral(" г.");
+    }
+    return d;
+}
+
+} // namespace
+
+StatementBuilder::StatementBuilder(StatementForm &form, ReportWorkspace &w, bool supplier)
+    : f_(form), w_(w), form_(w.state().settings.form), supplier_(supplier), kind_(w.kind()),
+      hourly_(kind_ == ReportKind::Hourly), daily_(kind_ == ReportKind::Daily), h_(form_.OtchetHeight),
+      P_(form.doc.printableHeight()), B_(w.BeginRow), E_(w.EndRow), R_(w.EndRow)
+{
+}
+
+int StatementBuilder::order(int j) const
+{
+    const int k = w_.state().settings.report.OrderCol[size_t(j)];
+    return k >= 0 && k < 24 ? k : j;
+}
+
+QString StatementBuilder::fmt(double v, const char *standardPattern) const
+{
+    return numfmt::formatFloat(QLatin1String(supplier_ ? "0.00" : standardPattern), v);
+}
+
+int StatementBuilder::sourceRow(int r) const
+{
+    if (hourly_)
+        return r;
+    if (r == R_)
+        return lastRow();
+    if (form_.F_Srednee && r == R_ - 1)
+        return lastRow() - 1;
+    return r;
+}
+
+bool StatementBuilder::isTotalsRow(int row) const
+{
+    return cell(0, row) == QStringLiteral("Итого") || cell(1, row) == QStringLiteral("Итого");
+}
+
+bool StatementBuilder::hasExtra(int k) const
+{
+    if (T_)
+        return k == 2 || k == 6 || k == 11 || k == 13;
+    return M_ && k == 2;
+}
+
+void StatementBuilder::plan()
+{
+    T_ = hourly_ && form_.F_t1LTt1min && w_.WorkingTimeButtonVisible;
+    M_ = w_.SchemeM2okSelected;
+    n_ = 0;
+    L_ = -1;
+    for (int j = 0; j < 24; ++j) {
+        const int k = order(j);
+        if (!shown(k))
+            continue;
+        ++n_;
+        L_ = k;
+        if (hasExtra(k))
+            ++n_;
+    }
+}
+
+bool StatementBuilder::run()
+{
+    StatementDocument &doc = f_.doc;
+    for (StatementLabel *l : {&doc.qrlbDateName, &doc.qrlbDateValue, &doc.qrlbVeltranoName, &doc.qrlbVeltranoValue,
+                              &doc.qrlbVersionPoName, &doc.qrlbVersionPoValue})
+        l->Caption.clear();
+    doc.releasePages();
+    w_.setGauge(B_, E_ + w_.grid(2).rowCount(), B_);
+    doc.PageHeaderBand1.Height = 16 + h_;
+    f_.FillPassport(w_, supplier_ ? 2 : 0);
+    plan();
+    p_ = Progress{};
+    p_.y = 16;
+    doc.AddSubDetailBand(false);
+    // Without a shown column there is no table: the passport, the footers and the
+    // signatures are printed alone.
+    doc.ColumnWidth = n_ > 0 ? doc.BandSlots.back().Width / n_ : 0;
+    headPending_ = true;
+    if (!hourly_)
+        R_ = E_ + 1 + (form_.F_Srednee ? 1 : 0);
+    f_.records.StatementRows.clear();
+
+    for (int r = B_; r <= R_; ++r) {
+        w_.setGaugePosition(w_.gaugePosition() + 1);
+        w_.processPendingEvents();
+        x_ = 0;
+        if (!headPending_ && n_ > 0 && pageFull(p_.y))
+            newPage();
+        if (headPending_)
+            head(r);
+        rowCells(r);
+        const bool footerFollows = hourly_ ? isTotalsRow(r) : r == R_;
+        if (footerFollows) {
+            const Progress before = p_;
+            const int mark = doc.LabelCount();
+            footer(r);
+            // A footer that would pass the page's printable height goes to a new page
+            // of its own, unless it already stands right under the head.
+            if (doc.PageHeaderBand1.Height + bandExtent() > P_ && !headOnlyOnPage(mark)) {
+                doc.LabelSlots.resize(size_t(mark));
+                p_ = before;
+                newPage();
+                head(r);
+                footer(r);
+            }
+        }
+        accumulate(r);
+        if (hourly_ && r < R_ && (r - B_ + 1) % 25 == 0) {
+            newPage();
+        } else if (n_ > 0 || footerFollows) {
+            p_.y += h_;
+        }
+    }
+    if (!supplier_)
+        endRecords();
+    f_.records.StatementBuilt = true;
+    return true;
+}
+
+bool StatementBuilder::headOnlyOnPage(int mark) const
+{
+    return mark <= headEndLabel_;
+}
+
+bool StatementBuilder::pageFull(int nextY) const
+{
+    const StatementDocument &doc = f_.doc;
+    return doc.PageHeaderBand1.Height + 2 * doc.DetailBand1.Height + nextY + h_ > P_;
+}
+
+int StatementBuilder::bandExtent() const
+{
+    int extent = 0;
+    const StatementDocument &doc = f_.doc;
+    for (int i = pageStartLabel_; i < doc.LabelCount(); ++i) {
+        const StatementLabel &l = doc.LabelSlots[size_t(i)];
+        extent = std::max(extent, l.Top + l.Height);
+    }
+    return extent;
+}
+
+void StatementBuilder::newPage()
+{
+    f_.doc.AddSubDetailBand(true);
+    p_.y = 16;
+    headPending_ = true;
+    pageStartLabel_ = f_.doc.LabelCount();
+}
+
+// ---- head ----
+
+QString StatementBuilder::titleText(int r) const
+{
+    static const char *const kWords[4] = {"Почасовая", "Посуточная", "Помесячная", "Погодовая"};
+    const QString K = QString::fromUtf8(kWords[std::clamp(int(kind_), 0, 3)]);
+    const QString single = K + QStringLiteral(" ведомость учета параметров теплопотребления за ");
+    const QString period = K + QStringLiteral(" ведомость учета параметров теплопотребления за период с ");
+    const QString from = w_.box(1).text(), to = w_.box(2).text();
+    // Each page of an hourly statement names the day of its own first row.
+    QString pageDay = from;
+    if (hourly_)
+        for (int row = r; row >= 3; --row)
+            if (dateOf(cell(0, row))) {
+                pageDay = cell(0, row);
+                break;
+            }
+    if (supplier_) {
+        if (from == to || hourly_)
+            return single + supplierDate(hourly_ ? pageDay : from, kind_);
+        return period + supplierDate(from, kind_) + QStringLiteral(" по ") + supplierDate(to, kind_);
+    }
+    const std::optional<QDate> fd = dateOf(from), td = dateOf(to);
+    const bool wholeMonth = fd && td && fd->month() == td->month()
+                            && *td == QDate(td->year(), td->month(), fd->daysInMonth());
+    const bool monthly = kind_ == ReportKind::Monthly, yearly = kind_ == ReportKind::Yearly;
+    auto named = [&](const QString &text, bool byMonth) {
+        const std::optional<QDate> d = dateOf(text);
+        if (!d)
+            return text;
+        if (byMonth)
+            return monthYear(*d);
+        return yearly ? yearOnly(*d) : text;
+    };
+    if (from == to || hourly_ || wholeMonth)
+        return single + named(hourly_ ? pageDay : from, monthly || wholeMonth);
+    return period + named(from, monthly) + QStringLiteral(" по ") + named(to, monthly);
+}
+
+void StatementBuilder::head(int r)
+{
+    f_.title(w_, p_.y, titleText(r));
+    p_.y += supplier_ ? 32 : h_;
+    if (n_ > 0) {
+        groupCaptions();
+        columnHeadings();
+    }
+    headPending_ = false;
+    headEndLabel_ = f_.doc.LabelCount();
+}
+
+void StatementBuilder::groupCaptions()
+{
+    ReportGrid &g = w_.grid(1);
+    auto caption = [&](int k) {
+        if (g.cell(k, 1).startsWith(QLatin1String("->")))
+            g.setCell(k, 1, w_.settingsColumnName(k));
+        return g.cell(k, 1);
+    };
+    const int cw = f_.doc.ColumnWidth;
+    int s = 1;
+    int x = 0;
+    for (int j = 0; j < 24; ++j) {
+        const int k = order(j);
+        const QString G = caption(k);
+        if (!shown(k))
+            continue;
+        if (s > 1) {
+            --s;
+            continue;
+        }
+        if (hasExtra(k)) {
+            ++s;
+            f_.TMinSums[size_t(k)] = 0;
+        }
+        for (int j2 = j + 1; j2 < 24; ++j2) {
+            const int k2 = order(j2);
+            const QString G2 = caption(k2);
+            if (!shown(k2))
+                continue;
+            if (G2 == G && !G.isEmpty())
+                ++s;
+            else
+                break;
+        }
+        LabelFrame edges;
+        edges.DrawTop = true;
+        edges.DrawRight = k == L_;
+        edges.DrawBottom = !G.isEmpty() && s > 1;
+        f_.tableCell(w_, 2 * h_, cw * s, x, p_.y, edges, G);
+        x += cw * s;
+        if (hasExtra(k))
+            --s;
+    }
+    p_.y += 2 * h_;
+}
+
+void StatementBuilder::columnHeadings()
+{
+    static const char *const kExtraHeadings[] = {"Qгв", "M1-M2 (t<min)", "V1-V2 (t<min)", "% снятия (t<min)"};
+    const int cw = f_.doc.ColumnWidth;
+    int x = 0;
+    for (int j = 0; j < 24; ++j) {
+        const int k = order(j);
+        if (!shown(k))
+            continue;
+        QString heading = cell(k, 0);
+        if (w_.results.LeakMixInEffect != 0 && k == 6)
+            heading = QStringLiteral("Утечка");
+        if (w_.results.LeakMixInEffect != 0 && k == 7)
+            heading = QStringLiteral("Подмес");
+        LabelFrame edges;
+        edges.DrawBottom = true;
+        edges.DrawRight = k == L_;
+        f_.tableCell(w_, 2 * h_, cw, x, p_.y, edges, heading);
+        x += cw;
+        if (hasExtra(k)) {
+            const int e = k == 2 ? 0 : k == 6 ? 1 : k == 11 ? 2 : 3;
+            f_.tableCell(w_, 2 * h_, cw, x, p_.y, edges, QString::fromUtf8(kExtraHeadings[e]));
+            x += cw;
+        }
+    }
+    p_.y += 2 * h_;
+}
+
+// ---- rows ----
+
+QString StatementBuilder::keptValue(int k, const QString &text, int r)
+{
+    QString t = text;
+    if (!isIntegratorColumn(k))
+        return t;
+    const int slash = t.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        t = t.left(slash);
+        if (p_.A == -1)
+            p_.A = r;
+    }
+    if (dropsMinusDigit(k) && t.startsWith(QLatin1Char('-')))
+        t.chop(1);
+    return t;
+}
+
+void StatementBuilder::rowCells(int r)
+{
+    const int src = sourceRow(r);
+    StatementRowMap map;
+    const int cw = f_.doc.ColumnWidth;
+    const ReportRunResults &res = w_.results;
+    const bool bottom = r == E_ || r == R_ || (r == R_ - 1 && form_.F_Srednee && !hourly_) || isTotalsRow(r)
+                        || isTotalsRow(r + 1);
+    for (int j = 0; j < 24 && !supplier_; ++j) {
+        QString t = keptValue(j, cell(j, src), r);
+        if (j == 0 && t != QStringLiteral("Итого") && t != QStringLiteral("Среднее"))
+            if (const std::optional<QDate> d = dateOf(t))
+                t = d->toString(QStringLiteral("dd.MM.yyyy"));
+        map.insert(j, t);
+    }
+    for (int j = 0; j < 24; ++j) {
+        const int k = order(j);
+        if (!shown(k))
+            continue;
+        int column = k;
+        if ((k == 6 || k == 7) && res.LeakMixInEffect == 1)
+            column = k + 24;
+        else if ((k == 6 || k == 7) && res.LeakMixInEffect == 2)
+            column = k + 26;
+        else if (k == 2 && form_.Qformula)
+            column = 34;
+        else if (k == 4 && (res.M2EqM1InEffect == 1 || res.M2EqM1InEffect == 2))
+            column = 34 + res.M2EqM1InEffect;
+        QString text = cell(column, src);
+        if (k == 0 && (kind_ == ReportKind::Monthly || kind_ == ReportKind::Yearly)) {
+            text = text.mid(text.indexOf(QLatin1Char('.')) + 1);
+            if (kind_ == ReportKind::Yearly)
+                text = text.mid(text.indexOf(QLatin1Char('.')) + 1);
+        }
+        if (k == 1) {
+            QDateTime t;
+            const bool read = numfmt::parseDateTime(QStringLiteral("01.01.00 ") + text.trimmed(), t);
+            f_.DayNightBand = !read || t.time().hour() < 7 || t.time().hour() > 23 ? 1 : 0;
+        }
+        text = keptValue(k, text, r);
+        LabelFrame edges;
+        edges.DrawRight = k == L_;
+        edges.DrawBottom = bottom;
+        f_.tableCell(w_, h_, cw, x_, p_.y, edges, text);
+        x_ += cw;
+        if (hasExtra(k)) {
+            f_.tableCell(w_, h_, cw, x_, p_.y, edges, extraCaption(k, r, text));
+            x_ += cw;
+        }
+    }
+    if (!supplier_)
+        f_.records.StatementRows.append(map);
+}
+
+QString StatementBuilder::extraCaption(int k, int r, const QString &text)
+{
+    if (isTotalsRow(r))
+        return k == 13 ? QString() : fmt(f_.TMinSums[size_t(k)], "0.0000");
+    if (k == 2) {
+        f_.CurrentRemovalPercent = f_.RemovalPercentFor(w_, r);
+        QString value = text;
+        if (M_) {
+            const int row = !supplier_ && r == R_ ? lastRow() : r;
+            QString m3 = cell(5, row);
+            if (m3.contains(QLatin1Char('/')))
+                m3 = m3.left(m3.indexOf(QLatin1Char('/')));
+            if (m3.startsWith(QLatin1Char('-')))
+                m3.chop(1);
+            value = m3;
+        }
+        return f_.ApplyRemovalPercent(w_, 2, value);
+    }
+    if (k == 13) {
+        const float p = f_.RemovalPercentFor(w_, r);
+        f_.CurrentRemovalPercent = p;
+        return p > 0 && p < 100 ? numfmt::floatToStrF(p, numfmt::FloatFormat::General, 7, 4) : QString();
+    }
+    return f_.AddIfBelowThreshold(w_, k, r, text) ? text : QString();
+}
+
+void StatementBuilder::accumulate(int r)
+{
+    // Totals rows are no hours: they count neither for the working time nor for the maxima.
+    if (isTotalsRow(r))
+        return;
+    double tp = 0, t1 = 0, v = 0;
+    if (T_) {
+        const QString tpText = cell(22, r), t1Text = cell(13, r);
+        const bool missing = tpText.isEmpty() || tpText == QLatin1String(" ----") || t1Text.isEmpty()
+                             || t1Text == QLatin1String(" ----");
+        if (!missing && reportCellValue(tpText, true, tp) && numfmt::parseFloat(t1Text, t1) && tp > 0.001
+            && form_.Dt1min[0] > t1)
+            p_.S += float(tp);
+    }
+    if (hourly_ || daily_) {
+        if (reportCellValue(cell(3, r), true, v) && !cell(3, r).trimmed().isEmpty() && v > p_.maxM1)
+            p_.maxM1 = float(v);
+        if (reportCellValue(cell(8, r), true, v) && !cell(8, r).trimmed().isEmpty() && v > p_.maxV1)
+            p_.maxV1 = float(v);
+    }
+}
+
+} // namespace reports

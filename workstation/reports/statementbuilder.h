@@ -1,0 +1,72 @@
+#pragma once
+// One build of a full statement (standard or supplier layout) over the statement form:
+// the working values of the build and its steps (head, row cells, footer blocks with
+// the integrator table and the balance legends, the page test). Used by StatementForm.
+#include "workstation/reports/reportworkspace.h"
+#include "workstation/reports/statementform.h"
+
+namespace ws {
+struct FormSection;
+}
+
+namespace reports {
+
+class StatementBuilder {
+public:
+    StatementBuilder(StatementForm &form, ReportWorkspace &w, bool supplier);
+    bool run();
+
+private:
+    struct Progress {                 // what a footer changes, kept to move it to a new page
+        int y = 0;
+        int A = -1;
+        float S = 0, maxM1 = 0, maxV1 = 0;
+        int c = 60;
+    };
+
+    QString cell(int column, int row) const { return w_.grid(1).cell(column, row); }
+    int lastRow() const { return w_.grid(1).rowCount() - 1; }
+    int sourceRow(int r) const;
+    bool isTotalsRow(int row) const;
+    bool hasExtra(int k) const;
+    bool shown(int k) const { return cell(k, 2) == QLatin1String("1"); }
+    int order(int j) const;
+    QString fmt(double v, const char *standardPattern) const;
+
+    void plan();
+    void newPage();
+    bool pageFull(int nextY) const;
+    void head(int r);
+    QString titleText(int r) const;
+    void groupCaptions();
+    void columnHeadings();
+    void rowCells(int r);
+    QString keptValue(int column, const QString &text, int r);
+    QString extraCaption(int k, int r, const QString &text);
+    void footer(int r);
+    void integratorTable(int r);
+    QString integratorText(int q, int m, int r, bool X) const;
+    void legends(int r);
+    void signatures();
+    void accumulate(int r);
+    void endRecords();
+    int bandExtent() const;
+    bool headOnlyOnPage(int mark) const;
+
+    StatementForm &f_;
+    ReportWorkspace &w_;
+    const ws::FormSection &form_;
+    const bool supplier_;
+    ReportKind kind_;
+    bool hourly_, daily_;
+    int h_, P_, B_, E_, R_;
+    int n_ = 0, L_ = -1;
+    bool T_ = false, M_ = false;
+    bool headPending_ = true;
+    int x_ = 0;
+    Progress p_;
+    int pageStartLabel_ = 0;
+    int headEndLabel_ = 0;
+};
+
+} // namespace reports

@@ -1,0 +1,363 @@
+// The footer blocks that follow a totals row: working time, missing flow, maximum
+// flow, the integrator table with the classification of abnormal situations, the
+// make-up heat, the balance legends and the signature lines; and the records the
+// standard statement leaves at its end.
+#include "workstation/reports/statementbuilder.h"
+
+#include "platform/numformat.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/reporttotals.h"
+
+#include <QDate>
+
+namespace reports {
+
+namespace {
+
+constexpr int kIntegratorColumns[11] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 22, 23};
+const char *const kIntegratorCaptions[11] = {"Дата",     "Время",    "Q, Гкал", "M1, Тонн", "M2, Тонн", "M3, Тонн",
+                                             "V1, м3",   "V2, м3",   "V3, м3",  "Тр, час",  "Tош, час"};
+const char *const kLegendNames[2][7] = {
+    {"Тотч. = ", "Тнараб. + ", "Тсб.пит. + ", "Тф.отк. + ", "Тdt<min + ", "TG<min + ", "TG>max"},
+    {"Qпотр. = ", "Q + ", "Qсб.пит. + ", "Qф.отк. + ", "Qdt<min + ", "QG<min + ", "QG>max"}};
+const char *const kLegendSeparators[7] = {" = ", " + ", " + ", " + ", " + ", " + ", ""};
+
+QString readingOf(const QString &t)
+{
+    const int slash = t.indexOf(QLatin1Char('/'));
+    return slash >= 0 ? t.mid(slash + 1) : t;
+}
+
+QString valueOf(const QString &t)
+{
+    const int slash = t.indexOf(QLatin1Char('/'));
+    return slash >= 0 ? t.left(slash) : t;
+}
+
+double number(const QString &t)
+{
+    double v = 0;
+    return numfmt::parseFloat(t.trimmed(), v) ? v : 0.0;
+}
+
+bool readable(const QString &t, double &v)
+{
+    return numfmt::parseFloat(t.trimmed(), v);
+}
+
+} // namespace
+
+void StatementBuilder::footer(int r)
+{
+    const int V = daily_ ? lastRow() : hourly_ ? r : sourceRow(r);
+    p_.y += 32;
+    if (T_ && p_.S > 0.01) {
+        f_.textLine(w_, 0, p_.y,
+                    QStringLiteral("Время работы ВУ при t1 < %1 гр. С: ").arg(form_.Dt1min[0])
+                        + numfmt::formatFloat(QStringLiteral("0.00"), p_.S) + QStringLiteral(" час."));
+        p_.S = 0;
+        p_.y += 16;
+    }
+    const QString tpt = cell(29, V);
+    if (form_.F_EmptyPipe && tpt != QLatin1String("0") && tpt != QLatin1String("0,00") && tpt != QLatin1String("0.00")) {
+        f_.textLine(w_, 0, p_.y,
+                    QStringLiteral("Время отсутствия теплоносителя: ") + tpt
+                        + QStringLiteral(" час. (расход приравнивается к нулю)"));
+        p_.y += 16;
+    }
+    if (hourly_ || daily_) {
+        const double scale = daily_ ? 1.2 / 24 : 1.0;
+        f_.textLine(w_, 0, p_.y,
+                    QStringLiteral("Максимальный часовой расход (т/ч): ")
+                        + numfmt::formatFloat(QStringLiteral("0.0000"), p_.maxM1 * scale) + QStringLiteral("   (м3/ч): ")
+                        + numfmt::formatFloat(QStringLiteral("0.0000"), p_.maxV1 * scale));
+        p_.maxM1 = p_.maxV1 = 0;
+        p_.y += 32;
+        f_.textLine(w_, 2 * p_.c, p_.y, QStringLiteral("Показания интеграторов:"));
+        if (p_.A == -1)
+            p_.A = r;
+        integratorTable(r);
+        p_.A = -1;
+        p_.y += 32;
+        if (!supplier_) {
+            const int s = w_.HeatSystemIndex;
+            const QString scheme = s >= 0 && s < 4 ? w_.text(QStringLiteral("Edit%1").arg(18 + s)) : QString();
+            if (scheme == QStringLiteral("М[3вп]") || scheme == QStringLiteral("М[3зп]")) {
+                const double qp = (number(cell(14, V)) - number(cell(15, V))) * number(valueOf(cell(5, V))) * 0.001;
+                f_.textLine(w_, 0, p_.y,
+                            QStringLiteral("Количество тепла затраченного на подпитку за отчетный период: Qп = ")
+                                + numfmt::formatFloat(QStringLiteral("0.0000"), qp));
+                p_.y += h_;
+            }
+        }
+        legends(V);
+        if (!supplier_) {
+            for (int key : WorkCounterKeys)
+                f_.records.HeatCounterValues[key] = numfmt::formatFloat(QStringLiteral("0.0000"), 0);
+            f_.records.HeatCounterValues[0] = f_.records.HeatCounterValues[1]
+                = numfmt::formatFloat(QStringLiteral("0.0000"), f_.HeatBalance[1]);
+        }
+    }
+    signatures();
+}
+
+void StatementBuilder::integratorTable(int r)
+{
+    const bool X = form_.Qsrednee && daily_ && w_.results.NonWorkingHeat > 0.0001F;
+    std::vector<int> taking;
+    for (int m = 0; m <= (X ? 10 : 9); ++m)
+        if (m < 2 || shown(kIntegratorColumns[m]))
+            taking.push_back(m);
+    const int g = int(taking.size());
+    const int Lm = taking.back();
+    p_.c = (3 * f_.doc.PageHeaderBand1.Width / 4) / (g + 2);
+    const int c = p_.c;
+    f_.textLine(w_, g * c, p_.y, QStringLiteral("Классификация нештатных ситуаций (НС):"));
+    p_.y += 16;
+    f_.textLine(w_, (g + 2) * c, p_.y, QStringLiteral("О-отсутствие теплоносителя"));
+    p_.y += 16;
+    const bool J = (daily_ && w_.YearChange) || (hourly_ && cell(0, r - 1) == w_.LastHourlyDate);
+    static const char *const kSituations[4] = {"Т-отключение по t1-t2<min", "Р-отключение по Gmin, Gmax",
+                                               "Ф-функциональный отказ", "П-отключение питания"};
+    for (int q = 0; q <= 6; ++q) {
+        if ((q == 2 || q == 3) && !J)
+            continue;
+        if (q == 5 && !X)
+            continue;
+        int x = c, lastWidth = 0;
+        for (int m : taking) {
+            if ((q == 5 || q == 6) && m == 1)
+                continue;
+            const int width = m == 0 && q >= 5 ? 2 * c : c;
+            LabelFrame edges;
+            edges.DrawTop = q <= 1;
+            edges.DrawRight = m == Lm;
+            edges.DrawBottom = q >= 4 + (X ? 1 : 0) || (q == 4 && X && m < 2);
+            StatementLabel &l = f_.tableCell(w_, h_, width, x, p_.y, edges, integratorText(q, m, r, X));
+            l.Font.Bold = q == 0 || m < 2;
+            x += width;
+            lastWidth = width;
+        }
+        x += lastWidth;
+        int situation = -1;
+        if (J)
+            situation = q <= 3 ? q : -1;
+        else
+            situation = q <= 1 ? q : q == 4 ? 2 : q == 5 ? 3 : (q == 6 && !X) ? 3 : -1;
+        if (situation >= 0)
+            f_.textLine(w_, x, p_.y, QString::fromUtf8(kSituations[situation]));
+        p_.y += h_;
+    }
+}
+
+QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
+{
+    const int col = kIntegratorColumns[m];
+    const QString zero = fmt(0, "0.00");
+    const ReportRunResults &res = w_.results;
+    const bool qFormula = m == 2 && form_.Qformula;
+    const bool m2 = m == 4 && (res.M2EqM1InEffect == 1 || res.M2EqM1InEffect == 2);
+    const int m2Column = 34 + res.M2EqM1InEffect;
+    const int A = p_.A;
+    const ReportDumpFacts facts = w_.dumpFacts();
+    const bool ownReadings = supplier_ && (facts.isVisT || facts.isSa94);
+    const bool newYear = w_.box(1).text().startsWith(QLatin1String("01.01."));
+    if (q == 0)
+        return QString::fromUtf8(kIntegratorCaptions[m]);
+    if (m == 10)
+        return q == 5 ? cell(23, lastRow()) : QString();
+    switch (q) {
+    case 1: {
+        const int r1 = daily_ && form_.F_Srednee ? r - 2 : r - 1;
+        if (m < 2)
+            return cell(m, r1);
+        if (qFormula)
+            return cell(34, r);
+        if (m2)
+            return cell(m2Column, r);
+        return readingOf(cell(col, r1));
+    }
+    case 2: {
+        const int first = w_.FirstYearLastRow + 1;
+        if (m < 2)
+            return hourly_ ? cell(m, w_.LastHourlyRow) : (m == 0 ? cell(0, first) : QStringLiteral("0:00"));
+        if (qFormula || m2)
+            return QString();
+        if (m == 9)
+            return hourly_ ? QString() : zero;
+        if (hourly_)
+            return zero;
+        const QString after = readingOf(cell(col, first));
+        return number(after) < number(readingOf(cell(col, first - 1))) ? zero : after;
+    }
+    case 3: {
+        const int row = hourly_ ? w_.LastHourlyRow - 1 : w_.FirstYearLastRow;
+        if (m < 2)
+            return cell(m, row);
+        if (qFormula || m2 || (m == 9 && hourly_))
+            return QString();
+        return readingOf(cell(col, row));
+    }
+    case 4: {
+        if (m == 0)
+            return cell(0, A);
+        if (m == 1)
+            return QStringLiteral("0:00");
+        if (qFormula || m2)
+            return zero;
+        if (m == 9) {
+            if (hourly_)
+                return zero;
+            if ((newYear || A < 4) && !ownReadings)
+                return zero;
+            const QString before = readingOf(cell(col, A - 1));
+            if (w_.YearChange)
+                return before;
+            const int last = r - (form_.F_Srednee ? 1 : 0) - 1;
+            return number(readingOf(cell(col, last))) >= number(before) ? before : zero;
+        }
+        if (A > 3) {
+            if (hourly_)
+                return readingOf(cell(col, A - 2));
+            return newYear && !ownReadings ? zero : readingOf(cell(col, A - 1));
+        }
+        return number(readingOf(cell(22, A))) <= 0.01 ? readingOf(cell(col, A)) : zero;
+    }
+    case 5:
+        if (m == 0)
+            return QStringLiteral("Сред. нераб.");
+        return m == 2 ? numfmt::formatFloat(QStringLiteral("0.00"), res.NonWorkingHeat) : QString();
+    default: {
+        if (m == 0)
+            return QStringLiteral("Итого");
+        const int row = daily_ ? lastRow() : r;
+        QString v = qFormula ? valueOf(cell(34, r)) : m2 ? valueOf(cell(m2Column, r)) : valueOf(cell(col, row));
+        if (X && m == 2)
+            v = numfmt::formatFloat(QStringLiteral("0.00"), number(v) + res.NonWorkingHeat);
+        return v;
+    }
+    }
+}
+
+void StatementBuilder::legends(int V)
+{
+    const bool all = supplier_ || form_.Qpotreb;
+    const int s = supplier_ ? w_.CheckedHeatSystem : w_.HeatSystemIndex;
+    const ReportDumpFacts facts = w_.dumpFacts();
+    // Flow ranges exist for heat systems 1..4; the others use the defaults 0.016 and 16.
+    float gmin = s >= 0 && s < 4 ? facts.gmin[size_t(s)][0] : 0;
+    float gmax = s >= 0 && s < 4 ? facts.gmax[size_t(s)][0] : 0;
+    if (!IsUsableFloat(gmin) || gmin < 0.0001F)
+        gmin = 0.016F;
+    if (!IsUsableFloat(gmax) || gmax < 0.0001F)
+        gmax = 16;
+    auto put = [&](int i, const QString &text) {
+        StatementLabel &l = f_.textLine(w_, 0, p_.y, text);
+        l.Alignment = LabelAlignment::Right;
+        // Right-justified: the label ends where its 80-pixel column ends.
+        l.Left = 2 * p_.c + 80 * i + std::max(0, 80 - l.Width);
+    };
+    for (int line = 0; line < 4; ++line) {
+        if (line >= 2 && !all)
+            break;
+        for (int i = 0; i < 7; ++i) {
+            QString text;
+            if (line == 0 || line == 2) {
+                text = QString::fromUtf8(kLegendNames[line / 2][i]);
+            } else if (line == 1) {
+                const QString tp = valueOf(cell(22, V));
+                QString term;
+                if (i == 0) {
+                    double a = 0, b = 0;
+                    term = readable(tp, a) && readable(valueOf(cell(23, V)), b) ? fmt(a + b, "0.00") : tp;
+                    const double Q = number(valueOf(cell(2, V))), Tp = number(tp);
+                    const double dt = number(cell(17, V));
+                    float balance[7] = {};
+                    balance[1] = float(Q);
+                    if (Tp >= 0.001) {
+                        balance[2] = float(number(cell(24, V)) * Q / Tp);
+                        balance[3] = float(number(cell(25, V)) * Q / Tp);
+                        balance[4] = float(number(cell(26, V)) * Q / Tp);
+                    }
+                    balance[5] = float(number(cell(27, V)) * gmin * dt * 0.001);
+                    balance[6] = float(number(cell(28, V)) * gmax * dt * 0.001);
+                    balance[0] = balance[1] + balance[2] + balance[3] + balance[4] + balance[5] + balance[6];
+                    std::copy(std::begin(balance), std::end(balance), f_.HeatBalance.begin());
+                } else {
+                    term = i == 1 ? tp : cell(22 + i, V);
+                }
+                if (!supplier_)
+                    f_.records.WorkCounterValues[WorkCounterKeys[size_t(i)]] = term;
+                text = term + QString::fromUtf8(kLegendSeparators[i]);
+            } else {
+                text = fmt(f_.HeatBalance[size_t(i)], "0.0000") + QString::fromUtf8(kLegendSeparators[i]);
+            }
+            put(i, text);
+        }
+        p_.y += h_;
+    }
+}
+
+void StatementBuilder::signatures()
+{
+    const ReportGrid &footer = w_.grid(3);
+    int x = 0;
+    p_.y += 32;
+    const int bandWidth = f_.doc.BandSlots.back().Width;
+    for (int i = 1; i < footer.rowCount(); ++i) {
+        if (footer.cell(0, i) != QLatin1String("1"))
+            continue;
+        const int nameAt = f_.doc.LabelCount();
+        f_.textLine(w_, 0, 0, footer.cell(1, i));
+        const QString value = footer.cell(2, i);
+        StatementLabel &v2 = f_.textLine(w_, 0, 0, value.isEmpty() ? QString(70, QLatin1Char(' ')) : value);
+        if (value.isEmpty()) {
+            v2.AutoSize = false;
+            v2.Width = f_.doc.PageHeaderBand1.Width / 4 - 30;
+            v2.Font.Underline = true;
+        }
+        StatementLabel &n = f_.doc.LabelSlots[size_t(nameAt)];
+        if (bandWidth < n.Width + x + v2.Width + 10) {
+            x = 0;
+            p_.y += h_;
+        }
+        n.Left = x;
+        n.Top = p_.y;
+        v2.Left = n.Width + x + 10;
+        v2.Top = p_.y;
+        x = v2.Left + v2.Width + 30;
+    }
+}
+
+void StatementBuilder::endRecords()
+{
+    const int Z = !hourly_ && form_.F_Srednee ? R_ - 2 : R_ - 1;
+    const auto &formats = w_.state().tables.ColumnFormats;
+    StatementRecords &rec = f_.records;
+    rec.TotalsStart.clear();
+    rec.TotalsEnd.clear();
+    auto asDate = [](const QString &t) {
+        QDateTime d;
+        return numfmt::parseDateTime(t, d) ? d.date().toString(QStringLiteral("dd.MM.yyyy")) : t;
+    };
+    for (int i = 0; i < 9; ++i) {
+        const int k = TotalsColumns[size_t(i)];
+        const int startRow = i == 0 || B_ == 0 ? B_ : B_ - 1;
+        QString end = cell(k, Z);
+        QString start = startRow < 3 ? numfmt::formatFloat(formats[size_t(k)], 0) : cell(k, startRow);
+        if (i > 0) {
+            end = readingOf(end);
+            start = readingOf(start);
+        } else {
+            end = asDate(end);
+            start = asDate(start);
+        }
+        rec.TotalsEnd[i] = end;
+        rec.TotalsStart[i] = start;
+    }
+    if (rec.TotalsStart.value(0).startsWith(QLatin1String("01.01")))
+        for (int i = 1; i < 9; ++i)
+            rec.TotalsStart[i] = numfmt::formatFloat(formats[size_t(TotalsColumns[size_t(i)])], 0);
+}
+
+} // namespace reports

@@ -1,0 +1,49 @@
+#pragma once
+// The statements as the report workspace reaches them: the statement form builds, the
+// preview (when the window is shown) and the printer are hooks the windows or the
+// command-line tool give. The HTML protocol header and the reference workbook belong
+// to the exports.
+#include "workstation/reports/reportseams.h"
+#include "workstation/reports/statementform.h"
+
+#include <functional>
+
+namespace reports {
+
+class StatementService : public ReportStatements {
+public:
+    StatementForm form;
+    // Shows the built statement (modal preview); none: nothing is shown.
+    std::function<void(ReportWorkspace &)> preview;
+    // Prints the built statement (printer or PDF); none: nothing is printed.
+    std::function<void(const StatementDocument &)> print;
+    std::function<void()> closePreviewHook;
+
+    void BuildStatement(ReportWorkspace &w, bool show) override { finish(w, form.BuildStatement(w, false), show); }
+    void BuildSupplierStatement(ReportWorkspace &w, bool show) override { finish(w, form.BuildStatement(w, true), show); }
+    void BuildHeaderOnly(ReportWorkspace &w, bool show) override
+    {
+        form.BuildHeaderOnly(w);
+        finish(w, true, show);
+    }
+    void printStatement() override
+    {
+        if (print)
+            print(form.doc);
+    }
+    void ReleaseStatement() override { form.ReleaseStatement(); }
+    void closePreview() override
+    {
+        if (closePreviewHook)
+            closePreviewHook();
+    }
+
+private:
+    void finish(ReportWorkspace &w, bool built, bool show)
+    {
+        if (built && show && preview)
+            preview(w);
+    }
+};
+
+} // namespace reports

@@ -1,0 +1,271 @@
+// The statement's cases one by one: column headings, the hot-water percents, the
+// footer's numbers, the passport modes, the supplier's start readings and records, a
+// statement without columns and the batch printing to PDF.
+#include "workstation/reports/statementpainter.h"
+#include "workstation/reports/tests/statements/statementfixture.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+using namespace reports;
+using namespace reports::testing;
+
+namespace {
+
+class StatementCases : public StatementFixture {
+protected:
+    // Captions of the labels on the line of `anchor` (same page and top), left to right.
+    QStringList lineOf(const StatementLabel *anchor) const
+    {
+        QStringList out;
+        if (!anchor)
+            return out;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Band == anchor->Band && l.Top == anchor->Top)
+                out << l.Caption;
+        return out;
+    }
+    void daily(const QStringList &rows, const QString &scheme = QStringLiteral("М[2зв]"))
+    {
+        writeTable(kDaily0, 24, rows);
+        openKind("RadioButton2", scheme);
+    }
+};
+
+} // namespace
+
+TEST_F(StatementCases, ArrowCaptionTakesTheDefaultNameAndLeakColumnsPrintTheirOwnColumns)
+{
+    daily({tableRow(day(1, 3, 24), "", {{6, "1"}, {7, "2"}, {30, "30,5"}, {31, "31,5"}})});
+    showColumns({0, 6, 7});
+    w.grid(1).setCell(6, 1, QStringLiteral("->Утечки"));
+    w.grid(1).setCell(7, 1, QStringLiteral("Подмесы"));
+    // The report run sets the leak flags for the leak scheme; here they are given.
+    period(w, "01.03.24", "01.03.24");
+    ASSERT_EQ(w.RunReport(), 0);
+    w.results.LeakMixInEffect = 1;
+    ASSERT_TRUE(service.form.BuildStatement(w));
+    EXPECT_NE(label("Имя6"), nullptr);
+    EXPECT_EQ(w.grid(1).cell(6, 1), "Имя6");
+    EXPECT_NE(label("Утечка"), nullptr);
+    EXPECT_NE(label("Подмес"), nullptr);
+    EXPECT_NE(label("30,5"), nullptr);
+    EXPECT_NE(label("31,5"), nullptr);
+    // The export record keeps the table's own columns.
+    EXPECT_EQ(service.form.records.StatementRows.first().value(6), "1");
+    EXPECT_EQ(service.form.records.StatementRows.first().value(0), "01.03.2024");
+}
+
+TEST_F(StatementCases, RemovalPercentsOfTheDefaultBands)
+{
+    daily({tableRow(day(1, 3, 24), "", {})});
+    const struct {
+        const char *t1;
+        int band;   // 0 day, 1 night
+        float percent;
+    } cases[] = {{"39", 0, 100}, {"41", 0, 50}, {"55", 0, 0}, {"41", 1, 40}, {" ----", 0, 0}, {"", 1, 0}};
+    for (const auto &c : cases) {
+        w.grid(1).setCell(13, 3, QString::fromUtf8(c.t1));
+        service.form.DayNightBand = c.band;
+        EXPECT_EQ(service.form.RemovalPercentFor(w, 3), c.percent) << c.t1 << " " << c.band;
+    }
+    // The sums, in Q's format "0.00000": 100 % leaves 0, an unreadable value leaves
+    // the sum and gives no text.
+    service.form.TMinSums.fill(0);
+    service.form.CurrentRemovalPercent = 100;
+    EXPECT_EQ(service.form.ApplyRemovalPercent(w, 2, QStringLiteral("12,5")), "0,00000");
+    service.form.CurrentRemovalPercent = 40;
+    EXPECT_EQ(service.form.ApplyRemovalPercent(w, 2, QStringLiteral("abc")), "");
+    EXPECT_EQ(service.form.ApplyRemovalPercent(w, 2, QStringLiteral("10")), "6,00000");
+    EXPECT_FLOAT_EQ(service.form.TMinSums[2], 6.0F);
+    w.grid(1).setCell(13, 3, QStringLiteral("39"));
+    EXPECT_TRUE(service.form.AddIfBelowThreshold(w, 6, 3, QStringLiteral("2,5")));
+    w.grid(1).setCell(13, 3, QStringLiteral("40"));
+    EXPECT_FALSE(service.form.AddIfBelowThreshold(w, 6, 3, QStringLiteral("7")));
+    EXPECT_FLOAT_EQ(service.form.TMinSums[6], 2.5F);
+}
+
+TEST_F(StatementCases, DailyFooterNumbers)
+{
+    state.settings.form.Qpotreb = true;
+    // M1 48 in a day gives 48 * 1.2 / 24 = 2.4; t2 40, t3 10, M3 2 give Qп 0.06.
+    daily({tableRow(day(1, 3, 24), "", {{3, "48/100"}, {8, "24"}, {5, "2"}, {13, "50"}, {14, "40"}, {15, "10"}, {17, "10"},
+                                         {22, "0"}, {27, "1"}, {28, "1"}})},
+          QStringLiteral("М[3вп]"));
+    ASSERT_EQ(run("01.03.24", "01.03.24"), 0);
+    EXPECT_NE(label("Максимальный часовой расход (т/ч): 2,4000   (м3/ч): 1,2000"), nullptr) << captions().join('|').toStdString();
+    EXPECT_NE(label("Количество тепла затраченного на подпитку за отчетный период: Qп = 0,0600"), nullptr);
+    // Without a flow range the balance takes Gmin 0.016 and Gmax 16; Tp 0 leaves the
+    // three terms divided by it at 0.
+    const auto &b = service.form.HeatBalance;
+    EXPECT_FLOAT_EQ(b[5], 1 * 0.016F * 10 * 0.001F);
+    EXPECT_FLOAT_EQ(b[6], 1 * 16 * 10 * 0.001F);
+    EXPECT_EQ(b[2], 0);
+    EXPECT_EQ(b[3], 0);
+    EXPECT_EQ(b[4], 0);
+    EXPECT_NE(label("0,1600"), nullptr);
+    EXPECT_NE(label("0,0002 + "), nullptr);
+    EXPECT_EQ(service.form.records.HeatCounterValues.value(5), "0,0000");
+    EXPECT_FALSE(service.form.records.TotalsStart.isEmpty());
+}
+
+TEST_F(StatementCases, PassportBlanksAndSignatureLine)
+{
+    daily({tableRow(day(1, 3, 24), "", {})});
+    setRows(2, {{"1", "Адрес:", ""}, {"1", "Абонент:", ""}, {"0", "Скрыто:", "x"}, {"2", "Номер:", "500"}});
+    setRows(3, {{"1", "Подпись:", ""}, {"1", "Принял:", "Иванов"}});
+    ASSERT_EQ(run("01.03.24", "01.03.24"), 0);
+    const StatementDocument &d = doc();
+    EXPECT_EQ(d.passportValue(1).Caption, QString(60, QLatin1Char(' ')));
+    EXPECT_TRUE(d.passportValue(1).Font.Underline);
+    EXPECT_EQ(d.passportValue(2).Caption, QString(50, QLatin1Char(' ')));
+    EXPECT_EQ(d.passportCaption(3).Caption, "");
+    EXPECT_EQ(d.passportValue(4).Caption, "500");
+    EXPECT_FALSE(d.passportValue(4).Font.Underline);
+    const StatementLabel *blank = label(QString(70, QLatin1Char(' ')));
+    ASSERT_NE(blank, nullptr);
+    EXPECT_FALSE(blank->AutoSize);
+    EXPECT_TRUE(blank->Font.Underline);
+    EXPECT_EQ(blank->Width, 718 / 4 - 30);
+    EXPECT_NE(label("Иванов"), nullptr);
+}
+
+TEST_F(StatementCases, PassportFlowChannelsInBothModes)
+{
+    daily({tableRow(day(1, 3, 24), "", {})});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *name;
+        int kind;
+        float gmin, gmax, k, pulseGmax;
+        int mode;
+        const char *caption, *value, *maxValue;
+    };
+    const Case cases[] = {
+        {"range Du 25", 1, 0.016F, 16, 0, 0, 2, "G1(Ду - 25):", "0,016..16,000 м3/ч", ""},
+        {"range not in the table", 1, 0.02F, 16, 0, 0, 2, "G1(Ду - 0):", "0,020..16,000 м3/ч", ""},
+        {"range unusable", 1, nan, INFINITY, 0, 0, 2, "G1(Ду - ?):", "-..- м3/ч", ""},
+        {"impulse mode 2", 0, 0, 0, 10, 6, 2, "G1: Gmax=6,000 м3/ч,", "K=10,000 л/имп", ""},
+        {"impulse mode 0", 0, 0, 0, 10, 6, 0, "K1 (л/имп):", "10,000", "6,000"},
+        {"range mode 0 keeps the grid", 1, 0.016F, 16, 0, 0, 0, "G1min (м3/ч):", "a", "b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportDumpFacts facts;
+        facts.flowChannelKinds[0][0] = c.kind;
+        facts.gmin[0][0] = c.gmin;
+        facts.gmax[0][0] = c.gmax;
+        facts.flowChannelScales[0][0] = {c.k, c.pulseGmax};
+        w.setDumpFacts([facts] { return facts; });
+        setRows(2, {{"1", "G1min (м3/ч):", "a"}, {"1", "G1max (м3/ч):", "b"}, {"1", "Дата:", "01.03.24"},
+                    {"1", "Версия ПО:", "06.55"}, {"1", "Вельтрано:", "3.0"}});
+        service.form.FillPassport(w, c.mode);
+        EXPECT_EQ(doc().passportCaption(1).Caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(doc().passportValue(1).Caption, QString::fromUtf8(c.value));
+        if (c.mode == 0) {
+            EXPECT_EQ(doc().passportValue(2).Caption, QString::fromUtf8(c.maxValue));
+            EXPECT_EQ(doc().passportCaption(3).Caption, "Дата:");
+            EXPECT_EQ(doc().qrlbDateName.Caption, "");
+        } else {
+            EXPECT_EQ(doc().passportCaption(2).Caption, "");
+            EXPECT_EQ(doc().passportCaption(3).Caption, "");
+            EXPECT_EQ(doc().qrlbDateName.Caption, "Дата:");
+            EXPECT_EQ(doc().qrlbDateValue.Caption, "01.03.24");
+            EXPECT_LT(doc().qrlbDateValue.Top, 0);
+            EXPECT_EQ(doc().qrlbVersionPoValue.Caption, "06.55");
+            EXPECT_EQ(doc().qrlbVeltranoValue.Caption, "3.0");
+            EXPECT_EQ(doc().qrlbVeltranoValue.Left, 718 / 2);
+        }
+    }
+}
+
+TEST_F(StatementCases, StartReadingsOfAPeriodFromTheFirstOfJanuary)
+{
+    struct Case {
+        const char *name;
+        bool supplier, visT;
+        const char *m1Start;
+    };
+    const Case cases[] = {{"standard", false, false, "0,00"},
+                          {"supplier", true, false, "0,00"},
+                          {"supplier of a ВИС.Т archive", true, true, "102"},
+                          {"standard of a ВИС.Т archive", false, true, "0,00"}};
+    daily({tableRow(day(30, 12, 23), "", {{3, "5/101"}}), tableRow(day(31, 12, 23), "", {{3, "5/102"}}),
+           tableRow(day(1, 1, 24), "", {{3, "5/103"}}), tableRow(day(2, 1, 24), "", {{3, "5/104"}})});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportDumpFacts facts;
+        facts.isVisT = c.visT;
+        w.setDumpFacts([facts] { return facts; });
+        showColumns({0, 3});
+        w.SupplierLayoutRequested = c.supplier;
+        ASSERT_EQ(run("01.01.24", "02.01.24"), 0);
+        const StatementLabel *start = nullptr;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Caption == "0:00")
+                start = &l;
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(lineOf(start), (QStringList{"01.01.24", "0:00", QString::fromUtf8(c.m1Start), "Ф-функциональный отказ"}));
+        // The readings at the end: the last day's.
+        EXPECT_NE(label("104"), nullptr);
+        EXPECT_EQ(service.form.records.StatementRows.isEmpty(), c.supplier);
+    }
+}
+
+TEST_F(StatementCases, SupplierStatementEmptiesTheRowsTheStandardOneLeft)
+{
+    daily({tableRow(day(1, 3, 24), "", {{3, "1/5"}}), tableRow(day(2, 3, 24), "", {{3, "1/6"}})});
+    ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
+    // Two days and the totals row.
+    EXPECT_EQ(service.form.records.StatementRows.size(), 3);
+    EXPECT_EQ(service.form.records.StatementRows.last().value(0), "Итого");
+    EXPECT_EQ(service.form.records.TotalsEnd.value(2), "6");
+    w.SupplierLayoutRequested = true;
+    ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
+    EXPECT_TRUE(service.form.records.StatementRows.isEmpty());
+    EXPECT_TRUE(service.form.records.StatementBuilt);
+    // The supplier's balance lines are always there, with two decimals.
+    EXPECT_NE(label("Qпотр. = "), nullptr);
+}
+
+TEST_F(StatementCases, WithoutShownColumnsThePassportFooterAndSignaturesStandAlone)
+{
+    daily({tableRow(day(1, 3, 24), "", {}), tableRow(day(2, 3, 24), "", {})});
+    setRows(3, {{"1", "Подпись:", ""}});
+    showColumns({});
+    ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
+    EXPECT_EQ(doc().ColumnWidth, 0);
+    EXPECT_EQ(doc().BandCount(), 1);
+    EXPECT_FALSE(title().isEmpty());
+    EXPECT_NE(label("Показания интеграторов:"), nullptr);
+    EXPECT_NE(label(QString(70, QLatin1Char(' '))), nullptr);
+    EXPECT_EQ(label("01.03.24"), nullptr);
+}
+
+TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
+{
+    struct Batch : BatchPeriod {
+        QDate fromDate() const override { return QDate(2024, 3, 1); }
+        QDate toDate() const override { return QDate(2024, 3, 2); }
+    } batch;
+    const QStringList rows = {tableRow(day(1, 3, 24), "", {{22, "24"}}), tableRow(day(2, 3, 24), "", {{22, "24"}})};
+    writeTable(kDaily0, 24, rows);
+    writeTable(kDaily0 + 1, 16, rows);
+    QStringList written;
+    service.print = [&](const StatementDocument &d) {
+        const QString path = dir.filePath(QStringLiteral("batch%1.pdf").arg(written.size()));
+        ASSERT_TRUE(writeStatementPdf(d, path));
+        written << path;
+    };
+    w.setBatchPeriod(&batch);
+    open(w);
+    w.setControlChecked(QStringLiteral("RadioButton2"), true);
+    w.RadioButton1Click();
+    EXPECT_EQ(w.RunBatchReports(), 0);
+    ASSERT_EQ(written.size(), 2);
+    for (const QString &path : written)
+        EXPECT_GT(QFileInfo(path).size(), 1000);
+    // Each statement was released after printing.
+    EXPECT_EQ(doc().LabelCount(), 0);
+}

@@ -1,0 +1,144 @@
+// Statement titles and pages: the single-date and period forms, the whole month, the
+// supplier's dates as the table holds them, the hourly pages each with its own day.
+#include "workstation/reports/tests/statements/statementfixture.h"
+
+using namespace reports;
+using namespace reports::testing;
+
+namespace {
+
+const QString kWords = QStringLiteral(" ведомость учета параметров теплопотребления за ");
+
+struct TitleCase {
+    const char *name;
+    const char *radio;
+    int table;
+    QStringList dates;
+    const char *from, *to;
+    bool supplier;
+    QString expected;
+};
+
+std::vector<TitleCase> titleCases()
+{
+    QStringList march;
+    for (int d = 1; d <= 31; ++d)
+        march << day(d, 3, 24);
+    return {
+        {"daily whole month by name", "RadioButton2", 8, march, "01.03.24", "31.03.24", false,
+         QStringLiteral("Посуточная") + kWords + QStringLiteral("Март 2024г.")},
+        {"daily part of a month as a period", "RadioButton2", 8, march, "03.03.24", "10.03.24", false,
+         QStringLiteral("Посуточная") + kWords + QStringLiteral("период с 03.03.24 по 10.03.24")},
+        {"supplier whole month keeps the period form", "RadioButton2", 8, march, "01.03.24", "31.03.24", true,
+         QStringLiteral("Посуточная") + kWords + QStringLiteral("период с 01.03.24 по 31.03.24")},
+        {"monthly by name", "RadioButton12", 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", false,
+         QStringLiteral("Помесячная") + kWords + QStringLiteral("Март 2021г.")},
+        {"supplier monthly 03.21", "RadioButton12", 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", true,
+         QStringLiteral("Помесячная") + kWords + QStringLiteral("03.21")},
+        {"supplier yearly 05 and 75", "RadioButton13", 24, {"01.01.05", "01.01.75"}, "01.01.05", "01.01.75", true,
+         QStringLiteral("Погодовая") + kWords + QStringLiteral("период с 2005 г. по 1975 г.")},
+        {"supplier yearly 69 and 70", "RadioButton13", 24, {"01.01.69", "01.01.70"}, "01.01.69", "01.01.70", true,
+         QStringLiteral("Погодовая") + kWords + QStringLiteral("период с 2069 г. по 1970 г.")},
+        {"yearly standard", "RadioButton13", 24, {"01.01.22", "01.01.23"}, "01.01.22", "01.01.23", false,
+         QStringLiteral("Погодовая") + kWords + QStringLiteral("период с 2022г. по 2023г.")},
+    };
+}
+
+class StatementTitles : public StatementFixture, public ::testing::WithParamInterface<TitleCase> {};
+
+} // namespace
+
+TEST_P(StatementTitles, TitleOfTheFirstPage)
+{
+    const TitleCase &c = GetParam();
+    QStringList rows;
+    for (const QString &d : c.dates)
+        rows << tableRow(d, "", {{3, "1"}, {22, "24"}});
+    writeTable(c.table, 24, rows);
+    openKind(c.radio);
+    w.SupplierLayoutRequested = c.supplier;
+    ASSERT_EQ(run(QString::fromLatin1(c.from), QString::fromLatin1(c.to)), 0);
+    EXPECT_EQ(title(0), c.expected);
+    EXPECT_TRUE(service.form.records.StatementBuilt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatementTitles, ::testing::ValuesIn(titleCases()),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+namespace {
+
+// Three days of 24 hours, each followed by its "Итого" row.
+QStringList threeDays()
+{
+    QStringList rows;
+    for (int d = 1; d <= 3; ++d) {
+        for (int hour = 0; hour < 24; ++hour)
+            rows << tableRow(day(d, 3, 24), QStringLiteral("%1:00").arg(hour),
+                             {{3, QStringLiteral("%1/%2").arg(d + hour % 5).arg(100 * d + hour)}, {8, "1"}, {22, "1"}});
+        rows << tableRow(day(d, 3, 24), "Итого", {{3, "50"}, {22, "24"}});
+    }
+    return rows;
+}
+
+class StatementPages : public StatementFixture {};
+
+} // namespace
+
+TEST_F(StatementPages, HourlyStatementOfThreeDaysHasAPageADayTitledWithItsDay)
+{
+    writeTable(kHourly0, 24, threeDays());
+    openKind("RadioButton1");
+    ASSERT_EQ(run("01.03.24", "03.03.24"), 0);
+    ASSERT_EQ(doc().BandCount(), 3) << doc().PageHeaderBand1.Height << " " << captions(1).join('|').toStdString();
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(title(page), QStringLiteral("Почасовая") + kWords + day(page + 1, 3, 24));
+        ASSERT_NE(label("Показания интеграторов:", page), nullptr) << doc().PageHeaderBand1.Height << " " << captions(page + 1).mid(0, 80).join('|').toStdString();
+        EXPECT_NE(labelStarting("Максимальный часовой расход (т/ч): ", page), nullptr);
+        EXPECT_NE(label("Итого", page), nullptr);
+        // The day's maximum M1 is its own: 1 + 4 on day 1, 3 + 4 on day 3.
+        EXPECT_EQ(labelStarting("Максимальный", page)->Caption,
+                  QStringLiteral("Максимальный часовой расход (т/ч): %1,0000   (м3/ч): 1,0000").arg(page + 5));
+        // Every label stays within the printable height.
+        for (int i : doc().labelsOfPage(page)) {
+            const StatementLabel &l = doc().LabelSlots[size_t(i)];
+            EXPECT_LE(doc().PageHeaderBand1.Height + l.Top + l.Height, doc().printableHeight()) << l.Caption.toStdString();
+        }
+    }
+    // The integrator table of day 2 starts from the last hour of day 1 (row A - 2).
+    const std::vector<int> page1 = doc().labelsOfPage(1);
+    EXPECT_TRUE(captions(1).contains("123"));
+}
+
+TEST_F(StatementPages, ADayThatSpansTwoPagesTitlesEachPageWithItsFirstRowsDay)
+{
+    state.settings.form.OtchetHeight = 40;     // 25 rows no longer fit a page
+    writeTable(kHourly0, 24, threeDays());
+    openKind("RadioButton1");
+    ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
+    ASSERT_GT(doc().BandCount(), 2);
+    for (int page = 0; page < doc().BandCount(); ++page) {
+        // The first table row under the head names the page's day.
+        const StatementLabel *firstDate = nullptr;
+        for (int i : doc().labelsOfPage(page)) {
+            const StatementLabel &l = doc().LabelSlots[size_t(i)];
+            if (l.Frame.DrawLeft && (l.Caption == "01.03.24" || l.Caption == "02.03.24")) {
+                firstDate = &l;
+                break;
+            }
+        }
+        if (firstDate) {
+            EXPECT_EQ(title(page), QStringLiteral("Почасовая") + kWords + firstDate->Caption);
+        }
+        for (int i : doc().labelsOfPage(page)) {
+            const StatementLabel &l = doc().LabelSlots[size_t(i)];
+            EXPECT_LE(doc().PageHeaderBand1.Height + l.Top + l.Height, doc().printableHeight()) << l.Caption.toStdString();
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// The preview's working-time summary over the period's rows.
+#include "workstation/reports/tests/statements/statementfixture.h"
+#include "workstation/reports/workingtimesummary.h"
+
+using namespace reports;
+using namespace reports::testing;
+
+namespace {
+
+const QString kHead = QStringLiteral("СУММАРНОЕ ВРЕМЯ РАБОТЫ ВУ\n             при t1 < 40 °С\n\n"
+                                     "   ДАТА                      ВРЕМЯ\n\n");
+const QString kGap = QString(16, QLatin1Char(' '));
+
+class WorkingTime : public StatementFixture {
+protected:
+    // Rows {date, time, Tp, t1} from grid row 3; the period covers `periodRows` of them.
+    void rows(const char *radio, const std::vector<std::array<const char *, 4>> &cells, int periodRows)
+    {
+        w.setControlChecked(QString::fromLatin1(radio), true);
+        ReportGrid &g = w.grid(1);
+        g.setRowCount(3 + int(cells.size()));
+        for (size_t i = 0; i < cells.size(); ++i) {
+            g.setCell(0, 3 + int(i), QString::fromUtf8(cells[i][0]));
+            g.setCell(1, 3 + int(i), QString::fromUtf8(cells[i][1]));
+            g.setCell(22, 3 + int(i), QString::fromUtf8(cells[i][2]));
+            g.setCell(13, 3 + int(i), QString::fromUtf8(cells[i][3]));
+        }
+        w.BeginRow = 3;
+        w.EndRow = 3 + periodRows - 1;
+    }
+};
+
+} // namespace
+
+TEST_F(WorkingTime, HourlyDaysCloseAtTheirTotalsAndLaterRowsAreLeftOut)
+{
+    rows("RadioButton1",
+         {{"01.03.24", "0:00", "1,5/17,25", "39"},   // counts 1.5
+          {"01.03.24", "1:00", "1", "40"},           // t1 equal to the threshold: not counted
+          {"01.03.24", "2:00", "0,001", "20"},       // Tp not above 0.001
+          {"01.03.24", "3:00", "2", " ----"},        // no t1
+          {"01.03.24", "Итого", "4,5", "35"},
+          {"02.03.24", "0:00", "x", "30"},           // unreadable
+          {"02.03.24", "1:00", "2", "30"},
+          {"02.03.24", "Итого", "2", "30"},
+          {"03.03.24", "0:00", "5", "30"}},          // after the last totals row
+         9);
+    EXPECT_EQ(WorkingTimeSummary(w), kHead + "   01.03.24" + kGap + "1,50 час.\n" + "   02.03.24" + kGap + "2,00 час.\n"
+                                         + "\n   ИТОГО:                3,50 час.");
+}
+
+TEST_F(WorkingTime, DailySummaryIsOneLineClosedByTheTotalsRow)
+{
+    rows("RadioButton2",
+         {{"01.03.24", "", "3", "35"}, {"02.03.24", "", "4", "41"}, {"03.03.24", "", "0,5", "10"},
+          {"Итого", "", "7,5", "30"}},
+         3);
+    EXPECT_EQ(WorkingTimeSummary(w), kHead + "   01.03.24" + kGap + "3,50 час.\n" + "\n   ИТОГО:                3,50 час.");
+}
