@@ -5,6 +5,8 @@
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
+#include "workstation/app/views/databaseswitching.h"
+#include "workstation/app/views/forminfovis.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"
@@ -97,6 +99,8 @@ TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool inte
 TForm1::~TForm1()
 {
     endpoint_.reset();
+    databaseSwitching_.reset();
+    infoVis_.reset();
     objectEditing_.reset();
     exchange_.reset();
     monitoring_.reset();
@@ -214,8 +218,26 @@ void TForm1::buildActions()
     addAction(QStringLiteral("Zoomin"), QStringLiteral("Увеличить масштаб"))->setEnabled(false);
     addAction(QStringLiteral("Zoomout"), QStringLiteral("Уменьшить масштаб"))->setEnabled(false);
     addAction(QStringLiteral("Move"), QStringLiteral("Переместить текущий объект"))->setEnabled(false);
-    addAction(QStringLiteral("AddSch"), QStringLiteral("Добавить объект"))->setEnabled(false);
     addAction(QStringLiteral("RdctDB"), QStringLiteral("Редактор объектов"));
+    // The object actions; AddTs's button stays hidden, AddTelAll, OpenDB and ViewDB
+    // are in the action list only.
+    const std::pair<const char *, const char *> objectActions[] = {
+        {"AddSch", "Добавить объект"},
+        {"AddTs", "Добавить тепловую систему"},
+        {"DelTs", "Удалить объект"},
+        {"OffOnSch", "Отключить/включить текущий"},
+        {"OffOnAll", "Отключить/включить все"},
+        {"AddTelAll", "Изменить № телефона"},
+        {"InfoVIS", "Информация для ВИС МВИТУ"},
+        {"OpenDB", "Загрузить базу данных..."},
+        {"ViewDB", "Открыть текущую базу данных"},
+    };
+    for (const auto &[name, caption] : objectActions)
+        addAction(QString::fromLatin1(name), QString::fromUtf8(caption));
+    addAction(QStringLiteral("OffSch"), QStringLiteral("Отключен"), true);
+    action("InfoVIS")->setToolTip(QStringLiteral("Информация для ВИС МВИТУ"));
+    action("OpenDB")->setToolTip(QStringLiteral("Загрузить базу данных"));
+    action("ViewDB")->setToolTip(QStringLiteral("Открыть текущую базу данных"));
 
     QAction *goMntr = addAction(QStringLiteral("GoMntr"), QStringLiteral("Включить"), true);
     goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
@@ -306,6 +328,15 @@ void TForm1::buildMenus()
     QMenu *tasks = menuBar()->addMenu(QStringLiteral("Задачи"));
     tasks->setObjectName(QStringLiteral("N_Tasks"));
     tasks->addAction(action("RdctDB"));
+    tasks->addSeparator();
+    tasks->addAction(action("AddSch"));
+    tasks->addAction(action("DelTs"));
+    tasks->addAction(action("OffOnSch"));
+    tasks->addAction(action("OffOnAll"));
+    tasks->addSeparator();
+    QAction *n70 = tasks->addAction(action("InfoVIS")->text());
+    n70->setObjectName(QStringLiteral("N70"));
+    connect(n70, &QAction::triggered, action("InfoVIS"), &QAction::trigger);
 
     QMenu *archive = menuBar()->addMenu(QStringLiteral("Архив"));
     archive->addAction(action("ArhDatMy"));
@@ -340,6 +371,14 @@ void TForm1::buildToolBar()
     toolButton21_ = button("ToolButton21", action("OTKL"));
     bar->addSeparator();
     button("ToolButton9", action("RdctDB"));
+    button("ToolButtonAddSch", action("AddSch"));
+    button("ToolButtonDelTs", action("DelTs"));
+    button("btnInfoVIS", action("InfoVIS"));
+    // AddTs's button exists but is never placed on the bar.
+    auto *addTs = new QToolButton(bar);
+    addTs->setObjectName(QStringLiteral("ToolButtonAddTs"));
+    addTs->setDefaultAction(action("AddTs"));
+    addTs->hide();
     bar->addSeparator();
     toolButton14_ = button("ToolButton14", action("GoMntr"));
     toolButton14_->setToolTip(QStringLiteral("Мониторинг отключен"));

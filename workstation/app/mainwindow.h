@@ -27,6 +27,9 @@ class AlarmLists;
 class CityMap;
 class LinkAndMonitoring;
 class MainViews;
+class DatabaseSwitching;
+class InfoVisCommand;
+class ObjectActions;
 class ObjectEditing;
 class ValveTab;
 class QToolBar;
@@ -84,6 +87,9 @@ public:
     // The object editor's runner and the valve tab.
     ObjectEditing &objectEditing() { return *objectEditing_; }
     ValveTab &valveTab() { return *valveTab_; }
+    ObjectActions &objectActions() { return *objectActions_; }
+    DatabaseSwitching &databaseSwitching() { return *databaseSwitching_; }
+    InfoVisCommand &infoVis() { return *infoVis_; }
 
 Q_SIGNALS:
     // Every other window message for this window, for the message map of the
@@ -179,5 +185,8 @@ private:
     MainViews *mainViews_ = nullptr;        // views_, as the views' own class
     std::unique_ptr<ObjectEditing> objectEditing_;
     ValveTab *valveTab_ = nullptr;
+    ObjectActions *objectActions_ = nullptr;
+    std::unique_ptr<DatabaseSwitching> databaseSwitching_;
+    std::unique_ptr<InfoVisCommand> infoVis_;
     QToolBar *toolBar3_ = nullptr;
 };

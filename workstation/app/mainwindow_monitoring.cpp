@@ -7,6 +7,9 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mainviews.h"
+#include "workstation/app/views/databaseswitching.h"
+#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/objectactions.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/valvetab.h"
 #include "workstation/app/views/workstationviews.h"
@@ -74,4 +77,33 @@ void TForm1::setUpObjectEditing()
     static_cast<WorkstationViews &>(*views_).setObjectEditing(objectEditing_.get(), valveTab_);
     connect(action("RdctDB"), &QAction::triggered, this, [this] { objectEditing_->RdctDBExecute(); });
     cityMap_->setObjectEditor([this] { objectEditing_->RdctDBExecute(); });
+
+    ObjectActions::Window actions;
+    actions.views = mainViews_;
+    actions.map = cityMap_;
+    actions.editing = objectEditing_.get();
+    actions.valves = valveTab_;
+    actions.isChecked = [this](const char *name) { return action(QString::fromLatin1(name))->isChecked(); };
+    objectActions_ = new ObjectActions(*state_, *monitoring_, actions, this);
+    const std::pair<const char *, void (ObjectActions::*)()> handlers[] = {
+        {"AddSch", &ObjectActions::AddSchExecute},     {"AddTs", &ObjectActions::AddTsExecute},
+        {"DelTs", &ObjectActions::DelTsExecute},       {"OffSch", &ObjectActions::OffSchExecute},
+        {"OffOnSch", &ObjectActions::OffOnSchExecute}, {"OffOnAll", &ObjectActions::OffOnAllExecute},
+        {"AddTelAll", &ObjectActions::AddTelAllExecute},
+    };
+    for (const auto &[name, handler] : handlers)
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, objectActions_, handler);
+
+    DatabaseSwitching::Window db;
+    db.form = this;
+    db.map = cityMap_;
+    db.views = mainViews_;
+    db.monitoringOn = [this] { return action("GoMntr")->isChecked(); };
+    db.toggleMonitoring = [this] { action("GoMntr")->trigger(); };
+    databaseSwitching_ = std::make_unique<DatabaseSwitching>(*state_, *exchange_, db);
+    connect(action("OpenDB"), &QAction::triggered, this, [this] { databaseSwitching_->OpenDBExecute(); });
+    connect(action("ViewDB"), &QAction::triggered, this, [this] { databaseSwitching_->ViewDBExecute(); });
+
+    infoVis_ = std::make_unique<InfoVisCommand>(*state_, *views_, this);
+    connect(action("InfoVIS"), &QAction::triggered, this, [this] { infoVis_->btnInfoVISClick(); });
 }

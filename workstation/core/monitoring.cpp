@@ -327,10 +327,11 @@ void Monitoring::resumeTimers()
     timer2_.start();
 }
 
-bool Monitoring::resumeMonitoring(bool repaintMap)
+bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
 {
     state_.MonitorPassDone = false;
-    state_.RefilterRequest = true;
+    if (refilter)
+        state_.RefilterRequest = true;
     timer1_.setInterval(1);
     timer1_.start();
     const bool passed = waitUntil([this] { return state_.MonitorPassDone; });

@@ -60,7 +60,7 @@ public:
     bool passRunning() const override { return PassRunning; }
     void PauseMonitoring() override;
     void resumeTimers() override;
-    bool resumeMonitoring(bool repaintMap = true) override;
+    bool resumeMonitoring(bool repaintMap = true, bool refilter = true) override;
     bool WaitForMonitorPass() override;
     void applyTimerSettings() override;
     void refreshSoon() override;

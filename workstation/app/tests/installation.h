@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,21 @@ struct Installation {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
+
+// The rows of a query as "value|value|..." texts (NULL for a null), in the query's order.
+inline QStringList queryRows(const QString &sql, const QString &connection = QStringLiteral("veltrano"))
+{
+    QStringList out;
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.record().count(); ++i)
+            fields << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
+}
 
 // A test with a built installation and scripted message boxes.
 struct InstallationTest : ::testing::Test {

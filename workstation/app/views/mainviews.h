@@ -80,6 +80,9 @@ public:
     void TSistExecute();
     void GrpShowExecute();
     void SelectObjectByNumber(int recordIndex) { list_->SelectObjectByNumber(recordIndex); }
+    // After a database switch: the caption row and one empty row, selected, until the
+    // list is rebuilt on the new records.
+    void CutObjectList();
     void AutoFitColumns();
     QComboBox *filterCombo(int box) const { return combos_[size_t(box)]; }
     QMenu *objectMenu() const { return popupMenu1_; }

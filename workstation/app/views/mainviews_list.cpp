@@ -75,17 +75,34 @@ void MainViews::setUpObjectList()
         if (QAction *a = action(name))
             popupMenu1_->addAction(a);
     popupMenu1_->addSeparator();
-    // Adding and switching off objects are the object actions' commands.
-    for (const auto &[name, caption] : {std::pair{"AddSch", "Добавить объект"}, std::pair{"OffSch", "Отключен"}}) {
-        QAction *a = popupMenu1_->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setCheckable(std::string(name) == "OffSch");
-        a->setEnabled(false);
+    // The object actions. The add item is the menu's own, since it hides while the
+    // menu is opened from the map and the tool bar's button must stay.
+    QAction *addSch = popupMenu1_->addAction(action("AddSch")->text());
+    addSch->setObjectName(QStringLiteral("AddSch"));
+    connect(addSch, &QAction::triggered, action("AddSch"), &QAction::trigger);
+    for (const char *name : {"DelTs", "OffSch", "OffOnSch", "OffOnAll"})
+        if (QAction *a = action(name))
+            popupMenu1_->addAction(a);
+    popupMenu1_->addSeparator();
+    if (QAction *info = action("InfoVIS")) {
+        QAction *n71 = popupMenu1_->addAction(info->text());
+        n71->setObjectName(QStringLiteral("N71"));
+        connect(n71, &QAction::triggered, info, &QAction::trigger);
     }
 
     connect(action("OTKL"), &QAction::triggered, this, [this] { OTKLExecute(); });
     connect(action("TSist"), &QAction::triggered, this, [this] { TSistExecute(); });
     connect(action("GrpShow"), &QAction::triggered, this, [this] { GrpShowExecute(); });
+}
+
+void MainViews::CutObjectList()
+{
+    ws::TextGrid &grid = list_->grid;
+    grid.setRowCount(2);
+    grid.clearRow(1, 0, grid.columnCount() - 1);
+    grid.setCell(1, 0, QStringLiteral(">"));
+    state_.settings.table.SlctRow = 1;
+    listChanged(true);
 }
 
 void MainViews::syncListSwitches()
@@ -292,7 +309,7 @@ void MainViews::StringGrid1ContextPopup(int column, int row, const QPoint &globa
 void MainViews::PopupMenu1Popup()
 {
     QAction *opros = action("Opros");
-    QAction *offSch = popupMenu1_->findChild<QAction *>(QStringLiteral("OffSch"));
+    QAction *offSch = action("OffSch");
     QAction *addSch = popupMenu1_->findChild<QAction *>(QStringLiteral("AddSch"));
     const int row = state_.settings.table.SlctRow;
     const int index = list_->recordIndexOfRow(row);

@@ -9,6 +9,7 @@
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/views/objectactions.h"
 
 #include <QMutexLocker>
 #include <QPoint>
@@ -48,6 +49,46 @@ void ObjectEditing::RdctDBExecute()
     }
     if (state_.DbOperationPending)
         return;
+    runEditorSession(Opening::Edit, {});
+}
+
+void ObjectEditing::openForNewObject(const QPoint &mapPoint)
+{
+    if (!state_.DbOperationPending)
+        runEditorSession(Opening::NewObject, mapPoint);
+}
+
+void ObjectEditing::openForNewHeatSystem()
+{
+    if (!state_.DbOperationPending)
+        runEditorSession(Opening::NewHeatSystem, {});
+}
+
+bool ObjectEditing::fillEditor(Opening opening, const QPoint &mapPoint, TfmEditObject &editor)
+{
+    const EditorSql db = sql();
+    const QList<ListChoice> devices = deviceTypeChoices(db);
+    editor.setDeviceTypes(devices);
+    editor.setSystemTypes(systemTypeChoices(db));
+    if (opening == Opening::NewObject) {
+        selected_ = {};
+        prepareNewObject(editor.data(), state_.ComPortList, devices, mapPoint);
+        return true;
+    }
+    selected_ = {listCell(3), listCell(4), listCell(6), listCell(7)};
+    ControlMaskArray masks;
+    {
+        QMutexLocker locker(&state_.meters.lock);
+        masks = state_.meters.masks;
+    }
+    std::optional<QPoint> movedTo;
+    if (opening == Opening::Edit && w_.map && w_.map->MovingObject)
+        movedTo = QPoint(w_.map->MapPickX, w_.map->MapPickY);
+    return openObjectForEditing(db, selected_, state_.ComPortList, devices, masks, movedTo, editor.data());
+}
+
+void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
+{
     bool paused = false;
     try {
         auto editor = std::make_unique<TfmEditObject>(state_, w_.map, w_.form);
@@ -58,20 +99,7 @@ void ObjectEditing::RdctDBExecute()
             if (monitoring_.passRunning())
                 throw EditorDbError{QStringLiteral("the monitoring pass did not end")};
         }
-        const EditorSql db = sql();
-        const QList<ListChoice> devices = deviceTypeChoices(db);
-        editor->setDeviceTypes(devices);
-        editor->setSystemTypes(systemTypeChoices(db));
-        selected_ = {listCell(3), listCell(4), listCell(6), listCell(7)};
-        ControlMaskArray masks;
-        {
-            QMutexLocker locker(&state_.meters.lock);
-            masks = state_.meters.masks;
-        }
-        std::optional<QPoint> movedTo;
-        if (w_.map && w_.map->MovingObject)
-            movedTo = QPoint(w_.map->MapPickX, w_.map->MapPickY);
-        if (!openObjectForEditing(db, selected_, state_.ComPortList, devices, masks, movedTo, editor->data())) {
+        if (!fillEditor(opening, mapPoint, *editor)) {
             editor.reset();
             prompter().message(kMainCaption, QStringLiteral("Запись не найдена"), Prompter::Information);
             if (paused)

@@ -4,6 +4,7 @@
 // list rebuild, the after-post status), and the valve-list request with its reply.
 #include "workstation/views/objecteditorstore.h"
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ public:
     ~ObjectEditing();
 
     void RdctDBExecute();
+    // AddSch's editor: a new object whose heat systems stand at `mapPoint`.
+    void openForNewObject(const QPoint &mapPoint);
+    // AddTs's editor: the selected meter's heat systems as RdctDB shows them, so that
+    // the operator takes a free slot into use; its save writes the new rows.
+    void openForNewHeatSystem();
     // The OK button's writes for the open editor.
     void saveEditor(TfmEditObject &editor);
     // After a post of Список_счетчиков (unless a bulk update runs).
@@ -43,6 +49,10 @@ public:
     std::function<void(TfmEditObject &)> runEditor;
 
 private:
+    enum class Opening { Edit, NewObject, NewHeatSystem };
+    void runEditorSession(Opening opening, const QPoint &mapPoint);
+    // Fills the editor for `opening`; false when the selected meter has no row.
+    bool fillEditor(Opening opening, const QPoint &mapPoint, TfmEditObject &editor);
     ws::EditorSql sql() const;
     QString listCell(int column) const;
     void afterCommit(const ws::SaveOutcome &outcome);

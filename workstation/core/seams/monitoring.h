@@ -18,9 +18,14 @@ public:
     virtual void resumeTimers() {}
     // The resume protocol after PauseMonitoring, for callers whose monitoring was on:
     // a pass at once, waited for (bounded), then a refresh at once, then the map
-    // repainted when `repaintMap`. False when the pass did not end within the bound
-    // (monitoring is on again either way).
-    virtual bool resumeMonitoring(bool repaintMap = true) { (void)repaintMap; return true; }
+    // repainted when `repaintMap`. `refilter`: the refresh refills the filter lists.
+    // False when the pass did not end within the bound (monitoring is on again either way).
+    virtual bool resumeMonitoring(bool repaintMap = true, bool refilter = true)
+    {
+        (void)repaintMap;
+        (void)refilter;
+        return true;
+    }
     // WaitForMonitorPass: waits (bounded, pumping events) until no pass is running.
     // False when the bound was reached.
     virtual bool WaitForMonitorPass() { return true; }

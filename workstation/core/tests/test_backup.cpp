@@ -257,7 +257,7 @@ struct FakeMonitoring : MonitoringSeam {
     QStringList calls;
     bool isRunning() const override { return running; }
     void PauseMonitoring() override { calls << "pause"; }
-    bool resumeMonitoring(bool repaintMap) override
+    bool resumeMonitoring(bool repaintMap, bool) override
     {
         calls << (repaintMap ? "resume+map" : "resume");
         return true;

@@ -33,7 +33,7 @@ struct FakeMonitoring : MonitoringSeam {
     bool isRunning() const override { return running; }
     bool passRunning() const override { return pass; }
     void PauseMonitoring() override { calls << "pause"; }
-    bool resumeMonitoring(bool repaint) override
+    bool resumeMonitoring(bool repaint, bool) override
     {
         calls << QStringLiteral("resume(%1)").arg(repaint);
         return true;

@@ -1,0 +1,226 @@
+// The regional-system attributes dialog from the main window, offscreen: the selected
+// heat system's labels and next-post minutes, the entries as stored, typed and pasted
+// text held to the entries' rules, and OK writing the attributes of that heat system's
+// row (found by its key, though another device type shares its number) with the
+// coordinates cut to 6 decimals of their 32-bit floats.
+#include "installation.h"
+#include "platform/clock.h"
+#include "platform/testing/pumpuntil.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/mainviews.h"
+#include "workstation/views/objectlist.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 17), QTime(12, 0, 0));
+
+struct FormInfoVisTest : InstallationTest {
+    int dravel = 0, km5 = 0;
+
+    void SetUp() override
+    {
+        InstallationTest::SetUp();
+        ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "fill").ok);
+        {
+            QSqlQuery q(QSqlDatabase::database("fill", false));
+            // Two device types share the meter number 5000, both heat system 0.
+            for (const auto &[street, type] : {std::pair{"Лесная", 1}, std::pair{"Полевая", 2}}) {
+                q.prepare("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", \"Nk\")"
+                          " VALUES (?, '1', ?, 5000, '0')");
+                q.addBindValue(QString::fromUtf8(street));
+                q.addBindValue(type);
+                ASSERT_TRUE(q.exec());
+            }
+            ASSERT_TRUE(q.exec("SELECT \"Код_сч\" FROM \"Список_счетчиков\" ORDER BY \"Код_сч\""));
+            q.next();
+            dravel = q.value(0).toInt();
+            q.next();
+            km5 = q.value(0).toInt();
+            ASSERT_TRUE(q.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\", \"NeedSend\", \"FrequenceSend\","
+                               " \"LastSendDateTime\", \"LastSendError\", \"TypeResurs\", \"CoordLat\", \"CoordLon\","
+                               " \"NumEntranceBuilding\", \"OrganizationINN\")"
+                               " SELECT \"Код_сч\", 1, 1, 60, '24-05-17 11-12-00', 1, 'Heat', 37.6173, 55.75, 2, 'ИНН'"
+                               " FROM \"Список_счетчиков\""));
+            ASSERT_TRUE(q.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT \"Код_сч\", 1 FROM \"Список_счетчиков\""));
+        }
+        dispatcherdb::close("fill");
+        inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n");
+    }
+
+    void startAndSelect(TForm1 &w, const QString &street)
+    {
+        ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+        ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
+        const ws::ObjectList &list = w.mainViews().objectList();
+        for (int r = 1; r < list.grid.rowCount(); ++r)
+            if (list.grid.cell(r, 3) == street && !list.grid.cell(r, 1).isEmpty()) {
+                w.mainViews().StringGrid1SelectCell(3, r);
+                return;
+            }
+        FAIL() << "no row of " << street.toStdString();
+    }
+
+    // Opens the dialog at kNow and hands it to `work`.
+    void openDialog(TForm1 &w, const std::function<void(TFormInfoVIS &)> &work)
+    {
+        ManualClock clock(kNow);
+        setClock(&clock);
+        bool ran = false;
+        w.infoVis().runDialog = [&](TFormInfoVIS &d) {
+            setClock(nullptr);
+            ran = true;
+            work(d);
+        };
+        w.action("InfoVIS")->trigger();
+        setClock(nullptr);
+        ASSERT_TRUE(ran);
+    }
+
+    static QString text(TFormInfoVIS &d, const char *name) { return d.findChild<QLineEdit *>(name)->text(); }
+    static QString label(TFormInfoVIS &d, const char *name) { return d.findChild<QLabel *>(name)->text(); }
+
+    QString stored(int key)
+    {
+        QSqlQuery q(QSqlDatabase::database("veltrano", false));
+        q.prepare("SELECT \"FrequenceSend\" || '|' || \"NeedSend\" || '|' || ifnull(\"OrganizationINN\", '') || '|' ||"
+                  " ifnull(\"OrganizationName\", '') || '|' || \"CoordLat\" || '|' || \"CoordLon\" || '|' ||"
+                  " \"TypeResurs\" || '|' || \"NumEntranceBuilding\" || '|' || \"LastSendDateTime\" || '|' ||"
+                  " \"LastSendError\" FROM \"Сост_сч\" WHERE \"код_сч\" = ?");
+        q.addBindValue(key);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(FormInfoVisTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
+{
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    startAndSelect(w, "Полевая");
+    const QString otherBefore = stored(dravel);
+    openDialog(w, [&](TFormInfoVIS &d) {
+        EXPECT_EQ(d.windowTitle(), "Информация о теплосчетчике для ВИС МВИТУ");
+        EXPECT_EQ(d.size(), QSize(854, 447));
+        EXPECT_EQ(label(d, "lblNumberHeatMeterValue"), "5000");
+        EXPECT_EQ(label(d, "lblNumTsValue"), "1");
+        EXPECT_EQ(label(d, "lblNextSendingValue"), "12");   // sent 48 minutes ago, every 60
+        EXPECT_EQ(text(d, "edtFrequencySending"), "60");
+        EXPECT_EQ(text(d, "edtCoordLatitudeObject"), "37,617300");
+        EXPECT_EQ(text(d, "edtNumEntranceBuilding"), "2");
+        EXPECT_EQ(d.findChild<QComboBox *>("cbbTypeResource")->currentText(), "Тепло");
+        EXPECT_TRUE(d.findChild<QCheckBox *>("chkSendData")->isChecked());
+        const QString shot = qEnvironmentVariable("VELTRANO_INFOVIS_SCREENSHOT");
+        if (!shot.isEmpty())
+            d.grab().save(shot);
+
+        // Typed and pasted text keeps to the entries' rules.
+        auto *lat = d.findChild<QLineEdit *>("edtCoordLatitudeObject");
+        lat->clear();
+        lat->insert("37.6173");
+        EXPECT_EQ(lat->text(), "37,6173");
+        lat->insert(".");
+        lat->insert("x");
+        EXPECT_EQ(lat->text(), "37,6173");
+        auto *lon = d.findChild<QLineEdit *>("edtCoordLongitudeObject");
+        lon->clear();
+        QGuiApplication::clipboard()->setText("55,12,34");
+        lon->paste();
+        EXPECT_EQ(lon->text(), "");
+        QGuiApplication::clipboard()->setText("55.1234567");
+        lon->paste();
+        EXPECT_EQ(lon->text(), "55,1234567");
+        auto *inn = d.findChild<QLineEdit *>("edtOrganizationINN");
+        inn->clear();
+        QGuiApplication::clipboard()->setText("77\"01");
+        inn->paste();
+        EXPECT_EQ(inn->text(), "");
+        inn->insert("7701\\");
+        EXPECT_EQ(inn->text(), "");
+        inn->insert("7701234567");
+        auto *frequency = d.findChild<QLineEdit *>("edtFrequencySending");
+        frequency->clear();
+        frequency->insert("-5");
+        frequency->insert("1234567");
+        EXPECT_EQ(frequency->text(), "12345");   // at most 5 characters
+        frequency->setText("15");
+        auto *entrance = d.findChild<QLineEdit *>("edtNumEntranceBuilding");
+        entrance->clear();
+        entrance->insert("-3");
+        entrance->insert("-");
+        EXPECT_EQ(entrance->text(), "-3");
+        d.findChild<QComboBox *>("cbbTypeResource")->setCurrentText("Пар");
+        d.lblSendDataClick();
+        EXPECT_FALSE(d.findChild<QCheckBox *>("chkSendData")->isChecked());
+        prompts.answers = {Prompter::Yes};
+        d.btnOkClick();
+    });
+    EXPECT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
+    // The send state the exchange program keeps stays; the other device type's row too.
+    EXPECT_EQ(stored(km5), "15|0|7701234567||37.617298|55.123455||-3|24-05-17 11-12-00|1");
+    EXPECT_EQ(stored(dravel), otherBefore);
+}
+
+TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
+{
+    struct Case { const char *needSend; const char *last; const char *shown; };
+    const Case cases[] = {
+        {"1", "24-05-17 10-50-00", "-10"},
+        {"0", "24-05-17 10-50-00", "-"},
+        {"1", "", "..."},
+        {"1", "24-04-31 12-00-00", "-24420"},   // read as 30 April 12:00: due since 17 May 11:00
+    };
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    startAndSelect(w, "Лесная");
+    for (const Case &c : cases) {
+        QSqlQuery q(QSqlDatabase::database("veltrano", false));
+        q.prepare("UPDATE \"Сост_сч\" SET \"NeedSend\" = ?, \"LastSendDateTime\" = ? WHERE \"код_сч\" = ?");
+        q.addBindValue(QString::fromLatin1(c.needSend).toInt());
+        q.addBindValue(QString::fromLatin1(c.last));
+        q.addBindValue(dravel);
+        ASSERT_TRUE(q.exec());
+        openDialog(w, [&](TFormInfoVIS &d) {
+            EXPECT_EQ(label(d, "lblNextSendingValue"), c.shown) << c.last;
+            d.btnCancelClick();
+        });
+    }
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    // A send time that is no date: "Операция недоступна", no dialog.
+    QSqlQuery(QSqlDatabase::database("veltrano", false))
+        .exec("UPDATE \"Сост_сч\" SET \"NeedSend\" = 1, \"LastSendDateTime\" = 'вчера вечером'");
+    bool shown = false;
+    w.infoVis().runDialog = [&](TFormInfoVIS &) { shown = true; };
+    w.action("InfoVIS")->trigger();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(prompts.askedTexts(), QStringList({"Операция недоступна"}));
+
+    // An empty frequency fails the save: nothing is written.
+    QSqlQuery(QSqlDatabase::database("veltrano", false)).exec("UPDATE \"Сост_сч\" SET \"LastSendDateTime\" = ''");
+    prompts.asked.clear();
+    const QString before = stored(dravel);
+    openDialog(w, [&](TFormInfoVIS &d) {
+        d.findChild<QLineEdit *>("edtFrequencySending")->clear();
+        d.findChild<QLineEdit *>("edtOrganizationINN")->setText("изменено");
+        prompts.answers = {Prompter::Yes};
+        d.btnOkClick();
+    });
+    EXPECT_EQ(prompts.askedTexts().last(), "Ошибка обновления базы данных");
+    EXPECT_EQ(prompts.asked.last().caption, "Информация для ВИС МВИТУ");
+    EXPECT_EQ(stored(dravel), before);
+    // Answered No: nothing is written either.
+    openDialog(w, [&](TFormInfoVIS &d) {
+        d.findChild<QLineEdit *>("edtOrganizationINN")->setText("изменено");
+        prompts.answers = {Prompter::No};
+        d.btnOkClick();
+    });
+    EXPECT_EQ(stored(dravel), before);
+}

@@ -1,0 +1,325 @@
+#include "workstation/app/views/forminfovis.h"
+
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QValidator>
+
+using namespace ws;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Информация для ВИС МВИТУ");
+
+// An entry's rule as a validator, so that pasted text obeys it as typed keys do.
+class RuleValidator : public QValidator {
+public:
+    RuleValidator(EntryRule rule, QChar decimal, QObject *parent) : QValidator(parent), rule_(rule), decimal_(decimal) {}
+    State validate(QString &input, int &) const override
+    {
+        return entryAccepts(rule_, input, decimal_) ? Acceptable : Invalid;
+    }
+
+private:
+    EntryRule rule_;
+    QChar decimal_;
+};
+
+QLabel *boldLabel(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+bool toInt(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+bool toCoordinate(QString text, QChar decimal, double &value)
+{
+    bool ok = false;
+    const float f = text.replace(decimal, QLatin1Char('.')).toFloat(&ok);
+    if (ok)
+        value = storedCoordinate(f);
+    return ok;
+}
+
+} // namespace
+
+TFormInfoVIS::TFormInfoVIS(QWidget *parent, QChar decimal) : QDialog(parent), decimal_(decimal)
+{
+    setObjectName(QStringLiteral("FormInfoVIS"));
+    setWindowTitle(QStringLiteral("Информация о теплосчетчике для ВИС МВИТУ"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(854, 447);
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPixelSize(14);
+    setFont(font);
+
+    auto *selected = new QGroupBox(QStringLiteral("Выбранная система"), this);
+    selected->setObjectName(QStringLiteral("grpSelectedTs"));
+    auto *sg = new QGridLayout(selected);
+    lblTypeHeatMeterValue_ = boldLabel(selected, "lblTypeHeatMeterValue");
+    lblNumberHeatMeterValue_ = boldLabel(selected, "lblNumberHeatMeterValue");
+    lblNumTsValue_ = boldLabel(selected, "lblNumTsValue");
+    lblSchemeValue_ = boldLabel(selected, "lblSchemeValue");
+    lblNextSendingValue_ = boldLabel(selected, "lblNextSendingValue");
+    lblNextSendingValue_->setText(QStringLiteral("..."));
+    const std::pair<const char *, QLabel *> pairs[] = {{"Тип счетчика", lblTypeHeatMeterValue_},
+                                                       {"Номер счетчика", lblNumberHeatMeterValue_},
+                                                       {"ТС", lblNumTsValue_},
+                                                       {"Схема", lblSchemeValue_},
+                                                       {"Следующая\nотправка через", lblNextSendingValue_}};
+    int row = 0;
+    for (const auto &[caption, value] : pairs) {
+        sg->addWidget(new QLabel(QString::fromUtf8(caption), selected), row, 0);
+        sg->addWidget(value, row, 1);
+        ++row;
+    }
+    sg->addWidget(new QLabel(QStringLiteral("мин"), selected), row - 1, 2);
+    sg->setRowStretch(row, 1);
+    selected->setFixedWidth(225);
+
+    auto *info = new QGroupBox(QStringLiteral("Информация"), this);
+    info->setObjectName(QStringLiteral("grpInfo"));
+    auto *ig = new QGridLayout(info);
+    const auto add = [&](const char *caption, QWidget *control) {
+        const int r = ig->rowCount();
+        auto *l = new QLabel(QString::fromUtf8(caption), info);
+        ig->addWidget(l, r, 0);
+        control->setMinimumWidth(170);
+        ig->addWidget(control, r, 1);
+    };
+    edtFrequencySending_ = addEntry("edtFrequencySending", EntryRule::Digits, 5);
+    edtOrganizationINN_ = addEntry("edtOrganizationINN", EntryRule::FreeText);
+    edtOrganizationName_ = addEntry("edtOrganizationName", EntryRule::FreeText);
+    edtTypeObject_ = addEntry("edtTypeObject", EntryRule::FreeText);
+    edtUniqNumberGAR_ = addEntry("edtUniqNumberGAR", EntryRule::FreeText);
+    edtAddressObject_ = addEntry("edtAddressObject", EntryRule::FreeText);
+    edtCoordLatitudeObject_ = addEntry("edtCoordLatitudeObject", EntryRule::Coordinate);
+    edtCoordLongitudeObject_ = addEntry("edtCoordLongitudeObject", EntryRule::Coordinate);
+    edtNumEntranceBuilding_ = addEntry("edtNumEntranceBuilding", EntryRule::SignedDigits, 5);
+    cbbTypeResource_ = new QComboBox(this);
+    cbbTypeResource_->setObjectName(QStringLiteral("cbbTypeResource"));
+    cbbTypeResource_->setEditable(true);
+    cbbTypeResource_->setInsertPolicy(QComboBox::NoInsert);
+    cbbTypeResource_->addItems(resourceTexts());
+    cbbTypeResource_->setCurrentText(kInitialResourceText);
+    add("Частота запроса/отправки данных (мин)", edtFrequencySending_);
+    add("Эксплуатирующая организация (ИНН)", edtOrganizationINN_);
+    add("Эксплуатирующая организация (наименование)", edtOrganizationName_);
+    add("Тип объекта (МКД, ЦТП, СЗО, ТК, ВЗУ, ВК, НС и т.д.)", edtTypeObject_);
+    add("Уникальный номер ГАР (FIAS ID) здания (МКД, КТП, котельная)", edtUniqNumberGAR_);
+    add("Адрес объекта", edtAddressObject_);
+    add("Координата объекта по широте", edtCoordLatitudeObject_);
+    add("Координата объекта по долготе", edtCoordLongitudeObject_);
+    add("Тип ресурса (электро, газ, тепло, вода, канализация)", cbbTypeResource_);
+    add("Номер ввода в здание", edtNumEntranceBuilding_);
+    auto *send = new QWidget(info);
+    auto *sendRow = new QHBoxLayout(send);
+    sendRow->setContentsMargins(0, 0, 0, 0);
+    chkSendData_ = new QCheckBox(send);
+    chkSendData_->setObjectName(QStringLiteral("chkSendData"));
+    lblSendData_ = new QLabel(QStringLiteral("Отправлять данные"), send);
+    lblSendData_->setObjectName(QStringLiteral("lblSendData"));
+    lblSendData_->setCursor(Qt::PointingHandCursor);
+    lblSendData_->installEventFilter(this);
+    sendRow->addWidget(chkSendData_);
+    sendRow->addWidget(lblSendData_);
+    sendRow->addStretch(1);
+    ig->addWidget(send, ig->rowCount(), 1);
+    ig->setColumnStretch(1, 1);
+
+    auto *ok = new QPushButton(QStringLiteral("Ок"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(ok, &QPushButton::clicked, this, &TFormInfoVIS::btnOkClick);
+    connect(cancel, &QPushButton::clicked, this, &TFormInfoVIS::btnCancelClick);
+
+    auto *columns = new QHBoxLayout;
+    columns->addWidget(selected, 0);
+    columns->addWidget(info, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(columns, 1);
+    all->addLayout(buttons);
+}
+
+QLineEdit *TFormInfoVIS::addEntry(const char *name, EntryRule rule, int maxLength)
+{
+    auto *e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setValidator(new RuleValidator(rule, decimal_, e));
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+bool TFormInfoVIS::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lblSendData_ && event->type() == QEvent::MouseButtonRelease) {
+        lblSendDataClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormInfoVIS::lblSendDataClick()
+{
+    chkSendData_->setChecked(!chkSendData_->isChecked());
+}
+
+void TFormInfoVIS::setHeatSystem(const QString &deviceType, int number, int nk, const QString &scheme)
+{
+    lblTypeHeatMeterValue_->setText(deviceType);
+    lblNumberHeatMeterValue_->setText(QString::number(number));
+    lblNumTsValue_->setText(QString::number(nk + 1));
+    lblSchemeValue_->setText(scheme);
+}
+
+void TFormInfoVIS::setNextSending(const QString &text)
+{
+    lblNextSendingValue_->setText(text);
+}
+
+QString TFormInfoVIS::nextSendingText() const
+{
+    return lblNextSendingValue_->text();
+}
+
+void TFormInfoVIS::setTarget(int meterKey, const QString &connectionName)
+{
+    meterKey_ = meterKey;
+    connection_ = connectionName;
+}
+
+void TFormInfoVIS::showAttributes(const VisAttributes &a)
+{
+    edtFrequencySending_->setText(QString::number(a.frequence));
+    chkSendData_->setChecked(a.needSend);
+    edtOrganizationINN_->setText(a.organizationInn);
+    edtOrganizationName_->setText(a.organizationName);
+    edtTypeObject_->setText(a.typeObject);
+    edtUniqNumberGAR_->setText(a.fiasId);
+    edtAddressObject_->setText(a.address);
+    edtCoordLatitudeObject_->setText(coordinateText(a.latitude, decimal_));
+    edtCoordLongitudeObject_->setText(coordinateText(a.longitude, decimal_));
+    cbbTypeResource_->setCurrentText(ResourceText(a.resource, cbbTypeResource_->currentText()));
+    edtNumEntranceBuilding_->setText(QString::number(a.entrance));
+}
+
+bool TFormInfoVIS::readAttributes(VisAttributes &out) const
+{
+    VisAttributes a = out;
+    if (!toInt(edtFrequencySending_->text(), a.frequence) || !toInt(edtNumEntranceBuilding_->text(), a.entrance)
+        || !toCoordinate(edtCoordLatitudeObject_->text(), decimal_, a.latitude)
+        || !toCoordinate(edtCoordLongitudeObject_->text(), decimal_, a.longitude))
+        return false;
+    a.needSend = chkSendData_->isChecked();
+    a.organizationInn = edtOrganizationINN_->text();
+    a.organizationName = edtOrganizationName_->text();
+    a.typeObject = edtTypeObject_->text();
+    a.fiasId = edtUniqNumberGAR_->text();
+    a.address = edtAddressObject_->text();
+    a.resource = ResourceToken(cbbTypeResource_->currentText());
+    out = a;
+    return true;
+}
+
+void TFormInfoVIS::btnOkClick()
+{
+    if (prompter().message(kMainCaption, QStringLiteral("     База данных была изменена.\nСохранить изменения в базе данных?"),
+                           Prompter::Question, Prompter::YesNo)
+        == Prompter::Yes) {
+        VisAttributes a;
+        bool written = false;
+        if (readAttributes(a)) {
+            try {
+                written = writeVisAttributes(EditorSql(QSqlDatabase::database(connection_, false)), meterKey_, a);
+                if (!written)
+                    prompter().message(kMainCaption, QStringLiteral("Запись не найдена."), Prompter::Information);
+                written = true;
+            } catch (const EditorDbError &e) {
+                qWarning("regional attributes: %s", qPrintable(e.text));
+            }
+        }
+        if (!written)
+            prompter().message(kCaption, QStringLiteral("Ошибка обновления базы данных"), Prompter::Critical);
+    }
+    close();
+}
+
+// ---- the command ----
+
+InfoVisCommand::InfoVisCommand(WorkstationState &state, ViewsSeam &views, QWidget *parent)
+    : runDialog([](TFormInfoVIS &d) { d.exec(); }), state_(state), views_(views), parent_(parent)
+{
+}
+
+void InfoVisCommand::btnInfoVISClick()
+{
+    const QString recordText = views_.objectListCell(state_.settings.table.SlctRow, 1);
+    if (recordText.isEmpty()) {
+        prompter().message(kMainCaption, QStringLiteral("Объект не выбран."), Prompter::Information);
+        return;
+    }
+    if (state_.DbOperationPending)
+        return;
+    MeterState record;
+    {
+        QMutexLocker locker(&state_.meters.lock);
+        const int index = recordText.toInt();
+        if (!state_.meters.validIndex(index))
+            return;
+        record = state_.meters.shown[size_t(index)];
+    }
+    try {
+        const EditorSql sql(QSqlDatabase::database(state_.connectionName, false));
+        const QVariant nk = sql.value(QStringLiteral("SELECT \"Nk\" FROM \"Список_счетчиков\" WHERE \"Код_сч\" = ?"),
+                                      {record.MeterKey});
+        if (!nk.isValid()) {
+            prompter().message(kMainCaption, QStringLiteral("Запись не найдена"), Prompter::Information);
+            return;
+        }
+        VisAttributes a;
+        if (!readVisAttributes(sql, record.MeterKey, a))
+            throw EditorDbError{QStringLiteral("the heat system has no state row")};
+        const std::optional<QString> next = nextPostText(a.needSend, a.lastSend, a.frequence, currentClock().now());
+        if (!next)
+            throw EditorDbError{QStringLiteral("LastSendDateTime is no date: ") + a.lastSend};
+        TFormInfoVIS form(parent_);
+        form.setHeatSystem(record.DeviceTypeName, record.Number, nk.toInt(), record.SchemeCode);
+        form.setNextSending(*next);
+        form.showAttributes(a);
+        form.setTarget(record.MeterKey, state_.connectionName);
+        runDialog(form);
+    } catch (const EditorDbError &e) {
+        qWarning("regional attributes: %s", qPrintable(e.text));
+        prompter().message(kMainCaption, QStringLiteral("Операция недоступна"), Prompter::Critical);
+    }
+    state_.DbOperationPending = false;
+}

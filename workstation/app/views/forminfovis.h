@@ -1,0 +1,83 @@
+#pragma once
+// TFormInfoVIS ("Информация о теплосчетчике для ВИС МВИТУ"): the selected heat system's
+// attributes for the regional information system, and the main window's command that
+// opens it (btnInfoVISClick). The rules are ws's regional-system attributes.
+#include "workstation/views/visattributes.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace ws {
+struct WorkstationState;
+class ViewsSeam;
+}
+
+class TFormInfoVIS : public QDialog {
+    Q_OBJECT
+public:
+    // `decimal`: the system's decimal separator.
+    explicit TFormInfoVIS(QWidget *parent = nullptr, QChar decimal = QLatin1Char(','));
+
+    // The selected heat system.
+    void setHeatSystem(const QString &deviceType, int number, int nk, const QString &scheme);
+    void setNextSending(const QString &text);
+    // The attributes into the entries and back; false (and `a` unchanged) when a number
+    // does not convert.
+    void showAttributes(const ws::VisAttributes &a);
+    bool readAttributes(ws::VisAttributes &a) const;
+
+    // The Сост_сч row written by OK: its heat system's Код_сч and the connection.
+    void setTarget(int meterKey, const QString &connectionName);
+
+    void btnOkClick();
+    void btnCancelClick() { close(); }
+    void lblSendDataClick();
+
+    QString nextSendingText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *addEntry(const char *name, ws::EntryRule rule, int maxLength = 0);
+
+    QChar decimal_;
+    int meterKey_ = 0;
+    QString connection_;
+    QLabel *lblTypeHeatMeterValue_ = nullptr;
+    QLabel *lblNumberHeatMeterValue_ = nullptr;
+    QLabel *lblNumTsValue_ = nullptr;
+    QLabel *lblSchemeValue_ = nullptr;
+    QLabel *lblNextSendingValue_ = nullptr;
+    QLabel *lblSendData_ = nullptr;
+    QLineEdit *edtFrequencySending_ = nullptr;
+    QLineEdit *edtOrganizationINN_ = nullptr;
+    QLineEdit *edtOrganizationName_ = nullptr;
+    QLineEdit *edtTypeObject_ = nullptr;
+    QLineEdit *edtUniqNumberGAR_ = nullptr;
+    QLineEdit *edtAddressObject_ = nullptr;
+    QLineEdit *edtCoordLatitudeObject_ = nullptr;
+    QLineEdit *edtCoordLongitudeObject_ = nullptr;
+    QLineEdit *edtNumEntranceBuilding_ = nullptr;
+    QComboBox *cbbTypeResource_ = nullptr;
+    QCheckBox *chkSendData_ = nullptr;
+};
+
+// btnInfoVISClick: the dialog for the heat system of the selected object-list row.
+class InfoVisCommand {
+public:
+    InfoVisCommand(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *parent);
+    void btnInfoVISClick();
+    // How the dialog runs modally; tests replace it to work the open dialog.
+    std::function<void(TFormInfoVIS &)> runDialog;
+
+private:
+    ws::WorkstationState &state_;
+    ws::ViewsSeam &views_;
+    QWidget *parent_;
+};

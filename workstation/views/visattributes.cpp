@@ -1,0 +1,134 @@
+#include "workstation/views/visattributes.h"
+
+#include "protocol/sendtime.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace ws {
+
+namespace {
+
+const QStringList kTokens = {QStringLiteral("Electro"), QStringLiteral("Gas"), QStringLiteral("Heat"),
+                             QStringLiteral("Water"), QStringLiteral("Drain")};
+
+const QString kRowOfKey = QStringLiteral(
+    "rowid = (SELECT rowid FROM \"Сост_сч\" WHERE \"код_сч\" = ? ORDER BY rowid LIMIT 1)");
+
+} // namespace
+
+const QString kInitialResourceText = QStringLiteral("Канализация");
+
+const QStringList &resourceTexts()
+{
+    static const QStringList texts = {QStringLiteral("Электро"), QStringLiteral("Газ"), QStringLiteral("Тепло"),
+                                      QStringLiteral("Вода"), QStringLiteral("Канализация")};
+    return texts;
+}
+
+QString ResourceText(const QString &token, const QString &current)
+{
+    const int i = int(kTokens.indexOf(token));
+    return i >= 0 ? resourceTexts()[i] : current;
+}
+
+QString ResourceToken(const QString &text)
+{
+    const int i = int(resourceTexts().indexOf(text));
+    return i >= 0 ? kTokens[i] : QString();
+}
+
+QStringList SplitText(const QString &text, QChar separator)
+{
+    return protocol::Split(text, separator);
+}
+
+std::optional<QString> nextPostText(bool needSend, const QString &lastSend, int frequence, const QDateTime &now)
+{
+    if (!needSend)
+        return QStringLiteral("-");
+    if (lastSend.size() < 2)
+        return QStringLiteral("...");
+    QDateTime last;
+    if (!protocol::ParseSendTime(lastSend, &last))
+        return std::nullopt;
+    const QDateTime due = now.addSecs(-qint64(frequence) * 60);
+    const qint64 ms = protocol::naiveMsBetween(due, last);
+    const qint64 minutes = (ms < 0 ? -ms : ms) / 60000;
+    return QString::number(ms > 0 ? minutes : -minutes);
+}
+
+QString coordinateText(double value, QChar decimal)
+{
+    QString text = QString::number(value, 'f', 6);
+    text.replace(QLatin1Char('.'), decimal);
+    return text;
+}
+
+double storedCoordinate(float value)
+{
+    return std::floor(double(value) * 1000000.0) / 1000000.0;
+}
+
+bool entryAccepts(EntryRule rule, QString &text, QChar decimal)
+{
+    switch (rule) {
+    case EntryRule::Digits:
+        return QRegularExpression(QStringLiteral("^[0-9]*$")).match(text).hasMatch();
+    case EntryRule::SignedDigits:
+        return QRegularExpression(QStringLiteral("^-?[0-9]*$")).match(text).hasMatch();
+    case EntryRule::Coordinate: {
+        QString converted = text;
+        converted.replace(QLatin1Char('.'), decimal).replace(QLatin1Char(','), decimal);
+        const QString pattern = QStringLiteral("^-?[0-9]*(%1[0-9]*)?$").arg(QRegularExpression::escape(decimal));
+        if (!QRegularExpression(pattern).match(converted).hasMatch())
+            return false;
+        text = converted;
+        return true;
+    }
+    case EntryRule::FreeText:
+        // The texts travel in the exchange program's JSON.
+        return !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\\'));
+    }
+    return false;
+}
+
+bool readVisAttributes(const EditorSql &sql, int key, VisAttributes &a)
+{
+    QSqlQuery q = sql.run(QStringLiteral("SELECT \"FrequenceSend\", \"NeedSend\", \"OrganizationINN\", \"OrganizationName\","
+                                         " \"TypeObject\", \"FiasId\", \"AddressObject\", \"CoordLat\", \"CoordLon\","
+                                         " \"TypeResurs\", \"NumEntranceBuilding\", \"LastSendDateTime\" FROM \"Сост_сч\""
+                                         " WHERE ")
+                              + kRowOfKey,
+                          {key});
+    if (!q.next())
+        return false;
+    a.frequence = q.value(0).toInt();
+    a.needSend = q.value(1).toBool();
+    a.organizationInn = q.value(2).toString();
+    a.organizationName = q.value(3).toString();
+    a.typeObject = q.value(4).toString();
+    a.fiasId = q.value(5).toString();
+    a.address = q.value(6).toString();
+    a.latitude = q.value(7).toDouble();
+    a.longitude = q.value(8).toDouble();
+    a.resource = q.value(9).toString();
+    a.entrance = q.value(10).toInt();
+    a.lastSend = q.value(11).toString();
+    return true;
+}
+
+bool writeVisAttributes(const EditorSql &sql, int key, const VisAttributes &a)
+{
+    QSqlQuery q = sql.run(QStringLiteral("UPDATE \"Сост_сч\" SET \"FrequenceSend\" = ?, \"NeedSend\" = ?,"
+                                         " \"OrganizationINN\" = ?, \"OrganizationName\" = ?, \"TypeObject\" = ?,"
+                                         " \"FiasId\" = ?, \"AddressObject\" = ?, \"CoordLat\" = ?, \"CoordLon\" = ?,"
+                                         " \"TypeResurs\" = ?, \"NumEntranceBuilding\" = ? WHERE ")
+                              + kRowOfKey,
+                          {a.frequence, a.needSend, textValue(a.organizationInn), textValue(a.organizationName),
+                           textValue(a.typeObject), textValue(a.fiasId), textValue(a.address), a.latitude, a.longitude,
+                           textValue(a.resource), a.entrance, key});
+    return q.numRowsAffected() > 0;
+}
+
+} // namespace ws
