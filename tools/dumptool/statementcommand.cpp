@@ -12,6 +12,8 @@
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/catalogueschemes.h"
 #include "workstation/reports/dumpreportfacts.h"
+#include "workstation/reports/exportstatement.h"
+#include "workstation/reports/htmlprotocolexport.h"
 #include "workstation/reports/reportworkspace.h"
 #include "workstation/reports/statementpainter.h"
 #include "workstation/reports/statementservice.h"
@@ -32,7 +34,7 @@ constexpr int ExitReport = 3;
 constexpr int ExitNotWritten = 4;
 
 struct StatementArgs {
-    QString dump, kindRadio, layout = QStringLiteral("standard"), root, database, pdf;
+    QString dump, kindRadio, layout = QStringLiteral("standard"), root, database, pdf, xlsx, docx, html;
     QDate from, to;
     int system = 1;
 };
@@ -75,6 +77,12 @@ bool parse(const QStringList &args, StatementArgs &a)
             a.database = value;
         else if (arg == QLatin1String("--pdf"))
             a.pdf = value;
+        else if (arg == QLatin1String("--xlsx"))
+            a.xlsx = value;
+        else if (arg == QLatin1String("--docx"))
+            a.docx = value;
+        else if (arg == QLatin1String("--html"))
+            a.html = value;
         else
             return false;
     }
@@ -84,7 +92,8 @@ bool parse(const QStringList &args, StatementArgs &a)
     const bool layoutKnown = a.layout == QLatin1String("standard") || a.layout == QLatin1String("supplier")
                              || a.layout == QLatin1String("passport");
     return !a.kindRadio.isEmpty() && a.from.isValid() && a.to.isValid() && a.system >= 1 && a.system <= 8
-           && layoutKnown && !a.pdf.isEmpty();
+           && layoutKnown && !(a.pdf.isEmpty() && a.xlsx.isEmpty() && a.docx.isEmpty() && a.html.isEmpty())
+           && (a.html.isEmpty() || (a.kindRadio == QLatin1String("RadioButton2") && a.layout == QLatin1String("standard")));
 }
 
 // The scheme and heat-system names of the catalogue.
@@ -123,7 +132,8 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
     StatementArgs a;
     if (!parse(args, a)) {
         err << "usage: dumptool statement DUMP --kind hourly|daily|monthly|yearly --from DD.MM.YY --to DD.MM.YY "
-               "[--system N] [--layout standard|supplier|passport] [--root DIR] [--db DB] --pdf FILE\n";
+               "[--system N] [--layout standard|supplier|passport] [--root DIR] [--db DB] [--pdf FILE] "
+               "[--xlsx FILE] [--docx FILE] [--html FILE] (at least one; --html: a standard daily statement)\n";
         return ExitOther;
     }
     DecodeEnvironment env;
@@ -181,9 +191,27 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
             exitCode = ExitReport;
             return;
         }
+        if (!a.html.isEmpty() && w.results.ProtocolType < 0) {
+            err << "dumptool: --html: this heat system's scheme has no HTML protocol\n";
+            exitCode = ExitOther;
+            return;
+        }
         QString failure;
-        if (!reports::writeStatementPdf(statements.form.doc, a.pdf, &failure)) {
+        if (!a.pdf.isEmpty() && !reports::writeStatementPdf(statements.form.doc, a.pdf, &failure)) {
             err << "dumptool: " << a.pdf << ": " << failure << '\n';
+            exitCode = ExitNotWritten;
+        }
+        reports::OfficeExportContext office = reports::officeExportContext(w);
+        office.openFile = nullptr;
+        if (!a.xlsx.isEmpty() && reports::ExportReportToExcel(statements.form.doc, a.xlsx, office).isEmpty())
+            exitCode = ExitNotWritten;
+        if (!a.docx.isEmpty() && reports::ExportReportToWord(statements.form.doc, a.docx, office).isEmpty())
+            exitCode = ExitNotWritten;
+        const reports::HtmlExportPlace place{programDir, state.settingsPath, state.ProgramVersionText};
+        if (!a.html.isEmpty()
+            && !reports::WriteHtmlProtocolWithStoredFields(place, reports::htmlProtocolData(w, statements.form.records),
+                                                           a.html, &failure)) {
+            err << "dumptool: " << a.html << ": " << failure << '\n';
             exitCode = ExitNotWritten;
         }
     };

@@ -162,6 +162,11 @@ void TableText::putText(const QString &text)
 
 void AppendDecimals(TableText &out, double x, int decimals)
 {
+    if (x == 0.0 && unsigned(decimals) <= unsigned(kMaxDecimals)) {
+        // The most common cell: "0" and its decimals, without a sign.
+        out.put("0,000000000", size_t(decimals == 0 ? 1 : decimals + 2));
+        return;
+    }
     Scaled s;
     if (unsigned(decimals) <= unsigned(kMaxDecimals) && roundScaled(std::fabs(x), kPatternPrecision, decimals, s))
         render(out, x < 0, s, decimals);

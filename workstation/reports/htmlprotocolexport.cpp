@@ -3,10 +3,34 @@
 #include "platform/prompter.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/htmlfields.h"
+#include "workstation/reports/reportworkspace.h"
 
 #include <QDir>
 
 namespace reports {
+
+HtmlProtocolData htmlProtocolData(const ReportWorkspace &workspace, const StatementRecords &records)
+{
+    HtmlProtocolData data;
+    data.ProtocolType = workspace.results.ProtocolType;
+    data.ReportHeaderMap = workspace.results.ReportHeaderMap;
+    data.FlowRangeMap = workspace.results.FlowRangeMap;
+    data.Records = records;
+    return data;
+}
+
+bool WriteHtmlProtocolWithStoredFields(const HtmlExportPlace &place, HtmlProtocolData data, const QString &fileName,
+                                       QString *error)
+{
+    HtmlFields fields;
+    if (!LoadHtmlConfig(HtmlFieldsFile(place.programDir, data.ReportHeaderMap), fields)) {
+        if (error)
+            *error = QStringLiteral("Error: Save Html Config");
+        return false;
+    }
+    applyHtmlFields(fields, data.ReportHeaderMap);
+    return WriteHtmlProtocol(place, data, fileName, error);
+}
 
 bool WriteHtmlProtocol(const HtmlExportPlace &place, const HtmlProtocolData &data, const QString &fileName,
                        QString *error)

@@ -19,6 +19,11 @@ struct HtmlProtocolData {
     StatementRecords Records;   // the last of its rows is the totals row
 };
 
+class ReportWorkspace;
+
+// The data of the last report run of `workspace` and the statement's records.
+HtmlProtocolData htmlProtocolData(const ReportWorkspace &workspace, const StatementRecords &records);
+
 class HtmlExportUi {
 public:
     virtual ~HtmlExportUi() = default;
@@ -37,6 +42,11 @@ struct HtmlExportPlace {
 // The protocol file of `data`; false when the operator cancelled or it was not written
 // (said through the prompter). The dialog edits data.ReportHeaderMap.
 bool ExportHtmlProtocol(const HtmlExportPlace &place, HtmlProtocolData &data, HtmlExportUi &ui);
+
+// Without a dialog: the extra fields as the meter's fields file holds them (nothing is
+// written there), then the protocol into `fileName`.
+bool WriteHtmlProtocolWithStoredFields(const HtmlExportPlace &place, HtmlProtocolData data, const QString &fileName,
+                                       QString *error);
 
 // Writes the protocol of `data` into `fileName` with the salt of `settingsPath`.
 bool WriteHtmlProtocol(const HtmlExportPlace &place, const HtmlProtocolData &data, const QString &fileName,

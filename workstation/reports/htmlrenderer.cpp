@@ -19,6 +19,9 @@ function StartUp(){
  else{x=new ActiveXObject("Microsoft.XMLDOM");x.async=false;x.loadXML(t);}
  var h=avOne(x,"AV_HEADER"),d=avOne(x,"AV_DATA");
  if(!h||!d){return;}
+ var st=document.createElement("style");
+ st.appendChild(document.createTextNode("table{font-size:9pt;font-family:Arial,sans-serif;}"));
+ document.getElementsByTagName("head")[0].appendChild(st);
  var pg=avEl(document.body,"div",null,"width:210mm;min-height:297mm;padding:10mm;box-sizing:border-box;font-family:Arial,sans-serif;font-size:9pt;");
  var title=avVal(h,"PROTOCOLTYPE")+" ведомость учёта тепловой энергии и теплоносителя за "+avVal(h,"PROTOCOLMONTH");
  if(avOne(h,"TEMPLATENAME")){title+=" на "+avVal(h,"TEMPLATENAME");}
@@ -38,7 +41,7 @@ function StartUp(){
    var c=ch[r];
    var f=avOne(c,"IMPW")?avVal(c,"IMPW")+" л/имп":avVal(c,"GMIN")+".."+avVal(c,"GMAX")+" м3/ч";
    avEl(tr,"td","Расход "+(r+1)+":","white-space:nowrap;");
-   avEl(tr,"td",f+"\u00a0\u00a0ДУ "+avVal(c,"DU")+" мм","font-style:italic;");
+   avEl(tr,"td",f+"\u00a0\u00a0ДУ "+avVal(c,"DU")+" мм","font-style:italic;white-space:nowrap;");
   }
  }
  var fl=[];

@@ -96,8 +96,6 @@ public:
     virtual void printStatement() {}
     virtual void ReleaseStatement() {}
     virtual void closePreview() {}
-    // "Справка ЛОРЭН": the reference workbook.
-    virtual void ReferenceWorkbook(ReportWorkspace &workspace) { (void)workspace; }
 };
 
 // The batch run's period and its cancel flag (the batch form).
@@ -145,6 +143,8 @@ public:
         (void)path, (void)number, (void)model, (void)collector;
         return 5;
     }
+    // A saved export shown with the desktop's default application.
+    virtual void openDocument(const QString &path) { (void)path; }
     // The column chooser placed at x under the report grid's top.
     virtual void placeColumnChooser(int x) { (void)x; }
 };

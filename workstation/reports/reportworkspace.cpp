@@ -4,6 +4,7 @@
 #include "workstation/archives/tablereadback.h"
 #include "workstation/core/safepath.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/reports/referenceworkbook.h"
 
 #include <QDir>
 
@@ -403,7 +404,8 @@ void ReportWorkspace::Button2Click()
 
 void ReportWorkspace::ToolButton6Click()
 {
-    statements_->ReferenceWorkbook(*this);
+    ReferenceWorkbookRun(*this, systemCodesOf(state_.connectionName),
+                         [this](const QString &path) { host_->openDocument(path); });
 }
 
 void ReportWorkspace::ToolButton3Click()

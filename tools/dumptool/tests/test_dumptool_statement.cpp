@@ -127,3 +127,34 @@ TEST_F(DumptoolStatement, RefusalsExitWithTheirCodesAndLeaveNoFile)
     // Usage.
     EXPECT_EQ(runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("weekly")}).exitCode, 2);
 }
+
+TEST_F(DumptoolStatement, StatementGoesToWorkbookAndDocument)
+{
+    const QString xlsx = tmp.filePath(QStringLiteral("out/rep")), docx = tmp.filePath(QStringLiteral("out/rep.DOCX"));
+    const ToolRun r = runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
+                                   QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                   QStringLiteral("05.03.21"), QStringLiteral("--root"), root, QStringLiteral("--xlsx"),
+                                   xlsx, QStringLiteral("--docx"), docx});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(outFolder(), (QStringList{QStringLiteral("rep.DOCX"), QStringLiteral("rep.xlsx")}));
+    QFile f(tmp.filePath(QStringLiteral("out/rep.xlsx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(2) == "PK");
+}
+
+TEST_F(DumptoolStatement, HtmlOnlyForADailyStandardStatement)
+{
+    const QString html = tmp.filePath(QStringLiteral("out/rep.html"));
+    for (const QStringList &more : {QStringList{QStringLiteral("--kind"), QStringLiteral("hourly")},
+                                    QStringList{QStringLiteral("--kind"), QStringLiteral("daily"),
+                                                QStringLiteral("--layout"), QStringLiteral("supplier")}}) {
+        const ToolRun r = runDumptool(QStringList{QStringLiteral("statement"), dump, QStringLiteral("--from"),
+                                                  QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                                  QStringLiteral("05.03.21"), QStringLiteral("--root"), root,
+                                                  QStringLiteral("--html"), html}
+                                      + more);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usage"))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(outFolder().isEmpty());
+}

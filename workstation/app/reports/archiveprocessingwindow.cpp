@@ -1,4 +1,5 @@
 #include "workstation/app/reports/archiveprocessingwindow.h"
+#include "platform/programlauncher.h"
 
 #include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/reports/processingcharts.h"
@@ -94,6 +95,7 @@ public:
     {
         return f.reloader_ ? f.reloader_(path, number, model, collector) : 5;
     }
+    void openDocument(const QString &path) override { launcher::openDocument(path); }
     void placeColumnChooser(int x) override
     {
         QComboBox *chooser = f.comboBox(6);

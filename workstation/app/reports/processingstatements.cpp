@@ -1,5 +1,6 @@
 #include "workstation/app/reports/processingstatements.h"
 
+#include "workstation/app/reports/exportactions.h"
 #include "workstation/app/reports/statementpreview.h"
 #include "workstation/reports/statementpainter.h"
 
@@ -11,6 +12,12 @@ ProcessingStatements::ProcessingStatements(ws::WorkstationState &state, QWidget 
 {
     preview = [this](reports::ReportWorkspace &w) {
         preview_->setWorkspace(&w);
+        if (!exports_) {
+            exports_ = std::make_unique<StatementExportActions>(preview_, w, *this);
+            preview_->saveExcel = [this] { exports_->saveExcel(); };
+            preview_->saveWord = [this] { exports_->saveWord(); };
+            preview_->saveHtml = [this] { exports_->saveHtml(); };
+        }
         preview_->showStatement();
     };
     print = [](const reports::StatementDocument &doc) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QWidget;
+class StatementExportActions;
 class TForm11;
 
 namespace ws {
@@ -24,4 +25,5 @@ public:
 
 private:
     TForm11 *preview_;
+    std::unique_ptr<StatementExportActions> exports_;
 };

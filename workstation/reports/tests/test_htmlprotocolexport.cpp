@@ -1,9 +1,12 @@
 // The export's steps: fields dialog, Report/Html, the save dialog, the protocol.
 #include "platform/prompter.h"
+#include "platform/codepage.h"
+#include "workstation/reports/htmlfields.h"
 #include "workstation/reports/htmlprotocolexport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -90,6 +93,25 @@ TEST_F(HtmlExport, FailuresAreShown)
     EXPECT_EQ(prompts.askedTexts()[0], QStringLiteral("Cannot create directory."));
     EXPECT_EQ(prompts.askedTexts()[1], QStringLiteral("Нет строк ведомости: протокол HTML не записан."));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Report/Html/p.html"))));
+}
+
+TEST_F(HtmlExport, StoredFieldsAreReadNeverWritten)
+{
+    HtmlProtocolData d = data();
+    d.ReportHeaderMap[13] = QStringLiteral("КМ-5");
+    const QString fields = HtmlFieldsFile(dir.path(), d.ReportHeaderMap);
+    ASSERT_TRUE(SaveHtmlConfig(fields, {QStringLiteral("Орг & Ко"), QString(), QString(), QStringLiteral("ул. Мира 5"),
+                                        QString()}));
+    const QDateTime stamp = QFileInfo(fields).lastModified();
+    QString error;
+    ASSERT_TRUE(WriteHtmlProtocolWithStoredFields(place, d, dir.filePath(QStringLiteral("p.html")), &error));
+    QFile f(dir.filePath(QStringLiteral("p.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains(codepage::toCp1251(QStringLiteral("<CONSUMER>Орг &amp; Ко</CONSUMER>"))));
+    EXPECT_TRUE(bytes.contains(codepage::toCp1251(QStringLiteral("<ADDRESS>ул. Мира 5</ADDRESS>"))));
+    EXPECT_EQ(QFileInfo(fields).lastModified(), stamp);
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+#include "workstation/reports/exportdocument.h"
+
+#include "platform/ziparchive.h"
+#include "workstation/reports/exportworkbook.h"
+
+#include <QFile>
+
+namespace reports {
+
+namespace {
+
+QString xml(const QString &text)
+{
+    QString out = text.toHtmlEscaped();
+    // Characters XML 1.0 cannot hold at all.
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    return out;
+}
+
+int twips(double millimetres)
+{
+    return int(millimetres * 1440.0 / 25.4 + 0.5);
+}
+
+QString runProperties(const QString &font, int size, bool bold)
+{
+    return QStringLiteral("<w:rPr><w:rFonts w:ascii=\"%1\" w:hAnsi=\"%1\" w:cs=\"%1\"/>%2<w:sz w:val=\"%3\"/>"
+                          "<w:szCs w:val=\"%3\"/></w:rPr>")
+        .arg(xml(font), bold ? QStringLiteral("<w:b/>") : QString())
+        .arg(size * 2);
+}
+
+// The text as runs of <w:t>, <w:tab/> and <w:br/>.
+QString runContent(const QString &text)
+{
+    QString out, piece;
+    auto flush = [&] {
+        if (!piece.isEmpty())
+            out += QStringLiteral("<w:t xml:space=\"preserve\">") + xml(piece) + QStringLiteral("</w:t>");
+        piece.clear();
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            flush();
+            out += c == QLatin1Char('\t') ? QStringLiteral("<w:tab/>") : QStringLiteral("<w:br/>");
+        } else {
+            piece += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+QString paragraphXml(const WordParagraphData &p)
+{
+    QString out = QStringLiteral("<w:p><w:pPr>");
+    if (p.PageBreakBefore)
+        out += QStringLiteral("<w:pageBreakBefore/>");
+    out += QStringLiteral("<w:spacing w:before=\"0\" w:after=\"0\"/><w:jc w:val=\"left\"/></w:pPr>");
+    if (!p.Text.isEmpty())
+        out += QStringLiteral("<w:r>") + runProperties(p.FontName, p.FontSize, p.Bold) + runContent(p.Text)
+               + QStringLiteral("</w:r>");
+    return out + QStringLiteral("</w:p>");
+}
+
+// Equal grid columns over `width` twips.
+QString tableXml(const WordTableData &t, const QString &font, int size, int width)
+{
+    const int column = width / std::max(1, t.Columns);
+    const QString border = QStringLiteral("w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"");
+    QString out = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>");
+    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        out += QStringLiteral("<w:%1 %2/>").arg(QLatin1String(side), border);
+    out += QStringLiteral("</w:tblBorders><w:tblLayout w:type=\"autofit\"/></w:tblPr><w:tblGrid>");
+    for (int c = 0; c < t.Columns; ++c)
+        out += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(column);
+    out += QStringLiteral("</w:tblGrid>");
+    for (const std::vector<WordCellData> &row : t.Rows) {
+        out += QStringLiteral("<w:tr>");
+        for (const WordCellData &cell : row) {
+            out += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/>").arg(column * cell.Span);
+            if (cell.Span > 1)
+                out += QStringLiteral("<w:gridSpan w:val=\"%1\"/>").arg(cell.Span);
+            out += QStringLiteral("</w:tcPr>");
+            WordParagraphData p;
+            p.Text = cell.Text;
+            p.FontName = font;
+            p.FontSize = size;
+            p.Bold = cell.Bold;
+            out += paragraphXml(p) + QStringLiteral("</w:tc>");
+        }
+        out += QStringLiteral("</w:tr>");
+    }
+    return out + QStringLiteral("</w:tbl>");
+}
+
+const char *const kContentTypes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "<Override PartName=\"/word/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+    "</Types>";
+
+const char *const kPackageRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>";
+
+const char *const kDocumentRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>";
+
+constexpr int kA4Width = 11906;    // twips
+constexpr int kA4Height = 16838;
+
+const char *const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+} // namespace
+
+WordCellData *WordTableData::cell(int row, int column)
+{
+    if (row < 1 || row > int(Rows.size()) || column < 1 || column > int(Rows[size_t(row - 1)].size()))
+        return nullptr;
+    return &Rows[size_t(row - 1)][size_t(column - 1)];
+}
+
+bool WordTableData::mergeRight(int row, int column)
+{
+    if (!cell(row, column) || !cell(row, column + 1))
+        return false;
+    std::vector<WordCellData> &r = Rows[size_t(row - 1)];
+    WordCellData &left = r[size_t(column - 1)];
+    const WordCellData &right = r[size_t(column)];
+    left.Span += right.Span;
+    if (!right.Text.isEmpty())
+        left.Text += (left.Text.isEmpty() ? QString() : QStringLiteral("\n")) + right.Text;
+    r.erase(r.begin() + column);
+    return true;
+}
+
+WordParagraphData &WordDocumentData::addParagraph()
+{
+    WordBlock b;
+    b.Paragraph.FontName = FontName;
+    b.Paragraph.FontSize = FontSize;
+    Blocks.push_back(b);
+    return Blocks.back().Paragraph;
+}
+
+WordTableData &WordDocumentData::addTable(int rows, int columns)
+{
+    WordBlock b;
+    b.IsTable = true;
+    b.Table.Columns = std::max(1, columns);
+    b.Table.Rows.assign(size_t(std::max(1, rows)), std::vector<WordCellData>(size_t(b.Table.Columns)));
+    Blocks.push_back(b);
+    return Blocks.back().Table;
+}
+
+bool WordDocumentData::saveDocx(const QString &path, QString *error) const
+{
+    QString body;
+    for (const WordBlock &b : Blocks)
+        body += b.IsTable ? tableXml(b.Table, FontName, FontSize, kA4Width - twips(LeftMargin) - twips(RightMargin))
+                          : paragraphXml(b.Paragraph);
+    // A document ends with a paragraph, also after a table.
+    if (Blocks.empty() || Blocks.back().IsTable)
+        body += QStringLiteral("<w:p/>");
+    const QString section =
+        QStringLiteral("<w:sectPr><w:pgSz w:w=\"%5\" w:h=\"%6\"/>"
+                       "<w:pgMar w:top=\"%1\" w:right=\"%2\" w:bottom=\"%3\" w:left=\"%4\" w:header=\"0\" "
+                       "w:footer=\"0\" w:gutter=\"0\"/></w:sectPr>")
+            .arg(twips(TopMargin))
+            .arg(twips(RightMargin))
+            .arg(twips(BottomMargin))
+            .arg(twips(LeftMargin))
+            .arg(kA4Width)
+            .arg(kA4Height);
+    const QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                            "<w:document xmlns:w=\"%1\"><w:body>")
+                                 .arg(QLatin1String(kWordNamespace))
+                             + body + section + QStringLiteral("</w:body></w:document>");
+    const QString styles = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                          "<w:styles xmlns:w=\"%1\"><w:docDefaults><w:rPrDefault>")
+                               .arg(QLatin1String(kWordNamespace))
+                           + runProperties(FontName, FontSize, false)
+                           + QStringLiteral("</w:rPrDefault></w:docDefaults></w:styles>");
+    const QList<zip::Entry> entries = {
+        {QStringLiteral("[Content_Types].xml"), QByteArray(kContentTypes)},
+        {QStringLiteral("_rels/.rels"), QByteArray(kPackageRels)},
+        {QStringLiteral("word/_rels/document.xml.rels"), QByteArray(kDocumentRels)},
+        {QStringLiteral("word/document.xml"), document.toUtf8()},
+        {QStringLiteral("word/styles.xml"), styles.toUtf8()},
+    };
+    const QString temporary = partialPath(path);
+    const bool ok = zip::writeAll(temporary, entries) && commitPartial(temporary, path);
+    if (!ok) {
+        QFile::remove(temporary);
+        if (error)
+            *error = QStringLiteral("Не удалось записать документ:\n") + path;
+    }
+    return ok;
+}
+
+} // namespace reports

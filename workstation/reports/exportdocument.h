@@ -1,0 +1,57 @@
+#pragma once
+// The document the Word export fills: paragraphs (text with tab and line-break
+// characters, font, bold, page break before) and tables whose cells can be merged
+// to the right, written as .docx (WordprocessingML in a zip package).
+#include <QString>
+#include <vector>
+
+namespace reports {
+
+struct WordParagraphData {
+    QString Text;                  // '\t' tab, '\n' line break inside the paragraph
+    QString FontName = QStringLiteral("Arial");
+    int FontSize = 8;              // points
+    bool Bold = false;
+    bool PageBreakBefore = false;
+};
+
+struct WordCellData {
+    QString Text;
+    bool Bold = false;
+    int Span = 1;                  // grid columns the cell covers after merges
+};
+
+struct WordTableData {
+    int Columns = 0;
+    std::vector<std::vector<WordCellData>> Rows;
+    // Cell(row, column) from 1 in the current (merged) layout; null when absent.
+    WordCellData *cell(int row, int column);
+    // Merges Cell(row, column) with the cell on its right; false when there is none.
+    bool mergeRight(int row, int column);
+};
+
+struct WordBlock {
+    bool IsTable = false;
+    WordParagraphData Paragraph;
+    WordTableData Table;
+};
+
+class WordDocumentData {
+public:
+    // Margins in millimetres; the A4 page.
+    double LeftMargin = 10, TopMargin = 10, RightMargin = 10, BottomMargin = 5;
+    QString FontName = QStringLiteral("Arial");
+    int FontSize = 8;
+
+    std::vector<WordBlock> Blocks;
+
+    // Paragraphs.Add: a new empty paragraph at the end in the document's font.
+    WordParagraphData &addParagraph();
+    // Tables.Add at the end: rows x columns empty cells.
+    WordTableData &addTable(int rows, int columns);
+
+    // Writes the .docx (a temporary name renamed over `path`). False with `error` set.
+    bool saveDocx(const QString &path, QString *error = nullptr) const;
+};
+
+} // namespace reports

@@ -1,0 +1,302 @@
+#include "workstation/reports/exportstatement.h"
+
+#include "platform/programlauncher.h"
+#include "platform/prompter.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/reportworkspace.h"
+
+#include <algorithm>
+
+namespace reports {
+
+namespace {
+
+// Columns advanced by a label of `width` in units of `unit`: at least one.
+int columnsOf(int width, int unit)
+{
+    return std::max(1, width / unit);
+}
+
+struct ExcelCursor {
+    int sheet = 1, column = 1, row = 1, unit = 1, prevLeft = 0, prevTop = 0;
+};
+
+void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth, ExcelBook &book, ExcelCursor &at)
+{
+    for (int j = 1; j <= headerRows; ++j) {
+        if (!doc.FindLabelPair(j))
+            continue;
+        const StatementLabel &n = *doc.CaptionLabel();
+        const StatementLabel &v = *doc.ValueLabel();
+        if (n.Left < at.prevLeft) {
+            at.column = 1;
+            ++at.row;
+        }
+        if (n.AutoSize)
+            at.column = n.Left / columnWidth + 1;
+        book.toExcelCell(at.column, at.row, n.Caption);
+        at.column += columnsOf(n.Width, at.unit);
+        at.column = v.AutoSize ? v.Left / columnWidth + 1 : at.column + 1;
+        book.toExcelCell(at.column, at.row, v.Caption);
+        at.prevLeft = v.Left;
+        at.column += columnsOf(v.Width, at.unit);
+    }
+    at.row += 2;
+}
+
+QString pageSheetName(int n)
+{
+    return QStringLiteral("Стр. ") + QString::number(n);
+}
+
+QString saveAndOpen(bool saved, const QString &name, const QString &error, const OfficeExportContext &context)
+{
+    if (!saved) {
+        prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
+        return QString();
+    }
+    if (context.openFile)
+        context.openFile(name);
+    return name;
+}
+
+struct WordCursor {
+    QString text;
+    bool inTable = false;
+    int prevLeft = 0, prevTop = 0;
+    int column = 1, row = 1, merged = 0;
+    int columns = 0, rows = 0, narrowest = 1;
+    size_t paragraph = 0;   // block index of WordParagraph
+    size_t table = 0;       // block index of WordTable
+};
+
+WordParagraphData &paragraphAt(WordDocumentData &d, size_t at)
+{
+    return d.Blocks[at].Paragraph;
+}
+
+size_t addParagraph(WordDocumentData &d)
+{
+    d.addParagraph();
+    return d.Blocks.size() - 1;
+}
+
+void setParagraphText(WordDocumentData &d, size_t at, const QString &text, bool bold)
+{
+    WordParagraphData &p = paragraphAt(d, at);
+    p.Text = text;
+    p.Bold = bold;
+}
+
+// One framed label into the current table cell; false when the table has no such cell.
+bool writeTableCell(WordDocumentData &d, WordCursor &at, const StatementLabel &label)
+{
+    WordTableData &table = d.Blocks[at.table].Table;
+    if (!table.cell(at.row, at.column))
+        return false;
+    if (at.narrowest < label.Width && label.Frame.DrawLeft)
+        for (int n = 1; n < label.Width / at.narrowest; ++n) {
+            ++at.merged;
+            table.mergeRight(at.row, at.column);
+        }
+    WordCellData *cell = table.cell(at.row, at.column);
+    cell->Text = label.Caption;
+    if (label.Font.Bold)
+        cell->Bold = true;
+    if (at.column >= at.columns - at.merged) {
+        at.column = 1;
+        at.merged = 0;
+        ++at.row;
+    } else {
+        ++at.column;
+    }
+    if (at.row > at.rows)
+        at.inTable = false;
+    return true;
+}
+
+void writeLineText(WordDocumentData &d, WordCursor &at, const std::vector<StatementLabel> &labels, size_t i)
+{
+    const StatementLabel &label = labels[i];
+    const bool last = i + 1 == labels.size();
+    at.text += label.Caption;
+    if (!last) {
+        const StatementLabel &next = labels[i + 1];
+        const int gap = next.Left - label.Left - label.Width;
+        if (next.Top == label.Top && gap > 0)
+            at.text += QString(gap / 60, QLatin1Char('\t'));
+    }
+    if (!last && labels[i + 1].Top == label.Top)
+        return;
+    paragraphAt(d, at.paragraph).PageBreakBefore = false;
+    at.paragraph = addParagraph(d);
+    at.paragraph = addParagraph(d);
+    setParagraphText(d, at.paragraph, at.text, label.Font.Bold);
+    at.text.clear();
+    // The next label begins a new page: its first paragraph starts on a new sheet.
+    if (!last && labels[i + 1].Top < label.Top) {
+        at.paragraph = addParagraph(d);
+        paragraphAt(d, at.paragraph).PageBreakBefore = true;
+    }
+}
+
+} // namespace
+
+OfficeExportContext officeExportContext(const ReportWorkspace &workspace)
+{
+    OfficeExportContext context;
+    context.headerRows = std::max(0, workspace.grid(2).rowCount() - 1);
+    context.fontName = workspace.state().settings.form.OtchetFont;
+    context.fontSize = workspace.state().settings.form.OtchetSize;
+    context.openFile = [](const QString &path) { launcher::openDocument(path); };
+    return context;
+}
+
+ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
+{
+    ExcelBook book(doc.BandCount());
+    const int columnWidth = std::max(1, doc.ColumnWidth);
+    ExcelCursor at;
+    at.unit = columnWidth;
+    book.select(1);
+    book.current().Name = pageSheetName(1);
+    for (const StatementLabel &label : doc.LabelSlots) {
+        if (label.Top < at.prevTop) {
+            at = ExcelCursor{at.sheet + 1, 1, 1, columnWidth, 0, 0};
+            book.select(at.sheet);
+            book.current().Name = pageSheetName(at.sheet);
+        } else if (label.Left < at.prevLeft) {
+            at.column = 1;
+            ++at.row;
+        }
+        if (at.prevLeft == 0 && at.prevTop == 0)
+            writeWorkbookHeader(doc, headerRows, columnWidth, book, at);
+        if (label.AutoSize)
+            at.column = label.Alignment == LabelAlignment::Right ? (label.Left + label.Width) / 80 + 1
+                                                                 : label.Left / columnWidth + 1;
+        book.toExcelCell(at.column, at.row, label.Caption);
+        // A label of width 0 must not bring the unit to 0.
+        if (label.Width < at.unit)
+            at.unit = std::max(1, label.Width);
+        at.prevLeft = label.Left;
+        at.prevTop = label.Top;
+        at.column += label.Width / at.unit;
+    }
+    return book;
+}
+
+WordDocumentData statementWordDocument(StatementDocument &doc, const OfficeExportContext &context)
+{
+    WordDocumentData d;
+    d.LeftMargin = doc.Page.LeftMargin;
+    d.TopMargin = doc.Page.TopMargin;
+    d.RightMargin = doc.Page.RightMargin;
+    d.BottomMargin = doc.Page.BottomMargin;
+    d.FontName = context.fontName;
+    d.FontSize = context.fontSize;
+    addParagraph(d);
+    WordCursor at;
+    at.paragraph = addParagraph(d);
+    int shown = -1;
+    const std::vector<StatementLabel> &labels = doc.LabelSlots;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const StatementLabel &label = labels[i];
+        const int percent = int(i * 100 / labels.size());
+        if (percent != shown && context.progress)
+            context.progress(percent);
+        shown = percent;
+        if (label.Top < at.prevTop)
+            at.prevLeft = at.prevTop = 0;
+        if (at.prevLeft == 0 && at.prevTop == 0) {
+            // The header opens a paragraph of its own; on a later page, a new sheet.
+            if (at.paragraph + 1 != d.Blocks.size() || !paragraphAt(d, at.paragraph).Text.isEmpty()) {
+                at.paragraph = addParagraph(d);
+                paragraphAt(d, at.paragraph).PageBreakBefore = true;
+            }
+            for (int j = 1; j <= context.headerRows; ++j)
+                if (doc.FindLabelPair(j))
+                    at.text += doc.CaptionLabel()->Caption + QLatin1Char(' ') + doc.ValueLabel()->Caption
+                               + QLatin1Char(' ');
+            setParagraphText(d, at.paragraph, at.text, false);
+            at.text.clear();
+        }
+        if (!at.inTable && MeasureReportTable(doc, int(i), at.columns, at.narrowest, at.rows)) {
+            at.inTable = true;
+            at.column = at.row = 1;
+            at.merged = 0;
+            d.addTable(at.rows, at.columns);
+            at.table = d.Blocks.size() - 1;
+        }
+        if (!(at.inTable && writeTableCell(d, at, label))) {
+            at.inTable = false;
+            writeLineText(d, at, labels, i);
+        }
+        at.prevLeft = label.Left;
+        at.prevTop = label.Top;
+    }
+    if (context.progress)
+        context.progress(-1);
+    return d;
+}
+
+QString ExportReportToExcel(StatementDocument &doc, const QString &fileName, const OfficeExportContext &context)
+{
+    const QString name = withOfficeExtension(fileName, QStringLiteral(".xlsx"));
+    QString error;
+    const bool saved = statementWorkbook(doc, context.headerRows).saveXlsx(name, &error);
+    return saveAndOpen(saved, name, error, context);
+}
+
+QString ExportReportToWord(StatementDocument &doc, const QString &fileName, const OfficeExportContext &context)
+{
+    const QString name = withOfficeExtension(fileName, QStringLiteral(".docx"));
+    QString error;
+    const bool saved = statementWordDocument(doc, context).saveDocx(name, &error);
+    return saveAndOpen(saved, name, error, context);
+}
+
+bool MeasureReportTable(const StatementDocument &doc, int i, int &columns, int &narrowest, int &rows)
+{
+    const std::vector<StatementLabel> &labels = doc.LabelSlots;
+    if (i < 0 || i >= int(labels.size()) || !labels[size_t(i)].Frame.DrawLeft)
+        return false;
+    columns = 0;
+    rows = 0;
+    narrowest = 1024;
+    int cells = 0, prevLeft = -1;
+    for (size_t j = size_t(i) + 1; j < labels.size(); ++j) {
+        const StatementLabel &l = labels[j];
+        if (l.Width < narrowest && l.Frame.DrawLeft)
+            narrowest = l.Width;
+        if (l.Left > prevLeft) {
+            prevLeft = l.Left;
+            ++cells;
+        } else {
+            prevLeft = -1;
+            ++rows;
+            columns = std::max(columns, cells);
+            cells = 1;
+        }
+        if (!l.Frame.DrawLeft && prevLeft == -1)
+            break;
+    }
+    // A framed cell of width 0 would make every merge count divide by zero.
+    narrowest = std::max(1, narrowest);
+    return true;
+}
+
+double TextToFloat(const QString &text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (c.isDigit() && c.unicode() < 128)
+            kept += c;
+        else if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            kept += QLatin1Char('.');
+    }
+    bool ok = false;
+    const double value = kept.toDouble(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace reports

@@ -1,0 +1,54 @@
+#pragma once
+// The workbook the Excel export and the reference workbook fill: sheets of text cells
+// (column and row from 1) with hidden rows, kept in memory and written as .xlsx at the
+// end. The cell operations are those of the spreadsheet automation they replace.
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <vector>
+
+namespace reports {
+
+struct ExcelSheetData {
+    QString Name;
+    QMap<QPair<int, int>, QString> Cells;   // (row, column) -> text
+    QSet<int> HiddenRows;
+};
+
+class ExcelBook {
+public:
+    // A new workbook of `sheets` sheets named "Лист1".. (at least one).
+    explicit ExcelBook(int sheets = 1);
+
+    int sheetCount() const { return int(sheets_.size()); }
+    // WorkSheets(n), n from 1; a new sheet is added when the book has fewer.
+    ExcelSheetData &sheet(int n);
+    const ExcelSheetData &sheet(int n) const { return sheets_[size_t(n - 1)]; }
+    // The sheet the cell operations act on (ExcelSheet).
+    void select(int n) { current_ = n; }
+    ExcelSheetData &current() { return sheet(current_); }
+
+    void toExcelCell(int column, int row, const QString &text);
+    QString fromExcelCell(int column, int row) const;
+    void hideExcelRows(int first, int last);
+
+    // Writes every sheet as .xlsx (a temporary name renamed over `path`). False with
+    // `error` set on failure.
+    bool saveXlsx(const QString &path, QString *error = nullptr) const;
+
+private:
+    std::vector<ExcelSheetData> sheets_;
+    int current_ = 1;
+};
+
+// A sheet name the workbook format accepts: []:*?/\ become '_', at most 31 characters.
+QString workbookSheetName(const QString &name);
+// The name a file is written under before commitPartial renames it over `path`.
+QString partialPath(const QString &path);
+// Renames `partial` over `path`; on failure removes it and returns false.
+bool commitPartial(const QString &partial, const QString &path);
+// `name` with `extension` (".xlsx", ".docx") appended unless it already ends so, in any case.
+QString withOfficeExtension(const QString &name, const QString &extension);
+
+} // namespace reports

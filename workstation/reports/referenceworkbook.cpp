@@ -1,0 +1,307 @@
+#include "workstation/reports/referenceworkbook.h"
+
+#include "platform/numformat.h"
+#include "platform/prompter.h"
+#include "workstation/archives/tablereadback.h"
+#include "workstation/core/safepath.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/referenceworkbookfile.h"
+#include "workstation/reports/reportworkspace.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <array>
+
+namespace reports {
+
+namespace {
+
+constexpr int kRunningNumber = 9;     // {ПП}
+constexpr int kVolumeUnit = 6;        // {м.куб.}
+constexpr int kMassUnit = 7;          // {тонн}
+constexpr int kStartDate = 2, kEndDate = 3;
+constexpr int kHeatColumn = 2;
+constexpr int kDailyTable = 8;        // daily table of heat system 0
+const QString kValue = QStringLiteral("{знач}");
+
+void say(const QString &text)
+{
+    prompter().message(ws::kApplicationTitle, text, Prompter::Information);
+}
+
+QString braceless(const QString &placeholder)
+{
+    return placeholder.mid(1, placeholder.size() - 2);
+}
+
+QString dateText(const QString &boxText)
+{
+    QDateTime t;
+    return numfmt::parseDateTime(boxText, t) ? t.date().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+// What one scan of the sheet keeps between cells.
+struct FillState {
+    int startColumn = 0, endColumn = 0;   // t and u: columns of {НРП} and {ОРП}
+    int running = 0;                      // n
+    int unitsPassed = 0;                  // c
+    std::vector<int> unitColumns;         // report-table column of each unit cell: 8 or 3
+    std::array<bool, kHeatSystemRows> used{};
+    bool endedEarly = false;
+};
+
+class BlockWriter {
+public:
+    BlockWriter(ReportWorkspace &w, ExcelBook &book) : w_(w), g_(w.grid(1)), book_(book) {}
+
+    void write(int row, int unitColumn, int t, int u)
+    {
+        const QString p1 = periodValue(unitColumn, true);
+        checked(t, row, startValue(kHeatColumn, false));
+        checked(u, row, endValue(kHeatColumn));
+        checked(u + 2, row, periodValue(kHeatColumn, false));
+        checked(t, row + 1, startValue(unitColumn, false));
+        checked(u, row + 1, endValue(unitColumn));
+        checked(u + 2, row + 1, p1);
+        if (book_.fromExcelCell(t + 1, row + 1) != kValue || book_.fromExcelCell(u + 1, row + 1) != kValue)
+            return;
+        book_.toExcelCell(t + 1, row + 1, startValue(unitColumn + 1, true));
+        book_.toExcelCell(u + 1, row + 1, endValue(unitColumn + 1));
+        double v1 = 0, v2 = 0;
+        numfmt::parseFloat(p1, v1);
+        numfmt::parseFloat(periodValue(unitColumn + 1, true), v2);
+        const float difference = float(v1) - float(v2);
+        const bool periodCellEmpty = book_.fromExcelCell(u + 2, row + 1).isEmpty();
+        book_.toExcelCell(u + 2, row + 1,
+                          periodCellEmpty ? QString() : numfmt::formatFloat(QStringLiteral("0.00"), difference));
+    }
+
+private:
+    static QString zeroForDashes(const QString &text) { return text == QStringLiteral(" ----") ? QStringLiteral("0") : text; }
+    static QString afterSlash(const QString &text)
+    {
+        const int at = int(text.indexOf(QLatin1Char('/')));
+        return at < 0 ? text : text.mid(at + 1);
+    }
+    // The reading before the period: the row above its first; "0" at the table's first
+    // row unless `firstRowItself`.
+    QString startValue(int column, bool firstRowItself) const
+    {
+        if (w_.BeginRow == kFirstDataRow && !firstRowItself)
+            return QStringLiteral("0");
+        const int row = w_.BeginRow == kFirstDataRow ? kFirstDataRow : w_.BeginRow - 1;
+        return zeroForDashes(afterSlash(g_.cell(column, row)));
+    }
+    QString endValue(int column) const { return zeroForDashes(afterSlash(g_.cell(column, w_.EndRow))); }
+    QString periodValue(int column, bool channel) const
+    {
+        const QString text = zeroForDashes(g_.cell(column, g_.rowCount() - 1).section(QLatin1Char('/'), 0, 0));
+        return channel && text.isEmpty() ? QStringLiteral("0") : text;
+    }
+    // A value goes only where the template asks for one; anything else there is emptied.
+    void checked(int column, int row, const QString &value)
+    {
+        book_.toExcelCell(column, row, book_.fromExcelCell(column, row) == kValue ? value : QString());
+    }
+
+    ReportWorkspace &w_;
+    const ReportGrid &g_;
+    ExcelBook &book_;
+};
+
+QString heatSystemCaption(const ReportWorkspace &w, int l)
+{
+    return w.isShown(QStringLiteral("Panel%1").arg(8 + l)) ? w.controls().get(QStringLiteral("RadioButton%1").arg(4 + l)).text
+                                                           : QString();
+}
+
+void reloadTable(ReportWorkspace &w, int index)
+{
+    w.ArchiveTableIndex = index;
+    ws::ArchiveTableReadBack(w.state()).GetStructDat(w);
+}
+
+// A heat-system block for the code text `code` at (column, row).
+void fillBlock(ReportWorkspace &w, ExcelBook &book, FillState &s, const QString &code, int row)
+{
+    int l = 0;
+    while (l < kHeatSystemRows && !(heatSystemCaption(w, l) == code && !s.used[size_t(l)]))
+        ++l;
+    if (l == kHeatSystemRows) {
+        book.hideExcelRows(row, row + 1);
+        --s.running;
+        return;
+    }
+    s.used[size_t(l)] = true;
+    reloadTable(w, kDailyTable + l);
+    w.GetBegEndInd();
+    if (w.EndRow < w.BeginRow) {
+        say(QStringLiteral("Конечная дата должна превосходить начальную дату."));
+        s.endedEarly = true;
+        return;
+    }
+    // Without both ends of the period, or before any {НРП}/{ОРП} cell, the block stays
+    // as the template's value cells leave it (emptied).
+    if (w.BeginRow < kFirstDataRow || w.EndRow < kFirstDataRow || s.startColumn < 1 || s.endColumn < 1)
+        return;
+    w.SetItogString();
+    const size_t unit = size_t(s.unitsPassed);
+    const int unitColumn = unit < s.unitColumns.size() ? s.unitColumns[unit] : 8;
+    BlockWriter(w, book).write(row, unitColumn, s.startColumn, s.endColumn);
+}
+
+void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlaceholders &p, FillState &s, int column,
+                   int row)
+{
+    QString f = book.fromExcelCell(column, row);
+    if (f.isEmpty())
+        return;
+    for (int k = 0; k < p.texts.size() && !s.endedEarly; ++k) {
+        const QString &placeholder = p.texts[k];
+        const int at = placeholder.isEmpty() ? -1 : int(f.indexOf(placeholder));
+        if (at < 0)
+            continue;
+        if (k == kRunningNumber) {
+            f = QString::number(++s.running);
+        } else if (k == kVolumeUnit || k == kMassUnit) {
+            ++s.unitsPassed;
+            f = braceless(placeholder);
+        } else if (k >= p.firstCode) {
+            f = braceless(placeholder);
+            fillBlock(w, book, s, f, row);
+        } else {
+            f = f.left(at) + p.values[k] + f.mid(at + placeholder.size(), 255);
+            if (k == kStartDate)
+                s.startColumn = column;
+            if (k == kEndDate)
+                s.endColumn = column;
+        }
+    }
+    book.toExcelCell(column, row, f);
+}
+
+} // namespace
+
+QStringList systemCodesOf(const QString &connectionName)
+{
+    QStringList codes;
+    if (!QSqlDatabase::contains(connectionName))
+        return codes;
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    if (!q.exec(QStringLiteral("SELECT \"Кодсистемы\" FROM \"КодыСистем\" ORDER BY rowid")))
+        return codes;
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
+QString referenceMonthName(int month)
+{
+    static const char *const names[12] = {"ЯНВАРЬ", "ФЕВРАЛЬ", "МАРТ",     "АПРЕЛЬ",  "МАЙ",    "ИЮНЬ",
+                                          "ИЮЛЬ",   "АВГУСТ",  "СЕНТЯБРЬ", "ОКТЯБРЬ", "НОЯБРЬ", "ДЕКАБРЬ"};
+    return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
+}
+
+ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStringList &systemCodes)
+{
+    ReferencePlaceholders p;
+    QDateTime start;
+    numfmt::parseDateTime(w.box(1).text(), start);
+    p.texts = QStringList{"{месяц}", "{год}", "{НРП}", "{ОРП}", "{счетчик}", "{номер}", "{м.куб.}", "{тонн}",
+                          "{знач}",  "{ПП}",  "{НП}",  "{Д№}",  "{АС}",      "{АО}",    "{Ц№}"};
+    for (int i = 1; i <= 10; ++i)
+        p.texts << QStringLiteral("{СТР%1}").arg(i);
+    p.values = QStringList{referenceMonthName(start.date().month()),
+                           start.isValid() ? QString::number(start.date().year()) : QString(),
+                           dateText(w.box(1).text()),
+                           dateText(w.box(2).text()),
+                           w.MeterTypeText,
+                           w.MeterNumberText,
+                           QString(), QString(), QString(), QString()};
+    const ReportGrid &reference = w.grid(5);
+    for (int row = 1; row <= 15; ++row)
+        p.values << (row < reference.rowCount() && reference.cell(0, row) == QStringLiteral("1")
+                         ? reference.cell(2, row)
+                         : QString());
+    p.firstCode = int(p.texts.size());
+    for (const QString &code : systemCodes) {
+        p.texts << QLatin1Char('{') + code + QLatin1Char('}');
+        p.values << QString();
+    }
+    p.texts << QStringLiteral("{НЕТ}");
+    p.values << QString();
+    return p;
+}
+
+bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferencePlaceholders &p, int columnsBound,
+                           int rowsBound)
+{
+    const int remembered = w.ArchiveTableIndex;
+    FillState s;
+    for (int q = 1; q < rowsBound; ++q)
+        for (int r = 1; r < columnsBound; ++r) {
+            const QString f = book.fromExcelCell(r, q);
+            if (f.contains(p.texts[kVolumeUnit]))
+                s.unitColumns.push_back(8);
+            if (f.contains(p.texts[kMassUnit]))
+                s.unitColumns.push_back(3);
+        }
+    for (int q = 1; q < rowsBound && !s.endedEarly; ++q)
+        for (int r = 1; r < columnsBound && !s.endedEarly; ++r)
+            replaceInCell(w, book, p, s, r, q);
+    reloadTable(w, remembered);
+    return !s.endedEarly;
+}
+
+QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
+                             const std::function<void(const QString &)> &openFile, const QString &resultPath)
+{
+    w.GetBegEndInd();
+    if (w.BeginRow == -1 || w.EndRow == -1) {
+        say(QStringLiteral("Нет данных для отображения."));
+        return QString();
+    }
+    if (w.EndRow < w.BeginRow) {
+        say(QStringLiteral("Конечная дата должна превосходить начальную дату."));
+        return QString();
+    }
+    const QDir program(w.state().programDir);
+    ReferenceTemplate workbook;
+    QString error;
+    if (!workbook.open(program.filePath(QStringLiteral("Program/Spravka.xlsx")), &error)) {
+        prompter().message(QStringLiteral("Ошибка"), QStringLiteral("Ошибка открытия книги Microsoft Excel!"),
+                           Prompter::Critical);
+        return QString();
+    }
+    w.setControlEnabled(QStringLiteral("ToolBar2"), false);
+    const ReferencePlaceholders p = referencePlaceholders(w, systemCodes);
+    const QString title = w.MeterTypeText + w.MeterNumberText + p.values[0] + p.values[1];
+    ExcelBook &book = workbook.book();
+    book.select(1);
+    book.current().Name = workbookSheetName(title);
+    const bool complete = FillReferenceWorkbook(w, book, p, 15, 106);
+    w.setControlEnabled(QStringLiteral("ToolBar2"), true);
+    // A fill that ended early is not a reference sheet: nothing is saved.
+    if (!complete)
+        return QString();
+    if (resultPath.isEmpty() && !program.mkpath(QStringLiteral("Report"))) {
+        say(QStringLiteral("Cannot create Report directory."));
+        return QString();
+    }
+    const QString result =
+        !resultPath.isEmpty()
+            ? resultPath
+            : program.filePath(QStringLiteral("Report/") + ws::safePathComponent(title + QStringLiteral(".xlsx")));
+    if (!workbook.save(result, &error)) {
+        prompter().message(ws::kApplicationTitle, QStringLiteral("Не удалось записать книгу:\n") + result,
+                           Prompter::Critical);
+        return QString();
+    }
+    if (openFile)
+        openFile(result);
+    return result;
+}
+
+} // namespace reports

@@ -1,0 +1,317 @@
+// The statement's workbook and document exports: the cell map and the paragraphs and
+// tables from the layout rules, then the saved files read back by LibreOffice.
+#include "platform/prompter.h"
+#include "platform/ziparchive.h"
+#include "workstation/reports/exportstatement.h"
+#include "workstation/reports/tests/officereader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace reports {
+namespace {
+
+using testing::csvFields;
+using testing::officeConvert;
+using testing::officeProgram;
+
+StatementLabel label(const QString &caption, int left, int top, int width, bool autoSize = true,
+                     LabelAlignment alignment = LabelAlignment::Left)
+{
+    StatementLabel l;
+    l.Caption = caption;
+    l.Left = left;
+    l.Top = top;
+    l.Width = width;
+    l.Height = 15;
+    l.AutoSize = autoSize;
+    l.Alignment = alignment;
+    return l;
+}
+
+StatementLabel cell(const QString &caption, int left, int top, int width, bool bold = false)
+{
+    StatementLabel l = label(caption, left, top, width, false);
+    l.Frame.DrawLeft = l.Frame.DrawTop = l.Frame.DrawRight = l.Frame.DrawBottom = true;
+    l.Font.Bold = bold;
+    return l;
+}
+
+void setPair(StatementDocument &doc, int row, const QString &caption, int captionLeft, int captionWidth,
+             const QString &value, int valueLeft, int valueWidth)
+{
+    doc.passportCaption(row) = label(caption, captionLeft, row * 16, captionWidth);
+    doc.passportValue(row) = label(value, valueLeft, row * 16, valueWidth);
+}
+
+// Three header pairs (the first two on one line), then two pages.
+StatementDocument twoPageStatement()
+{
+    StatementDocument doc;
+    doc.ColumnWidth = 50;
+    setPair(doc, 1, "Организация:", 8, 80, "ООО Тепло", 100, 120);
+    setPair(doc, 2, "Адрес:", 152, 40, "ул. Мира 5", 200, 60);
+    setPair(doc, 3, "Счетчик:", 8, 80, "КМ-5 1234", 100, 90);
+    doc.AddSubDetailBand(false);
+    doc.addLabel(label("ВЕДОМОСТЬ", 100, 0, 200));
+    doc.addLabel(label("Дата", 0, 30, 40));
+    doc.addLabel(label("1234,5", 300, 30, 100, true, LabelAlignment::Right));
+    doc.AddSubDetailBand(true);
+    doc.addLabel(label("Вторая страница", 20, 10, 120));
+    return doc;
+}
+
+using Cells = QMap<QPair<int, int>, QString>;   // (row, column)
+
+Cells headerCells(int firstRow)
+{
+    return {{{firstRow, 1}, "Организация:"}, {{firstRow, 3}, "ООО Тепло"}, {{firstRow, 4}, "Адрес:"},
+            {{firstRow, 5}, "ул. Мира 5"},   {{firstRow + 1, 1}, "Счетчик:"}, {{firstRow + 1, 3}, "КМ-5 1234"}};
+}
+
+Cells expectedPage1()
+{
+    Cells c = headerCells(1);
+    c[{4, 3}] = "ВЕДОМОСТЬ";   // two rows below the last header row
+    c[{5, 1}] = "Дата";
+    c[{5, 6}] = "1234,5";      // (300 + 100) / 80 + 1, whatever the column width
+    return c;
+}
+
+Cells expectedPage2()
+{
+    Cells c = headerCells(1);
+    c[{4, 1}] = "Вторая страница";
+    return c;
+}
+
+TEST(WorkbookExport, CellsOfHeaderLinesAndPages)
+{
+    StatementDocument doc = twoPageStatement();
+    const ExcelBook book = statementWorkbook(doc, 3);
+    ASSERT_EQ(book.sheetCount(), 2);
+    EXPECT_EQ(book.sheet(1).Name, "Стр. 1");
+    EXPECT_EQ(book.sheet(2).Name, "Стр. 2");
+    EXPECT_EQ(book.sheet(1).Cells, expectedPage1());
+    EXPECT_EQ(book.sheet(2).Cells, expectedPage2());
+}
+
+TEST(WorkbookExport, ALabelOfWidthZeroKeepsTheUnitPositive)
+{
+    StatementDocument doc;
+    doc.ColumnWidth = 50;
+    doc.AddSubDetailBand(false);
+    doc.addLabel(label("x", 10, 10, 30, false));
+    doc.addLabel(label("z", 45, 10, 0, false));
+    doc.addLabel(label("y", 200, 10, 30));
+    doc.addLabel(label("w", 260, 10, 30, false));
+    const ExcelBook book = statementWorkbook(doc, 0);
+    // The unit falls to 1, not 0: "y" advances by 30 columns.
+    EXPECT_EQ(book.sheet(1).Cells, (Cells{{{3, 1}, "x"}, {{3, 2}, "z"}, {{3, 5}, "y"}, {{3, 35}, "w"}}));
+}
+
+TEST(WorkbookExport, EmptyStatementGivesOneEmptySheet)
+{
+    StatementDocument doc;
+    const ExcelBook book = statementWorkbook(doc, 3);
+    ASSERT_EQ(book.sheetCount(), 1);
+    EXPECT_EQ(book.sheet(1).Name, "Стр. 1");
+    EXPECT_TRUE(book.sheet(1).Cells.isEmpty());
+}
+
+TEST(OfficeExport, ExtensionAndSheetNames)
+{
+    const struct {
+        const char *in, *ext, *out;
+    } cases[] = {{"rep", ".xlsx", "rep.xlsx"},           {"rep.XLSX", ".xlsx", "rep.XLSX"},
+                 {"rep.xls", ".xlsx", "rep.xls.xlsx"},   {"rep.xlsx.bak", ".xlsx", "rep.xlsx.bak.xlsx"},
+                 {"rep", ".docx", "rep.docx"},           {"rep.DocX", ".docx", "rep.DocX"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(withOfficeExtension(c.in, c.ext), c.out) << c.in;
+    EXPECT_EQ(workbookSheetName("a[b]c:d*e?f/g\\h"), "a_b_c_d_e_f_g_h");
+    EXPECT_EQ(workbookSheetName(QString(40, 'x')).size(), 31);
+}
+
+// A line of two labels with a gap of 130 pixels, a line with a gap of 59, a table of
+// framed cells (the first row's second cell twice as wide, bold), a last line.
+StatementDocument documentStatement()
+{
+    StatementDocument doc;
+    doc.Page.LeftMargin = 20;
+    doc.ColumnWidth = 60;
+    setPair(doc, 1, "Организация:", 8, 80, "ООО Тепло", 100, 120);
+    doc.AddSubDetailBand(false);
+    doc.addLabel(label("Левый", 10, 0, 50, false));
+    doc.addLabel(label("Правый", 190, 0, 50, false));   // 190 - 10 - 50 = 130
+    doc.addLabel(label("Близко", 10, 20, 50, false));
+    doc.addLabel(label("Рядом", 119, 20, 50, false));    // 119 - 10 - 50 = 59
+    doc.addLabel(cell("Дата", 10, 40, 60));
+    doc.addLabel(cell("Широкая", 70, 40, 120, true));
+    doc.addLabel(cell("Q", 190, 40, 60));
+    doc.addLabel(cell("01.03", 10, 55, 60));
+    doc.addLabel(cell("1", 70, 55, 60));
+    doc.addLabel(cell("2", 130, 55, 60));
+    doc.addLabel(cell("3", 190, 55, 60));
+    doc.addLabel(label("Подпись", 10, 80, 80, false));
+    return doc;
+}
+
+TEST(DocumentExport, MeasureReportTableCountsFromTheLabelAfterIt)
+{
+    StatementDocument doc = documentStatement();
+    int columns = 0, narrowest = 0, rows = 0;
+    EXPECT_FALSE(MeasureReportTable(doc, 0, columns, narrowest, rows));
+    ASSERT_TRUE(MeasureReportTable(doc, 4, columns, narrowest, rows));
+    // First row: two cells after label 4; second row four; the unframed "Подпись" ends it.
+    EXPECT_EQ(columns, 4);
+    EXPECT_EQ(narrowest, 60);
+    EXPECT_EQ(rows, 2);
+}
+
+TEST(DocumentExport, ParagraphsTabsAndTheMergedTable)
+{
+    StatementDocument doc = documentStatement();
+    OfficeExportContext context;
+    context.headerRows = 1;
+    context.fontName = "Liberation Serif";
+    context.fontSize = 9;
+    QList<int> progress;
+    context.progress = [&](int p) { progress << p; };
+    const WordDocumentData d = statementWordDocument(doc, context);
+    EXPECT_EQ(d.LeftMargin, 20);
+    EXPECT_EQ(d.FontName, "Liberation Serif");
+    QStringList texts;
+    const WordTableData *table = nullptr;
+    for (const WordBlock &b : d.Blocks) {
+        if (b.IsTable)
+            table = &b.Table;
+        else if (!b.Paragraph.Text.isEmpty())
+            texts << b.Paragraph.Text;
+    }
+    EXPECT_EQ(texts, (QStringList{"Организация: ООО Тепло ", "Левый\t\tПравый", "БлизкоРядом", "Подпись"}));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Rows.size(), 2U);
+    EXPECT_EQ(table->Columns, 4);
+    // The wide cell took the cell on its right: the first row wraps one cell earlier.
+    ASSERT_EQ(table->Rows[0].size(), 3U);
+    EXPECT_EQ(table->Rows[0][1].Text, "Широкая");
+    EXPECT_EQ(table->Rows[0][1].Span, 2);
+    EXPECT_TRUE(table->Rows[0][1].Bold);
+    EXPECT_EQ(table->Rows[0][2].Text, "Q");
+    ASSERT_EQ(table->Rows[1].size(), 4U);
+    EXPECT_EQ(table->Rows[1][3].Text, "3");
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), -1);
+}
+
+TEST(DocumentExport, VersionTexts)
+{
+    EXPECT_EQ(TextToFloat("11.0"), 11);
+    EXPECT_EQ(TextToFloat("9,0"), 9);
+    EXPECT_EQ(TextToFloat("v9.0"), 9);
+    EXPECT_EQ(TextToFloat(""), 0);
+    EXPECT_EQ(TextToFloat("abc"), 0);
+}
+
+struct SavedExports : ::testing::Test {
+    QTemporaryDir dir;
+    ScriptedPrompter prompts;
+    QStringList opened;
+    OfficeExportContext context;
+    SavedExports()
+    {
+        setPrompter(&prompts);
+        context.headerRows = 3;
+        context.openFile = [this](const QString &path) { opened << path; };
+    }
+    ~SavedExports() override { setPrompter(nullptr); }
+};
+
+TEST_F(SavedExports, SavedUnderTheExtendedNameAndOpened)
+{
+    StatementDocument doc = twoPageStatement();
+    const QString xlsx = ExportReportToExcel(doc, dir.filePath("rep"), context);
+    EXPECT_EQ(xlsx, dir.filePath("rep.xlsx"));
+    const QString docx = ExportReportToWord(doc, dir.filePath("rep.DOCX"), context);
+    EXPECT_EQ(docx, dir.filePath("rep.DOCX"));
+    EXPECT_EQ(opened, (QStringList{xlsx, docx}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"rep.DOCX", "rep.xlsx"}));
+    QList<zip::Entry> entries;
+    ASSERT_TRUE(zip::readAll(docx, entries));
+    EXPECT_EQ(entries.size(), 5);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(SavedExports, AFileThatCannotBeWrittenIsSaidAndNotOpened)
+{
+    StatementDocument doc = twoPageStatement();
+    EXPECT_TRUE(ExportReportToExcel(doc, dir.filePath("missing/rep"), context).isEmpty());
+    EXPECT_TRUE(ExportReportToWord(doc, dir.filePath("missing/rep"), context).isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(prompts.asked[0].text.contains("missing/rep.xlsx"));
+    EXPECT_TRUE(prompts.asked[1].text.contains("missing/rep.docx"));
+}
+
+Cells csvCells(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    Cells cells;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList fields = csvFields(QString(lines[r]).remove('\r'));
+        for (int c = 0; c < fields.size(); ++c)
+            if (!fields[c].isEmpty())
+                cells[{r + 1, c + 1}] = fields[c];
+    }
+    return cells;
+}
+
+TEST_F(SavedExports, LibreOfficeReadsEverySheetOfTheWorkbook)
+{
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    StatementDocument doc = twoPageStatement();
+    const QString xlsx = ExportReportToExcel(doc, dir.filePath("rep"), context);
+    ASSERT_FALSE(xlsx.isEmpty());
+    QString log;
+    ASSERT_TRUE(officeConvert(dir.filePath("profile"), xlsx,
+                              "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                              dir.filePath("out"), &log))
+        << log.toStdString();
+    EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 1.csv")), expectedPage1());
+    EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 2.csv")), expectedPage2());
+}
+
+TEST_F(SavedExports, LibreOfficeReadsTheDocumentTextAndItsMergedCell)
+{
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    StatementDocument doc = documentStatement();
+    context.headerRows = 1;
+    const QString docx = ExportReportToWord(doc, dir.filePath("rep"), context);
+    ASSERT_FALSE(docx.isEmpty());
+    QString log;
+    ASSERT_TRUE(officeConvert(dir.filePath("profile"), docx, "txt:Text (encoded):UTF8", dir.filePath("out"), &log))
+        << log.toStdString();
+    QFile text(dir.filePath("out/rep.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(text.readAll()).remove(QChar(0xFEFF)).remove('\r').split('\n');
+    lines.removeAll(QString());
+    EXPECT_EQ(lines, (QStringList{"Организация: ООО Тепло ", "Левый\t\tПравый", "БлизкоРядом", "Дата", "Широкая",
+                                  "Q", "01.03", "1", "2", "3", "Подпись"}));
+    ASSERT_TRUE(officeConvert(dir.filePath("profile"), docx, "html", dir.filePath("out"), &log)) << log.toStdString();
+    QFile html(dir.filePath("out/rep.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(page.contains(QRegularExpression("colspan=\"?2\"?[^>]*>.*Широкая",
+                                                 QRegularExpression::DotMatchesEverythingOption)))
+        << page.toStdString();
+}
+
+} // namespace
+} // namespace reports

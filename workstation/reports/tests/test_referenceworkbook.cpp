@@ -1,0 +1,197 @@
+// The reference workbook filled on a template the test writes: the blocks of the
+// meter's heat systems, a hidden block, placeholders inside texts, flags, foreign text.
+#include "platform/prompter.h"
+#include "workstation/reports/referenceworkbook.h"
+#include "workstation/reports/referenceworkbookfile.h"
+#include "workstation/reports/tests/officereader.h"
+#include "workstation/reports/tests/reportfixture.h"
+
+#include <QFile>
+#include <algorithm>
+
+using namespace reports;
+using namespace reports::testing;
+
+namespace {
+
+using Cells = QMap<QPair<int, int>, QString>;   // (row, column)
+
+// Columns: A running number, B code or unit, C start (t), D second channel at the start,
+// E end (u), F second channel at the end, G over the period (u + 2).
+Cells templateCells()
+{
+    const QString v = "{знач}";
+    return {{{1, 1}, "{счетчик} №{номер} за {месяц} {год}"},
+            {{1, 2}, "Потребитель: {НП}"},
+            {{1, 3}, "{СТР1}"},
+            {{2, 3}, "Показания на {НРП}"},
+            {{2, 5}, "{ОРП}"},
+            {{2, 7}, "Расход"},
+            // a ЦО block with both channels
+            {{3, 1}, "{ПП}"}, {{3, 2}, "{ЦО}"}, {{3, 3}, v}, {{3, 5}, v}, {{3, 7}, v},
+            {{4, 2}, "{м.куб.}"}, {{4, 3}, v}, {{4, 4}, v}, {{4, 5}, v}, {{4, 6}, v}, {{4, 7}, v},
+            // a second ЦО block: the meter has one ЦО system only
+            {{5, 1}, "{ПП}"}, {{5, 2}, "{ЦО}"}, {{5, 3}, v}, {{5, 5}, v}, {{5, 7}, v},
+            {{6, 2}, "{м.куб.}"}, {{6, 3}, v}, {{6, 5}, v}, {{6, 7}, v},
+            // a ГВС block in tonnes, one channel, foreign text where the heat over the period goes
+            {{7, 1}, "{ПП}"}, {{7, 2}, "{ГВС}"}, {{7, 3}, v}, {{7, 5}, v}, {{7, 7}, "текст"},
+            {{8, 2}, "{тонн}"}, {{8, 3}, v}, {{8, 5}, v}, {{8, 7}, v},
+            {{9, 1}, "Итого {знач}"}};
+}
+
+class ReferenceWorkbook : public ReportFixture {
+protected:
+    ScriptedPrompter prompts;
+    QStringList opened;
+    ReferenceWorkbook() { setPrompter(&prompts); }
+    ~ReferenceWorkbook() override { setPrompter(nullptr); }
+
+    void writeTemplate(const Cells &cells)
+    {
+        QDir(dir.path()).mkpath("Program");
+        ExcelBook book(1);
+        book.sheet(1).Name = "Справка";
+        book.sheet(1).Cells = cells;
+        ASSERT_TRUE(book.saveXlsx(dir.filePath("Program/Spravka.xlsx")));
+    }
+
+    // Heat system 0 ЦО (two flows) from 01.03.15, heat system 1 ГВС from 28.02.15
+    // (or, `gvsInOrder` false, with its days written backwards, as after a clock reset).
+    void writeTables(bool gvsInOrder = true)
+    {
+        writeTable(8, 24,
+                   {tableRow("01.03.15", "", {{2, "1,5/100,0"}, {8, "10,0/500,0"}, {9, "9,0/400,0"}, {22, "24"}}),
+                    tableRow("02.03.15", "", {{2, "2,0/102,0"}, {8, "12,0/512,0"}, {9, "11,0/411,0"}, {22, "24"}}),
+                    tableRow("03.03.15", "", {{2, "2,5/104,5"}, {8, "14,0/526,0"}, {9, "13,0/424,0"}, {22, "24"}})});
+        QStringList gvs = {tableRow("28.02.15", "", {{2, "0,5/50,0"}, {3, "3,0/300,0"}, {22, "24"}}),
+                           tableRow("01.03.15", "", {{2, "0,6/50,6"}, {3, "3,1/303,1"}, {22, "24"}}),
+                           tableRow("02.03.15", "", {{2, "0,7/51,3"}, {3, "3,2/306,3"}, {22, "24"}})};
+        gvs << tableRow("03.03.15", "", {{2, "0,8/52,1"}, {3, "3,3/309,6"}, {22, "24"}});
+        if (!gvsInOrder)
+            std::reverse(gvs.begin(), gvs.end());
+        writeTable(9, 16, gvs);
+    }
+
+    void prepare(ReportWorkspace &w)
+    {
+        open(w);
+        w.setText("RadioButton4", "ЦО");
+        w.setText("RadioButton5", "ГВС");
+        for (int p = 8; p <= 15; ++p)
+            w.setVisible(QStringLiteral("Panel%1").arg(p), p <= 9);
+        w.grid(5).setCell(2, 1, "ООО Тепло");
+        w.grid(5).setCell(0, 6, "0");
+        w.grid(5).setCell(2, 6, "не для справки");
+        period(w, "01.03.15", "03.03.15");
+    }
+
+    // The period total of a column (before its '/') as the report run gives it.
+    QString periodTotal(ReportWorkspace &w, int table, int column)
+    {
+        const int kept = w.ArchiveTableIndex;
+        w.ArchiveTableIndex = table;
+        ws::ArchiveTableReadBack(state).GetStructDat(w);
+        w.GetBegEndInd();
+        w.SetItogString();
+        const QString total = w.grid(1).cell(column, w.grid(1).rowCount() - 1).section('/', 0, 0);
+        w.ArchiveTableIndex = kept;
+        ws::ArchiveTableReadBack(state).GetStructDat(w);
+        return total;
+    }
+
+    QString run(ReportWorkspace &w)
+    {
+        return ReferenceWorkbookRun(w, {"ЦО", "ГВС", "ТЭ"}, [this](const QString &p) { opened << p; });
+    }
+};
+
+TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
+{
+    writeTemplate(templateCells());
+    writeTables();
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    const QString heatTotal = periodTotal(w, 8, 2), v1Total = periodTotal(w, 8, 8);
+    const QString gvsHeatTotal = periodTotal(w, 9, 2), m1Total = periodTotal(w, 9, 3);
+    ASSERT_FALSE(heatTotal.isEmpty());
+
+    const QString result = run(w);
+    ASSERT_EQ(result, dir.filePath("Report/Дравел500МАРТ2015.xlsx")) << prompts.askedTexts().join('|').toStdString();
+    EXPECT_EQ(opened, QStringList{result});
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+    EXPECT_EQ(w.ArchiveTableIndex, 8);
+    EXPECT_TRUE(w.controls().get("ToolBar2").enabled);
+
+    ReferenceTemplate back;
+    ASSERT_TRUE(back.open(result));
+    const ExcelSheetData &sheet = back.book().sheet(1);
+    EXPECT_EQ(sheet.Name, "Дравел500МАРТ2015");
+    Cells expected = {{{1, 1}, "Дравел №500 за МАРТ 2015"},
+                      {{1, 2}, "Потребитель: ООО Тепло"},
+                      {{2, 3}, "Показания на 01.03.2015"},
+                      {{2, 5}, "01.03.2015"},
+                      {{2, 7}, "Расход"},
+                      // first data row: heat and V1 start at 0, V2 at the row's own reading
+                      {{3, 1}, "1"}, {{3, 2}, "ЦО"}, {{3, 3}, "0"}, {{3, 5}, "104,5"}, {{3, 7}, heatTotal},
+                      {{4, 2}, "м.куб."}, {{4, 3}, "0"}, {{4, 4}, "400,0"}, {{4, 5}, "526,0"}, {{4, 6}, "424,0"},
+                      {{4, 7}, "3,00"},   // V1 - V2 over the period: 36 - 33
+                      {{5, 1}, "2"}, {{5, 2}, "ЦО"}, {{6, 2}, "м.куб."},
+                      // no running number consumed by the hidden block; the day before the period
+                      {{7, 1}, "2"}, {{7, 2}, "ГВС"}, {{7, 3}, "50,0"}, {{7, 5}, "52,1"},
+                      {{8, 2}, "тонн"}, {{8, 3}, "300,0"}, {{8, 5}, "309,6"}, {{8, 7}, m1Total},
+                      {{9, 1}, "Итого "}};
+    expected[{2, 5}] = "03.03.2015";
+    EXPECT_EQ(sheet.Cells, expected);
+    EXPECT_EQ(sheet.HiddenRows, (QSet<int>{5, 6}));
+    EXPECT_EQ(v1Total.left(2), "36");
+    EXPECT_FALSE(gvsHeatTotal.isEmpty());
+}
+
+TEST_F(ReferenceWorkbook, AFillThatEndsEarlyWritesNoResult)
+{
+    writeTemplate(templateCells());
+    writeTables(false);   // ГВС's period ends above its start
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    EXPECT_TRUE(run(w).isEmpty());
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Конечная дата должна превосходить начальную дату."});
+    EXPECT_FALSE(QDir(dir.filePath("Report")).exists() && !QDir(dir.filePath("Report")).isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(w.ArchiveTableIndex, 8);
+}
+
+TEST_F(ReferenceWorkbook, NoTemplateOrNoPeriodSaysSo)
+{
+    writeTables();
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    EXPECT_TRUE(run(w).isEmpty());
+    period(w, "01.03.15", "");
+    EXPECT_TRUE(run(w).isEmpty());
+    EXPECT_EQ(prompts.askedTexts(),
+              (QStringList{"Ошибка открытия книги Microsoft Excel!", "Нет данных для отображения."}));
+}
+
+TEST_F(ReferenceWorkbook, LibreOfficeOpensTheFilledWorkbook)
+{
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    writeTemplate(templateCells());
+    writeTables();
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    const QString result = run(w);
+    ASSERT_FALSE(result.isEmpty());
+    QString log;
+    ASSERT_TRUE(officeConvert(dir.filePath("profile"), result,
+                              "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                              dir.filePath("out"), &log))
+        << log.toStdString();
+    QFile csv(dir.filePath("out/Дравел500МАРТ2015-Дравел500МАРТ2015.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(dir.filePath("out")).entryList().join(',').toStdString();
+    const QStringList lines = QString::fromUtf8(csv.readAll()).remove('\r').split('\n');
+    EXPECT_EQ(csvFields(lines.value(0)).mid(0, 2), (QStringList{"Дравел №500 за МАРТ 2015", "Потребитель: ООО Тепло"}));
+    EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"0", "400,0", "526,0", "424,0", "3,00"}));
+}
+
+} // namespace
