@@ -5,6 +5,8 @@
 
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
+#include "workstation/app/reports/processingstatements.h"
+#include "workstation/app/reports/statementpreview.h"
 #include "workstation/reports/batchstateperiod.h"
 #include "workstation/reports/catalogueschemes.h"
 #include "workstation/reports/dumpreportfacts.h"
@@ -349,6 +351,7 @@ std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
         return facts;
     });
     form->setBatchPeriod(batchPeriod_.get());
+    form->statementWindows()->previewWindow().runOptions = [this] { window_.OptionsExecute(); };
     form->setReloader([this](const QString &path, const QString &number, const QString &model, bool collector) {
         return opening_->ReloadArchive(path, number, model, collector);
     });

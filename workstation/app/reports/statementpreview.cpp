@@ -196,10 +196,13 @@ void TForm11::ToolButton16Click()
 
 void TForm11::ToolButton17Click()
 {
-    state_.OptionsTabMask = 384;    // only the report tabs
+    // Only the two report tabs, with the decimals column locked while they are shown.
+    state_.OptionsTabMask = 384;
+    state_.OptionsFromMain = false;
     if (runOptions)
         runOptions();
     state_.OptionsTabMask = 0xFFFF;
+    state_.OptionsFromMain = true;
     ReleaseStatement();
     if (workspace_)
         workspace_->ToolButton2Click();

@@ -89,6 +89,28 @@ TEST_F(PreviewTest, ClosingReleasesTheStatementAndKeepsTheZoom)
     EXPECT_EQ(w.gaugePosition(), 0);
 }
 
+TEST_F(PreviewTest, ReportSettingsShowTheReportTabsWithDecimalsLockedThenBuildAgain)
+{
+    threeDayStatement();
+    TForm11 f(state, service);
+    f.setWorkspace(&w);
+    int maskSeen = -1;
+    bool decimalsEditableSeen = true;
+    int bandsSeen = -1;
+    f.runOptions = [&] {
+        maskSeen = state.OptionsTabMask;
+        decimalsEditableSeen = state.OptionsFromMain;
+        bandsSeen = doc().BandCount();
+    };
+    f.ToolButton17Click();
+    EXPECT_EQ(maskSeen, 384);
+    EXPECT_FALSE(decimalsEditableSeen);
+    EXPECT_EQ(bandsSeen, 3);   // released only after the dialog
+    EXPECT_EQ(state.OptionsTabMask, 0xFFFF);
+    EXPECT_TRUE(state.OptionsFromMain);
+    EXPECT_EQ(doc().BandCount(), 3);   // built again for the same period
+}
+
 TEST_F(PreviewTest, Screenshot)
 {
     threeDayStatement();
