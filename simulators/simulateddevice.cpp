@@ -136,6 +136,8 @@ std::optional<Reply> SimulatedDevice::respond(const QByteArray &request)
 {
     QMutexLocker lock(&mutex_);
     requests_.append(request);
+    if (observer_)
+        observer_(request);
     speedAfterReply_ = 0;
     const QByteArray plain = answer(request);
     if (plain.isEmpty())
@@ -147,6 +149,12 @@ std::optional<Reply> SimulatedDevice::respond(const QByteArray &request)
     Reply reply = shapeReply(plain, faults);
     reply.lineSpeedAfter = speedAfterReply_;
     return reply;
+}
+
+void SimulatedDevice::setRequestObserver(std::function<void(const QByteArray &)> observer)
+{
+    QMutexLocker lock(&mutex_);
+    observer_ = std::move(observer);
 }
 
 void SimulatedDevice::setFaults(const Faults &faults)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace sim {
@@ -68,6 +69,10 @@ public:
     void clearFaults();
 
     QList<QByteArray> requests() const;      // every request heard, oldest first
+    // Called with each request heard, on the serving thread, before it is answered, so
+    // a test can act at an exact point of a dialogue. The device is locked meanwhile:
+    // the observer must not call it.
+    void setRequestObserver(std::function<void(const QByteArray &)> observer);
     int answersSent() const;
     void clearLog();
 
@@ -90,6 +95,7 @@ private:
     Faults faults_;
     QList<Faults> queuedFaults_;
     QList<QByteArray> requests_;
+    std::function<void(const QByteArray &)> observer_;
     int answersSent_ = 0;
     int speedAfterReply_ = 0;
 };

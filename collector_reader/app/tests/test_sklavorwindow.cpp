@@ -8,6 +8,7 @@
 #include "platform/messagebus.h"
 #include "platform/singleinstance.h"
 #include "platform/testing/pumpuntil.h"
+#include "protocol/collectorrequest.h"
 #include "protocol/messages.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace collector;
 
@@ -101,6 +104,20 @@ protected:
     }
     bool idle() { return pumpUntil([this] { return !window_->busy(); }, 60000); }
 
+    // Sees every request the collector hears, for the length of a scope.
+    struct CollectorObserver {
+        CollectorObserver(sim::SectorCollector &c, std::function<void(const QByteArray &)> f) : collector(c)
+        {
+            collector.setRequestObserver(std::move(f));
+        }
+        ~CollectorObserver() { collector.setRequestObserver({}); }
+        sim::SectorCollector &collector;
+    };
+    static bool selectsRecordPage(const QByteArray &r, int page)
+    {
+        return r.size() > 7 && uint8_t(r[5]) == protocol::CMD_US_SELECT_SECTOR && r[7] == page;
+    }
+
     QTemporaryDir root_, bus_;
     CollectorScene scene_;
     std::shared_ptr<sim::SectorCollector> collector_;
@@ -155,18 +172,22 @@ TEST_F(SklavorWindowTest, StopMidRunEnablesReadAtOnceAndLeavesTheEarlierDump)
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
     earlier.write("earlier");
     earlier.close();
-    bool stopped = false;
-    QObject::connect(grid(), &QTableWidget::itemChanged, window_.get(), [&](QTableWidgetItem *item) {
-        if (stopped || !item->text().startsWith(QStringLiteral("ЧТЕНИЕ ПОЧАСОВОГО АРХИВА 3/")))
-            return;
-        stopped = true;
-        prompter_.answers = {Prompter::Yes};
-        window_->StopExecute();
-        EXPECT_TRUE(action("Read")->isEnabled());
-        EXPECT_FALSE(action("Stop")->isEnabled());
+    // The stop is asked while the collector takes the request for the Dravel's third
+    // record page, so the run is cut there however fast the reading thread goes.
+    std::atomic<bool> stopAsked{false};
+    CollectorSession &session = window_->session();
+    CollectorObserver observer(*collector_, [&](const QByteArray &r) {
+        if (!stopAsked && selectsRecordPage(r, 3)) {
+            session.requestStop();
+            stopAsked = true;
+        }
     });
     window_->ReadExecute();
-    ASSERT_TRUE(pumpUntil([&] { return stopped; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return stopAsked.load(); }, 30000));
+    prompter_.answers = {Prompter::Yes};
+    window_->StopExecute();
+    EXPECT_TRUE(action("Read")->isEnabled());
+    EXPECT_FALSE(action("Stop")->isEnabled());
     ASSERT_TRUE(idle());
     EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
     EXPECT_EQ(dump(QStringLiteral("20061234.dvz")), QByteArray("earlier"));
@@ -177,8 +198,15 @@ TEST_F(SklavorWindowTest, StopMidRunEnablesReadAtOnceAndLeavesTheEarlierDump)
 TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)
 {
     startWindow();
+    // The run is known to have reached the records by what the collector hears: the
+    // grid's passing "ЧТЕНИЕ" text may be overwritten before a look sees it.
+    std::atomic<bool> readingRecords{false};
+    CollectorObserver observer(*collector_, [&](const QByteArray &r) {
+        if (selectsRecordPage(r, 1))
+            readingRecords = true;
+    });
     window_->ReadExecute();
-    ASSERT_TRUE(pumpUntil([this] { return cell(1, ColState).startsWith(QStringLiteral("ЧТЕНИЕ")); }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return readingRecords.load(); }, 30000));
     prompter_.answers = {Prompter::Yes};
     EXPECT_TRUE(window_->close());
     EXPECT_FALSE(window_->busy());
