@@ -48,6 +48,10 @@ struct SendStateRow {
 
 class ExportFixture : public ::testing::Test {
 protected:
+    // Qt's network thread connects on real time, not on the manual clock, so the connect
+    // time-out is one loopback cannot reach however slowly that thread is scheduled.
+    static constexpr int kConnectMs = 600000;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -89,7 +93,7 @@ protected:
         for (int f = 0; f < 3; ++f)
             engine->setFamilyPoller(f, &pollers[f]);
         exporter = std::make_unique<vis::RegionalExporter>(*engine);
-        exporter->http().setTimeouts({1000, 2000});
+        exporter->http().setTimeouts({kConnectMs, 2000});
         engine->setRegionalExport(exporter.get());
         if (beforeStart)
             beforeStart(*engine);

@@ -237,7 +237,8 @@ TEST_F(ExportTick, AServerThatNeverAnswersFailsWithinTheTimeOut)
     startEngine();
     const qint64 start = clock.tickMs();
     tick();
-    EXPECT_LT(clock.tickMs() - start, 1000 + 2000 + 500);
+    EXPECT_GE(clock.tickMs() - start, 2000);
+    EXPECT_LT(clock.tickMs() - start, kConnectMs);
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_TRUE(sendState(code).LastSendError);
     EXPECT_TRUE(sendState(code).LastSendDateTime.isEmpty());
