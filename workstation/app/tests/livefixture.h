@@ -7,7 +7,9 @@
 #include "workstation/app/tests/installation.h"
 #include "workstation/app/tests/processes.h"
 
+#include <QFile>
 #include <QSet>
+#include <QSqlQuery>
 #include <QUdpSocket>
 #include <csignal>
 
@@ -51,6 +53,20 @@ struct LiveExchangeTest : ::testing::Test {
                 return p[2];
         }
         return {};
+    }
+
+    // Every listed meter gets a state row without link and a meter row of index 2.
+    static bool addMeterStateRows(QSqlQuery &q)
+    {
+        return q.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT \"Код_сч\", 1 FROM \"Список_счетчиков\"")
+               && q.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT \"Код_сч\", 2 FROM \"Список_счетчиков\"");
+    }
+
+    // The exchange program's own INI beside it.
+    bool writeExchangeIni(const QByteArray &text)
+    {
+        QFile f(inst.path("Program/divivororur.INI"));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
     }
 
     void installExchangeProgram()

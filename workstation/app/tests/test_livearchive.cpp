@@ -85,14 +85,10 @@ struct LiveArchiveTest : LiveExchangeTest {
             ASSERT_TRUE(q.exec(row.arg("Лесная").arg(1).arg(22222222).arg(port)));
             ASSERT_TRUE(q.exec(row.arg("Лесная").arg(2).arg(44444444).arg(port)));   // no such meter
             ASSERT_TRUE(q.exec(row.arg("Лесная").arg(3).arg(33333333).arg(port)));
-            ASSERT_TRUE(q.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT \"Код_сч\", 1 FROM \"Список_счетчиков\""));
-            ASSERT_TRUE(q.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT \"Код_сч\", 2 FROM \"Список_счетчиков\""));
+            ASSERT_TRUE(addMeterStateRows(q));
         }
         dispatcherdb::close("livearchive");
-        QFile exchangeIni(inst.path("Program/divivororur.INI"));
-        ASSERT_TRUE(exchangeIni.open(QIODevice::WriteOnly));
-        exchangeIni.write("[Obmen]\r\nPERIOD=60\r\n");
-        exchangeIni.close();
+        ASSERT_TRUE(writeExchangeIni("[Obmen]\r\nPERIOD=60\r\n"));
     }
     // Reads the archive of the meter in object-list row `row` through the exchange program.
     void readArchive(TForm1 &w, int row, const QString &number)

@@ -59,14 +59,10 @@ struct LiveDatabaseSwitchTest : LiveExchangeTest {
                       " VALUES ('Речная', '3', 33333333, '0', 1, 0, 0, '127.0.0.62', ?, 0, 9000002, 0)");
             q.addBindValue(udpPort.toInt());
             ASSERT_TRUE(q.exec());
-            ASSERT_TRUE(q.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT \"Код_сч\", 1 FROM \"Список_счетчиков\""));
-            ASSERT_TRUE(q.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT \"Код_сч\", 2 FROM \"Список_счетчиков\""));
+            ASSERT_TRUE(addMeterStateRows(q));
         }
         dispatcherdb::close("live");
-        QFile exchangeIni(inst.path("Program/divivororur.INI"));
-        ASSERT_TRUE(exchangeIni.open(QIODevice::WriteOnly));
-        exchangeIni.write("[Obmen]\r\nPERIOD=1\r\n");
-        exchangeIni.close();
+        ASSERT_TRUE(writeExchangeIni("[Obmen]\r\nPERIOD=1\r\n"));
         inst.writeIni("[Obmen]\r\nF_obmen=1\r\n[Timer]\r\nPeriod=1\r\nConfig=1\r\n");
     }
 

@@ -91,15 +91,11 @@ struct LiveSystemTest : LiveExchangeTest {
             ASSERT_TRUE(q.exec(row.arg("Садовая").arg(11111111).arg("1").arg(2).arg(7).arg("").arg(0).arg(0)));
             ASSERT_TRUE(q.exec(row.arg("Лесная").arg(22222222).arg("0").arg(1).arg(0).arg("127.0.0.61")
                                    .arg(udpPort).arg(9000001)));
-            ASSERT_TRUE(q.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT \"Код_сч\", 1 FROM \"Список_счетчиков\""));
-            ASSERT_TRUE(q.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT \"Код_сч\", 2 FROM \"Список_счетчиков\""));
+            ASSERT_TRUE(addMeterStateRows(q));
         }
         dispatcherdb::close("live");
 
-        QFile exchangeIni(inst.path("Program/divivororur.INI"));
-        ASSERT_TRUE(exchangeIni.open(QIODevice::WriteOnly));
-        exchangeIni.write(QStringLiteral("[Obmen]\r\nPERIOD=1\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty).toLocal8Bit());
-        exchangeIni.close();
+        ASSERT_TRUE(writeExchangeIni(QStringLiteral("[Obmen]\r\nPERIOD=1\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty).toLocal8Bit()));
         inst.writeIni("[Obmen]\r\nF_obmen=1\r\n[Timer]\r\nPeriod=1\r\nConfig=3\r\nF_errmes=1\r\nF_errsnd=0\r\n"
                       "[Form]\r\nF_SaveMon=1\r\n[Names]\r\nMon=Mon\\\r\n");
     }

@@ -90,14 +90,10 @@ struct LiveCollectorReadingTest : LiveExchangeTest {
             ASSERT_TRUE(q.exec(QStringLiteral(
                 "INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Number\", \"Nk\", \"Type\", \"ТСистема\","
                 " \"ComPort\", \"Protocol\", \"Modem\") VALUES ('Садовая', '1', %1, '0', 1, 1, 7, 1, 0)").arg(Dravel)));
-            ASSERT_TRUE(q.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT \"Код_сч\", 1 FROM \"Список_счетчиков\""));
-            ASSERT_TRUE(q.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT \"Код_сч\", 2 FROM \"Список_счетчиков\""));
+            ASSERT_TRUE(addMeterStateRows(q));
         }
         dispatcherdb::close("livecollector");
-        QFile exchangeIni(inst.path("Program/divivororur.INI"));
-        ASSERT_TRUE(exchangeIni.open(QIODevice::WriteOnly));
-        exchangeIni.write(QStringLiteral("[Obmen]\r\nPERIOD=1\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty).toLocal8Bit());
-        exchangeIni.close();
+        ASSERT_TRUE(writeExchangeIni(QStringLiteral("[Obmen]\r\nPERIOD=1\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty).toLocal8Bit()));
         inst.writeIni("[Obmen]\r\nF_obmen=1\r\n");
 
         QString error;
