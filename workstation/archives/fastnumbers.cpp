@@ -42,6 +42,15 @@ constexpr double kScaledLimit = 1e15;
 // Below this a value k + 0.5 has at most 15 significant digits.
 constexpr double kExactHalfLimit = 1e14;
 
+// The number of digits of q (q < 10^18; 0 has one).
+inline int digitCount(uint64_t q)
+{
+    const uint64_t v = q | 1;   // as many digits, and never 0
+    const int bits = 64 - __builtin_clzll(v);
+    const int n = (bits * 1233) >> 12;   // log10(2) ~ 1233 / 4096: the digits, or one less
+    return n + (v >= kIntPow10[n] ? 1 : 0);
+}
+
 // |x| rounded to at most `precision` significant digits and `digits` decimals: q with
 // `scale` decimals (the rest of the `digits` are zeros).
 struct Scaled {
@@ -62,9 +71,8 @@ inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
     if (precision <= 15 && z >= kPow10[precision]) {
         // More significant digits than the precision holds: the rounding falls on the
         // last of them.
-        int whole = 1;
-        while (whole < 16 && ax >= kPow10[whole])
-            ++whole;
+        // ax < 10^15 here: its integer digits are those of its floor.
+        const int whole = digitCount(uint64_t(ax));
         out.scale = precision - whole;
         if (out.scale < 0)
             return false;
@@ -85,13 +93,24 @@ inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
     return wholeLimit > 18 || out.q < kIntPow10[wholeLimit];
 }
 
-// The number of digits of q.
-inline int digitCount(uint64_t q)
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// The `count` lowest digits of v written backwards before w, two at a time; v keeps
+// the digits above them.
+inline char *putLowDigits(char *w, uint64_t &v, int count)
 {
-    int n = 1;
-    while (n < 19 && q >= kIntPow10[n])
-        ++n;
-    return n;
+    for (; count >= 2; count -= 2) {
+        w -= 2;
+        std::memcpy(w, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (count != 0) {
+        *--w = char('0' + v % 10);
+        v /= 10;
+    }
+    return w;
 }
 
 // q with `scale` decimals, then zeros up to `digits` decimals, written backwards
@@ -106,16 +125,10 @@ inline void render(TableText &out, bool negative, const Scaled &s, int digits)
     for (int z = s.scale; z < digits; ++z)
         *--w = '0';
     uint64_t v = s.q;
-    for (int i = 0; i < s.scale; ++i) {
-        *--w = char('0' + v % 10);
-        v /= 10;
-    }
+    w = putLowDigits(w, v, s.scale);
     if (digits > 0)
         *--w = ',';
-    do {
-        *--w = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    w = putLowDigits(w, v, whole);
     if (sign)
         *--w = '-';
     out.advance(size_t(length));
