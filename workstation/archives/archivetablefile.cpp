@@ -69,13 +69,20 @@ QString RecordColumnLine(const ws::GlobalTables &tables)
 
 ArchiveTableWriter::~ArchiveTableWriter()
 {
-    if (file_.isOpen())
+    if (!file_.isOpen())
+        return;
+    try {
         finish();
+    } catch (...) {
+        // A table given up while a failure unwinds: what it held is lost either way.
+    }
 }
 
 bool ArchiveTableWriter::open(const QString &path)
 {
+    expansion_.reset();
     text_.clear();
+    text_.setDeferring(numberThreads_ > 0);
     error_.clear();
     failed_ = false;
     file_.setFileName(path);
@@ -99,11 +106,29 @@ void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
     endRow();
 }
 
-bool ArchiveTableWriter::flushBuffer()
+void ArchiveTableWriter::writeText(const TableText &text)
 {
-    if (!failed_ && text_.size() != 0 && file_.write(text_.data(), qint64(text_.size())) != qint64(text_.size())) {
+    if (!failed_ && text.size() != 0 && file_.write(text.data(), qint64(text.size())) != qint64(text.size())) {
         failed_ = true;
         error_ = file_.errorString();
+    }
+}
+
+bool ArchiveTableWriter::flushBuffer(bool last)
+{
+    if (!text_.deferring()) {
+        writeText(text_);
+    } else {
+        // A table that never filled a buffer is not worth a thread.
+        if (!expansion_ && !last)
+            expansion_ = std::make_unique<RowExpansion>(numberThreads_);
+        if (expansion_ && expansion_->running()) {
+            expansion_->submit(text_, [this](const TableText &t) { writeText(t); });
+        } else {
+            TableText expanded;
+            ExpandNumbers(text_, expanded);
+            writeText(expanded);
+        }
     }
     text_.clear();   // after a failure nothing more is kept
     return !failed_;
@@ -113,7 +138,11 @@ bool ArchiveTableWriter::finish()
 {
     if (!file_.isOpen())
         return !failed_;
-    flushBuffer();
+    flushBuffer(true);
+    if (expansion_) {
+        expansion_->drain([this](const TableText &t) { writeText(t); });
+        expansion_.reset();
+    }
     if (!file_.flush() && !failed_) {
         failed_ = true;
         error_ = file_.errorString();

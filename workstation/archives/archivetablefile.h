@@ -3,12 +3,14 @@
 // header block and column lines, and a buffered writer in code page 1251 that tells
 // when the file could not be written.
 #include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/rowexpansion.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace ws {
 struct GlobalTables;
@@ -69,13 +71,17 @@ public:
     // Creates the file anew (an existing one is replaced).
     bool open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
+    // Threads that format the numbers of the tables opened from now on while their
+    // rows are built (RowExpansion), once a table outgrows one buffer; 0: none, the
+    // rows' own thread formats them.
+    void setNumberThreads(int threads) { numberThreads_ = threads; }
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
     // Ends what was written into text(); the buffer goes to the file when full.
     void endRow()
     {
-        if (text_.size() >= kFlushAt)
+        if (text_.size() >= (text_.deferring() ? kDeferredFlushAt : kFlushAt))
             flushBuffer();
     }
     // Writes what is buffered and closes the file; false when anything failed.
@@ -85,10 +91,15 @@ public:
 
 private:
     static constexpr size_t kFlushAt = 1 << 16;
-    bool flushBuffer();
+    static constexpr size_t kDeferredFlushAt = 1 << 17;   // fewer hand-overs between threads
+    // Hands the buffer on (`last`: at the table's end).
+    bool flushBuffer(bool last = false);
+    void writeText(const TableText &text);
 
     QFile file_;
     TableText text_;
+    int numberThreads_ = 0;
+    std::unique_ptr<RowExpansion> expansion_;
     QString error_;
     bool failed_ = false;
 };

@@ -56,8 +56,9 @@ struct ArchiveDecodeContext {
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
     QHash<int, EventName> eventNames;          // Message_Dravel by code, first row of a code
     DecodeProgress *progress = nullptr;        // none: no gauge
-    // Threads the record tables of a 'B' dump are written on: 0 as many as the cores,
-    // 1 one table after another.
+    // Threads the record tables are written with: 0 as many as the cores idle when a
+    // table begins; 1 only the decoding's own, one table after another with its
+    // numbers formatted in place.
     int tableThreads = 0;
 };
 

@@ -167,11 +167,61 @@ void TableText::putText(const QString &text)
     put(codepage::toCp1251(text));
 }
 
+namespace {
+
+// A deferred cell: a zero byte, its form, two small numbers and the value's bytes.
+enum class Deferred : char { ZeroByte = 1, Decimals, Fixed };
+constexpr size_t kDeferredSize = 4 + sizeof(double);
+
+void putDeferred(TableText &out, Deferred form, int a, int b, double x)
+{
+    char *p = out.reserve(kDeferredSize);
+    p[0] = 0;
+    p[1] = char(form);
+    p[2] = char(a);
+    p[3] = char(b);
+    std::memcpy(p + 4, &x, sizeof x);
+    out.advance(kDeferredSize);
+}
+
+} // namespace
+
+void TableText::putZeroByte()
+{
+    putDeferred(*this, Deferred::ZeroByte, 0, 0, 0.0);
+}
+
+void ExpandNumbers(const TableText &deferred, TableText &out)
+{
+    const char *p = deferred.data();
+    const char *const end = p + deferred.size();
+    while (p < end) {
+        const char *zero = static_cast<const char *>(std::memchr(p, 0, size_t(end - p)));
+        if (!zero) {
+            out.putRaw(p, size_t(end - p));
+            return;
+        }
+        out.putRaw(p, size_t(zero - p));
+        double x;
+        std::memcpy(&x, zero + 4, sizeof x);
+        switch (Deferred(zero[1])) {
+        case Deferred::ZeroByte: out.putRaw(char(0)); break;
+        case Deferred::Decimals: AppendDecimals(out, x, zero[2]); break;
+        case Deferred::Fixed: AppendFixed(out, x, zero[2], zero[3]); break;
+        }
+        p = zero + kDeferredSize;
+    }
+}
+
 void AppendDecimals(TableText &out, double x, int decimals)
 {
     if (x == 0.0 && unsigned(decimals) <= unsigned(kMaxDecimals)) {
         // The most common cell: "0" and its decimals, without a sign.
         out.put("0,000000000", size_t(decimals == 0 ? 1 : decimals + 2));
+        return;
+    }
+    if (out.deferring() && unsigned(decimals) <= unsigned(kMaxDecimals)) {
+        putDeferred(out, Deferred::Decimals, decimals, 0, x);
         return;
     }
     Scaled s;
@@ -183,6 +233,10 @@ void AppendDecimals(TableText &out, double x, int decimals)
 
 void AppendFixed(TableText &out, double x, int precision, int digits)
 {
+    if (out.deferring() && unsigned(digits) <= unsigned(kMaxDecimals) && unsigned(precision) <= 127u) {
+        putDeferred(out, Deferred::Fixed, precision, digits, x);
+        return;
+    }
     Scaled s;
     if (unsigned(digits) <= unsigned(kMaxDecimals) && precision >= std::max(digits, 1) && precision <= kPatternPrecision
         && roundScaled(std::fabs(x), precision, digits, s))

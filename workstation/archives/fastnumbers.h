@@ -10,32 +10,55 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace archives {
 
 // Bytes of table text under way; grows as needed, kept between rows.
+//
+// A deferring text keeps the numbers of its cells as they were asked for (a zero
+// byte, the form and the value) and ExpandNumbers formats them later, on whichever
+// thread: rows are built in one walk, their numbers formatted side by side. A zero
+// byte of the text itself is kept as a form of its own.
 class TableText {
 public:
     TableText() { grow(1 << 12); }
 
     void put(char c)
     {
-        if (size_ == capacity_)
-            grow(1);
-        data_[size_++] = c;
+        if (c == 0 && deferring_) {
+            putZeroByte();
+            return;
+        }
+        putRaw(c);
     }
     void put(const char *bytes, size_t n)
     {
-        if (capacity_ - size_ < n)
-            grow(n);
-        std::memcpy(data_.get() + size_, bytes, n);
-        size_ += n;
+        if (deferring_ && std::memchr(bytes, 0, n)) {
+            for (size_t i = 0; i < n; ++i)
+                put(bytes[i]);
+            return;
+        }
+        putRaw(bytes, n);
     }
     // A literal of plain ASCII: put("0,00;").
     template <size_t N>
     void put(const char (&literal)[N])
     {
-        put(literal, N - 1);
+        putRaw(literal, N - 1);
+    }
+    void putRaw(char c)
+    {
+        if (size_ == capacity_)
+            grow(1);
+        data_[size_++] = c;
+    }
+    void putRaw(const char *bytes, size_t n)
+    {
+        if (capacity_ - size_ < n)
+            grow(n);
+        std::memcpy(data_.get() + size_, bytes, n);
+        size_ += n;
     }
     void put(const QByteArray &bytes) { put(bytes.constData(), size_t(bytes.size())); }
     // Any text, in code page 1251.
@@ -55,14 +78,29 @@ public:
     void clear() { size_ = 0; }
     // Drops what was written after the first n bytes.
     void truncate(size_t n) { size_ = n < size_ ? n : size_; }
+    void swap(TableText &other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        std::swap(deferring_, other.deferring_);
+    }
+
+    void setDeferring(bool on) { deferring_ = on; }
+    bool deferring() const { return deferring_; }
 
 private:
     void grow(size_t more);
+    void putZeroByte();
 
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    bool deferring_ = false;
 };
+
+// Appends the text of a deferring text to `out` (not deferring), its numbers formatted.
+void ExpandNumbers(const TableText &deferred, TableText &out);
 
 // FormatFloat with "0" or "0.0...0" (`decimals` zeros, 0..9).
 void AppendDecimals(TableText &out, double x, int decimals);

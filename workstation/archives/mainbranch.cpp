@@ -41,6 +41,7 @@ public:
     // thread, counting its records in `walked`.
     QString prepare(std::pair<int, int> flowChannels);
     void writePrepared(std::atomic<qint64> &walked);
+    void setNumberThreads(int threads) { writer_.setNumberThreads(threads); }
 
 private:
     void readRecord(qint64 r, RecordBuffer &buf) { section_.read(r, buf); }
@@ -226,6 +227,9 @@ void writeSideBySide(DecodingSession &session)
         if (!chain.empty())
             chains.push_back(std::move(chain));
     const int threads = TableThreadCount(session.context.tableThreads, int(chains.size()));
+    const int numberThreads = NumberThreadCount(session.context.tableThreads, threads);
+    for (auto &table : tables)
+        table->setNumberThreads(numberThreads);
     RunTableChains(session, chains, threads, records,
                    [&](int order) { session.state.TableBaseNames = namesAt[size_t(order)]; });
 }

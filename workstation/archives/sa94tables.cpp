@@ -5,6 +5,7 @@
 #include "workstation/archives/sa94dump.h"
 #include "workstation/archives/sa94rows.h"
 #include "workstation/archives/tablerows.h"
+#include "workstation/archives/tablethreads.h"
 
 #include <cstring>
 
@@ -42,6 +43,7 @@ public:
         settings_.withConfig = withConfig;
         settings_.heatFactor = withConfig ? 1.0f : kHeatFactorWithoutConfig;
         row_.resetForTable(0, kind);
+        writer_.setNumberThreads(NumberThreadCount(session.context.tableThreads, 1));
     }
 
     void write(qint64 stored);

@@ -11,6 +11,7 @@
 #include "workstation/archives/recordtables.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tablerows.h"
+#include "workstation/archives/tablethreads.h"
 #include "workstation/archives/tablewriters.h"
 
 #include <QFileInfo>
@@ -67,6 +68,7 @@ public:
         settings_.intervalAmounts = true;
         settings_.integrators = &integrators_;
         settings_.runningValues = &session.state.ColumnRunningValues2;
+        writer_.setNumberThreads(NumberThreadCount(session.context.tableThreads, 1));
     }
 
     void write(std::pair<int, int> flowChannels);

@@ -111,12 +111,35 @@ int startWorkers(ChainRun &run, int threads, std::vector<std::thread> &workers)
     return int(workers.size());
 }
 
+// The threads a decoding may use: `wanted`, or (0) the cores no other task is
+// running on right now. On a busy machine more threads would only wait for each other.
+int threadsFor(int wanted)
+{
+    if (wanted > 0)
+        return wanted;
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    QFile loadavg(QStringLiteral("/proc/loadavg"));   // "1.00 0.50 0.25 3/420 1234"
+    if (!loadavg.open(QIODevice::ReadOnly))
+        return cores;
+    const QList<QByteArray> fields = loadavg.readAll().split(' ');
+    bool ok = false;
+    const int running = fields.value(3).split('/').value(0).toInt(&ok);
+    if (!ok)
+        return cores;
+    return std::clamp(cores - (running - 1), 1, cores);   // this decoding runs too
+}
+
 } // namespace
 
 int TableThreadCount(int wanted, int chains)
 {
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    return std::max(1, std::min(wanted > 0 ? wanted : cores, chains));
+    return std::max(1, std::min(threadsFor(wanted), chains));
+}
+
+int NumberThreadCount(int wanted, int tablesAtOnce)
+{
+    constexpr int kMost = 3;   // beyond this the file and the rows' walk set the pace
+    return std::clamp(threadsFor(wanted) / std::max(tablesAtOnce, 1) - 1, 0, kMost);
 }
 
 void RunTableChains(DecodingSession &session, std::vector<TableChain> &chains, int threads, qint64 records,

@@ -26,9 +26,14 @@ struct TableJob {
 };
 using TableChain = std::vector<TableJob>;
 
-// The threads to write `chains` chains on: `wanted` (0: as many as the cores), never
-// more than the chains.
+// The threads to write `chains` chains on: `wanted` (0: as many as the cores that
+// are idle now), never more than the chains.
 int TableThreadCount(int wanted, int chains);
+
+// Threads that format the numbers of each of `tablesAtOnce` tables being written at
+// once, beside the threads writing them: what is left of `wanted` (0: the idle
+// cores), at most 3; 0 when `wanted` is 1.
+int NumberThreadCount(int wanted, int tablesAtOnce);
 
 // Runs the chains on `threads` threads (1: on the caller's thread), the gauge shown
 // with `records` as its maximum. On a failure, forgets the tables after the first

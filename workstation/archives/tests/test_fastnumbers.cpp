@@ -138,3 +138,30 @@ TEST(FastNumbers, PatternDecimals)
     EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0.")), -1);
     EXPECT_EQ(archives::PatternDecimals(QStringLiteral("0.0#")), -1);
 }
+
+// A deferring text keeps its numbers and formats them later: the same bytes as
+// written at once, zero bytes of the text and the number module's forms included.
+TEST(FastNumbers, DeferredNumbersExpandToTheTextWrittenAtOnce)
+{
+    auto fill = [](TableText &t) {
+        t.put("05.03.21;");
+        t.put('\0');
+        const char withZero[] = {'a', '\0', 'b', ';'};
+        t.put(withZero, sizeof withZero);
+        archives::AppendDecimals(t, 0.0, 2);
+        archives::AppendDecimals(t, -0.004, 2);
+        archives::AppendDecimals(t, 1234.5678, 3);
+        archives::AppendDecimals(t, 2.5, 12);   // beyond the fast forms
+        archives::AppendFixed(t, 98765.4321, 8, 4);
+        archives::AppendFixed(t, -1e30, 7, 2);
+        archives::AppendGeneral(t, 1.0 / 3.0, 7, 4);
+        t.putText(QStringLiteral(";Итого\n"));
+    };
+    TableText atOnce, deferred, expanded;
+    fill(atOnce);
+    deferred.setDeferring(true);
+    fill(deferred);
+    archives::ExpandNumbers(deferred, expanded);
+    EXPECT_EQ(std::string(expanded.data(), expanded.size()), std::string(atOnce.data(), atOnce.size()));
+    EXPECT_EQ(std::string(atOnce.data(), 12), std::string("05.03.21;\0a\0", 12));
+}

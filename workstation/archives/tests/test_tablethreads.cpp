@@ -1,10 +1,13 @@
-// The record tables of a 'B' dump written side by side: the same files, paths, base
-// names and result as one table after another, also when a table cannot be written.
+// The record tables of a 'B' dump written side by side, and the numbers of large
+// tables formatted on helper threads: the same files, paths, base names and result
+// as one table after another on the decoding's own thread, also when a table cannot
+// be written.
 #include "decodefixture.h"
 
 #include "workstation/archives/archivetablefile.h"
 
 #include <QDirIterator>
+#include <algorithm>
 #include <map>
 
 using namespace archives;
@@ -47,6 +50,33 @@ TestDump newYearDump()
     return dump;
 }
 
+// A quarter of hourly records for the four heat systems with growing integrators,
+// and its daily records: tables of many buffers.
+TestDump quarterDump(TestDump dump)
+{
+    auto record = [](const QDateTime &end, int hour, double step) {
+        TestRecord r(end.date().day(), end.date().month(), end.date().year() % 100, hour);
+        r.setFloat(6, -5.0f).setFloat(24, 0.0f);
+        for (int s = 0; s < 4; ++s) {
+            const float base = float(step * (s + 1));
+            r.setSystemFloat(s, 57, base * 0.05f).setSystemFloat(s, 36, base * 2.0f).setSystemFloat(s, 40, base * 1.9f);
+            r.setSystemFloat(s, 44, base * 0.1f).setSystemFloat(s, 48, base * 2.1f).setSystemFloat(s, 52, base * 2.0f);
+            r.setSystemFloat(s, 97, 70.0f + float(step) / 7.0f).setSystemFloat(s, 101, 50.0f + s);
+            r.setSystemFloat(s, 109, 6.0f).setSystemFloat(s, 113, 5.0f).setSystemFloat(s, 65, float(step));
+            r.setSystemFloat(s, 69, 0.0f).setSystemFloat(s, 73, 0.0f);
+        }
+        return r;
+    };
+    const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int h = 1; h <= 90 * 24; ++h) {
+        const QDateTime t = start.addSecs(3600LL * (h - 1));
+        dump.addRecord(0, record(t, t.time().hour() + 1, h));
+    }
+    for (int d = 0; d < 90; ++d)
+        dump.addRecord(1, record(start.addDays(d), 24, 24.0 * (d + 1)));
+    return dump;
+}
+
 // Every file below the output folder, by its path there, with its bytes.
 std::map<QString, QByteArray> filesBelow(const QString &folder)
 {
@@ -65,6 +95,16 @@ struct Outcome {
     QStringList paths;      // the entered table paths, below the output folder
     QStringList baseNames;
 };
+
+// Every file `dump` decodes into with `threads`.
+std::map<QString, QByteArray> decodedFiles(const TestDump &dump, int threads)
+{
+    DecodeFixture fx;
+    fx.context.tableThreads = threads;
+    const DecodeResult r = fx.decode(dump);
+    EXPECT_TRUE(r.ok()) << r.reason.toStdString();
+    return filesBelow(fx.outDir());
+}
 
 // Decodes the dump with `threads`, a folder standing in the place of the table of
 // (kind, system) when `blocked` gives one.
@@ -134,6 +174,34 @@ TEST(TableThreads, ATableThatCannotBeWrittenEndsTheDecodingAsOneAfterAnother)
             EXPECT_TRUE(many.files == one.files);
             EXPECT_EQ(many.paths, one.paths);
             EXPECT_EQ(many.baseNames, one.baseNames);
+        }
+    }
+}
+
+TEST(TableThreads, NumbersFormattedOnHelperThreadsGiveTheSameTables)
+{
+    TestDump sa94;
+    sa94.model('A', 0).schemes(16).headerByte(30, 2).headerByte(31, 1);
+    const struct {
+        const char *family;
+        TestDump dump;
+    } cases[] = {
+        {"B", quarterDump(TestDump().schemes(23, 24, 16, 0))},
+        {"KM-5", quarterDump(TestDump().magic("KM-5  ").model('1').configLength(896).dataOffset(896).schemes(23))},
+        {"SA-94", quarterDump(sa94)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        const std::map<QString, QByteArray> one = decodedFiles(c.dump, 1);
+        // The hourly table of heat system 1 takes more buffers of rows than there are
+        // helper threads, so each thread formats several.
+        const auto hourly = std::find_if(one.begin(), one.end(),
+                                         [](const auto &f) { return f.first.endsWith(QStringLiteral("1Часовая.txt")); });
+        ASSERT_NE(hourly, one.end());
+        EXPECT_GT(hourly->second.size(), 4 << 17);
+        for (int threads : {0, 2, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(decodedFiles(c.dump, threads) == one);
         }
     }
 }
