@@ -28,24 +28,7 @@ namespace {
 using archives::testing::TestDump;
 using archives::testing::TestEvent;
 using archives::testing::TestRecord;
-
-// A record whose four heat systems carry growing integrators and plausible means.
-TestRecord record(const QDateTime &end, int hourByte, double step)
-{
-    TestRecord r(end.date().day(), end.date().month(), end.date().year() % 100, hourByte);
-    r.setFloat(6, -5.0f).setFloat(24, 0.0f);
-    for (int s = 0; s < 4; ++s) {
-        const float base = float(step * (s + 1));
-        r.setSystemFloat(s, 57, base * 0.05f).setSystemFloat(s, 36, base * 2.0f).setSystemFloat(s, 40, base * 1.9f);
-        r.setSystemFloat(s, 44, base * 0.1f).setSystemFloat(s, 48, base * 2.1f).setSystemFloat(s, 52, base * 2.0f);
-        r.setSystemFloat(s, 61, base * 0.1f).setSystemFloat(s, 85, 0.0f).setSystemFloat(s, 89, 0.0f);
-        r.setSystemFloat(s, 97, 70.0f + s).setSystemFloat(s, 101, 50.0f + s).setSystemFloat(s, 105, 8.0f);
-        r.setSystemFloat(s, 121, 40.0f).setSystemFloat(s, 109, 6.0f).setSystemFloat(s, 113, 5.0f);
-        r.setSystemFloat(s, 117, 4.0f).setSystemFloat(s, 65, float(step)).setSystemFloat(s, 69, 0.0f);
-        r.setSystemFloat(s, 73, 0.0f).setSystemFloat(s, 77, 0.0f).setSystemFloat(s, 81, 0.0f);
-    }
-    return r;
-}
+using archives::testing::growingRecord;
 
 // An SA-94 dump with its configuration: a year of hourly records, a year of daily
 // ones, 12 monthly, 1 yearly, stored oldest first.
@@ -65,16 +48,16 @@ QByteArray buildSa94Dump()
     std::vector<TestRecord> hours, days, months;
     for (int h = 1; h <= 8760; ++h) {
         const QDateTime t = start.addSecs(3600LL * (h - 1));
-        hours.push_back(record(t, t.time().hour() + 1, h));
+        hours.push_back(growingRecord(t, t.time().hour() + 1, h));
     }
     for (int d = 0; d < 365; ++d)
-        days.push_back(record(start.addDays(d), 24, 24.0 * (d + 1)));
+        days.push_back(growingRecord(start.addDays(d), 24, 24.0 * (d + 1)));
     for (int m = 0; m < 12; ++m)
-        months.push_back(record(start.addMonths(m), 24, 720.0 * (m + 1)));
+        months.push_back(growingRecord(start.addMonths(m), 24, 720.0 * (m + 1)));
     add(0, hours);
     add(1, days);
     add(2, months);
-    add(3, {record(start, 24, 8760.0)});
+    add(3, {growingRecord(start, 24, 8760.0)});
     return dump.build();
 }
 
@@ -87,13 +70,13 @@ QByteArray buildDump(bool km5)
     const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
     for (int h = 1; h <= 8760; ++h) {
         const QDateTime t = start.addSecs(3600LL * (h - 1));
-        dump.addRecord(0, record(t, t.time().hour() + 1, h));
+        dump.addRecord(0, growingRecord(t, t.time().hour() + 1, h));
     }
     for (int d = 0; d < 365; ++d)
-        dump.addRecord(1, record(start.addDays(d), 24, 24.0 * (d + 1)));
+        dump.addRecord(1, growingRecord(start.addDays(d), 24, 24.0 * (d + 1)));
     for (int m = 0; m < 12; ++m)
-        dump.addRecord(2, record(start.addMonths(m), 24, 720.0 * (m + 1)));
-    dump.addRecord(3, record(start, 24, 8760.0));
+        dump.addRecord(2, growingRecord(start.addMonths(m), 24, 720.0 * (m + 1)));
+    dump.addRecord(3, growingRecord(start, 24, 8760.0));
     for (int e = 0; e < 2000; ++e) {
         const QDateTime t = start.addSecs(e * 3600LL * 4);
         dump.addEvent(TestEvent(t.date().day(), t.date().month(), t.date().year() % 100, t.time().hour(), 0, 0,

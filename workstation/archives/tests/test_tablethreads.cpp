@@ -50,30 +50,16 @@ TestDump newYearDump()
     return dump;
 }
 
-// A quarter of hourly records for the four heat systems with growing integrators,
-// and its daily records: tables of many buffers.
+// A quarter of hourly records and its daily records: tables of many buffers.
 TestDump quarterDump(TestDump dump)
 {
-    auto record = [](const QDateTime &end, int hour, double step) {
-        TestRecord r(end.date().day(), end.date().month(), end.date().year() % 100, hour);
-        r.setFloat(6, -5.0f).setFloat(24, 0.0f);
-        for (int s = 0; s < 4; ++s) {
-            const float base = float(step * (s + 1));
-            r.setSystemFloat(s, 57, base * 0.05f).setSystemFloat(s, 36, base * 2.0f).setSystemFloat(s, 40, base * 1.9f);
-            r.setSystemFloat(s, 44, base * 0.1f).setSystemFloat(s, 48, base * 2.1f).setSystemFloat(s, 52, base * 2.0f);
-            r.setSystemFloat(s, 97, 70.0f + float(step) / 7.0f).setSystemFloat(s, 101, 50.0f + s);
-            r.setSystemFloat(s, 109, 6.0f).setSystemFloat(s, 113, 5.0f).setSystemFloat(s, 65, float(step));
-            r.setSystemFloat(s, 69, 0.0f).setSystemFloat(s, 73, 0.0f);
-        }
-        return r;
-    };
     const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
     for (int h = 1; h <= 90 * 24; ++h) {
         const QDateTime t = start.addSecs(3600LL * (h - 1));
-        dump.addRecord(0, record(t, t.time().hour() + 1, h));
+        dump.addRecord(0, archives::testing::growingRecord(t, t.time().hour() + 1, h));
     }
     for (int d = 0; d < 90; ++d)
-        dump.addRecord(1, record(start.addDays(d), 24, 24.0 * (d + 1)));
+        dump.addRecord(1, archives::testing::growingRecord(start.addDays(d), 24, 24.0 * (d + 1)));
     return dump;
 }
 

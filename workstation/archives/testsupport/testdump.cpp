@@ -205,6 +205,23 @@ bool TestDump::writeTo(const QString &path) const
     return f.write(bytes) == bytes.size();
 }
 
+TestRecord growingRecord(const QDateTime &end, int hourByte, double step)
+{
+    TestRecord r(end.date().day(), end.date().month(), end.date().year() % 100, hourByte);
+    r.setFloat(6, -5.0f).setFloat(24, 0.0f);
+    for (int s = 0; s < 4; ++s) {
+        const float base = float(step * (s + 1));
+        r.setSystemFloat(s, 57, base * 0.05f).setSystemFloat(s, 36, base * 2.0f).setSystemFloat(s, 40, base * 1.9f);
+        r.setSystemFloat(s, 44, base * 0.1f).setSystemFloat(s, 48, base * 2.1f).setSystemFloat(s, 52, base * 2.0f);
+        r.setSystemFloat(s, 61, base * 0.1f).setSystemFloat(s, 85, 0.0f).setSystemFloat(s, 89, 0.0f);
+        r.setSystemFloat(s, 97, 70.0f + s).setSystemFloat(s, 101, 50.0f + s).setSystemFloat(s, 105, 8.0f);
+        r.setSystemFloat(s, 121, 40.0f).setSystemFloat(s, 109, 6.0f).setSystemFloat(s, 113, 5.0f);
+        r.setSystemFloat(s, 117, 4.0f).setSystemFloat(s, 65, float(step)).setSystemFloat(s, 69, 0.0f);
+        r.setSystemFloat(s, 73, 0.0f).setSystemFloat(s, 77, 0.0f).setSystemFloat(s, 81, 0.0f);
+    }
+    return r;
+}
+
 TestDump hourlyDump(uint32_t meter, std::initializer_list<int> hours)
 {
     TestDump d;

@@ -3,6 +3,7 @@
 // block, records and events laid out as the exchange program writes them (sections
 // in order, each newest first), with every field settable, also to wrong values.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -70,6 +71,10 @@ private:
     std::vector<TestEvent> events_;
     std::array<std::optional<std::pair<uint32_t, uint32_t>>, 5> overrides_;
 };
+
+// A record of the interval ending at `end` (hour byte `hourByte`) whose four heat
+// systems carry integrators grown by `step` hours and plausible means.
+TestRecord growingRecord(const QDateTime &end, int hourByte, double step);
 
 // A dump of `meter` with hourly records of 1 March 2024 at the given hours.
 TestDump hourlyDump(uint32_t meter, std::initializer_list<int> hours);
