@@ -99,7 +99,23 @@ protected:
     }
 
     QStringList outFolder() const { return QDir(out).entryList(QDir::Files | QDir::Hidden); }
+
+    // Keeps a result for a person to look at when VELTRANO_SCREENSHOTS names a folder.
+    static void keepForLooking(const QString &path, const QString &name)
+    {
+        const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+        if (shots.isEmpty() || !QDir().mkpath(shots))
+            return;
+        QFile::remove(shots + QLatin1Char('/') + name);
+        QFile::copy(path, shots + QLatin1Char('/') + name);
+    }
 };
+
+// The scheme rows a site adds for codes 18 and 33, which the new database lacks.
+const QString kMoreSchemes = QStringLiteral(
+    "INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"Название\", \"число расходов\", "
+    "\"число температур\", \"число давлений\", \"счет тепла\", \"Формула\") VALUES "
+    "('С18', 18, 'Двухпоточная', 2, 2, 2, 1, 'Q=M1*(h1-h2)'), ('С33', 33, 'Однопоточная', 1, 2, 2, 1, 'Q=M1*(h1-hx)')");
 
 // ---- reference workbook ----
 
@@ -264,11 +280,7 @@ protected:
         DumptoolExports::SetUp();
         // Heat system 1 of scheme 18 shows as ЦО, heat system 2 of scheme 33 as ГВС.
         ASSERT_TRUE(dailyDump(18, 33).writeTo(dump));
-        execSql({QStringLiteral("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"Название\", \"число расходов\", "
-                                "\"число температур\", \"число давлений\", \"счет тепла\", \"Формула\") VALUES "
-                                "('С18', 18, 'Двухпоточная', 2, 2, 2, 1, 'Q=M1*(h1-h2)'), "
-                                "('С33', 33, 'Однопоточная', 1, 2, 2, 1, 'Q=M1*(h1-hx)')"),
-                 QStringLiteral("INSERT INTO \"КодыСистем\" (\"Кодсистемы\") VALUES ('ЦО'), ('ГВС'), ('ТЭ')")});
+        execSql({kMoreSchemes, QStringLiteral("INSERT INTO \"КодыСистем\" (\"Кодсистемы\") VALUES ('ЦО'), ('ГВС'), ('ТЭ')")});
         ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Program")));
         ASSERT_TRUE(writeTemplate(root + QStringLiteral("/Program/Spravka.xlsx"), referenceTemplate()));
         ASSERT_TRUE(writeBytes(root + QStringLiteral("/Temp/Дравел12345.vlx"), referenceSettings()));
@@ -329,6 +341,7 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
         EXPECT_EQ(text(seen.cells), text(expected));
         EXPECT_EQ(seen.hiddenRows, (QSet<int>{5, 6}));
         EXPECT_EQ(outFolder(), QStringList{QStringLiteral("справка.xlsx")});
+        keepForLooking(file, QStringLiteral("reference-%1.xlsx").arg(QString::fromUtf8(c.month)));
     }
     // The template is read, never written.
     SheetSeen original;
@@ -378,6 +391,150 @@ TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
         EXPECT_TRUE(u.err.contains(QStringLiteral("usage: dumptool reference"))) << u.err.toStdString();
     }
     EXPECT_TRUE(outFolder().isEmpty());
+}
+
+// ---- HTML protocol ----
+
+QString el(const QString &tag, const QString &content)
+{
+    return QStringLiteral("<%1>%2</%1>").arg(tag, content);
+}
+
+// A record element of a parameter: its value and no marks.
+QString par(const QString &tag, const QString &value)
+{
+    return el(tag, el(QStringLiteral("VALUE"), value) + el(QStringLiteral("ERRORS"), QString()));
+}
+
+// The RECORD line of day k of the dump (1 = 28.02.21): a day's amounts of the
+// counters, V not metered (" ----", an empty value), t1 rising a degree a day.
+QString dayRecord(int k)
+{
+    return QStringLiteral("        <RECORD>") + el(QStringLiteral("Time"), el(QStringLiteral("VALUE"), QDate(2021, 2, 27).addDays(k).toString(QStringLiteral("dd.MM.yyyy"))))
+           + par("Q", "2,0000") + par("G1", "50,000") + par("G2", "40,000") + par("dGplus", "10,000")
+           + par("dGminus", "0,000") + par("V1", "") + par("V2", "") + par("dVplus", "") + par("dVminus", "")
+           + par("T1", QStringLiteral("%1,00").arg(70 + k)) + par("T2", "50,00") + par("P1", "6,0")
+           + par("P2", "5,00") + par("Tnar", "24,00") + QStringLiteral("</RECORD>");
+}
+
+class DumptoolHtml : public DumptoolExports {
+protected:
+    QString html, fields;
+    QByteArray fieldsBytes;
+
+    void SetUp() override
+    {
+        DumptoolExports::SetUp();
+        ASSERT_TRUE(dailyDump(24).writeTo(dump));   // М[2зв]: a ЦО protocol
+        ASSERT_TRUE(writeBytes(root + QStringLiteral("/veltrano.INI"),
+                               QByteArray("[Report]\r\nHtmlSalt=") + kSalt.toLatin1() + "\r\n"));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Config/Html")));
+        fields = root + QStringLiteral("/Config/Html/Дравел-ВК№12345.vlx");
+        fieldsBytes = codepage::toCp1251(
+            QStringLiteral("cfgHtml\r\nТепло & Свет <1>\r\nЦТП 5\r\n22-33-44\r\nул. Мира 5\r\nИванов\r\n"));
+        ASSERT_TRUE(writeBytes(fields, fieldsBytes));
+        html = out + QStringLiteral("/protocol.html");
+    }
+
+    ToolRun protocol(const QString &from, const QString &to)
+    {
+        return runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("daily"),
+                            QStringLiteral("--from"), from, QStringLiteral("--to"), to, QStringLiteral("--root"), root,
+                            QStringLiteral("--html"), html});
+    }
+};
+
+TEST_F(DumptoolHtml, ThreeDayProtocolWithTheStoredFieldsAndItsChecksum)
+{
+    const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(outFolder(), QStringList{QStringLiteral("protocol.html")});
+    const QByteArray bytes = fileBytes(html);
+
+    // Code page 1251 and CR LF throughout.
+    EXPECT_TRUE(bytes.contains(codepage::toCp1251(QStringLiteral("<PROTOCOLTYPE>Месячная</PROTOCOLTYPE>"))));
+    EXPECT_FALSE(bytes.contains(QStringLiteral("Месячная").toUtf8()));
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+    EXPECT_EQ(bytes.count('\r'), bytes.count("\r\n"));
+    EXPECT_TRUE(bytes.endsWith("</HTML>\r\n"));
+    const QStringList lines = codepage::fromCp1251(bytes).split(QStringLiteral("\r\n"));
+
+    // The header: the dump's meter and scheme, the period, the fields file's texts escaped.
+    const int headerAt = int(lines.indexOf(QStringLiteral("    <AV_HEADER>")));
+    ASSERT_GE(headerAt, 0);
+    const QStringList header = {
+        "      <TEMPLATENAME>ЦО</TEMPLATENAME>", "      <PROTOCOLMONTH>Февраль 2021</PROTOCOLMONTH>",
+        "      <PROTOCOLTYPE>Месячная</PROTOCOLTYPE>", "      <DATAFROM>28.02.2021</DATAFROM>",
+        "      <DATATO>02.03.2021</DATATO>", "      <SYSTEM>ТС1</SYSTEM>",
+        "      <CONSUMER>Тепло &amp; Свет &lt;1&gt;</CONSUMER>", "      <ABONENT>ЦТП 5</ABONENT>",
+        "      <ABONENT_ID></ABONENT_ID>", "      <ADDRESS>ул. Мира 5</ADDRESS>", "      <ADDRESS_ID></ADDRESS_ID>",
+        "      <PHONE>22-33-44</PHONE>", "      <RESPONSIBLE>Иванов</RESPONSIBLE>", "      <TYPE>Дравел-ВК</TYPE>",
+        "      <SERIAL>12345</SERIAL>", "      <PRIBOR_ID></PRIBOR_ID>", "      <VIRTUAL>1</VIRTUAL>",
+        "      <VNAME>М[2зв]</VNAME>", "      <MODEL>Дравел-ВК</MODEL>", "      <SWVER>06.54</SWVER>",
+        "      <QFORMULA>M1*(h1-h2)</QFORMULA>", "      <CHANNELS>"};
+    EXPECT_EQ(lines.mid(headerAt + 1, header.size()).join('\n').toStdString(), header.join('\n').toStdString());
+
+    // One record a day of the period, then the totals row's sum line.
+    const int recordsAt = int(lines.indexOf(QStringLiteral("      <RECORDS>")));
+    ASSERT_GE(recordsAt, 0);
+    const QString sum = QStringLiteral(
+        "<Q>6,0000</Q><G1>150,000</G1><G2>120,000</G2><dGplus>30,000</dGplus><dGminus>0,000</dGminus>"
+        "<V1>0,000</V1><V2>0,000</V2><dVplus>0,000</dVplus><dVminus>0,000</dVminus><T1>72,00</T1><T2>50,00</T2>"
+        "<P1>6,0</P1><P2>5,00</P2><Tnar>72,00</Tnar>");
+    const QStringList records = {dayRecord(1), dayRecord(2), dayRecord(3), "      </RECORDS>", "      <RECORDS_SUM>",
+                                 "        " + sum, "      </RECORDS_SUM>"};
+    EXPECT_EQ(lines.mid(recordsAt + 1, records.size()).join('\n').toStdString(), records.join('\n').toStdString());
+    EXPECT_EQ(lines.filter(QStringLiteral("<RECORD>")).size(), 3);
+
+    // The checksum over the texts as written, with the installation's salt, which the
+    // file never holds.
+    const QString hashText = QStringLiteral("<DATAFROM>28.02.2021</DATAFROM><DATATO>02.03.2021</DATATO>"
+                                            "<TYPE>Дравел-ВК</TYPE><SERIAL>12345</SERIAL><RECORDS_SUM>")
+                             + sum + QStringLiteral("</RECORDS_SUM>") + kSalt;
+    const QString md5 = QString::fromLatin1(
+        QCryptographicHash::hash(codepage::toCp1251(hashText), QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(lines.filter(QStringLiteral("<HASH>")), QStringList{QStringLiteral("        <HASH>") + md5 + QStringLiteral("</HASH>")});
+    EXPECT_FALSE(bytes.contains(kSalt.toLatin1()));
+    EXPECT_TRUE(lines.contains(QStringLiteral("        <SALT></SALT>")));
+
+    // The renderer draws the totals row "Итого:"; the fields file is read, not written.
+    EXPECT_TRUE(bytes.contains(codepage::toCp1251(QStringLiteral("\"Итого:\""))));
+    EXPECT_EQ(fileBytes(fields), fieldsBytes);
+    keepForLooking(html, QStringLiteral("protocol.html"));
+
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return;
+    QProcess p;
+    p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                       QStringLiteral("--user-data-dir=") + tmp.filePath(QStringLiteral("chromium")),
+                       QStringLiteral("--dump-dom"), QUrl::fromLocalFile(html).toString()});
+    ASSERT_TRUE(p.waitForFinished(120000)) << "chromium did not finish";
+    const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+    const QString body = dom.mid(dom.indexOf(QStringLiteral("<body")));
+    EXPECT_TRUE(dom.contains(QStringLiteral(
+        "<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Февраль 2021 на ЦО</title>")))
+        << dom.left(2000).toStdString();
+    // 01.03 only in its record row; 28.02 also in the period line and the first
+    // running total; 02.03 also in the period line, the last running total and the
+    // signature line.
+    EXPECT_EQ(body.count(QStringLiteral("01.03.2021")), 1);
+    EXPECT_EQ(body.count(QStringLiteral("28.02.2021")), 3);
+    EXPECT_EQ(body.count(QStringLiteral("02.03.2021")), 4);
+    EXPECT_EQ(body.count(QStringLiteral("Итого:")), 2);
+    EXPECT_TRUE(body.contains(QStringLiteral("Тепло &amp; Свет &lt;1&gt;")));
+}
+
+TEST_F(DumptoolHtml, ASchemeWithoutAProtocolExitsTwoAndWritesNothing)
+{
+    execSql({kMoreSchemes});
+    ASSERT_TRUE(dailyDump(18).writeTo(dump));   // С18: no protocol type
+    const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--html: this heat system's scheme has no HTML protocol")))
+        << r.err.toStdString();
+    EXPECT_TRUE(outFolder().isEmpty());
+    EXPECT_EQ(fileBytes(fields), fieldsBytes);
 }
 
 } // namespace
