@@ -1,6 +1,7 @@
 #include "referencecommand.h"
 
 #include "dumpworkspace.h"
+#include "toolarguments.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/referenceworkbook.h"
 #include "workstation/reports/reportworkspace.h"
@@ -16,31 +17,18 @@ struct ReferenceArgs {
 
 bool parse(const QStringList &args, ReferenceArgs &a)
 {
-    QStringList positional;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            positional << arg;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return false;
-        const QString value = args[++i];
-        if (arg == QLatin1String("--from"))
-            a.from = dateArg(value);
-        else if (arg == QLatin1String("--to"))
-            a.to = dateArg(value);
-        else if (arg == QLatin1String("--root"))
-            a.root = value;
-        else if (arg == QLatin1String("--db"))
-            a.database = value;
-        else
-            return false;
-    }
-    if (positional.size() != 2)
+    ToolArguments t;
+    if (!splitArguments(args, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--root"),
+                               QStringLiteral("--db")},
+                        t)
+        || t.positional.size() != 2)
         return false;
-    a.dump = positional[0];
-    a.file = positional[1];
+    a.dump = t.positional[0];
+    a.file = t.positional[1];
+    a.from = dateArg(t.options.value(QStringLiteral("--from")));
+    a.to = dateArg(t.options.value(QStringLiteral("--to")));
+    a.root = t.options.value(QStringLiteral("--root"));
+    a.database = t.options.value(QStringLiteral("--db"));
     return a.from.isValid() && a.to.isValid();
 }
 

@@ -1,6 +1,7 @@
 #include "statementcommand.h"
 
 #include "dumpworkspace.h"
+#include "toolarguments.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/exportstatement.h"
 #include "workstation/reports/htmlprotocolexport.h"
@@ -15,7 +16,7 @@ namespace dumptool {
 namespace {
 
 struct StatementArgs {
-    QString dump, kindRadio, layout = QStringLiteral("standard"), root, database, pdf, xlsx, docx, html;
+    QString dump, kindRadio, layout, root, database, pdf, xlsx, docx, html;
     QDate from, to;
     int system = 1;
 };
@@ -26,44 +27,26 @@ bool parse(const QStringList &args, StatementArgs &a)
                                                   {QStringLiteral("daily"), QStringLiteral("RadioButton2")},
                                                   {QStringLiteral("monthly"), QStringLiteral("RadioButton12")},
                                                   {QStringLiteral("yearly"), QStringLiteral("RadioButton13")}};
-    QStringList positional;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            positional << arg;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return false;
-        const QString value = args[++i];
-        if (arg == QLatin1String("--kind"))
-            a.kindRadio = kinds.value(value);
-        else if (arg == QLatin1String("--from"))
-            a.from = dateArg(value);
-        else if (arg == QLatin1String("--to"))
-            a.to = dateArg(value);
-        else if (arg == QLatin1String("--system"))
-            a.system = value.toInt();
-        else if (arg == QLatin1String("--layout"))
-            a.layout = value;
-        else if (arg == QLatin1String("--root"))
-            a.root = value;
-        else if (arg == QLatin1String("--db"))
-            a.database = value;
-        else if (arg == QLatin1String("--pdf"))
-            a.pdf = value;
-        else if (arg == QLatin1String("--xlsx"))
-            a.xlsx = value;
-        else if (arg == QLatin1String("--docx"))
-            a.docx = value;
-        else if (arg == QLatin1String("--html"))
-            a.html = value;
-        else
-            return false;
-    }
-    if (positional.size() != 1)
+    static const QStringList known = {"--kind", "--from", "--to",   "--system", "--layout", "--root",
+                                      "--db",   "--pdf",  "--xlsx", "--docx",   "--html"};
+    ToolArguments t;
+    if (!splitArguments(args, known, t) || t.positional.size() != 1)
         return false;
-    a.dump = positional[0];
+    const auto option = [&t](const char *name, const QString &otherwise = QString()) {
+        return t.options.value(QString::fromLatin1(name), otherwise);
+    };
+    a.dump = t.positional[0];
+    a.kindRadio = kinds.value(option("--kind"));
+    a.from = dateArg(option("--from"));
+    a.to = dateArg(option("--to"));
+    a.system = option("--system", QStringLiteral("1")).toInt();
+    a.layout = option("--layout", QStringLiteral("standard"));
+    a.root = option("--root");
+    a.database = option("--db");
+    a.pdf = option("--pdf");
+    a.xlsx = option("--xlsx");
+    a.docx = option("--docx");
+    a.html = option("--html");
     const bool layoutKnown = a.layout == QLatin1String("standard") || a.layout == QLatin1String("supplier")
                              || a.layout == QLatin1String("passport");
     return !a.kindRadio.isEmpty() && a.from.isValid() && a.to.isValid() && a.system >= 1 && a.system <= 8
