@@ -56,6 +56,9 @@ struct ArchiveDecodeContext {
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
     QHash<int, EventName> eventNames;          // Message_Dravel by code, first row of a code
     DecodeProgress *progress = nullptr;        // none: no gauge
+    // Threads the record tables of a 'B' dump are written on: 0 as many as the cores,
+    // 1 one table after another.
+    int tableThreads = 0;
 };
 
 // Look-ups in the state records, first match in array order, exact comparisons.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace archives {
 
@@ -69,9 +71,20 @@ QByteArray DecodingSession::readAt(qint64 offset, qint64 length) const
 
 void DecodingSession::readInto(qint64 offset, char *bytes, qint64 length) const
 {
+    // pread leaves the file position alone, so tables written side by side can read
+    // the dump at once.
     qint64 got = 0;
-    if (offset >= 0 && offset < state.DumpFileSize && dump.seek(offset))
-        got = std::max<qint64>(dump.read(bytes, length), 0);
+    const int fd = dump.handle();
+    if (fd >= 0 && offset >= 0 && offset < state.DumpFileSize) {
+        while (got < length) {
+            const ssize_t n = ::pread(fd, bytes + got, size_t(length - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
     if (got < length)
         std::memset(bytes + got, 0, size_t(length - got));
 }

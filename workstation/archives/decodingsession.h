@@ -46,7 +46,7 @@ public:
     // Lines 0..6 of a table whose scheme is `schemeCode`.
     QString headerBlock(int8_t schemeCode) const;
 
-    // Bytes of the dump, zeros past its end.
+    // Bytes of the dump, zeros past its end; readInto may run on several threads.
     QByteArray readAt(qint64 offset, qint64 length) const;
     void readInto(qint64 offset, char *bytes, qint64 length) const;
     void readRecord(qint64 offset, RecordBuffer &buffer) const;

@@ -85,46 +85,40 @@ inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
     return wholeLimit > 18 || out.q < kIntPow10[wholeLimit];
 }
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+// The number of digits of q.
+inline int digitCount(uint64_t q)
+{
+    int n = 1;
+    while (n < 19 && q >= kIntPow10[n])
+        ++n;
+    return n;
+}
 
-// q with `scale` decimals, then zeros up to `digits` decimals. The digits of q are
-// written right-aligned into a field of zeros, so the copies below can be of fixed
-// length: whatever they take beyond the number is overwritten or not counted.
+// q with `scale` decimals, then zeros up to `digits` decimals, written backwards
+// straight into the row: no staging field whose bytes would be read back at once.
 inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 {
-    constexpr int kEnd = 32;   // q ends here; zeros follow up to 48
-    char field[48];
-    std::memset(field, '0', sizeof field);
-    char *e = field + kEnd;
+    const int whole = std::max(digitCount(s.q) - s.scale, 1);
+    const bool sign = negative && s.q != 0;
+    const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
+    char *const start = out.reserve(size_t(length));
+    char *w = start + length;
+    for (int z = s.scale; z < digits; ++z)
+        *--w = '0';
     uint64_t v = s.q;
-    while (v >= 100) {
-        e -= 2;
-        std::memcpy(e, kDigitPairs + 2 * (v % 100), 2);
-        v /= 100;
+    for (int i = 0; i < s.scale; ++i) {
+        *--w = char('0' + v % 10);
+        v /= 10;
     }
-    if (v >= 10) {
-        e -= 2;
-        std::memcpy(e, kDigitPairs + 2 * v, 2);
-    } else {
-        *--e = char('0' + v);
-    }
-    const int length = std::max(int(field + kEnd - e), s.scale + 1);
-    const char *from = field + kEnd - length;
-    const int whole = length - s.scale;   // at most 16
-    char *const start = out.reserve(40);
-    char *p = start;
-    if (negative && s.q != 0)
-        *p++ = '-';
-    std::memcpy(p, from, 16);
-    p += whole;
-    if (digits > 0) {
-        *p++ = ',';
-        std::memcpy(p, from + whole, 16);   // the decimals, then zeros
-        p += digits;
-    }
-    out.advance(size_t(p - start));
+    if (digits > 0)
+        *--w = ',';
+    do {
+        *--w = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (sign)
+        *--w = '-';
+    out.advance(size_t(length));
 }
 
 } // namespace

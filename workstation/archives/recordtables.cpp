@@ -66,12 +66,16 @@ QString NameRecordTable(DecodingSession &session, int kind, int system)
         + ArchiveTableFileName(session.prefix, session.serial(), recordTableIndex(kind, system), session.context.tables);
 }
 
+QString RecordTableHeader(DecodingSession &session, int system)
+{
+    return session.headerBlock(session.state.schemeCode(system)) + RecordColumnLine(session.context.tables);
+}
+
 void OpenRecordTable(DecodingSession &session, ArchiveTableWriter &writer, int kind, int system)
 {
     NameRecordTable(session, kind, system);
     session.openTable(writer, recordTableIndex(kind, system));
-    writer.write(session.headerBlock(session.state.schemeCode(system))
-                 + RecordColumnLine(session.context.tables));
+    writer.write(RecordTableHeader(session, system));
 }
 
 } // namespace archives

@@ -54,6 +54,9 @@ QStringList ConfigurationTableLines(DecodingSession &session);
 // base name entered.
 QString NameRecordTable(DecodingSession &session, int kind, int system);
 
+// The header block and column line of a record table of heat system s.
+QString RecordTableHeader(DecodingSession &session, int system);
+
 // Creates the table of `kind` and heat system s and writes its header block and
 // column line.
 void OpenRecordTable(DecodingSession &session, ArchiveTableWriter &writer, int kind, int system);

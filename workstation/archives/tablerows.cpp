@@ -424,18 +424,25 @@ void TableRows::AddDailyRec(const QDate &date)
     row_.DayTotalsWritten = true;
 }
 
-void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowState &row,
-                      const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
-                      std::pair<int, int> flowChannels, const std::function<void()> &prepare,
-                      const std::function<void(qint64, TableRows &)> &walk)
+namespace {
+
+// The row's facts of its table: the scheme (as the header just made it known) and
+// the heat system's flow channels.
+void setTableFacts(DecodingSession &session, RowState &row, std::pair<int, int> flowChannels)
 {
-    const int kind = row.kind;
-    OpenRecordTable(session, writer, kind, row.system);
     row.schemeCode = session.state.schemeCode(row.system);
     row.schemeFlowCount = session.context.schemes.LastSchemeFlowCount();
     row.flowChannelG1 = flowChannels.first;
     row.flowChannelG2 = flowChannels.second;
-    session.progressShow(count);
+}
+
+} // namespace
+
+void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowState &row,
+                     const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
+                     const std::function<void()> &prepare, const std::function<void(qint64, TableRows &)> &walk)
+{
+    const int kind = row.kind;
     if (prepare)
         prepare();
     TableRows rows(session, row, writer, record, numbers);
@@ -447,7 +454,36 @@ void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowS
     if (!row.DayTotalsWritten && kind == 0 && count != 0)
         rows.AddItogRec(row.rowDate);
     session.closeTable(writer);
+}
+
+void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowState &row,
+                      const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
+                      std::pair<int, int> flowChannels, const std::function<void()> &prepare,
+                      const std::function<void(qint64, TableRows &)> &walk)
+{
+    OpenRecordTable(session, writer, row.kind, row.system);
+    setTableFacts(session, row, flowChannels);
+    session.progressShow(count);
+    WalkRecordTable(session, writer, row, record, numbers, count, prepare, walk);
     session.progressHide();
+}
+
+PreparedTable PrepareRecordTable(DecodingSession &session, RowState &row, std::pair<int, int> flowChannels)
+{
+    PreparedTable t;
+    t.index = recordTableIndex(row.kind, row.system);
+    t.path = NameRecordTable(session, row.kind, row.system);
+    session.context.tables.ArchiveTablePaths[t.index] = t.path;
+    t.header = RecordTableHeader(session, row.system);
+    setTableFacts(session, row, flowChannels);
+    return t;
+}
+
+void OpenPreparedTable(ArchiveTableWriter &writer, const PreparedTable &table)
+{
+    if (!writer.open(table.path))
+        throw DecodeAbort{DecodeFailed, CannotWriteTableText(table.path)};
+    writer.write(table.header);
 }
 
 float HeatByScheme(int8_t code, const RowState &row)

@@ -114,6 +114,27 @@ void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowS
                       std::pair<int, int> flowChannels, const std::function<void()> &prepare,
                       const std::function<void(qint64 r, TableRows &rows)> &walk);
 
+// The part of WriteRecordTable after the header: `prepare`, `walk` for every record
+// oldest first, the last day's totals of an hourly table, the table closed.
+void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowState &row,
+                     const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
+                     const std::function<void()> &prepare,
+                     const std::function<void(qint64 r, TableRows &rows)> &walk);
+
+// A record table named and its header made, in table order, so that its rows can
+// then be written on another thread: its index, file and header block with column line.
+struct PreparedTable {
+    int index = 0;
+    QString path;
+    QString header;
+};
+// Names the table of the row's kind and heat system, enters its path, makes its
+// header and sets the row's scheme facts; creates no file.
+PreparedTable PrepareRecordTable(DecodingSession &session, RowState &row, std::pair<int, int> flowChannels);
+// Creates the prepared table's file and writes its header; a failure ends the
+// decoding, naming the file.
+void OpenPreparedTable(ArchiveTableWriter &writer, const PreparedTable &table);
+
 // Heat of the row: the meter's own heat increment when above 0.001, else from the
 // masses and enthalpies by scheme code; never negative.
 float HeatByScheme(int8_t schemeCode, const RowState &row);

@@ -68,4 +68,13 @@ TEST_F(Km5EndToEnd, TheStoryMeterReadByTheExchangeProgramDecodesIntoItsAmountsAn
     // The KM-5 model's folder and names.
     const QString base = root + QStringLiteral("/Temp/КМ5М%1/КМ5М%1").arg(kMeter);
     ExpectKm5StoryHourlyTable(base + QStringLiteral("1Часовая.txt"));
+
+    // The model is "КМ-5": the state record of that type gives the table its address.
+    // The model line shows header bytes 6 up to the first zero ('1'), then F_Seven.
+    QFile table(base + QStringLiteral("1Часовая.txt"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QStringList lines = codepage::fromCp1251(table.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("* Счетчик: 123 # Лесная 4"));
+    EXPECT_EQ(lines[2], QStringLiteral("* Модель: 1 # 0"));
 }

@@ -1,0 +1,154 @@
+#include "workstation/archives/tablethreads.h"
+
+#include "workstation/archives/decodingsession.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace archives {
+
+namespace {
+
+// How often the caller's thread moves the gauge while the chains run.
+constexpr std::chrono::milliseconds kGaugeStep(20);
+
+// One job's outcome, written only by the thread that ran it.
+struct JobOutcome {
+    bool started = false;
+    bool existed = false;      // the file was there before this decoding wrote it
+    std::exception_ptr failure;
+};
+
+class ChainRun {
+public:
+    explicit ChainRun(std::vector<TableChain> &chains) : chains_(chains)
+    {
+        for (const TableChain &chain : chains)
+            for (const TableJob &job : chain)
+                outcomes_[job.order];
+    }
+
+    // Takes chains until none is left.
+    void work()
+    {
+        for (size_t c = nextChain_++; c < chains_.size(); c = nextChain_++)
+            runChain(chains_[c]);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++finishedWorkers_;
+        finished_.notify_all();
+    }
+
+    // Waits for `workers` workers, moving the gauge to the records walked so far.
+    void awaitWorkers(DecodingSession &session, int workers)
+    {
+        qint64 shown = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            const bool done = finished_.wait_for(lock, kGaugeStep, [&] { return finishedWorkers_ == workers; });
+            lock.unlock();
+            for (const qint64 walked = walked_.load(); shown < walked; ++shown)
+                session.progressAdvance();
+            lock.lock();
+            if (done)
+                return;
+        }
+    }
+
+    int firstFailed() const { return firstFailed_.load(); }
+    const std::map<int, JobOutcome> &outcomes() const { return outcomes_; }
+
+private:
+    void runChain(const TableChain &chain)
+    {
+        for (const TableJob &job : chain) {
+            // A table after a failed one would not have been written.
+            if (job.order > firstFailed_.load())
+                return;
+            JobOutcome &outcome = outcomes_.at(job.order);
+            outcome.existed = QFileInfo::exists(job.path);
+            outcome.started = true;
+            try {
+                job.write(walked_);
+            } catch (...) {
+                outcome.failure = std::current_exception();
+                int seen = firstFailed_.load();
+                while (job.order < seen && !firstFailed_.compare_exchange_weak(seen, job.order)) {
+                }
+                return;
+            }
+        }
+    }
+
+    std::vector<TableChain> &chains_;
+    std::map<int, JobOutcome> outcomes_;   // by order; only its elements change
+    std::atomic<size_t> nextChain_{0};
+    std::atomic<qint64> walked_{0};
+    std::atomic<int> firstFailed_{INT_MAX};
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    int finishedWorkers_ = 0;
+};
+
+// Starts up to `threads` workers; none started leaves the work to the caller.
+int startWorkers(ChainRun &run, int threads, std::vector<std::thread> &workers)
+{
+    for (int i = 0; i < threads; ++i) {
+        try {
+            workers.emplace_back([&run] { run.work(); });
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    return int(workers.size());
+}
+
+} // namespace
+
+int TableThreadCount(int wanted, int chains)
+{
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    return std::max(1, std::min(wanted > 0 ? wanted : cores, chains));
+}
+
+void RunTableChains(DecodingSession &session, std::vector<TableChain> &chains, int threads, qint64 records,
+                    const std::function<void(int order)> &restoreNamesAt)
+{
+    ChainRun run(chains);
+    session.progressShow(records);
+    std::vector<std::thread> workers;
+    const int started = threads > 1 ? startWorkers(run, threads, workers) : 0;
+    if (started == 0)
+        run.work();
+    run.awaitWorkers(session, std::max(started, 1));
+    for (std::thread &t : workers)
+        t.join();
+    session.progressHide();
+
+    const int failed = run.firstFailed();
+    if (failed == INT_MAX)
+        return;
+    auto &paths = session.context.tables.ArchiveTablePaths;
+    for (const TableChain &chain : chains) {
+        for (const TableJob &job : chain) {
+            if (job.order <= failed)
+                continue;
+            paths[size_t(job.index)].clear();
+            const JobOutcome &outcome = run.outcomes().at(job.order);
+            if (outcome.started && !outcome.existed)
+                QFile::remove(job.path);
+        }
+    }
+    restoreNamesAt(failed);
+    std::rethrow_exception(run.outcomes().at(failed).failure);
+}
+
+} // namespace archives
