@@ -1,6 +1,7 @@
 // dumptool: the workstation's archive dump operations from the command line.
 #include "decodecommand.h"
 #include "filecommands.h"
+#include "referencecommand.h"
 #include "statementcommand.h"
 
 #include <QCoreApplication>
@@ -11,12 +12,15 @@
 
 int main(int argc, char **argv)
 {
-    // A statement measures and draws its text: it needs a GUI application, on the
-    // offscreen platform so that no display is needed and no window appears.
+    // A statement or reference sheet measures and draws its text: it needs a GUI
+    // application, on the offscreen platform so that no display is needed and no window
+    // appears.
     const bool statement = argc > 1 && qstrcmp(argv[1], "statement") == 0;
-    if (statement)
+    const bool reference = argc > 1 && qstrcmp(argv[1], "reference") == 0;
+    const bool gui = statement || reference;
+    if (gui)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(statement ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app->arguments().mid(1);
@@ -29,10 +33,14 @@ int main(int argc, char **argv)
         return dumptool::runMerge(args, out, err);
     if (statement)
         return dumptool::runStatement(args, out, err);
+    if (reference)
+        return dumptool::runReference(args, out, err);
     err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB]\n"
            "       dumptool repair IN OUT\n"
            "       dumptool merge OUT IN...\n"
            "       dumptool statement DUMP --kind hourly|daily|monthly|yearly --from DD.MM.YY --to DD.MM.YY\n"
-           "                [--system N] [--layout standard|supplier|passport] [--root DIR] [--db DB] --pdf FILE\n";
+           "                [--system N] [--layout standard|supplier|passport] [--root DIR] [--db DB] [--pdf FILE]\n"
+           "                [--xlsx FILE] [--docx FILE] [--html FILE]\n"
+           "       dumptool reference DUMP --from DD.MM.YY --to DD.MM.YY [--root DIR] [--db DB] FILE\n";
     return 2;
 }

@@ -4,14 +4,8 @@
 // row (found by its key, though another device type shares its number) with the
 // coordinates cut to 6 decimals of their 32-bit floats.
 #include "installation.h"
-#include "platform/clock.h"
-#include "platform/testing/pumpuntil.h"
-#include "workstation/app/mainwindow.h"
-#include "workstation/app/views/forminfovis.h"
-#include "workstation/app/views/mainviews.h"
-#include "workstation/views/objectlist.h"
+#include "infovisdriver.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -57,34 +51,7 @@ struct FormInfoVisTest : InstallationTest {
         inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n");
     }
 
-    void startAndSelect(TForm1 &w, const QString &street)
-    {
-        ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-        ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
-        const ws::ObjectList &list = w.mainViews().objectList();
-        for (int r = 1; r < list.grid.rowCount(); ++r)
-            if (list.grid.cell(r, 3) == street && !list.grid.cell(r, 1).isEmpty()) {
-                w.mainViews().StringGrid1SelectCell(3, r);
-                return;
-            }
-        FAIL() << "no row of " << street.toStdString();
-    }
-
-    // Opens the dialog at kNow and hands it to `work`.
-    void openDialog(TForm1 &w, const std::function<void(TFormInfoVIS &)> &work)
-    {
-        ManualClock clock(kNow);
-        setClock(&clock);
-        bool ran = false;
-        w.infoVis().runDialog = [&](TFormInfoVIS &d) {
-            setClock(nullptr);
-            ran = true;
-            work(d);
-        };
-        w.action("InfoVIS")->trigger();
-        setClock(nullptr);
-        ASSERT_TRUE(ran);
-    }
+    void openDialog(TForm1 &w, const std::function<void(TFormInfoVIS &)> &work) { openInfoVisDialog(w, kNow, work); }
 
     static QString text(TFormInfoVIS &d, const char *name) { return d.findChild<QLineEdit *>(name)->text(); }
     static QString label(TFormInfoVIS &d, const char *name) { return d.findChild<QLabel *>(name)->text(); }

@@ -1,0 +1,150 @@
+#include "dumpworkspace.h"
+
+#include "decodeenvironment.h"
+#include "platform/numformat.h"
+#include "platform/prompter.h"
+#include "workstation/archives/archiveopening.h"
+#include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/workstationdecoder.h"
+#include "workstation/core/programversion.h"
+#include "workstation/core/seams/monitoring.h"
+#include "workstation/core/seams/views.h"
+#include "workstation/core/workstationstate.h"
+#include "workstation/reports/catalogueschemes.h"
+#include "workstation/reports/dumpreportfacts.h"
+#include "workstation/reports/reportworkspace.h"
+#include "workstation/reports/statementservice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace dumptool {
+
+namespace {
+
+// The scheme and heat-system names of the catalogue.
+class CatalogueNames : public ws::ArchiveSchemeNames {
+public:
+    explicit CatalogueNames(ws::SchemeCatalogue &c) : c_(c) {}
+    QString SchemeCodeText(int code) override { return c_.SchemeCodeText(code); }
+    QString HeatSystemTypeName(int number, int s, const QString &type, bool collector) override
+    {
+        return c_.HeatSystemTypeName(number, s, type, collector);
+    }
+
+private:
+    ws::SchemeCatalogue &c_;
+};
+
+// The processing window without a window: "shown" runs the command at once.
+class ToolWindowHost : public reports::ReportWindowHost {
+public:
+    std::function<void()> shown;
+    void showModal() override { shown(); }
+};
+
+class ToolOpeningHost : public ws::ArchiveOpeningHost {
+public:
+    std::function<std::unique_ptr<ws::ArchiveFormSeam>()> create;
+    QString chooseArchiveFile(const QString &) override { return QString(); }
+    std::unique_ptr<ws::ArchiveFormSeam> createArchiveForm() override { return create(); }
+};
+
+// With no operator, what the workspace would show in a message box is a line on stderr;
+// questions take their default answer.
+class ErrorStreamPrompter : public Prompter {
+public:
+    explicit ErrorStreamPrompter(QTextStream &err) : err_(err) { setPrompter(this); }
+    ~ErrorStreamPrompter() override { setPrompter(nullptr); }
+    ErrorStreamPrompter(const ErrorStreamPrompter &) = delete;
+    ErrorStreamPrompter &operator=(const ErrorStreamPrompter &) = delete;
+
+    Answer message(const QString &, const QString &text, Icon, Buttons buttons) override
+    {
+        err_ << "dumptool: " << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+        err_.flush();
+        return buttons == YesNo || buttons == YesNoCancel ? Yes : Ok;
+    }
+    bool inputQuery(const QString &, const QString &, QString &, bool) override { return false; }
+
+private:
+    QTextStream &err_;
+};
+
+} // namespace
+
+QDate dateArg(const QString &text)
+{
+    QDateTime t;
+    return numfmt::parseDateTime(text, t) ? t.date() : QDate();
+}
+
+void selectReport(reports::ReportWorkspace &w, const QString &kindRadio, int system, const QDate &from,
+                  const QDate &to)
+{
+    w.setControlChecked(kindRadio, true);
+    w.RadioButton1Click();
+    w.RadioButton4Click(system - 1);
+    w.SelectPeriodDate(1, -1, from);
+    w.SelectPeriodDate(2, 1, to);
+}
+
+int withOpenedDump(const QString &dump, const QString &root, const QString &database, QTextStream &err,
+                   const std::function<int(OpenedDump &)> &use)
+{
+    DecodeEnvironment env;
+    QString why;
+    if (!env.setUp(root, database, &why)) {
+        err << "dumptool: " << why << '\n';
+        return ExitOther;
+    }
+    // Without an installation the dump is decoded into a program folder of our own.
+    QTemporaryDir scratch;
+    const QString programDir = root.isEmpty() ? scratch.path() : root;
+    if (root.isEmpty() && !QDir(programDir).mkpath(QStringLiteral("Temp"))) {
+        err << "dumptool: no temporary program folder\n";
+        return ExitOther;
+    }
+    ws::WorkstationState state(programDir, QDir(programDir).filePath(QStringLiteral("veltrano.INI")), env.tables());
+    state.settings = env.settings();
+    state.meters.shown = env.meters().shown;
+    state.meters.work = env.meters().work;
+    state.connectionName = env.connection();
+    state.ProgramVersionText = ws::ProgramVersionText();
+
+    archives::WorkstationDumpDecoder decoder(state);
+    archives::DecodeStateFacts facts(decoder.decodeState());
+    ws::SchemeCatalogue catalogue(state.connectionName, state.meters, &facts);
+    CatalogueNames names(catalogue);
+    reports::CatalogueReportSchemes reportSchemes(catalogue);
+    reports::StatementService statements;
+    ws::MonitoringSeam monitoring;
+    ws::ViewsSeam views;
+    ToolWindowHost windowHost;
+    ToolOpeningHost openingHost;
+    reports::ReportWorkspace *workspace = nullptr;
+    openingHost.create = [&]() -> std::unique_ptr<ws::ArchiveFormSeam> {
+        auto w = std::make_unique<reports::ReportWorkspace>(state, reportSchemes);
+        w->setHost(&windowHost);
+        w->setStatements(&statements);
+        w->setDumpFacts([&decoder] { return reports::reportFactsOf(decoder.decodeState()); });
+        workspace = w.get();
+        return w;
+    };
+    int exitCode = ExitWritten;
+    windowHost.shown = [&] {
+        OpenedDump opened{*workspace, statements, state, programDir};
+        exitCode = use(opened);
+    };
+    ErrorStreamPrompter prompts(err);
+    ws::ArchiveOpening opening(state, openingHost, decoder, names, monitoring, views);
+    const int decoded = opening.ReloadArchive(dump, QFileInfo(dump).completeBaseName(), QString(), false);
+    if (decoded != 0) {
+        err << "dumptool: " << dump << ": " << decoder.lastReason() << '\n';
+        return decoded == archives::DecodeFailed ? ExitOther : ExitRefused;
+    }
+    return exitCode;
+}
+
+} // namespace dumptool

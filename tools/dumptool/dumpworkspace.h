@@ -1,0 +1,52 @@
+#pragma once
+// A dump opened in the report workspace as the processing window opens it, with no
+// window: the commands that build statements and workbooks from a dump share it.
+#include <QDate>
+#include <QString>
+#include <QTextStream>
+#include <functional>
+
+namespace reports {
+class ReportWorkspace;
+class StatementService;
+} // namespace reports
+
+namespace ws {
+struct WorkstationState;
+}
+
+namespace dumptool {
+
+// Exit codes of the commands that work on an opened dump.
+constexpr int ExitWritten = 0;
+constexpr int ExitRefused = 1;      // the dump was refused
+constexpr int ExitOther = 2;        // usage, settings, database or folder
+constexpr int ExitReport = 3;       // the report run refused the period
+constexpr int ExitNotWritten = 4;   // a result file was not written
+
+// What a command works on while the dump is open.
+struct OpenedDump {
+    reports::ReportWorkspace &workspace;
+    reports::StatementService &statements;
+    ws::WorkstationState &state;
+    QString programDir;   // --root, or a temporary folder of our own
+};
+
+// A date argument, DD.MM.YY or DD.MM.YYYY; invalid when it is none.
+QDate dateArg(const QString &text);
+
+// The report kind (its radio button), heat system (1-8) and period chosen as the
+// operator chooses them: the start box takes the table's last date on or before `from`,
+// the end box its first date on or after `to`.
+void selectReport(reports::ReportWorkspace &workspace, const QString &kindRadio, int system, const QDate &from,
+                  const QDate &to);
+
+// Decodes `dump` with the installation under `root` (empty: default settings and a
+// temporary program folder) and the database `database` (empty: the settings' one),
+// opens it in the report workspace and calls `use`, whose result is the exit code.
+// Set-up and decoding failures are said on `err` (ExitOther, or ExitRefused for a dump
+// the decoder refuses). While it runs, the workspace's messages go to `err`.
+int withOpenedDump(const QString &dump, const QString &root, const QString &database, QTextStream &err,
+                   const std::function<int(OpenedDump &)> &use);
+
+} // namespace dumptool

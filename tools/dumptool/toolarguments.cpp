@@ -1,0 +1,20 @@
+#include "toolarguments.h"
+
+namespace dumptool {
+
+bool splitArguments(const QStringList &args, const QStringList &known, ToolArguments &out)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            out.positional << arg;
+            continue;
+        }
+        if (!known.contains(arg) || i + 1 >= args.size())
+            return false;
+        out.options.insert(arg, args[++i]);
+    }
+    return true;
+}
+
+} // namespace dumptool

@@ -1,0 +1,17 @@
+#pragma once
+// The command lines of dumptool's commands: positional arguments and "--name value"
+// options in any order.
+#include <QHash>
+#include <QStringList>
+
+namespace dumptool {
+
+struct ToolArguments {
+    QStringList positional;
+    QHash<QString, QString> options;   // "--name" -> value; the last one given counts
+};
+
+// False when an argument starting "--" is not in `known` or has no value after it.
+bool splitArguments(const QStringList &args, const QStringList &known, ToolArguments &out);
+
+} // namespace dumptool
