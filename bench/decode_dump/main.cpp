@@ -1,11 +1,12 @@
-// decode_dump [runs]: builds a 'B' dump with a year of hourly records (8760) for four
+// decode_dump [runs] [folder]: builds a 'B' dump with a year of hourly records (8760) for four
 // heat systems, a year of daily records, 12 monthly, 1 yearly record and 2000 events,
 // decodes it into a temporary folder, then times the floor: every section read as
 // often as the decoder walks it (once per heat system) and the decoder's bytes
 // written into as many files. Prints both medians and their ratio. Then the same for
 // a KM-5 dump of one heat system, whose tables walk every section twice (the
 // running-total pass and the rows), and for an SA-94 dump (model letter "A", heat
-// system 1 only, each section walked once) with a year of hourly records.
+// system 1 only, each section walked once) with a year of hourly records. With a
+// folder, the dumps and tables are kept there, to compare the tables of two builds.
 #include "bench/support/benchsupport.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
@@ -192,7 +193,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    QTemporaryDir dir;
+    QTemporaryDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/decode_dump-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/decode_dump-XXXXXX"));
+    if (argc > 2) {
+        dir.setAutoRemove(false);
+        std::printf("kept in %s\n", qPrintable(dir.path()));
+    }
     print("decode_dump", timeDump(dir, QStringLiteral("12345.dvz"), buildDump(false), 4, runs), runs);
     print("decode_dump KM-5", timeDump(dir, QStringLiteral("12345.km5"), buildDump(true), 2, runs), runs);
     print("decode_dump SA-94", timeDump(dir, QStringLiteral("sa94.dvz"), buildSa94Dump(), 1, runs), runs);
