@@ -107,27 +107,20 @@ inline uint64_t eightDigits(uint32_t n)
     return x + 0x3030303030303030ULL;
 }
 
-// q with `scale` decimals, then zeros up to `digits` decimals, written straight into
-// the row: the digits of q (q < 10^16) made a word of eight at a time, the row's
-// bytes stored in fixed-size pieces into room reserved beyond the text (later bytes
-// overwrite what a piece wrote past its part).
-__attribute__((always_inline)) inline void render(TableText &out, bool negative, const Scaled &s, int digits)
+constexpr uint64_t kEightZeros = 0x3030303030303030ULL;   // "00000000"
+constexpr size_t kRenderSlack = 16;
+
+// render's part for more than eight digits: q < 10^16 as sixteen digits, then zeros
+// to read past them.
+__attribute__((noinline)) void renderLong(TableText &out, char *w, const Scaled &s, int whole, int digits,
+                                          int length)
 {
-    constexpr size_t kSlack = 16;
-    constexpr uint64_t kEightZeros = 0x3030303030303030ULL;
     char image[32];
-    const uint64_t high = s.q < 100000000 ? kEightZeros : eightDigits(uint32_t(s.q / 100000000));
-    const uint64_t low = eightDigits(uint32_t(s.q % 100000000));
+    const uint64_t high = eightDigits(uint32_t(s.q / 100000000)), low = eightDigits(uint32_t(s.q % 100000000));
     std::memcpy(image, &high, 8);
     std::memcpy(image + 8, &low, 8);
-    std::memcpy(image + 16, &kEightZeros, 8);   // read past the digits, never written out
+    std::memcpy(image + 16, &kEightZeros, 8);
     std::memcpy(image + 24, &kEightZeros, 8);
-    const int whole = std::max(digitCount(s.q) - s.scale, 1);
-    const bool sign = negative && s.q != 0;
-    const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
-    char *w = out.reserve(size_t(length) + kSlack);
-    *w = '-';
-    w += int(sign);
     std::memcpy(w, image + 16 - s.scale - whole, 16);
     w += whole;
     if (digits > 0) {
@@ -137,6 +130,36 @@ __attribute__((always_inline)) inline void render(TableText &out, bool negative,
         std::memcpy(w, image + 16, 16);
     }
     out.advance(size_t(length));
+}
+
+// q with `scale` decimals, then zeros up to `digits` decimals, written straight into
+// the row: the digits made eight at a time, the row's bytes stored in fixed-size
+// pieces into room reserved beyond the text (later pieces overwrite what one wrote
+// past its part). Most cells have no more than eight digits in all: they are shifted
+// into place within one word.
+__attribute__((always_inline)) inline void render(TableText &out, bool negative, const Scaled &s, int digits)
+{
+    const int whole = std::max(digitCount(s.q) - s.scale, 1);
+    const bool sign = negative && s.q != 0;
+    const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
+    char *w = out.reserve(size_t(length) + kRenderSlack);
+    *w = '-';
+    w += int(sign);
+    if (s.q < 100000000 && s.scale < 8) {
+        const int shown = whole + s.scale;   // at most 8
+        const uint64_t word = eightDigits(uint32_t(s.q)) >> (8 * (8 - shown));
+        std::memcpy(w, &word, 8);
+        if (digits > 0) {
+            w[whole] = ',';
+            // The decimals, then '0' up to `digits` (at most 9).
+            const uint64_t decimals = (word >> (8 * whole - 1) >> 1) | (kEightZeros << (8 * s.scale));
+            std::memcpy(w + whole + 1, &decimals, 8);
+            std::memcpy(w + whole + 9, &kEightZeros, 8);
+        }
+        out.advance(size_t(length));
+        return;
+    }
+    renderLong(out, w, s, whole, digits, length);
 }
 
 } // namespace
@@ -218,6 +241,27 @@ void ExpandNumbers(const TableText &deferred, TableText &out)
     }
 }
 
+namespace {
+
+// A value near a half or beyond the scaled range, kept out of the common path.
+__attribute__((noinline)) void appendDecimalsNearHalf(TableText &out, double x, int decimals)
+{
+    Scaled s;
+    if (roundScaled(std::fabs(x), kPatternPrecision, decimals, s))
+        render(out, x < 0, s, decimals);
+    else
+        AppendPattern(out, decimalsPattern(decimals), x);
+}
+
+} // namespace
+
+// The decimal pattern's text of zero, "0" or "0,0...0" (decimals 0..9): no sign.
+inline void putZero(TableText &out, int decimals)
+{
+    std::memcpy(out.reserve(16), "0,000000000     ", 16);
+    out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
+}
+
 void AppendDecimals(TableText &out, double x, int decimals)
 {
     if (unsigned(decimals) > unsigned(kMaxDecimals)) {
@@ -225,10 +269,7 @@ void AppendDecimals(TableText &out, double x, int decimals)
         return;
     }
     if (x == 0.0) {
-        // The most common cell: "0" and its decimals, without a sign.
-        const size_t length = size_t(decimals == 0 ? 1 : decimals + 2);
-        std::memcpy(out.reserve(16), "0,000000000     ", 16);
-        out.advance(length);
+        putZero(out, decimals);
         return;
     }
     if (out.deferring()) {
@@ -247,15 +288,17 @@ void AppendDecimals(TableText &out, double x, int decimals)
             return;
         }
     }
-    Scaled s;
-    if (roundScaled(ax, kPatternPrecision, decimals, s))
-        render(out, x < 0, s, decimals);
-    else
-        AppendPattern(out, decimalsPattern(decimals), x);
+    appendDecimalsNearHalf(out, x, decimals);
 }
 
 void AppendFixed(TableText &out, double x, int precision, int digits)
 {
+    if (x == 0.0 && unsigned(digits) <= unsigned(kMaxDecimals) && precision >= std::max(digits, 1)
+        && precision <= kPatternPrecision) {
+        // As a decimal pattern: "0" and its decimals, without a sign.
+        putZero(out, digits);
+        return;
+    }
     if (out.deferring() && unsigned(digits) <= unsigned(kMaxDecimals) && unsigned(precision) <= 127u) {
         putDeferred(out, Deferred::Fixed, precision, digits, x);
         return;
