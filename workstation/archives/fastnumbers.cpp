@@ -162,6 +162,53 @@ __attribute__((always_inline)) inline void render(TableText &out, bool negative,
     renderLong(out, w, s, whole, digits, length);
 }
 
+// Below this a scaled value rounds to at most eight digits.
+constexpr double kShortLimit = 99999999.0;
+// The room a short cell needs at most: sign, eight digits, separator, and the
+// fixed-size pieces' spill.
+constexpr size_t kShortRoom = 32;
+
+// roundScaled for a scaled value z that rounds to fewer than nine digits: q, unless
+// z lies near a half or q would reach `below`.
+inline bool roundShort(double z, uint32_t below, uint32_t &q)
+{
+    if (!(z < kShortLimit))
+        return false;
+    const uint32_t whole = uint32_t(z);
+    const double fraction = z - double(whole);
+    if (std::fabs(fraction - 0.5) <= z * 1e-14)
+        return false;
+    q = whole + (fraction >= 0.5 ? 1 : 0);
+    return q < below;
+}
+
+// render for q < 10^8 and scale < 8, into `w` with room for kShortRoom bytes: the
+// digits shifted into place within one word. Returns the length written. Without
+// `Pad`, digits is scale: no zeros follow the decimals.
+template <bool Pad>
+inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
+{
+    const uint32_t v = q | 1;
+    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
+    const int count = n + (v >= kIntPow10[n] ? 1 : 0);
+    const int whole = std::max(count - scale, 1);
+    const bool sign = negative && q != 0;
+    *w = '-';
+    w += int(sign);
+    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
+    std::memcpy(w, &word, 8);
+    if (digits > 0) {
+        w[whole] = ',';
+        // The decimals, then '0' up to `digits` (at most 9).
+        const uint64_t decimals = word >> (8 * whole - 1) >> 1;
+        const uint64_t tail = Pad ? decimals | (kEightZeros << (8 * scale)) : decimals;
+        std::memcpy(w + whole + 1, &tail, 8);
+        if (Pad)
+            std::memcpy(w + whole + 9, &kEightZeros, 8);
+    }
+    return size_t(int(sign) + whole + (digits > 0 ? 1 + digits : 0));
+}
+
 } // namespace
 
 namespace {
@@ -262,7 +309,10 @@ inline void putZero(TableText &out, int decimals)
     out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
 }
 
-void AppendDecimals(TableText &out, double x, int decimals)
+namespace {
+
+// AppendDecimals beyond its common case.
+__attribute__((noinline)) void appendDecimalsGeneral(TableText &out, double x, int decimals)
 {
     if (unsigned(decimals) > unsigned(kMaxDecimals)) {
         AppendPattern(out, decimalsPattern(std::clamp(decimals, 0, kMaxDecimals)), x);
@@ -291,7 +341,32 @@ void AppendDecimals(TableText &out, double x, int decimals)
     appendDecimalsNearHalf(out, x, decimals);
 }
 
-void AppendFixed(TableText &out, double x, int precision, int digits)
+} // namespace
+
+void AppendDecimals(TableText &out, double x, int decimals)
+{
+    // The common cells without a call (nor the registers one would keep): zero and
+    // short numbers, written straight when the text has room.
+    char *w = out.spare(kShortRoom);
+    if (w && unsigned(decimals) < 8 && !out.deferring()) {
+        uint32_t q;
+        if (x == 0.0) {
+            std::memcpy(w, "0,000000000     ", 16);
+            out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
+            return;
+        }
+        if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
+            out.advance(writeShort<false>(w, x < 0, q, decimals, decimals));
+            return;
+        }
+    }
+    appendDecimalsGeneral(out, x, decimals);
+}
+
+namespace {
+
+// AppendFixed beyond its common case.
+__attribute__((noinline)) void appendFixedGeneral(TableText &out, double x, int precision, int digits)
 {
     if (x == 0.0 && unsigned(digits) <= unsigned(kMaxDecimals) && precision >= std::max(digits, 1)
         && precision <= kPatternPrecision) {
@@ -309,6 +384,50 @@ void AppendFixed(TableText &out, double x, int precision, int digits)
         render(out, x < 0, s, digits);
     else
         out.putText(numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, digits));
+}
+
+// roundScaled's common cases as short cells (digits < 8): q with
+// `scale` decimals, then zeros up to `digits`. Returns the length written, 0 to leave
+// the value to the general path.
+inline size_t putShortFixed(char *w, double x, int precision, int digits)
+{
+    const double ax = std::fabs(x);
+    const double z = ax * kPow10[digits];
+    uint32_t q;
+    if (z < kPow10[precision]) {
+        // No more significant digits than the precision holds, and no carry past it.
+        const uint32_t below = uint32_t(kIntPow10[std::min(precision + digits, 9)]);
+        return roundShort(z, below, q) ? writeShort<false>(w, x < 0, q, digits, digits) : 0;
+    }
+    if (!(ax < kShortLimit))
+        return 0;
+    // More: the rounding falls on the precision's last digit.
+    const int scale = precision - digitCount(uint64_t(ax));
+    if (scale < 0)
+        return 0;
+    const uint32_t below = uint32_t(kIntPow10[std::min(precision + scale, 9)]);
+    return roundShort(ax * kPow10[scale], below, q) ? writeShort<true>(w, x < 0, q, scale, digits) : 0;
+}
+
+} // namespace
+
+void AppendFixed(TableText &out, double x, int precision, int digits)
+{
+    // As AppendDecimals: the common cells without a call.
+    char *w = out.spare(kShortRoom);
+    if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision
+        && !out.deferring()) {
+        if (x == 0.0) {
+            std::memcpy(w, "0,000000000     ", 16);
+            out.advance(size_t(digits == 0 ? 1 : digits + 2));
+            return;
+        }
+        if (const size_t length = putShortFixed(w, x, precision, digits)) {
+            out.advance(length);
+            return;
+        }
+    }
+    appendFixedGeneral(out, x, precision, digits);
 }
 
 void AppendGeneral(TableText &out, double x, int precision, int digits)
