@@ -162,6 +162,26 @@ __attribute__((always_inline)) inline void render(TableText &out, bool negative,
     renderLong(out, w, s, whole, digits, length);
 }
 
+// A deferred cell: a zero byte, its form, two small numbers and the value's bytes.
+enum class Deferred : char { ZeroByte = 1, Decimals, Fixed };
+constexpr size_t kDeferredSize = 4 + sizeof(double);
+
+// The deferred cell written at p (room for kDeferredSize bytes).
+inline void writeDeferred(char *p, Deferred form, int a, int b, double x)
+{
+    p[0] = 0;
+    p[1] = char(form);
+    p[2] = char(a);
+    p[3] = char(b);
+    std::memcpy(p + 4, &x, sizeof x);
+}
+
+void putDeferred(TableText &out, Deferred form, int a, int b, double x)
+{
+    writeDeferred(out.reserve(kDeferredSize), form, a, b, x);
+    out.advance(kDeferredSize);
+}
+
 // Below this a scaled value rounds to at most eight digits.
 constexpr double kShortLimit = 99999999.0;
 // The room a short cell needs at most: sign, eight digits, separator, and the
@@ -242,24 +262,6 @@ void TableText::putText(const QString &text)
     put(codepage::toCp1251(text));
 }
 
-namespace {
-
-// A deferred cell: a zero byte, its form, two small numbers and the value's bytes.
-enum class Deferred : char { ZeroByte = 1, Decimals, Fixed };
-constexpr size_t kDeferredSize = 4 + sizeof(double);
-
-void putDeferred(TableText &out, Deferred form, int a, int b, double x)
-{
-    char *p = out.reserve(kDeferredSize);
-    p[0] = 0;
-    p[1] = char(form);
-    p[2] = char(a);
-    p[3] = char(b);
-    std::memcpy(p + 4, &x, sizeof x);
-    out.advance(kDeferredSize);
-}
-
-} // namespace
 
 void TableText::putZeroByte()
 {
@@ -348,11 +350,16 @@ void AppendDecimals(TableText &out, double x, int decimals)
     // The common cells without a call (nor the registers one would keep): zero and
     // short numbers, written straight when the text has room.
     char *w = out.spare(kShortRoom);
-    if (w && unsigned(decimals) < 8 && !out.deferring()) {
+    if (w && unsigned(decimals) < 8) {
         uint32_t q;
         if (x == 0.0) {
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
+            return;
+        }
+        if (out.deferring()) {
+            writeDeferred(w, Deferred::Decimals, decimals, 0, x);
+            out.advance(kDeferredSize);
             return;
         }
         if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
@@ -415,11 +422,15 @@ void AppendFixed(TableText &out, double x, int precision, int digits)
 {
     // As AppendDecimals: the common cells without a call.
     char *w = out.spare(kShortRoom);
-    if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision
-        && !out.deferring()) {
+    if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision) {
         if (x == 0.0) {
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(digits == 0 ? 1 : digits + 2));
+            return;
+        }
+        if (out.deferring()) {
+            writeDeferred(w, Deferred::Fixed, precision, digits, x);
+            out.advance(kDeferredSize);
             return;
         }
         if (const size_t length = putShortFixed(w, x, precision, digits)) {
