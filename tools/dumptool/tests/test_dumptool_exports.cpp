@@ -4,6 +4,7 @@
 // dump's counters worked through by hand.
 #include "database/dispatcherdb.h"
 #include "platform/codepage.h"
+#include "platform/testing/headlessviewer.h"
 #include "platform/ziparchive.h"
 #include "workstation/archives/testsupport/testdump.h"
 
@@ -13,14 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -501,16 +500,19 @@ TEST_F(DumptoolHtml, ThreeDayProtocolWithTheStoredFieldsAndItsChecksum)
     EXPECT_TRUE(bytes.contains(codepage::toCp1251(QStringLiteral("\"Итого:\""))));
     EXPECT_EQ(fileBytes(fields), fieldsBytes);
     keepForLooking(html, QStringLiteral("protocol.html"));
+}
 
+TEST_F(DumptoolHtml, ChromiumShowsTheProtocolsTitleDaysAndTotals)
+{
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
-        return;
-    QProcess p;
-    p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                       QStringLiteral("--user-data-dir=") + tmp.filePath(QStringLiteral("chromium")),
-                       QStringLiteral("--dump-dom"), QUrl::fromLocalFile(html).toString()});
-    ASSERT_TRUE(p.waitForFinished(120000)) << "chromium did not finish";
-    const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+        GTEST_SKIP() << "chromium is not installed";
+    const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const testing_support::ViewerRun run =
+        testing_support::chromiumDumpDom(chromium, tmp.filePath(QStringLiteral("chromium")), html);
+    ASSERT_TRUE(run.finished) << "chromium did not finish";
+    const QString dom = QString::fromUtf8(run.out);
     const QString body = dom.mid(dom.indexOf(QStringLiteral("<body")));
     EXPECT_TRUE(dom.contains(QStringLiteral(
         "<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Февраль 2021 на ЦО</title>")))

@@ -1,8 +1,9 @@
 #pragma once
 // LibreOffice headless as an independent reader of the .xlsx and .docx files we write:
 // each test gets its own profile folder, every run is bounded.
+#include "platform/testing/headlessviewer.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -16,23 +17,17 @@ inline QString officeProgram()
 }
 
 // Converts `file` into `outDir` with the `--convert-to` target; false when soffice
-// failed or did not finish within two minutes.
+// failed or did not finish within the viewer's bound.
 inline bool officeConvert(const QString &profileDir, const QString &file, const QString &target,
                           const QString &outDir, QString *log = nullptr)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(officeProgram(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
-                              QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                              QStringLiteral("--convert-to"), target, QStringLiteral("--outdir"), outDir, file});
-    const bool finished = p.waitForFinished(120000);
-    if (!finished) {
-        p.kill();
-        p.waitForFinished(10000);
-    }
+    const testing_support::ViewerRun run = testing_support::runViewer(
+        officeProgram(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                          target, QStringLiteral("--outdir"), outDir, file});
     if (log)
-        *log = QString::fromUtf8(p.readAll());
-    return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        *log = QString::fromUtf8(run.out + run.err);
+    return run.ok();
 }
 
 // The fields of one CSV line (',' separated, '"' quoted, "" a quote inside).

@@ -1,16 +1,15 @@
 // The HTML protocol file, byte for byte against texts written out from the format's
 // tables, and read back by a real browser.
 #include "platform/codepage.h"
+#include "platform/testing/headlessviewer.h"
 #include "workstation/reports/htmlfields.h"
 #include "workstation/reports/htmlprotocol.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace reports {
@@ -295,11 +294,9 @@ TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
     const QString path = dir.filePath("protocol.html");
     mvReportToHtml w = writer(0, header(), threeDays());
     ASSERT_TRUE(w.SaveToFile(path));
-    QProcess p;
-    p.start(chromium, QStringList{"--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + dir.filePath("profile"),
-                       "--dump-dom", QUrl::fromLocalFile(path).toString()});
-    ASSERT_TRUE(p.waitForFinished(120000)) << "chromium did not finish";
-    const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+    const testing_support::ViewerRun run = testing_support::chromiumDumpDom(chromium, dir.filePath("profile"), path);
+    ASSERT_TRUE(run.finished) << "chromium did not finish";
+    const QString dom = QString::fromUtf8(run.out);
     const QString body = dom.mid(dom.indexOf("<body"));
     EXPECT_TRUE(dom.contains("<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на "
                              "ЦО</title>"))
