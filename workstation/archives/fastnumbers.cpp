@@ -250,7 +250,9 @@ const QString &decimalsPattern(int decimals)
 void TableText::grow(size_t more)
 {
     const size_t capacity = std::max(capacity_ * 2, size_ + more);
-    std::unique_ptr<char[]> data(new char[capacity]);
+    // Bytes past the capacity that may be read, never written: the text is copied in
+    // fixed-size pieces.
+    std::unique_ptr<char[]> data(new char[capacity + kReadSlack]);
     if (size_ != 0)
         std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);
@@ -268,17 +270,46 @@ void TableText::putZeroByte()
     putDeferred(*this, Deferred::ZeroByte, 0, 0, 0.0);
 }
 
+namespace {
+
+// The first zero byte in [p, end), or end: eight bytes at a time.
+inline const char *findZero(const char *p, const char *end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    for (; p + 8 <= end; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        // The lowest byte flagged is the first zero one.
+        const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+        if (zeros != 0)
+            return p + (__builtin_ctzll(zeros) >> 3);
+    }
+    while (p < end && *p != 0)
+        ++p;
+    return p;
+}
+
+// The bytes [p, p + n) of a text, with its read slack behind them, appended in
+// sixteen-byte pieces: the few bytes between two numbers without a library call.
+inline void appendPiecewise(TableText &out, const char *p, size_t n)
+{
+    char *w = out.reserve(n + 16);
+    for (size_t i = 0; i < n; i += 16)
+        std::memcpy(w + i, p + i, 16);
+    out.advance(n);
+}
+
+} // namespace
+
 void ExpandNumbers(const TableText &deferred, TableText &out)
 {
     const char *p = deferred.data();
     const char *const end = p + deferred.size();
     while (p < end) {
-        const char *zero = static_cast<const char *>(std::memchr(p, 0, size_t(end - p)));
-        if (!zero) {
-            out.putRaw(p, size_t(end - p));
+        const char *zero = findZero(p, end);
+        appendPiecewise(out, p, size_t(zero - p));
+        if (zero == end)
             return;
-        }
-        out.putRaw(p, size_t(zero - p));
         double x;
         std::memcpy(&x, zero + 4, sizeof x);
         switch (Deferred(zero[1])) {

@@ -89,6 +89,9 @@ public:
     }
 
     void setDeferring(bool on) { deferring_ = on; }
+
+    // Bytes past size() that may always be read (their values are no text).
+    static constexpr size_t kReadSlack = 16;
     bool deferring() const { return deferring_; }
 
 private:
