@@ -86,7 +86,9 @@ bool ArchiveTableWriter::open(const QString &path)
     error_.clear();
     failed_ = false;
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The writer keeps its own large buffer: the file's would only copy every byte
+    // once more.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         failed_ = true;
         error_ = file_.errorString();
         return false;

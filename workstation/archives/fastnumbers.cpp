@@ -93,44 +93,49 @@ inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
     return wholeLimit > 18 || out.q < kIntPow10[wholeLimit];
 }
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-
-// The `count` lowest digits of v written backwards before w, two at a time; v keeps
-// the digits above them.
-inline char *putLowDigits(char *w, uint64_t &v, int count)
+// The eight decimal digits of n < 10^8, leading zeros included, as the bytes of a
+// word whose lowest byte is the first digit: the halves, quarters and digits are
+// split side by side in the lanes of one register (divisions by 10^4, 100 and 10 as
+// multiplications exact over the lanes' ranges).
+inline uint64_t eightDigits(uint32_t n)
 {
-    for (; count >= 2; count -= 2) {
-        w -= 2;
-        std::memcpy(w, kDigitPairs + 2 * (v % 100), 2);
-        v /= 100;
-    }
-    if (count != 0) {
-        *--w = char('0' + v % 10);
-        v /= 10;
-    }
-    return w;
+    uint64_t x = (n / 10000) | (uint64_t(n % 10000) << 32);
+    uint64_t high = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = high | ((x - high * 100) << 16);
+    high = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = high | ((x - high * 10) << 8);
+    return x + 0x3030303030303030ULL;
 }
 
-// q with `scale` decimals, then zeros up to `digits` decimals, written backwards
-// straight into the row: no staging field whose bytes would be read back at once.
-inline void render(TableText &out, bool negative, const Scaled &s, int digits)
+// q with `scale` decimals, then zeros up to `digits` decimals, written straight into
+// the row: the digits of q (q < 10^16) made a word of eight at a time, the row's
+// bytes stored in fixed-size pieces into room reserved beyond the text (later bytes
+// overwrite what a piece wrote past its part).
+__attribute__((always_inline)) inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 {
+    constexpr size_t kSlack = 16;
+    constexpr uint64_t kEightZeros = 0x3030303030303030ULL;
+    char image[32];
+    const uint64_t high = s.q < 100000000 ? kEightZeros : eightDigits(uint32_t(s.q / 100000000));
+    const uint64_t low = eightDigits(uint32_t(s.q % 100000000));
+    std::memcpy(image, &high, 8);
+    std::memcpy(image + 8, &low, 8);
+    std::memcpy(image + 16, &kEightZeros, 8);   // read past the digits, never written out
+    std::memcpy(image + 24, &kEightZeros, 8);
     const int whole = std::max(digitCount(s.q) - s.scale, 1);
     const bool sign = negative && s.q != 0;
     const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
-    char *const start = out.reserve(size_t(length));
-    char *w = start + length;
-    for (int z = s.scale; z < digits; ++z)
-        *--w = '0';
-    uint64_t v = s.q;
-    w = putLowDigits(w, v, s.scale);
-    if (digits > 0)
-        *--w = ',';
-    w = putLowDigits(w, v, whole);
-    if (sign)
-        *--w = '-';
+    char *w = out.reserve(size_t(length) + kSlack);
+    *w = '-';
+    w += int(sign);
+    std::memcpy(w, image + 16 - s.scale - whole, 16);
+    w += whole;
+    if (digits > 0) {
+        *w++ = ',';
+        std::memcpy(w, image + 16 - s.scale, 16);
+        w += s.scale;
+        std::memcpy(w, image + 16, 16);
+    }
     out.advance(size_t(length));
 }
 
@@ -215,20 +220,38 @@ void ExpandNumbers(const TableText &deferred, TableText &out)
 
 void AppendDecimals(TableText &out, double x, int decimals)
 {
-    if (x == 0.0 && unsigned(decimals) <= unsigned(kMaxDecimals)) {
-        // The most common cell: "0" and its decimals, without a sign.
-        out.put("0,000000000", size_t(decimals == 0 ? 1 : decimals + 2));
+    if (unsigned(decimals) > unsigned(kMaxDecimals)) {
+        AppendPattern(out, decimalsPattern(std::clamp(decimals, 0, kMaxDecimals)), x);
         return;
     }
-    if (out.deferring() && unsigned(decimals) <= unsigned(kMaxDecimals)) {
+    if (x == 0.0) {
+        // The most common cell: "0" and its decimals, without a sign.
+        const size_t length = size_t(decimals == 0 ? 1 : decimals + 2);
+        std::memcpy(out.reserve(16), "0,000000000     ", 16);
+        out.advance(length);
+        return;
+    }
+    if (out.deferring()) {
         putDeferred(out, Deferred::Decimals, decimals, 0, x);
         return;
     }
+    // roundScaled with the pattern's precision, whose digits never run short: the
+    // common case, a value within the scaled range and away from a half, in line.
+    const double ax = std::fabs(x);
+    const double z = ax * kPow10[decimals];
+    if (z < kScaledLimit) {
+        const uint64_t whole = uint64_t(z);
+        const double fraction = z - double(whole);
+        if (!(std::fabs(fraction - 0.5) <= z * 1e-14)) {
+            render(out, x < 0, Scaled{whole + (fraction >= 0.5 ? 1 : 0), decimals}, decimals);
+            return;
+        }
+    }
     Scaled s;
-    if (unsigned(decimals) <= unsigned(kMaxDecimals) && roundScaled(std::fabs(x), kPatternPrecision, decimals, s))
+    if (roundScaled(ax, kPatternPrecision, decimals, s))
         render(out, x < 0, s, decimals);
     else
-        AppendPattern(out, decimalsPattern(std::clamp(decimals, 0, kMaxDecimals)), x);
+        AppendPattern(out, decimalsPattern(decimals), x);
 }
 
 void AppendFixed(TableText &out, double x, int precision, int digits)

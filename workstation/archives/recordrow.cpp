@@ -4,7 +4,6 @@
 #include "workstation/archives/tablerows.h"
 
 #include <cmath>
-#include <string>
 
 namespace archives {
 
@@ -19,6 +18,28 @@ bool keepsPresence(int col)
 {
     return col == 2 || col == 3 || col == 4 || col == 8 || col == 9;
 }
+
+// The marks cell of a row: a few letters and ';', built without the heap.
+class MarkText {
+public:
+    explicit MarkText(const char *text) { add(text); }
+    void add(const char *text)
+    {
+        while (*text && size_ < sizeof bytes_)
+            bytes_[size_++] = *text++;
+    }
+    void set(const char *text)
+    {
+        size_ = 0;
+        add(text);
+    }
+    const char *data() const { return bytes_; }
+    size_t size() const { return size_; }
+
+private:
+    char bytes_[16];
+    size_t size_ = 0;
+};
 
 class RowBuilder {
 public:
@@ -346,7 +367,7 @@ void RowBuilder::balance()
     static const char *const kLetters[CounterCount] = {rowtext::Power, rowtext::Failure, rowtext::Temperature,
                                                        rowtext::Flow, rowtext::Flow};
     std::array<bool, CounterCount> flag{};
-    std::string marks = r_.afterSkip ? rowtext::Power : "";
+    MarkText marks(r_.afterSkip ? rowtext::Power : "");
     flag[0] = delta[0] > 0.0f;
     bool pressureMark = false;
     for (int i = 0; i < CounterCount; ++i) {
@@ -354,7 +375,7 @@ void RowBuilder::balance()
             flag[i] = true;
             if (i == 4 && pressureMark)
                 continue;
-            marks += kLetters[i];
+            marks.add(kLetters[i]);
             pressureMark = pressureMark || i == 3;
         } else {
             delta[i] = 0.0f;
@@ -372,10 +393,10 @@ void RowBuilder::balance()
             hours = EmptyPipeHours(r_.kind, g1, g2, end, *s_.emptyPipeIntervals);
             emptyPipe = hours > 0.001f;
             if (emptyPipe && s_.F_EmptyPipe)
-                marks += rowtext::EmptyPipe;
+                marks.add(rowtext::EmptyPipe);
         }
     }
-    marks += ';';
+    marks.add(";");
 
     const float L = intervalLength();
     auto total = [&] { return tp_ + delta[0] + delta[1] + delta[2] + delta[3] + delta[4]; };
@@ -405,16 +426,16 @@ void RowBuilder::balance()
             delta[first] += deficit;
         } else {
             delta[0] += deficit;
-            marks = rowtext::Power;
+            marks.set(rowtext::Power);
             if (emptyPipe && s_.F_EmptyPipe)
-                marks += rowtext::EmptyPipe;
-            marks += ';';
+                marks.add(rowtext::EmptyPipe);
+            marks.add(";");
         }
     }
     const bool fullTime = (r_.kind == 0 && tp_ >= 0.999f) || (r_.kind == 1 && tp_ >= 23.999f);
     if (fullTime) {
         if (!((emptyPipe && s_.F_EmptyPipe) || r_.afterSkip))
-            marks = ";";
+            marks.set(";");
         delta.fill(0.0f);
     }
     out_.put(marks.data(), marks.size());

@@ -53,18 +53,50 @@ void PutDate(TableText &out, const QDate &d)
     PutTwoDigits(out, year % 100);
 }
 
+namespace {
+
+// Whether day, month and year name a day of the Gregorian calendar (QDate::isValid
+// for years after 0).
+bool isCalendarDate(int year, int month, int day)
+{
+    static constexpr uint8_t kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month])
+        return false;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month != 2 || day < 29 || leap;
+}
+
+// Two digits of n < 100 at p.
+inline void storeTwoDigits(char *p, unsigned n)
+{
+    p[0] = char('0' + n / 10);
+    p[1] = char('0' + n % 10);
+}
+
+} // namespace
+
 void PutRecordDate(TableText &out, const RecordBuffer &buf)
 {
     const int day = buf[0], month = buf[1], year = buf[2];
-    if (day > 31 || month > 12 || !QDate::isValid(year + 2000, month, day)) {
+    if (!isCalendarDate(year + 2000, month, day)) {
         out.put("01.01.00");
         return;
     }
-    PutTwoDigits(out, day);
-    out.put('.');
-    PutTwoDigits(out, month);
-    out.put('.');
-    PutTwoDigits(out, year);
+    if (year >= 100) {
+        PutTwoDigits(out, day);
+        out.put('.');
+        PutTwoDigits(out, month);
+        out.put('.');
+        PutTwoDigits(out, year);
+        return;
+    }
+    char *p = out.reserve(8);
+    storeTwoDigits(p, unsigned(day));
+    p[2] = '.';
+    storeTwoDigits(p + 3, unsigned(month));
+    p[5] = '.';
+    storeTwoDigits(p + 6, unsigned(year));
+    out.advance(8);
 }
 
 void PutTwoDigits(TableText &out, int n)
@@ -74,9 +106,7 @@ void PutTwoDigits(TableText &out, int n)
         out.put(char('0' + n % 10));
         return;
     }
-    char *p = out.reserve(2);
-    p[0] = char('0' + n / 10);
-    p[1] = char('0' + n % 10);
+    storeTwoDigits(out.reserve(2), unsigned(n));
     out.advance(2);
 }
 
@@ -93,10 +123,22 @@ void PutInt(TableText &out, unsigned n)
 
 void PutRecordHour(TableText &out, const RecordBuffer &buf)
 {
-    PutInt(out, buf[3]);
-    out.put(':');
-    PutInt(out, buf[4] / 10u);
-    PutInt(out, buf[4] % 10u);
+    const unsigned hour = buf[3], minute = buf[4];
+    if (hour >= 100 || minute >= 100) {
+        PutInt(out, hour);
+        out.put(':');
+        PutInt(out, minute / 10u);
+        PutInt(out, minute % 10u);
+        return;
+    }
+    // "h:mm", or "hh:mm"
+    char *p = out.reserve(5);
+    const int wide = hour >= 10 ? 1 : 0;
+    p[0] = char('0' + hour / 10);
+    p[wide] = char('0' + hour % 10);
+    p[wide + 1] = ':';
+    storeTwoDigits(p + wide + 2, minute);
+    out.advance(size_t(4 + wide));
 }
 
 NumberForm ColumnForm(bool seven, const QString &pattern)
@@ -142,34 +184,36 @@ int TableRows::FillRecordGap()
 {
     const QDateTime &p = row_.PreviousRecordTime;
     const QDateTime &c = row_.RecordTime;
-    if (p.date().year() < c.date().year())
+    const QDate pd = p.date(), cd = c.date();
+    // Most records fall on the day before them: their years need no working out.
+    const int years = pd == cd ? 0 : cd.year() - pd.year();
+    if (years > 0)
         row_.YearChanged = true;
     const int lp = hourLabel(p), lc = hourLabel(c);
     if (row_.kind == 1) {
-        const qint64 days = p.date().daysTo(c.date());
-        const int years = c.date().year() - p.date().year();
+        const qint64 days = pd.daysTo(cd);
         if (days >= 2 && (years == 0 || years == 1)) {
-            WriteHourRows(p.date(), 1, int(days), 1);
+            WriteHourRows(pd, 1, int(days), 1);
             return 1;
         }
         return 0;
     }
     if (row_.kind != 0)
         return 0;
-    if (p.date() != c.date()) {
-        WriteHourRows(p.date(), lp + 1, 25, 0);
+    if (pd != cd) {
+        WriteHourRows(pd, lp + 1, 25, 0);
         if (lc > 1)
-            WriteHourRows(c.date(), 1, lc, 0);
+            WriteHourRows(cd, 1, lc, 0);
         return 1;
     }
     if (lc - lp >= 2) {
-        WriteHourRows(c.date(), lp + 1, lc, 0);
+        WriteHourRows(cd, lp + 1, lc, 0);
         return 1;
     }
     if (lc < lp) {
-        WriteHourRows(p.date(), lp + 1, 25, 0);
+        WriteHourRows(pd, lp + 1, 25, 0);
         row_.ResyncPending = true;
-        row_.SkipThroughDate = p.date();
+        row_.SkipThroughDate = pd;
         return 1;
     }
     return lc == lp ? 2 : 0;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -117,7 +118,9 @@ int threadsFor(int wanted)
 {
     if (wanted > 0)
         return wanted;
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    // The cores this process may run on: an affinity mask (taskset, a container's
+    // cpuset) leaves fewer than the machine has.
+    const int cores = std::max(1, QThread::idealThreadCount());
     QFile loadavg(QStringLiteral("/proc/loadavg"));   // "1.00 0.50 0.25 3/420 1234"
     if (!loadavg.open(QIODevice::ReadOnly))
         return cores;

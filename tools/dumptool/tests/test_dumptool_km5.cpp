@@ -5,7 +5,12 @@
 #include "exchangerun.h"
 #include "km5story.h"
 #include "simulators/ptyfront.h"
+#include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodestate.h"
+#include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/core/globaltables.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -77,4 +82,16 @@ TEST_F(Km5EndToEnd, TheStoryMeterReadByTheExchangeProgramDecodesIntoItsAmountsAn
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("* Счетчик: 123 # Лесная 4"));
     EXPECT_EQ(lines[2], QStringLiteral("* Модель: 1 # 0"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Temp/КМ5М%1").arg(kMeter)).isDir());
+
+    // The decoded archive's model name, as the archive window gets it.
+    ws::GlobalTables tables;
+    ws::InitMainTables(tables);
+    archives::testing::FakeSchemes schemes;
+    archives::ArchiveDecodeState state;
+    archives::ArchiveDecodeContext context(tables, schemes);
+    QTemporaryDir out;
+    ASSERT_TRUE(archives::ConvertArchiveDump(state, context, dump, out.path()).ok());
+    EXPECT_EQ(state.ArchiveModelName, QStringLiteral("КМ-5"));
+    EXPECT_TRUE(QFileInfo(out.filePath(QStringLiteral("КМ5М%1").arg(kMeter))).isDir());
 }
