@@ -107,27 +107,20 @@ inline uint64_t eightDigits(uint32_t n)
     return x + 0x3030303030303030ULL;
 }
 
-// q with `scale` decimals, then zeros up to `digits` decimals, written straight into
-// the row: the digits of q (q < 10^16) made a word of eight at a time, the row's
-// bytes stored in fixed-size pieces into room reserved beyond the text (later bytes
-// overwrite what a piece wrote past its part).
-__attribute__((always_inline)) inline void render(TableText &out, bool negative, const Scaled &s, int digits)
+constexpr uint64_t kEightZeros = 0x3030303030303030ULL;   // "00000000"
+constexpr size_t kRenderSlack = 16;
+
+// render's part for more than eight digits: q < 10^16 as sixteen digits, then zeros
+// to read past them.
+__attribute__((noinline)) void renderLong(TableText &out, char *w, const Scaled &s, int whole, int digits,
+                                          int length)
 {
-    constexpr size_t kSlack = 16;
-    constexpr uint64_t kEightZeros = 0x3030303030303030ULL;
     char image[32];
-    const uint64_t high = s.q < 100000000 ? kEightZeros : eightDigits(uint32_t(s.q / 100000000));
-    const uint64_t low = eightDigits(uint32_t(s.q % 100000000));
+    const uint64_t high = eightDigits(uint32_t(s.q / 100000000)), low = eightDigits(uint32_t(s.q % 100000000));
     std::memcpy(image, &high, 8);
     std::memcpy(image + 8, &low, 8);
-    std::memcpy(image + 16, &kEightZeros, 8);   // read past the digits, never written out
+    std::memcpy(image + 16, &kEightZeros, 8);
     std::memcpy(image + 24, &kEightZeros, 8);
-    const int whole = std::max(digitCount(s.q) - s.scale, 1);
-    const bool sign = negative && s.q != 0;
-    const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
-    char *w = out.reserve(size_t(length) + kSlack);
-    *w = '-';
-    w += int(sign);
     std::memcpy(w, image + 16 - s.scale - whole, 16);
     w += whole;
     if (digits > 0) {
@@ -137,6 +130,103 @@ __attribute__((always_inline)) inline void render(TableText &out, bool negative,
         std::memcpy(w, image + 16, 16);
     }
     out.advance(size_t(length));
+}
+
+// q with `scale` decimals, then zeros up to `digits` decimals, written straight into
+// the row: the digits made eight at a time, the row's bytes stored in fixed-size
+// pieces into room reserved beyond the text (later pieces overwrite what one wrote
+// past its part). Most cells have no more than eight digits in all: they are shifted
+// into place within one word.
+__attribute__((always_inline)) inline void render(TableText &out, bool negative, const Scaled &s, int digits)
+{
+    const int whole = std::max(digitCount(s.q) - s.scale, 1);
+    const bool sign = negative && s.q != 0;
+    const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
+    char *w = out.reserve(size_t(length) + kRenderSlack);
+    *w = '-';
+    w += int(sign);
+    if (s.q < 100000000 && s.scale < 8) {
+        const int shown = whole + s.scale;   // at most 8
+        const uint64_t word = eightDigits(uint32_t(s.q)) >> (8 * (8 - shown));
+        std::memcpy(w, &word, 8);
+        if (digits > 0) {
+            w[whole] = ',';
+            // The decimals, then '0' up to `digits` (at most 9).
+            const uint64_t decimals = (word >> (8 * whole - 1) >> 1) | (kEightZeros << (8 * s.scale));
+            std::memcpy(w + whole + 1, &decimals, 8);
+            std::memcpy(w + whole + 9, &kEightZeros, 8);
+        }
+        out.advance(size_t(length));
+        return;
+    }
+    renderLong(out, w, s, whole, digits, length);
+}
+
+// A deferred cell: a zero byte, its form, two small numbers and the value's bytes.
+enum class Deferred : char { ZeroByte = 1, Decimals, Fixed };
+constexpr size_t kDeferredSize = 4 + sizeof(double);
+
+// The deferred cell written at p (room for kDeferredSize bytes).
+inline void writeDeferred(char *p, Deferred form, int a, int b, double x)
+{
+    p[0] = 0;
+    p[1] = char(form);
+    p[2] = char(a);
+    p[3] = char(b);
+    std::memcpy(p + 4, &x, sizeof x);
+}
+
+void putDeferred(TableText &out, Deferred form, int a, int b, double x)
+{
+    writeDeferred(out.reserve(kDeferredSize), form, a, b, x);
+    out.advance(kDeferredSize);
+}
+
+// Below this a scaled value rounds to at most eight digits.
+constexpr double kShortLimit = 99999999.0;
+// The room a short cell needs at most: sign, eight digits, separator, and the
+// fixed-size pieces' spill.
+constexpr size_t kShortRoom = 32;
+
+// roundScaled for a scaled value z that rounds to fewer than nine digits: q, unless
+// z lies near a half or q would reach `below`.
+inline bool roundShort(double z, uint32_t below, uint32_t &q)
+{
+    if (!(z < kShortLimit))
+        return false;
+    const uint32_t whole = uint32_t(z);
+    const double fraction = z - double(whole);
+    if (std::fabs(fraction - 0.5) <= z * 1e-14)
+        return false;
+    q = whole + (fraction >= 0.5 ? 1 : 0);
+    return q < below;
+}
+
+// render for q < 10^8 and scale < 8, into `w` with room for kShortRoom bytes: the
+// digits shifted into place within one word. Returns the length written. Without
+// `Pad`, digits is scale: no zeros follow the decimals.
+template <bool Pad>
+inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
+{
+    const uint32_t v = q | 1;
+    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
+    const int count = n + (v >= kIntPow10[n] ? 1 : 0);
+    const int whole = std::max(count - scale, 1);
+    const bool sign = negative && q != 0;
+    *w = '-';
+    w += int(sign);
+    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
+    std::memcpy(w, &word, 8);
+    if (digits > 0) {
+        w[whole] = ',';
+        // The decimals, then '0' up to `digits` (at most 9).
+        const uint64_t decimals = word >> (8 * whole - 1) >> 1;
+        const uint64_t tail = Pad ? decimals | (kEightZeros << (8 * scale)) : decimals;
+        std::memcpy(w + whole + 1, &tail, 8);
+        if (Pad)
+            std::memcpy(w + whole + 9, &kEightZeros, 8);
+    }
+    return size_t(int(sign) + whole + (digits > 0 ? 1 + digits : 0));
 }
 
 } // namespace
@@ -172,24 +262,6 @@ void TableText::putText(const QString &text)
     put(codepage::toCp1251(text));
 }
 
-namespace {
-
-// A deferred cell: a zero byte, its form, two small numbers and the value's bytes.
-enum class Deferred : char { ZeroByte = 1, Decimals, Fixed };
-constexpr size_t kDeferredSize = 4 + sizeof(double);
-
-void putDeferred(TableText &out, Deferred form, int a, int b, double x)
-{
-    char *p = out.reserve(kDeferredSize);
-    p[0] = 0;
-    p[1] = char(form);
-    p[2] = char(a);
-    p[3] = char(b);
-    std::memcpy(p + 4, &x, sizeof x);
-    out.advance(kDeferredSize);
-}
-
-} // namespace
 
 void TableText::putZeroByte()
 {
@@ -218,17 +290,38 @@ void ExpandNumbers(const TableText &deferred, TableText &out)
     }
 }
 
-void AppendDecimals(TableText &out, double x, int decimals)
+namespace {
+
+// A value near a half or beyond the scaled range, kept out of the common path.
+__attribute__((noinline)) void appendDecimalsNearHalf(TableText &out, double x, int decimals)
+{
+    Scaled s;
+    if (roundScaled(std::fabs(x), kPatternPrecision, decimals, s))
+        render(out, x < 0, s, decimals);
+    else
+        AppendPattern(out, decimalsPattern(decimals), x);
+}
+
+} // namespace
+
+// The decimal pattern's text of zero, "0" or "0,0...0" (decimals 0..9): no sign.
+inline void putZero(TableText &out, int decimals)
+{
+    std::memcpy(out.reserve(16), "0,000000000     ", 16);
+    out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
+}
+
+namespace {
+
+// AppendDecimals beyond its common case.
+__attribute__((noinline)) void appendDecimalsGeneral(TableText &out, double x, int decimals)
 {
     if (unsigned(decimals) > unsigned(kMaxDecimals)) {
         AppendPattern(out, decimalsPattern(std::clamp(decimals, 0, kMaxDecimals)), x);
         return;
     }
     if (x == 0.0) {
-        // The most common cell: "0" and its decimals, without a sign.
-        const size_t length = size_t(decimals == 0 ? 1 : decimals + 2);
-        std::memcpy(out.reserve(16), "0,000000000     ", 16);
-        out.advance(length);
+        putZero(out, decimals);
         return;
     }
     if (out.deferring()) {
@@ -247,15 +340,47 @@ void AppendDecimals(TableText &out, double x, int decimals)
             return;
         }
     }
-    Scaled s;
-    if (roundScaled(ax, kPatternPrecision, decimals, s))
-        render(out, x < 0, s, decimals);
-    else
-        AppendPattern(out, decimalsPattern(decimals), x);
+    appendDecimalsNearHalf(out, x, decimals);
 }
 
-void AppendFixed(TableText &out, double x, int precision, int digits)
+} // namespace
+
+void AppendDecimals(TableText &out, double x, int decimals)
 {
+    // The common cells without a call (nor the registers one would keep): zero and
+    // short numbers, written straight when the text has room.
+    char *w = out.spare(kShortRoom);
+    if (w && unsigned(decimals) < 8) {
+        uint32_t q;
+        if (x == 0.0) {
+            std::memcpy(w, "0,000000000     ", 16);
+            out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
+            return;
+        }
+        if (out.deferring()) {
+            writeDeferred(w, Deferred::Decimals, decimals, 0, x);
+            out.advance(kDeferredSize);
+            return;
+        }
+        if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
+            out.advance(writeShort<false>(w, x < 0, q, decimals, decimals));
+            return;
+        }
+    }
+    appendDecimalsGeneral(out, x, decimals);
+}
+
+namespace {
+
+// AppendFixed beyond its common case.
+__attribute__((noinline)) void appendFixedGeneral(TableText &out, double x, int precision, int digits)
+{
+    if (x == 0.0 && unsigned(digits) <= unsigned(kMaxDecimals) && precision >= std::max(digits, 1)
+        && precision <= kPatternPrecision) {
+        // As a decimal pattern: "0" and its decimals, without a sign.
+        putZero(out, digits);
+        return;
+    }
     if (out.deferring() && unsigned(digits) <= unsigned(kMaxDecimals) && unsigned(precision) <= 127u) {
         putDeferred(out, Deferred::Fixed, precision, digits, x);
         return;
@@ -266,6 +391,54 @@ void AppendFixed(TableText &out, double x, int precision, int digits)
         render(out, x < 0, s, digits);
     else
         out.putText(numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, digits));
+}
+
+// roundScaled's common cases as short cells (digits < 8): q with
+// `scale` decimals, then zeros up to `digits`. Returns the length written, 0 to leave
+// the value to the general path.
+inline size_t putShortFixed(char *w, double x, int precision, int digits)
+{
+    const double ax = std::fabs(x);
+    const double z = ax * kPow10[digits];
+    uint32_t q;
+    if (z < kPow10[precision]) {
+        // No more significant digits than the precision holds, and no carry past it.
+        const uint32_t below = uint32_t(kIntPow10[std::min(precision + digits, 9)]);
+        return roundShort(z, below, q) ? writeShort<false>(w, x < 0, q, digits, digits) : 0;
+    }
+    if (!(ax < kShortLimit))
+        return 0;
+    // More: the rounding falls on the precision's last digit.
+    const int scale = precision - digitCount(uint64_t(ax));
+    if (scale < 0)
+        return 0;
+    const uint32_t below = uint32_t(kIntPow10[std::min(precision + scale, 9)]);
+    return roundShort(ax * kPow10[scale], below, q) ? writeShort<true>(w, x < 0, q, scale, digits) : 0;
+}
+
+} // namespace
+
+void AppendFixed(TableText &out, double x, int precision, int digits)
+{
+    // As AppendDecimals: the common cells without a call.
+    char *w = out.spare(kShortRoom);
+    if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision) {
+        if (x == 0.0) {
+            std::memcpy(w, "0,000000000     ", 16);
+            out.advance(size_t(digits == 0 ? 1 : digits + 2));
+            return;
+        }
+        if (out.deferring()) {
+            writeDeferred(w, Deferred::Fixed, precision, digits, x);
+            out.advance(kDeferredSize);
+            return;
+        }
+        if (const size_t length = putShortFixed(w, x, precision, digits)) {
+            out.advance(length);
+            return;
+        }
+    }
+    appendFixedGeneral(out, x, precision, digits);
 }
 
 void AppendGeneral(TableText &out, double x, int precision, int digits)

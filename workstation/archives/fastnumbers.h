@@ -72,6 +72,8 @@ public:
         return data_.get() + size_;
     }
     void advance(size_t n) { size_ += n; }
+    // Room for n more bytes at end() when there is, else null (nothing grows).
+    char *spare(size_t n) { return capacity_ - size_ >= n ? data_.get() + size_ : nullptr; }
 
     const char *data() const { return data_.get(); }
     size_t size() const { return size_; }
