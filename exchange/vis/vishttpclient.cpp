@@ -39,7 +39,7 @@ VisHttpClient::VisHttpClient()
 VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &body)
 {
     Result result;
-    Clock &clock = currentClock();
+    Clock &clock = waitClock_ ? *waitClock_ : currentClock();
     QPointer<QNetworkReply> reply = manager_.post(makeRequest(url), body);
     bool finished = false;
     bool sent = false;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+class Clock;
+
 namespace exchange::vis {
 
 class VisHttpClient {
@@ -27,6 +29,10 @@ public:
     VisHttpClient();
     void setTimeouts(const Timeouts &t) { timeouts_ = t; }
     const Timeouts &timeouts() const { return timeouts_; }
+    // The clock the waits are counted on; without one, the current clock. A test that
+    // judges the moments written after a post waits on real time for its loopback
+    // server, whose answer no manual clock can wait for.
+    void setWaitClock(Clock *clock) { waitClock_ = clock; }
 
     // Succeeds when an answer with a 2xx status came; its content is not judged.
     Result post(const QUrl &url, const QByteArray &body);
@@ -34,6 +40,7 @@ public:
 private:
     QNetworkAccessManager manager_;
     Timeouts timeouts_;
+    Clock *waitClock_ = nullptr;
 };
 
 } // namespace exchange::vis

@@ -81,7 +81,7 @@ public:
     // Ends what was written into text(); the buffer goes to the file when full.
     void endRow()
     {
-        if (text_.size() >= (text_.deferring() ? kDeferredFlushAt : kFlushAt))
+        if (text_.deferring() ? deferredSize() >= kDeferredFlushAt : text_.size() >= kFlushAt)
             flushBuffer();
     }
     // Writes what is buffered and closes the file; false when anything failed.
@@ -92,6 +92,9 @@ public:
 private:
     static constexpr size_t kFlushAt = 1 << 16;
     static constexpr size_t kDeferredFlushAt = 1 << 17;   // fewer hand-overs between threads
+    static constexpr size_t kDeferredCellSize = 8;       // what a deferred number will take, about
+    // About the bytes a deferring buffer will expand to.
+    size_t deferredSize() const { return text_.size() + kDeferredCellSize * text_.deferredCells().size(); }
     // Hands the buffer on (`last`: at the table's end).
     bool flushBuffer(bool last = false);
     void writeText(const TableText &text);

@@ -82,14 +82,17 @@ std::vector<EmptyPipeInterval> periodsOf(const QByteArray &section, qint64 count
     for (qint64 i = count - 1; i >= 0; --i) {
         session.progressAdvance();
         const RecordBuffer e = eventAt(section, i);
+        const bool begins = e[7] == EmptyPipeBegins && e[6] == channel;
+        const bool ends = open && ((e[7] == EmptyPipeEnds && e[6] == channel) || e[7] == EveryPeriodEnds);
+        if (!begins && !ends)
+            continue;   // an event that changes nothing needs no time
         const QDateTime t = EventDateTime(e);
         if (!t.isValid())
             continue;
-        if (e[7] == EmptyPipeBegins && e[6] == channel) {
+        if (begins) {
             start = t;
             open = true;
-        }
-        if (open && ((e[7] == EmptyPipeEnds && e[6] == channel) || e[7] == EveryPeriodEnds)) {
+        } else {
             periods.emplace_back(start, t);
             open = false;
         }

@@ -162,24 +162,12 @@ __attribute__((always_inline)) inline void render(TableText &out, bool negative,
     renderLong(out, w, s, whole, digits, length);
 }
 
-// A deferred cell: a zero byte, its form, two small numbers and the value's bytes.
-enum class Deferred : char { ZeroByte = 1, Decimals, Fixed };
-constexpr size_t kDeferredSize = 4 + sizeof(double);
-
-// The deferred cell written at p (room for kDeferredSize bytes).
-inline void writeDeferred(char *p, Deferred form, int a, int b, double x)
-{
-    p[0] = 0;
-    p[1] = char(form);
-    p[2] = char(a);
-    p[3] = char(b);
-    std::memcpy(p + 4, &x, sizeof x);
-}
+// The forms of deferred cells.
+enum class Deferred : uint8_t { Decimals = 1, Fixed };
 
 void putDeferred(TableText &out, Deferred form, int a, int b, double x)
 {
-    writeDeferred(out.reserve(kDeferredSize), form, a, b, x);
-    out.advance(kDeferredSize);
+    out.defer(uint8_t(form), a, b, x);
 }
 
 // Below this a scaled value rounds to at most eight digits.
@@ -250,7 +238,9 @@ const QString &decimalsPattern(int decimals)
 void TableText::grow(size_t more)
 {
     const size_t capacity = std::max(capacity_ * 2, size_ + more);
-    std::unique_ptr<char[]> data(new char[capacity]);
+    // Bytes past the capacity that may be read, never written: the text is copied in
+    // fixed-size pieces.
+    std::unique_ptr<char[]> data(new char[capacity + kReadSlack]);
     if (size_ != 0)
         std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);
@@ -262,32 +252,40 @@ void TableText::putText(const QString &text)
     put(codepage::toCp1251(text));
 }
 
+namespace {
 
-void TableText::putZeroByte()
+// The bytes [p, p + n) of a text, with its read slack behind them, appended in
+// sixteen-byte pieces: the few bytes between two numbers without a library call.
+inline void appendPiecewise(TableText &out, const char *p, size_t n)
 {
-    putDeferred(*this, Deferred::ZeroByte, 0, 0, 0.0);
+    char *w = out.reserve(n + 16);
+    for (size_t i = 0; i < n; i += 16)
+        std::memcpy(w + i, p + i, 16);
+    out.advance(n);
+}
+
+} // namespace
+
+void TableText::truncate(size_t n)
+{
+    size_ = std::min(n, size_);
+    while (!cells_.empty() && cells_.back().at >= n)
+        cells_.pop_back();
 }
 
 void ExpandNumbers(const TableText &deferred, TableText &out)
 {
-    const char *p = deferred.data();
-    const char *const end = p + deferred.size();
-    while (p < end) {
-        const char *zero = static_cast<const char *>(std::memchr(p, 0, size_t(end - p)));
-        if (!zero) {
-            out.putRaw(p, size_t(end - p));
-            return;
-        }
-        out.putRaw(p, size_t(zero - p));
-        double x;
-        std::memcpy(&x, zero + 4, sizeof x);
-        switch (Deferred(zero[1])) {
-        case Deferred::ZeroByte: out.putRaw(char(0)); break;
-        case Deferred::Decimals: AppendDecimals(out, x, zero[2]); break;
-        case Deferred::Fixed: AppendFixed(out, x, zero[2], zero[3]); break;
-        }
-        p = zero + kDeferredSize;
+    const char *const text = deferred.data();
+    size_t from = 0;
+    for (const TableText::DeferredCell &cell : deferred.deferredCells()) {
+        appendPiecewise(out, text + from, cell.at - from);
+        from = cell.at;
+        if (Deferred(cell.kind) == Deferred::Decimals)
+            AppendDecimals(out, cell.x, cell.a);
+        else
+            AppendFixed(out, cell.x, cell.a, cell.b);
     }
+    appendPiecewise(out, text + from, deferred.size() - from);
 }
 
 namespace {
@@ -358,8 +356,7 @@ void AppendDecimals(TableText &out, double x, int decimals)
             return;
         }
         if (out.deferring()) {
-            writeDeferred(w, Deferred::Decimals, decimals, 0, x);
-            out.advance(kDeferredSize);
+            out.defer(uint8_t(Deferred::Decimals), decimals, 0, x);
             return;
         }
         if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
@@ -429,8 +426,7 @@ void AppendFixed(TableText &out, double x, int precision, int digits)
             return;
         }
         if (out.deferring()) {
-            writeDeferred(w, Deferred::Fixed, precision, digits, x);
-            out.advance(kDeferredSize);
+            out.defer(uint8_t(Deferred::Fixed), precision, digits, x);
             return;
         }
         if (const size_t length = putShortFixed(w, x, precision, digits)) {

@@ -11,36 +11,22 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
+#include <cstdint>
 
 namespace archives {
 
 // Bytes of table text under way; grows as needed, kept between rows.
 //
-// A deferring text keeps the numbers of its cells as they were asked for (a zero
-// byte, the form and the value) and ExpandNumbers formats them later, on whichever
-// thread: rows are built in one walk, their numbers formatted side by side. A zero
-// byte of the text itself is kept as a form of its own.
+// A deferring text keeps the numbers of its cells as they were asked for (where in
+// the text, the form and the value) and ExpandNumbers formats them later, on
+// whichever thread: rows are built in one walk, their numbers formatted side by side.
 class TableText {
 public:
     TableText() { grow(1 << 12); }
 
-    void put(char c)
-    {
-        if (c == 0 && deferring_) {
-            putZeroByte();
-            return;
-        }
-        putRaw(c);
-    }
-    void put(const char *bytes, size_t n)
-    {
-        if (deferring_ && std::memchr(bytes, 0, n)) {
-            for (size_t i = 0; i < n; ++i)
-                put(bytes[i]);
-            return;
-        }
-        putRaw(bytes, n);
-    }
+    void put(char c) { putRaw(c); }
+    void put(const char *bytes, size_t n) { putRaw(bytes, n); }
     // A literal of plain ASCII: put("0,00;").
     template <size_t N>
     void put(const char (&literal)[N])
@@ -77,28 +63,48 @@ public:
 
     const char *data() const { return data_.get(); }
     size_t size() const { return size_; }
-    void clear() { size_ = 0; }
-    // Drops what was written after the first n bytes.
-    void truncate(size_t n) { size_ = n < size_ ? n : size_; }
+    void clear()
+    {
+        size_ = 0;
+        cells_.clear();
+    }
+    // Drops what was written after the first n bytes: the numbers deferred at or
+    // after byte n too.
+    void truncate(size_t n);
     void swap(TableText &other) noexcept
     {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
         std::swap(deferring_, other.deferring_);
+        cells_.swap(other.cells_);
     }
 
     void setDeferring(bool on) { deferring_ = on; }
     bool deferring() const { return deferring_; }
 
+    // A number kept by a deferring text: its place in the text, its form (a kind and
+    // two small numbers) and its value.
+    struct DeferredCell {
+        uint32_t at;
+        uint8_t kind;
+        uint8_t a, b;
+        double x;
+    };
+    void defer(uint8_t kind, int a, int b, double x) { cells_.push_back({uint32_t(size_), kind, uint8_t(a), uint8_t(b), x}); }
+    const std::vector<DeferredCell> &deferredCells() const { return cells_; }
+
+    // Bytes past size() that may always be read (their values are no text).
+    static constexpr size_t kReadSlack = 16;
+
 private:
     void grow(size_t more);
-    void putZeroByte();
 
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
     size_t capacity_ = 0;
     bool deferring_ = false;
+    std::vector<DeferredCell> cells_;
 };
 
 // Appends the text of a deferring text to `out` (not deferring), its numbers formatted.

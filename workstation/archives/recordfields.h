@@ -34,14 +34,21 @@ bool ReadEventClock(const RecordBuffer &buf, EventClock &clock);
 // when FormatEventTime gives "-1" or the date does not exist.
 QDateTime EventDateTime(const RecordBuffer &buf);
 
-// True when the float32 at offset has an all-ones exponent (00 00 7F FF does not count).
+// The bits of the little-endian float32 at p, in one load.
+inline uint32_t RecordFloatBits(const uint8_t *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+constexpr uint32_t RecordFloatExponent = 0x7F800000;
+constexpr uint32_t RecordZeroMarker = 0xFF7F0000;   // 00 00 7F FF
+
+// True when the float32 at offset has an all-ones exponent (00 00 7F FF, whose
+// exponent is not all ones, does not count).
 inline bool IsInvalidFloat(const RecordBuffer &buf, int offset)
 {
     if (offset < 0 || offset + 4 > RecordSize)
         return false;
-    const uint8_t *p = buf.data() + offset;
-    const bool zeroMarker = p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x7F && p[3] == 0xFF;
-    return !zeroMarker && (p[3] & 0x7F) == 0x7F && (p[2] & 0x80) != 0;
+    return (RecordFloatBits(buf.data() + offset) & RecordFloatExponent) == RecordFloatExponent;
 }
 
 // The float32 at offset: 0 for 00 00 7F FF, -1 for an invalid value.
@@ -49,12 +56,11 @@ inline float DecodeRecordFloat(const RecordBuffer &buf, int offset)
 {
     if (offset < 0 || offset + 4 > RecordSize)
         return 0.0f;
-    const uint8_t *p = buf.data() + offset;
-    if (p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x7F && p[3] == 0xFF)
+    const uint32_t bits = RecordFloatBits(buf.data() + offset);
+    if (bits == RecordZeroMarker)
         return 0.0f;
-    if (IsInvalidFloat(buf, offset))
+    if ((bits & RecordFloatExponent) == RecordFloatExponent)
         return -1.0f;
-    const uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;

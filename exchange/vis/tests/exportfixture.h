@@ -48,8 +48,11 @@ struct SendStateRow {
 
 class ExportFixture : public ::testing::Test {
 protected:
-    // Qt's network thread connects on real time, not on the manual clock, so the connect
-    // time-out is one loopback cannot reach however slowly that thread is scheduled.
+    // Qt's network thread and the loopback server work on real time: a post waits for
+    // them on the real clock (bounded), so the moments a tick writes after its posts are
+    // the manual clock's however slowly those threads are scheduled. The test of a silent
+    // server counts its wait on the manual clock, with a connect bound loopback cannot
+    // reach.
     static constexpr int kConnectMs = 600000;
 
     void SetUp() override
@@ -93,7 +96,7 @@ protected:
         for (int f = 0; f < 3; ++f)
             engine->setFamilyPoller(f, &pollers[f]);
         exporter = std::make_unique<vis::RegionalExporter>(*engine);
-        exporter->http().setTimeouts({kConnectMs, 2000});
+        exporter->http().setWaitClock(&systemClock());
         engine->setRegionalExport(exporter.get());
         if (beforeStart)
             beforeStart(*engine);

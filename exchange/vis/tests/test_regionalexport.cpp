@@ -235,6 +235,8 @@ TEST_F(ExportTick, AServerThatNeverAnswersFailsWithinTheTimeOut)
     const int code = addHeatSystem(Meter, QStringLiteral("0"));
     server.setBehaviour(sim::HttpEndpoint::Behaviour::Silent);
     startEngine();
+    exporter->http().setWaitClock(&clock);
+    exporter->http().setTimeouts({kConnectMs, 2000});
     const qint64 start = clock.tickMs();
     tick();
     EXPECT_GE(clock.tickMs() - start, 2000);

@@ -46,9 +46,15 @@ namespace {
 
 class VisHttp : public ::testing::Test {
 protected:
+    // The loopback server and Qt's network thread work on real time, not on the manual
+    // clock: the ordinary bounds are ones they cannot miss however slowly they are
+    // scheduled. The silent server's test sets a short transfer bound of its own.
+    static constexpr VisHttpClient::Timeouts kLoopbackCannotMiss{600000, 600000};
+
     void SetUp() override
     {
         setClock(&clock);
+        client.setTimeouts(kLoopbackCannotMiss);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         url = visEndpointUrl(server.hostAndPort());
@@ -130,6 +136,7 @@ TEST_F(VisHttp, AServerThatNeverAnswersTimesOut)
     EXPECT_LT(clock.tickMs() - start, connectMs);
     EXPECT_EQ(server.requestCount(), 1);
     // The next post goes out on a connection of its own and succeeds.
+    client.setTimeouts(kLoopbackCannotMiss);
     server.setBehaviour(sim::HttpEndpoint::Behaviour::Answer);
     EXPECT_TRUE(client.post(url, "{}").ok);
     EXPECT_EQ(server.connectionsAccepted(), 2);

@@ -2,6 +2,7 @@
 // their folders, and refused dumps leave nothing behind.
 #include "database/dispatcherdb.h"
 #include "platform/codepage.h"
+#include "platform/testing/filerights.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
 #include "simulators/km5.h"
@@ -220,12 +221,13 @@ TEST_F(DumptoolDecode, AnOutputFolderThatCannotBeMadeExitsTwo)
 
 TEST_F(DumptoolDecode, AReadOnlyProgramFolderExitsNonZeroAndAddsNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file modes do not bind the superuser";
+    if (!filerights::canGiveUpInChild())
+        GTEST_SKIP() << "root without CAP_SETPCAP: permission bits cannot be made to count";
     const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
     ASSERT_TRUE(write(dump, dravelImage()));
     ASSERT_TRUE(QFile::setPermissions(temp(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    const ToolRun r = runDumptool({QStringLiteral("decode"), dump, QStringLiteral("--root"), root},
+                                  filerights::giveUpOverrideInChild);
     QFile::setPermissions(temp(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1);

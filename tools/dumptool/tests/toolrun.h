@@ -4,17 +4,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct ToolRun {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-inline ToolRun runDumptool(const QStringList &args)
+// `inChild` runs in the started process before dumptool's own code (to give up rights).
+inline ToolRun runDumptool(const QStringList &args, const std::function<void()> &inChild = {})
 {
     QProcess p;
     p.setProgram(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"));
     p.setArguments(args);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     p.start();
     ToolRun r;
     if (!p.waitForFinished(60000)) {

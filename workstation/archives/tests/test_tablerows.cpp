@@ -209,3 +209,39 @@ TEST(WriteSystemConfig, FlowChannelsOfTheConfigurationTable)
     EXPECT_EQ(WriteSystemConfig({QStringLiteral("Конфигурация тепловых систем:"), QStringLiteral("1: М[0]  G1и=00000000 ")}, 0),
               std::make_pair(-1, -1));
 }
+
+// A record's time as the calendar gives it, for every date the bytes can name (years
+// 2000-2255, leap days and days that do not exist, which read 1 January 2000), with
+// the hour byte's first and last hours and the time's bounds.
+TEST(RecordDateTime, AsTheCalendarGivesIt)
+{
+    RecordBuffer buf{};
+    for (int year = 0; year < 256; ++year) {
+        for (int month = 0; month <= 13; ++month) {
+            for (int day = 0; day <= 32; ++day) {
+                buf[0] = uint8_t(day);
+                buf[1] = uint8_t(month);
+                buf[2] = uint8_t(year);
+                QDate date(2000 + year, month, day);
+                if (!date.isValid())
+                    date = QDate(2000, 1, 1);
+                for (const auto &[hour, minute] : {std::pair{1, 0}, std::pair{24, 59}, std::pair{13, 30}}) {
+                    buf[3] = uint8_t(hour);
+                    buf[4] = uint8_t(minute);
+                    QDateTime t;
+                    ASSERT_TRUE(RecordDateTime(buf, t));
+                    ASSERT_EQ(t, QDateTime(date, QTime(hour - 1, minute), Qt::UTC)) << year << " " << month << " " << day;
+                    ASSERT_EQ(t.timeSpec(), Qt::UTC);
+                }
+            }
+        }
+    }
+    buf[3] = 0;
+    QDateTime t;
+    EXPECT_FALSE(RecordDateTime(buf, t));
+    buf[3] = 25;
+    EXPECT_FALSE(RecordDateTime(buf, t));
+    buf[3] = 5;
+    buf[4] = 60;
+    EXPECT_FALSE(RecordDateTime(buf, t));
+}
