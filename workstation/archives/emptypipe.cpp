@@ -52,4 +52,58 @@ float EmptyPipeHours(int kind, int channelA, int channelB, const QDateTime &end,
     return float(double(best) / 3600000.0);
 }
 
+EmptyPipeIndex::EmptyPipeIndex(const EmptyPipeIntervalLists &intervals) : intervals_(intervals)
+{
+    for (int c = 0; c < EmptyPipeChannels; ++c) {
+        std::vector<Span> &spans = spans_[size_t(c)];
+        for (const EmptyPipeInterval &iv : intervals[size_t(c)]) {
+            if (!iv.first.isValid() || !iv.second.isValid()) {
+                indexed_ = false;
+                return;
+            }
+            spans.push_back({iv.first.toMSecsSinceEpoch(), iv.second.toMSecsSinceEpoch()});
+        }
+        // A clock that went back leaves them out of order; the sums do not mind.
+        std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
+        std::vector<qint64> &latest = latestEnd_[size_t(c)];
+        latest.reserve(spans.size());
+        for (const Span &span : spans)
+            latest.push_back(latest.empty() ? span.end : std::max(latest.back(), span.end));
+    }
+}
+
+qint64 EmptyPipeIndex::coveredMs(int channel, qint64 start, qint64 end) const
+{
+    const std::vector<Span> &spans = spans_[size_t(channel)];
+    const std::vector<qint64> &latest = latestEnd_[size_t(channel)];
+    // Before the first interval whose latest end reaches start, none ends after it.
+    size_t i = size_t(std::lower_bound(latest.begin(), latest.end(), start) - latest.begin());
+    qint64 sum = 0;
+    for (; i < spans.size() && spans[i].begin <= end; ++i) {
+        if (spans[i].end >= start)
+            sum += std::min(end, spans[i].end) - std::max(start, spans[i].begin);
+    }
+    return sum;
+}
+
+float EmptyPipeIndex::hours(int kind, int channelA, int channelB, const QDateTime &end) const
+{
+    if (!indexed_ || !end.isValid())
+        return EmptyPipeHours(kind, channelA, channelB, end, intervals_);
+    QDateTime start;
+    if (kind == 0)
+        start = end.addSecs(-3600);
+    else if (kind == 1)
+        start = end.addDays(-1);
+    else
+        return 0.0f;
+    const qint64 from = start.toMSecsSinceEpoch(), to = end.toMSecsSinceEpoch();
+    qint64 best = 0;
+    for (int channel : {channelA, channelB}) {
+        if (channel >= 0 && channel < EmptyPipeChannels)
+            best = std::max(best, coveredMs(channel, from, to));
+    }
+    return float(double(best) / 3600000.0);
+}
+
 } // namespace archives

@@ -26,4 +26,25 @@ EmptyPipeCounts CountEmptyPipeEvents(const QStringList &tableLines);
 float EmptyPipeHours(int kind, int channelA, int channelB, const QDateTime &end,
                      const EmptyPipeIntervalLists &intervals);
 
+// The intervals of the channels made ready for the look-ups of a table's rows: in
+// milliseconds, by begin, each with the latest end up to it, so a row visits only the
+// intervals near its own time rather than every interval of the dump.
+class EmptyPipeIndex {
+public:
+    explicit EmptyPipeIndex(const EmptyPipeIntervalLists &intervals);
+    // EmptyPipeHours of these intervals.
+    float hours(int kind, int channelA, int channelB, const QDateTime &end) const;
+
+private:
+    struct Span {
+        qint64 begin = 0, end = 0;
+    };
+    qint64 coveredMs(int channel, qint64 start, qint64 end) const;
+
+    const EmptyPipeIntervalLists &intervals_;
+    bool indexed_ = true;   // false: an interval without a valid time, looked up as it stands
+    std::array<std::vector<Span>, EmptyPipeChannels> spans_;
+    std::array<std::vector<qint64>, EmptyPipeChannels> latestEnd_;
+};
+
 } // namespace archives

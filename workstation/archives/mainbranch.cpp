@@ -26,12 +26,13 @@ public:
     MainBranchTable(DecodingSession &session, const SectionRecords &section, int kind, int system,
                     std::vector<mvDataToCorrect> &corrections)
         : session_(session), section_(section), count_(section.count()), corrections_(corrections),
-          numbers_(session.context.F_Seven, session.context.tables.ColumnFormats)
+          numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
+          emptyPipe_(session.state.EmptyPipeIntervals)
     {
         row_.resetForTable(system, kind);
         settings_.F_EmptyPipe = session.context.F_EmptyPipe;
         settings_.emptyPipeCounts = &session.state.EmptyPipeEventCounts;
-        settings_.emptyPipeIntervals = &session.state.EmptyPipeIntervals;
+        settings_.emptyPipe = &emptyPipe_;
         settings_.columnDecimals = session.context.tables.ColumnDecimals;
     }
 
@@ -55,6 +56,7 @@ private:
     qint64 count_;
     std::vector<mvDataToCorrect> &corrections_;
     CellNumbers numbers_;
+    EmptyPipeIndex emptyPipe_;
     RowState row_;
     RecordRowSettings settings_;
     RecordBuffer buf_{};

@@ -389,8 +389,8 @@ void RowBuilder::balance()
     auto channelUsed = [counts](int g) { return counts && g >= 0 && g < EmptyPipeChannels && (*counts)[g] != 0; };
     if (channelUsed(g1) || channelUsed(g2)) {
         const QDateTime end = EventDateTime(buf_);
-        if (end.isValid() && s_.emptyPipeIntervals) {
-            hours = EmptyPipeHours(r_.kind, g1, g2, end, *s_.emptyPipeIntervals);
+        if (end.isValid() && s_.emptyPipe) {
+            hours = s_.emptyPipe->hours(r_.kind, g1, g2, end);
             emptyPipe = hours > 0.001f;
             if (emptyPipe && s_.F_EmptyPipe)
                 marks.add(rowtext::EmptyPipe);

@@ -16,7 +16,7 @@ class TableText;
 struct RecordRowSettings {
     bool F_EmptyPipe = false;
     const EmptyPipeCounts *emptyPipeCounts = nullptr;
-    const EmptyPipeIntervalLists *emptyPipeIntervals = nullptr;
+    const EmptyPipeIndex *emptyPipe = nullptr;
     std::array<int, 24> columnDecimals{};
     // Rows whose record values are the amounts of the record's own interval (dumps
     // other than 'B'): the integrator cells add them to `integrators` (Q, M1, M2, M3,

@@ -27,13 +27,6 @@ qint64 storedRecords(ArchiveDecodeState &st, int k)
     return count;
 }
 
-// A record's date as its row shows it: 01.01.00 for one that does not exist.
-QDate recordDate(const RecordBuffer &b)
-{
-    const QDate date(2000 + b[2], b[1], b[0]);
-    return (b[0] <= 31 && b[1] <= 12 && date.isValid()) ? date : QDate(2000, 1, 1);
-}
-
 class Sa94Table {
 public:
     Sa94Table(DecodingSession &session, int kind, bool withConfig)
@@ -84,14 +77,14 @@ void Sa94Table::write(qint64 stored)
 
 void Sa94Table::walkRecord(TableRows &rows)
 {
-    const int hour = buf_[3], minute = buf_[4];
+    const int hour = buf_[3];
     // Hour 0 marks an empty record; 25 and above, or minute 60 and above, no time.
-    if (hour == 0 || hour > 24 || minute > 59) {
+    // A date that does not exist reads 1 January 2000, as its row shows it.
+    if (!RecordDateTime(buf_, row_.RecordTime)) {
         ++skipped_;
         return;
     }
-    const QDate date = recordDate(buf_);
-    row_.RecordTime = QDateTime(date, QTime(hour - 1, minute), Qt::UTC);
+    const QDate date = row_.RecordTime.date();
     row_.PreviousRecordTime = row_.RecordTime;
     Sa94RecordRow(writer_.text(), buf_, row_, settings_);
     writer_.endRow();

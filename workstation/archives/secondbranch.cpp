@@ -55,7 +55,8 @@ class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp)
         : session_(session), section_(section), count_(section.count()), lastTp_(lastTp),
-          numbers_(session.context.F_Seven, session.context.tables.ColumnFormats)
+          numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
+          emptyPipe_(session.state.EmptyPipeIntervals)
     {
         row_.resetForTable(system, kind);
         // Each table starts from the header's own integrators, so a record one table
@@ -63,7 +64,7 @@ public:
         integrators_ = headerIntegrators(session.state, system);
         settings_.F_EmptyPipe = session.context.F_EmptyPipe;
         settings_.emptyPipeCounts = &session.state.EmptyPipeEventCounts;
-        settings_.emptyPipeIntervals = &session.state.EmptyPipeIntervals;
+        settings_.emptyPipe = &emptyPipe_;
         settings_.columnDecimals = session.context.tables.ColumnDecimals;
         settings_.intervalAmounts = true;
         settings_.integrators = &integrators_;
@@ -83,6 +84,7 @@ private:
     qint64 count_;
     float &lastTp_;
     CellNumbers numbers_;
+    EmptyPipeIndex emptyPipe_;
     RowState row_;
     RecordRowSettings settings_;
     Integrators integrators_{};

@@ -4,6 +4,7 @@
 #include "workstation/archives/recordfields.h"
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -217,4 +218,41 @@ TEST(EmptyPipe, CountsAndHoursOfARow)
     EXPECT_FLOAT_EQ(EmptyPipeHours(0, 1, 2, end, iv), 1.0f);
     EXPECT_FLOAT_EQ(EmptyPipeHours(1, 1, 2, end, iv), 2.0f);   // 9:00..11:00 within the day up to 11:00
     EXPECT_FLOAT_EQ(EmptyPipeHours(2, 1, 2, end, iv), 0.0f);
+}
+
+// A table's rows look the hours up in an index of the periods: the same hours as the
+// periods give one by one, for periods in order, overlapping, out of order (a clock
+// that went back), touching the row's bounds, and for rows before, among and after them.
+TEST(EmptyPipe, IndexGivesTheHoursOfThePeriods)
+{
+    QRandomGenerator rng(2024);
+    const QDateTime base(QDate(2021, 3, 1), QTime(0, 0), Qt::UTC);
+    for (int round = 0; round < 40; ++round) {
+        EmptyPipeIntervalLists iv;
+        for (int c = 0; c < EmptyPipeChannels; ++c) {
+            qint64 at = qint64(rng.bounded(48)) * 1800;
+            const int periods = int(rng.bounded(30));
+            for (int p = 0; p < periods; ++p) {
+                if (rng.bounded(5) == 0)
+                    at -= qint64(rng.bounded(20)) * 3600;   // back in time
+                const qint64 length = qint64(rng.bounded(4)) * 1800 + qint64(rng.bounded(3)) * 60;
+                iv[size_t(c)].push_back({base.addSecs(at), base.addSecs(at + length)});
+                at += length + qint64(rng.bounded(3)) * 3600 - (rng.bounded(4) == 0 ? 1800 : 0);   // some overlap
+            }
+        }
+        const EmptyPipeIndex index(iv);
+        for (int row = -30; row < 150; ++row) {
+            const QDateTime end = base.addSecs(qint64(row) * 1800);
+            for (int kind = 0; kind <= 2; ++kind) {
+                const int a = int(rng.bounded(EmptyPipeChannels + 1)) - 1, b = int(rng.bounded(EmptyPipeChannels + 1)) - 1;
+                ASSERT_EQ(index.hours(kind, a, b, end), EmptyPipeHours(kind, a, b, end, iv))
+                    << round << " " << row << " " << kind << " " << a << " " << b;
+            }
+        }
+    }
+    // A period without a valid time is looked up as it stands.
+    EmptyPipeIntervalLists odd;
+    odd[3] = {{QDateTime(), base.addSecs(3600)}, {base, base.addSecs(1800)}};
+    const QDateTime end = base.addSecs(3600);
+    EXPECT_EQ(EmptyPipeIndex(odd).hours(0, 3, -1, end), EmptyPipeHours(0, 3, -1, end, odd));
 }
