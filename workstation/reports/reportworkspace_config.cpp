@@ -208,7 +208,10 @@ void ReportWorkspace::DeleteConfig()
         fail("DeleteConfig");
         return;
     }
-    removeSection(*ReportConfigList, findTableSection(*ReportConfigList, ArchiveTableIndex));
+    // Every copy goes: a file edited by hand may hold the section twice, and the first
+    // would be read back instead of the one written now.
+    for (int at; (at = findTableSection(*ReportConfigList, ArchiveTableIndex)) >= 0;)
+        removeSection(*ReportConfigList, at);
 }
 
 void ReportWorkspace::ReadConfigSpr()
@@ -245,7 +248,8 @@ void ReportWorkspace::DeleteConfigSpr()
         fail("DeleteConfigSpr");
         return;
     }
-    removeSection(*ReportConfigList, findReferenceSection(*ReportConfigList));
+    for (int at; (at = findReferenceSection(*ReportConfigList)) >= 0;)
+        removeSection(*ReportConfigList, at);
 }
 
 std::array<quint8, 24> ReportWorkspace::defaultColumnFlags() const

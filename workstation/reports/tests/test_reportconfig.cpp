@@ -271,4 +271,26 @@ TEST_F(ReportConfig, TheReferenceSectionIsWrittenOnlyAfterAValueChanged)
     EXPECT_EQ(again.grid(5).cell(2, 2), "ООО Тепло");
 }
 
+// A file holding the reference section twice (edited by hand): the section written on
+// close replaces both, so the value just entered is what the next opening shows.
+TEST_F(ReportConfig, AChangedReferenceReplacesEveryCopyOfItsSection)
+{
+    writeVlx(crlfFile({QStringLiteral("$$$ТС№S"), QString(), QStringLiteral("$$$ТС№S"), QStringLiteral("z")}));
+    prompts.inputs = {QStringLiteral("ООО Тепло")};
+    {
+        ReportWorkspace w(state, schemes);
+        open(w);
+        w.FormShow();
+        w.gridPress(5, 2, 2, false, 0);
+        ASSERT_TRUE(w.ReferenceChanged);
+        w.FormClose();
+    }
+    QStringList saved;
+    ASSERT_TRUE(loadConfigLines(vlx(), saved));
+    EXPECT_EQ(saved.count(QStringLiteral("$$$ТС№S")), 1);
+    ReportWorkspace again(state, schemes);
+    open(again);
+    EXPECT_EQ(again.grid(5).cell(2, 2), "ООО Тепло");
+}
+
 } // namespace
