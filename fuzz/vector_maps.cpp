@@ -86,7 +86,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);   // the map's texts need fonts
+    // The map's texts need fonts. The application lives until the process ends: as a
+    // static it would be destroyed after Qt's own thread storage, leaving the font
+    // caches it owns unreachable (reported as leaks at exit).
+    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 

@@ -41,10 +41,14 @@ QString attribute(const QString &tag, const QString &name)
     return m.hasMatch() ? unescape(m.captured(1)) : QString();
 }
 
-// "BC12" -> row 12, column 55.
+// A sheet's last column (XFD) and row: a reference beyond them names no cell.
+constexpr int kLastColumn = 16384;
+constexpr int kLastRow = 1048576;
+
+// "BC12" -> row 12, column 55. False for a reference outside the sheet.
 bool cellReference(const QString &ref, int &row, int &column)
 {
-    static const QRegularExpression re(QStringLiteral("^([A-Z]+)(\\d+)$"));
+    static const QRegularExpression re(QStringLiteral("^([A-Z]{1,3})(\\d{1,7})$"));
     const QRegularExpressionMatch m = re.match(ref);
     if (!m.hasMatch())
         return false;
@@ -52,7 +56,7 @@ bool cellReference(const QString &ref, int &row, int &column)
     for (const QChar c : m.captured(1))
         column = column * 26 + (c.unicode() - 'A' + 1);
     row = m.captured(2).toInt();
-    return true;
+    return column <= kLastColumn && row >= 1 && row <= kLastRow;
 }
 
 QString cellName(int row, int column)

@@ -7,6 +7,7 @@
 #include "workstation/reports/tests/reportfixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 
 using namespace reports;
@@ -192,6 +193,33 @@ TEST_F(ReferenceWorkbook, LibreOfficeOpensTheFilledWorkbook)
     const QStringList lines = QString::fromUtf8(csv.readAll()).remove('\r').split('\n');
     EXPECT_EQ(csvFields(lines.value(0)).mid(0, 2), (QStringList{"Дравел №500 за МАРТ 2015", "Потребитель: ООО Тепло"}));
     EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"0", "400,0", "526,0", "424,0", "3,00"}));
+}
+
+// A template whose sheet names cells outside any sheet (past column XFD or row 1048576,
+// row 0, a column of many letters) opens with the cells it really has, and saves.
+TEST(ReferenceTemplateFile, ReferencesOutsideTheSheetAreNoCells)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Spravka.xlsx");
+    const QByteArray sheet =
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>{НП}</t></is></c>"
+        "<c r=\"ZZZZZZZZZZZZ1\"><v>1</v></c><c r=\"XFE1\"><v>2</v></c><c r=\"XFD1\"><v>3</v></c>"
+        "<c r=\"B0\"><v>4</v></c><c r=\"C1048577\"><v>5</v></c><c r=\"C99999999999\"><v>6</v></c>"
+        "</row></sheetData></worksheet>";
+    ASSERT_TRUE(zip::writeAll(
+        path, {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+               {"xl/_rels/workbook.xml.rels",
+                "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+               {"xl/worksheets/sheet1.xml", sheet}}));
+    ReferenceTemplate workbook;
+    ASSERT_TRUE(workbook.open(path));
+    EXPECT_EQ(workbook.book().sheet(1).Cells, (Cells{{{1, 1}, "{НП}"}, {{1, 16384}, "3"}}));
+    workbook.book().toExcelCell(1, 1, "ООО Тепло");
+    const QString result = dir.filePath("result.xlsx");
+    ASSERT_TRUE(workbook.save(result));
+    ReferenceTemplate back;
+    ASSERT_TRUE(back.open(result));
+    EXPECT_EQ(back.book().sheet(1).Cells, (Cells{{{1, 1}, "ООО Тепло"}, {{1, 16384}, "3"}}));
 }
 
 } // namespace
