@@ -108,13 +108,65 @@ inline uint64_t eightDigits(uint32_t n)
 }
 
 constexpr uint64_t kEightZeros = 0x3030303030303030ULL;   // "00000000"
-constexpr size_t kRenderSlack = 16;
 
-// render's part for more than eight digits: q < 10^16 as sixteen digits, then zeros
-// to read past them.
-__attribute__((noinline)) void renderLong(TableText &out, char *w, const Scaled &s, int whole, int digits,
-                                          int length)
+// Below this a scaled value rounds to at most eight digits.
+constexpr double kShortLimit = 99999999.0;
+// The room a short cell needs at most: sign, eight digits, separator, nine decimals
+// and the fixed-size pieces' spill.
+constexpr size_t kShortRoom = 32;
+
+// roundScaled for a scaled value z that rounds to fewer than nine digits: q, unless
+// z lies near a half or q would reach `below`.
+inline bool roundShort(double z, uint32_t below, uint32_t &q)
 {
+    if (!(z < kShortLimit))
+        return false;
+    const uint32_t whole = uint32_t(z);
+    const double fraction = z - double(whole);
+    if (std::fabs(fraction - 0.5) <= z * 1e-14)
+        return false;
+    q = whole + (fraction >= 0.5 ? 1 : 0);
+    return q < below;
+}
+
+// q < 10^8 with `scale` decimals (scale < 8), then zeros up to `digits` decimals
+// (at most 9), into `w` with room for kShortRoom bytes: the digits shifted into place
+// within one word, the row's bytes stored in fixed-size pieces (later pieces
+// overwrite what one wrote past its part). Returns the length written. Without
+// `Pad`, digits is scale: no zeros follow the decimals.
+template <bool Pad>
+inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
+{
+    const uint32_t v = q | 1;
+    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
+    const int count = n + (v >= kIntPow10[n] ? 1 : 0);
+    const int whole = std::max(count - scale, 1);
+    const bool sign = negative && q != 0;
+    *w = '-';
+    w += int(sign);
+    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
+    std::memcpy(w, &word, 8);
+    if (digits > 0) {
+        w[whole] = ',';
+        const uint64_t decimals = word >> (8 * whole - 1) >> 1;
+        const uint64_t tail = Pad ? decimals | (kEightZeros << (8 * scale)) : decimals;
+        std::memcpy(w + whole + 1, &tail, 8);
+        if (Pad)
+            std::memcpy(w + whole + 9, &kEightZeros, 8);
+    }
+    return size_t(int(sign) + whole + (digits > 0 ? 1 + digits : 0));
+}
+
+// render for more than eight digits: q < 10^16 as sixteen digits, then zeros to read
+// past them.
+__attribute__((noinline)) void renderLong(TableText &out, bool negative, const Scaled &s, int digits)
+{
+    const int whole = std::max(digitCount(s.q) - s.scale, 1);
+    const bool sign = negative && s.q != 0;
+    const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
+    char *w = out.reserve(size_t(length) + 16);
+    *w = '-';
+    w += int(sign);
     char image[32];
     const uint64_t high = eightDigits(uint32_t(s.q / 100000000)), low = eightDigits(uint32_t(s.q % 100000000));
     std::memcpy(image, &high, 8);
@@ -133,33 +185,13 @@ __attribute__((noinline)) void renderLong(TableText &out, char *w, const Scaled 
 }
 
 // q with `scale` decimals, then zeros up to `digits` decimals, written straight into
-// the row: the digits made eight at a time, the row's bytes stored in fixed-size
-// pieces into room reserved beyond the text (later pieces overwrite what one wrote
-// past its part). Most cells have no more than eight digits in all: they are shifted
-// into place within one word.
-__attribute__((always_inline)) inline void render(TableText &out, bool negative, const Scaled &s, int digits)
+// the row.
+inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 {
-    const int whole = std::max(digitCount(s.q) - s.scale, 1);
-    const bool sign = negative && s.q != 0;
-    const int length = int(sign) + whole + (digits > 0 ? 1 + digits : 0);
-    char *w = out.reserve(size_t(length) + kRenderSlack);
-    *w = '-';
-    w += int(sign);
-    if (s.q < 100000000 && s.scale < 8) {
-        const int shown = whole + s.scale;   // at most 8
-        const uint64_t word = eightDigits(uint32_t(s.q)) >> (8 * (8 - shown));
-        std::memcpy(w, &word, 8);
-        if (digits > 0) {
-            w[whole] = ',';
-            // The decimals, then '0' up to `digits` (at most 9).
-            const uint64_t decimals = (word >> (8 * whole - 1) >> 1) | (kEightZeros << (8 * s.scale));
-            std::memcpy(w + whole + 1, &decimals, 8);
-            std::memcpy(w + whole + 9, &kEightZeros, 8);
-        }
-        out.advance(size_t(length));
-        return;
-    }
-    renderLong(out, w, s, whole, digits, length);
+    if (s.q < 100000000 && s.scale < 8)
+        out.advance(writeShort<true>(out.reserve(kShortRoom), negative, uint32_t(s.q), s.scale, digits));
+    else
+        renderLong(out, negative, s, digits);
 }
 
 // The forms of deferred cells.
@@ -168,53 +200,6 @@ enum class Deferred : uint8_t { Decimals = 1, Fixed };
 void putDeferred(TableText &out, Deferred form, int a, int b, double x)
 {
     out.defer(uint8_t(form), a, b, x);
-}
-
-// Below this a scaled value rounds to at most eight digits.
-constexpr double kShortLimit = 99999999.0;
-// The room a short cell needs at most: sign, eight digits, separator, and the
-// fixed-size pieces' spill.
-constexpr size_t kShortRoom = 32;
-
-// roundScaled for a scaled value z that rounds to fewer than nine digits: q, unless
-// z lies near a half or q would reach `below`.
-inline bool roundShort(double z, uint32_t below, uint32_t &q)
-{
-    if (!(z < kShortLimit))
-        return false;
-    const uint32_t whole = uint32_t(z);
-    const double fraction = z - double(whole);
-    if (std::fabs(fraction - 0.5) <= z * 1e-14)
-        return false;
-    q = whole + (fraction >= 0.5 ? 1 : 0);
-    return q < below;
-}
-
-// render for q < 10^8 and scale < 8, into `w` with room for kShortRoom bytes: the
-// digits shifted into place within one word. Returns the length written. Without
-// `Pad`, digits is scale: no zeros follow the decimals.
-template <bool Pad>
-inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
-{
-    const uint32_t v = q | 1;
-    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
-    const int count = n + (v >= kIntPow10[n] ? 1 : 0);
-    const int whole = std::max(count - scale, 1);
-    const bool sign = negative && q != 0;
-    *w = '-';
-    w += int(sign);
-    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
-    std::memcpy(w, &word, 8);
-    if (digits > 0) {
-        w[whole] = ',';
-        // The decimals, then '0' up to `digits` (at most 9).
-        const uint64_t decimals = word >> (8 * whole - 1) >> 1;
-        const uint64_t tail = Pad ? decimals | (kEightZeros << (8 * scale)) : decimals;
-        std::memcpy(w + whole + 1, &tail, 8);
-        if (Pad)
-            std::memcpy(w + whole + 9, &kEightZeros, 8);
-    }
-    return size_t(int(sign) + whole + (digits > 0 ? 1 + digits : 0));
 }
 
 } // namespace
