@@ -1,6 +1,8 @@
 // Test entry point: GoogleTest under a QCoreApplication (or a QApplication for the
 // widget tests), so event loops, timers and sockets work inside tests.
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
 #ifdef VELTRANO_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -13,6 +15,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own settings (the file dialog's history and last folder) go to a folder of
+    // this run: the user's QtProject.conf, shared with every parallel test program, could
+    // hold folders of other runs that vanish while a dialog looks at them.
+    QTemporaryDir config;
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
