@@ -274,8 +274,15 @@ TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAnd
             folder = d->directory().absolutePath();
             several = d->fileMode() == QFileDialog::ExistingFiles;
             filters = d->nameFilters();
+            // The dialog leaves its file-name line alone while that line has the focus,
+            // which it gets whenever the window manager activates the dialog: take it away
+            // first, or the choice depends on when activation came.
+            if (QWidget *focused = d->focusWidget())
+                focused->clearFocus();
             d->selectFile("\"a.dvz\" \"B.dvz\"");
-            QMetaObject::invokeMethod(d, "accept");
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+            if (d->isVisible())
+                d->reject();   // a refused choice fails the checks below instead of hanging
         },
         &seen);
     w->action("MakeDVZ")->trigger();
