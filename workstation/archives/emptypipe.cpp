@@ -32,17 +32,25 @@ qint64 coveredMs(const std::vector<EmptyPipeInterval> &list, const QDateTime &st
     return sum;
 }
 
+// The start of the hour or day that ends at `end`; false for any other kind of row.
+bool periodStart(int kind, const QDateTime &end, QDateTime *start)
+{
+    if (kind == 0)
+        *start = end.addSecs(-3600);
+    else if (kind == 1)
+        *start = end.addDays(-1);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 float EmptyPipeHours(int kind, int channelA, int channelB, const QDateTime &end,
                      const EmptyPipeIntervalLists &intervals)
 {
     QDateTime start;
-    if (kind == 0)
-        start = end.addSecs(-3600);
-    else if (kind == 1)
-        start = end.addDays(-1);
-    else
+    if (!periodStart(kind, end, &start))
         return 0.0f;
     qint64 best = 0;
     for (int channel : {channelA, channelB}) {
@@ -91,11 +99,7 @@ float EmptyPipeIndex::hours(int kind, int channelA, int channelB, const QDateTim
     if (!indexed_ || !end.isValid())
         return EmptyPipeHours(kind, channelA, channelB, end, intervals_);
     QDateTime start;
-    if (kind == 0)
-        start = end.addSecs(-3600);
-    else if (kind == 1)
-        start = end.addDays(-1);
-    else
+    if (!periodStart(kind, end, &start))
         return 0.0f;
     const qint64 from = start.toMSecsSinceEpoch(), to = end.toMSecsSinceEpoch();
     qint64 best = 0;
