@@ -8,7 +8,7 @@
 // system 1 only, each section walked once) with a year of hourly records. With a
 // folder ("" for none), the dumps and tables are kept there, to compare the tables of
 // two builds; threads sets the decoder's threads (1: one core's work), else it
-// chooses.
+// chooses. A fourth argument (B, KM-5 or SA-94) times that dump alone.
 #include "bench/support/benchsupport.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
@@ -206,8 +206,12 @@ int main(int argc, char **argv)
         dir.setAutoRemove(false);
         std::printf("kept in %s\n", qPrintable(dir.path()));
     }
-    print("decode_dump", timeDump(dir, QStringLiteral("12345.dvz"), buildDump(false), 4, runs), runs);
-    print("decode_dump KM-5", timeDump(dir, QStringLiteral("12345.km5"), buildDump(true), 2, runs), runs);
-    print("decode_dump SA-94", timeDump(dir, QStringLiteral("sa94.dvz"), buildSa94Dump(), 1, runs), runs);
+    const QByteArray only = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    if (only.isEmpty() || only == "B")
+        print("decode_dump", timeDump(dir, QStringLiteral("12345.dvz"), buildDump(false), 4, runs), runs);
+    if (only.isEmpty() || only == "KM-5")
+        print("decode_dump KM-5", timeDump(dir, QStringLiteral("12345.km5"), buildDump(true), 2, runs), runs);
+    if (only.isEmpty() || only == "SA-94")
+        print("decode_dump SA-94", timeDump(dir, QStringLiteral("sa94.dvz"), buildSa94Dump(), 1, runs), runs);
     return 0;
 }

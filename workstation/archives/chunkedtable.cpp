@@ -1,0 +1,118 @@
+#include "workstation/archives/chunkedtable.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace archives {
+
+namespace {
+
+class ChunkRun {
+public:
+    ChunkRun(int chunks, const BuildChunk &build) : build_(build), texts_(size_t(chunks)), ready_(size_t(chunks))
+    {
+    }
+
+    // Takes chunks until none is left or a failure stops the run.
+    void work()
+    {
+        while (buildNext()) {
+        }
+    }
+
+    // The caller's part: writes the texts in order, building chunks while it waits.
+    void writeInOrder(const WriteChunk &write)
+    {
+        for (size_t c = 0; c < texts_.size(); ++c) {
+            awaitReady(c);
+            if (failures_[c])
+                std::rethrow_exception(failures_[c]);
+            write(texts_[c]);
+            TableText().swap(texts_[c]);   // its memory goes back at once
+        }
+    }
+
+    // No chunk is taken from now on.
+    void stop() { next_.store(texts_.size()); }
+
+private:
+    // Builds one chunk no one has taken; false when none is left.
+    bool buildNext()
+    {
+        const size_t c = next_.fetch_add(1);
+        if (c >= texts_.size())
+            return false;
+        try {
+            build_(int(c), texts_[c]);
+        } catch (...) {
+            failures_[c] = std::current_exception();
+            stop();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ready_[c] = true;
+        }
+        readyChanged_.notify_all();
+        return true;
+    }
+
+    void awaitReady(size_t c)
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (ready_[c])
+                    return;
+                // Every chunk taken: the one wanted is being built on another thread.
+                if (next_.load() >= texts_.size()) {
+                    readyChanged_.wait(lock, [&] { return bool(ready_[c]); });
+                    return;
+                }
+            }
+            buildNext();
+        }
+    }
+
+    const BuildChunk &build_;
+    std::vector<TableText> texts_;
+    std::vector<char> ready_;   // guarded by mutex_
+    std::vector<std::exception_ptr> failures_ = std::vector<std::exception_ptr>(texts_.size());
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable readyChanged_;
+};
+
+} // namespace
+
+void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChunk &write)
+{
+    if (chunks <= 0)
+        return;
+    ChunkRun run(chunks, build);
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min(threads, chunks); ++i) {
+        try {
+            helpers.emplace_back([&run] { run.work(); });
+        } catch (const std::system_error &) {
+            break;   // the threads the system gave
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        run.writeInOrder(write);
+    } catch (...) {
+        failure = std::current_exception();
+        run.stop();
+    }
+    for (std::thread &t : helpers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace archives

@@ -1,0 +1,25 @@
+#pragma once
+// One large table written by several threads: its records are cut into chunks whose
+// rows can be built apart (each chunk starts from a state known at its first record),
+// each chunk's rows go into a text of its own, and the texts reach the file in chunk
+// order as soon as each and every one before it is ready. The caller's thread writes
+// and, while the next text is not ready, builds chunks no thread has taken, so a busy
+// machine never leaves it waiting for a thread that has not run.
+#include "workstation/archives/fastnumbers.h"
+
+#include <functional>
+
+namespace archives {
+
+// Builds chunk `chunk` (0..chunks-1) into `out` (empty, not deferring); may throw.
+using BuildChunk = std::function<void(int chunk, TableText &out)>;
+// Takes the text of the next chunk in order, on the caller's thread; may throw.
+using WriteChunk = std::function<void(const TableText &text)>;
+
+// Runs `build` for every chunk on up to `threads` threads (the caller's included; 1:
+// all on the caller's thread) and passes the texts to `write` in chunk order. The
+// first failure in chunk order ends the run once the threads have stopped: no chunk
+// after it is written, and it is rethrown.
+void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChunk &write);
+
+} // namespace archives
