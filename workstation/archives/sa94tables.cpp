@@ -1,5 +1,7 @@
 // Record tables of SA-94 dumps: heat system 1 only, each section in its stored order;
-// hourly tables close each day with a total row.
+// hourly tables close each day with a total row. A large hourly table is built in
+// chunks on several threads, cut after the records that close a day.
+#include "workstation/archives/chunkedtable.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordtables.h"
 #include "workstation/archives/sa94dump.h"
@@ -7,7 +9,10 @@
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablethreads.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace archives {
 
@@ -15,6 +20,10 @@ namespace {
 
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
+// An hourly table goes in about this many chunks per thread, so that a thread held
+// up elsewhere leaves little behind, and in none shorter than this.
+constexpr int kChunksPerThread = 4;
+constexpr qint64 kFewestChunkRecords = 256;
 
 // The records of section k that lie whole in the file (0 for one past its end).
 qint64 storedRecords(ArchiveDecodeState &st, int k)
@@ -27,6 +36,14 @@ qint64 storedRecords(ArchiveDecodeState &st, int k)
     return count;
 }
 
+// What a walk over the records carries from one record to the next.
+struct Sa94Walk {
+    RowState row;
+    RecordBuffer buf{};
+    qint64 skipped = 0;      // records without a time
+    bool anyRow = false;
+};
+
 class Sa94Table {
 public:
     Sa94Table(DecodingSession &session, int kind, bool withConfig)
@@ -35,64 +52,200 @@ public:
         settings_.kind = kind;
         settings_.withConfig = withConfig;
         settings_.heatFactor = withConfig ? 1.0f : kHeatFactorWithoutConfig;
-        row_.resetForTable(0, kind);
-        writer_.setNumberThreads(NumberThreadCount(session.context.tableThreads, 1));
     }
 
     void write(qint64 stored);
 
 private:
-    void walkRecord(TableRows &rows);
+    int chunkThreads() const;
+    std::vector<qint64> chunkStarts(int threads) const;
+    bool endsDay(qint64 r) const;
+    void startWalk(Sa94Walk &walk) const;
+    void startChunk(SectionRecords &section, qint64 first, Sa94Walk &walk) const;
+    void walkInOne(Sa94Walk &walk);
+    void walkInChunks(const std::vector<qint64> &starts, int threads, Sa94Walk &last);
+    void walkRecord(Sa94Walk &walk, TableRows &rows, TableText &out, bool toWriter);
 
     DecodingSession &session_;
     CellNumbers numbers_;
     Sa94RowSettings settings_;
-    RowState row_;
-    RecordBuffer buf_{};
     ArchiveTableWriter writer_;
-    qint64 skipped_ = 0;
-    bool anyRow_ = false;
+    qint64 offset_ = 0;
+    qint64 stored_ = 0;
+    int8_t schemeCode_ = 0;
+    int schemeFlowCount_ = 0;
 };
 
 void Sa94Table::write(qint64 stored)
 {
     const int kind = settings_.kind;
+    offset_ = session_.state.DumpSectionOffsets[kind];
+    stored_ = stored;
+    const int threads = chunkThreads();
+    const std::vector<qint64> starts = chunkStarts(threads);
+    const bool chunked = starts.size() > 1;
+    // Chunks format their numbers where they are built.
+    writer_.setNumberThreads(chunked ? 0 : NumberThreadCount(session_.context.tableThreads, 1));
     OpenRecordTable(session_, writer_, kind, 0);
-    row_.schemeCode = session_.state.schemeCode(0);
-    row_.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
-    SectionRecords section(session_, session_.state.DumpSectionOffsets[kind], stored);
+    schemeCode_ = session_.state.schemeCode(0);
+    schemeFlowCount_ = session_.context.schemes.LastSchemeFlowCount();
     session_.progressShow(stored);
-    TableRows rows(session_, row_, writer_, buf_, numbers_);
-    for (qint64 i = 0; i < stored; ++i) {
-        session_.progressAdvance();
-        section.read(i, buf_);
-        walkRecord(rows);
+    Sa94Walk last;   // the walk after the last record
+    if (chunked)
+        walkInChunks(starts, threads, last);
+    else
+        walkInOne(last);
+    if (kind == 0 && last.anyRow && !last.row.DayTotalsWritten) {
+        TableRows rows(session_, last.row, writer_, last.buf, numbers_);
+        rows.AddItogRecSa94(last.row.rowDate);
     }
-    if (kind == 0 && anyRow_ && !row_.DayTotalsWritten)
-        rows.AddItogRecSa94(row_.rowDate);
-    session_.state.DumpSectionCounts[kind] = stored - skipped_;
+    session_.state.DumpSectionCounts[kind] = stored - last.skipped;
     session_.closeTable(writer_);
     session_.progressHide();
 }
 
-void Sa94Table::walkRecord(TableRows &rows)
+// The threads an hourly table is built on; 1 for the other tables.
+int Sa94Table::chunkThreads() const
 {
-    const int hour = buf_[3];
+    const qint64 chosen = session_.context.tableChunkRecords;
+    const qint64 fewest = chosen > 0 ? chosen : kFewestChunkRecords;
+    if (settings_.kind != 0 || stored_ < 2 * fewest)
+        return 1;
+    return TableThreadCount(session_.context.tableThreads, int(std::min<qint64>(stored_ / fewest, INT_MAX)));
+}
+
+// Where the chunks begin: each right after a record that closed a day, so that it
+// starts with the day sums empty, and none shorter than the chunk size; a stretch
+// without hour 24 makes a longer chunk. One chunk for a table on one thread, unless
+// a chunk size is chosen. The other tables' rows carry sums over the whole table.
+std::vector<qint64> Sa94Table::chunkStarts(int threads) const
+{
+    std::vector<qint64> starts{0};
+    const qint64 chosen = session_.context.tableChunkRecords;
+    if (settings_.kind != 0 || (threads <= 1 && chosen <= 0))
+        return starts;
+    const qint64 size = chosen > 0 ? chosen : std::max(kFewestChunkRecords, stored_ / (threads * kChunksPerThread));
+    // A cut after the last record would begin an empty chunk.
+    for (qint64 r = size - 1; r < stored_ - 1; ++r) {
+        if (endsDay(r)) {
+            starts.push_back(r + 1);
+            r += size - 1;
+        }
+    }
+    return starts;
+}
+
+// Whether record r has a time and hour byte 24: its row is followed by the day's total.
+bool Sa94Table::endsDay(qint64 r) const
+{
+    RecordBuffer buf{};
+    session_.readInto(offset_ + r * RecordSize, reinterpret_cast<char *>(buf.data()), 5);
+    QDateTime time;
+    return buf[3] == 24 && RecordDateTime(buf, time);
+}
+
+void Sa94Table::startWalk(Sa94Walk &walk) const
+{
+    walk.row.resetForTable(0, settings_.kind);
+    walk.row.schemeCode = schemeCode_;
+    walk.row.schemeFlowCount = schemeFlowCount_;
+}
+
+// The state the walk over all records has at record `first`, the first record of its
+// chunk: after the total row of record first - 1 the day sums are empty, and the rows
+// before left their values behind, looked back for as far as they go.
+void Sa94Table::startChunk(SectionRecords &section, qint64 first, Sa94Walk &walk) const
+{
+    startWalk(walk);
+    if (first == 0)
+        return;
+    RowState &row = walk.row;
+    section.read(first - 1, walk.buf);
+    RecordDateTime(walk.buf, row.RecordTime);
+    row.PreviousRecordTime = row.RecordTime;
+    row.rowDate = row.RecordTime.date();
+    row.DayTotalsWritten = true;
+    walk.anyRow = true;
+    unsigned open = Sa94EarlierValues;
+    QDateTime time;
+    for (qint64 r = first - 1; r >= 0 && open != 0; --r) {
+        section.read(r, walk.buf);
+        if (RecordDateTime(walk.buf, time))
+            open = Sa94TakeEarlierValues(walk.buf, row, settings_, open);
+    }
+}
+
+void Sa94Table::walkInOne(Sa94Walk &walk)
+{
+    startWalk(walk);
+    SectionRecords section(session_, offset_, stored_);
+    TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
+    for (qint64 i = 0; i < stored_; ++i) {
+        session_.progressAdvance();
+        section.read(i, walk.buf);
+        walkRecord(walk, rows, writer_.text(), true);
+    }
+}
+
+// The chunks are built on any thread, each into a text of its own; the caller's
+// thread writes them in order and moves the gauge over their records.
+void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, Sa94Walk &last)
+{
+    const int chunks = int(starts.size());
+    auto endOf = [&](int c) { return c + 1 < chunks ? starts[size_t(c) + 1] : stored_; };
+    std::vector<qint64> skipped(starts.size());
+    auto build = [&](int c, TableText &out) {
+        Sa94Walk walk;   // on this thread's stack, away from the other threads' walks
+        SectionRecords section(session_, offset_, stored_);
+        startChunk(section, starts[size_t(c)], walk);
+        TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
+        for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i) {
+            section.read(i, walk.buf);
+            walkRecord(walk, rows, out, false);
+        }
+        skipped[size_t(c)] = walk.skipped;
+        if (c == chunks - 1)
+            last = walk;
+    };
+    int written = 0;
+    auto write = [&](const TableText &text) {
+        writer_.text().put(text.data(), text.size());
+        writer_.endRow();
+        for (qint64 i = starts[size_t(written)]; i < endOf(written); ++i)
+            session_.progressAdvance();
+        ++written;
+    };
+    RunChunked(chunks, threads, build, write);
+    last.skipped = 0;
+    for (const qint64 n : skipped)
+        last.skipped += n;
+}
+
+// The row of the record in walk.buf into `out` (the writer's text, each row ended
+// there, when `toWriter`), and after hour 24 of the hourly table the day's total.
+void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, TableText &out, bool toWriter)
+{
+    RowState &row = walk.row;
+    const int hour = walk.buf[3];
     // Hour 0 marks an empty record; 25 and above, or minute 60 and above, no time.
     // A date that does not exist reads 1 January 2000, as its row shows it.
-    if (!RecordDateTime(buf_, row_.RecordTime)) {
-        ++skipped_;
+    if (!RecordDateTime(walk.buf, row.RecordTime)) {
+        ++walk.skipped;
         return;
     }
-    const QDate date = row_.RecordTime.date();
-    row_.PreviousRecordTime = row_.RecordTime;
-    Sa94RecordRow(writer_.text(), buf_, row_, settings_);
-    writer_.endRow();
-    row_.rowDate = date;
-    row_.DayTotalsWritten = false;
-    anyRow_ = true;
-    if (settings_.kind == 0 && hour == 24)
-        rows.AddItogRecSa94(date);
+    const QDate date = row.RecordTime.date();
+    row.PreviousRecordTime = row.RecordTime;
+    Sa94RecordRow(out, walk.buf, row, settings_);
+    if (toWriter)
+        writer_.endRow();
+    row.rowDate = date;
+    row.DayTotalsWritten = false;
+    walk.anyRow = true;
+    if (settings_.kind == 0 && hour == 24) {
+        rows.AddItogRecSa94(date, out);
+        if (toWriter)
+            writer_.endRow();
+    }
 }
 
 } // namespace

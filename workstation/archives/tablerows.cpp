@@ -343,11 +343,10 @@ void putCell(TableText &out, const NumberForm &form, double x)
 
 } // namespace
 
-void TableRows::writeTotalRow(const QDate &date, const TotalForm &f)
+void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm &f)
 {
     const auto &ct = row_.ColumnTotals;
     const DayMeans m = dayMeans();
-    TableText &out = writer_.text();
     PutDate(out, date);
     out.put(rowtext::Total);
     putCell(out, f.q, ct[2]);
@@ -365,7 +364,6 @@ void TableRows::writeTotalRow(const QDate &date, const TotalForm &f)
     for (int c = 24; c <= 36; ++c)
         putCell(out, f.times, ct[c]);
     out.put('\n');
-    writer_.endRow();
     resetDaySums();
 }
 
@@ -383,10 +381,17 @@ void TableRows::AddItogRec(const QDate &date)
     f.tp = NumberForm::decimals(2);
     f.faults = pattern(2);
     f.times = NumberForm::decimals(2);
-    writeTotalRow(date, f);
+    writeTotalRow(writer_.text(), date, f);
+    writer_.endRow();
 }
 
 void TableRows::AddItogRecSa94(const QDate &date)
+{
+    AddItogRecSa94(date, writer_.text());
+    writer_.endRow();
+}
+
+void TableRows::AddItogRecSa94(const QDate &date, TableText &out)
 {
     TotalForm f;
     f.q = NumberForm::fixed(12, 5);
@@ -396,7 +401,7 @@ void TableRows::AddItogRecSa94(const QDate &date)
     f.tp = NumberForm::decimals(2);
     f.faults = NumberForm::decimals(2);
     f.times = NumberForm::decimals(2);
-    writeTotalRow(date, f);
+    writeTotalRow(out, date, f);
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
@@ -409,7 +414,8 @@ void TableRows::AddDayItogRec(const QDate &date)
     f.tp = NumberForm::fixed(7, 2);
     f.faults = NumberForm::fixed(7, 2);
     f.times = NumberForm::fixed(7, 4);
-    writeTotalRow(date, f);
+    writeTotalRow(writer_.text(), date, f);
+    writer_.endRow();
 }
 
 void TableRows::AddDailyRec(const QDate &date)
