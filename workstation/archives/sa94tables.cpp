@@ -24,6 +24,12 @@ constexpr float kHeatFactorWithoutConfig = 1.163f;
 // up elsewhere leaves little behind, and in none shorter than this.
 constexpr int kChunksPerThread = 4;
 constexpr qint64 kFewestChunkRecords = 256;
+// About the bytes of an hourly row, its day's total row shared: a chunk's text is made
+// that large at once instead of growing by copies.
+constexpr size_t kRowBytes = 320;
+// A table of fewer records formats its numbers in place: helper threads would cost
+// more than they save.
+constexpr qint64 kFewestDeferredRecords = 2048;
 
 // The records of section k that lie whole in the file (0 for one past its end).
 qint64 storedRecords(ArchiveDecodeState &st, int k)
@@ -85,7 +91,8 @@ void Sa94Table::write(qint64 stored)
     const std::vector<qint64> starts = chunkStarts(threads);
     const bool chunked = starts.size() > 1;
     // Chunks format their numbers where they are built.
-    writer_.setNumberThreads(chunked ? 0 : NumberThreadCount(session_.context.tableThreads, 1));
+    const bool deferred = !chunked && stored >= kFewestDeferredRecords;
+    writer_.setNumberThreads(deferred ? NumberThreadCount(session_.context.tableThreads, 1) : 0);
     OpenRecordTable(session_, writer_, kind, 0);
     schemeCode_ = session_.state.schemeCode(0);
     schemeFlowCount_ = session_.context.schemes.LastSchemeFlowCount();
@@ -198,6 +205,7 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, Sa9
         Sa94Walk walk;   // on this thread's stack, away from the other threads' walks
         SectionRecords section(session_, offset_, stored_);
         startChunk(section, starts[size_t(c)], walk);
+        out.reserve(size_t(endOf(c) - starts[size_t(c)]) * kRowBytes);
         TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
         for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i) {
             section.read(i, walk.buf);
@@ -208,8 +216,12 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, Sa9
             last = walk;
     };
     int written = 0;
-    auto write = [&](const TableText &text) {
-        writer_.text().put(text.data(), text.size());
+    auto write = [&](TableText &text) {
+        // An empty buffer takes the chunk's bytes as they are.
+        if (writer_.text().size() == 0)
+            writer_.text().swap(text);
+        else
+            writer_.text().put(text.data(), text.size());
         writer_.endRow();
         for (qint64 i = starts[size_t(written)]; i < endOf(written); ++i)
             session_.progressAdvance();
