@@ -264,4 +264,15 @@ unsigned Sa94TakeEarlierValues(const RecordBuffer &buf, RowState &row, const Sa9
     return open & ~tpBit;
 }
 
+void Sa94TakeEarlierValues(const std::array<double, RecordColumns> &earlier, RowState &row, unsigned open)
+{
+    for (size_t i = 0; i < std::size(Readings); ++i) {
+        const size_t col = size_t(Readings[i].col);
+        if (open & (1u << i))
+            row.PreviousValues[col] = earlier[col];
+    }
+    if (open & (1u << std::size(Readings)))
+        row.PreviousValues[Tp] = earlier[Tp];
+}
+
 } // namespace archives

@@ -28,5 +28,8 @@ constexpr unsigned Sa94EarlierValues = 0xff;
 // those records would have left them; returns the ones still open.
 unsigned Sa94TakeEarlierValues(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings,
                                unsigned open);
+// The same from the values a look back found before: row.PreviousValues takes those
+// of `open` from `earlier`.
+void Sa94TakeEarlierValues(const std::array<double, RecordColumns> &earlier, RowState &row, unsigned open);
 
 } // namespace archives

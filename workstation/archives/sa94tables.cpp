@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <cstring>
@@ -60,6 +63,51 @@ struct Sa94RowsAhead {
     Sa94Walk last;
 };
 
+// The values the rows of each chunk start from (what the rows before them left
+// behind), handed on in chunk order: a chunk whose look back reaches the start of the
+// chunk before it with values still open takes them from that chunk's, so no look
+// back goes further than one chunk.
+class ChunkStartValues {
+public:
+    explicit ChunkStartValues(size_t chunks) : values_(chunks), states_(chunks, Pending) {}
+
+    void publish(size_t c, const std::array<double, RecordColumns> &values)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            values_[c] = values;
+            states_[c] = Found;
+        }
+        changed_.notify_all();
+    }
+    // Chunk c ends without values: the chunks after it would wait for ever.
+    void fail(size_t c)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            states_[c] = Failed;
+        }
+        changed_.notify_all();
+    }
+    // Waits for chunk c's values; they are taken by a lower chunk than the one waiting,
+    // so they come.
+    const std::array<double, RecordColumns> &await(size_t c)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return states_[c] != Pending; });
+        if (states_[c] == Failed)
+            throw std::runtime_error("an earlier chunk failed");
+        return values_[c];
+    }
+
+private:
+    enum State { Pending, Found, Failed };
+    std::vector<std::array<double, RecordColumns>> values_;
+    std::vector<State> states_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
 class Sa94Table;
 // Work done beside the hourly table's chunks, given the hourly table.
 using AlongsideJob = std::function<void(const Sa94Table &hourly)>;
@@ -86,7 +134,7 @@ private:
     std::vector<qint64> chunkStarts(int threads) const;
     bool endsDay(qint64 r) const;
     void startWalk(Sa94Walk &walk) const;
-    void startChunk(SectionRecords &section, qint64 first, Sa94Walk &walk) const;
+    void startChunk(const std::vector<qint64> &starts, int c, Sa94Walk &walk, ChunkStartValues &values) const;
     void walkInOne(Sa94Walk &walk, TableText &out, bool toWriter);
     void walkInChunks(const std::vector<qint64> &starts, int threads, const std::vector<AlongsideJob> &alongside,
                       Sa94Walk &last);
@@ -210,28 +258,34 @@ void Sa94Table::startWalk(Sa94Walk &walk) const
     walk.row.schemeFlowCount = schemeFlowCount_;
 }
 
-// The state the walk over all records has at record `first`, the first record of its
-// chunk: after the total row of record first - 1 the day sums are empty, and the rows
-// before left their values behind, looked back for as far as they go.
-void Sa94Table::startChunk(SectionRecords &section, qint64 first, Sa94Walk &walk) const
+// The state the walk over all records has at the first record of chunk c: after the
+// total row of the record before it the day sums are empty, and the rows before left
+// their values behind, looked back for through the chunk before and taken from that
+// chunk's start for the rest.
+void Sa94Table::startChunk(const std::vector<qint64> &starts, int c, Sa94Walk &walk, ChunkStartValues &values) const
 {
     startWalk(walk);
-    if (first == 0)
-        return;
     RowState &row = walk.row;
-    section.read(first - 1, walk.buf);
-    RecordDateTime(walk.buf, row.RecordTime);
-    row.PreviousRecordTime = row.RecordTime;
-    row.rowDate = row.RecordTime.date();
-    row.DayTotalsWritten = true;
-    walk.anyRow = true;
-    unsigned open = Sa94EarlierValues;
-    QDateTime time;
-    for (qint64 r = first - 1; r >= 0 && open != 0; --r) {
-        section.read(r, walk.buf);
-        if (RecordDateTime(walk.buf, time))
-            open = Sa94TakeEarlierValues(walk.buf, row, settings_, open);
+    if (c > 0) {
+        const qint64 first = starts[size_t(c)];
+        SectionRecords section(session_, offset_, stored_);
+        section.read(first - 1, walk.buf);
+        RecordDateTime(walk.buf, row.RecordTime);
+        row.PreviousRecordTime = row.RecordTime;
+        row.rowDate = row.RecordTime.date();
+        row.DayTotalsWritten = true;
+        walk.anyRow = true;
+        unsigned open = Sa94EarlierValues;
+        QDateTime time;
+        for (qint64 r = first - 1; r >= starts[size_t(c) - 1] && open != 0; --r) {
+            section.read(r, walk.buf);
+            if (RecordDateTime(walk.buf, time))
+                open = Sa94TakeEarlierValues(walk.buf, row, settings_, open);
+        }
+        if (open != 0)
+            Sa94TakeEarlierValues(values.await(size_t(c) - 1), row, open);
     }
+    values.publish(size_t(c), row.PreviousValues);
 }
 
 // The rows of all records into `out`: the writer's text, each row ended there and the
@@ -259,6 +313,7 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, con
     const int chunks = int(starts.size());
     auto endOf = [&](int c) { return c + 1 < chunks ? starts[size_t(c) + 1] : stored_; };
     std::vector<qint64> skipped(starts.size());
+    ChunkStartValues startValues(starts.size());
     auto build = [&](int j, TableText &out) {
         if (j < jobs) {
             alongside[size_t(j)](*this);
@@ -266,8 +321,13 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, con
         }
         const int c = j - jobs;
         Sa94Walk walk;   // on this thread's stack, away from the other threads' walks
+        try {
+            startChunk(starts, c, walk, startValues);
+        } catch (...) {
+            startValues.fail(size_t(c));
+            throw;
+        }
         SectionRecords section(session_, offset_, stored_);
-        startChunk(section, starts[size_t(c)], walk);
         out.reserve(size_t(endOf(c) - starts[size_t(c)]) * kRowBytes);
         TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
         for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i) {

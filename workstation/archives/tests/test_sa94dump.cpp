@@ -482,6 +482,17 @@ std::vector<ChunkCase> chunkCases()
     {
         std::vector<TestRecord> r;
         float n = 0.0f;
+        for (int day = 5; day <= 14; ++day)
+            addHours(r, day, 1, 24, n);
+        ChunkCase c{"readings invalid for days on end", r};
+        invalidate(c.hourly, 30, 200, {M2});   // from day 2 to day 9
+        invalidate(c.hourly, 0, 150, {Q});     // from the first record
+        invalidate(c.hourly, 100, 239, {V1});  // up to the last record
+        cases.push_back(c);
+    }
+    {
+        std::vector<TestRecord> r;
+        float n = 0.0f;
         addHours(r, 5, 1, 23, n);   // no hour 24
         addHours(r, 6, 1, 24, n);
         addHours(r, 7, 3, 20, n);   // neither
