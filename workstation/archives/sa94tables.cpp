@@ -10,7 +10,10 @@
 #include "workstation/archives/tablethreads.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -47,17 +50,33 @@ struct Sa94Walk {
     bool anyRow = false;
 };
 
+// The rows of a table built before its file is written: their text and the walk
+// after the last record.
+struct Sa94RowsAhead {
+    TableText text;
+    Sa94Walk last;
+};
+
+class Sa94Table;
+// Work done beside the hourly table's chunks, given the hourly table.
+using AlongsideJob = std::function<void(const Sa94Table &hourly)>;
+
 class Sa94Table {
 public:
-    Sa94Table(DecodingSession &session, int kind, bool withConfig)
-        : session_(session), numbers_(false, session.context.tables.ColumnFormats)
+    Sa94Table(DecodingSession &session, int kind, bool withConfig, qint64 stored)
+        : session_(session), numbers_(false, session.context.tables.ColumnFormats),
+          offset_(session.state.DumpSectionOffsets[kind]), stored_(stored)
     {
         settings_.kind = kind;
         settings_.withConfig = withConfig;
         settings_.heatFactor = withConfig ? 1.0f : kHeatFactorWithoutConfig;
     }
 
-    void write(qint64 stored);
+    // Writes the table; `alongside` runs on the threads of a table built in chunks.
+    void write(const std::vector<AlongsideJob> &alongside = {});
+    // Builds the rows into memory, on any thread, with the scheme facts of the hourly
+    // table's header (every table of the dump has the same); write() then takes them.
+    void buildAhead(const Sa94Table &hourly);
 
 private:
     int chunkThreads() const;
@@ -65,46 +84,79 @@ private:
     bool endsDay(qint64 r) const;
     void startWalk(Sa94Walk &walk) const;
     void startChunk(SectionRecords &section, qint64 first, Sa94Walk &walk) const;
-    void walkInOne(Sa94Walk &walk);
-    void walkInChunks(const std::vector<qint64> &starts, int threads, Sa94Walk &last);
+    void walkInOne(Sa94Walk &walk, TableText &out, bool toWriter);
+    void walkInChunks(const std::vector<qint64> &starts, int threads, const std::vector<AlongsideJob> &alongside,
+                      Sa94Walk &last);
+    void writeAhead(Sa94Walk &last);
+    void takeText(TableText &text);
     void walkRecord(Sa94Walk &walk, TableRows &rows, TableText &out, bool toWriter);
 
     DecodingSession &session_;
     CellNumbers numbers_;
     Sa94RowSettings settings_;
     ArchiveTableWriter writer_;
-    qint64 offset_ = 0;
-    qint64 stored_ = 0;
+    const qint64 offset_;
+    const qint64 stored_;
     int8_t schemeCode_ = 0;
     int schemeFlowCount_ = 0;
+    std::unique_ptr<Sa94RowsAhead> ahead_;
 };
 
-void Sa94Table::write(qint64 stored)
+void Sa94Table::write(const std::vector<AlongsideJob> &alongside)
 {
     const int kind = settings_.kind;
-    offset_ = session_.state.DumpSectionOffsets[kind];
-    stored_ = stored;
     const int threads = chunkThreads();
     const std::vector<qint64> starts = chunkStarts(threads);
     const bool chunked = starts.size() > 1;
     // Chunks format their numbers where they are built.
-    writer_.setNumberThreads(chunked ? 0 : TableNumberThreads(session_.context.tableThreads, 1, stored));
+    writer_.setNumberThreads(chunked || ahead_ ? 0 : TableNumberThreads(session_.context.tableThreads, 1, stored_));
     OpenRecordTable(session_, writer_, kind, 0);
     schemeCode_ = session_.state.schemeCode(0);
     schemeFlowCount_ = session_.context.schemes.LastSchemeFlowCount();
-    session_.progressShow(stored);
+    session_.progressShow(stored_);
     Sa94Walk last;   // the walk after the last record
-    if (chunked)
-        walkInChunks(starts, threads, last);
+    if (ahead_)
+        writeAhead(last);
+    else if (chunked)
+        walkInChunks(starts, threads, alongside, last);
     else
-        walkInOne(last);
+        walkInOne(last, writer_.text(), true);
     if (kind == 0 && last.anyRow && !last.row.DayTotalsWritten) {
         TableRows rows(session_, last.row, writer_, last.buf, numbers_);
         rows.AddItogRecSa94(last.row.rowDate);
     }
-    session_.state.DumpSectionCounts[kind] = stored - last.skipped;
+    session_.state.DumpSectionCounts[kind] = stored_ - last.skipped;
     session_.closeTable(writer_);
     session_.progressHide();
+}
+
+void Sa94Table::buildAhead(const Sa94Table &hourly)
+{
+    schemeCode_ = hourly.schemeCode_;
+    schemeFlowCount_ = hourly.schemeFlowCount_;
+    auto ahead = std::make_unique<Sa94RowsAhead>();
+    ahead->text.reserve(size_t(stored_) * kRowBytes);
+    walkInOne(ahead->last, ahead->text, false);
+    ahead_ = std::move(ahead);
+}
+
+void Sa94Table::writeAhead(Sa94Walk &last)
+{
+    takeText(ahead_->text);
+    for (qint64 i = 0; i < stored_; ++i)
+        session_.progressAdvance();
+    last = ahead_->last;
+    ahead_.reset();
+}
+
+// Rows built elsewhere into the table, an empty buffer taking them as they are.
+void Sa94Table::takeText(TableText &text)
+{
+    if (writer_.text().size() == 0)
+        writer_.text().swap(text);
+    else
+        writer_.text().put(text.data(), text.size());
+    writer_.endRow();
 }
 
 // The threads an hourly table is built on; 1 for the other tables.
@@ -178,26 +230,37 @@ void Sa94Table::startChunk(SectionRecords &section, qint64 first, Sa94Walk &walk
     }
 }
 
-void Sa94Table::walkInOne(Sa94Walk &walk)
+// The rows of all records into `out`: the writer's text, each row ended there and the
+// gauge moved, when `toWriter`.
+void Sa94Table::walkInOne(Sa94Walk &walk, TableText &out, bool toWriter)
 {
     startWalk(walk);
     SectionRecords section(session_, offset_, stored_);
     TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
     for (qint64 i = 0; i < stored_; ++i) {
-        session_.progressAdvance();
+        if (toWriter)
+            session_.progressAdvance();
         section.read(i, walk.buf);
-        walkRecord(walk, rows, writer_.text(), true);
+        walkRecord(walk, rows, out, toWriter);
     }
 }
 
-// The chunks are built on any thread, each into a text of its own; the caller's
-// thread writes them in order and moves the gauge over their records.
-void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, Sa94Walk &last)
+// The chunks are built on any thread, each into a text of its own, after the jobs
+// alongside; the caller's thread writes them in order and moves the gauge over their
+// records.
+void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, const std::vector<AlongsideJob> &alongside,
+                             Sa94Walk &last)
 {
+    const int jobs = int(alongside.size());
     const int chunks = int(starts.size());
     auto endOf = [&](int c) { return c + 1 < chunks ? starts[size_t(c) + 1] : stored_; };
     std::vector<qint64> skipped(starts.size());
-    auto build = [&](int c, TableText &out) {
+    auto build = [&](int j, TableText &out) {
+        if (j < jobs) {
+            alongside[size_t(j)](*this);
+            return;
+        }
+        const int c = j - jobs;
         Sa94Walk walk;   // on this thread's stack, away from the other threads' walks
         SectionRecords section(session_, offset_, stored_);
         startChunk(section, starts[size_t(c)], walk);
@@ -211,19 +274,16 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, Sa9
         if (c == chunks - 1)
             last = walk;
     };
-    int written = 0;
+    int next = -jobs;
     auto write = [&](TableText &text) {
-        // An empty buffer takes the chunk's bytes as they are.
-        if (writer_.text().size() == 0)
-            writer_.text().swap(text);
-        else
-            writer_.text().put(text.data(), text.size());
-        writer_.endRow();
-        for (qint64 i = starts[size_t(written)]; i < endOf(written); ++i)
+        const int c = next++;
+        if (c < 0)
+            return;
+        takeText(text);
+        for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
             session_.progressAdvance();
-        ++written;
     };
-    RunChunked(chunks, threads, build, write);
+    RunChunked(jobs + chunks, threads, build, write);
     last.skipped = 0;
     for (const qint64 n : skipped)
         last.skipped += n;
@@ -261,13 +321,24 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, TableText &out, bool
 void WriteSa94ArchiveTables(DecodingSession &session, bool withConfig)
 {
     ArchiveDecodeState &st = session.state;
-    for (int kind = 0; kind < ArchiveKinds; ++kind) {
-        const qint64 stored = storedRecords(st, kind);
-        if (st.DumpHeader[12] >= kNoTablesFrom)
-            continue;
-        Sa94Table table(session, kind, withConfig);
-        table.write(stored);
+    std::array<qint64, ArchiveKinds> stored{};
+    for (int kind = 0; kind < ArchiveKinds; ++kind)
+        stored[size_t(kind)] = storedRecords(st, kind);
+    if (st.DumpHeader[12] >= kNoTablesFrom)
+        return;
+    std::vector<std::unique_ptr<Sa94Table>> tables;
+    for (int kind = 0; kind < ArchiveKinds; ++kind)
+        tables.push_back(std::make_unique<Sa94Table>(session, kind, withConfig, stored[size_t(kind)]));
+    // The other tables' rows are built beside the hourly table's chunks, their files
+    // written after it as before.
+    std::vector<AlongsideJob> alongside;
+    for (int kind = 1; kind < ArchiveKinds; ++kind) {
+        Sa94Table *table = tables[size_t(kind)].get();
+        alongside.push_back([table](const Sa94Table &hourly) { table->buildAhead(hourly); });
     }
+    tables[0]->write(alongside);
+    for (int kind = 1; kind < ArchiveKinds; ++kind)
+        tables[size_t(kind)]->write();
 }
 
 } // namespace archives

@@ -538,11 +538,12 @@ std::vector<ChunkCase> chunkCases()
 
 struct ChunkedTables {
     std::array<QByteArray, 4> tables;
-    qint64 hourlyCount = 0;
+    std::array<qint64, 4> counts{};
 };
 
-// The record tables of the case's dump: its hourly records, and the same as daily
-// records (a table that must not be cut: its operating time adds up over the table).
+// The record tables of the case's dump: its hourly records, the same as daily records
+// (a table that must not be cut: its operating time adds up over the table), the
+// first five as monthly and the last two as yearly ones.
 ChunkedTables decodeInChunks(const ChunkCase &c, int threads, qint64 chunkRecords)
 {
     Sa94Fixture fx;
@@ -551,11 +552,14 @@ ChunkedTables decodeInChunks(const ChunkCase &c, int threads, qint64 chunkRecord
     TestDump dump = sa94(c.withConfig);
     store(dump, 0, c.hourly);
     store(dump, 1, c.hourly);
+    store(dump, 2, {c.hourly.begin(), c.hourly.begin() + std::min<size_t>(5, c.hourly.size())});
+    store(dump, 3, {c.hourly.end() - std::min<size_t>(2, c.hourly.size()), c.hourly.end()});
     EXPECT_TRUE(fx.decode(dump).ok());
     ChunkedTables out;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         out.tables[size_t(k)] = fx.table(8 * k);
-    out.hourlyCount = fx.state.DumpSectionCounts[0];
+        out.counts[size_t(k)] = fx.state.DumpSectionCounts[k];
+    }
     return out;
 }
 
@@ -573,9 +577,10 @@ TEST(Sa94Dump, TablesBuiltInChunksEqualTheOneWalk)
         for (const Run &run : runs) {
             SCOPED_TRACE(::testing::Message() << run.threads << " threads, chunks of " << run.chunkRecords);
             const ChunkedTables chunked = decodeInChunks(c, run.threads, run.chunkRecords);
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k) {
                 EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
-            EXPECT_EQ(chunked.hourlyCount, oneWalk.hourlyCount);
+                EXPECT_EQ(chunked.counts[size_t(k)], oneWalk.counts[size_t(k)]) << "kind " << k;
+            }
         }
     }
 }
