@@ -33,9 +33,6 @@ constexpr qint64 kFewestChunkRecords = 256;
 // About the bytes of an hourly row, its day's total row shared: a chunk's text is made
 // that large at once instead of growing by copies.
 constexpr size_t kRowBytes = 320;
-// A table of fewer records formats its numbers in place: helper threads would cost
-// more than they save.
-constexpr qint64 kFewestDeferredRecords = 2048;
 
 // The records of section k that lie whole in the file (0 for one past its end).
 qint64 storedRecords(ArchiveDecodeState &st, int k)
@@ -160,8 +157,7 @@ void Sa94Table::write(const std::vector<AlongsideJob> &alongside)
     const std::vector<qint64> starts = chunkStarts(threads);
     const bool chunked = starts.size() > 1;
     // Chunks format their numbers where they are built.
-    const bool deferred = !chunked && !ahead_ && stored_ >= kFewestDeferredRecords;
-    writer_.setNumberThreads(deferred ? NumberThreadCount(session_.context.tableThreads, 1) : 0);
+    writer_.setNumberThreads(chunked || ahead_ ? 0 : TableNumberThreads(session_.context.tableThreads, 1, stored_));
     OpenRecordTable(session_, writer_, kind, 0);
     schemeCode_ = session_.state.schemeCode(0);
     schemeFlowCount_ = session_.context.schemes.LastSchemeFlowCount();
