@@ -48,7 +48,11 @@ private:
         if (c >= texts_.size())
             return false;
         try {
-            build_(int(c), texts_[c]);
+            // Built in a text of this thread's own: the texts lie side by side, and a
+            // size written with every byte would bounce their cache line between threads.
+            TableText text;
+            build_(int(c), text);
+            texts_[c].swap(text);
         } catch (...) {
             failures_[c] = std::current_exception();
             stop();

@@ -13,8 +13,9 @@ namespace archives {
 
 // Builds chunk `chunk` (0..chunks-1) into `out` (empty, not deferring); may throw.
 using BuildChunk = std::function<void(int chunk, TableText &out)>;
-// Takes the text of the next chunk in order, on the caller's thread; may throw.
-using WriteChunk = std::function<void(const TableText &text)>;
+// Takes the text of the next chunk in order, on the caller's thread (it may keep its
+// bytes by swapping); may throw.
+using WriteChunk = std::function<void(TableText &text)>;
 
 // Runs `build` for every chunk on up to `threads` threads (the caller's included; 1:
 // all on the caller's thread) and passes the texts to `write` in chunk order. The

@@ -60,6 +60,10 @@ struct ArchiveDecodeContext {
     // table begins; 1 only the decoding's own, one table after another with its
     // numbers formatted in place.
     int tableThreads = 0;
+    // Records a chunk of a large table built apart on its own thread aims at: 0
+    // chosen by the threads; any other value cuts even small tables, with 1
+    // thread too (the cuts themselves under test).
+    qint64 tableChunkRecords = 0;
 };
 
 // Look-ups in the state records, first match in array order, exact comparisons.

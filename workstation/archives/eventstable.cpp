@@ -18,11 +18,11 @@ constexpr uint8_t EveryPeriodEnds = 0xFA;
 constexpr char kBegins = '\xCD';
 constexpr char kEnds = '\xCA';
 
-RecordBuffer eventAt(const QByteArray &section, qint64 i)
+// Event i of the section into the first 8 bytes of `buf`; the rest stays as it was
+// (nothing reads it), so one buffer serves the whole walk.
+void readEvent(const QByteArray &section, qint64 i, RecordBuffer &buf)
 {
-    RecordBuffer buf{};
     std::memcpy(buf.data(), section.constData() + i * 8, 8);
-    return buf;
 }
 
 QString catalogueText(const ArchiveDecodeContext &context, int code)
@@ -79,9 +79,10 @@ std::vector<EmptyPipeInterval> periodsOf(const QByteArray &section, qint64 count
     QDateTime start;
     bool open = false;
     session.progressShow(count);
+    RecordBuffer e{};
     for (qint64 i = count - 1; i >= 0; --i) {
         session.progressAdvance();
-        const RecordBuffer e = eventAt(section, i);
+        readEvent(section, i, e);
         const bool begins = e[7] == EmptyPipeBegins && e[6] == channel;
         const bool ends = open && ((e[7] == EmptyPipeEnds && e[6] == channel) || e[7] == EveryPeriodEnds);
         if (!begins && !ends)
@@ -119,9 +120,10 @@ void WriteEventsTable(DecodingSession &session)
     CatalogueCells catalogue(session.context);
     TableText &out = writer.text();
     qint64 n = 0;
+    RecordBuffer e{};
     for (qint64 i = count - 1; i >= 0; --i) {
         session.progressAdvance();
-        const RecordBuffer e = eventAt(section, i);
+        readEvent(section, i, e);
         ++n;
         const size_t rowStart = out.size();
         if (!putEventTime(out, e)) {

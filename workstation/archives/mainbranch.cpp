@@ -42,7 +42,11 @@ public:
     // thread, counting its records in `walked`.
     QString prepare(std::pair<int, int> flowChannels);
     void writePrepared(std::atomic<qint64> &walked);
-    void setNumberThreads(int threads) { writer_.setNumberThreads(threads); }
+    // Helper threads for the numbers of a large table (of `tablesAtOnce` written at once).
+    void setNumberThreads(int wanted, int tablesAtOnce)
+    {
+        writer_.setNumberThreads(TableNumberThreads(wanted, tablesAtOnce, count_));
+    }
 
 private:
     void readRecord(qint64 r, RecordBuffer &buf) { section_.read(r, buf); }
@@ -229,9 +233,8 @@ void writeSideBySide(DecodingSession &session)
         if (!chain.empty())
             chains.push_back(std::move(chain));
     const int threads = TableThreadCount(session.context.tableThreads, int(chains.size()));
-    const int numberThreads = NumberThreadCount(session.context.tableThreads, threads);
     for (auto &table : tables)
-        table->setNumberThreads(numberThreads);
+        table->setNumberThreads(session.context.tableThreads, threads);
     RunTableChains(session, chains, threads, records,
                    [&](int order) { session.state.TableBaseNames = namesAt[size_t(order)]; });
 }

@@ -75,11 +75,31 @@ QDateTime EventDateTime(const RecordBuffer &buf)
         minute = 59;
         second = 59;
     }
-    const QDate date(2000 + buf[2], buf[1], buf[0]);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
+    const int year = 2000 + buf[2], month = buf[1], day = buf[0];
+    if (hour > 23 || minute > 59 || second > 59 || !IsCalendarDate(year, month, day))
         return QDateTime();
-    return QDateTime(date, time, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(CalendarMsecs(year, month, day, hour, minute, second), Qt::UTC);
+}
+
+bool IsCalendarDate(int year, int month, int day)
+{
+    static constexpr uint8_t kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month])
+        return false;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month != 2 || day < 29 || leap;
+}
+
+qint64 CalendarMsecs(int year, int month, int day, int hour, int minute, int second)
+{
+    // The Julian day of the Gregorian date.
+    const int a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const int m = month + 12 * a - 3;
+    const qint64 julianDay = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    constexpr qint64 kUnixEpochJulianDay = 2440588;   // 1 January 1970
+    constexpr qint64 kMsecsPerDay = 86400000;
+    return (julianDay - kUnixEpochJulianDay) * kMsecsPerDay + (hour * 3600 + minute * 60 + second) * 1000LL;
 }
 
 float ReadFloatAt(const QByteArray &bytes, qint64 offset)

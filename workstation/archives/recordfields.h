@@ -34,6 +34,14 @@ bool ReadEventClock(const RecordBuffer &buf, EventClock &clock);
 // when FormatEventTime gives "-1" or the date does not exist.
 QDateTime EventDateTime(const RecordBuffer &buf);
 
+// Whether day, month and year name a day of the Gregorian calendar (QDate::isValid
+// for years after 0).
+bool IsCalendarDate(int year, int month, int day);
+// Milliseconds since 1970 (UTC) of a calendar date and a time of day: the records'
+// and events' times without the calendar's own construction, which costs several
+// times more and runs once per record.
+qint64 CalendarMsecs(int year, int month, int day, int hour, int minute, int second);
+
 // The bits of the little-endian float32 at p, in one load.
 inline uint32_t RecordFloatBits(const uint8_t *p)
 {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace archives {
 
@@ -22,6 +23,28 @@ constexpr std::pair<int, int> MeanFields[] = {{13, 97}, {14, 101}, {15, 105}, {1
                                               {18, 6},  {19, 109}, {20, 113}, {21, 117}};
 constexpr double Negligible = 0.005;
 
+// The reading columns in row order: column, field offset with and without the
+// configuration (masses or volumes in the M columns), divided by the heat factor.
+struct ReadingField {
+    int col;
+    int at;
+    int atWithoutConfig;
+    bool heat;
+};
+constexpr ReadingField Readings[] = {{Q, QAt, QAt, true},
+                                     {M1, MassAt[0], VolumeAt[0], false},
+                                     {M2, MassAt[1], VolumeAt[1], false},
+                                     {M3, MassAt[2], VolumeAt[2], false},
+                                     {V1, VolumeAt[0], VolumeAt[0], false},
+                                     {V2, VolumeAt[1], VolumeAt[1], false},
+                                     {V3, VolumeAt[2], VolumeAt[2], false}};
+
+// The value of a valid reading as the row shows it.
+double readingValue(const RecordBuffer &buf, int offset, float divisor)
+{
+    return double(DecodeRecordFloat(buf, offset) / divisor);
+}
+
 class Sa94Row {
 public:
     Sa94Row(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &s)
@@ -32,7 +55,7 @@ public:
     void build();
 
 private:
-    void reading(int col, int offset, int precision, int digits, float divisor = 1.0f);
+    void reading(const ReadingField &field, int precision, int digits);
     void massBalances();
     void volumeBalances();
     void means();
@@ -67,13 +90,11 @@ void Sa94Row::build()
     out_.put(';');
     PutRecordHour(out_, buf_);
     out_.put(';');
-    reading(Q, QAt, 12, 5, s_.heatFactor);
-    const int *massAt = s_.withConfig ? MassAt : VolumeAt;
-    for (int i = 0; i < 3; ++i)
-        reading(M1 + i, massAt[i], 12, 4);
+    for (int i = 0; i < 4; ++i)
+        reading(Readings[i], 12, i == 0 ? 5 : 4);
     massBalances();
-    for (int i = 0; i < 3; ++i)
-        reading(V1 + i, VolumeAt[i], 8, 4);
+    for (int i = 4; i < 7; ++i)
+        reading(Readings[i], 8, 4);
     volumeBalances();
     means();
     const float tpRow = operatingTime();
@@ -83,8 +104,10 @@ void Sa94Row::build()
 
 // A reading and its increment since the last valid one. An invalid field shows the
 // last reading and adds nothing, so the next increment starts from that reading.
-void Sa94Row::reading(int col, int offset, int precision, int digits, float divisor)
+void Sa94Row::reading(const ReadingField &field, int precision, int digits)
 {
+    const int col = field.col;
+    const int offset = s_.withConfig ? field.at : field.atWithoutConfig;
     double &previous = row_.PreviousValues[size_t(col)];
     if (IsInvalidFloat(buf_, offset)) {
         row_.IntervalIncrements[size_t(col)] = 0.0;
@@ -93,7 +116,7 @@ void Sa94Row::reading(int col, int offset, int precision, int digits, float divi
         fixed(previous, precision, digits);
         return;
     }
-    const double value = double(DecodeRecordFloat(buf_, offset) / divisor);
+    const double value = readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f);
     const double delta = value - previous;
     previous = value;
     row_.RecordValues[size_t(col)] = value;
@@ -221,6 +244,35 @@ void Sa94Row::faultTimes(float tpRow)
 void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings)
 {
     Sa94Row(out, buf, row, settings).build();
+}
+
+unsigned Sa94TakeEarlierValues(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings,
+                               unsigned open)
+{
+    for (size_t i = 0; i < std::size(Readings); ++i) {
+        const ReadingField &field = Readings[i];
+        const int offset = settings.withConfig ? field.at : field.atWithoutConfig;
+        if (!(open & (1u << i)) || IsInvalidFloat(buf, offset))
+            continue;
+        row.PreviousValues[size_t(field.col)] = readingValue(buf, offset, field.heat ? settings.heatFactor : 1.0f);
+        open &= ~(1u << i);
+    }
+    // Every row keeps its Tp, valid or not.
+    constexpr unsigned tpBit = 1u << std::size(Readings);
+    if (open & tpBit)
+        row.PreviousValues[Tp] = DecodeRecordFloat(buf, TpAt);
+    return open & ~tpBit;
+}
+
+void Sa94TakeEarlierValues(const std::array<double, RecordColumns> &earlier, RowState &row, unsigned open)
+{
+    for (size_t i = 0; i < std::size(Readings); ++i) {
+        const size_t col = size_t(Readings[i].col);
+        if (open & (1u << i))
+            row.PreviousValues[col] = earlier[col];
+    }
+    if (open & (1u << std::size(Readings)))
+        row.PreviousValues[Tp] = earlier[Tp];
 }
 
 } // namespace archives

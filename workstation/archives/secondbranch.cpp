@@ -69,7 +69,7 @@ public:
         settings_.intervalAmounts = true;
         settings_.integrators = &integrators_;
         settings_.runningValues = &session.state.ColumnRunningValues2;
-        writer_.setNumberThreads(NumberThreadCount(session.context.tableThreads, 1));
+        writer_.setNumberThreads(TableNumberThreads(session.context.tableThreads, 1, count_));
     }
 
     void write(std::pair<int, int> flowChannels);

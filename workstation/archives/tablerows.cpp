@@ -19,29 +19,6 @@ int hourLabel(const QDateTime &t)
     return t.time().hour() + 1;
 }
 
-// Whether day, month and year name a day of the Gregorian calendar (QDate::isValid
-// for years after 0).
-bool isCalendarDate(int year, int month, int day)
-{
-    static constexpr uint8_t kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month])
-        return false;
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return month != 2 || day < 29 || leap;
-}
-
-// The Julian day of a Gregorian date.
-qint64 julianDay(int year, int month, int day)
-{
-    const int a = (14 - month) / 12;
-    const qint64 y = qint64(year) + 4800 - a;
-    const int m = month + 12 * a - 3;
-    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-}
-
-constexpr qint64 kUnixEpochJulianDay = 2440588;   // 1 January 1970
-constexpr qint64 kMsecsPerDay = 86400000;
-
 } // namespace
 
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
@@ -51,9 +28,9 @@ bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
         return false;
     // As QDateTime(date, QTime(hour - 1, minute), Qt::UTC), from the day number:
     // the calendar's own construction costs several times more, once per record.
-    const bool exists = isCalendarDate(2000 + buf[2], buf[1], buf[0]);
-    const qint64 day = exists ? julianDay(2000 + buf[2], buf[1], buf[0]) : julianDay(2000, 1, 1);
-    const qint64 msecs = (day - kUnixEpochJulianDay) * kMsecsPerDay + ((hour - 1) * 3600 + minute * 60) * 1000LL;
+    const bool exists = IsCalendarDate(2000 + buf[2], buf[1], buf[0]);
+    const qint64 msecs = exists ? CalendarMsecs(2000 + buf[2], buf[1], buf[0], hour - 1, minute, 0)
+                                : CalendarMsecs(2000, 1, 1, hour - 1, minute, 0);
     out = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     return true;
 }
@@ -92,7 +69,7 @@ inline void storeTwoDigits(char *p, unsigned n)
 void PutRecordDate(TableText &out, const RecordBuffer &buf)
 {
     const int day = buf[0], month = buf[1], year = buf[2];
-    if (!isCalendarDate(year + 2000, month, day)) {
+    if (!IsCalendarDate(year + 2000, month, day)) {
         out.put("01.01.00");
         return;
     }
@@ -343,11 +320,10 @@ void putCell(TableText &out, const NumberForm &form, double x)
 
 } // namespace
 
-void TableRows::writeTotalRow(const QDate &date, const TotalForm &f)
+void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm &f)
 {
     const auto &ct = row_.ColumnTotals;
     const DayMeans m = dayMeans();
-    TableText &out = writer_.text();
     PutDate(out, date);
     out.put(rowtext::Total);
     putCell(out, f.q, ct[2]);
@@ -365,7 +341,6 @@ void TableRows::writeTotalRow(const QDate &date, const TotalForm &f)
     for (int c = 24; c <= 36; ++c)
         putCell(out, f.times, ct[c]);
     out.put('\n');
-    writer_.endRow();
     resetDaySums();
 }
 
@@ -383,10 +358,17 @@ void TableRows::AddItogRec(const QDate &date)
     f.tp = NumberForm::decimals(2);
     f.faults = pattern(2);
     f.times = NumberForm::decimals(2);
-    writeTotalRow(date, f);
+    writeTotalRow(writer_.text(), date, f);
+    writer_.endRow();
 }
 
 void TableRows::AddItogRecSa94(const QDate &date)
+{
+    AddItogRecSa94(date, writer_.text());
+    writer_.endRow();
+}
+
+void TableRows::AddItogRecSa94(const QDate &date, TableText &out)
 {
     TotalForm f;
     f.q = NumberForm::fixed(12, 5);
@@ -396,7 +378,7 @@ void TableRows::AddItogRecSa94(const QDate &date)
     f.tp = NumberForm::decimals(2);
     f.faults = NumberForm::decimals(2);
     f.times = NumberForm::decimals(2);
-    writeTotalRow(date, f);
+    writeTotalRow(out, date, f);
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
@@ -409,7 +391,8 @@ void TableRows::AddDayItogRec(const QDate &date)
     f.tp = NumberForm::fixed(7, 2);
     f.faults = NumberForm::fixed(7, 2);
     f.times = NumberForm::fixed(7, 4);
-    writeTotalRow(date, f);
+    writeTotalRow(writer_.text(), date, f);
+    writer_.endRow();
 }
 
 void TableRows::AddDailyRec(const QDate &date)

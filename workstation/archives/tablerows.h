@@ -78,6 +78,8 @@ public:
     void AddItogRec(const QDate &date);
     // The same for SA-94 tables: fixed notation with 12 digits for the sums.
     void AddItogRecSa94(const QDate &date);
+    // The same into `out`, a text of rows of its own (the row is not ended).
+    void AddItogRecSa94(const QDate &date, TableText &out);
     // The same for the second branch's hourly tables: fixed notation, 7 digits.
     void AddDayItogRec(const QDate &date);
     // The second branch's daily row of the day's hours ("24:00", sums and running
@@ -90,7 +92,7 @@ public:
 private:
     struct TotalForm;
     void fillerIntegrator(TableText &out, int col) const;
-    void writeTotalRow(const QDate &date, const TotalForm &form);
+    void writeTotalRow(TableText &out, const QDate &date, const TotalForm &form);
     struct DayMeans {
         double t1 = 0, t2 = 0;
     };

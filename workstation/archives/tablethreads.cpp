@@ -145,6 +145,11 @@ int NumberThreadCount(int wanted, int tablesAtOnce)
     return std::clamp(threadsFor(wanted) / std::max(tablesAtOnce, 1) - 1, 0, kMost);
 }
 
+int TableNumberThreads(int wanted, int tablesAtOnce, qint64 records)
+{
+    return records < FewestDeferredRecords ? 0 : NumberThreadCount(wanted, tablesAtOnce);
+}
+
 void RunTableChains(DecodingSession &session, std::vector<TableChain> &chains, int threads, qint64 records,
                     const std::function<void(int order)> &restoreNamesAt)
 {

@@ -35,6 +35,12 @@ int TableThreadCount(int wanted, int chains);
 // cores), at most 3; 0 when `wanted` is 1.
 int NumberThreadCount(int wanted, int tablesAtOnce);
 
+// A table of fewer records formats its numbers in place: it never fills the buffers
+// helper threads take, so handing its numbers over would only cost more.
+constexpr qint64 FewestDeferredRecords = 2048;
+// NumberThreadCount for a table of `records` records: 0 below FewestDeferredRecords.
+int TableNumberThreads(int wanted, int tablesAtOnce, qint64 records);
+
 // Runs the chains on `threads` threads (1: on the caller's thread), the gauge shown
 // with `records` as its maximum. On a failure, forgets the tables after the first
 // failing one as described above, calls `restoreNamesAt` with its order (to put the

@@ -95,6 +95,33 @@ TEST(EventTime, FormatsChecksRangesAndShowsMidnightAsEndOfDay)
     }
 }
 
+// Every date the bytes can name and the times around the ends of their ranges, as
+// the calendar's own date and time give them.
+TEST(EventTime, DateTimeAsTheCalendarGivesIt)
+{
+    const std::array<uint8_t, 3> times[] = {{0, 0, 0},  {23, 59, 59}, {24, 0, 0}, {24, 0, 30}, {24, 1, 0},
+                                            {12, 60, 0}, {12, 0, 60},  {25, 0, 0}, {7, 8, 9}};
+    for (int year = 0; year < 256; ++year) {
+        for (int month = 0; month <= 13; ++month) {
+            for (int day = 0; day <= 32; ++day) {
+                for (const auto &t : times) {
+                    const RecordBuffer b = bufferWith({uint8_t(day), uint8_t(month), uint8_t(year), t[0], t[1], t[2]});
+                    const bool endOfDay = t[0] == 24 && t[1] == 0;
+                    const QDate date(2000 + year, month, day);
+                    const QTime time = endOfDay ? QTime(23, 59, 59) : QTime(t[0], t[1], t[2]);
+                    const QDateTime expected = date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+                    const QDateTime got = EventDateTime(b);
+                    ASSERT_EQ(got.isValid(), expected.isValid()) << year << " " << month << " " << day << " " << int(t[0]);
+                    if (expected.isValid()) {
+                        ASSERT_EQ(got, expected) << year << " " << month << " " << day << " " << int(t[0]);
+                        ASSERT_EQ(got.timeSpec(), Qt::UTC);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(WaterEnthalpy, FromTheCoefficientBitPatterns)
 {
     EXPECT_EQ(WaterEnthalpy(0.5f, 6.0f), 0.0f);

@@ -7,6 +7,8 @@
 #include "workstation/archives/archivetablefile.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 using namespace archives;
@@ -413,4 +415,228 @@ TEST(Sa94Dump, ADumpDecodedAfterAnSa94DumpHasTheFlagCleared)
     ASSERT_TRUE(fx.decode(TestDump().model('B', 1)).ok());
     EXPECT_FALSE(fx.state.TypeFlags.IsSa94);
     EXPECT_TRUE(fx.state.TypeFlags.IsDravel);
+}
+
+namespace {
+
+const std::initializer_list<uint8_t> kInvalid = {0x00, 0x00, 0xC0, 0xFF};
+
+// Hour `hour` of March `day` 2021 with every field growing with `n`.
+TestRecord hourRec(int day, int hour, float n, int minute = 0)
+{
+    return rec(day, 3, 21, hour,
+               {{Q, 100.0f + n * 0.37f}, {M1, 50.0f + n * 1.3f}, {M2, 40.0f + n * 1.1f}, {M3, 5.0f + n * 0.1f},
+                {V1, 51.0f + n * 1.31f}, {V2, 41.0f + n * 1.12f}, {V3, 6.0f + n * 0.11f}, {T1, 70.0f + n / 7.0f},
+                {T2, 50.0f + n / 9.0f}, {T3, 8.0f}, {Tatm, -5.0f}, {P1, 6.0f}, {P2, 5.0f}, {Tp, n < 30 ? 1.0f : 0.5f},
+                {Tu, n > 40 ? 0.25f : 0.0f}, {Tgd, n > 50 ? 0.1f : 0.0f}},
+               minute);
+}
+
+// Hours first..last of March `day`, numbered on from `n`.
+void addHours(std::vector<TestRecord> &records, int day, int first, int last, float &n)
+{
+    for (int h = first; h <= last; ++h)
+        records.push_back(hourRec(day, h, n++));
+}
+
+// Three days of 24 hours.
+std::vector<TestRecord> threeDays()
+{
+    std::vector<TestRecord> records;
+    float n = 0.0f;
+    for (int day = 5; day <= 7; ++day)
+        addHours(records, day, 1, 24, n);
+    return records;
+}
+
+void invalidate(std::vector<TestRecord> &records, size_t from, size_t to, std::initializer_list<int> fields)
+{
+    for (size_t i = from; i <= to && i < records.size(); ++i)
+        for (int f : fields)
+            records[i].setBytes(f, kInvalid);
+}
+
+struct ChunkCase {
+    const char *name;
+    std::vector<TestRecord> hourly;
+    bool withConfig = true;
+};
+
+std::vector<ChunkCase> chunkCases()
+{
+    std::vector<ChunkCase> cases;
+    {
+        ChunkCase c{"invalid readings across the cuts", threeDays()};
+        invalidate(c.hourly, 19, 28, {Q});          // day 1 h20 .. day 2 h5
+        invalidate(c.hourly, 21, 49, {M1, V2});     // across two cuts
+        invalidate(c.hourly, 24, 24, {M3, V3, T1});  // the first record after a cut
+        invalidate(c.hourly, 47, 47, {M2, V1, Tp});  // the record that ends day 2
+        invalidate(c.hourly, 0, 60, {V3});          // no valid value before two cuts
+        cases.push_back(c);
+    }
+    {
+        ChunkCase c{"a column never valid", threeDays()};
+        invalidate(c.hourly, 0, 71, {M2});
+        cases.push_back(c);
+    }
+    {
+        std::vector<TestRecord> r;
+        float n = 0.0f;
+        for (int day = 5; day <= 14; ++day)
+            addHours(r, day, 1, 24, n);
+        ChunkCase c{"readings invalid for days on end", r};
+        invalidate(c.hourly, 30, 200, {M2});   // from day 2 to day 9
+        invalidate(c.hourly, 0, 150, {Q});     // from the first record
+        invalidate(c.hourly, 100, 239, {V1});  // up to the last record
+        cases.push_back(c);
+    }
+    {
+        std::vector<TestRecord> r;
+        float n = 0.0f;
+        addHours(r, 5, 1, 23, n);   // no hour 24
+        addHours(r, 6, 1, 24, n);
+        addHours(r, 7, 3, 20, n);   // neither
+        addHours(r, 8, 1, 24, n);
+        addHours(r, 9, 1, 6, n);    // the last day open
+        cases.push_back({"days without hour 24", r});
+    }
+    {
+        std::vector<TestRecord> r;
+        float n = 0.0f;
+        addHours(r, 5, 20, 23, n);
+        r.push_back(rec(5, 3, 21, 0, {{Q, 9.0f}}));       // empty, before a cut
+        r.push_back(rec(5, 3, 21, 25, {{Q, 9.0f}}));      // no time
+        addHours(r, 5, 24, 24, n);
+        r.back().setBytes(Q, kInvalid);                   // Q after the cut goes on from hour 23
+        r.push_back(hourRec(5, 24, n++, 60));             // hour 24 without a time
+        r.push_back(rec(5, 3, 21, 0, {{M1, 9.0f}}));      // empty, after a cut
+        addHours(r, 6, 1, 3, n);
+        r.push_back(hourRec(6, 24, n++, 61));             // hour 24 without a time: no cut
+        addHours(r, 6, 4, 24, n);
+        r.push_back(rec(31, 2, 21, 24, {{Q, 300.0f}, {Tp, 1.0f}}));   // no such date: 01.01.00, still a cut
+        addHours(r, 7, 1, 24, n);
+        r.push_back(rec(7, 3, 21, 0, {}));                // after the last cut, nothing but empty records
+        r.push_back(rec(7, 3, 21, 26, {}));
+        cases.push_back({"records without a time around the cuts", r});
+    }
+    {
+        std::vector<TestRecord> r;
+        float n = 0.0f;
+        addHours(r, 4, 24, 24, n);   // the first record ends its day
+        addHours(r, 5, 1, 24, n);
+        addHours(r, 6, 24, 24, n);
+        addHours(r, 7, 24, 24, n);   // the last one too
+        cases.push_back({"first and last records end their days", r});
+    }
+    {
+        std::vector<TestRecord> r = threeDays();
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i].setFloat(Tp, i % 5 == 0 ? 0.0f : float(i % 3) * 0.4f);
+        invalidate(r, 23, 23, {Tp});
+        invalidate(r, 30, 33, {Tp});
+        cases.push_back({"operating times that start again", r});
+    }
+    {
+        ChunkCase c{"without configuration", threeDays(), false};
+        invalidate(c.hourly, 20, 30, {Q, V1});
+        cases.push_back(c);
+    }
+    cases.push_back({"one record", {hourRec(5, 24, 1.0f)}});
+    cases.push_back({"one timeless record", {hourRec(5, 24, 1.0f, 60)}});
+    cases.push_back({"an empty section", {}});
+    return cases;
+}
+
+struct ChunkedTables {
+    std::array<QByteArray, 4> tables;
+    std::array<qint64, 4> counts{};
+};
+
+// The record tables of the case's dump: its hourly records, the same as daily records
+// (a table that must not be cut: its operating time adds up over the table), the
+// first five as monthly and the last two as yearly ones.
+ChunkedTables decodeInChunks(const ChunkCase &c, int threads, qint64 chunkRecords)
+{
+    Sa94Fixture fx;
+    fx.context.tableThreads = threads;
+    fx.context.tableChunkRecords = chunkRecords;
+    TestDump dump = sa94(c.withConfig);
+    store(dump, 0, c.hourly);
+    store(dump, 1, c.hourly);
+    store(dump, 2, {c.hourly.begin(), c.hourly.begin() + std::min<size_t>(5, c.hourly.size())});
+    store(dump, 3, {c.hourly.end() - std::min<size_t>(2, c.hourly.size()), c.hourly.end()});
+    EXPECT_TRUE(fx.decode(dump).ok());
+    ChunkedTables out;
+    for (int k = 0; k < 4; ++k) {
+        out.tables[size_t(k)] = fx.table(8 * k);
+        out.counts[size_t(k)] = fx.state.DumpSectionCounts[k];
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Sa94Dump, TablesBuiltInChunksEqualTheOneWalk)
+{
+    struct Run {
+        int threads;
+        qint64 chunkRecords;
+    } runs[] = {{1, 1}, {1, 5}, {4, 1}, {3, 2}, {8, 7}, {2, 30}};
+    for (const ChunkCase &c : chunkCases()) {
+        SCOPED_TRACE(c.name);
+        const ChunkedTables oneWalk = decodeInChunks(c, 1, 0);
+        for (const Run &run : runs) {
+            SCOPED_TRACE(::testing::Message() << run.threads << " threads, chunks of " << run.chunkRecords);
+            const ChunkedTables chunked = decodeInChunks(c, run.threads, run.chunkRecords);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
+                EXPECT_EQ(chunked.counts[size_t(k)], oneWalk.counts[size_t(k)]) << "kind " << k;
+            }
+        }
+    }
+}
+
+namespace {
+
+// A gauge that counts its steps and notes any call from another thread.
+class ThreadCheckedProgress : public DecodeProgress {
+public:
+    void show(qint64 maximum) override
+    {
+        check();
+        maxima.push_back(maximum);
+        steps.push_back(0);
+    }
+    void advance() override
+    {
+        check();
+        ++steps.back();
+    }
+    void hide() override { check(); }
+
+    std::vector<qint64> maxima, steps;
+    bool otherThread = false;
+
+private:
+    void check() { otherThread = otherThread || std::this_thread::get_id() != owner_; }
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
+} // namespace
+
+TEST(Sa94Dump, AChunkedTableMovesTheGaugeOverEveryRecordFromTheCallersThread)
+{
+    Sa94Fixture fx;
+    ThreadCheckedProgress progress;
+    fx.context.progress = &progress;
+    fx.context.tableThreads = 4;
+    fx.context.tableChunkRecords = 3;
+    TestDump dump = sa94();
+    store(dump, 0, threeDays());
+    ASSERT_TRUE(fx.decode(dump).ok());
+    EXPECT_FALSE(progress.otherThread);
+    // The hourly table's gauge.
+    const auto hourly = std::find(progress.maxima.begin(), progress.maxima.end(), 72);
+    ASSERT_NE(hourly, progress.maxima.end());
+    EXPECT_EQ(progress.steps[size_t(hourly - progress.maxima.begin())], 72);
 }
