@@ -108,6 +108,8 @@ void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
     endRow();
 }
 
+// On the rows' thread, or on a number thread once the rows' thread handed a buffer
+// on (one thread at a time, in order; finish() waits for them).
 void ArchiveTableWriter::writeText(const TableText &text)
 {
     if (!failed_ && text.size() != 0 && file_.write(text.data(), qint64(text.size())) != qint64(text.size())) {
@@ -116,16 +118,16 @@ void ArchiveTableWriter::writeText(const TableText &text)
     }
 }
 
-bool ArchiveTableWriter::flushBuffer(bool last)
+void ArchiveTableWriter::flushBuffer(bool last)
 {
     if (!text_.deferring()) {
         writeText(text_);
     } else {
         // A table that never filled a buffer is not worth a thread.
         if (!expansion_ && !last)
-            expansion_ = std::make_unique<RowExpansion>(numberThreads_);
+            expansion_ = std::make_unique<RowExpansion>(numberThreads_, [this](const TableText &t) { writeText(t); });
         if (expansion_ && expansion_->running()) {
-            expansion_->submit(text_, [this](const TableText &t) { writeText(t); });
+            expansion_->submit(text_);
         } else {
             TableText expanded;
             ExpandNumbers(text_, expanded);
@@ -133,7 +135,6 @@ bool ArchiveTableWriter::flushBuffer(bool last)
         }
     }
     text_.clear();   // after a failure nothing more is kept
-    return !failed_;
 }
 
 bool ArchiveTableWriter::finish()
@@ -142,7 +143,7 @@ bool ArchiveTableWriter::finish()
         return !failed_;
     flushBuffer(true);
     if (expansion_) {
-        expansion_->drain([this](const TableText &t) { writeText(t); });
+        expansion_->drain();
         expansion_.reset();
     }
     if (!file_.flush() && !failed_) {

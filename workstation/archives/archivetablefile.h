@@ -72,8 +72,8 @@ public:
     bool open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
     // Threads that format the numbers of the tables opened from now on while their
-    // rows are built (RowExpansion), once a table outgrows one buffer; 0: none, the
-    // rows' own thread formats them.
+    // rows are built, and write the text to the file (RowExpansion), once a table
+    // outgrows one buffer; 0: none, the rows' own thread formats and writes them.
     void setNumberThreads(int threads) { numberThreads_ = threads; }
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
@@ -96,7 +96,7 @@ private:
     // About the bytes a deferring buffer will expand to.
     size_t deferredSize() const { return text_.size() + kDeferredCellSize * text_.deferredCells().size(); }
     // Hands the buffer on (`last`: at the table's end).
-    bool flushBuffer(bool last = false);
+    void flushBuffer(bool last = false);
     void writeText(const TableText &text);
 
     QFile file_;

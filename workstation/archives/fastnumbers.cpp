@@ -194,14 +194,6 @@ inline void render(TableText &out, bool negative, const Scaled &s, int digits)
         renderLong(out, negative, s, digits);
 }
 
-// The forms of deferred cells.
-enum class Deferred : uint8_t { Decimals = 1, Fixed };
-
-void putDeferred(TableText &out, Deferred form, int a, int b, double x)
-{
-    out.defer(uint8_t(form), a, b, x);
-}
-
 } // namespace
 
 namespace {
@@ -232,6 +224,17 @@ void TableText::grow(size_t more)
     capacity_ = capacity;
 }
 
+void TableText::growCells()
+{
+    const size_t count = size_t(cellsEnd_ - cells_.get());
+    const size_t capacity = std::max<size_t>(2 * count, 1024);
+    std::unique_ptr<DeferredCell[]> cells(new DeferredCell[capacity]);
+    std::copy(cells_.get(), cellsEnd_, cells.get());
+    cells_ = std::move(cells);
+    cellsEnd_ = cells_.get() + count;
+    cellsLimit_ = cells_.get() + capacity;
+}
+
 void TableText::putText(const QString &text)
 {
     put(codepage::toCp1251(text));
@@ -254,8 +257,8 @@ inline void appendPiecewise(TableText &out, const char *p, size_t n)
 void TableText::truncate(size_t n)
 {
     size_ = std::min(n, size_);
-    while (!cells_.empty() && cells_.back().at >= n)
-        cells_.pop_back();
+    while (cellsEnd_ != cells_.get() && cellsEnd_[-1].at >= n)
+        --cellsEnd_;
 }
 
 void ExpandNumbers(const TableText &deferred, TableText &out)
@@ -265,10 +268,10 @@ void ExpandNumbers(const TableText &deferred, TableText &out)
     for (const TableText::DeferredCell &cell : deferred.deferredCells()) {
         appendPiecewise(out, text + from, cell.at - from);
         from = cell.at;
-        if (Deferred(cell.kind) == Deferred::Decimals)
-            AppendDecimals(out, cell.x, cell.a);
+        if (DeferredForm(cell.kind) == DeferredForm::Decimals)
+            AppendDecimalsAtOnce(out, cell.x, cell.a);
         else
-            AppendFixed(out, cell.x, cell.a, cell.b);
+            AppendFixedAtOnce(out, cell.x, cell.a, cell.b);
     }
     appendPiecewise(out, text + from, deferred.size() - from);
 }
@@ -307,10 +310,6 @@ __attribute__((noinline)) void appendDecimalsGeneral(TableText &out, double x, i
         putZero(out, decimals);
         return;
     }
-    if (out.deferring()) {
-        putDeferred(out, Deferred::Decimals, decimals, 0, x);
-        return;
-    }
     // roundScaled with the pattern's precision, whose digits never run short: the
     // common case, a value within the scaled range and away from a half, in line.
     const double ax = std::fabs(x);
@@ -328,7 +327,7 @@ __attribute__((noinline)) void appendDecimalsGeneral(TableText &out, double x, i
 
 } // namespace
 
-void AppendDecimals(TableText &out, double x, int decimals)
+void AppendDecimalsAtOnce(TableText &out, double x, int decimals)
 {
     // The common cells without a call (nor the registers one would keep): zero and
     // short numbers, written straight when the text has room.
@@ -338,10 +337,6 @@ void AppendDecimals(TableText &out, double x, int decimals)
         if (x == 0.0) {
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
-            return;
-        }
-        if (out.deferring()) {
-            out.defer(uint8_t(Deferred::Decimals), decimals, 0, x);
             return;
         }
         if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
@@ -361,10 +356,6 @@ __attribute__((noinline)) void appendFixedGeneral(TableText &out, double x, int 
         && precision <= kPatternPrecision) {
         // As a decimal pattern: "0" and its decimals, without a sign.
         putZero(out, digits);
-        return;
-    }
-    if (out.deferring() && unsigned(digits) <= unsigned(kMaxDecimals) && unsigned(precision) <= 127u) {
-        putDeferred(out, Deferred::Fixed, precision, digits, x);
         return;
     }
     Scaled s;
@@ -400,7 +391,7 @@ inline size_t putShortFixed(char *w, double x, int precision, int digits)
 
 } // namespace
 
-void AppendFixed(TableText &out, double x, int precision, int digits)
+void AppendFixedAtOnce(TableText &out, double x, int precision, int digits)
 {
     // As AppendDecimals: the common cells without a call.
     char *w = out.spare(kShortRoom);
@@ -408,10 +399,6 @@ void AppendFixed(TableText &out, double x, int precision, int digits)
         if (x == 0.0) {
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(digits == 0 ? 1 : digits + 2));
-            return;
-        }
-        if (out.deferring()) {
-            out.defer(uint8_t(Deferred::Fixed), precision, digits, x);
             return;
         }
         if (const size_t length = putShortFixed(w, x, precision, digits)) {

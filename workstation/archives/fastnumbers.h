@@ -66,7 +66,7 @@ public:
     void clear()
     {
         size_ = 0;
-        cells_.clear();
+        cellsEnd_ = cells_.get();
     }
     // Drops what was written after the first n bytes: the numbers deferred at or
     // after byte n too.
@@ -77,7 +77,9 @@ public:
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
         std::swap(deferring_, other.deferring_);
-        cells_.swap(other.cells_);
+        std::swap(cells_, other.cells_);
+        std::swap(cellsEnd_, other.cellsEnd_);
+        std::swap(cellsLimit_, other.cellsLimit_);
     }
 
     void setDeferring(bool on) { deferring_ = on; }
@@ -91,29 +93,65 @@ public:
         uint8_t a, b;
         double x;
     };
-    void defer(uint8_t kind, int a, int b, double x) { cells_.push_back({uint32_t(size_), kind, uint8_t(a), uint8_t(b), x}); }
-    const std::vector<DeferredCell> &deferredCells() const { return cells_; }
+    // Rows defer tens of numbers each: one check for room, then a store.
+    void defer(uint8_t kind, int a, int b, double x)
+    {
+        if (cellsEnd_ == cellsLimit_)
+            growCells();
+        *cellsEnd_++ = DeferredCell{uint32_t(size_), kind, uint8_t(a), uint8_t(b), x};
+    }
+    struct DeferredCells {
+        const DeferredCell *first, *last;
+        const DeferredCell *begin() const { return first; }
+        const DeferredCell *end() const { return last; }
+        size_t size() const { return size_t(last - first); }
+    };
+    DeferredCells deferredCells() const { return {cells_.get(), cellsEnd_}; }
 
     // Bytes past size() that may always be read (their values are no text).
     static constexpr size_t kReadSlack = 16;
 
 private:
     void grow(size_t more);
+    void growCells();
 
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
     size_t capacity_ = 0;
     bool deferring_ = false;
-    std::vector<DeferredCell> cells_;
+    std::unique_ptr<DeferredCell[]> cells_;
+    DeferredCell *cellsEnd_ = nullptr;
+    DeferredCell *cellsLimit_ = nullptr;
 };
 
 // Appends the text of a deferring text to `out` (not deferring), its numbers formatted.
 void ExpandNumbers(const TableText &deferred, TableText &out);
 
+// The forms of deferred cells.
+enum class DeferredForm : uint8_t { Decimals = 1, Fixed };
+
+// AppendDecimals and AppendFixed formatting at once, whether `out` defers or not.
+void AppendDecimalsAtOnce(TableText &out, double x, int decimals);
+void AppendFixedAtOnce(TableText &out, double x, int precision, int digits);
+
 // FormatFloat with "0" or "0.0...0" (`decimals` zeros, 0..9).
-void AppendDecimals(TableText &out, double x, int decimals);
+inline void AppendDecimals(TableText &out, double x, int decimals)
+{
+    // A deferring text keeps any number whose form a cell holds: ExpandNumbers gives
+    // it the text written at once.
+    if (out.deferring() && unsigned(decimals) <= UINT8_MAX)
+        out.defer(uint8_t(DeferredForm::Decimals), decimals, 0, x);
+    else
+        AppendDecimalsAtOnce(out, x, decimals);
+}
 // FloatToStrF fixed: `digits` decimals (0..9), at most `precision` significant ones.
-void AppendFixed(TableText &out, double x, int precision, int digits);
+inline void AppendFixed(TableText &out, double x, int precision, int digits)
+{
+    if (out.deferring() && (unsigned(precision) | unsigned(digits)) <= UINT8_MAX)
+        out.defer(uint8_t(DeferredForm::Fixed), precision, digits, x);
+    else
+        AppendFixedAtOnce(out, x, precision, digits);
+}
 // FloatToStrF general (the number module's text).
 void AppendGeneral(TableText &out, double x, int precision, int digits);
 // FormatFloat with any pattern (the number module's text).

@@ -5,9 +5,16 @@
 
 namespace archives {
 
-RowExpansion::RowExpansion(int threads)
-    // Twice the buffers of the threads: one thread's pause leaves the others work.
-    : units_(size_t(2 * std::max(threads, 1) + 1))
+namespace {
+
+// Buffers per helper thread: the file's pace and one thread's pause leave the others
+// work, and the rows' thread room to go on meanwhile.
+constexpr int kUnitsPerThread = 2;
+
+} // namespace
+
+RowExpansion::RowExpansion(int threads, Write write)
+    : write_(std::move(write)), units_(size_t(kUnitsPerThread * std::max(threads, 1) + 1))
 {
     for (Unit &u : units_)
         u.deferred.setDeferring(true);
@@ -24,7 +31,9 @@ RowExpansion::~RowExpansion()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // Left before drain(): what is still out is not written.
         stop_ = true;
+        halted_ = true;
     }
     work_.notify_all();
     for (std::thread &t : threads_)
@@ -33,60 +42,100 @@ RowExpansion::~RowExpansion()
 
 void RowExpansion::help()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty())
+        if (stop_)
             return;
-        Unit &unit = units_[queue_.front()];
+        const size_t index = queue_.front();
         queue_.pop_front();
-        unit.state = State::Running;
-        lock.unlock();
-        expand(unit);
-        lock.lock();
-        unit.state = State::Done;
-        done_.notify_all();
+        expand(lock, index);
+        writeReady(lock);
     }
 }
 
-void RowExpansion::expand(Unit &unit)
+// Formats a pending unit (taken from the queue) with the lock let go meanwhile.
+void RowExpansion::expand(Lock &lock, size_t index)
 {
+    Unit &unit = units_[index];
+    unit.state = State::Running;
+    lock.unlock();
     unit.text.clear();
     try {
         ExpandNumbers(unit.deferred, unit.text);
     } catch (...) {
         unit.failure = std::current_exception();
     }
+    lock.lock();
+    unit.state = State::Done;
+    changed_.notify_all();
 }
 
-void RowExpansion::collect(size_t index, const Write &write)
+// Writes the oldest units while their text is ready, unless another thread is at it.
+void RowExpansion::writeReady(Lock &lock)
 {
-    Unit &unit = units_[index];
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (unit.state == State::Idle)
-            return;
-        if (unit.state == State::Pending) {
-            queue_.erase(std::find(queue_.begin(), queue_.end(), index));
-            unit.state = State::Running;
-            lock.unlock();
-            expand(unit);
-            lock.lock();
-            unit.state = State::Done;
+    if (writing_)
+        return;
+    writing_ = true;
+    while (units_[oldest_].state == State::Done) {
+        Unit &unit = units_[oldest_];
+        if (unit.failure && !halted_) {
+            halted_ = true;
+            failure_ = unit.failure;
         }
-        done_.wait(lock, [&unit] { return unit.state == State::Done; });
+        unit.failure = nullptr;
+        if (!halted_) {
+            unit.state = State::Writing;
+            std::exception_ptr thrown;
+            lock.unlock();
+            try {
+                write_(unit.text);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            lock.lock();
+            if (thrown) {
+                halted_ = true;
+                failure_ = thrown;
+            }
+        }
         unit.state = State::Idle;
+        oldest_ = (oldest_ + 1) % units_.size();
+        changed_.notify_all();
     }
-    if (unit.failure)
-        std::rethrow_exception(std::exchange(unit.failure, nullptr));
-    write(unit.text);
+    writing_ = false;
 }
 
-void RowExpansion::submit(TableText &deferred, const Write &write)
+// Waits until unit `index` is written, formatting and writing what no thread has
+// taken up: the oldest unit when it is still queued, any ready text when no thread
+// is writing.
+void RowExpansion::awaitWritten(Lock &lock, size_t index)
 {
-    collect(next_, write);
+    while (units_[index].state != State::Idle) {
+        const size_t oldest = oldest_;
+        if (units_[oldest].state == State::Pending) {
+            queue_.erase(std::find(queue_.begin(), queue_.end(), oldest));
+            expand(lock, oldest);
+        } else if (units_[oldest].state == State::Done && !writing_) {
+            writeReady(lock);
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
+
+void RowExpansion::rethrowFailure()
+{
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void RowExpansion::submit(TableText &deferred)
+{
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Lock lock(mutex_);
+        awaitWritten(lock, next_);
+        rethrowFailure();
         Unit &unit = units_[next_];
         unit.deferred.swap(deferred);
         unit.state = State::Pending;
@@ -97,10 +146,12 @@ void RowExpansion::submit(TableText &deferred, const Write &write)
     next_ = (next_ + 1) % units_.size();
 }
 
-void RowExpansion::drain(const Write &write)
+void RowExpansion::drain()
 {
+    Lock lock(mutex_);
     for (size_t i = 0; i < units_.size(); ++i)
-        collect((next_ + i) % units_.size(), write);
+        awaitWritten(lock, (next_ + i) % units_.size());
+    rethrowFailure();
 }
 
 } // namespace archives

@@ -1,10 +1,11 @@
 #pragma once
-// The numbers of a large table formatted on helper threads while its rows are built:
-// full buffers of rows with deferred numbers (TableText deferring) queue for a few
-// threads; their text comes back in the order they went, to be written by the
-// caller's thread. A buffer no thread has begun when its turn to be written comes is
-// formatted by the caller itself, so a busy machine never makes it wait for a thread
-// that has not run.
+// The numbers of a large table formatted and written on helper threads while its rows
+// are built: full buffers of rows with deferred numbers (TableText deferring) queue
+// for a few threads; whichever thread finishes the oldest buffer still unwritten
+// passes its text, and every ready one after it, to the file, one thread at a time
+// and in the order the buffers went. The rows' thread only waits when every buffer
+// is out; then it formats and writes, itself, what no thread has begun, so a busy
+// machine never makes it wait for a thread that has not run.
 #include "workstation/archives/fastnumbers.h"
 
 #include <condition_variable>
@@ -19,44 +20,57 @@ namespace archives {
 
 class RowExpansion {
 public:
+    // Takes the text of one buffer, on whichever thread; called by one thread at a
+    // time, buffers in order. Keeps its own failures (it should not throw: a throw
+    // ends the writing as a failed formatting does).
     using Write = std::function<void(const TableText &text)>;
 
     // `threads` helper threads (at least 1), started at once; running() is false
     // when the system gave none.
-    explicit RowExpansion(int threads);
+    RowExpansion(int threads, Write write);
     ~RowExpansion();
     RowExpansion(const RowExpansion &) = delete;
     RowExpansion &operator=(const RowExpansion &) = delete;
 
     bool running() const { return !threads_.empty(); }
 
-    // Takes the rows of `deferred` (left empty, still deferring); passes the text of
-    // the oldest buffer still out to `write` first when its place is needed.
-    void submit(TableText &deferred, const Write &write);
-    // Passes the text of every buffer still out to `write`, oldest first.
-    void drain(const Write &write);
+    // Takes the rows of `deferred` (left empty, still deferring); waits for the
+    // oldest buffer to be written when every one is out. Rethrows the first failure
+    // to format a buffer (or to write one); no buffer after it is written.
+    void submit(TableText &deferred);
+    // Returns once every buffer is written; rethrows a failure as submit() does.
+    void drain();
 
 private:
-    // Idle: free; Pending: queued; Running: being formatted; Done: text ready.
-    enum class State { Idle, Pending, Running, Done };
+    // Idle: free; Pending: queued; Running: being formatted; Done: text ready;
+    // Writing: being written.
+    enum class State { Idle, Pending, Running, Done, Writing };
     struct Unit {
         TableText deferred;
         TableText text;
         State state = State::Idle;
         std::exception_ptr failure;
     };
+    using Lock = std::unique_lock<std::mutex>;
 
     void help();
-    static void expand(Unit &unit);
-    void collect(size_t index, const Write &write);
+    void expand(Lock &lock, size_t index);
+    void writeReady(Lock &lock);
+    void awaitWritten(Lock &lock, size_t index);
+    void rethrowFailure();
 
-    std::vector<Unit> units_;        // a ring: units_[next_] is the one out longest
-    size_t next_ = 0;
+    const Write write_;
+    std::vector<Unit> units_;        // a ring, filled in order
+    size_t next_ = 0;                // the unit submit() fills next (the rows' thread's)
+    size_t oldest_ = 0;              // the oldest unit not yet written
     std::deque<size_t> queue_;       // pending units, oldest first
+    bool writing_ = false;           // a thread is writing
+    bool halted_ = false;            // after a failure nothing more is written
+    std::exception_ptr failure_;     // the first failure, until rethrown
     bool stop_ = false;
     std::mutex mutex_;
     std::condition_variable work_;
-    std::condition_variable done_;
+    std::condition_variable changed_;   // a unit was formatted or written
     std::vector<std::thread> threads_;
 };
 

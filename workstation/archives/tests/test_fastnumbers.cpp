@@ -4,7 +4,10 @@
 
 #include <QRandomGenerator>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 #include <gtest/gtest.h>
 
 using archives::TableText;
@@ -164,4 +167,43 @@ TEST(FastNumbers, DeferredNumbersExpandToTheTextWrittenAtOnce)
     archives::ExpandNumbers(deferred, expanded);
     EXPECT_EQ(std::string(expanded.data(), expanded.size()), std::string(atOnce.data(), atOnce.size()));
     EXPECT_EQ(std::string(atOnce.data(), 12), std::string("05.03.21;\0a\0", 12));
+}
+
+// A whole table of cells deferred (thousands of cells, so the deferring text grows
+// its store of cells several times) expands to the text written at once: the edge
+// values and random ones in every form the rows use, beyond the fast forms too
+// (negative and long decimals, precisions past a cell's byte), and a row dropped
+// whole.
+TEST(FastNumbers, ATableOfDeferredNumbersExpandsToTheTextWrittenAtOnce)
+{
+    auto fill = [](TableText &t) {
+        QRandomGenerator rng(777);
+        std::vector<double> values(std::begin(kEdgeValues), std::end(kEdgeValues));
+        for (int i = 0; i < 3000; ++i)
+            values.push_back((rng.generateDouble() - 0.4) * std::pow(10.0, int(rng.bounded(14)) - 5));
+        int row = 0;
+        for (double x : values) {
+            const size_t rowStart = t.size();
+            for (int d : {-1, 0, 1, 2, 3, 7, 8, 9, 12, 300}) {
+                archives::AppendDecimals(t, x, d);
+                t.put(';');
+            }
+            for (int precision : {1, 4, 7, 8, 12, 18, 19, 200, 300})
+                for (int d : {0, 2, 4, 9, 10}) {
+                    archives::AppendFixed(t, x, precision, d);
+                    t.put('/');
+                }
+            t.put('\n');
+            if (++row % 97 == 0)
+                t.truncate(rowStart);
+        }
+    };
+    TableText atOnce, deferred, expanded;
+    fill(atOnce);
+    deferred.setDeferring(true);
+    fill(deferred);
+    EXPECT_GT(deferred.deferredCells().size(), size_t(100000));
+    archives::ExpandNumbers(deferred, expanded);
+    ASSERT_EQ(expanded.size(), atOnce.size());
+    EXPECT_TRUE(std::memcmp(expanded.data(), atOnce.data(), atOnce.size()) == 0);
 }
