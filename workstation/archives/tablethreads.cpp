@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 namespace archives {
 
 namespace {
@@ -129,7 +131,10 @@ int threadsFor(int wanted)
     const int running = fields.value(3).split('/').value(0).toInt(&ok);
     if (!ok)
         return cores;
-    return std::clamp(cores - (running - 1), 1, cores);   // this decoding runs too
+    // The running tasks are the whole machine's: beside an affinity mask they take
+    // this process's cores only once the machine's other cores are busy.
+    const int machineCores = std::max(cores, int(sysconf(_SC_NPROCESSORS_ONLN)));
+    return std::clamp(machineCores - (running - 1), 1, cores);   // this decoding runs too
 }
 
 } // namespace
