@@ -70,6 +70,8 @@ public:
         settings_.integrators = &integrators_;
         settings_.runningValues = &session.state.ColumnRunningValues2;
         writer_.setNumberThreads(TableNumberThreads(session.context.tableThreads, 1, count_));
+        // Only hourly tables keep a row per record.
+        writer_.setRowsMostlyDropped(kind != 0);
     }
 
     void write(std::pair<int, int> flowChannels);
