@@ -174,6 +174,11 @@ public:
     NumberForm() = default;
     void put(TableText &out, double x) const
     {
+        // A deferring text keeps the cell as the form was prepared to defer it.
+        if (deferred_ != 0 && out.deferring()) {
+            out.defer(deferred_, deferA_, deferB_, x);
+            return;
+        }
         switch (kind_) {
         case Kind::Decimals: AppendDecimals(out, x, digits_); break;
         case Kind::Fixed: AppendFixed(out, x, precision_, digits_); break;
@@ -184,11 +189,25 @@ public:
 
 private:
     enum class Kind { Decimals, Fixed, General, Pattern };
-    NumberForm(Kind kind, int precision, int digits) : kind_(kind), precision_(precision), digits_(digits) {}
+    NumberForm(Kind kind, int precision, int digits) : kind_(kind), precision_(precision), digits_(digits)
+    {
+        // The forms AppendDecimals and AppendFixed defer.
+        deferred_ = 0;
+        if (kind == Kind::Decimals && unsigned(digits) <= UINT8_MAX) {
+            deferred_ = uint8_t(DeferredForm::Decimals);
+            deferA_ = uint8_t(digits);
+        } else if (kind == Kind::Fixed && (unsigned(precision) | unsigned(digits)) <= UINT8_MAX) {
+            deferred_ = uint8_t(DeferredForm::Fixed);
+            deferA_ = uint8_t(precision);
+            deferB_ = uint8_t(digits);
+        }
+    }
 
     Kind kind_ = Kind::Decimals;
     int precision_ = 0;
     int digits_ = 0;
+    uint8_t deferred_ = uint8_t(DeferredForm::Decimals);   // 0: never deferred
+    uint8_t deferA_ = 0, deferB_ = 0;
     QString pattern_;
 };
 

@@ -207,3 +207,34 @@ TEST(FastNumbers, ATableOfDeferredNumbersExpandsToTheTextWrittenAtOnce)
     ASSERT_EQ(expanded.size(), atOnce.size());
     EXPECT_TRUE(std::memcmp(expanded.data(), atOnce.data(), atOnce.size()) == 0);
 }
+
+// The cells of every number form give the same text deferred as written at once.
+TEST(FastNumbers, NumberFormsDeferredGiveTheTextWrittenAtOnce)
+{
+    using archives::NumberForm;
+    const NumberForm forms[] = {NumberForm(),
+                                NumberForm::decimals(0),
+                                NumberForm::decimals(3),
+                                NumberForm::decimals(9),
+                                NumberForm::decimals(12),
+                                NumberForm::fixed(7, 2),
+                                NumberForm::fixed(8, 4),
+                                NumberForm::fixed(12, 9),
+                                NumberForm::fixed(300, 2),
+                                NumberForm::general(7, 4),
+                                NumberForm::pattern(QStringLiteral("0.00")),
+                                NumberForm::pattern(QStringLiteral("#,##0.0"))};
+    auto fill = [&forms](TableText &t) {
+        for (double x : kEdgeValues)
+            for (const NumberForm &form : forms) {
+                form.put(t, x);
+                t.put(';');
+            }
+    };
+    TableText atOnce, deferred, expanded;
+    fill(atOnce);
+    deferred.setDeferring(true);
+    fill(deferred);
+    archives::ExpandNumbers(deferred, expanded);
+    EXPECT_EQ(std::string(expanded.data(), expanded.size()), std::string(atOnce.data(), atOnce.size()));
+}
