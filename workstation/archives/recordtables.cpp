@@ -20,19 +20,19 @@ uint8_t RecordTableColumnSet(DecodingSession &session, int system)
 }
 
 SectionRecords::SectionRecords(const DecodingSession &session, qint64 offset, qint64 count)
-    : session_(session), offset_(offset), count_(count), block_(int(kBlockRecords * RecordSize), Qt::Uninitialized)
+    : session_(session), offset_(offset), count_(count), block_(size_t(kBlockRecords))
 {
 }
 
-void SectionRecords::read(qint64 r, RecordBuffer &buf)
+const RecordBuffer &SectionRecords::at(qint64 r)
 {
     if (r < first_ || r >= first_ + held_) {
         // Walks go newest first (down) or oldest first (up): the block lies ahead.
         first_ = r < first_ ? std::max<qint64>(0, r - kBlockRecords + 1) : r;
         held_ = std::min(kBlockRecords, count_ - first_);
-        session_.readInto(offset_ + first_ * RecordSize, block_.data(), held_ * RecordSize);
+        session_.readInto(offset_ + first_ * RecordSize, reinterpret_cast<char *>(block_.data()), held_ * RecordSize);
     }
-    std::memcpy(buf.data(), block_.constData() + (r - first_) * RecordSize, RecordSize);
+    return block_[size_t(r - first_)];
 }
 
 void ForEachRecordTable(DecodingSession &session,

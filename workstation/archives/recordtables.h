@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace archives {
 
@@ -27,14 +28,16 @@ public:
     SectionRecords(const DecodingSession &session, qint64 offset, qint64 count);
     qint64 count() const { return count_; }
     // Record r, 0 <= r < count(), into buf.
-    void read(qint64 r, RecordBuffer &buf);
+    void read(qint64 r, RecordBuffer &buf) { buf = at(r); }
+    // Record r where it is held, until the next record outside the block is asked for.
+    const RecordBuffer &at(qint64 r);
 
 private:
     static constexpr qint64 kBlockRecords = 128;
     const DecodingSession &session_;
     qint64 offset_;
     qint64 count_;
-    QByteArray block_;
+    std::vector<RecordBuffer> block_;
     qint64 first_ = 0;      // the block holds records first_ .. first_ + held_ - 1
     qint64 held_ = 0;
 };

@@ -48,9 +48,13 @@ qint64 storedRecords(ArchiveDecodeState &st, int k)
 // What a walk over the records carries from one record to the next.
 struct Sa94Walk {
     RowState row;
-    RecordBuffer buf{};
+    RecordBuffer buf{};      // what the day's totals are written over (no field of it read)
     qint64 skipped = 0;      // records without a time
     bool anyRow = false;
+    std::array<uint8_t, 3> rowDay{};   // the date bytes of the last row
+
+    // The date of the last row, worked out only when a total row needs it.
+    QDate rowDate() const { return RecordDate(rowDay[0], rowDay[1], rowDay[2]); }
 };
 
 // The rows of a table built before its file is written: their text and the walk
@@ -137,7 +141,7 @@ private:
                       Sa94Walk &last);
     void writeAhead(Sa94Walk &last);
     void takeText(TableText &text);
-    void walkRecord(Sa94Walk &walk, TableRows &rows, TableText &out, bool toWriter);
+    void walkRecord(Sa94Walk &walk, TableRows &rows, const RecordBuffer &record, TableText &out, bool toWriter);
 
     DecodingSession &session_;
     CellNumbers numbers_;
@@ -171,7 +175,7 @@ void Sa94Table::write(const std::vector<AlongsideJob> &alongside)
         walkInOne(last, writer_.text(), true);
     if (kind == 0 && last.anyRow && !last.row.DayTotalsWritten) {
         TableRows rows(session_, last.row, writer_, last.buf, numbers_);
-        rows.AddItogRecSa94(last.row.rowDate);
+        rows.AddItogRecSa94(last.rowDate());
     }
     session_.state.DumpSectionCounts[kind] = stored_ - last.skipped;
     session_.closeTable(writer_);
@@ -243,8 +247,7 @@ bool Sa94Table::endsDay(qint64 r) const
 {
     RecordBuffer buf{};
     session_.readInto(offset_ + r * RecordSize, reinterpret_cast<char *>(buf.data()), 5);
-    QDateTime time;
-    return buf[3] == 24 && RecordDateTime(buf, time);
+    return buf[3] == 24 && RecordHasTime(buf);
 }
 
 void Sa94Table::startWalk(Sa94Walk &walk) const
@@ -265,18 +268,16 @@ void Sa94Table::startChunk(const std::vector<qint64> &starts, int c, Sa94Walk &w
     if (c > 0) {
         const qint64 first = starts[size_t(c)];
         SectionRecords section(session_, offset_, stored_);
-        section.read(first - 1, walk.buf);
-        RecordDateTime(walk.buf, row.RecordTime);
-        row.PreviousRecordTime = row.RecordTime;
-        row.rowDate = row.RecordTime.date();
+        const RecordBuffer &cut = section.at(first - 1);
+        walk.rowDay = {cut[0], cut[1], cut[2]};
+        row.rowDate = walk.rowDate();
         row.DayTotalsWritten = true;
         walk.anyRow = true;
         unsigned open = Sa94EarlierValues;
-        QDateTime time;
         for (qint64 r = first - 1; r >= starts[size_t(c) - 1] && open != 0; --r) {
-            section.read(r, walk.buf);
-            if (RecordDateTime(walk.buf, time))
-                open = Sa94TakeEarlierValues(walk.buf, row, settings_, open);
+            const RecordBuffer &record = section.at(r);
+            if (RecordHasTime(record))
+                open = Sa94TakeEarlierValues(record, row, settings_, open);
         }
         if (open != 0)
             Sa94TakeEarlierValues(values.await(size_t(c) - 1), row, open);
@@ -294,9 +295,9 @@ void Sa94Table::walkInOne(Sa94Walk &walk, TableText &out, bool toWriter)
     for (qint64 i = 0; i < stored_; ++i) {
         if (toWriter)
             session_.progressAdvance();
-        section.read(i, walk.buf);
-        walkRecord(walk, rows, out, toWriter);
+        walkRecord(walk, rows, section.at(i), out, toWriter);
     }
+    walk.row.rowDate = walk.rowDate();
 }
 
 // The chunks are built on any thread, each into a text of its own, after the jobs
@@ -326,10 +327,9 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, con
         SectionRecords section(session_, offset_, stored_);
         out.reserve(size_t(endOf(c) - starts[size_t(c)]) * kRowBytes);
         TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
-        for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i) {
-            section.read(i, walk.buf);
-            walkRecord(walk, rows, out, false);
-        }
+        for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
+            walkRecord(walk, rows, section.at(i), out, false);
+        walk.row.rowDate = walk.rowDate();
         skipped[size_t(c)] = walk.skipped;
         if (c == chunks - 1)
             last = walk;
@@ -349,28 +349,26 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, con
         last.skipped += n;
 }
 
-// The row of the record in walk.buf into `out` (the writer's text, each row ended
-// there, when `toWriter`), and after hour 24 of the hourly table the day's total.
-void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, TableText &out, bool toWriter)
+// The row of `record` into `out` (the writer's text, each row ended there, when
+// `toWriter`), and after hour 24 of the hourly table the day's total.
+void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, const RecordBuffer &record, TableText &out, bool toWriter)
 {
     RowState &row = walk.row;
-    const int hour = walk.buf[3];
     // Hour 0 marks an empty record; 25 and above, or minute 60 and above, no time.
     // A date that does not exist reads 1 January 2000, as its row shows it.
-    if (!RecordDateTime(walk.buf, row.RecordTime)) {
+    if (!RecordHasTime(record)) {
         ++walk.skipped;
         return;
     }
-    const QDate date = row.RecordTime.date();
-    row.PreviousRecordTime = row.RecordTime;
-    Sa94RecordRow(out, walk.buf, row, settings_);
+    Sa94RecordRow(out, record, row, settings_);
     if (toWriter)
         writer_.endRow();
-    row.rowDate = date;
+    walk.rowDay = {record[0], record[1], record[2]};
     row.DayTotalsWritten = false;
     walk.anyRow = true;
-    if (settings_.kind == 0 && hour == 24) {
-        rows.AddItogRecSa94(date, out);
+    if (settings_.kind == 0 && record[3] == 24) {
+        row.rowDate = walk.rowDate();
+        rows.AddItogRecSa94(row.rowDate, out);
         if (toWriter)
             writer_.endRow();
     }

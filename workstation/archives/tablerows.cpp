@@ -24,7 +24,7 @@ int hourLabel(const QDateTime &t)
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
 {
     const int hour = buf[3], minute = buf[4];
-    if (hour == 0 || hour > 24 || minute > 59)
+    if (!RecordHasTime(buf))
         return false;
     // As QDateTime(date, QTime(hour - 1, minute), Qt::UTC), from the day number:
     // the calendar's own construction costs several times more, once per record.
@@ -33,6 +33,11 @@ bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
                                 : CalendarMsecs(2000, 1, 1, hour - 1, minute, 0);
     out = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     return true;
+}
+
+QDate RecordDate(uint8_t day, uint8_t month, uint8_t year)
+{
+    return IsCalendarDate(2000 + year, month, day) ? QDate(2000 + year, month, day) : QDate(2000, 1, 1);
 }
 
 QString TableDate(const QDate &d)

@@ -149,6 +149,14 @@ std::pair<int, int> WriteSystemConfig(const QStringList &configLines, int system
 // not exist, as the tables show it), hour byte - 1 and minute; false for hour byte 0
 // or a time that does not exist.
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out);
+// Whether RecordDateTime gives a record a time: hour byte 1..24, minute byte below 60.
+inline bool RecordHasTime(const RecordBuffer &buf)
+{
+    return buf[3] != 0 && buf[3] <= 24 && buf[4] <= 59;
+}
+// The date RecordDateTime gives a record with a time, from its day, month and year
+// bytes: 1 January 2000 for a date that does not exist.
+QDate RecordDate(uint8_t day, uint8_t month, uint8_t year);
 
 // "dd.mm.yy" of a date.
 QString TableDate(const QDate &date);

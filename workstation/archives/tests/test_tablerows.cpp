@@ -232,6 +232,8 @@ TEST(RecordDateTime, AsTheCalendarGivesIt)
                     ASSERT_TRUE(RecordDateTime(buf, t));
                     ASSERT_EQ(t, QDateTime(date, QTime(hour - 1, minute), Qt::UTC)) << year << " " << month << " " << day;
                     ASSERT_EQ(t.timeSpec(), Qt::UTC);
+                    ASSERT_TRUE(RecordHasTime(buf));
+                    ASSERT_EQ(RecordDate(buf[0], buf[1], buf[2]), date) << year << " " << month << " " << day;
                 }
             }
         }
@@ -239,9 +241,12 @@ TEST(RecordDateTime, AsTheCalendarGivesIt)
     buf[3] = 0;
     QDateTime t;
     EXPECT_FALSE(RecordDateTime(buf, t));
+    EXPECT_FALSE(RecordHasTime(buf));
     buf[3] = 25;
     EXPECT_FALSE(RecordDateTime(buf, t));
+    EXPECT_FALSE(RecordHasTime(buf));
     buf[3] = 5;
     buf[4] = 60;
     EXPECT_FALSE(RecordDateTime(buf, t));
+    EXPECT_FALSE(RecordHasTime(buf));
 }
