@@ -82,7 +82,7 @@ bool ArchiveTableWriter::open(const QString &path)
 {
     expansion_.reset();
     text_.clear();
-    text_.setDeferring(numberThreads_ > 0);
+    text_.setDeferring(numberThreads_ > 0 || rowsMostlyDropped_);
     error_.clear();
     failed_ = false;
     file_.setFileName(path);
@@ -124,7 +124,7 @@ void ArchiveTableWriter::flushBuffer(bool last)
         writeText(text_);
     } else {
         // A table that never filled a buffer is not worth a thread.
-        if (!expansion_ && !last)
+        if (!expansion_ && !last && numberThreads_ > 0)
             expansion_ = std::make_unique<RowExpansion>(numberThreads_, [this](const TableText &t) { writeText(t); });
         if (expansion_ && expansion_->running()) {
             expansion_->submit(text_);

@@ -75,6 +75,10 @@ public:
     // rows are built, and write the text to the file (RowExpansion), once a table
     // outgrows one buffer; 0: none, the rows' own thread formats and writes them.
     void setNumberThreads(int threads) { numberThreads_ = threads; }
+    // The tables opened from now on build most rows only for their sums and drop
+    // them (TableText::truncate): their numbers wait unformatted, and only those of
+    // the rows kept are formatted, when the buffer is written.
+    void setRowsMostlyDropped(bool dropped) { rowsMostlyDropped_ = dropped; }
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
@@ -102,6 +106,7 @@ private:
     QFile file_;
     TableText text_;
     int numberThreads_ = 0;
+    bool rowsMostlyDropped_ = false;
     std::unique_ptr<RowExpansion> expansion_;
     QString error_;
     bool failed_ = false;

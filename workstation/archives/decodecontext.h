@@ -35,6 +35,12 @@ public:
     virtual ~DecodeProgress() = default;
     virtual void show(qint64 maximum) = 0;
     virtual void advance() = 0;
+    // `steps` records at once (walked on other threads meanwhile).
+    virtual void advanceBy(qint64 steps)
+    {
+        for (; steps > 0; --steps)
+            advance();
+    }
     virtual void hide() = 0;
 };
 

@@ -107,6 +107,12 @@ void DecodingSession::progressAdvance() const
         context.progress->advance();
 }
 
+void DecodingSession::progressAdvanceBy(qint64 steps) const
+{
+    if (context.progress && steps > 0)
+        context.progress->advanceBy(steps);
+}
+
 void DecodingSession::progressHide() const
 {
     if (context.progress)

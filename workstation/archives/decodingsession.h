@@ -53,6 +53,7 @@ public:
 
     void progressShow(qint64 maximum) const;
     void progressAdvance() const;
+    void progressAdvanceBy(qint64 steps) const;
     void progressHide() const;
 };
 

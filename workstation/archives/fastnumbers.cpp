@@ -431,6 +431,16 @@ int PatternDecimals(const QString &pattern)
     return pattern.size() - 2;
 }
 
+void NumberForm::putAtOnce(TableText &out, double x) const
+{
+    switch (kind_) {
+    case Kind::Decimals: AppendDecimals(out, x, digits_); break;
+    case Kind::Fixed: AppendFixed(out, x, precision_, digits_); break;
+    case Kind::General: AppendGeneral(out, x, precision_, digits_); break;
+    case Kind::Pattern: AppendPattern(out, pattern_, x); break;
+    }
+}
+
 NumberForm NumberForm::pattern(const QString &pattern)
 {
     const int d = PatternDecimals(pattern);

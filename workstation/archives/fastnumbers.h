@@ -175,20 +175,15 @@ public:
     void put(TableText &out, double x) const
     {
         // A deferring text keeps the cell as the form was prepared to defer it.
-        if (deferred_ != 0 && out.deferring()) {
+        if (deferred_ != 0 && out.deferring())
             out.defer(deferred_, deferA_, deferB_, x);
-            return;
-        }
-        switch (kind_) {
-        case Kind::Decimals: AppendDecimals(out, x, digits_); break;
-        case Kind::Fixed: AppendFixed(out, x, precision_, digits_); break;
-        case Kind::General: AppendGeneral(out, x, precision_, digits_); break;
-        case Kind::Pattern: AppendPattern(out, pattern_, x); break;
-        }
+        else
+            putAtOnce(out, x);
     }
 
 private:
     enum class Kind { Decimals, Fixed, General, Pattern };
+    void putAtOnce(TableText &out, double x) const;
     NumberForm(Kind kind, int precision, int digits) : kind_(kind), precision_(precision), digits_(digits)
     {
         // The forms AppendDecimals and AppendFixed defer.

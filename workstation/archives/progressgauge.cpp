@@ -21,7 +21,12 @@ void PumpingProgress::show(qint64 maximum)
 
 void PumpingProgress::advance()
 {
-    ++value_;
+    advanceBy(1);
+}
+
+void PumpingProgress::advanceBy(qint64 steps)
+{
+    value_ += steps;
     const qint64 now = clock_.tickMs();
     if (now - lastPumpMs_ < PumpIntervalMs)
         return;

@@ -25,6 +25,7 @@ public:
 
     void show(qint64 maximum) override;
     void advance() override;
+    void advanceBy(qint64 steps) override;
     void hide() override;
 
     qint64 value() const { return value_; }

@@ -132,6 +132,8 @@ public:
         settings_.emptyPipe = &emptyPipe_;
         settings_.columnDecimals = session.context.tables.ColumnDecimals;
         settings_.intervalAmounts = true;
+        // Only hourly tables keep a row per record.
+        writer_.setRowsMostlyDropped(kind != 0);
     }
 
     void write(std::pair<int, int> flowChannels);

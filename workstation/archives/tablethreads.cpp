@@ -58,8 +58,11 @@ public:
         for (;;) {
             const bool done = finished_.wait_for(lock, kGaugeStep, [&] { return finishedWorkers_ == workers; });
             lock.unlock();
-            for (const qint64 walked = walked_.load(); shown < walked; ++shown)
-                session.progressAdvance();
+            // One step for all the records walked since: the last worker's end
+            // waits for this.
+            const qint64 walked = walked_.load();
+            session.progressAdvanceBy(walked - shown);
+            shown = std::max(shown, walked);
             lock.lock();
             if (done)
                 return;

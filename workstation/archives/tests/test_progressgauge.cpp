@@ -35,3 +35,26 @@ TEST(PumpingProgress, PumpsAtMostEvery50Ms)
     progress.hide();
     EXPECT_EQ(log, (QStringList{"show 1000", "value 5", "value 10", "value 13", "hide"}));
 }
+
+// Records walked on other threads come in one step: one pump at most, showing them all.
+TEST(PumpingProgress, ManyRecordsAtOnceCountAsOneStep)
+{
+    ManualClock clock;
+    QStringList log;
+    int pumps = 0;
+    PumpingProgress::Gauge gauge;
+    gauge.setValue = [&](qint64 v) { log << QStringLiteral("value %1").arg(v); };
+    PumpingProgress progress(gauge, clock, [&] { ++pumps; });
+
+    progress.show(100000);
+    progress.advanceBy(30000);   // no time passed: no pump
+    EXPECT_EQ(pumps, 0);
+    clock.advance(50);
+    progress.advanceBy(5000);
+    EXPECT_EQ(pumps, 1);
+    progress.advanceBy(0);
+    progress.advance();
+    EXPECT_EQ(pumps, 1);
+    EXPECT_EQ(progress.value(), 35001);
+    EXPECT_EQ(log, (QStringList{"value 35000"}));
+}
