@@ -5,6 +5,7 @@
 // records; monthly and yearly tables keep their header. A table still current on
 // disk is kept as it is.
 #include "protocol/dumpbytes.h"
+#include "workstation/archives/chunkedtable.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
@@ -15,7 +16,11 @@
 #include "workstation/archives/tablewriters.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace archives {
 
@@ -51,25 +56,82 @@ bool tableIsCurrent(const DecodingSession &session, const QString &path, qint64 
         && ws::TableLinesCurrent(lines, session.context.ProgramVersionText, session.context.F_Seven);
 }
 
+// A large hourly table is built in chunks on several threads, cut after records that
+// close a day. What the walk carries from record to record is hard to work out at a
+// cut, so each chunk starts from a guess: the integrators summed up to the cut, and
+// the rest from a walk over the records just before it into a text thrown away. The
+// chunks are taken in order, each guess checked against the state the chunk before
+// truly ended with; a chunk guessed wrong is built again from that state, so the table
+// comes out as one walk writes it whatever the guesses.
+constexpr int kChunksPerThread = 4;
+constexpr qint64 kFewestChunkRecords = 256;
+// The records a chunk's guess walks before its cut: more than a day's.
+constexpr qint64 kWarmUpRecords = 32;
+// About the bytes of an hourly row, its day's total row shared.
+constexpr size_t kRowBytes = 330;
+
+// What the walk over the records carries from one record to the next.
+struct SecondBranchWalk {
+    RowState row;
+    qint64 count = 0;          // the records less those dropped so far
+    Integrators integrators{};
+    float lastTp = 0.0f;       // the last valid operating time of the decoding
+    // The running values the rows leave behind (ColumnRunningValues2); an hourly table
+    // only writes them.
+    std::array<double, 37> running{};
+};
+
+// Whether the rows from here on come out the same from either walk. The count enters
+// the rows only while no record got a place (the first row may be broken), which
+// HavePreviousRecord tells; the hourly rows never read the running values.
+bool sameWalk(const SecondBranchWalk &a, const SecondBranchWalk &b)
+{
+    return SameRowState(a.row, b.row) && std::memcmp(a.integrators.data(), b.integrators.data(), sizeof a.integrators) == 0
+        && std::memcmp(&a.lastTp, &b.lastTp, sizeof a.lastTp) == 0;
+}
+
+// A running value no row wrote: a NaN no float gives.
+const double kUnwrittenRunning = [] {
+    const uint64_t bits = 0x7FF8000000000001ull;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}();
+
+bool isUnwritten(double x)
+{
+    return std::memcmp(&x, &kUnwrittenRunning, sizeof x) == 0;
+}
+
+// What the sums up to a cut need of a record, in walk order.
+struct RecordAmounts {
+    Integrators values{};
+    uint8_t valid = 0;         // a bit per slot
+    bool timed = false;
+    bool endsDay = false;      // a time and hour byte 24
+};
+
+// Chunks built again from the true state of the chunk before, since the start.
+std::atomic<qint64> rebuiltChunks{0};
+
 class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp)
-        : session_(session), section_(section), count_(section.count()), lastTp_(lastTp),
+        : session_(session), section_(section), lastTp_(lastTp),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
-        row_.resetForTable(system, kind);
+        walk_.row.resetForTable(system, kind);
+        walk_.count = section.count();
+        walk_.lastTp = lastTp;
         // Each table starts from the header's own integrators, so a record one table
         // drops never shifts the values of the next.
-        integrators_ = headerIntegrators(session.state, system);
+        walk_.integrators = headerIntegrators(session.state, system);
         settings_.F_EmptyPipe = session.context.F_EmptyPipe;
         settings_.emptyPipeCounts = &session.state.EmptyPipeEventCounts;
         settings_.emptyPipe = &emptyPipe_;
         settings_.columnDecimals = session.context.tables.ColumnDecimals;
         settings_.intervalAmounts = true;
-        settings_.integrators = &integrators_;
-        settings_.runningValues = &session.state.ColumnRunningValues2;
-        writer_.setNumberThreads(TableNumberThreads(session.context.tableThreads, 1, count_));
         // Only hourly tables keep a row per record.
         writer_.setRowsMostlyDropped(kind != 0);
     }
@@ -77,92 +139,317 @@ public:
     void write(std::pair<int, int> flowChannels);
 
 private:
-    void readRecord(qint64 r) { section_.read(r, buf_); }
+    int chunkThreads() const;
+    void writeInOne(std::pair<int, int> flowChannels);
+    void writeInChunks(std::pair<int, int> flowChannels, int threads);
+    std::vector<qint64> chunkStarts(int threads, const std::vector<RecordAmounts> &amounts) const;
     void subtractAmounts();
-    void walkRecord(qint64 r, TableRows &rows);
+    void subtractAmounts(const std::vector<RecordAmounts> &amounts);
+    std::vector<RecordAmounts> readAmounts(int threads) const;
+    std::vector<SecondBranchWalk> guessedStarts(const std::vector<qint64> &starts,
+                                                const std::vector<RecordAmounts> &amounts) const;
+    qint64 warmUpStart(const std::vector<qint64> &starts, size_t c) const;
+    RecordRowSettings settingsOf(SecondBranchWalk &walk, std::array<double, 37> *running) const;
+    void walkRange(SecondBranchWalk &walk, qint64 from, qint64 to, TableText &out);
+    void walkRecord(SecondBranchWalk &walk, const RecordRowSettings &settings, const RecordBuffer &buf, qint64 r,
+                    TableRows &rows, TableText &out, bool toWriter);
+    qint64 recordAt(qint64 i) const { return section_.count() - 1 - i; }
 
     DecodingSession &session_;
     SectionRecords &section_;
-    qint64 count_;
     float &lastTp_;
     CellNumbers numbers_;
     EmptyPipeIndex emptyPipe_;
-    RowState row_;
+    SecondBranchWalk walk_;   // the walk before the first record, then after the last
     RecordRowSettings settings_;
-    Integrators integrators_{};
     RecordBuffer buf_{};
     ArchiveTableWriter writer_;
 };
 
 void SecondBranchTable::write(std::pair<int, int> flowChannels)
 {
-    const int s = row_.system, kind = row_.kind;
+    const int s = walk_.row.system, kind = walk_.row.kind;
     const QString path = NameRecordTable(session_, kind, s);
-    if (tableIsCurrent(session_, path, count_)) {
+    if (tableIsCurrent(session_, path, walk_.count)) {
         session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
         return;
     }
-    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, [this] { subtractAmounts(); },
-                     [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
+    const int threads = chunkThreads();
+    if (threads > 0)
+        writeInChunks(flowChannels, threads);
+    else
+        writeInOne(flowChannels);
+    lastTp_ = walk_.lastTp;
+}
+
+// The threads a large hourly table is built on in chunks; 0 for one walk.
+int SecondBranchTable::chunkThreads() const
+{
+    const qint64 records = section_.count();
+    const qint64 chosen = session_.context.tableChunkRecords;
+    if (walk_.row.kind != 0)
+        return 0;
+    if (chosen > 0)
+        return std::max(1, TableThreadCount(session_.context.tableThreads, int(std::min<qint64>(records / chosen + 1, INT_MAX))));
+    if (session_.context.tableThreads == 1 || records < 2 * FewestDeferredRecords)
+        return 0;
+    const int threads = TableThreadCount(session_.context.tableThreads, int(records / kFewestChunkRecords));
+    return threads > 1 ? threads : 0;
+}
+
+void SecondBranchTable::writeInOne(std::pair<int, int> flowChannels)
+{
+    writer_.setNumberThreads(TableNumberThreads(session_.context.tableThreads, 1, walk_.count));
+    settings_.integrators = &walk_.integrators;
+    settings_.runningValues = &session_.state.ColumnRunningValues2;
+    WriteRecordTable(session_, writer_, walk_.row, buf_, numbers_, walk_.count, flowChannels,
+                     [this] { subtractAmounts(); },
+                     [this](qint64 r, TableRows &rows) {
+                         session_.progressAdvance();
+                         section_.read(r, buf_);
+                         walkRecord(walk_, settings_, buf_, r, rows, writer_.text(), true);
+                     });
 }
 
 // Back from the integrators at the newest record's end to the oldest record's start;
 // an invalid value is no amount.
 void SecondBranchTable::subtractAmounts()
 {
-    for (qint64 r = 0; r < count_; ++r) {
-        readRecord(r);
+    for (qint64 r = 0; r < section_.count(); ++r) {
+        const RecordBuffer &buf = section_.at(r);
         for (size_t slot = 0; slot < kSlotColumns.size(); ++slot) {
-            const int at = fieldOffset(kSlotColumns[slot], row_.system);
-            if (!IsInvalidFloat(buf_, at))
-                integrators_[slot] -= DecodeRecordFloat(buf_, at);
+            const int at = fieldOffset(kSlotColumns[slot], walk_.row.system);
+            if (!IsInvalidFloat(buf, at))
+                walk_.integrators[slot] -= DecodeRecordFloat(buf, at);
         }
     }
 }
 
-void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
+// The same from the amounts read before, in the same order.
+void SecondBranchTable::subtractAmounts(const std::vector<RecordAmounts> &amounts)
 {
-    session_.progressAdvance();
-    readRecord(r);
+    for (auto a = amounts.rbegin(); a != amounts.rend(); ++a)
+        for (size_t slot = 0; slot < kSlotColumns.size(); ++slot)
+            if (a->valid & (1u << slot))
+                walk_.integrators[slot] -= a->values[slot];
+}
+
+// What the sums up to the cuts need of every record, in walk order, read on `threads`
+// threads.
+std::vector<RecordAmounts> SecondBranchTable::readAmounts(int threads) const
+{
+    const qint64 count = section_.count();
+    std::vector<RecordAmounts> amounts(static_cast<size_t>(count));
+    const int parts = int(std::max<qint64>(1, std::min<qint64>(2 * threads, count / kFewestChunkRecords)));
+    auto read = [&](int part, TableText &) {
+        SectionRecords section(session_, session_.state.DumpSectionOffsets[walk_.row.kind], count);
+        for (qint64 r = count * part / parts; r < count * (part + 1) / parts; ++r) {
+            const RecordBuffer &buf = section.at(r);
+            RecordAmounts &a = amounts[size_t(count - 1 - r)];
+            for (size_t slot = 0; slot < kSlotColumns.size(); ++slot) {
+                const int at = fieldOffset(kSlotColumns[slot], walk_.row.system);
+                if (IsInvalidFloat(buf, at))
+                    continue;
+                a.values[slot] = DecodeRecordFloat(buf, at);
+                a.valid |= uint8_t(1u << slot);
+            }
+            a.timed = RecordHasTime(buf);
+            a.endsDay = a.timed && buf[3] == 24;
+        }
+    };
+    RunChunked(parts, threads, read, [](TableText &) {});
+    return amounts;
+}
+
+RecordRowSettings SecondBranchTable::settingsOf(SecondBranchWalk &walk, std::array<double, 37> *running) const
+{
+    RecordRowSettings s = settings_;
+    s.integrators = &walk.integrators;
+    s.runningValues = running;
+    return s;
+}
+
+// Where the chunks begin, in walk order: each right after a record that closed a day,
+// none shorter than the chunk size.
+std::vector<qint64> SecondBranchTable::chunkStarts(int threads, const std::vector<RecordAmounts> &amounts) const
+{
+    std::vector<qint64> starts{0};
+    const qint64 records = qint64(amounts.size());
+    const qint64 chosen = session_.context.tableChunkRecords;
+    const qint64 size = chosen > 0 ? chosen : std::max(kFewestChunkRecords, records / (threads * kChunksPerThread));
+    for (qint64 i = size - 1; i < records - 1; ++i) {
+        if (amounts[size_t(i)].endsDay) {
+            starts.push_back(i + 1);
+            i += size - 1;
+        }
+    }
+    return starts;
+}
+
+qint64 SecondBranchTable::warmUpStart(const std::vector<qint64> &starts, size_t c) const
+{
+    return std::max<qint64>(0, starts[c] - kWarmUpRecords);
+}
+
+// The guessed walk at each chunk's warm-up start: the integrators as the rows before
+// add them up (the first row, broken by more than an hour of operating time, adds no
+// time), the count less the records without a time; the rest as at the table's start.
+std::vector<SecondBranchWalk> SecondBranchTable::guessedStarts(const std::vector<qint64> &starts,
+                                                              const std::vector<RecordAmounts> &amounts) const
+{
+    std::vector<SecondBranchWalk> guesses(starts.size(), walk_);
+    Integrators sums = walk_.integrators;
+    qint64 untimed = 0;
+    bool anyTimed = false;
+    size_t c = 1;
+    for (qint64 i = 0; i < qint64(amounts.size()) && c < starts.size(); ++i) {
+        while (c < starts.size() && warmUpStart(starts, c) == i) {
+            guesses[c].integrators = sums;
+            guesses[c].count = walk_.count - untimed;
+            guesses[c].running.fill(kUnwrittenRunning);
+            ++c;
+        }
+        const RecordAmounts &a = amounts[size_t(i)];
+        if (!a.timed) {
+            ++untimed;
+            continue;
+        }
+        const bool broken = !anyTimed && (a.valid & 0x80) && a.values[7] > walk_.row.intervalHours();
+        anyTimed = true;
+        for (size_t slot = 0; slot < sums.size(); ++slot)
+            if ((a.valid & (1u << slot)) && !(slot == 7 && broken))
+                sums[slot] += a.values[slot];
+    }
+    return guesses;
+}
+
+// Records from..to-1 in walk order into `out`.
+void SecondBranchTable::walkRange(SecondBranchWalk &walk, qint64 from, qint64 to, TableText &out)
+{
+    SectionRecords section(session_, session_.state.DumpSectionOffsets[walk.row.kind], section_.count());
+    RecordBuffer buf{};
+    TableRows rows(session_, walk.row, writer_, buf, numbers_);
+    rows.writeInto(out);
+    const RecordRowSettings settings = settingsOf(walk, &walk.running);
+    for (qint64 i = from; i < to; ++i) {
+        rows.setHourlyRecordsLeft(walk.count);
+        buf = section.at(recordAt(i));
+        walkRecord(walk, settings, buf, recordAt(i), rows, out, false);
+    }
+}
+
+void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int threads)
+{
+    const PreparedTable table = PrepareRecordTable(session_, walk_.row, flowChannels);
+    writer_.setNumberThreads(0);   // chunks format their numbers where they are built
+    OpenPreparedTable(writer_, table);
+    session_.progressShow(walk_.count);
+    std::vector<RecordAmounts> amounts = readAmounts(threads);
+    subtractAmounts(amounts);
+    const std::vector<qint64> starts = chunkStarts(threads, amounts);
+    walk_.running = session_.state.ColumnRunningValues2;
+    std::vector<SecondBranchWalk> starting = guessedStarts(starts, amounts);
+    amounts = {};
+    starting[0] = walk_;
+    std::vector<SecondBranchWalk> ending(starts.size());
+    const int chunks = int(starts.size());
+    auto endOf = [&](int c) { return c + 1 < chunks ? starts[size_t(c) + 1] : section_.count(); };
+    auto build = [&](int c, TableText &out) {
+        SecondBranchWalk walk = starting[size_t(c)];
+        if (c > 0) {
+            TableText scratch;
+            walkRange(walk, warmUpStart(starts, size_t(c)), starts[size_t(c)], scratch);
+            starting[size_t(c)] = walk;
+        }
+        out.reserve(size_t(endOf(c) - starts[size_t(c)]) * kRowBytes);
+        walkRange(walk, starts[size_t(c)], endOf(c), out);
+        ending[size_t(c)] = walk;
+    };
+    SecondBranchWalk truth = walk_;   // the walk as one thread has it at the next chunk
+    int next = 0;
+    auto write = [&](TableText &text) {
+        const int c = next++;
+        SecondBranchWalk &guess = starting[size_t(c)];
+        SecondBranchWalk &end = ending[size_t(c)];
+        if (c > 0 && !sameWalk(guess, truth)) {
+            ++rebuiltChunks;
+            TableText again;
+            end = truth;
+            walkRange(end, starts[size_t(c)], endOf(c), again);
+            text.swap(again);
+        } else if (c > 0) {
+            end.count = truth.count - (guess.count - end.count);
+            for (size_t k = 0; k < end.running.size(); ++k)
+                if (isUnwritten(end.running[k]))
+                    end.running[k] = truth.running[k];
+        }
+        truth = end;
+        if (writer_.text().size() == 0)
+            writer_.text().swap(text);
+        else
+            writer_.text().put(text.data(), text.size());
+        writer_.endRow();
+        for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
+            session_.progressAdvance();
+    };
+    RunChunked(chunks, threads, build, write);
+    walk_ = truth;
+    session_.state.ColumnRunningValues2 = walk_.running;
+    TableRows rows(session_, walk_.row, writer_, buf_, numbers_);
+    rows.setHourlyRecordsLeft(walk_.count);
+    if (!walk_.row.DayTotalsWritten && walk_.count != 0)
+        rows.AddItogRec(walk_.row.rowDate);
+    session_.closeTable(writer_);
+    session_.progressHide();
+}
+
+void SecondBranchTable::walkRecord(SecondBranchWalk &walk, const RecordRowSettings &settings, const RecordBuffer &buf,
+                                   qint64 r, TableRows &rows, TableText &out, bool toWriter)
+{
+    RowState &row = walk.row;
     QDateTime time;
-    if (!RecordDateTime(buf_, time)) {
-        --count_;
+    if (!RecordDateTime(buf, time)) {
+        --walk.count;
         return;
     }
-    row_.RecordTime = time;
-    const int hour = buf_[3];
+    row.RecordTime = time;
+    const int hour = buf[3];
     const QDate date = time.date();
     const TableRows::Placement placed = rows.PlaceRecord(hour);
     if (placed == TableRows::Placement::Repeat)
-        --count_;
+        --walk.count;
     if (placed != TableRows::Placement::Row)
         return;
 
-    if (r == count_ - 1) {
-        const int tpAt = fieldOffset(22, row_.system);
-        row_.RowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.intervalHours();
+    if (r == walk.count - 1) {
+        const int tpAt = fieldOffset(22, row.system);
+        row.RowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row.intervalHours();
     }
-    row_.lastTp = lastTp_;
+    row.lastTp = walk.lastTp;
     // Only hourly tables show the record's row; the others take its sums.
-    TableText &out = writer_.text();
     const size_t rowStart = out.size();
-    DecodeRecordRow(out, buf_, row_, numbers_, settings_);
-    if (row_.kind == 0)
-        writer_.endRow();
-    else
+    DecodeRecordRow(out, buf, row, numbers_, settings);
+    if (row.kind != 0)
         out.truncate(rowStart);
-    lastTp_ = row_.lastTp;
-    row_.rowDate = date;
-    row_.RowBroken = false;
-    row_.DayTotalsWritten = false;
-    if (hour == 24 && row_.kind == 0)
+    else if (toWriter)
+        writer_.endRow();
+    walk.lastTp = row.lastTp;
+    row.rowDate = date;
+    row.RowBroken = false;
+    row.DayTotalsWritten = false;
+    if (hour == 24 && row.kind == 0)
         rows.AddDayItogRec(date);
-    else if (hour == 24 && row_.kind == 1)
+    else if (hour == 24 && row.kind == 1)
         rows.AddDailyRec(date);
-    row_.YearChanged = false;
+    row.YearChanged = false;
 }
 
 } // namespace
+
+long long SecondBranchChunksRebuilt()
+{
+    return rebuiltChunks.load();
+}
 
 void WriteSecondBranchTables(DecodingSession &session)
 {

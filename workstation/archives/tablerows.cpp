@@ -236,7 +236,7 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
 void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 {
     const double hours = mode == 0 ? 1.0 : 24.0;
-    TableText &out = writer_.text();
+    TableText &out = text();
     for (int q = first; q < end; ++q) {
         const QDate rowDate = mode == 0 ? date : date.addDays(q);
         PutDate(out, rowDate);
@@ -264,7 +264,7 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         for (int i = 0; i < 7; ++i)
             out.put(rowtext::NoValue);
         out.put('\n');
-        writer_.endRow();
+        endRow();
         row_.DayTotalsWritten = false;
         row_.ColumnTotals[24] += hours;
         if (mode == 0 && q == 24 && hourlyLeft_ > 0)
@@ -363,14 +363,14 @@ void TableRows::AddItogRec(const QDate &date)
     f.tp = NumberForm::decimals(2);
     f.faults = pattern(2);
     f.times = NumberForm::decimals(2);
-    writeTotalRow(writer_.text(), date, f);
-    writer_.endRow();
+    writeTotalRow(text(), date, f);
+    endRow();
 }
 
 void TableRows::AddItogRecSa94(const QDate &date)
 {
-    AddItogRecSa94(date, writer_.text());
-    writer_.endRow();
+    AddItogRecSa94(date, text());
+    endRow();
 }
 
 void TableRows::AddItogRecSa94(const QDate &date, TableText &out)
@@ -396,15 +396,15 @@ void TableRows::AddDayItogRec(const QDate &date)
     f.tp = NumberForm::fixed(7, 2);
     f.faults = NumberForm::fixed(7, 2);
     f.times = NumberForm::fixed(7, 4);
-    writeTotalRow(writer_.text(), date, f);
-    writer_.endRow();
+    writeTotalRow(text(), date, f);
+    endRow();
 }
 
 void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.ColumnTotals;
     const auto &running = session_.state.ColumnRunningValues2;
-    TableText &out = writer_.text();
+    TableText &out = text();
     const size_t rowStart = out.size();
     auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };
     PutDate(out, date);
@@ -465,7 +465,7 @@ void TableRows::AddDailyRec(const QDate &date)
         WriteHourRows(date, 0, 1, 1);
         row_.ColumnTotals[24] = 0.0;
     } else {
-        writer_.endRow();
+        endRow();
     }
     row_.DayTotalsWritten = true;
 }

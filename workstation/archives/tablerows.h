@@ -88,6 +88,9 @@ public:
 
     // The hourly section still holds records (total rows follow hour 24).
     void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
+    // The rows go into `out`, not ended there, instead of the writer's text: a part of
+    // the table built apart.
+    void writeInto(TableText &out) { into_ = &out; }
 
 private:
     struct TotalForm;
@@ -99,6 +102,12 @@ private:
     DayMeans dayMeans() const;
     double perRow(int col) const;
     void resetDaySums();
+    TableText &text() { return into_ ? *into_ : writer_.text(); }
+    void endRow()
+    {
+        if (!into_)
+            writer_.endRow();
+    }
 
     DecodingSession &session_;
     RowState &row_;
@@ -106,6 +115,7 @@ private:
     const RecordBuffer &record_;
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
+    TableText *into_ = nullptr;
 };
 
 // One record table written: opened with its header, the row's scheme facts set, the

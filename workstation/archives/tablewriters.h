@@ -14,5 +14,8 @@ void WriteEventsTable(DecodingSession &session);
 void WriteMainBranchTables(DecodingSession &session);
 // Record tables of the other dumps: rows are the amounts of each interval.
 void WriteSecondBranchTables(DecodingSession &session);
+// The chunks of large hourly tables whose guessed start proved wrong, so that they
+// were built again, since the program started.
+long long SecondBranchChunksRebuilt();
 
 } // namespace archives
