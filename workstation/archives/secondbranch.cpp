@@ -19,7 +19,11 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace archives {
@@ -111,6 +115,49 @@ struct RecordAmounts {
     bool endsDay = false;      // a time and hour byte 24
 };
 
+// The parts of the records' amounts read so far, for the chunks that wait for all.
+class AmountsRead {
+public:
+    explicit AmountsRead(int parts) : left_(parts) {}
+
+    // Reads one part; a failure fails the waiting chunks too.
+    void run(const std::function<void()> &read)
+    {
+        bool ok = false;
+        try {
+            read();
+            ok = true;
+        } catch (...) {
+            finish(false);
+            throw;
+        }
+        finish(ok);
+    }
+    void await()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return left_ == 0 || failed_; });
+        if (failed_)
+            throw std::runtime_error("the amounts could not be read");
+    }
+
+private:
+    void finish(bool ok)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --left_;
+            failed_ = failed_ || !ok;
+        }
+        done_.notify_all();
+    }
+
+    int left_;
+    bool failed_ = false;
+    std::mutex mutex_;
+    std::condition_variable done_;
+};
+
 // Chunks built again from the true state of the chunk before, since the start.
 std::atomic<qint64> rebuiltChunks{0};
 
@@ -142,10 +189,11 @@ private:
     int chunkThreads() const;
     void writeInOne(std::pair<int, int> flowChannels);
     void writeInChunks(std::pair<int, int> flowChannels, int threads);
-    std::vector<qint64> chunkStarts(int threads, const std::vector<RecordAmounts> &amounts) const;
+    qint64 chunkSize(int threads) const;
+    std::vector<qint64> chunkStarts(qint64 size, int chunks, const std::vector<RecordAmounts> &amounts) const;
     void subtractAmounts();
     void subtractAmounts(const std::vector<RecordAmounts> &amounts);
-    std::vector<RecordAmounts> readAmounts(int threads) const;
+    void readAmounts(int part, int parts, std::vector<RecordAmounts> &amounts) const;
     std::vector<SecondBranchWalk> guessedStarts(const std::vector<qint64> &starts,
                                                 const std::vector<RecordAmounts> &amounts) const;
     qint64 warmUpStart(const std::vector<qint64> &starts, size_t c) const;
@@ -187,7 +235,7 @@ int SecondBranchTable::chunkThreads() const
 {
     const qint64 records = section_.count();
     const qint64 chosen = session_.context.tableChunkRecords;
-    if (walk_.row.kind != 0)
+    if (walk_.row.kind != 0 || records == 0)
         return 0;
     if (chosen > 0)
         return std::max(1, TableThreadCount(session_.context.tableThreads, int(std::min<qint64>(records / chosen + 1, INT_MAX))));
@@ -234,31 +282,25 @@ void SecondBranchTable::subtractAmounts(const std::vector<RecordAmounts> &amount
                 walk_.integrators[slot] -= a->values[slot];
 }
 
-// What the sums up to the cuts need of every record, in walk order, read on `threads`
-// threads.
-std::vector<RecordAmounts> SecondBranchTable::readAmounts(int threads) const
+// What the sums up to the cuts need of the records of part `part` of `parts`, into
+// their places in walk order.
+void SecondBranchTable::readAmounts(int part, int parts, std::vector<RecordAmounts> &amounts) const
 {
     const qint64 count = section_.count();
-    std::vector<RecordAmounts> amounts(static_cast<size_t>(count));
-    const int parts = int(std::max<qint64>(1, std::min<qint64>(2 * threads, count / kFewestChunkRecords)));
-    auto read = [&](int part, TableText &) {
-        SectionRecords section(session_, session_.state.DumpSectionOffsets[walk_.row.kind], count);
-        for (qint64 r = count * part / parts; r < count * (part + 1) / parts; ++r) {
-            const RecordBuffer &buf = section.at(r);
-            RecordAmounts &a = amounts[size_t(count - 1 - r)];
-            for (size_t slot = 0; slot < kSlotColumns.size(); ++slot) {
-                const int at = fieldOffset(kSlotColumns[slot], walk_.row.system);
-                if (IsInvalidFloat(buf, at))
-                    continue;
-                a.values[slot] = DecodeRecordFloat(buf, at);
-                a.valid |= uint8_t(1u << slot);
-            }
-            a.timed = RecordHasTime(buf);
-            a.endsDay = a.timed && buf[3] == 24;
+    SectionRecords section(session_, session_.state.DumpSectionOffsets[walk_.row.kind], count);
+    for (qint64 r = count * part / parts; r < count * (part + 1) / parts; ++r) {
+        const RecordBuffer &buf = section.at(r);
+        RecordAmounts &a = amounts[size_t(count - 1 - r)];
+        for (size_t slot = 0; slot < kSlotColumns.size(); ++slot) {
+            const int at = fieldOffset(kSlotColumns[slot], walk_.row.system);
+            if (IsInvalidFloat(buf, at))
+                continue;
+            a.values[slot] = DecodeRecordFloat(buf, at);
+            a.valid |= uint8_t(1u << slot);
         }
-    };
-    RunChunked(parts, threads, read, [](TableText &) {});
-    return amounts;
+        a.timed = RecordHasTime(buf);
+        a.endsDay = a.timed && buf[3] == 24;
+    }
 }
 
 RecordRowSettings SecondBranchTable::settingsOf(SecondBranchWalk &walk, std::array<double, 37> *running) const
@@ -269,20 +311,26 @@ RecordRowSettings SecondBranchTable::settingsOf(SecondBranchWalk &walk, std::arr
     return s;
 }
 
+// The records a chunk aims at.
+qint64 SecondBranchTable::chunkSize(int threads) const
+{
+    const qint64 chosen = session_.context.tableChunkRecords;
+    return chosen > 0 ? chosen : std::max(kFewestChunkRecords, section_.count() / (threads * kChunksPerThread));
+}
+
 // Where the chunks begin, in walk order: each right after a record that closed a day,
-// none shorter than the chunk size.
-std::vector<qint64> SecondBranchTable::chunkStarts(int threads, const std::vector<RecordAmounts> &amounts) const
+// none shorter than `size`; `chunks` of them, those left over empty at the end.
+std::vector<qint64> SecondBranchTable::chunkStarts(qint64 size, int chunks, const std::vector<RecordAmounts> &amounts) const
 {
     std::vector<qint64> starts{0};
     const qint64 records = qint64(amounts.size());
-    const qint64 chosen = session_.context.tableChunkRecords;
-    const qint64 size = chosen > 0 ? chosen : std::max(kFewestChunkRecords, records / (threads * kChunksPerThread));
     for (qint64 i = size - 1; i < records - 1; ++i) {
         if (amounts[size_t(i)].endsDay) {
             starts.push_back(i + 1);
             i += size - 1;
         }
     }
+    starts.resize(size_t(chunks), records);
     return starts;
 }
 
@@ -338,23 +386,44 @@ void SecondBranchTable::walkRange(SecondBranchWalk &walk, qint64 from, qint64 to
     }
 }
 
+// The first jobs read the records' amounts in parts; the chunks wait until all are
+// read (jobs are taken in order, so every part is then being read, by a thread that
+// waits for nothing), and the first to go on sums them up for all. The caller's
+// thread takes the chunks' texts in order, checks each guess and moves the gauge.
 void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int threads)
 {
     const PreparedTable table = PrepareRecordTable(session_, walk_.row, flowChannels);
     writer_.setNumberThreads(0);   // chunks format their numbers where they are built
     OpenPreparedTable(writer_, table);
     session_.progressShow(walk_.count);
-    std::vector<RecordAmounts> amounts = readAmounts(threads);
-    subtractAmounts(amounts);
-    const std::vector<qint64> starts = chunkStarts(threads, amounts);
     walk_.running = session_.state.ColumnRunningValues2;
-    std::vector<SecondBranchWalk> starting = guessedStarts(starts, amounts);
-    amounts = {};
-    starting[0] = walk_;
-    std::vector<SecondBranchWalk> ending(starts.size());
-    const int chunks = int(starts.size());
-    auto endOf = [&](int c) { return c + 1 < chunks ? starts[size_t(c) + 1] : section_.count(); };
-    auto build = [&](int c, TableText &out) {
+    const qint64 records = section_.count();
+    const qint64 size = chunkSize(threads);
+    const int parts = threads;
+    const int chunks = int(std::min<qint64>(records / size + 1, INT_MAX - parts));
+    std::vector<RecordAmounts> amounts(static_cast<size_t>(records));
+    AmountsRead read(parts);
+    std::once_flag summed;
+    std::vector<qint64> starts;
+    std::vector<SecondBranchWalk> starting;
+    std::vector<SecondBranchWalk> ending(static_cast<size_t>(chunks));
+    auto sumUp = [&] {
+        subtractAmounts(amounts);
+        starts = chunkStarts(size, chunks, amounts);
+        starting = guessedStarts(starts, amounts);
+        starting[0] = walk_;
+    };
+    auto endOf = [&](int c) { return c + 1 < chunks ? starts[size_t(c) + 1] : records; };
+    auto build = [&](int job, TableText &out) {
+        if (job < parts) {
+            read.run([&] { readAmounts(job, parts, amounts); });
+            return;
+        }
+        read.await();
+        std::call_once(summed, sumUp);
+        const int c = job - parts;
+        if (starts[size_t(c)] == endOf(c))
+            return;
         SecondBranchWalk walk = starting[size_t(c)];
         if (c > 0) {
             TableText scratch;
@@ -365,10 +434,12 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
         walkRange(walk, starts[size_t(c)], endOf(c), out);
         ending[size_t(c)] = walk;
     };
-    SecondBranchWalk truth = walk_;   // the walk as one thread has it at the next chunk
-    int next = 0;
+    SecondBranchWalk truth;   // the walk as one thread has it at the next chunk
+    int next = -parts;
     auto write = [&](TableText &text) {
         const int c = next++;
+        if (c < 0 || starts[size_t(c)] == endOf(c))
+            return;
         SecondBranchWalk &guess = starting[size_t(c)];
         SecondBranchWalk &end = ending[size_t(c)];
         if (c > 0 && !sameWalk(guess, truth)) {
@@ -392,7 +463,7 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
         for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
             session_.progressAdvance();
     };
-    RunChunked(chunks, threads, build, write);
+    RunChunked(parts + chunks, threads, build, write);
     walk_ = truth;
     session_.state.ColumnRunningValues2 = walk_.running;
     TableRows rows(session_, walk_.row, writer_, buf_, numbers_);

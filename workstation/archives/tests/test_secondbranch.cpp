@@ -7,7 +7,9 @@
 #include "workstation/archives/tablewriters.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace archives;
@@ -474,4 +476,50 @@ TEST(SecondBranch, OnlyChunksGuessedWrongAreBuiltAgain)
         r.setFloat(Q, 0.0f);
     invalidateFields(stale, 48, 140, {T1});
     EXPECT_GT(rebuilt({"a stale t1", stale}), 0);
+}
+
+namespace {
+
+// A gauge that counts its steps and notes any call from another thread.
+class CallerThreadProgress : public DecodeProgress {
+public:
+    void show(qint64 maximum) override
+    {
+        check();
+        maxima.push_back(maximum);
+        steps.push_back(0);
+    }
+    void advance() override
+    {
+        check();
+        ++steps.back();
+    }
+    void hide() override { check(); }
+
+    std::vector<qint64> maxima, steps;
+    bool otherThread = false;
+
+private:
+    void check() { otherThread = otherThread || std::this_thread::get_id() != owner_; }
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
+} // namespace
+
+TEST(SecondBranch, AChunkedHourlyTableMovesTheGaugeOverEveryRecordFromTheCallersThread)
+{
+    DecodeFixture fx;
+    CallerThreadProgress progress;
+    fx.context.progress = &progress;
+    fx.context.tableThreads = 4;
+    fx.context.tableChunkRecords = 20;
+    TestDump dump = visT();
+    for (const TestRecord &r : varyingDays(QDate(2024, 2, 1), 5))
+        dump.addRecord(0, r);
+    ASSERT_TRUE(fx.decode(dump).ok());
+    EXPECT_FALSE(progress.otherThread);
+    // The hourly table's gauge.
+    const auto hourly = std::find(progress.maxima.begin(), progress.maxima.end(), 120);
+    ASSERT_NE(hourly, progress.maxima.end());
+    EXPECT_EQ(progress.steps[size_t(hourly - progress.maxima.begin())], 120);
 }
