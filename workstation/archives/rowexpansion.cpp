@@ -1,7 +1,8 @@
 #include "workstation/archives/rowexpansion.h"
 
+#include "platform/keptthreads.h"
+
 #include <algorithm>
-#include <system_error>
 
 namespace archives {
 
@@ -18,12 +19,12 @@ RowExpansion::RowExpansion(int threads, Write write)
 {
     for (Unit &u : units_)
         u.deferred.setDeferring(true);
+    Lock lock(mutex_);
     for (int i = 0; i < std::max(threads, 1); ++i) {
-        try {
-            threads_.emplace_back([this] { help(); });
-        } catch (const std::system_error &) {
+        if (!platform::KeptThreads::shared().start([this] { help(); }))
             break;   // the threads the system gave
-        }
+        ++helpers_;
+        ++helping_;
     }
 }
 
@@ -36,8 +37,9 @@ RowExpansion::~RowExpansion()
         halted_ = true;
     }
     work_.notify_all();
-    for (std::thread &t : threads_)
-        t.join();
+    // A helper that has not begun yet leaves at once.
+    Lock lock(mutex_);
+    helped_.wait(lock, [this] { return helping_ == 0; });
 }
 
 void RowExpansion::help()
@@ -45,8 +47,11 @@ void RowExpansion::help()
     Lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_)
+        if (stop_) {
+            --helping_;
+            helped_.notify_all();
             return;
+        }
         const size_t index = queue_.front();
         queue_.pop_front();
         expand(lock, index);

@@ -13,7 +13,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace archives {
@@ -25,14 +24,14 @@ public:
     // ends the writing as a failed formatting does).
     using Write = std::function<void(const TableText &text)>;
 
-    // `threads` helper threads (at least 1), started at once; running() is false
-    // when the system gave none.
+    // `threads` helper threads (at least 1, kept threads of the process), set going
+    // at once; running() is false when the system gave none.
     RowExpansion(int threads, Write write);
     ~RowExpansion();
     RowExpansion(const RowExpansion &) = delete;
     RowExpansion &operator=(const RowExpansion &) = delete;
 
-    bool running() const { return !threads_.empty(); }
+    bool running() const { return helpers_ > 0; }
 
     // Takes the rows of `deferred` (left empty, still deferring); waits for the
     // oldest buffer to be written when every one is out. Rethrows the first failure
@@ -71,7 +70,9 @@ private:
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable changed_;   // a unit was formatted or written
-    std::vector<std::thread> threads_;
+    int helpers_ = 0;                  // helper threads set going
+    int helping_ = 0;                  // of them, still in help()
+    std::condition_variable helped_;   // a helper left help()
 };
 
 } // namespace archives

@@ -2,6 +2,8 @@
 
 #include "workstation/archives/decodingsession.h"
 
+#include "platform/keptthreads.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -104,17 +106,15 @@ private:
     int finishedWorkers_ = 0;
 };
 
-// Starts up to `threads` workers; none started leaves the work to the caller.
-int startWorkers(ChainRun &run, int threads, std::vector<std::thread> &workers)
+// Sets up to `threads` workers going on the process's kept threads; none started
+// leaves the work to the caller. A worker touches `run` no more once it has counted
+// itself finished.
+int startWorkers(ChainRun &run, int threads)
 {
-    for (int i = 0; i < threads; ++i) {
-        try {
-            workers.emplace_back([&run] { run.work(); });
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    return int(workers.size());
+    int started = 0;
+    while (started < threads && platform::KeptThreads::shared().start([&run] { run.work(); }))
+        ++started;
+    return started;
 }
 
 // The threads a decoding may use: `wanted`, or (0) the cores no other task is
@@ -163,13 +163,10 @@ void RunTableChains(DecodingSession &session, std::vector<TableChain> &chains, i
 {
     ChainRun run(chains);
     session.progressShow(records);
-    std::vector<std::thread> workers;
-    const int started = threads > 1 ? startWorkers(run, threads, workers) : 0;
+    const int started = threads > 1 ? startWorkers(run, threads) : 0;
     if (started == 0)
         run.work();
     run.awaitWorkers(session, std::max(started, 1));
-    for (std::thread &t : workers)
-        t.join();
     session.progressHide();
 
     const int failed = run.firstFailed();
