@@ -106,18 +106,17 @@ void RowExpansion::writeReady(Lock &lock)
     writing_ = false;
 }
 
-// Waits until unit `index` is written, formatting and writing what no thread has
-// taken up: the oldest unit when it is still queued, any ready text when no thread
-// is writing.
+// Waits until unit `index` is written, doing meanwhile what no thread has taken up:
+// any ready text when no thread is writing, else the oldest unit still queued.
 void RowExpansion::awaitWritten(Lock &lock, size_t index)
 {
     while (units_[index].state != State::Idle) {
-        const size_t oldest = oldest_;
-        if (units_[oldest].state == State::Pending) {
-            queue_.erase(std::find(queue_.begin(), queue_.end(), oldest));
-            expand(lock, oldest);
-        } else if (units_[oldest].state == State::Done && !writing_) {
+        if (units_[oldest_].state == State::Done && !writing_) {
             writeReady(lock);
+        } else if (!queue_.empty()) {
+            const size_t pending = queue_.front();
+            queue_.pop_front();
+            expand(lock, pending);
         } else {
             changed_.wait(lock);
         }
