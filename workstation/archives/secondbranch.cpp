@@ -123,15 +123,13 @@ public:
     // Reads one part; a failure fails the waiting chunks too.
     void run(const std::function<void()> &read)
     {
-        bool ok = false;
         try {
             read();
-            ok = true;
         } catch (...) {
             finish(false);
             throw;
         }
-        finish(ok);
+        finish(true);
     }
     void await()
     {
