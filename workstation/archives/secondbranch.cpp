@@ -123,15 +123,13 @@ public:
     // Reads one part; a failure fails the waiting chunks too.
     void run(const std::function<void()> &read)
     {
-        bool ok = false;
         try {
             read();
-            ok = true;
         } catch (...) {
             finish(false);
             throw;
         }
-        finish(ok);
+        finish(true);
     }
     void await()
     {
@@ -375,14 +373,14 @@ std::vector<SecondBranchWalk> SecondBranchTable::guessedStarts(const std::vector
 void SecondBranchTable::walkRange(SecondBranchWalk &walk, qint64 from, qint64 to, TableText &out)
 {
     SectionRecords section(session_, session_.state.DumpSectionOffsets[walk.row.kind], section_.count());
-    RecordBuffer buf{};
-    TableRows rows(session_, walk.row, writer_, buf, numbers_);
-    rows.writeInto(out);
     const RecordRowSettings settings = settingsOf(walk, &walk.running);
     for (qint64 i = from; i < to; ++i) {
+        // The record where its block holds it: nothing else is read meanwhile.
+        const RecordBuffer &record = section.at(recordAt(i));
+        TableRows rows(session_, walk.row, writer_, record, numbers_);
+        rows.writeInto(out);
         rows.setHourlyRecordsLeft(walk.count);
-        buf = section.at(recordAt(i));
-        walkRecord(walk, settings, buf, recordAt(i), rows, out, false);
+        walkRecord(walk, settings, record, recordAt(i), rows, out, false);
     }
 }
 
@@ -399,7 +397,8 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
     walk_.running = session_.state.ColumnRunningValues2;
     const qint64 records = section_.count();
     const qint64 size = chunkSize(threads);
-    const int parts = threads;
+    // Parts a thread held up elsewhere leaves little of behind.
+    const int parts = int(std::max<qint64>(1, std::min<qint64>(2 * threads, records / kFewestChunkRecords)));
     const int chunks = int(std::min<qint64>(records / size + 1, INT_MAX - parts));
     std::vector<RecordAmounts> amounts(static_cast<size_t>(records));
     AmountsRead read(parts);

@@ -523,3 +523,15 @@ TEST(SecondBranch, AChunkedHourlyTableMovesTheGaugeOverEveryRecordFromTheCallers
     ASSERT_NE(hourly, progress.maxima.end());
     EXPECT_EQ(progress.steps[size_t(hourly - progress.maxima.begin())], 120);
 }
+
+TEST(SecondBranch, ALargeHourlyTableCutByItsThreadsEqualsTheOneWalk)
+{
+    // Half a year of hours: enough for the table to be cut without a chosen size.
+    const SecondBranchChunkCase c{"half a year", varyingDays(QDate(2024, 1, 1), 180)};
+    const long long before = SecondBranchChunksRebuilt();
+    const SecondBranchTables chunked = decodeSecondBranch(c, 4, 0);
+    EXPECT_EQ(SecondBranchChunksRebuilt() - before, 0);
+    const SecondBranchTables oneWalk = decodeSecondBranch(c, 1, 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
+}
