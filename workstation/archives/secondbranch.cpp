@@ -239,8 +239,10 @@ int SecondBranchTable::chunkThreads() const
         return std::max(1, TableThreadCount(session_.context.tableThreads, int(std::min<qint64>(records / chosen + 1, INT_MAX))));
     if (session_.context.tableThreads == 1 || records < 2 * FewestDeferredRecords)
         return 0;
+    // Two threads do as well with one walk and its numbers formatted beside it, without
+    // the chunks' looks back.
     const int threads = TableThreadCount(session_.context.tableThreads, int(records / kFewestChunkRecords));
-    return threads > 1 ? threads : 0;
+    return threads > 2 ? threads : 0;
 }
 
 void SecondBranchTable::writeInOne(std::pair<int, int> flowChannels)
