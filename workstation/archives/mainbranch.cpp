@@ -67,7 +67,19 @@ private:
     ArchiveTableWriter writer_;
     PreparedTable prepared_;
     std::atomic<qint64> *walked_ = nullptr;   // side by side: the records walked
+    // Records walked and not yet added to *walked_: the count all tables share is
+    // touched once per batch, not by every record on every table's thread.
+    qint64 unreported_ = 0;
+    static constexpr qint64 kReportEvery = 256;
+    void reportWalked();
 };
+
+void MainBranchTable::reportWalked()
+{
+    if (walked_ && unreported_ != 0)
+        walked_->fetch_add(unreported_, std::memory_order_relaxed);
+    unreported_ = 0;
+}
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
 {
@@ -84,6 +96,11 @@ QString MainBranchTable::prepare(std::pair<int, int> flowChannels)
 void MainBranchTable::writePrepared(std::atomic<qint64> &walked)
 {
     walked_ = &walked;
+    // The last batch counts, the table written or not.
+    struct ReportAtEnd {
+        MainBranchTable &table;
+        ~ReportAtEnd() { table.reportWalked(); }
+    } reportAtEnd{*this};
     OpenPreparedTable(writer_, prepared_);
     WalkRecordTable(session_, writer_, row_, buf_, numbers_, count_, {},
                     [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
@@ -101,9 +118,10 @@ void MainBranchTable::skip(qint64 r)
 void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     row_.correctionSet = false;
-    if (walked_)
-        walked_->fetch_add(1, std::memory_order_relaxed);
-    else
+    if (walked_) {
+        if (++unreported_ == kReportEvery)
+            reportWalked();
+    } else
         session_.progressAdvance();
     readRecord(r, buf_);
     QDateTime time;
