@@ -117,12 +117,9 @@ int32_t ReadInt32At(const QByteArray &bytes, qint64 offset)
         protocol::le::getU32(reinterpret_cast<const uint8_t *>(bytes.constData()) + offset));
 }
 
-double RoundTo(double x, int decimals)
+double RoundToScale(int decimals)
 {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const double m = decimals >= 0 && decimals <= 9 ? kPow10[decimals]
-                                                    : double(static_cast<long long>(std::pow(10.0, decimals)));
-    return std::floor(m * x + 0.5) / m;
+    return double(static_cast<long long>(std::pow(10.0, decimals)));
 }
 
 UnpackedDate UnpackDate(uint16_t packed)

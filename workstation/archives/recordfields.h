@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -74,12 +75,21 @@ inline float DecodeRecordFloat(const RecordBuffer &buf, int offset)
     return value;
 }
 
+// 10^n as RoundTo scales by it, for n beyond 0..9.
+double RoundToScale(int decimals);
+
 // Little-endian values out of a byte sequence; 0 when it is too short.
 float ReadFloatAt(const QByteArray &bytes, qint64 offset);
 int32_t ReadInt32At(const QByteArray &bytes, qint64 offset);
 
 // floor(10^n * x + 0.5) / 10^n in double precision: halves go towards +infinity.
-double RoundTo(double x, int decimals);
+// In line: rows round several readings each.
+inline double RoundTo(double x, int decimals)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double m = unsigned(decimals) <= 9u ? kPow10[decimals] : RoundToScale(decimals);
+    return std::floor(m * x + 0.5) / m;
+}
 
 struct UnpackedDate {
     int day = 0;
