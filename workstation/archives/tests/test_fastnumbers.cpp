@@ -59,6 +59,24 @@ const double kEdgeValues[] = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, -0.12
                               double(8760.05f), -double(0.3f), double(16777215.0f), 4294967295.0, 0.1 + 0.2, 1.0 / 3.0,
                               -2.0 / 3.0, 5e-324, kInf, -kInf, kNaN};
 
+// The text `fill` writes deferred and expanded, beside the text it writes at once.
+struct DeferredAndAtOnce {
+    TableText atOnce, deferred, expanded;
+    std::string expandedText() const { return std::string(expanded.data(), expanded.size()); }
+    std::string atOnceText() const { return std::string(atOnce.data(), atOnce.size()); }
+};
+
+template <typename Fill>
+DeferredAndAtOnce writeBothWays(const Fill &fill)
+{
+    DeferredAndAtOnce w;
+    fill(w.atOnce);
+    w.deferred.setDeferring(true);
+    fill(w.deferred);
+    archives::ExpandNumbers(w.deferred, w.expanded);
+    return w;
+}
+
 } // namespace
 
 TEST(FastNumbers, DecimalPatternsAtTheEdgesGiveTheModulesText)
@@ -160,13 +178,9 @@ TEST(FastNumbers, DeferredNumbersExpandToTheTextWrittenAtOnce)
         archives::AppendGeneral(t, 1.0 / 3.0, 7, 4);
         t.putText(QStringLiteral(";Итого\n"));
     };
-    TableText atOnce, deferred, expanded;
-    fill(atOnce);
-    deferred.setDeferring(true);
-    fill(deferred);
-    archives::ExpandNumbers(deferred, expanded);
-    EXPECT_EQ(std::string(expanded.data(), expanded.size()), std::string(atOnce.data(), atOnce.size()));
-    EXPECT_EQ(std::string(atOnce.data(), 12), std::string("05.03.21;\0a\0", 12));
+    const DeferredAndAtOnce w = writeBothWays(fill);
+    EXPECT_EQ(w.expandedText(), w.atOnceText());
+    EXPECT_EQ(w.atOnceText().substr(0, 12), std::string("05.03.21;\0a\0", 12));
 }
 
 // A whole table of cells deferred (thousands of cells, so the deferring text grows
@@ -198,14 +212,10 @@ TEST(FastNumbers, ATableOfDeferredNumbersExpandsToTheTextWrittenAtOnce)
                 t.truncate(rowStart);
         }
     };
-    TableText atOnce, deferred, expanded;
-    fill(atOnce);
-    deferred.setDeferring(true);
-    fill(deferred);
-    EXPECT_GT(deferred.deferredCells().size(), size_t(100000));
-    archives::ExpandNumbers(deferred, expanded);
-    ASSERT_EQ(expanded.size(), atOnce.size());
-    EXPECT_TRUE(std::memcmp(expanded.data(), atOnce.data(), atOnce.size()) == 0);
+    const DeferredAndAtOnce w = writeBothWays(fill);
+    EXPECT_GT(w.deferred.deferredCells().size(), size_t(100000));
+    ASSERT_EQ(w.expanded.size(), w.atOnce.size());
+    EXPECT_TRUE(std::memcmp(w.expanded.data(), w.atOnce.data(), w.atOnce.size()) == 0);
 }
 
 // The cells of every number form give the same text deferred as written at once.
@@ -231,10 +241,6 @@ TEST(FastNumbers, NumberFormsDeferredGiveTheTextWrittenAtOnce)
                 t.put(';');
             }
     };
-    TableText atOnce, deferred, expanded;
-    fill(atOnce);
-    deferred.setDeferring(true);
-    fill(deferred);
-    archives::ExpandNumbers(deferred, expanded);
-    EXPECT_EQ(std::string(expanded.data(), expanded.size()), std::string(atOnce.data(), atOnce.size()));
+    const DeferredAndAtOnce w = writeBothWays(fill);
+    EXPECT_EQ(w.expandedText(), w.atOnceText());
 }

@@ -6,16 +6,31 @@
 
 using archives::PumpingProgress;
 
-TEST(PumpingProgress, PumpsAtMostEvery50Ms)
-{
+namespace {
+
+// A gauge that logs what it is shown, on a manual clock, counting the pumps.
+struct LoggedGauge {
     ManualClock clock;
     QStringList log;
     int pumps = 0;
     PumpingProgress::Gauge gauge;
-    gauge.show = [&](qint64 max) { log << QStringLiteral("show %1").arg(max); };
-    gauge.setValue = [&](qint64 v) { log << QStringLiteral("value %1").arg(v); };
-    gauge.hide = [&] { log << QStringLiteral("hide"); };
-    PumpingProgress progress(gauge, clock, [&] { ++pumps; });
+    LoggedGauge()
+    {
+        gauge.show = [this](qint64 max) { log << QStringLiteral("show %1").arg(max); };
+        gauge.setValue = [this](qint64 v) { log << QStringLiteral("value %1").arg(v); };
+        gauge.hide = [this] { log << QStringLiteral("hide"); };
+    }
+    PumpingProgress progress() { return PumpingProgress(gauge, clock, [this] { ++pumps; }); }
+};
+
+} // namespace
+
+TEST(PumpingProgress, PumpsAtMostEvery50Ms)
+{
+    LoggedGauge g;
+    ManualClock &clock = g.clock;
+    const int &pumps = g.pumps;
+    PumpingProgress progress = g.progress();
 
     progress.show(1000);
     for (int i = 0; i < 10; ++i) {
@@ -33,18 +48,16 @@ TEST(PumpingProgress, PumpsAtMostEvery50Ms)
     EXPECT_EQ(pumps, 3);
     EXPECT_EQ(progress.value(), 13);
     progress.hide();
-    EXPECT_EQ(log, (QStringList{"show 1000", "value 5", "value 10", "value 13", "hide"}));
+    EXPECT_EQ(g.log, (QStringList{"show 1000", "value 5", "value 10", "value 13", "hide"}));
 }
 
 // Records walked on other threads come in one step: one pump at most, showing them all.
 TEST(PumpingProgress, ManyRecordsAtOnceCountAsOneStep)
 {
-    ManualClock clock;
-    QStringList log;
-    int pumps = 0;
-    PumpingProgress::Gauge gauge;
-    gauge.setValue = [&](qint64 v) { log << QStringLiteral("value %1").arg(v); };
-    PumpingProgress progress(gauge, clock, [&] { ++pumps; });
+    LoggedGauge g;
+    ManualClock &clock = g.clock;
+    const int &pumps = g.pumps;
+    PumpingProgress progress = g.progress();
 
     progress.show(100000);
     progress.advanceBy(30000);   // no time passed: no pump
@@ -56,5 +69,5 @@ TEST(PumpingProgress, ManyRecordsAtOnceCountAsOneStep)
     progress.advance();
     EXPECT_EQ(pumps, 1);
     EXPECT_EQ(progress.value(), 35001);
-    EXPECT_EQ(log, (QStringList{"value 35000"}));
+    EXPECT_EQ(g.log, (QStringList{"show 100000", "value 35000"}));
 }

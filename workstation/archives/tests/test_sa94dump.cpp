@@ -5,14 +5,15 @@
 
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/archivetablefile.h"
+#include "workstation/archives/testsupport/threadcheckedprogress.h"
 
 #include <QFileInfo>
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 using namespace archives;
 using archives::testing::TestDump;
+using archives::testing::ThreadCheckedProgress;
 using archives::testing::TestRecord;
 
 namespace {
@@ -596,33 +597,6 @@ TEST(Sa94Dump, TablesBuiltInChunksEqualTheOneWalk)
     }
 }
 
-namespace {
-
-// A gauge that counts its steps and notes any call from another thread.
-class ThreadCheckedProgress : public DecodeProgress {
-public:
-    void show(qint64 maximum) override
-    {
-        check();
-        maxima.push_back(maximum);
-        steps.push_back(0);
-    }
-    void advance() override
-    {
-        check();
-        ++steps.back();
-    }
-    void hide() override { check(); }
-
-    std::vector<qint64> maxima, steps;
-    bool otherThread = false;
-
-private:
-    void check() { otherThread = otherThread || std::this_thread::get_id() != owner_; }
-    std::thread::id owner_ = std::this_thread::get_id();
-};
-
-} // namespace
 
 TEST(Sa94Dump, AChunkedTableMovesTheGaugeOverEveryRecordFromTheCallersThread)
 {
@@ -636,7 +610,5 @@ TEST(Sa94Dump, AChunkedTableMovesTheGaugeOverEveryRecordFromTheCallersThread)
     ASSERT_TRUE(fx.decode(dump).ok());
     EXPECT_FALSE(progress.otherThread);
     // The hourly table's gauge.
-    const auto hourly = std::find(progress.maxima.begin(), progress.maxima.end(), 72);
-    ASSERT_NE(hourly, progress.maxima.end());
-    EXPECT_EQ(progress.steps[size_t(hourly - progress.maxima.begin())], 72);
+    EXPECT_EQ(progress.stepsOf(72), 72);
 }

@@ -5,15 +5,16 @@
 
 #include "workstation/archives/archivetablefile.h"
 #include "workstation/archives/tablewriters.h"
+#include "workstation/archives/testsupport/threadcheckedprogress.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 using namespace archives;
 using archives::testing::TestDump;
+using archives::testing::ThreadCheckedProgress;
 using archives::testing::TestRecord;
 
 namespace {
@@ -478,38 +479,11 @@ TEST(SecondBranch, OnlyChunksGuessedWrongAreBuiltAgain)
     EXPECT_GT(rebuilt({"a stale t1", stale}), 0);
 }
 
-namespace {
-
-// A gauge that counts its steps and notes any call from another thread.
-class CallerThreadProgress : public DecodeProgress {
-public:
-    void show(qint64 maximum) override
-    {
-        check();
-        maxima.push_back(maximum);
-        steps.push_back(0);
-    }
-    void advance() override
-    {
-        check();
-        ++steps.back();
-    }
-    void hide() override { check(); }
-
-    std::vector<qint64> maxima, steps;
-    bool otherThread = false;
-
-private:
-    void check() { otherThread = otherThread || std::this_thread::get_id() != owner_; }
-    std::thread::id owner_ = std::this_thread::get_id();
-};
-
-} // namespace
 
 TEST(SecondBranch, AChunkedHourlyTableMovesTheGaugeOverEveryRecordFromTheCallersThread)
 {
     DecodeFixture fx;
-    CallerThreadProgress progress;
+    ThreadCheckedProgress progress;
     fx.context.progress = &progress;
     fx.context.tableThreads = 4;
     fx.context.tableChunkRecords = 20;
@@ -519,9 +493,7 @@ TEST(SecondBranch, AChunkedHourlyTableMovesTheGaugeOverEveryRecordFromTheCallers
     ASSERT_TRUE(fx.decode(dump).ok());
     EXPECT_FALSE(progress.otherThread);
     // The hourly table's gauge.
-    const auto hourly = std::find(progress.maxima.begin(), progress.maxima.end(), 120);
-    ASSERT_NE(hourly, progress.maxima.end());
-    EXPECT_EQ(progress.steps[size_t(hourly - progress.maxima.begin())], 120);
+    EXPECT_EQ(progress.stepsOf(120), 120);
 }
 
 TEST(SecondBranch, ALargeHourlyTableCutByItsThreadsEqualsTheOneWalk)

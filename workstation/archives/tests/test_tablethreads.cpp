@@ -5,16 +5,17 @@
 #include "decodefixture.h"
 
 #include "workstation/archives/archivetablefile.h"
+#include "workstation/archives/testsupport/threadcheckedprogress.h"
 
 #include <QDirIterator>
 #include <algorithm>
 #include <map>
-#include <thread>
 #include <utility>
 #include <vector>
 
 using namespace archives;
 using archives::testing::TestDump;
+using archives::testing::ThreadCheckedProgress;
 using archives::testing::TestRecord;
 
 namespace {
@@ -195,32 +196,6 @@ TEST(TableThreads, NumbersFormattedOnHelperThreadsGiveTheSameTables)
     }
 }
 
-namespace {
-
-// A gauge that counts its steps per show and notes any call from another thread.
-class CountingGauge : public DecodeProgress {
-public:
-    void show(qint64 maximum) override
-    {
-        check();
-        shown.push_back({maximum, 0});
-    }
-    void advance() override
-    {
-        check();
-        ++shown.back().second;
-    }
-    void hide() override { check(); }
-
-    std::vector<std::pair<qint64, qint64>> shown;   // maximum, steps
-    bool otherThread = false;
-
-private:
-    void check() { otherThread = otherThread || std::this_thread::get_id() != owner_; }
-    std::thread::id owner_ = std::this_thread::get_id();
-};
-
-} // namespace
 
 // The tables written side by side count their records in batches: the gauge still
 // comes to every record, moved from the caller's thread only.
@@ -229,16 +204,13 @@ TEST(TableThreads, SideBySideTablesMoveTheGaugeOverEveryRecord)
     for (int threads : {2, 4}) {
         SCOPED_TRACE(threads);
         DecodeFixture fx;
-        CountingGauge gauge;
+        ThreadCheckedProgress gauge;
         fx.context.progress = &gauge;
         fx.context.tableThreads = threads;
         ASSERT_TRUE(fx.decode(quarterDump(TestDump().schemes(23, 24, 16, 0))).ok());
         EXPECT_FALSE(gauge.otherThread);
         // Four heat systems, each walking 2160 hours and 90 days.
         const qint64 records = 4 * (90 * 24 + 90);
-        const auto sideBySide = std::find_if(gauge.shown.begin(), gauge.shown.end(),
-                                             [&](const auto &s) { return s.first == records; });
-        ASSERT_NE(sideBySide, gauge.shown.end());
-        EXPECT_EQ(sideBySide->second, records);
+        EXPECT_EQ(gauge.stepsOf(records), records);
     }
 }
