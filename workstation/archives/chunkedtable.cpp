@@ -1,11 +1,11 @@
 #include "workstation/archives/chunkedtable.h"
 
+#include "platform/keptthreads.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace archives {
@@ -18,11 +18,26 @@ public:
     {
     }
 
-    // Takes chunks until none is left or a failure stops the run.
-    void work()
+    // Starts a helper on one of the process's kept threads: it takes chunks until
+    // none is left or a failure stops the run. False when the system gives no thread.
+    bool startHelper()
     {
-        while (buildNext()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++helpers_;
         }
+        if (platform::KeptThreads::shared().start([this] { help(); }))
+            return true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        --helpers_;
+        return false;
+    }
+
+    // Waits until every helper has stopped touching the run.
+    void awaitHelpers()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        readyChanged_.wait(lock, [this] { return helpers_ == 0; });
     }
 
     // The caller's part: writes the texts in order, building chunks while it waits.
@@ -41,6 +56,16 @@ public:
     void stop() { next_.store(texts_.size()); }
 
 private:
+    void help()
+    {
+        while (buildNext()) {
+        }
+        // Told while the lock is held: once it is let go the run may be gone.
+        std::lock_guard<std::mutex> lock(mutex_);
+        --helpers_;
+        readyChanged_.notify_all();
+    }
+
     // Builds one chunk no one has taken; false when none is left.
     bool buildNext()
     {
@@ -85,6 +110,7 @@ private:
     const BuildChunk &build_;
     std::vector<TableText> texts_;
     std::vector<char> ready_;   // guarded by mutex_
+    int helpers_ = 0;           // helpers still running; guarded by mutex_
     std::vector<std::exception_ptr> failures_ = std::vector<std::exception_ptr>(texts_.size());
     std::atomic<size_t> next_{0};
     std::mutex mutex_;
@@ -98,13 +124,9 @@ void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChu
     if (chunks <= 0)
         return;
     ChunkRun run(chunks, build);
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < std::min(threads, chunks); ++i) {
-        try {
-            helpers.emplace_back([&run] { run.work(); });
-        } catch (const std::system_error &) {
-            break;   // the threads the system gave
-        }
+    // Kept threads: starting and ending threads for every table would cost the
+    // caller a good part of a millisecond.
+    for (int i = 1; i < std::min(threads, chunks) && run.startHelper(); ++i) {
     }
     std::exception_ptr failure;
     try {
@@ -113,8 +135,7 @@ void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChu
         failure = std::current_exception();
         run.stop();
     }
-    for (std::thread &t : helpers)
-        t.join();
+    run.awaitHelpers();
     if (failure)
         std::rethrow_exception(failure);
 }
