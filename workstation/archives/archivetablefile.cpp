@@ -102,6 +102,15 @@ void ArchiveTableWriter::write(const QString &text)
     endRow();
 }
 
+void ArchiveTableWriter::takeText(TableText &rows)
+{
+    if (text_.size() == 0)
+        text_.swap(rows);
+    else
+        text_.put(rows.data(), rows.size());
+    endRow();
+}
+
 void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
 {
     text_.put(bytes);

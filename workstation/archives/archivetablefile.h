@@ -82,6 +82,9 @@ public:
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
+    // Rows built elsewhere, appended to text() (an empty buffer takes them as they
+    // are, without a copy) and ended.
+    void takeText(TableText &rows);
     // Ends what was written into text(); the buffer goes to the file when full.
     void endRow()
     {

@@ -2,6 +2,7 @@
 
 #include "platform/keptthreads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -118,6 +119,23 @@ private:
 };
 
 } // namespace
+
+qint64 ChunkRecords(qint64 records, int threads, qint64 chosen)
+{
+    return chosen > 0 ? chosen : std::max(FewestChunkRecords, records / (std::max(threads, 1) * ChunksPerThread));
+}
+
+std::vector<qint64> ChunkStartsAfterDays(qint64 records, qint64 size, const std::function<bool(qint64)> &endsDay)
+{
+    std::vector<qint64> starts{0};
+    for (qint64 r = size - 1; r < records - 1; ++r) {
+        if (endsDay(r)) {
+            starts.push_back(r + 1);
+            r += size - 1;
+        }
+    }
+    return starts;
+}
 
 void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChunk &write)
 {

@@ -26,10 +26,6 @@ namespace {
 
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
-// An hourly table goes in about this many chunks per thread, so that a thread held
-// up elsewhere leaves little behind, and in none shorter than this.
-constexpr int kChunksPerThread = 4;
-constexpr qint64 kFewestChunkRecords = 256;
 // About the bytes of an hourly row, its day's total row shared: a chunk's text is made
 // that large at once instead of growing by copies.
 constexpr size_t kRowBytes = 320;
@@ -140,7 +136,6 @@ private:
     void walkInChunks(const std::vector<qint64> &starts, int threads, const std::vector<AlongsideJob> &alongside,
                       Sa94Walk &last);
     void writeAhead(Sa94Walk &last);
-    void takeText(TableText &text);
     void walkRecord(Sa94Walk &walk, TableRows &rows, const RecordBuffer &record, TableText &out, bool toWriter);
 
     DecodingSession &session_;
@@ -194,28 +189,18 @@ void Sa94Table::buildAhead(const Sa94Table &hourly)
 
 void Sa94Table::writeAhead(Sa94Walk &last)
 {
-    takeText(ahead_->text);
+    writer_.takeText(ahead_->text);
     for (qint64 i = 0; i < stored_; ++i)
         session_.progressAdvance();
     last = ahead_->last;
     ahead_.reset();
 }
 
-// Rows built elsewhere into the table, an empty buffer taking them as they are.
-void Sa94Table::takeText(TableText &text)
-{
-    if (writer_.text().size() == 0)
-        writer_.text().swap(text);
-    else
-        writer_.text().put(text.data(), text.size());
-    writer_.endRow();
-}
-
 // The threads an hourly table is built on; 1 for the other tables.
 int Sa94Table::chunkThreads() const
 {
     const qint64 chosen = session_.context.tableChunkRecords;
-    const qint64 fewest = chosen > 0 ? chosen : kFewestChunkRecords;
+    const qint64 fewest = chosen > 0 ? chosen : FewestChunkRecords;
     if (settings_.kind != 0 || stored_ < 2 * fewest)
         return 1;
     return TableThreadCount(session_.context.tableThreads, int(std::min<qint64>(stored_ / fewest, INT_MAX)));
@@ -227,19 +212,10 @@ int Sa94Table::chunkThreads() const
 // a chunk size is chosen. The other tables' rows carry sums over the whole table.
 std::vector<qint64> Sa94Table::chunkStarts(int threads) const
 {
-    std::vector<qint64> starts{0};
     const qint64 chosen = session_.context.tableChunkRecords;
     if (settings_.kind != 0 || (threads <= 1 && chosen <= 0))
-        return starts;
-    const qint64 size = chosen > 0 ? chosen : std::max(kFewestChunkRecords, stored_ / (threads * kChunksPerThread));
-    // A cut after the last record would begin an empty chunk.
-    for (qint64 r = size - 1; r < stored_ - 1; ++r) {
-        if (endsDay(r)) {
-            starts.push_back(r + 1);
-            r += size - 1;
-        }
-    }
-    return starts;
+        return {0};
+    return ChunkStartsAfterDays(stored_, ChunkRecords(stored_, threads, chosen), [this](qint64 r) { return endsDay(r); });
 }
 
 // Whether record r has a time and hour byte 24: its row is followed by the day's total.
@@ -339,7 +315,7 @@ void Sa94Table::walkInChunks(const std::vector<qint64> &starts, int threads, con
         const int c = next++;
         if (c < 0)
             return;
-        takeText(text);
+        writer_.takeText(text);
         for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
             session_.progressAdvance();
     };

@@ -67,8 +67,7 @@ bool tableIsCurrent(const DecodingSession &session, const QString &path, qint64 
 // chunks are taken in order, each guess checked against the state the chunk before
 // truly ended with; a chunk guessed wrong is built again from that state, so the table
 // comes out as one walk writes it whatever the guesses.
-constexpr int kChunksPerThread = 4;
-constexpr qint64 kFewestChunkRecords = 256;
+
 // The records a chunk's guess walks before its cut: more than a day's.
 constexpr qint64 kWarmUpRecords = 32;
 // About the bytes of an hourly row, its day's total row shared.
@@ -241,7 +240,7 @@ int SecondBranchTable::chunkThreads() const
         return 0;
     // Two threads do as well with one walk and its numbers formatted beside it, without
     // the chunks' looks back.
-    const int threads = TableThreadCount(session_.context.tableThreads, int(records / kFewestChunkRecords));
+    const int threads = TableThreadCount(session_.context.tableThreads, int(records / FewestChunkRecords));
     return threads > 2 ? threads : 0;
 }
 
@@ -314,22 +313,16 @@ RecordRowSettings SecondBranchTable::settingsOf(SecondBranchWalk &walk, std::arr
 // The records a chunk aims at.
 qint64 SecondBranchTable::chunkSize(int threads) const
 {
-    const qint64 chosen = session_.context.tableChunkRecords;
-    return chosen > 0 ? chosen : std::max(kFewestChunkRecords, section_.count() / (threads * kChunksPerThread));
+    return ChunkRecords(section_.count(), threads, session_.context.tableChunkRecords);
 }
 
 // Where the chunks begin, in walk order: each right after a record that closed a day,
 // none shorter than `size`; `chunks` of them, those left over empty at the end.
 std::vector<qint64> SecondBranchTable::chunkStarts(qint64 size, int chunks, const std::vector<RecordAmounts> &amounts) const
 {
-    std::vector<qint64> starts{0};
     const qint64 records = qint64(amounts.size());
-    for (qint64 i = size - 1; i < records - 1; ++i) {
-        if (amounts[size_t(i)].endsDay) {
-            starts.push_back(i + 1);
-            i += size - 1;
-        }
-    }
+    std::vector<qint64> starts =
+        ChunkStartsAfterDays(records, size, [&amounts](qint64 i) { return amounts[size_t(i)].endsDay; });
     starts.resize(size_t(chunks), records);
     return starts;
 }
@@ -400,7 +393,7 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
     const qint64 records = section_.count();
     const qint64 size = chunkSize(threads);
     // Parts a thread held up elsewhere leaves little of behind.
-    const int parts = int(std::max<qint64>(1, std::min<qint64>(2 * threads, records / kFewestChunkRecords)));
+    const int parts = int(std::max<qint64>(1, std::min<qint64>(2 * threads, records / FewestChunkRecords)));
     const int chunks = int(std::min<qint64>(records / size + 1, INT_MAX - parts));
     std::vector<RecordAmounts> amounts(static_cast<size_t>(records));
     AmountsRead read(parts);
@@ -456,11 +449,7 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
                     end.running[k] = truth.running[k];
         }
         truth = end;
-        if (writer_.text().size() == 0)
-            writer_.text().swap(text);
-        else
-            writer_.text().put(text.data(), text.size());
-        writer_.endRow();
+        writer_.takeText(text);
         for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
             session_.progressAdvance();
     };

@@ -77,3 +77,19 @@ TEST(ChunkedTable, AFailingWriteEndsTheRun)
                  std::runtime_error);
     EXPECT_EQ(writes, 3);
 }
+
+TEST(ChunkedTable, ChunksBeginAfterTheDaysEndsNoneShorterThanTheSize)
+{
+    // Records 23, 47, 71 and 95 end their days (hour 24); record 50 does too, as a
+    // repeated day might.
+    auto endsDay = [](qint64 r) { return r % 24 == 23 || r == 50; };
+    EXPECT_EQ(ChunkStartsAfterDays(96, 24, endsDay), (std::vector<qint64>{0, 24, 48, 72}));
+    EXPECT_EQ(ChunkStartsAfterDays(96, 30, endsDay), (std::vector<qint64>{0, 48}));
+    EXPECT_EQ(ChunkStartsAfterDays(96, 1, endsDay), (std::vector<qint64>{0, 24, 48, 51, 72}));
+    // None after the last record, none at all without a day's end.
+    EXPECT_EQ(ChunkStartsAfterDays(24, 1, endsDay), (std::vector<qint64>{0}));
+    EXPECT_EQ(ChunkStartsAfterDays(96, 10, [](qint64) { return false; }), (std::vector<qint64>{0}));
+    EXPECT_EQ(ChunkRecords(100000, 4, 0), 100000 / (4 * ChunksPerThread));
+    EXPECT_EQ(ChunkRecords(1000, 8, 0), FewestChunkRecords);
+    EXPECT_EQ(ChunkRecords(1000, 8, 7), 7);
+}
