@@ -2,6 +2,7 @@
 
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/hourlyamounts.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/sa94dump.h"
 #include "workstation/archives/tablewriters.h"
@@ -125,6 +126,7 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
     state.DumpFileSize = size;
 
     DecodingSession session(state, context, dump, outDir);
+    std::unique_ptr<HourlyAmountsRead> hourlyAmounts;   // ends before the session
     try {
         readSectionTable(state, session);
         setDumpFacts(state, *serial);
@@ -141,13 +143,16 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
         state.TableBaseNames = {};
         state.TableBaseNames[0] = model.prefix;
 
+        // Read while the configuration and events tables are written.
+        if (header[6] != 'B' && header[6] != 'A')
+            hourlyAmounts = StartHourlyAmountsRead(session);
         WriteConfigurationTable(session);
         WriteEventsTable(session);
         state.ColumnRunningValues2.fill(0.0);
         if (header[6] == 'B')
             WriteMainBranchTables(session);
         else if (header[6] != 'A')
-            WriteSecondBranchTables(session);
+            WriteSecondBranchTables(session, hourlyAmounts.get());
     } catch (const DecodeAbort &abort) {
         session.progressHide();
         return {abort.code, abort.reason};

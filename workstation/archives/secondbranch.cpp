@@ -4,9 +4,9 @@
 // Only hourly tables get a row per record; daily rows are the sums of a day's
 // records; monthly and yearly tables keep their header. A table still current on
 // disk is kept as it is.
-#include "protocol/dumpbytes.h"
 #include "workstation/archives/chunkedtable.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/hourlyamounts.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
@@ -19,34 +19,14 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 namespace archives {
 
 namespace {
-
-constexpr int kHeaderIntegratorsAt = 80;
-constexpr int kValuesPerSystem = 11;
-// Columns of the integrator slots Q, M1, M2, M3, V1, V2, V3, Tp.
-constexpr std::array<int, 8> kSlotColumns = {2, 3, 4, 5, 8, 9, 10, 22};
-
-using Integrators = std::array<float, 8>;
-
-Integrators headerIntegrators(const ArchiveDecodeState &state, int system)
-{
-    Integrators out{};
-    for (size_t slot = 0; slot < out.size(); ++slot) {
-        const int at = kHeaderIntegratorsAt + 4 * (kValuesPerSystem * system + int(slot));
-        uint32_t bits = protocol::le::getU32(state.DumpHeader.data() + at);
-        std::memcpy(&out[slot], &bits, sizeof bits);
-    }
-    return out;
-}
 
 // A table is kept when it states this reading time, as many records as the section
 // holds now, and this program version with the current number setting.
@@ -106,62 +86,14 @@ bool isUnwritten(double x)
     return std::memcmp(&x, &kUnwrittenRunning, sizeof x) == 0;
 }
 
-// What the sums up to a cut need of a record, in walk order.
-struct RecordAmounts {
-    Integrators values{};
-    uint8_t valid = 0;         // a bit per slot
-    bool timed = false;
-    bool endsDay = false;      // a time and hour byte 24
-};
-
-// The parts of the records' amounts read so far, for the chunks that wait for all.
-class AmountsRead {
-public:
-    explicit AmountsRead(int parts) : left_(parts) {}
-
-    // Reads one part; a failure fails the waiting chunks too.
-    void run(const std::function<void()> &read)
-    {
-        try {
-            read();
-        } catch (...) {
-            finish(false);
-            throw;
-        }
-        finish(true);
-    }
-    void await()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return left_ == 0 || failed_; });
-        if (failed_)
-            throw std::runtime_error("the amounts could not be read");
-    }
-
-private:
-    void finish(bool ok)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            --left_;
-            failed_ = failed_ || !ok;
-        }
-        done_.notify_all();
-    }
-
-    int left_;
-    bool failed_ = false;
-    std::mutex mutex_;
-    std::condition_variable done_;
-};
-
 // Chunks built again from the true state of the chunk before, since the start.
 std::atomic<qint64> rebuiltChunks{0};
 
 class SecondBranchTable {
 public:
-    SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp)
-        : session_(session), section_(section), lastTp_(lastTp),
+    SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp,
+                      HourlyAmountsRead *amountsRead)
+        : session_(session), section_(section), lastTp_(lastTp), amountsRead_(amountsRead),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -170,7 +102,7 @@ public:
         walk_.lastTp = lastTp;
         // Each table starts from the header's own integrators, so a record one table
         // drops never shifts the values of the next.
-        walk_.integrators = headerIntegrators(session.state, system);
+        walk_.integrators = HeaderIntegrators(session, system);
         settings_.F_EmptyPipe = session.context.F_EmptyPipe;
         settings_.emptyPipeCounts = &session.state.EmptyPipeEventCounts;
         settings_.emptyPipe = &emptyPipe_;
@@ -187,12 +119,9 @@ private:
     void writeInOne(std::pair<int, int> flowChannels);
     void writeInChunks(std::pair<int, int> flowChannels, int threads);
     qint64 chunkSize(int threads) const;
-    std::vector<qint64> chunkStarts(qint64 size, int chunks, const std::vector<RecordAmounts> &amounts) const;
+    std::vector<qint64> chunkStarts(qint64 size, int chunks, const HourlyAmounts &amounts) const;
     void subtractAmounts();
-    void subtractAmounts(const std::vector<RecordAmounts> &amounts);
-    void readAmounts(int part, int parts, std::vector<RecordAmounts> &amounts) const;
-    std::vector<SecondBranchWalk> guessedStarts(const std::vector<qint64> &starts,
-                                                const std::vector<RecordAmounts> &amounts) const;
+    std::vector<SecondBranchWalk> guessedStarts(const std::vector<qint64> &starts, const HourlyAmounts &amounts) const;
     qint64 warmUpStart(const std::vector<qint64> &starts, size_t c) const;
     RecordRowSettings settingsOf(SecondBranchWalk &walk, std::array<double, 37> *running) const;
     void walkRange(SecondBranchWalk &walk, qint64 from, qint64 to, TableText &out);
@@ -203,6 +132,7 @@ private:
     DecodingSession &session_;
     SectionRecords &section_;
     float &lastTp_;
+    HourlyAmountsRead *amountsRead_;   // the hourly amounts read ahead, if any
     CellNumbers numbers_;
     EmptyPipeIndex emptyPipe_;
     SecondBranchWalk walk_;   // the walk before the first record, then after the last
@@ -227,21 +157,16 @@ void SecondBranchTable::write(std::pair<int, int> flowChannels)
     lastTp_ = walk_.lastTp;
 }
 
-// The threads a large hourly table is built on in chunks; 0 for one walk.
+// The threads a large hourly table is built on in chunks; 0 for one walk. Amounts
+// read ahead were read for as many as the table had then: the read's own threads would
+// count as busy for a while yet.
 int SecondBranchTable::chunkThreads() const
 {
-    const qint64 records = section_.count();
-    const qint64 chosen = session_.context.tableChunkRecords;
-    if (walk_.row.kind != 0 || records == 0)
+    if (walk_.row.kind != 0)
         return 0;
-    if (chosen > 0)
-        return std::max(1, TableThreadCount(session_.context.tableThreads, int(std::min<qint64>(records / chosen + 1, INT_MAX))));
-    if (session_.context.tableThreads == 1 || records < 2 * FewestDeferredRecords)
-        return 0;
-    // Two threads do as well with one walk and its numbers formatted beside it, without
-    // the chunks' looks back.
-    const int threads = TableThreadCount(session_.context.tableThreads, int(records / FewestChunkRecords));
-    return threads > 2 ? threads : 0;
+    if (amountsRead_ && amountsRead_->reads(walk_.row.system))
+        return amountsRead_->tableThreads();
+    return HourlyChunkThreads(session_, section_.count());
 }
 
 void SecondBranchTable::writeInOne(std::pair<int, int> flowChannels)
@@ -264,41 +189,11 @@ void SecondBranchTable::subtractAmounts()
 {
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
-        for (size_t slot = 0; slot < kSlotColumns.size(); ++slot) {
-            const int at = fieldOffset(kSlotColumns[slot], walk_.row.system);
+        for (size_t slot = 0; slot < IntegratorSlotColumns.size(); ++slot) {
+            const int at = fieldOffset(IntegratorSlotColumns[slot], walk_.row.system);
             if (!IsInvalidFloat(buf, at))
                 walk_.integrators[slot] -= DecodeRecordFloat(buf, at);
         }
-    }
-}
-
-// The same from the amounts read before, in the same order.
-void SecondBranchTable::subtractAmounts(const std::vector<RecordAmounts> &amounts)
-{
-    for (auto a = amounts.rbegin(); a != amounts.rend(); ++a)
-        for (size_t slot = 0; slot < kSlotColumns.size(); ++slot)
-            if (a->valid & (1u << slot))
-                walk_.integrators[slot] -= a->values[slot];
-}
-
-// What the sums up to the cuts need of the records of part `part` of `parts`, into
-// their places in walk order.
-void SecondBranchTable::readAmounts(int part, int parts, std::vector<RecordAmounts> &amounts) const
-{
-    const qint64 count = section_.count();
-    SectionRecords section(session_, session_.state.DumpSectionOffsets[walk_.row.kind], count);
-    for (qint64 r = count * part / parts; r < count * (part + 1) / parts; ++r) {
-        const RecordBuffer &buf = section.at(r);
-        RecordAmounts &a = amounts[size_t(count - 1 - r)];
-        for (size_t slot = 0; slot < kSlotColumns.size(); ++slot) {
-            const int at = fieldOffset(kSlotColumns[slot], walk_.row.system);
-            if (IsInvalidFloat(buf, at))
-                continue;
-            a.values[slot] = DecodeRecordFloat(buf, at);
-            a.valid |= uint8_t(1u << slot);
-        }
-        a.timed = RecordHasTime(buf);
-        a.endsDay = a.timed && buf[3] == 24;
     }
 }
 
@@ -318,11 +213,11 @@ qint64 SecondBranchTable::chunkSize(int threads) const
 
 // Where the chunks begin, in walk order: each right after a record that closed a day,
 // none shorter than `size`; `chunks` of them, those left over empty at the end.
-std::vector<qint64> SecondBranchTable::chunkStarts(qint64 size, int chunks, const std::vector<RecordAmounts> &amounts) const
+std::vector<qint64> SecondBranchTable::chunkStarts(qint64 size, int chunks, const HourlyAmounts &amounts) const
 {
-    const qint64 records = qint64(amounts.size());
+    const qint64 records = amounts.count;
     std::vector<qint64> starts =
-        ChunkStartsAfterDays(records, size, [&amounts](qint64 i) { return amounts[size_t(i)].endsDay; });
+        ChunkStartsAfterDays(records, size, [&amounts](qint64 i) { return amounts.records[size_t(i)].endsDay; });
     starts.resize(size_t(chunks), records);
     return starts;
 }
@@ -336,30 +231,32 @@ qint64 SecondBranchTable::warmUpStart(const std::vector<qint64> &starts, size_t 
 // add them up (the first row, broken by more than an hour of operating time, adds no
 // time), the count less the records without a time; the rest as at the table's start.
 std::vector<SecondBranchWalk> SecondBranchTable::guessedStarts(const std::vector<qint64> &starts,
-                                                              const std::vector<RecordAmounts> &amounts) const
+                                                              const HourlyAmounts &amounts) const
 {
     std::vector<SecondBranchWalk> guesses(starts.size(), walk_);
     Integrators sums = walk_.integrators;
     qint64 untimed = 0;
     bool anyTimed = false;
     size_t c = 1;
-    for (qint64 i = 0; i < qint64(amounts.size()) && c < starts.size(); ++i) {
+    for (qint64 i = 0; i < amounts.count && c < starts.size(); ++i) {
         while (c < starts.size() && warmUpStart(starts, c) == i) {
             guesses[c].integrators = sums;
             guesses[c].count = walk_.count - untimed;
             guesses[c].running.fill(kUnwrittenRunning);
             ++c;
         }
-        const RecordAmounts &a = amounts[size_t(i)];
+        const RecordAmounts &a = amounts.records[size_t(i)];
         if (!a.timed) {
             ++untimed;
             continue;
         }
-        const bool broken = !anyTimed && (a.valid & 0x80) && a.values[7] > walk_.row.intervalHours();
+        uint8_t added = a.valid;
+        if (!anyTimed && (a.valid & 0x80) && a.values[7] > walk_.row.intervalHours())
+            added &= 0x7F;
         anyTimed = true;
+#pragma GCC unroll 8
         for (size_t slot = 0; slot < sums.size(); ++slot)
-            if ((a.valid & (1u << slot)) && !(slot == 7 && broken))
-                sums[slot] += a.values[slot];
+            sums[slot] = (added & (1u << slot)) ? sums[slot] + a.values[slot] : sums[slot];
     }
     return guesses;
 }
@@ -379,43 +276,48 @@ void SecondBranchTable::walkRange(SecondBranchWalk &walk, qint64 from, qint64 to
     }
 }
 
-// The first jobs read the records' amounts in parts; the chunks wait until all are
-// read (jobs are taken in order, so every part is then being read, by a thread that
-// waits for nothing), and the first to go on sums them up for all. The caller's
-// thread takes the chunks' texts in order, checks each guess and moves the gauge.
+// The chunks wait for the records' amounts (read ahead while the tables before were
+// written, or read now by this thread and helpers); the first to go on sums them up
+// for all. The caller's thread takes the chunks' texts in order, checks each guess
+// and moves the gauge.
 void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int threads)
 {
+    const int system = walk_.row.system;
+    std::unique_ptr<HourlyAmountsRead> ownRead;
+    HourlyAmountsRead *read = amountsRead_;
+    if (!read || !read->reads(system)) {
+        ownRead = std::make_unique<HourlyAmountsRead>(session_, std::vector<int>{system}, threads, threads - 1);
+        read = ownRead.get();
+    }
     const PreparedTable table = PrepareRecordTable(session_, walk_.row, flowChannels);
     writer_.setNumberThreads(0);   // chunks format their numbers where they are built
-    OpenPreparedTable(writer_, table);
+    // The file is created once the first chunk is built, its threads started.
+    bool opened = false;
+    auto openTable = [&] {
+        if (!opened)
+            OpenPreparedTable(writer_, table);
+        opened = true;
+    };
     session_.progressShow(walk_.count);
     walk_.running = session_.state.ColumnRunningValues2;
     const qint64 records = section_.count();
     const qint64 size = chunkSize(threads);
-    // Parts a thread held up elsewhere leaves little of behind.
-    const int parts = int(std::max<qint64>(1, std::min<qint64>(2 * threads, records / FewestChunkRecords)));
-    const int chunks = int(std::min<qint64>(records / size + 1, INT_MAX - parts));
-    std::vector<RecordAmounts> amounts(static_cast<size_t>(records));
-    AmountsRead read(parts);
+    const int chunks = int(std::min<qint64>(records / size + 1, INT_MAX));
     std::once_flag summed;
     std::vector<qint64> starts;
     std::vector<SecondBranchWalk> starting;
     std::vector<SecondBranchWalk> ending(static_cast<size_t>(chunks));
+    const HourlyAmounts *amounts = nullptr;
     auto sumUp = [&] {
-        subtractAmounts(amounts);
-        starts = chunkStarts(size, chunks, amounts);
-        starting = guessedStarts(starts, amounts);
+        amounts = &read->take(system);
+        walk_.integrators = amounts->start;
+        starts = chunkStarts(size, chunks, *amounts);
+        starting = guessedStarts(starts, *amounts);
         starting[0] = walk_;
     };
     auto endOf = [&](int c) { return c + 1 < chunks ? starts[size_t(c) + 1] : records; };
-    auto build = [&](int job, TableText &out) {
-        if (job < parts) {
-            read.run([&] { readAmounts(job, parts, amounts); });
-            return;
-        }
-        read.await();
+    auto build = [&](int c, TableText &out) {
         std::call_once(summed, sumUp);
-        const int c = job - parts;
         if (starts[size_t(c)] == endOf(c))
             return;
         SecondBranchWalk walk = starting[size_t(c)];
@@ -429,10 +331,10 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
         ending[size_t(c)] = walk;
     };
     SecondBranchWalk truth;   // the walk as one thread has it at the next chunk
-    int next = -parts;
+    int next = 0;
     auto write = [&](TableText &text) {
         const int c = next++;
-        if (c < 0 || starts[size_t(c)] == endOf(c))
+        if (starts[size_t(c)] == endOf(c))
             return;
         SecondBranchWalk &guess = starting[size_t(c)];
         SecondBranchWalk &end = ending[size_t(c)];
@@ -449,11 +351,13 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
                     end.running[k] = truth.running[k];
         }
         truth = end;
+        openTable();
         writer_.takeText(text);
         for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
             session_.progressAdvance();
     };
-    RunChunked(parts + chunks, threads, build, write);
+    RunChunked(chunks, threads, build, write);
+    openTable();
     walk_ = truth;
     session_.state.ColumnRunningValues2 = walk_.running;
     TableRows rows(session_, walk_.row, writer_, buf_, numbers_);
@@ -512,13 +416,13 @@ long long SecondBranchChunksRebuilt()
     return rebuiltChunks.load();
 }
 
-void WriteSecondBranchTables(DecodingSession &session)
+void WriteSecondBranchTables(DecodingSession &session, HourlyAmountsRead *amountsRead)
 {
     // The operating time of a record without a valid one: the last valid of the
     // decoding, 0 before the first.
     float lastTp = 0.0f;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        SecondBranchTable(session, section, kind, s, lastTp).write(channels);
+        SecondBranchTable(session, section, kind, s, lastTp, amountsRead).write(channels);
     });
 }
 
