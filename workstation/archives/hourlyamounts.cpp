@@ -192,7 +192,8 @@ std::unique_ptr<HourlyAmountsRead> StartHourlyAmountsRead(DecodingSession &sessi
             systems.push_back(s);
     if (systems.empty())
         return nullptr;
-    return std::make_unique<HourlyAmountsRead>(session, systems, threads, threads);
+    // The caller's thread writes the tables before meanwhile.
+    return std::make_unique<HourlyAmountsRead>(session, systems, threads, threads - 1);
 }
 
 } // namespace archives

@@ -61,6 +61,7 @@ public:
     HourlyAmountsRead &operator=(const HourlyAmountsRead &) = delete;
 
     bool reads(int system) const;
+    int systemCount() const { return int(systems_.size()); }
     // The threads the hourly tables were found to have when this was set going: the
     // tables use as many, as this read's own threads still count as busy for a while.
     int tableThreads() const { return tableThreads_; }

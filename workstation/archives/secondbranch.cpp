@@ -4,6 +4,7 @@
 // Only hourly tables get a row per record; daily rows are the sums of a day's
 // records; monthly and yearly tables keep their header. A table still current on
 // disk is kept as it is.
+#include "platform/keptthreads.h"
 #include "workstation/archives/chunkedtable.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/hourlyamounts.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -88,12 +90,67 @@ bool isUnwritten(double x)
 
 // Chunks built again from the true state of the chunk before, since the start.
 std::atomic<qint64> rebuiltChunks{0};
+// Daily tables written as they were built ahead, since the start.
+std::atomic<qint64> dailyTablesTakenAhead{0};
+
+// What one table leaves the next: the last valid operating time of the decoding and
+// the running values.
+struct Handover {
+    float lastTp = 0.0f;
+    std::array<double, 37> running{};
+};
+
+bool sameHandover(const Handover &a, const Handover &b)
+{
+    return std::memcmp(&a.lastTp, &b.lastTp, sizeof a.lastTp) == 0
+        && std::memcmp(a.running.data(), b.running.data(), sizeof a.running) == 0;
+}
+
+// What an hourly table that started from `start` leaves if every record with a time
+// gets its row (the first, broken by more than an hour of operating time, adding no
+// time): each slot's running value is its integrator after the last valid amount, and
+// the last valid operating time is kept.
+Handover hourlyEndGuess(const HourlyAmounts &amounts, const Handover &start)
+{
+    Integrators sums = amounts.start;
+    uint8_t seen = 0;
+    Handover end = start;
+    bool anyTimed = false;
+    for (qint64 i = 0; i < amounts.count; ++i) {
+        const RecordAmounts &a = amounts.records[size_t(i)];
+        if (!a.timed)
+            continue;
+        uint8_t added = a.valid;
+        if (!anyTimed && (a.valid & 0x80) && a.values[7] > 1.0f)
+            added &= 0x7F;
+        anyTimed = true;
+        seen |= a.valid;
+        if (a.valid & 0x80)
+            end.lastTp = a.values[7];
+#pragma GCC unroll 8
+        for (size_t slot = 0; slot < sums.size(); ++slot)
+            sums[slot] = (added & (1u << slot)) ? sums[slot] + a.values[slot] : sums[slot];
+    }
+    for (size_t slot = 0; slot < sums.size(); ++slot)
+        if (seen & (1u << slot))
+            end.running[size_t(IntegratorSlotColumns[slot])] = sums[slot];
+    return end;
+}
+
+class DailyAhead;
+
+// What the tables of one decoding get ready before their turn.
+struct WorkAhead {
+    HourlyAmountsRead *amounts = nullptr;   // the hourly amounts, read while the tables before were written
+    bool dailyWanted = false;               // one hourly table, its daily table after it
+    std::unique_ptr<DailyAhead> daily;
+};
 
 class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp,
-                      HourlyAmountsRead *amountsRead)
-        : session_(session), section_(section), lastTp_(lastTp), amountsRead_(amountsRead),
+                      WorkAhead &ahead)
+        : session_(session), section_(section), lastTp_(lastTp), ahead_(ahead),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -113,8 +170,13 @@ public:
     }
 
     void write(std::pair<int, int> flowChannels);
+    // The rows of a daily table into `out` (numbers formatted) from `start` with the
+    // row facts of `facts`, touching nothing the decoding shares; what they leave into
+    // `end`.
+    void buildDailyText(const RowState &facts, const Handover &start, TableText &out, Handover &end);
 
 private:
+    bool writeBuiltAhead(const PreparedTable &table);
     int chunkThreads() const;
     void writeInOne(std::pair<int, int> flowChannels);
     void writeInChunks(std::pair<int, int> flowChannels, int threads);
@@ -132,13 +194,83 @@ private:
     DecodingSession &session_;
     SectionRecords &section_;
     float &lastTp_;
-    HourlyAmountsRead *amountsRead_;   // the hourly amounts read ahead, if any
+    WorkAhead &ahead_;
     CellNumbers numbers_;
     EmptyPipeIndex emptyPipe_;
     SecondBranchWalk walk_;   // the walk before the first record, then after the last
     RecordRowSettings settings_;
     RecordBuffer buf_{};
     ArchiveTableWriter writer_;
+};
+
+// A daily table built on a thread of its own while the one hourly table before it is,
+// from the state that table is guessed to leave (hourlyEndGuess). In its turn the
+// daily table takes the text only when the hourly table left just that and its row
+// facts are alike; else it is built again as ever.
+class DailyAhead {
+public:
+    struct Built {
+        Handover start;   // what it was built from
+        TableText text;
+        Handover end;
+    };
+
+    DailyAhead(DecodingSession &session, HourlyAmountsRead &amounts, const RowState &hourlyRow, const Handover &hourlyStart)
+        : session_(session), amounts_(amounts), facts_(hourlyRow), hourlyStart_(hourlyStart)
+    {
+        if (!platform::KeptThreads::shared().start([this] { build(); }))
+            done_ = true;
+    }
+    ~DailyAhead()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        doneChanged_.wait(lock, [this] { return done_; });
+    }
+    DailyAhead(const DailyAhead &) = delete;
+    DailyAhead &operator=(const DailyAhead &) = delete;
+
+    // Waits for it; the table built from `truth` for a table with `row`'s facts, else
+    // null.
+    Built *take(const Handover &truth, const RowState &row)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        doneChanged_.wait(lock, [this] { return done_; });
+        const bool alike = row.system == facts_.system && row.schemeCode == facts_.schemeCode
+            && row.schemeFlowCount == facts_.schemeFlowCount && row.flowChannelG1 == facts_.flowChannelG1
+            && row.flowChannelG2 == facts_.flowChannelG2;
+        return built_ && alike && sameHandover(built_->start, truth) ? built_.get() : nullptr;
+    }
+
+private:
+    void build()
+    {
+        std::unique_ptr<Built> built;
+        try {
+            built = std::make_unique<Built>();
+            built->start = hourlyEndGuess(amounts_.take(facts_.system), hourlyStart_);
+            SectionRecords section(session_, session_.state.DumpSectionOffsets[1], session_.recordsInFile(1, RecordSize));
+            float lastTp = built->start.lastTp;
+            WorkAhead none;
+            SecondBranchTable(session_, section, 1, facts_.system, lastTp, none)
+                .buildDailyText(facts_, built->start, built->text, built->end);
+        } catch (...) {
+            built.reset();   // its turn builds it, and meets the failure there
+        }
+        // Told while the lock is held: once it is let go this may be gone.
+        std::lock_guard<std::mutex> lock(mutex_);
+        built_ = std::move(built);
+        done_ = true;
+        doneChanged_.notify_all();
+    }
+
+    DecodingSession &session_;
+    HourlyAmountsRead &amounts_;
+    const RowState facts_;
+    const Handover hourlyStart_;
+    std::unique_ptr<Built> built_;   // guarded by mutex_, as done_
+    bool done_ = false;
+    std::mutex mutex_;
+    std::condition_variable doneChanged_;
 };
 
 void SecondBranchTable::write(std::pair<int, int> flowChannels)
@@ -164,23 +296,65 @@ int SecondBranchTable::chunkThreads() const
 {
     if (walk_.row.kind != 0)
         return 0;
-    if (amountsRead_ && amountsRead_->reads(walk_.row.system))
-        return amountsRead_->tableThreads();
+    if (ahead_.amounts && ahead_.amounts->reads(walk_.row.system))
+        return ahead_.amounts->tableThreads();
     return HourlyChunkThreads(session_, section_.count());
 }
 
 void SecondBranchTable::writeInOne(std::pair<int, int> flowChannels)
 {
+    const PreparedTable table = PrepareRecordTable(session_, walk_.row, flowChannels);
+    if (walk_.row.kind == 1 && ahead_.daily && writeBuiltAhead(table))
+        return;
     writer_.setNumberThreads(TableNumberThreads(session_.context.tableThreads, 1, walk_.count));
     settings_.integrators = &walk_.integrators;
     settings_.runningValues = &session_.state.ColumnRunningValues2;
-    WriteRecordTable(session_, writer_, walk_.row, buf_, numbers_, walk_.count, flowChannels,
-                     [this] { subtractAmounts(); },
-                     [this](qint64 r, TableRows &rows) {
-                         session_.progressAdvance();
-                         section_.read(r, buf_);
-                         walkRecord(walk_, settings_, buf_, r, rows, writer_.text(), true);
-                     });
+    OpenPreparedTable(writer_, table);
+    session_.progressShow(walk_.count);
+    WalkRecordTable(session_, writer_, walk_.row, buf_, numbers_, walk_.count, [this] { subtractAmounts(); },
+                    [this](qint64 r, TableRows &rows) {
+                        session_.progressAdvance();
+                        section_.read(r, buf_);
+                        walkRecord(walk_, settings_, buf_, r, rows, writer_.text(), true);
+                    });
+    session_.progressHide();
+}
+
+// The daily table built while the hourly one was, when it was built from what the
+// hourly table left.
+bool SecondBranchTable::writeBuiltAhead(const PreparedTable &table)
+{
+    DailyAhead::Built *built = ahead_.daily->take({lastTp_, session_.state.ColumnRunningValues2}, walk_.row);
+    if (!built)
+        return false;
+    ++dailyTablesTakenAhead;
+    writer_.setRowsMostlyDropped(false);   // its numbers are formatted
+    OpenPreparedTable(writer_, table);
+    session_.progressShow(walk_.count);
+    writer_.takeText(built->text);
+    session_.progressAdvanceBy(walk_.count);
+    session_.state.ColumnRunningValues2 = built->end.running;
+    walk_.lastTp = built->end.lastTp;
+    session_.closeTable(writer_);
+    session_.progressHide();
+    return true;
+}
+
+void SecondBranchTable::buildDailyText(const RowState &facts, const Handover &start, TableText &out, Handover &end)
+{
+    walk_.row.schemeCode = facts.schemeCode;
+    walk_.row.schemeFlowCount = facts.schemeFlowCount;
+    walk_.row.flowChannelG1 = facts.flowChannelG1;
+    walk_.row.flowChannelG2 = facts.flowChannelG2;
+    walk_.lastTp = start.lastTp;
+    walk_.running = start.running;
+    subtractAmounts();
+    TableText rows;
+    rows.setDeferring(true);   // as the table's writer keeps them: most rows are dropped
+    walkRange(walk_, 0, section_.count(), rows);
+    ExpandNumbers(rows, out);
+    end.lastTp = walk_.lastTp;
+    end.running = walk_.running;
 }
 
 // Back from the integrators at the newest record's end to the oldest record's start;
@@ -271,7 +445,8 @@ void SecondBranchTable::walkRange(SecondBranchWalk &walk, qint64 from, qint64 to
         const RecordBuffer &record = section.at(recordAt(i));
         TableRows rows(session_, walk.row, writer_, record, numbers_);
         rows.writeInto(out);
-        rows.setHourlyRecordsLeft(walk.count);
+        rows.readRunningValues(walk.running);
+        rows.setHourlyRecordsLeft(walk.row.kind == 0 ? walk.count : 0);
         walkRecord(walk, settings, record, recordAt(i), rows, out, false);
     }
 }
@@ -284,7 +459,7 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
 {
     const int system = walk_.row.system;
     std::unique_ptr<HourlyAmountsRead> ownRead;
-    HourlyAmountsRead *read = amountsRead_;
+    HourlyAmountsRead *read = ahead_.amounts;
     if (!read || !read->reads(system)) {
         ownRead = std::make_unique<HourlyAmountsRead>(session_, std::vector<int>{system}, threads, threads - 1);
         read = ownRead.get();
@@ -300,6 +475,12 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
     };
     session_.progressShow(walk_.count);
     walk_.running = session_.state.ColumnRunningValues2;
+    // The daily table is built beside the chunks, on one of the table's threads: one
+    // more than the cores would leave some chunk waiting for a core the while.
+    if (threads > 3 && ahead_.dailyWanted && read == ahead_.amounts && session_.recordsInFile(1, RecordSize) > 0) {
+        ahead_.daily = std::make_unique<DailyAhead>(session_, *read, walk_.row, Handover{walk_.lastTp, walk_.running});
+        --threads;
+    }
     const qint64 records = section_.count();
     const qint64 size = chunkSize(threads);
     const int chunks = int(std::min<qint64>(records / size + 1, INT_MAX));
@@ -416,13 +597,21 @@ long long SecondBranchChunksRebuilt()
     return rebuiltChunks.load();
 }
 
+long long SecondBranchDailyTablesTakenAhead()
+{
+    return dailyTablesTakenAhead.load();
+}
+
 void WriteSecondBranchTables(DecodingSession &session, HourlyAmountsRead *amountsRead)
 {
     // The operating time of a record without a valid one: the last valid of the
     // decoding, 0 before the first.
     float lastTp = 0.0f;
+    WorkAhead ahead;
+    ahead.amounts = amountsRead;
+    ahead.dailyWanted = amountsRead && amountsRead->systemCount() == 1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        SecondBranchTable(session, section, kind, s, lastTp, amountsRead).write(channels);
+        SecondBranchTable(session, section, kind, s, lastTp, ahead).write(channels);
     });
 }
 

@@ -403,7 +403,7 @@ void TableRows::AddDayItogRec(const QDate &date)
 void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.ColumnTotals;
-    const auto &running = session_.state.ColumnRunningValues2;
+    const auto &running = running_ ? *running_ : session_.state.ColumnRunningValues2;
     TableText &out = text();
     const size_t rowStart = out.size();
     auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };

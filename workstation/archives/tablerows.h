@@ -91,6 +91,9 @@ public:
     // The rows go into `out`, not ended there, instead of the writer's text: a part of
     // the table built apart.
     void writeInto(TableText &out) { into_ = &out; }
+    // The running values the daily rows show, where the rows' own cells leave them;
+    // ColumnRunningValues2 unless a walk of its own keeps them apart.
+    void readRunningValues(const std::array<double, 37> &values) { running_ = &values; }
 
 private:
     struct TotalForm;
@@ -116,6 +119,7 @@ private:
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
     TableText *into_ = nullptr;
+    const std::array<double, 37> *running_ = nullptr;
 };
 
 // One record table written: opened with its header, the row's scheme facts set, the

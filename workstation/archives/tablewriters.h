@@ -20,5 +20,7 @@ void WriteSecondBranchTables(DecodingSession &session, HourlyAmountsRead *amount
 // The chunks of large hourly tables whose guessed start proved wrong, so that they
 // were built again, since the program started.
 long long SecondBranchChunksRebuilt();
+// The daily tables written as they were built beside the hourly table before them.
+long long SecondBranchDailyTablesTakenAhead();
 
 } // namespace archives

@@ -507,3 +507,28 @@ TEST(SecondBranch, ALargeHourlyTableCutByItsThreadsEqualsTheOneWalk)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
 }
+
+TEST(SecondBranch, ADailyTableBuiltBesideItsHourlyTableIsTakenOnlyWhenItsGuessHolds)
+{
+    const QDate feb(2024, 2, 1);
+    auto takenAhead = [](const SecondBranchChunkCase &c) {
+        const long long before = SecondBranchDailyTablesTakenAhead();
+        const SecondBranchTables chunked = decodeSecondBranch(c, 4, 30);
+        const long long taken = SecondBranchDailyTablesTakenAhead() - before;
+        const SecondBranchTables oneWalk = decodeSecondBranch(c, 1, 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
+        EXPECT_EQ(std::memcmp(chunked.running.data(), oneWalk.running.data(), sizeof chunked.running), 0);
+        return taken;
+    };
+    // The hourly table adds every amount up: the state it leaves is the one guessed.
+    EXPECT_EQ(takenAhead({"whole days", varyingDays(feb, 8)}), 1);
+    std::vector<TestRecord> noMasses = varyingDays(feb, 8);
+    invalidateFields(noMasses, noMasses.size() - 40, noMasses.size() - 1, {M1, Tp});
+    EXPECT_EQ(takenAhead({"no masses and times at the end", noMasses}), 1);
+    // An hour seen twice is dropped, its amounts not added: the daily table is built
+    // again from what the hourly one left.
+    std::vector<TestRecord> repeated = varyingDays(feb, 8);
+    repeated.insert(repeated.end() - 3, repeated[repeated.size() - 4]);
+    EXPECT_EQ(takenAhead({"a repeated hour", repeated}), 0);
+}
