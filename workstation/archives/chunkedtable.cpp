@@ -137,10 +137,14 @@ std::vector<qint64> ChunkStartsAfterDays(qint64 records, qint64 size, const std:
     return starts;
 }
 
-void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChunk &write)
+void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChunk &write,
+                const std::function<void()> &first)
 {
-    if (chunks <= 0)
+    if (chunks <= 0) {
+        if (first)
+            first();
         return;
+    }
     ChunkRun run(chunks, build);
     // Kept threads: starting and ending threads for every table would cost the
     // caller a good part of a millisecond.
@@ -148,6 +152,8 @@ void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChu
     }
     std::exception_ptr failure;
     try {
+        if (first)
+            first();
         run.writeInOrder(write);
     } catch (...) {
         failure = std::current_exception();

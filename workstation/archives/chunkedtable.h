@@ -36,7 +36,10 @@ std::vector<qint64> ChunkStartsAfterDays(qint64 records, qint64 size, const std:
 // Runs `build` for every chunk on up to `threads` threads (the caller's included; 1:
 // all on the caller's thread) and passes the texts to `write` in chunk order. The
 // first failure in chunk order ends the run once the threads have stopped: no chunk
-// after it is written, and it is rethrown.
-void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChunk &write);
+// after it is written, and it is rethrown. `first`, when given, is work of the
+// caller's own, done once the other threads are set going and before the first text
+// is written; a failure of it ends the run as a failed write does.
+void RunChunked(int chunks, int threads, const BuildChunk &build, const WriteChunk &write,
+                const std::function<void()> &first = {});
 
 } // namespace archives

@@ -4,7 +4,6 @@
 // Only hourly tables get a row per record; daily rows are the sums of a day's
 // records; monthly and yearly tables keep their header. A table still current on
 // disk is kept as it is.
-#include "platform/keptthreads.h"
 #include "workstation/archives/chunkedtable.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/hourlyamounts.h"
@@ -20,8 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -137,7 +136,7 @@ Handover hourlyEndGuess(const HourlyAmounts &amounts, const Handover &start)
     return end;
 }
 
-class DailyAhead;
+struct DailyAhead;
 
 // What the tables of one decoding get ready before their turn.
 struct WorkAhead {
@@ -203,75 +202,45 @@ private:
     ArchiveTableWriter writer_;
 };
 
-// A daily table built on a thread of its own while the one hourly table before it is,
-// from the state that table is guessed to leave (hourlyEndGuess). In its turn the
-// daily table takes the text only when the hourly table left just that and its row
-// facts are alike; else it is built again as ever.
-class DailyAhead {
-public:
-    struct Built {
-        Handover start;   // what it was built from
-        TableText text;
-        Handover end;
-    };
+// A daily table built while the one hourly table before it is (the work of the
+// hourly table's own thread while the first chunks are built), from the state that
+// table is guessed to leave (hourlyEndGuess). In its turn the daily table takes the
+// text only when the hourly table left just that and its row facts are alike; else it
+// is built again as ever.
+struct DailyAhead {
+    RowState facts;
+    Handover start;   // what it was built from
+    TableText text;
+    Handover end;
 
-    DailyAhead(DecodingSession &session, HourlyAmountsRead &amounts, const RowState &hourlyRow, const Handover &hourlyStart)
-        : session_(session), amounts_(amounts), facts_(hourlyRow), hourlyStart_(hourlyStart)
+    // Null when it could not be built: its turn builds it, and meets the failure there.
+    static std::unique_ptr<DailyAhead> build(DecodingSession &session, const HourlyAmounts &amounts,
+                                             const RowState &hourlyRow, const Handover &hourlyStart);
+    bool fits(const Handover &truth, const RowState &row) const
     {
-        if (!platform::KeptThreads::shared().start([this] { build(); }))
-            done_ = true;
+        return row.system == facts.system && row.schemeCode == facts.schemeCode
+            && row.schemeFlowCount == facts.schemeFlowCount && row.flowChannelG1 == facts.flowChannelG1
+            && row.flowChannelG2 == facts.flowChannelG2 && sameHandover(start, truth);
     }
-    ~DailyAhead()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        doneChanged_.wait(lock, [this] { return done_; });
-    }
-    DailyAhead(const DailyAhead &) = delete;
-    DailyAhead &operator=(const DailyAhead &) = delete;
-
-    // Waits for it; the table built from `truth` for a table with `row`'s facts, else
-    // null.
-    Built *take(const Handover &truth, const RowState &row)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        doneChanged_.wait(lock, [this] { return done_; });
-        const bool alike = row.system == facts_.system && row.schemeCode == facts_.schemeCode
-            && row.schemeFlowCount == facts_.schemeFlowCount && row.flowChannelG1 == facts_.flowChannelG1
-            && row.flowChannelG2 == facts_.flowChannelG2;
-        return built_ && alike && sameHandover(built_->start, truth) ? built_.get() : nullptr;
-    }
-
-private:
-    void build()
-    {
-        std::unique_ptr<Built> built;
-        try {
-            built = std::make_unique<Built>();
-            built->start = hourlyEndGuess(amounts_.take(facts_.system), hourlyStart_);
-            SectionRecords section(session_, session_.state.DumpSectionOffsets[1], session_.recordsInFile(1, RecordSize));
-            float lastTp = built->start.lastTp;
-            WorkAhead none;
-            SecondBranchTable(session_, section, 1, facts_.system, lastTp, none)
-                .buildDailyText(facts_, built->start, built->text, built->end);
-        } catch (...) {
-            built.reset();   // its turn builds it, and meets the failure there
-        }
-        // Told while the lock is held: once it is let go this may be gone.
-        std::lock_guard<std::mutex> lock(mutex_);
-        built_ = std::move(built);
-        done_ = true;
-        doneChanged_.notify_all();
-    }
-
-    DecodingSession &session_;
-    HourlyAmountsRead &amounts_;
-    const RowState facts_;
-    const Handover hourlyStart_;
-    std::unique_ptr<Built> built_;   // guarded by mutex_, as done_
-    bool done_ = false;
-    std::mutex mutex_;
-    std::condition_variable doneChanged_;
 };
+
+std::unique_ptr<DailyAhead> DailyAhead::build(DecodingSession &session, const HourlyAmounts &amounts,
+                                              const RowState &hourlyRow, const Handover &hourlyStart)
+{
+    try {
+        auto ahead = std::make_unique<DailyAhead>();
+        ahead->facts = hourlyRow;
+        ahead->start = hourlyEndGuess(amounts, hourlyStart);
+        SectionRecords section(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1, RecordSize));
+        float lastTp = ahead->start.lastTp;
+        WorkAhead none;
+        SecondBranchTable(session, section, 1, hourlyRow.system, lastTp, none)
+            .buildDailyText(hourlyRow, ahead->start, ahead->text, ahead->end);
+        return ahead;
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 void SecondBranchTable::write(std::pair<int, int> flowChannels)
 {
@@ -304,7 +273,7 @@ int SecondBranchTable::chunkThreads() const
 void SecondBranchTable::writeInOne(std::pair<int, int> flowChannels)
 {
     const PreparedTable table = PrepareRecordTable(session_, walk_.row, flowChannels);
-    if (walk_.row.kind == 1 && ahead_.daily && writeBuiltAhead(table))
+    if (walk_.row.kind == 1 && writeBuiltAhead(table))
         return;
     writer_.setNumberThreads(TableNumberThreads(session_.context.tableThreads, 1, walk_.count));
     settings_.integrators = &walk_.integrators;
@@ -324,8 +293,8 @@ void SecondBranchTable::writeInOne(std::pair<int, int> flowChannels)
 // hourly table left.
 bool SecondBranchTable::writeBuiltAhead(const PreparedTable &table)
 {
-    DailyAhead::Built *built = ahead_.daily->take({lastTp_, session_.state.ColumnRunningValues2}, walk_.row);
-    if (!built)
+    DailyAhead *built = ahead_.daily.get();
+    if (!built || !built->fits({lastTp_, session_.state.ColumnRunningValues2}, walk_.row))
         return false;
     ++dailyTablesTakenAhead;
     writer_.setRowsMostlyDropped(false);   // its numbers are formatted
@@ -475,11 +444,12 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
     };
     session_.progressShow(walk_.count);
     walk_.running = session_.state.ColumnRunningValues2;
-    // The daily table is built beside the chunks, on one of the table's threads: one
-    // more than the cores would leave some chunk waiting for a core the while.
-    if (threads > 3 && ahead_.dailyWanted && read == ahead_.amounts && session_.recordsInFile(1, RecordSize) > 0) {
-        ahead_.daily = std::make_unique<DailyAhead>(session_, *read, walk_.row, Handover{walk_.lastTp, walk_.running});
-        --threads;
+    // While the first chunks are built, this thread builds the daily table after it.
+    std::function<void()> buildDaily;
+    if (ahead_.dailyWanted && read == ahead_.amounts && session_.recordsInFile(1, RecordSize) > 0) {
+        buildDaily = [this, read, system, hourlyRow = walk_.row, start = Handover{walk_.lastTp, walk_.running}] {
+            ahead_.daily = DailyAhead::build(session_, read->take(system), hourlyRow, start);
+        };
     }
     const qint64 records = section_.count();
     const qint64 size = chunkSize(threads);
@@ -537,7 +507,7 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
         for (qint64 i = starts[size_t(c)]; i < endOf(c); ++i)
             session_.progressAdvance();
     };
-    RunChunked(chunks, threads, build, write);
+    RunChunked(chunks, threads, build, write, buildDaily);
     openTable();
     walk_ = truth;
     session_.state.ColumnRunningValues2 = walk_.running;
