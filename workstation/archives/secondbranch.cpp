@@ -473,7 +473,9 @@ void SecondBranchTable::writeInChunks(std::pair<int, int> flowChannels, int thre
             return;
         SecondBranchWalk walk = starting[size_t(c)];
         if (c > 0) {
+            // The warm-up's rows are thrown away: their numbers are kept, not formatted.
             TableText scratch;
+            scratch.setDeferring(true);
             walkRange(walk, warmUpStart(starts, size_t(c)), starts[size_t(c)], scratch);
             starting[size_t(c)] = walk;
         }
