@@ -17,6 +17,8 @@ namespace archives {
 
 namespace {
 
+// Parts enough that the last thread to wake leaves little for the rest to wait for.
+constexpr qint64 kPartsPerThread = 4;
 constexpr int kHeaderIntegratorsAt = 80;
 constexpr int kValuesPerSystem = 11;
 
@@ -32,6 +34,34 @@ Integrators lessAmounts(Integrators sums, const HourlyAmounts &amounts)
             sums[slot] = (a.valid & (1u << slot)) ? sums[slot] - a.values[slot] : sums[slot];
     }
     return sums;
+}
+
+// The sums before every record, forward from the start.
+void sumForward(HourlyAmounts &amounts)
+{
+    amounts.sumsBefore.reset(new Integrators[size_t(amounts.count + 1)]);
+    amounts.untimedBefore.reset(new qint64[size_t(amounts.count + 1)]);
+    Integrators sums = amounts.start;
+    qint64 untimed = 0;
+    bool anyTimed = false;
+    for (qint64 i = 0; i < amounts.count; ++i) {
+        amounts.sumsBefore[size_t(i)] = sums;
+        amounts.untimedBefore[size_t(i)] = untimed;
+        const RecordAmounts &a = amounts.records[size_t(i)];
+        if (!a.timed) {
+            ++untimed;
+            continue;
+        }
+        uint8_t added = a.valid;
+        if (!anyTimed && (a.valid & 0x80) && a.values[7] > 1.0f)
+            added &= 0x7F;
+        anyTimed = true;
+#pragma GCC unroll 8
+        for (size_t slot = 0; slot < sums.size(); ++slot)
+            sums[slot] = (added & (1u << slot)) ? sums[slot] + a.values[slot] : sums[slot];
+    }
+    amounts.sumsBefore[size_t(amounts.count)] = sums;
+    amounts.untimedBefore[size_t(amounts.count)] = untimed;
 }
 
 } // namespace
@@ -66,8 +96,7 @@ HourlyAmountsRead::HourlyAmountsRead(const DecodingSession &session, std::vector
                                      int helpers)
     : session_(session), systems_(std::move(systems)), offset_(session.state.DumpSectionOffsets[0]),
       count_(session.recordsInFile(0, RecordSize)), tableThreads_(tableThreads),
-      // Parts a thread held up elsewhere leaves little of behind.
-      parts_(int(std::max<qint64>(1, std::min<qint64>(2 * (qint64(helpers) + 1), count_ / FewestChunkRecords)))),
+      parts_(int(std::max<qint64>(1, std::min<qint64>(kPartsPerThread * (qint64(helpers) + 1), count_ / FewestChunkRecords)))),
       amounts_(systems_.size())
 {
     for (HourlyAmounts &a : amounts_) {
@@ -171,8 +200,10 @@ void HourlyAmountsRead::partDone(std::exception_ptr failure)
         last = ++partsDone_ == parts_ && !failure_;
     }
     if (last) {
-        for (size_t k = 0; k < systems_.size(); ++k)
+        for (size_t k = 0; k < systems_.size(); ++k) {
             amounts_[k].start = lessAmounts(HeaderIntegrators(session_, systems_[k]), amounts_[k]);
+            sumForward(amounts_[k]);
+        }
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -43,6 +43,12 @@ struct HourlyAmounts {
     std::unique_ptr<RecordAmounts[]> records;   // `count` of them, in walk order (oldest first)
     qint64 count = 0;
     Integrators start{};                        // the integrators before the oldest record
+    // Before each record (and, last, after them all), as the rows add the amounts up
+    // from `start` when every record with a time gets its row: the integrators (the
+    // first such row, covering more than an hour of operating time, adds no time), and
+    // the records without a time so far.
+    std::unique_ptr<Integrators[]> sumsBefore;
+    std::unique_ptr<qint64[]> untimedBefore;
 };
 
 // The threads a hourly table of `records` records is built on in chunks; 0 for one

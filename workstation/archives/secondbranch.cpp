@@ -377,29 +377,11 @@ std::vector<SecondBranchWalk> SecondBranchTable::guessedStarts(const std::vector
                                                               const HourlyAmounts &amounts) const
 {
     std::vector<SecondBranchWalk> guesses(starts.size(), walk_);
-    Integrators sums = walk_.integrators;
-    qint64 untimed = 0;
-    bool anyTimed = false;
-    size_t c = 1;
-    for (qint64 i = 0; i < amounts.count && c < starts.size(); ++i) {
-        while (c < starts.size() && warmUpStart(starts, c) == i) {
-            guesses[c].integrators = sums;
-            guesses[c].count = walk_.count - untimed;
-            guesses[c].running.fill(kUnwrittenRunning);
-            ++c;
-        }
-        const RecordAmounts &a = amounts.records[size_t(i)];
-        if (!a.timed) {
-            ++untimed;
-            continue;
-        }
-        uint8_t added = a.valid;
-        if (!anyTimed && (a.valid & 0x80) && a.values[7] > walk_.row.intervalHours())
-            added &= 0x7F;
-        anyTimed = true;
-#pragma GCC unroll 8
-        for (size_t slot = 0; slot < sums.size(); ++slot)
-            sums[slot] = (added & (1u << slot)) ? sums[slot] + a.values[slot] : sums[slot];
+    for (size_t c = 1; c < starts.size(); ++c) {
+        const size_t at = size_t(warmUpStart(starts, c));
+        guesses[c].integrators = amounts.sumsBefore[at];
+        guesses[c].count = walk_.count - amounts.untimedBefore[at];
+        guesses[c].running.fill(kUnwrittenRunning);
     }
     return guesses;
 }

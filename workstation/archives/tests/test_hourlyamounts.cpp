@@ -1,6 +1,6 @@
 // The hourly amounts read ahead in parts on helper threads: every record's amounts in
-// walk order, and the integrators before the oldest record, as one walk back from the
-// header gives them.
+// walk order, the integrators before the oldest record, as one walk back from the
+// header gives them, and the sums before each record forward from there.
 #include "decodefixture.h"
 
 #include "workstation/archives/decodingsession.h"
@@ -85,6 +85,21 @@ void expectAmounts(const HourlyAmounts &got, const std::vector<TestRecord> &reco
         EXPECT_EQ(a.endsDay, a.timed && buf[3] == 24) << "record " << i;
     }
     EXPECT_EQ(std::memcmp(got.start.data(), start.data(), sizeof start), 0);
+    // Forward again, records without a time left out (no operating time here covers
+    // more than an hour).
+    Integrators sums = start;
+    qint64 untimed = 0;
+    for (size_t i = 0; i <= records.size(); ++i) {
+        ASSERT_EQ(std::memcmp(got.sumsBefore[i].data(), sums.data(), sizeof sums), 0) << "before record " << i;
+        ASSERT_EQ(got.untimedBefore[i], untimed) << "before record " << i;
+        if (i == records.size())
+            break;
+        const RecordAmounts &a = got.records[i];
+        untimed += a.timed ? 0 : 1;
+        for (size_t slot = 0; a.timed && slot < sums.size(); ++slot)
+            if (a.valid & (1u << slot))
+                sums[slot] += a.values[slot];
+    }
 }
 
 } // namespace
