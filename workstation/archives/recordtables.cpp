@@ -20,7 +20,7 @@ uint8_t RecordTableColumnSet(DecodingSession &session, int system)
 }
 
 SectionRecords::SectionRecords(const DecodingSession &session, qint64 offset, qint64 count)
-    : session_(session), offset_(offset), count_(count), block_(size_t(kBlockRecords))
+    : session_(session), offset_(offset), count_(count), block_(new RecordBuffer[size_t(kBlockRecords)])
 {
 }
 
@@ -30,7 +30,7 @@ const RecordBuffer &SectionRecords::at(qint64 r)
         // Walks go newest first (down) or oldest first (up): the block lies ahead.
         first_ = r < first_ ? std::max<qint64>(0, r - kBlockRecords + 1) : r;
         held_ = std::min(kBlockRecords, count_ - first_);
-        session_.readInto(offset_ + first_ * RecordSize, reinterpret_cast<char *>(block_.data()), held_ * RecordSize);
+        session_.readInto(offset_ + first_ * RecordSize, reinterpret_cast<char *>(block_.get()), held_ * RecordSize);
     }
     return block_[size_t(r - first_)];
 }

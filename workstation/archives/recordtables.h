@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ uint8_t RecordTableColumnSet(DecodingSession &session, int system);
 class SectionRecords {
 public:
     SectionRecords(const DecodingSession &session, qint64 offset, qint64 count);
+    // A copy reads for itself, from no record held.
+    SectionRecords(const SectionRecords &other) : SectionRecords(other.session_, other.offset_, other.count_) {}
+    SectionRecords &operator=(const SectionRecords &) = delete;
     qint64 count() const { return count_; }
     // Record r, 0 <= r < count(), into buf.
     void read(qint64 r, RecordBuffer &buf) { buf = at(r); }
@@ -37,7 +41,9 @@ private:
     const DecodingSession &session_;
     qint64 offset_;
     qint64 count_;
-    std::vector<RecordBuffer> block_;
+    // Not cleared when made: a record is read in before it is handed out, and tables
+    // built in chunks make many of these.
+    std::unique_ptr<RecordBuffer[]> block_;
     qint64 first_ = 0;      // the block holds records first_ .. first_ + held_ - 1
     qint64 held_ = 0;
 };
