@@ -106,30 +106,21 @@ bool sameHandover(const Handover &a, const Handover &b)
 }
 
 // What an hourly table that started from `start` leaves if every record with a time
-// gets its row (the first, broken by more than an hour of operating time, adding no
-// time): each slot's running value is its integrator after the last valid amount, and
-// the last valid operating time is kept.
+// gets its row: each slot's running value is its integrator after the last valid
+// amount, and the last valid operating time is kept.
 Handover hourlyEndGuess(const HourlyAmounts &amounts, const Handover &start)
 {
-    Integrators sums = amounts.start;
-    uint8_t seen = 0;
     Handover end = start;
-    bool anyTimed = false;
+    uint8_t seen = 0;
     for (qint64 i = 0; i < amounts.count; ++i) {
         const RecordAmounts &a = amounts.records[size_t(i)];
         if (!a.timed)
             continue;
-        uint8_t added = a.valid;
-        if (!anyTimed && (a.valid & 0x80) && a.values[7] > 1.0f)
-            added &= 0x7F;
-        anyTimed = true;
         seen |= a.valid;
         if (a.valid & 0x80)
             end.lastTp = a.values[7];
-#pragma GCC unroll 8
-        for (size_t slot = 0; slot < sums.size(); ++slot)
-            sums[slot] = (added & (1u << slot)) ? sums[slot] + a.values[slot] : sums[slot];
     }
+    const Integrators &sums = amounts.sumsBefore[size_t(amounts.count)];
     for (size_t slot = 0; slot < sums.size(); ++slot)
         if (seen & (1u << slot))
             end.running[size_t(IntegratorSlotColumns[slot])] = sums[slot];
