@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QtEndian>
@@ -43,6 +44,8 @@ constexpr int FirstRetryMs = 50;
 constexpr int LongestRetryMs = 2000;
 constexpr int PostWriteTimeoutMs = 1000;
 constexpr int ListenBacklog = 256;      // posts queue here while the receiver is busy
+// Peer faults after the first are only counted; the count is logged this often.
+constexpr int PeerFaultSummaryMs = 60000;
 
 quint32 nextFrameId()
 {
@@ -64,6 +67,19 @@ void warnOnce(const QString &text)
         return;
     said.insert(text);
     qCWarning(lcBus).noquote() << text;
+}
+
+// Qt names system errors it has no text of its own for "Unknown error <errno>": the
+// system's own text says what happened ("Too many open files").
+QString withSystemText(const QString &qtText)
+{
+    static const QRegularExpression UnknownError(QStringLiteral("Unknown error (\\d+)"));
+    const QRegularExpressionMatch m = UnknownError.match(qtText);
+    if (!m.hasMatch())
+        return qtText;
+    QString text = qtText;
+    return text.replace(m.capturedStart(), m.capturedLength(),
+                        QString::fromLocal8Bit(std::strerror(m.captured(1).toInt())));
 }
 
 QString defaultBusDirectory()
@@ -364,6 +380,11 @@ struct Endpoint::Impl {
     bool opened = false;      // between open() and close(), listening or not
     bool outage = false;      // stopped listening; logged, not yet listening again
     int retryMs = 0;
+    // Faults of peers: the first is logged in full, later ones only counted until a
+    // minute without faults, the count logged every minute, so a client that keeps
+    // failing (or many of them) cannot flood the log.
+    QTimer *faultMinute = nullptr;
+    int faultsUnlogged = 0;
 
     QString path() const { return endpointPath(windowClass, caption); }
 
@@ -388,7 +409,7 @@ struct Endpoint::Impl {
         fresh->setListenBacklogSize(ListenBacklog);
         if (!fresh->listen(socketPath)) {
             if (fresh->serverError() != QAbstractSocket::AddressInUseError) {
-                error = fresh->errorString();
+                error = withSystemText(fresh->errorString());
                 return false;
             }
             if (liveServerAt(socketPath)) {
@@ -397,7 +418,7 @@ struct Endpoint::Impl {
             }
             QLocalServer::removeServer(socketPath);  // stale socket of a program that ended abruptly
             if (!fresh->listen(socketPath)) {
-                error = fresh->errorString();
+                error = withSystemText(fresh->errorString());
                 return false;
             }
         }
@@ -421,7 +442,8 @@ struct Endpoint::Impl {
         if (!server)
             return error.isEmpty() ? QStringLiteral("not listening") : error;
         if (!server->isListening())
-            return server->errorString().isEmpty() ? QStringLiteral("the server closed") : server->errorString();
+            return server->errorString().isEmpty() ? QStringLiteral("the server closed")
+                                                   : withSystemText(server->errorString());
         struct stat st {};
         const QByteArray encoded = QFile::encodeName(path());
         if (::stat(encoded.constData(), &st) != 0)
@@ -462,6 +484,34 @@ struct Endpoint::Impl {
         listen();
         retryMs = retryMs == 0 ? FirstRetryMs : qMin(2 * retryMs, LongestRetryMs);
         watch->start(retryMs);
+    }
+
+    void peerFault(const QString &text)
+    {
+        if (faultMinute && faultMinute->isActive()) {
+            ++faultsUnlogged;
+            return;
+        }
+        qCWarning(lcBus).noquote() << "endpoint" << caption << ":" << text;
+        if (!faultMinute) {
+            faultMinute = new QTimer(q);
+            faultMinute->setSingleShot(true);
+            Impl *impl = this;
+            QObject::connect(faultMinute, &QTimer::timeout, q, [impl] { impl->logUnloggedFaults(); });
+        }
+        faultMinute->start(PeerFaultSummaryMs);
+    }
+
+    // The count of the faults not logged one by one; the minute goes on while they come.
+    void logUnloggedFaults()
+    {
+        if (faultsUnlogged == 0)
+            return;
+        qCWarning(lcBus).noquote() << "endpoint" << caption << ":" << faultsUnlogged
+                                   << "more faults of senders (dropped connections) since the last line";
+        faultsUnlogged = 0;
+        if (faultMinute && opened)
+            faultMinute->start(PeerFaultSummaryMs);
     }
 
     void startWatch()
@@ -526,15 +576,13 @@ struct Endpoint::Impl {
             if (status == FrameReader::Status::NeedMore)
                 break;
             if (status == FrameReader::Status::Malformed) {
-                qCWarning(lcBus).noquote() << "endpoint" << caption
-                                           << ": connection dropped, malformed frame:" << why;
+                peerFault(QStringLiteral("connection dropped, malformed frame: ") + why);
                 forget(socket);
                 socket->abort();
                 return;
             }
             if (frame.kind == Kind::Reply) {
-                qCWarning(lcBus).noquote() << "endpoint" << caption
-                                           << ": connection dropped, reply frame from a sender";
+                peerFault(QStringLiteral("connection dropped, reply frame from a sender"));
                 forget(socket);
                 socket->abort();
                 return;
@@ -566,10 +614,8 @@ struct Endpoint::Impl {
         if (it == readers.end())
             return;
         const qint64 cutOff = it->pendingBytes() + socket->bytesAvailable();
-        if (cutOff > 0) {
-            qCWarning(lcBus).noquote() << "endpoint" << caption << ": sender vanished mid-frame,"
-                                       << cutOff << "bytes dropped";
-        }
+        if (cutOff > 0 && opened)
+            peerFault(QStringLiteral("sender vanished mid-frame, %1 bytes dropped").arg(cutOff));
         readers.erase(it);
         auto &list = connections;
         list.erase(std::remove(list.begin(), list.end(), socket), list.end());
@@ -670,6 +716,9 @@ void Endpoint::close()
     d->outage = false;
     if (d->watch)
         d->watch->stop();
+    if (d->faultMinute)
+        d->faultMinute->stop();
+    d->logUnloggedFaults();
     d->dropServer();
     d->queue.clear();
     const auto connections = d->connections;

@@ -99,7 +99,7 @@ bool SerialLine::open(const QString &devicePath)
     close();
     path_ = devicePath;
     error_.clear();
-    dtrWarned_ = false;
+    noModemLines_ = false;
     const int fd = ::open(QFile::encodeName(devicePath).constData(),
                           O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -363,15 +363,16 @@ bool SerialLine::setDtr(bool on)
         error_ = QStringLiteral("EscapeCommFunction failed: port not open");
         return false;
     }
+    // A line without modem lines stays without them: it is not asked again.
+    if (noModemLines_)
+        return true;
     int bits = TIOCM_DTR;
     if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) == 0)
         return true;
     if (errno == ENOTTY || errno == EINVAL) {
         // A pseudo-terminal (a simulated meter) has no modem lines; that is no fault.
-        if (!dtrWarned_) {
-            qWarning("DTR control not available on %s: %s", qPrintable(path_), std::strerror(errno));
-            dtrWarned_ = true;
-        }
+        qWarning("DTR control not available on %s: %s", qPrintable(path_), std::strerror(errno));
+        noModemLines_ = true;
         return true;
     }
     error_ = systemError("EscapeCommFunction failed");

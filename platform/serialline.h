@@ -64,7 +64,8 @@ public:
 
     void purge();   // drop input and output queues (tcflush)
     void drain();   // wait until output is sent (tcdrain)
-    // DTR through TIOCM*; on a pseudo-terminal this fails, which is logged once.
+    // DTR through TIOCM*; on a pseudo-terminal this fails, which is logged once and not
+    // tried again while the port stays open.
     bool setDtr(bool on);
 
 private:
@@ -80,7 +81,7 @@ private:
     QString path_;
     QString error_;
     Timeouts timeouts_;
-    bool dtrWarned_ = false;
+    bool noModemLines_ = false;   // DTR control failed as on a pseudo-terminal
     bool timedByClock_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "protocol/dumpfs.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace protocol {
@@ -36,6 +37,16 @@ QStringList removeAllStaleDumpTemps(const QString &folder)
     const QString extensions = dumpExtension(DumpKind::Dravel).mid(1) + QLatin1Char('|')
         + dumpExtension(DumpKind::Km5).mid(1);
     return dumpfs::removeStaleTemps(folderPath(folder), targetsOf(QStringLiteral("\\d+"), extensions));
+}
+
+QStringList removeAllStaleDumpTemps(const QStringList &folders)
+{
+    QStringList removed;
+    for (const QString &folder : folders) {
+        for (const QString &name : removeAllStaleDumpTemps(folder))
+            removed << QDir(folderPath(folder)).filePath(name);
+    }
+    return removed;
 }
 
 } // namespace protocol

@@ -16,4 +16,8 @@ QStringList removeStaleDumpTemps(const QString &folder, uint32_t meterNumber, Du
 // Those of every meter and both kinds.
 QStringList removeAllStaleDumpTemps(const QString &folder);
 
+// Those of every meter and both kinds in each of `folders`, as a program that reads
+// archives into them removes them at its start. Returns the paths removed.
+QStringList removeAllStaleDumpTemps(const QStringList &folders);
+
 } // namespace protocol

@@ -34,6 +34,7 @@ public:
     ExchangeLog &log() override { return log_; }
     CycleFlags &flags() override { return flags_; }
     QSqlDatabase database() override { return QSqlDatabase(); }
+    WriteOutcome writeToDatabase(const QString &, DatabaseWrite, QString *) override { return WriteOutcome::Failed; }
     bool pollingEnabled() const override { return false; }
     void postToWorkstation(quint32, qint64, qint64) override { ++posts; }
     void setStatusText(int, const QString &) override {}

@@ -88,8 +88,8 @@ int CollectorLink::CollectorExchange(int replyLength)
     // The collector listens while DTR is low; the reply comes once it is raised again.
     if (!port_.setDtr(false))
         view_.log(port_.errorString());
-    for (char byte : std::as_const(request_))
-        port_.write(QByteArray(1, byte));
+    // The request's bytes leave back to back, as one write puts them on the line.
+    port_.write(request_);
     port_.drain();
     if (!port_.setDtr(true))
         view_.log(port_.errorString());
@@ -105,18 +105,28 @@ int CollectorLink::CollectorExchange(int replyLength)
         if (received >= replyLength)
             break;
     }
+    // Only a reply whose check bytes hold is the collector's: anything else is noise
+    // on the line, counted and told once per reading (reportNoise).
+    if (!protocol::checkBytesMatch(reply_.data(), replyLength - 2)) {
+        ++noiseReplies_;
+        return protocol::ExchangeBadCheck;
+    }
     if (reply_[CommandByte] != uint8_t(request_.at(CommandByte))) {
         port_.purge();
         view_.log(QStringLiteral("Busy resource 0x") + hexByte(reply_[CommandByte]));
         sectorTries_ = 0;
         return protocol::ExchangeOtherCommand;
     }
-    if (!protocol::checkBytesMatch(reply_.data(), replyLength - 2)) {
-        view_.log(QStringLiteral("Ошибка КС"));
-        return protocol::ExchangeBadCheck;
-    }
     port_.purge();
     return protocol::ExchangeOk;
+}
+
+void CollectorLink::reportNoise()
+{
+    if (noiseReplies_ == 0)
+        return;
+    view_.log(QStringLiteral("Ошибка КС: ответов с помехами %1").arg(noiseReplies_));
+    noiseReplies_ = 0;
 }
 
 bool CollectorLink::exchangeTries(int tries, int replyLength, bool stopCheck, int pauseAfterFailMs)

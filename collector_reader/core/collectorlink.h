@@ -55,7 +55,10 @@ public:
     const QByteArray &request() const { return request_; }
 
     // Sends the request buffer and reads a reply of `replyLength` bytes: ExchangeResult.
+    // A reply whose check bytes fail is noise: it is counted, not logged.
     int CollectorExchange(int replyLength);
+    // Logs how many replies since the last call were noise, when any were.
+    void reportNoise();
     // Up to `tries` exchanges of the built request; true at the first accepted reply.
     // `stopCheck`: a set StopRequested ends it (false) before a try.
     bool exchangeTries(int tries, int replyLength, bool stopCheck = false, int pauseAfterFailMs = 0);
@@ -93,6 +96,7 @@ private:
     QByteArray request_;
     std::array<uint8_t, ReplyBufferSize> reply_{};
     int sectorTries_ = 0;
+    int noiseReplies_ = 0;
 };
 
 // "COM12" -> 12; 0 when the text names no port.

@@ -2,6 +2,7 @@
 
 #include "collector_reader/core/collectorview.h"
 #include "collector_reader/core/netaddress.h"
+#include "protocol/dumptemps.h"
 #include "protocol/messages.h"
 
 namespace collector {
@@ -104,6 +105,9 @@ void CollectorSession::publishTableState()
 
 void CollectorSession::startUp()
 {
+    // What readings that never ended (the program killed, a power cut) left behind.
+    if (workFolderUsable_)
+        protocol::removeAllStaleDumpTemps(workFolder_);
     const QStringList found = link_.ScanComPorts();
     {
         QMutexLocker lock(&boxMutex_);
@@ -149,6 +153,7 @@ bool CollectorSession::collectorSearch()
         for (int attempt = 0; attempt < SearchAttemptsPerPort; ++attempt) {
             link_.closePort();
             const int result = ConnectCollector();
+            link_.reportNoise();
             if (result == 0) {
                 SetCollectorBaud(3);
                 return true;
@@ -263,6 +268,10 @@ int CollectorSession::ReadSectorHeaderRow(int row)
 
 bool CollectorSession::ReadEepromTable()
 {
+    struct NoiseReport {
+        CollectorLink &link;
+        ~NoiseReport() { link.reportNoise(); }
+    } report{link_};
     for (int q = 0; q < 4; ++q) {
         link_.BuildCollectorRequest(protocol::CMD_US_READ_EEPROM, protocol::CollectorEepromQuarter,
                                     uint8_t(protocol::CollectorEepromQuarter * q));
@@ -349,6 +358,7 @@ void CollectorSession::endMeter(int status)
     table_.setCell(currentRow_, ColState, text);
     view_.cellChanged(currentRow_, ColState, text);
     view_.setGauge(false, 0, 0);
+    link_.reportNoise();
 }
 
 void CollectorSession::FinishReadRun()
@@ -404,7 +414,9 @@ void CollectorSession::eraseMarkedRow(int row)
 void CollectorSession::reconnectAfterErase()
 {
     link_.closePort();
-    if (ConnectCollector() != 0) {
+    const int result = ConnectCollector();
+    link_.reportNoise();
+    if (result != 0) {
         message(QStringLiteral("Связь с УС не установлена"), Prompter::Warning);
         connected_ = false;
         actions_.erase = false;

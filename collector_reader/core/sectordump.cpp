@@ -7,6 +7,7 @@
 #include "protocol/dumpbackup.h"
 #include "protocol/dumpfile.h"
 #include "protocol/dumpnames.h"
+#include "protocol/dumptemps.h"
 #include "protocol/messages.h"
 
 #include <QFileInfo>
@@ -290,6 +291,8 @@ int CollectorSession::ReadDravelArchive()
     if (!dravelArchiveFits(h, chain.size(), pageSize))
         return protocol::ArchiveDamaged;
 
+    // What an earlier reading of this meter that never ended left behind goes first.
+    protocol::removeStaleDumpTemps(workFolder_, number, protocol::DumpKind::Dravel);
     DumpWriter writer(workFolder_, protocol::dumpFileName(number, protocol::DumpKind::Dravel));
     SectionAreas areas;
     if (!openDump(writer, h, areas, status))
@@ -362,6 +365,7 @@ int CollectorSession::ReadKm5Archive()
     if (!km5ArchiveFits(h, pageSize))
         return protocol::ArchiveDamaged;
 
+    protocol::removeStaleDumpTemps(workFolder_, number, protocol::DumpKind::Km5);
     DumpWriter writer(workFolder_, protocol::dumpFileName(number, protocol::DumpKind::Km5));
     SectionAreas areas;
     if (!openDump(writer, h, areas, status))

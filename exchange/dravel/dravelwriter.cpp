@@ -168,6 +168,57 @@ void addSourceFields(FieldValues &out, const DravelPollData &d, const AnsweredMa
     }
 }
 
+// Updates the row `key` = code of `table`, inserting it first when it is missing.
+bool upsert(StatementCache &statements, QSqlDatabase &db, const QString &table, const QString &key, int code,
+            const FieldValues &fields, QString *error)
+{
+    using dispatcherdb::quoted;
+    // The statement is known by its table and the addresses of its field names.
+    const QString *tableName = &table;
+    QByteArray statementKey(qsizetype(sizeof tableName * (fields.size() + 1)), Qt::Uninitialized);
+    char *at = statementKey.data();
+    std::memcpy(at, &tableName, sizeof tableName);
+    for (const auto &f : fields)
+        std::memcpy(at += sizeof tableName, &f.first, sizeof f.first);
+    const QSqlQuery *update = statements.prepared(db, statementKey, [&] {
+        QStringList assignments;
+        for (const auto &f : fields)
+            assignments << quoted(*f.first) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key));
+    });
+    // Bound and run on the driver's own statement: binding through the query costs
+    // more than the write itself.
+    sqlite3_stmt *stmt = StatementCache::nativeStatement(update);
+    if (!stmt || sqlite3_bind_parameter_count(stmt) != int(fields.size()) + 1) {
+        *error = QStringLiteral("prepare failed");
+        return false;
+    }
+    int changed = 0;
+    if (!runUpdate(stmt, fields, code, &changed, error))
+        return false;
+    if (changed > 0)
+        return true;
+
+    QStringList columns{quoted(key)};
+    QStringList marks{QStringLiteral("?")};
+    for (const auto &f : fields) {
+        columns << quoted(*f.first);
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    insert.addBindValue(code);
+    for (const auto &f : fields)
+        insert.addBindValue(f.second);
+    if (!insert.exec()) {
+        *error = insert.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
@@ -232,56 +283,6 @@ DravelWriter::DravelWriter(ExchangeContext &ctx, const DravelSession &session)
 {
 }
 
-bool DravelWriter::upsert(QSqlDatabase &db, const QString &table, const QString &key, int code,
-                          const FieldValues &fields, QString *error)
-{
-    using dispatcherdb::quoted;
-    // The statement is known by its table and the addresses of its field names.
-    const QString *tableName = &table;
-    QByteArray statementKey(qsizetype(sizeof tableName * (fields.size() + 1)), Qt::Uninitialized);
-    char *at = statementKey.data();
-    std::memcpy(at, &tableName, sizeof tableName);
-    for (const auto &f : fields)
-        std::memcpy(at += sizeof tableName, &f.first, sizeof f.first);
-    const QSqlQuery *update = statements_.prepared(db, statementKey, [&] {
-        QStringList assignments;
-        for (const auto &f : fields)
-            assignments << quoted(*f.first) + QStringLiteral(" = ?");
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-            .arg(quoted(table), assignments.join(QStringLiteral(", ")), quoted(key));
-    });
-    // Bound and run on the driver's own statement: binding through the query costs
-    // more than the write itself.
-    sqlite3_stmt *stmt = StatementCache::nativeStatement(update);
-    if (!stmt || sqlite3_bind_parameter_count(stmt) != int(fields.size()) + 1) {
-        *error = QStringLiteral("prepare failed");
-        return false;
-    }
-    int changed = 0;
-    if (!runUpdate(stmt, fields, code, &changed, error))
-        return false;
-    if (changed > 0)
-        return true;
-
-    QStringList columns{quoted(key)};
-    QStringList marks{QStringLiteral("?")};
-    for (const auto &f : fields) {
-        columns << quoted(*f.first);
-        marks << QStringLiteral("?");
-    }
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    insert.addBindValue(code);
-    for (const auto &f : fields)
-        insert.addBindValue(f.second);
-    if (!insert.exec()) {
-        *error = insert.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 void DravelWriter::abort(bool channelsTable)
 {
     // A refused "Счетчики" post is shown; a refused "Сост_сч" post ends the pass silently.
@@ -292,30 +293,27 @@ void DravelWriter::abort(bool channelsTable)
 
 void DravelWriter::Save_DV(int code, int mode)
 {
-    QSqlDatabase db = ctx_.database();
-    dispatcherdb::WriteTransaction tx(db);
-    QString error;
-    if (!db.isOpen())
+    if (!ctx_.database().isOpen())
         abort(false);
-    if (!tx.begin(&error))
-        abort(false);
-    const QString &states = dispatcherdb::table::States;
-    const QString stateKey = QStringLiteral("код_сч");
-    if (mode == SaveNoAnswer) {
-        if (!upsert(db, states, stateKey, code, noAnswerFields(), &error))
-            abort(false);
-    } else {
-        const DravelPollData &d = session_.PollData;
-        const AnsweredMarks &m = session_.Marks;
-        if (!upsert(db, states, stateKey, code, stateFieldsOf(d, m), &error))
-            abort(false);
-        const FieldValues channels = channelFieldsOf(d, m);
+    const bool noAnswer = mode == SaveNoAnswer;
+    FieldValues state = noAnswer ? noAnswerFields() : stateFieldsOf(session_.PollData, session_.Marks);
+    FieldValues channels = noAnswer ? FieldValues() : channelFieldsOf(session_.PollData, session_.Marks);
+    auto channelsRefused = std::make_shared<bool>(false);
+    DatabaseWrite write = [statements = statements_, code, state = std::move(state), channels = std::move(channels),
+                           channelsRefused](QSqlDatabase &db, QString *error) {
+        if (!upsert(*statements, db, dispatcherdb::table::States, QStringLiteral("код_сч"), code, state, error))
+            return false;
         if (!channels.empty()
-            && !upsert(db, dispatcherdb::table::Channels, QStringLiteral("код_счетчика"), code, channels, &error))
-            abort(true);
-    }
-    if (!tx.commit(&error))
-        abort(false);
+            && !upsert(*statements, db, dispatcherdb::table::Channels, QStringLiteral("код_счетчика"), code,
+                       channels, error)) {
+            *channelsRefused = true;
+            return false;
+        }
+        return true;
+    };
+    QString error;
+    if (ctx_.writeToDatabase(heatSystemWriteKey(code), std::move(write), &error) == WriteOutcome::Failed)
+        abort(*channelsRefused);
 }
 
 } // namespace exchange::dravel

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,18 +44,17 @@ public:
     DravelWriter(ExchangeContext &ctx, const DravelSession &session);
 
     // mode SaveNoAnswer marks the heat system (Код_сч `code`) as not answering;
-    // SavePollData writes the poll. Throws SaveAborted when the database refuses.
+    // SavePollData writes the poll. Throws SaveAborted when the database refuses; while
+    // another program holds the database, the write is made once it lets go.
     void Save_DV(int code, int mode);
 
 private:
-    // Updates the row `key` = code of `table`, inserting it first when it is missing.
-    bool upsert(QSqlDatabase &db, const QString &table, const QString &key, int code,
-                const FieldValues &fields, QString *error);
     [[noreturn]] void abort(bool channelsTable);
 
     ExchangeContext &ctx_;
     const DravelSession &session_;
-    StatementCache statements_;
+    // Shared with the writes kept while the database is held elsewhere.
+    std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();
 };
 
 } // namespace exchange::dravel

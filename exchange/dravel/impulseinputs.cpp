@@ -28,7 +28,7 @@ DravelImpulseInputs::DravelImpulseInputs(ExchangeContext &ctx, DravelSession &se
 bool DravelImpulseInputs::anyHeadWatched()
 {
     // One column to read: the rows themselves are read only when a head may be watched.
-    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("watched"), [] {
+    QSqlQuery *q = statements_->prepared(ctx_.database(), QByteArrayLiteral("watched"), [] {
         return QStringLiteral("SELECT count(*) FROM \"Список_ИБ\" WHERE \"Контроль\" <> 0");
     });
     NativeSelect count(q);
@@ -42,7 +42,7 @@ QVector<ImpulseHead> DravelImpulseInputs::readHeads()
     QVector<ImpulseHead> heads;
     if (!anyHeadWatched())
         return heads;
-    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("heads"), [] {
+    QSqlQuery *q = statements_->prepared(ctx_.database(), QByteArrayLiteral("heads"), [] {
         return QStringLiteral("SELECT \"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\","
                        " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Telephon\""
                        " FROM \"Список_ИБ\" ORDER BY \"Код\"");
@@ -150,14 +150,18 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
 
 void DravelImpulseInputs::writeValue(int code, int value)
 {
-    QSqlQuery *q = statements_.prepared(ctx_.database(), QByteArrayLiteral("value"), [] {
-        return QStringLiteral("UPDATE \"Список_ИБ\" SET \"Значение\" = ? WHERE \"Код\" = ?");
-    });
-    if (!q)
-        return;
-    q->bindValue(0, value);
-    q->bindValue(1, code);
-    q->exec();
+    DatabaseWrite write = [statements = statements_, code, value](QSqlDatabase &db, QString *) {
+        QSqlQuery *q = statements->prepared(db, QByteArrayLiteral("value"), [] {
+            return QStringLiteral("UPDATE \"Список_ИБ\" SET \"Значение\" = ? WHERE \"Код\" = ?");
+        });
+        if (!q)
+            return true;   // as before: a value that cannot be written is passed over
+        q->bindValue(0, value);
+        q->bindValue(1, code);
+        q->exec();
+        return true;
+    };
+    ctx_.writeToDatabase(QStringLiteral("impulse head %1").arg(code), std::move(write), nullptr);
 }
 
 } // namespace exchange::dravel

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVector>
+#include <memory>
 
 namespace exchange::dravel {
 
@@ -48,7 +49,8 @@ private:
 
     ExchangeContext &ctx_;
     DravelSession &session_;
-    StatementCache statements_;
+    // Shared with the writes kept while the database is held elsewhere.
+    std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();
 };
 
 } // namespace exchange::dravel

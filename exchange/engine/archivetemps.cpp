@@ -1,7 +1,5 @@
 #include "exchange/engine/archivetemps.h"
 
-#include "protocol/dumptemps.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -38,16 +36,6 @@ QStringList archiveReadFolders(const QString &startArchiveFolder, const QString 
         }
     }
     return folders;
-}
-
-QStringList removeStaleArchiveTemps(const QStringList &folders)
-{
-    QStringList removed;
-    for (const QString &folder : folders) {
-        for (const QString &name : protocol::removeAllStaleDumpTemps(folder))
-            removed << QDir(folder).filePath(name);
-    }
-    return removed;
 }
 
 } // namespace exchange

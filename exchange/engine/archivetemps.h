@@ -1,7 +1,6 @@
 #pragma once
-// At start, the exchange program removes what archive readings that never ended (the
-// program killed, a power cut) left in the folders readings write to; see
-// protocol/dumptemps.h for what is removed and what never is.
+// The folders the exchange program's archive readings write to: at start it removes
+// what readings that never ended left there (protocol/dumptemps.h).
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +10,5 @@ namespace exchange {
 // program, and in each its Sklavor folder with the collectors' folders ("Sklavor/
 // <6 digits>"), as archive requests choose them; only those that exist, each once.
 QStringList archiveReadFolders(const QString &startArchiveFolder, const QString &programFolder);
-
-// Returns the paths removed.
-QStringList removeStaleArchiveTemps(const QStringList &folders);
 
 } // namespace exchange

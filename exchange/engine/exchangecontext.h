@@ -4,6 +4,7 @@
 // Each family (Dravel, KM-5, TEM-106) plugs in a FamilyPoller; the service commands
 // and the export plug in their own interface. Tests plug in fakes.
 #include "exchange/engine/cycleflags.h"
+#include "exchange/engine/databasewrites.h"
 #include "exchange/engine/objectcache.h"
 #include "exchange/link/exchangelog.h"
 #include "exchange/link/meterlink.h"
@@ -23,6 +24,10 @@ public:
     // The exchange program's own connection to the dispatcher database; not open
     // when the database could not be opened.
     virtual QSqlDatabase database() = 0;
+    // A write to that database in one transaction, which never waits long for another
+    // program's lock: made now, kept under `key` and made once the lock ends (a later
+    // write of the same key replaces it), or refused with *error (databasewrites.h).
+    virtual WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) = 0;
     // Timer1 enabled: every poll routine checks it before each request (off: result 3).
     virtual bool pollingEnabled() const = 0;
     // Posts to the workstation's window; lost without error when it is missing.

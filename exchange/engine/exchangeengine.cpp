@@ -4,6 +4,7 @@
 #include "exchange/engine/archivetemps.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
+#include "protocol/dumptemps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,7 +51,8 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     : QObject(parent),
       config_(config),
       log_(std::make_unique<Log>(*this)),
-      link_(*log_)
+      link_(*log_),
+      writes_([this] { return database(); }, [this](const QString &line) { logLine(line); })
 {
     connectionName_ = QStringLiteral("divivororur-%1").arg(++connectionCounter);
     timer1_.setSingleShot(false);
@@ -71,6 +73,7 @@ ExchangeEngine::~ExchangeEngine()
 {
     timer1_.stop();
     timer3_.stop();
+    writes_.writeKeptBeforeClose();
     traceFile_.close();
     dispatcherdb::close(connectionName_);
 }
@@ -91,6 +94,11 @@ ExchangeLog &ExchangeEngine::log() { return *log_; }
 QSqlDatabase ExchangeEngine::database()
 {
     return QSqlDatabase::database(connectionName_, false);
+}
+
+WriteOutcome ExchangeEngine::writeToDatabase(const QString &key, DatabaseWrite write, QString *error)
+{
+    return writes_.write(key, std::move(write), error);
 }
 
 void ExchangeEngine::postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam)
@@ -136,7 +144,7 @@ void ExchangeEngine::start()
     if (settings_.DebugBits & 2)
         traceFile_.create(config_.traceFilePath);
     archiveFolder_ = startArchiveFolder(config_.startFolder);
-    removeStaleArchiveTemps(archiveReadFolders(archiveFolder_, config_.programFolder));
+    protocol::removeAllStaleDumpTemps(archiveReadFolders(archiveFolder_, config_.programFolder));
     periodText_ = QString::number(settings_.Period);
     openDatabase();
     loadObjects();
@@ -216,6 +224,7 @@ void ExchangeEngine::shutdown()
         StartExecute();
     timer1_.stop();
     timer3_.stop();
+    writes_.writeKeptBeforeClose();
     cache_.clear();
 }
 

@@ -62,6 +62,8 @@ public:
     ExchangeLog &log() override;
     CycleFlags &flags() override { return flags_; }
     QSqlDatabase database() override;
+    WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) override;
+    const DatabaseWrites &databaseWrites() const { return writes_; }
     bool pollingEnabled() const override { return timer1_.isActive(); }
     void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) override;
     void setStatusText(int panel, const QString &text) override;
@@ -198,6 +200,7 @@ private:
     std::optional<RequestSetup> pendingSetup_;
 
     QString connectionName_;
+    DatabaseWrites writes_;
     QString databasePath_;
     bool databaseOpen_ = false;
     QString lastDatabaseError_;

@@ -45,8 +45,6 @@ private:
     // Builds nothing: logs `logText` and runs the tries of the request in RequestBuffer.
     Step ask(const QString &logText, int answerLength);
     void reportFirstAnswer();
-    bool writeState(QString *error);
-    bool writeScheme(QString *error);
 
     ExchangeContext &ctx_;
     AnsweredMarks marks_;

@@ -43,71 +43,80 @@ void addLimits(Assignments &set, const LimitGroup &group, QChar letter, int chan
     }
 }
 
-} // namespace
-
-bool Km5Poller::writeState(QString *error)
+// The UPDATE of the heat system's `Сост_сч` row with what the poll brought.
+Assignments stateAssignments(const Km5PollData &data, const AnsweredMarks &marks)
 {
     Assignments set;
-    if (marks_.stateFlags)
-        set.add(QStringLiteral("сбои_обмена"), data_.FaultFlags);
-    if (marks_.instantValues) {
+    if (marks.stateFlags)
+        set.add(QStringLiteral("сбои_обмена"), data.FaultFlags);
+    if (marks.instantValues) {
         for (int i = 0; i < InstantValueCount; ++i)
-            set.add(QString::fromLatin1(InstantFields[i]), double(data_.instant[size_t(i)]));
+            set.add(QString::fromLatin1(InstantFields[i]), double(data.instant[size_t(i)]));
     }
-    addLimits(set, data_.pressure, QLatin1Char('P'), 4);
-    addLimits(set, data_.temperature, QLatin1Char('t'), 4);
-    addLimits(set, data_.flow, QLatin1Char('G'), 2);
+    addLimits(set, data.pressure, QLatin1Char('P'), 4);
+    addLimits(set, data.temperature, QLatin1Char('t'), 4);
+    addLimits(set, data.flow, QLatin1Char('G'), 2);
     for (int t = 0; t < TotalCount; ++t) {
-        if (marks_.integrators & (1u << t))
-            set.add(QString::fromLatin1(TotalFields[t]), double(data_.totals[size_t(t)]));
+        if (marks.integrators & (1u << t))
+            set.add(QString::fromLatin1(TotalFields[t]), double(data.totals[size_t(t)]));
     }
     set.add(QStringLiteral("ошибки"), false);
-    set.values.append(rowCode_);
+    return set;
+}
+
+bool writeState(QSqlDatabase &db, const Assignments &set, int rowCode, QString *error)
+{
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                             .arg(quoted(dispatcherdb::table::States), set.columns.join(QStringLiteral(", ")),
                                  quoted(QStringLiteral("код_сч")));
-    return execute(ctx_.database(), sql, set.values, error);
+    return execute(db, sql, set.values + QVariantList{rowCode}, error);
 }
 
 // The first `КодыСхем` row with the scheme's numeric code gives the heat system's
 // `индекс`; with no such row the index stays as it was.
-bool Km5Poller::writeScheme(QString *error)
+bool writeScheme(QSqlDatabase &db, int schemeCode, int rowCode, QString *error)
 {
-    if (!marks_.formula || data_.SchemeIndex == NoSchemeIndex)
-        return true;
     const QString findSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1 LIMIT 1")
                                 .arg(quoted(QStringLiteral("индекс")), quoted(dispatcherdb::table::SchemeCodes),
                                      quoted(QStringLiteral("Цифровое")));
     QSqlQuery find;
-    if (!execute(ctx_.database(), findSql, {int(SchemeCodeTable[data_.SchemeIndex])}, error, &find))
+    if (!execute(db, findSql, {schemeCode}, error, &find))
         return false;
     if (!find.next())
         return true;
     const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                             .arg(quoted(dispatcherdb::table::Channels), quoted(QStringLiteral("индекс")),
                                  quoted(QStringLiteral("код_счетчика")));
-    return execute(ctx_.database(), sql, {find.value(0), rowCode_}, error);
+    return execute(db, sql, {find.value(0), rowCode}, error);
 }
+
+bool writeNoAnswer(QSqlDatabase &db, int rowCode, QString *error)
+{
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                            .arg(quoted(dispatcherdb::table::States), quoted(QStringLiteral("ошибки")),
+                                 quoted(QStringLiteral("код_сч")));
+    return execute(db, sql, {true, rowCode}, error);
+}
+
+} // namespace
 
 void Km5Poller::Save_KM(bool noAnswer)
 {
-    QSqlDatabase db = ctx_.database();
-    if (!db.isOpen())
+    if (!ctx_.database().isOpen())
         return;
-    QString error;
-    dispatcherdb::WriteTransaction transaction(db);
-    bool ok = transaction.begin(&error);
-    if (ok && noAnswer) {
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                .arg(quoted(dispatcherdb::table::States), quoted(QStringLiteral("ошибки")),
-                                     quoted(QStringLiteral("код_сч")));
-        ok = execute(db, sql, {true, rowCode_}, &error);
-    } else if (ok) {
-        ok = writeState(&error) && writeScheme(&error);
+    const int rowCode = rowCode_;
+    DatabaseWrite write;
+    if (noAnswer) {
+        write = [rowCode](QSqlDatabase &db, QString *error) { return writeNoAnswer(db, rowCode, error); };
+    } else {
+        const bool scheme = marks_.formula && data_.SchemeIndex != NoSchemeIndex;
+        const int schemeCode = scheme ? int(SchemeCodeTable[data_.SchemeIndex]) : 0;
+        write = [set = stateAssignments(data_, marks_), scheme, schemeCode, rowCode](QSqlDatabase &db, QString *error) {
+            return writeState(db, set, rowCode, error) && (!scheme || writeScheme(db, schemeCode, rowCode, error));
+        };
     }
-    if (ok)
-        ok = transaction.commit(&error);
-    if (!ok)
+    QString error;
+    if (ctx_.writeToDatabase(heatSystemWriteKey(rowCode), std::move(write), &error) == WriteOutcome::Failed)
         ctx_.log().logLine(error);
 }
 

@@ -79,18 +79,25 @@ int Tem106Poller::Poll_TM()
 
 void Tem106Poller::Save_TM(bool noAnswer)
 {
-    QSqlDatabase db = ctx_.database();
-    if (!db.isOpen())
+    if (!ctx_.database().isOpen())
         return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                  .arg(dispatcherdb::quoted(dispatcherdb::table::States),
-                       dispatcherdb::quoted(QStringLiteral("ошибки")),
-                       dispatcherdb::quoted(QStringLiteral("код_сч"))));
-    q.addBindValue(noAnswer);
-    q.addBindValue(rowCode_);
-    if (!q.exec())
-        ctx_.log().logLine(q.lastError().text());
+    const int rowCode = rowCode_;
+    DatabaseWrite write = [noAnswer, rowCode](QSqlDatabase &db, QString *error) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                      .arg(dispatcherdb::quoted(dispatcherdb::table::States),
+                           dispatcherdb::quoted(QStringLiteral("ошибки")),
+                           dispatcherdb::quoted(QStringLiteral("код_сч"))));
+        q.addBindValue(noAnswer);
+        q.addBindValue(rowCode);
+        if (q.exec())
+            return true;
+        *error = q.lastError().text();
+        return false;
+    };
+    QString error;
+    if (ctx_.writeToDatabase(heatSystemWriteKey(rowCode), std::move(write), &error) == WriteOutcome::Failed)
+        ctx_.log().logLine(error);
 }
 
 } // namespace exchange::tem106

@@ -17,6 +17,11 @@ public:
     exchange::ExchangeLog &log() override { return log_; }
     exchange::CycleFlags &flags() override { return flags_; }
     QSqlDatabase database() override;
+    exchange::WriteOutcome writeToDatabase(const QString &key, exchange::DatabaseWrite write,
+                                           QString *error) override
+    {
+        return writes.write(key, std::move(write), error);
+    }
     bool pollingEnabled() const override { return polling ? polling() : true; }
     void postToWorkstation(quint32 msg, qint64 w, qint64 l) override;
     void setStatusText(int panel, const QString &text) override;
@@ -40,6 +45,8 @@ public:
     QList<Posted> posted;
     QString status[4];
     int windowShown = 0;
+    exchange::DatabaseWrites writes{[this] { return database(); },
+                                    [this](const QString &line) { log_.logLine(line); }};
 };
 
 } // namespace testsupport

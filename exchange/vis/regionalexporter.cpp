@@ -142,15 +142,23 @@ bool RegionalExporter::buildBody(int code, const QDateTime &t, QByteArray *body)
 
 bool RegionalExporter::postBodies(const QMap<int, QByteArray> &bodies, const QUrl &url)
 {
-    VisStateTable table(engine_.database());
     for (auto it = bodies.cbegin(); it != bodies.cend(); ++it) {
         const VisHttpClient::Result posted = http_.post(url, it.value());
         const QString text = posted.ok ? SentText : NotSentText;
         engine_.logLine(text);
         engine_.setStatusText(StatusPanel, text);
-        const bool stored = posted.ok ? table.markSent(it.key(), formatSendTime(currentClock().now()))
-                                      : table.markFailed(it.key());
-        if (!stored)
+        const int code = it.key();
+        const bool sent = posted.ok;
+        const QString when = formatSendTime(currentClock().now());
+        DatabaseWrite mark = [code, sent, when](QSqlDatabase &db, QString *error) {
+            VisStateTable table(db);
+            if (sent ? table.markSent(code, when) : table.markFailed(code))
+                return true;
+            *error = table.lastError();
+            return false;
+        };
+        if (engine_.writeToDatabase(QStringLiteral("export mark %1").arg(code), std::move(mark), nullptr)
+            == WriteOutcome::Failed)
             return false;
     }
     return true;

@@ -515,6 +515,37 @@ TEST_F(MessageBusTest, SenderVanishingMidFrameIsDroppedAndOthersStillGetThrough)
     EXPECT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("mid-frame")); }));
 }
 
+TEST_F(MessageBusTest, AFloodOfAbandonedConnectionsLeavesAFewLogLines)
+{
+    constexpr int Abandoned = 2000;
+    auto r = std::make_unique<Recorder>(Exchange);
+    ASSERT_TRUE(r->endpoint.open());
+    LogCapture log;
+    const QByteArray halfFrame = handFrame(1, 1, 1124, 0, 1, 1, 0).left(4);
+    for (int i = 0; i < Abandoned; ++i) {
+        QLocalSocket raw;
+        raw.connectToServer(socketPath(Exchange));
+        ASSERT_TRUE(raw.waitForConnected(2000)) << i;
+        raw.write(halfFrame);
+        ASSERT_TRUE(raw.waitForBytesWritten(2000)) << i;
+        raw.abort();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(postMessage(Cls, Exchange, WM_USER + 103, 5, 6), Delivery::Delivered);
+    ASSERT_TRUE(pumpUntil([&] { return r->got.size() == 1; }));
+    r.reset();   // closing logs the count of what was not logged one by one
+
+    const QStringList lines = LogCapture::lines();
+    EXPECT_LE(lines.size(), 24) << qPrintable(lines.mid(0, 30).join('\n'));
+    EXPECT_EQ(lines.filter(QStringLiteral("mid-frame, 4 bytes dropped")).size(), 1)
+        << qPrintable(lines.join('\n'));
+    const QStringList counts = lines.filter(QRegularExpression(QStringLiteral("\\b\\d+ more faults")));
+    ASSERT_EQ(counts.size(), 1) << qPrintable(lines.join('\n'));
+    const int counted = QRegularExpression(QStringLiteral("(\\d+) more faults")).match(counts.first()).captured(1).toInt();
+    EXPECT_GT(counted, 0);
+    EXPECT_LT(counted, Abandoned);
+}
+
 TEST_F(MessageBusTest, HandlerThatPumpsEventsIsNotEnteredAgain)
 {
     Endpoint endpoint(Cls, Workstation);

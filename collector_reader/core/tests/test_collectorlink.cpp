@@ -110,11 +110,21 @@ TEST_F(CollectorFixture, RepliesInPiecesWithBadChecksSilentOrBusy)
     EXPECT_EQ(link.ReadSectorData(44, 0), SectorNoAnswer);
     EXPECT_EQ(view_.logLines.count(QStringLiteral("No answer")), 3);
 
-    // Bad check bytes twice, then good: the third try succeeds.
+    // Bad check bytes twice, then good: the third try succeeds. Replies that fail the
+    // check are noise, told once as a count, never as the collector's answers.
     collector_->queueFaults(sim::Faults{false, true});
-    collector_->queueFaults(sim::Faults{false, true});
+    collector_->queueFaults(sim::Faults{false, true, true});
     EXPECT_EQ(select(), SectorOk);
-    EXPECT_EQ(view_.logLines.count(QStringLiteral("Ошибка КС")), 2);
+    EXPECT_FALSE(view_.logLines.join('\n').contains(QStringLiteral("Busy resource")));
+    link.reportNoise();
+    link.reportNoise();
+    EXPECT_EQ(view_.logLines.filter(QStringLiteral("Ошибка КС")),
+              QStringList{QStringLiteral("Ошибка КС: ответов с помехами 2")});
+    // Noise ahead of a reply spoils that try only.
+    collector_->queueFaults(sim::Faults{false, false, false, 9});
+    EXPECT_EQ(select(), SectorOk);
+    EXPECT_FALSE(view_.logLines.join('\n').contains(QStringLiteral("Busy resource")));
+    view_.logLines.clear();
 
     // Three busy replies do not use up the tries.
     for (int i = 0; i < 3; ++i)

@@ -1,7 +1,8 @@
 // A program cannot be made unreachable for good: `winmsg listen` started with a low
 // open-file limit runs out of file descriptors under a flood of connections that are
 // opened and never used; its endpoint stops listening, and once the connections are
-// released the same program is reached again under its name with `winmsg`.
+// released the same program is reached again under its name with `winmsg`. The log
+// names the reason as the system words it.
 #include "platform/messagebus.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,9 @@ TEST(EndpointExhaustion, ProgramIsReachedAgainAfterAFloodOfIdleConnections)
         flood.back()->waitForConnected(1000);
     }
     ASSERT_TRUE(awaitLog(listener, log, "stopped listening", 20000)) << log.toStdString();
+    // The reason in the system's own words.
+    ASSERT_TRUE(awaitLog(listener, log, "Too many open files", 20000)) << log.toStdString();
+    EXPECT_FALSE(log.contains("Unknown error")) << log.toStdString();
 
     for (auto &socket : flood)
         socket->abort();

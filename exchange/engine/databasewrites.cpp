@@ -1,0 +1,164 @@
+#include "exchange/engine/databasewrites.h"
+
+#include "database/dispatcherdb.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace exchange {
+
+namespace {
+
+const char LockedText[] = "Результаты опроса не записаны: база данных занята другой программой. "
+                          "Они будут записаны, когда она освободится.";
+const char KeptWrittenText[] = "Отложенные результаты опроса записаны в базу данных.";
+
+sqlite3 *nativeHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The connection's busy wait, shortened while the write lock is asked for.
+class ShortLockWait {
+public:
+    ShortLockWait(sqlite3 *handle, int ms) : handle_(handle)
+    {
+        if (handle_)
+            sqlite3_busy_timeout(handle_, ms);
+    }
+    ~ShortLockWait()
+    {
+        if (handle_)
+            sqlite3_busy_timeout(handle_, dispatcherdb::BusyTimeoutMs);
+    }
+    ShortLockWait(const ShortLockWait &) = delete;
+    ShortLockWait &operator=(const ShortLockWait &) = delete;
+
+private:
+    sqlite3 *handle_;
+};
+
+bool lockHeldElsewhere(sqlite3 *handle)
+{
+    return handle && (sqlite3_extended_errcode(handle) & 0xFF) == SQLITE_BUSY;
+}
+
+} // namespace
+
+QString heatSystemWriteKey(int code)
+{
+    return QStringLiteral("heat system %1").arg(code);
+}
+
+DatabaseWrites::DatabaseWrites(Database database, Logger log, QObject *parent)
+    : QObject(parent), database_(std::move(database)), log_(std::move(log))
+{
+    retry_.setSingleShot(true);
+    retry_.setInterval(RetryMs);
+    connect(&retry_, &QTimer::timeout, this, &DatabaseWrites::writeKept);
+}
+
+DatabaseWrites::~DatabaseWrites() = default;
+
+DatabaseWrites::Attempt DatabaseWrites::attempt(const DatabaseWrite &write, QString *error)
+{
+    QSqlDatabase db = database_();
+    if (!db.isOpen()) {
+        *error = QStringLiteral("the database is not open");
+        return Attempt::Failed;
+    }
+    sqlite3 *handle = nativeHandle(db);
+    dispatcherdb::WriteTransaction transaction(db);
+    bool begun = false;
+    {
+        const ShortLockWait wait(handle, LockWaitMs);
+        begun = transaction.begin(error);
+    }
+    if (!begun)
+        return lockHeldElsewhere(handle) ? Attempt::Busy : Attempt::Failed;
+    if (!write(db, error))
+        return Attempt::Failed;
+    if (!transaction.commit(error))
+        return lockHeldElsewhere(handle) ? Attempt::Busy : Attempt::Failed;
+    return Attempt::Written;
+}
+
+WriteOutcome DatabaseWrites::write(const QString &key, DatabaseWrite write, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (!kept_.empty() || writing_) {
+        keep(key, std::move(write));
+        return WriteOutcome::Deferred;
+    }
+    writing_ = true;
+    const Attempt result = attempt(write, error);
+    writing_ = false;
+    if (result == Attempt::Busy) {
+        keep(key, std::move(write));
+        return WriteOutcome::Deferred;
+    }
+    return result == Attempt::Written ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+void DatabaseWrites::keep(const QString &key, DatabaseWrite write)
+{
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->key == key) {
+            kept_.erase(it);
+            break;
+        }
+    }
+    kept_.push_back({key, std::move(write)});
+    if (!lockLogged_) {
+        lockLogged_ = true;
+        log_(QString::fromUtf8(LockedText));
+    }
+    if (!retry_.isActive())
+        retry_.start();
+}
+
+void DatabaseWrites::writeKept()
+{
+    if (writing_) {
+        retry_.start();
+        return;
+    }
+    writing_ = true;
+    while (!kept_.empty()) {
+        QString error;
+        const Attempt result = attempt(kept_.front().write, &error);
+        if (result == Attempt::Busy) {
+            writing_ = false;
+            retry_.start();
+            return;
+        }
+        if (result == Attempt::Failed)
+            log_(error);
+        kept_.pop_front();
+    }
+    writing_ = false;
+    if (lockLogged_) {
+        lockLogged_ = false;
+        log_(QString::fromUtf8(KeptWrittenText));
+    }
+}
+
+void DatabaseWrites::writeKeptBeforeClose()
+{
+    retry_.stop();
+    writeKept();
+    retry_.stop();
+    if (kept_.empty())
+        return;
+    log_(QStringLiteral("Не записано в базу данных результатов опроса: %1").arg(kept_.size()));
+    kept_.clear();
+}
+
+} // namespace exchange

@@ -1,0 +1,68 @@
+#pragma once
+// The exchange program's writes to the dispatcher database, made so that another
+// program holding the database's write lock never freezes the window: a write waits
+// for the lock at most a few milliseconds; when the lock stays, the write is kept and
+// made from the event loop once the lock ends. A later write of the same heat system
+// replaces one still kept (its rows are newer). The first write that has to wait is
+// logged once, with the reason, until the kept writes are made.
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace exchange {
+
+// The statements of one write; the transaction around them is DatabaseWrites'.
+// False with *error on a refusal: nothing of it is kept.
+using DatabaseWrite = std::function<bool(QSqlDatabase &db, QString *error)>;
+
+enum class WriteOutcome { Written, Deferred, Failed };
+
+// The key of what a poll writes for one heat system (`Код_сч`), whatever its family.
+QString heatSystemWriteKey(int code);
+
+class DatabaseWrites : public QObject {
+    Q_OBJECT
+public:
+    // Longest a write waits for another program's lock: less than a frame of the window.
+    static constexpr int LockWaitMs = 10;
+    // How often kept writes are tried again while the lock lasts.
+    static constexpr int RetryMs = 250;
+
+    using Database = std::function<QSqlDatabase()>;
+    using Logger = std::function<void(const QString &line)>;
+    DatabaseWrites(Database database, Logger log, QObject *parent = nullptr);
+    ~DatabaseWrites() override;
+
+    // Makes `write` in one transaction now, or keeps it under `key` while another
+    // program holds the lock (or earlier writes are still kept, which go first).
+    WriteOutcome write(const QString &key, DatabaseWrite write, QString *error = nullptr);
+
+    // Tries the kept writes once more (the program closes); what still cannot be made
+    // is dropped with a log line.
+    void writeKeptBeforeClose();
+    int keptCount() const { return int(kept_.size()); }
+
+private:
+    enum class Attempt { Written, Busy, Failed };
+    struct Kept {
+        QString key;
+        DatabaseWrite write;
+    };
+
+    Attempt attempt(const DatabaseWrite &write, QString *error);
+    void keep(const QString &key, DatabaseWrite write);
+    void writeKept();
+
+    Database database_;
+    Logger log_;
+    std::deque<Kept> kept_;
+    QTimer retry_;
+    bool writing_ = false;
+    bool lockLogged_ = false;
+};
+
+} // namespace exchange
