@@ -67,6 +67,8 @@ public:
     // DTR through TIOCM*; on a pseudo-terminal this fails, which is logged once and not
     // tried again while the port stays open.
     bool setDtr(bool on);
+    // False once DTR control has failed as on a pseudo-terminal (until the next open).
+    bool hasModemLines() const { return !noModemLines_; }
 
 private:
     // Appends what the input queue holds now (up to maxBytes in all); false on a read error.

@@ -88,9 +88,11 @@ int CollectorLink::CollectorExchange(int replyLength)
     // The collector listens while DTR is low; the reply comes once it is raised again.
     if (!port_.setDtr(false))
         view_.log(port_.errorString());
-    // The request's bytes leave back to back, as one write puts them on the line.
+    // The request's bytes leave back to back, as one write puts them on the line; DTR
+    // goes up once they are out (a line without modem lines has nothing to wait for).
     port_.write(request_);
-    port_.drain();
+    if (port_.hasModemLines())
+        port_.drain();
     if (!port_.setDtr(true))
         view_.log(port_.errorString());
 
@@ -99,11 +101,12 @@ int CollectorLink::CollectorExchange(int replyLength)
         const QByteArray piece = port_.read(replyLength - received);
         std::copy(piece.begin(), piece.end(), reply_.begin() + received);
         received += piece.size();
-        pumpPendingEvents();
         if (received < MinReplyBytes || reads >= MaxReplyReads)
             return noAnswer();
         if (received >= replyLength)
             break;
+        // While the rest of a reply in pieces is awaited, the window's messages run.
+        pumpPendingEvents();
     }
     // Only a reply whose check bytes hold is the collector's: anything else is noise
     // on the line, counted and told once per reading (reportNoise).
@@ -117,7 +120,7 @@ int CollectorLink::CollectorExchange(int replyLength)
         sectorTries_ = 0;
         return protocol::ExchangeOtherCommand;
     }
-    port_.purge();
+    // Nothing more is read now: whatever still comes goes with the next exchange's purge.
     return protocol::ExchangeOk;
 }
 
