@@ -1,0 +1,104 @@
+// Writes to the dispatcher database while another connection holds its write lock:
+// kept, told once, made when the lock ends, a later write of the same key
+// replacing the kept one; a refused write is reported and never kept.
+#include "exchange/engine/databasewrites.h"
+
+#include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/testdatabase.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace exchange;
+
+const QString Writer = QStringLiteral("databasewrites-writer");
+
+DatabaseWrite setValue(int key, int value)
+{
+    return [key, value](QSqlDatabase &db, QString *error) {
+        return dispatcherdb::execute(db, QStringLiteral("INSERT OR REPLACE INTO t (k, v) VALUES (?, ?)"),
+                                     {key, value}, error);
+    };
+}
+
+class DatabaseWritesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(holder.create(dir.filePath(QStringLiteral("ZoveZuve.db")), QStringLiteral("holder"), this));
+        holder.exec(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, v INTEGER)"));
+        ASSERT_TRUE(dispatcherdb::open(holder.path(), Writer).ok);
+    }
+    void TearDown() override
+    {
+        writes.reset();
+        dispatcherdb::close(Writer);
+        holder.close();
+    }
+    QVariant valueOf(int key) const
+    {
+        return holder.value(QStringLiteral("SELECT v FROM t WHERE k = ?"), {key});
+    }
+    int linesWith(const QString &text) const { return log.filter(text).size(); }
+
+    QTemporaryDir dir;
+    testsupport::TestDatabase holder;
+    QStringList log;
+    std::unique_ptr<DatabaseWrites> writes = std::make_unique<DatabaseWrites>(
+        [] { return QSqlDatabase::database(Writer, false); }, [this](const QString &line) { log << line; });
+};
+
+} // namespace
+
+TEST_F(DatabaseWritesTest, WritesKeptDuringALockAreMadeWhenItEndsTheLatestOfAKeyWinning)
+{
+    holder.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 10)), WriteOutcome::Deferred);
+    EXPECT_EQ(writes->write(QStringLiteral("b"), setValue(2, 20)), WriteOutcome::Deferred);
+    EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 11)), WriteOutcome::Deferred);
+    EXPECT_EQ(writes->keptCount(), 2);
+    // Tried again from the event loop while the lock lasts: still kept, told once.
+    EXPECT_FALSE(testsupport::waitFor([this] { return writes->keptCount() == 0; }, 3 * DatabaseWrites::RetryMs));
+    EXPECT_EQ(linesWith(QStringLiteral("база данных занята другой программой")), 1) << qPrintable(log.join('\n'));
+    holder.exec(QStringLiteral("COMMIT"));
+
+    ASSERT_TRUE(testsupport::waitFor([this] { return writes->keptCount() == 0; }, 10000));
+    EXPECT_EQ(valueOf(1), QVariant(11));
+    EXPECT_EQ(valueOf(2), QVariant(20));
+    EXPECT_EQ(linesWith(QStringLiteral("база данных занята другой программой")), 1);
+    EXPECT_EQ(linesWith(QStringLiteral("Отложенные результаты опроса записаны")), 1);
+
+    // With the database free again a write is made at once.
+    EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 12)), WriteOutcome::Written);
+    EXPECT_EQ(valueOf(1), QVariant(12));
+}
+
+TEST_F(DatabaseWritesTest, ARefusedWriteIsReportedAndLeavesNothingOfItBehind)
+{
+    auto refused = [](QSqlDatabase &db, QString *error) {
+        return setValue(3, 30)(db, error)
+            && dispatcherdb::execute(db, QStringLiteral("INSERT INTO no_such_table VALUES (1)"), {}, error);
+    };
+    QString error;
+    EXPECT_EQ(writes->write(QStringLiteral("c"), refused, &error), WriteOutcome::Failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("no_such_table"))) << qPrintable(error);
+    EXPECT_EQ(writes->keptCount(), 0);
+    EXPECT_FALSE(valueOf(3).isValid());   // its first statement was rolled back
+    EXPECT_TRUE(log.isEmpty()) << qPrintable(log.join('\n'));
+}
+
+TEST_F(DatabaseWritesTest, WritesStillKeptWhenTheProgramClosesAreCounted)
+{
+    holder.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    writes->write(QStringLiteral("a"), setValue(1, 10));
+    writes->write(QStringLiteral("b"), setValue(2, 20));
+    writes->writeKeptBeforeClose();
+    EXPECT_EQ(writes->keptCount(), 0);
+    EXPECT_EQ(log.last(), QStringLiteral("Не записано в базу данных результатов опроса: 2"));
+    holder.exec(QStringLiteral("ROLLBACK"));
+}
