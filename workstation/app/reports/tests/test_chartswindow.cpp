@@ -522,6 +522,9 @@ TEST(ArchiveChart, The3DViewDrawsEachLineAsARibbonUpAndRightOfIt)
     EXPECT_TRUE(w.form9.valueLayer()->depthView());
     EXPECT_EQ(w.form9.valueLayer()->lines()[0].width, 1);
     check(true);
+    // A resized window keeps the depth inside the chart.
+    w.form9.resize(1000, 700);
+    check(true);
     button->click();
     EXPECT_FALSE(w.form9.valueLayer()->depthView());
     check(false);
