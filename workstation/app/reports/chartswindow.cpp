@@ -4,12 +4,12 @@
 #include "workstation/app/reports/eventtablewindow.h"
 #include "workstation/reports/eventtable.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QColorDialog>
-#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineSeries>
@@ -265,6 +265,7 @@ QWidget *TForm9::buildEventPage()
 void TForm9::showEventPage(bool events)
 {
     notebook_->setCurrentIndex(events ? 1 : 0);
+    ToolButton1Click();   // the chart shown follows the one 3D switch of both pages
 }
 
 bool TForm9::eventPageShown() const
