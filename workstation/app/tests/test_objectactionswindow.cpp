@@ -7,6 +7,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mainviews.h"
+#include "workstation/app/views/mappaintbox.h"
 #include "workstation/app/views/objectactions.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/objecteditorwindow.h"
@@ -231,9 +232,9 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     EXPECT_EQ(w.mainViews().ContextMenuSource, 2);
     QAction *addItem = menuAction(mapMenu, "AddSch");
     ASSERT_TRUE(addItem && addItem->isVisible());
-    QSignalSpy added(w.action("AddSch"), &QAction::triggered);
+    QSignalSpy addRuns(w.action("AddSch"), &QAction::triggered);
     QTest::mouseClick(mapMenu, Qt::LeftButton, {}, mapMenu->actionGeometry(addItem).center());
-    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(addRuns.count(), 1);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(s.DialogAccepted);
     EXPECT_FALSE(s.DbOperationPending);

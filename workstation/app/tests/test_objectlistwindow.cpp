@@ -539,11 +539,11 @@ TEST_F(ObjectListWindowTest, ErrorsColumnsKeepTheOperatorsWidthAndGrowForWiderVa
     constexpr int kState = 12;
     QHeaderView *header = errors->horizontalHeader();
     ASSERT_FALSE(errors->isColumnHidden(kState));
-    const int edge = header->sectionViewportPosition(kState) + header->sectionSize(kState) - 1;
-    const int y = header->height() / 2;
-    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
-    QTest::mouseMove(header->viewport(), QPoint(edge + 300 - header->sectionSize(kState), y));
-    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 300 - header->sectionSize(kState), y));
+    const QPoint edge(header->sectionViewportPosition(kState) + header->sectionSize(kState) - 1, header->height() / 2);
+    const QPoint target = edge + QPoint(300 - header->sectionSize(kState), 0);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), target);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, target);
     ASSERT_EQ(errors->columnWidth(kState), 300);
     ASSERT_TRUE(awaitPasses(3));
     EXPECT_EQ(errors->columnWidth(kState), 300);
@@ -571,7 +571,10 @@ TEST_F(ObjectListWindowTest, ErrorsColumnsKeepTheOperatorsWidthAndGrowForWiderVa
     EXPECT_GT(errors->columnWidth(kP1), narrow);
     EXPECT_GT(errors->columnWidth(kP1), needed);
     EXPECT_EQ(errors->columnWidth(kState), 300);
-    // The object list shows the same value whole in the table view.
+    // The object list, its groups off, shows the same value whole.
+    w.action("GrpShow")->trigger();
+    ASSERT_TRUE(awaitPasses(1));
+    ASSERT_EQ(views(w).objectListCell(rowOf(w, 7), kP1), wide);
     EXPECT_GT(list->columnWidth(kP1), list->fontMetrics().horizontalAdvance(wide));
     w.close();
 }
