@@ -76,10 +76,12 @@ QRect area(const SchemeShape &s)
                  QPoint(std::max(s.left, s.right) - 1, std::max(s.top, s.bottom) - 1));
 }
 
+// A label is placed by its left and top alone.
 void moveShape(SchemeShape &s, int dx, int dy)
 {
-    s.left += dx, s.right += dx;
-    s.top += dy, s.bottom += dy;
+    s.left += dx, s.top += dy;
+    if (s.kind != SchemeShape::Label)
+        s.right += dx, s.bottom += dy;
 }
 
 // The nearest free place for `text` inside the panel: straight below it, else straight
@@ -119,16 +121,30 @@ void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
         const auto hits = [&r](const QRect &other) { return other.intersects(r); };
         return std::any_of(pictures.begin(), pictures.end(), hits) || std::any_of(texts.begin(), texts.end(), hits);
     };
-    for (SchemeShape &s : kept) {
-        if (!isText(s))
+    const auto covered = [&](const SchemeShape &s) {
+        return s.kind == SchemeShape::Label ? QRect(s.left, s.top, textWidth(s.text), lineHeight) : area(s);
+    };
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (!isText(kept[i]))
             continue;
-        QRect r = s.kind == SchemeShape::Label ? QRect(s.left, s.top, textWidth(s.text), lineHeight) : area(s);
+        // A sensor's name and its value move together, keeping their places to each other.
+        const bool sensor = kept[i].kind == SchemeShape::Label && i + 1 < kept.size()
+                            && kept[i + 1].kind == SchemeShape::ValueBox
+                            && (kept[i].text.startsWith(QLatin1Char('t')) || kept[i].text.startsWith(QLatin1Char('P')));
+        const size_t last = sensor ? i + 1 : i;
+        QRect r = covered(kept[i]);
+        if (sensor)
+            r = r.united(covered(kept[last]));
         for (const QRect &meter : flowMeters)
             if (r.intersects(meter))
                 r.moveRight(meter.left() - 2);
         const QRect placed = freePlace(r, height, blocked);
-        moveShape(s, placed.left() - s.left, placed.top() - s.top);
-        texts.push_back(placed);
+        const QPoint offset = placed.topLeft() - covered(kept[i]).united(covered(kept[last])).topLeft();
+        for (size_t k = i; k <= last; ++k) {
+            moveShape(kept[k], offset.x(), offset.y());
+            texts.push_back(covered(kept[k]));
+        }
+        i = last;
     }
     shapes = std::move(kept);
 }

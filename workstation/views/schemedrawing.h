@@ -57,7 +57,8 @@ std::vector<SchemeShape> heatSchemeShapes(const MeterState &record, int width, i
 // Makes the shapes of heatSchemeShapes legible on a panel `height` pixels high: shapes
 // drawn twice at one place (a sensor on the meter's own head is drawn in every pipe's
 // pass) are kept once; a label or value box over a flow meter's picture moves beside
-// it, to its left; one that still lies over a picture or an earlier label or box moves
+// it, to its left (a sensor's name and value move as one); one that still lies over a
+// picture or an earlier label or box moves
 // down by its own height until it is free, or up when the panel's bottom comes first,
 // and where neither has room, one width further left.
 // Labels are `textWidth` wide and `lineHeight` high.

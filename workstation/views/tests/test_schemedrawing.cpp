@@ -328,18 +328,20 @@ TEST(SchemeTexts, TheDefaultSplitsCrowdedSchemeKeepsEveryTextClearOfPicturesAndT
         EXPECT_TRUE(hasLabel(shapes, QString::fromLatin1(name))) << name;
 }
 
-TEST(SchemeTexts, OverlappingBoxesMoveDownByTheirHeightOrUpAtTheBottom)
+TEST(SchemeTexts, OverlappingTextsMoveDownByTheirHeightOrUpAtTheBottom)
 {
     std::vector<SchemeShape> shapes = {
         value("1,00", 100, 50, 132, 65, 0), value("2,00", 110, 55, 142, 70, 0),    // the later one moves down 15
         value("3,00", 300, 185, 332, 200, 0), value("4,00", 300, 185, 340, 200, 1), // no room below: up 15
-        text("t1", 200, 20), value("5,00", 195, 25, 227, 40, 0),                   // a label covers the box's top
+        value("6,00", 190, 40, 222, 55, 0),
+        text("P1", 200, 20), value("5,00", 195, 35, 227, 50, 0),  // a sensor's name and value move as one
     };
     ws::separateSchemeTexts(shapes, 200, sevenPerCharacter, 14);
     const std::vector<SchemeShape> expected = {
         value("1,00", 100, 50, 132, 65, 0), value("2,00", 110, 70, 142, 85, 0),
         value("3,00", 300, 185, 332, 200, 0), value("4,00", 300, 170, 340, 185, 1),
-        text("t1", 200, 20), value("5,00", 195, 40, 227, 55, 0),
+        value("6,00", 190, 40, 222, 55, 0),
+        text("P1", 200, 80), value("5,00", 195, 95, 227, 110, 0),
     };
     ASSERT_EQ(shapes.size(), expected.size());
     for (size_t i = 0; i < shapes.size(); ++i)
