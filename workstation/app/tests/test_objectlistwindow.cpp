@@ -295,10 +295,12 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
             continue;
         const QString caption = grid2->horizontalHeaderItem(c)->text();
         EXPECT_GE(grid2->columnWidth(c), grid2->horizontalHeader()->fontMetrics().horizontalAdvance(caption)) << c;
-        for (int r = 1; r < grid2->rowCount(); ++r)
-            if (const QTableWidgetItem *item = grid2->item(r, c))
+        for (int r = 1; r < grid2->rowCount(); ++r) {
+            if (const QTableWidgetItem *item = grid2->item(r, c)) {
                 EXPECT_GT(grid2->columnWidth(c), grid2->fontMetrics().horizontalAdvance(item->text()) + 6)
                     << item->text().toStdString();
+            }
+        }
     }
     w.close();
 
