@@ -30,6 +30,21 @@ inline bool officeConvert(const QString &profileDir, const QString &file, const 
     return run.ok();
 }
 
+// The same with the input read through `inFilter` ("CSV:44,34,76,..."), for a file
+// whose type LibreOffice would otherwise guess.
+inline bool officeConvertFiltered(const QString &profileDir, const QString &file, const QString &inFilter,
+                                  const QString &target, const QString &outDir, QString *log = nullptr)
+{
+    const testing_support::ViewerRun run = testing_support::runViewer(
+        officeProgram(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                          QStringLiteral("--infilter=") + inFilter, QStringLiteral("--convert-to"), target,
+                          QStringLiteral("--outdir"), outDir, file});
+    if (log)
+        *log = QString::fromUtf8(run.out + run.err);
+    return run.ok();
+}
+
 // The fields of one CSV line (',' separated, '"' quoted, "" a quote inside).
 inline QStringList csvFields(const QString &line)
 {
