@@ -222,11 +222,11 @@ protected:
                             QStringLiteral("05.03.21"), option, file});
     }
     // What the statement shows to someone looking at it, kept when asked for.
-    void keep(const QString &file)
+    void keep(const QString &file, const QString &name = QString())
     {
         const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
         if (!shots.isEmpty() && QDir().mkpath(shots)) {
-            const QString to = shots + QLatin1Char('/') + QFileInfo(file).fileName();
+            const QString to = shots + QLatin1Char('/') + (name.isEmpty() ? QFileInfo(file).fileName() : name);
             QFile::remove(to);
             QFile::copy(file, to);
         }
@@ -344,7 +344,7 @@ TEST_F(DumptoolWithoutInstallation, LibreOfficePrintsTheDocumentWithEveryDateOnO
     ASSERT_TRUE(reports::testing::officeConvert(tmp.filePath(QStringLiteral("profile")), docx, QStringLiteral("pdf"),
                                                 out + QStringLiteral("/pdf"), &log))
         << log.toStdString();
-    keep(out + QStringLiteral("/pdf/daily.pdf"));
+    keep(out + QStringLiteral("/pdf/daily.pdf"), QStringLiteral("daily-document.pdf"));
     const QString text =
         runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out + QStringLiteral("/pdf/daily.pdf"), QStringLiteral("-")});
     // Every day's row starts with its whole date and goes on with its numbers.
