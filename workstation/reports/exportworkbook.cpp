@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -87,6 +88,25 @@ lxw_error writeCell(lxw_worksheet *ws, NumberFormats &formats, const QPair<int, 
     return worksheet_write_string(ws, row, column, text.toUtf8().constData(), nullptr);
 }
 
+// A number does not run over into the next cell as a text does: a column holding
+// numbers is made as wide as its longest one, so none shows as "###".
+lxw_error widenNumberColumns(lxw_worksheet *ws, const ExcelSheetData &sheet)
+{
+    constexpr double kDefaultWidth = 8.43;   // characters of the default font
+    QMap<int, int> longest;
+    for (const QPair<int, int> &at : sheet.NumberCells)
+        longest[at.second] = std::max(longest.value(at.second), int(sheet.Cells.value(at).size()));
+    for (auto it = longest.begin(); it != longest.end(); ++it) {
+        const double width = std::max(kDefaultWidth, it.value() + 1.0);
+        if (width > kDefaultWidth) {
+            const lxw_error e = worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), width, nullptr);
+            if (e != LXW_NO_ERROR)
+                return e;
+        }
+    }
+    return LXW_NO_ERROR;
+}
+
 } // namespace
 
 bool isStatementNumber(const QString &text)
@@ -123,6 +143,7 @@ bool ExcelBook::saveXlsx(const QString &path, QString *error) const
         for (auto it = sheets_[i].Cells.begin(); ok && it != sheets_[i].Cells.end(); ++it)
             ok = writeCell(ws, formats, it.key(), it.value(), sheets_[i].NumberCells.contains(it.key()))
                  == LXW_NO_ERROR;
+        ok = ok && widenNumberColumns(ws, sheets_[i]) == LXW_NO_ERROR;
         lxw_row_col_options hidden{};
         hidden.hidden = 1;
         for (int r : sheets_[i].HiddenRows)

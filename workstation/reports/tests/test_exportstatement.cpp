@@ -151,6 +151,7 @@ TEST(WorkbookExport, ANumberCellIsSavedAsANumberShowingItsDecimals)
     book.toExcelNumberCell(3, 3, "-7");
     book.toExcelNumberCell(4, 3, "01.03.24");   // not a number: stays text
     book.toExcelCell(5, 3, "8,25");             // asked as text: stays text
+    book.toExcelNumberCell(6, 4, "1234567,8901");   // wider than a column: the column widens
     const QString path = dir.filePath("n.xlsx");
     ASSERT_TRUE(book.saveXlsx(path));
     QList<zip::Entry> entries;
@@ -167,6 +168,10 @@ TEST(WorkbookExport, ANumberCellIsSavedAsANumberShowingItsDecimals)
     EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"D3\" t=\"s\">"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"E3\" t=\"s\">"))) << sheet.toStdString();
     EXPECT_TRUE(styles.contains("formatCode=\"0.00\"")) << styles.toStdString();
+    EXPECT_TRUE(styles.contains("formatCode=\"0.0000\"")) << styles.toStdString();
+    // Column F: 12 characters and one to spare; the others keep the default width.
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"6\" max=\"6\" width=\"13(\\.\\d+)?\""))) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains("<col min=\"2\"")) << sheet.toStdString();
 }
 
 TEST(WorkbookExport, EmptyStatementGivesOneEmptySheet)
