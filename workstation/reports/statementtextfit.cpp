@@ -1,5 +1,6 @@
 #include "workstation/reports/statementtextfit.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -61,20 +62,40 @@ private:
     FontMeasures measures_;
 };
 
+// The fonts measured so far. Their metrics belong to the GUI application: they are
+// dropped when it ends, before the font system they refer to goes.
+struct MeasuredFonts {
+    QHash<QString, std::shared_ptr<FontAdvances>> fonts;
+    LabelFont last;
+    FontAdvances *lastAdvances = nullptr;
+
+    void clear()
+    {
+        fonts.clear();
+        lastAdvances = nullptr;
+    }
+};
+
+MeasuredFonts &measuredFonts()
+{
+    static MeasuredFonts measured;
+    return measured;
+}
+
 FontAdvances &advancesOf(const LabelFont &f)
 {
-    static QHash<QString, std::shared_ptr<FontAdvances>> fonts;
-    static LabelFont last;
-    static FontAdvances *lastAdvances = nullptr;
+    MeasuredFonts &m = measuredFonts();
     // Consecutive captions nearly always share a font.
-    if (lastAdvances && f.Size == last.Size && f.Bold == last.Bold && f.Name == last.Name)
-        return *lastAdvances;
+    if (m.lastAdvances && f.Size == m.last.Size && f.Bold == m.last.Bold && f.Name == m.last.Name)
+        return *m.lastAdvances;
     const QString key = f.Name + QLatin1Char('/') + QString::number(f.Size) + QLatin1Char(f.Bold ? 'b' : '-');
-    std::shared_ptr<FontAdvances> &a = fonts[key];
+    if (m.fonts.isEmpty())
+        qAddPostRoutine([] { measuredFonts().clear(); });
+    std::shared_ptr<FontAdvances> &a = m.fonts[key];
     if (!a)
         a = std::make_shared<FontAdvances>(f);
-    last = f;
-    lastAdvances = a.get();
+    m.last = f;
+    m.lastAdvances = a.get();
     return *a;
 }
 
