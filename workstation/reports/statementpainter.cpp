@@ -76,21 +76,21 @@ double alignedLeft(LabelAlignment a, double left, double room, double width)
     return a == LabelAlignment::Center ? left + (room - width) / 2 : a == LabelAlignment::Right ? left + room - width : left;
 }
 
-// A measured caption that fits on one line is drawn at its place from its measures,
-// without asking the painter to lay it out in a box; the others are laid out (wrapped,
-// or drawn smaller as fitted).
+// A measured caption on one line (at its own size, or drawn smaller to fit) is drawn
+// at its place from its measures, without asking the painter to lay it out in a box;
+// the others (wrapped, or not measured) are laid out.
 void drawCaption(QPainter &p, const StatementLabel &l, const QRectF &box)
 {
-    const bool oneLine = l.CaptionWidth >= 0 && l.FontScale == 1
-                         && (l.AutoSize || l.CaptionWidth <= box.width() - 2 * kCellInset);
-    if (oneLine) {
+    const double width = l.CaptionWidth * l.FontScale;
+    const bool wrapped = l.FontScale < 1 ? l.WordWrap : width > box.width() - 2 * kCellInset;
+    if (l.CaptionWidth >= 0 && (l.AutoSize || !wrapped)) {
         const FontMeasures m = fontMeasures(l.Font);
+        const double ascent = m.ascent * l.FontScale, height = m.height * l.FontScale;
         if (l.AutoSize)
-            p.drawText(QPointF(alignedLeft(l.Alignment, box.left(), box.width() + 2, l.CaptionWidth), box.top() + m.ascent),
-                       l.Caption);
+            p.drawText(QPointF(alignedLeft(l.Alignment, box.left(), box.width() + 2, width), box.top() + ascent), l.Caption);
         else
-            p.drawText(QPointF(alignedLeft(l.Alignment, box.left(), box.width(), l.CaptionWidth),
-                               box.top() + (box.height() - m.height) / 2 + m.ascent),
+            p.drawText(QPointF(alignedLeft(l.Alignment, box.left(), box.width(), width),
+                               box.top() + (box.height() - height) / 2 + ascent),
                        l.Caption);
         return;
     }
@@ -99,8 +99,7 @@ void drawCaption(QPainter &p, const StatementLabel &l, const QRectF &box)
         p.drawText(QRectF(box.left(), box.top(), box.width() + 2, box.height()), flags | Qt::AlignTop | Qt::TextSingleLine,
                    l.Caption);
     else if (l.FontScale < 1)
-        p.drawText(box.adjusted(kCellInset, 0, -kCellInset, 0),
-                   flags | Qt::AlignVCenter | (l.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine), l.Caption);
+        p.drawText(box.adjusted(kCellInset, 0, -kCellInset, 0), flags | Qt::AlignVCenter | Qt::TextWordWrap, l.Caption);
     else
         p.drawText(box, flags | Qt::AlignVCenter | (l.WordWrap ? Qt::TextWordWrap : 0), l.Caption);
 }

@@ -148,9 +148,10 @@ void fitCellCaption(StatementLabel &cell)
         return;
     const double lineHeight = fontMeasures(cell.Font).height;
     // The largest scale (in steps of 5 %) at which the wrapped caption fits the cell;
-    // at room / width it fits on one line.
+    // at room / width it fits on one line, the only way for a caption of one word.
     const double oneLine = room / cell.CaptionWidth;
-    for (double scale = 1; scale > oneLine; scale -= 0.05) {
+    const bool words = cell.Caption.contains(QLatin1Char(' '));
+    for (double scale = 1; words && scale > oneLine; scale -= 0.05) {
         const int lines = std::max(1, int(cell.Height / (lineHeight * scale)));
         if (lines > 1 && wrappedLines(cell.Font, cell.Caption, room / scale) <= lines) {
             cell.WordWrap = true;
