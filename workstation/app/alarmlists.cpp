@@ -312,6 +312,11 @@ bool AlarmLists::isNoticeVisible() const
     return notice_->isVisible();
 }
 
+bool AlarmLists::modalWindowOpen() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void AlarmLists::showErrorNotice(const ws::ErrorNotice &notice)
 {
     notice_->showErrorNotice(notice);

@@ -55,6 +55,7 @@ public:
 
     // NoticeWindow
     bool isNoticeVisible() const override;
+    bool modalWindowOpen() const override;
     void showErrorNotice(const ws::ErrorNotice &notice) override;
     void showSignalNotice(const ws::SignalNotice &notice) override;
     void raiseNotice() override;

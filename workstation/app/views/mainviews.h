@@ -52,6 +52,8 @@ public:
     // ---- ViewsSeam ----
     void BuildObjectList(int row, bool showAll) override;
     void FillFilterCombos(bool keepSelection) override;
+    void rememberListPlace() override { keptPlace_ = list_->currentPlace(); }
+    void restoreListPlaceAtNextRefill() override { list_->restorePlaceAtNextRefill(keptPlace_); }
     void RestoreTabCaptions() override;
     void TblShowExecute() override;
     void MapShowExecute() override;
@@ -148,6 +150,7 @@ private:
     AlarmLists &alarmLists_;
     ws::MonitoringSeam *monitoring_ = nullptr;
     std::unique_ptr<ws::ObjectList> list_;
+    ws::ObjectList::Place keptPlace_;   // rememberListPlace
     std::unique_ptr<ws::SchemeCatalogue> catalogue_;
     ws::ParameterTable parameters_;
     ws::SchemePage schemes_;
