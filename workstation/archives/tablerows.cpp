@@ -23,15 +23,13 @@ int hourLabel(const QDateTime &t)
 
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
 {
-    const int hour = buf[3], minute = buf[4];
-    if (!RecordHasTime(buf))
+    // A date that does not exist would date the record 1 January 2000 and stretch the
+    // table back to then with filler rows.
+    if (!RecordHasTime(buf) || !IsCalendarDate(2000 + buf[2], buf[1], buf[0]))
         return false;
     // As QDateTime(date, QTime(hour - 1, minute), Qt::UTC), from the day number:
     // the calendar's own construction costs several times more, once per record.
-    const bool exists = IsCalendarDate(2000 + buf[2], buf[1], buf[0]);
-    const qint64 msecs = exists ? CalendarMsecs(2000 + buf[2], buf[1], buf[0], hour - 1, minute, 0)
-                                : CalendarMsecs(2000, 1, 1, hour - 1, minute, 0);
-    out = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    out = QDateTime::fromMSecsSinceEpoch(CalendarMsecs(2000 + buf[2], buf[1], buf[0], buf[3] - 1, buf[4], 0), Qt::UTC);
     return true;
 }
 

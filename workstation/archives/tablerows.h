@@ -159,9 +159,8 @@ float HeatByScheme(int8_t schemeCode, const RowState &row);
 // after "Конфигурация тепловых систем"; -1 when not found.
 std::pair<int, int> WriteSystemConfig(const QStringList &configLines, int system);
 
-// The time of a record's interval end: its date (1 January 2000 for a date that does
-// not exist, as the tables show it), hour byte - 1 and minute; false for hour byte 0
-// or a time that does not exist.
+// The time of a record's interval end: its date, hour byte - 1 and minute; false for
+// hour byte 0, a time or a date that does not exist (such a record is skipped).
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out);
 // Whether RecordDateTime gives a record a time: hour byte 1..24, minute byte below 60.
 inline bool RecordHasTime(const RecordBuffer &buf)

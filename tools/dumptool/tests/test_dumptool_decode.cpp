@@ -273,3 +273,56 @@ TEST_F(DumptoolDecode, Km5StoryGivesTheAmountsAndRunningValuesOfItsRecords)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ExpectKm5StoryHourlyTable(temp() + QStringLiteral("/КМ5М123/КМ5М1231Часовая.txt"));
 }
+
+// Records whose operating time and abnormal times are far apart in size (a corrupt
+// record: Tp -3e16, Tgd 3e16, Tgu 40): a counter that subtracting the excess cannot
+// change is passed over, so the decoding ends (each run has a bound: a decoder that
+// hangs fails the run). Hourly rows fit the hour from Tgu; the monthly row of a 'B'
+// dump keeps the counters' own growth.
+TEST_F(DumptoolDecode, RecordsThatCannotBeBalancedStillDecode)
+{
+    using archives::testing::TestDump;
+    using archives::testing::TestRecord;
+    auto corrupt = [](int day, int month, int hour) {
+        TestRecord r(day, month, 21, hour);
+        r.setFloat(65, -3e16f).setFloat(81, 3e16f).setFloat(77, 40.0f);
+        return r;
+    };
+    TestDump km5;
+    km5.magic("KM-5  ").model('1').configLength(896).dataOffset(896).schemes(23);
+    km5.addRecord(0, corrupt(5, 3, 7));
+    TestDump visT;
+    visT.model('T').schemes(40, 63, 63, 63);
+    for (int k = 1; k < 4; ++k)
+        visT.configByte(338 + 151 * k + 119, 7);
+    visT.addRecord(0, corrupt(5, 3, 7));
+    TestDump dravel;
+    dravel.addRecord(2, corrupt(28, 2, 24));
+    struct Case {
+        const char *name;
+        TestDump dump;
+        int table;            // ArchiveTableIndex of the row
+        const char *row;      // its date and time
+        const char *tgu;      // its Tgu cell
+    } cases[] = {
+        {"KM-5", km5, 0, "05.03.21;7:00", "1,0000"},
+        {"ВИС.Т", visT, 0, "05.03.21;7:00", "1,0000"},
+        {"B", dravel, 16, "28.02.21;24:00", "40,0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dump = root + QStringLiteral("/Arhiv/corrupt.dvz");
+        ASSERT_TRUE(write(dump, c.dump.build()));
+        const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QString table;
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            if (line.startsWith(QString::number(c.table) + QLatin1Char(' ')))
+                table = line.section(QLatin1Char(' '), 1);
+        QString row;
+        for (const QByteArray &line : fileBytes(table).split('\n'))
+            if (line.startsWith(c.row))
+                row = codepage::fromCp1251(line);
+        EXPECT_EQ(row.section(QLatin1Char(';'), 28, 28), QString::fromUtf8(c.tgu)) << row.toStdString();
+    }
+}

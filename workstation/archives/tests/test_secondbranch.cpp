@@ -532,3 +532,21 @@ TEST(SecondBranch, ADailyTableBuiltBesideItsHourlyTableIsTakenOnlyWhenItsGuessHo
     repeated.insert(repeated.end() - 3, repeated[repeated.size() - 4]);
     EXPECT_EQ(takenAhead({"a repeated hour", repeated}), 0);
 }
+
+// A record whose day does not exist (30 February, day 32) is skipped like one without
+// an hour: no row dated 01.01.00 and no filler rows back to it.
+TEST(SecondBranch, ARecordOnADayThatDoesNotExistIsSkipped)
+{
+    DecodeFixture fx;
+    TestDump d = visT();
+    for (int h = 1; h <= 24; ++h) {
+        d.addRecord(0, hour(1, h));
+        if (h == 5)
+            d.addRecord(0, hour(30, 6)).addRecord(0, hour(32, 6));
+    }
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 25);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;")), 25);
+    EXPECT_EQ(rows(fx, 1).size(), 1);
+}
