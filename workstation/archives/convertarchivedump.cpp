@@ -153,8 +153,11 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
             WriteMainBranchTables(session);
         else if (header[6] != 'A')
             WriteSecondBranchTables(session, hourlyAmounts.get());
+        session.commitTables();
     } catch (const DecodeAbort &abort) {
         session.progressHide();
+        // The folder keeps the tables it had; none of this decoding's is there to name.
+        context.tables.ArchiveTablePaths = {};
         return {abort.code, abort.reason};
     }
     return {};

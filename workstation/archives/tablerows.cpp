@@ -518,6 +518,7 @@ PreparedTable PrepareRecordTable(DecodingSession &session, RowState &row, std::p
     t.index = recordTableIndex(row.kind, row.system);
     t.path = NameRecordTable(session, row.kind, row.system);
     session.context.tables.ArchiveTablePaths[t.index] = t.path;
+    t.stagedPath = session.stageTable(t.path);
     t.header = RecordTableHeader(session, row.system);
     setTableFacts(session, row, flowChannels);
     return t;
@@ -525,7 +526,7 @@ PreparedTable PrepareRecordTable(DecodingSession &session, RowState &row, std::p
 
 void OpenPreparedTable(ArchiveTableWriter &writer, const PreparedTable &table)
 {
-    if (!writer.open(table.path))
+    if (!writer.open(table.stagedPath))
         throw DecodeAbort{DecodeFailed, CannotWriteTableText(table.path)};
     writer.write(table.header);
 }

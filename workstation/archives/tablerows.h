@@ -142,6 +142,7 @@ void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowSt
 struct PreparedTable {
     int index = 0;
     QString path;
+    QString stagedPath;   // written there, put in place with the others (DecodingSession)
     QString header;
 };
 // Names the table of the row's kind and heat system, enters its path, makes its

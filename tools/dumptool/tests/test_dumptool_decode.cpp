@@ -326,3 +326,44 @@ TEST_F(DumptoolDecode, RecordsThatCannotBeBalancedStillDecode)
         EXPECT_EQ(row.section(QLatin1Char(';'), 28, 28), QString::fromUtf8(c.tgu)) << row.toStdString();
     }
 }
+
+// A table the operator made read-only is not replaced: the decoding fails on it (the
+// last table of the dump) and the folder keeps, byte for byte, the tables it had.
+TEST_F(DumptoolDecode, ADecodingThatFailsOnItsLastTableLeavesTheFolderAsItWas)
+{
+    if (!filerights::canGiveUpInChild())
+        GTEST_SKIP() << "root without CAP_SETPCAP: permission bits cannot be made to count";
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+    ASSERT_EQ(dumptool({dump, QStringLiteral("--root"), root}).exitCode, 0);
+    const QString folder = temp() + QStringLiteral("/Дравел12345678");
+    const QString yearly = folder + QStringLiteral("/Дравел123456781Годовая.txt");
+    ASSERT_TRUE(QFile::setPermissions(yearly, QFileDevice::ReadOwner));
+    auto contents = [&folder] {
+        QStringList out;
+        for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            out << name + QLatin1Char(' ') + QString::fromLatin1(fileBytes(folder + QLatin1Char('/') + name).toHex());
+        return out;
+    };
+    const QStringList before = contents();
+    ASSERT_EQ(before.size(), 6);
+
+    // Another reading of the same meter, with other records.
+    sim::DravelMeter meter(12345678);
+    meter.setModel('B');
+    DravelHeatSystemsOnlyFirst(meter);
+    sim::DravelArchive archive;
+    archive.setClock(QDateTime(QDate(2021, 3, 6), QTime(10, 0, 0)));
+    archive.setRing(0, 40, 100);
+    archive.setRing(1, 4, 40);
+    archive.setRing(4, 6, 50);
+    ASSERT_TRUE(write(dump, sim::expectedDravelDump(meter, archive)));
+    const ToolRun r = runDumptool({QStringLiteral("decode"), dump, QStringLiteral("--root"), root},
+                                  filerights::giveUpOverrideInChild);
+    QFile::setPermissions(yearly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Cannot write table file ") + yearly
+                         + QStringLiteral(".\n"));
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(contents(), before);
+}

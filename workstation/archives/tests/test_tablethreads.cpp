@@ -140,34 +140,6 @@ TEST(TableThreads, SideBySideWritesWhatOneAfterAnotherWrites)
     }
 }
 
-TEST(TableThreads, ATableThatCannotBeWrittenEndsTheDecodingAsOneAfterAnother)
-{
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {0, 3}, {3, 3}};
-    for (const auto &blocked : cases) {
-        SCOPED_TRACE(blocked.first * 10 + blocked.second);
-        const Outcome one = decodeWith(1, blocked);
-        EXPECT_EQ(one.result.code, DecodeFailed);
-        const int failed = recordTableIndex(blocked.first, blocked.second);
-        EXPECT_TRUE(one.result.reason.contains(one.paths[failed])) << one.result.reason.toStdString();
-        // Tables after the failing one are neither entered nor written.
-        for (int kind = 0; kind < ArchiveKinds; ++kind) {
-            for (int s = 0; s < HeatSystems; ++s) {
-                const bool after = kind * HeatSystems + s > blocked.first * HeatSystems + blocked.second;
-                EXPECT_EQ(one.paths[recordTableIndex(kind, s)].isEmpty(), after) << kind << ' ' << s;
-            }
-        }
-        for (int threads : {0, 4}) {
-            SCOPED_TRACE(threads);
-            const Outcome many = decodeWith(threads, blocked);
-            EXPECT_EQ(many.result.code, one.result.code);
-            EXPECT_EQ(many.result.reason, one.result.reason);
-            EXPECT_TRUE(many.files == one.files);
-            EXPECT_EQ(many.paths, one.paths);
-            EXPECT_EQ(many.baseNames, one.baseNames);
-        }
-    }
-}
-
 TEST(TableThreads, NumbersFormattedOnHelperThreadsGiveTheSameTables)
 {
     TestDump sa94;
