@@ -367,3 +367,36 @@ TEST_F(DumptoolDecode, ADecodingThatFailsOnItsLastTableLeavesTheFolderAsItWas)
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(contents(), before);
 }
+
+// A dump cut short still decodes (exit 0); one line on stderr names each section that
+// holds fewer records than its header gives.
+TEST_F(DumptoolDecode, ACutDumpNamesItsShortSectionsOnOneLine)
+{
+    using archives::testing::TestDump;
+    using archives::testing::TestEvent;
+    using archives::testing::TestRecord;
+    TestDump d;
+    for (int h = 1; h <= 10; ++h)
+        d.addRecord(0, TestRecord(5, 3, 21, h));
+    for (int day = 1; day <= 3; ++day)
+        d.addRecord(1, TestRecord(day, 3, 21, 24));
+    for (int e = 0; e < 5; ++e)
+        d.addEvent(TestEvent(5, 3, 21, e, 0, 0, 1, 0x10));
+    // Sections in order: 10 hourly, 3 daily, none monthly or yearly, 5 events.
+    const QByteArray whole = d.build();
+    ASSERT_EQ(whole.size(), 992 + 13 * 512 + 5 * 8);
+    const QString dump = root + QStringLiteral("/Arhiv/12345.dvz");
+    ASSERT_TRUE(write(dump, whole.left(992 + 7 * 512 + 100)));
+    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump
+                         + QStringLiteral(": cut short, records held of those the header gives: hourly 7 of 10, "
+                                          "daily 0 of 3, events 0 of 5\n"));
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 ")));
+
+    // The whole dump: nothing on stderr.
+    ASSERT_TRUE(write(dump, whole));
+    const ToolRun full = dumptool({dump, QStringLiteral("--root"), root});
+    EXPECT_EQ(full.exitCode, 0);
+    EXPECT_EQ(full.err, QString());
+}
