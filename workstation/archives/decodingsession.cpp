@@ -113,8 +113,7 @@ QByteArray DecodingSession::readAt(qint64 offset, qint64 length) const
 
 void DecodingSession::readInto(qint64 offset, char *bytes, qint64 length) const
 {
-    // pread leaves the file position alone, so tables written side by side can read
-    // the dump at once.
+    // pread leaves the file position alone: no seek before each block.
     qint64 got = 0;
     const int fd = dump.handle();
     if (fd >= 0 && offset >= 0 && offset < state.DumpFileSize) {
@@ -147,12 +146,6 @@ void DecodingSession::progressAdvance() const
 {
     if (context.progress)
         context.progress->advance();
-}
-
-void DecodingSession::progressAdvanceBy(qint64 steps) const
-{
-    if (context.progress && steps > 0)
-        context.progress->advanceBy(steps);
 }
 
 void DecodingSession::progressHide() const

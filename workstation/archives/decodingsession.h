@@ -61,14 +61,13 @@ public:
     // Lines 0..6 of a table whose scheme is `schemeCode`.
     QString headerBlock(int8_t schemeCode) const;
 
-    // Bytes of the dump, zeros past its end; readInto may run on several threads.
+    // Bytes of the dump, zeros past its end.
     QByteArray readAt(qint64 offset, qint64 length) const;
     void readInto(qint64 offset, char *bytes, qint64 length) const;
     void readRecord(qint64 offset, RecordBuffer &buffer) const;
 
     void progressShow(qint64 maximum) const;
     void progressAdvance() const;
-    void progressAdvanceBy(qint64 steps) const;
     void progressHide() const;
 
 private:

@@ -367,12 +367,6 @@ void TableRows::AddItogRec(const QDate &date)
 
 void TableRows::AddItogRecSa94(const QDate &date)
 {
-    AddItogRecSa94(date, text());
-    endRow();
-}
-
-void TableRows::AddItogRecSa94(const QDate &date, TableText &out)
-{
     TotalForm f;
     f.q = NumberForm::fixed(12, 5);
     f.sums = NumberForm::fixed(12, 4);
@@ -381,7 +375,8 @@ void TableRows::AddItogRecSa94(const QDate &date, TableText &out)
     f.tp = NumberForm::decimals(2);
     f.faults = NumberForm::decimals(2);
     f.times = NumberForm::decimals(2);
-    writeTotalRow(out, date, f);
+    writeTotalRow(text(), date, f);
+    endRow();
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
@@ -401,7 +396,7 @@ void TableRows::AddDayItogRec(const QDate &date)
 void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.ColumnTotals;
-    const auto &running = running_ ? *running_ : session_.state.ColumnRunningValues2;
+    const auto &running = session_.state.ColumnRunningValues2;
     TableText &out = text();
     const size_t rowStart = out.size();
     auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };
@@ -510,25 +505,6 @@ void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowS
     session.progressShow(count);
     WalkRecordTable(session, writer, row, record, numbers, count, prepare, walk);
     session.progressHide();
-}
-
-PreparedTable PrepareRecordTable(DecodingSession &session, RowState &row, std::pair<int, int> flowChannels)
-{
-    PreparedTable t;
-    t.index = recordTableIndex(row.kind, row.system);
-    t.path = NameRecordTable(session, row.kind, row.system);
-    session.context.tables.ArchiveTablePaths[t.index] = t.path;
-    t.stagedPath = session.stageTable(t.path);
-    t.header = RecordTableHeader(session, row.system);
-    setTableFacts(session, row, flowChannels);
-    return t;
-}
-
-void OpenPreparedTable(ArchiveTableWriter &writer, const PreparedTable &table)
-{
-    if (!writer.open(table.stagedPath))
-        throw DecodeAbort{DecodeFailed, CannotWriteTableText(table.path)};
-    writer.write(table.header);
 }
 
 float HeatByScheme(int8_t code, const RowState &row)
