@@ -16,6 +16,7 @@
 #include <memory>
 
 class AlarmLists;
+class GridColumnFit;
 class ObjectListGrid;
 class ObjectListModel;
 class QAction;
@@ -159,6 +160,7 @@ private:
 
     ObjectListGrid *grid_ = nullptr;
     ObjectListModel *model_ = nullptr;
+    GridColumnFit *listFit_ = nullptr;
     QGroupBox *groupBox2_ = nullptr;
     std::array<QComboBox *, ws::kFilterBoxes> combos_{};
     QMenu *popupMenu1_ = nullptr;
@@ -167,6 +169,7 @@ private:
     QTabWidget *pageControl1_ = nullptr;
 
     QTableWidget *grid2_ = nullptr;
+    GridColumnFit *parameterFit_ = nullptr;
     QGroupBox *groupBox1_ = nullptr;
     QComboBox *comboBox2_ = nullptr;
     QMenu *popupMenu3_ = nullptr;
