@@ -35,7 +35,11 @@ DecodeEnvironment::~DecodeEnvironment()
 
 bool DecodeEnvironment::setUp(const QString &root, const QString &database, QString *error)
 {
-    if (!root.isEmpty() && !loadSettings(root, error))
+    // Without an installation the settings are those of a workstation without its
+    // settings file.
+    if (root.isEmpty())
+        ws::WorkstationIni::readDefaults(root, settings_, tables_);
+    else if (!loadSettings(root, error))
         return false;
     QString dbPath = database;
     if (dbPath.isEmpty() && !root.isEmpty())

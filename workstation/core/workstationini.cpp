@@ -405,6 +405,12 @@ void WorkstationIni::read(const IniFile &ini, const QString &programDir, Worksta
     s.vis.password = unscrambleText(ini.readString(kVis, QStringLiteral("password")));
 }
 
+void WorkstationIni::readDefaults(const QString &programDir, WorkstationSettings &s, GlobalTables &tables)
+{
+    const IniFile none{QString()};
+    read(none, programDir, s, tables);
+}
+
 void WorkstationIni::write(IniFile &ini, const WorkstationSettings &s, const GlobalTables &tables)
 {
     writeSplitters(ini, s);

@@ -21,6 +21,9 @@ public:
     // name the program's folder and resolves the folder checks of Src, Dst and Mon.
     static void read(const IniFile &ini, const QString &programDir, WorkstationSettings &s,
                      GlobalTables &tables);
+    // The settings of a program without a settings file: what `load` gives for a
+    // missing file (the report column order, the captions, the report font...).
+    static void readDefaults(const QString &programDir, WorkstationSettings &s, GlobalTables &tables);
     // Writes every key, in the documented order, over what the file already holds.
     static void write(IniFile &ini, const WorkstationSettings &s, const GlobalTables &tables);
 

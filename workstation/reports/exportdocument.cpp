@@ -4,6 +4,8 @@
 #include "workstation/reports/exportworkbook.h"
 
 #include <QFile>
+#include <cmath>
+#include <numeric>
 
 namespace reports {
 
@@ -65,22 +67,114 @@ QString paragraphXml(const WordParagraphData &p)
     return out + QStringLiteral("</w:p>");
 }
 
-// Equal grid columns over `width` twips.
+// Advance widths in thousandths of an em of the report fonts' metric family (Arial,
+// Liberation Sans): exact for digits and the signs of numbers, dates and times, a
+// generous mean for letters. Good enough to size columns; never used to draw.
+int advanceOf(QChar c)
+{
+    if (c.isDigit())
+        return 556;
+    switch (c.unicode()) {
+    case ' ': case '.': case ',': case ':': case ';': case '/': case '!': case '|':
+        return 278;
+    case '\'':
+        return 191;
+    case '-': case '(': case ')': case '"':
+        return 333;
+    case '<': case '>': case '=': case '+':
+        return 584;
+    case '%':
+        return 889;
+    default:
+        break;
+    }
+    return c.isUpper() ? 722 : 600;
+}
+
+// Width of one line of `text` in twips.
+int lineTwips(const QString &text, int fontSize, bool bold)
+{
+    int thousandths = 0;
+    for (const QChar c : text)
+        thousandths += advanceOf(c);
+    // Bold letters run about 6 % wider; a point is 20 twips.
+    return int(std::ceil(thousandths * (bold ? 1.06 : 1.0) * fontSize * 20 / 1000.0));
+}
+
+constexpr int kCellMargin = 40;      // twips left and right of a cell's text
+constexpr int kCellSlack = 40;       // twips that keep a measured text off the border
+
+// The narrowest a cell's text may get: a caption may wrap between its words, a
+// number, a date or a time (no blanks) must stay on one line.
+int neededTwips(const WordCellData &cell, int fontSize)
+{
+    int widest = 0;
+    for (const QString &line : cell.Text.split(QLatin1Char('\n')))
+        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, lineTwips(word, fontSize, cell.Bold));
+    return widest + 2 * kCellMargin + kCellSlack;
+}
+
+} // namespace
+
+std::vector<int> tableColumnTwips(const WordTableData &t, int fontSize)
+{
+    std::vector<int> columns(size_t(std::max(1, t.Columns)), 2 * kCellMargin + kCellSlack);
+    // Single cells first, then a merged cell widens the columns it covers when they
+    // are too narrow for it together.
+    for (const bool merged : {false, true})
+        for (const std::vector<WordCellData> &row : t.Rows) {
+            size_t at = 0;
+            for (const WordCellData &cell : row) {
+                const size_t span = size_t(std::max(1, cell.Span));
+                if (at + span > columns.size())
+                    break;
+                if ((span > 1) == merged) {
+                    int covered = 0;
+                    for (size_t c = at; c < at + span; ++c)
+                        covered += columns[c];
+                    const int missing = neededTwips(cell, fontSize) - covered;
+                    for (size_t c = at; missing > 0 && c < at + span; ++c)
+                        columns[c] += (missing + int(span) - 1) / int(span);
+                }
+                at += span;
+            }
+        }
+    return columns;
+}
+
+namespace {
+
+// Grid columns as wide as their widest cell, narrowed in proportion only when the
+// table is wider than `width` twips even on a landscape page.
 QString tableXml(const WordTableData &t, const QString &font, int size, int width)
 {
-    const int column = width / std::max(1, t.Columns);
+    std::vector<int> columns = tableColumnTwips(t, size);
+    const int total = std::accumulate(columns.begin(), columns.end(), 0);
+    if (total > width)
+        for (int &c : columns)
+            c = int(qint64(c) * width / total);
     const QString border = QStringLiteral("w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"");
-    QString out = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>");
+    QString out = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"%1\" w:type=\"dxa\"/><w:tblBorders>")
+                      .arg(std::accumulate(columns.begin(), columns.end(), 0));
     for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
         out += QStringLiteral("<w:%1 %2/>").arg(QLatin1String(side), border);
-    out += QStringLiteral("</w:tblBorders><w:tblLayout w:type=\"autofit\"/></w:tblPr><w:tblGrid>");
-    for (int c = 0; c < t.Columns; ++c)
-        out += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(column);
+    out += QStringLiteral("</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>"
+                          "<w:left w:w=\"%1\" w:type=\"dxa\"/><w:right w:w=\"%1\" w:type=\"dxa\"/>"
+                          "</w:tblCellMar></w:tblPr><w:tblGrid>")
+               .arg(kCellMargin);
+    for (const int c : columns)
+        out += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(c);
     out += QStringLiteral("</w:tblGrid>");
     for (const std::vector<WordCellData> &row : t.Rows) {
         out += QStringLiteral("<w:tr>");
+        size_t at = 0;
         for (const WordCellData &cell : row) {
-            out += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/>").arg(column * cell.Span);
+            int cellWidth = 0;
+            for (size_t c = at; c < at + size_t(std::max(1, cell.Span)) && c < columns.size(); ++c)
+                cellWidth += columns[c];
+            at += size_t(std::max(1, cell.Span));
+            out += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/>").arg(cellWidth);
             if (cell.Span > 1)
                 out += QStringLiteral("<w:gridSpan w:val=\"%1\"/>").arg(cell.Span);
             out += QStringLiteral("</w:tcPr>");
@@ -167,25 +261,41 @@ WordTableData &WordDocumentData::addTable(int rows, int columns)
     return Blocks.back().Table;
 }
 
+bool WordDocumentData::landscape() const
+{
+    const int portraitWidth = kA4Width - twips(LeftMargin) - twips(RightMargin);
+    for (const WordBlock &b : Blocks)
+        if (b.IsTable) {
+            const std::vector<int> columns = tableColumnTwips(b.Table, FontSize);
+            if (std::accumulate(columns.begin(), columns.end(), 0) > portraitWidth)
+                return true;
+        }
+    return false;
+}
+
 bool WordDocumentData::saveDocx(const QString &path, QString *error) const
 {
+    // A table too wide for a portrait page turns the pages.
+    const bool turned = landscape();
+    const int pageWidth = turned ? kA4Height : kA4Width, pageHeight = turned ? kA4Width : kA4Height;
     QString body;
     for (const WordBlock &b : Blocks)
-        body += b.IsTable ? tableXml(b.Table, FontName, FontSize, kA4Width - twips(LeftMargin) - twips(RightMargin))
+        body += b.IsTable ? tableXml(b.Table, FontName, FontSize, pageWidth - twips(LeftMargin) - twips(RightMargin))
                           : paragraphXml(b.Paragraph);
     // A document ends with a paragraph, also after a table.
     if (Blocks.empty() || Blocks.back().IsTable)
         body += QStringLiteral("<w:p/>");
     const QString section =
-        QStringLiteral("<w:sectPr><w:pgSz w:w=\"%5\" w:h=\"%6\"/>"
+        QStringLiteral("<w:sectPr><w:pgSz w:w=\"%5\" w:h=\"%6\"%7/>"
                        "<w:pgMar w:top=\"%1\" w:right=\"%2\" w:bottom=\"%3\" w:left=\"%4\" w:header=\"0\" "
                        "w:footer=\"0\" w:gutter=\"0\"/></w:sectPr>")
             .arg(twips(TopMargin))
             .arg(twips(RightMargin))
             .arg(twips(BottomMargin))
             .arg(twips(LeftMargin))
-            .arg(kA4Width)
-            .arg(kA4Height);
+            .arg(pageWidth)
+            .arg(pageHeight)
+            .arg(turned ? QStringLiteral(" w:orient=\"landscape\"") : QString());
     const QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                             "<w:document xmlns:w=\"%1\"><w:body>")
                                  .arg(QLatin1String(kWordNamespace))

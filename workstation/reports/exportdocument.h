@@ -36,6 +36,10 @@ struct WordBlock {
     WordTableData Table;
 };
 
+// Widths in twips of a table's grid columns for text of `fontSize` points: each as
+// wide as its widest cell, no number, date or time wrapped.
+std::vector<int> tableColumnTwips(const WordTableData &t, int fontSize);
+
 class WordDocumentData {
 public:
     // Margins in millimetres; the A4 page.
@@ -50,6 +54,9 @@ public:
     // Tables.Add at the end: rows x columns empty cells.
     WordTableData &addTable(int rows, int columns);
 
+    // Whether a table needs more than a portrait page's width: the document is then
+    // written on landscape pages.
+    bool landscape() const;
     // Writes the .docx (a temporary name renamed over `path`). False with `error` set.
     bool saveDocx(const QString &path, QString *error = nullptr) const;
 };

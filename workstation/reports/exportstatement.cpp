@@ -174,7 +174,10 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
         if (label.AutoSize)
             at.column = label.Alignment == LabelAlignment::Right ? (label.Left + label.Width) / 80 + 1
                                                                  : label.Left / columnWidth + 1;
-        book.toExcelCell(at.column, at.row, label.Caption);
+        if (label.DateOrTime)
+            book.toExcelCell(at.column, at.row, label.Caption);
+        else
+            book.toExcelNumberCell(at.column, at.row, label.Caption);
         // A label of width 0 must not bring the unit to 0.
         if (label.Width < at.unit)
             at.unit = std::max(1, label.Width);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -10,13 +11,13 @@ namespace reports {
 ExcelBook::ExcelBook(int sheets)
 {
     for (int n = 1; n <= std::max(1, sheets); ++n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}});
 }
 
 ExcelSheetData &ExcelBook::sheet(int n)
 {
     while (int(sheets_.size()) < n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}});
     return sheets_[size_t(n - 1)];
 }
 
@@ -24,11 +25,19 @@ void ExcelBook::toExcelCell(int column, int row, const QString &text)
 {
     if (column < 1 || row < 1)
         return;
-    QMap<QPair<int, int>, QString> &cells = current().Cells;
+    ExcelSheetData &sheet = current();
+    sheet.NumberCells.remove({row, column});
     if (text.isEmpty())
-        cells.remove({row, column});
+        sheet.Cells.remove({row, column});
     else
-        cells[{row, column}] = text;
+        sheet.Cells[{row, column}] = text;
+}
+
+void ExcelBook::toExcelNumberCell(int column, int row, const QString &text)
+{
+    toExcelCell(column, row, text);
+    if (column >= 1 && row >= 1 && isStatementNumber(text))
+        current().NumberCells.insert({row, column});
 }
 
 QString ExcelBook::fromExcelCell(int column, int row) const
@@ -42,12 +51,88 @@ void ExcelBook::hideExcelRows(int first, int last)
         current().HiddenRows.insert(r);
 }
 
+namespace {
+
+// The number formats of a workbook by their decimals ("0", "0.0", "0.00"...), made
+// once each: the '.' of a format is the reader's decimal separator.
+class NumberFormats {
+public:
+    explicit NumberFormats(lxw_workbook *book) : book_(book) {}
+    lxw_format *forDecimals(int decimals)
+    {
+        lxw_format *&f = formats_[decimals];
+        if (!f) {
+            f = workbook_add_format(book_);
+            const QByteArray code = decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
+            format_set_num_format(f, code.constData());
+        }
+        return f;
+    }
+
+private:
+    lxw_workbook *book_;
+    QMap<int, lxw_format *> formats_;
+};
+
+lxw_error writeCell(lxw_worksheet *ws, NumberFormats &formats, const QPair<int, int> &at, const QString &text,
+                    bool number)
+{
+    const lxw_row_t row = lxw_row_t(at.first - 1);
+    const lxw_col_t column = lxw_col_t(at.second - 1);
+    if (number) {
+        const int comma = int(text.indexOf(QLatin1Char(',')));
+        const int decimals = comma < 0 ? 0 : int(text.size()) - comma - 1;
+        const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        return worksheet_write_number(ws, row, column, value, formats.forDecimals(decimals));
+    }
+    return worksheet_write_string(ws, row, column, text.toUtf8().constData(), nullptr);
+}
+
+// A number does not run over into the next cell as a text does: a column holding
+// numbers is made as wide as its longest one, so none shows as "###".
+lxw_error widenNumberColumns(lxw_worksheet *ws, const ExcelSheetData &sheet)
+{
+    constexpr double kDefaultWidth = 8.43;   // characters of the default font
+    QMap<int, int> longest;
+    for (const QPair<int, int> &at : sheet.NumberCells)
+        longest[at.second] = std::max(longest.value(at.second), int(sheet.Cells.value(at).size()));
+    for (auto it = longest.begin(); it != longest.end(); ++it) {
+        const double width = std::max(kDefaultWidth, it.value() + 1.0);
+        if (width > kDefaultWidth) {
+            const lxw_error e = worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), width, nullptr);
+            if (e != LXW_NO_ERROR)
+                return e;
+        }
+    }
+    return LXW_NO_ERROR;
+}
+
+} // namespace
+
+bool isStatementNumber(const QString &text)
+{
+    int i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const int digitsFrom = i;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+        ++i;
+    if (i == digitsFrom)
+        return false;
+    if (i == text.size())
+        return true;
+    if (text[i] != QLatin1Char(',') || ++i == text.size())
+        return false;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+        ++i;
+    return i == text.size();
+}
+
 bool ExcelBook::saveXlsx(const QString &path, QString *error) const
 {
     const QString temporary = partialPath(path);
     lxw_workbook *book = workbook_new(QFile::encodeName(temporary).constData());
     bool ok = book != nullptr;
     QSet<QString> used;
+    NumberFormats formats(book);
     for (size_t i = 0; ok && i < sheets_.size(); ++i) {
         QString name = workbookSheetName(sheets_[i].Name);
         if (name.isEmpty() || used.contains(name.toLower()))
@@ -56,9 +141,9 @@ bool ExcelBook::saveXlsx(const QString &path, QString *error) const
         lxw_worksheet *ws = workbook_add_worksheet(book, name.toUtf8().constData());
         ok = ws != nullptr;
         for (auto it = sheets_[i].Cells.begin(); ok && it != sheets_[i].Cells.end(); ++it)
-            ok = worksheet_write_string(ws, lxw_row_t(it.key().first - 1), lxw_col_t(it.key().second - 1),
-                                        it.value().toUtf8().constData(), nullptr)
+            ok = writeCell(ws, formats, it.key(), it.value(), sheets_[i].NumberCells.contains(it.key()))
                  == LXW_NO_ERROR;
+        ok = ok && widenNumberColumns(ws, sheets_[i]) == LXW_NO_ERROR;
         lxw_row_col_options hidden{};
         hidden.hidden = 1;
         for (int r : sheets_[i].HiddenRows)

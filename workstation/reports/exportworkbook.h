@@ -13,6 +13,7 @@ namespace reports {
 struct ExcelSheetData {
     QString Name;
     QMap<QPair<int, int>, QString> Cells;   // (row, column) -> text
+    QSet<QPair<int, int>> NumberCells;      // cells written as numbers (their text is one)
     QSet<int> HiddenRows;
 };
 
@@ -30,6 +31,10 @@ public:
     ExcelSheetData &current() { return sheet(current_); }
 
     void toExcelCell(int column, int row, const QString &text);
+    // A cell whose text is a number as a statement prints it ("-12,340"): written as
+    // that number, with a number format of as many decimals, so that it shows the same
+    // text (the decimal separator is the reader's) and can be calculated with.
+    void toExcelNumberCell(int column, int row, const QString &text);
     QString fromExcelCell(int column, int row) const;
     void hideExcelRows(int first, int last);
 
@@ -41,6 +46,10 @@ private:
     std::vector<ExcelSheetData> sheets_;
     int current_ = 1;
 };
+
+// Whether `text` is a number as a statement prints it: an optional "-", digits, and
+// optionally a decimal comma with digits. Dates, times, " ----" and marks are not.
+bool isStatementNumber(const QString &text);
 
 // A sheet name the workbook format accepts: []:*?/\ become '_', at most 31 characters.
 QString workbookSheetName(const QString &name);

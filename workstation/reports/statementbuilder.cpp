@@ -236,7 +236,9 @@ QString StatementBuilder::titleText(int r) const
         return period + supplierDate(from, kind_) + QStringLiteral(" по ") + supplierDate(to, kind_);
     }
     const std::optional<QDate> fd = dateOf(from), td = dateOf(to);
-    const bool wholeMonth = fd && td && fd->month() == td->month()
+    // Only days name their month: monthly and yearly rows carry the period's last day,
+    // so a whole month would always hold for them.
+    const bool wholeMonth = (hourly_ || daily_) && fd && td && fd->month() == td->month()
                             && *td == QDate(td->year(), td->month(), fd->daysInMonth());
     const bool monthly = kind_ == ReportKind::Monthly, yearly = kind_ == ReportKind::Yearly;
     auto named = [&](const QString &text, bool byMonth) {
@@ -399,7 +401,8 @@ void StatementBuilder::rowCells(int r)
         LabelFrame edges;
         edges.DrawRight = k == L_;
         edges.DrawBottom = bottom;
-        f_.tableCell(w_, h_, cw, x_, p_.y, edges, text);
+        // A yearly date ("24") reads as a number: it is marked to stay a date.
+        f_.tableCell(w_, h_, cw, x_, p_.y, edges, text).DateOrTime = k == 0 || k == 1;
         x_ += cw;
         if (hasExtra(k)) {
             f_.tableCell(w_, h_, cw, x_, p_.y, edges, extraCaption(k, r, text));

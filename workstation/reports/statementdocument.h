@@ -42,6 +42,9 @@ struct StatementLabel {
     bool AlignToBand = false;        // centred on its band's width (titles)
     bool WordWrap = true;
     bool Transparent = false;
+    bool DateOrTime = false;         // a table's date or time cell: exports keep it as text
+    double CaptionWidth = -1;        // the caption on one line in its font; -1 not measured
+    double FontScale = 1;            // below 1: drawn smaller to fit its cell
     LabelFrame Frame;
     LabelFont Font;
     int Band = -1;                   // page index of a run-time label; -1 page header or footer

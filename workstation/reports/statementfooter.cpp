@@ -133,8 +133,7 @@ void StatementBuilder::integratorTable(int r)
             edges.DrawTop = q <= 1;
             edges.DrawRight = m == Lm;
             edges.DrawBottom = q >= 4 + (X ? 1 : 0) || (q == 4 && X && m < 2);
-            StatementLabel &l = f_.tableCell(w_, h_, width, x, p_.y, edges, integratorText(q, m, r, X));
-            l.Font.Bold = q == 0 || m < 2;
+            f_.tableCell(w_, h_, width, x, p_.y, edges, integratorText(q, m, r, X), q == 0 || m < 2);
             x += width;
             lastWidth = width;
         }

@@ -9,10 +9,8 @@
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/reporttotals.h"
 #include "workstation/reports/reportworkspace.h"
+#include "workstation/reports/statementtextfit.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QImage>
 #include <cmath>
 #include <limits>
 
@@ -47,17 +45,6 @@ bool isMissing(const QString &t)
 QString gMinCaption(int k) { return QStringLiteral("G%1min (м3/ч):").arg(k); }
 QString gMaxCaption(int k) { return QStringLiteral("G%1max (м3/ч):").arg(k); }
 
-const QImage &measureDevice()
-{
-    static const QImage image = [] {
-        QImage i(1, 1, QImage::Format_RGB32);
-        i.setDotsPerMeterX(3780);    // 96 per inch
-        i.setDotsPerMeterY(3780);
-        return i;
-    }();
-    return image;
-}
-
 } // namespace
 
 int NominalDiameterFor(float gmin, float gmax)
@@ -77,14 +64,10 @@ bool IsUsableFloat(float value)
 
 void measureLabel(StatementLabel &label)
 {
-    QFont font(label.Font.Name);
-    font.setPointSizeF(label.Font.Size);
-    font.setBold(label.Font.Bold);
-    font.setUnderline(label.Font.Underline);
-    const QFontMetricsF m(font, &measureDevice());
     if (label.AutoSize) {
-        label.Width = int(std::ceil(m.horizontalAdvance(label.Caption)));
-        label.Height = int(std::ceil(m.height()));
+        label.CaptionWidth = laidOutWidth(label.Font, label.Caption);
+        label.Width = int(std::ceil(label.CaptionWidth));
+        label.Height = int(std::ceil(fontMeasures(label.Font).height));
     }
 }
 
@@ -96,9 +79,10 @@ StatementForm::StatementForm()
 // ---- label recipes ----
 
 StatementLabel &StatementForm::tableCell(const ReportWorkspace &w, int height, int width, int left, int top,
-                                         const LabelFrame &edges, const QString &caption)
+                                         const LabelFrame &edges, const QString &caption, bool bold)
 {
     StatementLabel l;
+    l.Font.Bold = bold;
     l.Alignment = LabelAlignment::Center;
     l.Font.Name = w.state().settings.form.OtchetFont;
     l.Font.Size = w.state().settings.form.OtchetSize;
@@ -110,6 +94,7 @@ StatementLabel &StatementForm::tableCell(const ReportWorkspace &w, int height, i
     l.Frame.DrawLeft = true;
     l.Transparent = true;
     l.Caption = caption;
+    fitCellCaption(l);
     return doc.addLabel(l);
 }
 

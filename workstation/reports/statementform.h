@@ -59,7 +59,7 @@ public:
 
     // Label recipes: a measured label appended to the current page.
     StatementLabel &tableCell(const ReportWorkspace &w, int height, int width, int left, int top, const LabelFrame &edges,
-                              const QString &caption);
+                              const QString &caption, bool bold = false);
     StatementLabel &textLine(const ReportWorkspace &w, int left, int top, const QString &caption);
     StatementLabel &title(const ReportWorkspace &w, int top, const QString &caption);
 };

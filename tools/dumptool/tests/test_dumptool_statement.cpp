@@ -2,12 +2,16 @@
 // with poppler's pdftotext and pdffonts; the report run's refusals leave no file.
 #include "database/dispatcherdb.h"
 #include "simulators/km5.h"
+#include "workstation/archives/testsupport/testdump.h"
+#include "workstation/reports/tests/officereader.h"
 
 #include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -157,4 +161,200 @@ TEST_F(DumptoolStatement, HtmlOnlyForADailyStandardStatement)
         EXPECT_TRUE(r.err.contains(QStringLiteral("usage"))) << r.err.toStdString();
     }
     EXPECT_TRUE(outFolder().isEmpty());
+}
+
+// ---- without an installation, and the office files of a daily statement ----
+
+namespace {
+
+using archives::testing::TestDump;
+using archives::testing::TestRecord;
+
+// Record fields of heat system 1 (counters, as the meter keeps them).
+enum Field { kQ = 57, kM1 = 36, kM2 = 40, kT1 = 97, kT2 = 101, kP1 = 109, kP2 = 113, kTp = 65 };
+
+// Daily records of 25.02.21 to 05.03.21 (day k = 0..8), scheme М[2зв]. The heat
+// counter grows by 1,25 k: the days take 1,25, 2,5, 3,75 ... Gcal, unequal on purpose.
+TestDump nineDays()
+{
+    TestDump d;
+    d.schemes(24).readAt(6, 3, 21, 9, 0, 0);
+    for (int k = 0; k < 9; ++k) {
+        const QDate date = QDate(2021, 2, 25).addDays(k);
+        TestRecord r(date.day(), date.month(), date.year() - 2000, 24);
+        for (int i = 6; i < 512; ++i)
+            r.bytes[size_t(i)] = 0xFF;
+        for (int s = 0; s < 2; ++s)
+            for (int at : {24, 69, 73, 77, 81})
+                r.setSystemFloat(s, at, 0.0f);
+        r.setFloat(kQ, 100.0f + 1.25f * float(k * (k + 1) / 2)).setFloat(kM1, 1000.0f + 50 * k);
+        r.setFloat(kM2, 800.0f + 40 * k).setFloat(kT1, 70.0f + k).setFloat(kT2, 50.0f);
+        r.setFloat(kP1, 6.0f).setFloat(kP2, 5.0f).setFloat(kTp, 24.0f * (k + 1));
+        d.addRecord(1, r);
+    }
+    return d;
+}
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A daily statement of a dump lying on its own, made without --root and --db: the
+// settings are those of a workstation without its settings file.
+class DumptoolWithoutInstallation : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString dump, out;
+
+    void SetUp() override
+    {
+        dump = tmp.filePath(QStringLiteral("12345.dvz"));
+        out = tmp.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(nineDays().writeTo(dump));
+    }
+    ToolRun daily(const QString &option, const QString &file)
+    {
+        return runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("daily"),
+                            QStringLiteral("--from"), QStringLiteral("26.02.21"), QStringLiteral("--to"),
+                            QStringLiteral("05.03.21"), option, file});
+    }
+    // What the statement shows to someone looking at it, kept when asked for.
+    void keep(const QString &file, const QString &name = QString())
+    {
+        const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+        if (!shots.isEmpty() && QDir().mkpath(shots)) {
+            const QString to = shots + QLatin1Char('/') + (name.isEmpty() ? QFileInfo(file).fileName() : name);
+            QFile::remove(to);
+            QFile::copy(file, to);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(DumptoolWithoutInstallation, TheStatementIsHeadedByTheColumnsOfTheDefaultSettings)
+{
+    const QString pdf = out + QStringLiteral("/daily.pdf");
+    const ToolRun r = daily(QStringLiteral("--pdf"), pdf);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    keep(pdf);
+    keep(dump);
+    const QString text = runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    // The built-in column order: the date once, then the values, Q before M1 before t1.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QRegularExpression heads(QStringLiteral("^\\s*Дата\\s+Q\\s+M1\\s+M2\\s.*\\bt1\\s+t2\\b"));
+    int headLines = 0;
+    for (const QString &line : lines)
+        if (heads.match(line).hasMatch()) {
+            ++headLines;
+            EXPECT_EQ(line.count(QStringLiteral("Дата")), 1) << line.toStdString();
+        }
+    EXPECT_EQ(headLines, 1) << text.toStdString();
+    // Each day's row begins with its date.
+    for (const char *day : {"26.02.21", "28.02.21", "01.03.21", "05.03.21"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\n\\s*%1\\s+\\d").arg(QLatin1String(day)))))
+            << day << "\n" << text.toStdString();
+}
+
+namespace {
+
+// "A" .. "Z", "AA" ...: the column of a sheet cell, from 1.
+QString columnLetters(int column)
+{
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
+// Export: text cells quoted, numbers as stored. Import: quoted fields stay text.
+const QString kCsvOut = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,true,true,false,false,false,-1");
+const QString kCsvIn = QStringLiteral("CSV:44,34,76,1,,1033,true,false");
+
+} // namespace
+
+TEST_F(DumptoolWithoutInstallation, LibreOfficeSumsTheWorkbooksQColumnToTheStatementsTotal)
+{
+    using reports::testing::csvFields;
+    if (reports::testing::officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString xlsx = out + QStringLiteral("/daily.xlsx");
+    const ToolRun r = daily(QStringLiteral("--xlsx"), xlsx);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    keep(xlsx);
+    QString log;
+    const QString profile = tmp.filePath(QStringLiteral("profile"));
+    ASSERT_TRUE(reports::testing::officeConvert(profile, xlsx, kCsvOut, out + QStringLiteral("/csv"), &log))
+        << log.toStdString();
+    QStringList lines = fileText(out + QStringLiteral("/csv/daily-Стр. 1.csv")).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    // The column headed "Q", the day rows under the headings and the "Итого" row.
+    int heading = -1, q = -1, totals = -1;
+    for (int i = 0; i < lines.size() && totals < 0; ++i) {
+        const QStringList fields = csvFields(lines[i]);
+        if (heading < 0 && fields.contains(QStringLiteral("Q"))) {
+            heading = i;
+            q = int(fields.indexOf(QStringLiteral("Q")));
+        } else if (heading >= 0 && fields.contains(QStringLiteral("Итого"))) {
+            totals = i;
+        }
+    }
+    ASSERT_GE(heading, 0) << lines.join('\n').toStdString();
+    ASSERT_GT(totals, heading + 1) << lines.join('\n').toStdString();
+    // Dates stay text: quoted by the export.
+    EXPECT_TRUE(lines[heading + 1].startsWith(QStringLiteral("\"26.02.21\""))) << lines[heading + 1].toStdString();
+    const double total = csvFields(lines[totals]).value(q).toDouble();
+    EXPECT_GT(total, 0);
+
+    // A SUM over the days' Q cells, worked out by LibreOffice reading the sheet back.
+    const QString days = QStringLiteral("%1%2:%1%3").arg(columnLetters(q + 1)).arg(heading + 2).arg(totals);
+    QStringList formulaRow(q + 1);
+    formulaRow[q] = QStringLiteral("=SUM(") + days + QLatin1Char(')');
+    lines.insert(totals + 1, formulaRow.join(QLatin1Char(',')));
+    const QString sheet = out + QStringLiteral("/sum.csv");
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join(QLatin1Char('\n')).toUtf8());
+    }
+    ASSERT_TRUE(reports::testing::officeConvertFiltered(profile, sheet, kCsvIn, kCsvOut, out + QStringLiteral("/summed"),
+                                                        &log))
+        << log.toStdString();
+    const QStringList summed = fileText(out + QStringLiteral("/summed/sum-sum.csv")).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    ASSERT_GT(summed.size(), totals + 1);
+    bool read = false;
+    const double sum = csvFields(summed[totals + 1]).value(q).toDouble(&read);
+    ASSERT_TRUE(read) << summed[totals + 1].toStdString();
+    // 1,25 + 2,5 + ... over the eight days from 26.02 to 05.03, and the statement agrees.
+    EXPECT_DOUBLE_EQ(sum, 1.25 * (1 + 2 + 3 + 4 + 5 + 6 + 7 + 8));
+    EXPECT_DOUBLE_EQ(sum, total);
+}
+
+TEST_F(DumptoolWithoutInstallation, LibreOfficePrintsTheDocumentWithEveryDateOnOneLine)
+{
+    if (reports::testing::officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString docx = out + QStringLiteral("/daily.docx");
+    const ToolRun r = daily(QStringLiteral("--docx"), docx);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    keep(docx);
+    QString log;
+    ASSERT_TRUE(reports::testing::officeConvert(tmp.filePath(QStringLiteral("profile")), docx, QStringLiteral("pdf"),
+                                                out + QStringLiteral("/pdf"), &log))
+        << log.toStdString();
+    keep(out + QStringLiteral("/pdf/daily.pdf"), QStringLiteral("daily-document.pdf"));
+    const QString text =
+        runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out + QStringLiteral("/pdf/daily.pdf"), QStringLiteral("-")});
+    // Every day's row starts with its whole date and goes on with its numbers.
+    for (QDate d(2021, 2, 26); d <= QDate(2021, 3, 5); d = d.addDays(1)) {
+        const QString date = d.toString(QStringLiteral("dd.MM.yy"));
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)\\s*%1\\s+\\d").arg(QRegularExpression::escape(date)))))
+            << date.toStdString() << "\n" << text.toStdString();
+    }
+    // No line ends in the middle of a date or a number.
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d?\\s*\\n"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d,\\s*\\n")))) << text.toStdString();
 }

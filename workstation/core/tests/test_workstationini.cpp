@@ -169,6 +169,26 @@ TEST_F(IniFixture, MissingFileGivesEveryDefault)
     EXPECT_TRUE(s.vis.password.isEmpty());
 }
 
+TEST_F(IniFixture, DefaultsWithoutAnyFileAreThoseOfAMissingFile)
+{
+    load();
+    GlobalTables otherTables;
+    InitMainTables(otherTables);
+    WorkstationSettings d;
+    WorkstationIni::readDefaults(dir.path(), d, otherTables);
+    for (int j = 0; j < kReportColumns; ++j) {
+        EXPECT_EQ(d.report.OrderCol[size_t(j)], j) << j;
+        EXPECT_EQ(d.report.FieldNam[size_t(j)], s.report.FieldNam[size_t(j)]) << j;
+        EXPECT_FALSE(d.report.FieldNam[size_t(j)].isEmpty()) << j;
+        EXPECT_EQ(otherTables.ColumnDecimals[size_t(j)], tables.ColumnDecimals[size_t(j)]) << j;
+    }
+    EXPECT_EQ(d.form.OtchetFont, s.form.OtchetFont);
+    EXPECT_EQ(d.form.OtchetSize, s.form.OtchetSize);
+    EXPECT_EQ(d.form.OtchetHeight, s.form.OtchetHeight);
+    EXPECT_EQ(d.names.Dvz, s.names.Dvz);
+    EXPECT_EQ(d.arhiv.MaxCntErr, s.arhiv.MaxCntErr);
+}
+
 TEST_F(IniFixture, GarbageReadsDefaultHexIsReadAndBoolIsAnyNonZero)
 {
     writeRaw("[Timer]\r\nPeriod=abc\r\nConfig=0x10\r\nF_errsnd=zz\r\nF_errmes=7\r\n"

@@ -16,18 +16,28 @@ inline QString officeProgram()
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
-// Converts `file` into `outDir` with the `--convert-to` target; false when soffice
-// failed or did not finish within the viewer's bound.
-inline bool officeConvert(const QString &profileDir, const QString &file, const QString &target,
-                          const QString &outDir, QString *log = nullptr)
+// Converts `file` into `outDir` with the `--convert-to` target, the input read through
+// `inFilter` when one is given ("CSV:44,34,76,...", for a file whose type LibreOffice
+// would otherwise guess); false when soffice failed or did not finish within the
+// viewer's bound.
+inline bool officeConvertFiltered(const QString &profileDir, const QString &file, const QString &inFilter,
+                                  const QString &target, const QString &outDir, QString *log = nullptr)
 {
-    const testing_support::ViewerRun run = testing_support::runViewer(
-        officeProgram(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                          target, QStringLiteral("--outdir"), outDir, file});
+    QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--norestore")};
+    if (!inFilter.isEmpty())
+        args << QStringLiteral("--infilter=") + inFilter;
+    args << QStringLiteral("--convert-to") << target << QStringLiteral("--outdir") << outDir << file;
+    const testing_support::ViewerRun run = testing_support::runViewer(officeProgram(), args);
     if (log)
         *log = QString::fromUtf8(run.out + run.err);
     return run.ok();
+}
+
+inline bool officeConvert(const QString &profileDir, const QString &file, const QString &target,
+                          const QString &outDir, QString *log = nullptr)
+{
+    return officeConvertFiltered(profileDir, file, QString(), target, outDir, log);
 }
 
 // The fields of one CSV line (',' separated, '"' quoted, "" a quote inside).

@@ -113,6 +113,67 @@ TEST(WorkbookExport, ALabelOfWidthZeroKeepsTheUnitPositive)
     EXPECT_EQ(book.sheet(1).Cells, (Cells{{{3, 1}, "x"}, {{3, 2}, "z"}, {{3, 5}, "y"}, {{3, 35}, "w"}}));
 }
 
+TEST(WorkbookExport, NumbersAsAStatementPrintsThem)
+{
+    const struct {
+        const char *text;
+        bool number;
+    } cases[] = {{"12,340", true},  {"-0,5", true},     {"24", true},       {"0", true},         {"-12", true},
+                 {" ----", false},  {"", false},        {"-", false},       {"1,2,3", false},    {"1,", false},
+                 {",5", false},     {"01.03.24", false}, {"12:00", false},  {"П", false},        {"1 234,5", false},
+                 {"1.5", false},    {"+5", false},      {"1E5", false},     {"Итого", false},    {"12,5/340", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(isStatementNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+}
+
+TEST(WorkbookExport, StatementNumbersBecomeNumberCellsDatesAndMarksStayText)
+{
+    StatementDocument doc;
+    doc.ColumnWidth = 50;
+    doc.AddSubDetailBand(false);
+    StatementLabel year = cell("23", 0, 10, 50);   // a yearly statement's date
+    year.DateOrTime = true;
+    doc.addLabel(year);
+    doc.addLabel(cell("12,50", 50, 10, 50));
+    doc.addLabel(cell(" ----", 100, 10, 50));
+    doc.addLabel(cell("П", 150, 10, 50));
+    doc.addLabel(cell("-3", 200, 10, 50));
+    const ExcelBook book = statementWorkbook(doc, 0);
+    EXPECT_EQ(book.sheet(1).NumberCells, (QSet<QPair<int, int>>{{3, 2}, {3, 5}}));
+    EXPECT_EQ(book.sheet(1).Cells.value({3, 1}), "23");
+}
+
+TEST(WorkbookExport, ANumberCellIsSavedAsANumberShowingItsDecimals)
+{
+    QTemporaryDir dir;
+    ExcelBook book;
+    book.toExcelNumberCell(2, 3, "12,50");
+    book.toExcelNumberCell(3, 3, "-7");
+    book.toExcelNumberCell(4, 3, "01.03.24");   // not a number: stays text
+    book.toExcelCell(5, 3, "8,25");             // asked as text: stays text
+    book.toExcelNumberCell(6, 4, "1234567,8901");   // wider than a column: the column widens
+    const QString path = dir.filePath("n.xlsx");
+    ASSERT_TRUE(book.saveXlsx(path));
+    QList<zip::Entry> entries;
+    ASSERT_TRUE(zip::readAll(path, entries));
+    QString sheet, styles;
+    for (const zip::Entry &e : entries) {
+        if (e.name == "xl/worksheets/sheet1.xml")
+            sheet = QString::fromUtf8(e.data);
+        if (e.name == "xl/styles.xml")
+            styles = QString::fromUtf8(e.data);
+    }
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B3\" s=\"\\d+\"><v>12.5</v></c>"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"C3\" s=\"\\d+\"><v>-7</v></c>"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"D3\" t=\"s\">"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"E3\" t=\"s\">"))) << sheet.toStdString();
+    EXPECT_TRUE(styles.contains("formatCode=\"0.00\"")) << styles.toStdString();
+    EXPECT_TRUE(styles.contains("formatCode=\"0.0000\"")) << styles.toStdString();
+    // Column F: 12 characters and one to spare; the others keep the default width.
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<col min=\"6\" max=\"6\" width=\"13(\\.\\d+)?\""))) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains("<col min=\"2\"")) << sheet.toStdString();
+}
+
 TEST(WorkbookExport, EmptyStatementGivesOneEmptySheet)
 {
     StatementDocument doc;
@@ -207,6 +268,38 @@ TEST(DocumentExport, ParagraphsTabsAndTheMergedTable)
     EXPECT_EQ(progress.back(), -1);
 }
 
+TEST(DocumentExport, ColumnsAsWideAsTheirWidestCellAndAWideTableTurnsThePage)
+{
+    WordDocumentData d;   // 8 points: an em is 160 twips
+    WordTableData &t = d.addTable(2, 3);
+    const QStringList cells = {"Дата", "Q", "Наработка, час", "01.02.24", "12345,6789", "24,00"};
+    for (int i = 0; i < 6; ++i)
+        t.cell(i / 3 + 1, i % 3 + 1)->Text = cells[i];
+    // Widths by hand (thousandths of an em: digits 556, '.' and ',' 278, a capital 722,
+    // other letters 600), then 2 x 40 twips of margin and 40 of slack:
+    // "01.02.24" 3892 -> 623; "12345,6789" 5282 -> 846; "Наработка," (a caption wraps
+    // between its words) 5800 -> 928.
+    EXPECT_EQ(tableColumnTwips(t, 8), (std::vector<int>{743, 966, 1048}));
+    EXPECT_FALSE(d.landscape());
+    // A merged cell wider than the columns it covers widens them alike.
+    WordTableData merged;
+    merged.Columns = 2;
+    merged.Rows = {{WordCellData{"1,5", false, 1}, WordCellData{"2,5", false, 1}}, {WordCellData{"1234567890123", false, 2}}};
+    // "1,5" 1390 -> 223 + 120 = 343 a column; "1234567890123" 7228 -> 1157 + 120 = 1277
+    // over two: 591 more, 296 each.
+    EXPECT_EQ(tableColumnTwips(merged, 8), (std::vector<int>{343 + 296, 343 + 296}));
+    // Twelve columns of "12345,6789" (966 each) need more than the portrait 10772 twips
+    // (11906 less two margins of 10 mm), eleven do not.
+    WordTableData &wide = d.addTable(1, 11);
+    for (int c = 1; c <= 11; ++c)
+        wide.cell(1, c)->Text = "12345,6789";
+    EXPECT_FALSE(d.landscape());
+    WordTableData &wider = d.addTable(1, 12);
+    for (int c = 1; c <= 12; ++c)
+        wider.cell(1, c)->Text = "12345,6789";
+    EXPECT_TRUE(d.landscape());
+}
+
 TEST(DocumentExport, VersionTexts)
 {
     EXPECT_EQ(TextToFloat("11.0"), 11);
@@ -283,7 +376,10 @@ TEST_F(SavedExports, LibreOfficeReadsEverySheetOfTheWorkbook)
                               "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
                               dir.filePath("out"), &log))
         << log.toStdString();
-    EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 1.csv")), expectedPage1());
+    // The right-aligned "1234,5" is a number: LibreOffice writes it as it stores it.
+    Cells page1 = expectedPage1();
+    page1[{5, 6}] = "1234.5";
+    EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 1.csv")), page1);
     EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 2.csv")), expectedPage2());
 }
 

@@ -1,5 +1,6 @@
-// Statement titles and pages: the single-date and period forms, the whole month, the
-// supplier's dates as the table holds them, the hourly pages each with its own day.
+// Statement titles and pages: every single-date and period form of each report kind,
+// the whole month of hours and days, the supplier's dates as the table holds them, the
+// hourly pages each with its own day.
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 using namespace reports;
@@ -21,26 +22,56 @@ struct TitleCase {
 
 std::vector<TitleCase> titleCases()
 {
-    QStringList march;
+    QStringList march, februaryToMarch;
     for (int d = 1; d <= 31; ++d)
         march << day(d, 3, 24);
+    for (int d = 15; d <= 29; ++d)
+        februaryToMarch << day(d, 2, 24);
+    februaryToMarch += march;
+    const QString hourly = QStringLiteral("Почасовая") + kWords, daily = QStringLiteral("Посуточная") + kWords;
+    const QString monthly = QStringLiteral("Помесячная") + kWords, yearly = QStringLiteral("Погодовая") + kWords;
     return {
+        // Hourly: each page names its day, a whole month names the month.
+        {"hourly one day", "RadioButton1", 0, {"01.03.24", "02.03.24"}, "01.03.24", "01.03.24", false,
+         hourly + QStringLiteral("01.03.24")},
+        {"hourly two days name the first page's day", "RadioButton1", 0, {"01.03.24", "02.03.24"}, "01.03.24",
+         "02.03.24", false, hourly + QStringLiteral("01.03.24")},
+        {"hourly whole month by name", "RadioButton1", 0, {"01.03.24", "31.03.24"}, "01.03.24", "31.03.24", false,
+         hourly + QStringLiteral("Март 2024г.")},
+        // Daily: one day, a whole month, a part of a month, two months.
+        {"daily one day", "RadioButton2", 8, march, "05.03.24", "05.03.24", false, daily + QStringLiteral("05.03.24")},
         {"daily whole month by name", "RadioButton2", 8, march, "01.03.24", "31.03.24", false,
-         QStringLiteral("Посуточная") + kWords + QStringLiteral("Март 2024г.")},
+         daily + QStringLiteral("Март 2024г.")},
+        {"daily to the month's last day by name", "RadioButton2", 8, march, "05.03.24", "31.03.24", false,
+         daily + QStringLiteral("Март 2024г.")},
         {"daily part of a month as a period", "RadioButton2", 8, march, "03.03.24", "10.03.24", false,
-         QStringLiteral("Посуточная") + kWords + QStringLiteral("период с 03.03.24 по 10.03.24")},
+         daily + QStringLiteral("период с 03.03.24 по 10.03.24")},
+        {"daily across months as a period", "RadioButton2", 8, februaryToMarch, "25.02.24", "05.03.24", false,
+         daily + QStringLiteral("период с 25.02.24 по 05.03.24")},
+        {"daily across months to a month's end as a period", "RadioButton2", 8, februaryToMarch, "15.02.24",
+         "31.03.24", false, daily + QStringLiteral("период с 15.02.24 по 31.03.24")},
         {"supplier whole month keeps the period form", "RadioButton2", 8, march, "01.03.24", "31.03.24", true,
-         QStringLiteral("Посуточная") + kWords + QStringLiteral("период с 01.03.24 по 31.03.24")},
+         daily + QStringLiteral("период с 01.03.24 по 31.03.24")},
+        // Monthly: the month's name, a single month or a period of months.
         {"monthly by name", "RadioButton12", 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", false,
-         QStringLiteral("Помесячная") + kWords + QStringLiteral("Март 2021г.")},
+         monthly + QStringLiteral("Март 2021г.")},
+        {"monthly dated its last day", "RadioButton12", 16, {"31.03.21", "30.04.21"}, "31.03.21", "31.03.21", false,
+         monthly + QStringLiteral("Март 2021г.")},
+        {"monthly period by names", "RadioButton12", 16, {"31.03.21", "30.04.21"}, "31.03.21", "30.04.21", false,
+         monthly + QStringLiteral("период с Март 2021г. по Апрель 2021г.")},
         {"supplier monthly 03.21", "RadioButton12", 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", true,
-         QStringLiteral("Помесячная") + kWords + QStringLiteral("03.21")},
-        {"supplier yearly 05 and 75", "RadioButton13", 24, {"01.01.05", "01.01.75"}, "01.01.05", "01.01.75", true,
-         QStringLiteral("Погодовая") + kWords + QStringLiteral("период с 2005 г. по 1975 г.")},
-        {"supplier yearly 69 and 70", "RadioButton13", 24, {"01.01.69", "01.01.70"}, "01.01.69", "01.01.70", true,
-         QStringLiteral("Погодовая") + kWords + QStringLiteral("период с 2069 г. по 1970 г.")},
+         monthly + QStringLiteral("03.21")},
+        // Yearly: the year only, also for rows dated 31 December.
+        {"yearly one year", "RadioButton13", 24, {"31.12.22", "31.12.23"}, "31.12.23", "31.12.23", false,
+         yearly + QStringLiteral("2023г.")},
+        {"yearly period dated the years' last days", "RadioButton13", 24, {"31.12.22", "31.12.23"}, "31.12.22",
+         "31.12.23", false, yearly + QStringLiteral("период с 2022г. по 2023г.")},
         {"yearly standard", "RadioButton13", 24, {"01.01.22", "01.01.23"}, "01.01.22", "01.01.23", false,
-         QStringLiteral("Погодовая") + kWords + QStringLiteral("период с 2022г. по 2023г.")},
+         yearly + QStringLiteral("период с 2022г. по 2023г.")},
+        {"supplier yearly 05 and 75", "RadioButton13", 24, {"01.01.05", "01.01.75"}, "01.01.05", "01.01.75", true,
+         yearly + QStringLiteral("период с 2005 г. по 1975 г.")},
+        {"supplier yearly 69 and 70", "RadioButton13", 24, {"01.01.69", "01.01.70"}, "01.01.69", "01.01.70", true,
+         yearly + QStringLiteral("период с 2069 г. по 1970 г.")},
     };
 }
 
@@ -52,8 +83,13 @@ TEST_P(StatementTitles, TitleOfTheFirstPage)
 {
     const TitleCase &c = GetParam();
     QStringList rows;
-    for (const QString &d : c.dates)
-        rows << tableRow(d, "", {{3, "1"}, {22, "24"}});
+    const bool hourly = c.table == 0;
+    for (const QString &d : c.dates) {
+        // An hourly table holds a day's hours, then its "Итого" row.
+        rows << tableRow(d, hourly ? "0:00" : "", {{3, "1"}, {22, hourly ? "1" : "24"}});
+        if (hourly)
+            rows << tableRow(d, "Итого", {{3, "1"}, {22, "1"}});
+    }
     writeTable(c.table, 24, rows);
     openKind(c.radio);
     w.SupplierLayoutRequested = c.supplier;
