@@ -201,13 +201,21 @@ void MeteringStory::sumUp()
 
 void MeteringStory::makePeriods()
 {
+    // Each section starts with the record of the period before the season, when the
+    // meter's readings were still 0, so the season's first period has its increments.
     const int n = hours_.size();
+    periods_[0].append({-1, 0});
     for (int i = 0; i < n; ++i) {
         if (hours_[i].powered)
             periods_[0].append({i, i + 1});
     }
+    periods_[1].append({-24, 0});
     for (int d = 0; 24 * (d + 1) <= n; ++d)
         periods_[1].append({24 * d, 24 * (d + 1)});
+    const QDate monthStart(first_.date().year(), first_.date().month(), 1);
+    periods_[2].append({hourAt(QDateTime(monthStart.addMonths(-1), QTime(0, 0))), hourAt(QDateTime(monthStart, QTime(0, 0)))});
+    const QDate yearStart(first_.date().year(), 1, 1);
+    periods_[3].append({hourAt(QDateTime(yearStart.addYears(-1), QTime(0, 0))), hourAt(QDateTime(yearStart, QTime(0, 0)))});
     for (int kind = 2; kind <= 3; ++kind) {
         QDate start = first_.date();
         for (;;) {
@@ -230,12 +238,14 @@ MeteringStory::Readings MeteringStory::readingsAfter(int system, int hours) cons
 
 MeteringStory::Means MeteringStory::means(int system, const Period &period) const
 {
-    const int n = poweredBefore_[period.endHour] - poweredBefore_[period.firstHour];
+    const int first = std::clamp(period.firstHour, 0, int(hours_.size()));
+    const int end = std::clamp(period.endHour, 0, int(hours_.size()));
+    const int n = poweredBefore_[end] - poweredBefore_[first];
     Means m;
     if (n == 0)
         return m;
-    const auto &to = meanSums_[size_t(system)][period.endHour];
-    const auto &from = meanSums_[size_t(system)][period.firstHour];
+    const auto &to = meanSums_[size_t(system)][end];
+    const auto &from = meanSums_[size_t(system)][first];
     const auto mean = [&](int k) { return float((to[size_t(k)] - from[size_t(k)]) / n); };
     m.tOut = mean(0);
     m.t3 = mean(1);

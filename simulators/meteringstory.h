@@ -68,11 +68,13 @@ public:
     int hourCount() const { return int(hours_.size()); }
     const Hour &hour(int i) const { return hours_[i]; }
     QDateTime hourEnd(int i) const;
+    // Hours before the season count as none.
     Readings readingsAfter(int system, int hours) const;
     Means means(int system, const Period &period) const;
 
     // The records of an archive section, oldest first: 0 hourly (hours with power
-    // only), 1 daily, 2 monthly, 3 yearly (whole periods before `until`).
+    // only), 1 daily, 2 monthly, 3 yearly (whole periods before `until`), each section
+    // led by the period just before the season (readings 0, no means).
     const QVector<Period> &periods(int section) const { return periods_[size_t(section)]; }
     // Date and hour 1 ... 24 of a period's last hour.
     void stampOf(const Period &period, int *day, int *month, int *year, int *hourOfDay) const;

@@ -99,11 +99,12 @@ TEST(DravelSeason, HoursWithoutPowerLeaveNoRecordAndTheNextCountsThem)
     a.setSeason(kFirst);
     const MeteringStory story(kFirst, kClock, 11111111);
     const int unpowered = 3 + 5 + 2;
-    EXPECT_EQ(a.ring(0).total, uint32_t(story.hourCount() - unpowered));
+    // One record before the season (readings 0) in every section.
+    EXPECT_EQ(a.ring(0).total, uint32_t(1 + story.hourCount() - unpowered));
     EXPECT_EQ(a.ring(0).lastIndex, 744);   // a month of hours
-    EXPECT_EQ(a.ring(1).total, 111u);      // every whole day
-    EXPECT_EQ(a.ring(2).total, 3u);        // October, November, December
-    EXPECT_EQ(a.ring(3).total, 1u);        // 2025 (from October)
+    EXPECT_EQ(a.ring(1).total, 112u);      // 30.09.25, then every whole day
+    EXPECT_EQ(a.ring(2).total, 4u);        // September, October, November, December
+    EXPECT_EQ(a.ring(3).total, 2u);        // 2024, 2025 (from October)
     EXPECT_EQ(a.ring(4).total, uint32_t(story.events().size()));
 
     int gaps = 0;
@@ -123,7 +124,7 @@ TEST(DravelSeason, HoursWithoutPowerLeaveNoRecordAndTheNextCountsThem)
     }
     EXPECT_EQ(gaps, 3);
     // The newest daily record is the day before the clock's, stamped at its hour 24.
-    const protocol::DumpStamp newestDay = a.record(1, 110).stamp();
+    const protocol::DumpStamp newestDay = a.record(1, 111).stamp();
     EXPECT_EQ(newestDay.day, 19);
     EXPECT_EQ(newestDay.month, 1);
     EXPECT_EQ(newestDay.hour, 24);
@@ -140,9 +141,9 @@ TEST(Km5Season, RecordsHoldTheAmountsOfTheirHoursAndADayTheSumOfItsHours)
     QString error;
     ASSERT_TRUE(meter.configure({{"clock", "20.01.26 10:30:00"}, {"season", "01.10.25"}}, &error))
         << error.toStdString();
-    ASSERT_EQ(meter.written(1), 111);
+    ASSERT_EQ(meter.written(1), 112);
     // The last day, 19.01.26: its record against the sum of its hourly records.
-    const QByteArray day = meter.recordAnswer(1, 110);
+    const QByteArray day = meter.recordAnswer(1, 111);
     EXPECT_EQ(uint8_t(day[6]), 0x19);
     EXPECT_EQ(uint8_t(day[10]), 0x24);
     double q = 0, tp = 0;
@@ -175,7 +176,7 @@ TEST(CollectorSeason, TheCollectorKeepsTheNewestRecordsOfTheSeason)
     meter.setSeason(kFirst);
     const uint32_t hourlyCount = protocol::le::getU32(reinterpret_cast<const uint8_t *>(dvz.constData()) + 36);
     EXPECT_EQ(hourlyCount, 500u);
-    EXPECT_EQ(protocol::le::getU32(reinterpret_cast<const uint8_t *>(dvz.constData()) + 44), 111u);
+    EXPECT_EQ(protocol::le::getU32(reinterpret_cast<const uint8_t *>(dvz.constData()) + 44), 112u);
     const uint32_t hourlyAt = protocol::le::getU32(reinterpret_cast<const uint8_t *>(dvz.constData()) + 32);
     const QByteArray newest = meter.record(0, meter.ring(0).total - 1).toBytes();
     EXPECT_TRUE(dvz.mid(int(hourlyAt), 155) == newest.left(155));

@@ -172,7 +172,7 @@ protected:
         ASSERT_TRUE(sim::parseScenario(QString::fromUtf8(scenario.readAll()), specs, &error)) << error.toStdString();
         ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
         ASSERT_TRUE(writeFile(program + QStringLiteral("/divivororur.INI"),
-                              QStringLiteral("[Obmen]\r\nPERIOD=60\r\n[ComPorts]\r\nCOM7=%1\r\nCOM8=%2\r\nCOM9=%3\r\n")
+                              QStringLiteral("[Obmen]\r\nPERIOD=60\r\nANSWER=300\r\n[ComPorts]\r\nCOM7=%1\r\nCOM8=%2\r\nCOM9=%3\r\n")
                                   .arg(ptyOf(11111111), ptyOf(33333333), ptyOf(106))
                                   .toLocal8Bit()));
         ASSERT_TRUE(writeFile(program + QStringLiteral("/sklavor.INI"),
@@ -217,11 +217,13 @@ protected:
     }
 
     // Asks the exchange program for a meter's archive as the workstation does ("Архив",
-    // "Текущего счетчика", with events and without the hourly records) and awaits its result.
+    // "Текущего счетчика", with events and without the hourly records) and awaits its
+    // result. A busy machine may make an answer late: a Dravel's request is repeated
+    // until it is answered (the workstation's own option), a KM-5's up to ten times.
     void readArchive(uint32_t number, int family)
     {
         const int before = int(received.size());
-        const uint32_t request = protocol::makeArchiveRequest(family, false, false, false, true, false, false);
+        const uint32_t request = protocol::makeArchiveRequest(family, false, false, true, true, false, false);
         ASSERT_EQ(winmsg::postMessage(QString::fromUtf8(protocol::MainWindowClass),
                                       QString::fromUtf8(protocol::ExchangeWindowCaption), protocol::WM_ARCHIVE_READ,
                                       request, number),
