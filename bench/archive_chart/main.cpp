@@ -14,6 +14,7 @@
 #include <QDateTimeAxis>
 #include <QElapsedTimer>
 #include <QLineSeries>
+#include <QToolButton>
 #include <QValueAxis>
 #include <cstdio>
 #include <vector>
@@ -57,13 +58,15 @@ struct BenchSource : reports::ChartSource {
     QStringList bandList() const override { return bands; }
 };
 
-// Milliseconds to build the chart from the grid and draw it into an image.
-double buildAndDraw(bool gaps, int runs)
+// Milliseconds to build the chart from the grid and draw it into an image, flat or in 3D.
+double buildAndDraw(bool gaps, int runs, bool depth = false)
 {
     BenchSource source(gaps);
     TForm9 form;
     form.setSource(&source);
     form.resize(1200, 800);
+    if (depth)
+        form.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
@@ -128,11 +131,13 @@ int main(int argc, char **argv)
     buildAndDraw(true, 1);   // warm up fonts and caches
     const double withGaps = buildAndDraw(true, runs);
     const double withoutGaps = buildAndDraw(false, runs);
+    const double inDepth = buildAndDraw(true, runs, true);
     const double plain = plainSeries(runs);
     std::printf("value chart, 2000 rows x 21 series, median of %d:\n", runs);
     std::printf("  gap every sixth row   %8.1f ms\n", withGaps);
     std::printf("  no gaps               %8.1f ms\n", withoutGaps);
     std::printf("  ratio gaps / no gaps  %8.2f\n", withoutGaps > 0 ? withGaps / withoutGaps : 0.0);
+    std::printf("  3D view, gaps         %8.1f ms\n", inDepth);
     std::printf("  plain QtCharts lines, no gaps %8.1f ms\n", plain);
     return 0;
 }

@@ -1,6 +1,7 @@
 // sklavor: the collector archive reader. No command line; one copy per user.
 #include "collector_reader/app/sklavorwindow.h"
 
+#include "platform/russianlanguage.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
         return 0;   // a copy runs already: end silently
 
     QApplication app(argc, argv);
+    useRussianLanguage(app);
     if (!first)
         return refuseStart(QStringLiteral("Чтение архива с УС"), instance.errorString());
     WidgetPrompter widgetPrompter;

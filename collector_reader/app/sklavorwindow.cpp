@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "platform/messagebus.h"
 #include "platform/widgets/logmemoview.h"
+#include "platform/widgets/percentgauge.h"
 #include "protocol/messages.h"
 
 #include <QApplication>
@@ -242,9 +243,8 @@ void SklavorWindow::buildWindow()
     QFont bold = freeLabel_->font();
     bold.setBold(true);
     freeLabel_->setFont(bold);
-    gauge_ = new QProgressBar(panel);
+    gauge_ = new PercentGauge(panel);
     gauge_->setObjectName(QStringLiteral("CGauge1"));
-    gauge_->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: navy; }"));
     gauge_->setVisible(false);
     row->addWidget(new QLabel(QStringLiteral("Порт"), panel));
     row->addWidget(portBox_);

@@ -5,6 +5,7 @@
 #include "console/core/consolesettings.h"
 
 #include "platform/messagebus.h"
+#include "platform/russianlanguage.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
 #include "protocol/messages.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
         return 0;   // a copy runs already: end silently
 
     QApplication app(argc, argv);
+    useRussianLanguage(app);
     if (!first)
         return refuseStart(QString::fromUtf8(console::TForm1::Caption), instance.errorString());
     WidgetPrompter widgetPrompter;

@@ -7,6 +7,7 @@
 #include "exchange/vis/regionalexportplugin.h"
 
 #include "platform/eventloop.h"
+#include "platform/russianlanguage.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
 #include "protocol/messages.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
 
     preferQtEventDispatcher();  // the poll runs pending events before every request
     QApplication app(argc, argv);
+    useRussianLanguage(app);
     if (!first)
         return refuseStart(QString::fromUtf8(protocol::ExchangeWindowCaption), instance.errorString());
     app.setQuitOnLastWindowClosed(false);

@@ -4,6 +4,8 @@
 #include "referencecommand.h"
 #include "statementcommand.h"
 
+#include "platform/russianlanguage.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -21,6 +23,7 @@ int main(int argc, char **argv)
     if (gui)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    useRussianLanguage(*app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app->arguments().mid(1);

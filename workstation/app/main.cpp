@@ -1,5 +1,6 @@
 // veltrano: the dispatcher workstation.
 #include "platform/prompter.h"
+#include "platform/russianlanguage.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/widgetprompter.h"
 #include "workstation/app/mainwindow.h"
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
         return 0;
 
     QApplication app(argc, argv);
+    useRussianLanguage(app);
     if (!first)
         return refuseStart(ws::kApplicationTitle, single.errorString());
     QApplication::setApplicationDisplayName(ws::kApplicationTitle);

@@ -219,6 +219,113 @@ bool EventBandActive(int tag, const std::vector<bool> &ticked, const std::vector
     return on(tag & 0xFF) && (parameter == 0 || on(parameter));
 }
 
+namespace {
+
+enum class TimeUnit { Second, Day, Month };
+
+struct TimeStep {
+    TimeUnit unit;
+    qint64 count;        // seconds, days or months
+    double approxMs;     // the step's length, for choosing it
+};
+
+const std::vector<TimeStep> &timeSteps()
+{
+    constexpr double kMinute = 60e3, kHour = 3600e3, kDay = 86400e3, kMonth = 30.4375 * kDay;
+    static const std::vector<TimeStep> steps = [] {
+        std::vector<TimeStep> out;
+        for (int m : {1, 2, 5, 10, 15, 30})
+            out.push_back({TimeUnit::Second, m * 60LL, m * kMinute});
+        for (int h : {1, 2, 3, 6, 12})
+            out.push_back({TimeUnit::Second, h * 3600LL, h * kHour});
+        for (int d : {1, 2, 5, 10})
+            out.push_back({TimeUnit::Day, d, d * kDay});
+        for (int m : {1, 2, 3, 6})
+            out.push_back({TimeUnit::Month, m, m * kMonth});
+        for (int y = 1; y <= 1000; y *= 10)
+            for (int f : {1, 2, 5})
+                out.push_back({TimeUnit::Month, 12LL * y * f, 12.0 * y * f * kMonth});
+        return out;
+    }();
+    return steps;
+}
+
+qint64 ceilToMultiple(qint64 value, qint64 step)
+{
+    const qint64 r = ((value % step) + step) % step;
+    return r == 0 ? value : value + step - r;
+}
+
+// The first tick at or after `from`, and the one after a tick.
+QDateTime firstTick(const QDateTime &from, const TimeStep &step)
+{
+    const QDate day = from.date();
+    const bool midnight = from.time() == QTime(0, 0);
+    switch (step.unit) {
+    case TimeUnit::Second: {
+        const qint64 secs = QTime(0, 0).secsTo(from.time()) + (from.time().msec() > 0 ? 1 : 0);
+        const qint64 at = ceilToMultiple(secs, step.count);
+        return QDateTime(day, QTime(0, 0)).addSecs(at);
+    }
+    case TimeUnit::Day: {
+        const qint64 jd = ceilToMultiple(day.toJulianDay() + (midnight ? 0 : 1), step.count);
+        return QDateTime(QDate::fromJulianDay(jd), QTime(0, 0));
+    }
+    case TimeUnit::Month: {
+        const qint64 month = qint64(day.year()) * 12 + day.month() - 1 + (midnight && day.day() == 1 ? 0 : 1);
+        const qint64 at = ceilToMultiple(month, step.count);
+        return QDateTime(QDate(int(at / 12), int(at % 12) + 1, 1), QTime(0, 0));
+    }
+    }
+    return from;
+}
+
+QDateTime nextTick(const QDateTime &tick, const TimeStep &step)
+{
+    switch (step.unit) {
+    case TimeUnit::Second: return tick.addSecs(step.count);
+    case TimeUnit::Day: return QDateTime(tick.date().addDays(step.count), QTime(0, 0));
+    case TimeUnit::Month: return QDateTime(tick.date().addMonths(int(step.count)), QTime(0, 0));
+    }
+    return tick;
+}
+
+} // namespace
+
+std::vector<double> RoundTimeTicks(double min, double max, int maxTicks)
+{
+    std::vector<double> ticks;
+    if (!(max >= min) || maxTicks < 1)
+        return ticks;
+    const auto &steps = timeSteps();
+    const TimeStep *step = &steps.back();
+    for (const TimeStep &candidate : steps) {
+        if ((max - min) / candidate.approxMs <= maxTicks - 1) {
+            step = &candidate;
+            break;
+        }
+    }
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(max)));
+    for (QDateTime t = firstTick(QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(min))), *step);
+         t.isValid() && t <= end && int(ticks.size()) <= maxTicks; t = nextTick(t, *step))
+        ticks.push_back(double(t.toMSecsSinceEpoch()));
+    return ticks;
+}
+
+bool ChartPeriodSpan(const QString &from, const QString &to, double &min, double &max)
+{
+    QDateTime first, last;
+    if (!numfmt::parseDateTime(from, first) || !numfmt::parseDateTime(to, last))
+        return false;
+    first = QDateTime(first.date(), QTime(0, 0));
+    last = QDateTime(last.date().addDays(1), QTime(0, 0));
+    if (last <= first)
+        last = QDateTime(first.date().addDays(1), QTime(0, 0));
+    min = double(first.toMSecsSinceEpoch());
+    max = double(last.toMSecsSinceEpoch());
+    return true;
+}
+
 std::vector<QPointF> StepPoints(const std::vector<QPointF> &run, StairMode mode)
 {
     if (mode == StairMode::None || run.size() < 2)

@@ -70,6 +70,16 @@ QString EventAxisLabel(double v, const QStringList &titles);
 // parameter group item when it has one.
 bool EventBandActive(int tag, const std::vector<bool> &ticked, const std::vector<bool> &enabled);
 
+// Round places for the ticks of a time axis over [min, max] (milliseconds of naive local
+// time): every 1, 2, 5, 10, 15 or 30 minutes, 1, 2, 3, 6 or 12 hours, 1, 2, 5 or 10 days,
+// 1, 2, 3 or 6 months, or 1, 2, 5, 10... years, whichever is the finest step that puts at
+// most `maxTicks` ticks into the span. Hours fall on the hours of the day, days at
+// midnight, months on their first day, years on 1 January.
+std::vector<double> RoundTimeTicks(double min, double max, int maxTicks);
+// The span a chart with nothing to draw shows: from the first period date's midnight to
+// the midnight that ends the last; false when a date cannot be read.
+bool ChartPeriodSpan(const QString &from, const QString &to, double &min, double &max);
+
 // The polyline of one unbroken run: as it is, or in stairs (horizontal then vertical)
 // or inverted stairs (vertical then horizontal).
 enum class StairMode { None, Stairs, Inverted };

@@ -8,6 +8,7 @@
 #include "platform/messagebus.h"
 #include "platform/singleinstance.h"
 #include "platform/testing/pumpuntil.h"
+#include "platform/widgets/percentgauge.h"
 #include "protocol/collectorrequest.h"
 #include "protocol/messages.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -291,6 +293,24 @@ TEST_F(SklavorWindowTest, TheWorkingFolderIsMadeUnderTheInstallationFromAnyCurre
     QDir::setCurrent(before);
     EXPECT_EQ(window_->workFolder(), QDir::cleanPath(sklavorFolder()));
     EXPECT_TRUE(QFileInfo(sklavorFolder()).isDir());
+}
+
+TEST_F(SklavorWindowTest, TheGaugeIsTheBarWithItsPercentageCentred)
+{
+    startWindow();
+    auto *gauge = qobject_cast<PercentGauge *>(window_->findChild<QProgressBar *>(QStringLiteral("CGauge1")));
+    ASSERT_NE(gauge, nullptr);
+    gauge->setRange(0, 250);
+    gauge->setValue(100);
+    gauge->show();
+    window_->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(gauge->width(), 60);
+    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        EXPECT_TRUE(window_->grab().save(shots + QStringLiteral("/sklavor-gauge.png")));
+    }
 }
 
 TEST(SklavorProgram, ASecondCopyExitsAtOnce)

@@ -335,6 +335,16 @@ void TForm2::buildSettingsPanel()
         new QVBoxLayout(g);
         return g;
     };
+    // Each page holds its group in a page of its own: the groups' shown state follows
+    // the controls' records, the pages' shown state follows the notebook alone.
+    const auto addPage = [](QStackedWidget *notebook, QWidget *content) {
+        auto *page = new QWidget(notebook);
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content->setParent(page);
+        layout->addWidget(content);
+        notebook->addWidget(page);
+    };
     notebook1_ = new QStackedWidget(this);
     notebook1_->setObjectName(QStringLiteral("Notebook1"));
     auto *page = new QWidget(notebook1_);
@@ -348,10 +358,10 @@ void TForm2::buildSettingsPanel()
     notebook1_->addWidget(page);
     QGroupBox *chart = group("GroupBox7", QStringLiteral("Параметры графика"), notebook1_);
     chart->layout()->addWidget(buildGrid(4, chart));
-    notebook1_->addWidget(chart);
+    addPage(notebook1_, chart);
     QGroupBox *reference = group("GroupBox9", QStringLiteral("Параметры справки"), notebook1_);
     reference->layout()->addWidget(buildGrid(5, reference));
-    notebook1_->addWidget(reference);
+    addPage(notebook1_, reference);
     notebook1_->addWidget(new QWidget(notebook1_));
 
     notebook2_ = new QStackedWidget(this);
@@ -363,7 +373,7 @@ void TForm2::buildSettingsPanel()
     combos_[5] = new QComboBox(table);
     combos_[5]->setObjectName(QStringLiteral("ComboBox6"));
     connect(combos_[5], qOverload<int>(&QComboBox::activated), this, [this](int i) { ComboBox6Click(i); });
-    notebook2_->addWidget(table);
+    addPage(notebook2_, table);
     auto *events = new QWidget(notebook2_);
     auto *eventsRow = new QHBoxLayout(events);
     QGroupBox *codes = group("GroupBox8", QStringLiteral("События"), events);
@@ -390,7 +400,7 @@ void TForm2::buildSettingsPanel()
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setFont(QFont(QStringLiteral("Courier")));
     config->layout()->addWidget(keep(memo));
-    notebook2_->addWidget(config);
+    addPage(notebook2_, config);
     notebook1_->hide();
     notebook2_->hide();
 }

@@ -3,6 +3,10 @@
 // break (neither a NaN point nor a transparent point does it), and one series per
 // unbroken run is many times slower than one line; so the lines are painted here,
 // each run as one polyline, mapped through the chart's horizontal and vertical axes.
+// The 3D view is drawn here too, in an oblique projection: the plot area is the front
+// face (the axes keep their labels there), the back wall lies up and to the right of
+// it, joined by the left wall and the floor, and each shown line is a ribbon at its own
+// depth, the first line in front.
 #include "workstation/reports/chartdata.h"
 
 #include <QColor>
@@ -35,7 +39,16 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    // A value's place in the chart's coordinates.
+    // The 3D view on or off; the depth takes its room from the top and the right of
+    // the plot area.
+    void setDepthView(bool on);
+    bool depthView() const { return depth_; }
+    // Where the back (top) edge of a shown line's ribbon lies from the line's place on
+    // the front face; nothing in the flat view or for a hidden line.
+    QPointF ribbonBackOffset(int line) const;
+    QPointF ribbonFrontOffset(int line) const;
+
+    // A value's place on the front face in the chart's coordinates.
     QPointF position(double x, double y) const;
     // The unbroken runs of a line, in values.
     std::vector<std::vector<QPointF>> runs(int line) const;
@@ -56,8 +69,18 @@ private:
     };
     Mapping mapping() const;
     void plotAreaMoved();
+    void fitDepthPlot();
+    qreal depthPixels() const;
+    // The depth range of a shown line's ribbon, as fractions of the full depth.
+    bool ribbonDepth(int line, qreal &front, qreal &back) const;
+    void paintWalls(QPainter *painter, const Mapping &map) const;
+    void paintFlatLine(QPainter *painter, const Mapping &map, const Line &line) const;
+    void paintRibbon(QPainter *painter, const Mapping &map, const Line &line, qreal front, qreal back) const;
+    void paintPointers(QPainter *painter, const Mapping &map, const Line &line, const QPointF &shift) const;
 
     QChart *chart_;
     std::vector<Line> lines_;
     QRectF plot_;
+    bool depth_ = false;
+    bool fitting_ = false;
 };

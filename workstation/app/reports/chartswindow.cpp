@@ -4,12 +4,12 @@
 #include "workstation/app/reports/eventtablewindow.h"
 #include "workstation/reports/eventtable.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QColorDialog>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineSeries>
@@ -156,12 +156,16 @@ QWidget *TForm9::buildValuePage()
     page->setObjectName(QStringLiteral("Default"));
     auto *bar = new QToolBar(page);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    buttons_[1] = toolButton(bar, QStringLiteral("ToolButton1"), QStringLiteral("3D"), QStringLiteral("Объем"), true);
+    depthSwitch_ = new QAction(QStringLiteral("3D"), this);
+    depthSwitch_->setToolTip(QStringLiteral("Объем"));
+    depthSwitch_->setCheckable(true);
+    connect(depthSwitch_, &QAction::triggered, this, [this] { ToolButton1Click(); });
+    buttons_[1] = toolButton(bar, QStringLiteral("ToolButton1"), QString(), QString(), false);
+    buttons_[1]->setDefaultAction(depthSwitch_);
     buttons_[2] = toolButton(bar, QStringLiteral("ToolButton2"), QStringLiteral("Ступени"), QStringLiteral("Ступени"), true);
     buttons_[4] = toolButton(bar, QStringLiteral("ToolButton4"), QStringLiteral("Точки"), QStringLiteral("Точки"), true);
     buttons_[3] = toolButton(bar, QStringLiteral("ToolButton3"), QStringLiteral("Все"), QStringLiteral("Отметить все"), false);
     buttons_[5] = toolButton(bar, QStringLiteral("ToolButton5"), QStringLiteral("Печать"), QStringLiteral("Печать"), false);
-    connect(buttons_[1], &QToolButton::clicked, this, [this] { ToolButton1Click(); });
     connect(buttons_[2], &QToolButton::clicked, this, [this] { ToolButton2Click(); });
     connect(buttons_[4], &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connect(buttons_[3], &QToolButton::clicked, this, [this] { ToolButton3Click(); });
@@ -172,11 +176,10 @@ QWidget *TForm9::buildValuePage()
     chart1_->legend()->hide();
     chart1_->setPlotAreaBackgroundBrush(Qt::white);
     chart1_->setPlotAreaBackgroundVisible(true);
-    bottom1_ = new QDateTimeAxis(chart1_);
-    bottom1_->setFormat(QStringLiteral("dd.MM.yy hh:mm:ss "));
+    bottom1_ = new ChartTimeAxis(QStringLiteral("dd.MM.yy hh:mm:ss "), chart1_);
     bottom1_->setLabelsAngle(-90);
-    bottom1_->setTickCount(11);
-    bottom1_->setRange(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2000, 1, 2), QTime(0, 0)));
+    // A time axis laid out once with no width keeps neither labels nor grid.
+    bottom1_->setTimeRange(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
     left1_ = new QValueAxis(chart1_);
     chart1_->addAxis(bottom1_, Qt::AlignBottom);
     chart1_->addAxis(left1_, Qt::AlignLeft);
@@ -216,6 +219,8 @@ QWidget *TForm9::buildEventPage()
     page->setObjectName(QStringLiteral("GraphMes"));
     auto *bar = new QToolBar(page);
     bar->setObjectName(QStringLiteral("ToolBar2"));
+    auto *depth = toolButton(bar, QStringLiteral("EventChart3D"), QString(), QString(), false);
+    depth->setDefaultAction(depthSwitch_);
     buttons_[7] = toolButton(bar, QStringLiteral("ToolButton7"), QStringLiteral("Все"), QStringLiteral("Отметить все"), false);
     buttons_[6] = toolButton(bar, QStringLiteral("ToolButton6"), QStringLiteral("Печать"), QStringLiteral("Печать"), false);
     connect(buttons_[7], &QToolButton::clicked, this, [this] { ToolButton7Click(); });
@@ -227,12 +232,9 @@ QWidget *TForm9::buildEventPage()
     chart2_->setPlotAreaBackgroundVisible(true);
     chart2_->legend()->setAlignment(Qt::AlignTop);
     chart2_->legend()->setReverseMarkers(true);
-    bottom2_ = new QDateTimeAxis(chart2_);
-    bottom2_->setFormat(QStringLiteral("dd.MM.yy hh:mm:ss"));
+    bottom2_ = new ChartTimeAxis(QStringLiteral("dd.MM.yy hh:mm:ss"), chart2_);
     bottom2_->setLabelsAngle(-90);
-    bottom2_->setTickCount(11);
-    // A date-time axis laid out once with no width keeps neither labels nor grid.
-    bottom2_->setRange(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2000, 1, 2), QTime(0, 0)));
+    bottom2_->setTimeRange(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
     left2_ = new QCategoryAxis(chart2_);
     left2_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     left2_->setGridLineVisible(true);
@@ -263,6 +265,7 @@ QWidget *TForm9::buildEventPage()
 void TForm9::showEventPage(bool events)
 {
     notebook_->setCurrentIndex(events ? 1 : 0);
+    ToolButton1Click();   // the chart shown follows the one 3D switch of both pages
 }
 
 bool TForm9::eventPageShown() const
@@ -317,7 +320,7 @@ void TForm9::BuildArchiveChart()
                                                      reports::ChartPeriodText(kind, source_->periodToText())));
     }
     auto data = reports::BuildArchiveSeries(source_->reportGrid(), source_->beginRow(), source_->endRow());
-    const bool thin = buttons_[1]->isChecked();
+    const bool thin = depthSwitch_->isChecked();
     for (int k = 0; k < reports::kValueSeries; ++k) {
         ChartLineLayer::Line &line = layer1_->lines()[size_t(k)];
         line.points = std::move(data[size_t(k)]);
@@ -335,14 +338,17 @@ void TForm9::BuildArchiveChart()
 void TForm9::applyValueRanges()
 {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    if (!layer1_->valueRange(minX, maxX, minY, maxY))
+    if (!layer1_->valueRange(minX, maxX, minY, maxY)) {
+        if (autoX_ && periodSpan(minX, maxX))
+            bottom1_->setTimeRange(minX, maxX);
         return;
+    }
     if (autoX_) {
         if (maxX <= minX) {
             minX -= kMsPerDay / 2;
             maxX += kMsPerDay / 2;
         }
-        bottom1_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
+        bottom1_->setTimeRange(minX, maxX);
     }
     if (autoY_) {
         if (maxY <= minY) {
@@ -354,13 +360,21 @@ void TForm9::applyValueRanges()
     }
 }
 
+bool TForm9::periodSpan(double &min, double &max) const
+{
+    return source_ && reports::ChartPeriodSpan(source_->periodFromText(), source_->periodToText(), min, max);
+}
+
 void TForm9::ToolButton1Click()
 {
-    if (eventPageShown())
-        return;   // the charts have no 3D view; only the line width follows the button
-    const qreal width = buttons_[1]->isChecked() ? 1 : 2;
+    const bool on = depthSwitch_->isChecked();
+    if (eventPageShown()) {
+        layer2_->setDepthView(on);
+        return;
+    }
     for (auto &line : layer1_->lines())
-        line.width = width;
+        line.width = on ? 1 : 2;
+    layer1_->setDepthView(on);
     layer1_->changed();
 }
 
@@ -436,9 +450,9 @@ void TForm9::CheckListBox1MouseDown(int index, Qt::MouseButton button, int x)
 
 void TForm9::moveBottomAxis(QChart *chart, double days)
 {
-    auto *axis = chart == chart1_ ? bottom1_ : bottom2_;
-    const qint64 by = qint64(days * double(kMsPerDay));
-    axis->setRange(axis->min().addMSecs(by), axis->max().addMSecs(by));
+    ChartTimeAxis *axis = chart == chart1_ ? bottom1_ : bottom2_;
+    const double by = days * double(kMsPerDay);
+    axis->setTimeRange(axis->min() + by, axis->max() + by);
     if (chart == chart1_)
         autoX_ = false;
 }

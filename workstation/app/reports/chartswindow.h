@@ -5,6 +5,7 @@
 // The data come from the archive processing window through a ChartSource; the event
 // chart works with the event table TForm10.
 #include "workstation/app/reports/chartlinelayer.h"
+#include "workstation/app/reports/charttimeaxis.h"
 #include "workstation/reports/chartsource.h"
 
 #include <QStringList>
@@ -15,7 +16,7 @@
 class QChart;
 class QChartView;
 class QColorDialog;
-class QDateTimeAxis;
+class QAction;
 class QCategoryAxis;
 class QLineSeries;
 class QListWidget;
@@ -86,6 +87,8 @@ private:
     QWidget *buildEventPage();
     void applyValueRanges();
     void applyEventRanges(double top);
+    // The chosen period's span, for a chart with nothing to draw.
+    bool periodSpan(double &min, double &max) const;
     void moveBottomAxis(QChart *chart, double days);
     void moveLeftAxis(QChart *chart, double by);
     void printChart(QChartView *view);
@@ -101,9 +104,9 @@ private:
     QChart *chart2_ = nullptr;
     QChartView *view1_ = nullptr;
     QChartView *view2_ = nullptr;
-    QDateTimeAxis *bottom1_ = nullptr;
+    ChartTimeAxis *bottom1_ = nullptr;
     QValueAxis *left1_ = nullptr;
-    QDateTimeAxis *bottom2_ = nullptr;
+    ChartTimeAxis *bottom2_ = nullptr;
     QCategoryAxis *left2_ = nullptr;
     ChartLineLayer *layer1_ = nullptr;
     ChartLineLayer *layer2_ = nullptr;
@@ -115,5 +118,7 @@ private:
     QColorDialog *colorDialog_ = nullptr;
     std::array<QColor, reports::kValueSeries> colors_{};
     std::array<QToolButton *, 8> buttons_{};   // ToolButton1..ToolButton7 at their numbers
+    // The 3D switch: ToolButton1 on the value page, the same switch on the event page.
+    QAction *depthSwitch_ = nullptr;
     bool autoX_ = true, autoY_ = true;
 };

@@ -7,7 +7,6 @@
 
 #include <QCategoryAxis>
 #include <QChart>
-#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QListWidget>
 
@@ -91,13 +90,16 @@ void TForm9::applyEventRanges(double top)
     left2_->setRange(2, top + 2);
 
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    if (!layer2_->valueRange(minX, maxX, minY, maxY))
+    if (!layer2_->valueRange(minX, maxX, minY, maxY)) {
+        if (periodSpan(minX, maxX))
+            bottom2_->setTimeRange(minX, maxX);
         return;
+    }
     // A little room at both ends keeps the first and last pointers whole.
     const double margin = maxX > minX ? (maxX - minX) / 50 : double(kHourMs);
     minX -= margin;
     maxX += margin;
-    bottom2_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(minX)), QDateTime::fromMSecsSinceEpoch(qint64(maxX)));
+    bottom2_->setTimeRange(minX, maxX);
 }
 
 void TForm9::CheckListBox2ClickCheck()

@@ -41,30 +41,32 @@ TForm11::TForm11(ws::WorkstationState &state, reports::StatementService &service
     layout->addWidget(QRPreview1_, 1);
     connect(QRPreview1_, &QPrintPreviewWidget::paintRequested, this, &TForm11::paint);
 
-    auto add = [&](const char *name, const QString &hint, std::function<void()> action) {
-        return bar->addWidget(addButton(name, hint, action));
+    // Short captions keep every command in view at the opening size; the hint says it all.
+    auto add = [&](const char *name, const QString &caption, const QString &hint, std::function<void()> action) {
+        return bar->addWidget(addButton(name, caption, hint, action));
     };
     // A tool bar shows or hides its widgets through their actions.
-    workingTimeAction_ = add("ToolButton16", QStringLiteral("Время работы ВУ при t1 < 70 °С"), [this] { ToolButton16Click(); });
+    workingTimeAction_ = add("ToolButton16", QStringLiteral("Время работы ВУ"), QStringLiteral("Время работы ВУ при t1 < 70 °С"),
+                             [this] { ToolButton16Click(); });
     workingTimeAction_->setVisible(false);
     bar->addSeparator();
-    add("ToolButton1", QStringLiteral("Уменьшить"), [this] { ToolButton1Click(); });
-    add("ToolButton3", QStringLiteral("100 %"), [this] { ToolButton3Click(); });
-    add("ToolButton6", QStringLiteral("Увеличить"), [this] { ToolButton6Click(); });
+    add("ToolButton1", QStringLiteral("−"), QStringLiteral("Уменьшить"), [this] { ToolButton1Click(); });
+    add("ToolButton3", QStringLiteral("100 %"), QStringLiteral("100 %"), [this] { ToolButton3Click(); });
+    add("ToolButton6", QStringLiteral("+"), QStringLiteral("Увеличить"), [this] { ToolButton6Click(); });
     bar->addSeparator();
-    add("ToolButton8", QStringLiteral("Начало"), [this] { ToolButton8Click(); });
-    add("ToolButton5", QStringLiteral("Предыдущая"), [this] { ToolButton5Click(); });
-    add("ToolButton4", QStringLiteral("Следующая"), [this] { ToolButton4Click(); });
-    add("ToolButton9", QStringLiteral("Конец"), [this] { ToolButton9Click(); });
+    add("ToolButton8", QStringLiteral("|◀"), QStringLiteral("Начало"), [this] { ToolButton8Click(); });
+    add("ToolButton5", QStringLiteral("◀"), QStringLiteral("Предыдущая"), [this] { ToolButton5Click(); });
+    add("ToolButton4", QStringLiteral("▶"), QStringLiteral("Следующая"), [this] { ToolButton4Click(); });
+    add("ToolButton9", QStringLiteral("▶|"), QStringLiteral("Конец"), [this] { ToolButton9Click(); });
     bar->addSeparator();
-    add("ToolButton17", QStringLiteral("Настройки отчета..."), [this] { ToolButton17Click(); });
+    add("ToolButton17", QStringLiteral("Отчет..."), QStringLiteral("Настройки отчета..."), [this] { ToolButton17Click(); });
     bar->addSeparator();
-    add("ToolButton11", QStringLiteral("Настройки печати..."), [this] { ToolButton11Click(); });
-    add("ToolButton12", QStringLiteral("Печать"), [this] { ToolButton12Click(); });
+    add("ToolButton11", QStringLiteral("Настройки печати..."), QStringLiteral("Настройки печати..."), [this] { ToolButton11Click(); });
+    add("ToolButton12", QStringLiteral("Печать"), QStringLiteral("Печать"), [this] { ToolButton12Click(); });
     bar->addSeparator();
-    add("ToolButton13", QStringLiteral("Сохранить в формате Excel"), [this] { if (saveExcel) saveExcel(); });
-    add("ToolButton15", QStringLiteral("Сохранить в формате Word"), [this] { if (saveWord) saveWord(); });
-    add("tbtExportHtml", QString(), [this] { if (saveHtml) saveHtml(); });
+    add("ToolButton13", QStringLiteral("Excel"), QStringLiteral("Сохранить в формате Excel"), [this] { if (saveExcel) saveExcel(); });
+    add("ToolButton15", QStringLiteral("Word"), QStringLiteral("Сохранить в формате Word"), [this] { if (saveWord) saveWord(); });
+    add("tbtExportHtml", QStringLiteral("HTML"), QString(), [this] { if (saveHtml) saveHtml(); });
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     progress_->setFixedWidth(150);
@@ -89,12 +91,13 @@ TForm11::~TForm11()
     delete printer_;
 }
 
-QToolButton *TForm11::addButton(const char *name, const QString &hint, const std::function<void()> &action)
+QToolButton *TForm11::addButton(const char *name, const QString &caption, const QString &hint,
+                                const std::function<void()> &action)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
-    b->setText(hint.isEmpty() ? QStringLiteral("HTML") : hint);
+    b->setText(caption);
     connect(b, &QToolButton::clicked, this, action);
     return b;
 }

@@ -63,7 +63,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QToolButton *addButton(const char *name, const QString &hint, const std::function<void()> &action);
+    QToolButton *addButton(const char *name, const QString &caption, const QString &hint,
+                           const std::function<void()> &action);
     void setZoom(int zoom);
     void setPage(int page);
     void showStatus();

@@ -229,3 +229,63 @@ TEST(Stairs, StepPointsOfARun)
     EXPECT_EQ(StepPoints(run, StairMode::Inverted),
               (std::vector<QPointF>{{0, 1}, {0, 3}, {1, 3}, {1, 2}, {2, 2}}));
 }
+
+namespace {
+
+QStringList tickTexts(double min, double max, int maxTicks, const char *format)
+{
+    QStringList out;
+    for (double t : RoundTimeTicks(min, max, maxTicks))
+        out << QDateTime::fromMSecsSinceEpoch(qint64(t)).toString(QString::fromLatin1(format));
+    return out;
+}
+
+} // namespace
+
+TEST(TimeAxis, TicksStandAtRoundTimesByTheSpan)
+{
+    struct Case {
+        double min, max;
+        const char *format;
+        QStringList expected;
+    } cases[] = {
+        // 02:00 .. 23:00 of a day, at most 12 ticks: every 2 hours from 02:00.
+        {at(1, 3, 2021, 2), at(1, 3, 2021, 23), "hh:mm",
+         {"02:00", "04:00", "06:00", "08:00", "10:00", "12:00", "14:00", "16:00", "18:00", "20:00", "22:00"}},
+        // An odd start and end (08:05:54 .. 15:11:48): every hour on the hour.
+        {at(1, 3, 2021, 8, 5, 54), at(1, 3, 2021, 15, 11, 48), "hh:mm:ss",
+         {"09:00:00", "10:00:00", "11:00:00", "12:00:00", "13:00:00", "14:00:00", "15:00:00"}},
+        // Two days from 02:00: every 6 hours from 06:00.
+        {at(1, 3, 2021, 2), at(2, 3, 2021, 23), "dd.MM hh:mm",
+         {"01.03 06:00", "01.03 12:00", "01.03 18:00", "02.03 00:00", "02.03 06:00", "02.03 12:00", "02.03 18:00"}},
+        // A month of days: every 5th day by the Julian day number (2459275 for 01.03.21 is
+        // a multiple of 5), at midnight.
+        {at(1, 3, 2021, 0), at(31, 3, 2021, 0), "dd.MM.yy hh:mm",
+         {"01.03.21 00:00", "06.03.21 00:00", "11.03.21 00:00", "16.03.21 00:00", "21.03.21 00:00", "26.03.21 00:00",
+          "31.03.21 00:00"}},
+        // A year and a bit of monthly rows: every 2 months on the first of the month.
+        {at(31, 12, 2020, 0), at(28, 2, 2022, 0), "dd.MM.yy",
+         {"01.01.21", "01.03.21", "01.05.21", "01.07.21", "01.09.21", "01.11.21", "01.01.22"}},
+        // Fifteen years: every 2 years on 1 January.
+        {at(1, 6, 2005, 0), at(1, 6, 2020, 0), "dd.MM.yyyy",
+         {"01.01.2006", "01.01.2008", "01.01.2010", "01.01.2012", "01.01.2014", "01.01.2016", "01.01.2018",
+          "01.01.2020"}},
+        // Forty minutes: every 5 minutes.
+        {at(1, 3, 2021, 10, 2), at(1, 3, 2021, 10, 42), "hh:mm",
+         {"10:05", "10:10", "10:15", "10:20", "10:25", "10:30", "10:35", "10:40"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tickTexts(c.min, c.max, 12, c.format), c.expected) << c.expected.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(RoundTimeTicks(at(2, 3, 2021, 0), at(1, 3, 2021, 0), 12).empty());
+}
+
+TEST(TimeAxis, AnEmptyChartSpansThePeriodChosen)
+{
+    double min = 0, max = 0;
+    ASSERT_TRUE(ChartPeriodSpan(QStringLiteral("01.03.24"), QStringLiteral("03.03.24"), min, max));
+    EXPECT_EQ(min, at(1, 3, 2024, 0));
+    EXPECT_EQ(max, at(4, 3, 2024, 0));
+    ASSERT_TRUE(ChartPeriodSpan(QStringLiteral("01.03.24"), QStringLiteral("01.03.24"), min, max));
+    EXPECT_EQ(max, at(2, 3, 2024, 0));
+    EXPECT_FALSE(ChartPeriodSpan(QString(), QStringLiteral("01.03.24"), min, max));
+}

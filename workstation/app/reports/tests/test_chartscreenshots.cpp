@@ -13,7 +13,9 @@
 #include <QChart>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPrinter>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -140,6 +142,22 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
     EXPECT_GT(t1.front().size(), 20u);
     QCoreApplication::processEvents();
     saveScreenshot(form9, "veltrano-value-chart.png");
+    auto *depth = form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    depth->click();
+    EXPECT_TRUE(form9.valueLayer()->depthView());
+    QCoreApplication::processEvents();
+    saveScreenshot(form9, "veltrano-chart-3d.png");
+    const QByteArray shots = qgetenv("CHARTS_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        // The printed 3D chart, to be looked at beside the screenshot.
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("veltrano-chart-3d.pdf")));
+        form9.setPrinter(&printer);
+        form9.ToolButton5Click();
+        form9.setPrinter(nullptr);
+    }
+    depth->click();
 
     source.form.index = 32;   // events
     source.kind = reports::ChartKind::Events;

@@ -6,7 +6,8 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QListWidget>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -142,15 +143,16 @@ TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
         addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::number(h * 10)})});
     w.source.last = 7;
     w.form9.BuildArchiveChart();
-    auto *bottom = qobject_cast<QDateTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    ASSERT_NE(bottom, nullptr);
     auto *left = qobject_cast<QValueAxis *>(w.form9.chart1()->axes(Qt::Vertical).first());
-    const QDateTime min = bottom->min(), max = bottom->max();
+    const QDateTime min = bottom->minTime(), max = bottom->maxTime();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(w.form9.checkListBox1(), Qt::Key_Left);
-    EXPECT_EQ(min.msecsTo(bottom->min()), 12960000);   // 0.15 days
-    EXPECT_EQ(max.msecsTo(bottom->max()), 12960000);
+    EXPECT_EQ(min.msecsTo(bottom->minTime()), 12960000);   // 0.15 days
+    EXPECT_EQ(max.msecsTo(bottom->maxTime()), 12960000);
     QTest::keyClick(&w.form9, Qt::Key_Right);
-    EXPECT_EQ(min.msecsTo(bottom->min()), 8640000);
+    EXPECT_EQ(min.msecsTo(bottom->minTime()), 8640000);
     const double low = left->min();
     QTest::keyClick(&w.form9, Qt::Key_Up);
     EXPECT_DOUBLE_EQ(left->min(), low - 1);
@@ -163,7 +165,7 @@ TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
     EXPECT_DOUBLE_EQ(left->min(), low + 1);
     w.form9.setAutomaticAxes();
     w.form9.BuildArchiveChart();
-    EXPECT_EQ(bottom->min(), min);
+    EXPECT_EQ(bottom->minTime(), min);
 
     const double span = left->max() - left->min();
     QTest::keyClick(&w.form9, Qt::Key_Plus, Qt::KeypadModifier);
@@ -276,11 +278,12 @@ TEST(EventChart, BandsSegmentsAndPowerFailure)
     EXPECT_EQ(w.form9.Chart2GetAxisLabel(50), QString());   // no fifth band
     EXPECT_EQ(w.form9.Chart2GetAxisLabel(25), QString());
 
-    auto *bottom = qobject_cast<QDateTimeAxis *>(w.form9.chart2()->axes(Qt::Horizontal).first());
-    const QDateTime min = bottom->min();
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.form9.chart2()->axes(Qt::Horizontal).first());
+    ASSERT_NE(bottom, nullptr);
+    const QDateTime min = bottom->minTime();
     EXPECT_LT(min, QDateTime::fromMSecsSinceEpoch(qint64(at(8))));
     QTest::keyClick(&w.form9, Qt::Key_Left);
-    EXPECT_EQ(min.msecsTo(bottom->min()), 4320000);
+    EXPECT_EQ(min.msecsTo(bottom->minTime()), 4320000);
 }
 
 TEST(EventChart, GroupListShowsAndHidesBands)
@@ -354,3 +357,244 @@ TEST(EventTableWindow, RowsNotesAndColours)
     EXPECT_TRUE(grid->isRowHidden(1));
 }
 
+
+// ---- time axis ----
+
+TEST(ArchiveChart, DateTicksStandAtRoundTimes)
+{
+    ChartWindows w;
+    w.onlyFirstSeries();
+    // 01:07 .. 11:52: every hour on the hour.
+    addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:07"), {QStringLiteral("1")}),
+                            valueRow(QStringLiteral("01.03.19;11:52"), {QStringLiteral("2")})});
+    w.source.last = 4;
+    w.form9.BuildArchiveChart();
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    ASSERT_NE(bottom, nullptr);
+    QStringList expected;
+    for (int h = 2; h <= 11; ++h)
+        expected << QStringLiteral("01.03.19 %1:00:00 ").arg(h, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(bottom->categoriesLabels(), expected);
+}
+
+TEST(Charts, AnEmptyChartShowsThePeriodChosen)
+{
+    ChartWindows w;
+    w.source.from = QStringLiteral("01.03.19");
+    w.source.to = QStringLiteral("03.03.19");
+    w.source.last = 2;   // no rows in the period
+    w.form9.BuildArchiveChart();
+    auto *values = qobject_cast<ChartTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    EXPECT_EQ(values->minTime(), QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(values->maxTime(), QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
+    EXPECT_EQ(values->categoriesLabels().first(), QStringLiteral("01.03.19 00:00:00 "));
+
+    w.source.kind = ChartKind::Events;
+    w.form9.showEventPage(true);
+    w.form10.FillEventTable(true);
+    w.form9.BuildEventChart();
+    auto *events = qobject_cast<ChartTimeAxis *>(w.form9.chart2()->axes(Qt::Horizontal).first());
+    EXPECT_EQ(events->minTime(), QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(events->maxTime(), QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
+}
+
+// ---- the 3D view ----
+
+namespace {
+
+// The colour of a line, its fill and its darker edges.
+bool lineColoured(QColor pixel, QColor line)
+{
+    for (const QColor &c : {line, line.darker(170)}) {
+        if (std::abs(pixel.red() - c.red()) < 40 && std::abs(pixel.green() - c.green()) < 40
+            && std::abs(pixel.blue() - c.blue()) < 40)
+            return true;
+    }
+    return false;
+}
+
+QRect colouredBox(const QImage &image, QColor line)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (lineColoured(image.pixelColor(x, y), line))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Three flat lines: Series1 (red) at 12, Series2 (green) at 20, Series4 (blue) at 28.
+struct ThreeLines {
+    QColor colour;
+    double value;
+};
+const ThreeLines kLines[] = {{QColor(255, 0, 0), 12}, {QColor(0, 128, 0), 20}, {QColor(0, 0, 255), 28}};
+
+void threeFlatLines(ChartWindows &w)
+{
+    std::vector<bool> ticks(21, false);
+    ticks[0] = ticks[1] = ticks[3] = true;
+    w.form9.setSeriesItems(seriesNames(), ticks);
+    for (int h = 1; h <= 7; ++h)
+        addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h),
+                                         {QStringLiteral("12"), QStringLiteral("20"), QStringLiteral(" ----"),
+                                          QStringLiteral("28")})});
+    w.source.last = 9;
+    w.form9.BuildArchiveChart();
+}
+
+// The pages of a printed PDF as images, through poppler's pdftoppm.
+QImage pdfPage(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                   pdf, pdf + QStringLiteral("-page")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage(pdf + QStringLiteral("-page.png"));
+}
+
+// Rows of a colour in an image: the first and last, and each one's leftmost pixel.
+struct ColourRows {
+    int top = -1, bottom = -1, leftAtTop = -1, leftAtBottom = -1;
+};
+ColourRows colourRows(const QImage &image, QColor line)
+{
+    ColourRows out;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!lineColoured(image.pixelColor(x, y), line))
+                continue;
+            if (out.top < 0) {
+                out.top = y;
+                out.leftAtTop = x;
+            }
+            if (out.bottom != y) {
+                out.bottom = y;
+                out.leftAtBottom = x;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ArchiveChart, The3DViewDrawsEachLineAsARibbonUpAndRightOfIt)
+{
+    ChartWindows w;
+    threeFlatLines(w);
+    auto *button = w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    const auto check = [&](bool depth) {
+        const QImage image = w.grabValueChart();
+        for (const ThreeLines &line : kLines) {
+            const QPoint start = w.valuePixel(at(1), line.value), end = w.valuePixel(at(7), line.value);
+            const QRect box = colouredBox(image, line.colour);
+            ASSERT_FALSE(box.isEmpty()) << line.value;
+            if (!depth) {
+                // The flat line: where the axes put it, as wide as the pen.
+                EXPECT_NEAR(box.top(), start.y(), 2) << line.value;
+                EXPECT_NEAR(box.bottom(), start.y(), 2) << line.value;
+                EXPECT_NEAR(box.left(), start.x(), 2) << line.value;
+                EXPECT_NEAR(box.right(), end.x(), 2) << line.value;
+                continue;
+            }
+            // The ribbon: its top edge up and to the right of the flat line's place,
+            // nothing of it below or left of that place.
+            EXPECT_LT(box.top(), start.y() - 3) << line.value;
+            EXPECT_GT(box.right(), end.x() + 3) << line.value;
+            EXPECT_LE(box.bottom(), start.y() + 1) << line.value;
+            EXPECT_GE(box.left(), start.x() - 1) << line.value;
+            // A ribbon, not a shifted line: some depth at every point along it.
+            const int middle = (start.x() + end.x()) / 2;
+            int rows = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                rows += lineColoured(image.pixelColor(middle, y), line.colour) ? 1 : 0;
+            EXPECT_GE(rows, 4) << line.value;
+        }
+    };
+    check(false);
+    button->click();
+    EXPECT_TRUE(w.form9.valueLayer()->depthView());
+    EXPECT_EQ(w.form9.valueLayer()->lines()[0].width, 1);
+    check(true);
+    // A resized window keeps the depth inside the chart.
+    w.form9.resize(1000, 700);
+    check(true);
+    button->click();
+    EXPECT_FALSE(w.form9.valueLayer()->depthView());
+    check(false);
+}
+
+TEST(ArchiveChart, The3DViewIsPrintedAsShown)
+{
+    QTemporaryDir dir;
+    QImage pages[2];
+    for (int depth = 0; depth < 2; ++depth) {
+        ChartWindows w;
+        threeFlatLines(w);
+        if (depth)
+            w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("chart%1.pdf").arg(depth)));
+        w.form9.setPrinter(&printer);
+        w.form9.ToolButton5Click();
+        pages[depth] = pdfPage(printer.outputFileName());
+        if (pages[depth].isNull())
+            GTEST_SKIP() << "pdftoppm could not read the printed chart";
+    }
+    for (const ThreeLines &line : kLines) {
+        const ColourRows flat = colourRows(pages[0], line.colour), deep = colourRows(pages[1], line.colour);
+        ASSERT_GE(flat.top, 0) << line.value;
+        ASSERT_GE(deep.top, 0) << line.value;
+        EXPECT_LE(flat.bottom - flat.top, 5) << line.value;   // a line as thick as its pen
+        EXPECT_GE(deep.bottom - deep.top, 6) << line.value;   // a ribbon with depth
+        EXPECT_GT(deep.leftAtTop, deep.leftAtBottom + 3) << line.value;   // its top edge lies to the right
+    }
+}
+
+TEST(EventChart, The3DButtonDrawsTheBandsAsRibbons)
+{
+    ChartWindows w;
+    eventRows(w);
+    w.form9.showEventPage(true);
+    w.form10.FillEventTable(true);
+    w.form9.BuildEventChart();
+    auto *button = w.form9.findChild<QToolButton *>(QStringLiteral("EventChart3D"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible() || !w.form9.isVisible());
+    button->click();
+    EXPECT_TRUE(w.form9.eventLayer()->depthView());
+    EXPECT_FALSE(w.form9.valueLayer()->depthView());
+    QCoreApplication::processEvents();
+    const QImage image = w.form9.chart2View()->grab().toImage();
+    const auto &lines = w.form9.eventLayer()->lines();
+    int segments = 0;
+    for (int band = 0; band < int(lines.size()); ++band) {
+        const QPointF back = w.form9.eventLayer()->ribbonBackOffset(band);
+        EXPECT_GT(back.x(), 0) << band;
+        EXPECT_LT(back.y(), 0) << band;
+        // Along the band's first segment, its top edge is drawn up and right.
+        const auto runs = w.form9.eventLayer()->runs(band);
+        const auto segment = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run.size() > 1; });
+        if (segment == runs.end())
+            continue;   // a band of single events: pointers only
+        const QPointF from = (*segment)[0], to = (*segment)[1];
+        const QPoint middle = w.form9.chart2View()->mapFromScene(
+            w.form9.chart2()->mapToScene(w.form9.eventLayer()->position((from.x() + to.x()) / 2, from.y())));
+        const QPoint edge = middle + back.toPoint();
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+            found = lineColoured(image.pixelColor(edge + QPoint(0, dy)), lines[size_t(band)].color);
+        EXPECT_TRUE(found) << band;
+        ++segments;
+    }
+    EXPECT_GT(segments, 0);
+    button->click();
+    EXPECT_FALSE(w.form9.eventLayer()->depthView());
+}

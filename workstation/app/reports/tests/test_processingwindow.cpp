@@ -2,12 +2,17 @@
 // platform: the controls follow the workspace, the operator's presses reach it.
 #include "platform/clock.h"
 #include "platform/prompter.h"
+#include "platform/russianlanguage.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/reports/tests/reportfixture.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFileDialog>
+#include <QLocale>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +25,15 @@ using namespace reports;
 using namespace reports::testing;
 
 namespace {
+
+void saveScreenshot(QWidget &w, const char *name)
+{
+    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        w.grab().save(shots + QLatin1Char('/') + QString::fromLatin1(name));
+    }
+}
 
 // Runs `act` on the next modal dialog of type W once it shows.
 template <typename W>
@@ -119,6 +133,66 @@ TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionReve
     EXPECT_NE(f.grid(1).cell(3, 2), flag);
     f.grab().save(dir.filePath("form2-settings.png"));
     f.reject();
+}
+
+TEST_F(ProcessingWindow, EachSettingsPageShowsOnlyItsOwnGroups)
+{
+    TForm2 f(state, schemes);
+    open(f);
+    f.show();
+    f.findChild<QToolButton *>("ToolButton1")->click();
+    // The groups of each page of ComboBox3: "Отчет", "График", "Справка", "Конфигурация".
+    const std::vector<std::vector<const char *>> pages = {
+        {"GroupBox5", "GroupBox6", "GroupBox4"}, {"GroupBox7", "GroupBox8"}, {"GroupBox9"}, {"GroupBox10"}};
+    for (int page = 0; page < int(pages.size()); ++page) {
+        f.ComboBox3Change(page);
+        QCoreApplication::processEvents();
+        for (int other = 0; other < int(pages.size()); ++other)
+            for (const char *name : pages[size_t(other)]) {
+                const bool visible = f.findChild<QWidget *>(name)->isVisible();
+                if (other != page)
+                    EXPECT_FALSE(visible) << page << " " << name;
+                else if (qstrcmp(name, "GroupBox8") != 0)   // the event codes show for the events kind only
+                    EXPECT_TRUE(visible) << page << " " << name;
+            }
+    }
+    f.ComboBox3Change(0);
+    QCoreApplication::processEvents();
+    saveScreenshot(f, "veltrano-processing-settings.png");
+    f.reject();
+}
+
+TEST_F(ProcessingWindow, TheCalendarAndTheSaveDialogSpeakRussian)
+{
+    const QLocale kept;
+    ASSERT_TRUE(useRussianLanguage(*qApp));
+    {
+        TForm8 c;
+        c.setDate(QDate(2024, 3, 14));
+        c.show();
+        QCoreApplication::processEvents();
+        QStringList buttons;
+        for (QToolButton *b : c.calendar()->findChildren<QToolButton *>())
+            buttons << b->text();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("март"))) << buttons.join(QLatin1Char('|')).toStdString();
+        saveScreenshot(c, "veltrano-calendar.png");
+
+        // The export's save dialog, as the preview's HTML button opens it.
+        QFileDialog dialog(nullptr, QString(), dir.path(), QStringLiteral("HTML формат (*.html)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.resize(640, 420);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.labelText(QFileDialog::Accept).remove(QLatin1Char('&')), QStringLiteral("Сохранить"));
+        EXPECT_EQ(dialog.labelText(QFileDialog::Reject).remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+        saveScreenshot(dialog, "veltrano-file-dialog.png");
+    }
+    for (QTranslator *t : qApp->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    QLocale::setDefault(kept);
 }
 
 TEST_F(ProcessingWindow, LoadingAnotherDumpNamesItsTypeByTheExtension)

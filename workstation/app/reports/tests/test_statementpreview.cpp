@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPrintPreviewWidget>
+#include <QToolButton>
 
 using namespace reports;
 using namespace reports::testing;
@@ -109,6 +110,41 @@ TEST_F(PreviewTest, ReportSettingsShowTheReportTabsWithDecimalsLockedThenBuildAg
     EXPECT_EQ(state.OptionsTabMask, 0xFFFF);
     EXPECT_TRUE(state.OptionsFromMain);
     EXPECT_EQ(doc().BandCount(), 3);   // built again for the same period
+}
+
+TEST_F(PreviewTest, EveryCommandIsInViewAtTheOpeningSize)
+{
+    threeDayStatement();
+    TForm11 f(state, service);
+    f.setWorkingTimeButton(true, QStringLiteral("Время работы ВУ при t1 < 40 °С"));
+    f.show();
+    QApplication::processEvents();
+    ASSERT_EQ(f.width(), 870);
+    const QStringList buttons = {"ToolButton16", "ToolButton1", "ToolButton3",  "ToolButton6",  "ToolButton8",
+                                 "ToolButton5",  "ToolButton4", "ToolButton9",  "ToolButton17", "ToolButton11",
+                                 "ToolButton12", "ToolButton13", "ToolButton15", "tbtExportHtml"};
+    for (const QString &name : buttons) {
+        auto *button = f.findChild<QToolButton *>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        EXPECT_TRUE(button->isVisible()) << name.toStdString();
+        EXPECT_FALSE(button->text().isEmpty()) << name.toStdString();
+        EXPECT_LE(button->mapTo(&f, QPoint(button->width(), 0)).x(), f.width()) << name.toStdString();
+    }
+    // The full texts stay as hints.
+    EXPECT_EQ(f.findChild<QToolButton *>("ToolButton13")->toolTip(), "Сохранить в формате Excel");
+    EXPECT_EQ(f.findChild<QToolButton *>("ToolButton16")->toolTip(), "Время работы ВУ при t1 < 40 °С");
+    auto *more = f.findChild<QToolButton *>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!more || !more->isVisible());
+    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        f.setWorkingTimeButton(false, QString());
+        f.QRPreview1PageAvailable();
+        f.preview()->updatePreview();
+        QApplication::processEvents();
+        QDir().mkpath(shots);
+        EXPECT_TRUE(f.grab().save(shots + QStringLiteral("/veltrano-statement-preview.png")));
+    }
+    f.close();
 }
 
 TEST_F(PreviewTest, Screenshot)
