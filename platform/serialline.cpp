@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -87,6 +88,23 @@ int pollFor(int fd, short events, int ms)
 
 } // namespace
 
+void claimSerialDevice(int fd)
+{
+    ::ioctl(fd, TIOCEXCL);
+    // Taken by another open already: the exclusive mode did not keep this one out, so
+    // the port is shared anyway and the mark changes nothing.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+bool serialDeviceClaimedElsewhere(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
 SerialLine::SerialLine() = default;
 
 SerialLine::~SerialLine()
@@ -107,7 +125,7 @@ bool SerialLine::open(const QString &devicePath)
         return false;
     }
     // The port is not shared, as a Windows COM handle is not.
-    ::ioctl(fd, TIOCEXCL);
+    claimSerialDevice(fd);
     termios t{};
     if (::tcgetattr(fd, &t) != 0) {
         error_ = systemError("GetCommState failed");

@@ -84,6 +84,14 @@ private:
     bool timedByClock_ = false;
 };
 
+// Marks an open serial device as taken, as a Windows COM handle keeps its port: the
+// exclusive mode keeps other opens out, and an advisory lock shows the other programs
+// that the port is taken where the exclusive mode does not hold (a privileged user).
+// System calls only, so a child process may call it between fork and exec.
+void claimSerialDevice(int fd);
+// Whether another open of the device holds the claim; `fd` is an open of the device.
+bool serialDeviceClaimedElsewhere(int fd);
+
 // "COM"+n to a device path: [ComPorts] COMn=/dev/... from the program's own INI,
 // else /dev/ttyS(n-1).
 class ComPortMap {

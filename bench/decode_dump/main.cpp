@@ -1,4 +1,4 @@
-// decode_dump [runs] [folder] [threads]: builds a 'B' dump with a year of hourly records (8760) for four
+// decode_dump [runs] [folder] [dump]: builds a 'B' dump with a year of hourly records (8760) for four
 // heat systems, a year of daily records, 12 monthly, 1 yearly record and 2000 events,
 // decodes it into a temporary folder, then times the floor: every section read as
 // often as the decoder walks it (once per heat system) and the decoder's bytes
@@ -7,8 +7,9 @@
 // running-total pass and the rows), and for an SA-94 dump (model letter "A", heat
 // system 1 only, each section walked once) with a year of hourly records. With a
 // folder ("" for none), the dumps and tables are kept there, to compare the tables of
-// two builds; threads sets the decoder's threads (1: one core's work), else it
-// chooses. A fourth argument (B, KM-5 or SA-94) times that dump alone.
+// two builds. A third argument (B, KM-5 or SA-94) times that dump alone. The decoder
+// runs on the calling thread; pin the command to one core (taskset -c 0) to see one
+// core's work against the floor.
 #include "bench/support/benchsupport.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
@@ -105,8 +106,6 @@ Output outputOf(const QString &folder)
     return o;
 }
 
-int g_threads = 0;   // the decoder's threads; 0: its own choice
-
 qint64 decodeOnce(const QString &dumpPath, const QString &out)
 {
     ws::GlobalTables tables;
@@ -115,7 +114,6 @@ qint64 decodeOnce(const QString &dumpPath, const QString &out)
     archives::ArchiveDecodeState state;
     archives::ArchiveDecodeContext context(tables, schemes);
     context.ProgramVersionText = QStringLiteral("bench");
-    context.tableThreads = g_threads;
     QElapsedTimer timer;
     timer.start();
     const archives::DecodeResult r = archives::ConvertArchiveDump(state, context, dumpPath, out);
@@ -199,14 +197,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool keep = argc > 2 && argv[2][0] != 0;
-    g_threads = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
     QTemporaryDir dir(keep ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/decode_dump-XXXXXX")
                                : QDir::tempPath() + QStringLiteral("/decode_dump-XXXXXX"));
     if (keep) {
         dir.setAutoRemove(false);
         std::printf("kept in %s\n", qPrintable(dir.path()));
     }
-    const QByteArray only = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     if (only.isEmpty() || only == "B")
         print("decode_dump", timeDump(dir, QStringLiteral("12345.dvz"), buildDump(false), 4, runs), runs);
     if (only.isEmpty() || only == "KM-5")

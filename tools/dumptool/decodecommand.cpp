@@ -1,9 +1,12 @@
 #include "decodecommand.h"
 
 #include "decodeenvironment.h"
+#include "protocol/dumpbytes.h"
 #include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodestate.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace dumptool {
 
@@ -44,6 +47,23 @@ bool parse(const QStringList &args, DecodeArgs &a)
     return !a.outDir.isEmpty();
 }
 
+// "hourly 700 of 1000" for each section that holds fewer whole records than its
+// header gives (the file ends before it does), by the header's own pairs.
+QStringList cutSections(const archives::ArchiveDecodeState &state)
+{
+    static const char *const kNames[] = {"hourly", "daily", "monthly", "yearly", "events"};
+    QStringList cut;
+    for (int k = 0; k < 5; ++k) {
+        const qint64 offset = protocol::le::getU32(state.DumpHeader.data() + 32 + 8 * k);
+        const qint64 count = protocol::le::getU32(state.DumpHeader.data() + 36 + 8 * k);
+        const qint64 size = k < 4 ? 512 : 8;
+        const qint64 held = offset < state.DumpFileSize ? std::min(count, (state.DumpFileSize - offset) / size) : 0;
+        if (held < count)
+            cut << QStringLiteral("%1 %2 of %3").arg(QLatin1String(kNames[k])).arg(held).arg(count);
+    }
+    return cut;
+}
+
 } // namespace
 
 int runDecode(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -64,6 +84,10 @@ int runDecode(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "dumptool: " << a.dump << ": " << r.reason << '\n';
         return r.code == archives::DecodeFailed ? ExitOther : ExitRefused;
     }
+    const QStringList cut = cutSections(env.state);
+    if (!cut.isEmpty())
+        err << "dumptool: " << a.dump << ": cut short, records held of those the header gives: " << cut.join(QStringLiteral(", "))
+            << '\n';
     const auto &paths = env.context().tables.ArchiveTablePaths;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (!paths[i].isEmpty())

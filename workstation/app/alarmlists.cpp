@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/programlauncher.h"
 #include "platform/prompter.h"
+#include "workstation/app/gridcolumnfit.h"
 #include "workstation/app/noticewindow.h"
 #include "workstation/app/pagecontrol.h"
 #include "workstation/core/alarmreport.h"
@@ -105,6 +106,14 @@ AlarmLists::AlarmLists(ws::WorkstationState &state, QTableWidget *errors, QTable
       monitoring_(monitoring), views_(views)
 {
     errors_->setItemDelegate(new ErrorsDelegate(errors_, state_));
+    // AutoFitColumns(StringGrid3, 12, 1): from the state column on, a column shows
+    // while it holds text; switched-off columns stay hidden.
+    errorsFit_ = new GridColumnFit(errors_, kFirstFittedErrorColumn);
+    errorsFit_->switchedOn = [this](int column) {
+        const auto &layout = state_.settings.splitters.objectList;
+        return column >= int(layout.size()) || layout[size_t(column)].visible;
+    };
+    signallingFit_ = new GridColumnFit(signalling_);
     notice_ = new TForm12(state_, mainWindow);
     buildMenus();
 }
@@ -175,27 +184,7 @@ void AlarmLists::FillErrorRow(int row, int index)
         setCell(errors_, row, c, cells[size_t(c)]);
     }
     PageControl1DrawTab();
-    fitErrorColumns();
-}
-
-// AutoFitColumns(StringGrid3, 12, 1): from column 12 on, a column with no text is
-// hidden and one with text gets its width; switched-off columns stay hidden.
-void AlarmLists::fitErrorColumns()
-{
-    const QFontMetrics metrics(errors_->font());
-    const auto &layout = state_.settings.splitters.objectList;
-    for (int c = 12; c < errors_->columnCount(); ++c) {
-        int widest = -1;
-        for (int r = 1; r < errors_->rowCount(); ++r) {
-            const QTableWidgetItem *item = errors_->item(r, c);
-            if (item && !item->text().isEmpty())
-                widest = std::max(widest, metrics.horizontalAdvance(item->text()));
-        }
-        const bool allowed = c >= int(layout.size()) || layout[size_t(c)].visible;
-        errors_->setColumnHidden(c, widest < 0 || !allowed);
-        if (widest >= 0 && allowed)
-            errors_->setColumnWidth(c, widest + errors_->lineWidth() + 3 + 8);
-    }
+    errorsFit_->fit();
 }
 
 void AlarmLists::RefreshGroupsAndErrors(const QString &selectedGroup)
@@ -245,6 +234,7 @@ bool AlarmLists::FillAlarmTable(QString *error)
     for (size_t k = 0; k < refresh.rows.size(); ++k)
         for (int c = 0; c < ws::kSignallingColumns; ++c)
             setCell(signalling_, int(k) + 1, c, refresh.rows[k][size_t(c)]);
+    signallingFit_->fit();
     pages_->setTabVisible(kSignallingTab, refresh.tabVisible);
     views_.RestoreTabCaptions();
 
@@ -310,6 +300,11 @@ void AlarmLists::PageControl1DrawTab()
 bool AlarmLists::isNoticeVisible() const
 {
     return notice_->isVisible();
+}
+
+bool AlarmLists::modalWindowOpen() const
+{
+    return QApplication::activeModalWidget() != nullptr;
 }
 
 void AlarmLists::showErrorNotice(const ws::ErrorNotice &notice)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <vector>
 
+class GridColumnFit;
 class PageControl;
 class QAction;
 class QTableWidget;
@@ -55,6 +56,7 @@ public:
 
     // NoticeWindow
     bool isNoticeVisible() const override;
+    bool modalWindowOpen() const override;
     void showErrorNotice(const ws::ErrorNotice &notice) override;
     void showSignalNotice(const ws::SignalNotice &notice) override;
     void raiseNotice() override;
@@ -68,7 +70,8 @@ public:
 
 private:
     void buildMenus();
-    void fitErrorColumns();
+
+    static constexpr int kFirstFittedErrorColumn = 12;
 
     ws::WorkstationState &state_;
     QTableWidget *errors_;
@@ -78,6 +81,8 @@ private:
     ws::ViewsSeam &views_;
     ws::NoticeControl *control_ = nullptr;
     TForm12 *notice_ = nullptr;
+    GridColumnFit *errorsFit_ = nullptr;
+    GridColumnFit *signallingFit_ = nullptr;
     QAction *allGroup_ = nullptr;
     QAction *tekGroup_ = nullptr;
     QAction *n62_ = nullptr;

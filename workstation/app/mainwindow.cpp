@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "workstation/app/aboutbox.h"
+#include "workstation/app/actionmirror.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
@@ -296,9 +297,7 @@ void TForm1::buildMenus()
         }
         QAction *menuItem = view->addAction(a->text());
         menuItem->setObjectName(QString::fromLatin1(item));
-        menuItem->setCheckable(true);
-        connect(a, &QAction::toggled, menuItem, &QAction::setChecked);
-        connect(menuItem, &QAction::triggered, a, &QAction::setChecked);
+        mirrorAction(menuItem, a);
     }
 
     QMenu *monitoring = menuBar()->addMenu(QStringLiteral("Мониторинг"));
@@ -336,7 +335,7 @@ void TForm1::buildMenus()
     tasks->addSeparator();
     QAction *n70 = tasks->addAction(action("InfoVIS")->text());
     n70->setObjectName(QStringLiteral("N70"));
-    connect(n70, &QAction::triggered, action("InfoVIS"), &QAction::trigger);
+    mirrorAction(n70, action("InfoVIS"));
 
     QMenu *archive = menuBar()->addMenu(QStringLiteral("Архив"));
     archive->addAction(action("ArhDatMy"));

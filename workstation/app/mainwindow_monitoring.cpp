@@ -16,6 +16,7 @@
 #include "workstation/core/exchangecontrol.h"
 #include "workstation/core/monitoring.h"
 
+#include <QMenu>
 #include <QSplitter>
 
 void TForm1::setUpViews()
@@ -48,6 +49,8 @@ void TForm1::setUpViews()
         splitter1_->setSizes({width, std::max(total - width, 1)});
     };
     cityMap_ = new CityMap(*state_, *views, window);
+    // The map's menu names its source before it shows, so the add item takes the map point.
+    connect(cityMap_->popupMenu2(), &QMenu::aboutToShow, mainViews_, &MainViews::PopupMenu2Popup);
     views->setMap(cityMap_);
     views_ = std::move(views);
 }

@@ -80,9 +80,8 @@ ArchiveTableWriter::~ArchiveTableWriter()
 
 bool ArchiveTableWriter::open(const QString &path)
 {
-    expansion_.reset();
     text_.clear();
-    text_.setDeferring(numberThreads_ > 0 || rowsMostlyDropped_);
+    text_.setDeferring(rowsMostlyDropped_);
     error_.clear();
     failed_ = false;
     file_.setFileName(path);
@@ -102,23 +101,12 @@ void ArchiveTableWriter::write(const QString &text)
     endRow();
 }
 
-void ArchiveTableWriter::takeText(TableText &rows)
-{
-    if (text_.size() == 0)
-        text_.swap(rows);
-    else
-        text_.put(rows.data(), rows.size());
-    endRow();
-}
-
 void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
 {
     text_.put(bytes);
     endRow();
 }
 
-// On the rows' thread, or on a number thread once the rows' thread handed a buffer
-// on (one thread at a time, in order; finish() waits for them).
 void ArchiveTableWriter::writeText(const TableText &text)
 {
     if (!failed_ && text.size() != 0 && file_.write(text.data(), qint64(text.size())) != qint64(text.size())) {
@@ -127,21 +115,14 @@ void ArchiveTableWriter::writeText(const TableText &text)
     }
 }
 
-void ArchiveTableWriter::flushBuffer(bool last)
+void ArchiveTableWriter::flushBuffer()
 {
     if (!text_.deferring()) {
         writeText(text_);
     } else {
-        // A table that never filled a buffer is not worth a thread.
-        if (!expansion_ && !last && numberThreads_ > 0)
-            expansion_ = std::make_unique<RowExpansion>(numberThreads_, [this](const TableText &t) { writeText(t); });
-        if (expansion_ && expansion_->running()) {
-            expansion_->submit(text_);
-        } else {
-            TableText expanded;
-            ExpandNumbers(text_, expanded);
-            writeText(expanded);
-        }
+        TableText expanded;
+        ExpandNumbers(text_, expanded);
+        writeText(expanded);
     }
     text_.clear();   // after a failure nothing more is kept
 }
@@ -150,11 +131,7 @@ bool ArchiveTableWriter::finish()
 {
     if (!file_.isOpen())
         return !failed_;
-    flushBuffer(true);
-    if (expansion_) {
-        expansion_->drain();
-        expansion_.reset();
-    }
+    flushBuffer();
     if (!file_.flush() && !failed_) {
         failed_ = true;
         error_ = file_.errorString();

@@ -3,7 +3,6 @@
 // header block and column lines, and a buffered writer in code page 1251 that tells
 // when the file could not be written.
 #include "workstation/archives/fastnumbers.h"
-#include "workstation/archives/rowexpansion.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -71,10 +70,6 @@ public:
     // Creates the file anew (an existing one is replaced).
     bool open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
-    // Threads that format the numbers of the tables opened from now on while their
-    // rows are built, and write the text to the file (RowExpansion), once a table
-    // outgrows one buffer; 0: none, the rows' own thread formats and writes them.
-    void setNumberThreads(int threads) { numberThreads_ = threads; }
     // The tables opened from now on build most rows only for their sums and drop
     // them (TableText::truncate): their numbers wait unformatted, and only those of
     // the rows kept are formatted, when the buffer is written.
@@ -82,13 +77,10 @@ public:
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
-    // Rows built elsewhere, appended to text() (an empty buffer takes them as they
-    // are, without a copy) and ended.
-    void takeText(TableText &rows);
     // Ends what was written into text(); the buffer goes to the file when full.
     void endRow()
     {
-        if (text_.deferring() ? deferredSize() >= kDeferredFlushAt : text_.size() >= kFlushAt)
+        if (bufferedSize() >= kFlushAt)
             flushBuffer();
     }
     // Writes what is buffered and closes the file; false when anything failed.
@@ -98,19 +90,16 @@ public:
 
 private:
     static constexpr size_t kFlushAt = 1 << 16;
-    static constexpr size_t kDeferredFlushAt = 1 << 17;   // fewer hand-overs between threads
     static constexpr size_t kDeferredCellSize = 8;       // what a deferred number will take, about
-    // About the bytes a deferring buffer will expand to.
-    size_t deferredSize() const { return text_.size() + kDeferredCellSize * text_.deferredCells().size(); }
-    // Hands the buffer on (`last`: at the table's end).
-    void flushBuffer(bool last = false);
+    // About the bytes the buffer will take in the file, deferred numbers formatted.
+    size_t bufferedSize() const { return text_.size() + kDeferredCellSize * text_.deferredCells().size(); }
+    // Writes the buffer to the file, its deferred numbers formatted.
+    void flushBuffer();
     void writeText(const TableText &text);
 
     QFile file_;
     TableText text_;
-    int numberThreads_ = 0;
     bool rowsMostlyDropped_ = false;
-    std::unique_ptr<RowExpansion> expansion_;
     QString error_;
     bool failed_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodingsession.h"
-#include "workstation/archives/hourlyamounts.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/sa94dump.h"
 #include "workstation/archives/tablewriters.h"
@@ -126,7 +125,6 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
     state.DumpFileSize = size;
 
     DecodingSession session(state, context, dump, outDir);
-    std::unique_ptr<HourlyAmountsRead> hourlyAmounts;   // ends before the session
     try {
         readSectionTable(state, session);
         setDumpFacts(state, *serial);
@@ -143,18 +141,18 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
         state.TableBaseNames = {};
         state.TableBaseNames[0] = model.prefix;
 
-        // Read while the configuration and events tables are written.
-        if (header[6] != 'B' && header[6] != 'A')
-            hourlyAmounts = StartHourlyAmountsRead(session);
         WriteConfigurationTable(session);
         WriteEventsTable(session);
         state.ColumnRunningValues2.fill(0.0);
         if (header[6] == 'B')
             WriteMainBranchTables(session);
         else if (header[6] != 'A')
-            WriteSecondBranchTables(session, hourlyAmounts.get());
+            WriteSecondBranchTables(session);
+        session.commitTables();
     } catch (const DecodeAbort &abort) {
         session.progressHide();
+        // The folder keeps the tables it had; none of this decoding's is there to name.
+        context.tables.ArchiveTablePaths = {};
         return {abort.code, abort.reason};
     }
     return {};

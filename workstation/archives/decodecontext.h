@@ -35,12 +35,6 @@ public:
     virtual ~DecodeProgress() = default;
     virtual void show(qint64 maximum) = 0;
     virtual void advance() = 0;
-    // `steps` records at once (walked on other threads meanwhile).
-    virtual void advanceBy(qint64 steps)
-    {
-        for (; steps > 0; --steps)
-            advance();
-    }
     virtual void hide() = 0;
 };
 
@@ -62,14 +56,6 @@ struct ArchiveDecodeContext {
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
     QHash<int, EventName> eventNames;          // Message_Dravel by code, first row of a code
     DecodeProgress *progress = nullptr;        // none: no gauge
-    // Threads the record tables are written with: 0 as many as the cores idle when a
-    // table begins; 1 only the decoding's own, one table after another with its
-    // numbers formatted in place.
-    int tableThreads = 0;
-    // Records a chunk of a large table built apart on its own thread aims at: 0
-    // chosen by the threads; any other value cuts even small tables, with 1
-    // thread too (the cuts themselves under test).
-    qint64 tableChunkRecords = 0;
 };
 
 // Look-ups in the state records, first match in array order, exact comparisons.

@@ -1,6 +1,9 @@
 #include "workstation/archives/decodingsession.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +15,12 @@ DecodingSession::DecodingSession(ArchiveDecodeState &s, ArchiveDecodeContext &c,
                                  const QString &out)
     : state(s), context(c), dump(d), outDir(out)
 {
+}
+
+DecodingSession::~DecodingSession()
+{
+    for (const StagedTable &t : staged_)
+        QFile::remove(t.staged);
 }
 
 qint64 DecodingSession::recordsInFile(int section, int recordSize) const
@@ -30,20 +39,53 @@ void DecodingSession::ensureTableFolder() const
         throw DecodeAbort{DecodeFailed, CannotCreateDirectoryText};
 }
 
-void DecodingSession::openTable(ArchiveTableWriter &writer, int index) const
+void DecodingSession::openTable(ArchiveTableWriter &writer, int index)
 {
     ensureTableFolder();
     const QString path = tableFolder() + QLatin1Char('/')
         + ArchiveTableFileName(prefix, serial(), index, context.tables);
     context.tables.ArchiveTablePaths[index] = path;
-    if (!writer.open(path))
+    if (!writer.open(stageTable(path)))
         throw DecodeAbort{DecodeFailed, CannotWriteTableText(path)};
 }
 
 void DecodingSession::closeTable(ArchiveTableWriter &writer) const
 {
-    if (!writer.finish())
-        throw DecodeAbort{DecodeFailed, CannotWriteTableText(writer.path())};
+    if (!writer.finish()) {
+        const QString staged = writer.path();
+        auto it = std::find_if(staged_.begin(), staged_.end(), [&](const StagedTable &t) { return t.staged == staged; });
+        throw DecodeAbort{DecodeFailed, CannotWriteTableText(it != staged_.end() ? it->path : staged)};
+    }
+}
+
+QString DecodingSession::stageTable(const QString &path)
+{
+    // A table the operator made read-only (or anything but a file in its place) stays.
+    const QFileInfo existing(path);
+    if (existing.exists() && (!existing.isFile() || !existing.isWritable()))
+        throw DecodeAbort{DecodeFailed, CannotWriteTableText(path)};
+    const QString staged = path + QStringLiteral(".part");
+    staged_.push_back({path, staged});
+    return staged;
+}
+
+QString DecodingSession::writtenPath(const QString &path) const
+{
+    for (const StagedTable &t : staged_)
+        if (t.path == path)
+            return t.staged;
+    return path;
+}
+
+void DecodingSession::commitTables()
+{
+    // rename() replaces the old table in one step; the files share the folder.
+    while (!staged_.empty()) {
+        const StagedTable &t = staged_.front();
+        if (::rename(QFile::encodeName(t.staged).constData(), QFile::encodeName(t.path).constData()) != 0)
+            throw DecodeAbort{DecodeFailed, CannotWriteTableText(t.path)};
+        staged_.erase(staged_.begin());
+    }
 }
 
 QString DecodingSession::headerBlock(int8_t schemeCode) const
@@ -71,8 +113,7 @@ QByteArray DecodingSession::readAt(qint64 offset, qint64 length) const
 
 void DecodingSession::readInto(qint64 offset, char *bytes, qint64 length) const
 {
-    // pread leaves the file position alone, so tables written side by side can read
-    // the dump at once.
+    // pread leaves the file position alone: no seek before each block.
     qint64 got = 0;
     const int fd = dump.handle();
     if (fd >= 0 && offset >= 0 && offset < state.DumpFileSize) {
@@ -105,12 +146,6 @@ void DecodingSession::progressAdvance() const
 {
     if (context.progress)
         context.progress->advance();
-}
-
-void DecodingSession::progressAdvanceBy(qint64 steps) const
-{
-    if (context.progress && steps > 0)
-        context.progress->advanceBy(steps);
 }
 
 void DecodingSession::progressHide() const

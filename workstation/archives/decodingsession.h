@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QString>
+#include <vector>
 
 namespace archives {
 
@@ -22,6 +23,10 @@ class DecodingSession {
 public:
     DecodingSession(ArchiveDecodeState &state, ArchiveDecodeContext &context, QFile &dump,
                     const QString &outDir);
+    // Removes the files of tables not put in place.
+    ~DecodingSession();
+    DecodingSession(const DecodingSession &) = delete;
+    DecodingSession &operator=(const DecodingSession &) = delete;
 
     ArchiveDecodeState &state;
     ArchiveDecodeContext &context;
@@ -39,22 +44,38 @@ public:
     // Creates the meter's table folder when missing ("Cannot create directory.").
     void ensureTableFolder() const;
     // Creates table `index` in the meter's folder and enters its path.
-    void openTable(ArchiveTableWriter &writer, int index) const;
+    void openTable(ArchiveTableWriter &writer, int index);
     // Ends the table; a failed write ends the decoding, naming the file.
     void closeTable(ArchiveTableWriter &writer) const;
+
+    // Every table is written into a file beside its final name and all are put in
+    // place together once the last is written, so a decoding that fails leaves the
+    // folder with exactly the tables it had. The file to write table `path` into; a
+    // table in its place that cannot be replaced ends the decoding.
+    QString stageTable(const QString &path);
+    // Where table `path` of this decoding can be read now.
+    QString writtenPath(const QString &path) const;
+    // Puts every table written in place; a failure ends the decoding.
+    void commitTables();
 
     // Lines 0..6 of a table whose scheme is `schemeCode`.
     QString headerBlock(int8_t schemeCode) const;
 
-    // Bytes of the dump, zeros past its end; readInto may run on several threads.
+    // Bytes of the dump, zeros past its end.
     QByteArray readAt(qint64 offset, qint64 length) const;
     void readInto(qint64 offset, char *bytes, qint64 length) const;
     void readRecord(qint64 offset, RecordBuffer &buffer) const;
 
     void progressShow(qint64 maximum) const;
     void progressAdvance() const;
-    void progressAdvanceBy(qint64 steps) const;
     void progressHide() const;
+
+private:
+    struct StagedTable {
+        QString path;
+        QString staged;
+    };
+    std::vector<StagedTable> staged_;
 };
 
 } // namespace archives

@@ -8,7 +8,10 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace ws {
 
@@ -62,8 +65,13 @@ bool readHeader(const QString &path, Header &h)
     return h.size() == kHeaderSize;
 }
 
+bool emptyRecord(const char *r)
+{
+    return uchar(r[0]) == 0 || uchar(r[0]) == 255;
+}
+
 // Year, month, day, hour, minute, second of a record's first six bytes.
-int compareTimes(const QByteArray &a, const QByteArray &b)
+int compareTimes(const char *a, const char *b)
 {
     for (int at : {2, 1, 0, 3, 4, 5}) {
         const int d = int(uchar(a[at])) - int(uchar(b[at]));
@@ -73,14 +81,118 @@ int compareTimes(const QByteArray &a, const QByteArray &b)
     return 0;
 }
 
-bool emptyRecord(const QByteArray &r)
+// The meter family and model a dump is of: its magic and model letter, as text.
+QString modelText(const Header &h)
 {
-    return uchar(r[0]) == 0 || uchar(r[0]) == 255;
+    QByteArray text = h.left(7);
+    text.replace('\0', ' ');
+    return QString::fromLatin1(text.trimmed());
 }
+
+bool sameModel(const Header &a, const Header &b)
+{
+    return a.left(5) == b.left(5) && a[6] == b[6];
+}
+
+// A section's records as they lie in the file (mapped, else read): the count, lowered
+// to the whole records the file holds.
+class SectionBytes {
+public:
+    SectionBytes(QFile &f, const Header &h, int section, int size)
+    {
+        const qint64 offset = u32(h, 32 + 8 * section);
+        const qint64 room = offset <= f.size() ? (f.size() - offset) / size : 0;
+        const qint64 n = std::min<qint64>(u32(h, 36 + 8 * section), room);
+        if (n <= 0)
+            return;
+        if (uchar *mapped = f.map(offset, n * size)) {
+            file_ = &f;
+            mapped_ = mapped;
+            data_ = reinterpret_cast<const char *>(mapped);
+            size_ = n * size;
+        } else if (f.seek(offset)) {
+            read_ = f.read(n * size);
+            data_ = read_.constData();
+            size_ = read_.size() / size * size;
+        }
+    }
+    ~SectionBytes()
+    {
+        if (mapped_)
+            file_->unmap(mapped_);
+    }
+    SectionBytes(const SectionBytes &) = delete;
+    SectionBytes &operator=(const SectionBytes &) = delete;
+    const char *data() const { return data_; }
+    qint64 size() const { return size_; }
+
+private:
+    QFile *file_ = nullptr;
+    uchar *mapped_ = nullptr;
+    QByteArray read_;
+    const char *data_ = nullptr;
+    qint64 size_ = 0;
+};
+
+// One section of the merged dump, written at `at`: the base's records, then those of
+// the other files older than the last one taken. Records go over in runs, straight
+// from where they lie, not one by one.
+class MergedSection {
+public:
+    MergedSection(QSaveFile &out, qint64 at, int size) : out_(out), start_(at), end_(at), size_(size) {}
+
+    void add(const SectionBytes &records, bool base)
+    {
+        bool free = base || count() == 0;
+        const char *data = records.data();
+        const qint64 n = records.size() / size_;
+        qint64 runFrom = 0;
+        auto endRun = [&](qint64 end) {
+            if (end <= runFrom)
+                return;
+            write(data + runFrom * size_, (end - runFrom) * size_);
+            last_ = QByteArray(data + (end - 1) * size_, size_);
+        };
+        for (qint64 i = 0; i < n; ++i) {
+            const char *r = data + i * size_;
+            const char *last = i > runFrom ? r - size_ : last_.constData();
+            const int order = emptyRecord(r) || free ? -1 : compareTimes(r, last);
+            if (emptyRecord(r) || order > 0) {
+                endRun(i);
+                runFrom = i + 1;
+            } else if (order == 0) {
+                // The equal record replaces the last one taken; the rest follow it unchecked.
+                endRun(i);
+                runFrom = i + 1;
+                end_ -= size_;
+                write(r, size_);
+                last_ = QByteArray(r, size_);
+                free = true;
+            }
+        }
+        endRun(n);
+    }
+    qint64 end() const { return end_; }
+    quint32 count() const { return quint32((end_ - start_) / size_); }
+
+private:
+    void write(const char *bytes, qint64 length)
+    {
+        out_.seek(end_);
+        out_.write(bytes, length);
+        end_ += length;
+    }
+
+    QSaveFile &out_;
+    const qint64 start_;
+    qint64 end_;
+    const int size_;
+    QByteArray last_;   // the last record taken
+};
 
 struct Source {
     QString path;
-    bool usable = false;
+    Header header;
 };
 
 } // namespace
@@ -118,31 +230,31 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
         return out;
     }
 
-    // Which files take part, with their messages (the hourly pass of the merge).
-    std::vector<Source> sources;
-    out.mergedCount = int(files.size());
-    for (int i = int(files.size()) - 1; i >= 0; --i) {
-        Source s{files[i], false};
+    // Which files take part, with their messages; only those are counted.
+    std::vector<Source> sources{{basePath, base}};
+    for (int i = int(files.size()) - 2; i >= 0; --i) {
         Header h;
-        if (i == int(files.size()) - 1) {
-            s.usable = true;
-        } else if (readHeader(files[i], h)) {
-            const std::optional<QString> serial = serialOf(h);
-            if (!serial) {
-                tell(QStringLiteral("Невозможно объединить файлы.\nФайл ") + files[i]
+        if (!readHeader(files[i], h)) {
+            tell(QStringLiteral("Невозможно открыть файл ") + files[i]);
+            continue;
+        }
+        const std::optional<QString> serial = serialOf(h);
+        if (!serial) {
+            tell(QStringLiteral("Невозможно объединить файлы.\nФайл ") + files[i]
                      + QStringLiteral("\nне содержит номера счетчика."));
-                --out.mergedCount;
-            } else if (*serial != *baseSerial) {
-                tell(QStringLiteral("Невозможно объединить файлы с разных счетчиков.\nФайл ") + files[i]
+        } else if (*serial != *baseSerial) {
+            tell(QStringLiteral("Невозможно объединить файлы с разных счетчиков.\nФайл ") + files[i]
                      + QStringLiteral(" (счетчик № ") + *serial + QStringLiteral(")")
                      + QStringLiteral("\nне соответствует архиву счетчика № ") + *baseSerial);
-                --out.mergedCount;
-            } else {
-                s.usable = true;
-            }
+        } else if (!sameModel(h, base)) {
+            tell(QStringLiteral("Невозможно объединить архивы разных приборов.\nФайл ") + files[i]
+                     + QStringLiteral(" (") + modelText(h) + QStringLiteral(")")
+                     + QStringLiteral("\nне соответствует архиву ") + modelText(base));
+        } else {
+            sources.push_back({files[i], h});
         }
-        sources.push_back(s);
     }
+    out.mergedCount = int(sources.size());
 
     const QString mergedPath = !outPath.isEmpty() ? outPath
                                                   : QFileInfo(basePath).absolutePath() + QStringLiteral("/~")
@@ -154,66 +266,28 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
         tell(QStringLiteral("Невозможно создать файл ") + mergedPath);
         return out;
     }
+    std::vector<std::unique_ptr<QFile>> opened;
+    for (const Source &s : sources) {
+        opened.push_back(std::make_unique<QFile>(s.path));
+        opened.back()->open(QIODevice::ReadOnly);   // one that fails gives no records
+    }
     Header header = base;
     const int configLength = configurationLength(base);
-    {
-        QFile f(basePath);
-        f.open(QIODevice::ReadOnly);
-        f.seek(kHeaderSize);
-        QByteArray config = f.read(configLength);
-        config.append(QByteArray(configLength - config.size(), '\0'));
-        merged.write(header);
-        merged.write(config);
-    }
+    opened.front()->seek(kHeaderSize);
+    QByteArray config = opened.front()->read(configLength);
+    config.append(QByteArray(configLength - config.size(), '\0'));
+    merged.write(header);
+    merged.write(config);
 
     qint64 position = kHeaderSize + configLength;
     for (int section = 0; section < kSections; ++section) {
         const int size = section < 4 ? kRecordSize : kEventSize;
-        const qint64 start = position;
-        quint32 count = 0;
-        QByteArray last;
-        for (const Source &s : sources) {
-            if (!s.usable)
-                continue;
-            QFile f(s.path);
-            Header h;
-            if (!f.open(QIODevice::ReadOnly) || (h = f.read(kHeaderSize)).size() != kHeaderSize)
-                continue;
-            const qint64 offset = u32(h, 32 + 8 * section);
-            quint32 n = u32(h, 36 + 8 * section);
-            // Records past the end of the file are not there to read.
-            const qint64 room = offset <= f.size() ? (f.size() - offset) / size : 0;
-            n = quint32(std::min<qint64>(n, room));
-            bool free = &s == &sources.front() || count == 0;   // the base file, or nothing merged yet
-            f.seek(offset);
-            for (quint32 i = 0; i < n; ++i) {
-                const QByteArray record = f.read(size);
-                if (record.size() != size)
-                    break;
-                if (emptyRecord(record))
-                    continue;
-                if (!free) {
-                    const int order = compareTimes(record, last);
-                    if (order > 0)
-                        continue;
-                    if (order == 0) {
-                        // The equal record replaces L; the rest follow it unchecked.
-                        merged.seek(position - size);
-                        merged.write(record);
-                        last = record;
-                        free = true;
-                        continue;
-                    }
-                }
-                merged.seek(position);
-                merged.write(record);
-                position += size;
-                ++count;
-                last = record;
-            }
-        }
-        putU32(header, 32 + 8 * section, quint32(start));
-        putU32(header, 36 + 8 * section, count);
+        MergedSection records(merged, position, size);
+        for (size_t i = 0; i < sources.size(); ++i)
+            records.add(SectionBytes(*opened[i], sources[i].header, section, size), i == 0);
+        putU32(header, 32 + 8 * section, quint32(position));
+        putU32(header, 36 + 8 * section, records.count());
+        position = records.end();
     }
     merged.seek(0);
     merged.write(header);
@@ -224,8 +298,8 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
     out.written = true;
     out.mergedPath = mergedPath;
     if (report)
-        tell(QStringLiteral("Файлы (") + QString::number(out.mergedCount) + QStringLiteral(") объединены в архив ~")
-             + *baseSerial + QStringLiteral(".dvz"));
+        tell(QStringLiteral("Файлы (") + QString::number(out.mergedCount) + QStringLiteral(") объединены в архив ")
+             + (outPath.isEmpty() ? QStringLiteral("~") + *baseSerial + QStringLiteral(".dvz") : outPath));
     return out;
 }
 

@@ -3,11 +3,13 @@
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/dumpheaderfacts.h"
-#include "workstation/archives/tablerows.h"
+#include "workstation/archives/recordfields.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace archives {
@@ -56,25 +58,35 @@ int clampSections(std::array<Section, kSections> &sections, qint64 size)
     return fixes;
 }
 
+// The time a record sorts by, in milliseconds; -1 for no time. A date that does not
+// exist reads as 1 January 2000, as the record's date text gives it.
+qint64 recordSortTime(const uint8_t *record)
+{
+    const int day = record[0], month = record[1], year = 2000 + record[2], hour = record[3], minute = record[4];
+    if (hour == 0 || hour > 24 || minute > 59)
+        return -1;
+    if (!IsCalendarDate(year, month, day))
+        return CalendarMsecs(2000, 1, 1, hour - 1, minute, 0);
+    return CalendarMsecs(year, month, day, hour - 1, minute, 0);
+}
+
 class SectionFilter {
 public:
     // True when the record is written: it has a time, and it lies strictly before
     // the last record written.
-    bool keep(const RecordBuffer &buf)
+    bool keep(const uint8_t *record)
     {
-        if (buf[3] == 0 || (buf[0] == 0 && buf[1] == 0 && buf[2] == 0))
+        if (record[3] == 0 || (record[0] == 0 && record[1] == 0 && record[2] == 0))
             return false;
-        QDateTime time;
-        if (!RecordDateTime(buf, time))
-            return false;
-        if (last_.isValid() && !(time < last_))
+        const qint64 time = recordSortTime(record);
+        if (time < 0 || (last_ >= 0 && time >= last_))
             return false;
         last_ = time;
         return true;
     }
 
 private:
-    QDateTime last_;
+    qint64 last_ = -1;
 };
 
 bool sameFile(const QString &a, const QString &b)
@@ -132,6 +144,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress
 
     // A configuration cut by the file's end is filled with zeros.
     QByteArray copy(kHeaderSize, '\0');
+    copy.reserve(int(std::min<qint64>(size, INT_MAX)));
     QByteArray config = bytes.mid(kHeaderSize, configurationLength(h));
     config.append(QByteArray(configurationLength(h) - config.size(), '\0'));
     copy += config;
@@ -143,17 +156,22 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress
         SectionFilter filter;
         if (progress)
             progress->show(s.count);
+        // Runs of kept records go over in one piece.
+        const char *section = bytes.constData() + s.offset;
+        qint64 runFrom = 0;
+        auto copyRun = [&](qint64 end) {
+            copy.append(section + runFrom * rs, int((end - runFrom) * rs));
+            kept += end - runFrom;
+        };
         for (qint64 r = 0; r < s.count; ++r) {
             if (progress)
                 progress->advance();
-            const char *record = bytes.constData() + s.offset + r * rs;
-            RecordBuffer buf{};
-            std::memcpy(buf.data(), record, size_t(rs));
-            if (k == 4 || filter.keep(buf)) {
-                copy.append(record, rs);
-                ++kept;
+            if (k != 4 && !filter.keep(reinterpret_cast<const uint8_t *>(section + r * rs))) {
+                copyRun(r);
+                runFrom = r + 1;
             }
         }
+        copyRun(s.count);
         if (progress)
             progress->hide();
         out.fixes += int(s.count - kept);

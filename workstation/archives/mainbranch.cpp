@@ -8,14 +8,11 @@
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
 #include "workstation/archives/tablerows.h"
-#include "workstation/archives/tablethreads.h"
 #include "workstation/archives/tablewriters.h"
 
 #include <QFile>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <memory>
 
 namespace archives {
 
@@ -23,7 +20,7 @@ namespace {
 
 class MainBranchTable {
 public:
-    MainBranchTable(DecodingSession &session, const SectionRecords &section, int kind, int system,
+    MainBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system,
                     std::vector<mvDataToCorrect> &corrections)
         : session_(session), section_(section), count_(section.count()), corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
@@ -36,17 +33,7 @@ public:
         settings_.columnDecimals = session.context.tables.ColumnDecimals;
     }
 
-    // One table after another: the whole table.
     void write(std::pair<int, int> flowChannels);
-    // Side by side: named and its header made in table order, then written on any
-    // thread, counting its records in `walked`.
-    QString prepare(std::pair<int, int> flowChannels);
-    void writePrepared(std::atomic<qint64> &walked);
-    // Helper threads for the numbers of a large table (of `tablesAtOnce` written at once).
-    void setNumberThreads(int wanted, int tablesAtOnce)
-    {
-        writer_.setNumberThreads(TableNumberThreads(wanted, tablesAtOnce, count_));
-    }
 
 private:
     void readRecord(qint64 r, RecordBuffer &buf) { section_.read(r, buf); }
@@ -56,7 +43,7 @@ private:
     void storeJanuaryMeans(const QDate &date);
 
     DecodingSession &session_;
-    SectionRecords section_;   // its own block, so tables can be read side by side
+    SectionRecords &section_;
     qint64 count_;
     std::vector<mvDataToCorrect> &corrections_;
     CellNumbers numbers_;
@@ -65,45 +52,12 @@ private:
     RecordRowSettings settings_;
     RecordBuffer buf_{};
     ArchiveTableWriter writer_;
-    PreparedTable prepared_;
-    std::atomic<qint64> *walked_ = nullptr;   // side by side: the records walked
-    // Records walked and not yet added to *walked_: the count all tables share is
-    // touched once per batch, not by every record on every table's thread.
-    qint64 unreported_ = 0;
-    static constexpr qint64 kReportEvery = 256;
-    void reportWalked();
 };
-
-void MainBranchTable::reportWalked()
-{
-    if (walked_ && unreported_ != 0)
-        walked_->fetch_add(unreported_, std::memory_order_relaxed);
-    unreported_ = 0;
-}
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
 {
     WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, {},
                      [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
-}
-
-QString MainBranchTable::prepare(std::pair<int, int> flowChannels)
-{
-    prepared_ = PrepareRecordTable(session_, row_, flowChannels);
-    return prepared_.path;
-}
-
-void MainBranchTable::writePrepared(std::atomic<qint64> &walked)
-{
-    walked_ = &walked;
-    // The last batch counts, the table written or not.
-    struct ReportAtEnd {
-        MainBranchTable &table;
-        ~ReportAtEnd() { table.reportWalked(); }
-    } reportAtEnd{*this};
-    OpenPreparedTable(writer_, prepared_);
-    WalkRecordTable(session_, writer_, row_, buf_, numbers_, count_, {},
-                    [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
 void MainBranchTable::skip(qint64 r)
@@ -118,11 +72,7 @@ void MainBranchTable::skip(qint64 r)
 void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     row_.correctionSet = false;
-    if (walked_) {
-        if (++unreported_ == kReportEvery)
-            reportWalked();
-    } else
-        session_.progressAdvance();
+    session_.progressAdvance();
     readRecord(r, buf_);
     QDateTime time;
     if (!RecordDateTime(buf_, time)) {
@@ -223,48 +173,8 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 
 } // namespace
 
-namespace {
-
-// One chain per heat system: its hourly table, then the daily one (which takes
-// 1 January from it), the monthly and the yearly.
-void writeSideBySide(DecodingSession &session)
-{
-    std::vector<std::unique_ptr<MainBranchTable>> tables;
-    std::array<std::vector<mvDataToCorrect>, HeatSystems> corrections;
-    std::array<TableChain, HeatSystems> bySystem;
-    std::vector<std::array<QString, 8>> namesAt;   // the base names after each table
-    qint64 records = 0;
-    ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        tables.push_back(std::make_unique<MainBranchTable>(session, section, kind, s, corrections[size_t(s)]));
-        MainBranchTable *table = tables.back().get();
-        TableJob job;
-        job.order = int(namesAt.size());
-        job.index = recordTableIndex(kind, s);
-        job.path = table->prepare(channels);
-        job.write = [table](std::atomic<qint64> &walked) { table->writePrepared(walked); };
-        bySystem[size_t(s)].push_back(std::move(job));
-        namesAt.push_back(session.state.TableBaseNames);
-        records += section.count();
-    });
-    std::vector<TableChain> chains;
-    for (TableChain &chain : bySystem)
-        if (!chain.empty())
-            chains.push_back(std::move(chain));
-    const int threads = TableThreadCount(session.context.tableThreads, int(chains.size()));
-    for (auto &table : tables)
-        table->setNumberThreads(session.context.tableThreads, threads);
-    RunTableChains(session, chains, threads, records,
-                   [&](int order) { session.state.TableBaseNames = namesAt[size_t(order)]; });
-}
-
-} // namespace
-
 void WriteMainBranchTables(DecodingSession &session)
 {
-    if (session.context.tableThreads != 1) {
-        writeSideBySide(session);
-        return;
-    }
     std::vector<mvDataToCorrect> corrections;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         MainBranchTable(session, section, kind, s, corrections).write(channels);

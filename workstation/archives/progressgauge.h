@@ -25,7 +25,8 @@ public:
 
     void show(qint64 maximum) override;
     void advance() override;
-    void advanceBy(qint64 steps) override;
+    // `steps` records at once.
+    void advanceBy(qint64 steps);
     void hide() override;
 
     qint64 value() const { return value_; }

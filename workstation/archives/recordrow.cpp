@@ -71,6 +71,8 @@ private:
     void t1MinusT2();
     void operatingTime();
     void balance();
+    void fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
+                         bool emptyPipe, MarkText &marks);
     void leakAndMixing(double share);
     void heat();
     void m2AsM1(double share);
@@ -398,20 +400,49 @@ void RowBuilder::balance()
     }
     marks.add(";");
 
+    // Monthly and yearly rows span far more than the interval the balance fits a row
+    // into: their counters keep their own increments.
+    if (r_.kind <= 1)
+        fitIntoInterval(delta, flag, emptyPipe, marks);
+    const bool fullTime = (r_.kind == 0 && tp_ >= 0.999f) || (r_.kind == 1 && tp_ >= 23.999f);
+    if (fullTime) {
+        if (!((emptyPipe && s_.F_EmptyPipe) || r_.afterSkip))
+            marks.set(";");
+        delta.fill(0.0f);
+    }
+    out_.put(marks.data(), marks.size());
+    for (int i = 0; i < CounterCount; ++i) {
+        r_.ColumnTotals[24 + i] += delta[i];
+        AppendDecimals(out_, delta[i], 4);
+        out_.put(';');
+    }
+    r_.ColumnTotals[29] += hours;
+    AppendDecimals(out_, hours, 4);
+    out_.put(';');
+}
+
+// The counters and the operating time together fill the interval: an excess is taken
+// from the first flagged counter that can give way, a deficit goes to the first
+// flagged one (or to Tu, marked "П").
+void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
+                                 bool emptyPipe, MarkText &marks)
+{
     const float L = intervalLength();
     auto total = [&] { return tp_ + delta[0] + delta[1] + delta[2] + delta[3] + delta[4]; };
-    for (float excess = total() - L; excess > 0.001f; excess = total() - L) {
+    // A counter that neither the excess nor halving changes (huge beside the excess,
+    // or not finite) cannot give way and is passed over. Every pass lowers a counter,
+    // and halving a float down to a day takes some 130 passes: the bound only guards
+    // rows whose rounding keeps leaving a sliver of excess.
+    constexpr int kMostPasses = 1024;
+    int pass = 0;
+    for (float excess = total() - L; excess > 0.001f && pass < kMostPasses; excess = total() - L, ++pass) {
         bool gave = false;
         for (int i = 0; i < CounterCount && !gave; ++i) {
-            if (!flag[i])
+            if (!flag[i] || !std::isfinite(delta[i]))
                 continue;
-            if (delta[i] > excess) {
-                delta[i] -= excess;
-                gave = true;
-            } else if (delta[i] > L) {
-                delta[i] /= 2.0f;
-                gave = true;
-            }
+            const float lowered = delta[i] > excess ? delta[i] - excess : delta[i] > L ? delta[i] / 2.0f : delta[i];
+            gave = lowered != delta[i];
+            delta[i] = lowered;
         }
         if (!gave)
             break;
@@ -432,21 +463,6 @@ void RowBuilder::balance()
             marks.add(";");
         }
     }
-    const bool fullTime = (r_.kind == 0 && tp_ >= 0.999f) || (r_.kind == 1 && tp_ >= 23.999f);
-    if (fullTime) {
-        if (!((emptyPipe && s_.F_EmptyPipe) || r_.afterSkip))
-            marks.set(";");
-        delta.fill(0.0f);
-    }
-    out_.put(marks.data(), marks.size());
-    for (int i = 0; i < CounterCount; ++i) {
-        r_.ColumnTotals[24 + i] += delta[i];
-        AppendDecimals(out_, delta[i], 4);
-        out_.put(';');
-    }
-    r_.ColumnTotals[29] += hours;
-    AppendDecimals(out_, hours, 4);
-    out_.put(';');
 }
 
 // The hours a time counter gives this row: the counter's step since the last
@@ -461,7 +477,7 @@ float RowBuilder::counterValue(int i)
         return v;
     const float step = r_.YearChanged ? v : v - r_.counterPrevious[i];
     r_.counterPrevious[i] = v;
-    return step;
+    return std::isfinite(step) ? step : 0.0f;   // a step past the float range counts as none
 }
 
 void RowBuilder::leakAndMixing(double share)

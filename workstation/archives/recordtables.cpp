@@ -51,7 +51,7 @@ void ForEachRecordTable(DecodingSession &session,
 
 QStringList ConfigurationTableLines(DecodingSession &session)
 {
-    QFile f(session.context.tables.ArchiveTablePaths[ConfigTableIndex]);
+    QFile f(session.writtenPath(session.context.tables.ArchiveTablePaths[ConfigTableIndex]));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'));

@@ -27,8 +27,7 @@ uint8_t RecordTableColumnSet(DecodingSession &session, int system);
 class SectionRecords {
 public:
     SectionRecords(const DecodingSession &session, qint64 offset, qint64 count);
-    // A copy reads for itself, from no record held.
-    SectionRecords(const SectionRecords &other) : SectionRecords(other.session_, other.offset_, other.count_) {}
+    SectionRecords(const SectionRecords &) = delete;
     SectionRecords &operator=(const SectionRecords &) = delete;
     qint64 count() const { return count_; }
     // Record r, 0 <= r < count(), into buf.
@@ -41,8 +40,7 @@ private:
     const DecodingSession &session_;
     qint64 offset_;
     qint64 count_;
-    // Not cleared when made: a record is read in before it is handed out, and tables
-    // built in chunks make many of these.
+    // Not cleared when made: a record is read in before it is handed out.
     std::unique_ptr<RecordBuffer[]> block_;
     qint64 first_ = 0;      // the block holds records first_ .. first_ + held_ - 1
     qint64 held_ = 0;

@@ -83,35 +83,4 @@ struct RowState {
     float intervalHours() const { return kind == 0 ? 1.0f : 24.0f; }
 };
 
-namespace rowstate_detail {
-template <typename T, size_t N>
-bool sameBits(const std::array<T, N> &a, const std::array<T, N> &b)
-{
-    return std::memcmp(a.data(), b.data(), sizeof(T) * N) == 0;
-}
-} // namespace rowstate_detail
-
-// Whether the rows written from here on come out the same from either state: every
-// field alike, numbers bit for bit; SkipThroughDate only counts while a resync is
-// pending, as nothing reads it otherwise. A field added above belongs here too.
-inline bool SameRowState(const RowState &a, const RowState &b)
-{
-    using rowstate_detail::sameBits;
-    return sameBits(a.RecordValues, b.RecordValues) && sameBits(a.PreviousValues, b.PreviousValues)
-        && sameBits(a.IntervalIncrements, b.IntervalIncrements) && a.ValuePresent == b.ValuePresent
-        && sameBits(a.ColumnTotals, b.ColumnTotals) && sameBits(a.WeightedSums, b.WeightedSums)
-        && a.DayRowCount == b.DayRowCount && a.DayTotalsWritten == b.DayTotalsWritten
-        && a.RecordTime == b.RecordTime && a.PreviousRecordTime == b.PreviousRecordTime
-        && a.ResyncPending == b.ResyncPending && (!a.ResyncPending || a.SkipThroughDate == b.SkipThroughDate)
-        && a.HavePreviousRecord == b.HavePreviousRecord && a.YearChanged == b.YearChanged
-        && a.RowBroken == b.RowBroken && a.LeadingFill == b.LeadingFill && a.rowDate == b.rowDate
-        && a.skippedCount == b.skippedCount && a.afterSkip == b.afterSkip
-        && a.lastSkippedIndex == b.lastSkippedIndex && a.extraCount == b.extraCount
-        && sameBits(a.skipSnapshot, b.skipSnapshot) && a.correctionSet == b.correctionSet
-        && sameBits(a.correction, b.correction) && sameBits(a.counterPrevious, b.counterPrevious)
-        && std::memcmp(&a.lastTp, &b.lastTp, sizeof a.lastTp) == 0 && a.system == b.system && a.kind == b.kind
-        && a.schemeCode == b.schemeCode && a.schemeFlowCount == b.schemeFlowCount
-        && a.flowChannelG1 == b.flowChannelG1 && a.flowChannelG2 == b.flowChannelG2;
-}
-
 } // namespace archives

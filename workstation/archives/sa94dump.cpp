@@ -160,8 +160,11 @@ DecodeResult ConvertSa94Dump(ArchiveDecodeState &state, ArchiveDecodeContext &co
         writeConfigurationTable(session, withConfig);
         writeEventsTable(session);
         WriteSa94ArchiveTables(session, withConfig);
+        session.commitTables();
     } catch (const DecodeAbort &abort) {
         session.progressHide();
+        // The folder keeps the tables it had; none of this decoding's is there to name.
+        context.tables.ArchiveTablePaths = {};
         return {abort.code, abort.reason};
     }
     return {};

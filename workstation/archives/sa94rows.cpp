@@ -246,33 +246,4 @@ void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const
     Sa94Row(out, buf, row, settings).build();
 }
 
-unsigned Sa94TakeEarlierValues(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings,
-                               unsigned open)
-{
-    for (size_t i = 0; i < std::size(Readings); ++i) {
-        const ReadingField &field = Readings[i];
-        const int offset = settings.withConfig ? field.at : field.atWithoutConfig;
-        if (!(open & (1u << i)) || IsInvalidFloat(buf, offset))
-            continue;
-        row.PreviousValues[size_t(field.col)] = readingValue(buf, offset, field.heat ? settings.heatFactor : 1.0f);
-        open &= ~(1u << i);
-    }
-    // Every row keeps its Tp, valid or not.
-    constexpr unsigned tpBit = 1u << std::size(Readings);
-    if (open & tpBit)
-        row.PreviousValues[Tp] = DecodeRecordFloat(buf, TpAt);
-    return open & ~tpBit;
-}
-
-void Sa94TakeEarlierValues(const std::array<double, RecordColumns> &earlier, RowState &row, unsigned open)
-{
-    for (size_t i = 0; i < std::size(Readings); ++i) {
-        const size_t col = size_t(Readings[i].col);
-        if (open & (1u << i))
-            row.PreviousValues[col] = earlier[col];
-    }
-    if (open & (1u << std::size(Readings)))
-        row.PreviousValues[Tp] = earlier[Tp];
-}
-
 } // namespace archives

@@ -20,16 +20,4 @@ struct Sa94RowSettings {
 // Writes the row text of the record in `buf` (with its "\n") to `out`.
 void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings);
 
-// What a row takes from the rows before it, one bit each: the last valid value of
-// each reading column (its increment starts there) and the last record's Tp.
-constexpr unsigned Sa94EarlierValues = 0xff;
-// Looking back from a row over the records with a time before it, nearest first:
-// takes from `buf` the values still in `open` into row.PreviousValues, as the rows of
-// those records would have left them; returns the ones still open.
-unsigned Sa94TakeEarlierValues(const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings,
-                               unsigned open);
-// The same from the values a look back found before: row.PreviousValues takes those
-// of `open` from `earlier`.
-void Sa94TakeEarlierValues(const std::array<double, RecordColumns> &earlier, RowState &row, unsigned open);
-
 } // namespace archives

@@ -23,15 +23,13 @@ int hourLabel(const QDateTime &t)
 
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
 {
-    const int hour = buf[3], minute = buf[4];
-    if (!RecordHasTime(buf))
+    // A date that does not exist would date the record 1 January 2000 and stretch the
+    // table back to then with filler rows.
+    if (!RecordHasTime(buf) || !IsCalendarDate(2000 + buf[2], buf[1], buf[0]))
         return false;
     // As QDateTime(date, QTime(hour - 1, minute), Qt::UTC), from the day number:
     // the calendar's own construction costs several times more, once per record.
-    const bool exists = IsCalendarDate(2000 + buf[2], buf[1], buf[0]);
-    const qint64 msecs = exists ? CalendarMsecs(2000 + buf[2], buf[1], buf[0], hour - 1, minute, 0)
-                                : CalendarMsecs(2000, 1, 1, hour - 1, minute, 0);
-    out = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    out = QDateTime::fromMSecsSinceEpoch(CalendarMsecs(2000 + buf[2], buf[1], buf[0], buf[3] - 1, buf[4], 0), Qt::UTC);
     return true;
 }
 
@@ -369,12 +367,6 @@ void TableRows::AddItogRec(const QDate &date)
 
 void TableRows::AddItogRecSa94(const QDate &date)
 {
-    AddItogRecSa94(date, text());
-    endRow();
-}
-
-void TableRows::AddItogRecSa94(const QDate &date, TableText &out)
-{
     TotalForm f;
     f.q = NumberForm::fixed(12, 5);
     f.sums = NumberForm::fixed(12, 4);
@@ -383,7 +375,8 @@ void TableRows::AddItogRecSa94(const QDate &date, TableText &out)
     f.tp = NumberForm::decimals(2);
     f.faults = NumberForm::decimals(2);
     f.times = NumberForm::decimals(2);
-    writeTotalRow(out, date, f);
+    writeTotalRow(text(), date, f);
+    endRow();
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
@@ -403,7 +396,7 @@ void TableRows::AddDayItogRec(const QDate &date)
 void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.ColumnTotals;
-    const auto &running = running_ ? *running_ : session_.state.ColumnRunningValues2;
+    const auto &running = session_.state.ColumnRunningValues2;
     TableText &out = text();
     const size_t rowStart = out.size();
     auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };
@@ -512,24 +505,6 @@ void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowS
     session.progressShow(count);
     WalkRecordTable(session, writer, row, record, numbers, count, prepare, walk);
     session.progressHide();
-}
-
-PreparedTable PrepareRecordTable(DecodingSession &session, RowState &row, std::pair<int, int> flowChannels)
-{
-    PreparedTable t;
-    t.index = recordTableIndex(row.kind, row.system);
-    t.path = NameRecordTable(session, row.kind, row.system);
-    session.context.tables.ArchiveTablePaths[t.index] = t.path;
-    t.header = RecordTableHeader(session, row.system);
-    setTableFacts(session, row, flowChannels);
-    return t;
-}
-
-void OpenPreparedTable(ArchiveTableWriter &writer, const PreparedTable &table)
-{
-    if (!writer.open(table.path))
-        throw DecodeAbort{DecodeFailed, CannotWriteTableText(table.path)};
-    writer.write(table.header);
 }
 
 float HeatByScheme(int8_t code, const RowState &row)

@@ -78,8 +78,6 @@ public:
     void AddItogRec(const QDate &date);
     // The same for SA-94 tables: fixed notation with 12 digits for the sums.
     void AddItogRecSa94(const QDate &date);
-    // The same into `out`, a text of rows of its own (the row is not ended).
-    void AddItogRecSa94(const QDate &date, TableText &out);
     // The same for the second branch's hourly tables: fixed notation, 7 digits.
     void AddDayItogRec(const QDate &date);
     // The second branch's daily row of the day's hours ("24:00", sums and running
@@ -88,12 +86,6 @@ public:
 
     // The hourly section still holds records (total rows follow hour 24).
     void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
-    // The rows go into `out`, not ended there, instead of the writer's text: a part of
-    // the table built apart.
-    void writeInto(TableText &out) { into_ = &out; }
-    // The running values the daily rows show, where the rows' own cells leave them;
-    // ColumnRunningValues2 unless a walk of its own keeps them apart.
-    void readRunningValues(const std::array<double, 37> &values) { running_ = &values; }
 
 private:
     struct TotalForm;
@@ -105,12 +97,8 @@ private:
     DayMeans dayMeans() const;
     double perRow(int col) const;
     void resetDaySums();
-    TableText &text() { return into_ ? *into_ : writer_.text(); }
-    void endRow()
-    {
-        if (!into_)
-            writer_.endRow();
-    }
+    TableText &text() { return writer_.text(); }
+    void endRow() { writer_.endRow(); }
 
     DecodingSession &session_;
     RowState &row_;
@@ -118,8 +106,6 @@ private:
     const RecordBuffer &record_;
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
-    TableText *into_ = nullptr;
-    const std::array<double, 37> *running_ = nullptr;
 };
 
 // One record table written: opened with its header, the row's scheme facts set, the
@@ -137,20 +123,6 @@ void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowSt
                      const std::function<void()> &prepare,
                      const std::function<void(qint64 r, TableRows &rows)> &walk);
 
-// A record table named and its header made, in table order, so that its rows can
-// then be written on another thread: its index, file and header block with column line.
-struct PreparedTable {
-    int index = 0;
-    QString path;
-    QString header;
-};
-// Names the table of the row's kind and heat system, enters its path, makes its
-// header and sets the row's scheme facts; creates no file.
-PreparedTable PrepareRecordTable(DecodingSession &session, RowState &row, std::pair<int, int> flowChannels);
-// Creates the prepared table's file and writes its header; a failure ends the
-// decoding, naming the file.
-void OpenPreparedTable(ArchiveTableWriter &writer, const PreparedTable &table);
-
 // Heat of the row: the meter's own heat increment when above 0.001, else from the
 // masses and enthalpies by scheme code; never negative.
 float HeatByScheme(int8_t schemeCode, const RowState &row);
@@ -159,9 +131,8 @@ float HeatByScheme(int8_t schemeCode, const RowState &row);
 // after "Конфигурация тепловых систем"; -1 when not found.
 std::pair<int, int> WriteSystemConfig(const QStringList &configLines, int system);
 
-// The time of a record's interval end: its date (1 January 2000 for a date that does
-// not exist, as the tables show it), hour byte - 1 and minute; false for hour byte 0
-// or a time that does not exist.
+// The time of a record's interval end: its date, hour byte - 1 and minute; false for
+// hour byte 0, a time or a date that does not exist (such a record is skipped).
 bool RecordDateTime(const RecordBuffer &buf, QDateTime &out);
 // Whether RecordDateTime gives a record a time: hour byte 1..24, minute byte below 60.
 inline bool RecordHasTime(const RecordBuffer &buf)

@@ -16,9 +16,9 @@ bool serialPortFree(const QString &devicePath)
     const int fd = ::open(QFile::encodeName(devicePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool terminal = ::isatty(fd) == 1;
+    const bool free = ::isatty(fd) == 1 && !serialDeviceClaimedElsewhere(fd);
     ::close(fd);
-    return terminal;
+    return free;
 }
 
 QStringList listComPorts(const QString &settingsPath, const std::function<void()> &pump)

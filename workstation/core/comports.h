@@ -11,8 +11,8 @@ namespace ws {
 // another program holds is left out. `pump` runs before each port is tried.
 QStringList listComPorts(const QString &settingsPath, const std::function<void()> &pump = {});
 
-// Whether the serial device can be opened for reading and writing right now; it is
-// closed again at once and its settings are not touched.
+// Whether the serial device can be opened for reading and writing right now and no
+// other program holds it; it is closed again at once and its settings are not touched.
 bool serialPortFree(const QString &devicePath);
 
 } // namespace ws

@@ -54,6 +54,11 @@ void NoticeScheduler::Timer3Timer()
     }
     if (window_.isNoticeVisible())
         return;
+    // The next notice keeps its place in the round until the modal window closes.
+    if (window_.modalWindowOpen()) {
+        timer3_.setInterval(ModalWaitMs);
+        return;
+    }
 
     if (!SignalNoticePhase) {
         if (state_.AlarmStateCount == 0) {

@@ -31,6 +31,8 @@ public:
     void restart() override;
 
     QTimer &timer3() { return timer3_; }
+    // How often a notice held back by a modal window looks whether it has closed.
+    static constexpr int ModalWaitMs = 250;
 
     bool SignalNoticePhase = true;
     int NoticeCursor = 0;

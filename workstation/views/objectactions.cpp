@@ -113,9 +113,10 @@ QPoint newObjectMapPoint(int zoomValue, const QPoint &mouse)
 void prepareNewObject(ObjectEditorData &d, const QStringList &links, const QList<ListChoice> &deviceTypes,
                       const QPoint &mapPoint)
 {
-    const int com1 = int(links.indexOf(QStringLiteral("COM1")));
+    d.linkKinds = linkKindsWithPort(links, 0);
+    const int com1 = int(d.linkKinds.indexOf(QStringLiteral("COM1")));
     const int link = com1 >= 0 ? com1 : 0;
-    d.link = {link, links.value(link), 0};
+    d.link = {link, d.linkKinds.value(link), 0};
     d.protocol = 0;
     d.archiveRate = 2;
     d.modem = 0;

@@ -143,6 +143,43 @@ void setHeatSystemCount(ObjectEditorData &d, int n)
         d.heat.setCell(r, HeatCol::Number, QString::number(r));
 }
 
+namespace {
+
+const QString kComPrefix = QStringLiteral("COM");
+
+// The number of a "COMn" entry; 0 for the other kinds.
+int portOfEntry(const QString &entry)
+{
+    return entry.startsWith(kComPrefix) ? entry.mid(kComPrefix.size()).toInt() : 0;
+}
+
+} // namespace
+
+QStringList linkKindsWithPort(const QStringList &offered, int comPort)
+{
+    QStringList links = offered;
+    if (links.size() < 2)
+        links = {QStringLiteral("Без обмена"), QStringLiteral("ETHERNET")};
+    const QString own = kComPrefix + QString::number(comPort);
+    if (comPort == 0 || links.contains(own))
+        return links;
+    int at = 2;
+    while (at < links.size() && portOfEntry(links[at]) < comPort)
+        ++at;
+    links.insert(at, own);
+    return links;
+}
+
+ListChoice storedLinkKind(const QStringList &links, int comPort, int tcpPort)
+{
+    int index = 1;
+    if (comPort != 0)
+        index = std::max(int(links.indexOf(kComPrefix + QString::number(comPort))), 0);
+    else if (tcpPort == -25)
+        index = 0;
+    return {index, links.value(index), 0};
+}
+
 LinkPanels linkPanels(int linkKind)
 {
     if (linkKind == 0)

@@ -50,7 +50,8 @@ struct ObjectEditorData {
     QString ipAddress;    // Edit6
     QString zunet;        // Edit7
     ListChoice deviceType;   // ComboBox3
-    ListChoice link;         // ComboBox2: 0 "Без обмена", 1 "ETHERNET", then "COMn"
+    QStringList linkKinds;   // ComboBox2's items: "Без обмена", "ETHERNET", then "COMn"
+    ListChoice link;         // the chosen one of linkKinds
     int protocol = -1;       // ComboBox4
     int archiveRate = -1;    // ComboBox5
     int modem = -1;          // ComboBox6
@@ -78,6 +79,15 @@ void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, float
 bool AnyHeatSystemOn(const ObjectEditorData &d);
 // ComboBox3Change: n + 1 shown rows, rows 1..n numbered.
 void setHeatSystemCount(ObjectEditorData &d, int n);
+
+// The link list of a meter stored with `comPort`: `offered` ("Без обмена", "ETHERNET",
+// then the ports free now) with the meter's own port put in its numeric place when
+// it is missing, as it is while the exchange program holds it or when the port is
+// not in [ComPorts]: the stored link is shown as stored, and a save keeps it.
+QStringList linkKindsWithPort(const QStringList &offered, int comPort);
+// The entry of `links` that the stored ComPort and TcpPort stand for: the port's
+// entry, else "Без обмена" for TcpPort -25, else "ETHERNET".
+ListChoice storedLinkKind(const QStringList &links, int comPort, int tcpPort);
 
 // Which link panels the link kind shows (ComboBox2Change).
 struct LinkPanels {

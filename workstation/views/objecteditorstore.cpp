@@ -29,13 +29,6 @@ int maskOf(const ControlMaskArray &masks, int key)
     return 0;
 }
 
-int linkKindOf(const QStringList &links, int comPort, int tcpPort)
-{
-    if (comPort != 0)
-        return std::max(int(links.indexOf(QStringLiteral("COM") + QString::number(comPort))), 0);
-    return tcpPort == -25 ? 0 : 1;
-}
-
 const QString kHeatSystemRow = QStringLiteral(
     "SELECT o.\"Код_сч\", o.\"Группа\", o.\"Улица\", o.\"Дом\", o.\"Number\", o.\"Абонент\", o.\"Telephon\","
     " o.\"ComPort\", o.\"TcpPort\", o.\"Protocol\", o.\"ArhivRate\", o.\"Modem\", o.\"IpProtocol\", o.\"ZUNETadr\","
@@ -284,8 +277,8 @@ bool openObjectForEditing(const EditorSql &sql, const SelectedMeter &meter, cons
         d.number = f(Number).toString();
         d.subscriber = f(Subscriber).toString();
         d.telephone = f(Telephone).toString();
-        const int kind = linkKindOf(links, f(ComPort).toInt(), f(TcpPort).toInt());
-        d.link = {kind, links.value(kind), 0};
+        d.linkKinds = linkKindsWithPort(links, f(ComPort).toInt());
+        d.link = storedLinkKind(d.linkKinds, f(ComPort).toInt(), f(TcpPort).toInt());
         d.protocol = f(Protocol).toInt();
         d.archiveRate = f(ArhivRate).toInt();
         d.modem = f(Modem).toInt();

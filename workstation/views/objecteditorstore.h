@@ -29,7 +29,8 @@ ListChoice choiceWithCode(const QList<ListChoice> &choices, int code);
 int SystemTypeCode(const EditorSql &sql, const QString &name);
 
 // Fills `d` with the meter's heat systems 0..n-1 (n from its device type). `links`:
-// the link kinds of ComboBox2; `masks`: the control masks; `movedTo`: the map point
+// the link kinds offered (ComPortList); d.linkKinds gets them with the meter's own
+// port; `masks`: the control masks; `movedTo`: the map point
 // of the move command. False when no heat system of the meter has a row.
 bool openObjectForEditing(const EditorSql &sql, const SelectedMeter &meter, const QStringList &links,
                           const QList<ListChoice> &deviceTypes, const ControlMaskArray &masks,

@@ -314,7 +314,8 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
         {
             list.grid.setRowCount(row + 2);
             list.writeIdentity(row, index);
-            if (list.ReselectPending && index == list.ReselectIndex)
+            if ((list.ReselectPending && index == list.ReselectIndex)
+                || (list.reselectKey_ >= 0 && list.records_[size_t(index)].MeterKey == list.reselectKey_))
                 rowToSelect = row;
         }
         void groupEnded(int row, const QString &mark) override
@@ -338,6 +339,7 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
     if (rowToSelect >= grid.rowCount())
         table_.SlctRow = rowToSelect = 1;
     ReselectPending = false;
+    reselectKey_ = -1;
 
     if (host_) {
         if (rowToSelect == 0) {
@@ -400,7 +402,33 @@ void ObjectList::FillFilterCombos(bool keepSelection, const FilterSources &sourc
         f.index = index < 0 || index >= f.items.size() ? 0 : index;
     }
     GroupOpenFlags.assign(size_t(filters[GroupBox].items.size()), 0);
+    if (keepSelection && pendingPlaceSet_) {
+        reopenGroups(pendingPlace_.openGroups);
+        reselectKey_ = pendingPlace_.meterKey;
+    }
+    pendingPlaceSet_ = false;
     BuildObjectList(table_.SlctRow, false);
+}
+
+ObjectList::Place ObjectList::currentPlace() const
+{
+    Place place;
+    const int index = recordIndexOfRow(table_.SlctRow);
+    if (index >= 0 && index < int(records_.size()))
+        place.meterKey = records_[size_t(index)].MeterKey;
+    const QStringList &groups = filters[GroupBox].items;
+    for (int i = 1; i < groups.size() && i < int(GroupOpenFlags.size()); ++i)
+        if (GroupOpenFlags[size_t(i)] >= 1)
+            place.openGroups << groups[i];
+    return place;
+}
+
+void ObjectList::reopenGroups(const QStringList &names)
+{
+    const QStringList &groups = filters[GroupBox].items;
+    for (int i = 1; i < groups.size() && i < int(GroupOpenFlags.size()); ++i)
+        if (names.contains(groups[i], Qt::CaseInsensitive))
+            GroupOpenFlags[size_t(i)] = 1;
 }
 
 void ObjectList::ToggleGroup(int row)

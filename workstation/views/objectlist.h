@@ -79,6 +79,17 @@ public:
     // SelectObjectByNumber: the row of a state record becomes the current one.
     void SelectObjectByNumber(int recordIndex);
 
+    // Where the operator is in the list: the selected object by its Код_сч (rows and
+    // records are numbered anew when heat systems come and go) and the open groups.
+    struct Place {
+        int meterKey = -1;
+        QStringList openGroups;
+    };
+    Place currentPlace() const;
+    // The next FillFilterCombos that keeps the selection selects the object of `place`
+    // again and leaves its groups open, as after a database edit.
+    void restorePlaceAtNextRefill(const Place &place) { pendingPlace_ = place; pendingPlaceSet_ = true; }
+
     void RefreshObjectListTexts();
     void RefreshObjectListValues(bool massFlow, bool massIntegrators);
     // Group marks brought up to date; the records the errors tab lists (all groups,
@@ -123,8 +134,13 @@ private:
     void normaliseGroupFlags();
     QString filterCaption(bool showAll) const;
 
+    void reopenGroups(const QStringList &names);
+
     const std::vector<MeterState> &records_;
     TableSection &table_;
+    Place pendingPlace_;
+    bool pendingPlaceSet_ = false;
+    int reselectKey_ = -1;   // the next build selects the row of this key
     ObjectListHost *host_ = nullptr;
     QStringList captions_;
     QString caption_ = QStringLiteral("Список объектов");

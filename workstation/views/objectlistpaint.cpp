@@ -122,22 +122,4 @@ CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterSt
     return merged;
 }
 
-void autoFitColumns(const TextGrid &grid, int firstColumn, int firstRow, const std::function<bool(int)> &switchedOn,
-                    const std::function<int(const QString &)> &textWidth, int lineWidth, std::vector<int> &widths)
-{
-    if (int(widths.size()) < grid.columnCount())
-        widths.resize(size_t(grid.columnCount()), -1);
-    for (int c = firstColumn; c < grid.columnCount(); ++c) {
-        int widest = -1;
-        for (int r = firstRow; r < grid.rowCount(); ++r)
-            if (const QString &t = grid.cell(r, c); !t.isEmpty())
-                widest = std::max(widest, textWidth(t));
-        int &width = widths[size_t(c)];
-        if (!switchedOn(c) || widest < 0)
-            width = -1;
-        else if (width == -1)
-            width = widest + lineWidth + 3;
-    }
-}
-
 } // namespace ws

@@ -57,11 +57,4 @@ struct ListPaintContext {
 CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterState> &records, int row, int column,
                                const ListPaintContext &context);
 
-// AutoFitColumns (grid, first column, first row): a column switched off, or with no
-// text from the first row down, gets width -1 (hidden); a hidden column with text
-// gets its widest text + the grid line width + 3; a shown column with text keeps its
-// width. `widths` holds one entry per column.
-void autoFitColumns(const TextGrid &grid, int firstColumn, int firstRow, const std::function<bool(int)> &switchedOn,
-                    const std::function<int(const QString &)> &textWidth, int lineWidth, std::vector<int> &widths);
-
 } // namespace ws

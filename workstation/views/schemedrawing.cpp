@@ -5,6 +5,8 @@
 #include "workstation/core/meterstate.h"
 #include "workstation/views/parametertable.h"
 
+#include <QRect>
+
 #include <algorithm>
 
 namespace ws {
@@ -62,7 +64,90 @@ SchemeShape picture(int index, int l, int t, int r, int b)
     return s;
 }
 
+bool isText(const SchemeShape &s)
+{
+    return s.kind == SchemeShape::Label || s.kind == SchemeShape::ValueBox;
+}
+
+// The area a shape covers, as given (right and bottom exclusive).
+QRect area(const SchemeShape &s)
+{
+    return QRect(QPoint(std::min(s.left, s.right), std::min(s.top, s.bottom)),
+                 QPoint(std::max(s.left, s.right) - 1, std::max(s.top, s.bottom) - 1));
+}
+
+// A label is placed by its left and top alone.
+void moveShape(SchemeShape &s, int dx, int dy)
+{
+    s.left += dx, s.top += dy;
+    if (s.kind != SchemeShape::Label)
+        s.right += dx, s.bottom += dy;
+}
+
+// The nearest free place for `text` inside the panel: straight below it, else straight
+// above it, in steps of its own height; where that column is full, the same a width
+// further left. `text` itself when there is none.
+QRect freePlace(const QRect &text, int height, const std::function<bool(const QRect &)> &blocked)
+{
+    const auto fits = [&](const QRect &r) { return r.top() >= 0 && r.bottom() < height && !blocked(r); };
+    for (QRect column = text; column.left() >= 0; column.translate(-text.width(), 0)) {
+        for (QRect r = column; r.top() < height; r.translate(0, text.height()))
+            if (fits(r))
+                return r;
+        for (QRect r = column.translated(0, -text.height()); r.bottom() >= 0; r.translate(0, -text.height()))
+            if (fits(r))
+                return r;
+    }
+    return text;
+}
+
 } // namespace
+
+void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
+                         const std::function<int(const QString &)> &textWidth, int lineHeight)
+{
+    std::vector<SchemeShape> kept;
+    for (const SchemeShape &s : shapes)
+        if (std::find(kept.begin(), kept.end(), s) == kept.end())
+            kept.push_back(s);
+    std::vector<QRect> pictures, flowMeters, texts;
+    for (const SchemeShape &s : kept)
+        if (s.kind == SchemeShape::Picture) {
+            pictures.push_back(area(s));
+            if (s.picture == 1)
+                flowMeters.push_back(area(s));
+        }
+    const auto blocked = [&](const QRect &r) {
+        const auto hits = [&r](const QRect &other) { return other.intersects(r); };
+        return std::any_of(pictures.begin(), pictures.end(), hits) || std::any_of(texts.begin(), texts.end(), hits);
+    };
+    const auto covered = [&](const SchemeShape &s) {
+        return s.kind == SchemeShape::Label ? QRect(s.left, s.top, textWidth(s.text), lineHeight) : area(s);
+    };
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (!isText(kept[i]))
+            continue;
+        // A sensor's name and its value move together, keeping their places to each other.
+        const bool sensor = kept[i].kind == SchemeShape::Label && i + 1 < kept.size()
+                            && kept[i + 1].kind == SchemeShape::ValueBox
+                            && (kept[i].text.startsWith(QLatin1Char('t')) || kept[i].text.startsWith(QLatin1Char('P')));
+        const size_t last = sensor ? i + 1 : i;
+        QRect r = covered(kept[i]);
+        if (sensor)
+            r = r.united(covered(kept[last]));
+        for (const QRect &meter : flowMeters)
+            if (r.intersects(meter))
+                r.moveRight(meter.left() - 2);
+        const QRect placed = freePlace(r, height, blocked);
+        const QPoint offset = placed.topLeft() - covered(kept[i]).united(covered(kept[last])).topLeft();
+        for (size_t k = i; k <= last; ++k) {
+            moveShape(kept[k], offset.x(), offset.y());
+            texts.push_back(covered(kept[k]));
+        }
+        i = last;
+    }
+    shapes = std::move(kept);
+}
 
 bool SchemeShape::operator==(const SchemeShape &o) const
 {

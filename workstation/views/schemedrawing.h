@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace ws {
@@ -52,6 +53,17 @@ constexpr int kSchemeWhite = 0xFFFFFF;
 // CAN-bus flag, `stateColours` the five [Map] SchColor_ colours.
 std::vector<SchemeShape> heatSchemeShapes(const MeterState &record, int width, int height, bool hasCan,
                                           const std::array<int, 5> &stateColours);
+
+// Makes the shapes of heatSchemeShapes legible on a panel `height` pixels high: shapes
+// drawn twice at one place (a sensor on the meter's own head is drawn in every pipe's
+// pass) are kept once; a label or value box over a flow meter's picture moves beside
+// it, to its left (a sensor's name and value move as one); one that still lies over a
+// picture or an earlier label or box moves
+// down by its own height until it is free, or up when the panel's bottom comes first,
+// and where neither has room, one width further left.
+// Labels are `textWidth` wide and `lineHeight` high.
+void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
+                         const std::function<int(const QString &)> &textWidth, int lineHeight);
 
 // A value box for `text` anchored (centred) at x, from `top` to `bottom`.
 SchemeShape valueBox(const QString &text, int x, int top, int bottom, int colour);

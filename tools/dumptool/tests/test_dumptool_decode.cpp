@@ -273,3 +273,130 @@ TEST_F(DumptoolDecode, Km5StoryGivesTheAmountsAndRunningValuesOfItsRecords)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ExpectKm5StoryHourlyTable(temp() + QStringLiteral("/КМ5М123/КМ5М1231Часовая.txt"));
 }
+
+// Records whose operating time and abnormal times are far apart in size (a corrupt
+// record: Tp -3e16, Tgd 3e16, Tgu 40): a counter that subtracting the excess cannot
+// change is passed over, so the decoding ends (each run has a bound: a decoder that
+// hangs fails the run). Hourly rows fit the hour from Tgu; the monthly row of a 'B'
+// dump keeps the counters' own growth.
+TEST_F(DumptoolDecode, RecordsThatCannotBeBalancedStillDecode)
+{
+    using archives::testing::TestDump;
+    using archives::testing::TestRecord;
+    auto corrupt = [](int day, int month, int hour) {
+        TestRecord r(day, month, 21, hour);
+        r.setFloat(65, -3e16f).setFloat(81, 3e16f).setFloat(77, 40.0f);
+        return r;
+    };
+    TestDump km5;
+    km5.magic("KM-5  ").model('1').configLength(896).dataOffset(896).schemes(23);
+    km5.addRecord(0, corrupt(5, 3, 7));
+    TestDump visT;
+    visT.model('T').schemes(40, 63, 63, 63);
+    for (int k = 1; k < 4; ++k)
+        visT.configByte(338 + 151 * k + 119, 7);
+    visT.addRecord(0, corrupt(5, 3, 7));
+    TestDump dravel;
+    dravel.addRecord(2, corrupt(28, 2, 24));
+    struct Case {
+        const char *name;
+        TestDump dump;
+        int table;            // ArchiveTableIndex of the row
+        const char *row;      // its date and time
+        const char *tgu;      // its Tgu cell
+    } cases[] = {
+        {"KM-5", km5, 0, "05.03.21;7:00", "1,0000"},
+        {"ВИС.Т", visT, 0, "05.03.21;7:00", "1,0000"},
+        {"B", dravel, 16, "28.02.21;24:00", "40,0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dump = root + QStringLiteral("/Arhiv/corrupt.dvz");
+        ASSERT_TRUE(write(dump, c.dump.build()));
+        const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QString table;
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            if (line.startsWith(QString::number(c.table) + QLatin1Char(' ')))
+                table = line.section(QLatin1Char(' '), 1);
+        QString row;
+        for (const QByteArray &line : fileBytes(table).split('\n'))
+            if (line.startsWith(c.row))
+                row = codepage::fromCp1251(line);
+        EXPECT_EQ(row.section(QLatin1Char(';'), 28, 28), QString::fromUtf8(c.tgu)) << row.toStdString();
+    }
+}
+
+// A table the operator made read-only is not replaced: the decoding fails on it (the
+// last table of the dump) and the folder keeps, byte for byte, the tables it had.
+TEST_F(DumptoolDecode, ADecodingThatFailsOnItsLastTableLeavesTheFolderAsItWas)
+{
+    if (!filerights::canGiveUpInChild())
+        GTEST_SKIP() << "root without CAP_SETPCAP: permission bits cannot be made to count";
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+    ASSERT_EQ(dumptool({dump, QStringLiteral("--root"), root}).exitCode, 0);
+    const QString folder = temp() + QStringLiteral("/Дравел12345678");
+    const QString yearly = folder + QStringLiteral("/Дравел123456781Годовая.txt");
+    ASSERT_TRUE(QFile::setPermissions(yearly, QFileDevice::ReadOwner));
+    auto contents = [&folder] {
+        QStringList out;
+        for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            out << name + QLatin1Char(' ') + QString::fromLatin1(fileBytes(folder + QLatin1Char('/') + name).toHex());
+        return out;
+    };
+    const QStringList before = contents();
+    ASSERT_EQ(before.size(), 6);
+
+    // Another reading of the same meter, with other records.
+    sim::DravelMeter meter(12345678);
+    meter.setModel('B');
+    DravelHeatSystemsOnlyFirst(meter);
+    sim::DravelArchive archive;
+    archive.setClock(QDateTime(QDate(2021, 3, 6), QTime(10, 0, 0)));
+    archive.setRing(0, 40, 100);
+    archive.setRing(1, 4, 40);
+    archive.setRing(4, 6, 50);
+    ASSERT_TRUE(write(dump, sim::expectedDravelDump(meter, archive)));
+    const ToolRun r = runDumptool({QStringLiteral("decode"), dump, QStringLiteral("--root"), root},
+                                  filerights::giveUpOverrideInChild);
+    QFile::setPermissions(yearly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Cannot write table file ") + yearly
+                         + QStringLiteral(".\n"));
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(contents(), before);
+}
+
+// A dump cut short still decodes (exit 0); one line on stderr names each section that
+// holds fewer records than its header gives.
+TEST_F(DumptoolDecode, ACutDumpNamesItsShortSectionsOnOneLine)
+{
+    using archives::testing::TestDump;
+    using archives::testing::TestEvent;
+    using archives::testing::TestRecord;
+    TestDump d;
+    for (int h = 1; h <= 10; ++h)
+        d.addRecord(0, TestRecord(5, 3, 21, h));
+    for (int day = 1; day <= 3; ++day)
+        d.addRecord(1, TestRecord(day, 3, 21, 24));
+    for (int e = 0; e < 5; ++e)
+        d.addEvent(TestEvent(5, 3, 21, e, 0, 0, 1, 0x10));
+    // Sections in order: 10 hourly, 3 daily, none monthly or yearly, 5 events.
+    const QByteArray whole = d.build();
+    ASSERT_EQ(whole.size(), 992 + 13 * 512 + 5 * 8);
+    const QString dump = root + QStringLiteral("/Arhiv/12345.dvz");
+    ASSERT_TRUE(write(dump, whole.left(992 + 7 * 512 + 100)));
+    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump
+                         + QStringLiteral(": cut short, records held of those the header gives: hourly 7 of 10, "
+                                          "daily 0 of 3, events 0 of 5\n"));
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 ")));
+
+    // The whole dump: nothing on stderr.
+    ASSERT_TRUE(write(dump, whole));
+    const ToolRun full = dumptool({dump, QStringLiteral("--root"), root});
+    EXPECT_EQ(full.exitCode, 0);
+    EXPECT_EQ(full.err, QString());
+}

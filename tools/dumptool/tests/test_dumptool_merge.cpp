@@ -63,7 +63,7 @@ TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "Невозможно объединить файлы с разных счетчиков. Файл " + other
                          + " (счетчик № 777) не соответствует архиву счетчика № 12345\n"
-                           "Файлы (2) объединены в архив ~12345.dvz\n");
+                           "Файлы (2) объединены в архив " + out + "\n");
     const QByteArray merged = fileBytes(out);
     // The base's days 14 to 8, then the older dump's 7 (the equal time) down to 1.
     EXPECT_EQ(records(merged, 0, 512), (QStringList{"C14", "C13", "C12", "C11", "C10", "C9", "C8", "A7", "A6",
@@ -81,7 +81,7 @@ TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
     ASSERT_TRUE(week(12345, 'D', 14, 16).writeTo(third));
     const ToolRun again = runDumptool({"merge", earlier, earlier, third});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(again.out, QStringLiteral("Файлы (2) объединены в архив ~12345.dvz\n"));
+    EXPECT_EQ(again.out, "Файлы (2) объединены в архив " + earlier + "\n");
     const QStringList all = records(fileBytes(earlier), 0, 512);
     ASSERT_EQ(all.size(), 14);
     EXPECT_EQ(all.mid(0, 3), (QStringList{"C14", "C13", "C12"}));

@@ -7,6 +7,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mainviews.h"
+#include "workstation/app/views/mappaintbox.h"
 #include "workstation/app/views/objectactions.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/objecteditorwindow.h"
@@ -18,9 +19,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTableWidget>
+#define QTEST_QPA_MOUSE_HANDLING   // clicks reach the windows as the platform delivers them
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -173,15 +179,23 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     start(w);
     ws::WorkstationState &s = w.state();
     s.ComPortList = {"Без обмена", "ETHERNET", "COM1"};
-    auto &map = w.cityMap().mapState();
+    w.resize(1400, 900);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.findChild<QToolButton *>("ToolButton2"), Qt::LeftButton);   // the map view
+    ASSERT_TRUE(w.action("MapShow")->isChecked());
+    CityMap &city = w.cityMap();
+    auto &map = city.mapState();
     const auto zoomValues = map.ZoomValues;
     const int zoomIndex = map.ZoomIndex;
     map.ZoomValues = {4};
     map.ZoomIndex = 0;
-    w.cityMap().MapMouseX = 100;
-    w.cityMap().MapMouseY = 50;
-    w.mainViews().PopupMenu2Popup();
+    city.scrollBox()->horizontalScrollBar()->setValue(0);
+    city.scrollBox()->verticalScrollBar()->setValue(0);
     const int listed = count("Список_счетчиков");
+    // The list's menu opened last: the source is the list until the map's menu opens.
+    w.mainViews().PopupMenu1Popup();
+    ASSERT_EQ(w.mainViews().ContextMenuSource, 1);
 
     bool ran = false;
     w.objectEditing().runEditor = [&](TfmEditObject &e) {
@@ -210,8 +224,17 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
         prompts.answers = {Prompter::Yes};
         e.BitBtn1Click();
     };
-    const QList<QAction *> mapItems = w.cityMap().popupMenu2()->actions();
-    menuAction(w.cityMap().popupMenu2(), "AddSch")->trigger();
+    // A right click on an empty place of the map (the objects stand at 0, 0), then a
+    // click on "Добавить объект" in the menu it opens.
+    QTest::mouseClick(city.paintBox(), Qt::RightButton, {}, QPoint(100, 50));
+    QMenu *mapMenu = city.popupMenu2();
+    ASSERT_TRUE(pumpUntil([mapMenu] { return mapMenu->isVisible(); }, 5000));
+    EXPECT_EQ(w.mainViews().ContextMenuSource, 2);
+    QAction *addItem = menuAction(mapMenu, "AddSch");
+    ASSERT_TRUE(addItem && addItem->isVisible());
+    QSignalSpy addRuns(w.action("AddSch"), &QAction::triggered);
+    QTest::mouseClick(mapMenu, Qt::LeftButton, {}, mapMenu->actionGeometry(addItem).center());
+    EXPECT_EQ(addRuns.count(), 1);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(s.DialogAccepted);
     EXPECT_FALSE(s.DbOperationPending);
@@ -223,8 +246,14 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     EXPECT_EQ(added, QStringList({"Новая|9|4242|0|819100|409550|1|1"}));
     ASSERT_TRUE(pumpUntil([&] { return !s.RebuildListRequest && rowOf(w, "Новая") > 0; }, 20000));
 
-    // From the tool bar after the object list's menu: the point is 0, 0.
-    w.mainViews().PopupMenu1Popup();
+    // From the tool bar after the object list's menu (a right click on a row): the
+    // point is 0, 0.
+    auto *list = w.findChild<QTableView *>("StringGrid1");
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(0, 3)).center());
+    QMenu *objectMenu = w.mainViews().objectMenu();
+    ASSERT_TRUE(pumpUntil([objectMenu] { return objectMenu->isVisible(); }, 5000));
+    EXPECT_EQ(w.mainViews().ContextMenuSource, 1);
+    objectMenu->hide();
     ran = false;
     w.objectEditing().runEditor = [&](TfmEditObject &e) {
         ran = true;
@@ -232,7 +261,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
         EXPECT_EQ(e.grid(1)->item(1, ws::HeatCol::Y)->text(), "0");
         e.BitBtn2Click();
     };
-    w.findChild<QToolButton *>("ToolButtonAddSch")->click();
+    QTest::mouseClick(w.findChild<QToolButton *>("ToolButtonAddSch"), Qt::LeftButton);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(s.DialogAccepted);
     EXPECT_EQ(count("Список_счетчиков"), listed + 1);

@@ -16,13 +16,19 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#define QTEST_QPA_MOUSE_HANDLING   // clicks reach the windows as the platform delivers them
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -279,6 +285,23 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     EXPECT_EQ(grid2->item(5, 0)->text(), "     t2   (°C)");
     v.StringGrid2MouseDown(8, 5, Qt::LeftButton);
     EXPECT_EQ(grid2->item(5, 8)->text(), "не контролируется");
+    // Rows 20 pixels high (the font's height where that is more); every text and
+    // caption whole in its column.
+    const int rowHeight = std::max(20, grid2->fontMetrics().height());
+    for (int r = 1; r < grid2->rowCount(); ++r)
+        EXPECT_EQ(grid2->rowHeight(r), rowHeight) << r;
+    for (int c = 0; c < grid2->columnCount(); ++c) {
+        if (grid2->isColumnHidden(c))
+            continue;
+        const QString caption = grid2->horizontalHeaderItem(c)->text();
+        EXPECT_GE(grid2->columnWidth(c), grid2->horizontalHeader()->fontMetrics().horizontalAdvance(caption)) << c;
+        for (int r = 1; r < grid2->rowCount(); ++r) {
+            if (const QTableWidgetItem *item = grid2->item(r, c)) {
+                EXPECT_GT(grid2->columnWidth(c), grid2->fontMetrics().horizontalAdvance(item->text()) + 6)
+                    << item->text().toStdString();
+            }
+        }
+    }
     w.close();
 
     QFile cfg(inst.cfgPath());
@@ -374,4 +397,186 @@ TEST(SchemePanelPainting, EveryValueBoxIsFilledWithItsStateColourAtItsPlace)
     }
     EXPECT_GE(boxes, 7);   // G1, G2, t1-t3, P1, P2
     EXPECT_EQ(seen, (QSet<int>{0x00FF00, 0x0000FF, 0x00FFFF}));
+}
+
+namespace {
+
+// The window on the offscreen screen, as an operator sees it.
+void showForTheMouse(TForm1 &w)
+{
+    w.resize(1400, 900);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+}
+
+QAction *itemNamed(QMenu *menu, const QString &name)
+{
+    for (QAction *a : menu->actions())
+        if (a->objectName() == name || (name.isEmpty() && a->isSeparator()))
+            return a;
+    return nullptr;
+}
+
+// Opens "Вид" through the menu bar and clicks its item `name` where it is drawn.
+void clickViewItem(TForm1 &w, const char *name)
+{
+    QMenuBar *bar = w.menuBar();
+    QMenu *view = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->text() == QStringLiteral("Вид"))
+            view = a->menu();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
+    ASSERT_TRUE(pumpUntil([view] { return view->isVisible(); }, 5000));
+    QAction *item = itemNamed(view, QString::fromLatin1(name));
+    ASSERT_NE(item, nullptr) << name;
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(item).center());
+    ASSERT_TRUE(pumpUntil([view] { return !view->isVisible(); }, 5000)) << name;
+}
+
+void clickButton(TForm1 &w, const char *name)
+{
+    auto *button = w.findChild<QToolButton *>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMouse)
+{
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    startWithAPass(w);
+    showForTheMouse(w);
+    const auto checked = [&w](const char *name) { return w.findChild<QAction *>(QString::fromLatin1(name))->isChecked(); };
+    const auto objectRows = [&w] {
+        QStringList out = rows(w);
+        out.sort();
+        return out;
+    };
+    const QStringList all = {"0", "1", "10", "11", "2", "3", "4", "5", "6", "7", "8", "9"};
+    ASSERT_EQ(objectRows(), all);
+
+    // "Группы" on and off from the menu: group rows, then the objects again, each
+    // click one run of the switch.
+    QSignalSpy groups(w.action("GrpShow"), &QAction::triggered);
+    clickViewItem(w, "N7");
+    EXPECT_EQ(groups.count(), 1);
+    EXPECT_EQ(rows(w), (QStringList{"[Восток|Error]", "[Запад|Dogvr]", "[Север|Error]", "[Юг|]", "6"}));
+    EXPECT_TRUE(checked("GrpShow"));
+    EXPECT_TRUE(checked("N7"));
+    clickViewItem(w, "N7");
+    EXPECT_EQ(groups.count(), 2);
+    EXPECT_EQ(objectRows(), all);
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_NE(views(w).objectListCell(r, 3), "Error") << r;
+    EXPECT_FALSE(checked("GrpShow"));
+    EXPECT_FALSE(checked("N7"));
+
+    // Switched-off meters: hidden from the menu, shown again from the tool button.
+    QSignalSpy switchedOff(w.action("OTKL"), &QAction::triggered);
+    clickViewItem(w, "N28");
+    EXPECT_EQ(switchedOff.count(), 1);
+    EXPECT_FALSE(rows(w).contains("5"));
+    EXPECT_EQ(rows(w).size(), 11);
+    EXPECT_FALSE(checked("OTKL"));
+    EXPECT_FALSE(checked("N28"));
+    clickButton(w, "ToolButton21");
+    EXPECT_EQ(switchedOff.count(), 2);
+    EXPECT_EQ(objectRows(), all);
+    EXPECT_TRUE(checked("OTKL"));
+    EXPECT_TRUE(checked("N28"));
+
+    // The map view from its tool button, then one row per meter from the heat-system
+    // button and one per heat system again.
+    clickButton(w, "ToolButton2");
+    EXPECT_TRUE(checked("MapShow"));
+    EXPECT_FALSE(checked("TblShow"));
+    ASSERT_TRUE(checked("TSist"));
+    EXPECT_EQ(views(w).objectList().grid.columnCount(), 12);
+    QSignalSpy heatSystems(w.action("TSist"), &QAction::triggered);
+    clickButton(w, "ToolButton12");
+    EXPECT_EQ(heatSystems.count(), 1);
+    EXPECT_FALSE(checked("TSist"));
+    EXPECT_EQ(views(w).objectList().grid.columnCount(), 8);
+    EXPECT_EQ(rows(w).size(), 9);   // 111, 222 and 666 show once each
+    clickButton(w, "ToolButton12");
+    EXPECT_TRUE(checked("TSist"));
+    EXPECT_EQ(objectRows(), all);
+
+    // The parameter table hidden from the menu and shown from its button.
+    auto *pages = w.findChild<QTabWidget *>("PageControl1");
+    clickViewItem(w, "N19");
+    EXPECT_FALSE(checked("Detals"));
+    EXPECT_FALSE(checked("N19"));
+    EXPECT_TRUE(pages->isHidden());
+    clickButton(w, "ToolButton18");
+    EXPECT_TRUE(checked("Detals"));
+    EXPECT_TRUE(checked("N19"));
+    EXPECT_FALSE(pages->isHidden());
+    w.close();
+}
+
+TEST_F(ObjectListWindowTest, ErrorsColumnsKeepTheOperatorsWidthAndGrowForWiderValues)
+{
+    inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nGrpShow=1\r\n[Table]\r\nSlctCol=2\r\n");
+    TForm1 w(inst.dir(), inst.iniPath(), false);
+    startWithAPass(w);
+    showForTheMouse(w);
+    auto *errors = w.findChild<QTableWidget *>("StringGrid3");
+    auto *list = w.findChild<QTableView *>("StringGrid1");
+    auto *tabs = w.findChild<QTabWidget *>("PageControl1");
+    ASSERT_TRUE(pumpUntil([&] { return tabs->isTabVisible(AlarmLists::kErrorsTab); }, 20000));
+    tabs->setCurrentIndex(AlarmLists::kErrorsTab);
+    const auto awaitPasses = [&w](int passes) {
+        for (int k = 0; k < passes; ++k) {
+            w.state().MonitorPassDone = false;
+            if (!pumpUntil([&w] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000))
+                return false;
+        }
+        return true;
+    };
+
+    // The operator drags the right edge of "Состояние" to 300 pixels.
+    constexpr int kState = 12;
+    QHeaderView *header = errors->horizontalHeader();
+    ASSERT_FALSE(errors->isColumnHidden(kState));
+    const QPoint edge(header->sectionViewportPosition(kState) + header->sectionSize(kState) - 1, header->height() / 2);
+    const QPoint target = edge + QPoint(300 - header->sectionSize(kState), 0);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), target);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, target);
+    ASSERT_EQ(errors->columnWidth(kState), 300);
+    ASSERT_TRUE(awaitPasses(3));
+    EXPECT_EQ(errors->columnWidth(kState), 300);
+
+    // P1 of Садовая 13 (key 8) grows from "9,00" to "12345,00": its columns widen.
+    constexpr int kP1 = 24;
+    const auto errorsCell = [errors](const QString &text) {
+        for (int r = 1; r < errors->rowCount(); ++r)
+            if (errors->item(r, kP1) && errors->item(r, kP1)->text() == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(errorsCell(QStringLiteral("О9,00")));
+    const int narrow = errors->columnWidth(kP1);
+    ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "poke").ok);
+    {
+        QSqlQuery q(QSqlDatabase::database("poke", false));
+        ASSERT_TRUE(q.exec("UPDATE \"Сост_сч\" SET \"P1\" = 12345 WHERE \"код_сч\" = 8"));
+    }
+    dispatcherdb::close("poke");
+    const QString wide = QStringLiteral("О12345,00");
+    ASSERT_TRUE(pumpUntil([&] { return errorsCell(wide); }, 20000));
+    ASSERT_TRUE(awaitPasses(1));
+    const int needed = errors->fontMetrics().horizontalAdvance(wide);
+    EXPECT_GT(errors->columnWidth(kP1), narrow);
+    EXPECT_GT(errors->columnWidth(kP1), needed);
+    EXPECT_EQ(errors->columnWidth(kState), 300);
+    // The object list, its groups off, shows the same value whole.
+    w.action("GrpShow")->trigger();
+    ASSERT_TRUE(awaitPasses(1));
+    ASSERT_EQ(views(w).objectListCell(rowOf(w, 7), kP1), wide);
+    EXPECT_GT(list->columnWidth(kP1), list->fontMetrics().horizontalAdvance(wide));
+    w.close();
 }

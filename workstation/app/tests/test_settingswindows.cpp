@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -360,6 +361,13 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     ASSERT_TRUE(w.alarmLists().FillAlarmTable());
     auto *grid = w.findChild<QTableWidget *>("StringGrid4");
     EXPECT_EQ(grid->item(1, 5)->text(), "открыта");
+    // Every shown column holds its texts and caption whole.
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_GT(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(grid->item(1, c)->text()) + 6) << c;
+        EXPECT_GT(grid->columnWidth(c),
+                  grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->horizontalHeaderItem(c)->text()))
+            << c;
+    }
     EXPECT_EQ(notices.changed, QList<int>{1});
     EXPECT_TRUE(w.alarmLists().signallingTabVisible());
     EXPECT_EQ(w.alarmLists().signallingRow(0).meterNumber, "89");

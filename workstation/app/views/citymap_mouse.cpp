@@ -144,6 +144,9 @@ void CityMap::PaintBox1DblClick()
 
 void CityMap::PaintBox1ContextPopup(const QPoint &at)
 {
+    // The menu acts where it was opened, also when no move reached that point first.
+    if (at != mapMouse() && !MapDragging)
+        PaintBox1MouseMove(at);
     if (w_.popupFromMap)
         w_.popupFromMap();
     QMenu *menu = popupMenu2_;

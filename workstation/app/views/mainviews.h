@@ -16,6 +16,7 @@
 #include <memory>
 
 class AlarmLists;
+class GridColumnFit;
 class ObjectListGrid;
 class ObjectListModel;
 class QAction;
@@ -52,6 +53,8 @@ public:
     // ---- ViewsSeam ----
     void BuildObjectList(int row, bool showAll) override;
     void FillFilterCombos(bool keepSelection) override;
+    void rememberListPlace() override { keptPlace_ = list_->currentPlace(); }
+    void restoreListPlaceAtNextRefill() override { list_->restorePlaceAtNextRefill(keptPlace_); }
     void RestoreTabCaptions() override;
     void TblShowExecute() override;
     void MapShowExecute() override;
@@ -148,6 +151,7 @@ private:
     AlarmLists &alarmLists_;
     ws::MonitoringSeam *monitoring_ = nullptr;
     std::unique_ptr<ws::ObjectList> list_;
+    ws::ObjectList::Place keptPlace_;   // rememberListPlace
     std::unique_ptr<ws::SchemeCatalogue> catalogue_;
     ws::ParameterTable parameters_;
     ws::SchemePage schemes_;
@@ -156,6 +160,7 @@ private:
 
     ObjectListGrid *grid_ = nullptr;
     ObjectListModel *model_ = nullptr;
+    GridColumnFit *listFit_ = nullptr;
     QGroupBox *groupBox2_ = nullptr;
     std::array<QComboBox *, ws::kFilterBoxes> combos_{};
     QMenu *popupMenu1_ = nullptr;
@@ -164,6 +169,7 @@ private:
     QTabWidget *pageControl1_ = nullptr;
 
     QTableWidget *grid2_ = nullptr;
+    GridColumnFit *parameterFit_ = nullptr;
     QGroupBox *groupBox1_ = nullptr;
     QComboBox *comboBox2_ = nullptr;
     QMenu *popupMenu3_ = nullptr;

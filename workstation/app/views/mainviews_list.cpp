@@ -1,6 +1,8 @@
 // The object list's widgets: the grid over the list's text grid, the six filter lists
 // over its captions, the object menu, the list switches and the refreshes.
+#include "workstation/app/actionmirror.h"
 #include "workstation/app/alarmlists.h"
+#include "workstation/app/gridcolumnfit.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
@@ -21,6 +23,10 @@ namespace {
 
 constexpr int kPointerColumnWidth = 12;
 constexpr int kErrorsTab = 2;
+constexpr int kStateColumn = 12;
+constexpr int kFirstValueColumn = 13;
+// A group row's name and the ordering column's caption stand right of an icon.
+constexpr int kIconIndent = 20;
 
 bool ordersTheList(int column)
 {
@@ -47,6 +53,17 @@ void MainViews::setUpObjectList()
     });
     grid_->setColumnWidth(0, kPointerColumnWidth);
     grid_->setColumnHidden(1, true);
+    listFit_ = new GridColumnFit(grid_, kFirstValueColumn);
+    listFit_->switchedOn = [this](int column) {
+        const auto &layout = state_.settings.splitters.objectList;
+        return column >= int(layout.size()) || layout[size_t(column)].visible;
+    };
+    listFit_->cellIndent = [this](int row, int column) {
+        return column == 2 && list_->GrpShow && list_->isGroupRow(row + 1) ? kIconIndent : 0;
+    };
+    listFit_->captionIndent = [this](int column) {
+        return !list_->GrpShow && column == state_.settings.table.SlctCol ? kIconIndent : 0;
+    };
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
@@ -71,6 +88,8 @@ void MainViews::setUpObjectList()
 
     popupMenu1_ = new QMenu(grid_);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    // Opened over the list or over the map: the items as this object and place ask.
+    connect(popupMenu1_, &QMenu::aboutToShow, this, &MainViews::PopupMenu1Popup);
     for (const char *name : {"Opros", "Arhiv", "ZoriDU"})
         if (QAction *a = action(name))
             popupMenu1_->addAction(a);
@@ -79,7 +98,7 @@ void MainViews::setUpObjectList()
     // menu is opened from the map and the tool bar's button must stay.
     QAction *addSch = popupMenu1_->addAction(action("AddSch")->text());
     addSch->setObjectName(QStringLiteral("AddSch"));
-    connect(addSch, &QAction::triggered, action("AddSch"), &QAction::trigger);
+    mirrorAction(addSch, action("AddSch"));
     for (const char *name : {"DelTs", "OffSch", "OffOnSch", "OffOnAll"})
         if (QAction *a = action(name))
             popupMenu1_->addAction(a);
@@ -87,7 +106,7 @@ void MainViews::setUpObjectList()
     if (QAction *info = action("InfoVIS")) {
         QAction *n71 = popupMenu1_->addAction(info->text());
         n71->setObjectName(QStringLiteral("N71"));
-        connect(n71, &QAction::triggered, info, &QAction::trigger);
+        mirrorAction(n71, info);
     }
 
     connect(action("OTKL"), &QAction::triggered, this, [this] { OTKLExecute(); });
@@ -117,6 +136,7 @@ void MainViews::listChanged(bool rowsChanged)
 {
     (void)rowsChanged;
     model_->refreshed();
+    listFit_->fit(2, kStateColumn);
     if (groupBox2_)
         groupBox2_->setTitle(list_->groupBoxCaption());
     grid_->horizontalHeader()->viewport()->update();
@@ -302,7 +322,6 @@ void MainViews::StringGrid1ContextPopup(int column, int row, const QPoint &globa
     PopupFromMap = false;
     if (suppressed)
         return;
-    PopupMenu1Popup();
     popupMenu1_->popup(globalPos);
 }
 
@@ -391,24 +410,14 @@ void MainViews::RefreshObjectListValues()
     listChanged(false);
 }
 
+// The value columns: shown while they hold text, wide enough for it; their widths
+// are the ones the settings keep.
 void MainViews::AutoFitColumns()
 {
+    listFit_->fit(kFirstValueColumn);
     auto &layout = state_.settings.splitters.objectList;
-    std::vector<int> widths(size_t(model_->columnCount()), -1);
-    for (int c = 0; c < model_->columnCount(); ++c)
-        widths[size_t(c)] = grid_->isColumnHidden(c) ? -1 : grid_->columnWidth(c);
-    const QFontMetrics metrics(grid_->font());
-    ws::autoFitColumns(
-        list_->grid, 13, 1, [&layout](int c) { return c < int(layout.size()) && layout[size_t(c)].visible; },
-        [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }, 1, widths);
-    for (int c = 13; c < model_->columnCount(); ++c) {
-        const int width = widths[size_t(c)];
-        grid_->setColumnHidden(c, width < 0);
-        if (width >= 0 && grid_->columnWidth(c) != width)
-            grid_->setColumnWidth(c, width);
-        if (c < int(layout.size()))
-            layout[size_t(c)].keptWidth = width;
-    }
+    for (int c = kFirstValueColumn; c < model_->columnCount() && c < int(layout.size()); ++c)
+        layout[size_t(c)].keptWidth = grid_->isColumnHidden(c) ? -1 : grid_->columnWidth(c);
 }
 
 void MainViews::RefreshGroupsAndErrors()

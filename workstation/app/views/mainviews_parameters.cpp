@@ -1,5 +1,6 @@
 // The parameter table of the current object (StringGrid2 on the first tab), its
 // parameter-kind list, its menu, and ShowCurrentObject which makes a list row current.
+#include "workstation/app/gridcolumnfit.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
@@ -20,6 +21,7 @@ namespace {
 
 const QString kControlHeading = QStringLiteral("Организован контроль тепловых систем:   ");
 constexpr int kKindListWidth = 24;
+constexpr int kRowHeight = 20;
 
 void setCell(QTableWidget *grid, int row, int column, const QString &text)
 {
@@ -100,6 +102,13 @@ void MainViews::setUpParameterTable()
     placeComboBox2();
 
     grid2_->viewport()->installEventFilter(new MouseDownFilter(grid2_, this));
+    // Rows 20 pixels high, or as high as the font where that is larger.
+    const int rowHeight = std::max(kRowHeight, QFontMetrics(grid2_->font()).height());
+    QHeaderView *rows = grid2_->verticalHeader();
+    rows->setMinimumSectionSize(rowHeight);
+    rows->setDefaultSectionSize(rowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    parameterFit_ = new GridColumnFit(grid2_);
     popupMenu3_ = new QMenu(grid2_);
     popupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
     QAction *vidRashod = popupMenu3_->addAction(QString());
@@ -145,6 +154,7 @@ void MainViews::writeParameterTable()
     for (int r = 1; r < g.rowCount(); ++r)
         for (int c = 0; c < ws::kParameterTableColumns && c < grid2_->columnCount(); ++c)
             setCell(grid2_, r, c, g.cell(r, c));
+    parameterFit_->fit();
 }
 
 void MainViews::ClearParameterTable()

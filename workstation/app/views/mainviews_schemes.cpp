@@ -93,8 +93,16 @@ void MainViews::setUpSchemePage()
                     const int index = schemes_.SchemeRecords[size_t(k)];
                     if (index < 0 || index >= state_.meters.meterCount())
                         return std::vector<ws::SchemeShape>();
-                    return ws::heatSchemeShapes(state_.meters.shown[size_t(index)], width, height,
-                                                schemes_.SchemeHasCan[size_t(k)], state_.settings.map.SchColor);
+                    std::vector<ws::SchemeShape> shapes =
+                        ws::heatSchemeShapes(state_.meters.shown[size_t(index)], width, height,
+                                             schemes_.SchemeHasCan[size_t(k)], state_.settings.map.SchColor);
+                    // Labels are as high as their glyphs reach, the Part's 15-pixel line
+                    // for the usual fonts.
+                    const QFontMetrics metrics(paintBoxes_[size_t(k)]->font());
+                    ws::separateSchemeTexts(
+                        shapes, height, [&metrics](const QString &text) { return metrics.horizontalAdvance(text); },
+                        metrics.tightBoundingRect(QStringLiteral("Pt0д")).height() + 1);
+                    return shapes;
                 },
                 box);
             paintBox->setContextMenuPolicy(Qt::CustomContextMenu);

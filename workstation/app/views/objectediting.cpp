@@ -92,10 +92,11 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
     bool paused = false;
     try {
         auto editor = std::make_unique<TfmEditObject>(state_, w_.map, w_.form);
-        editor->setLinkKinds(state_.ComPortList);
         if (monitoring_.isRunning()) {
             monitoring_.PauseMonitoring();
             paused = true;
+            // The save may number the state records anew: the place is taken now.
+            views_.rememberListPlace();
             if (monitoring_.passRunning())
                 throw EditorDbError{QStringLiteral("the monitoring pass did not end")};
         }
@@ -117,8 +118,10 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
         if (state_.DialogAccepted)
             state_.DbOperationPending = true;
         editor.reset();
-        if (paused)
+        if (paused) {
+            views_.restoreListPlaceAtNextRefill();
             monitoring_.resumeMonitoring(true);
+        }
         state_.DbOperationPending = false;
     } catch (const EditorDbError &e) {
         editor_ = nullptr;

@@ -6,7 +6,9 @@
 #include "workstation/views/schemecatalogue.h"
 
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -343,6 +345,7 @@ void TfmEditObject::showData()
     comboBox5_->setCurrentIndex(data_.archiveRate);
     comboBox6_->setCurrentIndex(data_.modem);
     comboBox7_->setCurrentIndex(data_.ipProtocol);
+    setLinkKinds(data_.linkKinds);
     comboBox2_->setCurrentIndex(data_.link.index);
     ComboBox2Change();
     showGrids();
@@ -471,7 +474,10 @@ void TfmEditObject::PickMapPosition(int row)
 bool TfmEditObject::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == comboBox1_ && event->type() == QEvent::FocusOut) {
-        comboBox1_->hide();   // ComboBox1Exit
+        // ComboBox1Exit. Its own drop-down takes the focus while it is open: the list
+        // stays until the focus goes elsewhere.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && !comboBox1_->view()->isVisible())
+            comboBox1_->hide();
         return false;
     }
     if (event->type() != QEvent::MouseButtonPress)

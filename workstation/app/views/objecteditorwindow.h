@@ -35,8 +35,8 @@ public:
     // The grids redrawn from the data.
     void showGrids();
 
-    // Lists filled by the caller: link kinds, device types, system types.
-    void setLinkKinds(const QStringList &links);
+    // Lists filled by the caller: device types, system types. The link kinds come
+    // with the data (showData).
     void setDeviceTypes(const QList<ws::ListChoice> &types);
     void setSystemTypes(const QList<ws::ListChoice> &types);
 
@@ -65,6 +65,7 @@ protected:
 
 private:
     void buildEntries();
+    void setLinkKinds(const QStringList &links);
     void buildGrids();
     QTableWidget *makeGrid(const char *name, int columns, const std::vector<int> &widths);
     void showGrid(QTableWidget *grid, const ws::TextGrid &text, int rows);

@@ -28,6 +28,8 @@ public:
     int mapKind() const override;
     void BuildObjectList(int row, bool keepFilters) override { list_->BuildObjectList(row, keepFilters); }
     void FillFilterCombos(bool keepSelection) override { list_->FillFilterCombos(keepSelection); }
+    void rememberListPlace() override { list_->rememberListPlace(); }
+    void restoreListPlaceAtNextRefill() override { list_->restoreListPlaceAtNextRefill(); }
     void RestoreTabCaptions() override { list_->RestoreTabCaptions(); }
     void SetFlowColumnCaptions() override { list_->SetFlowColumnCaptions(); }
     void SetIntegratorColumnCaptions() override { list_->SetIntegratorColumnCaptions(); }

@@ -2,9 +2,14 @@
 // block of every table, and the dumps it refuses.
 #include "decodefixture.h"
 
+#include <QDirIterator>
+#include <map>
+
 #include "workstation/archives/archivetablefile.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <map>
 
 using namespace archives;
 using archives::testing::TestDump;
@@ -311,9 +316,64 @@ TEST(DumpFrame, ATableThatCannotBeWrittenIsNamed)
     const DecodeResult r = fx.decode(TestDump());
     EXPECT_EQ(r.code, DecodeFailed);
     EXPECT_TRUE(r.reason.contains(events)) << r.reason.toStdString();
-    // The configuration table before it stays.
-    EXPECT_TRUE(QFileInfo(fx.tables.ArchiveTablePaths[ConfigTableIndex]).isFile());
+    // The configuration table before it is not put in place, and nothing is named.
+    EXPECT_EQ(QDir(fx.outDir() + QStringLiteral("/Дравел12345")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Дравел12345События.txt")});
+    for (const QString &path : fx.tables.ArchiveTablePaths)
+        EXPECT_EQ(path, QString());
     EXPECT_FALSE(fx.state.DecodingRunning);
+}
+
+namespace {
+
+// Every file and folder below `folder` with the bytes of each file.
+std::map<QString, QByteArray> folderContents(const QString &folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir() ? QByteArray("<folder>") : DecodeFixture::fileBytes(path);
+    }
+    return out;
+}
+
+} // namespace
+
+// A decoding that fails on its last table leaves the folder as the decoding before
+// left it: the tables written before the failure are not put in place, and the files
+// they were written into are gone.
+TEST(DumpFrame, ADecodingThatFailsOnItsLastTableLeavesTheFolderAsItWas)
+{
+    DecodeFixture fx;
+    const QDateTime start(QDate(2021, 3, 1), QTime(0, 0), Qt::UTC);
+    TestDump first, second;
+    for (int h = 1; h <= 30; ++h) {
+        const QDateTime t = start.addSecs(3600LL * (h - 1));
+        first.addRecord(0, archives::testing::growingRecord(t, t.time().hour() + 1, h));
+        second.addRecord(0, archives::testing::growingRecord(t, t.time().hour() + 1, 2 * h));
+    }
+    first.addRecord(3, archives::testing::growingRecord(start, 24, 100));
+    second.addRecord(3, archives::testing::growingRecord(start, 24, 200));
+    ASSERT_TRUE(fx.decode(first).ok());
+    const QString yearly = fx.tables.ArchiveTablePaths[recordTableIndex(3, 0)];
+    ASSERT_TRUE(QFile::remove(yearly));
+    ASSERT_TRUE(QDir().mkpath(yearly));   // the last table cannot be put in place
+    const std::map<QString, QByteArray> before = folderContents(fx.outDir());
+    ASSERT_EQ(before.size(), size_t(7));  // the meter's folder, five tables and the folder
+
+    const DecodeResult r = fx.decode(second);
+    EXPECT_EQ(r.code, DecodeFailed);
+    EXPECT_EQ(r.reason, CannotWriteTableText(yearly));
+    EXPECT_TRUE(folderContents(fx.outDir()) == before);
+
+    // Once the way is clear the same dump decodes whole.
+    ASSERT_TRUE(QDir(yearly).removeRecursively());
+    ASSERT_TRUE(fx.decode(second).ok());
+    const std::map<QString, QByteArray> after = folderContents(fx.outDir());
+    EXPECT_EQ(after.size(), size_t(7));
+    const QString hourly = QStringLiteral("Дравел12345/Дравел123451Часовая.txt");
+    EXPECT_NE(after.at(hourly), before.at(hourly));
 }
 
 TEST(DumpFrame, ASecondDecodingIsRefusedWhileOneRuns)

@@ -178,3 +178,33 @@ TEST_F(MergeTest, AGivenOutputPathTakesTheMergedDumpInsteadOfTheNameBesideTheBas
     EXPECT_FALSE(QFile::exists(dir.filePath("~123.dvz")));
     EXPECT_TRUE(said.isEmpty());   // no closing line without report
 }
+
+// Only the files that went into the merge are counted: one that cannot be read and
+// dumps of another family or model than the base are left out, each with a message.
+TEST_F(MergeTest, FilesThatCannotBeReadOrAreOfAnotherModelAreLeftOutAndNotCounted)
+{
+    const QString base = write("d.dvz", dump(0x123, 'B', {{9, 5}}));
+    QByteArray km5 = dump(0x123, 'K', {{8, 5}});
+    km5.replace(0, 7, "KM-5  1");
+    const QString otherFamily = write("b.dvz", km5);
+    QByteArray visT = dump(0x123, 'T', {{7, 5}});
+    visT[6] = 'T';
+    const QString otherModel = write("c.dvz", visT);
+    const QString missing = dir.filePath("a.dvz");
+    const MergeOutcome out = merge({base, otherFamily, otherModel, missing});
+    ASSERT_TRUE(out.written);
+    EXPECT_EQ(out.mergedCount, 1);
+    EXPECT_EQ(records(read("~123.dvz"), 0, 512), QStringList{"B9/5"});
+    EXPECT_EQ(said, (QStringList{"Невозможно объединить архивы разных приборов.\nФайл " + otherModel
+                                     + " (DRAVL T)\nне соответствует архиву DRAVL",
+                                 "Невозможно объединить архивы разных приборов.\nФайл " + otherFamily
+                                     + " (KM-5  1)\nне соответствует архиву DRAVL",
+                                 "Невозможно открыть файл " + missing,
+                                 "Файлы (1) объединены в архив ~123.dvz"}));
+
+    // The same dumps with one of the base's model merge as ever.
+    said.clear();
+    const QString same = write("a.dvz", dump(0x123, 'A', {{8, 5}, {7, 5}}));
+    EXPECT_EQ(merge({base, same}).mergedCount, 2);
+    EXPECT_EQ(records(read("~123.dvz"), 0, 512), (QStringList{"B9/5", "A8/5", "A7/5"}));
+}

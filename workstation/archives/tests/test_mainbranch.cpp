@@ -321,3 +321,44 @@ TEST(MainBranch, DailyGapsGetOneFillerRowPerDay)
     EXPECT_EQ(cell(t, "03.03.21;24:00", 24), QStringLiteral("24,00"));
     EXPECT_EQ(cell(t, "03.03.21;24:00", 23), QStringLiteral("П"));
 }
+
+// A monthly row spans a month: its abnormal times are the counters' own growth, not
+// fitted into a day. Tu grew from 12 to 41 over February: 29 hours, marked "П".
+TEST(MainBranch, AMonthlyRowKeepsItsCountersOwnGrowth)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    TestRecord january = rec(31, 1, 21, 24, {{Tp, 20.0f}, {24, 12.0f}});
+    TestRecord february = rec(28, 2, 21, 24, {{Tp, 663.0f}, {24, 41.0f}});
+    dump.addRecord(2, january).addRecord(2, february);
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(2, 0)]);
+    EXPECT_EQ(cell(t, "28.02.21;24:00", 22), QStringLiteral("643,00/663,00"));
+    EXPECT_EQ(cell(t, "28.02.21;24:00", 23), QStringLiteral("П"));
+    EXPECT_EQ(cell(t, "28.02.21;24:00", 24), QStringLiteral("29,0000"));
+    for (int c = 25; c <= 29; ++c)
+        EXPECT_EQ(cell(t, "28.02.21;24:00", c), QStringLiteral("0,0000")) << c;
+}
+
+// A record whose day or month does not exist is skipped like one without an hour:
+// no row dated 01.01.00 and no filler rows back to it; the row after it shows no
+// values (it follows a skip).
+TEST(MainBranch, ARecordOnADayThatDoesNotExistIsSkipped)
+{
+    for (const auto &[day, month] : {std::pair{32, 3}, std::pair{5, 13}, std::pair{31, 4}, std::pair{0, 3}}) {
+        SCOPED_TRACE(QStringLiteral("%1.%2").arg(day).arg(month).toStdString());
+        DecodeFixture fx;
+        TestDump dump;
+        dump.addRecord(0, rec(5, 3, 21, 1, {{Tp, 1.0f}, {M1, 10.0f}}))
+            .addRecord(0, rec(day, month, 21, 2, {{Tp, 2.0f}, {M1, 11.0f}}))
+            .addRecord(0, rec(5, 3, 21, 2, {{Tp, 2.0f}, {M1, 12.0f}}))
+            .addRecord(0, rec(5, 3, 21, 3, {{Tp, 3.0f}, {M1, 13.0f}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+        EXPECT_EQ(tableRowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;Итого"}));
+        EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral(" ----/0,00"));
+        // The growth since the last row with values, spread over the skipped record,
+        // the row after it and this one.
+        EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("1,000/13,000"));
+    }
+}

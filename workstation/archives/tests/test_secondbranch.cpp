@@ -5,7 +5,6 @@
 
 #include "workstation/archives/archivetablefile.h"
 #include "workstation/archives/tablewriters.h"
-#include "workstation/archives/testsupport/threadcheckedprogress.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -14,7 +13,6 @@
 
 using namespace archives;
 using archives::testing::TestDump;
-using archives::testing::ThreadCheckedProgress;
 using archives::testing::TestRecord;
 
 namespace {
@@ -298,237 +296,20 @@ TEST(SecondBranch, CacheRuleKeepsCurrentHourlyTables)
     }
 }
 
-namespace {
-
-// Days of hourly records from `first` on, hours 1..24, amounts that change from
-// record to record so that the integrators add up in float steps of their own.
-std::vector<TestRecord> varyingDays(QDate first, int days)
-{
-    std::vector<TestRecord> out;
-    int k = 0;
-    for (QDate d = first; d < first.addDays(days); d = d.addDays(1)) {
-        for (int h = 1; h <= 24; ++h, ++k) {
-            TestRecord r = hour(1, h, {{Q, 0.05f + 0.1f * float(k % 13)}, {M1, 1.7f + 0.3f * float(k % 5)},
-                                       {M2, 1.1f + 0.7f * float(k % 3)}, {V1, 2.3f + 0.1f * float(k % 7)},
-                                       {T1, 60.0f + float(k % 9)}, {Tp, k % 4 == 0 ? 0.5f : 1.0f}});
-            r.setBytes(0, {uint8_t(d.day()), uint8_t(d.month()), uint8_t(d.year() - 2000)});
-            out.push_back(r);
-        }
-    }
-    return out;
-}
-
-void invalidateFields(std::vector<TestRecord> &records, size_t from, size_t to, std::initializer_list<int> fields)
-{
-    for (size_t i = from; i <= to && i < records.size(); ++i)
-        for (int f : fields)
-            records[i].setBytes(f, {0xFF, 0xFF, 0xFF, 0xFF});
-}
-
-struct SecondBranchChunkCase {
-    const char *name;
-    std::vector<TestRecord> hourly;
-};
-
-std::vector<SecondBranchChunkCase> secondBranchChunkCases()
-{
-    const QDate feb(2024, 2, 1);
-    std::vector<SecondBranchChunkCase> cases;
-    cases.push_back({"whole days", varyingDays(feb, 8)});
-    {
-        std::vector<TestRecord> r = varyingDays(feb, 8);
-        r.erase(r.begin() + 96, r.begin() + 120);   // day 5 missing
-        r.erase(r.begin() + 45, r.begin() + 51);    // 22:00 of day 2 to 3:00 of day 3
-        r.erase(r.begin() + 23);                    // day 1 without hour 24
-        cases.push_back({"gaps across cuts", r});
-    }
-    {
-        std::vector<TestRecord> r = varyingDays(feb, 8);
-        r.insert(r.begin() + 47, r[47]);             // hour 24 of day 2 twice
-        r.insert(r.begin() + 100, r[100]);
-        cases.push_back({"repeated hours", r});
-    }
-    {
-        std::vector<TestRecord> r = varyingDays(feb, 8);
-        // Day 3 goes back from hour 22 to 20, day 5 from hour 3 to 2.
-        r.insert(r.begin() + 70, r.begin() + 67, r.begin() + 69);
-        r.insert(r.begin() + 101, r[98]);
-        cases.push_back({"the hour going back near cuts", r});
-    }
-    {
-        std::vector<TestRecord> r = varyingDays(feb, 8);
-        invalidateFields(r, 40, 110, {Q, M1, T1});
-        invalidateFields(r, 130, 131, {Tp});
-        cases.push_back({"invalid amounts for days across cuts", r});
-    }
-    {
-        std::vector<TestRecord> r = varyingDays(feb, 6);
-        for (size_t i = 0; i < r.size(); i += 7)
-            invalidateFields(r, i, i, {Tp});
-        r[0].setFloat(Tp, 3.0f);   // the first row is broken
-        cases.push_back({"invalid and long operating times", r});
-    }
-    {
-        std::vector<TestRecord> r = varyingDays(feb, 8);
-        r[0].setBytes(3, {0});
-        r[23].setBytes(3, {25});
-        r[24].setBytes(4, {60});
-        r[47].setBytes(3, {0});
-        r[72].setBytes(3, {0});
-        r[95].setBytes(4, {61});
-        r.back().setBytes(3, {0});
-        cases.push_back({"records without a time at and around cuts", r});
-    }
-    {
-        std::vector<TestRecord> r;
-        for (int i = 0; i < 30; ++i)
-            r.push_back(hour(1, 1).setBytes(3, {0}));
-        const std::vector<TestRecord> timed = varyingDays(feb, 3);
-        r.insert(r.end(), timed.begin(), timed.end());
-        cases.push_back({"a long run without times first", r});
-    }
-    {
-        // The running values and the operating time the daily rows take are the ones
-        // left before the last chunk.
-        std::vector<TestRecord> r = varyingDays(feb, 8);
-        invalidateFields(r, r.size() - 40, r.size() - 1, {M1, Tp});
-        cases.push_back({"no masses and times at the end", r});
-    }
-    cases.push_back({"a year change", varyingDays(QDate(2023, 12, 28), 7)});
-    {
-        std::vector<TestRecord> r = varyingDays(feb, 7);
-        r.erase(r.begin(), r.begin() + 4);   // the first record at 5:00
-        r.resize(r.size() - 7);              // the last at 17:00
-        cases.push_back({"first and last records within a day", r});
-    }
-    return cases;
-}
-
-struct SecondBranchTables {
-    std::array<QByteArray, 4> tables;
-    std::array<double, 37> running{};
-};
-
-// All record tables of the case's dump, its records hourly and the same records as
-// daily ones (whose invalid masses show the running values the hourly table left).
-SecondBranchTables decodeSecondBranch(const SecondBranchChunkCase &c, int threads, qint64 chunkRecords)
+// A record whose day does not exist (30 February, day 32) is skipped like one without
+// an hour: no row dated 01.01.00 and no filler rows back to it.
+TEST(SecondBranch, ARecordOnADayThatDoesNotExistIsSkipped)
 {
     DecodeFixture fx;
-    fx.context.tableThreads = threads;
-    fx.context.tableChunkRecords = chunkRecords;
-    TestDump dump = visT();
-    for (const TestRecord &r : c.hourly)
-        dump.addRecord(0, r);
-    for (size_t i = 23; i < c.hourly.size(); i += 24) {
-        TestRecord daily = c.hourly[i];
-        daily.setBytes(M1, {0xFF, 0xFF, 0xFF, 0xFF});
-        daily.setBytes(Tp, {0xFF, 0xFF, 0xFF, 0xFF});
-        dump.addRecord(1, daily);
+    TestDump d = visT();
+    for (int h = 1; h <= 24; ++h) {
+        d.addRecord(0, hour(1, h));
+        if (h == 5)
+            d.addRecord(0, hour(30, 6)).addRecord(0, hour(32, 6));
     }
-    EXPECT_TRUE(fx.decode(dump).ok());
-    SecondBranchTables out;
-    for (int k = 0; k < 4; ++k)
-        out.tables[size_t(k)] = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(k, 0)]);
-    out.running = fx.state.ColumnRunningValues2;
-    return out;
-}
-
-} // namespace
-
-TEST(SecondBranch, HourlyTablesBuiltInChunksEqualTheOneWalk)
-{
-    struct Run {
-        int threads;
-        qint64 chunkRecords;
-    } runs[] = {{1, 1}, {1, 5}, {4, 1}, {3, 2}, {8, 7}, {2, 30}, {4, 40}};
-    for (const SecondBranchChunkCase &c : secondBranchChunkCases()) {
-        SCOPED_TRACE(c.name);
-        const SecondBranchTables oneWalk = decodeSecondBranch(c, 1, 0);
-        ASSERT_FALSE(oneWalk.tables[0].isEmpty());
-        for (const Run &run : runs) {
-            SCOPED_TRACE(::testing::Message() << run.threads << " threads, chunks of " << run.chunkRecords);
-            const SecondBranchTables chunked = decodeSecondBranch(c, run.threads, run.chunkRecords);
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
-            EXPECT_EQ(std::memcmp(chunked.running.data(), oneWalk.running.data(), sizeof chunked.running), 0);
-        }
-    }
-}
-
-TEST(SecondBranch, OnlyChunksGuessedWrongAreBuiltAgain)
-{
-    const QDate feb(2024, 2, 1);
-    auto rebuilt = [](const SecondBranchChunkCase &c) {
-        const long long before = SecondBranchChunksRebuilt();
-        const SecondBranchTables chunked = decodeSecondBranch(c, 4, 30);
-        EXPECT_EQ(chunked.tables[0], decodeSecondBranch(c, 1, 0).tables[0]);
-        return SecondBranchChunksRebuilt() - before;
-    };
-    // Plain days: every guess holds.
-    EXPECT_EQ(rebuilt({"whole days", varyingDays(feb, 8)}), 0);
-    // An hour seen twice is dropped: the guesses after it add its amounts in too.
-    std::vector<TestRecord> repeated = varyingDays(feb, 8);
-    repeated.insert(repeated.begin() + 10, repeated[10]);
-    EXPECT_GT(rebuilt({"a repeated hour", repeated}), 0);
-    // No Q and no t1 for two days: the heat of each row comes from the last valid t1,
-    // which no look back of a day finds.
-    std::vector<TestRecord> stale = varyingDays(feb, 8);
-    for (TestRecord &r : stale)
-        r.setFloat(Q, 0.0f);
-    invalidateFields(stale, 48, 140, {T1});
-    EXPECT_GT(rebuilt({"a stale t1", stale}), 0);
-}
-
-
-TEST(SecondBranch, AChunkedHourlyTableMovesTheGaugeOverEveryRecordFromTheCallersThread)
-{
-    DecodeFixture fx;
-    ThreadCheckedProgress progress;
-    fx.context.progress = &progress;
-    fx.context.tableThreads = 4;
-    fx.context.tableChunkRecords = 20;
-    TestDump dump = visT();
-    for (const TestRecord &r : varyingDays(QDate(2024, 2, 1), 5))
-        dump.addRecord(0, r);
-    ASSERT_TRUE(fx.decode(dump).ok());
-    EXPECT_FALSE(progress.otherThread);
-    // The hourly table's gauge.
-    EXPECT_EQ(progress.stepsOf(120), 120);
-}
-
-TEST(SecondBranch, ALargeHourlyTableCutByItsThreadsEqualsTheOneWalk)
-{
-    // Half a year of hours: enough for the table to be cut without a chosen size.
-    const SecondBranchChunkCase c{"half a year", varyingDays(QDate(2024, 1, 1), 180)};
-    const long long before = SecondBranchChunksRebuilt();
-    const SecondBranchTables chunked = decodeSecondBranch(c, 4, 0);
-    EXPECT_EQ(SecondBranchChunksRebuilt() - before, 0);
-    const SecondBranchTables oneWalk = decodeSecondBranch(c, 1, 0);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
-}
-
-TEST(SecondBranch, ADailyTableBuiltBesideItsHourlyTableIsTakenOnlyWhenItsGuessHolds)
-{
-    const QDate feb(2024, 2, 1);
-    auto takenAhead = [](const SecondBranchChunkCase &c) {
-        const long long before = SecondBranchDailyTablesTakenAhead();
-        const SecondBranchTables chunked = decodeSecondBranch(c, 4, 30);
-        const long long taken = SecondBranchDailyTablesTakenAhead() - before;
-        const SecondBranchTables oneWalk = decodeSecondBranch(c, 1, 0);
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(chunked.tables[size_t(k)], oneWalk.tables[size_t(k)]) << "kind " << k;
-        EXPECT_EQ(std::memcmp(chunked.running.data(), oneWalk.running.data(), sizeof chunked.running), 0);
-        return taken;
-    };
-    // The hourly table adds every amount up: the state it leaves is the one guessed.
-    EXPECT_EQ(takenAhead({"whole days", varyingDays(feb, 8)}), 1);
-    std::vector<TestRecord> noMasses = varyingDays(feb, 8);
-    invalidateFields(noMasses, noMasses.size() - 40, noMasses.size() - 1, {M1, Tp});
-    EXPECT_EQ(takenAhead({"no masses and times at the end", noMasses}), 1);
-    // An hour seen twice is dropped, its amounts not added: the daily table is built
-    // again from what the hourly one left.
-    std::vector<TestRecord> repeated = varyingDays(feb, 8);
-    repeated.insert(repeated.end() - 3, repeated[repeated.size() - 4]);
-    EXPECT_EQ(takenAhead({"a repeated hour", repeated}), 0);
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 25);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;")), 25);
+    EXPECT_EQ(rows(fx, 1).size(), 1);
 }

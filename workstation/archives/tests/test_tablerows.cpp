@@ -211,8 +211,8 @@ TEST(WriteSystemConfig, FlowChannelsOfTheConfigurationTable)
 }
 
 // A record's time as the calendar gives it, for every date the bytes can name (years
-// 2000-2255, leap days and days that do not exist, which read 1 January 2000), with
-// the hour byte's first and last hours and the time's bounds.
+// 2000-2255, leap days; a day that does not exist gives no time, and its date reads
+// 1 January 2000), with the hour byte's first and last hours and the time's bounds.
 TEST(RecordDateTime, AsTheCalendarGivesIt)
 {
     RecordBuffer buf{};
@@ -223,15 +223,18 @@ TEST(RecordDateTime, AsTheCalendarGivesIt)
                 buf[1] = uint8_t(month);
                 buf[2] = uint8_t(year);
                 QDate date(2000 + year, month, day);
-                if (!date.isValid())
+                const bool exists = date.isValid();
+                if (!exists)
                     date = QDate(2000, 1, 1);
                 for (const auto &[hour, minute] : {std::pair{1, 0}, std::pair{24, 59}, std::pair{13, 30}}) {
                     buf[3] = uint8_t(hour);
                     buf[4] = uint8_t(minute);
                     QDateTime t;
-                    ASSERT_TRUE(RecordDateTime(buf, t));
-                    ASSERT_EQ(t, QDateTime(date, QTime(hour - 1, minute), Qt::UTC)) << year << " " << month << " " << day;
-                    ASSERT_EQ(t.timeSpec(), Qt::UTC);
+                    ASSERT_EQ(RecordDateTime(buf, t), exists) << year << " " << month << " " << day;
+                    if (exists) {
+                        ASSERT_EQ(t, QDateTime(date, QTime(hour - 1, minute), Qt::UTC));
+                        ASSERT_EQ(t.timeSpec(), Qt::UTC);
+                    }
                     ASSERT_TRUE(RecordHasTime(buf));
                     ASSERT_EQ(RecordDate(buf[0], buf[1], buf[2]), date) << year << " " << month << " " << day;
                 }

@@ -35,6 +35,9 @@ class NoticeWindow {
 public:
     virtual ~NoticeWindow() = default;
     virtual bool isNoticeVisible() const { return false; }
+    // A modal window of the workstation is open: a notice shown now could not be
+    // answered until it closes.
+    virtual bool modalWindowOpen() const { return false; }
     // FillAlarmTable: the signalling list refilled from the table (every Timer2 tick).
     virtual void FillAlarmTable() {}
     // Caption "Обнаружена ошибка!", page 0 with the texts, made visible.

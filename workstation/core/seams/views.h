@@ -21,6 +21,10 @@ public:
     // build at start, before the filter lists exist).
     virtual void BuildObjectList(int row, bool showAll) { (void)row; (void)showAll; }
     virtual void FillFilterCombos(bool keepSelection) { (void)keepSelection; }
+    // Around a database edit: the list's place (the selected object, the open groups)
+    // is taken before it, and the refill that follows it gives the place back.
+    virtual void rememberListPlace() {}
+    virtual void restoreListPlaceAtNextRefill() {}
     virtual void RestoreTabCaptions() {}
     // Captions of the flow and integrator columns of the object and errors lists, as
     // F_rashod and F_integr choose.

@@ -6,6 +6,7 @@
 #include "platform/testing/pumpuntil.h"
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
+#include "platform/serialline.h"
 #include "protocol/messages.h"
 #include "workstation/core/comports.h"
 #include "workstation/core/exchangecontrol.h"
@@ -19,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -345,6 +347,16 @@ TEST_F(ExchangeControlTest, OnlySerialPortsThatExistAndOpenAreListed)
     EXPECT_EQ(ports.mid(0, 2), (QStringList{"Без обмена", "ETHERNET"}));
     EXPECT_TRUE(ports.contains("COM3"));
     EXPECT_FALSE(ports.contains("COM4"));
+    EXPECT_TRUE(serialPortFree(QString::fromLocal8Bit(name)));
+
+    // Another open that claims the line, as a program polling it does, takes it out.
+    const int held = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    claimSerialDevice(held);
+    EXPECT_FALSE(serialPortFree(QString::fromLocal8Bit(name)));
+    control->ListComPorts();
+    EXPECT_FALSE(state->ComPortList.contains("COM3"));
+    ::close(held);
     EXPECT_TRUE(serialPortFree(QString::fromLocal8Bit(name)));
     ::close(slave);
     ::close(master);

@@ -14,12 +14,14 @@ namespace {
 
 struct FakeNoticeWindow : NoticeWindow {
     bool visible = false;
+    bool modal = false;
     bool tab = false;
     QList<SignallingRow> rows;
     QList<ErrorNotice> errors;
     QList<SignalNotice> signals_;
     QStringList calls;
     bool isNoticeVisible() const override { return visible; }
+    bool modalWindowOpen() const override { return modal; }
     void showErrorNotice(const ErrorNotice &n) override
     {
         errors << n;
@@ -151,6 +153,38 @@ TEST_F(NoticeTest, ThreeSilentMetersGiveThreeNoticesInTurnThenTheWalkWrapsToTheS
     EXPECT_EQ(n.label1, QStringLiteral("Счетчик № 103"));
     EXPECT_EQ(n.label4, QStringLiteral("система:  ГВС"));
     EXPECT_EQ(n.label2, QStringLiteral("состояние:  Нет связи"));
+}
+
+TEST_F(NoticeTest, NoticesWaitWhileAModalWindowIsOpenAndNoneIsLost)
+{
+    records({{101, StateWords::NoLink}, {102, StateWords::Error}});
+    window.tab = true;
+    window.rows = {{"Ленина", "5", "1001", "01000000", "", "Открыта", "0"}};
+    timer->timer3().start();
+    struct Step {
+        bool modal;
+        int errors, signals_;   // notices shown so far
+    } steps[] = {
+        {true, 0, 0}, {true, 0, 0}, {false, 1, 0},   // 101 after the editor closes
+        {true, 1, 0}, {false, 2, 0},                 // 102 after a message box closes
+        {true, 2, 0}, {false, 2, 1},                 // then the signalling row
+    };
+    for (const Step &step : steps) {
+        window.modal = step.modal;
+        timer->Timer3Timer();
+        EXPECT_EQ(window.errors.size(), step.errors);
+        EXPECT_EQ(window.signals_.size(), step.signals_);
+        if (step.modal) {
+            // Held back: the timer keeps looking, the round keeps its place.
+            EXPECT_TRUE(timer->timer3().isActive());
+            EXPECT_EQ(timer->timer3().interval(), NoticeScheduler::ModalWaitMs);
+            EXPECT_FALSE(window.visible);
+        } else {
+            EXPECT_TRUE(window.visible);
+            close();
+        }
+    }
+    EXPECT_EQ(shownNumbers(), (QList<int>{101, 102}));
 }
 
 TEST_F(NoticeTest, TheLastAlarmRecordEndsTheWalkAtOnce)

@@ -126,6 +126,36 @@ TEST(LinkPanelsTest, ByLinkKind)
     EXPECT_TRUE(linkPanels(-1).serial && !linkPanels(-1).network);
 }
 
+TEST(LinkKindsTest, TheMetersOwnPortJoinsTheOfferedOnesInNumberOrder)
+{
+    const QStringList base = {"Без обмена", "ETHERNET"};
+    const struct {
+        QStringList offered;
+        int comPort;
+        QStringList links;
+    } cases[] = {
+        {base + QStringList{"COM1", "COM3"}, 7, base + QStringList{"COM1", "COM3", "COM7"}},
+        {base + QStringList{"COM1", "COM3"}, 2, base + QStringList{"COM1", "COM2", "COM3"}},
+        {base + QStringList{"COM1", "COM3"}, 3, base + QStringList{"COM1", "COM3"}},
+        {base + QStringList{"COM1", "COM3"}, 0, base + QStringList{"COM1", "COM3"}},
+        {base + QStringList{"COM9", "COM10"}, 8, base + QStringList{"COM8", "COM9", "COM10"}},
+        {base + QStringList{"COM9", "COM10"}, 12, base + QStringList{"COM9", "COM10", "COM12"}},
+        {base, 7, base + QStringList{"COM7"}},
+        {{}, 7, base + QStringList{"COM7"}},
+        {{}, 0, base},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(linkKindsWithPort(c.offered, c.comPort), c.links) << c.offered.join(',').toStdString() << c.comPort;
+
+    const QStringList links = base + QStringList{"COM1", "COM7"};
+    const struct { int comPort, tcpPort, index; } stored[] = {{7, 0, 3}, {7, -25, 3}, {0, -25, 0}, {0, 0, 1}, {0, 4001, 1}};
+    for (const auto &c : stored) {
+        const ListChoice kind = storedLinkKind(links, c.comPort, c.tcpPort);
+        EXPECT_EQ(kind.index, c.index) << c.comPort << " " << c.tcpPort;
+        EXPECT_EQ(kind.text, links[c.index]);
+    }
+}
+
 TEST_F(EditorRulesTest, ChecksInOrder)
 {
     const QString p = "Для сохранения базы данных необходимо ";

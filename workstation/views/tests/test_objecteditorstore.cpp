@@ -113,13 +113,45 @@ TEST_F(ObjectEditorStoreTest, MovedMeterShowsThePickedPoint)
 
 TEST_F(ObjectEditorStoreTest, LinkKindFromPortFields)
 {
-    const struct { int comPort, tcpPort, kind; } cases[] = {{3, 0, 3}, {7, 0, 0}, {0, -25, 0}, {0, 2001, 1}};
+    // COM7 is not offered (held by the exchange program, or not in [ComPorts]): it is
+    // shown as stored, after COM3.
+    const struct { int comPort, tcpPort, kind; const char *text; } cases[] = {
+        {3, 0, 3, "COM3"}, {7, 0, 4, "COM7"}, {2, 0, 3, "COM2"}, {0, -25, 0, "Без обмена"}, {0, 2001, 1, "ETHERNET"}};
     for (const auto &c : cases) {
         exec("UPDATE \"Список_счетчиков\" SET \"ComPort\" = ?, \"TcpPort\" = ?", {c.comPort, c.tcpPort});
         d = ObjectEditorData();
         ASSERT_TRUE(open());
         EXPECT_EQ(d.link.index, c.kind) << c.comPort << " " << c.tcpPort;
+        EXPECT_EQ(d.link.text, c.text);
+        EXPECT_EQ(d.linkKinds.value(c.kind), c.text);
+        EXPECT_EQ(d.linkKinds.size(), kLinks.size() + (kLinks.contains(c.text) ? 0 : 1));
     }
+}
+
+TEST_F(ObjectEditorStoreTest, ASaveThatLeavesTheLinkKeepsAPortNotOffered)
+{
+    exec("UPDATE \"Список_счетчиков\" SET \"ComPort\" = 7, \"IPadr\" = '10.0.0.5', \"TcpPort\" = 4001,"
+         " \"ZUNETadr\" = 9000001, \"IpProtocol\" = 1");
+    const auto linkFields = [&] {
+        QStringList rows;
+        QSqlQuery q(db);
+        q.exec("SELECT \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"ZUNETadr\", \"IpProtocol\","
+               " \"ArhivRate\" FROM \"Список_счетчиков\" ORDER BY rowid");
+        while (q.next()) {
+            QStringList f;
+            for (int i = 0; i < 8; ++i)
+                f << q.value(i).toString();
+            rows << f.join('|');
+        }
+        return rows;
+    };
+    const QStringList before = linkFields();
+    ASSERT_EQ(before, QStringList({"7|1|2|10.0.0.5|4001|9000001|1|1", "7|1|2|10.0.0.5|4001|9000001|1|1"}));
+    ASSERT_TRUE(open());
+    d.telephone = "8-800";
+    ASSERT_EQ(saveEditedObject(sql(), d, meter).result, SaveOutcome::Saved);
+    EXPECT_EQ(linkFields(), before);
+    EXPECT_EQ(scalar("SELECT count(*) FROM \"Список_счетчиков\" WHERE \"Telephon\" = '8-800'").toInt(), 2);
 }
 
 TEST_F(ObjectEditorStoreTest, NoRowForAnySlot)

@@ -202,6 +202,40 @@ TEST_F(ObjectListTest, RefillKeepsEachListsIndexAndClosesGroups)
     EXPECT_EQ(list.filters[ws::GroupBox].index, 3);
 }
 
+TEST_F(ObjectListTest, ARefillAfterAnEditFindsTheObjectByItsKeyWithItsGroupsOpen)
+{
+    build(2, true, true);
+    list.ToggleGroup(1);   // Восток
+    list.ToggleGroup(2);   // Запад
+    list.BuildObjectList(1, false);
+    const auto rowOfRecord = [&](int index) {
+        for (int r = 1; r < list.grid.rowCount(); ++r)
+            if (list.grid.cell(r, 1) == QString::number(index))
+                return r;
+        return -1;
+    };
+    table.SlctRow = rowOfRecord(4);   // Запад, Лесная 2, heat system 1
+    ASSERT_GT(table.SlctRow, 0);
+    const ObjectList::Place place = list.currentPlace();
+    EXPECT_EQ(place.meterKey, 104);
+    EXPECT_EQ(place.openGroups, (QStringList{"Восток", "Запад"}));
+
+    // The edit adds a heat system ahead of it: every record index moves on by one.
+    ws::MeterState added = makeRecord({"Восток", "Березовая", "1", "", 777, "0", "КМ-5", "Норма"}, 0);
+    added.MeterKey = 200;
+    records.insert(records.begin(), added);
+    list.restorePlaceAtNextRefill(place);
+    host.selected.clear();
+    list.FillFilterCombos(true, {}, {});
+    ASSERT_FALSE(host.selected.empty());
+    EXPECT_EQ(list.grid.cell(host.selected.back().second, 1), "5");
+    EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 1, 0}));
+
+    // Only the refill after the edit: the next one closes the groups again.
+    list.FillFilterCombos(true, {}, {});
+    EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 0, 0, 0}));
+}
+
 TEST_F(ObjectListTest, SelectionAfterABuild)
 {
     build(6, true);

@@ -139,17 +139,3 @@ TEST_F(PaintTest, GroupRows)
     list.grid.setCell(1, 3, "");
     EXPECT_EQ(at(1, 4).background, 0x11);
 }
-
-TEST(AutoFitColumns, HiddenEmptyAndOperatorWidths)
-{
-    ws::TextGrid grid(6, 3);
-    grid.setCell(0, 2, "caption only");
-    grid.setCell(1, 3, "нabc");
-    grid.setCell(2, 3, "нabcdef");
-    grid.setCell(1, 4, "x");
-    grid.setCell(1, 5, "нy");
-    std::vector<int> widths{10, 10, 50, -1, 40, 30};
-    ws::autoFitColumns(
-        grid, 2, 1, [](int c) { return c != 5; }, [](const QString &t) { return int(t.size()) * 10; }, 1, widths);
-    EXPECT_EQ(widths, (std::vector<int>{10, 10, -1, 74, 40, -1}));
-}

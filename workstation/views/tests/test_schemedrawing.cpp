@@ -5,6 +5,8 @@
 #include "workstation/views/schemedrawing.h"
 #include "workstation/views/schemepage.h"
 
+#include <QRect>
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -266,4 +268,82 @@ TEST(SchemeDrawing, OwnHeadAddressAndCanBus)
     EXPECT_TRUE(ws::schemeHasCan("M[2o]"));     // Latin M
     EXPECT_FALSE(ws::schemeHasCan("[2р]"));
     EXPECT_FALSE(ws::schemeHasCan(""));
+}
+
+namespace {
+
+// Labels 7 pixels a character and 14 high.
+int sevenPerCharacter(const QString &t)
+{
+    return 7 * int(t.size());
+}
+
+QRect covered(const SchemeShape &s)
+{
+    if (s.kind == SchemeShape::Label)
+        return QRect(s.left, s.top, sevenPerCharacter(s.text), 14);
+    return QRect(QPoint(s.left, s.top), QPoint(s.right - 1, s.bottom - 1));
+}
+
+} // namespace
+
+TEST(SchemeTexts, TheDefaultSplitsCrowdedSchemeKeepsEveryTextClearOfPicturesAndTexts)
+{
+    // A small panel of a four-temperature, three-pressure, three-flow heat system with
+    // its sensors on the meter's own head: the Part's places put the flow meters'
+    // labels and boxes on their pictures, and the pictures overlap.
+    constexpr int w = 360, h = 200;
+    ws::MeterState r = heatSystem();
+    r.TempCount = 4, r.PressCount = 3, r.FlowCount = 3;
+    r.FlowSource = {0x123, 0x456, 0x789};
+    r.TempSource = {int(kOwn), int(kOwn), int(kOwn), int(kOwn)};
+    r.PressSource = {int(kOwn), int(kOwn), int(kOwn)};
+    std::vector<SchemeShape> shapes = ws::heatSchemeShapes(r, w, h, true, kColours);
+    ws::separateSchemeTexts(shapes, h, sevenPerCharacter, 14);
+
+    std::vector<QRect> pictures, texts;
+    for (const SchemeShape &s : shapes) {
+        EXPECT_EQ(count(shapes, s), 1) << describe(s);
+        if (s.kind == SchemeShape::Picture)
+            pictures.push_back(covered(s));
+    }
+    int flowTexts = 0;
+    for (const SchemeShape &s : shapes) {
+        if (s.kind != SchemeShape::Label && s.kind != SchemeShape::ValueBox)
+            continue;
+        const QRect area = covered(s);
+        for (const QRect &p : pictures)
+            EXPECT_FALSE(area.intersects(p)) << describe(s);
+        for (const QRect &t : texts)
+            EXPECT_FALSE(area.intersects(t)) << describe(s);
+        texts.push_back(area);
+        if (s.text.startsWith('G') || s.text.startsWith("000") || s.text == "12,50000") {
+            ++flowTexts;
+            EXPECT_LE(area.right(), w - 140 - 2) << describe(s);   // beside the flow meters
+        }
+    }
+    EXPECT_EQ(flowTexts, 9);
+    // Every sensor's label and box are there once: t1..t4, P1..P3.
+    for (const char *name : {"t1", "t2", "t3", "t4", "P1", "P2", "P3"})
+        EXPECT_TRUE(hasLabel(shapes, QString::fromLatin1(name))) << name;
+}
+
+TEST(SchemeTexts, OverlappingTextsMoveDownByTheirHeightOrUpAtTheBottom)
+{
+    std::vector<SchemeShape> shapes = {
+        value("1,00", 100, 50, 132, 65, 0), value("2,00", 110, 55, 142, 70, 0),    // the later one moves down 15
+        value("3,00", 300, 185, 332, 200, 0), value("4,00", 300, 185, 340, 200, 1), // no room below: up 15
+        value("6,00", 190, 40, 222, 55, 0),
+        text("P1", 200, 20), value("5,00", 195, 35, 227, 50, 0),  // a sensor's name and value move as one
+    };
+    ws::separateSchemeTexts(shapes, 200, sevenPerCharacter, 14);
+    const std::vector<SchemeShape> expected = {
+        value("1,00", 100, 50, 132, 65, 0), value("2,00", 110, 70, 142, 85, 0),
+        value("3,00", 300, 185, 332, 200, 0), value("4,00", 300, 170, 340, 185, 1),
+        value("6,00", 190, 40, 222, 55, 0),
+        text("P1", 200, 80), value("5,00", 195, 95, 227, 110, 0),
+    };
+    ASSERT_EQ(shapes.size(), expected.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        EXPECT_EQ(shapes[i], expected[i]) << i << ": " << describe(shapes[i]);
 }
