@@ -138,6 +138,8 @@ void DravelArchive::setClock(const QDateTime &now)
 {
     QMutexLocker lock(&mutex_);
     clock_ = now;
+    if (seasonStart_.isValid())
+        applySeason();
 }
 
 QDateTime DravelArchive::clock() const
@@ -166,6 +168,8 @@ void DravelArchive::setRing(int section, uint32_t total, uint16_t lastIndex)
     rings_[size_t(section)] = {total, lastIndex};
     firstTime_[size_t(section)] =
         stepped(section, newestTime(section), total == 0 ? 0 : 1 - int64_t(total), eventStepMinutes_);
+    if (season_)
+        applySeason();
 }
 
 DravelRing DravelArchive::ring(int section) const
@@ -213,6 +217,30 @@ void DravelArchive::setStory(const QDate &start)
 {
     QMutexLocker lock(&mutex_);
     storyStart_ = start;
+}
+
+void DravelArchive::setSeason(const QDate &first)
+{
+    QMutexLocker lock(&mutex_);
+    seasonStart_ = first;
+    applySeason();
+}
+
+// The season up to the clock; every ring's count is the season's, its slots are kept.
+void DravelArchive::applySeason()
+{
+    if (!seasonStart_.isValid()) {
+        season_.reset();
+        return;
+    }
+    season_ = std::make_shared<const MeteringStory>(seasonStart_, clock_, seed_);
+    static constexpr std::array<uint32_t, SectionCount> defaultSlots = {745, 400, 48, 10, 512};
+    for (int s = 0; s < SectionCount; ++s) {
+        DravelRing &r = rings_[size_t(s)];
+        const uint32_t slots = r.lastIndex > 0 ? uint32_t(r.lastIndex) + 1 : defaultSlots[size_t(s)];
+        r.lastIndex = uint16_t(slots - 1);
+        r.total = uint32_t(s == EventSection ? season_->events().size() : season_->periods(s).size());
+    }
 }
 
 void DravelArchive::setExtraTotal(int system, int selector, float value, float second)
@@ -266,13 +294,17 @@ bool DravelArchive::configure(const QString &key, const QString &value, bool *kn
         setClock(QDateTime(QDate(2000 + t.date().year() % 100, t.date().month(), t.date().day()), t.time()));
         return true;
     }
-    if (key == QLatin1String("story")) {
+    if (key == QLatin1String("story") || key == QLatin1String("season")) {
         const QDate d = QDate::fromString(value.trimmed(), QStringLiteral("dd.MM.yy"));
         if (!d.isValid()) {
             *why = QStringLiteral("expected dd.MM.yy");
             return false;
         }
-        setStory(QDate(2000 + d.year() % 100, d.month(), d.day()));
+        const QDate day(2000 + d.year() % 100, d.month(), d.day());
+        if (key == QLatin1String("story"))
+            setStory(day);
+        else
+            setSeason(day);
         return true;
     }
     bool ok = false;
@@ -326,6 +358,18 @@ QDateTime DravelArchive::recordedAt(int section, uint32_t sequence) const
 
 DumpStamp DravelArchive::stampOf(int section, uint32_t sequence) const
 {
+    if (season_) {
+        if (section == EventSection)
+            return stampOfTime(season_->events().value(int(sequence)).at);
+        int day = 0, month = 0, year = 0, hour = 0;
+        season_->stampOf(season_->periods(section).value(int(sequence)), &day, &month, &year, &hour);
+        DumpStamp s;
+        s.day = uint8_t(day);
+        s.month = uint8_t(month);
+        s.year = uint8_t(year % 100);
+        s.hour = uint8_t(hour);
+        return s;
+    }
     const QDateTime t = recordedAt(section, sequence);
     if (!storyStart_.isValid() || section == EventSection)
         return stampOfTime(t);
@@ -364,8 +408,36 @@ DumpRecord DravelArchive::storyRecord(int section, uint32_t sequence) const
 }
 
 
+// A season's record: the readings after its last hour (Tu the meter's own hours
+// without power), the means of its hours with power; M3, V3, P3 and t4 are absent.
+DumpRecord DravelArchive::seasonRecord(int section, uint32_t sequence) const
+{
+    const MeteringStory::Period period = season_->periods(section).value(int(sequence));
+    std::array<uint8_t, DumpRecord::Size> b{};
+    stampOf(section, sequence).write(b.data());
+    le::putFloat(&b[6], season_->means(0, period).tOut);
+    le::putFloat(&b[24], float(season_->readingsAfter(0, period.endHour).tu));
+    for (int s = 0; s < HeatSystemCount; ++s) {
+        uint8_t *p = b.data() + DumpRecord::systemOffset(s) - DumpRecord::CommonSize;
+        const int storySystem = s % MeteringStory::Systems;
+        const MeteringStory::Readings r = season_->readingsAfter(storySystem, period.endHour);
+        const MeteringStory::Means m = season_->means(storySystem, period);
+        const std::pair<int, double> values[] = {
+            {36, r.m1}, {40, r.m2}, {48, r.v1}, {52, r.v2}, {57, r.q}, {65, r.tp}, {69, r.te},
+            {73, 0.0}, {77, r.flowHigh}, {81, r.flowLow}, {85, r.leak}, {89, 0.0},
+            {97, m.t1}, {101, m.t2}, {105, m.t3}, {109, m.p1}, {113, m.p2}};
+        for (const auto &v : values)
+            le::putFloat(p + v.first, float(v.second));
+        for (int absent : {44, 61, 117, 121})
+            putAbsent(p + absent);
+    }
+    return DumpRecord::read(b.data());
+}
+
 DumpRecord DravelArchive::record(int section, uint32_t sequence) const
 {
+    if (season_)
+        return seasonRecord(section, sequence);
     if (storyStart_.isValid())
         return storyRecord(section, sequence);
     DumpRecord rec;
@@ -383,8 +455,8 @@ DumpRecord DravelArchive::record(int section, uint32_t sequence) const
 
 QByteArray DravelArchive::integratorPart(int section, uint32_t sequence, int system) const
 {
-    if (storyStart_.isValid()) {
-        const DumpRecord rec = storyRecord(section, sequence);
+    if (season_ || storyStart_.isValid()) {
+        const DumpRecord rec = record(section, sequence);
         const auto &part = rec.systems[size_t(system)].integrators;
         return QByteArray(reinterpret_cast<const char *>(part.data()), int(part.size()));
     }
@@ -397,8 +469,8 @@ QByteArray DravelArchive::integratorPart(int section, uint32_t sequence, int sys
 
 QByteArray DravelArchive::averagePart(int section, uint32_t sequence, int system) const
 {
-    if (storyStart_.isValid()) {
-        const DumpRecord rec = storyRecord(section, sequence);
+    if (season_ || storyStart_.isValid()) {
+        const DumpRecord rec = record(section, sequence);
         const auto &part = rec.systems[size_t(system)].averages;
         return QByteArray(reinterpret_cast<const char *>(part.data()), int(part.size()));
     }
@@ -413,6 +485,12 @@ EventRecord DravelArchive::event(uint32_t sequence) const
 {
     EventRecord e;
     e.stamp = stampOf(EventSection, sequence);
+    if (season_) {
+        const MeteringStory::Event happened = season_->events().value(int(sequence));
+        e.channel = happened.channel;
+        e.code = happened.code;
+        return e;
+    }
     if (invalidEventEvery_ > 0 && sequence % uint32_t(invalidEventEvery_) == uint32_t(invalidEventEvery_) - 1)
         e.stamp.day = 0;
     e.channel = uint8_t(sequence % 5);

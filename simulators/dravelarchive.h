@@ -10,6 +10,7 @@
 // the ring has wrapped it is "full" and its header names L records: the slot after
 // the newest one is the one being overwritten and is not read.
 #include "protocol/dumprecords.h"
+#include "simulators/meteringstory.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace sim {
 
@@ -67,6 +69,12 @@ public:
     // A metering story from `start` (00:00) on instead of pseudo-random records: see
     // storyRecord. An invalid date turns it off.
     void setStory(const QDate &start);
+    // A heating season from `first` (00:00) to the clock (MeteringStory, seeded with the
+    // meter's number): every ring holds the season's records, the hourly one only the
+    // hours with power, and the season's events. A ring keeps its slots (those set, else
+    // a month of hours, 400 days, 48 months, 10 years, 512 events). An invalid date turns
+    // it off.
+    void setSeason(const QDate &first);
     // Totals for selectors 6..10 of heat system s (selector 6 is a pair summed).
     void setExtraTotal(int system, int selector, float value, float second = 0.0f);
 
@@ -79,7 +87,7 @@ public:
 
     // Scenario keys (without the "archive." prefix): hourly, daily, monthly, yearly,
     // events ("TOTAL/SLOTS"), clock ("dd.MM.yy hh:mm:ss"), eventstep, badevents,
-    // searchfault, story ("dd.MM.yy"). False with *why for a bad value; *known false for an unknown key.
+    // searchfault, story, season ("dd.MM.yy"). False with *why for a bad value; *known false for an unknown key.
     bool configure(const QString &key, const QString &value, bool *known, QString *why);
 
     // --- What the meter holds, as a reading gets it ---
@@ -105,6 +113,8 @@ private:
     QDateTime recordedAt(int section, uint32_t sequence) const;
     protocol::DumpRecord storyRecord(int section, uint32_t sequence) const;
     QDateTime newestTime(int section) const;
+    void applySeason();
+    protocol::DumpRecord seasonRecord(int section, uint32_t sequence) const;
 
     mutable QMutex mutex_;
     uint32_t seed_;
@@ -116,6 +126,8 @@ private:
     std::array<QSet<uint32_t>, SectionCount> missing_{};
     bool searchFault_ = false;
     QDate storyStart_;   // invalid: no story
+    QDate seasonStart_;  // invalid: no season
+    std::shared_ptr<const MeteringStory> season_;
     std::array<std::array<std::array<float, 2>, ExtraTotals>, protocol::HeatSystemCount> extra_{};
     int speedIndex_ = -1;
     int speedRequests_ = 0;

@@ -84,6 +84,14 @@ void putStamp(QByteArray &bytes, int dateAt, int timeAt, const QDateTime &t)
     bytes[timeAt + 2] = char(bcd(t.time().second()));
 }
 
+void putStampFields(QByteArray &bytes, int dateAt, int timeAt, const std::array<int, 6> &t)
+{
+    for (int k = 0; k < 3; ++k) {
+        bytes[dateAt + k] = char(bcd(t[size_t(k)]));
+        bytes[timeAt + k] = char(bcd(t[size_t(3 + k)]));
+    }
+}
+
 // A float as the program stores it: infinity and NaN become -1.
 float stored(float value)
 {
@@ -235,6 +243,7 @@ void Km5Meter::setClock(const QDateTime &clock)
 {
     QMutexLocker lock(&mutex());
     clock_ = clock;
+    applySeason();
 }
 
 QDateTime Km5Meter::clock() const
@@ -453,12 +462,10 @@ QByteArray Km5Meter::searchAnswer(int section, const QByteArray &request) const
     const quint32 askedKey = hourKey(asked);
     int found = -1;
     for (int seq = oldestSeq(section); seq < ring.written; ++seq) {
-        const QDateTime t = stampOf(section, seq);
+        const std::array<int, 6> t = recordStamp(section, seq);
         QByteArray s(4, '\0');
-        s[0] = char(t.date().day());
-        s[1] = char(t.date().month());
-        s[2] = char(t.date().year() % 100);
-        s[3] = char(t.time().hour());
+        for (int k = 0; k < 4; ++k)
+            s[k] = char(t[size_t(k)]);
         if (hourKey(s) >= askedKey) {
             found = seq;
             break;
@@ -468,25 +475,33 @@ QByteArray Km5Meter::searchAnswer(int section, const QByteArray &request) const
     if (found >= 0) {
         a[5] = char(SearchFound);
         putU16(a, 6, found % ring.capacity);
-        const QDateTime t = stampOf(section, found);
-        putStamp(a, 9, 13, t);
+        putStampFields(a, 9, 13, recordStamp(section, found));
     }
     return finish(a);
 }
 
 QByteArray Km5Meter::recordAnswerLocked(int section, int seq) const
 {
-    const QDateTime t = stampOf(section, seq);
+    const std::array<int, 6> t = recordStamp(section, seq);
     if (section == EventSection) {
         QByteArray a = head(KM5_EVENT_RECORD, ShortAnswerLength);
         a[5] = char(((seq % 2) ? 0x80 : 0x00) | (seq % 40 + 1));
-        putStamp(a, 6, 10, t);
+        putStampFields(a, 6, 10, t);
         a[9] = char(seq % 4);
+        if (season_) {
+            const MeteringStory::Event e = season_->events().value(seq);
+            a[5] = char(e.code);
+            a[9] = char(e.channel);
+        }
         return finish(a);
     }
     QByteArray a = head(KM5_ARCHIVE_RECORD, LongAnswerLength);
     a[5] = char(section);
-    putStamp(a, 6, 10, t);
+    putStampFields(a, 6, 10, t);
+    if (season_) {
+        putSeasonValues(a, section, seq);
+        return finish(a);
+    }
     if (hasStory_) {
         a[9] = char(scheme_);
         const float hours[4] = {1.0f, 24.0f, 720.0f, 8760.0f};
@@ -504,6 +519,67 @@ QByteArray Km5Meter::recordAnswerLocked(int section, int seq) const
     for (int j = 13; j < LongAnswerLength - 2; ++j)
         a[j] = char(uint8_t(section * 31 + seq * 7 + j * 13));
     return finish(a);
+}
+
+void Km5Meter::setSeason(const QDate &first)
+{
+    QMutexLocker lock(&mutex());
+    seasonStart_ = first;
+    applySeason();
+}
+
+void Km5Meter::applySeason()
+{
+    if (!seasonStart_.isValid()) {
+        season_.reset();
+        return;
+    }
+    season_ = std::make_shared<const MeteringStory>(seasonStart_, clock_, number());
+    static constexpr int capacities[SectionCount] = {745, 400, 48, 10, 512};
+    for (int h = 0; h < SectionCount; ++h) {
+        rings_[h].capacity = capacities[h];
+        rings_[h].written = h == EventSection ? int(season_->events().size()) : int(season_->periods(h).size());
+        rings_[h].newest = QDateTime();
+    }
+    // The totals the meter shows at its clock: its readings before the season and the
+    // season's own (items 1 Q, 2 M1, 3 M2, 4 V1, 5 Tp).
+    const MeteringStory::Readings r = season_->readingsAfter(0, season_->hourCount());
+    const double before = 1.0 + double(number() % 7) / 10.0;
+    totals_.insert(1, float(5200.0 * before + r.q));
+    totals_.insert(2, float(160000.0 * before + r.m1));
+    totals_.insert(3, float(157600.0 * before + r.m2));
+    totals_.insert(4, float(166000.0 * before + r.v1));
+    totals_.insert(5, float(26000.0 * before + r.tp));
+}
+
+std::array<int, 6> Km5Meter::recordStamp(int section, int seq) const
+{
+    QDateTime t = stampOf(section, seq);
+    if (season_ && section == EventSection)
+        t = season_->events().value(seq).at;
+    if (season_ && section != EventSection) {
+        int day = 0, month = 0, year = 0, hour = 0;
+        season_->stampOf(season_->periods(section).value(seq), &day, &month, &year, &hour);
+        return {day, month, year % 100, hour, 0, 0};
+    }
+    return {t.date().day(), t.date().month(), t.date().year() % 100, t.time().hour(), t.time().minute(),
+            t.time().second()};
+}
+
+// A season's record: the amounts of its hours, their means, the meter's own scheme.
+void Km5Meter::putSeasonValues(QByteArray &a, int section, int seq) const
+{
+    const MeteringStory::Period period = season_->periods(section).value(seq);
+    const MeteringStory::Readings from = season_->readingsAfter(0, period.firstHour);
+    const MeteringStory::Readings to = season_->readingsAfter(0, period.endHour);
+    const MeteringStory::Means m = season_->means(0, period);
+    a[9] = char(scheme_);
+    const std::pair<int, double> fields[] = {
+        {13, m.tOut}, {17, m.p1}, {21, m.p2}, {29, m.t1}, {33, m.t2}, {37, m.t3},
+        {41, to.m1 - from.m1}, {45, to.m2 - from.m2}, {53, to.v1 - from.v1}, {57, to.v2 - from.v2},
+        {61, to.q - from.q}, {65, to.tp - from.tp}};
+    for (const auto &f : fields)
+        putFloat(a, f.first, float(f.second));
 }
 
 void Km5Meter::setStory(const Story &story)
@@ -699,6 +775,11 @@ bool Km5Meter::configure(const QMap<QString, QString> &settings, QString *error)
                 else
                     setTotal(items[i], values.at(i));
             }
+        } else if (key == QLatin1String("season")) {
+            const QDate d = QDate::fromString(value, QStringLiteral("dd.MM.yy"));
+            ok = d.isValid();
+            if (ok)
+                setSeason(QDate(2000 + d.year() % 100, d.month(), d.day()));
         } else if (key == QLatin1String("story")) {
             QList<float> v;
             ok = parseFloatList(value, 9, v);

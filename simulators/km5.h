@@ -3,10 +3,12 @@
 // parameters (limits), totals, configuration memory, and the hourly, daily, monthly,
 // yearly and event rings of its archive. It also builds, from its own state and with
 // no help from the program's reader, the .km5 dump a complete reading must produce.
+#include "simulators/meteringstory.h"
 #include "simulators/simulateddevice.h"
 
 #include <QDateTime>
 #include <array>
+#include <memory>
 
 namespace sim {
 
@@ -65,6 +67,13 @@ public:
         float q = 0, m1 = 0, m2 = 0, v1 = 0, t1 = 0, t2 = 0, p1 = 0, p2 = 0, tatm = 0;
     };
     void setStory(const Story &story);
+    // A heating season from `first` (00:00) to the clock (MeteringStory of heat system
+    // 0, seeded with the meter's number): its hourly records (hours with power only),
+    // days, months and years, each with the amounts of its hours and their means, and
+    // its events, in rings of a month of hours, 400 days, 48 months, 10 years and 512
+    // events. Records are stamped with the hour 1 ... 24 of their last hour; the totals
+    // (items 1-5) are the season's readings on top of those before it.
+    void setSeason(const QDate &first);
 
     // The 72-byte record answer (section 0-3) or 32-byte event answer of the record
     // stored as the seq-th since start (0 = the first).
@@ -82,7 +91,7 @@ public:
     // Scenario keys: version, flags, scheme, clock ("dd.MM.yy HH:mm:ss"), instant
     // (11 numbers), totals (7 numbers), param.N, hourly/daily/monthly/yearly/events
     // ("WRITTEN/CAPACITY"), story ("Q,M1,M2,V1,t1,t2,P1,P2,tатм": an hour's amounts
-    // and the means).
+    // and the means), season ("dd.MM.yy").
     bool configure(const QMap<QString, QString> &settings, QString *error) override;
 
 protected:
@@ -107,6 +116,10 @@ private:
     QDateTime stampOf(int section, int seq) const;
     int oldestSeq(int section) const;
     int seqAtIndex(int section, int index) const;
+    void applySeason();
+    // Day, month, two-digit year, hour, minute, second of a record as the meter stamps it.
+    std::array<int, 6> recordStamp(int section, int seq) const;
+    void putSeasonValues(QByteArray &answer, int section, int seq) const;
 
     QByteArray version_ = "02.10";
     uint8_t flags_ = 0;
@@ -119,6 +132,8 @@ private:
     std::array<Ring, SectionCount> rings_;
     bool hasStory_ = false;
     Story story_;
+    QDate seasonStart_;
+    std::shared_ptr<const MeteringStory> season_;
 };
 
 } // namespace sim

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace sim {
@@ -43,14 +44,39 @@ int baudOfCode(int code)
 
 // The source of a Dravel archive's records: a simulated meter archive whose rings hold
 // exactly the archive's counts, oldest first.
+QDateTime timeOf(const SectorCollector::Stamp &st)
+{
+    return QDateTime(QDate(2000 + st.year, st.month, st.day), QTime(st.hour, st.minute, st.second));
+}
+
 std::unique_ptr<DravelArchive> dravelSource(const SectorCollector::DravelArchiveSpec &spec)
 {
     auto source = std::make_unique<DravelArchive>(spec.meter);
-    const auto &st = spec.stamp;
-    source->setClock(QDateTime(QDate(2000 + st.year, st.month, st.day), QTime(st.hour, st.minute, st.second)));
+    source->setClock(timeOf(spec.stamp));
+    if (spec.season.isValid()) {
+        source->setSeason(spec.season);
+        return source;
+    }
     for (int s = 0; s < DumpSectionCount; ++s)
         source->setRing(s, spec.counts[s], uint16_t(std::max<uint32_t>(spec.counts[s], 1)));
     return source;
+}
+
+// Sequence of the oldest record of a section the collector keeps: a season's newest
+// records, else all the source holds.
+uint32_t firstKept(const DravelArchive &source, const SectorCollector::DravelArchiveSpec &spec, int section)
+{
+    return spec.season.isValid() ? source.ring(section).total - spec.counts[size_t(section)] : 0;
+}
+
+// The counts a season can fill: at most the records it has.
+template <typename Spec>
+void clampToSeason(Spec &spec, const std::function<uint32_t(int)> &available)
+{
+    if (!spec.season.isValid())
+        return;
+    for (int s = 0; s < DumpSectionCount; ++s)
+        spec.counts[size_t(s)] = std::min(spec.counts[size_t(s)], available(s));
 }
 
 float integratorValue(uint32_t meter, int k, int j)
@@ -80,6 +106,15 @@ void putCommonHeader(uint8_t *h, const char *magic, uint32_t meter, const Sector
         le::putU32(h + 36 + 8 * s, counts[s]);
         offset += counts[s] * size;
     }
+}
+
+// The totals a KM-5 sector header keeps at bytes 16-27 for a season: M2 and Tp as the
+// meter showed them when the collector read it (its readings before the season and
+// the season's own), and a zero between them.
+std::array<float, 3> km5SeasonTotals(const MeteringStory &season)
+{
+    const MeteringStory::Readings r = season.readingsAfter(0, season.hourCount());
+    return {float(157600.0 + r.m2), 0.0f, float(26000.0 + r.tp)};
 }
 
 } // namespace
@@ -116,9 +151,12 @@ void SectorCollector::writeHead(uint8_t *p, uint32_t meter, const Stamp &st,
         le::putU16(p + HeaderCountAt + 24 * s, uint16_t(counts[s]));
 }
 
-void SectorCollector::addDravelArchive(const DravelArchiveSpec &spec)
+void SectorCollector::addDravelArchive(const DravelArchiveSpec &given)
 {
     QMutexLocker lock(&mutex());
+    DravelArchiveSpec spec = given;
+    const std::unique_ptr<DravelArchive> source = dravelSource(spec);
+    clampToSeason(spec, [&](int s) { return source->ring(s).total; });
     dravel_.append(spec);
     QByteArray chain = spec.rawChain;
     if (chain.isEmpty()) {
@@ -145,7 +183,6 @@ void SectorCollector::addDravelArchive(const DravelArchiveSpec &spec)
     if (spec.sectors.isEmpty())
         return;
     // Records and event pages follow each other from page 1 of the first sector.
-    const std::unique_ptr<DravelArchive> source = dravelSource(spec);
     int chainPos = 0;
     int pageNumber = 0;
     auto nextPage = [&]() -> uint8_t * {
@@ -163,7 +200,7 @@ void SectorCollector::addDravelArchive(const DravelArchiveSpec &spec)
             uint8_t *p = nextPage();
             if (!p)
                 return;
-            const QByteArray r = source->record(s, i).toBytes();
+            const QByteArray r = source->record(s, firstKept(*source, spec, s) + i).toBytes();
             const uint8_t *rec = reinterpret_cast<const uint8_t *>(r.constData());
             uint8_t *a = p + HalfAAt;
             uint8_t *b = p + HalfBAt;
@@ -181,15 +218,57 @@ void SectorCollector::addDravelArchive(const DravelArchiveSpec &spec)
         if (!p)
             return;
         for (uint32_t e = 0; e < 64 && first + e < events; ++e) {
-            const QByteArray bytes = source->event(first + e).toBytes();
+            const QByteArray bytes = source->event(firstKept(*source, spec, EventSection) + first + e).toBytes();
             uint8_t *half = p + (e < 32 ? HalfAAt : HalfBAt);
             std::memcpy(half + 8 * (e % 32), bytes.constData(), 8);
         }
     }
 }
 
+// A season's entry: a record's amounts and means, or an event, from the season's
+// newest ones.
+QByteArray SectorCollector::km5SeasonEntry(const Km5ArchiveSpec &spec, int section, uint32_t i) const
+{
+    const MeteringStory &season = *km5Seasons_.value(spec.meter);
+    const bool event = section == EventSection;
+    const uint32_t total = uint32_t(event ? season.events().size() : season.periods(section).size());
+    const int seq = int(total - spec.counts[size_t(section)] + i);
+    QByteArray k(event ? 8 : 64, '\0');
+    uint8_t *p = reinterpret_cast<uint8_t *>(k.data());
+    int stamp[6] = {};
+    if (event) {
+        const MeteringStory::Event e = season.events().value(seq);
+        const QDateTime &t = e.at;
+        const int fields[6] = {t.date().day(), t.date().month(), t.date().year() % 100,
+                               t.time().hour(), t.time().minute(), t.time().second()};
+        std::copy(fields, fields + 6, stamp);
+        p[0] = e.code;
+        p[4] = e.channel;
+    } else {
+        const MeteringStory::Period period = season.periods(section).value(seq);
+        season.stampOf(period, &stamp[0], &stamp[1], &stamp[2], &stamp[3]);
+        stamp[2] %= 100;
+        p[4] = uint8_t(spec.configuration);
+        const MeteringStory::Readings from = season.readingsAfter(0, period.firstHour);
+        const MeteringStory::Readings to = season.readingsAfter(0, period.endHour);
+        const MeteringStory::Means m = season.means(0, period);
+        const std::pair<int, double> fields[] = {
+            {8, m.tOut}, {12, m.p1}, {16, m.p2}, {24, m.t1}, {28, m.t2}, {32, m.t3},
+            {36, to.m1 - from.m1}, {40, to.m2 - from.m2}, {48, to.v1 - from.v1}, {52, to.v2 - from.v2},
+            {56, to.q - from.q}, {60, to.tp - from.tp}};
+        for (const auto &f : fields)
+            putFloat(p + f.first, float(f.second));
+    }
+    const int stampAt[6] = {1, 2, 3, 5, 6, 7};
+    for (int b = 0; b < 6; ++b)
+        p[stampAt[b]] = bcd(stamp[b]);
+    return k;
+}
+
 QByteArray SectorCollector::km5Entry(const Km5ArchiveSpec &spec, int section, uint32_t i) const
 {
+    if (spec.season.isValid())
+        return km5SeasonEntry(spec, section, i);
     const int size = section == EventSection ? 8 : 64;
     QByteArray k(size, '\0');
     uint8_t *p = reinterpret_cast<uint8_t *>(k.data());
@@ -207,9 +286,17 @@ QByteArray SectorCollector::km5Entry(const Km5ArchiveSpec &spec, int section, ui
     return k;
 }
 
-void SectorCollector::addKm5Archive(const Km5ArchiveSpec &spec)
+void SectorCollector::addKm5Archive(const Km5ArchiveSpec &given)
 {
     QMutexLocker lock(&mutex());
+    Km5ArchiveSpec spec = given;
+    if (spec.season.isValid()) {
+        const auto season = std::make_shared<const MeteringStory>(spec.season, timeOf(spec.stamp), spec.meter);
+        km5Seasons_.insert(spec.meter, season);
+        clampToSeason(spec, [&](int s) {
+            return uint32_t(s == EventSection ? season->events().size() : season->periods(s).size());
+        });
+    }
     km5_.append(spec);
     uint8_t *p = page(spec.sector, 0);
     std::fill(p, p + pageSize_, 0xFF);
@@ -219,6 +306,11 @@ void SectorCollector::addKm5Archive(const Km5ArchiveSpec &spec)
     putFloat(p + 16, 123.5f);
     putFloat(p + 20, 45.25f);
     std::fill(p + 24, p + 28, 0xFF);   // an integrator that reads as all ones
+    if (spec.season.isValid()) {
+        const std::array<float, 3> totals = km5SeasonTotals(*km5Seasons_.value(spec.meter));
+        for (int k = 0; k < 3; ++k)
+            putFloat(p + 16 + 4 * k, totals[size_t(k)]);
+    }
     std::memcpy(p + 36, spec.version.leftJustified(6, ' ', true).constData(), 6);
     eeprom_[4 + spec.sector] = 0x01;
     int pageNumber = 0;
@@ -450,7 +542,7 @@ QByteArray SectorCollector::dravelExpected(const DravelArchiveSpec &spec) const
     // Newest first: the collector keeps them oldest first.
     for (int s = 0; s < EventSection; ++s) {
         for (uint32_t i = spec.counts[s]; i-- > 0;) {
-            QByteArray r = source->record(s, i).toBytes();
+            QByteArray r = source->record(s, firstKept(*source, spec, s) + i).toBytes();
             for (int j = 0; j < HeatSystemCount; ++j) {
                 if (spec.schemeCodes[j] >= AbsentSchemeCode)
                     r.replace(36 + 119 * j, 119, QByteArray(119, '\0'));
@@ -459,7 +551,7 @@ QByteArray SectorCollector::dravelExpected(const DravelArchiveSpec &spec) const
         }
     }
     for (uint32_t i = spec.counts[EventSection]; i-- > 0;)
-        file += source->event(i).toBytes();
+        file += source->event(firstKept(*source, spec, EventSection) + i).toBytes();
     return file;
 }
 
@@ -479,9 +571,12 @@ QByteArray SectorCollector::km5Expected(const Km5ArchiveSpec &spec) const
     const uint8_t head12[] = {uint8_t(spec.configuration), bcd(spec.stamp.hour), bcd(spec.stamp.minute),
                               bcd(spec.stamp.second)};
     std::memcpy(h + 84, head12, 4);
-    putFloat(h + 88, 123.5f);
-    putFloat(h + 80 + 4 * 6, 45.25f);
-    putFloat(h + 80 + 4 * 7, -1.0f);
+    const std::array<float, 3> totals = spec.season.isValid()
+        ? km5SeasonTotals(*km5Seasons_.value(spec.meter))
+        : std::array<float, 3>{123.5f, 45.25f, -1.0f};
+    putFloat(h + 88, totals[0]);
+    putFloat(h + 80 + 4 * 6, totals[1]);
+    putFloat(h + 80 + 4 * 7, totals[2]);
     for (int s = 0; s < EventSection; ++s) {
         for (uint32_t i = spec.counts[s]; i-- > 0;) {
             const QByteArray kb = km5Entry(spec, s, i);
@@ -539,12 +634,58 @@ bool SectorCollector::configure(const QMap<QString, QString> &settings, QString 
             return false;
         }
     }
+    // A season: its day, the reading's stamp, the Dravel's scheme codes.
+    QDate season;
+    Stamp stamp;
+    std::array<uint8_t, 4> schemes{12, 63, 63, 63};
+    if (rest.contains(QStringLiteral("season"))) {
+        const QDate d = QDate::fromString(rest.take(QStringLiteral("season")).trimmed(), QStringLiteral("dd.MM.yy"));
+        season = QDate(2000 + d.year() % 100, d.month(), d.day());
+        if (!d.isValid()) {
+            if (error)
+                *error = QStringLiteral("season: expected dd.MM.yy");
+            return false;
+        }
+    }
+    if (rest.contains(QStringLiteral("stamp"))) {
+        const QDateTime t = QDateTime::fromString(rest.take(QStringLiteral("stamp")).trimmed(),
+                                                  QStringLiteral("dd.MM.yy HH:mm:ss"));
+        if (!t.isValid()) {
+            if (error)
+                *error = QStringLiteral("stamp: expected dd.MM.yy HH:mm:ss");
+            return false;
+        }
+        stamp = {t.date().day(), t.date().month(), t.date().year() % 100, t.time().hour(), t.time().minute(),
+                 t.time().second()};
+    }
+    if (rest.contains(QStringLiteral("dravel.schemes"))) {
+        const QStringList codes = rest.take(QStringLiteral("dravel.schemes")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool codesOk = codes.size() == 4;
+        for (int j = 0; codesOk && j < 4; ++j) {
+            const uint code = codes[j].toUInt(&codesOk);
+            codesOk = codesOk && code <= 255;
+            schemes[size_t(j)] = uint8_t(code);
+        }
+        if (!codesOk) {
+            if (error)
+                *error = QStringLiteral("dravel.schemes: four numbers 0 ... 255 expected");
+            return false;
+        }
+    }
     bool ok = true;
     if (rest.contains(QStringLiteral("dravel"))) {
         DravelArchiveSpec spec;
         spec.meter = rest.take(QStringLiteral("dravel")).toUInt(&ok);
         spec.sectors = {0, 1};
         spec.counts = {300, 40, 12, 2, 70};
+        spec.schemeCodes = schemes;
+        spec.stamp = stamp;
+        if (season.isValid()) {
+            // Three weeks of hours, every day, month and year of the season, every event.
+            spec.season = season;
+            spec.sectors = {0, 1, 2};
+            spec.counts = {500, 400, 48, 10, 512};
+        }
         if (ok)
             addDravelArchive(spec);
     }
@@ -553,6 +694,12 @@ bool SectorCollector::configure(const QMap<QString, QString> &settings, QString 
         spec.meter = rest.take(QStringLiteral("km5")).toUInt(&ok);
         spec.sector = 5;
         spec.counts = {48, 20, 6, 1, 10};
+        spec.stamp = stamp;
+        if (season.isValid()) {
+            // A month of hours, every day, month and year of the season, every event.
+            spec.season = season;
+            spec.counts = {745, 400, 48, 10, 512};
+        }
         if (ok)
             addKm5Archive(spec);
     }

@@ -7,6 +7,7 @@
 // header does not fit a 264-byte page), KM-5 archives in one sector each.
 // expectedDump() gives the dump file a reader must make of an archive, built from the
 // layout rules, not by the reader's code.
+#include "simulators/meteringstory.h"
 #include "simulators/simulateddevice.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QVector>
 #include <array>
+#include <memory>
 
 namespace sim {
 
@@ -37,6 +39,9 @@ public:
         Stamp stamp;
         // Chain bytes as stored (empty: the sectors above, then 0xFF).
         QByteArray rawChain;
+        // Valid: the records are the newest `counts` of a heating season from this day
+        // to the stamp (DravelArchive::setSeason), fewer when the season has fewer.
+        QDate season;
     };
 
     struct Km5ArchiveSpec {
@@ -48,6 +53,10 @@ public:
         Stamp stamp;
         // K[4] of record i (its configuration number); default: the archive's.
         QMap<int, int> recordConfigurations;
+        // Valid: the records are the newest `counts` of a heating season from this day
+        // to the stamp (heat system 0 of a MeteringStory seeded with the meter's number:
+        // each record the amounts of its hours and their means), fewer when it has fewer.
+        QDate season;
     };
 
     // pageSize 264 or 528; version "01.07" and later name the page size in the version reply.
@@ -78,7 +87,9 @@ public:
     QByteArray expectedDump(uint32_t meter) const;
 
     // Scenario keys: version, page (264 or 528), dravel (meter number: an archive in
-    // sectors 0 and 1), km5 (meter number: an archive in sector 5).
+    // sectors 0 and 1), km5 (meter number: an archive in sector 5); season (dd.MM.yy),
+    // stamp (dd.MM.yy HH:mm:ss) and dravel.schemes (four numbers): both archives tell a
+    // heating season up to the stamp, the Dravel's in sectors 0 to 2.
     bool configure(const QMap<QString, QString> &settings, QString *error) override;
 
 protected:
@@ -92,6 +103,7 @@ private:
     QByteArray dravelExpected(const DravelArchiveSpec &spec) const;
     QByteArray km5Expected(const Km5ArchiveSpec &spec) const;
     QByteArray km5Entry(const Km5ArchiveSpec &spec, int section, uint32_t i) const;
+    QByteArray km5SeasonEntry(const Km5ArchiveSpec &spec, int section, uint32_t i) const;
 
     const int pageSize_;
     QByteArray version_;
@@ -107,6 +119,7 @@ private:
     int speedChanges_ = 0;
     QList<DravelArchiveSpec> dravel_;
     QList<Km5ArchiveSpec> km5_;
+    QMap<uint32_t, std::shared_ptr<const MeteringStory>> km5Seasons_;   // by meter
 };
 
 } // namespace sim

@@ -179,9 +179,10 @@ TEST_F(IniFixture, DefaultsWithoutAnyFileAreThoseOfAMissingFile)
     for (int j = 0; j < kReportColumns; ++j) {
         EXPECT_EQ(d.report.OrderCol[size_t(j)], j) << j;
         EXPECT_EQ(d.report.FieldNam[size_t(j)], s.report.FieldNam[size_t(j)]) << j;
-        EXPECT_FALSE(d.report.FieldNam[size_t(j)].isEmpty()) << j;
+        EXPECT_EQ(d.report.FieldNam[size_t(j)], builtinColumnCaptions()[size_t(j)]) << j;
         EXPECT_EQ(otherTables.ColumnDecimals[size_t(j)], tables.ColumnDecimals[size_t(j)]) << j;
     }
+    EXPECT_EQ(d.report.FieldNam[2], QStringLiteral("Тепло, Гкал"));
     EXPECT_EQ(d.form.OtchetFont, s.form.OtchetFont);
     EXPECT_EQ(d.form.OtchetSize, s.form.OtchetSize);
     EXPECT_EQ(d.form.OtchetHeight, s.form.OtchetHeight);

@@ -1,0 +1,196 @@
+// The heating season the demo's meters tell: records of whole periods whose readings only
+// grow, hours without power missing from the hourly ring with the power-off time grown by
+// as much, the events of every incident, and the same season in the KM-5 and in the
+// collector's sectors.
+#include "simulators/dravelarchive.h"
+#include "simulators/km5.h"
+#include "simulators/meteringstory.h"
+#include "simulators/sectorcollector.h"
+
+#include "protocol/dumpbytes.h"
+#include "protocol/dumprecords.h"
+
+#include <QSet>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using sim::MeteringStory;
+
+namespace {
+
+const QDate kFirst(2025, 10, 1);
+const QDateTime kClock(QDate(2026, 1, 20), QTime(10, 30));
+
+float floatAt(const QByteArray &bytes, int offset)
+{
+    float v;
+    std::memcpy(&v, bytes.constData() + offset, sizeof v);
+    return v;
+}
+
+} // namespace
+
+TEST(MeteringStory, TheSeasonIsTheSameForTheSameSeedAndItsReadingsOnlyGrow)
+{
+    const MeteringStory a(kFirst, kClock, 11111111), b(kFirst, kClock, 11111111), c(kFirst, kClock, 22222222);
+    // 1.10.25 0:00 to 20.01.26 10:00: 111 days and 10 hours.
+    ASSERT_EQ(a.hourCount(), 111 * 24 + 10);
+    int differences = 0;
+    for (int i = 0; i < a.hourCount(); ++i) {
+        EXPECT_EQ(a.hour(i).t1[0], b.hour(i).t1[0]);
+        differences += a.hour(i).tOut != c.hour(i).tOut ? 1 : 0;
+    }
+    EXPECT_GT(differences, 0);
+    for (int s = 0; s < MeteringStory::Systems; ++s) {
+        for (int i = 0; i < a.hourCount(); ++i) {
+            const MeteringStory::Readings before = a.readingsAfter(s, i), after = a.readingsAfter(s, i + 1);
+            ASSERT_GE(after.q, before.q);
+            ASSERT_GE(after.m1, before.m1);
+            ASSERT_GE(after.m2, before.m2);
+            ASSERT_GE(after.v1, before.v1);
+            // Every hour is counted once: with power (operating or failed) or without.
+            ASSERT_DOUBLE_EQ(after.tp + after.te + after.tu - before.tp - before.te - before.tu, 1.0);
+        }
+    }
+}
+
+TEST(MeteringStory, NightsAreColderThanAfternoonsAndTheSupplyFollows)
+{
+    const MeteringStory s(kFirst, kClock, 11111111);
+    double night = 0, afternoon = 0, nightSupply = 0, afternoonSupply = 0;
+    for (int day = 0; day < 100; ++day) {
+        night += s.hour(day * 24 + 3).tOut;            // 3:00 to 4:00
+        afternoon += s.hour(day * 24 + 14).tOut;       // 14:00 to 15:00
+        nightSupply += s.hour(day * 24 + 3).t1[0];
+        afternoonSupply += s.hour(day * 24 + 14).t1[0];
+    }
+    EXPECT_LT(night + 500, afternoon);   // 5 °C colder on average
+    EXPECT_GT(nightSupply, afternoonSupply);
+}
+
+TEST(MeteringStory, EveryIncidentHasItsEvents)
+{
+    const MeteringStory s(kFirst, kClock, 33333333);
+    QMap<int, int> begins, ends;
+    for (const MeteringStory::Event &e : s.events()) {
+        ((e.code & 0x80) ? begins : ends)[e.code & 0x7F] += 1;
+        EXPECT_LT(e.at, kClock);
+    }
+    EXPECT_EQ(begins.value(MeteringStory::PowerFailure), 3);
+    EXPECT_EQ(ends.value(MeteringStory::PowerFailure), 3);
+    EXPECT_EQ(begins.value(MeteringStory::ProgramRestart), 3);
+    EXPECT_EQ(begins.value(MeteringStory::EmptyPipe), 1);
+    EXPECT_EQ(ends.value(MeteringStory::EmptyPipe), 1);
+    EXPECT_EQ(begins.value(MeteringStory::FlowOutOfRange), 2);
+    EXPECT_EQ(begins.value(MeteringStory::CaseOpened), 2);
+    for (int i = 1; i < s.events().size(); ++i)
+        EXPECT_LE(s.events()[i - 1].at, s.events()[i].at);
+    // One power cut in the last ten days, so the last hours show it.
+    int unpoweredLately = 0;
+    for (int i = s.hourCount() - 240; i < s.hourCount(); ++i)
+        unpoweredLately += s.hour(i).powered ? 0 : 1;
+    EXPECT_EQ(unpoweredLately, 3);
+}
+
+TEST(DravelSeason, HoursWithoutPowerLeaveNoRecordAndTheNextCountsThem)
+{
+    sim::DravelArchive a(11111111);
+    a.setClock(kClock);
+    a.setSeason(kFirst);
+    const MeteringStory story(kFirst, kClock, 11111111);
+    const int unpowered = 3 + 5 + 2;
+    // One record before the season (readings 0) in every section.
+    EXPECT_EQ(a.ring(0).total, uint32_t(1 + story.hourCount() - unpowered));
+    EXPECT_EQ(a.ring(0).lastIndex, 744);   // a month of hours
+    EXPECT_EQ(a.ring(1).total, 112u);      // 30.09.25, then every whole day
+    EXPECT_EQ(a.ring(2).total, 4u);        // September, October, November, December
+    EXPECT_EQ(a.ring(3).total, 2u);        // 2024, 2025 (from October)
+    EXPECT_EQ(a.ring(4).total, uint32_t(story.events().size()));
+
+    int gaps = 0;
+    for (uint32_t seq = 1; seq < a.ring(0).total; ++seq) {
+        const protocol::DumpRecord before = a.record(0, seq - 1), after = a.record(0, seq);
+        const QDateTime t0(QDate(2000 + before.stamp().year, before.stamp().month, before.stamp().day),
+                           QTime(before.stamp().hour - 1, 0));
+        const QDateTime t1(QDate(2000 + after.stamp().year, after.stamp().month, after.stamp().day),
+                           QTime(after.stamp().hour - 1, 0));
+        const int hours = int(t0.secsTo(t1) / 3600);
+        const QByteArray b0 = before.toBytes(), b1 = after.toBytes();
+        // Tu at 24 grows by the hours that have no record; M1 of both systems never falls.
+        EXPECT_FLOAT_EQ(floatAt(b1, 24) - floatAt(b0, 24), float(hours - 1));
+        EXPECT_GE(floatAt(b1, 36), floatAt(b0, 36));
+        EXPECT_GE(floatAt(b1, 36 + 119), floatAt(b0, 36 + 119));
+        gaps += hours > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(gaps, 3);
+    // The newest daily record is the day before the clock's, stamped at its hour 24.
+    const protocol::DumpStamp newestDay = a.record(1, 111).stamp();
+    EXPECT_EQ(newestDay.day, 19);
+    EXPECT_EQ(newestDay.month, 1);
+    EXPECT_EQ(newestDay.hour, 24);
+    // Events carry their codes.
+    QSet<int> codes;
+    for (uint32_t seq = 0; seq < a.ring(4).total; ++seq)
+        codes << (a.event(seq).code & 0x7F);
+    EXPECT_EQ(codes, (QSet<int>{4, 16, 26, 98, 122}));
+}
+
+TEST(Km5Season, RecordsHoldTheAmountsOfTheirHoursAndADayTheSumOfItsHours)
+{
+    sim::Km5Meter meter(33333333);
+    QString error;
+    ASSERT_TRUE(meter.configure({{"clock", "20.01.26 10:30:00"}, {"season", "01.10.25"}}, &error))
+        << error.toStdString();
+    ASSERT_EQ(meter.written(1), 112);
+    // The last day, 19.01.26: its record against the sum of its hourly records.
+    const QByteArray day = meter.recordAnswer(1, 111);
+    EXPECT_EQ(uint8_t(day[6]), 0x19);
+    EXPECT_EQ(uint8_t(day[10]), 0x24);
+    double q = 0, tp = 0;
+    for (int seq = 0; seq < meter.written(0); ++seq) {
+        const QByteArray hour = meter.recordAnswer(0, seq);
+        if (uint8_t(hour[6]) == 0x19 && uint8_t(hour[7]) == 0x01) {
+            q += floatAt(hour, 61);
+            tp += floatAt(hour, 65);
+        }
+        ASSERT_GE(floatAt(hour, 61), 0.0f);
+    }
+    EXPECT_NEAR(floatAt(day, 61), q, 1e-3);
+    EXPECT_NEAR(floatAt(day, 65), tp, 1e-4);
+    EXPECT_GT(floatAt(day, 61), 1.0f);
+}
+
+TEST(CollectorSeason, TheCollectorKeepsTheNewestRecordsOfTheSeason)
+{
+    sim::SectorCollector collector(1122);
+    QString error;
+    ASSERT_TRUE(collector.configure({{"dravel", "11111111"}, {"km5", "33333333"}, {"season", "01.10.25"},
+                                     {"stamp", "20.01.26 10:30:15"}, {"dravel.schemes", "49 49 63 63"}},
+                                    &error))
+        << error.toStdString();
+    // The Dravel's dump: 500 hourly records, every day, month and year, every event,
+    // newest first; the newest hourly record is that of the meter's own season.
+    const QByteArray dvz = collector.expectedDump(11111111);
+    sim::DravelArchive meter(11111111);
+    meter.setClock(QDateTime(QDate(2026, 1, 20), QTime(10, 30, 15)));
+    meter.setSeason(kFirst);
+    const uint32_t hourlyCount = protocol::le::getU32(reinterpret_cast<const uint8_t *>(dvz.constData()) + 36);
+    EXPECT_EQ(hourlyCount, 500u);
+    EXPECT_EQ(protocol::le::getU32(reinterpret_cast<const uint8_t *>(dvz.constData()) + 44), 112u);
+    const uint32_t hourlyAt = protocol::le::getU32(reinterpret_cast<const uint8_t *>(dvz.constData()) + 32);
+    const QByteArray newest = meter.record(0, meter.ring(0).total - 1).toBytes();
+    EXPECT_TRUE(dvz.mid(int(hourlyAt), 155) == newest.left(155));
+    EXPECT_EQ(uint8_t(dvz[12]), 49);
+    EXPECT_EQ(uint8_t(dvz[13]), 49);
+
+    // The KM-5's hourly amounts are never negative.
+    const QByteArray km5 = collector.expectedDump(33333333);
+    const auto *h = reinterpret_cast<const uint8_t *>(km5.constData());
+    const uint32_t at = protocol::le::getU32(h + 32), count = protocol::le::getU32(h + 36);
+    EXPECT_EQ(count, 745u);
+    for (uint32_t i = 0; i < count; ++i) {
+        const QByteArray r = km5.mid(int(at + 512 * i), 512);
+        for (int offset : {36, 40, 48, 57, 65})
+            ASSERT_GE(floatAt(r, offset), 0.0f) << i << " " << offset;
+    }
+}

@@ -1,0 +1,343 @@
+// The demo's archives, read as a dispatcher reads them: scripts/demo builds its
+// installation in a temporary folder, the meters of scripts/demo.d/meters.scn run as
+// simulators, the real exchange program reads each meter's archive when asked as the
+// workstation asks it, the collector reader reads both archives of the simulated
+// collector, and dumptool makes a daily statement of every dump and decodes its events.
+// Every statement has rows and an "Итого" row whose heat is the sum of its rows; every
+// dump names at least three events.
+#include "collector_reader/app/sklavorwindow.h"
+#include "platform/codepage.h"
+#include "platform/messagebus.h"
+#include "platform/prompter.h"
+#include "platform/testing/pumpuntil.h"
+#include "protocol/messages.h"
+#include "simulators/scenario.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(VELTRANO_SOURCE_DIR);
+
+QString binDir()
+{
+    return qEnvironmentVariable("VELTRANO_BIN_DIR");
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ProgramRun run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ProgramRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// "1 234,567" -> 1234.567
+double numberOf(QString text)
+{
+    text.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+    return text.toDouble();
+}
+
+// A daily statement as pdftotext lays it out: the rows of its days (the date, then the
+// numbers) and its "Итого" row.
+struct StatementText {
+    QStringList columns;       // the column line's captions, "Дата" first
+    QList<QStringList> days;   // the numbers of each day's row
+    QStringList total;         // the numbers of the "Итого" row
+};
+
+StatementText readStatement(const QString &pdf)
+{
+    const ProgramRun r = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    StatementText s;
+    static const QRegularExpression dayRow(QStringLiteral("^\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s+(.*)$"));
+    static const QRegularExpression number(QStringLiteral("-?\\d+(?:[.,]\\d+)?"));
+    const auto numbers = [](const QString &text) {
+        QStringList found;
+        for (auto it = number.globalMatch(text); it.hasNext();)
+            found << it.next().captured(0);
+        return found;
+    };
+    // The day rows end at the first "Итого"; the integrator readings below it are dated too.
+    for (const QString &line : r.out.split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QStringLiteral("Итого"))) {
+            s.total = numbers(line.trimmed().mid(5));
+            break;
+        }
+        if (line.trimmed().startsWith(QStringLiteral("Дата ")) && s.columns.isEmpty())
+            s.columns = line.simplified().split(QLatin1Char(' '));
+        const QRegularExpressionMatch m = dayRow.match(line);
+        if (m.hasMatch())
+            s.days << numbers(m.captured(2));
+    }
+    return s;
+}
+
+// Rows of a decoded events table (after the header lines and the column line).
+QStringList eventRows(const QString &folder)
+{
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (!path.contains(QStringLiteral("События")))
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList lines = codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const int columns = int(lines.indexOf(QStringLiteral("Дата;Время;Код;Возникновение;Код события;Наименование;Тип;Объект;")));
+        return columns < 0 ? QStringList() : lines.mid(columns + 1);
+    }
+    return {};
+}
+
+class DemoArchives : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString root, program, busDir;
+    sim::Simulation simulation;
+    std::unique_ptr<winmsg::Endpoint> workstation;
+    QList<winmsg::Message> received;
+    QProcess exchange;
+    ScriptedPrompter prompts;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        busDir = tmp.filePath(QStringLiteral("bus"));
+        qputenv("VELTRANO_BUS_DIR", busDir.toUtf8());
+        setPrompter(&prompts);
+    }
+
+    void TearDown() override
+    {
+        if (exchange.state() != QProcess::NotRunning) {
+            exchange.kill();
+            exchange.waitForFinished(5000);
+        }
+        simulation.stop();
+        workstation.reset();
+        setPrompter(nullptr);
+        qunsetenv("VELTRANO_BUS_DIR");
+    }
+
+    // scripts/demo FOLDER, without building and without starting anything.
+    void makeInstallation()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DEMO_START"), QStringLiteral("0"));
+        env.insert(QStringLiteral("DEMO_BUILD"), QStringLiteral("0"));
+        env.insert(QStringLiteral("BUILD_DIR"), QDir::cleanPath(binDir() + QStringLiteral("/..")));
+        const ProgramRun r = run(kSourceDir + QStringLiteral("/scripts/demo"), {tmp.filePath(QStringLiteral("demo"))}, env);
+        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        root = tmp.filePath(QStringLiteral("demo/Veltrano"));
+        program = root + QStringLiteral("/Program");
+    }
+
+    // The demo's meters, and the programs' port maps as the demo writes them.
+    void startMeters()
+    {
+        QFile scenario(kSourceDir + QStringLiteral("/scripts/demo.d/meters.scn"));
+        ASSERT_TRUE(scenario.open(QIODevice::ReadOnly));
+        QList<sim::DeviceSpec> specs;
+        QString error;
+        ASSERT_TRUE(sim::parseScenario(QString::fromUtf8(scenario.readAll()), specs, &error)) << error.toStdString();
+        ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
+        ASSERT_TRUE(writeFile(program + QStringLiteral("/divivororur.INI"),
+                              QStringLiteral("[Obmen]\r\nPERIOD=60\r\nANSWER=300\r\n[ComPorts]\r\nCOM7=%1\r\nCOM8=%2\r\nCOM9=%3\r\n")
+                                  .arg(ptyOf(11111111), ptyOf(33333333), ptyOf(106))
+                                  .toLocal8Bit()));
+        ASSERT_TRUE(writeFile(program + QStringLiteral("/sklavor.INI"),
+                              QStringLiteral("[ComPorts]\r\nCOM3=%1\r\n").arg(ptyOf(1122)).toLocal8Bit()));
+    }
+
+    QString ptyOf(uint32_t number) const
+    {
+        for (const QString &line : simulation.startedLines()) {
+            const QStringList p = line.split(QLatin1Char(' '));
+            if (p.size() == 3 && p[0] == QLatin1String("pty") && p[1].toUInt() == number)
+                return p[2];
+        }
+        return {};
+    }
+
+    // The exchange program as the workstation starts it, and the workstation's window
+    // that hears its messages.
+    void startExchange()
+    {
+        workstation = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
+                                                         QString::fromUtf8(protocol::WorkstationCaption));
+        workstation->setHandler([this](const winmsg::Message &m) {
+            received.append(m);
+            return qint64(0);
+        });
+        ASSERT_TRUE(workstation->open());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELTRANO_BUS_DIR"), busDir);
+        exchange.setProcessEnvironment(env);
+        exchange.setWorkingDirectory(program);
+        exchange.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        exchange.start(program + QStringLiteral("/divivororur"), {program + QStringLiteral("/DataBase/ZoveZuve.db")});
+        ASSERT_TRUE(exchange.waitForStarted(10000));
+        ASSERT_TRUE(pumpUntil(
+            [] {
+                return winmsg::findWindow(QString::fromUtf8(protocol::MainWindowClass),
+                                          QString::fromUtf8(protocol::ExchangeWindowCaption));
+            },
+            30000));
+    }
+
+    // Asks the exchange program for a meter's archive as the workstation does ("Архив",
+    // "Текущего счетчика", with events and without the hourly records) and awaits its
+    // result. A busy machine may make an answer late: a Dravel's request is repeated
+    // until it is answered (the workstation's own option), a KM-5's up to ten times.
+    void readArchive(uint32_t number, int family)
+    {
+        const int before = int(received.size());
+        const uint32_t request = protocol::makeArchiveRequest(family, false, false, true, true, false, false);
+        ASSERT_EQ(winmsg::postMessage(QString::fromUtf8(protocol::MainWindowClass),
+                                      QString::fromUtf8(protocol::ExchangeWindowCaption), protocol::WM_ARCHIVE_READ,
+                                      request, number),
+                  winmsg::Delivery::Delivered);
+        qint64 result = -1;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                for (int i = before; i < received.size(); ++i) {
+                    const winmsg::Message &m = received[i];
+                    if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == protocol::SectionFinal) {
+                        result = m.wParam;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            120000))
+            << "no result for " << number;
+        ASSERT_EQ(result, protocol::ArchiveRead) << number;
+    }
+
+    // "Чтение архива с УС": the collector reader connects and reads every archive.
+    void readCollector()
+    {
+        collector::SklavorWindow reader(program);
+        reader.start();
+        ASSERT_TRUE(pumpUntil([&] { return reader.session().connected() && !reader.busy(); }, 60000));
+        reader.ReadExecute();
+        ASSERT_TRUE(pumpUntil([&] { return !reader.busy(); }, 120000));
+        prompts.answers = {Prompter::Yes};
+        reader.close();
+    }
+
+    void quitExchange()
+    {
+        winmsg::postMessage(QString::fromUtf8(protocol::MainWindowClass),
+                            QString::fromUtf8(protocol::ExchangeWindowCaption), protocol::WM_ARCHIVE_READ,
+                            protocol::ArchiveCmdControl, protocol::ArchiveControlQuit);
+        exchange.waitForFinished(20000);
+    }
+
+    // dumptool statement --kind daily of December 2025, and the check of its rows.
+    void checkDailyStatement(const QString &dump)
+    {
+        SCOPED_TRACE(dump.toStdString());
+        const QString pdf = tmp.filePath(QFileInfo(dump).fileName() + QStringLiteral(".pdf"));
+        const ProgramRun r = run(binDir() + QStringLiteral("/dumptool"),
+                          {QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("daily"),
+                           QStringLiteral("--from"), QStringLiteral("01.12.25"), QStringLiteral("--to"),
+                           QStringLiteral("31.12.25"), QStringLiteral("--root"), root, QStringLiteral("--pdf"), pdf});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const StatementText s = readStatement(pdf);
+        ASSERT_EQ(s.days.size(), 31);
+        ASSERT_FALSE(s.total.isEmpty());
+        // Q is the first column: the first number of a day's row and of the total row.
+        ASSERT_GE(s.columns.size(), 2);
+        ASSERT_EQ(s.columns[1], QStringLiteral("Q")) << s.columns.join(' ').toStdString();
+        double sum = 0;
+        for (const QStringList &day : s.days) {
+            ASSERT_FALSE(day.isEmpty());
+            EXPECT_GT(numberOf(day.first()), 0.0);
+            sum += numberOf(day.first());
+        }
+        EXPECT_NEAR(numberOf(s.total.first()), sum, 0.01 + 1e-6 * sum) << s.total.join(' ').toStdString();
+    }
+
+    // dumptool decode: at least three events with a name from the catalogue.
+    void checkEvents(const QString &dump)
+    {
+        SCOPED_TRACE(dump.toStdString());
+        const QString out = tmp.filePath(QFileInfo(dump).fileName() + QStringLiteral(".tables"));
+        const ProgramRun r = run(binDir() + QStringLiteral("/dumptool"),
+                          {QStringLiteral("decode"), dump, out, QStringLiteral("--root"), root});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QSet<QString> names;
+        for (const QString &row : eventRows(out)) {
+            const QString name = row.section(QLatin1Char(';'), 5, 5);
+            if (name != QLatin1String("Неизвестное событие"))
+                names << name;
+        }
+        EXPECT_GE(names.size(), 3) << names.values().join(QStringLiteral(", ")).toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEvents)
+{
+    makeInstallation();
+    if (HasFatalFailure())
+        return;
+    startMeters();
+    if (HasFatalFailure())
+        return;
+    startExchange();
+    if (HasFatalFailure())
+        return;
+    readArchive(11111111, protocol::FamilyDravel);
+    readArchive(22222222, protocol::FamilyDravel);
+    readArchive(33333333, protocol::FamilyKm5);
+    if (HasFatalFailure())
+        return;
+    readCollector();
+    quitExchange();
+    if (HasFatalFailure())
+        return;
+
+    const QStringList dumps = {root + QStringLiteral("/Arhiv/11111111.dvz"), root + QStringLiteral("/Arhiv/22222222.dvz"),
+                               root + QStringLiteral("/Arhiv/33333333.km5"),
+                               root + QStringLiteral("/Arhiv/Sklavor/11111111.dvz"),
+                               root + QStringLiteral("/Arhiv/Sklavor/33333333.km5")};
+    for (const QString &dump : dumps) {
+        ASSERT_TRUE(QFileInfo(dump).isFile()) << dump.toStdString();
+        checkDailyStatement(dump);
+        checkEvents(dump);
+    }
+}
