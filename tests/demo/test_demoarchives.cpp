@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
+#include "platform/testing/programrun.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "simulators/scenario.h"
@@ -32,26 +33,10 @@ QString binDir()
     return qEnvironmentVariable("VELTRANO_BIN_DIR");
 }
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ProgramRun run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+ProgramRun run(const QString &program, const QStringList &args,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    ProgramRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runProgram(program, args, 120000, env);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
