@@ -32,7 +32,7 @@ TForm11::TForm11(ws::WorkstationState &state, reports::StatementService &service
     printer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QToolBar(this);
+    auto *bar = toolBar_ = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
     layout->addWidget(bar);
     QRPreview1_ = new QPrintPreviewWidget(printer_, this);
@@ -84,6 +84,7 @@ TForm11::TForm11(ws::WorkstationState &state, reports::StatementService &service
     panels_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(status);
     zoom_ = state_.settings.form.QRzoom;
+    widenToShowTheToolBar();
 }
 
 TForm11::~TForm11()
@@ -216,6 +217,16 @@ void TForm11::setWorkingTimeButton(bool visible, const QString &hint)
     workingTimeAction_->setVisible(visible);
     if (!hint.isEmpty())
         findChild<QToolButton *>(QStringLiteral("ToolButton16"))->setToolTip(hint);
+    widenToShowTheToolBar();
+}
+
+// With a wider system font the short captions may still not fit 870 px: the window then
+// opens as wide as its tool bar, so no command hides behind the overflow button.
+void TForm11::widenToShowTheToolBar()
+{
+    const int needed = toolBar_->sizeHint().width();
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void TForm11::setHtmlExportEnabled(bool on)

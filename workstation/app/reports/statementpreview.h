@@ -12,6 +12,7 @@ class QLabel;
 class QPrintPreviewWidget;
 class QPrinter;
 class QProgressBar;
+class QToolBar;
 class QToolButton;
 
 namespace ws {
@@ -65,6 +66,7 @@ protected:
 private:
     QToolButton *addButton(const char *name, const QString &caption, const QString &hint,
                            const std::function<void()> &action);
+    void widenToShowTheToolBar();
     void setZoom(int zoom);
     void setPage(int page);
     void showStatus();
@@ -77,6 +79,7 @@ private:
     QPrinter *printer_;
     QPrintPreviewWidget *QRPreview1_;
     QProgressBar *progress_;
+    QToolBar *toolBar_ = nullptr;
     QAction *workingTimeAction_ = nullptr;
     QLabel *panels_[2];
     int zoom_ = 100;

@@ -112,6 +112,27 @@ TEST_F(PreviewTest, ReportSettingsShowTheReportTabsWithDecimalsLockedThenBuildAg
     EXPECT_EQ(doc().BandCount(), 3);   // built again for the same period
 }
 
+namespace {
+
+const QStringList PreviewButtons = {"ToolButton16", "ToolButton1",  "ToolButton3",  "ToolButton6",  "ToolButton8",
+                                    "ToolButton5",  "ToolButton4",  "ToolButton9",  "ToolButton17", "ToolButton11",
+                                    "ToolButton12", "ToolButton13", "ToolButton15", "tbtExportHtml"};
+
+void expectEveryButtonInView(TForm11 &f)
+{
+    for (const QString &name : PreviewButtons) {
+        auto *button = f.findChild<QToolButton *>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        EXPECT_TRUE(button->isVisible()) << name.toStdString();
+        EXPECT_FALSE(button->text().isEmpty()) << name.toStdString();
+        EXPECT_LE(button->mapTo(&f, QPoint(button->width(), 0)).x(), f.width()) << name.toStdString();
+    }
+    auto *more = f.findChild<QToolButton *>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!more || !more->isVisible());
+}
+
+} // namespace
+
 TEST_F(PreviewTest, EveryCommandIsInViewAtTheOpeningSize)
 {
     threeDayStatement();
@@ -119,22 +140,12 @@ TEST_F(PreviewTest, EveryCommandIsInViewAtTheOpeningSize)
     f.setWorkingTimeButton(true, QStringLiteral("Время работы ВУ при t1 < 40 °С"));
     f.show();
     QApplication::processEvents();
-    ASSERT_EQ(f.width(), 870);
-    const QStringList buttons = {"ToolButton16", "ToolButton1", "ToolButton3",  "ToolButton6",  "ToolButton8",
-                                 "ToolButton5",  "ToolButton4", "ToolButton9",  "ToolButton17", "ToolButton11",
-                                 "ToolButton12", "ToolButton13", "ToolButton15", "tbtExportHtml"};
-    for (const QString &name : buttons) {
-        auto *button = f.findChild<QToolButton *>(name);
-        ASSERT_NE(button, nullptr) << name.toStdString();
-        EXPECT_TRUE(button->isVisible()) << name.toStdString();
-        EXPECT_FALSE(button->text().isEmpty()) << name.toStdString();
-        EXPECT_LE(button->mapTo(&f, QPoint(button->width(), 0)).x(), f.width()) << name.toStdString();
-    }
+    // 870 px unless the machine's font needs more for the tool bar.
+    ASSERT_GE(f.width(), 870);
+    expectEveryButtonInView(f);
     // The full texts stay as hints.
     EXPECT_EQ(f.findChild<QToolButton *>("ToolButton13")->toolTip(), "Сохранить в формате Excel");
     EXPECT_EQ(f.findChild<QToolButton *>("ToolButton16")->toolTip(), "Время работы ВУ при t1 < 40 °С");
-    auto *more = f.findChild<QToolButton *>("qt_toolbar_ext_button");
-    EXPECT_TRUE(!more || !more->isVisible());
     const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
     if (!shots.isEmpty()) {
         f.setWorkingTimeButton(false, QString());
@@ -145,6 +156,25 @@ TEST_F(PreviewTest, EveryCommandIsInViewAtTheOpeningSize)
         EXPECT_TRUE(f.grab().save(shots + QStringLiteral("/veltrano-statement-preview.png")));
     }
     f.close();
+}
+
+TEST_F(PreviewTest, AWideFontWidensTheWindowSoNoCommandHides)
+{
+    threeDayStatement();
+    const QFont original = QApplication::font();
+    QFont wide(QStringLiteral("Liberation Mono"));
+    wide.setPointSizeF(original.pointSizeF() * 1.4);
+    QApplication::setFont(wide);
+    {
+        TForm11 f(state, service);
+        f.setWorkingTimeButton(true, QString());
+        f.show();
+        QApplication::processEvents();
+        EXPECT_GT(f.width(), 870);
+        expectEveryButtonInView(f);
+        f.close();
+    }
+    QApplication::setFont(original);
 }
 
 TEST_F(PreviewTest, Screenshot)
