@@ -60,7 +60,7 @@ void openOnHeatSystem2(Installation &at, reports::ReportWorkspace &w)
     w.ReadConfigSpr();
     ws::ArchiveTableReadBack(at.state).GetStructDat(w);
     w.GetBegEndInd();
-    w.RadioButton1Click();
+    w.loadChosenReport();
     w.FormShow();
     w.ToolButton2Click();
     w.RadioButton4Click(1);

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     w.ReadConfigSpr();
     ws::ArchiveTableReadBack(state).GetStructDat(w);
     w.setControlChecked(QStringLiteral("RadioButton1"), true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     for (int k = 0; k < 24; ++k)
         w.grid(1).setCell(k, 2, QStringLiteral("1"));
     w.SelectPeriodDate(1, -1, QDate(2024, 3, 1));

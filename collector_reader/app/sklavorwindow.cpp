@@ -432,7 +432,7 @@ void SklavorWindow::EraseExecute()
 
 void SklavorWindow::ToolButton9Click()
 {
-    runJob([this] { session_->ToolButton9Click(); });
+    runJob([this] { session_->clearCollector(); });
 }
 
 void SklavorWindow::AdresNetExecute()

@@ -459,7 +459,7 @@ void CollectorSession::EraseExecute()
     publishActions();
 }
 
-void CollectorSession::ToolButton9Click()
+void CollectorSession::clearCollector()
 {
     resetStop();
     for (int n = 0; n < SectorCount; ++n) {

@@ -63,7 +63,7 @@ public:
     void ReadExecute();           // the whole reading run
     void requestStop();           // StopExecute after the operator's Yes
     void EraseExecute();
-    void ToolButton9Click();      // clear the collector
+    void clearCollector();        // erases every sector
 
     // Network addresses: the grid text of row r (1-32), and the writers.
     QString netAddressText(int row) const;

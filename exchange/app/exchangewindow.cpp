@@ -106,7 +106,7 @@ void ExchangeWindow::buildWidgets()
     tree_->setObjectName(QStringLiteral("TreeView1"));
     tree_->setHeaderHidden(true);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        engine_.TreeView1Click(treeItems_.indexOf(item));
+        engine_.selectArchiveMeter(treeItems_.indexOf(item));
     });
 
     panel2_ = new QWidget;
@@ -136,7 +136,7 @@ void ExchangeWindow::buildWidgets()
     connect(edit1_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::Edit1Change);
     connect(edit2_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::Edit2Change);
     connect(chkbDebug_, &QCheckBox::stateChanged, this,
-            [this](int state) { engine_.chkbDebugClick(Qt::CheckState(state)); });
+            [this](int state) { engine_.setDebugLevel(Qt::CheckState(state)); });
 
     splitter2_ = new QSplitter(Qt::Vertical);
     splitter2_->setObjectName(QStringLiteral("Splitter2"));

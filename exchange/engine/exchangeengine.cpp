@@ -291,7 +291,7 @@ void ExchangeEngine::Edit2Change(const QString &text)
     }
 }
 
-void ExchangeEngine::chkbDebugClick(Qt::CheckState state)
+void ExchangeEngine::setDebugLevel(Qt::CheckState state)
 {
     const int bits = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 3 : 0;
     log_->DebugBits = bits;

@@ -76,10 +76,12 @@ public:
     void Timer1Timer();
     void Timer3Timer();
     void ComboBox3Change(int index);
-    void TreeView1Click(int selectedNode);
+    // The tree node the operator clicked: the meter (and family) of the next archive read.
+    void selectArchiveMeter(int selectedNode);
     void Edit1Change(const QString &text);
     void Edit2Change(const QString &text);
-    void chkbDebugClick(Qt::CheckState state);
+    // The debug box: unchecked 0, checked 1, partly checked 3 (the log's DebugBits).
+    void setDebugLevel(Qt::CheckState state);
 
     // Window messages: `handleMessage` runs sent messages at once and queues posted
     // ones (they then run from the event loop, also inside a pumped wait);
@@ -146,7 +148,6 @@ Q_SIGNALS:
     void periodTextChanged(const QString &text);
     void showWindowRequested();
     void closeRequested();                   // the main window is to close, without asking
-    void messageBoxRequested(const QString &text);
 
 private:
     class Log;

@@ -97,7 +97,7 @@ private:
     QVector<TreeNode> tree_;
 };
 
-// What a click on a tree node selects for an archive read (TreeView1Click): the
+// What a click on a tree node selects for an archive read (selectArchiveMeter): the
 // meter number text for "Счетчик №" (" " when nothing is selected) and the family
 // from the device-type name (0 Dravel, 1 KM-5, 2 TEM-106, 3 other).
 struct TreeSelection {

@@ -73,7 +73,7 @@ void ExchangeEngine::runArchiveRead()
 {
     if (inputs_)
         inputs_->Control_Inputs();
-    TreeView1Click(selectedNode_);
+    selectArchiveMeter(selectedNode_);
     if (archiveMeterText_ == QStringLiteral(" ")) {
         showMessage(QStringLiteral("Не выбран ни один счетчик."));
         return;
@@ -146,7 +146,7 @@ void ExchangeEngine::ComboBox3Change(int index)
     Q_EMIT modeChanged(index);
 }
 
-void ExchangeEngine::TreeView1Click(int selectedNode)
+void ExchangeEngine::selectArchiveMeter(int selectedNode)
 {
     if (flags_.ArchivePending)
         return;

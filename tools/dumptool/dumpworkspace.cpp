@@ -84,7 +84,7 @@ void selectReport(reports::ReportWorkspace &w, const QString &kindRadio, int sys
                   const QDate &to)
 {
     w.setControlChecked(kindRadio, true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     w.RadioButton4Click(system - 1);
     w.SelectPeriodDate(1, -1, from);
     w.SelectPeriodDate(2, 1, to);

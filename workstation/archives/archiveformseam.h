@@ -39,7 +39,8 @@ public:
     virtual void ReadConfig() = 0;
     virtual void ReadConfigSpr() = 0;
     virtual void GetBegEndInd() = 0;
-    virtual void RadioButton1Click() = 0;
+    // The report of the kind the radio buttons choose: heading, table, dates, chart.
+    virtual void loadChosenReport() = 0;
     virtual int RunBatchReports() = 0;            // 4: cancelled
     virtual void showModal() = 0;
 

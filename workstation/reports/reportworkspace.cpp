@@ -314,7 +314,7 @@ void ReportWorkspace::reloadTable()
     readBack_->GetStructDat(*this);
 }
 
-void ReportWorkspace::RadioButton1Click()
+void ReportWorkspace::loadChosenReport()
 {
     const ReportKind k = kind();
     grid(1).setCell(0, 0, k == ReportKind::Monthly ? QStringLiteral("Месяц")

@@ -175,7 +175,7 @@ public:
     void ReadConfig() override { ReadConfigImpl(); }
     void ReadConfigSpr() override;
     void GetBegEndInd() override;
-    void RadioButton1Click() override;
+    void loadChosenReport() override;
     void showModal() override { host_->showModal(); }
     void setGridRowCount(int rows) override;
     void setGridCell(int column, int row, const QString &text) override { grid(1).setCell(column, row, text); }

@@ -103,7 +103,6 @@ ObjectEditorData::ObjectEditorData()
 
 QString heatHeading(int column) { return QString::fromUtf8(kHeatHeadings[column]); }
 QString pulseHeading(int column) { return QString::fromUtf8(kPulseHeadings[column]); }
-QString valveHeading(int column) { return QString::fromUtf8(kValveHeadings[column]); }
 
 void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, float wmin, float wmax,
                        bool wControl, int x, int y, bool existing)
@@ -194,38 +193,38 @@ QString hex8(qint64 value)
     return QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-GridClick heatGridClick(ObjectEditorData &d, int row, int column)
+CellFollowUp editHeatCell(ObjectEditorData &d, int row, int column)
 {
     const QString heading = heatHeading(column);
     const Check check = heatColumnCheck(column);
     if (row == 0) {
         if (check != Check::None)
             askForAllRows(d.heat, d.heatRowCount, column, heading, QStringLiteral(" для всех систем"), check);
-        return GridClick::Done;
+        return CellFollowUp::Done;
     }
     switch (column) {
     case HeatCol::InUse:
     case HeatCol::Off:
     case HeatCol::WControl:
         toggle(d.heat, row, column);
-        return GridClick::Done;
+        return CellFollowUp::Done;
     case HeatCol::Comment:
     case HeatCol::Wmin:
     case HeatCol::Wmax:
     case HeatCol::X:
     case HeatCol::Y:
         askForCell(d.heat, row, column, heading, column == HeatCol::Comment, check);
-        return GridClick::Done;
+        return CellFollowUp::Done;
     case HeatCol::Type:
-        return GridClick::ShowTypeList;
+        return CellFollowUp::ShowTypeList;
     case HeatCol::Picker:
-        return GridClick::PickPosition;
+        return CellFollowUp::PickPosition;
     default:
-        return GridClick::Done;
+        return CellFollowUp::Done;
     }
 }
 
-GridClick pulseGridClick(ObjectEditorData &d, int row, int column)
+CellFollowUp editPulseCell(ObjectEditorData &d, int row, int column)
 {
     const int rows = d.pulses.rowCount();
     if (column >= PulseCol::Comment && column < PulseCol::Index) {
@@ -236,15 +235,15 @@ GridClick pulseGridClick(ObjectEditorData &d, int row, int column)
     } else if (row > 0 && column == PulseCol::Watched) {
         toggle(d.pulses, row, column);
     }
-    return GridClick::Done;
+    return CellFollowUp::Done;
 }
 
-GridClick valveGridClick(ObjectEditorData &d, int row, int column, bool listPending)
+CellFollowUp editValveCell(ObjectEditorData &d, int row, int column, bool listPending)
 {
     if (column != ValveCol::Controlled)
-        return GridClick::Done;
+        return CellFollowUp::Done;
     if (row == 0)
-        return listPending ? GridClick::Done : GridClick::RequestValveList;
+        return listPending ? CellFollowUp::Done : CellFollowUp::RequestValveList;
     if (d.valves.cell(row, column) == QLatin1String("1")) {
         d.valves.setCell(row, column, flag(false));
     } else if (AnyHeatSystemOn(d)) {
@@ -254,7 +253,7 @@ GridClick valveGridClick(ObjectEditorData &d, int row, int column, bool listPend
                            QStringLiteral("Для управления РВ-Л необходимо включить тепловую систему."),
                            Prompter::Warning);
     }
-    return GridClick::Done;
+    return CellFollowUp::Done;
 }
 
 QString checkForSave(const ObjectEditorData &d)

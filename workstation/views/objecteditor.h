@@ -71,7 +71,6 @@ struct ObjectEditorData {
 
 QString heatHeading(int column);
 QString pulseHeading(int column);
-QString valveHeading(int column);
 
 void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, float wmin, float wmax,
                        bool wControl, int x, int y, bool existing);
@@ -101,12 +100,13 @@ LinkPanels linkPanels(int linkKind);
 QString hex8(qint64 value);
 
 // What a grid click asks of the window after the rules have run.
-enum class GridClick { Done, ShowTypeList, PickPosition, RequestValveList };
+enum class CellFollowUp { Done, ShowTypeList, PickPosition, RequestValveList };
 
-// Mouse handlers of the three grids (left button): prompts go through the prompter.
-GridClick heatGridClick(ObjectEditorData &d, int row, int column);
-GridClick pulseGridClick(ObjectEditorData &d, int row, int column);
-GridClick valveGridClick(ObjectEditorData &d, int row, int column, bool listPending);
+// A left-button click on a cell of one of the three grids: toggles a flag or asks for
+// a value through the prompter, and says what the window has to do next.
+CellFollowUp editHeatCell(ObjectEditorData &d, int row, int column);
+CellFollowUp editPulseCell(ObjectEditorData &d, int row, int column);
+CellFollowUp editValveCell(ObjectEditorData &d, int row, int column, bool listPending);
 
 // The OK button's checks: the message of the first that fails, empty when all pass.
 QString checkForSave(const ObjectEditorData &d);

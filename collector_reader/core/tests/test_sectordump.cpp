@@ -371,7 +371,7 @@ TEST_F(Erasing, ClearingTheCollectorErasesAll32WithoutAsking)
     collector_->addDravelArchive(smallDravel(777, {2}));
     collector_->setEraseFails(9, true);
     connectAtStart();
-    session().ToolButton9Click();
+    session().clearCollector();
     EXPECT_EQ(collector_->erasedSectors().size(), 31);
     EXPECT_EQ(view_.logLines.count(QStringLiteral("Ошибка при очистке сектора № 9")), 1);
     EXPECT_EQ(prompter_.askedTexts(), QStringList{QStringLiteral("Процесс очистки УС завершен.")});

@@ -93,11 +93,11 @@ TEST_F(EngineFixture, DebugSettingLastsOneRun)
 TEST_F(EngineFixture, DebugBoxMapsItsThreeStates)
 {
     startEngine();
-    engine->chkbDebugClick(Qt::Checked);
+    engine->setDebugLevel(Qt::Checked);
     EXPECT_EQ(engine->log().DebugBits, 1);
-    engine->chkbDebugClick(Qt::PartiallyChecked);
+    engine->setDebugLevel(Qt::PartiallyChecked);
     EXPECT_EQ(engine->log().DebugBits, 3);
-    engine->chkbDebugClick(Qt::Unchecked);
+    engine->setDebugLevel(Qt::Unchecked);
     EXPECT_EQ(engine->log().DebugBits, 0);
 }
 
@@ -174,11 +174,11 @@ TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Не выбран ни один счетчик."));
 
     // Tree: 777 (SA-94) with one heat system, then 12345678 (KM-5) with two.
-    engine->TreeView1Click(4); // a heat system of the KM-5 meter
+    engine->selectArchiveMeter(4); // a heat system of the KM-5 meter
     EXPECT_EQ(engine->archiveMeterText(), QStringLiteral("12345678"));
     EXPECT_EQ(engine->flags().ArchiveRequest, 1);
 
-    engine->TreeView1Click(0); // the SA-94 meter
+    engine->selectArchiveMeter(0); // the SA-94 meter
     EXPECT_EQ(engine->archiveMeterText(), QStringLiteral("777"));
     EXPECT_EQ(engine->flags().ArchiveRequest, 3);
     engine->StartExecute();

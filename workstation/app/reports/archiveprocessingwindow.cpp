@@ -240,7 +240,7 @@ QWidget *TForm2::buildKinds()
         keep(radio);
         connect(radio, &QRadioButton::clicked, this, [this, name = radio->objectName()] {
             setControlChecked(name, true);
-            RadioButton1Click();
+            loadChosenReport();
         });
         grid->addWidget(radio, r, 0);
         grid->addWidget(keep(readOnlyEdit(QStringLiteral("Edit%1").arg(k.first), box)), r, 1);

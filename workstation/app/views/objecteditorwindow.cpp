@@ -408,8 +408,8 @@ void TfmEditObject::BitBtn2Click()
 
 void TfmEditObject::StringGrid1MouseDown(int row, int column)
 {
-    switch (heatGridClick(data_, row, column)) {
-    case GridClick::ShowTypeList: {
+    switch (editHeatCell(data_, row, column)) {
+    case CellFollowUp::ShowTypeList: {
         const QRect cell = grids_[0]->visualItemRect(grids_[0]->item(row, HeatCol::Type));
         comboBox1_->setGeometry(cell.right() + 1 - cell.width(), cell.bottom() + 1 - comboBox1_->sizeHint().height(),
                                 cell.width(), comboBox1_->sizeHint().height());
@@ -419,7 +419,7 @@ void TfmEditObject::StringGrid1MouseDown(int row, int column)
         comboBox1_->setFocus();
         break;
     }
-    case GridClick::PickPosition:
+    case CellFollowUp::PickPosition:
         PickMapPosition(row);
         break;
     default:
@@ -438,13 +438,13 @@ void TfmEditObject::ComboBox1Change(int index)
 
 void TfmEditObject::StringGrid2MouseDown(int row, int column)
 {
-    pulseGridClick(data_, row, column);
+    editPulseCell(data_, row, column);
     showGrid(grids_[1], data_.pulses, data_.pulses.rowCount());
 }
 
 void TfmEditObject::StringGrid3MouseDown(int row, int column)
 {
-    if (valveGridClick(data_, row, column, state_.RvlListPending) == GridClick::RequestValveList) {
+    if (editValveCell(data_, row, column, state_.RvlListPending) == CellFollowUp::RequestValveList) {
         if (requestValveList)
             requestValveList();
         for (int r = 1; r < data_.valves.rowCount(); ++r)

@@ -76,7 +76,7 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
     void ReadConfig() override { calls << "ReadConfig"; }
     void ReadConfigSpr() override { calls << "ReadConfigSpr"; }
     void GetBegEndInd() override { calls << "GetBegEndInd"; }
-    void RadioButton1Click() override { calls << "RadioButton1Click"; }
+    void loadChosenReport() override { calls << "loadChosenReport"; }
     int RunBatchReports() override
     {
         calls << "RunBatchReports";

@@ -75,7 +75,7 @@ protected:
         ws::ArchiveTableReadBack(state).GetStructDat(w);
         w.GetBegEndInd();
         w.clearChangeFlags();
-        w.RadioButton1Click();
+        w.loadChosenReport();
     }
 
     // Selects a period by its box texts.

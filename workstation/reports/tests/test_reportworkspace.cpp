@@ -95,7 +95,7 @@ TEST_F(ReportWorkspaceTest, TheEventsKindDisablesBothStatementButtons)
     const auto enabled = [&](const char *name) { return w.controls().get(QString::fromLatin1(name)).enabled; };
     EXPECT_TRUE(enabled("ToolButton2") && enabled("tbtLoren") && enabled("ToolButton6"));
     w.setChecked(QStringLiteral("RadioButton3"), true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     EXPECT_EQ(w.ArchiveTableIndex, kEvents);
     EXPECT_EQ(w.kind(), ReportKind::Events);
     EXPECT_FALSE(enabled("ToolButton2"));
@@ -103,7 +103,7 @@ TEST_F(ReportWorkspaceTest, TheEventsKindDisablesBothStatementButtons)
     EXPECT_FALSE(enabled("ToolButton6"));
     EXPECT_FALSE(w.isChecked(QStringLiteral("RadioButton2")));
     w.setChecked(QStringLiteral("RadioButton1"), true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     EXPECT_EQ(w.ArchiveTableIndex, kHourly0);
     EXPECT_TRUE(enabled("ToolButton2"));
     EXPECT_FALSE(enabled("ToolButton6"));   // the reference workbook is a daily one
@@ -118,11 +118,11 @@ TEST_F(ReportWorkspaceTest, AnEditedCaptionSurvivesAKindSwitchAndBack)
     EXPECT_EQ(w.grid(1).cell(2, 1), "Тепло");
     EXPECT_TRUE(w.ConfigChanged);
     w.setChecked(QStringLiteral("RadioButton1"), true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     EXPECT_EQ(w.grid(1).cell(2, 1), "Имя2");
     EXPECT_FALSE(w.ConfigChanged);
     w.setChecked(QStringLiteral("RadioButton2"), true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     EXPECT_EQ(w.grid(1).cell(2, 1), "Тепло");
     // The same for a change of heat system.
     w.gridPress(1, 3, 2, false, 0);
@@ -218,7 +218,7 @@ TEST_F(ReportWorkspaceTest, TheChartButtonChecksThePeriodFirst)
     EXPECT_EQ(charts.calls, (QStringList{"close table", "value"}));
     charts.calls.clear();
     w.setChecked(QStringLiteral("RadioButton3"), true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     w.setText(QStringLiteral("MaskEdit1"), QStringLiteral("KVLM"));
     w.ToolButton3Click();
     EXPECT_EQ(charts.calls, (QStringList{"table 1", "events", "row 2", "row 3"}));

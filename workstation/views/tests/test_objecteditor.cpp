@@ -54,7 +54,7 @@ TEST_F(EditorRulesTest, RowCountFollowsTheDeviceTypeAndKeepsHiddenRows)
 TEST_F(EditorRulesTest, HeadingClickWritesEveryRowAndRejectsBadNumbers)
 {
     prompts.inputs = {"  ", "abc", "2,5"};
-    heatGridClick(d, 0, HeatCol::Wmin);
+    editHeatCell(d, 0, HeatCol::Wmin);
     for (int r = 1; r <= 4; ++r)
         EXPECT_EQ(d.heat.cell(r, HeatCol::Wmin), "2,5") << r;
     EXPECT_EQ(prompts.askedTexts(),
@@ -65,36 +65,36 @@ TEST_F(EditorRulesTest, HeadingClickWritesEveryRowAndRejectsBadNumbers)
 TEST_F(EditorRulesTest, CancelAfterARejectedNumberChangesNothing)
 {
     prompts.inputs = {"12x"};   // then cancelled
-    heatGridClick(d, 1, HeatCol::X);
+    editHeatCell(d, 1, HeatCol::X);
     EXPECT_EQ(d.heat.cell(1, HeatCol::X), "100");
 }
 
 TEST_F(EditorRulesTest, EmptyAnswerIsAcceptedOnlyForTheComment)
 {
     prompts.inputs = {""};
-    heatGridClick(d, 1, HeatCol::Comment);
+    editHeatCell(d, 1, HeatCol::Comment);
     EXPECT_EQ(d.heat.cell(1, HeatCol::Comment), "");
     EXPECT_EQ(prompts.asked.size(), 1);
     prompts.inputs = {"", "новый"};
-    pulseGridClick(d, 1, PulseCol::Comment);
+    editPulseCell(d, 1, PulseCol::Comment);
     EXPECT_EQ(d.pulses.cell(1, PulseCol::Comment), "новый");
 }
 
 TEST_F(EditorRulesTest, ClicksByColumn)
 {
-    const struct { int row, column; GridClick result; const char *cellAfter; } cases[] = {
-        {1, HeatCol::InUse, GridClick::Done, "0"},
-        {1, HeatCol::Off, GridClick::Done, "1"},
-        {1, HeatCol::WControl, GridClick::Done, "0"},
-        {1, HeatCol::Number, GridClick::Done, "1"},
-        {1, HeatCol::Scheme, GridClick::Done, ""},
-        {1, HeatCol::Exists, GridClick::Done, "1"},
-        {1, HeatCol::Type, GridClick::ShowTypeList, "ЦО"},
-        {1, HeatCol::Picker, GridClick::PickPosition, ""},
-        {0, HeatCol::Comment, GridClick::Done, "Комментарий"},
+    const struct { int row, column; CellFollowUp result; const char *cellAfter; } cases[] = {
+        {1, HeatCol::InUse, CellFollowUp::Done, "0"},
+        {1, HeatCol::Off, CellFollowUp::Done, "1"},
+        {1, HeatCol::WControl, CellFollowUp::Done, "0"},
+        {1, HeatCol::Number, CellFollowUp::Done, "1"},
+        {1, HeatCol::Scheme, CellFollowUp::Done, ""},
+        {1, HeatCol::Exists, CellFollowUp::Done, "1"},
+        {1, HeatCol::Type, CellFollowUp::ShowTypeList, "ЦО"},
+        {1, HeatCol::Picker, CellFollowUp::PickPosition, ""},
+        {0, HeatCol::Comment, CellFollowUp::Done, "Комментарий"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(heatGridClick(d, c.row, c.column), c.result) << c.column;
+        EXPECT_EQ(editHeatCell(d, c.row, c.column), c.result) << c.column;
         EXPECT_EQ(d.heat.cell(c.row, c.column), QString::fromUtf8(c.cellAfter)) << c.column;
     }
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -104,18 +104,18 @@ TEST_F(EditorRulesTest, ValveOnlyWhileAHeatSystemIsOn)
 {
     d.valves.setCell(1, ValveCol::Address, "00001A2B");
     d.heat.setCell(1, HeatCol::Off, "1");
-    valveGridClick(d, 1, ValveCol::Controlled, false);
+    editValveCell(d, 1, ValveCol::Controlled, false);
     EXPECT_EQ(d.valves.cell(1, ValveCol::Controlled), "");
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Для управления РВ-Л необходимо включить тепловую систему."}));
     d.heat.setCell(1, HeatCol::Off, "0");
-    valveGridClick(d, 1, ValveCol::Controlled, false);
+    editValveCell(d, 1, ValveCol::Controlled, false);
     EXPECT_EQ(d.valves.cell(1, ValveCol::Controlled), "1");
     d.heat.setCell(1, HeatCol::InUse, "0");
-    valveGridClick(d, 1, ValveCol::Controlled, false);   // off is always allowed
+    editValveCell(d, 1, ValveCol::Controlled, false);   // off is always allowed
     EXPECT_EQ(d.valves.cell(1, ValveCol::Controlled), "0");
-    EXPECT_EQ(valveGridClick(d, 0, ValveCol::Controlled, false), GridClick::RequestValveList);
-    EXPECT_EQ(valveGridClick(d, 0, ValveCol::Controlled, true), GridClick::Done);
-    EXPECT_EQ(valveGridClick(d, 1, ValveCol::Address, false), GridClick::Done);
+    EXPECT_EQ(editValveCell(d, 0, ValveCol::Controlled, false), CellFollowUp::RequestValveList);
+    EXPECT_EQ(editValveCell(d, 0, ValveCol::Controlled, true), CellFollowUp::Done);
+    EXPECT_EQ(editValveCell(d, 1, ValveCol::Address, false), CellFollowUp::Done);
 }
 
 TEST(LinkPanelsTest, ByLinkKind)

@@ -21,7 +21,7 @@ protected:
     {
         open(w, scheme1);
         w.setControlChecked(QString::fromLatin1(radio), true);
-        w.RadioButton1Click();
+        w.loadChosenReport();
     }
     // Every report column 0..23 shown (or hidden).
     void showColumns(std::initializer_list<int> columns, bool only = true)

@@ -261,7 +261,7 @@ TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
     w.setBatchPeriod(&batch);
     open(w);
     w.setControlChecked(QStringLiteral("RadioButton2"), true);
-    w.RadioButton1Click();
+    w.loadChosenReport();
     EXPECT_EQ(w.RunBatchReports(), 0);
     ASSERT_EQ(written.size(), 2);
     for (const QString &path : written)
