@@ -48,8 +48,3 @@ void PageControl::setTabColour(int index, const QColor &colour)
     tabBar()->setTabData(index, colour);
     tabBar()->update();
 }
-
-QColor PageControl::tabColour(int index) const
-{
-    return tabBar()->tabData(index).value<QColor>();
-}

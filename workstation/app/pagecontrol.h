@@ -10,5 +10,4 @@ public:
     explicit PageControl(QWidget *parent = nullptr);
     // An invalid colour paints the tab as usual.
     void setTabColour(int index, const QColor &colour);
-    QColor tabColour(int index) const;
 };

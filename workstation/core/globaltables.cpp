@@ -68,8 +68,6 @@ const ColumnFlagTable kDefaultColumnFlags = {{
 
 } // namespace
 
-const ColumnFlagTable &builtinDefaultColumnFlags() { return kDefaultColumnFlags; }
-
 const std::array<QString, 24> &builtinColumnCaptions() { return kColumnCaptions; }
 const std::array<int, 24> &builtinColumnDecimals() { return kColumnDecimals; }
 

@@ -22,7 +22,6 @@ constexpr int kSa94ColumnFlagRow = 11;
 constexpr int kSa94DefaultColumnFlagRow = 12;
 using ColumnFlagRow = std::array<quint8, 24>;
 using ColumnFlagTable = std::array<ColumnFlagRow, 13>;
-const ColumnFlagTable &builtinDefaultColumnFlags();
 
 struct SchemeSeedRow {
     QString code;          // КодСхемы

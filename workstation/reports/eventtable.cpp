@@ -11,11 +11,6 @@ namespace reports {
 const std::array<int, 11> EventFilterCodes{10, 11, 12, 55, 82, 84, 85, 87, 94, 96, 122};
 const std::array<const char *, 4> ArchiveKindGenitive{"часового", "суточного", "месячного", "годового"};
 
-QString ServiceAccessCode()
-{
-    return QStringLiteral("KVLM");
-}
-
 namespace {
 
 struct BitText {

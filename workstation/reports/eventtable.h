@@ -18,8 +18,6 @@ namespace reports {
 extern const std::array<int, 11> EventFilterCodes;
 // "часового", "суточного", "месячного", "годового".
 extern const std::array<const char *, 4> ArchiveKindGenitive;
-// The service access code that lists every event.
-QString ServiceAccessCode();
 
 // The note of column 8; empty when the code or the parameter is not a number.
 QString EventDescription(const QString &code, const QString &object);

@@ -57,8 +57,8 @@ private:
     const ws::ArchiveDecoderSeam &decoder_;
 };
 
-// The names of schemes and heat systems: the scheme catalogue's, unless another
-// source is given.
+// The names of schemes and heat systems: the scheme catalogue's, which learns the
+// facts of the last opened dump.
 struct ArchivesWindowSide::SchemeSlot : ws::ArchiveSchemeNames {
     SchemeSlot(const ws::WorkstationState &state, const ws::ArchiveDecoderSeam &decoder)
         : facts(decoder), catalogue(state.connectionName, state.meters, &facts)
@@ -66,15 +66,10 @@ struct ArchivesWindowSide::SchemeSlot : ws::ArchiveSchemeNames {
     }
     LastDumpFacts facts;
     ws::SchemeCatalogue catalogue;
-    ws::ArchiveSchemeNames *target = nullptr;
-    QString SchemeCodeText(int code) override
-    {
-        return target ? target->SchemeCodeText(code) : catalogue.SchemeCodeText(code);
-    }
+    QString SchemeCodeText(int code) override { return catalogue.SchemeCodeText(code); }
     QString HeatSystemTypeName(int number, int s, const QString &type, bool collector) override
     {
-        return target ? target->HeatSystemTypeName(number, s, type, collector)
-                      : catalogue.HeatSystemTypeName(number, s, type, collector);
+        return catalogue.HeatSystemTypeName(number, s, type, collector);
     }
 };
 
@@ -147,11 +142,6 @@ void ArchivesWindowSide::setMediaSource(ws::MediaSource *media)
 void ArchivesWindowSide::showCollectorBrowser()
 {
     browser_->showOn({});
-}
-
-void ArchivesWindowSide::setSchemeNames(ws::ArchiveSchemeNames *names)
-{
-    schemes_->target = names;
 }
 
 void ArchivesWindowSide::hookActions()

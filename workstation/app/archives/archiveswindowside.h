@@ -49,9 +49,8 @@ public:
 
     ws::ArchiveReadingRun &reading() { return *reading_; }
     ws::ArchiveOpening &opening() { return *opening_; }
-    // The decoder and the scheme names the opening uses (tests put in their own).
+    // The decoder the opening uses (tests put in their own).
     void setDecoder(ws::ArchiveDecoderSeam *decoder);
-    void setSchemeNames(ws::ArchiveSchemeNames *names);
 
     // ArchivesSeam
     void OpenArhExecute() override { opening_->OpenArhExecute(); }

@@ -206,11 +206,6 @@ void TFormInfoVIS::setNextSending(const QString &text)
     lblNextSendingValue_->setText(text);
 }
 
-QString TFormInfoVIS::nextSendingText() const
-{
-    return lblNextSendingValue_->text();
-}
-
 void TFormInfoVIS::setTarget(int meterKey, const QString &connectionName)
 {
     meterKey_ = meterKey;

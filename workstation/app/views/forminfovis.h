@@ -38,8 +38,6 @@ public:
     void btnCancelClick() { close(); }
     void lblSendDataClick();
 
-    QString nextSendingText() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
