@@ -4,6 +4,7 @@
 //
 //   bench_map_paint [runs = 15]
 #include "bench/support/benchsupport.h"
+#include "platform/windowscolour.h"
 #include "tools/maptool/mapdescription.h"
 #include "workstation/core/meterstate.h"
 #include "workstation/views/mapobjects.h"
@@ -129,7 +130,7 @@ int main(int argc, char **argv)
         for (const views::MarkerStyle &style : styles)
             for (const ws::MeterState &m : states)
                 if (m.StateColour == style.colour)
-                    views::drawMarker(p, QPoint(m.MapX / 4, m.MapY / 4), style.large, views::windowsColour(style.colour));
+                    views::drawMarker(p, QPoint(m.MapX / 4, m.MapY / 4), style.large, wincolour::toQColor(style.colour));
     });
     int hits = 0;
     const double hover = medianMs(runs * 20, [&] {

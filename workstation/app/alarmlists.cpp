@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/programlauncher.h"
 #include "platform/prompter.h"
+#include "platform/windowscolour.h"
 #include "workstation/app/gridcolumnfit.h"
 #include "workstation/app/noticewindow.h"
 #include "workstation/app/pagecontrol.h"
@@ -24,11 +25,6 @@
 #include <QTableWidget>
 
 namespace {
-
-QColor toColor(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 QStringList rowTexts(const QTableWidget *grid, int row)
 {
@@ -55,8 +51,8 @@ public:
         if (column > 12 && !text.isEmpty()) {
             QColor brush = Qt::white, pen = option.palette.color(QPalette::Text);
             switch (ws::errorCellPaint(text)) {
-            case ws::ErrorCellPaint::OutOfLimits: brush = toColor(ws::kOutOfLimitsBrush); pen = Qt::red; break;
-            case ws::ErrorCellPaint::SensorFault: brush = toColor(ws::kSensorFaultBrush); pen = Qt::yellow; break;
+            case ws::ErrorCellPaint::OutOfLimits: brush = wincolour::toQColor(ws::kOutOfLimitsBrush); pen = Qt::red; break;
+            case ws::ErrorCellPaint::SensorFault: brush = wincolour::toQColor(ws::kSensorFaultBrush); pen = Qt::yellow; break;
             case ws::ErrorCellPaint::Plain: break;
             }
             p->fillRect(r, brush);
@@ -70,7 +66,7 @@ public:
             brush = option.palette.color(QPalette::Highlight);
             pen = Qt::white;
         } else if (switchedOff(here)) {
-            brush = toColor(ws::kSwitchedOffBrush);
+            brush = wincolour::toQColor(ws::kSwitchedOffBrush);
             pen = Qt::gray;
         }
         p->fillRect(r, brush);
@@ -282,7 +278,7 @@ void AlarmLists::PageControl1DrawTab()
         if (!texts.value(1).isEmpty())
             states << texts.value(12);
     }
-    pages_->setTabColour(kErrorsTab, toColor(ws::errorsTabColour(states, t.GrpColor[1], t.GrpColor[2])));
+    pages_->setTabColour(kErrorsTab, wincolour::toQColor(ws::errorsTabColour(states, t.GrpColor[1], t.GrpColor[2])));
     std::vector<ws::SignallingCells> rows;
     for (int r = 1; r < signalling_->rowCount(); ++r) {
         ws::SignallingCells cells;
@@ -292,7 +288,7 @@ void AlarmLists::PageControl1DrawTab()
         rows.push_back(cells);
     }
     const int signalColour = ws::signallingTabColour(rows, t.GrpColor[1], -1);
-    pages_->setTabColour(kSignallingTab, signalColour < 0 ? QColor() : toColor(signalColour));
+    pages_->setTabColour(kSignallingTab, signalColour < 0 ? QColor() : wincolour::toQColor(signalColour));
 }
 
 // ---- NoticeWindow ----

@@ -2,6 +2,7 @@
 #include "workstation/app/archives/folderdialog.h"
 
 #include "platform/prompter.h"
+#include "platform/windowscolour.h"
 #include "workstation/app/bandsdialog.h"
 #include "workstation/core/workstationstate.h"
 
@@ -62,17 +63,6 @@ QToolButton *speedButton(int n, const QString &hint, QWidget *parent)
     return b;
 }
 
-// Colour values are kept as 0x00BBGGRR.
-QColor toColor(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-int fromColor(const QColor &c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
 // A map mark: a white circle with an inner circle in the state colour.
 QPixmap markPixmap(int colour, bool big)
 {
@@ -85,7 +75,7 @@ QPixmap markPixmap(int colour, bool big)
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(8 - outer / 2.0, 8 - outer / 2.0, outer, outer));
     p.setPen(Qt::NoPen);
-    p.setBrush(toColor(colour));
+    p.setBrush(wincolour::toQColor(colour));
     p.drawEllipse(QRectF(8 - inner / 2.0, 8 - inner / 2.0, inner, inner));
     return pixmap;
 }
@@ -474,9 +464,9 @@ QWidget *TForm3::buildMetersTab()
         auto *colour = speedButton(n + 1, QStringLiteral("Изменить цвет"), page);
         connect(bigMark_[n], &QRadioButton::toggled, this, [this, n] { paintMarkRow(n); });
         connect(colour, &QToolButton::clicked, this, [this, n] {
-            const QColor c = chooseColour(toColor(model_.form.stateColours[size_t(n)]));
+            const QColor c = chooseColour(wincolour::toQColor(model_.form.stateColours[size_t(n)]));
             if (c.isValid()) {
-                model_.form.stateColours[size_t(n)] = fromColor(c);
+                model_.form.stateColours[size_t(n)] = wincolour::fromQColor(c);
                 paintMarkRow(n);
             }
         });
@@ -493,9 +483,9 @@ QWidget *TForm3::buildMetersTab()
         groupPanel_[g]->setAutoFillBackground(true);
         auto *colour = speedButton(buttonNumbers[g], QStringLiteral("Изменить цвет"), page);
         connect(colour, &QToolButton::clicked, this, [this, g] {
-            const QColor c = chooseColour(toColor(model_.form.groupColours[size_t(g)]));
+            const QColor c = chooseColour(wincolour::toQColor(model_.form.groupColours[size_t(g)]));
             if (c.isValid()) {
-                model_.form.groupColours[size_t(g)] = fromColor(c);
+                model_.form.groupColours[size_t(g)] = wincolour::fromQColor(c);
                 setPanelColour(groupPanel_[g], model_.form.groupColours[size_t(g)]);
             }
         });
@@ -527,7 +517,7 @@ void TForm3::paintMarkRow(int n)
 void TForm3::setPanelColour(QLabel *panel, int colour)
 {
     QPalette p = panel->palette();
-    p.setColor(QPalette::Window, toColor(colour));
+    p.setColor(QPalette::Window, wincolour::toQColor(colour));
     panel->setPalette(p);
 }
 

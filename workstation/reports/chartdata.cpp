@@ -1,6 +1,7 @@
 #include "workstation/reports/chartdata.h"
 
 #include "platform/numformat.h"
+#include "platform/windowscolour.h"
 #include "workstation/reports/eventtable.h"
 
 #include <QPointF>
@@ -9,11 +10,6 @@
 
 namespace reports {
 
-QColor WindowsColor(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
 const std::array<QColor, kValueSeries> &ValueSeriesColors()
 {
     static const std::array<QColor, kValueSeries> colors{
@@ -21,8 +17,8 @@ const std::array<QColor, kValueSeries> &ValueSeriesColors()
         QColor(255, 255, 255), QColor(128, 128, 128), QColor(255, 0, 255),   QColor(0, 128, 128),
         QColor(0, 0, 128),     QColor(128, 0, 0),     QColor(0, 255, 0),     QColor(128, 128, 0),
         QColor(128, 0, 128),   QColor(192, 192, 192), QColor(0, 255, 255),   QColor(0, 0, 0),
-        WindowsColor(16744576), WindowsColor(4227200), WindowsColor(8421440), WindowsColor(8404992),
-        WindowsColor(8404992)};
+        wincolour::toQColor(16744576), wincolour::toQColor(4227200), wincolour::toQColor(8421440), wincolour::toQColor(8404992),
+        wincolour::toQColor(8404992)};
     return colors;
 }
 

@@ -21,8 +21,6 @@ constexpr int kValueSeries = 21;   // Series1..Series21 draw report columns 2..2
 
 // Series1..Series21 in their colours.
 const std::array<QColor, kValueSeries> &ValueSeriesColors();
-// A Windows colour value 0x00BBGGRR.
-QColor WindowsColor(quint32 value);
 
 // The period box's text as the chart shows it: "01.03.19" stays for hourly and daily,
 // becomes "03.19" monthly and "2019 г." yearly (two-digit years above 69 are 19yy).

@@ -1,15 +1,11 @@
 #include "workstation/views/mapobjects.h"
 
+#include "platform/windowscolour.h"
 #include "workstation/core/meterstate.h"
 
 #include <QPainter>
 
 namespace views {
-
-QColor windowsColour(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 QPoint markerPixel(const ws::MeterState &m, int q)
 {
@@ -140,7 +136,7 @@ void drawMapObjects(QPainter &painter, const std::vector<ws::MeterState> &states
                     const std::array<MarkerStyle, 5> &styles, int q, const MapHitList *skip)
 {
     for (const MarkerStyle &style : styles) {
-        const QColor colour = windowsColour(style.colour);
+        const QColor colour = wincolour::toQColor(style.colour);
         for (int record : records) {
             if (record < 0 || record >= int(states.size()))
                 continue;

@@ -17,9 +17,6 @@ namespace views {
 
 struct MapRegisters;
 
-// A colour value as Windows keeps it (0x00BBGGRR).
-QColor windowsColour(int value);
-
 // The pixel of an object at q map units per pixel: (MapX div q, MapY div q).
 QPoint markerPixel(const ws::MeterState &m, int q);
 

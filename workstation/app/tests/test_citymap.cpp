@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "platform/inifile.h"
 #include "platform/testing/pumpuntil.h"
+#include "platform/windowscolour.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/locationpicker.h"
@@ -202,7 +203,7 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     const auto &shown = w.state().meters.shown;
     for (const ws::MeterState &m : shown) {
         const QPoint at(m.MapX / 4, m.MapY / 4);
-        EXPECT_EQ(image.pixelColor(at), views::windowsColour(m.StateColour)) << m.Number;
+        EXPECT_EQ(image.pixelColor(at), wincolour::toQColor(m.StateColour)) << m.Number;
         EXPECT_EQ(image.pixelColor(at + QPoint(6, 0)), QColor(Qt::white)) << m.Number;
     }
     EXPECT_EQ(image.pixelColor(100, 100), QColor(0xE0, 0xF0, 0xE0));   // the bitmap
@@ -299,7 +300,7 @@ TEST_F(CityMapTest, AnUnknownDrawingWordIsReportedOnceAndTheMarkersAreStillDrawn
     EXPECT_EQ(messagesWith(prompts, "Error graphic comand"), 1);
     EXPECT_EQ(image.pixelColor(100, 10), QColor(248, 0, 0));   // the line before the word
     const ws::MeterState &m = w.state().meters.shown[0];
-    EXPECT_EQ(image.pixelColor(m.MapX / 4, m.MapY / 4), views::windowsColour(m.StateColour));
+    EXPECT_EQ(image.pixelColor(m.MapX / 4, m.MapY / 4), wincolour::toQColor(m.StateColour));
     w.close();
 }
 

@@ -5,6 +5,7 @@
 // parameter table and kept in the mask file, and the scheme page's captions.
 #include "installation.h"
 #include "platform/testing/pumpuntil.h"
+#include "platform/windowscolour.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
@@ -392,7 +393,7 @@ TEST(SchemePanelPainting, EveryValueBoxIsFilledWithItsStateColourAtItsPlace)
         ++boxes;
         seen.insert(s.brush);
         // Inside the frame, left of the text.
-        EXPECT_EQ(image.pixelColor(s.left + 1, s.bottom - 2), windowsColour(s.brush)) << s.text.toStdString();
+        EXPECT_EQ(image.pixelColor(s.left + 1, s.bottom - 2), wincolour::toQColor(s.brush)) << s.text.toStdString();
         EXPECT_EQ(image.pixelColor(s.left, s.top), QColor(Qt::black)) << s.text.toStdString();
     }
     EXPECT_GE(boxes, 7);   // G1, G2, t1-t3, P1, P2

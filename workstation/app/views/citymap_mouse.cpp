@@ -1,5 +1,6 @@
 // The city map's mouse and keys: hints and the hover marker, click cycling through
 // objects on one spot, the context menus, dragging, and the keypad zoom keys.
+#include "platform/windowscolour.h"
 #include "workstation/app/views/citymap.h"
 
 #include "workstation/app/views/mappaintbox.h"
@@ -120,7 +121,7 @@ void CityMap::DrawSelectedMarker(int record)
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
     p.drawEllipse(QRect(0, 0, 13, 13));
-    p.setBrush(views::windowsColour(m.StateColour));
+    p.setBrush(wincolour::toQColor(m.StateColour));
     p.drawEllipse(QRect(2, 2, 9, 9));
     p.end();
     image3_->setPixmap(marker);

@@ -1,5 +1,6 @@
 #include "workstation/app/views/objectlistgrid.h"
 
+#include "platform/windowscolour.h"
 #include "workstation/views/objectlist.h"
 #include "workstation/views/objectlistpaint.h"
 
@@ -7,11 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-
-QColor windowsColour(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 namespace {
 
@@ -25,10 +21,10 @@ void paintCell(QPainter *p, QRect rect, const ws::CellPaint &d)
     if (d.extendDown)
         rect.adjust(0, 0, 0, 1);
     p->save();
-    p->fillRect(rect, windowsColour(d.background));
+    p->fillRect(rect, wincolour::toQColor(d.background));
     if (d.icon >= 0)
         p->drawPixmap(rect.left() + d.iconDx, rect.top() + 2, ObjectListGrid::listIcon(d.icon));
-    p->setPen(windowsColour(d.textColour));
+    p->setPen(wincolour::toQColor(d.textColour));
     p->setClipRect(rect);
     p->drawText(rect.adjusted(d.textDx, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, d.text);
     p->restore();

@@ -75,6 +75,3 @@ protected:
 private:
     ObjectListGrid *grid_;
 };
-
-// A Windows colour value (0x00BBGGRR) as a colour.
-QColor windowsColour(int value);

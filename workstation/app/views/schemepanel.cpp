@@ -1,5 +1,6 @@
 #include "workstation/app/views/schemepanel.h"
 
+#include "platform/windowscolour.h"
 #include "workstation/app/views/objectlistgrid.h"
 
 #include <QPainter>
@@ -36,8 +37,8 @@ void SchemePanel::drawShapes(QPainter &p, const std::vector<ws::SchemeShape> &sh
         p.save();
         switch (s.kind) {
         case ws::SchemeShape::Rectangle:
-            p.setPen(windowsColour(s.pen));
-            p.setBrush(windowsColour(s.brush));
+            p.setPen(wincolour::toQColor(s.pen));
+            p.setBrush(wincolour::toQColor(s.brush));
             p.drawRect(area(s).adjusted(0, 0, -1, -1));
             break;
         case ws::SchemeShape::Fill: {
@@ -46,12 +47,12 @@ void SchemePanel::drawShapes(QPainter &p, const std::vector<ws::SchemeShape> &sh
                 r.setHeight(1);
             if (r.width() < 1)
                 r.setWidth(1);
-            p.fillRect(r, windowsColour(s.brush));
+            p.fillRect(r, wincolour::toQColor(s.brush));
             break;
         }
         case ws::SchemeShape::Triangle:
-            p.setPen(windowsColour(s.brush));
-            p.setBrush(windowsColour(s.brush));
+            p.setPen(wincolour::toQColor(s.brush));
+            p.setBrush(wincolour::toQColor(s.brush));
             p.drawPolygon(s.corners.data(), 3);
             break;
         case ws::SchemeShape::Picture:
@@ -63,7 +64,7 @@ void SchemePanel::drawShapes(QPainter &p, const std::vector<ws::SchemeShape> &sh
             break;
         case ws::SchemeShape::ValueBox: {
             const QRect r = area(s);
-            p.fillRect(r, windowsColour(s.brush));
+            p.fillRect(r, wincolour::toQColor(s.brush));
             p.setClipRect(r);
             p.setPen(Qt::black);
             p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, s.text);
