@@ -33,8 +33,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Вельтрано");
-
 template <typename W>
 W *named(W *widget, const QString &name)
 {
@@ -563,7 +561,7 @@ QWidget *TForm3::buildPasswordsTab()
 void TForm3::Button4Click()
 {
     const ws::PasswordChange result = model_.changePassword(maskEdit1_->text(), maskEdit2_->text(), maskEdit3_->text());
-    prompter().message(kCaption, ws::SettingsDialogModel::passwordChangeText(result),
+    prompter().message(ws::kMainCaption, ws::SettingsDialogModel::passwordChangeText(result),
                        result == ws::PasswordChange::Changed ? Prompter::Information : Prompter::Critical);
 }
 

@@ -69,7 +69,7 @@ bool AutoDownloadSchedule::startDaily()
     // The hour and the minute are compared separately: a start at 13:05 with the
     // time 12:30 asks nothing.
     if (state_.StartHour >= o.TD_hr && state_.StartMinute >= o.TD_min
-        && prompter().message(QStringLiteral("Вельтрано"), QString::fromUtf8(MissedDailyText), Prompter::Question,
+        && prompter().message(kMainCaption, QString::fromUtf8(MissedDailyText), Prompter::Question,
                               Prompter::YesNo)
                == Prompter::No)
         return true;

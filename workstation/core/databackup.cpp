@@ -31,8 +31,6 @@ const QString DataBackupActions::SaveErrorText = QStringLiteral("Ошибка с
 
 namespace {
 
-const QString kCaption = QStringLiteral("Вельтрано");
-
 // Monitoring paused for the work and resumed on every way out; the shared flags of a
 // database operation held meanwhile.
 class DatabaseWorkScope {
@@ -67,7 +65,7 @@ DataBackupActions::DataBackupActions(WorkstationState &state, MonitoringSeam &mo
 
 bool DataBackupActions::ask(const QString &question) const
 {
-    return prompter().message(kCaption, question, Prompter::Question, Prompter::YesNo) == Prompter::Yes;
+    return prompter().message(kMainCaption, question, Prompter::Question, Prompter::YesNo) == Prompter::Yes;
 }
 
 bool DataBackupActions::folders(BackupFolders &out, QString *error) const

@@ -19,7 +19,6 @@ const QString ModemSetup::SimCardText = QStringLiteral(
 
 namespace {
 
-const QString kCaption = QStringLiteral("Вельтрано");
 const QByteArray kLineEnd("\r\n");
 
 ModemType type(const char *name, bool ipr, bool sim, int pause, std::initializer_list<const char *> commands)
@@ -211,7 +210,7 @@ int ModemSetup::OpenPort(int port, int speed)
     if (!line_.open(ports_.devicePath(port))) {
         const QString text = QStringLiteral("Ошибка инициализации порта COM%1").arg(port);
         setStatus(text);
-        prompter().message(kCaption, text, Prompter::Critical);
+        prompter().message(kMainCaption, text, Prompter::Critical);
         return 1;
     }
     line_.purge();
@@ -341,7 +340,7 @@ int ModemSetup::InitModem(int k, const QString &portItem, const QStringList &com
             closePort();
             if (++failedPasses >= 2 || newSpeed) {
                 setStatus(QStringLiteral("Ошибка инициализации модема"));
-                prompter().message(kCaption, QStringLiteral("Ошибка инициализации модема"), Prompter::Critical);
+                prompter().message(kMainCaption, QStringLiteral("Ошибка инициализации модема"), Prompter::Critical);
                 return 0;
             }
             continue;
@@ -350,7 +349,7 @@ int ModemSetup::InitModem(int k, const QString &portItem, const QStringList &com
         if (errors > 0) {
             const QString text = QStringLiteral("Инициализация модема: ошибок %1").arg(errors);
             setStatus(text);
-            if (prompter().message(kCaption, text + QStringLiteral("\nПовторить инициализацию?"), Prompter::Warning,
+            if (prompter().message(kMainCaption, text + QStringLiteral("\nПовторить инициализацию?"), Prompter::Warning,
                                    Prompter::YesNo)
                 == Prompter::Yes) {
                 firstPass = true;
@@ -359,7 +358,7 @@ int ModemSetup::InitModem(int k, const QString &portItem, const QStringList &com
             return 0;
         }
         setStatus(QStringLiteral("Инициализация модема: ОК"));
-        prompter().message(kCaption, QStringLiteral("Модем к работе готов!"), Prompter::Information);
+        prompter().message(kMainCaption, QStringLiteral("Модем к работе готов!"), Prompter::Information);
         return 1;
     }
 }

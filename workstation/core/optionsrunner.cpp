@@ -40,7 +40,7 @@ void OptionsRunner::OptionsExecute()
         exchange_.sendVisCredentials();
     if (DialogAccepted && state_.StartupComplete) {
         if (RestartNeeded)
-            prompter().message(QStringLiteral("Вельтрано"), RestartText, Prompter::Information);
+            prompter().message(kMainCaption, RestartText, Prompter::Information);
         handOverFastMonitoring();
     }
     if (notices_)

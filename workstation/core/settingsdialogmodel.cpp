@@ -21,8 +21,6 @@ const QString SettingsDialogModel::BadTimeText = QStringLiteral("Неверно�
 
 namespace {
 
-const QString kCaption = QStringLiteral("Вельтрано");
-
 QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -214,7 +212,7 @@ void SettingsDialogModel::editHourlyMinute()
             form.hourlyCaption = form.hourlyCaption.left(colon + 1) + text;
             return;
         }
-        prompter().message(kCaption, BadTimeText, Prompter::Critical);
+        prompter().message(kMainCaption, BadTimeText, Prompter::Critical);
     }
 }
 
@@ -231,15 +229,15 @@ void SettingsDialogModel::editDailyTime()
             continue;
         int hour = 0, minute = 0;
         if (!numfmt::parseInt(text.mid(0, 2), hour) || !numfmt::parseInt(text.mid(3, 2), minute)) {
-            prompter().message(kCaption, BadTimeText, Prompter::Critical);
+            prompter().message(kMainCaption, BadTimeText, Prompter::Critical);
             continue;
         }
         if (hour < 0 || hour > 23) {
-            prompter().message(kCaption, QStringLiteral("Неверное значение времени (ЧЧ)."), Prompter::Critical);
+            prompter().message(kMainCaption, QStringLiteral("Неверное значение времени (ЧЧ)."), Prompter::Critical);
             continue;
         }
         if (minute < 0 || minute > 59) {
-            prompter().message(kCaption, QStringLiteral("Неверное значение времени (ММ)."), Prompter::Critical);
+            prompter().message(kMainCaption, QStringLiteral("Неверное значение времени (ММ)."), Prompter::Critical);
             continue;
         }
         state_.settings.obmen.TD_hr = hour;

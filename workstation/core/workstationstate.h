@@ -11,7 +11,9 @@
 
 namespace ws {
 
-extern const QString kMainCaption;       // "Вельтрано": the main window, found by the peers
+// "Вельтрано": the main window's caption (the peers find it by it) and the caption of
+// the workstation's message boxes that name one.
+extern const QString kMainCaption;
 extern const QString kApplicationTitle;  // "Вельтрано 3.0": caption of plain messages
 extern const QString kSingleInstanceName;// "Morvesta"
 

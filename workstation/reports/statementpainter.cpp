@@ -1,6 +1,7 @@
 // Statement pages drawn with QPainter, and the PDF writer over them.
 #include "workstation/reports/statementpainter.h"
 
+#include "workstation/core/workstationstate.h"
 #include "workstation/reports/statementtextfit.h"
 
 #include <QFont>
@@ -241,7 +242,7 @@ bool writeStatementPdf(const StatementDocument &doc, const QString &path, QStrin
     }
     {
         QPdfWriter writer(&file);
-        writer.setCreator(QStringLiteral("Вельтрано"));
+        writer.setCreator(ws::kMainCaption);
         writer.setResolution(600);
         QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         layout.setMode(QPageLayout::FullPageMode);

@@ -22,7 +22,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Вельтрано");
 const QString kTitle = QStringLiteral("Чтение архива с УС2");
 constexpr int kImageRole = Qt::UserRole;
 
@@ -314,12 +313,12 @@ bool TForm13::nothingSelected()
 
 bool TForm13::ask(const QString &text)
 {
-    return prompter().message(kCaption, text, Prompter::Question, Prompter::YesNo) == Prompter::Yes;
+    return prompter().message(ws::kMainCaption, text, Prompter::Question, Prompter::YesNo) == Prompter::Yes;
 }
 
 void TForm13::tell(const QString &text)
 {
-    prompter().message(kCaption, text, Prompter::Information);
+    prompter().message(ws::kMainCaption, text, Prompter::Information);
 }
 
 // ---- the buttons ----

@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "workstation/app/reports/eventtablewindow.h"
+#include "workstation/core/workstationstate.h"
 #include "workstation/reports/eventtable.h"
 
 #include <QAction>
@@ -31,8 +32,6 @@ constexpr int kCheckWidth = 16;      // the check box at the item's left
 constexpr int kTextOffset = 22;      // the text, right of the colour square
 constexpr double kArrowDays = 0.05;
 constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
-
-const char *const kApplicationTitle = "Вельтрано";
 
 // CheckListBox1's items: check box, a square in the series colour, the name.
 class SeriesItemDelegate : public QStyledItemDelegate {
@@ -559,7 +558,7 @@ void TForm9::printChart(QChartView *view)
                      Qt::KeepAspectRatio);
         painter.end();
     } else {
-        prompter().message(QString::fromUtf8(kApplicationTitle), QStringLiteral("Печать невозможна: принтер не найден."));
+        prompter().message(ws::kMainCaption, QStringLiteral("Печать невозможна: принтер не найден."));
     }
     printer.setPageOrientation(kept);
 }
