@@ -33,8 +33,7 @@ constexpr int MaxCopyDataSize = 1024 * 1024;
 // Folder holding the endpoints: $XDG_RUNTIME_DIR/veltrano-bus, or
 // /tmp/veltrano-bus-<uid>; created with mode 0700, refused when another user owns it.
 // VELTRANO_BUS_DIR overrides it (tests use a private folder).
-// Returns an empty string when the folder cannot be used (the reason is logged).
-// Empty when the folder cannot be used; *why then says why.
+// Empty when the folder cannot be used: the reason is logged once and put in *why.
 QString busDirectory(QString *why = nullptr);
 
 // Endpoint name for a window: stable, file-system safe, derived from class and caption.
