@@ -11,6 +11,12 @@ namespace reports {
 
 namespace {
 
+// Labels are placed in pixels of the statement page.
+constexpr int kPixelsPerTab = 60;             // a document line: one tab per whole 60 px of gap
+constexpr int kRightAlignedColumnWidth = 80;  // a right-aligned label's column, whatever ColumnWidth is
+constexpr int kRowsAfterHeader = 2;           // the header's last row and one blank row
+constexpr int kNarrowestCellStart = 1024;     // wider than any framed cell
+
 // Columns advanced by a label of `width` in units of `unit`: at least one.
 int columnsOf(int width, int unit)
 {
@@ -41,7 +47,7 @@ void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth
         at.prevLeft = v.Left;
         at.column += columnsOf(v.Width, at.unit);
     }
-    at.row += 2;
+    at.row += kRowsAfterHeader;
 }
 
 QString pageSheetName(int n)
@@ -124,7 +130,7 @@ void writeLineText(WordDocumentData &d, WordCursor &at, const std::vector<Statem
         const StatementLabel &next = labels[i + 1];
         const int gap = next.Left - label.Left - label.Width;
         if (next.Top == label.Top && gap > 0)
-            at.text += QString(gap / 60, QLatin1Char('\t'));
+            at.text += QString(gap / kPixelsPerTab, QLatin1Char('\t'));
     }
     if (!last && labels[i + 1].Top == label.Top)
         return;
@@ -172,8 +178,9 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
         if (at.prevLeft == 0 && at.prevTop == 0)
             writeWorkbookHeader(doc, headerRows, columnWidth, book, at);
         if (label.AutoSize)
-            at.column = label.Alignment == LabelAlignment::Right ? (label.Left + label.Width) / 80 + 1
-                                                                 : label.Left / columnWidth + 1;
+            at.column = label.Alignment == LabelAlignment::Right
+                            ? (label.Left + label.Width) / kRightAlignedColumnWidth + 1
+                            : label.Left / columnWidth + 1;
         if (label.DateOrTime)
             book.toExcelCell(at.column, at.row, label.Caption);
         else
@@ -265,7 +272,7 @@ bool MeasureReportTable(const StatementDocument &doc, int i, int &columns, int &
         return false;
     columns = 0;
     rows = 0;
-    narrowest = 1024;
+    narrowest = kNarrowestCellStart;
     int cells = 0, prevLeft = -1;
     for (size_t j = size_t(i) + 1; j < labels.size(); ++j) {
         const StatementLabel &l = labels[j];
