@@ -3,7 +3,7 @@
 // firmware date and scheme codes of the dump being decoded from the decoding state.
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/decodestate.h"
-#include "workstation/views/schemecatalogue.h"
+#include "workstation/core/schemecatalogue.h"
 
 namespace archives {
 

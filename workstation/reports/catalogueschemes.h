@@ -1,7 +1,7 @@
 #pragma once
 // The scheme catalogue as the report workspace asks it.
+#include "workstation/core/schemecatalogue.h"
 #include "workstation/reports/reportseams.h"
-#include "workstation/views/schemecatalogue.h"
 
 namespace reports {
 

@@ -1,8 +1,8 @@
 #include "workstation/views/objectactions.h"
 
 #include "database/dispatcherdb.h"
+#include "workstation/core/schemecatalogue.h"
 #include "workstation/views/objecteditorstore.h"
-#include "workstation/views/schemecatalogue.h"
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include "database/dispatcherdb.h"
 #include "platform/numformat.h"
+#include "workstation/core/schemecatalogue.h"
 #include "workstation/views/pulseinputs.h"
-#include "workstation/views/schemecatalogue.h"
 #include "workstation/views/valvecontrollers.h"
 
 #include <QPoint>

@@ -2,7 +2,7 @@
 
 #include "workstation/core/meterlookups.h"
 #include "workstation/core/meterstate.h"
-#include "workstation/views/schemecatalogue.h"
+#include "workstation/core/schemecatalogue.h"
 
 namespace ws {
 

@@ -19,7 +19,7 @@
 #include "workstation/core/workstationstate.h"
 #include "platform/clock.h"
 #include "platform/programlauncher.h"
-#include "workstation/views/schemecatalogue.h"
+#include "workstation/core/schemecatalogue.h"
 
 #include <QAction>
 #include <QApplication>

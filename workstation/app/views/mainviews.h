@@ -4,10 +4,10 @@
 // the table, map and scheme views. The rules live in workstation/views; this class
 // carries them out on the main window's widgets and forwards the operator's actions.
 // The map view's own drawing comes with the map; until then its page stays empty.
+#include "workstation/core/schemecatalogue.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/views/objectlist.h"
 #include "workstation/views/parametertable.h"
-#include "workstation/views/schemecatalogue.h"
 #include "workstation/views/schemepage.h"
 
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "platform/prompter.h"
 #include "workstation/app/views/locationpicker.h"
+#include "workstation/core/schemecatalogue.h"
 #include "workstation/core/workstationstate.h"
-#include "workstation/views/schemecatalogue.h"
 
 #include <QComboBox>
 #include <QAbstractItemView>

@@ -2,8 +2,8 @@
 // early-firmware rule, the fixed column-set and heat-system-count tables, and the
 // naming of heat systems from the state records or the last dump header.
 #include "workstation/core/meterstate.h"
+#include "workstation/core/schemecatalogue.h"
 #include "workstation/core/tests/dbfixture.h"
-#include "workstation/views/schemecatalogue.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "workstation/views/schemecatalogue.h"
+#include "workstation/core/schemecatalogue.h"
 
 #include "database/seedrows.h"
 #include "workstation/core/meterstate.h"
