@@ -244,7 +244,7 @@ void MainWindow::buildActions()
     goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
     goMntr->setEnabled(false);   // enabled by the map loader
 
-    // Commands of the parts still to come: present in the frame, off until built.
+    // Commands whose subsystems connect and enable them once they have started.
     const std::pair<const char *, const char *> later[] = {
         {"Options", "Настройки"},           {"OpenArh", "Загрузить архив..."},
         {"SaveDATA", "Сохранить данные"},   {"LoadDATA", "Восстановить данные"},
