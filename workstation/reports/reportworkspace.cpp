@@ -1,3 +1,6 @@
+// The processing window's model (grids, boxes, named controls), the report kind and heat
+// system chosen, and what the tool bar starts: the statements, the chart or event table
+// and the reference workbook.
 #include "workstation/reports/reportworkspace.h"
 
 #include "platform/prompter.h"

@@ -47,6 +47,24 @@ struct DumpKind {
 };
 const DumpKind kDumpKinds[] = {{"dvz", "Дравел"}, {"km5", "КМ-5"}, {"tem", "ТЭМ-106"}};
 
+// The meter model a dump file's extension names, empty for an unknown one.
+QString dumpModelOf(const QFileInfo &dump)
+{
+    for (const DumpKind &k : kDumpKinds)
+        if (dump.suffix().toLower() == QLatin1String(k.extension))
+            return QString::fromUtf8(k.type);
+    return QString();
+}
+
+// The meter number a dump file is named after, without leading zeros.
+QString meterNumberOf(const QFileInfo &dump)
+{
+    QString number = dump.completeBaseName();
+    while (number.startsWith(QLatin1Char('0')))
+        number.remove(0, 1);
+    return number;
+}
+
 } // namespace
 
 // Name, then value, of a header or footer row the operator may edit.
@@ -168,10 +186,7 @@ void ReportWorkspace::loadAnotherDump()
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
-    QString type;
-    for (const DumpKind &k : kDumpKinds)
-        if (info.suffix().toLower() == QLatin1String(k.extension))
-            type = QString::fromUtf8(k.type);
+    const QString type = dumpModelOf(info);
     if (type.isEmpty()) {
         prompter().message(ws::kApplicationTitle, QStringLiteral("Неизвестный тип счетчика"));
         return;
@@ -186,9 +201,7 @@ void ReportWorkspace::loadAnotherDump()
     state_.ArchiveReloaded = true;
     busy(true);
 
-    QString number = info.completeBaseName();
-    while (number.startsWith(QLatin1Char('0')))
-        number.remove(0, 1);
+    const QString number = meterNumberOf(info);
     state_.ArchiveMeterNumber = number;
     const bool collector = info.path().contains(QLatin1String("Sklavor"));
     if (host_->reloadArchive(path, number, type, collector) != 0) {
