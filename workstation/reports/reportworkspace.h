@@ -51,14 +51,15 @@ struct ReportRunResults {
     int CountedRows = 0;
 };
 
-// The rows of the report grid that the chosen period covers, -1 when not found.
+// The rows of the report grid that the chosen period covers (-1 when not found), and
+// the rows beside it that the statement's footer reads.
 struct PeriodRows {
     int begin = -1;
     int end = -1;
-    int firstYearLast = -1;     // a daily period over new year: the old year's last row
-    int lastHourly = -1;        // an hourly report: the last row of a partial hour
-    QString lastHourlyDate;
-    bool yearChange = false;    // a daily period from one year into the next
+    int firstYearLast = -1;     // daily: the last row of the period's first year
+    int lastHourly = -1;        // hourly: the last row whose faults cell begins with a blank
+    QString lastHourlyDate;     // and its date
+    bool yearChange = false;    // daily: the period runs from one year into the next
 };
 
 // Which statement the next report run builds.

@@ -61,13 +61,13 @@ protected:
               const QString &scheme2 = QStringLiteral("М[1з]"))
     {
         w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
-        w.setText(reports::control::heatSystemScheme(0), scheme1);
-        w.setText(reports::control::heatSystemScheme(1), scheme2);
+        w.setText(control::heatSystemScheme(0), scheme1);
+        w.setText(control::heatSystemScheme(1), scheme2);
         for (int e = 20; e <= 25; ++e)
             w.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
         w.ShowHeatSystems(false);
-        w.setText(reports::control::heatSystemRadio(0), QStringLiteral("Отопление"));
-        w.setText(reports::control::heatSystemRadio(1), QStringLiteral("ГВС"));
+        w.setText(control::heatSystemRadio(0), QStringLiteral("Отопление"));
+        w.setText(control::heatSystemRadio(1), QStringLiteral("ГВС"));
         w.LoadConfig();
         w.SelectReportDataSet();
         w.ReadConfig();

@@ -76,8 +76,8 @@ protected:
     void prepare(ReportWorkspace &w)
     {
         open(w);
-        w.setText(reports::control::heatSystemRadio(0), "ЦО");
-        w.setText(reports::control::heatSystemRadio(1), "ГВС");
+        w.setText(control::heatSystemRadio(0), "ЦО");
+        w.setText(control::heatSystemRadio(1), "ГВС");
         for (int p = 8; p <= 15; ++p)
             w.setVisible(QStringLiteral("Panel%1").arg(p), p <= 9);
         w.grid(GridId::Reference).setCell(2, 1, "ООО Тепло");
@@ -121,7 +121,7 @@ TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
     EXPECT_EQ(opened, QStringList{result});
     EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join('|').toStdString();
     EXPECT_EQ(w.tableIndex(), 8);
-    EXPECT_TRUE(w.controls().get(reports::control::kToolBar).enabled);
+    EXPECT_TRUE(w.controls().get(control::kToolBar).enabled);
 
     ReferenceTemplate back;
     ASSERT_TRUE(back.open(result));

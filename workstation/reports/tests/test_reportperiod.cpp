@@ -163,7 +163,7 @@ TEST_F(ReportPeriod, CasesOfThePeriodAndItsTotals)
         writeTable(c.index, c.index == kDaily1 ? 16 : 24, c.rows);
         ReportWorkspace w(state, schemes);
         if (c.index == kHourly0)
-            w.setKind(reports::ReportKind::Hourly);
+            w.setKind(ReportKind::Hourly);
         open(w);
         if (c.index == kDaily1)
             w.selectHeatSystem(1);

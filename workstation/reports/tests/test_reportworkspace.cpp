@@ -64,8 +64,8 @@ protected:
 TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
 {
     ReportWorkspace w(state, schemes);
-    w.setChecked(reports::control::heatSystemRadio(0), false);
-    w.setChecked(reports::control::heatSystemRadio(4), true);   // heat system 5, which the meter lacks
+    w.setChecked(control::heatSystemRadio(0), false);
+    w.setChecked(control::heatSystemRadio(4), true);   // heat system 5, which the meter lacks
     open(w);
     for (int row = 0; row < 8; ++row)
         EXPECT_EQ(w.isHeatSystemShown(row), row < 2) << row;
@@ -83,7 +83,7 @@ TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
     EXPECT_FALSE(w.grid(GridId::Report).isRowHidden(3));
     // A reload that hides the checked row checks the first shown one.
     w.selectHeatSystem(1);
-    w.setText(reports::control::heatSystemScheme(1), QStringLiteral("Нет"));
+    w.setText(control::heatSystemScheme(1), QStringLiteral("Нет"));
     w.ShowHeatSystems(true);
     EXPECT_EQ(w.checkedHeatSystem(), 0);
 }
@@ -94,15 +94,15 @@ TEST_F(ReportWorkspaceTest, TheEventsKindDisablesBothStatementButtons)
     open(w);
     const auto enabled = [&](const char *name) { return w.controls().get(QString::fromLatin1(name)).enabled; };
     EXPECT_TRUE(enabled("ToolButton2") && enabled("tbtLoren") && enabled("ToolButton6"));
-    w.setKind(reports::ReportKind::Events);
+    w.setKind(ReportKind::Events);
     w.loadReportKind();
     EXPECT_EQ(w.tableIndex(), kEvents);
     EXPECT_EQ(w.kind(), ReportKind::Events);
     EXPECT_FALSE(enabled("ToolButton2"));
     EXPECT_FALSE(enabled("tbtLoren"));
     EXPECT_FALSE(enabled("ToolButton6"));
-    EXPECT_FALSE(w.isChecked(reports::control::kindRadio(reports::ReportKind::Daily)));
-    w.setKind(reports::ReportKind::Hourly);
+    EXPECT_FALSE(w.isChecked(control::kindRadio(ReportKind::Daily)));
+    w.setKind(ReportKind::Hourly);
     w.loadReportKind();
     EXPECT_EQ(w.tableIndex(), kHourly0);
     EXPECT_TRUE(enabled("ToolButton2"));
@@ -117,11 +117,11 @@ TEST_F(ReportWorkspaceTest, AnEditedCaptionSurvivesAKindSwitchAndBack)
     w.gridPress(GridId::Report, 2, 1, false, 0);
     EXPECT_EQ(w.grid(GridId::Report).cell(2, 1), "Тепло");
     EXPECT_TRUE(w.configChanged());
-    w.setKind(reports::ReportKind::Hourly);
+    w.setKind(ReportKind::Hourly);
     w.loadReportKind();
     EXPECT_EQ(w.grid(GridId::Report).cell(2, 1), "Имя2");
     EXPECT_FALSE(w.configChanged());
-    w.setKind(reports::ReportKind::Daily);
+    w.setKind(ReportKind::Daily);
     w.loadReportKind();
     EXPECT_EQ(w.grid(GridId::Report).cell(2, 1), "Тепло");
     // The same for a change of heat system.
@@ -217,12 +217,12 @@ TEST_F(ReportWorkspaceTest, TheChartButtonChecksThePeriodFirst)
     w.showChartOrEvents();
     EXPECT_EQ(charts.calls, (QStringList{"close table", "value"}));
     charts.calls.clear();
-    w.setKind(reports::ReportKind::Events);
+    w.setKind(ReportKind::Events);
     w.loadReportKind();
     w.setText(QStringLiteral("MaskEdit1"), QStringLiteral("KVLM"));
     w.showChartOrEvents();
     EXPECT_EQ(charts.calls, (QStringList{"table 1", "events", "row 2", "row 3"}));
-    EXPECT_TRUE(w.controls().get(reports::control::kToolBar).enabled);
+    EXPECT_TRUE(w.controls().get(control::kToolBar).enabled);
 }
 
 TEST_F(ReportWorkspaceTest, TheCalendarButtonsOfThePeriod)

@@ -69,7 +69,7 @@ protected:
     // A press on the report grid's cell.
     void press(ArchiveProcessingWindow &f, int column, int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTableView *v = f.gridView(reports::GridId::Report);
+        QTableView *v = f.gridView(GridId::Report);
         const QRect cell = v->visualRect(v->model()->index(row, column));
         QTest::mousePress(v->viewport(), button, {}, cell.center());
     }
@@ -110,7 +110,7 @@ TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionReve
     open(f);
     f.show();
     f.findChild<QToolButton *>("ToolButton1")->click();
-    ASSERT_TRUE(f.gridView(reports::GridId::Report)->isVisible());
+    ASSERT_TRUE(f.gridView(GridId::Report)->isVisible());
     EXPECT_TRUE(f.findChild<QWidget *>("ComboBox3")->isVisible());
     prompts.inputs = {QStringLiteral("Тепло, Гкал")};
     press(f, 2, 1);
@@ -119,7 +119,7 @@ TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionReve
     EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Имя2");
     click(f, "RadioButton2");
     EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Тепло, Гкал");
-    EXPECT_EQ(f.gridView(reports::GridId::Report)->model()->data(f.gridView(reports::GridId::Report)->model()->index(1, 2)).toString(), "Тепло, Гкал");
+    EXPECT_EQ(f.gridView(GridId::Report)->model()->data(f.gridView(GridId::Report)->model()->index(1, 2)).toString(), "Тепло, Гкал");
     // "->" goes back to the settings' name before the input box asks (cancelled here).
     f.grid(GridId::Report).setCell(4, 1, QStringLiteral("->M2"));
     prompts.asked.clear();
@@ -150,10 +150,11 @@ TEST_F(ProcessingWindow, EachSettingsPageShowsOnlyItsOwnGroups)
         for (int other = 0; other < int(pages.size()); ++other)
             for (const char *name : pages[size_t(other)]) {
                 const bool visible = f.findChild<QWidget *>(name)->isVisible();
-                if (other != page)
+                if (other != page) {
                     EXPECT_FALSE(visible) << page << " " << name;
-                else if (qstrcmp(name, "GroupBox8") != 0)   // the event codes show for the events kind only
+                } else if (qstrcmp(name, "GroupBox8") != 0) {   // the event codes show for the events kind only
                     EXPECT_TRUE(visible) << page << " " << name;
+                }
             }
     }
     f.showSettingsPage(0);
