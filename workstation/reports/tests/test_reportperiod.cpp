@@ -24,7 +24,7 @@ struct PeriodCase {
     QStringList rows;
     const char *from, *to;
     bool means;                     // F_Srednee
-    int expectedResult;             // RunReport
+    int expectedResult;             // runReport
     std::function<void(const ReportWorkspace &)> check;
 };
 
