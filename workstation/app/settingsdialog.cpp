@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 SettingsDialog::SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch &autostart,
-               const QString &programPath, QWidget *parent)
+                               const QString &programPath, QWidget *parent)
     : QDialog(parent), model_(model), autostart_(autostart), programPath_(programPath)
 {
     setObjectName(QStringLiteral("Form3"));

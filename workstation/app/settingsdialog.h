@@ -19,8 +19,8 @@ namespace ws { class AutostartSwitch; }
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch &autostart, const QString &programPath,
-           QWidget *parent = nullptr);
+    SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch &autostart,
+                   const QString &programPath, QWidget *parent = nullptr);
     ~SettingsDialog() override;
 
     // Choosers the pages open; tests replace them.

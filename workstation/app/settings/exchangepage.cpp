@@ -59,8 +59,8 @@ void ExchangePage::addArchiveReading(QBoxLayout *layout)
     archiveEvents_ = checkBox(7, QStringLiteral("Событий"), archive);
     inside->addWidget(archiveHourly_);
     inside->addWidget(archiveEvents_);
-    archiveFileMode_ = radioGroup(QStringLiteral("RadioGroup1"), QString(),
-                                  {QStringLiteral("Заменять файл"), QStringLiteral("Дописывать файл")}, archive, inside);
+    const QStringList fileModes = {QStringLiteral("Заменять файл"), QStringLiteral("Дописывать файл")};
+    archiveFileMode_ = radioGroup(QStringLiteral("RadioGroup1"), QString(), fileModes, archive, inside);
     readAfterOpen_ = checkBox(4, QStringLiteral("Запускать чтение архивов после открытия окна"), archive);
     closeAfterRead_ = checkBox(3, QStringLiteral("Закрывать окно после считывания архивов"), archive);
     mergeCollector_ = checkBox(12, QStringLiteral("Объединять архивы при копировании файлов с УС2"), archive);

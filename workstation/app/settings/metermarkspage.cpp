@@ -58,19 +58,19 @@ MeterMarksPage::MeterMarksPage(ws::OptionsForm &form, const ColourChooser &choos
 {
     auto *grid = new QGridLayout(this);
     for (int state = 0; state < kStates; ++state)
-        addStateRow(state);
+        addStateRow(grid, state);
     for (int group = 0; group < kGroups; ++group)
-        addGroupRow(group);
+        addGroupRow(grid, group);
     auto *defaults = named(new QPushButton(QStringLiteral("Восстановить"), this), QStringLiteral("Button3"));
     connect(defaults, &QPushButton::clicked, this, &MeterMarksPage::restoreDefaults);
     grid->addWidget(defaults, kStates + kGroups, ColourButtonColumn);
     grid->setRowStretch(kStates + kGroups + 1, 1);
 }
 
-void MeterMarksPage::addStateRow(int state)
+void MeterMarksPage::addStateRow(QGridLayout *grid, int state)
 {
-    auto *grid = static_cast<QGridLayout *>(layout());
-    auto *caption = named(new QLabel(QString::fromUtf8(kMarkCaptions[state]), this), QStringLiteral("Panel%1").arg(state + 1));
+    auto *caption =
+        named(new QLabel(QString::fromUtf8(kMarkCaptions[state]), this), QStringLiteral("Panel%1").arg(state + 1));
     markPreview_[state] = new QLabel(this);
     bigMark_[state] =
         named(new QRadioButton(QStringLiteral("14 х 14"), this), QStringLiteral("RadioButton%1").arg(2 * state + 1));
@@ -89,9 +89,8 @@ void MeterMarksPage::addStateRow(int state)
     grid->addWidget(colour, state, ColourButtonColumn);
 }
 
-void MeterMarksPage::addGroupRow(int group)
+void MeterMarksPage::addGroupRow(QGridLayout *grid, int group)
 {
-    auto *grid = static_cast<QGridLayout *>(layout());
     groupPanel_[group] = named(new QLabel(QString::fromUtf8(kGroupCaptions[group]), this),
                                QStringLiteral("Panel%1").arg(kGroupPanelNumbers[group]));
     groupPanel_[group]->setAutoFillBackground(true);
@@ -102,6 +101,7 @@ void MeterMarksPage::addGroupRow(int group)
     grid->addWidget(colour, kStates + group, ColourButtonColumn);
 }
 
+// The colours are painted from the form the page was given, which is this one.
 void MeterMarksPage::showForm(const ws::OptionsForm &form)
 {
     for (int state = 0; state < kStates; ++state) {

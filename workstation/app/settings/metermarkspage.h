@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QGridLayout;
 class QLabel;
 class QRadioButton;
 
@@ -22,8 +23,8 @@ public:
     static constexpr int kGroups = 3;   // "Группа (Норма)", "(Ошибка)", "(Договор)"
 
 private:
-    void addStateRow(int state);
-    void addGroupRow(int group);
+    void addStateRow(QGridLayout *grid, int state);
+    void addGroupRow(QGridLayout *grid, int group);
     void chooseStateColour(int state);
     void chooseGroupColour(int group);
     void restoreDefaults();

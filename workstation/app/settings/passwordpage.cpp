@@ -40,7 +40,8 @@ PasswordPage::PasswordPage(ws::SettingsDialogModel &model, QWidget *parent) : Se
 
 void PasswordPage::changePassword()
 {
-    const ws::PasswordChange result = model_.changePassword(oldPassword_->text(), newPassword_->text(), confirm_->text());
+    const ws::PasswordChange result =
+        model_.changePassword(oldPassword_->text(), newPassword_->text(), confirm_->text());
     prompter().message(kPasswordMessageCaption, ws::SettingsDialogModel::passwordChangeText(result),
                        result == ws::PasswordChange::Changed ? Prompter::Information : Prompter::Critical);
 }

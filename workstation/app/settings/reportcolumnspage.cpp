@@ -28,7 +28,8 @@ ReportColumnsPage::ReportColumnsPage(ws::SettingsDialogModel &model, QWidget *pa
 {
     auto *box = new QGroupBox(QStringLiteral("Порядок вывода столбцов"), this);
     auto *layout = new QHBoxLayout(box);
-    columnOrder_ = named(new QTableWidget(ws::ReportColumnOrder::kRows, ColumnCount, box), QStringLiteral("StringGrid2"));
+    columnOrder_ =
+        named(new QTableWidget(ws::ReportColumnOrder::kRows, ColumnCount, box), QStringLiteral("StringGrid2"));
     columnOrder_->horizontalHeader()->setVisible(false);
     columnOrder_->verticalHeader()->setVisible(false);
     columnOrder_->setEditTriggers(QAbstractItemView::NoEditTriggers);

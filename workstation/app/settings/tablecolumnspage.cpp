@@ -35,14 +35,15 @@ void readTicks(const QListWidget *list, std::array<bool, N> &ticks)
 
 TableColumnsPage::TableColumnsPage(QWidget *parent) : SettingsPage(parent)
 {
-    new QHBoxLayout(this);
-    objectListColumns_ = addList(QStringLiteral("CheckListBox2"), QStringLiteral("Список объектов (видимость столбцов)"),
-                                 kObjectListItems);
-    parameterColumns_ = addList(QStringLiteral("CheckListBox1"),
+    auto *layout = new QHBoxLayout(this);
+    objectListColumns_ = addList(layout, QStringLiteral("CheckListBox2"),
+                                 QStringLiteral("Список объектов (видимость столбцов)"), kObjectListItems);
+    parameterColumns_ = addList(layout, QStringLiteral("CheckListBox1"),
                                 QStringLiteral("Параметры счетчика (видимость столбцов)"), kParameterItems);
 }
 
-QListWidget *TableColumnsPage::addList(const QString &objectName, const QString &title, const QStringList &items)
+QListWidget *TableColumnsPage::addList(QBoxLayout *layout, const QString &objectName, const QString &title,
+                                       const QStringList &items)
 {
     auto *box = new QGroupBox(title, this);
     auto *list = named(new QListWidget(box), objectName);
@@ -52,7 +53,7 @@ QListWidget *TableColumnsPage::addList(const QString &objectName, const QString 
         item->setCheckState(Qt::Unchecked);
     }
     (new QVBoxLayout(box))->addWidget(list);
-    layout()->addWidget(box);
+    layout->addWidget(box);
     return list;
 }
 

@@ -3,6 +3,7 @@
 // parameter table show, a ticked list each.
 #include "workstation/app/settings/settingspage.h"
 
+class QBoxLayout;
 class QListWidget;
 
 class TableColumnsPage : public SettingsPage {
@@ -14,7 +15,8 @@ public:
     void readForm(ws::OptionsForm &form) const override;
 
 private:
-    QListWidget *addList(const QString &objectName, const QString &title, const QStringList &items);
+    QListWidget *addList(QBoxLayout *layout, const QString &objectName, const QString &title,
+                         const QStringList &items);
 
     QListWidget *objectListColumns_;   // CheckListBox2
     QListWidget *parameterColumns_;    // CheckListBox1

@@ -30,7 +30,8 @@ TimerPage::TimerPage(const FileChooser &chooseFile, QWidget *parent) : SettingsP
     beep_ = named(new QRadioButton(QStringLiteral("Сигнал"), this), QStringLiteral("RadioButton11"));
     soundFromFile_ = named(new QRadioButton(QStringLiteral("Файл"), this), QStringLiteral("RadioButton12"));
     beepKind_ = named(new QComboBox(this), QStringLiteral("ComboBox2"));
-    beepKind_->addItems({QStringLiteral("Критическая ошибка"), QStringLiteral("Ошибка"), QStringLiteral("Восклицание")});
+    beepKind_->addItems(
+        {QStringLiteral("Критическая ошибка"), QStringLiteral("Ошибка"), QStringLiteral("Восклицание")});
     soundFile_ = lineEdit(QStringLiteral("Edit4"), this);
     soundFile_->setReadOnly(true);
     soundFileButton_ = speedButton(10, QStringLiteral("Выбрать файл..."), this);
@@ -102,7 +103,8 @@ void TimerPage::enableSoundControls(bool on)
 
 void TimerPage::chooseSoundFile()
 {
-    const QString path = chooseFile_(QStringLiteral("Выбор звукового файла"), QString(), QStringLiteral("Звук Wav (*.wav)"));
+    const QString path =
+        chooseFile_(QStringLiteral("Выбор звукового файла"), QString(), QStringLiteral("Звук Wav (*.wav)"));
     if (!path.isEmpty())
         soundFile_->setText(path);
 }
