@@ -68,7 +68,7 @@ void MainViews::showPage(int page)
         pages_->setCurrentIndex(page);
 }
 
-void MainViews::TblShowExecute()
+void MainViews::showTableView()
 {
     QAction *tsist = action("TSist");
     if (!tsist->isChecked()) {
@@ -108,7 +108,7 @@ void MainViews::leaveTableView()
     }
 }
 
-void MainViews::MapShowExecute()
+void MainViews::showMapView()
 {
     leaveTableView();
     for (const char *name : {"Zoomin", "Zoomout", "Show", "SizeFull"})
@@ -123,7 +123,7 @@ void MainViews::MapShowExecute()
     refreshSoon();
 }
 
-void MainViews::ShmShowExecute()
+void MainViews::showSchemesView()
 {
     leaveTableView();
     action("TSist")->setEnabled(false);
