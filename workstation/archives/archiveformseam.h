@@ -40,7 +40,7 @@ public:
     virtual void ReadConfigSpr() = 0;
     virtual void GetBegEndInd() = 0;
     // The report of the kind the radio buttons choose: heading, table, dates, chart.
-    virtual void loadChosenReport() = 0;
+    virtual void loadReportKind() = 0;
     virtual int RunBatchReports() = 0;            // 4: cancelled
     virtual void showModal() = 0;
 

@@ -301,7 +301,7 @@ void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
         form.setText(QStringLiteral("RadioButton4"), facts.sa94ModeText);
     if (batch)
         form.setChecked(QStringLiteral("RadioButton2"), true);
-    form.loadChosenReport();
+    form.loadReportKind();
 
     const QString scheme1 = form.text(QStringLiteral("Edit18"));
     const QString openWithReturn = QStringLiteral("М[2oк]");   // Cyrillic М and к, Latin o

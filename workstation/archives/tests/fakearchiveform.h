@@ -76,7 +76,7 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
     void ReadConfig() override { calls << "ReadConfig"; }
     void ReadConfigSpr() override { calls << "ReadConfigSpr"; }
     void GetBegEndInd() override { calls << "GetBegEndInd"; }
-    void loadChosenReport() override { calls << "loadChosenReport"; }
+    void loadReportKind() override { calls << "loadReportKind"; }
     int RunBatchReports() override
     {
         calls << "RunBatchReports";

@@ -278,7 +278,7 @@ TEST_F(ArchiveOpeningTest, TheWindowIsFilledFromTheDumpsFactsInOrder)
     EXPECT_TRUE(f.hidden.contains("Edit27"));
     EXPECT_FALSE(f.scheme2ok);   // heat system 1 is S1
     const QStringList order = {"ShowHeatSystems 0", "LoadConfig", "SelectReportDataSet", "ReadConfig", "ReadConfigSpr",
-                               "GetBegEndInd", "clearChangeFlags", "loadChosenReport", "showModal"};
+                               "GetBegEndInd", "clearChangeFlags", "loadReportKind", "showModal"};
     QStringList methods;
     for (const QString &c : f.calls)
         if (!c.startsWith("place "))
