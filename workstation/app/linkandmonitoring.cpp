@@ -46,7 +46,7 @@ private:
 
 } // namespace
 
-LinkAndMonitoring::LinkAndMonitoring(TForm1 &window, ws::WorkstationState &state, AlarmLists &alarmLists)
+LinkAndMonitoring::LinkAndMonitoring(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists)
     : QObject(&window), window_(window), state_(state), alarmLists_(alarmLists),
       refreshNotices_(std::make_unique<RefreshNotices>(alarmLists)),
       sound_(std::make_unique<ws::SystemSoundSink>([] { QApplication::beep(); }))
@@ -71,8 +71,8 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     messageMap_ = std::make_unique<ws::WorkstationMessageMap>(exchange, *search_, archives, views);
     help_ = new HelpWindow(&window_);
     starts_ = std::make_unique<ws::ProgramStarts>(state_, views, *help_);
-    readingWindow_ = new TForm6(readingModel_, state_, *search_, archives, &window_);
-    instantValues_ = new TForm17(state_, views, &window_);
+    readingWindow_ = new ReadingWindow(readingModel_, state_, *search_, archives, &window_);
+    instantValues_ = new InstantValuesViewer(state_, views, &window_);
 
     monitoring.setAutoDownloadCheck([this] { return schedule_->AutoDownloadCheck(); });
     monitoring.setAfterTakeOver([this] { notices_->afterPassTakenOver(); });
@@ -81,7 +81,7 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     window_.setNoticeControl(notices_.get());
 
     // Handlers run from the event loop, not inside the bus's own reading.
-    connect(&window_, &TForm1::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
+    connect(&window_, &MainWindow::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
             Qt::QueuedConnection);
     hookActions();
 }

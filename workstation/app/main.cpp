@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     const QString programDir = QFileInfo(executable).absolutePath();
     QDir::setCurrent(programDir);
 
-    TForm1 window(programDir, ws::WorkstationIni::pathForExecutable(executable), interactive);
+    MainWindow window(programDir, ws::WorkstationIni::pathForExecutable(executable), interactive);
     const ws::StartupResult started = window.start();
     if (started.outcome == ws::StartupOutcome::Declined)
         return 0;

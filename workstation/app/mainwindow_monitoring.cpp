@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QSplitter>
 
-void TForm1::setUpViews()
+void MainWindow::setUpViews()
 {
     auto list = std::make_unique<MainViews>(*this, *state_, *alarmLists_);
     mainViews_ = list.get();
@@ -55,7 +55,7 @@ void TForm1::setUpViews()
     views_ = std::move(views);
 }
 
-void TForm1::setUpMonitoring()
+void MainWindow::setUpMonitoring()
 {
     link_ = new LinkAndMonitoring(*this, *state_, *alarmLists_);
     setUpViews();
@@ -69,7 +69,7 @@ void TForm1::setUpMonitoring()
     setUpObjectEditing();
 }
 
-void TForm1::setUpObjectEditing()
+void MainWindow::setUpObjectEditing()
 {
     ObjectEditing::Window window;
     window.form = this;

@@ -25,7 +25,7 @@ public:
     virtual void setArhivAllChecked(bool on) = 0;
     virtual bool isArhivAllEnabled() const = 0;
     virtual void setArhivEnabled(bool on) = 0;
-    // The reading window TForm6: shown (stay on top), refreshed from the model,
+    // The reading window ReadingWindow: shown (stay on top), refreshed from the model,
     // closed, collapsed to its tool bar, its list's current row.
     virtual void showReadingWindow() = 0;
     virtual void refreshReadingWindow() = 0;
@@ -35,7 +35,7 @@ public:
     // The reading window closed with the workstation left as it was (a minimised
     // workstation is restored for the close and minimised again).
     virtual void closeReadingWindowKeepingMinimized() { closeReadingWindow(); }
-    // TForm18, the period window, shown modally: its two date texts; false when it
+    // PeriodDialog, the period window, shown modally: its two date texts; false when it
     // was not left with OK.
     virtual bool askPeriod(QString &from, QString &to) = 0;
     // Pending window messages run (bounded, no user input).

@@ -29,7 +29,7 @@ public:
     virtual void showReadingWindow() {}
     // The reading window takes the model's changes.
     virtual void refreshReadingWindow() {}
-    // TForm6.SizeOffExecute: collapsed to its tool bar, the row being read selected.
+    // ReadingWindow.SizeOffExecute: collapsed to its tool bar, the row being read selected.
     virtual void SizeOffExecute() {}
 };
 

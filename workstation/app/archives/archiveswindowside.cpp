@@ -84,7 +84,7 @@ struct ArchivesWindowSide::MediaSlot : ws::MediaSource {
     QList<ws::MountedVolume> volumes() const override { return target->volumes(); }
 };
 
-ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
+ArchivesWindowSide::ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
                                        ws::MonitoringSeam &monitoring)
     : QObject(&window), window_(window), link_(link), decoder_(std::make_unique<DecoderSlot>()),
       schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_)), monitoring_(monitoring)
@@ -119,12 +119,12 @@ ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, 
     batchPeriod_ = std::make_unique<reports::BatchStatePeriod>(
         [this]() -> const ws::BatchState * { return batch_ ? &batch_->state() : nullptr; });
     // Made at start: the period it offers is computed once.
-    period_ = new TForm18(window.state().settings.arhiv, &window);
+    period_ = new PeriodDialog(window.state().settings.arhiv, &window);
     media_ = std::make_unique<ws::SystemMediaSource>();
     mediaSlot_ = std::make_unique<MediaSlot>();
     mediaSlot_->target = media_.get();
     // Made at start and kept while the workstation runs.
-    browser_ = new TForm13(window.state(), &window);
+    browser_ = new CollectorBrowser(window.state(), &window);
     browser_->openDocument = [](const QString &path) { launcher::openDocument(path); };
     browser_->openDump = [this](const QString &dump, bool collector) { opening_->OpenDumpFile(dump, collector); };
     collector_ = std::make_unique<ws::CollectorAction>(window.state(), exchange, *mediaSlot_,
@@ -228,7 +228,7 @@ void ArchivesWindowSide::showReadingWindow()
 
 void ArchivesWindowSide::refreshReadingWindow()
 {
-    if (TForm6 *w = link_.readingWindow())
+    if (ReadingWindow *w = link_.readingWindow())
         w->applyModel();
 }
 
@@ -315,10 +315,10 @@ QStringList ArchivesWindowSide::chooseDumpsToMerge(const QString &folder)
     return dumpDialog(&window_, QStringLiteral("Объединить архив"), folder, true);
 }
 
-TForm15 &ArchivesWindowSide::batchDialog()
+BatchDialog &ArchivesWindowSide::batchDialog()
 {
     if (!batch_) {
-        batch_ = new TForm15(window_.state(), monitoring_, &window_);
+        batch_ = new BatchDialog(window_.state(), monitoring_, &window_);
         batch_->steps.convert = [this](const QString &dump, const QString &out) {
             return opening_->ConvertForBatch(dump, out);
         };
@@ -342,7 +342,7 @@ void ArchivesWindowSide::MakeDVZExecute()
 
 std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
 {
-    auto form = std::make_unique<TForm2>(window_.state(), *reportSchemes_, &window_);
+    auto form = std::make_unique<ArchiveProcessingWindow>(window_.state(), *reportSchemes_, &window_);
     form->setDumpFacts([this] {
         if (decoder_->target == ownDecoder_.get())
             return reports::reportFactsOf(ownDecoder_->decodeState());

@@ -14,15 +14,15 @@
 #include <memory>
 
 class LinkAndMonitoring;
-class TForm1;
-class TForm18;
+class MainWindow;
+class PeriodDialog;
 
 namespace reports {
 class BatchStatePeriod;
 class CatalogueReportSchemes;
 }
-class TForm13;
-class TForm15;
+class CollectorBrowser;
+class BatchDialog;
 
 namespace archives {
 class PumpingProgress;
@@ -43,7 +43,7 @@ class ArchivesWindowSide : public QObject,
                            public ws::ArchiveOpeningHost {
     Q_OBJECT
 public:
-    ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
+    ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
                        ws::MonitoringSeam &monitoring);
     ~ArchivesWindowSide() override;
 
@@ -84,10 +84,10 @@ public:
 
     // "Пакетная обработка...": the batch dialog, made once and shown modally.
     void PocketDVZExecute();
-    TForm15 &batchDialog();
+    BatchDialog &batchDialog();
 
     // The collector medium browser, made at start; "Чтение архива с УС2" shows it.
-    TForm13 &collectorBrowser() { return *browser_; }
+    CollectorBrowser &collectorBrowser() { return *browser_; }
     ws::CollectorAction &collectorAction() { return *collector_; }
     // The volumes the collector action looks at (tests put in their own).
     void setMediaSource(ws::MediaSource *media);
@@ -106,7 +106,7 @@ public:
 private:
     void hookActions();
 
-    TForm1 &window_;
+    MainWindow &window_;
     LinkAndMonitoring &link_;
     struct DecoderSlot;
     struct SchemeSlot;
@@ -119,12 +119,12 @@ private:
     std::unique_ptr<ws::ArchiveOpening> opening_;
     std::unique_ptr<reports::CatalogueReportSchemes> reportSchemes_;
     std::unique_ptr<reports::BatchStatePeriod> batchPeriod_;
-    QPointer<TForm18> period_;
+    QPointer<PeriodDialog> period_;
     ws::MonitoringSeam &monitoring_;
-    TForm15 *batch_ = nullptr;
+    BatchDialog *batch_ = nullptr;
     std::unique_ptr<ws::SystemMediaSource> media_;
     struct MediaSlot;
     std::unique_ptr<MediaSlot> mediaSlot_;
-    TForm13 *browser_ = nullptr;
+    CollectorBrowser *browser_ = nullptr;
     std::unique_ptr<ws::CollectorAction> collector_;
 };

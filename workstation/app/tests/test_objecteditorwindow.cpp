@@ -24,7 +24,7 @@ namespace {
 
 TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
     s.ComPortList = {"Без обмена", "ETHERNET", "COM1", "COM3"};
@@ -123,7 +123,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
 
 TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
     w.mainViews().StringGrid1SelectCell(3, rowOfStreet(w, "Лесная"));

@@ -35,7 +35,7 @@ public:
     virtual void ArhivAllExecute() {}
     // The reading window's Pause after its check mark has toggled.
     virtual void PauseExecute(bool nowChecked) { (void)nowChecked; }
-    // The collector medium browser TForm13, shown modally.
+    // The collector medium browser CollectorBrowser, shown modally.
     virtual void showCollectorBrowser() {}
 };
 
