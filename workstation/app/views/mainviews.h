@@ -1,13 +1,25 @@
 #pragma once
-// The main window's views as the core sees them (ViewsSeam): the object list, the
-// parameter table of the current object, the scheme page and the switching between
-// the table, map and scheme views. The rules live in workstation/views; this class
-// carries them out on the main window's widgets and forwards the operator's actions.
-// The map view's own drawing comes with the map; until then its page stays empty.
+// MainViews: the main window's object list, parameter table and scheme page, and the
+// switching between the table, map and scheme views, as the core sees them through
+// ViewsSeam. The rules live in workstation/views (ObjectList, ParameterTable,
+// SchemePage); this class puts their texts on the window's widgets and turns the
+// operator's clicks into their calls:
+// - object list (mainviews_list.cpp): the grid over the list's text grid, the six
+//   filter lists over its captions, the object menu, the list switches (switched-off
+//   meters, heat systems, groups) and the refreshes;
+// - parameter table (mainviews_parameters.cpp): the current object's parameters on
+//   the first tab, the parameter-kind list, the unit and check menu;
+// - scheme page (mainviews_schemes.cpp): the caption bar, four heat-system panels
+//   and the menu that shows one of them or all four;
+// - views and layout (mainviews.cpp): the view actions, the splitter, the window size.
+// The map view is the city map's (citymap.h); the two meet in WorkstationViews.
+// The widgets keep their object names (tests and settings look them up); the code
+// reaches them through the members below.
 #include "workstation/core/seams/views.h"
 #include "workstation/views/objectlist.h"
 #include "workstation/views/parametertable.h"
 #include "workstation/views/schemecatalogue.h"
+#include "workstation/views/schemedrawing.h"
 #include "workstation/views/schemepage.h"
 
 #include <QObject>
@@ -40,10 +52,26 @@ class MonitoringSeam;
 class MainViews : public QObject, public ws::ViewsSeam, private ws::ObjectListHost {
     Q_OBJECT
 public:
-    MainViews(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists);
+    // The main window's widgets the views fill and follow.
+    struct Widgets {
+        QGroupBox *listFrame = nullptr;            // GroupBox2, captioned with the list's filter
+        ObjectListGrid *list = nullptr;            // StringGrid1
+        QSplitter *listSplitter = nullptr;         // Splitter1: the list beside the map or schemes
+        QStackedWidget *viewPages = nullptr;       // PageControl2: the map page, the scheme page
+        QWidget *schemePage = nullptr;             // PageShm
+        QTabWidget *tabs = nullptr;                // PageControl1 under the list
+        QGroupBox *parameterFrame = nullptr;       // GroupBox1, captioned with the parameter kind
+        QTableWidget *parameters = nullptr;        // StringGrid2
+        QTableWidget *errors = nullptr;            // StringGrid3
+    };
+    // Which menu last opened over an object: the add command takes the map's point
+    // only when it came from the map's menu.
+    enum class MenuSource { None, ObjectList, Map };
+
+    MainViews(MainWindow &window, const Widgets &widgets, ws::WorkstationState &state, AlarmLists &alarmLists);
     ~MainViews() override;
 
-    // Monitoring is made after the views; its Timer2 is what "refresh at once" sets.
+    // Monitoring is made after the views; its refresh is what "refresh at once" asks for.
     void setMonitoring(ws::MonitoringSeam *monitoring) { monitoring_ = monitoring; }
     ws::ObjectList &objectList() { return *list_; }
     ws::ParameterTable &parameterTable() { return parameters_; }
@@ -70,83 +98,125 @@ public:
     void SetIntegratorColumnCaptions() override;
 
     // ---- object list (mainviews_list.cpp) ----
-    void setUpObjectList();
-    void StringGrid1SelectCell(int column, int row);
-    void StringGrid1MouseDown(int column, int row, Qt::MouseButton button, int x);
-    void StringGrid1ContextPopup(int column, int row, const QPoint &globalPos);
-    void PopupMenu1Popup();
-    // The map's menu (PopupMenu2) is about to show: the add-object item with it.
-    void PopupMenu2Popup();
-    void ComboBox1Change(int box);
-    void ComboBox1Exit();
-    void OTKLExecute();
-    void TSistExecute();
-    void GrpShowExecute();
-    void SelectObjectByNumber(int recordIndex) { list_->SelectObjectByNumber(recordIndex); }
+    // A cell of the list became current: its object is shown in the parameter table
+    // and, in the scheme view, on the scheme page.
+    void makeCellCurrent(int column, int row);
+    // A mouse press on a cell (row 0 is the caption row; x from the cell's left edge):
+    // opens or closes a group, selects a row, or orders the list by a column.
+    void pressListCell(int column, int row, Qt::MouseButton button, int x);
+    // The right click: a caption shows its column's filter list, a row the object menu.
+    void openListMenu(int column, int row, const QPoint &globalPos);
+    // The object menu (over the list or the map) is about to show: its items as the
+    // current object and the menu's place ask.
+    void prepareObjectMenu();
+    // The map's menu is about to show: its add-object item with it.
+    void prepareMapMenu();
+    // The operator chose in a filter list: the list is rebuilt with the new filter.
+    void applyFilterChoice(int box);
+    void selectRecord(int recordIndex) { list_->SelectObjectByNumber(recordIndex); }
     // After a database switch: the caption row and one empty row, selected, until the
     // list is rebuilt on the new records.
-    void CutObjectList();
-    void AutoFitColumns();
-    QComboBox *filterCombo(int box) const { return combos_[size_t(box)]; }
-    QMenu *objectMenu() const { return popupMenu1_; }
-    // PopupFromMap and ContextMenuSource (the map's context handler sets the first).
-    bool PopupFromMap = false;
-    int ContextMenuSource = 0;
-    bool TableViewForcedSystems = false;
-    // The map centres the selection on its next placement of the picture.
-    bool CentreOnSelection = false;
+    void showEmptyObjectList();
+    QComboBox *filterCombo(int box) const { return filterCombos_[size_t(box)]; }
+    QMenu *objectMenu() const { return objectMenu_; }
+    void setMenuOpenedFromMap() { menuFromMap_ = true; }
+    MenuSource lastMenuSource() const { return menuSource_; }
 
     // ---- parameter table (mainviews_parameters.cpp) ----
-    void setUpParameterTable();
-    void ClearParameterTable();
-    void DetalsExecute();
-    void ComboBox2Change(int index);
-    void placeComboBox2(bool wide = false);
-    void StringGrid2MouseDown(int column, int row, Qt::MouseButton button);
-    void N34Click();
-    void N35Click();
-    void VidRashodClick();
-    void VidIntegrClick();
-    void PopupMenu3Popup();
+    // The operator chose a parameter kind: the table shows only that kind.
+    void showParameterKind(int index);
+    // A press on the table: the check column switches a parameter's alarm check.
+    void pressParameterCell(int column, int row, Qt::MouseButton button);
 
     // ---- scheme page (mainviews_schemes.cpp) ----
-    void setUpSchemePage();
-    void LayoutSchemes(int layout);
-    void SchemeDoubleClick(int panel);
-    void AllTSClick();
-    void TSClick(int heatSystem);
-    // The shapes of panel 0..3 for its current size (empty without a record).
+    // A double click on a panel: that heat system alone, or all four again.
+    void toggleSchemePanel(int panel);
+    // The state record shown on panel 0..3 (-1: none).
     int schemeRecord(int panel) const { return schemes_.SchemeRecords[size_t(panel)]; }
-
-    // ---- layout (mainviews.cpp) ----
-    void Splitter1Moved();
-    void FormResize();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The main window's actions the views use or drive, looked up once by name.
+    struct Actions {
+        QAction *tableView = nullptr;          // TblShow
+        QAction *mapView = nullptr;            // MapShow
+        QAction *schemeView = nullptr;         // ShmShow
+        QAction *heatSystems = nullptr;        // TSist: one row per heat system
+        QAction *switchedOff = nullptr;        // OTKL: switched-off meters listed
+        QAction *groups = nullptr;             // GrpShow: the list with its group rows
+        QAction *details = nullptr;            // Detals: the parameter table
+        QAction *zoomIn = nullptr;             // Zoomin
+        QAction *zoomOut = nullptr;            // Zoomout
+        QAction *fullWidth = nullptr;          // SizeFull: the map or schemes without the list
+        QAction *showOnMap = nullptr;          // Show
+        QAction *quickPolling = nullptr;       // Opros
+        QAction *addObject = nullptr;          // AddSch
+        QAction *switchOffObject = nullptr;    // OffSch
+        QAction *regionalInfo = nullptr;       // InfoVIS
+        QAction *checksOfCurrent = nullptr;    // N34: parameter checks of the current meter on
+        QAction *checksOfAll = nullptr;        // N35: parameter checks of all meters on
+    };
+    // The scheme page's layouts: all four panels, one heat system (1..4), or the
+    // layout as it is, fitted again to the page's size.
+    static constexpr int kAllSchemes = 0;
+    static constexpr int kKeepSchemeLayout = 255;
+    // The list's columns outside the table view, without and with the heat-system columns.
+    static constexpr int kNarrowColumns = 8;
+    static constexpr int kNarrowColumnsWithSystems = 12;
+
     // ObjectListHost
     void selectCell(int column, int row) override;
     void objectListEmptied() override;
 
     enum class View { None, Table, Map, Scheme };
-    QAction *action(const char *name) const;
+    void findActions();
     void refreshSoon();
+    void setStatus(int panel, const QString &text);
+    void showPage(int page);
+    void leaveTableView();
+    void followSplitter();
+    void windowResized();
+
+    void setUpObjectList();
+    void buildObjectMenu();
     void syncListSwitches();
     void setListColumnCount(int count);
     void applyColumnWidths(int first, int last);
-    void listChanged(bool rowsChanged);
-    void showPage(int page);
-    void leaveTableView();
+    void listChanged();
+    void fitValueColumns();
     void hideFilterCombos();
-    void rememberSelectedRecord();
     void placeFilterCombos();
+    void rememberSelectedRecord();
+    void applyShowSwitchedOff();
+    void applyShowHeatSystems();
+    void applyShowGroups();
+    void setUnitCaptions(int firstColumn, const QStringList &captions);
+
+    void setUpParameterTable();
+    void buildParameterMenu();
+    void placeKindList(bool wide = false);
     void writeParameterTable();
+    void clearParameterTable();
+    void showDetails();
+    void setParameterChecks(bool allMeters);
+    void updateUnitItems();
+    void toggleFlowUnits();
+    void toggleIntegratorUnits();
+
+    void setUpSchemePage();
+    void buildSchemeMenu();
+    void buildSchemePanel(int k, QWidget *half);
+    std::vector<ws::SchemeShape> schemeShapes(int k, int width, int height) const;
+    void layoutSchemes(int layout);
     void repaintSchemes();
-    void setStatus(int panel, const QString &text);
+    void showAllSchemes();
+    void showOneScheme(int heatSystem);
 
     MainWindow &window_;
+    Widgets w_;
+    Actions actions_;
     ws::WorkstationState &state_;
     AlarmLists &alarmLists_;
     ws::MonitoringSeam *monitoring_ = nullptr;
@@ -156,31 +226,35 @@ private:
     ws::ParameterTable parameters_;
     ws::SchemePage schemes_;
     View view_ = View::None;
-    QString LastShownGroup;
+    QString lastShownGroup_;
+    // The table view switches the heat-system rows on when they were off; leaving it
+    // switches them off again.
+    bool tableViewForcedSystems_ = false;
+    bool menuFromMap_ = false;
+    MenuSource menuSource_ = MenuSource::None;
 
-    ObjectListGrid *grid_ = nullptr;
+    // Object list.
     ObjectListModel *model_ = nullptr;
     GridColumnFit *listFit_ = nullptr;
-    QGroupBox *groupBox2_ = nullptr;
-    std::array<QComboBox *, ws::kFilterBoxes> combos_{};
-    QMenu *popupMenu1_ = nullptr;
-    QSplitter *splitter1_ = nullptr;
-    QStackedWidget *pages_ = nullptr;
-    QTabWidget *pageControl1_ = nullptr;
+    std::array<QComboBox *, ws::kFilterBoxes> filterCombos_{};
+    QMenu *objectMenu_ = nullptr;
+    QAction *objectMenuAdd_ = nullptr;   // the menu's own add item
 
-    QTableWidget *grid2_ = nullptr;
+    // Parameter table.
     GridColumnFit *parameterFit_ = nullptr;
-    QGroupBox *groupBox1_ = nullptr;
-    QComboBox *comboBox2_ = nullptr;
-    QMenu *popupMenu3_ = nullptr;
+    QComboBox *kindList_ = nullptr;
+    QMenu *parameterMenu_ = nullptr;
+    QAction *flowUnitsItem_ = nullptr;
+    QAction *integratorUnitsItem_ = nullptr;
 
-    QWidget *pageShm_ = nullptr;
-    QLabel *panel4_ = nullptr;
-    QWidget *panel2_ = nullptr;
-    QWidget *panel3_ = nullptr;
+    // Scheme page.
+    QLabel *schemeCaptionBar_ = nullptr;
+    std::array<QWidget *, 2> schemeHalves_{};   // Panel2 (systems 1, 2), Panel3 (3, 4)
     std::array<QGroupBox *, 4> schemeBoxes_{};
     std::array<QLabel *, 4> formulaLabels_{};
     std::array<QLabel *, 4> schemeLabels_{};
-    std::array<SchemePanel *, 4> paintBoxes_{};
-    QMenu *popupMenu6_ = nullptr;
+    std::array<SchemePanel *, 4> schemePanels_{};
+    QMenu *schemeMenu_ = nullptr;
+    QAction *allSchemesItem_ = nullptr;
+    std::array<QAction *, 4> oneSchemeItems_{};
 };

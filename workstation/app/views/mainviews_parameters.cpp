@@ -21,7 +21,21 @@ namespace {
 
 const QString kControlHeading = QStringLiteral("Организован контроль тепловых систем:   ");
 constexpr int kKindListWidth = 24;
+constexpr int kKindListWideWidth = 100;
+constexpr int kKindListHeight = 18;
+constexpr int kKindListRightMargin = 8;
 constexpr int kRowHeight = 20;
+// The column whose click switches a parameter's alarm check.
+constexpr int kCheckColumn = 8;
+// Columns of the object list that ShowCurrentObject reads.
+constexpr int kGroupColumn = 2;
+constexpr int kStreetColumn = 3;
+constexpr int kHouseColumn = 4;
+constexpr int kNumberColumn = 6;
+constexpr int kSystemNumberColumn = 9;
+// The status bar's panels.
+constexpr int kObjectPanel = 1;
+constexpr int kSystemsPanel = 0;
 
 void setCell(QTableWidget *grid, int row, int column, const QString &text)
 {
@@ -36,7 +50,7 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
         item->setText(text);
 }
 
-// StringGrid2MouseDown with the pressed button: the grid's own handling runs first.
+// pressParameterCell with the pressed button: the grid's own handling runs first.
 class MouseDownFilter : public QObject {
 public:
     MouseDownFilter(QTableWidget *grid, MainViews *views) : QObject(grid), grid_(grid), views_(views) {}
@@ -47,7 +61,7 @@ protected:
         if (event->type() == QEvent::MouseButtonPress) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QPoint at = mouse->position().toPoint();
-            views_->StringGrid2MouseDown(grid_->columnAt(at.x()), grid_->rowAt(at.y()), mouse->button());
+            views_->pressParameterCell(grid_->columnAt(at.x()), grid_->rowAt(at.y()), mouse->button());
         }
         return false;
     }
@@ -89,75 +103,83 @@ private:
 
 void MainViews::setUpParameterTable()
 {
-    grid2_ = window_.findChild<QTableWidget *>(QStringLiteral("StringGrid2"));
-    groupBox1_ = window_.findChild<QGroupBox *>(QStringLiteral("GroupBox1"));
-    if (groupBox1_)
-        groupBox1_->setTitle(QStringLiteral("(Все)"));
-    comboBox2_ = new KindList(groupBox1_ ? static_cast<QWidget *>(groupBox1_) : grid2_,
-                              [this](bool wide) { placeComboBox2(wide); });
-    comboBox2_->setObjectName(QStringLiteral("ComboBox2"));
-    comboBox2_->addItems({QStringLiteral("Все"), QStringLiteral("t"), QStringLiteral("P"), QStringLiteral("G"),
-                          QStringLiteral("W"), QStringLiteral("Q"), QStringLiteral("M")});
-    connect(comboBox2_, &QComboBox::activated, this, [this](int index) { ComboBox2Change(index); });
-    placeComboBox2();
+    QTableWidget *grid = w_.parameters;
+    if (w_.parameterFrame)
+        w_.parameterFrame->setTitle(QStringLiteral("(Все)"));
+    kindList_ = new KindList(w_.parameterFrame ? static_cast<QWidget *>(w_.parameterFrame) : grid,
+                             [this](bool wide) { placeKindList(wide); });
+    kindList_->setObjectName(QStringLiteral("ComboBox2"));
+    kindList_->addItems({QStringLiteral("Все"), QStringLiteral("t"), QStringLiteral("P"), QStringLiteral("G"),
+                         QStringLiteral("W"), QStringLiteral("Q"), QStringLiteral("M")});
+    connect(kindList_, &QComboBox::activated, this, [this](int index) { showParameterKind(index); });
+    placeKindList();
 
-    grid2_->viewport()->installEventFilter(new MouseDownFilter(grid2_, this));
+    grid->viewport()->installEventFilter(new MouseDownFilter(grid, this));
     // Rows 20 pixels high, or as high as the font where that is larger.
-    const int rowHeight = std::max(kRowHeight, QFontMetrics(grid2_->font()).height());
-    QHeaderView *rows = grid2_->verticalHeader();
+    const int rowHeight = std::max(kRowHeight, QFontMetrics(grid->font()).height());
+    QHeaderView *rows = grid->verticalHeader();
     rows->setMinimumSectionSize(rowHeight);
     rows->setDefaultSectionSize(rowHeight);
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    parameterFit_ = new GridColumnFit(grid2_);
-    popupMenu3_ = new QMenu(grid2_);
-    popupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
-    QAction *vidRashod = popupMenu3_->addAction(QString());
-    vidRashod->setObjectName(QStringLiteral("VidRashod"));
-    QAction *vidIntegr = popupMenu3_->addAction(QString());
-    vidIntegr->setObjectName(QStringLiteral("VidIntegr"));
-    connect(vidRashod, &QAction::triggered, this, [this] { VidRashodClick(); });
-    connect(vidIntegr, &QAction::triggered, this, [this] { VidIntegrClick(); });
-    popupMenu3_->addSeparator();
-    for (const char *name : {"N34", "N35"}) {
-        QAction *a = window_.findChild<QAction *>(QString::fromLatin1(name));
-        if (!a)
-            continue;
-        a->setEnabled(true);
-        popupMenu3_->addAction(a);
-        connect(a, &QAction::triggered, this, std::string(name) == "N34" ? &MainViews::N34Click : &MainViews::N35Click);
-    }
-    PopupMenu3Popup();
-    grid2_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid2_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        PopupMenu3Popup();
-        popupMenu3_->popup(grid2_->viewport()->mapToGlobal(at));
-    });
-    connect(action("Detals"), &QAction::triggered, this, [this] { DetalsExecute(); });
-    ClearParameterTable();
+    parameterFit_ = new GridColumnFit(grid);
+    buildParameterMenu();
+    connect(actions_.details, &QAction::triggered, this, [this] { showDetails(); });
+    clearParameterTable();
 }
 
-void MainViews::placeComboBox2(bool wide)
+// The units of the flow and integrator columns, and the alarm checks switched on.
+void MainViews::buildParameterMenu()
 {
-    if (!comboBox2_ || !pageControl1_)
+    QTableWidget *grid = w_.parameters;
+    parameterMenu_ = new QMenu(grid);
+    parameterMenu_->setObjectName(QStringLiteral("PopupMenu3"));
+    flowUnitsItem_ = parameterMenu_->addAction(QString());
+    flowUnitsItem_->setObjectName(QStringLiteral("VidRashod"));
+    integratorUnitsItem_ = parameterMenu_->addAction(QString());
+    integratorUnitsItem_->setObjectName(QStringLiteral("VidIntegr"));
+    connect(flowUnitsItem_, &QAction::triggered, this, [this] { toggleFlowUnits(); });
+    connect(integratorUnitsItem_, &QAction::triggered, this, [this] { toggleIntegratorUnits(); });
+    parameterMenu_->addSeparator();
+    for (QAction *checks : {actions_.checksOfCurrent, actions_.checksOfAll}) {
+        if (!checks)
+            continue;
+        checks->setEnabled(true);
+        parameterMenu_->addAction(checks);
+        const bool allMeters = checks == actions_.checksOfAll;
+        connect(checks, &QAction::triggered, this, [this, allMeters] { setParameterChecks(allMeters); });
+    }
+    updateUnitItems();
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
+        updateUnitItems();
+        parameterMenu_->popup(grid->viewport()->mapToGlobal(at));
+    });
+}
+
+void MainViews::placeKindList(bool wide)
+{
+    if (!kindList_ || !w_.tabs)
         return;
-    const int width = wide ? std::min(100, pageControl1_->width()) : kKindListWidth;
-    comboBox2_->setGeometry(std::max(pageControl1_->width() - width - 8, 0), 0, width, 18);
-    comboBox2_->raise();
+    const int tabsWidth = w_.tabs->width();
+    const int width = wide ? std::min(kKindListWideWidth, tabsWidth) : kKindListWidth;
+    kindList_->setGeometry(std::max(tabsWidth - width - kKindListRightMargin, 0), 0, width, kKindListHeight);
+    kindList_->raise();
 }
 
 void MainViews::writeParameterTable()
 {
+    QTableWidget *grid = w_.parameters;
     const ws::TextGrid &g = parameters_.grid;
-    if (grid2_->rowCount() != g.rowCount())
-        grid2_->setRowCount(g.rowCount());
-    grid2_->setRowHidden(0, true);   // the captions are the grid's header
+    if (grid->rowCount() != g.rowCount())
+        grid->setRowCount(g.rowCount());
+    grid->setRowHidden(0, true);   // the captions are the grid's header
     for (int r = 1; r < g.rowCount(); ++r)
-        for (int c = 0; c < ws::kParameterTableColumns && c < grid2_->columnCount(); ++c)
-            setCell(grid2_, r, c, g.cell(r, c));
+        for (int c = 0; c < ws::kParameterTableColumns && c < grid->columnCount(); ++c)
+            setCell(grid, r, c, g.cell(r, c));
     parameterFit_->fit();
 }
 
-void MainViews::ClearParameterTable()
+void MainViews::clearParameterTable()
 {
     parameters_.ClearParameterTable();
     writeParameterTable();
@@ -171,31 +193,32 @@ void MainViews::ShowCurrentObject(int mode, int row, int kind)
         g.setCell(table.SlctRow, 0, QString());
         g.setCell(row, 0, QStringLiteral(">"));
         table.SlctRow = row;
-        grid_->viewport()->update();
+        w_.list->viewport()->update();
     }
     if (row == 0 || row >= g.rowCount())
         return;
-    if (list_->GrpShow && g.cell(row, 2) != LastShownGroup) {
-        LastShownGroup = g.cell(row, 2);
+    if (list_->GrpShow && g.cell(row, kGroupColumn) != lastShownGroup_) {
+        lastShownGroup_ = g.cell(row, kGroupColumn);
         RefreshGroupsAndErrors();
     }
     const int first = list_->recordIndexOfRow(row);
     if (first < 0) {
         if (list_->GrpShow) {
-            setStatus(1, g.cell(table.SlctRow, 2));
-            setStatus(0, QString());
-            ClearParameterTable();
+            setStatus(kObjectPanel, g.cell(table.SlctRow, kGroupColumn));
+            setStatus(kSystemsPanel, QString());
+            clearParameterTable();
             parameters_.zeroKey();
         }
         return;
     }
-    const QString street = g.cell(row, 3), house = g.cell(row, 4), number = g.cell(row, 6), nk = g.cell(row, 9);
+    const QString street = g.cell(row, kStreetColumn), house = g.cell(row, kHouseColumn),
+                  number = g.cell(row, kNumberColumn), nk = g.cell(row, kSystemNumberColumn);
     if (street.isEmpty() && house.isEmpty()) {
-        setStatus(1, QStringLiteral("   "));
-        setStatus(0, QString());
+        setStatus(kObjectPanel, QStringLiteral("   "));
+        setStatus(kSystemsPanel, QString());
         return;
     }
-    setStatus(1, street + QStringLiteral("   ") + house);
+    setStatus(kObjectPanel, street + QStringLiteral("   ") + house);
     const bool listSystems = mode == 4 && kind == 1;
     QString controlled = listSystems ? kControlHeading : QString();
 
@@ -213,64 +236,58 @@ void MainViews::ShowCurrentObject(int mode, int row, int kind)
             controlled += r.SystemTypeName + QStringLiteral("   ");
     }
     if (kind == 1)
-        setStatus(0, controlled);
-    parameters_.kind = comboBox2_ ? std::max(comboBox2_->currentIndex(), 0) : 0;
+        setStatus(kSystemsPanel, controlled);
+    parameters_.kind = kindList_ ? std::max(kindList_->currentIndex(), 0) : 0;
     parameters_.massFlow = state_.settings.obmen.F_rashod;
     parameters_.massIntegrators = state_.settings.obmen.F_integr;
     parameters_.showBlocks(records, blocks, kind);
     writeParameterTable();
 }
 
-void MainViews::DetalsExecute()
+void MainViews::showDetails()
 {
     ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
 }
 
-void MainViews::ComboBox2Change(int index)
+void MainViews::showParameterKind(int index)
 {
-    if (groupBox1_)
-        groupBox1_->setTitle(QStringLiteral("(") + comboBox2_->itemText(index) + QLatin1Char(')'));
-    placeComboBox2();
+    if (w_.parameterFrame)
+        w_.parameterFrame->setTitle(QStringLiteral("(") + kindList_->itemText(index) + QLatin1Char(')'));
+    placeKindList();
     ShowCurrentObject(1, state_.settings.table.SlctRow, 2);
 }
 
-void MainViews::StringGrid2MouseDown(int column, int row, Qt::MouseButton button)
+void MainViews::pressParameterCell(int column, int row, Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || column != 8)
+    if (button != Qt::LeftButton || column != kCheckColumn)
         return;
     if (parameters_.toggleCheck(row, state_.meters))
         writeParameterTable();
 }
 
-void MainViews::N34Click()
+void MainViews::setParameterChecks(bool allMeters)
 {
-    parameters_.enableChecks(state_.meters, false);
+    parameters_.enableChecks(state_.meters, allMeters);
     writeParameterTable();
 }
 
-void MainViews::N35Click()
-{
-    parameters_.enableChecks(state_.meters, true);
-    writeParameterTable();
-}
-
-void MainViews::PopupMenu3Popup()
+void MainViews::updateUnitItems()
 {
     const ws::ObmenSection &o = state_.settings.obmen;
-    if (auto *a = popupMenu3_->findChild<QAction *>(QStringLiteral("VidRashod")))
-        a->setText(o.F_rashod ? QStringLiteral("Объемный расход (G м3/ч)") : QStringLiteral("Массовый расход (G т/ч)"));
-    if (auto *a = popupMenu3_->findChild<QAction *>(QStringLiteral("VidIntegr")))
-        a->setText(o.F_integr ? QStringLiteral("Интегратор объема (V м3)") : QStringLiteral("Интегратор массы (M т)"));
+    flowUnitsItem_->setText(o.F_rashod ? QStringLiteral("Объемный расход (G м3/ч)")
+                                       : QStringLiteral("Массовый расход (G т/ч)"));
+    integratorUnitsItem_->setText(o.F_integr ? QStringLiteral("Интегратор объема (V м3)")
+                                             : QStringLiteral("Интегратор массы (M т)"));
 }
 
-void MainViews::VidRashodClick()
+void MainViews::toggleFlowUnits()
 {
     state_.settings.obmen.F_rashod = !state_.settings.obmen.F_rashod;
     SetFlowColumnCaptions();
     refreshSoon();
 }
 
-void MainViews::VidIntegrClick()
+void MainViews::toggleIntegratorUnits()
 {
     state_.settings.obmen.F_integr = !state_.settings.obmen.F_integr;
     SetIntegratorColumnCaptions();
