@@ -9,6 +9,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/schemepageview.h"
 #include "workstation/app/views/schemepanel.h"
 #include "workstation/views/objectlist.h"
 
@@ -335,16 +336,16 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     // A KM-5 next: panels 2 to 4 are cleared.
     v.makeCellCurrent(3, rowOf(w, 7));
     EXPECT_EQ(caption(4), "Тепловая система №2: НЕТ");
-    EXPECT_EQ(v.schemeRecord(1), -1);
+    EXPECT_EQ(v.schemePage().record(1), -1);
     EXPECT_EQ(w.findChild<QLabel *>("Label8")->text(), "");
 
     // The menu and the double clicks switch between one and four panels.
     auto *box4 = w.findChild<QGroupBox *>("GroupBox4");
     auto *panel3 = w.findChild<QWidget *>("Panel3");
-    v.toggleSchemePanel(0);
+    v.schemePage().togglePanel(0);
     EXPECT_FALSE(panel3->isVisibleTo(panel3->parentWidget()));
     EXPECT_FALSE(box4->isVisibleTo(box4->parentWidget()));
-    v.toggleSchemePanel(0);
+    v.schemePage().togglePanel(0);
     EXPECT_TRUE(panel3->isVisibleTo(panel3->parentWidget()));
     w.findChild<QAction *>("TS4th")->trigger();
     EXPECT_FALSE(w.findChild<QWidget *>("Panel2")->isVisibleTo(panel3->parentWidget()));

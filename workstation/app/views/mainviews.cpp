@@ -6,6 +6,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/noticewindow.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/schemepageview.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
 
@@ -36,7 +37,7 @@ MainViews::MainViews(MainWindow &window, const Widgets &widgets, ws::Workstation
     findActions();
     setUpObjectList();
     setUpParameterTable();
-    setUpSchemePage();
+    schemePage_ = new SchemePageView(w_.schemePage, state, this);
     if (w_.listSplitter)
         connect(w_.listSplitter, &QSplitter::splitterMoved, this, [this] { followSplitter(); });
     window.installEventFilter(this);
@@ -163,7 +164,7 @@ void MainViews::ShmShowExecute()
         view_ = View::Scheme;
         actions_.schemeView->setChecked(true);
         showPage(kSchemePage);
-        layoutSchemes(kKeepSchemeLayout);
+        schemePage_->fitToPage();
     }
     refreshSoon();
 }
@@ -183,7 +184,7 @@ void MainViews::followSplitter()
         placeKindList();
     }
     if (view_ == View::Scheme)
-        layoutSchemes(kKeepSchemeLayout);
+        schemePage_->fitToPage();
 }
 
 void MainViews::windowResized()
@@ -194,7 +195,7 @@ void MainViews::windowResized()
         if (AlarmNoticeWindow *notice = alarmLists_.noticeWindow(); notice && notice->isVisible())
             notice->raise();   // it stays above the resized window
     if (view_ == View::Scheme)
-        layoutSchemes(kKeepSchemeLayout);
+        schemePage_->fitToPage();
 }
 
 void MainViews::RestoreTabCaptions()
@@ -203,6 +204,11 @@ void MainViews::RestoreTabCaptions()
         return;
     for (int i = 0; i < w_.tabs->count() && i < int(state_.tables.PageCaptions.size()); ++i)
         w_.tabs->setTabText(i, state_.tables.PageCaptions[size_t(i)]);
+}
+
+void MainViews::UpdateSchemeCaptions()
+{
+    schemePage_->showSelectedRow(*list_);
 }
 
 void MainViews::storeSettings(ws::WorkstationSettings &s) const

@@ -9,8 +9,7 @@
 //   meters, heat systems, groups) and the refreshes;
 // - parameter table (mainviews_parameters.cpp): the current object's parameters on
 //   the first tab, the parameter-kind list, the unit and check menu;
-// - scheme page (mainviews_schemes.cpp): the caption bar, four heat-system panels
-//   and the menu that shows one of them or all four;
+// - scheme page (SchemePageView): the selected meter's heat systems, drawn;
 // - views and layout (mainviews.cpp): the view actions, the splitter, the window size.
 // The map view is the city map's (citymap.h); the two meet in WorkstationViews.
 // The widgets keep their object names (tests and settings look them up); the code
@@ -19,8 +18,6 @@
 #include "workstation/views/objectlist.h"
 #include "workstation/views/parametertable.h"
 #include "workstation/views/schemecatalogue.h"
-#include "workstation/views/schemedrawing.h"
-#include "workstation/views/schemepage.h"
 
 #include <QObject>
 #include <QString>
@@ -34,14 +31,13 @@ class ObjectListModel;
 class QAction;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
-class SchemePanel;
+class SchemePageView;
 class MainWindow;
 
 namespace ws {
@@ -75,7 +71,7 @@ public:
     void setMonitoring(ws::MonitoringSeam *monitoring) { monitoring_ = monitoring; }
     ws::ObjectList &objectList() { return *list_; }
     ws::ParameterTable &parameterTable() { return parameters_; }
-    ws::SchemePage &schemePage() { return schemes_; }
+    SchemePageView &schemePage() { return *schemePage_; }
     ws::SchemeCatalogue &schemeCatalogue() { return *catalogue_; }
 
     // ---- ViewsSeam ----
@@ -128,12 +124,6 @@ public:
     // A press on the table: the check column switches a parameter's alarm check.
     void pressParameterCell(int column, int row, Qt::MouseButton button);
 
-    // ---- scheme page (mainviews_schemes.cpp) ----
-    // A double click on a panel: that heat system alone, or all four again.
-    void toggleSchemePanel(int panel);
-    // The state record shown on panel 0..3 (-1: none).
-    int schemeRecord(int panel) const { return schemes_.SchemeRecords[size_t(panel)]; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -158,10 +148,6 @@ private:
         QAction *checksOfCurrent = nullptr;    // N34: parameter checks of the current meter on
         QAction *checksOfAll = nullptr;        // N35: parameter checks of all meters on
     };
-    // The scheme page's layouts: all four panels, one heat system (1..4), or the
-    // layout as it is, fitted again to the page's size.
-    static constexpr int kAllSchemes = 0;
-    static constexpr int kKeepSchemeLayout = 255;
     // The list's columns outside the table view, without and with the heat-system columns.
     static constexpr int kNarrowColumns = 8;
     static constexpr int kNarrowColumnsWithSystems = 12;
@@ -205,15 +191,6 @@ private:
     void toggleFlowUnits();
     void toggleIntegratorUnits();
 
-    void setUpSchemePage();
-    void buildSchemeMenu();
-    void buildSchemePanel(int k, QWidget *half);
-    std::vector<ws::SchemeShape> schemeShapes(int k, int width, int height) const;
-    void layoutSchemes(int layout);
-    void repaintSchemes();
-    void showAllSchemes();
-    void showOneScheme(int heatSystem);
-
     MainWindow &window_;
     Widgets w_;
     Actions actions_;
@@ -224,7 +201,7 @@ private:
     ws::ObjectList::Place keptPlace_;   // rememberListPlace
     std::unique_ptr<ws::SchemeCatalogue> catalogue_;
     ws::ParameterTable parameters_;
-    ws::SchemePage schemes_;
+    SchemePageView *schemePage_ = nullptr;
     View view_ = View::None;
     QString lastShownGroup_;
     // The table view switches the heat-system rows on when they were off; leaving it
@@ -246,15 +223,4 @@ private:
     QMenu *parameterMenu_ = nullptr;
     QAction *flowUnitsItem_ = nullptr;
     QAction *integratorUnitsItem_ = nullptr;
-
-    // Scheme page.
-    QLabel *schemeCaptionBar_ = nullptr;
-    std::array<QWidget *, 2> schemeHalves_{};   // Panel2 (systems 1, 2), Panel3 (3, 4)
-    std::array<QGroupBox *, 4> schemeBoxes_{};
-    std::array<QLabel *, 4> formulaLabels_{};
-    std::array<QLabel *, 4> schemeLabels_{};
-    std::array<SchemePanel *, 4> schemePanels_{};
-    QMenu *schemeMenu_ = nullptr;
-    QAction *allSchemesItem_ = nullptr;
-    std::array<QAction *, 4> oneSchemeItems_{};
 };

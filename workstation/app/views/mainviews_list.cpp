@@ -6,6 +6,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/schemepageview.h"
 #include "workstation/core/gridcaptions.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/views/objectlistpaint.h"
@@ -271,11 +272,10 @@ void MainViews::makeCellCurrent(int column, int row)
     if (view_ != View::Scheme)
         return;
     UpdateSchemeCaptions();
-    // With one heat system on the page, the page follows the selected row's system.
     bool isNumber = false;
     const int systemNumber = list_->grid.cell(row, kSystemNumberColumn).toInt(&isNumber);
-    if (allSchemesItem_ && !allSchemesItem_->isChecked() && isNumber)
-        layoutSchemes(systemNumber + 1);
+    if (isNumber)
+        schemePage_->followHeatSystem(systemNumber);
 }
 
 void MainViews::objectListEmptied()
