@@ -244,7 +244,7 @@ void MainWindow::buildActions()
     goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
     goMntr->setEnabled(false);   // enabled by the map loader
 
-    // Commands of the parts still to come: present in the frame, off until built.
+    // Commands whose subsystems connect and enable them once they have started.
     const std::pair<const char *, const char *> later[] = {
         {"Options", "Настройки"},           {"OpenArh", "Загрузить архив..."},
         {"SaveDATA", "Сохранить данные"},   {"LoadDATA", "Восстановить данные"},
@@ -516,16 +516,16 @@ bool MainWindow::promptPassword(const std::function<bool(const QString &)> &chec
         QString typed;
         return prompter().inputQuery(ws::kMainCaption, QStringLiteral("Пароль"), typed, true) && check(typed);
     }
-    TAboutBox box(this, true, check);
+    AboutBox box(this, true, check);
     box.exec();
-    state_->ProgramVersionText = TAboutBox::programVersionText();
+    state_->ProgramVersionText = AboutBox::programVersionText();
     return box.passwordAccepted();
 }
 
 void MainWindow::buildAboutBoxUnseen()
 {
-    TAboutBox box(this, false);
-    state_->ProgramVersionText = TAboutBox::programVersionText();
+    AboutBox box(this, false);
+    state_->ProgramVersionText = AboutBox::programVersionText();
 }
 
 void MainWindow::bringToFront()
@@ -611,7 +611,7 @@ void MainWindow::ExitExecute()
 
 void MainWindow::AboutExecute()
 {
-    TAboutBox box(this, false);
+    AboutBox box(this, false);
     box.exec();
 }
 

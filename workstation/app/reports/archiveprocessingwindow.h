@@ -65,7 +65,6 @@ private:
     void syncBox(int n);
     void syncGrid(int n);
     void syncAll();
-    void closeCompanions();
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<ProcessingCharts> charts_;

@@ -198,7 +198,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     ASSERT_EQ(w.mainViews().lastMenuSource(), MainViews::MenuSource::ObjectList);
 
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         map.ZoomValues = zoomValues;
         map.ZoomIndex = zoomIndex;
@@ -255,7 +255,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     EXPECT_EQ(w.mainViews().lastMenuSource(), MainViews::MenuSource::ObjectList);
     objectMenu->hide();
     ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         EXPECT_EQ(e.grid(1)->item(1, ws::HeatCol::X)->text(), "0");
         EXPECT_EQ(e.grid(1)->item(1, ws::HeatCol::Y)->text(), "0");
@@ -275,7 +275,7 @@ TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
     s.ComPortList = {"Без обмена", "ETHERNET", "COM1"};
     select(w, "Лесная", 2);
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         QTableWidget *heat = e.grid(1);
         // As the editor shows the meter: systems 0 and 2 stored, 1 and 3 free.

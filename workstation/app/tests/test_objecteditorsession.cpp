@@ -175,7 +175,7 @@ TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHo
     selectStreet(w, "Лесная");
 
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         e.show();
         auto *link = e.findChild<QComboBox *>("ComboBox2");
@@ -213,7 +213,7 @@ TEST_F(ObjectEditorSessionTest, TheTypeListDropsDownAndTakesAMouseChoice)
     startWithAPass(w);
     selectStreet(w, "Лесная");
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         e.show();
         e.activateWindow();
@@ -314,9 +314,9 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
 
     // Cancelled, then saved on a street that comes before Березовая: the meter's
     // heat systems move up a row in their group, heat system 2 still selected.
-    const std::function<void(TfmEditObject &)> sessions[] = {
-        [](TfmEditObject &e) { e.BitBtn2Click(); },
-        [&](TfmEditObject &e) {
+    const std::function<void(ObjectEditorWindow &)> sessions[] = {
+        [](ObjectEditorWindow &e) { e.BitBtn2Click(); },
+        [&](ObjectEditorWindow &e) {
             e.findChild<QLineEdit *>("Edit1")->setText("Абрикосовая");
             prompts.answers = {Prompter::Yes};
             e.BitBtn1Click();
@@ -354,7 +354,7 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
         // The object editor, run modally as the action runs it.
         [&](MainWindow &w) {
             selectStreet(w, "Лесная");
-            w.objectEditing().runEditor = [&](TfmEditObject &e) {
+            w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
                 QTimer::singleShot(0, &e, [&] {
                     whileModal(w);
                     e.BitBtn2Click();

@@ -40,7 +40,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     w.mainViews().makeCellCurrent(3, row);
 
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         e.show();
         EXPECT_TRUE(s.ObjectEditorOpen);
@@ -129,7 +129,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
     w.mainViews().makeCellCurrent(3, rowOfStreet(w, "Лесная"));
     const QStringList before = rows("SELECT * FROM \"Список_счетчиков\" ORDER BY rowid")
                                + rows("SELECT * FROM \"Список_ИБ\" ORDER BY rowid");
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.findChild<QLineEdit *>("Edit3")->setText("12a");
         prompts.answers = {Prompter::Yes};
         e.BitBtn1Click();
@@ -144,7 +144,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
 
     // A check that fails keeps the editor open; cancel then closes it.
     prompts.asked.clear();
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.findChild<QLineEdit *>("edGroup")->clear();
         e.BitBtn1Click();
         EXPECT_EQ(prompts.askedTexts(),

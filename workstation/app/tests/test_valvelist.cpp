@@ -79,7 +79,7 @@ TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
     w.mainViews().makeCellCurrent(3, row);
 
     bool filled = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.show();
         QTableWidget *valves = e.grid(3);
         EXPECT_EQ(column(valves, 1), QStringList({""}));
