@@ -98,19 +98,19 @@ void LinkAndMonitoring::hookActions()
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, std::move(handler));
     };
-    connect(window_.action("GoMntr"), &QAction::triggered, this, [this] { monitoring_->GoMntrExecute(); });
-    hook("Obmen", [this] { exchange_->ObmenExecute(); });
+    connect(window_.action("GoMntr"), &QAction::triggered, this, [this] { monitoring_->switchOnOrOff(); });
+    hook("Obmen", [this] { exchange_->startExchangeProgram(); });
     QAction *opros = window_.action("Opros");
     opros->setCheckable(true);
     hook("Opros", [this, opros] {
         // The handler itself decides the check mark.
         opros->setChecked(!opros->isChecked());
-        exchange_->OprosExecute();
+        exchange_->toggleFastPolling();
     });
-    hook("FindSch", [this] { search_->FindSchExecute(); });
-    hook("ZoriDU", [this] { starts_->ZoriDUExecute(); });
-    hook("Sklavor", [this] { starts_->SklavorExecute(); });
-    hook("Help", [this] { starts_->HelpExecute(); });
+    hook("FindSch", [this] { search_->broadcastMeterSearch(); });
+    hook("ZoriDU", [this] { starts_->startRemoteConsole(); });
+    hook("Sklavor", [this] { starts_->startCollectorReader(); });
+    hook("Help", [this] { starts_->showHelp(); });
     hook("ViewMon", [this] { instantValues_->ViewMonExecute(1); });
 
     // The object menu's item for the selected object's file.
@@ -189,7 +189,7 @@ void LinkAndMonitoring::refreshReadingWindow()
     readingWindow_->applyModel();
 }
 
-void LinkAndMonitoring::SizeOffExecute()
+void LinkAndMonitoring::collapseReadingWindow()
 {
-    readingWindow_->SizeOffExecute();
+    readingWindow_->collapseReadingWindow();
 }

@@ -63,7 +63,7 @@ public:
     void listArchiveActions() override;
     void showReadingWindow() override;
     void refreshReadingWindow() override;
-    void SizeOffExecute() override;
+    void collapseReadingWindow() override;
 
 private:
     void hookActions();

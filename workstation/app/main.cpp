@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     if (!arguments.isEmpty() && window.views().mapKind() == 0)
         window.views().LoadMap(arguments.join(QLatin1Char(' ')));
     if (!arguments.isEmpty())
-        window.archives().OpenArhExecute();
+        window.archives().openArchiveDump();
 
     return app.exec();
 }

@@ -197,9 +197,9 @@ void MainWindow::buildActions()
     for (const auto &[name, caption] : {std::pair{"TblShow", "Таблица"}, std::pair{"MapShow", "Карта"},
                                         std::pair{"ShmShow", "Схема"}})
         views->addAction(addAction(QString::fromUtf8(name), QString::fromUtf8(caption), true));
-    connect(action("TblShow"), &QAction::triggered, this, [this] { views_->TblShowExecute(); });
-    connect(action("MapShow"), &QAction::triggered, this, [this] { views_->MapShowExecute(); });
-    connect(action("ShmShow"), &QAction::triggered, this, [this] { views_->ShmShowExecute(); });
+    connect(action("TblShow"), &QAction::triggered, this, [this] { views_->showTableView(); });
+    connect(action("MapShow"), &QAction::triggered, this, [this] { views_->showMapView(); });
+    connect(action("ShmShow"), &QAction::triggered, this, [this] { views_->showSchemesView(); });
 
     addAction(QStringLiteral("Detals"), QStringLiteral("Таблица параметров"), true);
     addAction(QStringLiteral("TSist"), QStringLiteral("Тепловые системы объекта"), true);
@@ -259,7 +259,7 @@ void MainWindow::buildActions()
     };
     for (const auto &[name, caption] : later)
         addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
-    connect(action("OpenArh"), &QAction::triggered, this, [this] { archives_->OpenArhExecute(); });
+    connect(action("OpenArh"), &QAction::triggered, this, [this] { archives_->openArchiveDump(); });
 }
 
 void MainWindow::buildMenus()
@@ -538,7 +538,7 @@ bool MainWindow::runModuleSettings()
 {
     if (closedWhileStarting_)
         return false;
-    return options_->OptionsExecute() && !closedWhileStarting_;
+    return options_->runSettingsDialog() && !closedWhileStarting_;
 }
 
 bool MainWindow::closeRequested() const

@@ -73,9 +73,9 @@ public:
 
     // Settings dialog, data backup and restore, modem set-up, the alarm lists
     // (mainwindow_tools.cpp).
-    void OptionsExecute();
-    void SaveDATAExecute();
-    void LoadDATAExecute();
+    void runSettingsDialog();
+    void saveData();
+    void restoreData();
     void ModemExecute();
     AlarmLists &alarmLists() { return *alarmLists_; }
     // The notice scheduling, once it exists: the notice window and the settings

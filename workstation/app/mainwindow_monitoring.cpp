@@ -52,7 +52,7 @@ void MainWindow::setUpViews()
     window.popupFromMap = [this] { mainViews_->setMenuOpenedFromMap(); };
     window.action = [this](const QString &name) { return action(name); };
     window.monitoring = [this]() -> ws::MonitoringSeam & { return *monitoring_; };
-    window.startExchange = [this] { exchange_->ObmenExecute(); };
+    window.startExchange = [this] { exchange_->startExchangeProgram(); };
     window.setListPanelWidth = [this](int width) {
         const QList<int> sizes = splitter1_->sizes();
         const int total = sizes.value(0) + sizes.value(1);

@@ -28,9 +28,9 @@ namespace {
 class MainWindowOptions : public ws::OptionsSeam {
 public:
     explicit MainWindowOptions(MainWindow &window) : window_(window) {}
-    bool OptionsExecute() override
+    bool runSettingsDialog() override
     {
-        window_.OptionsExecute();
+        window_.runSettingsDialog();
         return true;
     }
 
@@ -84,9 +84,9 @@ void MainWindow::setUpTools()
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, handler);
     };
-    hook("Options", &MainWindow::OptionsExecute);
-    hook("SaveDATA", &MainWindow::SaveDATAExecute);
-    hook("LoadDATA", &MainWindow::LoadDATAExecute);
+    hook("Options", &MainWindow::runSettingsDialog);
+    hook("SaveDATA", &MainWindow::saveData);
+    hook("LoadDATA", &MainWindow::restoreData);
     hook("Modem", &MainWindow::ModemExecute);
     QAction *viewErr = action(QStringLiteral("ViewErr"));
     viewErr->setEnabled(true);
@@ -110,9 +110,9 @@ ws::OptionsRunner &MainWindow::optionsRunner()
     return *optionsRunner_;
 }
 
-void MainWindow::OptionsExecute()
+void MainWindow::runSettingsDialog()
 {
-    optionsRunner().OptionsExecute();
+    optionsRunner().runSettingsDialog();
 }
 
 bool MainWindow::showSettingsDialog(ws::SettingsDialogModel &model)
@@ -148,19 +148,19 @@ bool MainWindow::mapViewShown() const
     return action(QStringLiteral("MapShow"))->isChecked();
 }
 
-void MainWindow::SaveDATAExecute()
+void MainWindow::saveData()
 {
     if (!dataBackup_)
         dataBackup_ = std::make_unique<ws::DataBackupActions>(*state_, *monitoring_, *exchange_);
-    dataBackup_->SaveDATAExecute();
+    dataBackup_->saveData();
 }
 
-void MainWindow::LoadDATAExecute()
+void MainWindow::restoreData()
 {
     if (!dataBackup_)
         dataBackup_ = std::make_unique<ws::DataBackupActions>(*state_, *monitoring_, *exchange_);
     dataBackup_->setLoadDataEnabled = [this](bool on) { action(QStringLiteral("LoadDATA"))->setEnabled(on); };
-    dataBackup_->LoadDATAExecute();
+    dataBackup_->restoreData();
 }
 
 void MainWindow::ModemExecute()

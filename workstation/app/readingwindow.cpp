@@ -166,7 +166,7 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
     for (int c = 0; c < ws::ReadingWindowModel::Columns; ++c)
         grid_->setColumnWidth(c, widths[c]);
     auto *popup = new QMenu(grid_);
-    popup->addAction(QStringLiteral("Свернуть"), this, &ReadingWindow::SizeOffExecute);
+    popup->addAction(QStringLiteral("Свернуть"), this, &ReadingWindow::collapseReadingWindow);
     popup->addAction(QStringLiteral("Развернуть"), this, &ReadingWindow::SizeOnExecute);
     popup->addAction(QStringLiteral("Закрыть"), stop_, &QAction::trigger);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -186,16 +186,16 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
             applyModel();
         };
     };
-    connect(read_, &QAction::triggered, this, then([&search] { search.ReadExecute(); }));
+    connect(read_, &QAction::triggered, this, then([&search] { search.readArchives(); }));
     connect(pause_, &QAction::triggered, this, [this](bool checked) {
-        archives_.PauseExecute(checked);
+        archives_.pauseReading(checked);
         applyModel();
     });
-    connect(stop_, &QAction::triggered, this, then([this] { archives_.ArhivAllExecute(); }));
-    connect(deleteArh_, &QAction::triggered, this, then([&search] { search.DeleteArhExecute(); }));
-    connect(eraseUs2_, &QAction::triggered, this, then([&search] { search.EraseUS2Execute(); }));
+    connect(stop_, &QAction::triggered, this, then([this] { archives_.toggleReadingAllMeters(); }));
+    connect(deleteArh_, &QAction::triggered, this, then([&search] { search.deleteMarkedCollectorArchives(); }));
+    connect(eraseUs2_, &QAction::triggered, this, then([&search] { search.eraseCollectorMedium(); }));
     connect(select, &QAction::triggered, this, then([this] { model_.ToggleAllMarks(); }));
-    connect(sizeOff, &QAction::triggered, this, &ReadingWindow::SizeOffExecute);
+    connect(sizeOff, &QAction::triggered, this, &ReadingWindow::collapseReadingWindow);
     connect(sizeOn, &QAction::triggered, this, &ReadingWindow::SizeOnExecute);
     connect(restore, &QAction::triggered, this, [this] {
         if (QWidget *main = parentWidget(); main && main->isMinimized())
@@ -333,7 +333,7 @@ void ReadingWindow::setCurrentRow(int row)
         grid_->setCurrentCell(row, 2);
 }
 
-void ReadingWindow::SizeOffExecute()
+void ReadingWindow::collapseReadingWindow()
 {
     resize(width(), toolBar_->height() + kCollapsedList);
     if (state_.ReadListRow != 0 && state_.ReadListRow < grid_->rowCount()) {

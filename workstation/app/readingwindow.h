@@ -32,7 +32,7 @@ public:
     void showWindow();
     // Collapsed to its tool bar and 46 pixels of list, the row being read in view;
     // expanded to the list's last height.
-    void SizeOffExecute();
+    void collapseReadingWindow();
     void SizeOnExecute();
     // The list's current row.
     void setCurrentRow(int row);

@@ -30,7 +30,7 @@ public:
     virtual void showReadingWindow() = 0;
     virtual void refreshReadingWindow() = 0;
     virtual void closeReadingWindow() = 0;
-    virtual void SizeOffExecute() = 0;
+    virtual void collapseReadingWindow() = 0;
     virtual void setReadingCurrentRow(int row) = 0;
     // The reading window closed with the workstation left as it was (a minimised
     // workstation is restored for the close and minimised again).
@@ -50,9 +50,9 @@ public:
                       ExchangeSeam &exchange, ViewsSeam &views);
 
     // "Текущего счетчика": the selected object's archive.
-    void ArhivExecute();
+    void readSelectedMeterArchive();
     // "Всех счетчиков": a toggle that starts the list or ends it.
-    void ArhivAllExecute();
+    void toggleReadingAllMeters();
     // The period asked and posted (WM_ARCHIVE_DATES): 0 sent, 4 cancelled.
     int SendArchiveDateRange();
     // The archive of the reading list's row ReadListRow. False when no request went
@@ -64,8 +64,8 @@ public:
     // The automatic download: 0 stop, 1 hourly, 2 daily.
     void StartAutoArchiveRead(int mode);
     // The reading window's Read and Pause (after the check mark has toggled).
-    void ReadExecute();
-    void PauseExecute(bool nowChecked);
+    void readArchives();
+    void pauseReading(bool nowChecked);
     bool finishCurrentFirst() const { return finishCurrentFirst_; }
 
     // The list of all meters not switched off, each meter and type once.

@@ -158,33 +158,33 @@ void ArchivesWindowSide::hookActions()
 {
     QAction *arhDatMy = window_.action(QStringLiteral("ArhDatMy"));
     arhDatMy->setEnabled(true);
-    connect(arhDatMy, &QAction::triggered, this, [this] { opening_->ArhDatMyExecute(); });
+    connect(arhDatMy, &QAction::triggered, this, [this] { opening_->openArchiveProcessing(); });
     window_.action(QStringLiteral("OpenArh"))->setEnabled(true);
     QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
     makeDvz->setEnabled(true);
     connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
     QAction *sklavor2 = window_.action(QStringLiteral("Sklavor2"));
     sklavor2->setEnabled(true);
-    connect(sklavor2, &QAction::triggered, this, [this] { collector_->Sklavor2Execute(); });
+    connect(sklavor2, &QAction::triggered, this, [this] { collector_->browseCollectorMedium(); });
     QAction *pocket = window_.action(QStringLiteral("PocketDVZ"));
     pocket->setEnabled(true);
     connect(pocket, &QAction::triggered, this, &ArchivesWindowSide::PocketDVZExecute);
     QAction *recoverArh = window_.action(QStringLiteral("RecoverArh"));
     recoverArh->setEnabled(true);
-    connect(recoverArh, &QAction::triggered, this, [this] { opening_->RecoverArhExecute(); });
-    connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->ArhivExecute(); });
+    connect(recoverArh, &QAction::triggered, this, [this] { opening_->recoverArchiveDump(); });
+    connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->readSelectedMeterArchive(); });
     QAction *all = window_.action(QStringLiteral("ArhivAll"));
     all->setCheckable(true);
     connect(all, &QAction::triggered, this, [this, all] {
         // The handler itself decides the check mark.
         all->setChecked(!all->isChecked());
-        ArhivAllExecute();
+        toggleReadingAllMeters();
     });
 }
 
-void ArchivesWindowSide::ArhivAllExecute()
+void ArchivesWindowSide::toggleReadingAllMeters()
 {
-    reading_->ArhivAllExecute();
+    reading_->toggleReadingAllMeters();
     refreshReadingWindow();
 }
 
@@ -247,9 +247,9 @@ void ArchivesWindowSide::closeReadingWindowKeepingMinimized()
         window_.showMinimized();
 }
 
-void ArchivesWindowSide::SizeOffExecute()
+void ArchivesWindowSide::collapseReadingWindow()
 {
-    link_.readingWindow()->SizeOffExecute();
+    link_.readingWindow()->collapseReadingWindow();
 }
 
 void ArchivesWindowSide::setReadingCurrentRow(int row)
@@ -351,7 +351,7 @@ std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
         return facts;
     });
     form->setBatchPeriod(batchPeriod_.get());
-    form->statementWindows()->previewWindow().runOptions = [this] { window_.OptionsExecute(); };
+    form->statementWindows()->previewWindow().runOptions = [this] { window_.runSettingsDialog(); };
     form->setReloader([this](const QString &path, const QString &number, const QString &model, bool collector) {
         return opening_->ReloadArchive(path, number, model, collector);
     });

@@ -54,15 +54,15 @@ public:
     void setSchemeNames(ws::ArchiveSchemeNames *names);
 
     // ArchivesSeam
-    void OpenArhExecute() override { opening_->OpenArhExecute(); }
+    void openArchiveDump() override { opening_->openArchiveDump(); }
     void StartAutoArchiveRead(int kind) override { reading_->StartAutoArchiveRead(kind); }
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) override;
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { opening_->OnArchiveFileMessage(wParam, lParam); }
     int SendArchiveDateRange() override { return reading_->SendArchiveDateRange(); }
     void RequestNextArchive() override { reading_->RequestNextArchive(); }
-    void ReadExecute() override { reading_->ReadExecute(); }
-    void ArhivAllExecute() override;
-    void PauseExecute(bool nowChecked) override { reading_->PauseExecute(nowChecked); }
+    void readArchives() override { reading_->readArchives(); }
+    void toggleReadingAllMeters() override;
+    void pauseReading(bool nowChecked) override { reading_->pauseReading(nowChecked); }
     // The collector dialogue found no collector: the browser without a medium.
     void showCollectorBrowser() override;
 
@@ -76,7 +76,7 @@ public:
     void refreshReadingWindow() override;
     void closeReadingWindow() override;
     void closeReadingWindowKeepingMinimized() override;
-    void SizeOffExecute() override;
+    void collapseReadingWindow() override;
     void setReadingCurrentRow(int row) override;
     bool askPeriod(QString &from, QString &to) override;
     void processPendingEvents() override;

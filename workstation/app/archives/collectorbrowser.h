@@ -30,7 +30,7 @@ public:
     std::function<void(const QString &dump, bool collector)> openDump;      // decode and show
     std::function<std::pair<qint64, qint64>(const QString &root)> driveSpace;   // free, total bytes
 
-    // Sklavor2Execute's part: the medium items (the first chosen), the local side on
+    // browseCollectorMedium's part: the medium items (the first chosen), the local side on
     // the collector archive folder, the tree built; then shown modally.
     void prepare(const QStringList &mediumItems);
     void showOn(const QStringList &mediumItems);

@@ -158,7 +158,7 @@ TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)
     // Collapsed: the tool bar and 46 pixels of list; expanded: the list's last height.
     const int toolBar = reading->findChild<QWidget *>("ToolBar1")->height();
     const int expanded = reading->height();
-    reading->SizeOffExecute();
+    reading->collapseReadingWindow();
     EXPECT_EQ(reading->height(), toolBar + 46);
     reading->SizeOnExecute();
     EXPECT_EQ(reading->height(), expanded);

@@ -447,7 +447,7 @@ std::vector<int> CityMap::listedRecords() const
 
 // ---- views and actions ----
 
-void CityMap::MapShowExecute()
+void CityMap::showMapView()
 {
     for (QAction *a : {actions_.heatSystems, actions_.zoomIn, actions_.zoomOut, actions_.fullWidth, actions_.showOnMap})
         if (a)

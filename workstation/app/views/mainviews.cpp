@@ -96,7 +96,7 @@ void MainViews::showPage(int page)
         w_.viewPages->setCurrentIndex(page);
 }
 
-void MainViews::TblShowExecute()
+void MainViews::showTableView()
 {
     if (!actions_.heatSystems->isChecked()) {
         tableViewForcedSystems_ = true;
@@ -135,7 +135,7 @@ void MainViews::leaveTableView()
     }
 }
 
-void MainViews::MapShowExecute()
+void MainViews::showMapView()
 {
     leaveTableView();
     for (QAction *a : {actions_.zoomIn, actions_.zoomOut, actions_.showOnMap, actions_.fullWidth})
@@ -150,7 +150,7 @@ void MainViews::MapShowExecute()
     refreshSoon();
 }
 
-void MainViews::ShmShowExecute()
+void MainViews::showSchemesView()
 {
     leaveTableView();
     actions_.heatSystems->setEnabled(false);

@@ -80,9 +80,9 @@ public:
     void rememberListPlace() override { keptPlace_ = list_->currentPlace(); }
     void restoreListPlaceAtNextRefill() override { list_->restorePlaceAtNextRefill(keptPlace_); }
     void RestoreTabCaptions() override;
-    void TblShowExecute() override;
-    void MapShowExecute() override;
-    void ShmShowExecute() override;
+    void showTableView() override;
+    void showMapView() override;
+    void showSchemesView() override;
     void RefreshObjectListTexts() override;
     void RefreshObjectListValues() override;
     void RefreshGroupsAndErrors() override;
