@@ -9,6 +9,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/parametertableview.h"
 #include "workstation/app/views/schemepageview.h"
 #include "workstation/app/views/schemepanel.h"
 #include "workstation/views/objectlist.h"
@@ -279,12 +280,12 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     kinds->hidePopup();
     EXPECT_EQ(kinds->width(), 24);
     kinds->setCurrentIndex(1);   // "t"
-    v.showParameterKind(1);
+    v.parameterView().showKind(1);
     EXPECT_EQ(w.findChild<QGroupBox *>("GroupBox1")->title(), "(t)");
     const ws::TextGrid &table = v.parameterTable().grid;
     ASSERT_EQ(table.cell(5, 0), "     t2   (°C)");
     EXPECT_EQ(grid2->item(5, 0)->text(), "     t2   (°C)");
-    v.pressParameterCell(8, 5, Qt::LeftButton);
+    v.parameterView().pressCell(8, 5, Qt::LeftButton);
     EXPECT_EQ(grid2->item(5, 8)->text(), "не контролируется");
     // Rows 20 pixels high (the font's height where that is more); every text and
     // caption whole in its column.

@@ -6,6 +6,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/noticewindow.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/parametertableview.h"
 #include "workstation/app/views/schemepageview.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
@@ -36,7 +37,7 @@ MainViews::MainViews(MainWindow &window, const Widgets &widgets, ws::Workstation
     list_->setHost(this);
     findActions();
     setUpObjectList();
-    setUpParameterTable();
+    setUpParameterView();
     schemePage_ = new SchemePageView(w_.schemePage, state, this);
     if (w_.listSplitter)
         connect(w_.listSplitter, &QSplitter::splitterMoved, this, [this] { followSplitter(); });
@@ -181,7 +182,7 @@ void MainViews::followSplitter()
     } else {
         state_.settings.splitters.WdthP1 = splitter->sizes().constFirst();
         placeFilterCombos();
-        placeKindList();
+        parameterView_->placeKindList();
     }
     if (view_ == View::Scheme)
         schemePage_->fitToPage();

@@ -1,22 +1,20 @@
 #pragma once
-// MainViews: the main window's object list, parameter table and scheme page, and the
-// switching between the table, map and scheme views, as the core sees them through
-// ViewsSeam. The rules live in workstation/views (ObjectList, ParameterTable,
-// SchemePage); this class puts their texts on the window's widgets and turns the
-// operator's clicks into their calls:
+// MainViews: the main window's object list and what follows its selection (the
+// parameter table, the scheme page), and the switching between the table, map and
+// scheme views, as the core sees them through ViewsSeam. The list's rules live in
+// ws::ObjectList; this class puts its texts on the window's grid and turns the
+// operator's clicks into its calls:
 // - object list (mainviews_list.cpp): the grid over the list's text grid, the six
 //   filter lists over its captions, the object menu, the list switches (switched-off
-//   meters, heat systems, groups) and the refreshes;
-// - parameter table (mainviews_parameters.cpp): the current object's parameters on
-//   the first tab, the parameter-kind list, the unit and check menu;
-// - scheme page (SchemePageView): the selected meter's heat systems, drawn;
+//   meters, heat systems, groups), the refreshes, and the selected object shown in
+//   the status bar, the parameter table (ParameterTableView) and the scheme page
+//   (SchemePageView);
 // - views and layout (mainviews.cpp): the view actions, the splitter, the window size.
 // The map view is the city map's (citymap.h); the two meet in WorkstationViews.
 // The widgets keep their object names (tests and settings look them up); the code
 // reaches them through the members below.
 #include "workstation/core/seams/views.h"
 #include "workstation/views/objectlist.h"
-#include "workstation/views/parametertable.h"
 #include "workstation/views/schemecatalogue.h"
 
 #include <QObject>
@@ -37,10 +35,12 @@ class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
+class ParameterTableView;
 class SchemePageView;
 class MainWindow;
 
 namespace ws {
+class ParameterTable;
 struct WorkstationState;
 class MonitoringSeam;
 }
@@ -70,7 +70,8 @@ public:
     // Monitoring is made after the views; its refresh is what "refresh at once" asks for.
     void setMonitoring(ws::MonitoringSeam *monitoring) { monitoring_ = monitoring; }
     ws::ObjectList &objectList() { return *list_; }
-    ws::ParameterTable &parameterTable() { return parameters_; }
+    ws::ParameterTable &parameterTable();
+    ParameterTableView &parameterView() { return *parameterView_; }
     SchemePageView &schemePage() { return *schemePage_; }
     ws::SchemeCatalogue &schemeCatalogue() { return *catalogue_; }
 
@@ -118,11 +119,6 @@ public:
     void setMenuOpenedFromMap() { menuFromMap_ = true; }
     MenuSource lastMenuSource() const { return menuSource_; }
 
-    // ---- parameter table (mainviews_parameters.cpp) ----
-    // The operator chose a parameter kind: the table shows only that kind.
-    void showParameterKind(int index);
-    // A press on the table: the check column switches a parameter's alarm check.
-    void pressParameterCell(int column, int row, Qt::MouseButton button);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -180,16 +176,8 @@ private:
     void applyShowGroups();
     void setUnitCaptions(int firstColumn, const QStringList &captions);
 
-    void setUpParameterTable();
-    void buildParameterMenu();
-    void placeKindList(bool wide = false);
-    void writeParameterTable();
-    void clearParameterTable();
+    void setUpParameterView();
     void showDetails();
-    void setParameterChecks(bool allMeters);
-    void updateUnitItems();
-    void toggleFlowUnits();
-    void toggleIntegratorUnits();
 
     MainWindow &window_;
     Widgets w_;
@@ -200,7 +188,7 @@ private:
     std::unique_ptr<ws::ObjectList> list_;
     ws::ObjectList::Place keptPlace_;   // rememberListPlace
     std::unique_ptr<ws::SchemeCatalogue> catalogue_;
-    ws::ParameterTable parameters_;
+    ParameterTableView *parameterView_ = nullptr;
     SchemePageView *schemePage_ = nullptr;
     View view_ = View::None;
     QString lastShownGroup_;
@@ -216,11 +204,4 @@ private:
     std::array<QComboBox *, ws::kFilterBoxes> filterCombos_{};
     QMenu *objectMenu_ = nullptr;
     QAction *objectMenuAdd_ = nullptr;   // the menu's own add item
-
-    // Parameter table.
-    GridColumnFit *parameterFit_ = nullptr;
-    QComboBox *kindList_ = nullptr;
-    QMenu *parameterMenu_ = nullptr;
-    QAction *flowUnitsItem_ = nullptr;
-    QAction *integratorUnitsItem_ = nullptr;
 };

@@ -1,11 +1,13 @@
 // The object list's widgets: the grid over the list's text grid, the six filter lists
-// over its captions, the object menu, the list switches and the refreshes.
+// over its captions, the object menu, the list switches and the refreshes; the
+// selected object in the status bar and the parameter table.
 #include "workstation/app/actionmirror.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/gridcolumnfit.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/parametertableview.h"
 #include "workstation/app/views/schemepageview.h"
 #include "workstation/core/gridcaptions.h"
 #include "workstation/core/workstationstate.h"
@@ -22,18 +24,25 @@
 
 namespace {
 
+const QString kControlHeading = QStringLiteral("Организован контроль тепловых систем:   ");
 constexpr int kPointerColumnWidth = 12;
 constexpr int kErrorsTab = 2;
 // Columns of the object list.
 constexpr int kPointerColumn = 0;
 constexpr int kRecordColumn = 1;   // the state record's index, never shown
 constexpr int kGroupColumn = 2;
+constexpr int kStreetColumn = 3;
+constexpr int kHouseColumn = 4;
+constexpr int kNumberColumn = 6;
 constexpr int kSystemNumberColumn = 9;
 constexpr int kStateColumn = 12;
 constexpr int kFirstValueColumn = 13;
 constexpr int kFirstFlowColumn = 14;         // three flow columns
 constexpr int kFirstIntegratorColumn = 28;   // three integrator columns
 constexpr int kUnitColumns = 3;
+// The status bar's panels.
+constexpr int kSystemsPanel = 0;
+constexpr int kObjectPanel = 1;
 // A group row's name and the ordering column's caption stand right of an icon.
 constexpr int kIconIndent = 20;
 // A press this close to a group row's left edge opens or closes the group.
@@ -202,10 +211,7 @@ void MainViews::FillFilterCombos(bool keepSelection)
         combo->addItems(list_->filters[size_t(box)].items);
         combo->setCurrentIndex(list_->filters[size_t(box)].index);
     }
-    if (kindList_) {
-        const QSignalBlocker blocker(kindList_);
-        kindList_->setCurrentIndex(0);
-    }
+    parameterView_->resetKind();
     listChanged();
 }
 
@@ -280,8 +286,94 @@ void MainViews::makeCellCurrent(int column, int row)
 
 void MainViews::objectListEmptied()
 {
-    parameters_.zeroKey();
-    clearParameterTable();
+    parameterView_->clear(true);
+}
+
+void MainViews::ShowCurrentObject(int mode, int row, int kind)
+{
+    ws::TableSection &table = state_.settings.table;
+    ws::TextGrid &g = list_->grid;
+    if (row > 0 && row != table.SlctRow) {
+        g.setCell(table.SlctRow, 0, QString());
+        g.setCell(row, 0, QStringLiteral(">"));
+        table.SlctRow = row;
+        w_.list->viewport()->update();
+    }
+    if (row == 0 || row >= g.rowCount())
+        return;
+    if (list_->GrpShow && g.cell(row, kGroupColumn) != lastShownGroup_) {
+        lastShownGroup_ = g.cell(row, kGroupColumn);
+        RefreshGroupsAndErrors();
+    }
+    const int first = list_->recordIndexOfRow(row);
+    if (first < 0) {
+        if (list_->GrpShow) {
+            setStatus(kObjectPanel, g.cell(table.SlctRow, kGroupColumn));
+            setStatus(kSystemsPanel, QString());
+            parameterView_->clear(true);
+        }
+        return;
+    }
+    const QString street = g.cell(row, kStreetColumn), house = g.cell(row, kHouseColumn),
+                  number = g.cell(row, kNumberColumn), nk = g.cell(row, kSystemNumberColumn);
+    if (street.isEmpty() && house.isEmpty()) {
+        setStatus(kObjectPanel, QStringLiteral("   "));
+        setStatus(kSystemsPanel, QString());
+        return;
+    }
+    setStatus(kObjectPanel, street + QStringLiteral("   ") + house);
+    const bool listSystems = mode == 4 && kind == 1;
+    QString controlled = listSystems ? kControlHeading : QString();
+
+    // The selected heat system and those that follow it of the same object (and, in the
+    // heat-system view, of the same heat-system number).
+    const std::vector<ws::MeterState> &records = state_.meters.shown;
+    std::vector<int> blocks;
+    for (int i = first; i < int(records.size()); ++i) {
+        const ws::MeterState &r = records[size_t(i)];
+        if (i != first && (r.Street != street || r.House != house || QString::number(r.Number) != number
+                           || (list_->TSist && r.Nk != nk)))
+            break;
+        blocks.push_back(i);
+        if (listSystems)
+            controlled += r.SystemTypeName + QStringLiteral("   ");
+    }
+    if (kind == 1)
+        setStatus(kSystemsPanel, controlled);
+    parameterView_->showBlocks(records, blocks, kind);
+}
+
+void MainViews::showDetails()
+{
+    ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
+}
+
+
+void MainViews::setUpParameterView()
+{
+    ParameterTableView::Widgets widgets;
+    widgets.frame = w_.parameterFrame;
+    widgets.grid = w_.parameters;
+    widgets.tabs = w_.tabs;
+    widgets.checksOfCurrent = actions_.checksOfCurrent;
+    widgets.checksOfAll = actions_.checksOfAll;
+    parameterView_ = new ParameterTableView(widgets, state_, this);
+    connect(parameterView_, &ParameterTableView::kindChosen, this,
+            [this] { ShowCurrentObject(1, state_.settings.table.SlctRow, 2); });
+    connect(parameterView_, &ParameterTableView::flowUnitsSwitched, this, [this] {
+        SetFlowColumnCaptions();
+        refreshSoon();
+    });
+    connect(parameterView_, &ParameterTableView::integratorUnitsSwitched, this, [this] {
+        SetIntegratorColumnCaptions();
+        refreshSoon();
+    });
+    connect(actions_.details, &QAction::triggered, this, [this] { showDetails(); });
+}
+
+ws::ParameterTable &MainViews::parameterTable()
+{
+    return parameterView_->table();
 }
 
 // ---- mouse and menus ----
@@ -371,7 +463,7 @@ void MainViews::applyShowHeatSystems()
 {
     if (view_ != View::Table)
         setListColumnCount(actions_.heatSystems->isChecked() ? kNarrowColumnsWithSystems : kNarrowColumns);
-    parameters_.forceLayout();
+    parameterView_->forceLayout();
     rememberSelectedRecord();
     BuildObjectList(state_.settings.table.SlctRow, false);
 }
