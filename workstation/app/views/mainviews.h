@@ -119,7 +119,6 @@ public:
     void setMenuOpenedFromMap() { menuFromMap_ = true; }
     MenuSource lastMenuSource() const { return menuSource_; }
 
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
