@@ -157,6 +157,40 @@ void AppendGeneral(TableText &out, double x, int precision, int digits);
 // FormatFloat with any pattern (the number module's text).
 void AppendPattern(TableText &out, const QString &pattern, double x);
 
+// The text one number of a table row showed last: the same value in the next row is
+// copied, not formatted again (most columns of hourly rows repeat from hour to hour).
+// Everything one of them keeps must be written in one form.
+class RepeatedNumber {
+public:
+    // x as format(out, x) writes it.
+    template <typename Format>
+    void put(TableText &out, double x, const Format &format)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        if (bits == bits_ && size_ != 0) {
+            std::memcpy(out.reserve(kKept), text_, kKept);
+            out.advance(size_);
+            return;
+        }
+        const size_t start = out.size();
+        format(out, x);
+        // A number left to the deferred expansion writes nothing now: nothing to keep.
+        const size_t size = out.size() - start;
+        size_ = size <= kKept ? uint32_t(size) : 0;
+        bits_ = bits;
+        // The read slack covers the bytes past a short text.
+        std::memcpy(text_, out.data() + start, kKept);
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    static_assert(kKept <= TableText::kReadSlack, "a kept text is read in one piece");
+    uint64_t bits_ = 0;
+    uint32_t size_ = 0;   // 0: nothing kept
+    char text_[kKept] = {};
+};
+
 // The decimals of a pattern "0" or "0.0...0" (up to 9); -1 for any other pattern.
 int PatternDecimals(const QString &pattern);
 
