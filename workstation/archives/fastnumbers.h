@@ -209,8 +209,10 @@ public:
     void put(TableText &out, double x) const
     {
         // A deferring text keeps the cell as the form was prepared to defer it.
-        if (deferred_ != 0 && out.deferring())
+        if (out.deferring() && deferred_ != 0)
             out.defer(deferred_, deferA_, deferB_, x);
+        else if (kind_ == Kind::Decimals)
+            AppendDecimalsAtOnce(out, x, digits_);   // most cells, without a further call
         else
             putAtOnce(out, x);
     }
