@@ -7,6 +7,7 @@
 // that rounds to zero); anything it cannot promise goes to the number module.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,13 @@ public:
     // Drops what was written after the first n bytes: the numbers deferred at or
     // after byte n too.
     void truncate(size_t n);
+    // Drops the first n bytes of a text that defers nothing; the rest moves to the front.
+    void dropFront(size_t n)
+    {
+        n = std::min(n, size_);
+        std::memmove(data_.get(), data_.get() + n, size_ - n);
+        size_ -= n;
+    }
     void swap(TableText &other) noexcept
     {
         std::swap(data_, other.data_);
