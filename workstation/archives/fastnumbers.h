@@ -165,14 +165,15 @@ void AppendGeneral(TableText &out, double x, int precision, int digits);
 // FormatFloat with any pattern (the number module's text).
 void AppendPattern(TableText &out, const QString &pattern, double x);
 
-// The text one number of a table row showed last: the same value in the next row is
-// copied, not formatted again (most columns of hourly rows repeat from hour to hour).
-// Everything one of them keeps must be written in one form.
+// The text one number of a table row showed last, with the separator after it: the
+// same value in the next row is copied, not formatted again (most columns of hourly
+// rows repeat from hour to hour). Everything one of them keeps must be written in one
+// form.
 class RepeatedNumber {
 public:
-    // x as format(out, x) writes it.
+    // x as format(out, x) writes it, then `separator`.
     template <typename Format>
-    void put(TableText &out, double x, const Format &format)
+    void put(TableText &out, double x, char separator, const Format &format)
     {
         uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
@@ -184,8 +185,10 @@ public:
         const size_t start = out.size();
         format(out, x);
         // A number left to the deferred expansion writes nothing now: nothing to keep.
+        const bool written = out.size() != start;
+        out.put(separator);
         const size_t size = out.size() - start;
-        size_ = size <= kKept ? uint32_t(size) : 0;
+        size_ = written && size <= kKept ? uint32_t(size) : 0;
         bits_ = bits;
         // The read slack covers the bytes past a short text.
         std::memcpy(text_, out.data() + start, kKept);

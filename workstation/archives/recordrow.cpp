@@ -76,25 +76,21 @@ private:
     void leakAndMixing(double share);
     void heat();
     void m2AsM1(double share);
-    // Number `second` (0 or 1) of table column `at`, as `format` writes it: the text of
-    // the row before when x is the same value. Each of them is always written in one
-    // form.
+    // Number `second` (0 or 1) of table column `at` as `format` writes it, then
+    // `separator`: the text of the row before when x is the same value. Each of them is
+    // always written in one form.
     template <typename Format>
-    void repeatable(int at, int second, double x, const Format &format)
+    void repeatable(int at, int second, double x, char separator, const Format &format)
     {
-        r_.shownNumbers[size_t(2 * at + second)].put(out_, x, format);
+        r_.shownNumbers[size_t(2 * at + second)].put(out_, x, separator, format);
     }
     // The same in record column col's form.
-    void number(int at, int second, int col, double x)
+    void number(int at, int second, int col, double x, char separator)
     {
-        repeatable(at, second, x, [this, col](TableText &out, double v) { n_.put(out, col, v); });
+        repeatable(at, second, x, separator, [this, col](TableText &out, double v) { n_.put(out, col, v); });
     }
     // The cell of table column `at` in record column col's form: x and ';'.
-    void cell(int at, int col, double x)
-    {
-        number(at, 0, col, x);
-        out_.put(';');
-    }
+    void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
     void cell(int col, double x) { cell(col, col, x); }
     // " ----/" and the running value in general notation, for a broken row.
     void brokenCell(double running)
@@ -152,10 +148,8 @@ void RowBuilder::integrator(int col)
     if (r_.RowBroken) {
         brokenCell(current);
     } else {
-        number(col, 0, col, inc);
-        out_.put('/');
-        number(col, 1, col, current);
-        out_.put(';');
+        number(col, 0, col, inc, '/');
+        number(col, 1, col, current, ';');
     }
     r_.ColumnTotals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
@@ -184,10 +178,8 @@ void RowBuilder::amount(int col, int slot)
     r_.RecordValues[col] = v;
     (*s_.runningValues)[size_t(col)] = integrator;
     auto fixed8 = [](TableText &out, double x) { AppendFixed(out, x, 8, 4); };
-    repeatable(col, 0, v, fixed8);
-    out_.put('/');
-    repeatable(col, 1, integrator, fixed8);
-    out_.put(';');
+    repeatable(col, 0, v, '/', fixed8);
+    repeatable(col, 1, integrator, ';', fixed8);
     r_.ColumnTotals[col] += v;
     if (keepsPresence(col)) {
         r_.ValuePresent[col] = true;
@@ -215,8 +207,7 @@ void RowBuilder::amountDifference(int col)
         return;
     }
     const double d = std::max(0.0, r_.RecordValues[a] - r_.RecordValues[b]);
-    repeatable(col, 0, d, [](TableText &out, double x) { AppendFixed(out, x, 7, 4); });
-    out_.put(';');
+    repeatable(col, 0, d, ';', [](TableText &out, double x) { AppendFixed(out, x, 7, 4); });
     r_.ColumnTotals[col] += d;
 }
 
@@ -250,10 +241,8 @@ void RowBuilder::amountOperatingTime()
     } else {
         integrator += v;
         auto twoDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 2); };
-        repeatable(col, 0, v, twoDecimals);
-        out_.put('/');
-        repeatable(col, 1, integrator, twoDecimals);
-        out_.put(';');
+        repeatable(col, 0, v, '/', twoDecimals);
+        repeatable(col, 1, integrator, ';', twoDecimals);
     }
     (*s_.runningValues)[size_t(col)] = integrator;
     ++r_.DayRowCount;
@@ -362,10 +351,8 @@ void RowBuilder::operatingTime()
         if (r_.RowBroken) {
             brokenCell(r_.ColumnTotals[col]);
         } else {
-            number(col, 0, col, d);
-            out_.put('/');
-            number(col, 1, col, r_.ColumnTotals[col]);
-            out_.put(';');
+            number(col, 0, col, d, '/');
+            number(col, 1, col, r_.ColumnTotals[col], ';');
         }
         ++r_.DayRowCount;
         tp_ = float(d);
@@ -432,12 +419,10 @@ void RowBuilder::balance()
     auto fourDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 4); };
     for (int i = 0; i < CounterCount; ++i) {
         r_.ColumnTotals[24 + i] += delta[i];
-        repeatable(24 + i, 0, delta[i], fourDecimals);
-        out_.put(';');
+        repeatable(24 + i, 0, delta[i], ';', fourDecimals);
     }
     r_.ColumnTotals[29] += hours;
-    repeatable(29, 0, hours, fourDecimals);
-    out_.put(';');
+    repeatable(29, 0, hours, ';', fourDecimals);
 }
 
 // The counters and the operating time together fill the interval: an excess is taken

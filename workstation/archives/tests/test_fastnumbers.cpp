@@ -245,10 +245,10 @@ TEST(FastNumbers, NumberFormsDeferredGiveTheTextWrittenAtOnce)
     EXPECT_EQ(w.expandedText(), w.atOnceText());
 }
 
-// A number kept from the row before is copied only for the very same value: runs of
-// one value, values whose texts match or differ only in the sign of zero, texts too
-// long to keep, and a text that grows between rows, in the forms the rows use, at
-// once and deferred.
+// A number kept from the row before, with its separator, is copied only for the very
+// same value: runs of one value, values whose texts match or differ only in the sign
+// of zero, texts too long to keep, and a text that grows between rows, in the forms
+// the rows use, at once and deferred.
 TEST(FastNumbers, RepeatedNumbersGiveTheTextWrittenEachTime)
 {
     using archives::NumberForm;
@@ -266,14 +266,19 @@ TEST(FastNumbers, RepeatedNumbersGiveTheTextWrittenEachTime)
     }
     for (const NumberForm &form : forms) {
         auto fill = [&](TableText &t, bool repeated) {
-            archives::RepeatedNumber last;
-            for (double x : values) {
-                if (repeated)
-                    last.put(t, x, [&form](TableText &out, double v) { form.put(out, v); });
-                else
-                    form.put(t, x);
-                t.put(';');
-            }
+            // Rows of two cells of one form, "value/" and "reading;".
+            archives::RepeatedNumber last[2];
+            const char separators[2] = {'/', ';'};
+            for (double x : values)
+                for (size_t cell = 0; cell < 2; ++cell) {
+                    if (repeated) {
+                        last[cell].put(t, x, separators[cell],
+                                       [&form](TableText &out, double v) { form.put(out, v); });
+                    } else {
+                        form.put(t, x);
+                        t.put(separators[cell]);
+                    }
+                }
         };
         const DeferredAndAtOnce each = writeBothWays([&](TableText &t) { fill(t, false); });
         const DeferredAndAtOnce kept = writeBothWays([&](TableText &t) { fill(t, true); });
