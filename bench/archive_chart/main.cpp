@@ -1,4 +1,4 @@
-// The value chart (TForm9's Chart1) of 2000 hourly rows and 21 series, built from the
+// The value chart (ChartsWindow's Chart1) of 2000 hourly rows and 21 series, built from the
 // report grid and drawn offscreen: once with a " ----" gap every sixth row, once
 // without gaps; and, for scale, the same gap-free data as plain QtCharts line series.
 //
@@ -62,7 +62,7 @@ struct BenchSource : reports::ChartSource {
 double buildAndDraw(bool gaps, int runs, bool depth = false)
 {
     BenchSource source(gaps);
-    TForm9 form;
+    ChartsWindow form;
     form.setSource(&source);
     form.resize(1200, 800);
     if (depth)

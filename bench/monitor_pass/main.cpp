@@ -200,7 +200,7 @@ int main(int argc, char **argv)
         idleGaps.swap(tickGaps);
         lockWaits.clear();
     }
-    monitoring.Timer1Timer();   // warm-up pass (first open of the monitoring connection)
+    monitoring.scheduleTick();   // warm-up pass (first open of the monitoring connection)
     monitoring.WaitForMonitorPass();
     plainRead(db);
     for (int r = 0; r < runs; ++r) {
@@ -213,7 +213,7 @@ int main(int argc, char **argv)
         lastTick = -1;
         QEventLoop loop;
         QObject::connect(&monitoring, &ws::Monitoring::passFinished, &loop, &QEventLoop::quit);
-        monitoring.Timer1Timer();
+        monitoring.scheduleTick();
         if (monitoring.PassRunning)
             loop.exec();
         measuring = false;

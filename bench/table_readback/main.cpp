@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     state.tables.ArchiveTablePaths[0] = path;
     ws::ArchiveTableReadBack readBack(state);
     NoSchemes schemes;
-    TForm2 form(state, schemes);
+    ArchiveProcessingWindow form(state, schemes);
 
     std::vector<qint64> load, split;
     size_t cells = 0;

@@ -6,7 +6,7 @@
 
 namespace console {
 
-TForm8::TForm8(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+ConsoleAboutBox::ConsoleAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("TForm8"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -24,7 +24,7 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOn
     layout->addWidget(ok, 0, Qt::AlignHCenter);
 }
 
-QString TForm8::versionText(const QString &version)
+QString ConsoleAboutBox::versionText(const QString &version)
 {
     QStringList parts = version.split(QLatin1Char('.'));
     if (version.trimmed().isEmpty())

@@ -4,10 +4,10 @@
 
 namespace console {
 
-class TForm8 : public QDialog {
+class ConsoleAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm8(QWidget *parent = nullptr);
+    explicit ConsoleAboutBox(QWidget *parent = nullptr);
     // "Версия a.b.c компановка #d" from a version text "a.b.c[.d]".
     static QString versionText(const QString &version);
 };

@@ -35,7 +35,7 @@
 
 namespace console {
 
-const char *const TForm1::Caption = "Пульт Дравел-ВУ";
+const char *const ConsoleWindow::Caption = "Пульт Дравел-ВУ";
 
 namespace {
 
@@ -80,7 +80,7 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y)
 
 } // namespace
 
-TForm1::TForm1(const QString &iniPath, const QStringList &arguments, QWidget *parent)
+ConsoleWindow::ConsoleWindow(const QString &iniPath, const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent), iniPath_(iniPath), arguments_(arguments), number_(std::make_shared<DeviceNumber>())
 {
     setObjectName(QStringLiteral("TForm1"));
@@ -105,7 +105,7 @@ TForm1::TForm1(const QString &iniPath, const QStringList &arguments, QWidget *pa
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &ConsoleWindow::Timer1Timer);
 
     // Display font: 16 at 96 pixels per logical inch, else 20.
     QFont font(QStringLiteral("Courier New"));
@@ -123,7 +123,7 @@ TForm1::TForm1(const QString &iniPath, const QStringList &arguments, QWidget *pa
     layOut();
 }
 
-TForm1::~TForm1()
+ConsoleWindow::~ConsoleWindow()
 {
     qApp->removeEventFilter(this);
     if (reader_) {
@@ -134,7 +134,7 @@ TForm1::~TForm1()
     }
 }
 
-void TForm1::buildFrontPanel()
+void ConsoleWindow::buildFrontPanel()
 {
     Panel1 = place(new QFrame(leftGroup_), 0, 0, PanelWidth, PanelHeight);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -216,7 +216,7 @@ void TForm1::buildFrontPanel()
     connect(SpeedButton1, &QToolButton::toggled, this, [this] { layOut(); });
 }
 
-void TForm1::buildLinkPanel()
+void ConsoleWindow::buildLinkPanel()
 {
     GroupBox3 = place(new QGroupBox(QStringLiteral("Параметры связи"), leftGroup_), 0, PanelHeight, PanelWidth,
                       LinkPanelHeight);
@@ -255,8 +255,8 @@ void TForm1::buildLinkPanel()
     named(BitBtn1, "BitBtn1");
     BitBtn3 = place(new QPushButton(QStringLiteral("Выход"), GroupBox3), 360, 56, 100, 28);
     named(BitBtn3, "BitBtn3");
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::ConnectClick);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::ExitClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &ConsoleWindow::ConnectClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &ConsoleWindow::ExitClick);
 
     Panel2 = place(new QFrame(GroupBox3), 4, 52, PanelWidth - 8, LinkPanelHeight - 56);
     named(Panel2, "Panel2");
@@ -282,8 +282,8 @@ void TForm1::buildLinkPanel()
     named(BitBtn2, "BitBtn2");
     BitBtn4 = place(new QPushButton(QStringLiteral("Выход"), Panel2), 356, 38, 100, 28);
     named(BitBtn4, "BitBtn4");
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::ConnectClick);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::ExitClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &ConsoleWindow::ConnectClick);
+    connect(BitBtn4, &QPushButton::clicked, this, &ConsoleWindow::ExitClick);
     Panel2->setVisible(false);
     connect(LabeledEdit1, &QLineEdit::textChanged, this, [this](const QString &t) { LinkIpAddress = t; });
     connect(LabeledEdit2, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -298,7 +298,7 @@ void TForm1::buildLinkPanel()
     });
 }
 
-void TForm1::buildTable()
+void ConsoleWindow::buildTable()
 {
     rightGroup_ = place(new QGroupBox(centralWidget()), PanelWidth + 5, 0, TableWidth - 5, PanelHeight);
     StringGrid10 = place(new QTableWidget(12, 5, rightGroup_), 4, 8, TableWidth - 13, PanelHeight - 14);
@@ -321,7 +321,7 @@ void TForm1::buildTable()
     StringGrid10->setFont(small);
 }
 
-void TForm1::layOut()
+void ConsoleWindow::layOut()
 {
     const bool linkOpen = SpeedButton2->isChecked();
     const bool tableOpen = SpeedButton1->isChecked();
@@ -334,7 +334,7 @@ void TForm1::layOut()
 
 // --- Ports, settings, command line ------------------------------------------------------
 
-void TForm1::FillPortList()
+void ConsoleWindow::FillPortList()
 {
     const QSignalBlocker block(Port);
     Port->clear();
@@ -344,7 +344,7 @@ void TForm1::FillPortList()
     EthernetItemIndex = Port->count() - 1;
 }
 
-void TForm1::ParseCommandLine()
+void ConsoleWindow::ParseCommandLine()
 {
     const ConsoleCommandLine c = console::ParseCommandLine(arguments_);
     const QSignalBlocker block(Port);
@@ -377,7 +377,7 @@ void TForm1::ParseCommandLine()
         Port->setCurrentIndex(EthernetItemIndex);
 }
 
-void TForm1::LoadWindowPlacement()
+void ConsoleWindow::LoadWindowPlacement()
 {
     layOut();
     QSettings reg(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zori"), QStringLiteral("Orvenik"));
@@ -385,7 +385,7 @@ void TForm1::LoadWindowPlacement()
     move(reg.value(QStringLiteral("Left"), 10).toInt(), reg.value(QStringLiteral("Top"), 10).toInt());
 }
 
-void TForm1::SaveWindowPlacement()
+void ConsoleWindow::SaveWindowPlacement()
 {
     QSettings reg(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zori"), QStringLiteral("Orvenik"));
     reg.beginGroup(QStringLiteral("Size"));
@@ -402,7 +402,7 @@ void TForm1::SaveWindowPlacement()
         prompter().message(QString::fromUtf8(Caption), QStringLiteral("Ошибка работы с реестром"), Prompter::Critical);
 }
 
-qint64 TForm1::deviceNumberForMessages() const
+qint64 ConsoleWindow::deviceNumberForMessages() const
 {
     // An empty or non-numeric number field gives 0; the start goes on.
     bool ok = false;
@@ -410,14 +410,14 @@ qint64 TForm1::deviceNumberForMessages() const
     return ok ? qint64(n) : 0;
 }
 
-void TForm1::postExchangePause(int wParam)
+void ConsoleWindow::postExchangePause(int wParam)
 {
     const QString wsClass = QString::fromUtf8(protocol::MainWindowClass);
     const QString wsCaption = QString::fromUtf8(protocol::WorkstationCaption);
     winmsg::postMessage(wsClass, wsCaption, protocol::WM_EXCHANGE_PAUSE, wParam, deviceNumberForMessages() << 16);
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void ConsoleWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (shown_)
@@ -432,7 +432,7 @@ void TForm1::showEvent(QShowEvent *event)
     });
 }
 
-void TForm1::FormShow()
+void ConsoleWindow::FormShow()
 {
     LoadSettings();
     LoadWindowPlacement();
@@ -447,7 +447,7 @@ void TForm1::FormShow()
     PortChange();
 }
 
-void TForm1::LoadSettings()
+void ConsoleWindow::LoadSettings()
 {
     QString error;
     if (!console::LoadSettings(iniPath_, settings_, &error))
@@ -468,18 +468,18 @@ void TForm1::LoadSettings()
     }
 }
 
-void TForm1::FormActivate()
+void ConsoleWindow::FormActivate()
 {
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
 }
 
-bool TForm1::readerRunning() const
+bool ConsoleWindow::readerRunning() const
 {
     return ReaderThreadCount > 0 || (reader_ && reader_->isRunning());
 }
 
-void TForm1::stopReader()
+void ConsoleWindow::stopReader()
 {
     if (!reader_)
         return;
@@ -489,7 +489,7 @@ void TForm1::stopReader()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void TForm1::PortChange()
+void ConsoleWindow::PortChange()
 {
     static bool inside = false;
     if (inside || closing_)
@@ -504,13 +504,13 @@ void TForm1::PortChange()
     StartReaderThread();
 }
 
-void TForm1::ShowPortPanel()
+void ConsoleWindow::ShowPortPanel()
 {
     link_.EthernetMode = Port->currentIndex() == EthernetItemIndex;
     Panel2->setVisible(link_.EthernetMode);
 }
 
-void TForm1::StartReaderThread()
+void ConsoleWindow::StartReaderThread()
 {
     if (reader_) {
         reader_->wait();
@@ -531,20 +531,20 @@ void TForm1::StartReaderThread()
     reader_->start(QThread::LowPriority);
 }
 
-void TForm1::ConnectClick()
+void ConsoleWindow::ConnectClick()
 {
     PortChange();
     LastKey = 0;
 }
 
-void TForm1::ExitClick()
+void ConsoleWindow::ExitClick()
 {
     exitRequested_ = true;
     net_.closeTcp();
     close();
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void ConsoleWindow::closeEvent(QCloseEvent *event)
 {
     if (closed_) {
         event->accept();
@@ -560,7 +560,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::FormClose()
+void ConsoleWindow::FormClose()
 {
     stopReader();
     if (reader_) {
@@ -589,15 +589,15 @@ void TForm1::FormClose()
         postExchangePause(protocol::ResumePolling);
 }
 
-void TForm1::WMSysCommand(int command)
+void ConsoleWindow::WMSysCommand(int command)
 {
     if (command != AboutCommand)
         return;
-    TForm8 about(this);
+    ConsoleAboutBox about(this);
     about.exec();
 }
 
-void TForm1::Timer1Timer()
+void ConsoleWindow::Timer1Timer()
 {
     LastKey = 0;
     Timer1->stop();
@@ -605,13 +605,13 @@ void TForm1::Timer1Timer()
 
 // --- Keys -----------------------------------------------------------------------------
 
-void TForm1::keyButtonClicked(QToolButton *button, uint8_t code)
+void ConsoleWindow::keyButtonClicked(QToolButton *button, uint8_t code)
 {
     QueueKey(button == SpeedButton31 ? leftButtonCode() : code);
     button->setDown(false);
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
@@ -631,7 +631,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return swallow;
 }
 
-bool TForm1::hookKey(QObject *watched, QKeyEvent *key, bool press)
+bool ConsoleWindow::hookKey(QObject *watched, QKeyEvent *key, bool press)
 {
     unsigned bit = 0;
     QToolButton *button = nullptr;
@@ -673,7 +673,7 @@ bool TForm1::hookKey(QObject *watched, QKeyEvent *key, bool press)
     return discards;
 }
 
-bool TForm1::DigitFilter(QObject *watched, QKeyEvent *key)
+bool ConsoleWindow::DigitFilter(QObject *watched, QKeyEvent *key)
 {
     if (watched != Adr && watched != LabeledEdit2 && watched != LabeledEdit3)
         return false;
@@ -688,7 +688,7 @@ bool TForm1::DigitFilter(QObject *watched, QKeyEvent *key)
 
 // --- ConsoleView ----------------------------------------------------------------------
 
-void TForm1::ShowLines(const DisplayLines &lines)
+void ConsoleWindow::ShowLines(const DisplayLines &lines)
 {
     if (!isVisible())
         return;
@@ -696,17 +696,17 @@ void TForm1::ShowLines(const DisplayLines &lines)
     SetWindowIcon(1);
 }
 
-void TForm1::ShowParams(const ParamValues &values)
+void ConsoleWindow::ShowParams(const ParamValues &values)
 {
     FillParamTable(values);
 }
 
-void TForm1::ReportError(const QString &text)
+void ConsoleWindow::ReportError(const QString &text)
 {
     prompter().message(QString::fromUtf8(Caption), text, Prompter::Critical);
 }
 
-void TForm1::SetWindowIcon(int index)
+void ConsoleWindow::SetWindowIcon(int index)
 {
     if (index < 0 || index >= images_.size())
         return;
@@ -714,7 +714,7 @@ void TForm1::SetWindowIcon(int index)
     setWindowIcon(images_.at(index));
 }
 
-void TForm1::ClearDisplay()
+void ConsoleWindow::ClearDisplay()
 {
     RichEdit3->setPlainText(QStringLiteral("\n"));
     for (int r = 0; r < StringGrid10->rowCount(); ++r) {
@@ -725,7 +725,7 @@ void TForm1::ClearDisplay()
     }
 }
 
-void TForm1::ShowParamTable(ShownLineMode mode, const QString &addressText)
+void ConsoleWindow::ShowParamTable(ShownLineMode mode, const QString &addressText)
 {
     StringGrid10->setColumnCount(5);
     StringGrid10->setRowCount(12);
@@ -737,7 +737,7 @@ void TForm1::ShowParamTable(ShownLineMode mode, const QString &addressText)
     Adr->setText(addressText);
 }
 
-void TForm1::FillProtocols(ShownLineMode mode)
+void ConsoleWindow::FillProtocols(ShownLineMode mode)
 {
     const int previous = Protocols->currentIndex();
     Protocols->clear();
@@ -745,7 +745,7 @@ void TForm1::FillProtocols(ShownLineMode mode)
     Protocols->setCurrentIndex(mode == ShownLineMode::Echo ? 0 : mode == ShownLineMode::Plain ? 1 : previous);
 }
 
-void TForm1::FillParamTable(const ParamValues &values)
+void ConsoleWindow::FillParamTable(const ParamValues &values)
 {
     for (int c = 1; c <= 3; ++c) {
         for (int r = 1; r <= 11; ++r)
@@ -754,12 +754,12 @@ void TForm1::FillParamTable(const ParamValues &values)
     }
 }
 
-void TForm1::ShowNumber(const QString &number)
+void ConsoleWindow::ShowNumber(const QString &number)
 {
     lbNumberVu->setText(QStringLiteral("№") + number);
 }
 
-void TForm1::CloseLinkPanel()
+void ConsoleWindow::CloseLinkPanel()
 {
     SpeedButton2->setChecked(false);
 }

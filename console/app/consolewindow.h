@@ -32,7 +32,7 @@ namespace console {
 
 class RDLcdThread;
 
-class TForm1 : public QMainWindow, public ConsoleView {
+class ConsoleWindow : public QMainWindow, public ConsoleView {
     Q_OBJECT
 public:
     static constexpr int AboutCommand = 16384;
@@ -40,8 +40,8 @@ public:
 
     // FormCreate: `iniPath` is tarvimonel.INI, `arguments` the command line without
     // the program.
-    TForm1(const QString &iniPath, const QStringList &arguments, QWidget *parent = nullptr);
-    ~TForm1() override;
+    ConsoleWindow(const QString &iniPath, const QStringList &arguments, QWidget *parent = nullptr);
+    ~ConsoleWindow() override;
 
     // The first show runs FormActivate and FormShow (tests that drive the steps
     // themselves turn it off).

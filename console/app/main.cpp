@@ -22,15 +22,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     useRussianLanguage(app);
     if (!first)
-        return refuseStart(QString::fromUtf8(console::TForm1::Caption), instance.errorString());
+        return refuseStart(QString::fromUtf8(console::ConsoleWindow::Caption), instance.errorString());
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
 
     QStringList args = app.arguments();
     args.removeFirst();
-    console::TForm1 window(console::settingsPathFor(app.applicationFilePath()), args);
+    console::ConsoleWindow window(console::settingsPathFor(app.applicationFilePath()), args);
 
-    winmsg::Endpoint endpoint(QString::fromUtf8(protocol::MainWindowClass), QString::fromUtf8(console::TForm1::Caption));
+    winmsg::Endpoint endpoint(QString::fromUtf8(protocol::MainWindowClass), QString::fromUtf8(console::ConsoleWindow::Caption));
     endpoint.setHandler([&window](const winmsg::Message &m) -> qint64 {
         if (m.msg == winmsg::WM_CLOSE)
             QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);

@@ -10,7 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TAboutBox::TAboutBox(QWidget *parent, bool promptMode, std::function<bool(const QString &)> check)
+AboutBox::AboutBox(QWidget *parent, bool promptMode, std::function<bool(const QString &)> check)
     : QDialog(parent), promptMode_(promptMode), check_(std::move(check))
 {
     setObjectName(QStringLiteral("AboutBox"));
@@ -37,7 +37,7 @@ TAboutBox::TAboutBox(QWidget *parent, bool promptMode, std::function<bool(const 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    connect(ok, &QPushButton::clicked, this, &AboutBox::OKButtonClick);
 
     panel2_ = new QWidget(this);
     panel2_->setObjectName(QStringLiteral("Panel2"));
@@ -56,12 +56,12 @@ TAboutBox::TAboutBox(QWidget *parent, bool promptMode, std::function<bool(const 
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QString TAboutBox::programVersionText()
+QString AboutBox::programVersionText()
 {
     return ws::ProgramVersionText();
 }
 
-void TAboutBox::showEvent(QShowEvent *e)
+void AboutBox::showEvent(QShowEvent *e)
 {
     // Outside prompt mode the box is shorter by the password panel.
     panel2_->setVisible(promptMode_);
@@ -70,7 +70,7 @@ void TAboutBox::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
 }
 
-void TAboutBox::OKButtonClick()
+void AboutBox::OKButtonClick()
 {
     if (promptMode_)
         accepted_ = check_ && check_(maskEdit_->text());

@@ -7,11 +7,11 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
     // `promptMode`: show the password panel, and let OK judge the typed text by `check`.
-    TAboutBox(QWidget *parent, bool promptMode, std::function<bool(const QString &)> check = {});
+    AboutBox(QWidget *parent, bool promptMode, std::function<bool(const QString &)> check = {});
 
     // "Версия: " + version + "g" on the label; the same text without the prefix.
     static QString programVersionText();

@@ -114,7 +114,7 @@ AlarmLists::AlarmLists(ws::WorkstationState &state, QTableWidget *errors, QTable
         return column >= int(layout.size()) || layout[size_t(column)].visible;
     };
     signallingFit_ = new GridColumnFit(signalling_);
-    notice_ = new TForm12(state_, mainWindow);
+    notice_ = new AlarmNoticeWindow(state_, mainWindow);
     buildMenus();
 }
 

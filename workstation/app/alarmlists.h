@@ -13,7 +13,7 @@ class GridColumnFit;
 class PageControl;
 class QAction;
 class QTableWidget;
-class TForm12;
+class AlarmNoticeWindow;
 
 namespace ws {
 struct WorkstationState;
@@ -29,7 +29,7 @@ public:
     ~AlarmLists() override;
 
     void setNoticeControl(ws::NoticeControl *control);
-    TForm12 *noticeWindow() const { return notice_; }
+    AlarmNoticeWindow *noticeWindow() const { return notice_; }
 
     // FillErrorRow: grid row `row` of the errors list from shown record `index`.
     void FillErrorRow(int row, int index);
@@ -80,7 +80,7 @@ private:
     ws::MonitoringSeam &monitoring_;
     ws::ViewsSeam &views_;
     ws::NoticeControl *control_ = nullptr;
-    TForm12 *notice_ = nullptr;
+    AlarmNoticeWindow *notice_ = nullptr;
     GridColumnFit *errorsFit_ = nullptr;
     GridColumnFit *signallingFit_ = nullptr;
     QAction *allGroup_ = nullptr;

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TForm14::TForm14(ws::DhwBandTable &table, std::function<void()> store, QWidget *parent)
+HotWaterBandsDialog::HotWaterBandsDialog(ws::DhwBandTable &table, std::function<void()> store, QWidget *parent)
     : QDialog(parent), table_(table), store_(std::move(store))
 {
     setObjectName(QStringLiteral("Form14"));
@@ -36,7 +36,7 @@ TForm14::TForm14(ws::DhwBandTable &table, std::function<void()> store, QWidget *
     ok->setObjectName(QStringLiteral("Button1"));
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("Button2"));
-    connect(ok, &QPushButton::clicked, this, &TForm14::Button1Click);
+    connect(ok, &QPushButton::clicked, this, &HotWaterBandsDialog::Button1Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
@@ -50,7 +50,7 @@ TForm14::TForm14(ws::DhwBandTable &table, std::function<void()> store, QWidget *
     showTable();
 }
 
-void TForm14::showTable()
+void HotWaterBandsDialog::showTable()
 {
     for (int r = 0; r < ws::DhwBandTable::kRows; ++r) {
         for (int c = 0; c < ws::DhwBandTable::kColumns; ++c) {
@@ -62,7 +62,7 @@ void TForm14::showTable()
     }
 }
 
-void TForm14::StringGrid1MouseDown(int column, int row)
+void HotWaterBandsDialog::StringGrid1MouseDown(int column, int row)
 {
     if (ws::DhwBandTable::isPercentCell(column, row))
         editPercent(column, row);
@@ -71,7 +71,7 @@ void TForm14::StringGrid1MouseDown(int column, int row)
     showTable();
 }
 
-void TForm14::editPercent(int column, int row)
+void HotWaterBandsDialog::editPercent(int column, int row)
 {
     for (;;) {
         QString text = table_.cell(column, row);
@@ -89,7 +89,7 @@ void TForm14::editPercent(int column, int row)
     }
 }
 
-void TForm14::editThreshold(int column, int row)
+void HotWaterBandsDialog::editThreshold(int column, int row)
 {
     const int old = table_.threshold(column, row);
     QString text = QString::number(old);
@@ -109,7 +109,7 @@ void TForm14::editThreshold(int column, int row)
         table_.shiftThresholds(column, row, *value - old);
 }
 
-void TForm14::Button1Click()
+void HotWaterBandsDialog::Button1Click()
 {
     if (store_)
         store_();

@@ -1,5 +1,5 @@
 #pragma once
-// TForm14 "Несоответствие температуры ГВС": the hot-water temperature bands as a 7 × 3
+// HotWaterBandsDialog "Несоответствие температуры ГВС": the hot-water temperature bands as a 7 × 3
 // table. A click on a threshold or a percent asks for the new value; with
 // "Синхронно" ticked a changed threshold moves every other one by the same amount.
 // OK stores the bands at once.
@@ -11,11 +11,11 @@
 class QCheckBox;
 class QTableWidget;
 
-class TForm14 : public QDialog {
+class HotWaterBandsDialog : public QDialog {
     Q_OBJECT
 public:
     // `table` is shown and edited; `store` is run by OK.
-    TForm14(ws::DhwBandTable &table, std::function<void()> store, QWidget *parent = nullptr);
+    HotWaterBandsDialog(ws::DhwBandTable &table, std::function<void()> store, QWidget *parent = nullptr);
 
     // Handlers under their documented names.
     void StringGrid1MouseDown(int column, int row);

@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TForm17::TForm17(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *parent)
+InstantValuesViewer::InstantValuesViewer(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *parent)
     : QWidget(parent, Qt::Window), state_(state), views_(views)
 {
     setObjectName(QStringLiteral("Form17"));
@@ -31,7 +31,7 @@ TForm17::TForm17(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *par
     layout->addWidget(grid_);
 }
 
-QString TForm17::askForFile()
+QString InstantValuesViewer::askForFile()
 {
     const QString mon = state_.settings.names.Mon;
     const QString folder = mon.isEmpty() ? state_.programDir
@@ -44,7 +44,7 @@ QString TForm17::askForFile()
     return dialog.selectedFiles().first();
 }
 
-void TForm17::ViewMonExecute(int tag)
+void InstantValuesViewer::ViewMonExecute(int tag)
 {
     QString path;
     QString missingText;
@@ -71,7 +71,7 @@ void TForm17::ViewMonExecute(int tag)
     showFile(path);
 }
 
-bool TForm17::showFile(const QString &path)
+bool InstantValuesViewer::showFile(const QString &path)
 {
     const ws::InstantValuesTable table = ws::readInstantValues(path);
     if (!table.error.isEmpty()) {

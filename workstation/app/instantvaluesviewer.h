@@ -1,5 +1,5 @@
 #pragma once
-// TForm17 "Мгновенные значения": an instantaneous-values file as a table, for the
+// InstantValuesViewer "Мгновенные значения": an instantaneous-values file as a table, for the
 // object selected in the object list or for a file the operator picks. Created at
 // program start, shown without holding the main window.
 #include <QWidget>
@@ -11,10 +11,10 @@ struct WorkstationState;
 class ViewsSeam;
 }
 
-class TForm17 : public QWidget {
+class InstantValuesViewer : public QWidget {
     Q_OBJECT
 public:
-    TForm17(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *parent = nullptr);
+    InstantValuesViewer(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *parent = nullptr);
 
     // ViewMonExecute: tag 1 asks for a file ("Мгновенные значения..." of the file
     // menu); any other tag shows the file of the selected object.

@@ -46,7 +46,7 @@ private:
 
 } // namespace
 
-LinkAndMonitoring::LinkAndMonitoring(TForm1 &window, ws::WorkstationState &state, AlarmLists &alarmLists)
+LinkAndMonitoring::LinkAndMonitoring(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists)
     : QObject(&window), window_(window), state_(state), alarmLists_(alarmLists),
       refreshNotices_(std::make_unique<RefreshNotices>(alarmLists)),
       sound_(std::make_unique<ws::SystemSoundSink>([] { QApplication::beep(); }))
@@ -71,8 +71,8 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     messageMap_ = std::make_unique<ws::WorkstationMessageMap>(exchange, *search_, archives, views);
     help_ = new HelpWindow(&window_);
     starts_ = std::make_unique<ws::ProgramStarts>(state_, views, *help_);
-    readingWindow_ = new TForm6(readingModel_, state_, *search_, archives, &window_);
-    instantValues_ = new TForm17(state_, views, &window_);
+    readingWindow_ = new ReadingWindow(readingModel_, state_, *search_, archives, &window_);
+    instantValues_ = new InstantValuesViewer(state_, views, &window_);
 
     monitoring.setAutoDownloadCheck([this] { return schedule_->AutoDownloadCheck(); });
     monitoring.setAfterTakeOver([this] { notices_->afterPassTakenOver(); });
@@ -81,7 +81,7 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     window_.setNoticeControl(notices_.get());
 
     // Handlers run from the event loop, not inside the bus's own reading.
-    connect(&window_, &TForm1::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
+    connect(&window_, &MainWindow::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
             Qt::QueuedConnection);
     hookActions();
 }
@@ -98,19 +98,19 @@ void LinkAndMonitoring::hookActions()
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, std::move(handler));
     };
-    connect(window_.action("GoMntr"), &QAction::triggered, this, [this] { monitoring_->GoMntrExecute(); });
-    hook("Obmen", [this] { exchange_->ObmenExecute(); });
+    connect(window_.action("GoMntr"), &QAction::triggered, this, [this] { monitoring_->switchOnOrOff(); });
+    hook("Obmen", [this] { exchange_->startExchangeProgram(); });
     QAction *opros = window_.action("Opros");
     opros->setCheckable(true);
     hook("Opros", [this, opros] {
         // The handler itself decides the check mark.
         opros->setChecked(!opros->isChecked());
-        exchange_->OprosExecute();
+        exchange_->toggleFastPolling();
     });
-    hook("FindSch", [this] { search_->FindSchExecute(); });
-    hook("ZoriDU", [this] { starts_->ZoriDUExecute(); });
-    hook("Sklavor", [this] { starts_->SklavorExecute(); });
-    hook("Help", [this] { starts_->HelpExecute(); });
+    hook("FindSch", [this] { search_->broadcastMeterSearch(); });
+    hook("ZoriDU", [this] { starts_->startRemoteConsole(); });
+    hook("Sklavor", [this] { starts_->startCollectorReader(); });
+    hook("Help", [this] { starts_->showHelp(); });
     hook("ViewMon", [this] { instantValues_->ViewMonExecute(1); });
 
     // The object menu's item for the selected object's file.
@@ -189,7 +189,7 @@ void LinkAndMonitoring::refreshReadingWindow()
     readingWindow_->applyModel();
 }
 
-void LinkAndMonitoring::SizeOffExecute()
+void LinkAndMonitoring::collapseReadingWindow()
 {
-    readingWindow_->SizeOffExecute();
+    readingWindow_->collapseReadingWindow();
 }

@@ -14,9 +14,9 @@
 
 class AlarmLists;
 class HelpWindow;
-class TForm1;
-class TForm6;
-class TForm17;
+class MainWindow;
+class ReadingWindow;
+class InstantValuesViewer;
 
 namespace ws {
 struct WorkstationState;
@@ -35,7 +35,7 @@ class LinkAndMonitoring : public QObject,
                           public ws::MeterSearchHost {
     Q_OBJECT
 public:
-    LinkAndMonitoring(TForm1 &window, ws::WorkstationState &state, AlarmLists &alarmLists);
+    LinkAndMonitoring(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists);
     ~LinkAndMonitoring() override;
 
     // The notice window and signalling list as monitoring's refresh calls them.
@@ -48,9 +48,9 @@ public:
 
     ws::NoticeScheduler &notices() { return *notices_; }
     ws::MeterSearch &search() { return *search_; }
-    TForm6 *readingWindow() const { return readingWindow_; }
+    ReadingWindow *readingWindow() const { return readingWindow_; }
     ws::ReadingWindowModel &readingModel() { return readingModel_; }
-    TForm17 *instantValuesWindow() const { return instantValues_; }
+    InstantValuesViewer *instantValuesWindow() const { return instantValues_; }
 
     // MonitoringHost, ExchangeHost, MeterSearchHost
     void setPassImage(bool passRunning) override;
@@ -63,13 +63,13 @@ public:
     void listArchiveActions() override;
     void showReadingWindow() override;
     void refreshReadingWindow() override;
-    void SizeOffExecute() override;
+    void collapseReadingWindow() override;
 
 private:
     void hookActions();
     void logInstantValues();
 
-    TForm1 &window_;
+    MainWindow &window_;
     ws::WorkstationState &state_;
     AlarmLists &alarmLists_;
     std::unique_ptr<ws::NoticeWindow> refreshNotices_;
@@ -82,7 +82,7 @@ private:
     ws::ReadingWindowModel readingModel_;
     ws::Monitoring *monitoring_ = nullptr;
     ws::ExchangeControl *exchange_ = nullptr;
-    TForm6 *readingWindow_ = nullptr;
-    TForm17 *instantValues_ = nullptr;
+    ReadingWindow *readingWindow_ = nullptr;
+    InstantValuesViewer *instantValues_ = nullptr;
     HelpWindow *help_ = nullptr;
 };

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     const QString programDir = QFileInfo(executable).absolutePath();
     QDir::setCurrent(programDir);
 
-    TForm1 window(programDir, ws::WorkstationIni::pathForExecutable(executable), interactive);
+    MainWindow window(programDir, ws::WorkstationIni::pathForExecutable(executable), interactive);
     const ws::StartupResult started = window.start();
     if (started.outcome == ws::StartupOutcome::Declined)
         return 0;
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     if (!arguments.isEmpty() && window.views().mapKind() == 0)
         window.views().LoadMap(arguments.join(QLatin1Char(' ')));
     if (!arguments.isEmpty())
-        window.archives().OpenArhExecute();
+        window.archives().openArchiveDump();
 
     return app.exec();
 }

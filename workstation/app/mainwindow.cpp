@@ -71,7 +71,7 @@ void applyColumn(QTableView *grid, int column, const ws::ColumnLayout &layout, b
 
 } // namespace
 
-TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool interactive)
+MainWindow::MainWindow(const QString &programDir, const QString &settingsPath, bool interactive)
     : state_(std::make_unique<ws::WorkstationState>(programDir, settingsPath)),
       views_(std::make_unique<ws::ViewsSeam>()),
       archives_(std::make_unique<ws::ArchivesSeam>()),
@@ -97,7 +97,7 @@ TForm1::TForm1(const QString &programDir, const QString &settingsPath, bool inte
 // an order where nothing reaches what is already freed: no more messages, the
 // activity stops (its hosts still exist), the child windows and helpers go, and the
 // state goes last, with the members.
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     endpoint_.reset();
     databaseSwitching_.reset();
@@ -115,7 +115,7 @@ TForm1::~TForm1()
     alarmLists_ = nullptr;
 }
 
-void TForm1::deleteChildWindows()
+void MainWindow::deleteChildWindows()
 {
     QList<QPointer<QWidget>> windows;
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -125,7 +125,7 @@ void TForm1::deleteChildWindows()
         delete window.data();   // one window's end may have taken another with it
 }
 
-ws::StartupResult TForm1::start()
+ws::StartupResult MainWindow::start()
 {
     // The window can be found by the other programs from the moment it exists.
     endpoint_ = std::make_unique<winmsg::Endpoint>(QStringLiteral("TForm1"), ws::kMainCaption);
@@ -145,7 +145,7 @@ ws::StartupResult TForm1::start()
     return result;
 }
 
-void TForm1::showAsSaved()
+void MainWindow::showAsSaved()
 {
     const ws::FormSection &f = state_->settings.form;
     if (f.InitMax) {
@@ -156,7 +156,7 @@ void TForm1::showAsSaved()
     }
 }
 
-qint64 TForm1::onWindowMessage(const winmsg::Message &m)
+qint64 MainWindow::onWindowMessage(const winmsg::Message &m)
 {
     if (m.msg == winmsg::WM_CLOSE) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -166,7 +166,7 @@ qint64 TForm1::onWindowMessage(const winmsg::Message &m)
     return 0;
 }
 
-void TForm1::setStatusText(int panel, const QString &text)
+void MainWindow::setStatusText(int panel, const QString &text)
 {
     if (panel < 0 || panel >= statusPanels_.size())
         return;
@@ -176,7 +176,7 @@ void TForm1::setStatusText(int panel, const QString &text)
 
 // ---- frame ----
 
-QAction *TForm1::addAction(const QString &name, const QString &caption, bool checkable)
+QAction *MainWindow::addAction(const QString &name, const QString &caption, bool checkable)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
@@ -185,21 +185,21 @@ QAction *TForm1::addAction(const QString &name, const QString &caption, bool che
     return a;
 }
 
-void TForm1::buildActions()
+void MainWindow::buildActions()
 {
     connect(addAction(QStringLiteral("Exit"), QStringLiteral("Выход")), &QAction::triggered, this,
-            &TForm1::ExitExecute);
+            &MainWindow::ExitExecute);
     connect(addAction(QStringLiteral("About"), QStringLiteral("О программе...")), &QAction::triggered, this,
-            &TForm1::AboutExecute);
+            &MainWindow::AboutExecute);
 
     auto *views = new QActionGroup(this);
     views->setExclusive(true);
     for (const auto &[name, caption] : {std::pair{"TblShow", "Таблица"}, std::pair{"MapShow", "Карта"},
                                         std::pair{"ShmShow", "Схема"}})
         views->addAction(addAction(QString::fromUtf8(name), QString::fromUtf8(caption), true));
-    connect(action("TblShow"), &QAction::triggered, this, [this] { views_->TblShowExecute(); });
-    connect(action("MapShow"), &QAction::triggered, this, [this] { views_->MapShowExecute(); });
-    connect(action("ShmShow"), &QAction::triggered, this, [this] { views_->ShmShowExecute(); });
+    connect(action("TblShow"), &QAction::triggered, this, [this] { views_->showTableView(); });
+    connect(action("MapShow"), &QAction::triggered, this, [this] { views_->showMapView(); });
+    connect(action("ShmShow"), &QAction::triggered, this, [this] { views_->showSchemesView(); });
 
     addAction(QStringLiteral("Detals"), QStringLiteral("Таблица параметров"), true);
     addAction(QStringLiteral("TSist"), QStringLiteral("Тепловые системы объекта"), true);
@@ -259,10 +259,10 @@ void TForm1::buildActions()
     };
     for (const auto &[name, caption] : later)
         addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
-    connect(action("OpenArh"), &QAction::triggered, this, [this] { archives_->OpenArhExecute(); });
+    connect(action("OpenArh"), &QAction::triggered, this, [this] { archives_->openArchiveDump(); });
 }
 
-void TForm1::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("N_File"));
@@ -350,7 +350,7 @@ void TForm1::buildMenus()
     help->addAction(action("About"));
 }
 
-void TForm1::buildToolBar()
+void MainWindow::buildToolBar()
 {
     QToolBar *bar = addToolBar(QStringLiteral("ToolBar1"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
@@ -383,7 +383,7 @@ void TForm1::buildToolBar()
     toolButton14_->setToolTip(QStringLiteral("Мониторинг отключен"));
 }
 
-void TForm1::buildClientArea()
+void MainWindow::buildClientArea()
 {
     splitter2_ = new QSplitter(Qt::Vertical, this);
     splitter2_->setObjectName(QStringLiteral("Splitter2"));
@@ -452,7 +452,7 @@ void TForm1::buildClientArea()
     setCentralWidget(splitter2_);
 }
 
-void TForm1::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     for (int i = 0; i < 3; ++i) {
@@ -463,7 +463,7 @@ void TForm1::buildStatusBar()
     }
 }
 
-void TForm1::applyToggleHints()
+void MainWindow::applyToggleHints()
 {
     const bool otkl = action("OTKL")->isChecked();
     toolButton21_->setToolTip(otkl ? QStringLiteral("Скрыть отключенные теплосчетчики")
@@ -476,7 +476,7 @@ void TForm1::applyToggleHints()
                                     : QStringLiteral("Отобразить тепловые системы объекта"));
 }
 
-void TForm1::applyObjectListColumns()
+void MainWindow::applyObjectListColumns()
 {
     if (!objectList_->model() || objectList_->model()->columnCount() < ws::kObjectListColumns)
         return;
@@ -488,7 +488,7 @@ void TForm1::applyObjectListColumns()
 
 // ---- start-up ----
 
-void TForm1::applySettings(const ws::WorkstationState &state)
+void MainWindow::applySettings(const ws::WorkstationState &state)
 {
     const ws::WorkstationSettings &s = state.settings;
     action("OTKL")->setChecked(s.buttons.OTKL);
@@ -510,38 +510,38 @@ void TForm1::applySettings(const ws::WorkstationState &state)
         setGeometry(s.form.Left, s.form.Top, s.form.Width, s.form.Height);
 }
 
-bool TForm1::promptPassword(const std::function<bool(const QString &)> &check)
+bool MainWindow::promptPassword(const std::function<bool(const QString &)> &check)
 {
     if (!interactive_) {
         QString typed;
         return prompter().inputQuery(ws::kMainCaption, QStringLiteral("Пароль"), typed, true) && check(typed);
     }
-    TAboutBox box(this, true, check);
+    AboutBox box(this, true, check);
     box.exec();
-    state_->ProgramVersionText = TAboutBox::programVersionText();
+    state_->ProgramVersionText = AboutBox::programVersionText();
     return box.passwordAccepted();
 }
 
-void TForm1::buildAboutBoxUnseen()
+void MainWindow::buildAboutBoxUnseen()
 {
-    TAboutBox box(this, false);
-    state_->ProgramVersionText = TAboutBox::programVersionText();
+    AboutBox box(this, false);
+    state_->ProgramVersionText = AboutBox::programVersionText();
 }
 
-void TForm1::bringToFront()
+void MainWindow::bringToFront()
 {
     raise();
     activateWindow();
 }
 
-bool TForm1::runModuleSettings()
+bool MainWindow::runModuleSettings()
 {
     if (closedWhileStarting_)
         return false;
-    return options_->OptionsExecute() && !closedWhileStarting_;
+    return options_->runSettingsDialog() && !closedWhileStarting_;
 }
 
-bool TForm1::closeRequested() const
+bool MainWindow::closeRequested() const
 {
     return closedWhileStarting_;
 }
@@ -549,7 +549,7 @@ bool TForm1::closeRequested() const
 // A close request (the window closed, or WM_CLOSE) while the start-up waits in one
 // of its dialogs: the dialogs give up as if cancelled and the start-up ends there.
 // Nothing is stored: the start-up has not given the window anything to keep yet.
-void TForm1::closeWhileStarting()
+void MainWindow::closeWhileStarting()
 {
     closedWhileStarting_ = true;
     QList<QPointer<QDialog>> waiting;
@@ -563,7 +563,7 @@ void TForm1::closeWhileStarting()
             dialog->reject();
 }
 
-void TForm1::setUpGrids()
+void MainWindow::setUpGrids()
 {
     const ws::WorkstationSettings &s = state_->settings;
     // The object list's captions and rows are the views' (row 0 of its grid).
@@ -587,14 +587,14 @@ void TForm1::setUpGrids()
     valves_->setColumnHidden(9, true);
 }
 
-void TForm1::applyGroupViewAndTabs()
+void MainWindow::applyGroupViewAndTabs()
 {
     action("GrpShow")->setChecked(state_->settings.buttons.GrpShow);
     pageControl1_->setTabVisible(2, false);   // "Ошибки"
     pageControl1_->setTabVisible(3, false);   // "РВ-Л"
 }
 
-void TForm1::createProgressGauge()
+void MainWindow::createProgressGauge()
 {
     progressGauge_ = new QProgressBar(statusBar());
     progressGauge_->setObjectName(QStringLiteral("ProgressGauge"));
@@ -604,18 +604,18 @@ void TForm1::createProgressGauge()
 
 // ---- close ----
 
-void TForm1::ExitExecute()
+void MainWindow::ExitExecute()
 {
     close();
 }
 
-void TForm1::AboutExecute()
+void MainWindow::AboutExecute()
 {
-    TAboutBox box(this, false);
+    AboutBox box(this, false);
     box.exec();
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (starting_) {
         closeWhileStarting();
@@ -636,7 +636,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::storeWindowSettings(ws::WorkstationState &state)
+void MainWindow::storeWindowSettings(ws::WorkstationState &state)
 {
     ws::WorkstationSettings &s = state.settings;
     const int listColumns = objectList_->model() ? objectList_->model()->columnCount() : 0;

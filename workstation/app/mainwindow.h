@@ -1,5 +1,5 @@
 #pragma once
-// TForm1, the workstation's main window ("Вельтрано"): the frame of actions, menus,
+// MainWindow, the workstation's main window ("Вельтрано"): the frame of actions, menus,
 // tool bar, grids and status bar; it drives the core's start-up and close and keeps
 // the window side of the settings. The views and the other subsystems plug in
 // through the core's seams.
@@ -46,13 +46,13 @@ class ExchangeSeam;
 class OptionsSeam;
 }
 
-class TForm1 : public QMainWindow, public ws::StartupHost, public ws::ShutdownHost, public ws::SettingsDialogHost {
+class MainWindow : public QMainWindow, public ws::StartupHost, public ws::ShutdownHost, public ws::SettingsDialogHost {
     Q_OBJECT
 public:
     // `interactive`: an operator sits at the screen, so the password prompt is the
     // About box; without one (offscreen) it goes through the prompter seam.
-    TForm1(const QString &programDir, const QString &settingsPath, bool interactive);
-    ~TForm1() override;
+    MainWindow(const QString &programDir, const QString &settingsPath, bool interactive);
+    ~MainWindow() override;
 
     // The constructor's start-up; the program ends unless it returns Running.
     ws::StartupResult start();
@@ -71,9 +71,9 @@ public:
 
     // Settings dialog, data backup and restore, modem set-up, the alarm lists
     // (mainwindow_tools.cpp).
-    void OptionsExecute();
-    void SaveDATAExecute();
-    void LoadDATAExecute();
+    void runSettingsDialog();
+    void saveData();
+    void restoreData();
     void ModemExecute();
     AlarmLists &alarmLists() { return *alarmLists_; }
     // The notice scheduling, once it exists: the notice window and the settings

@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QSplitter>
 
-void TForm1::setUpViews()
+void MainWindow::setUpViews()
 {
     auto list = std::make_unique<MainViews>(*this, *state_, *alarmLists_);
     mainViews_ = list.get();
@@ -42,7 +42,7 @@ void TForm1::setUpViews()
     window.popupFromMap = [this] { mainViews_->PopupFromMap = true; };
     window.action = [this](const QString &name) { return action(name); };
     window.monitoring = [this]() -> ws::MonitoringSeam & { return *monitoring_; };
-    window.startExchange = [this] { exchange_->ObmenExecute(); };
+    window.startExchange = [this] { exchange_->startExchangeProgram(); };
     window.setListPanelWidth = [this](int width) {
         const QList<int> sizes = splitter1_->sizes();
         const int total = sizes.value(0) + sizes.value(1);
@@ -55,7 +55,7 @@ void TForm1::setUpViews()
     views_ = std::move(views);
 }
 
-void TForm1::setUpMonitoring()
+void MainWindow::setUpMonitoring()
 {
     link_ = new LinkAndMonitoring(*this, *state_, *alarmLists_);
     setUpViews();
@@ -69,7 +69,7 @@ void TForm1::setUpMonitoring()
     setUpObjectEditing();
 }
 
-void TForm1::setUpObjectEditing()
+void MainWindow::setUpObjectEditing()
 {
     ObjectEditing::Window window;
     window.form = this;

@@ -27,15 +27,15 @@ namespace {
 // The start-up's module page runs the same dialog.
 class MainWindowOptions : public ws::OptionsSeam {
 public:
-    explicit MainWindowOptions(TForm1 &window) : window_(window) {}
-    bool OptionsExecute() override
+    explicit MainWindowOptions(MainWindow &window) : window_(window) {}
+    bool runSettingsDialog() override
     {
-        window_.OptionsExecute();
+        window_.runSettingsDialog();
         return true;
     }
 
 private:
-    TForm1 &window_;
+    MainWindow &window_;
 };
 
 // Forwards to the main window's monitoring and views as they are at the time of the
@@ -66,7 +66,7 @@ ComPortMap workstationPorts(const QString &settingsPath)
 
 } // namespace
 
-void TForm1::setUpTools()
+void MainWindow::setUpTools()
 {
     options_ = std::make_unique<MainWindowOptions>(*this);
     // These two live as long as the lists do.
@@ -79,21 +79,21 @@ void TForm1::setUpTools()
         delete views;
     });
 
-    const auto hook = [this](const char *name, void (TForm1::*handler)()) {
+    const auto hook = [this](const char *name, void (MainWindow::*handler)()) {
         QAction *a = action(QString::fromLatin1(name));
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, handler);
     };
-    hook("Options", &TForm1::OptionsExecute);
-    hook("SaveDATA", &TForm1::SaveDATAExecute);
-    hook("LoadDATA", &TForm1::LoadDATAExecute);
-    hook("Modem", &TForm1::ModemExecute);
+    hook("Options", &MainWindow::runSettingsDialog);
+    hook("SaveDATA", &MainWindow::saveData);
+    hook("LoadDATA", &MainWindow::restoreData);
+    hook("Modem", &MainWindow::ModemExecute);
     QAction *viewErr = action(QStringLiteral("ViewErr"));
     viewErr->setEnabled(true);
     connect(viewErr, &QAction::triggered, alarmLists_, &AlarmLists::ViewErrExecute);
 }
 
-void TForm1::setNoticeControl(ws::NoticeControl *control)
+void MainWindow::setNoticeControl(ws::NoticeControl *control)
 {
     noticeControl_ = control;
     alarmLists_->setNoticeControl(control);
@@ -101,7 +101,7 @@ void TForm1::setNoticeControl(ws::NoticeControl *control)
         optionsRunner_->setNoticeControl(control);
 }
 
-ws::OptionsRunner &TForm1::optionsRunner()
+ws::OptionsRunner &MainWindow::optionsRunner()
 {
     if (!optionsRunner_) {
         optionsRunner_ = std::make_unique<ws::OptionsRunner>(*state_, *this, *views_, *monitoring_, *exchange_);
@@ -110,20 +110,20 @@ ws::OptionsRunner &TForm1::optionsRunner()
     return *optionsRunner_;
 }
 
-void TForm1::OptionsExecute()
+void MainWindow::runSettingsDialog()
 {
-    optionsRunner().OptionsExecute();
+    optionsRunner().runSettingsDialog();
 }
 
-bool TForm1::showSettingsDialog(ws::SettingsDialogModel &model)
+bool MainWindow::showSettingsDialog(ws::SettingsDialogModel &model)
 {
     ws::XdgAutostart autostart;
-    TForm3 dialog(model, state_->OptionsTabMask, autostart, QCoreApplication::applicationFilePath(), this);
+    SettingsDialog dialog(model, state_->OptionsTabMask, autostart, QCoreApplication::applicationFilePath(), this);
     dialog.raise();
     return dialog.exec() == QDialog::Accepted;
 }
 
-void TForm1::applyAcceptedSettings()
+void MainWindow::applyAcceptedSettings()
 {
     // For both lists.
     views_->SetFlowColumnCaptions();
@@ -138,32 +138,32 @@ void TForm1::applyAcceptedSettings()
     alarmLists_->PageControl1DrawTab();
 }
 
-bool TForm1::groupViewShown() const
+bool MainWindow::groupViewShown() const
 {
     return action(QStringLiteral("GrpShow"))->isChecked();
 }
 
-bool TForm1::mapViewShown() const
+bool MainWindow::mapViewShown() const
 {
     return action(QStringLiteral("MapShow"))->isChecked();
 }
 
-void TForm1::SaveDATAExecute()
+void MainWindow::saveData()
 {
     if (!dataBackup_)
         dataBackup_ = std::make_unique<ws::DataBackupActions>(*state_, *monitoring_, *exchange_);
-    dataBackup_->SaveDATAExecute();
+    dataBackup_->saveData();
 }
 
-void TForm1::LoadDATAExecute()
+void MainWindow::restoreData()
 {
     if (!dataBackup_)
         dataBackup_ = std::make_unique<ws::DataBackupActions>(*state_, *monitoring_, *exchange_);
     dataBackup_->setLoadDataEnabled = [this](bool on) { action(QStringLiteral("LoadDATA"))->setEnabled(on); };
-    dataBackup_->LoadDATAExecute();
+    dataBackup_->restoreData();
 }
 
-void TForm1::ModemExecute()
+void MainWindow::ModemExecute()
 {
     const ComPortMap ports = workstationPorts(state_->settingsPath);
     if (!modemSetup_)
@@ -173,6 +173,6 @@ void TForm1::ModemExecute()
     for (const QString &item : ws::listComPorts(state_->settingsPath))
         if (item.startsWith(QLatin1String("COM")))
             items << item;
-    TForm19 window(*modemSetup_, items, state_->programDir, this);
+    ModemWindow window(*modemSetup_, items, state_->programDir, this);
     window.exec();
 }

@@ -38,7 +38,7 @@ QString colouredLine(const QString &line)
 
 } // namespace
 
-TForm19::TForm19(ws::ModemSetup &setup, const QStringList &ports, const QString &programDir, QWidget *parent)
+ModemWindow::ModemWindow(ws::ModemSetup &setup, const QStringList &ports, const QString &programDir, QWidget *parent)
     : QDialog(parent), setup_(setup), programDir_(programDir)
 {
     setObjectName(QStringLiteral("Form19"));
@@ -83,12 +83,12 @@ TForm19::TForm19(ws::ModemSetup &setup, const QStringList &ports, const QString 
         bitBtn_[i]->setEnabled(false);
         row->addWidget(bitBtn_[i], 1);   // a quarter of the width each
     }
-    connect(bitBtn_[0], &QPushButton::clicked, this, &TForm19::BitBtn1Click);
-    connect(bitBtn_[1], &QPushButton::clicked, this, &TForm19::BitBtn2Click);
-    connect(bitBtn_[2], &QPushButton::clicked, this, &TForm19::BitBtn3Click);
-    connect(bitBtn_[3], &QPushButton::clicked, this, &TForm19::BitBtn4Click);
-    connect(port_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm19::FormShow);
-    connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm19::ComboBox2Change);
+    connect(bitBtn_[0], &QPushButton::clicked, this, &ModemWindow::BitBtn1Click);
+    connect(bitBtn_[1], &QPushButton::clicked, this, &ModemWindow::BitBtn2Click);
+    connect(bitBtn_[2], &QPushButton::clicked, this, &ModemWindow::BitBtn3Click);
+    connect(bitBtn_[3], &QPushButton::clicked, this, &ModemWindow::BitBtn4Click);
+    connect(port_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ModemWindow::FormShow);
+    connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ModemWindow::ComboBox2Change);
 
     status_ = new QStatusBar(this);
     status_->setObjectName(QStringLiteral("StatusBar1"));
@@ -112,18 +112,18 @@ TForm19::TForm19(ws::ModemSetup &setup, const QStringList &ports, const QString 
     setup_.changed = [this] { showSetup(); };
 }
 
-TForm19::~TForm19()
+ModemWindow::~ModemWindow()
 {
     setup_.changed = nullptr;
 }
 
-void TForm19::showEvent(QShowEvent *event)
+void ModemWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TForm19::showSetup()
+void ModemWindow::showSetup()
 {
     status_->showMessage(setup_.status);
     found_->setText(setup_.foundText);
@@ -133,7 +133,7 @@ void TForm19::showSetup()
     log_->setHtml(html.join(QStringLiteral("<br>")));
 }
 
-void TForm19::ShowModemStatus(const QString &text)
+void ModemWindow::ShowModemStatus(const QString &text)
 {
     if (!text.isEmpty()) {
         status_->showMessage(text);
@@ -147,12 +147,12 @@ void TForm19::ShowModemStatus(const QString &text)
         bitBtn_[i]->setEnabled(portChosen && typeChosen);
 }
 
-void TForm19::FormShow()
+void ModemWindow::FormShow()
 {
     ShowModemStatus(QString());
 }
 
-void TForm19::ComboBox2Change()
+void ModemWindow::ComboBox2Change()
 {
     setup_.log.clear();
     setup_.foundText.clear();
@@ -162,7 +162,7 @@ void TForm19::ComboBox2Change()
     LoadCommandSet(type_->currentIndex() + 1);
 }
 
-void TForm19::LoadCommandSet(int type)
+void ModemWindow::LoadCommandSet(int type)
 {
     bitBtn_[3]->setEnabled(false);
     commands_->clear();
@@ -170,7 +170,7 @@ void TForm19::LoadCommandSet(int type)
         commands_->setPlainText(ws::ModemCommandSets()[size_t(type - 1)].commands.join(QLatin1Char('\n')));
 }
 
-QStringList TForm19::commandLines() const
+QStringList ModemWindow::commandLines() const
 {
     QStringList lines = commands_->toPlainText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -178,7 +178,7 @@ QStringList TForm19::commandLines() const
     return lines;
 }
 
-void TForm19::setBusy(bool busy)
+void ModemWindow::setBusy(bool busy)
 {
     for (QPushButton *b : bitBtn_)
         b->setEnabled(!busy);
@@ -186,7 +186,7 @@ void TForm19::setBusy(bool busy)
     type_->setEnabled(!busy);
 }
 
-void TForm19::BitBtn1Click()
+void ModemWindow::BitBtn1Click()
 {
     setBusy(true);
     setup_.writeEnabled = false;
@@ -195,14 +195,14 @@ void TForm19::BitBtn1Click()
     bitBtn_[3]->setEnabled(setup_.writeEnabled);
 }
 
-void TForm19::BitBtn4Click()
+void ModemWindow::BitBtn4Click()
 {
     setBusy(true);
     setup_.InitModem(type_->currentIndex() + 1, port_->currentText(), commandLines());
     setBusy(false);
 }
 
-void TForm19::BitBtn2Click()
+void ModemWindow::BitBtn2Click()
 {
     QString error;
     if (!ws::ModemConfigFile::ensureFolder(programDir_, &error)) {
@@ -219,7 +219,7 @@ void TForm19::BitBtn2Click()
         prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
 }
 
-void TForm19::BitBtn3Click()
+void ModemWindow::BitBtn3Click()
 {
     QString error;
     if (!ws::ModemConfigFile::ensureFolder(programDir_, &error)) {

@@ -1,5 +1,5 @@
 #pragma once
-// TForm19 "Настройка модема": finds a modem on a serial port, shows and edits the AT
+// ModemWindow "Настройка модема": finds a modem on a serial port, shows and edits the AT
 // command list of the chosen modem type, loads and saves it as a modem configuration
 // file and writes it into the modem, logging every answer.
 #include <QDialog>
@@ -14,13 +14,13 @@ class QTextEdit;
 
 namespace ws { class ModemSetup; }
 
-class TForm19 : public QDialog {
+class ModemWindow : public QDialog {
     Q_OBJECT
 public:
     // `setup` outlives the window (its FoundSpeed lasts the program's life); `ports`
     // are the port items "COMn" that could be opened.
-    TForm19(ws::ModemSetup &setup, const QStringList &ports, const QString &programDir, QWidget *parent = nullptr);
-    ~TForm19() override;
+    ModemWindow(ws::ModemSetup &setup, const QStringList &ports, const QString &programDir, QWidget *parent = nullptr);
+    ~ModemWindow() override;
 
     // File choosers; tests replace them.
     std::function<QString(const QString &folder)> chooseOpenFile;

@@ -30,7 +30,7 @@ QPushButton *button(const char *name, const QString &text, QWidget *parent)
 
 } // namespace
 
-TForm12::TForm12(ws::WorkstationState &state, QWidget *parent)
+AlarmNoticeWindow::AlarmNoticeWindow(ws::WorkstationState &state, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state_(state)
 {
@@ -92,18 +92,18 @@ TForm12::TForm12(ws::WorkstationState &state, QWidget *parent)
     layout->addWidget(notebook_);
     layout->addWidget(checkBox2_);
 
-    connect(button1, &QPushButton::clicked, this, &TForm12::Button1Click);
-    connect(button3, &QPushButton::clicked, this, &TForm12::Button1Click);
-    connect(button2_, &QPushButton::clicked, this, &TForm12::Button2Click);
+    connect(button1, &QPushButton::clicked, this, &AlarmNoticeWindow::Button1Click);
+    connect(button3, &QPushButton::clicked, this, &AlarmNoticeWindow::Button1Click);
+    connect(button2_, &QPushButton::clicked, this, &AlarmNoticeWindow::Button2Click);
     state_.AlarmWindowShown = true;
 }
 
-TForm12::~TForm12()
+AlarmNoticeWindow::~AlarmNoticeWindow()
 {
     state_.AlarmWindowShown = false;
 }
 
-void TForm12::centreOnParent()
+void AlarmNoticeWindow::centreOnParent()
 {
     if (QWidget *p = parentWidget()) {
         adjustSize();
@@ -111,7 +111,7 @@ void TForm12::centreOnParent()
     }
 }
 
-void TForm12::showErrorNotice(const ws::ErrorNotice &notice)
+void AlarmNoticeWindow::showErrorNotice(const ws::ErrorNotice &notice)
 {
     setWindowTitle(QStringLiteral("Обнаружена ошибка!"));
     notebook_->setCurrentIndex(0);
@@ -125,7 +125,7 @@ void TForm12::showErrorNotice(const ws::ErrorNotice &notice)
     show();
 }
 
-void TForm12::showSignalNotice(const ws::SignalNotice &notice)
+void AlarmNoticeWindow::showSignalNotice(const ws::SignalNotice &notice)
 {
     setWindowTitle(QStringLiteral("Сигнализация!"));
     notebook_->setCurrentIndex(1);
@@ -138,7 +138,7 @@ void TForm12::showSignalNotice(const ws::SignalNotice &notice)
     show();
 }
 
-void TForm12::raiseNotice()
+void AlarmNoticeWindow::raiseNotice()
 {
     if (isMinimized())
         showNormal();
@@ -146,12 +146,12 @@ void TForm12::raiseNotice()
     activateWindow();
 }
 
-void TForm12::Button1Click()
+void AlarmNoticeWindow::Button1Click()
 {
     close();
 }
 
-void TForm12::Button2Click()
+void AlarmNoticeWindow::Button2Click()
 {
     ws::MeterStateSets &m = state_.meters;
     {
@@ -163,7 +163,7 @@ void TForm12::Button2Click()
     close();
 }
 
-void TForm12::FormClose()
+void AlarmNoticeWindow::FormClose()
 {
     state_.settings.timer.F_errsnd = checkBox2_->isChecked();
     if (control_)
@@ -171,7 +171,7 @@ void TForm12::FormClose()
 }
 
 
-void TForm12::done(int result)
+void AlarmNoticeWindow::done(int result)
 {
     const bool wasVisible = isVisible();
     QDialog::done(result);

@@ -1,5 +1,5 @@
 #pragma once
-// TForm12 "Обнаружена ошибка!": the alarm notice window, created once at start-up and
+// AlarmNoticeWindow "Обнаружена ошибка!": the alarm notice window, created once at start-up and
 // kept for the program's life. The scheduling shows it with an error notice (page
 // "PAGE_ERROR") or a signalling notice (page "PAGE_SIGNAL"); its buttons close it,
 // "Нет" also marks the heat system acknowledged.
@@ -16,11 +16,11 @@ namespace ws {
 struct WorkstationState;
 }
 
-class TForm12 : public QDialog {
+class AlarmNoticeWindow : public QDialog {
     Q_OBJECT
 public:
-    TForm12(ws::WorkstationState &state, QWidget *parent = nullptr);
-    ~TForm12() override;
+    AlarmNoticeWindow(ws::WorkstationState &state, QWidget *parent = nullptr);
+    ~AlarmNoticeWindow() override;
 
     void setNoticeControl(ws::NoticeControl *control) { control_ = control; }
 

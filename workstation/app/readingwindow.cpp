@@ -46,13 +46,13 @@ public:
         }
         painter->fillRect(option.rect, background);
         if (column == 1) {
-            drawImage(painter, option.rect.adjusted(2, 2, 0, 0), TForm6::markImage(row, text));
+            drawImage(painter, option.rect.adjusted(2, 2, 0, 0), ReadingWindow::markImage(row, text));
             return;
         }
         int indent = 2;
         if (column == 6) {
-            const TForm6::RowImage icon = TForm6::stateImage(row, text);
-            if (icon != TForm6::RowImage::None)
+            const ReadingWindow::RowImage icon = ReadingWindow::stateImage(row, text);
+            if (icon != ReadingWindow::RowImage::None)
                 drawImage(painter, option.rect.adjusted(2, 4, 0, 0), icon);
             indent = 22;
         }
@@ -61,15 +61,15 @@ public:
     }
 
 private:
-    static void drawImage(QPainter *painter, const QRect &at, TForm6::RowImage image)
+    static void drawImage(QPainter *painter, const QRect &at, ReadingWindow::RowImage image)
     {
         QStyle::StandardPixmap pixmap;
         switch (image) {
-        case TForm6::RowImage::Heading: pixmap = QStyle::SP_FileDialogListView; break;
-        case TForm6::RowImage::Marked: pixmap = QStyle::SP_DialogYesButton; break;
-        case TForm6::RowImage::Unmarked: pixmap = QStyle::SP_DialogNoButton; break;
-        case TForm6::RowImage::Error: pixmap = QStyle::SP_MessageBoxCritical; break;
-        case TForm6::RowImage::Success: pixmap = QStyle::SP_DialogApplyButton; break;
+        case ReadingWindow::RowImage::Heading: pixmap = QStyle::SP_FileDialogListView; break;
+        case ReadingWindow::RowImage::Marked: pixmap = QStyle::SP_DialogYesButton; break;
+        case ReadingWindow::RowImage::Unmarked: pixmap = QStyle::SP_DialogNoButton; break;
+        case ReadingWindow::RowImage::Error: pixmap = QStyle::SP_MessageBoxCritical; break;
+        case ReadingWindow::RowImage::Success: pixmap = QStyle::SP_DialogApplyButton; break;
         default: return;
         }
         painter->drawPixmap(at.topLeft(), QApplication::style()->standardIcon(pixmap).pixmap(16, 16));
@@ -78,14 +78,14 @@ private:
 
 } // namespace
 
-TForm6::RowImage TForm6::markImage(int row, const QString &mark)
+ReadingWindow::RowImage ReadingWindow::markImage(int row, const QString &mark)
 {
     if (row == 0)
         return RowImage::Heading;
     return mark == QLatin1String("R") ? RowImage::Marked : RowImage::Unmarked;
 }
 
-TForm6::RowImage TForm6::stateImage(int row, const QString &state)
+ReadingWindow::RowImage ReadingWindow::stateImage(int row, const QString &state)
 {
     // "Ошибка ..." and "Чтение архива завершено успешно"; progress texts in capitals
     // get none.
@@ -98,7 +98,7 @@ TForm6::RowImage TForm6::stateImage(int row, const QString &state)
     return RowImage::None;
 }
 
-TForm6::TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::MeterSearch &search,
+ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::MeterSearch &search,
                ws::ArchivesSeam &archives, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       model_(model), state_(state), archives_(archives)
@@ -166,8 +166,8 @@ TForm6::TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::M
     for (int c = 0; c < ws::ReadingWindowModel::Columns; ++c)
         grid_->setColumnWidth(c, widths[c]);
     auto *popup = new QMenu(grid_);
-    popup->addAction(QStringLiteral("Свернуть"), this, &TForm6::SizeOffExecute);
-    popup->addAction(QStringLiteral("Развернуть"), this, &TForm6::SizeOnExecute);
+    popup->addAction(QStringLiteral("Свернуть"), this, &ReadingWindow::collapseReadingWindow);
+    popup->addAction(QStringLiteral("Развернуть"), this, &ReadingWindow::SizeOnExecute);
     popup->addAction(QStringLiteral("Закрыть"), stop_, &QAction::trigger);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, popup,
@@ -186,25 +186,25 @@ TForm6::TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::M
             applyModel();
         };
     };
-    connect(read_, &QAction::triggered, this, then([&search] { search.ReadExecute(); }));
+    connect(read_, &QAction::triggered, this, then([&search] { search.readArchives(); }));
     connect(pause_, &QAction::triggered, this, [this](bool checked) {
-        archives_.PauseExecute(checked);
+        archives_.pauseReading(checked);
         applyModel();
     });
-    connect(stop_, &QAction::triggered, this, then([this] { archives_.ArhivAllExecute(); }));
-    connect(deleteArh_, &QAction::triggered, this, then([&search] { search.DeleteArhExecute(); }));
-    connect(eraseUs2_, &QAction::triggered, this, then([&search] { search.EraseUS2Execute(); }));
+    connect(stop_, &QAction::triggered, this, then([this] { archives_.toggleReadingAllMeters(); }));
+    connect(deleteArh_, &QAction::triggered, this, then([&search] { search.deleteMarkedCollectorArchives(); }));
+    connect(eraseUs2_, &QAction::triggered, this, then([&search] { search.eraseCollectorMedium(); }));
     connect(select, &QAction::triggered, this, then([this] { model_.ToggleAllMarks(); }));
-    connect(sizeOff, &QAction::triggered, this, &TForm6::SizeOffExecute);
-    connect(sizeOn, &QAction::triggered, this, &TForm6::SizeOnExecute);
+    connect(sizeOff, &QAction::triggered, this, &ReadingWindow::collapseReadingWindow);
+    connect(sizeOn, &QAction::triggered, this, &ReadingWindow::SizeOnExecute);
     connect(restore, &QAction::triggered, this, [this] {
         if (QWidget *main = parentWidget(); main && main->isMinimized())
             main->showNormal();
     });
-    connect(grid_, &QTableWidget::cellPressed, this, &TForm6::onCellPressed);
+    connect(grid_, &QTableWidget::cellPressed, this, &ReadingWindow::onCellPressed);
 }
 
-QAction *TForm6::addAction(const char *name, const QString &caption)
+QAction *ReadingWindow::addAction(const char *name, const QString &caption)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -212,7 +212,7 @@ QAction *TForm6::addAction(const char *name, const QString &caption)
     return a;
 }
 
-QToolButton *TForm6::addButton(const char *name, QAction *action)
+QToolButton *ReadingWindow::addButton(const char *name, QAction *action)
 {
     auto *b = new QToolButton(toolBar_);
     b->setObjectName(QString::fromLatin1(name));
@@ -226,7 +226,7 @@ QToolButton *TForm6::addButton(const char *name, QAction *action)
 
 // "Выбор чтения архива": the hourly and events sections and replace or append, the
 // options of the next requests, kept in the settings.
-void TForm6::buildOptionsMenu()
+void ReadingWindow::buildOptionsMenu()
 {
     options_ = new QMenu(this);
     options_->setObjectName(QStringLiteral("PopupMenu2"));
@@ -268,7 +268,7 @@ void TForm6::buildOptionsMenu()
     toolBar_->addWidget(toolButton9_);
 }
 
-void TForm6::applyModel()
+void ReadingWindow::applyModel()
 {
     setWindowTitle(model_.caption);
     grid_->setRowCount(model_.rowCount());
@@ -304,13 +304,13 @@ void TForm6::applyModel()
 
 // Panel1 takes the room between the buttons so that the buttons after it stay at
 // the right edge.
-void TForm6::placePanel()
+void ReadingWindow::placePanel()
 {
     const int buttons = 2 * (toolButton11_->isVisibleTo(this) ? 1 : 0) + 8;
     panel1_->setFixedWidth(std::max(0, width() - buttons * toolButton1_->width() - toolButton9_->sizeHint().width() - 16));
 }
 
-void TForm6::resizeEvent(QResizeEvent *event)
+void ReadingWindow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     const int list = height() - toolBar_->height();
@@ -319,7 +319,7 @@ void TForm6::resizeEvent(QResizeEvent *event)
     placePanel();
 }
 
-void TForm6::showWindow()
+void ReadingWindow::showWindow()
 {
     applyModel();
     state_.ReadingWindowShown = true;
@@ -327,13 +327,13 @@ void TForm6::showWindow()
     raise();
 }
 
-void TForm6::setCurrentRow(int row)
+void ReadingWindow::setCurrentRow(int row)
 {
     if (row >= 0 && row < grid_->rowCount())
         grid_->setCurrentCell(row, 2);
 }
 
-void TForm6::SizeOffExecute()
+void ReadingWindow::collapseReadingWindow()
 {
     resize(width(), toolBar_->height() + kCollapsedList);
     if (state_.ReadListRow != 0 && state_.ReadListRow < grid_->rowCount()) {
@@ -343,12 +343,12 @@ void TForm6::SizeOffExecute()
     }
 }
 
-void TForm6::SizeOnExecute()
+void ReadingWindow::SizeOnExecute()
 {
     resize(width(), toolBar_->height() + listHeight_);
 }
 
-void TForm6::onCellPressed(int row, int column)
+void ReadingWindow::onCellPressed(int row, int column)
 {
     // The left button marks; the right one opens the pop-up menu.
     if (column != 1 || (QApplication::mouseButtons() & Qt::RightButton))
@@ -362,7 +362,7 @@ void TForm6::onCellPressed(int row, int column)
     applyModel();
 }
 
-void TForm6::closeEvent(QCloseEvent *event)
+void ReadingWindow::closeEvent(QCloseEvent *event)
 {
     state_.ReadingWindowShown = false;
     state_.ArchiveReadActive = false;

@@ -1,5 +1,5 @@
 #pragma once
-// TForm6 "Чтение архива": the small stay-on-top window that lists the meters whose
+// ReadingWindow "Чтение архива": the small stay-on-top window that lists the meters whose
 // archives are read through the exchange program, one after another, with each
 // meter's progress and result. It shows the core's ReadingWindowModel; reading,
 // pausing and stopping are the archive side's, deleting and clearing on a collector
@@ -20,10 +20,10 @@ class ArchivesSeam;
 class MeterSearch;
 }
 
-class TForm6 : public QDialog {
+class ReadingWindow : public QDialog {
     Q_OBJECT
 public:
-    TForm6(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::MeterSearch &search,
+    ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState &state, ws::MeterSearch &search,
            ws::ArchivesSeam &archives, QWidget *parent = nullptr);
 
     // The window takes the model: list, caption, actions, tool buttons.
@@ -32,7 +32,7 @@ public:
     void showWindow();
     // Collapsed to its tool bar and 46 pixels of list, the row being read in view;
     // expanded to the list's last height.
-    void SizeOffExecute();
+    void collapseReadingWindow();
     void SizeOnExecute();
     // The list's current row.
     void setCurrentRow(int row);

@@ -125,7 +125,7 @@ const int kDefaultGroupColours[] = {10682274, 10658559, 0x80FFFF};
 
 } // namespace
 
-TForm3::TForm3(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch &autostart,
+SettingsDialog::SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch &autostart,
                const QString &programPath, QWidget *parent)
     : QDialog(parent), model_(model), autostart_(autostart), programPath_(programPath)
 {
@@ -135,12 +135,12 @@ TForm3::TForm3(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch 
         return QFileDialog::getOpenFileName(this, title, folder, filter);
     };
     chooseFolder = [this](const QString &folder) {
-        return TForm16::choose(this, QStringLiteral("Выберите папку:"), folder, true);
+        return FolderDialog::choose(this, QStringLiteral("Выберите папку:"), folder, true);
     };
     chooseColour = [this](const QColor &initial) { return QColorDialog::getColor(initial, this); };
 
     // The bands dialog belongs to this dialog and lives as long as it does.
-    bands_ = new TForm14(model_.bandTable, [this] { model_.storeBands(); }, this);
+    bands_ = new HotWaterBandsDialog(model_.bandTable, [this] { model_.storeBands(); }, this);
 
     pages_ = named(new QTabWidget(this), QStringLiteral("PageControl1"));
     QWidget *tabs[] = {buildTimerTab(),      buildModulesTab(),   buildTableTab(), buildExchangeTab(),
@@ -153,7 +153,7 @@ TForm3::TForm3(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch 
 
     auto *ok = named(new QPushButton(QStringLiteral("ОК"), this), QStringLiteral("BitBtn1"));
     auto *cancel = named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("BitBtn2"));
-    connect(ok, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
+    connect(ok, &QPushButton::clicked, this, &SettingsDialog::BitBtn1Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -167,9 +167,9 @@ TForm3::TForm3(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch 
     ShowTabsByMask(tabMask);
 }
 
-TForm3::~TForm3() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-void TForm3::ShowTabsByMask(int mask)
+void SettingsDialog::ShowTabsByMask(int mask)
 {
     for (int i = 0; i < pages_->count(); ++i)
         pages_->setTabVisible(i, ws::optionsTabShown(mask, i));
@@ -183,7 +183,7 @@ void TForm3::ShowTabsByMask(int mask)
 
 // ---- "Таймер" ----
 
-QWidget *TForm3::buildTimerTab()
+QWidget *SettingsDialog::buildTimerTab()
 {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
@@ -231,14 +231,14 @@ QWidget *TForm3::buildTimerTab()
     return page;
 }
 
-void TForm3::EnableNoticeControls(bool on)
+void SettingsDialog::EnableNoticeControls(bool on)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{edit3_, checkBox10_, radio11_, radio12_, speedButton10_, edit4_,
                                                        comboBox2_})
         w->setEnabled(on);
 }
 
-void TForm3::EnableSoundControls(bool on)
+void SettingsDialog::EnableSoundControls(bool on)
 {
     const bool enabled = on && checkBox9_->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{radio11_, radio12_, speedButton10_, edit4_, comboBox2_})
@@ -247,7 +247,7 @@ void TForm3::EnableSoundControls(bool on)
 
 // ---- "Модули" ----
 
-QWidget *TForm3::buildModulesTab()
+QWidget *SettingsDialog::buildModulesTab()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -276,8 +276,8 @@ QWidget *TForm3::buildModulesTab()
     auto *buttons = new QHBoxLayout;
     auto *change = named(new QPushButton(QStringLiteral("Изменить..."), page), QStringLiteral("Button1"));
     auto *remove = named(new QPushButton(QStringLiteral("Удалить"), page), QStringLiteral("Button2"));
-    connect(change, &QPushButton::clicked, this, &TForm3::Button1Click);
-    connect(remove, &QPushButton::clicked, this, &TForm3::Button2Click);
+    connect(change, &QPushButton::clicked, this, &SettingsDialog::Button1Click);
+    connect(remove, &QPushButton::clicked, this, &SettingsDialog::Button2Click);
     buttons->addWidget(change);
     buttons->addWidget(remove);
     buttons->addStretch();
@@ -295,7 +295,7 @@ QWidget *TForm3::buildModulesTab()
     return page;
 }
 
-void TForm3::showModuleRows()
+void SettingsDialog::showModuleRows()
 {
     const unsigned missing = model_.missingModulesMask();
     const QFontMetrics metrics(modules_->font());
@@ -315,7 +315,7 @@ void TForm3::showModuleRows()
     }
 }
 
-void TForm3::Button1Click()
+void SettingsDialog::Button1Click()
 {
     const int row = selectedModuleRow_;
     if (row < 0 || row >= ws::ModuleRowCount || row == ws::ModuleArchiveDb)
@@ -330,7 +330,7 @@ void TForm3::Button1Click()
     showModuleRows();
 }
 
-void TForm3::Button2Click()
+void SettingsDialog::Button2Click()
 {
     const int row = selectedModuleRow_;
     model_.clearModulePath(row);
@@ -343,7 +343,7 @@ void TForm3::Button2Click()
 
 // ---- "Таблица" ----
 
-QWidget *TForm3::buildTableTab()
+QWidget *SettingsDialog::buildTableTab()
 {
     auto *page = new QWidget;
     auto *layout = new QHBoxLayout(page);
@@ -368,7 +368,7 @@ QWidget *TForm3::buildTableTab()
 
 // ---- "Обмен" ----
 
-QWidget *TForm3::buildExchangeTab()
+QWidget *SettingsDialog::buildExchangeTab()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -434,8 +434,8 @@ QWidget *TForm3::buildExchangeTab()
     };
     checkBox5_ = checkBox(5, QString(), page);
     checkBox6_ = checkBox(6, QString(), page);
-    connect(timed(checkBox5_, 8), &QToolButton::clicked, this, &TForm3::SpeedButton8Click);
-    connect(timed(checkBox6_, 9), &QToolButton::clicked, this, &TForm3::SpeedButton9Click);
+    connect(timed(checkBox5_, 8), &QToolButton::clicked, this, &SettingsDialog::SpeedButton8Click);
+    connect(timed(checkBox6_, 9), &QToolButton::clicked, this, &SettingsDialog::SpeedButton9Click);
     // At most one automatic download is on.
     connect(checkBox5_, &QCheckBox::clicked, this, [this](bool on) { if (on) checkBox6_->setChecked(false); });
     connect(checkBox6_, &QCheckBox::clicked, this, [this](bool on) { if (on) checkBox5_->setChecked(false); });
@@ -445,13 +445,13 @@ QWidget *TForm3::buildExchangeTab()
     return page;
 }
 
-void TForm3::SpeedButton8Click()
+void SettingsDialog::SpeedButton8Click()
 {
     model_.editHourlyMinute();
     checkBox5_->setText(model_.form.hourlyCaption);
 }
 
-void TForm3::SpeedButton9Click()
+void SettingsDialog::SpeedButton9Click()
 {
     model_.editDailyTime();
     checkBox6_->setText(model_.form.dailyCaption);
@@ -459,7 +459,7 @@ void TForm3::SpeedButton9Click()
 
 // ---- "Счетчики" ----
 
-QWidget *TForm3::buildMetersTab()
+QWidget *SettingsDialog::buildMetersTab()
 {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
@@ -519,12 +519,12 @@ QWidget *TForm3::buildMetersTab()
     return page;
 }
 
-void TForm3::paintMarkRow(int n)
+void SettingsDialog::paintMarkRow(int n)
 {
     markPreview_[n]->setPixmap(markPixmap(model_.form.stateColours[size_t(n)], bigMark_[n]->isChecked()));
 }
 
-void TForm3::setPanelColour(QLabel *panel, int colour)
+void SettingsDialog::setPanelColour(QLabel *panel, int colour)
 {
     QPalette p = panel->palette();
     p.setColor(QPalette::Window, toColor(colour));
@@ -533,7 +533,7 @@ void TForm3::setPanelColour(QLabel *panel, int colour)
 
 // ---- "Параметры", "Пароли", "Ошибки", "Для ВИС МВИТУ" ----
 
-QWidget *TForm3::buildParametersTab()
+QWidget *SettingsDialog::buildParametersTab()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -547,7 +547,7 @@ QWidget *TForm3::buildParametersTab()
     return page;
 }
 
-QWidget *TForm3::buildPasswordsTab()
+QWidget *SettingsDialog::buildPasswordsTab()
 {
     auto *page = new QWidget;
     auto *box = new QGroupBox(QStringLiteral("Изменение пароля"), page);
@@ -562,7 +562,7 @@ QWidget *TForm3::buildPasswordsTab()
     grid->addWidget(new QLabel(QStringLiteral("Подтверждение пароля:"), box), 2, 0);
     grid->addWidget(maskEdit3_, 2, 1);
     auto *apply = named(new QPushButton(QStringLiteral("Применить"), box), QStringLiteral("Button4"));
-    connect(apply, &QPushButton::clicked, this, &TForm3::Button4Click);
+    connect(apply, &QPushButton::clicked, this, &SettingsDialog::Button4Click);
     grid->addWidget(apply, 3, 1);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(box);
@@ -570,14 +570,14 @@ QWidget *TForm3::buildPasswordsTab()
     return page;
 }
 
-void TForm3::Button4Click()
+void SettingsDialog::Button4Click()
 {
     const ws::PasswordChange result = model_.changePassword(maskEdit1_->text(), maskEdit2_->text(), maskEdit3_->text());
     prompter().message(kCaption, ws::SettingsDialogModel::passwordChangeText(result),
                        result == ws::PasswordChange::Changed ? Prompter::Information : Prompter::Critical);
 }
 
-QWidget *TForm3::buildErrorsTab()
+QWidget *SettingsDialog::buildErrorsTab()
 {
     auto *page = new QWidget;
     auto *layout = new QHBoxLayout(page);
@@ -589,7 +589,7 @@ QWidget *TForm3::buildErrorsTab()
     return page;
 }
 
-QWidget *TForm3::buildVisTab()
+QWidget *SettingsDialog::buildVisTab()
 {
     auto *page = new QWidget;
     auto *box = new QGroupBox(QStringLiteral("Аутентификация"), page);
@@ -622,7 +622,7 @@ QWidget *TForm3::buildVisTab()
 
 // ---- "Отчет" ----
 
-QWidget *TForm3::buildReportTab()
+QWidget *SettingsDialog::buildReportTab()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -680,7 +680,7 @@ QWidget *TForm3::buildReportTab()
             auto *row = new QHBoxLayout;
             row->addWidget(reportBoxes_[n]);
             auto *setup = named(new QPushButton(QStringLiteral("Настройка"), page), QStringLiteral("Button6"));
-            connect(setup, &QPushButton::clicked, this, &TForm3::Button6Click);
+            connect(setup, &QPushButton::clicked, this, &SettingsDialog::Button6Click);
             row->addWidget(setup);
             layout->addLayout(row);
         } else {
@@ -699,14 +699,14 @@ QWidget *TForm3::buildReportTab()
     return page;
 }
 
-void TForm3::Button6Click()
+void SettingsDialog::Button6Click()
 {
     bands_->exec();
 }
 
 // ---- "Отчет (табл.)" ----
 
-QWidget *TForm3::buildReportTableTab()
+QWidget *SettingsDialog::buildReportTableTab()
 {
     auto *page = new QWidget;
     auto *box = new QGroupBox(QStringLiteral("Порядок вывода столбцов"), page);
@@ -744,10 +744,10 @@ QWidget *TForm3::buildReportTableTab()
     auto *down = speedButton(14, QString(), box);
     up->setArrowType(Qt::UpArrow);
     down->setArrowType(Qt::DownArrow);
-    connect(up, &QToolButton::clicked, this, &TForm3::SpeedButton13Click);
-    connect(down, &QToolButton::clicked, this, &TForm3::SpeedButton14Click);
+    connect(up, &QToolButton::clicked, this, &SettingsDialog::SpeedButton13Click);
+    connect(down, &QToolButton::clicked, this, &SettingsDialog::SpeedButton14Click);
     auto *restore = named(new QPushButton(QStringLiteral("Восстановить"), box), QStringLiteral("Button5"));
-    connect(restore, &QPushButton::clicked, this, &TForm3::Button5Click);
+    connect(restore, &QPushButton::clicked, this, &SettingsDialog::Button5Click);
     buttons->addWidget(up);
     buttons->addWidget(down);
     buttons->addStretch();
@@ -757,7 +757,7 @@ QWidget *TForm3::buildReportTableTab()
     return page;
 }
 
-void TForm3::showColumnOrder()
+void SettingsDialog::showColumnOrder()
 {
     const ws::GlobalTables &tables = model_.state().tables;
     for (int r = 0; r < ws::ReportColumnOrder::kRows; ++r) {
@@ -770,7 +770,7 @@ void TForm3::showColumnOrder()
     columnOrder_->setCurrentCell(columnOrderRow_, 0);
 }
 
-void TForm3::AutoSizeColumnOrderGrid()
+void SettingsDialog::AutoSizeColumnOrderGrid()
 {
     const QFontMetrics metrics(columnOrder_->font());
     for (int c = 0; c < 3; ++c) {
@@ -782,7 +782,7 @@ void TForm3::AutoSizeColumnOrderGrid()
     columnOrder_->setColumnWidth(3, 40);
 }
 
-bool TForm3::eventFilter(QObject *watched, QEvent *event)
+bool SettingsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == columnOrder_->viewport()) {
         if (event->type() == QEvent::MouseMove) {
@@ -800,7 +800,7 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm3::StringGrid2MouseDown(int column, int row, Qt::MouseButton button)
+void SettingsDialog::StringGrid2MouseDown(int column, int row, Qt::MouseButton button)
 {
     comboBox3_->hide();
     if (column < 0 || row < 0)
@@ -822,7 +822,7 @@ void TForm3::StringGrid2MouseDown(int column, int row, Qt::MouseButton button)
     }
 }
 
-void TForm3::ShowFieldNameChooser(int row)
+void SettingsDialog::ShowFieldNameChooser(int row)
 {
     comboBox3_->clear();
     comboBox3_->addItems(model_.columnOrder.nameChoices());
@@ -832,7 +832,7 @@ void TForm3::ShowFieldNameChooser(int row)
     comboBox3_->show();
 }
 
-void TForm3::ShowAccuracyChooser(int row)
+void SettingsDialog::ShowAccuracyChooser(int row)
 {
     const int decimals = model_.columnOrder.decimalsText(row, model_.state().tables).toInt();
     cbAccuracy_->setCurrentIndex(std::min(decimals, 7));
@@ -841,25 +841,25 @@ void TForm3::ShowAccuracyChooser(int row)
     cbAccuracy_->show();
 }
 
-void TForm3::SpeedButton13Click()
+void SettingsDialog::SpeedButton13Click()
 {
     columnOrderRow_ = model_.columnOrder.moveUp(columnOrderRow_);
     showColumnOrder();
 }
 
-void TForm3::SpeedButton14Click()
+void SettingsDialog::SpeedButton14Click()
 {
     columnOrderRow_ = model_.columnOrder.moveDown(columnOrderRow_);
     showColumnOrder();
 }
 
-void TForm3::Button5Click()
+void SettingsDialog::Button5Click()
 {
     model_.columnOrder.restoreDefaultOrder(model_.state().settings.report, model_.state().tables);
     showColumnOrder();
 }
 
-void TForm3::showEvent(QShowEvent *event)
+void SettingsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     AutoSizeColumnOrderGrid();
@@ -867,7 +867,7 @@ void TForm3::showEvent(QShowEvent *event)
 
 // ---- form <-> controls ----
 
-void TForm3::fillFromForm()
+void SettingsDialog::fillFromForm()
 {
     const ws::OptionsForm &f = model_.form;
     edit1_->setText(f.periodText);
@@ -939,7 +939,7 @@ void TForm3::fillFromForm()
     maskEdit5_->setText(f.visPassword);
 }
 
-void TForm3::readIntoForm()
+void SettingsDialog::readIntoForm()
 {
     ws::OptionsForm &f = model_.form;
     f.periodText = edit1_->text();
@@ -994,7 +994,7 @@ void TForm3::readIntoForm()
     f.visPassword = maskEdit5_->text();
 }
 
-void TForm3::BitBtn1Click()
+void SettingsDialog::BitBtn1Click()
 {
     readIntoForm();
     const ws::SettingsDialogModel::AcceptResult r = model_.accept(autostart_, programPath_);

@@ -1,5 +1,5 @@
 #pragma once
-// TForm3 "Настройки": the settings dialog over SettingsDialogModel. The window only
+// SettingsDialog "Настройки": the settings dialog over SettingsDialogModel. The window only
 // shows the model's form, hands the operator's actions to it and reads the controls
 // back into the form for OK; the rules live in the model.
 #include "workstation/core/settingsdialogmodel.h"
@@ -20,16 +20,16 @@ class QTableWidget;
 class QToolButton;
 class QPushButton;
 class QButtonGroup;
-class TForm14;
+class HotWaterBandsDialog;
 
 namespace ws { class AutostartSwitch; }
 
-class TForm3 : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm3(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch &autostart, const QString &programPath,
+    SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::AutostartSwitch &autostart, const QString &programPath,
            QWidget *parent = nullptr);
-    ~TForm3() override;
+    ~SettingsDialog() override;
 
     // Choosers the dialog opens; tests replace them.
     std::function<QString(const QString &title, const QString &folder, const QString &filter)> chooseFile;
@@ -52,7 +52,7 @@ public:
     void EnableNoticeControls(bool on);
     void EnableSoundControls(bool on);
 
-    TForm14 *bandsDialog() const { return bands_; }
+    HotWaterBandsDialog *bandsDialog() const { return bands_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,7 +84,7 @@ private:
     ws::SettingsDialogModel &model_;
     ws::AutostartSwitch &autostart_;
     QString programPath_;
-    TForm14 *bands_ = nullptr;
+    HotWaterBandsDialog *bands_ = nullptr;
 
     QTabWidget *pages_ = nullptr;
     // "Таймер"

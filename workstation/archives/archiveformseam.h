@@ -1,5 +1,5 @@
 #pragma once
-// The archive processing window TForm2 as the archive side fills it: its named
+// The archive processing window ArchiveProcessingWindow as the archive side fills it: its named
 // components (edits, radio buttons, static texts, panels, Memo1), the report grid
 // StringGrid1 with the period boxes, the event-code box and the progress gauge, and
 // the window's own methods that opening an archive calls in order. The processing

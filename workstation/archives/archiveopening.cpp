@@ -129,7 +129,7 @@ bool ArchiveOpening::decode(const QString &dump)
     return decoder_.ConvertArchiveDump(dump, decodeFolder(), meterNumber_, modelName_) == 0;
 }
 
-void ArchiveOpening::ArhDatMyExecute()
+void ArchiveOpening::openArchiveProcessing()
 {
     Paused paused(monitoring_);
     const int row = state_.settings.table.SlctRow;
@@ -167,7 +167,7 @@ bool ArchiveOpening::takeDumpName(const QString &path)
     return true;
 }
 
-void ArchiveOpening::OpenArhExecute()
+void ArchiveOpening::openArchiveDump()
 {
     Paused paused(monitoring_);
     const QString path = host_.chooseArchiveFile(archiveFolder());
@@ -182,7 +182,7 @@ void ArchiveOpening::OpenDumpFile(const QString &path, bool collector)
         ShowArchiveForm(collector);
 }
 
-void ArchiveOpening::RecoverArhExecute()
+void ArchiveOpening::recoverArchiveDump()
 {
     Paused paused(monitoring_);
     const QString path = host_.chooseDumpToRepair(archiveFolder());

@@ -73,10 +73,10 @@ public:
                    ArchiveSchemeNames &schemes, MonitoringSeam &monitoring, ViewsSeam &views);
     ~ArchiveOpening();
 
-    void ArhDatMyExecute();
-    void OpenArhExecute();
+    void openArchiveProcessing();
+    void openArchiveDump();
     // "Восстановить архив...": a repaired copy of a chosen dump beside it.
-    void RecoverArhExecute();
+    void recoverArchiveDump();
     void OpenMeterArchive(int number, int kind);
     // A dump file named by its meter (".dvz", ".km5", ".tem") decoded and shown; with
     // `collector` its heat systems are named by their scheme codes.

@@ -91,7 +91,7 @@ bool ArchiveReadingRun::runInProgress() const
 
 // ---- one meter ----
 
-void ArchiveReadingRun::ArhivExecute()
+void ArchiveReadingRun::readSelectedMeterArchive()
 {
     if (state_.meters.meterCount() == 0)
         return;
@@ -182,7 +182,7 @@ void ArchiveReadingRun::undoArhivAllToggle()
     host_.setArhivEnabled(host_.isArhivAllEnabled() && !checked);
 }
 
-void ArchiveReadingRun::ArhivAllExecute()
+void ArchiveReadingRun::toggleReadingAllMeters()
 {
     undoArhivAllToggle();   // the toggle itself
     if (state_.meters.meterCount() == 0) {
@@ -206,8 +206,8 @@ void ArchiveReadingRun::ArhivAllExecute()
         host_.refreshReadingWindow();
         return;
     }
-    ReadExecute();
-    host_.SizeOffExecute();
+    readArchives();
+    host_.collapseReadingWindow();
 }
 
 void ArchiveReadingRun::stopList()
@@ -344,7 +344,7 @@ void ArchiveReadingRun::endRun()
         host_.refreshReadingWindow();
         if (o.F_ArhClose || state_.ArchiveReadSingle != 0) {
             state_.ArchiveReadSingle = 2;
-            ArhivAllExecute();
+            toggleReadingAllMeters();
         }
         return;
     }
@@ -428,7 +428,7 @@ void ArchiveReadingRun::StartAutoArchiveRead(int mode)
 
 // ---- the reading window's Read and Pause ----
 
-void ArchiveReadingRun::ReadExecute()
+void ArchiveReadingRun::readArchives()
 {
     state_.ArchiveReadAll = true;
     state_.ReadListRow = window_.NextMarkedReadRow(0);
@@ -444,7 +444,7 @@ void ArchiveReadingRun::ReadExecute()
     }
 }
 
-void ArchiveReadingRun::PauseExecute(bool nowChecked)
+void ArchiveReadingRun::pauseReading(bool nowChecked)
 {
     ReadingWindowModel &w = window_;
     w.pauseChecked = nowChecked;
@@ -476,7 +476,7 @@ void ArchiveReadingRun::PauseExecute(bool nowChecked)
     resetReadingActions();
     host_.refreshReadingWindow();
     if (state_.settings.obmen.F_ArhClose)
-        ArhivAllExecute();
+        toggleReadingAllMeters();
 }
 
 } // namespace ws

@@ -25,17 +25,17 @@ public:
     virtual void setArhivAllChecked(bool on) = 0;
     virtual bool isArhivAllEnabled() const = 0;
     virtual void setArhivEnabled(bool on) = 0;
-    // The reading window TForm6: shown (stay on top), refreshed from the model,
+    // The reading window ReadingWindow: shown (stay on top), refreshed from the model,
     // closed, collapsed to its tool bar, its list's current row.
     virtual void showReadingWindow() = 0;
     virtual void refreshReadingWindow() = 0;
     virtual void closeReadingWindow() = 0;
-    virtual void SizeOffExecute() = 0;
+    virtual void collapseReadingWindow() = 0;
     virtual void setReadingCurrentRow(int row) = 0;
     // The reading window closed with the workstation left as it was (a minimised
     // workstation is restored for the close and minimised again).
     virtual void closeReadingWindowKeepingMinimized() { closeReadingWindow(); }
-    // TForm18, the period window, shown modally: its two date texts; false when it
+    // PeriodDialog, the period window, shown modally: its two date texts; false when it
     // was not left with OK.
     virtual bool askPeriod(QString &from, QString &to) = 0;
     // Pending window messages run (bounded, no user input).
@@ -50,9 +50,9 @@ public:
                       ExchangeSeam &exchange, ViewsSeam &views);
 
     // "Текущего счетчика": the selected object's archive.
-    void ArhivExecute();
+    void readSelectedMeterArchive();
     // "Всех счетчиков": a toggle that starts the list or ends it.
-    void ArhivAllExecute();
+    void toggleReadingAllMeters();
     // The period asked and posted (WM_ARCHIVE_DATES): 0 sent, 4 cancelled.
     int SendArchiveDateRange();
     // The archive of the reading list's row ReadListRow. False when no request went
@@ -64,8 +64,8 @@ public:
     // The automatic download: 0 stop, 1 hourly, 2 daily.
     void StartAutoArchiveRead(int mode);
     // The reading window's Read and Pause (after the check mark has toggled).
-    void ReadExecute();
-    void PauseExecute(bool nowChecked);
+    void readArchives();
+    void pauseReading(bool nowChecked);
     bool finishCurrentFirst() const { return finishCurrentFirst_; }
 
     // The list of all meters not switched off, each meter and type once.

@@ -68,7 +68,7 @@ CollectorAction::CollectorAction(WorkstationState &state, ExchangeSeam &exchange
 {
 }
 
-void CollectorAction::Sklavor2Execute()
+void CollectorAction::browseCollectorMedium()
 {
     const QStringList items = CollectorMediaItems(media_);
     if (!items.isEmpty()) {

@@ -42,7 +42,7 @@ public:
     CollectorAction(WorkstationState &state, ExchangeSeam &exchange, MediaSource &media,
                     std::function<void(const QStringList &items)> showBrowser);
 
-    void Sklavor2Execute();
+    void browseCollectorMedium();
 
 private:
     WorkstationState &state_;

@@ -81,7 +81,7 @@ bool DataBackupActions::folders(BackupFolders &out, QString *error) const
     return !out.primary.isEmpty();
 }
 
-void DataBackupActions::SaveDATAExecute()
+void DataBackupActions::saveData()
 {
     if (state_.DbOperationPending || !ask(SaveQuestion))
         return;
@@ -112,7 +112,7 @@ void DataBackupActions::SaveDATAExecute()
     prompter().message(kApplicationTitle, message);
 }
 
-void DataBackupActions::LoadDATAExecute()
+void DataBackupActions::restoreData()
 {
     if (state_.DbOperationPending || !ask(LoadQuestion))
         return;

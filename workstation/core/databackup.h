@@ -1,5 +1,5 @@
 #pragma once
-// "Сохранить данные" and "Восстановить данные" (SaveDATAExecute, LoadDATAExecute):
+// "Сохранить данные" and "Восстановить данные" (saveData, restoreData):
 // the questions, monitoring paused for the whole work and resumed on every way out,
 // the exchange program's polling paused around a restore, the state records rebuilt
 // after it, and the closing messages.
@@ -22,8 +22,8 @@ public:
     // Temp (tests give their own).
     void setFolders(const BackupFolders &folders) { folders_ = folders; hasFolders_ = true; }
 
-    void SaveDATAExecute();
-    void LoadDATAExecute();
+    void saveData();
+    void restoreData();
 
     // The action LoadDATA: disabled from the start of a restore, enabled again when
     // it found no backup or failed.

@@ -64,12 +64,12 @@ ExchangeControl::ExchangeControl(WorkstationState &state, ExchangeHost &host, Mo
     : QObject(parent), state_(state), host_(host), monitoring_(monitoring), views_(views)
 {
     timer4_.setInterval(60000);
-    connect(&timer4_, &QTimer::timeout, this, &ExchangeControl::Timer4Timer);
+    connect(&timer4_, &QTimer::timeout, this, &ExchangeControl::watchExchangeProgram);
 }
 
 // ---- starting and finding ----
 
-void ExchangeControl::ObmenExecute()
+void ExchangeControl::startExchangeProgram()
 {
     startExchange(MissingModuleText);
 }
@@ -118,7 +118,7 @@ bool ExchangeControl::FindExchangeWindow()
 {
     state_.ExchangeWindowFound = exchangeWindowExists();
     if (!state_.ExchangeWindowFound) {
-        ObmenExecute();
+        startExchangeProgram();
         if (!state_.ExchangeStartedByUs)
             return true;
     }
@@ -161,7 +161,7 @@ bool ExchangeControl::needSendPending()
     return false;
 }
 
-void ExchangeControl::Timer4Timer()
+void ExchangeControl::watchExchangeProgram()
 {
     // A failed start shows a modal box; the ticks that come while it waits for the
     // operator must not start (and fail) again beside it.
@@ -211,7 +211,7 @@ void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
     }
 }
 
-void ExchangeControl::OprosExecute()
+void ExchangeControl::toggleFastPolling()
 {
     const QString numberText = views_.objectListCell(state_.settings.table.SlctRow, 6);
     if (numberText.trimmed().isEmpty()) {

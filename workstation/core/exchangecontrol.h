@@ -39,10 +39,10 @@ public:
     bool FindExchangeWindow() override;
     bool postToExchange(quint32 msg, qint64 wParam, qint64 lParam) override;
     void sendVisCredentials() override;
-    void ObmenExecute() override;
+    void startExchangeProgram() override;
 
-    void Timer4Timer();
-    void OprosExecute();
+    void watchExchangeProgram();
+    void toggleFastPolling();
     void OnLinkStateMessage(qint64 wParam, qint64 lParam);
     void OnZunetAddressMessage(qint64 wParam, qint64 lParam) { ApplyZunetAddress(int(wParam), quint32(lParam)); }
     void OnZunetPortMessage(qint64 wParam, qint64 lParam) { ApplyZunetPort(int(wParam), int(lParam)); }
@@ -56,7 +56,7 @@ public:
 
     static const QString NotFoundText;       // "Программа обмена с ТС не найдена!"
     static const QString NoObjectText;       // "Объект не выбран."
-    static const QString MissingModuleText;  // ObmenExecute's text for an empty [Names] Dis
+    static const QString MissingModuleText;  // startExchangeProgram's text for an empty [Names] Dis
     static const QString WatchdogMissingModuleText;
     static const QString NoLinkText;         // link state 4
     // "Счетчик № " + number + ": ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ"

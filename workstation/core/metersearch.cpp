@@ -58,7 +58,7 @@ void MeterSearch::retryLater(const std::function<void()> &again)
 
 // ---- the meter search ----
 
-void MeterSearch::FindSchExecute()
+void MeterSearch::broadcastMeterSearch()
 {
     if (exchange_.FindExchangeWindow()) {
         say(ExchangeControl::NotFoundText);
@@ -87,7 +87,7 @@ void MeterSearch::OnSearchReplyMessage(qint64 wParam, qint64 lParam)
     if (lParam == protocol::SearchBusy) {
         if (busyRetries_ < MaxBusyRetries) {
             ++busyRetries_;
-            retryLater([this] { FindSchExecute(); });
+            retryLater([this] { broadcastMeterSearch(); });
             return;
         }
         say(BusyGaveUpText);
@@ -122,7 +122,7 @@ void MeterSearch::setUpFoundMeter(int family, qint64 number)
     host_.listArchiveActions();
     startReadingIfWanted();
     host_.refreshReadingWindow();
-    host_.SizeOffExecute();
+    host_.collapseReadingWindow();
 }
 
 void MeterSearch::startReadingIfWanted()
@@ -131,12 +131,12 @@ void MeterSearch::startReadingIfWanted()
         window_.pauseEnabled = false;
         return;
     }
-    archives_.ReadExecute();
+    archives_.readArchives();
 }
 
-void MeterSearch::ReadExecute()
+void MeterSearch::readArchives()
 {
-    archives_.ReadExecute();
+    archives_.readArchives();
 }
 
 void MeterSearch::RequestNextArchive()
@@ -144,7 +144,7 @@ void MeterSearch::RequestNextArchive()
     archives_.RequestNextArchive();
 }
 
-void MeterSearch::DeleteArhExecute()
+void MeterSearch::deleteMarkedCollectorArchives()
 {
     state_.ReadListRow = window_.NextMarkedReadRow(0);
     if (state_.ReadListRow == 0) {
@@ -160,7 +160,7 @@ void MeterSearch::DeleteArhExecute()
          window_.rows[size_t(state_.ReadListRow)][2].toLongLong());
 }
 
-void MeterSearch::EraseUS2Execute()
+void MeterSearch::eraseCollectorMedium()
 {
     if (prompter().message(kApplicationTitle, QStringLiteral("Очистить УС2?"), Prompter::Question, Prompter::YesNo)
         != Prompter::Yes)

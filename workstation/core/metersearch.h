@@ -29,8 +29,8 @@ public:
     virtual void showReadingWindow() {}
     // The reading window takes the model's changes.
     virtual void refreshReadingWindow() {}
-    // TForm6.SizeOffExecute: collapsed to its tool bar, the row being read selected.
-    virtual void SizeOffExecute() {}
+    // ReadingWindow.collapseReadingWindow: collapsed to its tool bar, the row being read selected.
+    virtual void collapseReadingWindow() {}
 };
 
 class MeterSearch : public QObject {
@@ -39,7 +39,7 @@ public:
     MeterSearch(WorkstationState &state, ReadingWindowModel &window, MeterSearchHost &host, ExchangeSeam &exchange,
                 ArchivesSeam &archives, QObject *parent = nullptr);
 
-    void FindSchExecute();
+    void broadcastMeterSearch();
     void OnSearchReplyMessage(qint64 wParam, qint64 lParam);
     void OnCollectorMessage(qint64 wParam, qint64 lParam);
     // RequestNextArchive: the archive of the reading list's row ReadListRow, asked by
@@ -48,9 +48,9 @@ public:
     // The reading window's commands: read the marked rows one after the other (the
     // archive side's), delete the marked meters' archives on the collector, clear the
     // collector.
-    void ReadExecute();
-    void DeleteArhExecute();
-    void EraseUS2Execute();
+    void readArchives();
+    void deleteMarkedCollectorArchives();
+    void eraseCollectorMedium();
 
     // Busy replies: the pause before asking again and how often it is asked.
     static constexpr int BusyRetryDelayMs = 100;

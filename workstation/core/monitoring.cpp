@@ -74,8 +74,8 @@ Monitoring::Monitoring(WorkstationState &state, MonitoringHost &host, ViewsSeam 
 {
     timer1_.setInterval(3000);
     timer2_.setInterval(10000);
-    connect(&timer1_, &QTimer::timeout, this, &Monitoring::Timer1Timer);
-    connect(&timer2_, &QTimer::timeout, this, &Monitoring::Timer2Timer);
+    connect(&timer1_, &QTimer::timeout, this, &Monitoring::scheduleTick);
+    connect(&timer2_, &QTimer::timeout, this, &Monitoring::refreshTick);
 
     thread_ = new QThread;
     worker_ = new MonitorPassWorker(QStringLiteral("veltrano-monitor-%1").arg(quintptr(this), 0, 16));
@@ -120,7 +120,7 @@ int Monitoring::configMs() const
 
 // ---- Timer1: schedule and pass start ----
 
-void Monitoring::Timer1Timer()
+void Monitoring::scheduleTick()
 {
     // A modal question of the schedule keeps this tick open; the ticks that come
     // meanwhile must not ask again or start a pass beside it.
@@ -229,7 +229,7 @@ QString Monitoring::objectListStatusText() const
 
 // ---- Timer2: the refresh ----
 
-void Monitoring::Timer2Timer()
+void Monitoring::refreshTick()
 {
     // A modal box raised inside the refresh (the IP-address warning) runs its own
     // event loop; the ticks meanwhile must not start a second refresh inside the first.
@@ -273,7 +273,7 @@ void Monitoring::Timer2Timer()
 
 // ---- switching, pausing, resuming ----
 
-void Monitoring::GoMntrExecute()
+void Monitoring::switchOnOrOff()
 {
     const bool wasOn = timer1_.isActive();
     on_ = !on_;

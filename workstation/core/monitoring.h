@@ -2,7 +2,7 @@
 // Monitoring of the workstation: Timer1 starts one pass at a time on the monitoring
 // thread (its own database connection), the pass-finished hand-over takes the filled
 // set over on the GUI thread, Timer2 refreshes the views from the shown set. The
-// operator switches it on and off (GoMntrExecute); parts that need the database to
+// operator switches it on and off (switchOnOrOff); parts that need the database to
 // themselves pause it (PauseMonitoring) and resume it afterwards (resumeMonitoring).
 //
 // Every wait here is bounded. A wait that reaches its bound abandons what it waited
@@ -65,9 +65,9 @@ public:
     void applyTimerSettings() override;
     void refreshSoon() override;
 
-    void Timer1Timer();
-    void Timer2Timer();
-    void GoMntrExecute();
+    void scheduleTick();
+    void refreshTick();
+    void switchOnOrOff();
     bool monitoringOn() const { return on_; }
 
     // Waits pump events and end after this long (ms).

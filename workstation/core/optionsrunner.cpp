@@ -20,7 +20,7 @@ OptionsRunner::OptionsRunner(WorkstationState &state, SettingsDialogHost &host, 
 {
 }
 
-void OptionsRunner::OptionsExecute()
+void OptionsRunner::runSettingsDialog()
 {
     if (notices_)
         notices_->setHeld(true);

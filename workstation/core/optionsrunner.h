@@ -1,5 +1,5 @@
 #pragma once
-// OptionsExecute: the settings dialog around its modal run. Before it the alarm
+// runSettingsDialog: the settings dialog around its modal run. Before it the alarm
 // notices are held; after an accepted dialog the window follows the new settings,
 // the timers take their new periods, the regional-system credentials reach the
 // exchange program when they changed, the restart notice is shown and fast monitoring
@@ -40,7 +40,7 @@ public:
     void setNoticeControl(NoticeControl *notices) { notices_ = notices; }
 
     // Runs the dialog once; the tabs shown are those of state.OptionsTabMask.
-    void OptionsExecute();
+    void runSettingsDialog();
 
     bool DialogAccepted = false;
     bool RestartNeeded = false;

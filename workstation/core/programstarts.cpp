@@ -46,7 +46,7 @@ void ProgramStarts::launch(const QString &module, const QStringList &arguments)
     prompter().message(QStringLiteral("Ошибка"), text, Prompter::Critical);
 }
 
-void ProgramStarts::ZoriDUExecute()
+void ProgramStarts::startRemoteConsole()
 {
     const QString pdu = state_.settings.names.Pdu;
     if (pdu.isEmpty()) {
@@ -66,7 +66,7 @@ void ProgramStarts::ZoriDUExecute()
     launch(pdu, consoleArguments(state_.meters.shown[size_t(index)]));
 }
 
-void ProgramStarts::SklavorExecute()
+void ProgramStarts::startCollectorReader()
 {
     const QString upd = state_.settings.names.Upd;
     if (upd.isEmpty()) {
@@ -84,7 +84,7 @@ QString ProgramStarts::helpFilePath() const
     return QDir(state_.programDir).filePath(QStringLiteral("Help/HelpVeltrano.html"));
 }
 
-void ProgramStarts::HelpExecute()
+void ProgramStarts::showHelp()
 {
     if (state_.HelpOpened) {
         if (winmsg::findWindow(HelpWindowClass, HelpWindowCaption)) {

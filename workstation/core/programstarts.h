@@ -32,9 +32,9 @@ class ProgramStarts {
 public:
     ProgramStarts(WorkstationState &state, ViewsSeam &views, HelpViewer &help);
 
-    void ZoriDUExecute();
-    void SklavorExecute();
-    void HelpExecute();
+    void startRemoteConsole();
+    void startCollectorReader();
+    void showHelp();
 
     // Program folder + "Help/HelpVeltrano.html".
     QString helpFilePath() const;

@@ -1,5 +1,5 @@
 #pragma once
-// The archive reading window ("Чтение архива", TForm6) as the meter search and the
+// The archive reading window ("Чтение архива", ReadingWindow) as the meter search and the
 // collector dialogue fill it: its list, caption, tag and the states of its actions.
 // The window on screen shows this model; the logic never touches a widget.
 #include <QString>

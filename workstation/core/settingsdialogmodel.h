@@ -1,5 +1,5 @@
 #pragma once
-// The settings dialog TForm3 without its widgets: what each tab shows (OptionsForm),
+// The settings dialog SettingsDialog without its widgets: what each tab shows (OptionsForm),
 // the settings that take effect at once while it is open (password, download times,
 // instantaneous-values folder, module paths, report decimals, hot-water bands), the
 // OK rules that check and store the rest, and the tab mask.
@@ -143,7 +143,7 @@ public:
     // Rows painted red.
     unsigned missingModulesMask() const;
 
-    // TForm14's OK: the bands into the settings at once.
+    // HotWaterBandsDialog's OK: the bands into the settings at once.
     void storeBands();
 
     // ---- OK ----

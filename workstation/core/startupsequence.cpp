@@ -160,9 +160,9 @@ void StartupSequence::buildViews()
     views_.BuildObjectList(s.table.SlctRow, false);
     host_.createProgressGauge();
     switch (s.table.View) {
-    case 1: views_.TblShowExecute(); break;
-    case 0: views_.MapShowExecute(); break;
-    case 2: views_.ShmShowExecute(); break;
+    case 1: views_.showTableView(); break;
+    case 0: views_.showMapView(); break;
+    case 2: views_.showSchemesView(); break;
     default: break;
     }
     exchange_.ListComPorts();

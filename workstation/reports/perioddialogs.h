@@ -1,5 +1,5 @@
 #pragma once
-// What the calendar TForm8 and the period dialog TForm18 decide: when a double click
+// What the calendar CalendarDialog and the period dialog PeriodDialog decide: when a double click
 // on the calendar closes it, the period the dialog offers at program start, and the
 // date its calendar buttons start from.
 #include <QDate>

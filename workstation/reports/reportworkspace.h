@@ -4,7 +4,7 @@
 // header, footer, chart and reference grids StringGrid2..StringGrid5, the period boxes
 // ComboBox1/ComboBox2, the report kind and the eight heat-system rows, the per-meter
 // report configuration, the period and its totals. The archive opening fills it
-// through ArchiveFormSeam; TForm2 shows it and forwards the operator's actions; the
+// through ArchiveFormSeam; ArchiveProcessingWindow shows it and forwards the operator's actions; the
 // statements, charts and exports read it. GUI thread only.
 #include "workstation/archives/archiveformseam.h"
 #include "workstation/reports/htmlprotocol.h"

@@ -80,7 +80,7 @@ TEST(ShowDisplay, DisplayLettersFromCodePage866)
 
 TEST(AboutBox, VersionText)
 {
-    EXPECT_EQ(TForm8::versionText(QStringLiteral("3.0.0")), QStringLiteral("Версия 3.0.0 компановка #0"));
-    EXPECT_EQ(TForm8::versionText(QStringLiteral("3.1.2.45")), QStringLiteral("Версия 3.1.2 компановка #45"));
-    EXPECT_EQ(TForm8::versionText(QString()), QStringLiteral("Нет информации о версии"));
+    EXPECT_EQ(ConsoleAboutBox::versionText(QStringLiteral("3.0.0")), QStringLiteral("Версия 3.0.0 компановка #0"));
+    EXPECT_EQ(ConsoleAboutBox::versionText(QStringLiteral("3.1.2.45")), QStringLiteral("Версия 3.1.2 компановка #45"));
+    EXPECT_EQ(ConsoleAboutBox::versionText(QString()), QStringLiteral("Нет информации о версии"));
 }

@@ -97,7 +97,7 @@ TEST_F(WindowTest, CommandLines)
         {"COM0 with a bad t later: no ETHERNET", {"/pCOM0", "/tx"}, "COM3", false, "", "127.0.0.1", "2005", "", 0},
     };
     for (const Case &c : cases) {
-        TForm1 w(iniPath(), c.args);
+        ConsoleWindow w(iniPath(), c.args);
         w.autoStart = false;
         w.LoadSettings();
         w.ParseCommandLine();
@@ -111,7 +111,7 @@ TEST_F(WindowTest, CommandLines)
         EXPECT_EQ(child<QLineEdit>(w, "Edit1")->text(), QString::fromLatin1(c.phone)) << c.what;
         EXPECT_EQ(child<QComboBox>(w, "ComboBox1")->currentIndex(), c.modem) << c.what;
     }
-    TForm1 s(iniPath(), {"/s19200"});
+    ConsoleWindow s(iniPath(), {"/s19200"});
     s.ParseCommandLine();
     EXPECT_EQ(child<QComboBox>(s, "Boud")->currentText(), QStringLiteral("19200"));
     EXPECT_EQ(s.LinkPort, 2001);   // nothing loaded yet: the default
@@ -123,7 +123,7 @@ struct KeyboardTest : WindowTest {
     void SetUp() override
     {
         WindowTest::SetUp();
-        window = std::make_unique<TForm1>(iniPath(), QStringList{});
+        window = std::make_unique<ConsoleWindow>(iniPath(), QStringList{});
         window->autoStart = false;
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -146,7 +146,7 @@ struct KeyboardTest : WindowTest {
         QKeyEvent e(QEvent::KeyRelease, k, Qt::NoModifier);
         QApplication::sendEvent(target(), &e);
     }
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<ConsoleWindow> window;
 };
 
 } // namespace
@@ -263,7 +263,7 @@ TEST_F(WindowTest, SettingsAndPlacementComeBackAtTheNextStart)
     writeIni(comPorts() + codepage::toCp1251(QStringLiteral("[Котельная]\r\nИмя=Садовая 1\r\n"))
              + "[Ports]\r\nBoudrate=2\r\nIPadr=127.0.0.9\r\nTcpPort=4005\r\n[Panels]\r\nTabl=1\r\nConnect=1\r\n");
     {
-        TForm1 w(iniPath(), {});
+        ConsoleWindow w(iniPath(), {});
         w.autoStart = false;
         w.LoadSettings();
         EXPECT_EQ(child<QComboBox>(w, "Boud")->currentText(), QStringLiteral("38400"));
@@ -295,7 +295,7 @@ TEST_F(WindowTest, SettingsAndPlacementComeBackAtTheNextStart)
     EXPECT_EQ(reg.value("Size/Heigth").toInt(), 300 + 40);
     EXPECT_EQ(reg.value("Size/WinState").toInt(), 0);
 
-    TForm1 again(iniPath(), {});
+    ConsoleWindow again(iniPath(), {});
     again.autoStart = false;
     again.LoadSettings();
     again.LoadWindowPlacement();
@@ -309,7 +309,7 @@ TEST_F(WindowTest, SettingsAndPlacementComeBackAtTheNextStart)
 TEST_F(WindowTest, UnreadableSettingsShowTheMessageThenDefaults)
 {
     ASSERT_TRUE(QDir().mkpath(iniPath()));   // a folder where the file should be
-    TForm1 w(iniPath(), {});
+    ConsoleWindow w(iniPath(), {});
     w.autoStart = false;
     w.LoadSettings();
     ASSERT_EQ(prompts.asked.size(), 1);
@@ -343,8 +343,8 @@ struct LivePanelTest : WindowTest {
         front.stop();
         WindowTest::TearDown();
     }
-    QString display(TForm1 &w) { return child<QTextEdit>(w, "RichEdit3")->toPlainText(); }
-    QString cell(TForm1 &w, int r, int c)
+    QString display(ConsoleWindow &w) { return child<QTextEdit>(w, "RichEdit3")->toPlainText(); }
+    QString cell(ConsoleWindow &w, int r, int c)
     {
         const QTableWidgetItem *item = child<QTableWidget>(w, "StringGrid10")->item(r, c);
         return item ? item->text() : QString();
@@ -366,7 +366,7 @@ void saveScreenshot(QWidget &w, const char *name)
 
 TEST_F(LivePanelTest, TheWindowMirrorsThePanelAndItsLimits)
 {
-    TForm1 w(iniPath(), {"/pCOM7", "/n12345678"});
+    ConsoleWindow w(iniPath(), {"/pCOM7", "/n12345678"});
     w.show();
     ASSERT_TRUE(pumpUntil([&] { return display(w).startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 20000)) << display(w).toStdString();
     EXPECT_EQ(cell(w, 0, 2), QStringLiteral("Минимум"));
@@ -416,7 +416,7 @@ TEST_F(LivePanelTest, EmptyNumberSendsZeroToTheWorkstationAndSearchFindsThePanel
     });
     ASSERT_TRUE(workstation.open());
     {
-        TForm1 w(iniPath(), {"/pCOM7"});
+        ConsoleWindow w(iniPath(), {"/pCOM7"});
         w.show();
         ASSERT_TRUE(pumpUntil([&] { return !got.isEmpty(); }, 10000));
         EXPECT_EQ(got.first().msg, quint32(protocol::WM_EXCHANGE_PAUSE));

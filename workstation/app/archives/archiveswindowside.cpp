@@ -84,7 +84,7 @@ struct ArchivesWindowSide::MediaSlot : ws::MediaSource {
     QList<ws::MountedVolume> volumes() const override { return target->volumes(); }
 };
 
-ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
+ArchivesWindowSide::ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
                                        ws::MonitoringSeam &monitoring)
     : QObject(&window), window_(window), link_(link), decoder_(std::make_unique<DecoderSlot>()),
       schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_)), monitoring_(monitoring)
@@ -119,12 +119,12 @@ ArchivesWindowSide::ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, 
     batchPeriod_ = std::make_unique<reports::BatchStatePeriod>(
         [this]() -> const ws::BatchState * { return batch_ ? &batch_->state() : nullptr; });
     // Made at start: the period it offers is computed once.
-    period_ = new TForm18(window.state().settings.arhiv, &window);
+    period_ = new PeriodDialog(window.state().settings.arhiv, &window);
     media_ = std::make_unique<ws::SystemMediaSource>();
     mediaSlot_ = std::make_unique<MediaSlot>();
     mediaSlot_->target = media_.get();
     // Made at start and kept while the workstation runs.
-    browser_ = new TForm13(window.state(), &window);
+    browser_ = new CollectorBrowser(window.state(), &window);
     browser_->openDocument = [](const QString &path) { launcher::openDocument(path); };
     browser_->openDump = [this](const QString &dump, bool collector) { opening_->OpenDumpFile(dump, collector); };
     collector_ = std::make_unique<ws::CollectorAction>(window.state(), exchange, *mediaSlot_,
@@ -158,33 +158,33 @@ void ArchivesWindowSide::hookActions()
 {
     QAction *arhDatMy = window_.action(QStringLiteral("ArhDatMy"));
     arhDatMy->setEnabled(true);
-    connect(arhDatMy, &QAction::triggered, this, [this] { opening_->ArhDatMyExecute(); });
+    connect(arhDatMy, &QAction::triggered, this, [this] { opening_->openArchiveProcessing(); });
     window_.action(QStringLiteral("OpenArh"))->setEnabled(true);
     QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
     makeDvz->setEnabled(true);
     connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
     QAction *sklavor2 = window_.action(QStringLiteral("Sklavor2"));
     sklavor2->setEnabled(true);
-    connect(sklavor2, &QAction::triggered, this, [this] { collector_->Sklavor2Execute(); });
+    connect(sklavor2, &QAction::triggered, this, [this] { collector_->browseCollectorMedium(); });
     QAction *pocket = window_.action(QStringLiteral("PocketDVZ"));
     pocket->setEnabled(true);
     connect(pocket, &QAction::triggered, this, &ArchivesWindowSide::PocketDVZExecute);
     QAction *recoverArh = window_.action(QStringLiteral("RecoverArh"));
     recoverArh->setEnabled(true);
-    connect(recoverArh, &QAction::triggered, this, [this] { opening_->RecoverArhExecute(); });
-    connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->ArhivExecute(); });
+    connect(recoverArh, &QAction::triggered, this, [this] { opening_->recoverArchiveDump(); });
+    connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->readSelectedMeterArchive(); });
     QAction *all = window_.action(QStringLiteral("ArhivAll"));
     all->setCheckable(true);
     connect(all, &QAction::triggered, this, [this, all] {
         // The handler itself decides the check mark.
         all->setChecked(!all->isChecked());
-        ArhivAllExecute();
+        toggleReadingAllMeters();
     });
 }
 
-void ArchivesWindowSide::ArhivAllExecute()
+void ArchivesWindowSide::toggleReadingAllMeters()
 {
-    reading_->ArhivAllExecute();
+    reading_->toggleReadingAllMeters();
     refreshReadingWindow();
 }
 
@@ -228,7 +228,7 @@ void ArchivesWindowSide::showReadingWindow()
 
 void ArchivesWindowSide::refreshReadingWindow()
 {
-    if (TForm6 *w = link_.readingWindow())
+    if (ReadingWindow *w = link_.readingWindow())
         w->applyModel();
 }
 
@@ -247,9 +247,9 @@ void ArchivesWindowSide::closeReadingWindowKeepingMinimized()
         window_.showMinimized();
 }
 
-void ArchivesWindowSide::SizeOffExecute()
+void ArchivesWindowSide::collapseReadingWindow()
 {
-    link_.readingWindow()->SizeOffExecute();
+    link_.readingWindow()->collapseReadingWindow();
 }
 
 void ArchivesWindowSide::setReadingCurrentRow(int row)
@@ -315,10 +315,10 @@ QStringList ArchivesWindowSide::chooseDumpsToMerge(const QString &folder)
     return dumpDialog(&window_, QStringLiteral("Объединить архив"), folder, true);
 }
 
-TForm15 &ArchivesWindowSide::batchDialog()
+BatchDialog &ArchivesWindowSide::batchDialog()
 {
     if (!batch_) {
-        batch_ = new TForm15(window_.state(), monitoring_, &window_);
+        batch_ = new BatchDialog(window_.state(), monitoring_, &window_);
         batch_->steps.convert = [this](const QString &dump, const QString &out) {
             return opening_->ConvertForBatch(dump, out);
         };
@@ -342,7 +342,7 @@ void ArchivesWindowSide::MakeDVZExecute()
 
 std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
 {
-    auto form = std::make_unique<TForm2>(window_.state(), *reportSchemes_, &window_);
+    auto form = std::make_unique<ArchiveProcessingWindow>(window_.state(), *reportSchemes_, &window_);
     form->setDumpFacts([this] {
         if (decoder_->target == ownDecoder_.get())
             return reports::reportFactsOf(ownDecoder_->decodeState());
@@ -351,7 +351,7 @@ std::unique_ptr<ws::ArchiveFormSeam> ArchivesWindowSide::createArchiveForm()
         return facts;
     });
     form->setBatchPeriod(batchPeriod_.get());
-    form->statementWindows()->previewWindow().runOptions = [this] { window_.OptionsExecute(); };
+    form->statementWindows()->previewWindow().runOptions = [this] { window_.runSettingsDialog(); };
     form->setReloader([this](const QString &path, const QString &number, const QString &model, bool collector) {
         return opening_->ReloadArchive(path, number, model, collector);
     });

@@ -14,15 +14,15 @@
 #include <memory>
 
 class LinkAndMonitoring;
-class TForm1;
-class TForm18;
+class MainWindow;
+class PeriodDialog;
 
 namespace reports {
 class BatchStatePeriod;
 class CatalogueReportSchemes;
 }
-class TForm13;
-class TForm15;
+class CollectorBrowser;
+class BatchDialog;
 
 namespace archives {
 class PumpingProgress;
@@ -43,7 +43,7 @@ class ArchivesWindowSide : public QObject,
                            public ws::ArchiveOpeningHost {
     Q_OBJECT
 public:
-    ArchivesWindowSide(TForm1 &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
+    ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &link, ws::ExchangeSeam &exchange,
                        ws::MonitoringSeam &monitoring);
     ~ArchivesWindowSide() override;
 
@@ -54,15 +54,15 @@ public:
     void setSchemeNames(ws::ArchiveSchemeNames *names);
 
     // ArchivesSeam
-    void OpenArhExecute() override { opening_->OpenArhExecute(); }
+    void openArchiveDump() override { opening_->openArchiveDump(); }
     void StartAutoArchiveRead(int kind) override { reading_->StartAutoArchiveRead(kind); }
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) override;
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { opening_->OnArchiveFileMessage(wParam, lParam); }
     int SendArchiveDateRange() override { return reading_->SendArchiveDateRange(); }
     void RequestNextArchive() override { reading_->RequestNextArchive(); }
-    void ReadExecute() override { reading_->ReadExecute(); }
-    void ArhivAllExecute() override;
-    void PauseExecute(bool nowChecked) override { reading_->PauseExecute(nowChecked); }
+    void readArchives() override { reading_->readArchives(); }
+    void toggleReadingAllMeters() override;
+    void pauseReading(bool nowChecked) override { reading_->pauseReading(nowChecked); }
     // The collector dialogue found no collector: the browser without a medium.
     void showCollectorBrowser() override;
 
@@ -76,7 +76,7 @@ public:
     void refreshReadingWindow() override;
     void closeReadingWindow() override;
     void closeReadingWindowKeepingMinimized() override;
-    void SizeOffExecute() override;
+    void collapseReadingWindow() override;
     void setReadingCurrentRow(int row) override;
     bool askPeriod(QString &from, QString &to) override;
     void processPendingEvents() override;
@@ -84,10 +84,10 @@ public:
 
     // "Пакетная обработка...": the batch dialog, made once and shown modally.
     void PocketDVZExecute();
-    TForm15 &batchDialog();
+    BatchDialog &batchDialog();
 
     // The collector medium browser, made at start; "Чтение архива с УС2" shows it.
-    TForm13 &collectorBrowser() { return *browser_; }
+    CollectorBrowser &collectorBrowser() { return *browser_; }
     ws::CollectorAction &collectorAction() { return *collector_; }
     // The volumes the collector action looks at (tests put in their own).
     void setMediaSource(ws::MediaSource *media);
@@ -106,7 +106,7 @@ public:
 private:
     void hookActions();
 
-    TForm1 &window_;
+    MainWindow &window_;
     LinkAndMonitoring &link_;
     struct DecoderSlot;
     struct SchemeSlot;
@@ -119,12 +119,12 @@ private:
     std::unique_ptr<ws::ArchiveOpening> opening_;
     std::unique_ptr<reports::CatalogueReportSchemes> reportSchemes_;
     std::unique_ptr<reports::BatchStatePeriod> batchPeriod_;
-    QPointer<TForm18> period_;
+    QPointer<PeriodDialog> period_;
     ws::MonitoringSeam &monitoring_;
-    TForm15 *batch_ = nullptr;
+    BatchDialog *batch_ = nullptr;
     std::unique_ptr<ws::SystemMediaSource> media_;
     struct MediaSlot;
     std::unique_ptr<MediaSlot> mediaSlot_;
-    TForm13 *browser_ = nullptr;
+    CollectorBrowser *browser_ = nullptr;
     std::unique_ptr<ws::CollectorAction> collector_;
 };

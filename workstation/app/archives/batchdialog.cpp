@@ -39,13 +39,13 @@ W *named(W *w, const char *name)
 
 } // namespace
 
-TForm15::TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QWidget *parent, const QDate &today)
+BatchDialog::BatchDialog(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QWidget *parent, const QDate &today)
     : QDialog(parent), ws_(state), monitoring_(monitoring)
 {
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Пакетная обработка"));
     chooseFolder = [this](const QString &prompt, const QString &folder, bool canCreate) {
-        return TForm16::choose(this, prompt, folder, canCreate);
+        return FolderDialog::choose(this, prompt, folder, canCreate);
     };
     chooseSaveFile = [this] {
         QFileDialog dialog(this);
@@ -55,7 +55,7 @@ TForm15::TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QW
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     buildControls();
-    calendar_ = new TForm8(this);
+    calendar_ = new CalendarDialog(this);
     const auto period = ws::DefaultBatchPeriod(today, ws_.settings.print.Day);
     batch_.from = period.first;
     batch_.to = period.second;
@@ -66,7 +66,7 @@ TForm15::TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QW
     operationChanged();
 }
 
-void TForm15::buildControls()
+void BatchDialog::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *run = new QGroupBox(QStringLiteral("Выполнить"), this);
@@ -139,17 +139,17 @@ void TForm15::buildControls()
     richEdit1_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *saveAs = new QAction(QStringLiteral("Сохранить как..."), richEdit1_);
     saveAs->setObjectName(QStringLiteral("SaveAs"));
-    connect(saveAs, &QAction::triggered, this, &TForm15::SaveAsClick);
+    connect(saveAs, &QAction::triggered, this, &BatchDialog::SaveAsClick);
     richEdit1_->addAction(saveAs);
     layout->addWidget(richEdit1_);
 
     connect(comboBox1_, &QComboBox::currentIndexChanged, this, [this] { operationChanged(); });
-    connect(button1_, &QPushButton::clicked, this, &TForm15::Button1Click);
-    connect(button2_, &QPushButton::clicked, this, &TForm15::Button2Click);
-    connect(button5_, &QPushButton::clicked, this, &TForm15::Button5Click);
+    connect(button1_, &QPushButton::clicked, this, &BatchDialog::Button1Click);
+    connect(button2_, &QPushButton::clicked, this, &BatchDialog::Button2Click);
+    connect(button5_, &QPushButton::clicked, this, &BatchDialog::Button5Click);
 }
 
-void TForm15::showEvent(QShowEvent *event)
+void BatchDialog::showEvent(QShowEvent *event)
 {
     label3_->clear();
     button1_->setText(kStart);
@@ -158,7 +158,7 @@ void TForm15::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TForm15::startCheck()
+void BatchDialog::startCheck()
 {
     const bool print = comboBox1_->currentIndex() == 0;
     const bool ready = !label1_->text().isEmpty()
@@ -166,7 +166,7 @@ void TForm15::startCheck()
     button1_->setEnabled(ready);
 }
 
-void TForm15::operationChanged()
+void BatchDialog::operationChanged()
 {
     const bool print = comboBox1_->currentIndex() == 0;
     target_->setVisible(!print);
@@ -174,7 +174,7 @@ void TForm15::operationChanged()
     startCheck();
 }
 
-void TForm15::pickDate(bool first)
+void BatchDialog::pickDate(bool first)
 {
     QLineEdit *edit = first ? edit1_ : edit2_;
     QLineEdit *other = first ? edit2_ : edit1_;
@@ -198,7 +198,7 @@ void TForm15::pickDate(bool first)
 }
 
 // The log's lines into the chosen text file, in the code page of the system's texts.
-bool TForm15::SaveAsClick()
+bool BatchDialog::SaveAsClick()
 {
     const QString path = chooseSaveFile();
     if (path.isEmpty())
@@ -214,7 +214,7 @@ bool TForm15::SaveAsClick()
     return false;
 }
 
-void TForm15::Button5Click()
+void BatchDialog::Button5Click()
 {
     const bool open = richEdit1_->isHidden();
     button5_->setText(open ? QStringLiteral("Подробно <<") : QStringLiteral("Подробно >>"));
@@ -222,14 +222,14 @@ void TForm15::Button5Click()
     resize(width(), height() + (open ? 400 : -400));
 }
 
-void TForm15::appendLog(const QString &line)
+void BatchDialog::appendLog(const QString &line)
 {
     richEdit1_->append(line);
     colourNewLog();
 }
 
 // The first "Ok" of the new text green, else its first "Error" red.
-void TForm15::colourNewLog()
+void BatchDialog::colourNewLog()
 {
     QTextDocument *doc = richEdit1_->document();
     const QString text = doc->toPlainText();
@@ -255,14 +255,14 @@ void TForm15::colourNewLog()
     LogColoured = int(doc->toPlainText().size());
 }
 
-void TForm15::setControlsEnabled(bool on)
+void BatchDialog::setControlsEnabled(bool on)
 {
     for (QWidget *w : findChildren<QWidget *>())
         if (w != button2_ && w != richEdit1_ && w != button5_)
             w->setEnabled(on);
 }
 
-void TForm15::Button1Click()
+void BatchDialog::Button1Click()
 {
     if (button1_->text() != kStart) {
         leave();
@@ -296,14 +296,14 @@ void TForm15::Button1Click()
     setControlsEnabled(true);
 }
 
-void TForm15::Button2Click()
+void BatchDialog::Button2Click()
 {
     batch_.BatchCancelled = true;
     button1_->setText(kStart);
     leave();
 }
 
-void TForm15::leave()
+void BatchDialog::leave()
 {
     button1_->setText(kStart);
     if (TimersWereOn)

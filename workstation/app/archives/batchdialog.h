@@ -1,5 +1,5 @@
 #pragma once
-// TForm15 "Пакетная обработка": the operation, the source and target folders, the
+// BatchDialog "Пакетная обработка": the operation, the source and target folders, the
 // period, a coloured log of the run. Its state (the period, the cancel flag, the
 // counts) is a BatchState that the report printing reads through state().
 #include "workstation/archives/batchprocessing.h"
@@ -14,17 +14,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
-class TForm8;
+class CalendarDialog;
 
 namespace ws {
 struct WorkstationState;
 class MonitoringSeam;
 }
 
-class TForm15 : public QDialog {
+class BatchDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm15(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QWidget *parent = nullptr,
+    BatchDialog(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, QWidget *parent = nullptr,
             const QDate &today = QDate::currentDate());
 
     const ws::BatchState &state() const { return batch_; }
@@ -41,7 +41,7 @@ public:
     void Button2Click();   // "Отмена"
     void Button5Click();   // "Подробно >>"
     bool SaveAsClick();    // the log's "Сохранить как..."
-    TForm8 *calendar() const { return calendar_; }
+    CalendarDialog *calendar() const { return calendar_; }
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -67,5 +67,5 @@ private:
     QLineEdit *edit1_ = nullptr, *edit2_ = nullptr;
     QPushButton *button1_ = nullptr, *button2_ = nullptr, *button5_ = nullptr;
     QTextEdit *richEdit1_ = nullptr;
-    TForm8 *calendar_ = nullptr;   // the month calendar of the period's buttons
+    CalendarDialog *calendar_ = nullptr;   // the month calendar of the period's buttons
 };

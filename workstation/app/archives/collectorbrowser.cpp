@@ -35,7 +35,7 @@ W *named(W *w, const char *name)
 
 } // namespace
 
-TForm13::TForm13(ws::WorkstationState &state, QWidget *parent) : QDialog(parent), ws_(state)
+CollectorBrowser::CollectorBrowser(ws::WorkstationState &state, QWidget *parent) : QDialog(parent), ws_(state)
 {
     setObjectName(QStringLiteral("Form13"));
     setWindowTitle(kTitle);
@@ -50,7 +50,7 @@ TForm13::TForm13(ws::WorkstationState &state, QWidget *parent) : QDialog(parent)
     resize(ws_.settings.form.Width13, ws_.settings.form.Height13);
 }
 
-void TForm13::buildControls()
+void CollectorBrowser::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,25 +114,25 @@ void TForm13::buildControls()
         buttons_ << named(new QPushButton(QString::fromUtf8(caption), buttonRow_), name);
     for (QPushButton *b : buttons_)
         b->setAutoDefault(false);
-    connect(buttons_[0], &QPushButton::clicked, this, &TForm13::BitBtn5Click);
-    connect(buttons_[1], &QPushButton::clicked, this, &TForm13::BitBtn1Click);
-    connect(buttons_[2], &QPushButton::clicked, this, &TForm13::BitBtn2Click);
-    connect(buttons_[3], &QPushButton::clicked, this, &TForm13::BitBtn3Click);
-    connect(buttons_[4], &QPushButton::clicked, this, &TForm13::BitBtn4Click);
+    connect(buttons_[0], &QPushButton::clicked, this, &CollectorBrowser::BitBtn5Click);
+    connect(buttons_[1], &QPushButton::clicked, this, &CollectorBrowser::BitBtn1Click);
+    connect(buttons_[2], &QPushButton::clicked, this, &CollectorBrowser::BitBtn2Click);
+    connect(buttons_[3], &QPushButton::clicked, this, &CollectorBrowser::BitBtn3Click);
+    connect(buttons_[4], &QPushButton::clicked, this, &CollectorBrowser::BitBtn4Click);
 
     connect(driveBox_, &QComboBox::textActivated, this, [this](const QString &root) { setDirectory(root); });
     connect(directoryList_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         setDirectory(item->text() == QLatin1String("..") ? QFileInfo(directory_).path()
                                                           : QDir(directory_).filePath(item->text()));
     });
-    connect(fileList_, &QListWidget::itemDoubleClicked, this, &TForm13::BitBtn5Click);
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, &CollectorBrowser::BitBtn5Click);
     // Another medium chosen by the operator: its tree.
     connect(comboBox1_, &QComboBox::activated, this, [this] {
         BuildTree();
         TreeView1Click();
         UpdateDriveStatus();
     });
-    connect(treeView1_, &QTreeWidget::currentItemChanged, this, &TForm13::TreeView1Click);
+    connect(treeView1_, &QTreeWidget::currentItemChanged, this, &CollectorBrowser::TreeView1Click);
     connect(treeView1_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (item->data(0, kImageRole).toInt() == ws::FolderClosed)
             setImage(item, ws::FolderOpen);
@@ -156,7 +156,7 @@ void TForm13::buildControls()
 
 // ---- the medium ----
 
-void TForm13::prepare(const QStringList &mediumItems)
+void CollectorBrowser::prepare(const QStringList &mediumItems)
 {
     comboBox1_->clear();
     for (const QString &item : mediumItems)
@@ -173,18 +173,18 @@ void TForm13::prepare(const QStringList &mediumItems)
     UpdateDriveStatus();
 }
 
-void TForm13::showOn(const QStringList &mediumItems)
+void CollectorBrowser::showOn(const QStringList &mediumItems)
 {
     prepare(mediumItems);
     exec();
 }
 
-QString TForm13::mediumRoot() const
+QString CollectorBrowser::mediumRoot() const
 {
     return ws::MediumRootOf(comboBox1_->currentText());
 }
 
-void TForm13::setImage(QTreeWidgetItem *item, int image)
+void CollectorBrowser::setImage(QTreeWidgetItem *item, int image)
 {
     static const QStyle::StandardPixmap icons[] = {QStyle::SP_DirClosedIcon, QStyle::SP_FileIcon,
                                                    QStyle::SP_DirOpenIcon, QStyle::SP_DriveHDIcon};
@@ -192,7 +192,7 @@ void TForm13::setImage(QTreeWidgetItem *item, int image)
     item->setIcon(0, style()->standardIcon(icons[std::clamp(image, 0, 3)]));
 }
 
-QTreeWidgetItem *TForm13::addNode(const ws::MediumNode &node, QTreeWidgetItem *parent)
+QTreeWidgetItem *CollectorBrowser::addNode(const ws::MediumNode &node, QTreeWidgetItem *parent)
 {
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeView1_);
     item->setText(0, node.text);
@@ -202,7 +202,7 @@ QTreeWidgetItem *TForm13::addNode(const ws::MediumNode &node, QTreeWidgetItem *p
     return item;
 }
 
-void TForm13::BuildTree()
+void CollectorBrowser::BuildTree()
 {
     const QSignalBlocker quiet(treeView1_);
     treeView1_->clear();
@@ -215,7 +215,7 @@ void TForm13::BuildTree()
     treeView1_->setCurrentItem(top);
 }
 
-void TForm13::TreeView1Click()
+void CollectorBrowser::TreeView1Click()
 {
     QTreeWidgetItem *item = treeView1_->currentItem();
     if (!item)
@@ -224,7 +224,7 @@ void TForm13::TreeView1Click()
     SelectedNodeIndex = absoluteIndex(item);
 }
 
-void TForm13::UpdateDriveStatus()
+void CollectorBrowser::UpdateDriveStatus()
 {
     const QString item = comboBox1_->currentText();
     if (!item.isEmpty()) {
@@ -240,7 +240,7 @@ void TForm13::UpdateDriveStatus()
 
 // ---- tree nodes ----
 
-int TForm13::absoluteIndex(const QTreeWidgetItem *target) const
+int CollectorBrowser::absoluteIndex(const QTreeWidgetItem *target) const
 {
     int index = 0;
     for (QTreeWidgetItemIterator it(treeView1_); *it; ++it, ++index)
@@ -249,7 +249,7 @@ int TForm13::absoluteIndex(const QTreeWidgetItem *target) const
     return -1;
 }
 
-QTreeWidgetItem *TForm13::nodeAt(int index) const
+QTreeWidgetItem *CollectorBrowser::nodeAt(int index) const
 {
     for (QTreeWidgetItemIterator it(treeView1_); *it; ++it, --index)
         if (index == 0)
@@ -257,7 +257,7 @@ QTreeWidgetItem *TForm13::nodeAt(int index) const
     return nullptr;
 }
 
-QStringList TForm13::chainOf(const QTreeWidgetItem *item) const
+QStringList CollectorBrowser::chainOf(const QTreeWidgetItem *item) const
 {
     QStringList chain;
     for (; item; item = item->parent())
@@ -265,7 +265,7 @@ QStringList TForm13::chainOf(const QTreeWidgetItem *item) const
     return chain;
 }
 
-ws::MediumNode TForm13::nodeOf(const QTreeWidgetItem *item) const
+ws::MediumNode CollectorBrowser::nodeOf(const QTreeWidgetItem *item) const
 {
     ws::MediumNode node{item->text(0), item->data(0, kImageRole).toInt(), {}};
     for (int i = 0; i < item->childCount(); ++i)
@@ -273,7 +273,7 @@ ws::MediumNode TForm13::nodeOf(const QTreeWidgetItem *item) const
     return node;
 }
 
-QString TForm13::TreeNodePath(int index) const
+QString CollectorBrowser::TreeNodePath(int index) const
 {
     const QTreeWidgetItem *item = index < 0 ? treeView1_->currentItem() : nodeAt(index);
     return item ? ws::TreeNodePath(chainOf(item), item->data(0, kImageRole).toInt()) : QString();
@@ -281,7 +281,7 @@ QString TForm13::TreeNodePath(int index) const
 
 // ---- the local side ----
 
-void TForm13::setDirectory(const QString &folder)
+void CollectorBrowser::setDirectory(const QString &folder)
 {
     directory_ = QDir::cleanPath(QDir(folder).absolutePath());
     label2_->setText(directory_);
@@ -297,14 +297,14 @@ void TForm13::setDirectory(const QString &folder)
         driveBox_->setCurrentIndex(drive);
 }
 
-void TForm13::refreshLists()
+void CollectorBrowser::refreshLists()
 {
     setDirectory(directory_);
 }
 
 // ---- messages ----
 
-bool TForm13::nothingSelected()
+bool CollectorBrowser::nothingSelected()
 {
     if (SelectedNodeIndex > 0 && nodeAt(SelectedNodeIndex))
         return false;
@@ -312,19 +312,19 @@ bool TForm13::nothingSelected()
     return true;
 }
 
-bool TForm13::ask(const QString &text)
+bool CollectorBrowser::ask(const QString &text)
 {
     return prompter().message(kCaption, text, Prompter::Question, Prompter::YesNo) == Prompter::Yes;
 }
 
-void TForm13::tell(const QString &text)
+void CollectorBrowser::tell(const QString &text)
 {
     prompter().message(kCaption, text, Prompter::Information);
 }
 
 // ---- the buttons ----
 
-void TForm13::BitBtn5Click()
+void CollectorBrowser::BitBtn5Click()
 {
     QList<QListWidgetItem *> chosen = fileList_->selectedItems();
     if (chosen.isEmpty()) {
@@ -335,7 +335,7 @@ void TForm13::BitBtn5Click()
     openDump(QDir(directory_).filePath(file->text()), directory_.contains(QLatin1String("Sklavor")));
 }
 
-void TForm13::BitBtn1Click()
+void CollectorBrowser::BitBtn1Click()
 {
     QStringList chosen;
     for (int row = 0; row < fileList_->count(); ++row)
@@ -351,7 +351,7 @@ void TForm13::BitBtn1Click()
     refreshLists();
 }
 
-bool TForm13::CopyTreeNode(bool move)
+bool CollectorBrowser::CopyTreeNode(bool move)
 {
     if (nothingSelected())
         return false;
@@ -371,7 +371,7 @@ bool TForm13::CopyTreeNode(bool move)
     return done;
 }
 
-bool TForm13::DeleteTreeNode(bool askFirst)
+bool CollectorBrowser::DeleteTreeNode(bool askFirst)
 {
     if (nothingSelected())
         return false;
@@ -391,14 +391,14 @@ bool TForm13::DeleteTreeNode(bool askFirst)
     return true;
 }
 
-void TForm13::BitBtn2Click()
+void CollectorBrowser::BitBtn2Click()
 {
     if (CopyTreeNode(false))
         tell(QStringLiteral("Копирование завершено"));
 }
 
 // Move: the medium keeps everything unless every copy succeeded.
-void TForm13::BitBtn3Click()
+void CollectorBrowser::BitBtn3Click()
 {
     const int selected = SelectedNodeIndex;
     if (!CopyTreeNode(true))
@@ -409,7 +409,7 @@ void TForm13::BitBtn3Click()
     tell(QStringLiteral("Перенос завершен"));
 }
 
-void TForm13::BitBtn4Click()
+void CollectorBrowser::BitBtn4Click()
 {
     if (!DeleteTreeNode(true))
         return;
@@ -418,7 +418,7 @@ void TForm13::BitBtn4Click()
 }
 
 // F3, F5 and F6 press buttons of other captions, as the operators know them.
-bool TForm13::FormKeyDown(int key)
+bool CollectorBrowser::FormKeyDown(int key)
 {
     int button = -1;
     switch (key) {
@@ -433,14 +433,14 @@ bool TForm13::FormKeyDown(int key)
     return true;
 }
 
-bool TForm13::eventFilter(QObject *watched, QEvent *event)
+bool CollectorBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
         return true;
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm13::keyPressEvent(QKeyEvent *event)
+void CollectorBrowser::keyPressEvent(QKeyEvent *event)
 {
     if (!FormKeyDown(event->key()))
         QDialog::keyPressEvent(event);
@@ -448,7 +448,7 @@ void TForm13::keyPressEvent(QKeyEvent *event)
 
 // ---- placement ----
 
-void TForm13::showEvent(QShowEvent *event)
+void CollectorBrowser::showEvent(QShowEvent *event)
 {
     const ws::FormSection &form = ws_.settings.form;
     resize(form.Width13, form.Height13);
@@ -457,7 +457,7 @@ void TForm13::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TForm13::rememberPlacement()
+void CollectorBrowser::rememberPlacement()
 {
     ws::FormSection &form = ws_.settings.form;
     form.Width13 = width();
@@ -466,25 +466,25 @@ void TForm13::rememberPlacement()
     form.Top13 = y();
 }
 
-void TForm13::closeEvent(QCloseEvent *event)
+void CollectorBrowser::closeEvent(QCloseEvent *event)
 {
     rememberPlacement();
     QDialog::closeEvent(event);
 }
 
-void TForm13::done(int result)
+void CollectorBrowser::done(int result)
 {
     rememberPlacement();
     QDialog::done(result);
 }
 
-void TForm13::resizeEvent(QResizeEvent *event)
+void CollectorBrowser::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     FormResize();
 }
 
-void TForm13::FormResize()
+void CollectorBrowser::FormResize()
 {
     const int w = width();
     for (int i = 0; i < buttons_.size(); ++i)

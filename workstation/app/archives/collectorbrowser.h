@@ -1,5 +1,5 @@
 #pragma once
-// TForm13 "Чтение архива с УС2", the collector medium browser: on the left the
+// CollectorBrowser "Чтение архива с УС2", the collector medium browser: on the left the
 // workstation's folders and files, on the right the tree of the collector medium's
 // folders and dump files; open, merge, copy, move and delete, by buttons and keys.
 #include "workstation/archives/collectormedium.h"
@@ -20,17 +20,17 @@ namespace ws {
 struct WorkstationState;
 }
 
-class TForm13 : public QDialog {
+class CollectorBrowser : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm13(ws::WorkstationState &state, QWidget *parent = nullptr);
+    explicit CollectorBrowser(ws::WorkstationState &state, QWidget *parent = nullptr);
 
     // What the browser hands on; tests put in their own.
     std::function<void(const QString &path)> openDocument;                  // the shell's "open"
     std::function<void(const QString &dump, bool collector)> openDump;      // decode and show
     std::function<std::pair<qint64, qint64>(const QString &root)> driveSpace;   // free, total bytes
 
-    // Sklavor2Execute's part: the medium items (the first chosen), the local side on
+    // browseCollectorMedium's part: the medium items (the first chosen), the local side on
     // the collector archive folder, the tree built; then shown modally.
     void prepare(const QStringList &mediumItems);
     void showOn(const QStringList &mediumItems);

@@ -13,7 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-TForm16::TForm16(QWidget *parent) : QDialog(parent)
+FolderDialog::FolderDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form16"));
     setWindowTitle(QStringLiteral("Обзор папок"));
@@ -61,7 +61,7 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
             [this](const QModelIndex &index) { folderChanged(model_->filePath(index)); });
 }
 
-void TForm16::setFolder(const QString &folder)
+void FolderDialog::setFolder(const QString &folder)
 {
     const QString path = QDir::cleanPath(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
     const QModelIndex index = model_->index(path);
@@ -72,7 +72,7 @@ void TForm16::setFolder(const QString &folder)
     folderChanged(path);
 }
 
-void TForm16::folderChanged(const QString &path)
+void FolderDialog::folderChanged(const QString &path)
 {
     if (path.isEmpty())
         return;
@@ -82,22 +82,22 @@ void TForm16::folderChanged(const QString &path)
         drives_->setCurrentIndex(drive);
 }
 
-void TForm16::setPrompt(const QString &text)
+void FolderDialog::setPrompt(const QString &text)
 {
     label1_->setText(text);
 }
 
-void TForm16::setCreateVisible(bool on)
+void FolderDialog::setCreateVisible(bool on)
 {
     button1_->setVisible(on);
 }
 
-QString TForm16::folder() const
+QString FolderDialog::folder() const
 {
     return edit1_->text();
 }
 
-bool TForm16::Button1Click()
+bool FolderDialog::Button1Click()
 {
     const QString current = folder();
     QString name = QStringLiteral("Новая папка");
@@ -114,9 +114,9 @@ bool TForm16::Button1Click()
     return true;
 }
 
-QString TForm16::choose(QWidget *parent, const QString &prompt, const QString &folder, bool canCreate)
+QString FolderDialog::choose(QWidget *parent, const QString &prompt, const QString &folder, bool canCreate)
 {
-    TForm16 dialog(parent);
+    FolderDialog dialog(parent);
     dialog.setPrompt(prompt);
     dialog.setCreateVisible(canCreate);
     dialog.setFolder(folder.isEmpty() ? QDir::homePath() : folder);

@@ -1,5 +1,5 @@
 #pragma once
-// TForm16 "Обзор папок": a drive list, the folder tree, the chosen folder (with a
+// FolderDialog "Обзор папок": a drive list, the folder tree, the chosen folder (with a
 // trailing delimiter) and "Создать папку...".
 #include <QDialog>
 
@@ -10,10 +10,10 @@ class QLineEdit;
 class QPushButton;
 class QTreeView;
 
-class TForm16 : public QDialog {
+class FolderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm16(QWidget *parent = nullptr);
+    explicit FolderDialog(QWidget *parent = nullptr);
 
     void setFolder(const QString &folder);
     void setPrompt(const QString &text);

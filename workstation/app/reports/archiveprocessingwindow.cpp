@@ -50,9 +50,9 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
 } // namespace
 
 // The workspace's window side: mirrors changes, pumps, shows the calendar and dialogs.
-class TForm2::Host : public reports::ReportWindowHost {
+class ArchiveProcessingWindow::Host : public reports::ReportWindowHost {
 public:
-    explicit Host(TForm2 &form) : f(form) { sincePump.start(); }
+    explicit Host(ArchiveProcessingWindow &form) : f(form) { sincePump.start(); }
     void controlChanged(const QString &name) override { f.syncControl(name); }
     void gridChanged(int n) override { f.syncGrid(n); }
     void boxChanged(int n) override { f.syncBox(n); }
@@ -106,17 +106,17 @@ public:
         chooser->raise();
     }
 
-    TForm2 &f;
+    ArchiveProcessingWindow &f;
     QElapsedTimer sincePump;
     bool pumping = false;
 };
 
-TForm2::TForm2(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent)
+ArchiveProcessingWindow::ArchiveProcessingWindow(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent)
     : QDialog(parent), reports::ReportWorkspace(state, schemes), host_(std::make_unique<Host>(*this))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Обработка архива"));
-    calendar_ = new TForm8(this);
+    calendar_ = new CalendarDialog(this);
     auto *tools = buildToolBar();
     leftPanel_ = new QWidget(this);
     leftPanel_->setObjectName(QStringLiteral("Panel1"));
@@ -147,20 +147,20 @@ TForm2::TForm2(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWi
     syncAll();
 }
 
-TForm2::~TForm2()
+ArchiveProcessingWindow::~ArchiveProcessingWindow()
 {
     setCharts(nullptr);
     setStatements(nullptr);
     setHost(nullptr);
 }
 
-QWidget *TForm2::keep(QWidget *w)
+QWidget *ArchiveProcessingWindow::keep(QWidget *w)
 {
     components_.insert(w->objectName(), w);
     return w;
 }
 
-QWidget *TForm2::buildToolBar()
+QWidget *ArchiveProcessingWindow::buildToolBar()
 {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("ToolBar2"));
@@ -198,7 +198,7 @@ QWidget *TForm2::buildToolBar()
     return bar;
 }
 
-QWidget *TForm2::buildMeterPanel()
+QWidget *ArchiveProcessingWindow::buildMeterPanel()
 {
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel4"));
@@ -220,7 +220,7 @@ QWidget *TForm2::buildMeterPanel()
     return panel;
 }
 
-QWidget *TForm2::buildKinds()
+QWidget *ArchiveProcessingWindow::buildKinds()
 {
     auto *box = new QGroupBox(QStringLiteral("Тип отчета"), this);
     box->setObjectName(QStringLiteral("GroupBox1"));
@@ -251,7 +251,7 @@ QWidget *TForm2::buildKinds()
     return box;
 }
 
-QWidget *TForm2::buildHeatSystems()
+QWidget *ArchiveProcessingWindow::buildHeatSystems()
 {
     auto *box = new QGroupBox(QStringLiteral("Тепловая система"), this);
     box->setObjectName(QStringLiteral("GroupBox2"));
@@ -277,7 +277,7 @@ QWidget *TForm2::buildHeatSystems()
     return box;
 }
 
-QWidget *TForm2::buildPeriod()
+QWidget *ArchiveProcessingWindow::buildPeriod()
 {
     auto *box = new QGroupBox(QStringLiteral("Отчетный период"), this);
     box->setObjectName(QStringLiteral("GroupBox3"));
@@ -308,7 +308,7 @@ QWidget *TForm2::buildPeriod()
     return box;
 }
 
-QTableView *TForm2::buildGrid(int n, QWidget *parent)
+QTableView *ArchiveProcessingWindow::buildGrid(int n, QWidget *parent)
 {
     auto *view = new QTableView(parent);
     view->setObjectName(QStringLiteral("StringGrid%1").arg(n));
@@ -326,7 +326,7 @@ QTableView *TForm2::buildGrid(int n, QWidget *parent)
     return view;
 }
 
-void TForm2::buildSettingsPanel()
+void ArchiveProcessingWindow::buildSettingsPanel()
 {
     const auto group = [&](const char *name, const QString &title, QWidget *parent) {
         auto *g = new QGroupBox(title, parent);
@@ -405,7 +405,7 @@ void TForm2::buildSettingsPanel()
     notebook2_->hide();
 }
 
-void TForm2::syncControl(const QString &name)
+void ArchiveProcessingWindow::syncControl(const QString &name)
 {
     if (name == QLatin1String("Form2")) {
         setWindowTitle(caption());
@@ -429,7 +429,7 @@ void TForm2::syncControl(const QString &name)
     w->setEnabled(st.enabled);
 }
 
-void TForm2::syncBox(int n)
+void ArchiveProcessingWindow::syncBox(int n)
 {
     QComboBox *c = comboBox(n);
     if (!c)
@@ -448,12 +448,12 @@ void TForm2::syncBox(int n)
         c->setVisible(b.visible);
 }
 
-void TForm2::syncGrid(int n)
+void ArchiveProcessingWindow::syncGrid(int n)
 {
     models_[size_t(n - 1)]->refresh();
 }
 
-void TForm2::syncAll()
+void ArchiveProcessingWindow::syncAll()
 {
     for (const QString &name : components_.keys())
         syncControl(name);
@@ -463,7 +463,7 @@ void TForm2::syncAll()
         syncGrid(n);
 }
 
-void TForm2::ToolButton1Click(bool down)
+void ArchiveProcessingWindow::ToolButton1Click(bool down)
 {
     setSettingsPanelOpen(down);
     notebook1_->setVisible(down);
@@ -478,14 +478,14 @@ void TForm2::ToolButton1Click(bool down)
     adjustSize();
 }
 
-void TForm2::ComboBox3Change(int page)
+void ArchiveProcessingWindow::ComboBox3Change(int page)
 {
     box(3).index = page;
     notebook1_->setCurrentIndex(page);
     notebook2_->setCurrentIndex(page);
 }
 
-bool TForm2::eventFilter(QObject *watched, QEvent *event)
+bool ArchiveProcessingWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         for (int n = 1; n <= 5; ++n) {
@@ -502,7 +502,7 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm2::showEvent(QShowEvent *event)
+void ArchiveProcessingWindow::showEvent(QShowEvent *event)
 {
     FormShow();
     move(0, 0);
@@ -511,7 +511,7 @@ void TForm2::showEvent(QShowEvent *event)
                    component(QStringLiteral("GroupBox4"))->height());
 }
 
-void TForm2::done(int result)
+void ArchiveProcessingWindow::done(int result)
 {
     if (!closing_) {
         closing_ = true;
@@ -520,7 +520,7 @@ void TForm2::done(int result)
     QDialog::done(result);
 }
 
-void TForm2::closeEvent(QCloseEvent *event)
+void ArchiveProcessingWindow::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
 }

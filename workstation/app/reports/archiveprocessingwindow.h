@@ -1,5 +1,5 @@
 #pragma once
-// TForm2 "Обработка архива": the archive processing window over its report workspace.
+// ArchiveProcessingWindow "Обработка архива": the archive processing window over its report workspace.
 // It builds the documented controls (tool bar, meter panel, report kinds, heat-system
 // rows, period boxes, the settings panel with the five grids), mirrors the workspace's
 // state into them and forwards the operator's actions to the workspace's handlers.
@@ -19,13 +19,13 @@ class QWidget;
 class ProcessingCharts;
 class ProcessingStatements;
 class ReportGridModel;
-class TForm8;
+class CalendarDialog;
 
-class TForm2 : public QDialog, public reports::ReportWorkspace {
+class ArchiveProcessingWindow : public QDialog, public reports::ReportWorkspace {
     Q_OBJECT
 public:
-    TForm2(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent = nullptr);
-    ~TForm2() override;
+    ArchiveProcessingWindow(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent = nullptr);
+    ~ArchiveProcessingWindow() override;
     using QDialog::setVisible;
     using reports::ReportWorkspace::setVisible;
 
@@ -38,7 +38,7 @@ public:
     QWidget *component(const QString &name) const { return components_.value(name); }
     QTableView *gridView(int n) const { return views_[size_t(n - 1)]; }
     QComboBox *comboBox(int n) const { return combos_[size_t(n - 1)]; }
-    TForm8 *calendar() const { return calendar_; }
+    CalendarDialog *calendar() const { return calendar_; }
     ProcessingCharts *chartWindows() const { return charts_.get(); }
     ProcessingStatements *statementWindows() const { return statements_.get(); }
 
@@ -77,7 +77,7 @@ private:
     QWidget *leftPanel_ = nullptr;
     QStackedWidget *notebook1_ = nullptr;
     QStackedWidget *notebook2_ = nullptr;
-    TForm8 *calendar_ = nullptr;
+    CalendarDialog *calendar_ = nullptr;
     Reloader reloader_;
     std::function<QString(const QString &)> chooseDump_;
     bool closing_ = false;

@@ -37,7 +37,7 @@ const char *const kApplicationTitle = "Вельтрано";
 // CheckListBox1's items: check box, a square in the series colour, the name.
 class SeriesItemDelegate : public QStyledItemDelegate {
 public:
-    explicit SeriesItemDelegate(TForm9 *form) : QStyledItemDelegate(form), form_(form) {}
+    explicit SeriesItemDelegate(ChartsWindow *form) : QStyledItemDelegate(form), form_(form) {}
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    TForm9 *form_;
+    ChartsWindow *form_;
 };
 
 QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text, const QString &hint, bool checkable)
@@ -125,7 +125,7 @@ bool ticked(const QListWidgetItem *item)
 
 } // namespace
 
-TForm9::TForm9(QWidget *parent) : QWidget(parent, Qt::Window)
+ChartsWindow::ChartsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form9"));
     colors_ = reports::ValueSeriesColors();
@@ -148,9 +148,9 @@ TForm9::TForm9(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(900, 600);
 }
 
-TForm9::~TForm9() = default;
+ChartsWindow::~ChartsWindow() = default;
 
-QWidget *TForm9::buildValuePage()
+QWidget *ChartsWindow::buildValuePage()
 {
     auto *page = new QWidget(notebook_);
     page->setObjectName(QStringLiteral("Default"));
@@ -213,7 +213,7 @@ QWidget *TForm9::buildValuePage()
     return page;
 }
 
-QWidget *TForm9::buildEventPage()
+QWidget *ChartsWindow::buildEventPage()
 {
     auto *page = new QWidget(notebook_);
     page->setObjectName(QStringLiteral("GraphMes"));
@@ -262,28 +262,28 @@ QWidget *TForm9::buildEventPage()
     return page;
 }
 
-void TForm9::showEventPage(bool events)
+void ChartsWindow::showEventPage(bool events)
 {
     notebook_->setCurrentIndex(events ? 1 : 0);
     ToolButton1Click();   // the chart shown follows the one 3D switch of both pages
 }
 
-bool TForm9::eventPageShown() const
+bool ChartsWindow::eventPageShown() const
 {
     return notebook_->currentIndex() == 1;
 }
 
-QColor TForm9::seriesColor(int k) const
+QColor ChartsWindow::seriesColor(int k) const
 {
     return k >= 1 && k <= reports::kValueSeries ? colors_[size_t(k - 1)] : QColor();
 }
 
-QString TForm9::chartTitle() const
+QString ChartsWindow::chartTitle() const
 {
     return eventPageShown() ? chart2_->title() : chart1_->title();
 }
 
-void TForm9::setSeriesItems(const QStringList &names, const std::vector<bool> &tickedItems)
+void ChartsWindow::setSeriesItems(const QStringList &names, const std::vector<bool> &tickedItems)
 {
     const QSignalBlocker block(list1_);
     list1_->clear();
@@ -294,20 +294,20 @@ void TForm9::setSeriesItems(const QStringList &names, const std::vector<bool> &t
     }
 }
 
-void TForm9::SetSeriesTitles(const QStringList &titles)
+void ChartsWindow::SetSeriesTitles(const QStringList &titles)
 {
     for (int k = 0; k < reports::kValueSeries && k < titles.size(); ++k)
         series_[size_t(k)]->setName(titles[k]);
 }
 
-void TForm9::setAutomaticAxes()
+void ChartsWindow::setAutomaticAxes()
 {
     autoX_ = autoY_ = true;
 }
 
 // ---- the value chart ----
 
-void TForm9::BuildArchiveChart()
+void ChartsWindow::BuildArchiveChart()
 {
     if (!source_)
         return;
@@ -335,7 +335,7 @@ void TForm9::BuildArchiveChart()
     show();
 }
 
-void TForm9::applyValueRanges()
+void ChartsWindow::applyValueRanges()
 {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     if (!layer1_->valueRange(minX, maxX, minY, maxY)) {
@@ -360,12 +360,12 @@ void TForm9::applyValueRanges()
     }
 }
 
-bool TForm9::periodSpan(double &min, double &max) const
+bool ChartsWindow::periodSpan(double &min, double &max) const
 {
     return source_ && reports::ChartPeriodSpan(source_->periodFromText(), source_->periodToText(), min, max);
 }
 
-void TForm9::ToolButton1Click()
+void ChartsWindow::ToolButton1Click()
 {
     const bool on = depthSwitch_->isChecked();
     if (eventPageShown()) {
@@ -378,7 +378,7 @@ void TForm9::ToolButton1Click()
     layer1_->changed();
 }
 
-void TForm9::ToolButton2Click()
+void ChartsWindow::ToolButton2Click()
 {
     const auto mode = buttons_[2]->isChecked() ? reports::StairMode::Inverted : reports::StairMode::None;
     for (auto &line : layer1_->lines())
@@ -386,7 +386,7 @@ void TForm9::ToolButton2Click()
     layer1_->changed();
 }
 
-void TForm9::ToolButton4Click()
+void ChartsWindow::ToolButton4Click()
 {
     for (auto &line : layer1_->lines()) {
         line.pointers = buttons_[4]->isChecked();
@@ -395,7 +395,7 @@ void TForm9::ToolButton4Click()
     layer1_->changed();
 }
 
-void TForm9::tickAll(QListWidget *list)
+void ChartsWindow::tickAll(QListWidget *list)
 {
     if (list->count() == 0)
         return;
@@ -411,19 +411,19 @@ void TForm9::tickAll(QListWidget *list)
     list->viewport()->update();
 }
 
-void TForm9::ToolButton3Click()
+void ChartsWindow::ToolButton3Click()
 {
     tickAll(list1_);
     CheckListBox1ClickCheck();
 }
 
-void TForm9::ToolButton7Click()
+void ChartsWindow::ToolButton7Click()
 {
     tickAll(list2_);
     CheckListBox2ClickCheck();
 }
 
-void TForm9::CheckListBox1ClickCheck()
+void ChartsWindow::CheckListBox1ClickCheck()
 {
     for (int k = 0; k < reports::kValueSeries && k < list1_->count(); ++k) {
         const bool on = ticked(list1_->item(k));
@@ -433,7 +433,7 @@ void TForm9::CheckListBox1ClickCheck()
     layer1_->changed();
 }
 
-void TForm9::CheckListBox1MouseDown(int index, Qt::MouseButton button, int x)
+void ChartsWindow::CheckListBox1MouseDown(int index, Qt::MouseButton button, int x)
 {
     if (button != Qt::LeftButton || x < kCheckWidth || x >= kCheckWidth + kItemHeight || index < 0
         || index >= reports::kValueSeries)
@@ -448,7 +448,7 @@ void TForm9::CheckListBox1MouseDown(int index, Qt::MouseButton button, int x)
 
 // ---- keys ----
 
-void TForm9::moveBottomAxis(QChart *chart, double days)
+void ChartsWindow::moveBottomAxis(QChart *chart, double days)
 {
     ChartTimeAxis *axis = chart == chart1_ ? bottom1_ : bottom2_;
     const double by = days * double(kMsPerDay);
@@ -457,7 +457,7 @@ void TForm9::moveBottomAxis(QChart *chart, double days)
         autoX_ = false;
 }
 
-void TForm9::moveLeftAxis(QChart *chart, double by)
+void ChartsWindow::moveLeftAxis(QChart *chart, double by)
 {
     QValueAxis *axis = chart == chart1_ ? left1_ : left2_;
     axis->setRange(axis->min() + by, axis->max() + by);
@@ -465,7 +465,7 @@ void TForm9::moveLeftAxis(QChart *chart, double by)
         autoY_ = false;
 }
 
-void TForm9::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+void ChartsWindow::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     QChart *chart = eventPageShown() ? chart2_ : chart1_;
     const bool keypad = modifiers & Qt::KeypadModifier;
@@ -503,13 +503,13 @@ bool isChartKey(const QKeyEvent *key)
 
 } // namespace
 
-void TForm9::keyPressEvent(QKeyEvent *event)
+void ChartsWindow::keyPressEvent(QKeyEvent *event)
 {
     FormKeyDown(event->key(), event->modifiers());
     QWidget::keyPressEvent(event);
 }
 
-bool TForm9::eventFilter(QObject *watched, QEvent *event)
+bool ChartsWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -537,17 +537,17 @@ bool TForm9::eventFilter(QObject *watched, QEvent *event)
 
 // ---- printing ----
 
-void TForm9::ToolButton5Click()
+void ChartsWindow::ToolButton5Click()
 {
     printChart(view1_);
 }
 
-void TForm9::ToolButton6Click()
+void ChartsWindow::ToolButton6Click()
 {
     printChart(view2_);
 }
 
-void TForm9::printChart(QChartView *view)
+void ChartsWindow::printChart(QChartView *view)
 {
     QPrinter &printer = printer_ ? *printer_ : programPrinter();
     const QPageLayout::Orientation kept = printer.pageLayout().orientation();

@@ -1,9 +1,9 @@
 #pragma once
-// TForm9, the archive and event charts: page "Default" with the value chart Chart1
+// ChartsWindow, the archive and event charts: page "Default" with the value chart Chart1
 // (Series1..Series21 for report columns 2..22) and its check list, page "GraphMes"
 // with the event chart Chart2, a band per event kind and object, and its group list.
 // The data come from the archive processing window through a ChartSource; the event
-// chart works with the event table TForm10.
+// chart works with the event table EventTableWindow.
 #include "workstation/app/reports/chartlinelayer.h"
 #include "workstation/app/reports/charttimeaxis.h"
 #include "workstation/reports/chartsource.h"
@@ -24,16 +24,16 @@ class QPrinter;
 class QStackedWidget;
 class QToolButton;
 class QValueAxis;
-class TForm10;
+class EventTableWindow;
 
-class TForm9 : public QWidget {
+class ChartsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm9(QWidget *parent = nullptr);
-    ~TForm9() override;
+    explicit ChartsWindow(QWidget *parent = nullptr);
+    ~ChartsWindow() override;
 
     void setSource(reports::ChartSource *source) { source_ = source; }
-    void setEventTable(TForm10 *table) { eventTable_ = table; }
+    void setEventTable(EventTableWindow *table) { eventTable_ = table; }
     // Where printing goes (the program's printer by default).
     void setPrinter(QPrinter *printer) { printer_ = printer; }
     // Asks for a series colour; ColorDialog1 by default.
@@ -95,7 +95,7 @@ private:
     static void tickAll(QListWidget *list);
 
     reports::ChartSource *source_ = nullptr;
-    TForm10 *eventTable_ = nullptr;
+    EventTableWindow *eventTable_ = nullptr;
     QPrinter *printer_ = nullptr;
     std::function<bool(QColor &)> chooseColor_;
 

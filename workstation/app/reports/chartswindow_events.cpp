@@ -1,4 +1,4 @@
-// TForm9's event chart: a band per event kind and object, its group list, labels and
+// ChartsWindow's event chart: a band per event kind and object, its group list, labels and
 // the click that picks the event in the event table.
 #include "workstation/app/reports/chartswindow.h"
 
@@ -26,7 +26,7 @@ std::vector<bool> itemStates(const QListWidget *list, bool enabled)
 
 } // namespace
 
-void TForm9::BuildEventChart()
+void ChartsWindow::BuildEventChart()
 {
     if (!source_)
         return;
@@ -73,7 +73,7 @@ void TForm9::BuildEventChart()
     show();
 }
 
-void TForm9::applyEventRanges(double top)
+void ChartsWindow::applyEventRanges(double top)
 {
     for (const QString &label : left2_->categoriesLabels())
         left2_->remove(label);
@@ -102,7 +102,7 @@ void TForm9::applyEventRanges(double top)
     bottom2_->setTimeRange(minX, maxX);
 }
 
-void TForm9::CheckListBox2ClickCheck()
+void ChartsWindow::CheckListBox2ClickCheck()
 {
     const std::vector<bool> on = itemStates(list2_, false), enabled = itemStates(list2_, true);
     for (size_t i = 0; i < bands_.size(); ++i) {
@@ -113,12 +113,12 @@ void TForm9::CheckListBox2ClickCheck()
     layer2_->changed();
 }
 
-QString TForm9::Chart2GetAxisLabel(double value) const
+QString ChartsWindow::Chart2GetAxisLabel(double value) const
 {
     return source_ ? reports::EventAxisLabel(value, source_->bandList()) : QString();
 }
 
-void TForm9::Chart2ClickSeries(int series, int pointIndex)
+void ChartsWindow::Chart2ClickSeries(int series, int pointIndex)
 {
     if (!source_ || !eventTable_ || series < 0 || series >= int(bands_.size()))
         return;

@@ -38,7 +38,7 @@ protected:
 // headings. Backgrounds come from the window.
 class EventTableModel : public QAbstractTableModel {
 public:
-    explicit EventTableModel(TForm10 *form) : QAbstractTableModel(form), form_(form) {}
+    explicit EventTableModel(EventTableWindow *form) : QAbstractTableModel(form), form_(form) {}
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
     QVariant data(const QModelIndex &index, int role) const override
@@ -72,11 +72,11 @@ public:
     }
 
 private:
-    TForm10 *form_;
+    EventTableWindow *form_;
     std::vector<QStringList> rows_;
 };
 
-TForm10::TForm10(QWidget *parent) : QWidget(parent, Qt::Window)
+EventTableWindow::EventTableWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("Таблица"));
@@ -104,7 +104,7 @@ TForm10::TForm10(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(900, 300);
 }
 
-void TForm10::FillEventTable(bool showAll)
+void EventTableWindow::FillEventTable(bool showAll)
 {
     if (!source_)
         return;
@@ -146,18 +146,18 @@ void TForm10::FillEventTable(bool showAll)
     }
 }
 
-bool TForm10::rowShown(int row) const
+bool EventTableWindow::rowShown(int row) const
 {
     return row >= 0 && row < int(shown_.size()) && shown_[size_t(row)];
 }
 
-void TForm10::setHighlightedRow(int row)
+void EventTableWindow::setHighlightedRow(int row)
 {
     highlightedRow_ = row;
     model_->repaint();
 }
 
-void TForm10::setCurrentRow(int row)
+void EventTableWindow::setCurrentRow(int row)
 {
     if (row < 0 || row >= model_->rowCount())
         return;
@@ -166,12 +166,12 @@ void TForm10::setCurrentRow(int row)
     grid_->scrollTo(index);
 }
 
-int TForm10::currentRow() const
+int EventTableWindow::currentRow() const
 {
     return grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
 }
 
-QColor TForm10::rowBackground(int row) const
+QColor EventTableWindow::rowBackground(int row) const
 {
     return reports::EventCellBackground(!rowShown(row), row == highlightedRow_, row >= beginRow_ && row <= endRow_);
 }

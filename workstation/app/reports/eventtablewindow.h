@@ -1,5 +1,5 @@
 #pragma once
-// TForm10 "Таблица", the event table: the report grid's event rows with a note per
+// EventTableWindow "Таблица", the event table: the report grid's event rows with a note per
 // event, the rows a dispatcher does not need hidden unless every event is asked for,
 // and the row picked in the event chart highlighted.
 #include "workstation/reports/chartsource.h"
@@ -9,15 +9,15 @@
 
 class QTableView;
 class EventTableModel;
-class TForm9;
+class ChartsWindow;
 
-class TForm10 : public QWidget {
+class EventTableWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm10(QWidget *parent = nullptr);
+    explicit EventTableWindow(QWidget *parent = nullptr);
 
     void setSource(reports::ChartSource *source) { source_ = source; }
-    void setChartWindow(TForm9 *chart) { chart_ = chart; }
+    void setChartWindow(ChartsWindow *chart) { chart_ = chart; }
 
     // Copies the event rows, writes the notes, hides rows by the filter unless
     // `showAll`, and prepares the event chart's group list.
@@ -37,7 +37,7 @@ public:
 
 private:
     reports::ChartSource *source_ = nullptr;
-    TForm9 *chart_ = nullptr;
+    ChartsWindow *chart_ = nullptr;
     QTableView *grid_ = nullptr;
     EventTableModel *model_ = nullptr;
     std::vector<bool> shown_;

@@ -40,7 +40,7 @@ StatementExportActions::StatementExportActions(QWidget *parent, reports::ReportW
                                                                                         : QString();
     };
     askFields = [this](QMap<int, QString> &header) {
-        TfmFieldsHtml dialog(parent_, header, workspace_.state().programDir);
+        HtmlFieldsDialog dialog(parent_, header, workspace_.state().programDir);
         dialog.exec();
         return dialog.Accepted();
     };

@@ -25,7 +25,7 @@ QPushButton *boldButton(const QString &text, const char *name, QWidget *parent)
 
 } // namespace
 
-TfmFieldsHtml::TfmFieldsHtml(QWidget *owner, QMap<int, QString> &header, const QString &programDir)
+HtmlFieldsDialog::HtmlFieldsDialog(QWidget *owner, QMap<int, QString> &header, const QString &programDir)
     : QDialog(owner), header_(header), fieldsFile_(reports::HtmlFieldsFile(programDir, header))
 {
     setObjectName(QStringLiteral("fmFieldsHtml"));
@@ -42,8 +42,8 @@ TfmFieldsHtml::TfmFieldsHtml(QWidget *owner, QMap<int, QString> &header, const Q
                             "Ответственное лицо потребителя");
     QPushButton *ok = boldButton(QStringLiteral("Принять"), "btOk", this);
     QPushButton *cancel = boldButton(QStringLiteral("Отмена"), "btCancel", this);
-    connect(ok, &QPushButton::clicked, this, &TfmFieldsHtml::btOkClick);
-    connect(cancel, &QPushButton::clicked, this, &TfmFieldsHtml::btCancelClick);
+    connect(ok, &QPushButton::clicked, this, &HtmlFieldsDialog::btOkClick);
+    connect(cancel, &QPushButton::clicked, this, &HtmlFieldsDialog::btCancelClick);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -54,7 +54,7 @@ TfmFieldsHtml::TfmFieldsHtml(QWidget *owner, QMap<int, QString> &header, const Q
     LoadHtmlConfig();
 }
 
-QLineEdit *TfmFieldsHtml::addRow(QGridLayout *grid, int row, const char *label, const char *labelName,
+QLineEdit *HtmlFieldsDialog::addRow(QGridLayout *grid, int row, const char *label, const char *labelName,
                                  const char *editName, const char *hint)
 {
     auto *l = new QLabel(QString::fromUtf8(label));
@@ -70,12 +70,12 @@ QLineEdit *TfmFieldsHtml::addRow(QGridLayout *grid, int row, const char *label, 
     return e;
 }
 
-reports::HtmlFields TfmFieldsHtml::edits() const
+reports::HtmlFields HtmlFieldsDialog::edits() const
 {
     return {edConsumer_->text(), edAbonent_->text(), edPhone_->text(), edAddress_->text(), edResponsible_->text()};
 }
 
-void TfmFieldsHtml::LoadHtmlConfig()
+void HtmlFieldsDialog::LoadHtmlConfig()
 {
     reports::HtmlFields f;
     const bool ok = reports::LoadHtmlConfig(fieldsFile_, f);
@@ -88,13 +88,13 @@ void TfmFieldsHtml::LoadHtmlConfig()
         prompter().message(ws::kApplicationTitle, QStringLiteral("Error: Save Html Config"), Prompter::Critical);
 }
 
-void TfmFieldsHtml::SaveHtmlConfig()
+void HtmlFieldsDialog::SaveHtmlConfig()
 {
     if (!reports::SaveHtmlConfig(fieldsFile_, edits()))
         prompter().message(ws::kApplicationTitle, QStringLiteral("Error: Save Html Config"), Prompter::Critical);
 }
 
-void TfmFieldsHtml::btOkClick()
+void HtmlFieldsDialog::btOkClick()
 {
     accepted_ = true;
     reports::applyHtmlFields(edits(), header_);
@@ -102,7 +102,7 @@ void TfmFieldsHtml::btOkClick()
     accept();
 }
 
-void TfmFieldsHtml::btCancelClick()
+void HtmlFieldsDialog::btCancelClick()
 {
     accepted_ = false;
     reject();

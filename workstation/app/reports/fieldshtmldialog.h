@@ -1,5 +1,5 @@
 #pragma once
-// TfmFieldsHtml, "Дополнительные поля для экспорта в HTML": the five protocol header
+// HtmlFieldsDialog, "Дополнительные поля для экспорта в HTML": the five protocol header
 // fields the archive does not hold, filled from the meter's fields file and, when
 // accepted, written into the header and back into that file.
 #include "workstation/reports/htmlfields.h"
@@ -10,10 +10,10 @@
 class QLineEdit;
 class QPushButton;
 
-class TfmFieldsHtml : public QDialog {
+class HtmlFieldsDialog : public QDialog {
     Q_OBJECT
 public:
-    TfmFieldsHtml(QWidget *owner, QMap<int, QString> &header, const QString &programDir);
+    HtmlFieldsDialog(QWidget *owner, QMap<int, QString> &header, const QString &programDir);
     bool Accepted() const { return accepted_; }
     QString fieldsFile() const { return fieldsFile_; }
 

@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TForm8::TForm8(QWidget *parent) : QDialog(parent)
+CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Отчетный период"));
@@ -38,36 +38,36 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-void TForm8::setRange(const QDate &first, const QDate &last)
+void CalendarDialog::setRange(const QDate &first, const QDate &last)
 {
     if (first.isValid() && last.isValid())
         calendar_->setDateRange(first, last);
 }
 
-void TForm8::setDate(const QDate &date)
+void CalendarDialog::setDate(const QDate &date)
 {
     if (date.isValid())
         calendar_->setSelectedDate(date);
 }
 
-QDate TForm8::date() const
+QDate CalendarDialog::date() const
 {
     return calendar_->selectedDate();
 }
 
 // A double click on a day of the month shown closes with that day; one that turned
 // the month (the arrows) does nothing more.
-void TForm8::MonthCalendar1DblClick()
+void CalendarDialog::MonthCalendar1DblClick()
 {
     if (clicks_.MonthCalendar1DblClick())
         accept();
 }
 
-TForm18::TForm18(ws::ArhivSection &arhiv, QWidget *parent) : QDialog(parent), arhiv_(arhiv)
+PeriodDialog::PeriodDialog(ws::ArhivSection &arhiv, QWidget *parent) : QDialog(parent), arhiv_(arhiv)
 {
     setObjectName(QStringLiteral("Form18"));
     setWindowTitle(QStringLiteral("Отчетный период"));
-    calendar_ = new TForm8(this);
+    calendar_ = new CalendarDialog(this);
     group_ = new QGroupBox(QStringLiteral("Отчетный период"), this);
     group_->setObjectName(QStringLiteral("GroupBox4"));
     auto *grid = new QGridLayout(group_);
@@ -106,17 +106,17 @@ TForm18::TForm18(ws::ArhivSection &arhiv, QWidget *parent) : QDialog(parent), ar
     layout->addLayout(buttons);
 }
 
-QString TForm18::fromText() const
+QString PeriodDialog::fromText() const
 {
     return edit1_->text();
 }
 
-QString TForm18::toText() const
+QString PeriodDialog::toText() const
 {
     return edit2_->text();
 }
 
-void TForm18::SpeedButton1Click(int button)
+void PeriodDialog::SpeedButton1Click(int button)
 {
     QLineEdit *edit = button == 2 ? edit2_ : edit1_;
     calendar_->move(edit->mapToGlobal(QPoint(-28, 0)).x(), group_->mapToGlobal(QPoint(0, group_->height())).y());

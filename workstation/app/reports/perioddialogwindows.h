@@ -1,6 +1,6 @@
 #pragma once
-// TForm8, the calendar "Отчетный период" (a month calendar with "Ok" and "Отмена"; a
-// double click on a day closes it with that day), and TForm18, the period dialog with
+// CalendarDialog, the calendar "Отчетный период" (a month calendar with "Ok" and "Отмена"; a
+// double click on a day closes it with that day), and PeriodDialog, the period dialog with
 // a "с" and a "по" date, each with a calendar button, created once at program start.
 #include "workstation/reports/perioddialogs.h"
 
@@ -14,10 +14,10 @@ namespace ws {
 struct ArhivSection;
 }
 
-class TForm8 : public QDialog {
+class CalendarDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm8(QWidget *parent = nullptr);
+    explicit CalendarDialog(QWidget *parent = nullptr);
     void setRange(const QDate &first, const QDate &last);
     void setDate(const QDate &date);
     QDate date() const;
@@ -30,15 +30,15 @@ private:
     reports::CalendarClicks clicks_;
 };
 
-class TForm18 : public QDialog {
+class PeriodDialog : public QDialog {
     Q_OBJECT
 public:
     // The dates offered come from the current time and `arhiv.Day`, which the
     // calendar buttons update.
-    TForm18(ws::ArhivSection &arhiv, QWidget *parent = nullptr);
+    PeriodDialog(ws::ArhivSection &arhiv, QWidget *parent = nullptr);
     QString fromText() const;
     QString toText() const;
-    TForm8 *calendar() const { return calendar_; }
+    CalendarDialog *calendar() const { return calendar_; }
 
     void SpeedButton1Click(int button);   // 1 "с", 2 "по"
 
@@ -47,5 +47,5 @@ private:
     QGroupBox *group_ = nullptr;
     QLineEdit *edit1_ = nullptr;
     QLineEdit *edit2_ = nullptr;
-    TForm8 *calendar_ = nullptr;
+    CalendarDialog *calendar_ = nullptr;
 };

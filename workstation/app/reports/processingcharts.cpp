@@ -20,12 +20,12 @@ ProcessingCharts::~ProcessingCharts()
 void ProcessingCharts::make()
 {
     if (!chart_) {
-        chart_ = new TForm9(owner_);
+        chart_ = new ChartsWindow(owner_);
         chart_->setWindowFlag(Qt::Window);
         chart_->setSource(&source_);
     }
     if (!table_) {
-        table_ = new TForm10(owner_);
+        table_ = new EventTableWindow(owner_);
         table_->setWindowFlag(Qt::Window);
         table_->setSource(&source_);
     }

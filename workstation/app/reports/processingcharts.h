@@ -1,5 +1,5 @@
 #pragma once
-// The processing window's chart window TForm9 and event table TForm10, made on first
+// The processing window's chart window ChartsWindow and event table EventTableWindow, made on first
 // use as windows of the processing window and fed from its workspace.
 #include "workstation/app/reports/chartswindow.h"
 #include "workstation/app/reports/eventtablewindow.h"
@@ -28,8 +28,8 @@ public:
     void closeEventTable() override;
     void closeWindows() override;
 
-    TForm9 *chart() const { return chart_; }
-    TForm10 *table() const { return table_; }
+    ChartsWindow *chart() const { return chart_; }
+    EventTableWindow *table() const { return table_; }
     // Where the windows go beside the processing window (its frame), with the settings
     // panel open or not.
     void place(const QRect &frame, bool panelOpen, int headerWidth, int gridGroupHeight);
@@ -39,7 +39,7 @@ private:
 
     reports::WorkspaceChartSource source_;
     QWidget *owner_;
-    QPointer<TForm9> chart_;
-    QPointer<TForm10> table_;
+    QPointer<ChartsWindow> chart_;
+    QPointer<EventTableWindow> table_;
     QList<QPair<QString, bool>> series_;
 };

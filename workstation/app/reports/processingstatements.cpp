@@ -8,7 +8,7 @@
 #include <QPrinter>
 
 ProcessingStatements::ProcessingStatements(ws::WorkstationState &state, QWidget *parent)
-    : preview_(new TForm11(state, *this, parent))
+    : preview_(new StatementPreview(state, *this, parent))
 {
     preview = [this](reports::ReportWorkspace &w) {
         preview_->setWorkspace(&w);

@@ -1,13 +1,13 @@
 #pragma once
 // The statements of the processing window: the statement service with the preview
-// window TForm11 and the default printer.
+// window StatementPreview and the default printer.
 #include "workstation/reports/statementservice.h"
 
 #include <memory>
 
 class QWidget;
 class StatementExportActions;
-class TForm11;
+class StatementPreview;
 
 namespace ws {
 struct WorkstationState;
@@ -18,12 +18,12 @@ public:
     ProcessingStatements(ws::WorkstationState &state, QWidget *parent);
     ~ProcessingStatements() override;
 
-    TForm11 &previewWindow() { return *preview_; }
+    StatementPreview &previewWindow() { return *preview_; }
 
     void setHtmlExportEnabled(bool on) override;
     void setWorkingTimeButton(bool visible, const QString &hint) override;
 
 private:
-    TForm11 *preview_;
+    StatementPreview *preview_;
     std::unique_ptr<StatementExportActions> exports_;
 };

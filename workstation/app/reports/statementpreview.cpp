@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TForm11::TForm11(ws::WorkstationState &state, reports::StatementService &service, QWidget *parent)
+StatementPreview::StatementPreview(ws::WorkstationState &state, reports::StatementService &service, QWidget *parent)
     : QDialog(parent), state_(state), service_(service), printer_(new QPrinter(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("TForm11"));
@@ -39,7 +39,7 @@ TForm11::TForm11(ws::WorkstationState &state, reports::StatementService &service
     QRPreview1_->setObjectName(QStringLiteral("QRPreview1"));
     QRPreview1_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     layout->addWidget(QRPreview1_, 1);
-    connect(QRPreview1_, &QPrintPreviewWidget::paintRequested, this, &TForm11::paint);
+    connect(QRPreview1_, &QPrintPreviewWidget::paintRequested, this, &StatementPreview::paint);
 
     // Short captions keep every command in view at the opening size; the hint says it all.
     auto add = [&](const char *name, const QString &caption, const QString &hint, std::function<void()> action) {
@@ -87,12 +87,12 @@ TForm11::TForm11(ws::WorkstationState &state, reports::StatementService &service
     widenToShowTheToolBar();
 }
 
-TForm11::~TForm11()
+StatementPreview::~StatementPreview()
 {
     delete printer_;
 }
 
-QToolButton *TForm11::addButton(const char *name, const QString &caption, const QString &hint,
+QToolButton *StatementPreview::addButton(const char *name, const QString &caption, const QString &hint,
                                 const std::function<void()> &action)
 {
     auto *b = new QToolButton(this);
@@ -103,12 +103,12 @@ QToolButton *TForm11::addButton(const char *name, const QString &caption, const 
     return b;
 }
 
-int TForm11::pageCount() const
+int StatementPreview::pageCount() const
 {
     return reports::statementPageCount(service_.form.doc);
 }
 
-void TForm11::paint(QPrinter *printer)
+void StatementPreview::paint(QPrinter *printer)
 {
     QPainter painter(printer);
     for (int page = 0; page < pageCount(); ++page) {
@@ -118,19 +118,19 @@ void TForm11::paint(QPrinter *printer)
     }
 }
 
-QString TForm11::statusText(int panel) const
+QString StatementPreview::statusText(int panel) const
 {
     return panels_[panel == 0 ? 0 : 1]->text();
 }
 
-void TForm11::showStatus()
+void StatementPreview::showStatus()
 {
     panels_[0]->setText(QString::number(zoom_) + QLatin1Char('%'));
     panels_[1]->setText(QStringLiteral(" Страница ") + QString::number(page_) + QStringLiteral(" из ")
                         + QString::number(service_.form.doc.BandCount()));
 }
 
-void TForm11::setZoom(int zoom)
+void StatementPreview::setZoom(int zoom)
 {
     // The preview takes no zoom outside 2..2000 %: such a press changes nothing.
     if (zoom < 2 || zoom > 2000)
@@ -140,7 +140,7 @@ void TForm11::setZoom(int zoom)
     showStatus();
 }
 
-void TForm11::setPage(int page)
+void StatementPreview::setPage(int page)
 {
     if (page < 1 || page > pageCount())
         return;
@@ -149,7 +149,7 @@ void TForm11::setPage(int page)
     showStatus();
 }
 
-void TForm11::showStatement()
+void StatementPreview::showStatement()
 {
     QRPreview1_->updatePreview();
     // The pages are ready: the kept zoom comes back.
@@ -159,46 +159,46 @@ void TForm11::showStatement()
         exec();
 }
 
-void TForm11::FormShow()
+void StatementPreview::FormShow()
 {
     page_ = 1;
     QRPreview1_->setCurrentPage(1);
     showStatus();
 }
 
-void TForm11::QRPreview1PageAvailable()
+void StatementPreview::QRPreview1PageAvailable()
 {
     setZoom(state_.settings.form.QRzoom);
     showStatus();
 }
 
-void TForm11::ToolButton1Click() { setZoom(zoom_ - 10); }
-void TForm11::ToolButton3Click() { setZoom(100); }
-void TForm11::ToolButton6Click() { setZoom(zoom_ + 10); }
-void TForm11::ToolButton8Click() { setPage(1); }
-void TForm11::ToolButton5Click() { setPage(page_ - 1); }
-void TForm11::ToolButton4Click() { setPage(page_ + 1); }
-void TForm11::ToolButton9Click() { setPage(service_.form.doc.BandCount()); }
+void StatementPreview::ToolButton1Click() { setZoom(zoom_ - 10); }
+void StatementPreview::ToolButton3Click() { setZoom(100); }
+void StatementPreview::ToolButton6Click() { setZoom(zoom_ + 10); }
+void StatementPreview::ToolButton8Click() { setPage(1); }
+void StatementPreview::ToolButton5Click() { setPage(page_ - 1); }
+void StatementPreview::ToolButton4Click() { setPage(page_ + 1); }
+void StatementPreview::ToolButton9Click() { setPage(service_.form.doc.BandCount()); }
 
-void TForm11::ToolButton11Click()
+void StatementPreview::ToolButton11Click()
 {
     QPrintDialog dialog(printer_, this);
     dialog.setMinMax(1, pageCount());
     dialog.exec();
 }
 
-void TForm11::ToolButton12Click()
+void StatementPreview::ToolButton12Click()
 {
     QRPreview1_->print();
 }
 
-void TForm11::ToolButton16Click()
+void StatementPreview::ToolButton16Click()
 {
     if (workspace_)
         prompter().message(ws::kApplicationTitle, reports::WorkingTimeSummary(*workspace_));
 }
 
-void TForm11::ToolButton17Click()
+void StatementPreview::ToolButton17Click()
 {
     // Only the two report tabs, with the decimals column locked while they are shown.
     state_.OptionsTabMask = 384;
@@ -212,7 +212,7 @@ void TForm11::ToolButton17Click()
         workspace_->ToolButton2Click();
 }
 
-void TForm11::setWorkingTimeButton(bool visible, const QString &hint)
+void StatementPreview::setWorkingTimeButton(bool visible, const QString &hint)
 {
     workingTimeAction_->setVisible(visible);
     if (!hint.isEmpty())
@@ -222,19 +222,19 @@ void TForm11::setWorkingTimeButton(bool visible, const QString &hint)
 
 // With a wider system font the short captions may still not fit 870 px: the window then
 // opens as wide as its tool bar, so no command hides behind the overflow button.
-void TForm11::widenToShowTheToolBar()
+void StatementPreview::widenToShowTheToolBar()
 {
     const int needed = toolBar_->sizeHint().width();
     if (width() < needed)
         resize(needed, height());
 }
 
-void TForm11::setHtmlExportEnabled(bool on)
+void StatementPreview::setHtmlExportEnabled(bool on)
 {
     findChild<QToolButton *>(QStringLiteral("tbtExportHtml"))->setEnabled(on);
 }
 
-void TForm11::ReleaseStatement()
+void StatementPreview::ReleaseStatement()
 {
     state_.settings.form.QRzoom = zoom_;
     page_ = 1;
@@ -254,7 +254,7 @@ void TForm11::ReleaseStatement()
     QRPreview1_->unsetCursor();
 }
 
-void TForm11::closeEvent(QCloseEvent *event)
+void StatementPreview::closeEvent(QCloseEvent *event)
 {
     ReleaseStatement();
     QDialog::closeEvent(event);

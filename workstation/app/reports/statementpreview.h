@@ -1,5 +1,5 @@
 #pragma once
-// TForm11 "Предварительный просмотр": the print preview of the built statement. It
+// StatementPreview "Предварительный просмотр": the print preview of the built statement. It
 // pages and zooms (the preview keeps a zoom within 2..2000 % and a page within the
 // statement), prints, reopens the report settings, shows the working-time summary and
 // releases the statement when it closes. The Excel, Word and HTML buttons call the
@@ -23,11 +23,11 @@ class ReportWorkspace;
 class StatementService;
 }
 
-class TForm11 : public QDialog {
+class StatementPreview : public QDialog {
     Q_OBJECT
 public:
-    TForm11(ws::WorkstationState &state, reports::StatementService &service, QWidget *parent = nullptr);
-    ~TForm11() override;
+    StatementPreview(ws::WorkstationState &state, reports::StatementService &service, QWidget *parent = nullptr);
+    ~StatementPreview() override;
 
     // The workspace whose statement is shown (its report button rebuilds it).
     void setWorkspace(reports::ReportWorkspace *workspace) { workspace_ = workspace; }

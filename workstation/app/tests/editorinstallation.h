@@ -65,7 +65,7 @@ struct ObjectEditorWindowTest : InstallationTest {
         inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nTSist=1\r\n");
     }
 
-    void startWithAPass(TForm1 &w)
+    void startWithAPass(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         ASSERT_TRUE(w.action("GoMntr")->isChecked());
@@ -73,7 +73,7 @@ struct ObjectEditorWindowTest : InstallationTest {
         ASSERT_TRUE(pumpUntil([&] { return !w.state().RebuildListRequest; }, 20000));
     }
 
-    static int rowOfStreet(TForm1 &w, const QString &street)
+    static int rowOfStreet(MainWindow &w, const QString &street)
     {
         const ws::ObjectList &list = w.mainViews().objectList();
         for (int r = 1; r < list.grid.rowCount(); ++r)

@@ -18,7 +18,7 @@
 
 // Starts the workstation, waits for its first monitoring pass and selects the first
 // object-list row of `street` that carries a state record.
-inline void startAndSelect(TForm1 &w, const QString &street)
+inline void startAndSelect(MainWindow &w, const QString &street)
 {
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
@@ -33,12 +33,12 @@ inline void startAndSelect(TForm1 &w, const QString &street)
 
 // Runs "Информация для ВИС МВИТУ" with the clock at `now` (the next-post line is
 // counted from it) and hands the open dialog to `work`.
-inline void openInfoVisDialog(TForm1 &w, const QDateTime &now, const std::function<void(TFormInfoVIS &)> &work)
+inline void openInfoVisDialog(MainWindow &w, const QDateTime &now, const std::function<void(RegionalInfoDialog &)> &work)
 {
     ManualClock clock(now);
     setClock(&clock);
     bool ran = false;
-    w.infoVis().runDialog = [&](TFormInfoVIS &d) {
+    w.infoVis().runDialog = [&](RegionalInfoDialog &d) {
         setClock(nullptr);
         ran = true;
         work(d);

@@ -103,9 +103,9 @@ struct LiveExchangeTest : ::testing::Test {
 
     // Collects every text put on status panel 2 from now on, also those set while an
     // action runs and replaced before the next event batch. `texts` must outlive `w`.
-    static void recordPanel2(TForm1 &w, QSet<QString> &texts)
+    static void recordPanel2(MainWindow &w, QSet<QString> &texts)
     {
-        QObject::connect(&w, &TForm1::statusTextSet, &w, [&texts](int panel, const QString &text) {
+        QObject::connect(&w, &MainWindow::statusTextSet, &w, [&texts](int panel, const QString &text) {
             if (panel == 2)
                 texts << text;
         });

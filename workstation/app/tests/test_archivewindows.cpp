@@ -42,13 +42,13 @@ struct FakeDecoder : ws::ArchiveDecoderSeam {
 };
 
 struct ArchiveWindowsTest : InstallationTest {
-    std::unique_ptr<TForm1> w;
+    std::unique_ptr<MainWindow> w;
     FakeDecoder decoder;
 
     void startWith(int heatSystems)
     {
         inst.addHeatSystems(heatSystems);
-        w = std::make_unique<TForm1>(inst.dir(), inst.iniPath(), false);
+        w = std::make_unique<MainWindow>(inst.dir(), inst.iniPath(), false);
         ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
         side().setDecoder(&decoder);
     }
@@ -90,8 +90,8 @@ TEST_F(ArchiveWindowsTest, OpeningTheSelectedObjectsArchiveFillsTheProcessingWin
     QMap<QString, QString> texts;
     QString caption;
     bool panel9Hidden = false, seen = false, monthsHidden = false;
-    whenModal<TForm2>(
-        [&](TForm2 *f) {
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
             monthsHidden = f->findChild<QWidget *>("RadioButton12")->isHidden()
                         && f->findChild<QWidget *>("RadioButton13")->isHidden() && f->findChild<QWidget *>("Edit27")->isHidden();
@@ -123,7 +123,7 @@ TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)
 {
     startWith(3);
     ws::WorkstationState &state = w->state();
-    TForm6 *reading = w->link().readingWindow();
+    ReadingWindow *reading = w->link().readingWindow();
     QAction *all = w->action("ArhivAll");
     all->setEnabled(true);
     all->trigger();
@@ -158,7 +158,7 @@ TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)
     // Collapsed: the tool bar and 46 pixels of list; expanded: the list's last height.
     const int toolBar = reading->findChild<QWidget *>("ToolBar1")->height();
     const int expanded = reading->height();
-    reading->SizeOffExecute();
+    reading->collapseReadingWindow();
     EXPECT_EQ(reading->height(), toolBar + 46);
     reading->SizeOnExecute();
     EXPECT_EQ(reading->height(), expanded);
@@ -178,10 +178,10 @@ TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)
 
 TEST_F(ArchiveWindowsTest, RowImagesFollowMarksAndStateTexts)
 {
-    using I = TForm6::RowImage;
-    EXPECT_EQ(TForm6::markImage(0, ""), I::Heading);
-    EXPECT_EQ(TForm6::markImage(1, "R"), I::Marked);
-    EXPECT_EQ(TForm6::markImage(1, ""), I::Unmarked);
+    using I = ReadingWindow::RowImage;
+    EXPECT_EQ(ReadingWindow::markImage(0, ""), I::Heading);
+    EXPECT_EQ(ReadingWindow::markImage(1, "R"), I::Marked);
+    EXPECT_EQ(ReadingWindow::markImage(1, ""), I::Unmarked);
     const struct {
         const char *text;
         I image;
@@ -190,15 +190,15 @@ TEST_F(ArchiveWindowsTest, RowImagesFollowMarksAndStateTexts)
                   {"ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 45%", I::None},
                   {"", I::None}};
     for (const auto &s : states)
-        EXPECT_EQ(TForm6::stateImage(1, QString::fromUtf8(s.text)), s.image) << s.text;
+        EXPECT_EQ(ReadingWindow::stateImage(1, QString::fromUtf8(s.text)), s.image) << s.text;
 }
 
 TEST_F(ArchiveWindowsTest, ThePeriodWindowGivesItsTwoDatesOnOkAndNothingOnCancel)
 {
     startWith(1);
     bool seen = false;
-    whenModal<TForm18>(
-        [](TForm18 *d) {
+    whenModal<PeriodDialog>(
+        [](PeriodDialog *d) {
             d->findChild<QLineEdit *>("Edit1")->setText("01.02.24");
             d->findChild<QLineEdit *>("Edit2")->setText("29.02.24");
             d->findChild<QPushButton *>("Button1")->click();
@@ -210,7 +210,7 @@ TEST_F(ArchiveWindowsTest, ThePeriodWindowGivesItsTwoDatesOnOkAndNothingOnCancel
     EXPECT_EQ(from, QStringLiteral("01.02.24"));
     EXPECT_EQ(to, QStringLiteral("29.02.24"));
     seen = false;
-    whenModal<TForm18>([](TForm18 *d) { d->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    whenModal<PeriodDialog>([](PeriodDialog *d) { d->findChild<QPushButton *>("Button2")->click(); }, &seen);
     EXPECT_FALSE(side().askPeriod(from, to));
     EXPECT_TRUE(seen);
 }
@@ -308,8 +308,8 @@ TEST_F(ArchiveWindowsTest, TheCollectorReadersArchiveFileMessageOpensTheMetersDu
     QFile(nested).open(QIODevice::WriteOnly);
     bool seen = false;
     QString caption;
-    whenModal<TForm2>(
-        [&](TForm2 *f) {
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
             f->reject();
         },
@@ -331,7 +331,7 @@ TEST_F(ArchiveWindowsTest, TheCollectorReadersArchiveFileMessageOpensTheMetersDu
 TEST_F(ArchiveWindowsTest, AnSa94DumpShowsItsModelCodeAndModeWithTheWorkstationsOwnDecoder)
 {
     inst.addHeatSystems(1);
-    w = std::make_unique<TForm1>(inst.dir(), inst.iniPath(), false);
+    w = std::make_unique<MainWindow>(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
     // Meter 500's dump is an SA-94 dump of a "4" model with system code 5.
     archives::testing::TestDump dump;
@@ -347,8 +347,8 @@ TEST_F(ArchiveWindowsTest, AnSa94DumpShowsItsModelCodeAndModeWithTheWorkstations
     QMap<QString, QString> texts;
     QString caption, memo;
     bool seen = false;
-    whenModal<TForm2>(
-        [&](TForm2 *f) {
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
             for (const char *name : {"Edit14", "Edit16", "Edit18", "RadioButton4", "Edit11"})
                 texts[name] = f->text(QString::fromLatin1(name));

@@ -53,7 +53,7 @@ struct BatchDialogTest : ::testing::Test {
         return QDir::toNativeSeparators(path);
     }
     template <class W>
-    static W *child(TForm15 &d, const char *name)
+    static W *child(BatchDialog &d, const char *name)
     {
         return d.findChild<W *>(QString::fromLatin1(name));
     }
@@ -65,7 +65,7 @@ TEST_F(BatchDialogTest, PrintRunLogsEachDumpAndTheSummary)
 {
     state.settings.print.Day = 25;
     state.settings.names.Src.clear();
-    TForm15 dialog(state, monitoring, nullptr, QDate(2024, 3, 10));
+    BatchDialog dialog(state, monitoring, nullptr, QDate(2024, 3, 10));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Пакетная обработка"));
     EXPECT_EQ(child<QLineEdit>(dialog, "Edit1")->text(), QStringLiteral("25.01.24"));
     EXPECT_EQ(child<QLineEdit>(dialog, "Edit2")->text(), QStringLiteral("24.02.24"));
@@ -124,7 +124,7 @@ TEST_F(BatchDialogTest, ConvertNeedsATargetAndCancelStopsTheRun)
     state.settings.names.Dst.clear();
     touch("in/a.dvz");
     touch("in/b.dvz");
-    TForm15 dialog(state, monitoring);
+    BatchDialog dialog(state, monitoring);
     child<QComboBox>(dialog, "ComboBox1")->setCurrentIndex(1);
     EXPECT_FALSE(child<QPushButton>(dialog, "Button1")->isEnabled());
     state.settings.names.Dst = root.filePath("out") + "/";
@@ -153,7 +153,7 @@ TEST_F(BatchDialogTest, TheFolderDialogCreatesTheNextFreeNewFolder)
     ScriptedPrompter prompts;
     setPrompter(&prompts);
     ASSERT_TRUE(QDir(root.path()).mkpath("base/Новая папка"));
-    TForm16 dialog;
+    FolderDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Обзор папок"));
     dialog.setFolder(root.filePath("base"));
     EXPECT_EQ(dialog.folder(), root.filePath("base") + "/");
@@ -173,7 +173,7 @@ TEST_F(BatchDialogTest, TheFolderDialogCreatesTheNextFreeNewFolder)
 TEST_F(BatchDialogTest, TheCalendarSetsADateBelowThePeriodAndTheEmptyEdgeAndKeepsItsDay)
 {
     state.settings.print.Day = 25;
-    TForm15 dialog(state, monitoring, nullptr, QDate(2024, 3, 10));
+    BatchDialog dialog(state, monitoring, nullptr, QDate(2024, 3, 10));
     dialog.show();
     auto *edit1 = child<QLineEdit>(dialog, "Edit1");
     auto *edit2 = child<QLineEdit>(dialog, "Edit2");
@@ -181,8 +181,8 @@ TEST_F(BatchDialogTest, TheCalendarSetsADateBelowThePeriodAndTheEmptyEdgeAndKeep
     QDate opened;
     QPoint at;
     bool seen = false;
-    whenModal<TForm8>(
-        [&](TForm8 *c) {
+    whenModal<CalendarDialog>(
+        [&](CalendarDialog *c) {
             opened = c->date();
             at = c->pos();
             c->setDate(QDate(2024, 2, 3));
@@ -202,7 +202,7 @@ TEST_F(BatchDialogTest, TheCalendarSetsADateBelowThePeriodAndTheEmptyEdgeAndKeep
 
     // "Отмена" leaves the dates alone.
     seen = false;
-    whenModal<TForm8>([](TForm8 *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    whenModal<CalendarDialog>([](CalendarDialog *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
     child<QToolButton>(dialog, "SpeedButton2")->click();
     ASSERT_TRUE(seen);
     EXPECT_EQ(edit2->text(), QStringLiteral("29.02.24"));
@@ -214,7 +214,7 @@ TEST_F(BatchDialogTest, TheLogIsSavedAsCp1251LinesAndAFailedSaveIsTold)
     setPrompter(&prompts);
     state.settings.names.Src = root.filePath("in") + "/";
     touch("in/a.dvz");
-    TForm15 dialog(state, monitoring);
+    BatchDialog dialog(state, monitoring);
     dialog.steps.convert = [](const QString &, const QString &) { return 0; };
     dialog.steps.print = [] { return 0; };
     child<QPushButton>(dialog, "Button1")->click();

@@ -50,7 +50,7 @@ struct CityMapTest : InstallationTest {
     }
 
     // Waits for a monitoring pass and the refresh after it (the list rows carry records).
-    static bool listed(TForm1 &w, int count)
+    static bool listed(MainWindow &w, int count)
     {
         return pumpUntil([&] {
             int rows = 0;
@@ -73,7 +73,7 @@ struct CityMapTest : InstallationTest {
 
 TEST_F(CityMapTest, RasterMapFromTheSettingsSwitchesMonitoringOnAndTheKeypadZooms)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     CityMap &map = w.cityMap();
     EXPECT_EQ(map.mapKind(), 2);
@@ -99,7 +99,7 @@ TEST_F(CityMapTest, RasterMapFromTheSettingsSwitchesMonitoringOnAndTheKeypadZoom
 TEST_F(CityMapTest, ARestartResumesTheZoomStepAndTheScrollPositions)
 {
     {
-        TForm1 w(inst.dir(), inst.iniPath(), false);
+        MainWindow w(inst.dir(), inst.iniPath(), false);
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         w.resize(900, 700);
         w.show();
@@ -117,7 +117,7 @@ TEST_F(CityMapTest, ARestartResumesTheZoomStepAndTheScrollPositions)
     EXPECT_EQ(ini.readInteger("Map", "HorzPos", -1), 300);
     EXPECT_EQ(ini.readInteger("Map", "VertPos", -1), 200);
 
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     EXPECT_EQ(w.cityMap().mapState().ZoomIndex, 0);
     w.resize(900, 700);
@@ -158,7 +158,7 @@ TEST_F(CityMapTest, BrokenMapsAreRefusedWithOneMessageAndNothingLoaded)
         {"empty list", "Map/Karta/Bad.dir", ""},
         {"capital extension", "Map/Karta/Bad.DIR", bmpList},
     };
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_EQ(w.cityMap().mapKind(), 2);
     for (const Case &c : cases) {
@@ -190,7 +190,7 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     addObject(QStringLiteral("Садовая"), 101, 1000, 2000);
     addObject(QStringLiteral("Садовая"), 102, 1000, 2000);
     addObject(QStringLiteral("Лесная"), 103, 3000, 800);
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_TRUE(listed(w, 3));
     w.action("MapShow")->trigger();
@@ -286,7 +286,7 @@ TEST_F(CityMapTest, AnUnknownDrawingWordIsReportedOnceAndTheMarkersAreStillDrawn
     file.close();
     inst.writeIni("[Names]\r\nMap=Map\\Karta\\Karta.dvp\r\n");
     addObject(QStringLiteral("Лесная"), 103, 2000, 800);
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_TRUE(listed(w, 1));
     w.action("MapShow")->trigger();
@@ -313,7 +313,7 @@ TEST_F(CityMapTest, TheSwitchDStartsTheExchangeProgramWithTheAbsoluteDatabasePat
     exchange.close();
     exchange.setPermissions(exchange.permissions() | QFileDevice::ExeOwner);
     inst.writeIni("[Obmen]\r\nF_obmen=1\r\n");
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     EXPECT_TRUE(w.action("GoMntr")->isChecked());
     ASSERT_TRUE(pumpUntil([&] { return !inst.read(args).isEmpty(); }));
@@ -327,14 +327,14 @@ TEST_F(CityMapTest, ThePickerWritesTheClickedPointAndEscapeWritesNothing)
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("2\r\nKarta1.bmp\r\nKarta2.bmp\r\n100 50");
     list.close();
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     CityMap &map = w.cityMap();
     ASSERT_EQ(map.mapState().ZoomIndex, 1);
     QTableWidget grid(3, 11);
 
     {
-        TForm5 picker(map, &w);
+        LocationPicker picker(map, &w);
         picker.setEditorRow(&grid, 1);
         EXPECT_FALSE(picker.hasPosition());
         picker.show();
@@ -362,7 +362,7 @@ TEST_F(CityMapTest, ThePickerWritesTheClickedPointAndEscapeWritesNothing)
     grid.setItem(2, 9, new QTableWidgetItem("100"));
     grid.setItem(2, 10, new QTableWidgetItem("200"));
     {
-        TForm5 picker(map, &w);
+        LocationPicker picker(map, &w);
         picker.setEditorRow(&grid, 2);
         EXPECT_TRUE(picker.hasPosition());
         picker.show();
@@ -382,7 +382,7 @@ TEST_F(CityMapTest, ThePickerWritesTheClickedPointAndEscapeWritesNothing)
 
 TEST_F(CityMapTest, OpeningAMapFromTheMenu)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     CityMap &map = w.cityMap();
     ASSERT_EQ(map.mapKind(), 2);

@@ -36,7 +36,7 @@ struct CollectorBrowserTest : ::testing::Test {
     ws::WorkstationState state{root.filePath("Veltrano"), root.filePath("Veltrano/veltrano.INI")};
     QStringList opened;                         // documents opened through the shell
     QList<std::pair<QString, bool>> dumps;      // dumps opened for processing
-    std::unique_ptr<TForm13> browser;
+    std::unique_ptr<CollectorBrowser> browser;
 
     QString medium() const { return root.filePath("media/17"); }
     QString item() const { return medium() + " [17]"; }
@@ -54,7 +54,7 @@ struct CollectorBrowserTest : ::testing::Test {
         dump("DRAVEL/000456/456.dvz", 456, {5});
         write("DRAVEL/000456/readme.txt");
         write("WARNING.TXT");
-        browser = std::make_unique<TForm13>(state);
+        browser = std::make_unique<CollectorBrowser>(state);
         browser->openDocument = [this](const QString &p) { opened << p; };
         browser->openDump = [this](const QString &p, bool collector) { dumps.append({p, collector}); };
         browser->driveSpace = [](const QString &) { return std::pair<qint64, qint64>(1610612736, 2147483648); };
@@ -329,7 +329,7 @@ struct CollectorActionWindowTest : InstallationTest {};
 
 TEST_F(CollectorActionWindowTest, TheActionOpensTheBrowserOnTheCollectorsMedium)
 {
-    auto w = std::make_unique<TForm1>(inst.dir(), inst.iniPath(), false);
+    auto w = std::make_unique<MainWindow>(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
     auto &side = static_cast<ArchivesWindowSide &>(w->archives());
     const QString medium = inst.root.filePath("media/0042");
@@ -341,8 +341,8 @@ TEST_F(CollectorActionWindowTest, TheActionOpensTheBrowserOnTheCollectorsMedium)
     side.collectorBrowser().openDocument = [](const QString &) {};
     QString caption, label;
     bool seen = false;
-    whenModal<TForm13>(
-        [&](TForm13 *b) {
+    whenModal<CollectorBrowser>(
+        [&](CollectorBrowser *b) {
             caption = b->windowTitle();
             label = b->findChild<QLabel *>("Label1")->text();
             b->reject();
@@ -357,8 +357,8 @@ TEST_F(CollectorActionWindowTest, TheActionOpensTheBrowserOnTheCollectorsMedium)
     // The collector dialogue finds no collector: the browser without a medium.
     seen = false;
     int items = -1;
-    whenModal<TForm13>(
-        [&](TForm13 *b) {
+    whenModal<CollectorBrowser>(
+        [&](CollectorBrowser *b) {
             items = b->findChild<QComboBox *>("ComboBox1")->count();
             b->reject();
         },

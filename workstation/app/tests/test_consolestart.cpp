@@ -71,11 +71,11 @@ TEST(ConsoleStart, TheWorkstationStartsTheConsoleWhichReadsThePanelAndSaysWhenIt
     }
     dispatcherdb::close("console");
 
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.showAsSaved();
     QList<winmsg::Message> pauses;
-    QObject::connect(&w, &TForm1::windowMessage, [&](const winmsg::Message &m) {
+    QObject::connect(&w, &MainWindow::windowMessage, [&](const winmsg::Message &m) {
         if (m.msg == protocol::WM_EXCHANGE_PAUSE)
             pauses << m;
     });

@@ -53,14 +53,14 @@ struct DatabaseSwitchingTest : InstallationTest {
             out << v;
     }
 
-    void start(TForm1 &w)
+    void start(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         ASSERT_TRUE(w.action("GoMntr")->isChecked());
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
     }
 
-    static QStringList streets(TForm1 &w)
+    static QStringList streets(MainWindow &w)
     {
         QStringList out;
         const ws::ObjectList &list = w.mainViews().objectList();
@@ -76,7 +76,7 @@ TEST_F(DatabaseSwitchingTest, ASecondInstallationDatabaseIsTakenWithItsMasks)
 {
     writeSecondMasks();
     {
-        TForm1 w(inst.dir(), inst.iniPath(), false);
+        MainWindow w(inst.dir(), inst.iniPath(), false);
         start(w);
         ASSERT_EQ(streets(w), QStringList({"Садовая", "Садовая"}));
         ASSERT_EQ(w.cityMap().mapKind(), 2);
@@ -119,7 +119,7 @@ TEST_F(DatabaseSwitchingTest, ATextFileIsRefusedAndNothingChanges)
     text.write("Список телефонов диспетчерской\n");
     text.close();
     {
-        TForm1 w(inst.dir(), inst.iniPath(), false);
+        MainWindow w(inst.dir(), inst.iniPath(), false);
         start(w);
         const QString before = w.state().settings.names.Baz;
         w.databaseSwitching().chooseDatabaseFile = [&] { return text.fileName(); };

@@ -51,10 +51,10 @@ struct FormInfoVisTest : InstallationTest {
         inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n");
     }
 
-    void openDialog(TForm1 &w, const std::function<void(TFormInfoVIS &)> &work) { openInfoVisDialog(w, kNow, work); }
+    void openDialog(MainWindow &w, const std::function<void(RegionalInfoDialog &)> &work) { openInfoVisDialog(w, kNow, work); }
 
-    static QString text(TFormInfoVIS &d, const char *name) { return d.findChild<QLineEdit *>(name)->text(); }
-    static QString label(TFormInfoVIS &d, const char *name) { return d.findChild<QLabel *>(name)->text(); }
+    static QString text(RegionalInfoDialog &d, const char *name) { return d.findChild<QLineEdit *>(name)->text(); }
+    static QString label(RegionalInfoDialog &d, const char *name) { return d.findChild<QLabel *>(name)->text(); }
 
     QString stored(int key)
     {
@@ -72,10 +72,10 @@ struct FormInfoVisTest : InstallationTest {
 
 TEST_F(FormInfoVisTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startAndSelect(w, "Полевая");
     const QString otherBefore = stored(dravel);
-    openDialog(w, [&](TFormInfoVIS &d) {
+    openDialog(w, [&](RegionalInfoDialog &d) {
         EXPECT_EQ(d.windowTitle(), "Информация о теплосчетчике для ВИС МВИТУ");
         EXPECT_EQ(d.size(), QSize(854, 447));
         EXPECT_EQ(label(d, "lblNumberHeatMeterValue"), "5000");
@@ -146,7 +146,7 @@ TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
         {"1", "", "..."},
         {"1", "24-04-31 12-00-00", "-24420"},   // read as 30 April 12:00: due since 17 May 11:00
     };
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startAndSelect(w, "Лесная");
     for (const Case &c : cases) {
         QSqlQuery q(QSqlDatabase::database("veltrano", false));
@@ -155,7 +155,7 @@ TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
         q.addBindValue(QString::fromLatin1(c.last));
         q.addBindValue(dravel);
         ASSERT_TRUE(q.exec());
-        openDialog(w, [&](TFormInfoVIS &d) {
+        openDialog(w, [&](RegionalInfoDialog &d) {
             EXPECT_EQ(label(d, "lblNextSendingValue"), c.shown) << c.last;
             d.btnCancelClick();
         });
@@ -165,7 +165,7 @@ TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
     QSqlQuery(QSqlDatabase::database("veltrano", false))
         .exec("UPDATE \"Сост_сч\" SET \"NeedSend\" = 1, \"LastSendDateTime\" = 'вчера вечером'");
     bool shown = false;
-    w.infoVis().runDialog = [&](TFormInfoVIS &) { shown = true; };
+    w.infoVis().runDialog = [&](RegionalInfoDialog &) { shown = true; };
     w.action("InfoVIS")->trigger();
     EXPECT_FALSE(shown);
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Операция недоступна"}));
@@ -174,7 +174,7 @@ TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
     QSqlQuery(QSqlDatabase::database("veltrano", false)).exec("UPDATE \"Сост_сч\" SET \"LastSendDateTime\" = ''");
     prompts.asked.clear();
     const QString before = stored(dravel);
-    openDialog(w, [&](TFormInfoVIS &d) {
+    openDialog(w, [&](RegionalInfoDialog &d) {
         d.findChild<QLineEdit *>("edtFrequencySending")->clear();
         d.findChild<QLineEdit *>("edtOrganizationINN")->setText("изменено");
         prompts.answers = {Prompter::Yes};
@@ -184,7 +184,7 @@ TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
     EXPECT_EQ(prompts.asked.last().caption, "Информация для ВИС МВИТУ");
     EXPECT_EQ(stored(dravel), before);
     // Answered No: nothing is written either.
-    openDialog(w, [&](TFormInfoVIS &d) {
+    openDialog(w, [&](RegionalInfoDialog &d) {
         d.findChild<QLineEdit *>("edtOrganizationINN")->setText("изменено");
         prompts.answers = {Prompter::No};
         d.btnOkClick();

@@ -91,7 +91,7 @@ struct LiveArchiveTest : LiveExchangeTest {
         ASSERT_TRUE(writeExchangeIni("[Obmen]\r\nPERIOD=60\r\n"));
     }
     // Reads the archive of the meter in object-list row `row` through the exchange program.
-    void readArchive(TForm1 &w, int row, const QString &number)
+    void readArchive(MainWindow &w, int row, const QString &number)
     {
         w.state().settings.table.SlctRow = row;
         QAction *arhiv = w.action("Arhiv");
@@ -139,7 +139,7 @@ struct LiveArchiveTest : LiveExchangeTest {
 TEST_F(LiveArchiveTest, TheCurrentMetersArchiveIsReadThroughTheExchangeProgram)
 {
     QSet<QString> panelTexts;   // outlives the window that fills it
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.showAsSaved();
     w.state().settings.table.SlctRow = 1;   // Лесная 1: 22222222
@@ -163,7 +163,7 @@ TEST_F(LiveArchiveTest, TheCurrentMetersArchiveIsReadThroughTheExchangeProgram)
 
 TEST_F(LiveArchiveTest, AListOfThreeWithASilentMeterReadsEachInTurn)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.state().settings.obmen.F_ArhRead = true;
     QAction *all = w.action("ArhivAll");
@@ -228,7 +228,7 @@ QString fullHour(const QString &date, int hour, const QString &q, const QString 
 // tатм -5, P1 6, P2 4,5. A day: Tp 22,5, Q 5,625, M1 45, M2 33,75.
 TEST_F(LiveArchiveTest, AStoryReadThroughTheExchangeProgramDecodesIntoTheRowsOfItsDays)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     readArchive(w, 1, "22222222");
     if (HasFatalFailure())
@@ -287,7 +287,7 @@ TEST_F(LiveArchiveTest, AStoryReadThroughTheExchangeProgramDecodesIntoTheRowsOfI
 // "Обработка архива" of the meter just read writes the same tables as dumptool.
 TEST_F(LiveArchiveTest, OpeningTheArchiveJustReadDecodesAsDumptoolDoes)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     readArchive(w, 1, "22222222");
     if (HasFatalFailure())
@@ -300,8 +300,8 @@ TEST_F(LiveArchiveTest, OpeningTheArchiveJustReadDecodesAsDumptoolDoes)
 
     QString caption, edit17;
     bool seen = false;
-    whenModal<TForm2>(
-        [&](TForm2 *f) {
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
             edit17 = f->text("Edit17");
             f->reject();
@@ -323,7 +323,7 @@ TEST_F(LiveArchiveTest, OpeningTheArchiveJustReadDecodesAsDumptoolDoes)
 // A pseudo-random archive decodes without complaint into rows of 37 cells.
 TEST_F(LiveArchiveTest, APseudoRandomArchiveDecodesIntoRowsOf37Cells)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     readArchive(w, 3, "33333333");
     if (HasFatalFailure())

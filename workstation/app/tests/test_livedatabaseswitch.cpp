@@ -94,7 +94,7 @@ bool pumpFor(const std::function<bool()> &done, int ms)
 
 TEST_F(LiveDatabaseSwitchTest, TheExchangeProgramIsRestartedOnTheNewFile)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     qint64 oldPid = 0;
     ASSERT_TRUE(pumpFor([&] { return commandLineOf(exchangePath, &oldPid).size() == 2; }, 20000));

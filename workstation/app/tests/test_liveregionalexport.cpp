@@ -72,10 +72,10 @@ struct LiveRegionalExportTest : LiveExchangeTest {
         server.stop();
     }
 
-    static QLineEdit *entry(TFormInfoVIS &d, const char *name) { return d.findChild<QLineEdit *>(name); }
+    static QLineEdit *entry(RegionalInfoDialog &d, const char *name) { return d.findChild<QLineEdit *>(name); }
 
     // Clears the entry and types `keys` into it.
-    static void retype(TFormInfoVIS &d, const char *name, const QString &keys)
+    static void retype(RegionalInfoDialog &d, const char *name, const QString &keys)
     {
         entry(d, name)->clear();
         typeKeys(entry(d, name), keys);
@@ -107,11 +107,11 @@ QDateTime sendTime(const QString &text)
 
 TEST_F(LiveRegionalExportTest, TheTypedAttributesAreWhatTheExchangeProgramPosts)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startAndSelect(w, "Садовая");
     ASSERT_FALSE(HasFatalFailure());
 
-    openInfoVisDialog(w, QDateTime::currentDateTime(), [&](TFormInfoVIS &d) {
+    openInfoVisDialog(w, QDateTime::currentDateTime(), [&](RegionalInfoDialog &d) {
         EXPECT_EQ(d.findChild<QLabel *>("lblNextSendingValue")->text(), "-");
         // Refused keys drop out: a letter in a number, a second decimal point, a '-'
         // after the first character, the double quote and the backslash in texts.
@@ -184,7 +184,7 @@ TEST_F(LiveRegionalExportTest, TheTypedAttributesAreWhatTheExchangeProgramPosts)
     // after it, so 10 are left 5 minutes later; the entries show what was stored.
     const QDateTime last = sendTime(sendState().value(0).section('|', 0, 0));
     EXPECT_GE(protocol::naiveMsBetween(examined, last), 0);
-    openInfoVisDialog(w, last.addSecs(5 * 60), [&](TFormInfoVIS &d) {
+    openInfoVisDialog(w, last.addSecs(5 * 60), [&](RegionalInfoDialog &d) {
         EXPECT_EQ(d.findChild<QLabel *>("lblNextSendingValue")->text(), "10");
         EXPECT_EQ(entry(d, "edtCoordLatitudeObject")->text(), "55,123455");
         EXPECT_EQ(entry(d, "edtCoordLongitudeObject")->text(), "-37,617299");

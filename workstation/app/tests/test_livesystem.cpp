@@ -106,7 +106,7 @@ struct LiveSystemTest : LiveExchangeTest {
 TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesAlarmsAndLogs)
 {
     QSet<QString> panelTexts;   // outlives the window that fills it
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.showAsSaved();
     recordPanel2(w, panelTexts);
@@ -117,7 +117,7 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
             && set[1].G[0] == 12.5f && set[2].W == 0.42f && set[2].t[0] == 130.0f;
     };
     const auto notice = [&] {
-        const TForm12 *n = w.alarmLists().noticeWindow();
+        const AlarmNoticeWindow *n = w.alarmLists().noticeWindow();
         return n && n->isVisible();
     };
     const QString logFile = inst.path("Mon/Дравел11111111/11111111_1_Мгновенные.txt");

@@ -40,7 +40,7 @@ struct MainWindowTest : InstallationTest {
 
 TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     EXPECT_EQ(w.windowTitle(), "Вельтрано");
     EXPECT_EQ(w.state().ProgramVersionText, QStringLiteral(VELTRANO_VERSION) + "g");
@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
 
 TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     auto *list = w.findChild<QTableView *>("StringGrid1");
     const QStringList h = headers(list);
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, SettingsChangeTheFrame)
 {
     inst.writeIni("[Obmen]\r\nF_rashod=1\r\nF_integr=0\r\n[Buttons]\r\nOTKL=0\r\nGrpShow=1\r\nDetals=0\r\n"
                   "[Table]\r\nView=2\r\n[Splitters]\r\nVisStr1_3=0\r\n");
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     auto *list = w.findChild<QTableView *>("StringGrid1");
     // The scheme view shows 12 columns; the list keeps all 31 captions.
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, SettingsChangeTheFrame)
 TEST_F(MainWindowTest, CloseAsksAndWritesSettingsAndMasks)
 {
     inst.addHeatSystems(4);
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     EXPECT_EQ(w.state().meters.meterCount(), 4);
     w.showAsSaved();

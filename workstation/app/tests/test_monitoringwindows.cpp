@@ -45,7 +45,7 @@ TEST_F(MonitoringWindowsTest, TheViewerShowsTheSelectedObjectsFileAsATable)
     r.StateText = ws::StateWords::Normal;
     r.W = 1.5f;
     SelectedRow views;
-    TForm17 viewer(state, views);
+    InstantValuesViewer viewer(state, views);
 
     viewer.ViewMonExecute(2);
     EXPECT_EQ(prompts.asked.last().text, QStringLiteral("Объект не выбран."));
@@ -67,10 +67,10 @@ TEST_F(MonitoringWindowsTest, TheViewerShowsTheSelectedObjectsFileAsATable)
 
 TEST_F(MonitoringWindowsTest, TheReadingWindowShowsTheSearchAndTheCollectorList)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ws::MeterSearch &search = w.link().search();
-    TForm6 *reading = w.link().readingWindow();
+    ReadingWindow *reading = w.link().readingWindow();
 
     search.OnSearchReplyMessage(protocol::FamilyKm5, 4567);
     EXPECT_TRUE(reading->isVisible());
@@ -101,7 +101,7 @@ TEST_F(MonitoringWindowsTest, TheReadingWindowShowsTheSearchAndTheCollectorList)
 
 TEST_F(MonitoringWindowsTest, MessagesOnTheBusReachTheHandlersAndTheSwitchShowsMonitoring)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_LINK_STATE, 7, protocol::LinkConnecting),
               winmsg::Delivery::Delivered);

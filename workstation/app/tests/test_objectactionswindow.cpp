@@ -80,7 +80,7 @@ struct ObjectActionsWindowTest : InstallationTest {
         inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nTSist=1\r\n");
     }
 
-    void start(TForm1 &w)
+    void start(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         ASSERT_TRUE(w.action("GoMntr")->isChecked());
@@ -88,7 +88,7 @@ struct ObjectActionsWindowTest : InstallationTest {
     }
 
     // The list row of heat system `nk` of the meter at `street` (-1: not listed).
-    static int rowOf(TForm1 &w, const QString &street, int nk = 0)
+    static int rowOf(MainWindow &w, const QString &street, int nk = 0)
     {
         const ws::ObjectList &list = w.mainViews().objectList();
         for (int r = 1; r < list.grid.rowCount(); ++r)
@@ -98,7 +98,7 @@ struct ObjectActionsWindowTest : InstallationTest {
         return -1;
     }
 
-    static void select(TForm1 &w, const QString &street, int nk = 0)
+    static void select(MainWindow &w, const QString &street, int nk = 0)
     {
         const int row = rowOf(w, street, nk);
         ASSERT_GT(row, 0) << street.toStdString() << " " << nk;
@@ -111,7 +111,7 @@ struct ObjectActionsWindowTest : InstallationTest {
     QString commands() { return rows("SELECT \"Cmd\" FROM \"Список_РВЛ\" ORDER BY \"Код\"").join(','); }
 
     // A fresh pass has run and the list was refreshed after it.
-    static void awaitPass(TForm1 &w)
+    static void awaitPass(MainWindow &w)
     {
         w.state().MonitorPassDone = false;
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
@@ -128,7 +128,7 @@ QAction *menuAction(QMenu *menu, const QString &name)
 
 TEST_F(ObjectActionsWindowTest, ActionsSitInTheirMenusAndBars)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     QMenu *tasks = w.menuBar()->findChild<QMenu *>("N_Tasks");
     ASSERT_TRUE(tasks);
@@ -175,7 +175,7 @@ TEST_F(ObjectActionsWindowTest, ActionsSitInTheirMenusAndBars)
 
 TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     ws::WorkstationState &s = w.state();
     s.ComPortList = {"Без обмена", "ETHERNET", "COM1"};
@@ -198,7 +198,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     ASSERT_EQ(w.mainViews().ContextMenuSource, 1);
 
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         map.ZoomValues = zoomValues;
         map.ZoomIndex = zoomIndex;
@@ -255,7 +255,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     EXPECT_EQ(w.mainViews().ContextMenuSource, 1);
     objectMenu->hide();
     ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         EXPECT_EQ(e.grid(1)->item(1, ws::HeatCol::X)->text(), "0");
         EXPECT_EQ(e.grid(1)->item(1, ws::HeatCol::Y)->text(), "0");
@@ -269,13 +269,13 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
 
 TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     ws::WorkstationState &s = w.state();
     s.ComPortList = {"Без обмена", "ETHERNET", "COM1"};
     select(w, "Лесная", 2);
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         QTableWidget *heat = e.grid(1);
         // As the editor shows the meter: systems 0 and 2 stored, 1 and 3 free.
@@ -319,7 +319,7 @@ TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
 
 TEST_F(ObjectActionsWindowTest, DeletingAFourSystemMeterAsksOnce)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     select(w, "Полевая", 1);
     const int before = count("Список_счетчиков") + count("Сост_сч") + count("Счетчики");
@@ -346,7 +346,7 @@ TEST_F(ObjectActionsWindowTest, DeletingAFourSystemMeterAsksOnce)
 
 TEST_F(ObjectActionsWindowTest, SwitchingOffKeepsOrClearsTheValveCommands)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     ws::WorkstationState &s = w.state();
     // The controlled valves are on the valve tab once a refresh ran.
@@ -405,7 +405,7 @@ TEST_F(ObjectActionsWindowTest, SwitchingOffKeepsOrClearsTheValveCommands)
 
 TEST_F(ObjectActionsWindowTest, AFailingRowLeavesEveryRowAndTheMonitoringRuns)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     ws::WorkstationState &s = w.state();
     exec(QSqlDatabase::database("veltrano", false),
@@ -433,7 +433,7 @@ TEST_F(ObjectActionsWindowTest, AFailingRowLeavesEveryRowAndTheMonitoringRuns)
 
 TEST_F(ObjectActionsWindowTest, TelephoneForAllObjects)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     select(w, "Лесная", 2);
     const QStringList phones = rows("SELECT \"Telephon\" FROM \"Список_счетчиков\" ORDER BY \"Код_сч\"");

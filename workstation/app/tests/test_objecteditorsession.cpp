@@ -133,7 +133,7 @@ struct ObjectEditorSessionTest : ObjectEditorWindowTest {
         dispatcherdb::close("fill");
     }
 
-    static void selectStreet(TForm1 &w, const QString &street)
+    static void selectStreet(MainWindow &w, const QString &street)
     {
         const int row = rowOfStreet(w, street);
         ASSERT_GT(row, 0) << street.toStdString();
@@ -161,7 +161,7 @@ TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHo
         before[t] = readRows(inst.dbPath(), t);
     ASSERT_EQ(before["Список_счетчиков"].size(), 2u);
 
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
     // The held port is not offered as a free one (the machine's own ports may be).
@@ -175,7 +175,7 @@ TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHo
     selectStreet(w, "Лесная");
 
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         e.show();
         auto *link = e.findChild<QComboBox *>("ComboBox2");
@@ -209,11 +209,11 @@ TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHo
 
 TEST_F(ObjectEditorSessionTest, TheTypeListDropsDownAndTakesAMouseChoice)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     selectStreet(w, "Лесная");
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         e.show();
         e.activateWindow();
@@ -276,7 +276,7 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
     addMeter("Запад", "Березовая", 777);
     addMeter("Север", "Садовая", 888);
     inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nTSist=1\r\nGrpShow=1\r\n");
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
     ws::ObjectList &list = w.mainViews().objectList();
@@ -314,9 +314,9 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
 
     // Cancelled, then saved on a street that comes before Березовая: the meter's
     // heat systems move up a row in their group, heat system 2 still selected.
-    const std::function<void(TfmEditObject &)> sessions[] = {
-        [](TfmEditObject &e) { e.BitBtn2Click(); },
-        [&](TfmEditObject &e) {
+    const std::function<void(ObjectEditorWindow &)> sessions[] = {
+        [](ObjectEditorWindow &e) { e.BitBtn2Click(); },
+        [&](ObjectEditorWindow &e) {
             e.findChild<QLineEdit *>("Edit1")->setText("Абрикосовая");
             prompts.answers = {Prompter::Yes};
             e.BitBtn1Click();
@@ -338,7 +338,7 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
     update("UPDATE \"Сост_сч\" SET \"ошибки\" = 1");   // both heat systems without link
     update("UPDATE \"Список_ИБ\" SET \"Контроль\" = 0");   // no signalling notices
     // Inside the modal run: notices switched on, Timer3 ticks and shows nothing.
-    const auto whileModal = [](TForm1 &w) {
+    const auto whileModal = [](MainWindow &w) {
         ws::WorkstationState &s = w.state();
         ws::NoticeScheduler &notices = w.link().notices();
         int ticks = 0;
@@ -350,11 +350,11 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
         QObject::disconnect(counting);
         EXPECT_FALSE(w.alarmLists().noticeWindow()->isVisible());
     };
-    const std::function<void(TForm1 &)> modals[] = {
+    const std::function<void(MainWindow &)> modals[] = {
         // The object editor, run modally as the action runs it.
-        [&](TForm1 &w) {
+        [&](MainWindow &w) {
             selectStreet(w, "Лесная");
-            w.objectEditing().runEditor = [&](TfmEditObject &e) {
+            w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
                 QTimer::singleShot(0, &e, [&] {
                     whileModal(w);
                     e.BitBtn2Click();
@@ -364,7 +364,7 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
             w.action("RdctDB")->trigger();
         },
         // Any other modal dialog of the workstation.
-        [&](TForm1 &w) {
+        [&](MainWindow &w) {
             QDialog dialog(&w);
             dialog.setModal(true);
             QTimer::singleShot(0, &dialog, [&] {
@@ -376,9 +376,9 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
         },
     };
     for (const auto &modal : modals) {
-        TForm1 w(inst.dir(), inst.iniPath(), false);
+        MainWindow w(inst.dir(), inst.iniPath(), false);
         startWithAPass(w);
-        TForm12 *notice = w.alarmLists().noticeWindow();
+        AlarmNoticeWindow *notice = w.alarmLists().noticeWindow();
         modal(w);
         ASSERT_TRUE(pumpUntil([&] { return notice->isVisible(); }, 20000));
         EXPECT_EQ(notice->windowTitle(), "Обнаружена ошибка!");

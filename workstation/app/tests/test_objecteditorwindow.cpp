@@ -24,7 +24,7 @@ namespace {
 
 TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
     s.ComPortList = {"Без обмена", "ETHERNET", "COM1", "COM3"};
@@ -40,7 +40,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     w.mainViews().StringGrid1SelectCell(3, row);
 
     bool ran = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         e.show();
         EXPECT_TRUE(s.ObjectEditorOpen);
@@ -123,13 +123,13 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
 
 TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
     w.mainViews().StringGrid1SelectCell(3, rowOfStreet(w, "Лесная"));
     const QStringList before = rows("SELECT * FROM \"Список_счетчиков\" ORDER BY rowid")
                                + rows("SELECT * FROM \"Список_ИБ\" ORDER BY rowid");
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.findChild<QLineEdit *>("Edit3")->setText("12a");
         prompts.answers = {Prompter::Yes};
         e.BitBtn1Click();
@@ -144,7 +144,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
 
     // A check that fails keeps the editor open; cancel then closes it.
     prompts.asked.clear();
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.findChild<QLineEdit *>("edGroup")->clear();
         e.BitBtn1Click();
         EXPECT_EQ(prompts.askedTexts(),

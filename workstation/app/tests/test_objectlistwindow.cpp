@@ -111,7 +111,7 @@ struct ObjectListWindowTest : InstallationTest {
     }
 
     // Starts the window and waits for a monitoring pass and the refresh after it.
-    void startWithAPass(TForm1 &w)
+    void startWithAPass(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         // The installation's map has switched monitoring on.
@@ -120,10 +120,10 @@ struct ObjectListWindowTest : InstallationTest {
         // The first refresh after a taken-over pass rebuilds the list and clears the request.
         ASSERT_TRUE(pumpUntil([&] { return !w.state().RebuildListRequest; }, 20000));
     }
-    static MainViews &views(TForm1 &w) { return w.mainViews(); }
+    static MainViews &views(MainWindow &w) { return w.mainViews(); }
 
     // Column 1 of rows 1.. ("[group|mark]" for group rows).
-    static QStringList rows(TForm1 &w)
+    static QStringList rows(MainWindow &w)
     {
         const ws::ObjectList &list = views(w).objectList();
         QStringList out;
@@ -133,11 +133,11 @@ struct ObjectListWindowTest : InstallationTest {
         }
         return out;
     }
-    static int rowOf(TForm1 &w, int record)
+    static int rowOf(MainWindow &w, int record)
     {
         return int(rows(w).indexOf(QString::number(record))) + 1;
     }
-    static int selectedRecord(TForm1 &w)
+    static int selectedRecord(MainWindow &w)
     {
         return views(w).objectList().recordIndexOfRow(w.state().settings.table.SlctRow);
     }
@@ -147,7 +147,7 @@ struct ObjectListWindowTest : InstallationTest {
 
 TEST_F(ObjectListWindowTest, OrderingsGroupsAndMarkedValuesAfterAPass)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     MainViews &v = views(w);
     const ws::ObjectList &list = v.objectList();
@@ -177,7 +177,7 @@ TEST_F(ObjectListWindowTest, OrderingsGroupsAndMarkedValuesAfterAPass)
 
 TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     MainViews &v = views(w);
     ws::ObjectList &list = v.objectList();
@@ -235,7 +235,7 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
 TEST_F(ObjectListWindowTest, ErrorsTabFollowsTheGroups)
 {
     inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nGrpShow=1\r\n[Table]\r\nSlctCol=2\r\n");
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     MainViews &v = views(w);
     auto *errors = w.findChild<QTableWidget *>("StringGrid3");
@@ -264,7 +264,7 @@ TEST_F(ObjectListWindowTest, ErrorsTabFollowsTheGroups)
 
 TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     MainViews &v = views(w);
     auto *grid2 = w.findChild<QTableWidget *>("StringGrid2");
@@ -317,7 +317,7 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
 
 TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     MainViews &v = views(w);
     w.action("ShmShow")->trigger();
@@ -402,7 +402,7 @@ TEST(SchemePanelPainting, EveryValueBoxIsFilledWithItsStateColourAtItsPlace)
 namespace {
 
 // The window on the offscreen screen, as an operator sees it.
-void showForTheMouse(TForm1 &w)
+void showForTheMouse(MainWindow &w)
 {
     w.resize(1400, 900);
     w.show();
@@ -418,7 +418,7 @@ QAction *itemNamed(QMenu *menu, const QString &name)
 }
 
 // Opens "Вид" through the menu bar and clicks its item `name` where it is drawn.
-void clickViewItem(TForm1 &w, const char *name)
+void clickViewItem(MainWindow &w, const char *name)
 {
     QMenuBar *bar = w.menuBar();
     QMenu *view = nullptr;
@@ -434,7 +434,7 @@ void clickViewItem(TForm1 &w, const char *name)
     ASSERT_TRUE(pumpUntil([view] { return !view->isVisible(); }, 5000)) << name;
 }
 
-void clickButton(TForm1 &w, const char *name)
+void clickButton(MainWindow &w, const char *name)
 {
     auto *button = w.findChild<QToolButton *>(QString::fromLatin1(name));
     ASSERT_NE(button, nullptr) << name;
@@ -445,7 +445,7 @@ void clickButton(TForm1 &w, const char *name)
 
 TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMouse)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     showForTheMouse(w);
     const auto checked = [&w](const char *name) { return w.findChild<QAction *>(QString::fromLatin1(name))->isChecked(); };
@@ -520,7 +520,7 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
 TEST_F(ObjectListWindowTest, ErrorsColumnsKeepTheOperatorsWidthAndGrowForWiderValues)
 {
     inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nGrpShow=1\r\n[Table]\r\nSlctCol=2\r\n");
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     showForTheMouse(w);
     auto *errors = w.findChild<QTableWidget *>("StringGrid3");

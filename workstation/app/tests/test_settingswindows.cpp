@@ -75,7 +75,7 @@ TEST_F(DialogTest, TabsFollowTheMask)
         QList<int> shown;
     } cases[] = {{0xFFFF, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {0x2, {1}}, {0x180, {7, 8}}};
     for (const auto &c : cases) {
-        TForm3 dialog(*model, c.mask, autostart, "/opt/v");
+        SettingsDialog dialog(*model, c.mask, autostart, "/opt/v");
         auto *pages = find<QTabWidget>(&dialog, "PageControl1");
         ASSERT_EQ(pages->count(), 11);
         QList<int> shown;
@@ -87,7 +87,7 @@ TEST_F(DialogTest, TabsFollowTheMask)
         EXPECT_EQ(shown, c.shown) << c.mask;
         EXPECT_EQ(pages->currentIndex(), c.shown.first());
     }
-    TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+    SettingsDialog dialog(*model, 0xFFFF, autostart, "/opt/v");
     EXPECT_EQ(find<QTabWidget>(&dialog, "PageControl1")->tabText(10), "Для ВИС МВИТУ");
     EXPECT_EQ(dialog.windowTitle(), "Настройки");
 }
@@ -110,7 +110,7 @@ TEST_F(DialogTest, OkRefusesBadNumbersOnTheirTab)
     };
     for (const auto &c : cases) {
         SetUp();
-        TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+        SettingsDialog dialog(*model, 0xFFFF, autostart, "/opt/v");
         if (c.edit)
             find<QLineEdit>(&dialog, c.edit)->setText(QString::fromUtf8(c.text));
         if (c.fastMonitor) {
@@ -129,7 +129,7 @@ TEST_F(DialogTest, OkRefusesBadNumbersOnTheirTab)
 
 TEST_F(DialogTest, OkStoresWhatTheControlsHold)
 {
-    TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+    SettingsDialog dialog(*model, 0xFFFF, autostart, "/opt/v");
     find<QLineEdit>(&dialog, "Edit1")->setText("0");
     find<QLineEdit>(&dialog, "Edit7")->setText("150");
     // The bands dialog has a CheckBox1 of its own: look on the module page.
@@ -155,7 +155,7 @@ TEST_F(DialogTest, OkStoresWhatTheControlsHold)
 
 TEST_F(DialogTest, PasswordPage)
 {
-    TForm3 dialog(*model, 0xFFFF, autostart, "/opt/v");
+    SettingsDialog dialog(*model, 0xFFFF, autostart, "/opt/v");
     auto *oldEdit = find<QLineEdit>(&dialog, "MaskEdit1");
     auto *newEdit = find<QLineEdit>(&dialog, "MaskEdit2");
     auto *confirm = find<QLineEdit>(&dialog, "MaskEdit3");
@@ -192,7 +192,7 @@ TEST_F(DialogTest, PasswordPage)
 
 TEST_F(DialogTest, ReportColumnOrderGrid)
 {
-    TForm3 dialog(*model, 0x180, autostart, "/opt/v");
+    SettingsDialog dialog(*model, 0x180, autostart, "/opt/v");
     auto *grid = find<QTableWidget>(&dialog, "StringGrid2");
     ASSERT_EQ(grid->rowCount(), 24);
     ASSERT_EQ(grid->columnCount(), 4);
@@ -244,14 +244,14 @@ TEST_F(DialogTest, DecimalsLockedFromTheReportPreview)
 {
     state->OptionsFromMain = false;
     ws::SettingsDialogModel locked(*state);
-    TForm3 dialog(locked, 0x180, autostart, "/opt/v");
+    SettingsDialog dialog(locked, 0x180, autostart, "/opt/v");
     dialog.StringGrid2MouseDown(3, 5, Qt::LeftButton);
     EXPECT_TRUE(find<QComboBox>(&dialog, "cbAccuracy")->isHidden());
 }
 
 TEST_F(DialogTest, RowHeightSnapsToItsBounds)
 {
-    TForm3 dialog(*model, 0x180, autostart, "/opt/v");
+    SettingsDialog dialog(*model, 0x180, autostart, "/opt/v");
     auto *spin = dialog.findChild<QSpinBox *>("CSpinEdit1");
     ASSERT_NE(spin, nullptr);
     spin->setValue(40);
@@ -262,8 +262,8 @@ TEST_F(DialogTest, RowHeightSnapsToItsBounds)
 
 TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
 {
-    TForm3 dialog(*model, 0x180, autostart, "/opt/v");
-    TForm14 *bands = dialog.bandsDialog();
+    SettingsDialog dialog(*model, 0x180, autostart, "/opt/v");
+    HotWaterBandsDialog *bands = dialog.bandsDialog();
     ASSERT_NE(bands, nullptr);
     auto *grid = find<QTableWidget>(bands, "StringGrid1");
     EXPECT_EQ(grid->item(6, 1)->text(), "ПО ТАРИФУ ХВС");
@@ -309,7 +309,7 @@ TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
 
 TEST_F(DialogTest, ModulePageChoosesAndRemovesPaths)
 {
-    TForm3 dialog(*model, 0x2, autostart, "/opt/v");
+    SettingsDialog dialog(*model, 0x2, autostart, "/opt/v");
     QWidget *modules = find<QWidget>(&dialog, "TabSheet2");
     auto *grid = find<QTableWidget>(modules, "StringGrid1");
     EXPECT_TRUE(grid->isRowHidden(3));
@@ -347,7 +347,7 @@ using MainWindowTools = InstallationTest;
 TEST_F(MainWindowTools, SignallingListReportsAndNotices)
 {
     inst.addHeatSystems(2);
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     RecordingNotices notices;
     w.setNoticeControl(&notices);
@@ -384,7 +384,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     EXPECT_EQ(notices.changed.size(), 1);
 
     // The notice window: "Нет" marks the heat system and reports the close.
-    TForm12 *notice = w.alarmLists().noticeWindow();
+    AlarmNoticeWindow *notice = w.alarmLists().noticeWindow();
     EXPECT_TRUE(w.state().AlarmWindowShown);
     ws::ErrorNotice e;
     e.recordIndex = 1;
@@ -404,7 +404,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
 TEST_F(MainWindowTools, ErrorsListRowsAndTab)
 {
     inst.addHeatSystems(3);
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ws::MeterStateSets &m = w.state().meters;
     m.shown[0].StateText = "Норма";
@@ -436,13 +436,13 @@ TEST_F(MainWindowTools, ErrorsListRowsAndTab)
 
 TEST_F(MainWindowTools, OptionsActionRunsTheDialog)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_TRUE(w.action("Options")->isEnabled());
     bool seen = false;
     QTimer::singleShot(0, [&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<TForm3 *>(top)) {
+            if (auto *dialog = qobject_cast<SettingsDialog *>(top)) {
                 seen = true;
                 dialog->findChild<QLineEdit *>("Edit2")->setText("7");
                 dialog->findChild<QPushButton *>("BitBtn1")->click();
@@ -460,7 +460,7 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
 {
     ComPortMap ports;
     ws::ModemSetup setup(ports);
-    TForm19 window(setup, {"COM1", "COM3"}, inst.dir());
+    ModemWindow window(setup, {"COM1", "COM3"}, inst.dir());
     window.show();
     auto *bitBtn1 = window.findChild<QPushButton *>("BitBtn1");
     auto *bitBtn4 = window.findChild<QPushButton *>("BitBtn4");

@@ -65,7 +65,7 @@ QStringList column(const QTableWidget *g, int c)
 
 TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ws::WorkstationState &s = w.state();
     ASSERT_TRUE(pumpUntil([&] { return !s.RebuildListRequest && s.meters.meterCount() == 1; }, 30000));
@@ -79,7 +79,7 @@ TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
     w.mainViews().StringGrid1SelectCell(3, row);
 
     bool filled = false;
-    w.objectEditing().runEditor = [&](TfmEditObject &e) {
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.show();
         QTableWidget *valves = e.grid(3);
         EXPECT_EQ(column(valves, 1), QStringList({""}));

@@ -432,7 +432,7 @@ std::vector<int> CityMap::listedRecords() const
 
 // ---- views and actions ----
 
-void CityMap::MapShowExecute()
+void CityMap::showMapView()
 {
     for (const char *name : {"TSist", "Zoomin", "Zoomout", "SizeFull", "Show"})
         if (QAction *a = action(name))

@@ -43,7 +43,7 @@ public:
         std::function<void()> popupFromMap;
         std::function<QAction *(const QString &)> action;
         std::function<ws::MonitoringSeam &()> monitoring;
-        std::function<void()> startExchange;   // ObmenExecute
+        std::function<void()> startExchange;   // startExchangeProgram
         std::function<void(int)> setListPanelWidth;
     };
     CityMap(ws::WorkstationState &state, ws::ViewsSeam &objectList, Window window);
@@ -71,7 +71,7 @@ public:
     void paint(QPainter &painter);
 
     // Views and actions.
-    void MapShowExecute();
+    void showMapView();
     void ShowExecute();
     void SizeFullExecute();
     void MoveExecute();

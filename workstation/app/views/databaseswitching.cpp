@@ -85,7 +85,7 @@ void DatabaseSwitching::restartExchange()
         prompter().message(kMainCaption, QStringLiteral("Программа обмена с ТС не завершила работу."), Prompter::Warning);
         return;
     }
-    exchange_.ObmenExecute();
+    exchange_.startExchangeProgram();
 }
 
 void DatabaseSwitching::ViewDBExecute()

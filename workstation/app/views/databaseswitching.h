@@ -22,7 +22,7 @@ public:
         QWidget *form = nullptr;
         CityMap *map = nullptr;
         MainViews *views = nullptr;
-        // GoMntr is checked; GoMntrExecute.
+        // GoMntr is checked; switchOnOrOff.
         std::function<bool()> monitoringOn;
         std::function<void()> toggleMonitoring;
     };

@@ -66,7 +66,7 @@ bool toCoordinate(QString text, QChar decimal, double &value)
 
 } // namespace
 
-TFormInfoVIS::TFormInfoVIS(QWidget *parent, QChar decimal) : QDialog(parent), decimal_(decimal)
+RegionalInfoDialog::RegionalInfoDialog(QWidget *parent, QChar decimal) : QDialog(parent), decimal_(decimal)
 {
     setObjectName(QStringLiteral("FormInfoVIS"));
     setWindowTitle(QStringLiteral("Информация о теплосчетчике для ВИС МВИТУ"));
@@ -154,8 +154,8 @@ TFormInfoVIS::TFormInfoVIS(QWidget *parent, QChar decimal) : QDialog(parent), de
     ok->setObjectName(QStringLiteral("btnOk"));
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFormInfoVIS::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &TFormInfoVIS::btnCancelClick);
+    connect(ok, &QPushButton::clicked, this, &RegionalInfoDialog::btnOkClick);
+    connect(cancel, &QPushButton::clicked, this, &RegionalInfoDialog::btnCancelClick);
 
     auto *columns = new QHBoxLayout;
     columns->addWidget(selected, 0);
@@ -169,7 +169,7 @@ TFormInfoVIS::TFormInfoVIS(QWidget *parent, QChar decimal) : QDialog(parent), de
     all->addLayout(buttons);
 }
 
-QLineEdit *TFormInfoVIS::addEntry(const char *name, EntryRule rule, int maxLength)
+QLineEdit *RegionalInfoDialog::addEntry(const char *name, EntryRule rule, int maxLength)
 {
     auto *e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(name));
@@ -179,7 +179,7 @@ QLineEdit *TFormInfoVIS::addEntry(const char *name, EntryRule rule, int maxLengt
     return e;
 }
 
-bool TFormInfoVIS::eventFilter(QObject *watched, QEvent *event)
+bool RegionalInfoDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lblSendData_ && event->type() == QEvent::MouseButtonRelease) {
         lblSendDataClick();
@@ -188,12 +188,12 @@ bool TFormInfoVIS::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormInfoVIS::lblSendDataClick()
+void RegionalInfoDialog::lblSendDataClick()
 {
     chkSendData_->setChecked(!chkSendData_->isChecked());
 }
 
-void TFormInfoVIS::setHeatSystem(const QString &deviceType, int number, int nk, const QString &scheme)
+void RegionalInfoDialog::setHeatSystem(const QString &deviceType, int number, int nk, const QString &scheme)
 {
     lblTypeHeatMeterValue_->setText(deviceType);
     lblNumberHeatMeterValue_->setText(QString::number(number));
@@ -201,23 +201,23 @@ void TFormInfoVIS::setHeatSystem(const QString &deviceType, int number, int nk, 
     lblSchemeValue_->setText(scheme);
 }
 
-void TFormInfoVIS::setNextSending(const QString &text)
+void RegionalInfoDialog::setNextSending(const QString &text)
 {
     lblNextSendingValue_->setText(text);
 }
 
-QString TFormInfoVIS::nextSendingText() const
+QString RegionalInfoDialog::nextSendingText() const
 {
     return lblNextSendingValue_->text();
 }
 
-void TFormInfoVIS::setTarget(int meterKey, const QString &connectionName)
+void RegionalInfoDialog::setTarget(int meterKey, const QString &connectionName)
 {
     meterKey_ = meterKey;
     connection_ = connectionName;
 }
 
-void TFormInfoVIS::showAttributes(const VisAttributes &a)
+void RegionalInfoDialog::showAttributes(const VisAttributes &a)
 {
     edtFrequencySending_->setText(QString::number(a.frequence));
     chkSendData_->setChecked(a.needSend);
@@ -232,7 +232,7 @@ void TFormInfoVIS::showAttributes(const VisAttributes &a)
     edtNumEntranceBuilding_->setText(QString::number(a.entrance));
 }
 
-bool TFormInfoVIS::readAttributes(VisAttributes &out) const
+bool RegionalInfoDialog::readAttributes(VisAttributes &out) const
 {
     VisAttributes a = out;
     if (!toInt(edtFrequencySending_->text(), a.frequence) || !toInt(edtNumEntranceBuilding_->text(), a.entrance)
@@ -250,7 +250,7 @@ bool TFormInfoVIS::readAttributes(VisAttributes &out) const
     return true;
 }
 
-void TFormInfoVIS::btnOkClick()
+void RegionalInfoDialog::btnOkClick()
 {
     if (prompter().message(kMainCaption, QStringLiteral("     База данных была изменена.\nСохранить изменения в базе данных?"),
                            Prompter::Question, Prompter::YesNo)
@@ -276,7 +276,7 @@ void TFormInfoVIS::btnOkClick()
 // ---- the command ----
 
 InfoVisCommand::InfoVisCommand(WorkstationState &state, ViewsSeam &views, QWidget *parent)
-    : runDialog([](TFormInfoVIS &d) { d.exec(); }), state_(state), views_(views), parent_(parent)
+    : runDialog([](RegionalInfoDialog &d) { d.exec(); }), state_(state), views_(views), parent_(parent)
 {
 }
 
@@ -311,7 +311,7 @@ void InfoVisCommand::btnInfoVISClick()
         const std::optional<QString> next = nextPostText(a.needSend, a.lastSend, a.frequence, currentClock().now());
         if (!next)
             throw EditorDbError{QStringLiteral("LastSendDateTime is no date: ") + a.lastSend};
-        TFormInfoVIS form(parent_);
+        RegionalInfoDialog form(parent_);
         form.setHeatSystem(record.DeviceTypeName, record.Number, nk.toInt(), record.SchemeCode);
         form.setNextSending(*next);
         form.showAttributes(a);

@@ -1,5 +1,5 @@
 #pragma once
-// TFormInfoVIS ("Информация о теплосчетчике для ВИС МВИТУ"): the selected heat system's
+// RegionalInfoDialog ("Информация о теплосчетчике для ВИС МВИТУ"): the selected heat system's
 // attributes for the regional information system, and the main window's command that
 // opens it (btnInfoVISClick). The rules are ws's regional-system attributes.
 #include "workstation/views/visattributes.h"
@@ -17,11 +17,11 @@ struct WorkstationState;
 class ViewsSeam;
 }
 
-class TFormInfoVIS : public QDialog {
+class RegionalInfoDialog : public QDialog {
     Q_OBJECT
 public:
     // `decimal`: the system's decimal separator.
-    explicit TFormInfoVIS(QWidget *parent = nullptr, QChar decimal = QLatin1Char(','));
+    explicit RegionalInfoDialog(QWidget *parent = nullptr, QChar decimal = QLatin1Char(','));
 
     // The selected heat system.
     void setHeatSystem(const QString &deviceType, int number, int nk, const QString &scheme);
@@ -74,7 +74,7 @@ public:
     InfoVisCommand(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *parent);
     void btnInfoVISClick();
     // How the dialog runs modally; tests replace it to work the open dialog.
-    std::function<void(TFormInfoVIS &)> runDialog;
+    std::function<void(RegionalInfoDialog &)> runDialog;
 
 private:
     ws::WorkstationState &state_;

@@ -31,7 +31,7 @@ bool integerCell(const QTableWidget *grid, int row, int column, int &value)
 
 } // namespace
 
-TForm5::TForm5(CityMap &map, QWidget *parent) : QDialog(parent), map_(map)
+LocationPicker::LocationPicker(CityMap &map, QWidget *parent) : QDialog(parent), map_(map)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Укажите расположение счетчика"));
@@ -51,9 +51,9 @@ TForm5::TForm5(CityMap &map, QWidget *parent) : QDialog(parent), map_(map)
     connect(button("ToolButton3", QStringLiteral("Отмена"), QStringLiteral("Отмена")), &QToolButton::clicked, this,
             &QDialog::reject);
     connect(button("ToolButton1", QStringLiteral("Увеличить масштаб"), QStringLiteral("Увеличить масштаб карты")),
-            &QToolButton::clicked, this, &TForm5::ZoominExecute);
+            &QToolButton::clicked, this, &LocationPicker::ZoominExecute);
     connect(button("ToolButton2", QStringLiteral("Уменьшить масштаб"), QStringLiteral("Уменьшить масштаб карты")),
-            &QToolButton::clicked, this, &TForm5::ZoomoutExecute);
+            &QToolButton::clicked, this, &LocationPicker::ZoomoutExecute);
     layout->addWidget(bar);
 
     scrollBox_ = new QScrollArea(this);
@@ -70,14 +70,14 @@ TForm5::TForm5(CityMap &map, QWidget *parent) : QDialog(parent), map_(map)
     paintBox_->onClick = [this] { PaintBox1Click(); };
 }
 
-void TForm5::setEditorRow(QTableWidget *grid, int row)
+void LocationPicker::setEditorRow(QTableWidget *grid, int row)
 {
     grid_ = grid;
     EditorRow = row;
     HasPosition = integerCell(grid, row, kColumnX, PositionX) && integerCell(grid, row, kColumnY, PositionY);
 }
 
-void TForm5::showEvent(QShowEvent *event)
+void LocationPicker::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!HasPosition)
@@ -90,7 +90,7 @@ void TForm5::showEvent(QShowEvent *event)
     });
 }
 
-void TForm5::paint(QPainter &painter)
+void LocationPicker::paint(QPainter &painter)
 {
     views::MapState &state = map_.mapState();
     if (state.MapKind == views::VectorMap) {
@@ -108,7 +108,7 @@ void TForm5::paint(QPainter &painter)
     paintBox_->setCursor(Qt::CrossCursor);
 }
 
-void TForm5::DrawPositionMarker(QPainter &painter, int x, int y) const
+void LocationPicker::DrawPositionMarker(QPainter &painter, int x, int y) const
 {
     const int q = map_.mapState().q();
     const QPoint at(x / q, y / q);
@@ -119,7 +119,7 @@ void TForm5::DrawPositionMarker(QPainter &painter, int x, int y) const
     painter.drawEllipse(at, 5, 5);
 }
 
-void TForm5::PaintBox1Click()
+void LocationPicker::PaintBox1Click()
 {
     if (Dragging)
         return;
@@ -133,7 +133,7 @@ void TForm5::PaintBox1Click()
     accept();
 }
 
-void TForm5::PaintBox1MouseMove(const QPoint &at)
+void LocationPicker::PaintBox1MouseMove(const QPoint &at)
 {
     map_.MapMouseX = at.x();
     map_.MapMouseY = at.y();
@@ -145,7 +145,7 @@ void TForm5::PaintBox1MouseMove(const QPoint &at)
     v->setValue(v->value() + DragStartY - at.y());
 }
 
-void TForm5::PaintBox1MouseDown(const QPoint &at, Qt::KeyboardModifiers modifiers)
+void LocationPicker::PaintBox1MouseDown(const QPoint &at, Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & Qt::ControlModifier))
         return;
@@ -155,7 +155,7 @@ void TForm5::PaintBox1MouseDown(const QPoint &at, Qt::KeyboardModifiers modifier
     paintBox_->setCursor(Qt::ClosedHandCursor);
 }
 
-void TForm5::PaintBox1MouseUp(const QPoint &at)
+void LocationPicker::PaintBox1MouseUp(const QPoint &at)
 {
     if (!Dragging)
         return;
@@ -167,17 +167,17 @@ void TForm5::PaintBox1MouseUp(const QPoint &at)
     paintBox_->setCursor(Qt::CrossCursor);
 }
 
-void TForm5::ZoominExecute()
+void LocationPicker::ZoominExecute()
 {
     zoomTo(map_.mapState().ZoomIndex - 1);
 }
 
-void TForm5::ZoomoutExecute()
+void LocationPicker::ZoomoutExecute()
 {
     zoomTo(map_.mapState().ZoomIndex + 1);
 }
 
-void TForm5::zoomTo(int step)
+void LocationPicker::zoomTo(int step)
 {
     views::MapState &state = map_.mapState();
     const int rx = state.rangeX();
@@ -192,7 +192,7 @@ void TForm5::zoomTo(int step)
     scrollBox_->verticalScrollBar()->setValue(keep.y());
 }
 
-void TForm5::keyPressEvent(QKeyEvent *event)
+void LocationPicker::keyPressEvent(QKeyEvent *event)
 {
     if ((event->modifiers() & Qt::KeypadModifier) && event->key() == Qt::Key_Minus) {
         ZoomoutExecute();
@@ -207,13 +207,13 @@ void TForm5::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);   // Esc closes
 }
 
-void TForm5::keyReleaseEvent(QKeyEvent *event)
+void LocationPicker::keyReleaseEvent(QKeyEvent *event)
 {
     paintBox_->setCursor(Qt::CrossCursor);
     QDialog::keyReleaseEvent(event);
 }
 
-void TForm5::done(int result)
+void LocationPicker::done(int result)
 {
     // Every close: the main map takes the ranges of the step the picker leaves.
     map_.fitPaintBox();
@@ -223,7 +223,7 @@ void TForm5::done(int result)
 
 bool PickMapPosition(CityMap &map, QTableWidget *grid, int row, QWidget *parent)
 {
-    TForm5 picker(map, parent);
+    LocationPicker picker(map, parent);
     picker.setEditorRow(grid, row);
     return picker.exec() == QDialog::Accepted;
 }

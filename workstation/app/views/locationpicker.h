@@ -1,5 +1,5 @@
 #pragma once
-// TForm5, the location picker ("Укажите расположение счетчика"): the main window's map
+// LocationPicker, the location picker ("Укажите расположение счетчика"): the main window's map
 // on a canvas of its own, maximised and modal. A click writes the map point into the
 // object editor's row (columns 9 and 10) and into MapPickX/MapPickY; Esc or "Отмена"
 // close it writing nothing. Its zoom is the main map's zoom.
@@ -10,9 +10,9 @@ class MapPaintBox;
 class QScrollArea;
 class QTableWidget;
 
-class TForm5 : public QDialog {
+class LocationPicker : public QDialog {
 public:
-    TForm5(CityMap &map, QWidget *parent = nullptr);
+    LocationPicker(CityMap &map, QWidget *parent = nullptr);
 
     // The editor row to write into; its X and Y cells mark the present position.
     void setEditorRow(QTableWidget *grid, int row);

@@ -15,7 +15,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-MainViews::MainViews(TForm1 &window, ws::WorkstationState &state, AlarmLists &alarmLists)
+MainViews::MainViews(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists)
     : QObject(&window), window_(window), state_(state), alarmLists_(alarmLists),
       list_(std::make_unique<ws::ObjectList>(state.meters.shown, state.settings.table)),
       catalogue_(std::make_unique<ws::SchemeCatalogue>(state.connectionName, state.meters))
@@ -68,7 +68,7 @@ void MainViews::showPage(int page)
         pages_->setCurrentIndex(page);
 }
 
-void MainViews::TblShowExecute()
+void MainViews::showTableView()
 {
     QAction *tsist = action("TSist");
     if (!tsist->isChecked()) {
@@ -108,7 +108,7 @@ void MainViews::leaveTableView()
     }
 }
 
-void MainViews::MapShowExecute()
+void MainViews::showMapView()
 {
     leaveTableView();
     for (const char *name : {"Zoomin", "Zoomout", "Show", "SizeFull"})
@@ -123,7 +123,7 @@ void MainViews::MapShowExecute()
     refreshSoon();
 }
 
-void MainViews::ShmShowExecute()
+void MainViews::showSchemesView()
 {
     leaveTableView();
     action("TSist")->setEnabled(false);
@@ -164,7 +164,7 @@ void MainViews::FormResize()
     // In the table view the list has the whole width by itself (the page beside it is
     // hidden); the scheme page fits its panels.
     if (state_.AlarmWindowShown)
-        if (TForm12 *notice = alarmLists_.noticeWindow(); notice && notice->isVisible())
+        if (AlarmNoticeWindow *notice = alarmLists_.noticeWindow(); notice && notice->isVisible())
             notice->raise();   // it stays above the resized window
     if (view_ == View::Scheme)
         LayoutSchemes(255);

@@ -30,7 +30,7 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 class SchemePanel;
-class TForm1;
+class MainWindow;
 
 namespace ws {
 struct WorkstationState;
@@ -40,7 +40,7 @@ class MonitoringSeam;
 class MainViews : public QObject, public ws::ViewsSeam, private ws::ObjectListHost {
     Q_OBJECT
 public:
-    MainViews(TForm1 &window, ws::WorkstationState &state, AlarmLists &alarmLists);
+    MainViews(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists);
     ~MainViews() override;
 
     // Monitoring is made after the views; its Timer2 is what "refresh at once" sets.
@@ -56,9 +56,9 @@ public:
     void rememberListPlace() override { keptPlace_ = list_->currentPlace(); }
     void restoreListPlaceAtNextRefill() override { list_->restorePlaceAtNextRefill(keptPlace_); }
     void RestoreTabCaptions() override;
-    void TblShowExecute() override;
-    void MapShowExecute() override;
-    void ShmShowExecute() override;
+    void showTableView() override;
+    void showMapView() override;
+    void showSchemesView() override;
     void RefreshObjectListTexts() override;
     void RefreshObjectListValues() override;
     void RefreshGroupsAndErrors() override;
@@ -146,7 +146,7 @@ private:
     void repaintSchemes();
     void setStatus(int panel, const QString &text);
 
-    TForm1 &window_;
+    MainWindow &window_;
     ws::WorkstationState &state_;
     AlarmLists &alarmLists_;
     ws::MonitoringSeam *monitoring_ = nullptr;

@@ -24,7 +24,7 @@ const QString kUnavailable = QStringLiteral("Операция недоступн
 
 ObjectEditing::ObjectEditing(WorkstationState &state, ViewsSeam &views, MonitoringSeam &monitoring,
                              ExchangeSeam &exchange, Window window)
-    : runEditor([](TfmEditObject &editor) { editor.exec(); }), state_(state), views_(views),
+    : runEditor([](ObjectEditorWindow &editor) { editor.exec(); }), state_(state), views_(views),
       monitoring_(monitoring), exchange_(exchange), w_(std::move(window))
 {
 }
@@ -64,7 +64,7 @@ void ObjectEditing::openForNewHeatSystem()
         runEditorSession(Opening::NewHeatSystem, {});
 }
 
-bool ObjectEditing::fillEditor(Opening opening, const QPoint &mapPoint, TfmEditObject &editor)
+bool ObjectEditing::fillEditor(Opening opening, const QPoint &mapPoint, ObjectEditorWindow &editor)
 {
     const EditorSql db = sql();
     const QList<ListChoice> devices = deviceTypeChoices(db);
@@ -91,7 +91,7 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
 {
     bool paused = false;
     try {
-        auto editor = std::make_unique<TfmEditObject>(state_, w_.map, w_.form);
+        auto editor = std::make_unique<ObjectEditorWindow>(state_, w_.map, w_.form);
         if (monitoring_.isRunning()) {
             monitoring_.PauseMonitoring();
             paused = true;
@@ -133,7 +133,7 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
     }
 }
 
-void ObjectEditing::saveEditor(TfmEditObject &editor)
+void ObjectEditing::saveEditor(ObjectEditorWindow &editor)
 {
     const SaveOutcome outcome = saveEditedObject(sql(), editor.data(), selected_);
     if (outcome.result != SaveOutcome::Saved) {

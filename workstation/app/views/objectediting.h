@@ -11,7 +11,7 @@
 
 class CityMap;
 class QWidget;
-class TfmEditObject;
+class ObjectEditorWindow;
 
 namespace ws {
 struct WorkstationState;
@@ -38,21 +38,21 @@ public:
     // the operator takes a free slot into use; its save writes the new rows.
     void openForNewHeatSystem();
     // The OK button's writes for the open editor.
-    void saveEditor(TfmEditObject &editor);
+    void saveEditor(ObjectEditorWindow &editor);
     // After a post of Список_счетчиков (unless a bulk update runs).
     void ADOTable1AfterPost();
     void RequestRvlList();
     void OnRvlListMessage(qint64 wParam, qint64 lParam);
 
-    TfmEditObject *editor() const { return editor_; }
+    ObjectEditorWindow *editor() const { return editor_; }
     // How the editor runs modally; tests replace it to work the open editor.
-    std::function<void(TfmEditObject &)> runEditor;
+    std::function<void(ObjectEditorWindow &)> runEditor;
 
 private:
     enum class Opening { Edit, NewObject, NewHeatSystem };
     void runEditorSession(Opening opening, const QPoint &mapPoint);
     // Fills the editor for `opening`; false when the selected meter has no row.
-    bool fillEditor(Opening opening, const QPoint &mapPoint, TfmEditObject &editor);
+    bool fillEditor(Opening opening, const QPoint &mapPoint, ObjectEditorWindow &editor);
     ws::EditorSql sql() const;
     QString listCell(int column) const;
     void afterCommit(const ws::SaveOutcome &outcome);
@@ -62,6 +62,6 @@ private:
     ws::MonitoringSeam &monitoring_;
     ws::ExchangeSeam &exchange_;
     Window w_;
-    TfmEditObject *editor_ = nullptr;
+    ObjectEditorWindow *editor_ = nullptr;
     ws::SelectedMeter selected_;
 };

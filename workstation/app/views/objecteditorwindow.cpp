@@ -119,7 +119,7 @@ void addLabelled(QHBoxLayout *row, const QString &caption, QWidget *field)
 
 } // namespace
 
-TfmEditObject::TfmEditObject(WorkstationState &state, CityMap *map, QWidget *parent)
+ObjectEditorWindow::ObjectEditorWindow(WorkstationState &state, CityMap *map, QWidget *parent)
     : QDialog(parent), state_(state), map_(map)
 {
     setObjectName(QStringLiteral("fmEditObject"));
@@ -130,12 +130,12 @@ TfmEditObject::TfmEditObject(WorkstationState &state, CityMap *map, QWidget *par
     buildGrids();
 }
 
-TfmEditObject::~TfmEditObject()
+ObjectEditorWindow::~ObjectEditorWindow()
 {
     state_.ObjectEditorOpen = false;
 }
 
-void TfmEditObject::buildEntries()
+void ObjectEditorWindow::buildEntries()
 {
     auto *top = new QVBoxLayout(this);
     top->setContentsMargins(6, 6, 6, 6);
@@ -200,13 +200,13 @@ void TfmEditObject::buildEntries()
     row4->addStretch();
     top->addWidget(panel8_);
 
-    connect(comboBox2_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfmEditObject::ComboBox2Change);
-    connect(comboBox7_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfmEditObject::ComboBox2Change);
-    connect(comboBox3_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfmEditObject::ComboBox3Change);
-    connect(comboBox5_, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfmEditObject::ComboBox3Change);
+    connect(comboBox2_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox2Change);
+    connect(comboBox7_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox2Change);
+    connect(comboBox3_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox3Change);
+    connect(comboBox5_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox3Change);
 }
 
-QTableWidget *TfmEditObject::makeGrid(const char *name, int columns, const std::vector<int> &widths)
+QTableWidget *ObjectEditorWindow::makeGrid(const char *name, int columns, const std::vector<int> &widths)
 {
     auto *g = new QTableWidget(2, columns, this);
     g->setObjectName(QString::fromLatin1(name));
@@ -222,7 +222,7 @@ QTableWidget *TfmEditObject::makeGrid(const char *name, int columns, const std::
     return g;
 }
 
-void TfmEditObject::buildGrids()
+void ObjectEditorWindow::buildGrids()
 {
     auto *top = qobject_cast<QVBoxLayout *>(layout());
     const auto group = [&](const QString &caption, QTableWidget *grid, int stretch) {
@@ -259,7 +259,7 @@ void TfmEditObject::buildGrids()
     comboBox1_ = comboBox("ComboBox1", {}, grids_[0]->viewport());
     comboBox1_->hide();
     comboBox1_->installEventFilter(this);
-    connect(comboBox1_, qOverload<int>(&QComboBox::activated), this, &TfmEditObject::ComboBox1Change);
+    connect(comboBox1_, qOverload<int>(&QComboBox::activated), this, &ObjectEditorWindow::ComboBox1Change);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -272,14 +272,14 @@ void TfmEditObject::buildGrids()
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     top->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfmEditObject::BitBtn1Click);
-    connect(cancel, &QPushButton::clicked, this, &TfmEditObject::BitBtn2Click);
+    connect(ok, &QPushButton::clicked, this, &ObjectEditorWindow::BitBtn1Click);
+    connect(cancel, &QPushButton::clicked, this, &ObjectEditorWindow::BitBtn2Click);
     showGrids();
 }
 
-QTableWidget *TfmEditObject::grid(int n) const { return grids_[n - 1]; }
+QTableWidget *ObjectEditorWindow::grid(int n) const { return grids_[n - 1]; }
 
-void TfmEditObject::showGrid(QTableWidget *grid, const TextGrid &text, int rows)
+void ObjectEditorWindow::showGrid(QTableWidget *grid, const TextGrid &text, int rows)
 {
     grid->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
@@ -295,21 +295,21 @@ void TfmEditObject::showGrid(QTableWidget *grid, const TextGrid &text, int rows)
     grid->viewport()->update();
 }
 
-void TfmEditObject::showGrids()
+void ObjectEditorWindow::showGrids()
 {
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
     showGrid(grids_[1], data_.pulses, data_.pulses.rowCount());
     showGrid(grids_[2], data_.valves, data_.valves.rowCount());
 }
 
-void TfmEditObject::setLinkKinds(const QStringList &links)
+void ObjectEditorWindow::setLinkKinds(const QStringList &links)
 {
     comboBox2_->clear();
     comboBox2_->addItems(links);
     comboBox2_->setCurrentIndex(-1);
 }
 
-void TfmEditObject::setDeviceTypes(const QList<ListChoice> &types)
+void ObjectEditorWindow::setDeviceTypes(const QList<ListChoice> &types)
 {
     deviceTypes_ = types;
     const QSignalBlocker block(comboBox3_);
@@ -319,14 +319,14 @@ void TfmEditObject::setDeviceTypes(const QList<ListChoice> &types)
     comboBox3_->setCurrentIndex(-1);
 }
 
-void TfmEditObject::setSystemTypes(const QList<ListChoice> &types)
+void ObjectEditorWindow::setSystemTypes(const QList<ListChoice> &types)
 {
     comboBox1_->clear();
     for (const ListChoice &t : types)
         comboBox1_->addItem(t.text, t.code);
 }
 
-void TfmEditObject::showData()
+void ObjectEditorWindow::showData()
 {
     edGroup_->setText(data_.group);
     edit1_->setText(data_.street);
@@ -351,7 +351,7 @@ void TfmEditObject::showData()
     showGrids();
 }
 
-void TfmEditObject::collectEntries()
+void ObjectEditorWindow::collectEntries()
 {
     data_.group = edGroup_->text();
     data_.street = edit1_->text();
@@ -370,7 +370,7 @@ void TfmEditObject::collectEntries()
     data_.ipProtocol = comboBox7_->currentIndex();
 }
 
-void TfmEditObject::ComboBox2Change()
+void ObjectEditorWindow::ComboBox2Change()
 {
     const LinkPanels p = linkPanels(comboBox2_->currentIndex());
     panel6_->setVisible(p.serial);
@@ -380,13 +380,13 @@ void TfmEditObject::ComboBox2Change()
     panel8_->setVisible(p.archive);
 }
 
-void TfmEditObject::ComboBox3Change()
+void ObjectEditorWindow::ComboBox3Change()
 {
     setHeatSystemCount(data_, SchemeCatalogue::HeatSystemCount(comboBox3_->currentText()));
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void TfmEditObject::BitBtn1Click()
+void ObjectEditorWindow::BitBtn1Click()
 {
     collectEntries();
     const QString failed = checkForSave(data_);
@@ -400,13 +400,13 @@ void TfmEditObject::BitBtn1Click()
     done(state_.DialogAccepted ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TfmEditObject::BitBtn2Click()
+void ObjectEditorWindow::BitBtn2Click()
 {
     state_.DialogAccepted = false;
     reject();
 }
 
-void TfmEditObject::StringGrid1MouseDown(int row, int column)
+void ObjectEditorWindow::StringGrid1MouseDown(int row, int column)
 {
     switch (heatGridClick(data_, row, column)) {
     case GridClick::ShowTypeList: {
@@ -428,7 +428,7 @@ void TfmEditObject::StringGrid1MouseDown(int row, int column)
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void TfmEditObject::ComboBox1Change(int index)
+void ObjectEditorWindow::ComboBox1Change(int index)
 {
     if (index >= 0)
         data_.heat.setCell(comboBox1_->property("Tag").toInt(), HeatCol::Type, comboBox1_->itemText(index));
@@ -436,13 +436,13 @@ void TfmEditObject::ComboBox1Change(int index)
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void TfmEditObject::StringGrid2MouseDown(int row, int column)
+void ObjectEditorWindow::StringGrid2MouseDown(int row, int column)
 {
     pulseGridClick(data_, row, column);
     showGrid(grids_[1], data_.pulses, data_.pulses.rowCount());
 }
 
-void TfmEditObject::StringGrid3MouseDown(int row, int column)
+void ObjectEditorWindow::StringGrid3MouseDown(int row, int column)
 {
     if (valveGridClick(data_, row, column, state_.RvlListPending) == GridClick::RequestValveList) {
         if (requestValveList)
@@ -453,7 +453,7 @@ void TfmEditObject::StringGrid3MouseDown(int row, int column)
     showGrid(grids_[2], data_.valves, data_.valves.rowCount());
 }
 
-void TfmEditObject::PickMapPosition(int row)
+void ObjectEditorWindow::PickMapPosition(int row)
 {
     const QString x = data_.heat.cell(row, HeatCol::X);
     const QString y = data_.heat.cell(row, HeatCol::Y);
@@ -471,7 +471,7 @@ void TfmEditObject::PickMapPosition(int row)
     }
 }
 
-bool TfmEditObject::eventFilter(QObject *watched, QEvent *event)
+bool ObjectEditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == comboBox1_ && event->type() == QEvent::FocusOut) {
         // ComboBox1Exit. Its own drop-down takes the focus while it is open: the list
@@ -500,7 +500,7 @@ bool TfmEditObject::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmEditObject::showEvent(QShowEvent *event)
+void ObjectEditorWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The reply to a valve-list request fills the grid from the first showing on.

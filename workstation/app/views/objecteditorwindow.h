@@ -1,5 +1,5 @@
 #pragma once
-// TfmEditObject, the object editor ("Редактор объектов"): a meter's address and link
+// ObjectEditorWindow, the object editor ("Редактор объектов"): a meter's address and link
 // settings, one row per heat system, its impulse-input heads and valve controllers.
 // The contents and their rules are ws::ObjectEditorData; this window shows them and
 // forwards the operator's actions. The grids show their heading row as row 0, as the
@@ -21,11 +21,11 @@ namespace ws {
 struct WorkstationState;
 }
 
-class TfmEditObject : public QDialog {
+class ObjectEditorWindow : public QDialog {
     Q_OBJECT
 public:
-    TfmEditObject(ws::WorkstationState &state, CityMap *map, QWidget *parent = nullptr);
-    ~TfmEditObject() override;
+    ObjectEditorWindow(ws::WorkstationState &state, CityMap *map, QWidget *parent = nullptr);
+    ~ObjectEditorWindow() override;
 
     ws::ObjectEditorData &data() { return data_; }
     // The entries and lists as the data holds them (after the opener filled it).

@@ -17,11 +17,11 @@ int WorkstationViews::mapKind() const
     return map_ ? map_->mapKind() : 0;
 }
 
-void WorkstationViews::MapShowExecute()
+void WorkstationViews::showMapView()
 {
-    list_->MapShowExecute();
+    list_->showMapView();
     if (map_)
-        map_->MapShowExecute();
+        map_->showMapView();
 }
 
 void WorkstationViews::DrawMapObjects()

@@ -33,9 +33,9 @@ public:
     void RestoreTabCaptions() override { list_->RestoreTabCaptions(); }
     void SetFlowColumnCaptions() override { list_->SetFlowColumnCaptions(); }
     void SetIntegratorColumnCaptions() override { list_->SetIntegratorColumnCaptions(); }
-    void TblShowExecute() override { list_->TblShowExecute(); }
-    void MapShowExecute() override;
-    void ShmShowExecute() override { list_->ShmShowExecute(); }
+    void showTableView() override { list_->showTableView(); }
+    void showMapView() override;
+    void showSchemesView() override { list_->showSchemesView(); }
     void FillRvlTable() override;
     void RefreshObjectListTexts() override { list_->RefreshObjectListTexts(); }
     void RefreshObjectListValues() override { list_->RefreshObjectListValues(); }

@@ -160,11 +160,11 @@ TEST_F(ArchiveOpeningTest, TheSelectedObjectsDumpIsFoundByNumberThenByPaddedNumb
     views.number = "42";
     views.type = "Дравел";
     const QString padded = touch("Arhiv/000042.dvz");
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     EXPECT_EQ(decoder.decoded, QStringList{padded});
     EXPECT_EQ(decoder.outDir, root.filePath("Temp"));
     const QString plain = touch("Arhiv/42.dvz");
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     EXPECT_EQ(decoder.decoded.last(), plain);
     EXPECT_EQ(host.forms, 2);
     EXPECT_EQ(monitoring.calls.mid(0, 3), (QStringList{"pause", "form", "resume"}));
@@ -172,7 +172,7 @@ TEST_F(ArchiveOpeningTest, TheSelectedObjectsDumpIsFoundByNumberThenByPaddedNumb
     // The device types the workstation adds open as Dravel dumps.
     for (const char *type : {"SA-94", "SA94", "Верилон-ВК", "ВИС.Т"}) {
         views.type = QString::fromUtf8(type);
-        opening.ArhDatMyExecute();
+        opening.openArchiveProcessing();
         EXPECT_EQ(decoder.decoded.last(), plain) << type;
     }
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -182,9 +182,9 @@ TEST_F(ArchiveOpeningTest, UnknownTypesAndMissingDumpsAreRefusedAndMonitoringGoe
 {
     views.number = "42";
     views.type = "Другой";
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     views.type = "КМ-5";
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     opening.OnArchiveFileMessage(-1, -1);
     EXPECT_EQ(prompts.askedTexts(), (QStringList{"Неизвестный тип счетчика", "Архив по данному счетчику не найден",
                                                  "Неизвестный тип счетчика"}));
@@ -196,7 +196,7 @@ TEST_F(ArchiveOpeningTest, UnknownTypesAndMissingDumpsAreRefusedAndMonitoringGoe
     monitoring.calls.clear();
     touch("Arhiv/42.km5");
     decoder.result = 5;
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     EXPECT_EQ(host.forms, 0);
     EXPECT_TRUE(monitoring.calls.isEmpty());
 }
@@ -219,7 +219,7 @@ TEST_F(ArchiveOpeningTest, ACollectorsMeterIsLookedForInTheCollectorFolderAndIts
 TEST_F(ArchiveOpeningTest, AChosenFileTakesItsKindFromItsExtensionInAnyCase)
 {
     host.chosen = touch("Arhiv/Sklavor/17.KM5");
-    opening.OpenArhExecute();
+    opening.openArchiveDump();
     EXPECT_EQ(host.askedFolder, root.filePath("Arhiv") + "/");
     ASSERT_EQ(decoder.decoded, QStringList{host.chosen});
     EXPECT_EQ(host.last->modelText, QStringLiteral("КМ-5"));
@@ -227,10 +227,10 @@ TEST_F(ArchiveOpeningTest, AChosenFileTakesItsKindFromItsExtensionInAnyCase)
     EXPECT_TRUE(schemes.collectorFlags.first());   // the folder names Sklavor
 
     host.chosen = touch("Arhiv/17.txt");
-    opening.OpenArhExecute();
+    opening.openArchiveDump();
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
     host.chosen.clear();
-    opening.OpenArhExecute();
+    opening.openArchiveDump();
     EXPECT_EQ(decoder.decoded.size(), 1);
 }
 
@@ -254,7 +254,7 @@ TEST_F(ArchiveOpeningTest, TheWindowIsFilledFromTheDumpsFactsInOrder)
     named.DeviceTypeName = "Дравел";
     named.Comment = "ГВС";
     state.meters.shown = {named};
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     const FakeArchiveForm &f = *host.last;
     EXPECT_EQ(f.caption, QStringLiteral("Обработка архива счетчика № 42 (Дравел)"));
     EXPECT_EQ(f.texts["Edit14"], QStringLiteral("Дравел"));
@@ -304,7 +304,7 @@ TEST_F(ArchiveOpeningTest, VersionTextsWithAndWithoutTheFirmwareDate)
         decoder.facts.versionText = c.version;
         decoder.facts.firmwareVersion = c.number;
         decoder.facts.firmwareDate = c.date;
-        opening.ArhDatMyExecute();
+        opening.openArchiveProcessing();
         EXPECT_EQ(host.last->texts["Edit16"], QString::fromLatin1(c.shown));
     }
 }
@@ -317,7 +317,7 @@ TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeterAndTheOpenHotWaterSchemeShows
     decoder.facts.header[6] = 'T';
     decoder.facts.header[12] = 3;   // М[2oк]
     state.settings.form.OtchetMY = true;
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     const FakeArchiveForm &f = *host.last;
     EXPECT_EQ(f.texts["Edit14"], QStringLiteral("ВИС.Т"));
     EXPECT_EQ(f.texts["Edit12"], QStringLiteral("200"));   // 4800 hourly records / 24
@@ -330,7 +330,7 @@ TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeterAndTheOpenHotWaterSchemeShows
     decoder.facts.sa94TypeText = "SA-94/2";
     decoder.facts.sa94ModelCodeText = "M101-03";
     decoder.facts.sa94ModeText = "Закрытая";
-    opening.ArhDatMyExecute();
+    opening.openArchiveProcessing();
     const FakeArchiveForm &a = *host.last;
     EXPECT_EQ(a.texts["Edit14"], QStringLiteral("SA-94/2"));
     EXPECT_EQ(a.texts["Edit16"], QStringLiteral("M101-03"));
@@ -366,7 +366,7 @@ TEST_F(ArchiveOpeningTest, RecoverArhWritesTheRepairedCopyBesideTheChosenDump)
     dump.meterNumber(42).addRecord(0, archives::testing::TestRecord(5, 3, 24, 1)).overrideSection(0, 992, 3);
     host.chosen = root.filePath("Arhiv/000042.km5");
     ASSERT_TRUE(dump.writeTo(host.chosen));
-    opening.RecoverArhExecute();
+    opening.recoverArchiveDump();
     EXPECT_EQ(host.askedFolder, root.filePath("Arhiv") + "/");
     const QString copy = root.filePath("Arhiv/42_recover.dvz");
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Архив " + host.chosen + " восстановлен\nСохранен в файл " + copy
@@ -377,12 +377,12 @@ TEST_F(ArchiveOpeningTest, RecoverArhWritesTheRepairedCopyBesideTheChosenDump)
     // Another extension: refused before anything is read.
     prompts.asked.clear();
     host.chosen = touch("Arhiv/42.txt");
-    opening.RecoverArhExecute();
+    opening.recoverArchiveDump();
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика"});
     EXPECT_FALSE(QFileInfo::exists(root.filePath("Arhiv/42_recover.txt")));
     // Cancelled dialog: nothing.
     prompts.asked.clear();
     host.chosen.clear();
-    opening.RecoverArhExecute();
+    opening.recoverArchiveDump();
     EXPECT_TRUE(prompts.asked.isEmpty());
 }

@@ -77,7 +77,7 @@ struct FakeHost : ArchiveReadingHost {
         state->ReadingWindowShown = false;
         state->ArchiveReadActive = false;
     }
-    void SizeOffExecute() override { ++sizedOff; }
+    void collapseReadingWindow() override { ++sizedOff; }
     void setReadingCurrentRow(int row) override { currentRow = row; }
     bool askPeriod(QString &f, QString &t) override
     {
@@ -136,7 +136,7 @@ struct ArchiveReadingTest : ::testing::Test {
         state.meters.shown = {meter(11, "Дравел", "Садовая"), meter(22, "КМ-5", "Лесная"),
                               meter(33, "Верилон-ВК", "Речная")};
         state.settings.obmen.F_ArhRead = true;
-        run.ArhivAllExecute();
+        run.toggleReadingAllMeters();
     }
 };
 
@@ -154,7 +154,7 @@ TEST_F(ArchiveReadingTest, ASingleReadPostsTheRequestBitsOfTheTypeAndShowsConnec
         prompts.asked.clear();
         state.ArchiveReadActive = state.ReadingWindowShown = false;
         select(QStringLiteral("1234"), QString::fromUtf8(c.type));
-        run.ArhivExecute();
+        run.readSelectedMeterArchive();
         if (c.bits < 0) {
             EXPECT_TRUE(exchange.posts.isEmpty());
             EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика."});
@@ -171,13 +171,13 @@ TEST_F(ArchiveReadingTest, ASingleReadPostsTheRequestBitsOfTheTypeAndShowsConnec
 TEST_F(ArchiveReadingTest, ASingleReadRefusesWithoutObjectOrExchangeProgramAndDoesNothingWithoutMeters)
 {
     select(QString(), QStringLiteral("Дравел"));
-    run.ArhivExecute();
+    run.readSelectedMeterArchive();
     exchange.windowMissing = true;
     select(QStringLiteral("1234"), QStringLiteral("Дравел"));
-    run.ArhivExecute();
+    run.readSelectedMeterArchive();
     EXPECT_EQ(prompts.askedTexts(), (QStringList{"Объект не выбран.", "Программа обмена с ТС не найдена!"}));
     state.meters.shown.clear();
-    run.ArhivExecute();
+    run.readSelectedMeterArchive();
     EXPECT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(exchange.posts.isEmpty());
 }
@@ -193,12 +193,12 @@ TEST_F(ArchiveReadingTest, ThePeriodIsSentOneDayWiderAndACancelledPeriodCancelsT
     host.periodOk = false;
     EXPECT_EQ(run.SendArchiveDateRange(), 4);
     select(QStringLiteral("1234"), QStringLiteral("Дравел"));
-    run.ArhivExecute();
+    run.readSelectedMeterArchive();
     EXPECT_TRUE(exchange.posts.isEmpty());
     EXPECT_FALSE(state.ArchiveReadActive);
 
     host.periodOk = true;
-    run.ArhivExecute();
+    run.readSelectedMeterArchive();
     EXPECT_EQ(exchange.posts.size(), 2);
     EXPECT_EQ(exchange.posts[1], (Post{Read, 24580 + 8, 1234}));
 }
@@ -312,7 +312,7 @@ TEST_F(ArchiveReadingTest, ARowThatCannotBeAskedForShowsWhyAndTheRunGoesOn)
     state.meters.shown = {meter(11, "Дравел", "Садовая"), meter(22, "ТЭМ-106", "Лесная"),
                           meter(33, "КМ-5", "Речная")};
     state.settings.obmen.F_ArhRead = true;
-    run.ArhivAllExecute();
+    run.toggleReadingAllMeters();
     run.OnArchiveProgressMessage(0, 0);
     EXPECT_EQ(window.rows[2][6], QStringLiteral("Неизвестный тип счетчика."));
     EXPECT_EQ(exchange.posts.last(), (Post{Read, 24581, 33}));
@@ -335,7 +335,7 @@ TEST_F(ArchiveReadingTest, PauseYesFinishesTheMeterAndGoesOnPauseNoStopsItAndRea
 {
     startListOfThree();
     prompts.answers = {Prompter::Yes};
-    run.PauseExecute(true);
+    run.pauseReading(true);
     EXPECT_TRUE(state.ArchiveReadPaused);
     EXPECT_FALSE(window.pauseEnabled);
     EXPECT_EQ(window.caption, QStringLiteral("Чтение архива (Пауза)"));
@@ -344,24 +344,24 @@ TEST_F(ArchiveReadingTest, PauseYesFinishesTheMeterAndGoesOnPauseNoStopsItAndRea
     EXPECT_EQ(window.rows[1][6], QStringLiteral("Чтение архива завершено успешно"));
     EXPECT_TRUE(window.pauseEnabled);
     EXPECT_EQ(exchange.posts.size(), 1);   // nothing new while paused
-    run.PauseExecute(false);
+    run.pauseReading(false);
     EXPECT_EQ(window.caption, QStringLiteral("Чтение архива"));
     EXPECT_EQ(exchange.posts.last(), (Post{Read, 24581, 22}));
 
     prompts.answers = {Prompter::No};
-    run.PauseExecute(true);
+    run.pauseReading(true);
     EXPECT_EQ(exchange.posts.last(), Stop);
     run.OnArchiveProgressMessage(2, 0);
     EXPECT_EQ(window.rows[2][6], QStringLiteral("Ошибка чтения архива. Прервано пользователем."));
-    run.PauseExecute(false);
+    run.pauseReading(false);
     EXPECT_EQ(exchange.posts.last(), (Post{Read, 24581, 22}));   // the same meter again
 
     run.OnArchiveProgressMessage(0, 0);   // 22 read, 33 asked
     prompts.asked.clear();
     prompts.answers = {Prompter::Yes};
-    run.PauseExecute(true);
+    run.pauseReading(true);
     run.OnArchiveProgressMessage(0, 0);
-    run.PauseExecute(false);
+    run.pauseReading(false);
     EXPECT_EQ(prompts.askedTexts().last(), QStringLiteral("Процесс чтения архива со всех счетчиков завершен."));
     EXPECT_FALSE(state.ArchiveReadAll);
     EXPECT_TRUE(window.readEnabled);
@@ -372,13 +372,13 @@ TEST_F(ArchiveReadingTest, StoppingARunningListAsksThenStopsTheReadAndTheLateRes
 {
     startListOfThree();
     prompts.answers = {Prompter::No};
-    run.ArhivAllExecute();
+    run.toggleReadingAllMeters();
     EXPECT_TRUE(host.allChecked);   // the toggle undone
     EXPECT_EQ(host.closed, 0);
     EXPECT_TRUE(state.ArchiveReadAll);
 
     prompts.answers = {Prompter::Yes};
-    run.ArhivAllExecute();
+    run.toggleReadingAllMeters();
     EXPECT_EQ(prompts.askedTexts().last(), QStringLiteral("Завершить процесс чтения архива ?"));
     EXPECT_EQ(exchange.posts.last(), Stop);
     EXPECT_FALSE(state.ArchiveReadAll);
@@ -392,15 +392,15 @@ TEST_F(ArchiveReadingTest, StoppingARunningListAsksThenStopsTheReadAndTheLateRes
 TEST_F(ArchiveReadingTest, AListWithoutReadAtOnceWaitsAndReadAsksForTheMarkedRows)
 {
     state.meters.shown = {meter(11, "Дравел", "Садовая"), meter(22, "КМ-5", "Лесная")};
-    run.ArhivAllExecute();
+    run.toggleReadingAllMeters();
     EXPECT_FALSE(window.pauseEnabled);
     EXPECT_TRUE(exchange.posts.isEmpty());
     window.ToggleAllMarks();   // all were marked: all cleared
     EXPECT_EQ(column(1), (QStringList{"", ""}));
-    run.ReadExecute();
+    run.readArchives();
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Не выбран ни один счетчик."});
     window.toggleMark(2);
-    run.ReadExecute();
+    run.readArchives();
     EXPECT_EQ(exchange.posts, (QList<Post>{{Read, 24581, 22}}));
     EXPECT_FALSE(window.readEnabled);
     EXPECT_TRUE(window.pauseEnabled);
@@ -417,7 +417,7 @@ TEST_F(ArchiveReadingTest, ACollectorListEndsByOpeningItsFirstMeterReadSuccessfu
     window.tag = 0x8000;
     state.ArchiveReadSingle = 1;
     host.allChecked = true;
-    run.ArhivAllExecute();
+    run.toggleReadingAllMeters();
     EXPECT_EQ(exchange.posts, QList<Post>{Stop});
     EXPECT_EQ(host.closed, 1);
     EXPECT_EQ(host.opened, (QList<std::pair<int, int>>{{102, 0}}));
@@ -457,7 +457,7 @@ TEST_F(ArchiveReadingTest, AnHourlyDownloadAfterACollectorListAppendsWithoutPeri
     state.AutoDownloadRunning = true;
     select(QStringLiteral("1234"), QStringLiteral("Дравел"));
     o.F_ArhAsk = false;
-    run.ArhivExecute();
+    run.readSelectedMeterArchive();
     EXPECT_EQ(exchange.posts[2], Stop);
     EXPECT_FALSE(state.AutoDownloadRunning);
     run.OnArchiveProgressMessage(2, 0);

@@ -50,7 +50,7 @@ TEST_F(CollectorActionTest, AMediumLabelledWithANumberOpensTheBrowserOnIt)
                   {"/media/op/0042", " 0042 ", true},
                   {"/", "17", false},
                   {"/media/op/7", "7", true}};
-    action.Sklavor2Execute();
+    action.browseCollectorMedium();
     ASSERT_EQ(browsers.size(), 1);
     EXPECT_EQ(browsers[0], (QStringList{"/media/op/0042 [0042]", "/media/op/7 [7]"}));
     EXPECT_TRUE(exchange.posts.isEmpty());
@@ -60,7 +60,7 @@ TEST_F(CollectorActionTest, AMediumLabelledWithANumberOpensTheBrowserOnIt)
 TEST_F(CollectorActionTest, NoMediumAndNoExchangeProgramSaysSoAndOpensTheEmptyBrowser)
 {
     media.list = {{"/media/op/DATA", "DATA", true}};
-    action.Sklavor2Execute();
+    action.browseCollectorMedium();
     EXPECT_EQ(prompts.askedTexts(), QStringList{"УС2 не найден"});
     EXPECT_EQ(browsers, (QList<QStringList>{QStringList{}}));
     EXPECT_TRUE(exchange.posts.isEmpty());
@@ -70,7 +70,7 @@ TEST_F(CollectorActionTest, NoMediumAndNoExchangeProgramSaysSoAndOpensTheEmptyBr
 TEST_F(CollectorActionTest, NoMediumWithTheExchangeProgramAsksForTheUnitList)
 {
     exchange.present = true;
-    action.Sklavor2Execute();
+    action.browseCollectorMedium();
     EXPECT_EQ(exchange.posts, (QList<QList<qint64>>{{qint64(protocol::WM_COLLECTOR), 37, 0}}));
     EXPECT_TRUE(state.ArchiveReadActive);
     EXPECT_EQ(state.ArchiveReadSingle, 1);

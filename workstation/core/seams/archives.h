@@ -13,7 +13,7 @@ public:
     virtual void createStartupWindows() {}
     // "Загрузить архив...": the open-archive dialog, run once at start when the
     // program was given an argument.
-    virtual void OpenArhExecute() {}
+    virtual void openArchiveDump() {}
 
     // The automatic download: kind 1 hourly, 2 daily, 0 stop. The reading ends by
     // clearing WorkstationState::AutoDownloadRunning.
@@ -30,12 +30,12 @@ public:
     // list's row ReadListRow.
     virtual void RequestNextArchive() {}
     // The reading window's Read: the marked rows are read one after the other.
-    virtual void ReadExecute() {}
+    virtual void readArchives() {}
     // The reading window's Stop (and "Всех счетчиков"): ends or closes the list run.
-    virtual void ArhivAllExecute() {}
+    virtual void toggleReadingAllMeters() {}
     // The reading window's Pause after its check mark has toggled.
-    virtual void PauseExecute(bool nowChecked) { (void)nowChecked; }
-    // The collector medium browser TForm13, shown modally.
+    virtual void pauseReading(bool nowChecked) { (void)nowChecked; }
+    // The collector medium browser CollectorBrowser, shown modally.
     virtual void showCollectorBrowser() {}
 };
 

@@ -23,8 +23,8 @@ public:
     // Sends VisCredentials ([VIS] login and password) to the exchange window found
     // anew; nothing is sent when there is none.
     virtual void sendVisCredentials() {}
-    // ObmenExecute: starts the exchange program (its messages on failure).
-    virtual void ObmenExecute() {}
+    // startExchangeProgram: starts the exchange program (its messages on failure).
+    virtual void startExchangeProgram() {}
 };
 
 } // namespace ws

@@ -1,6 +1,6 @@
 #pragma once
 // Alarm notices: the scheduling (Timer3 picks the next notice and sounds it) meets the
-// notice window TForm12 and the signalling list here. The scheduling calls
+// notice window AlarmNoticeWindow and the signalling list here. The scheduling calls
 // NoticeWindow; the window, the signalling refresh and the settings dialog call
 // NoticeControl. Both sides run on the GUI thread.
 #include <QString>

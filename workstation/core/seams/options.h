@@ -6,9 +6,9 @@ namespace ws {
 class OptionsSeam {
 public:
     virtual ~OptionsSeam() = default;
-    // OptionsExecute: runs the dialog modally (with the tabs of OptionsTabMask).
+    // runSettingsDialog: runs the dialog modally (with the tabs of OptionsTabMask).
     // False when there is no dialog to show.
-    virtual bool OptionsExecute() { return false; }
+    virtual bool runSettingsDialog() { return false; }
 };
 
 } // namespace ws

@@ -30,9 +30,9 @@ public:
     // F_rashod and F_integr choose.
     virtual void SetFlowColumnCaptions() {}
     virtual void SetIntegratorColumnCaptions() {}
-    virtual void TblShowExecute() {}
-    virtual void MapShowExecute() {}
-    virtual void ShmShowExecute() {}
+    virtual void showTableView() {}
+    virtual void showMapView() {}
+    virtual void showSchemesView() {}
 
     // Monitoring's refresh (Timer2) and the pass take-over. All read the shown set.
     virtual void FillRvlTable() {}

@@ -308,7 +308,7 @@ TEST_F(ActionsTest, SaveAndRestoreResumeMonitoringAndPauseTheExchangeProgram)
     state->meters.masks = masks;
 
     prompts.answers = {Prompter::Yes};
-    actions->SaveDATAExecute();
+    actions->saveData();
     EXPECT_EQ(prompts.askedTexts().last(), "Данные сохранены");
     EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume+map"}));
     EXPECT_FALSE(state->DbOperationPending);
@@ -317,7 +317,7 @@ TEST_F(ActionsTest, SaveAndRestoreResumeMonitoringAndPauseTheExchangeProgram)
     exec("DELETE FROM \"Список_счетчиков\"");
     monitoring.calls.clear();
     prompts.answers = {Prompter::Yes};
-    actions->LoadDATAExecute();
+    actions->restoreData();
     EXPECT_EQ(prompts.askedTexts().last(), "Данные восстановлены");
     EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume+map"}));
     using protocol::WM_EXCHANGE_PAUSE;
@@ -340,7 +340,7 @@ TEST_F(ActionsTest, FailedRestoreStillResumesAndSaysSo)
     const QStringList before = everything();
 
     prompts.answers = {Prompter::Yes};
-    actions->LoadDATAExecute();
+    actions->restoreData();
     EXPECT_EQ(prompts.askedTexts().last(), "Ошибка восстановления данных");
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(monitoring.calls, (QStringList{"pause", "resume+map"}));
@@ -350,7 +350,7 @@ TEST_F(ActionsTest, FailedRestoreStillResumesAndSaysSo)
     for (const char *name : {"Table7", "Table17"})
         QFile::remove(QDir(folders.primary).filePath(name));
     prompts.answers = {Prompter::Yes};
-    actions->LoadDATAExecute();
+    actions->restoreData();
     EXPECT_EQ(prompts.askedTexts().last(), "Невозможно восстановить данные.\nДанные не были сохранены.");
 }
 
@@ -358,14 +358,14 @@ TEST_F(ActionsTest, NothingWhileAnotherOperationRunsOrWhenDeclined)
 {
     fillFixture();
     state->DbOperationPending = true;
-    actions->SaveDATAExecute();
-    actions->LoadDATAExecute();
+    actions->saveData();
+    actions->restoreData();
     EXPECT_TRUE(prompts.asked.isEmpty());
     state->DbOperationPending = false;
 
     prompts.answers = {Prompter::No, Prompter::No};
-    actions->SaveDATAExecute();
-    actions->LoadDATAExecute();
+    actions->saveData();
+    actions->restoreData();
     EXPECT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(monitoring.calls.isEmpty());
     EXPECT_TRUE(exchange.posts.isEmpty());
@@ -373,7 +373,7 @@ TEST_F(ActionsTest, NothingWhileAnotherOperationRunsOrWhenDeclined)
     // No objects: nothing written, still "Данные сохранены".
     exec("DELETE FROM \"Список_счетчиков\"");
     prompts.answers = {Prompter::Yes};
-    actions->SaveDATAExecute();
+    actions->saveData();
     EXPECT_EQ(prompts.askedTexts().last(), "Данные сохранены");
     EXPECT_FALSE(QFile::exists(QDir(folders.primary).filePath("Table1")));
 }

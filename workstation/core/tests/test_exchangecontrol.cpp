@@ -151,11 +151,11 @@ TEST_F(ExchangeControlTest, AMissingProgramIsReportedAndTheWindowIsNotWaitedFor)
     EXPECT_EQ(prompts.asked[0].icon, Prompter::Critical);
 
     state->settings.names.Dis = QStringLiteral("NoFolder\\divivororur");
-    control->ObmenExecute();
+    control->startExchangeProgram();
     EXPECT_EQ(prompts.asked.last().text, QStringLiteral("Ошибка запуска программы обмена\n\tПуть не найден"));
 
     state->settings.names.Dis.clear();
-    control->ObmenExecute();
+    control->startExchangeProgram();
     EXPECT_EQ(prompts.asked.last().caption, QStringLiteral("Программа обмена"));
     EXPECT_EQ(prompts.asked.last().text, ExchangeControl::MissingModuleText);
 }
@@ -163,14 +163,14 @@ TEST_F(ExchangeControlTest, AMissingProgramIsReportedAndTheWindowIsNotWaitedFor)
 TEST_F(ExchangeControlTest, TheProgramGetsAbsolutePathsAndItsWindowIsFoundOnTheBus)
 {
     const QString record = installRecorder();
-    control->ObmenExecute();
+    control->startExchangeProgram();
     EXPECT_TRUE(state->ExchangeStartedByUs);
     EXPECT_EQ(calledWith(record), (QStringList{state->programDir, dbPath()}));
 
     // A relative database path gets the program's folder in front.
     QFile::remove(record);
     state->DatabasePath = QStringLiteral("Program\\DataBase\\ZoveZuve.db");
-    control->ObmenExecute();
+    control->startExchangeProgram();
     EXPECT_EQ(calledWith(record).value(1), state->programDir + QStringLiteral("/Program/DataBase/ZoveZuve.db"));
 
     // The started program never opens a window: the bounded wait fails.
@@ -190,22 +190,22 @@ TEST_F(ExchangeControlTest, TheWatchdogStartsTheProgramOnlyForHeatSystemsThatWai
     const int a = addHeatSystem("Ленина", "1", 1, 100, {{"NeedSend", 1}});
     const int b = addHeatSystem("Ленина", "2", 1, 101);
     showRecords({{a, true}, {b, false}});
-    control->Timer4Timer();
+    control->watchExchangeProgram();
     EXPECT_FALSE(QFile::exists(record));
 
     exec("UPDATE \"Сост_сч\" SET \"NeedSend\" = 1 WHERE \"код_сч\" = ?", {b});
     monitoring.pass = true;   // a pass uses the tables: the tick waits for the next one
-    control->Timer4Timer();
+    control->watchExchangeProgram();
     EXPECT_FALSE(QFile::exists(record));
     monitoring.pass = false;
-    control->Timer4Timer();
+    control->watchExchangeProgram();
     EXPECT_FALSE(calledWith(record).isEmpty());
     EXPECT_TRUE(state->ExchangeStartedByUs);
 
     QFile::remove(record);
     ExchangeWindow window;
     ASSERT_TRUE(window.endpoint.open());
-    control->Timer4Timer();
+    control->watchExchangeProgram();
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(record));
     EXPECT_EQ(control->timer4().interval(), 60000);
@@ -220,7 +220,7 @@ TEST_F(ExchangeControlTest, AWatchdogTickDuringItsOwnErrorBoxDoesNotStartAgain)
         {
             const Answer a = ScriptedPrompter::message(c, t, i, b);
             if (asked.size() == 1)
-                control->Timer4Timer();
+                control->watchExchangeProgram();
             return a;
         }
     } boxes;
@@ -228,11 +228,11 @@ TEST_F(ExchangeControlTest, AWatchdogTickDuringItsOwnErrorBoxDoesNotStartAgain)
     setPrompter(&boxes);
     const int a = addHeatSystem("Ленина", "1", 1, 100, {{"NeedSend", 1}});
     showRecords({{a, false}});
-    control->Timer4Timer();
+    control->watchExchangeProgram();
     setPrompter(&prompts);
     ASSERT_EQ(boxes.asked.size(), 1);
     EXPECT_EQ(boxes.asked[0].text, QStringLiteral("Ошибка запуска программы обмена\n\tФайл не найден"));
-    control->Timer4Timer();   // the next tick tries again
+    control->watchExchangeProgram();   // the next tick tries again
     EXPECT_EQ(prompts.asked.size(), 1);
 }
 
@@ -312,17 +312,17 @@ TEST_F(ExchangeControlTest, FastMonitoringNeedsASelectedObjectAndTellsTheExchang
     ExchangeWindow window;
     ASSERT_TRUE(window.endpoint.open());
     state->settings.table.SlctRow = 2;
-    control->OprosExecute();
+    control->toggleFastPolling();
     EXPECT_EQ(prompts.asked.last().text, ExchangeControl::NoObjectText);
     EXPECT_FALSE(host.opros);
 
     views.cells[{2, 6}] = QStringLiteral("4567");
-    control->OprosExecute();
+    control->toggleFastPolling();
     EXPECT_TRUE(host.opros);
     EXPECT_TRUE(state->settings.obmen.F_opros);
     EXPECT_EQ(state->settings.obmen.N_opros, 4567);
     EXPECT_EQ(host.status, QStringLiteral("Счетчик № 4567: ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ"));
-    control->OprosExecute();
+    control->toggleFastPolling();
     EXPECT_FALSE(state->settings.obmen.F_opros);
     EXPECT_EQ(host.status, QStringLiteral(" "));
     ASSERT_TRUE(pumpUntil([&] { return window.received.size() == 2; }));

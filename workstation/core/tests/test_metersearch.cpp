@@ -41,7 +41,7 @@ struct FakeExchange : ExchangeSeam {
 
 struct FakeArchives : ArchivesSeam {
     int dateRangeAsked = 0, browserShown = 0, reads = 0;
-    void ReadExecute() override { ++reads; }
+    void readArchives() override { ++reads; }
     QList<std::pair<qint64, qint64>> progress;
     int SendArchiveDateRange() override { ++dateRangeAsked; return 0; }
     void showCollectorBrowser() override { ++browserShown; }
@@ -63,7 +63,7 @@ struct FakeHost : MeterSearchHost {
         ++shown;
         state->ReadingWindowShown = true;
     }
-    void SizeOffExecute() override { ++sizedOff; }
+    void collapseReadingWindow() override { ++sizedOff; }
 };
 
 winmsg::Message msg(quint32 number, qint64 w, qint64 l)
@@ -115,7 +115,7 @@ struct MeterSearchTest : ::testing::Test {
 
 TEST_F(MeterSearchTest, ASearchAnsweredBusyThreeTimesIsAskedAgainThenTheFoundMeterFillsTheWindow)
 {
-    search.FindSchExecute();
+    search.broadcastMeterSearch();
     EXPECT_TRUE(state.ArchiveReadActive);
     EXPECT_TRUE(state.ReadingWindowShown);
     EXPECT_EQ(state.ArchiveReadSingle, 1);
@@ -187,14 +187,14 @@ TEST_F(MeterSearchTest, SearchFailuresAreShownAndClearTheFlags)
         EXPECT_EQ(prompts.askedTexts(), c.text ? QStringList{QString::fromUtf8(c.text)} : QStringList{});
     }
     exchange.windowMissing = true;
-    search.FindSchExecute();
+    search.broadcastMeterSearch();
     EXPECT_EQ(prompts.askedTexts().last(), QStringLiteral("Программа обмена с ТС не найдена!"));
     EXPECT_TRUE(exchange.posts.isEmpty());
 }
 
 TEST_F(MeterSearchTest, BusyRepliesAreAskedAgainOnlyABoundedNumberOfTimes)
 {
-    search.FindSchExecute();
+    search.broadcastMeterSearch();
     for (int i = 0; i < MeterSearch::MaxBusyRetries; ++i)
         search.OnSearchReplyMessage(255, 3);
     EXPECT_TRUE(prompts.asked.isEmpty());

@@ -109,7 +109,7 @@ struct MonitoringTest : DbFixture {
     // One pass as Timer1 starts it, waited for as the other parts wait.
     void pass()
     {
-        monitoring->Timer1Timer();
+        monitoring->scheduleTick();
         ASSERT_TRUE(monitoring->PassRunning);
         ASSERT_TRUE(monitoring->WaitForMonitorPass());
     }
@@ -208,12 +208,12 @@ TEST_F(MonitoringTest, PauseDuringASlowPassReturnsOnlyAfterItsResultWasTakenOver
         passEnded = true;
     };
     monitoring->setPassHooks(hooks);
-    monitoring->GoMntrExecute();
+    monitoring->switchOnOrOff();
     ASSERT_TRUE(monitoring->isRunning());
-    monitoring->Timer1Timer();
+    monitoring->scheduleTick();
     ASSERT_TRUE(entered.tryAcquire(1, 10000));
     // A tick during the pass starts nothing.
-    monitoring->Timer1Timer();
+    monitoring->scheduleTick();
 
     monitoring->PauseMonitoring();
 
@@ -240,7 +240,7 @@ TEST_F(MonitoringTest, AMaskChangedWhileAPassRunsIsKeptAtTheTakeOver)
     };
     monitoring->setPassHooks(hooks);
     addOther("Березовая", 200);
-    monitoring->Timer1Timer();
+    monitoring->scheduleTick();
     ASSERT_TRUE(entered.tryAcquire(1, 10000));
     // The GUI thread is never kept waiting by the pass for its own writes.
     ASSERT_TRUE(state->meters.lock.tryLock());
@@ -266,7 +266,7 @@ TEST_F(MonitoringTest, AnAlarmAcknowledgedDuringAPassStaysUntilAPassCalmsIt)
         goOn.tryAcquire(1, 10000);
     };
     monitoring->setPassHooks(hooks);
-    monitoring->Timer1Timer();
+    monitoring->scheduleTick();
     ASSERT_TRUE(entered.tryAcquire(1, 10000));
     {
         QMutexLocker l(&state->meters.lock);   // "Нет" of the notice window
@@ -318,7 +318,7 @@ TEST_F(MonitoringTest, AWaitThatReachesItsBoundGivesThePassUpAndItsResultIsNotTa
     };
     monitoring->setPassHooks(hooks);
     monitoring->setWaitBound(100);
-    monitoring->Timer1Timer();
+    monitoring->scheduleTick();
     ASSERT_TRUE(entered.tryAcquire(1, 10000));
     EXPECT_FALSE(monitoring->WaitForMonitorPass());
     EXPECT_EQ(host.status.value(2), QStringLiteral("Мониторинг: опрос базы данных прерван"));
@@ -334,12 +334,12 @@ TEST_F(MonitoringTest, AWaitThatReachesItsBoundGivesThePassUpAndItsResultIsNotTa
 TEST_F(MonitoringTest, SwitchingTwiceLeavesMonitoringAsItWasAndWaitsForAPassStartedInBetween)
 {
     addOther("Абрикосовая", 100);
-    monitoring->GoMntrExecute();
+    monitoring->switchOnOrOff();
     EXPECT_TRUE(monitoring->isRunning());
     EXPECT_TRUE(monitoring->timer2().isActive());
     EXPECT_TRUE(host.monitoringChecked);
-    monitoring->Timer1Timer();   // a tick in between
-    monitoring->GoMntrExecute();
+    monitoring->scheduleTick();   // a tick in between
+    monitoring->switchOnOrOff();
     EXPECT_FALSE(monitoring->PassRunning);
     EXPECT_EQ(monitoring->passesTakenOver, 1);
     EXPECT_FALSE(monitoring->isRunning());
@@ -350,7 +350,7 @@ TEST_F(MonitoringTest, SwitchingTwiceLeavesMonitoringAsItWasAndWaitsForAPassStar
 TEST_F(MonitoringTest, ResumeRunsOnePassAtOnceThenTheRefreshWithTheFiltersRefilled)
 {
     addOther("Абрикосовая", 100);
-    monitoring->GoMntrExecute();
+    monitoring->switchOnOrOff();
     monitoring->PauseMonitoring();
     EXPECT_TRUE(monitoring->resumeMonitoring(false));
     EXPECT_EQ(monitoring->passesTakenOver, 1);
@@ -371,7 +371,7 @@ TEST_F(MonitoringTest, RefreshTickCallsTheViewsInOrderAndRebuildsTheListUntilThe
     monitoring->setInstantValuesLog([&] { ++logs; });
     monitoring->setIpConflictCheck([&] { ++checks; state->ObjectsChanged = false; });
 
-    monitoring->Timer2Timer();
+    monitoring->refreshTick();
     EXPECT_EQ(views.calls, (QStringList{"FillRvlTable", "FillFilterCombos(1)", "BuildObjectList(3,0)",
                                         "RefreshObjectListValues", "RefreshGroupsAndErrors",
                                         "UpdateSchemeCaptions", "ShowCurrentObject(1,3,0)"}));
@@ -381,15 +381,15 @@ TEST_F(MonitoringTest, RefreshTickCallsTheViewsInOrderAndRebuildsTheListUntilThe
     EXPECT_EQ(monitoring->timer2().interval(), 5000);
     // Before the first take-over every tick rebuilds the list.
     views.calls.clear();
-    monitoring->Timer2Timer();
+    monitoring->refreshTick();
     EXPECT_TRUE(views.calls.contains("BuildObjectList(3,0)"));
     EXPECT_EQ(checks, 1);
 
     addOther("Абрикосовая", 100);
     pass();
-    monitoring->Timer2Timer();   // consumes the request
+    monitoring->refreshTick();   // consumes the request
     views.calls.clear();
-    monitoring->Timer2Timer();
+    monitoring->refreshTick();
     EXPECT_TRUE(views.calls.contains("RefreshObjectListTexts"));
     EXPECT_FALSE(views.calls.contains("BuildObjectList(3,0)"));
 }
@@ -399,19 +399,19 @@ TEST_F(MonitoringTest, ATickArrivingDuringAModalBoxOfTheRefreshOrTheScheduleDoes
     int builds = 0;
     views.onBuild = [&] {
         ++builds;
-        monitoring->Timer2Timer();   // as a timer firing inside a modal box's loop
+        monitoring->refreshTick();   // as a timer firing inside a modal box's loop
     };
-    monitoring->Timer2Timer();
+    monitoring->refreshTick();
     EXPECT_EQ(builds, 1);
     EXPECT_FALSE(monitoring->Timer2Running);
 
     int asked = 0;
     monitoring->setAutoDownloadCheck([&] {
         ++asked;
-        monitoring->Timer1Timer();
+        monitoring->scheduleTick();
         return true;   // the schedule started a download: no pass in this tick
     });
-    monitoring->Timer1Timer();
+    monitoring->scheduleTick();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(monitoring->PassRunning);
 }

@@ -430,7 +430,7 @@ struct RunnerTest : SettingsTest {
             NoAutostart none;
             return m.accept(none, "/opt/v").accepted;
         };
-        runner->OptionsExecute();
+        runner->runSettingsDialog();
     }
 };
 
@@ -474,7 +474,7 @@ TEST_F(RunnerTest, CredentialsRestartNoticeAndCancel)
         m.form.visPassword = "new";
         return false;
     };
-    runner->OptionsExecute();
+    runner->runSettingsDialog();
     EXPECT_TRUE(exchange.calls.isEmpty());
     EXPECT_TRUE(host.calls.isEmpty());
     EXPECT_TRUE(state->settings.vis.password.isEmpty());

@@ -68,9 +68,9 @@ public:
     void BuildObjectList(int row, bool keep) override { log << QStringLiteral("BuildObjectList %1 %2").arg(row).arg(keep); }
     void FillFilterCombos(bool keep) override { log << QStringLiteral("FillFilterCombos %1").arg(keep); }
     void RestoreTabCaptions() override { log << "RestoreTabCaptions"; }
-    void TblShowExecute() override { log << "TblShow"; }
-    void MapShowExecute() override { log << "MapShow"; }
-    void ShmShowExecute() override { log << "ShmShow"; }
+    void showTableView() override { log << "TblShow"; }
+    void showMapView() override { log << "MapShow"; }
+    void showSchemesView() override { log << "ShmShow"; }
     void releaseMap() override { log << "releaseMap"; }
 };
 

@@ -127,10 +127,10 @@ struct LiveCollectorReadingTest : LiveExchangeTest {
 
 TEST_F(LiveCollectorReadingTest, TheReaderPausesTheExchangeReadsAndTheWorkstationOpensTheArchive)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     QList<winmsg::Message> archiveFiles;
-    QObject::connect(&w, &TForm1::windowMessage, [&](const winmsg::Message &m) {
+    QObject::connect(&w, &MainWindow::windowMessage, [&](const winmsg::Message &m) {
         if (m.msg == protocol::WM_ARCHIVE_FILE)
             archiveFiles << m;
     });
@@ -150,8 +150,8 @@ TEST_F(LiveCollectorReadingTest, TheReaderPausesTheExchangeReadsAndTheWorkstatio
 
     bool formSeen = false;
     QString formCaption;
-    whenModal<TForm2>(
-        [&](TForm2 *f) {
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
             formCaption = f->windowTitle();
             f->reject();
         },
@@ -244,7 +244,7 @@ struct SklavorStartTest : InstallationTest {
 
 TEST_F(SklavorStartTest, TheWorkstationStartsTheReaderWhichMakesItsFolderUnderTheInstallation)
 {
-    TForm1 w(inst.dir(), inst.iniPath(), false);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     QAction *start = w.action("Sklavor");
     ASSERT_TRUE(start && start->isEnabled());

@@ -123,53 +123,53 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
     source.form.index = 0;   // hourly, heat system 1
     ws::ArchiveTableReadBack(state).GetStructDat(source.form);
     ASSERT_GT(source.form.gridRows, 40);
-    TForm9 form9;
-    TForm10 form10;
-    form9.setSource(&source);
-    form9.setEventTable(&form10);
-    form10.setSource(&source);
-    form10.setChartWindow(&form9);
+    ChartsWindow charts;
+    EventTableWindow eventTable;
+    charts.setSource(&source);
+    charts.setEventTable(&eventTable);
+    eventTable.setSource(&source);
+    eventTable.setChartWindow(&charts);
     std::vector<bool> shown(21, false);
     for (int k : {0, 11, 12, 17, 18})   // Q, t1, t2, P1, P2
         shown[size_t(k)] = true;
-    form9.setSeriesItems(columnNames(), shown);
-    form9.SetSeriesTitles(columnNames());
-    form9.resize(1000, 640);
-    form9.BuildArchiveChart();
-    EXPECT_EQ(form9.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
-    const auto t1 = form9.valueLayer()->runs(11);   // Series12: t1
+    charts.setSeriesItems(columnNames(), shown);
+    charts.SetSeriesTitles(columnNames());
+    charts.resize(1000, 640);
+    charts.BuildArchiveChart();
+    EXPECT_EQ(charts.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
+    const auto t1 = charts.valueLayer()->runs(11);   // Series12: t1
     ASSERT_FALSE(t1.empty());
     EXPECT_GT(t1.front().size(), 20u);
     QCoreApplication::processEvents();
-    saveScreenshot(form9, "veltrano-value-chart.png");
-    auto *depth = form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    saveScreenshot(charts, "veltrano-value-chart.png");
+    auto *depth = charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
     depth->click();
-    EXPECT_TRUE(form9.valueLayer()->depthView());
+    EXPECT_TRUE(charts.valueLayer()->depthView());
     QCoreApplication::processEvents();
-    saveScreenshot(form9, "veltrano-chart-3d.png");
+    saveScreenshot(charts, "veltrano-chart-3d.png");
     const QByteArray shots = qgetenv("CHARTS_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         // The printed 3D chart, to be looked at beside the screenshot.
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("veltrano-chart-3d.pdf")));
-        form9.setPrinter(&printer);
-        form9.ToolButton5Click();
-        form9.setPrinter(nullptr);
+        charts.setPrinter(&printer);
+        charts.ToolButton5Click();
+        charts.setPrinter(nullptr);
     }
     depth->click();
 
     source.form.index = 32;   // events
     source.kind = reports::ChartKind::Events;
     ws::ArchiveTableReadBack(state).GetStructDat(source.form);
-    form9.showEventPage(true);
-    form9.resize(1000, 760);
-    form10.FillEventTable(true);
-    form9.BuildEventChart();
+    charts.showEventPage(true);
+    charts.resize(1000, 760);
+    eventTable.FillEventTable(true);
+    charts.BuildEventChart();
     EXPECT_EQ(source.bands.size(), 5) << source.bands.join(QLatin1Char('|')).toStdString();
-    form10.resize(1000, 300);
-    form10.show();
+    eventTable.resize(1000, 300);
+    eventTable.show();
     QCoreApplication::processEvents();
-    saveScreenshot(form9, "veltrano-event-chart.png");
-    saveScreenshot(form10, "veltrano-event-table.png");
+    saveScreenshot(charts, "veltrano-event-chart.png");
+    saveScreenshot(eventTable, "veltrano-event-table.png");
 }

@@ -1,4 +1,4 @@
-// TForm9 and TForm10 offscreen on grids the tests write: titles, values drawn where
+// ChartsWindow and EventTableWindow offscreen on grids the tests write: titles, values drawn where
 // they belong, gaps, keys, event bands, the click that picks an event, printing.
 #include "chartfixture.h"
 #include "workstation/app/reports/chartswindow.h"
@@ -37,40 +37,40 @@ QStringList seriesNames()
 
 struct ChartWindows {
     FakeChartSource source;
-    TForm9 form9;
-    TForm10 form10;
+    ChartsWindow charts;
+    EventTableWindow eventTable;
     ChartWindows()
     {
-        form9.setSource(&source);
-        form9.setEventTable(&form10);
-        form10.setSource(&source);
-        form10.setChartWindow(&form9);
-        form9.resize(900, 600);
+        charts.setSource(&source);
+        charts.setEventTable(&eventTable);
+        eventTable.setSource(&source);
+        eventTable.setChartWindow(&charts);
+        charts.resize(900, 600);
     }
     // Only Series1 ticked.
     void onlyFirstSeries()
     {
         std::vector<bool> ticks(21, false);
         ticks[0] = true;
-        form9.setSeriesItems(seriesNames(), ticks);
+        charts.setSeriesItems(seriesNames(), ticks);
     }
     QImage grabValueChart()
     {
         QCoreApplication::processEvents();
-        return form9.chart1View()->grab().toImage();
+        return charts.chart1View()->grab().toImage();
     }
     // Where a value of Series1 lands in the grabbed image.
     QPoint valuePixel(double x, double y) const
     {
-        const QPointF chartPos = form9.valueLayer()->position(x, y);
-        const QPointF scenePos = form9.chart1()->mapToScene(chartPos);
-        return form9.chart1View()->mapFromScene(scenePos);
+        const QPointF chartPos = charts.valueLayer()->position(x, y);
+        const QPointF scenePos = charts.chart1()->mapToScene(chartPos);
+        return charts.chart1View()->mapFromScene(scenePos);
     }
     QPoint bandPixel(int band, int point) const
     {
-        const auto &p = form9.eventLayer()->lines()[size_t(band)].points[size_t(point)];
-        const QPointF chartPos = form9.eventLayer()->position(p.x, p.y);
-        return form9.chart2View()->mapFromScene(form9.chart2()->mapToScene(chartPos));
+        const auto &p = charts.eventLayer()->lines()[size_t(band)].points[size_t(point)];
+        const QPointF chartPos = charts.eventLayer()->position(p.x, p.y);
+        return charts.chart2View()->mapFromScene(charts.chart2()->mapToScene(chartPos));
     }
 };
 
@@ -93,9 +93,9 @@ TEST(ArchiveChart, OneDayHourlyTitleSaysZa)
     ChartWindows w;
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")})});
     w.source.from = w.source.to = QStringLiteral("01.03.19");
-    w.form9.BuildArchiveChart();
-    EXPECT_EQ(w.form9.windowTitle(), QStringLiteral("График часовой"));
-    EXPECT_EQ(w.form9.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) за 01.03.19"));
+    w.charts.BuildArchiveChart();
+    EXPECT_EQ(w.charts.windowTitle(), QStringLiteral("График часовой"));
+    EXPECT_EQ(w.charts.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) за 01.03.19"));
 }
 
 TEST(ArchiveChart, YearlyPeriodInFullYears)
@@ -105,9 +105,9 @@ TEST(ArchiveChart, YearlyPeriodInFullYears)
     addRows(w.source.grid, {valueRow(QStringLiteral("01.01.19;24:00"), {QStringLiteral("1")})});
     w.source.from = QStringLiteral("01.01.98");
     w.source.to = QStringLiteral("01.01.19");
-    w.form9.BuildArchiveChart();
-    EXPECT_EQ(w.form9.windowTitle(), QStringLiteral("График годовой"));
-    EXPECT_EQ(w.form9.chart1()->title(), QStringLiteral("Погодовой архив счетчика № 12345 (Дравел) с 1998 г. по 2019 г."));
+    w.charts.BuildArchiveChart();
+    EXPECT_EQ(w.charts.windowTitle(), QStringLiteral("График годовой"));
+    EXPECT_EQ(w.charts.chart1()->title(), QStringLiteral("Погодовой архив счетчика № 12345 (Дравел) с 1998 г. по 2019 г."));
 }
 
 TEST(ArchiveChart, ValueBeforeSlashIsDrawnAndGapsBreakTheLine)
@@ -118,8 +118,8 @@ TEST(ArchiveChart, ValueBeforeSlashIsDrawnAndGapsBreakTheLine)
     for (int h = 1; h <= 7; ++h)
         addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::fromUtf8(q[h - 1])})});
     w.source.last = 9;
-    w.form9.BuildArchiveChart();
-    const auto runs = w.form9.valueLayer()->runs(0);
+    w.charts.BuildArchiveChart();
+    const auto runs = w.charts.valueLayer()->runs(0);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0], (std::vector<QPointF>{{at(1), 10}, {at(2), 12.5}}));
     EXPECT_EQ(runs[1].size(), 1u);
@@ -142,71 +142,71 @@ TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
     for (int h = 1; h <= 5; ++h)
         addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::number(h * 10)})});
     w.source.last = 7;
-    w.form9.BuildArchiveChart();
-    auto *bottom = qobject_cast<ChartTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    w.charts.BuildArchiveChart();
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.chart1()->axes(Qt::Horizontal).first());
     ASSERT_NE(bottom, nullptr);
-    auto *left = qobject_cast<QValueAxis *>(w.form9.chart1()->axes(Qt::Vertical).first());
+    auto *left = qobject_cast<QValueAxis *>(w.charts.chart1()->axes(Qt::Vertical).first());
     const QDateTime min = bottom->minTime(), max = bottom->maxTime();
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(w.form9.checkListBox1(), Qt::Key_Left);
+        QTest::keyClick(w.charts.checkListBox1(), Qt::Key_Left);
     EXPECT_EQ(min.msecsTo(bottom->minTime()), 12960000);   // 0.15 days
     EXPECT_EQ(max.msecsTo(bottom->maxTime()), 12960000);
-    QTest::keyClick(&w.form9, Qt::Key_Right);
+    QTest::keyClick(&w.charts, Qt::Key_Right);
     EXPECT_EQ(min.msecsTo(bottom->minTime()), 8640000);
     const double low = left->min();
-    QTest::keyClick(&w.form9, Qt::Key_Up);
+    QTest::keyClick(&w.charts, Qt::Key_Up);
     EXPECT_DOUBLE_EQ(left->min(), low - 1);
-    QTest::keyClick(&w.form9, Qt::Key_Down);
-    QTest::keyClick(&w.form9, Qt::Key_Down);
+    QTest::keyClick(&w.charts, Qt::Key_Down);
+    QTest::keyClick(&w.charts, Qt::Key_Down);
     EXPECT_DOUBLE_EQ(left->min(), low + 1);
 
     // Moved axes stay where they are when the chart is drawn again.
-    w.form9.BuildArchiveChart();
+    w.charts.BuildArchiveChart();
     EXPECT_DOUBLE_EQ(left->min(), low + 1);
-    w.form9.setAutomaticAxes();
-    w.form9.BuildArchiveChart();
+    w.charts.setAutomaticAxes();
+    w.charts.BuildArchiveChart();
     EXPECT_EQ(bottom->minTime(), min);
 
     const double span = left->max() - left->min();
-    QTest::keyClick(&w.form9, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(&w.charts, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_NEAR(left->max() - left->min(), span / 1.05, span * 1e-6);
-    QTest::keyClick(&w.form9, Qt::Key_Plus);   // not the keypad's
+    QTest::keyClick(&w.charts, Qt::Key_Plus);   // not the keypad's
     EXPECT_NEAR(left->max() - left->min(), span / 1.05, span * 1e-6);
 }
 
 TEST(ArchiveChart, CheckListTicksColoursStairsAndPointers)
 {
     ChartWindows w;
-    w.form9.setSeriesItems(seriesNames(), std::vector<bool>(21, true));
+    w.charts.setSeriesItems(seriesNames(), std::vector<bool>(21, true));
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1"), QStringLiteral("2")})});
-    w.form9.BuildArchiveChart();
-    auto &lines = w.form9.valueLayer()->lines();
+    w.charts.BuildArchiveChart();
+    auto &lines = w.charts.valueLayer()->lines();
     EXPECT_TRUE(lines[1].visible);
-    w.form9.ToolButton3Click();   // all alike: all inverted
+    w.charts.ToolButton3Click();   // all alike: all inverted
     EXPECT_FALSE(lines[0].visible);
     EXPECT_FALSE(lines[20].visible);
-    w.form9.checkListBox1()->item(1)->setCheckState(Qt::Checked);
+    w.charts.checkListBox1()->item(1)->setCheckState(Qt::Checked);
     EXPECT_TRUE(lines[1].visible);
-    w.form9.ToolButton3Click();   // they differ: all take the first item's state
+    w.charts.ToolButton3Click();   // they differ: all take the first item's state
     EXPECT_FALSE(lines[1].visible);
 
-    w.form9.setColorChooser([](QColor &c) {
+    w.charts.setColorChooser([](QColor &c) {
         c = QColor(1, 2, 3);
         return true;
     });
-    w.form9.CheckListBox1MouseDown(4, Qt::LeftButton, 10);   // on the check box: no colour
-    EXPECT_EQ(w.form9.seriesColor(5), QColor(255, 255, 255));
-    w.form9.CheckListBox1MouseDown(4, Qt::LeftButton, 20);
-    EXPECT_EQ(w.form9.seriesColor(5), QColor(1, 2, 3));
+    w.charts.CheckListBox1MouseDown(4, Qt::LeftButton, 10);   // on the check box: no colour
+    EXPECT_EQ(w.charts.seriesColor(5), QColor(255, 255, 255));
+    w.charts.CheckListBox1MouseDown(4, Qt::LeftButton, 20);
+    EXPECT_EQ(w.charts.seriesColor(5), QColor(1, 2, 3));
     EXPECT_EQ(lines[4].color, QColor(1, 2, 3));
-    EXPECT_EQ(w.form9.seriesColor(17), QColor(128, 128, 255));   // 16744576
-    EXPECT_EQ(w.form9.seriesColor(20), QColor(0, 64, 128));      // 8404992
+    EXPECT_EQ(w.charts.seriesColor(17), QColor(128, 128, 255));   // 16744576
+    EXPECT_EQ(w.charts.seriesColor(20), QColor(0, 64, 128));      // 8404992
 
-    w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton2"))->click();
+    w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton2"))->click();
     EXPECT_EQ(lines[0].stairs, reports::StairMode::Inverted);
-    w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton4"))->click();
+    w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton4"))->click();
     EXPECT_TRUE(lines[0].pointers);
-    w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+    w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
     EXPECT_EQ(lines[0].width, 1);
 }
 
@@ -214,14 +214,14 @@ TEST(ArchiveChart, PrintsLandscapeAndRestoresTheOrientation)
 {
     ChartWindows w;
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")})});
-    w.form9.BuildArchiveChart();
+    w.charts.BuildArchiveChart();
     QTemporaryDir dir;
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("chart.pdf")));
     printer.setPageOrientation(QPageLayout::Portrait);
-    w.form9.setPrinter(&printer);
-    w.form9.ToolButton5Click();
+    w.charts.setPrinter(&printer);
+    w.charts.ToolButton5Click();
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
     QFile pdf(dir.filePath(QStringLiteral("chart.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -247,7 +247,7 @@ void eventRows(ChartWindows &w)
     w.source.from = w.source.to = QStringLiteral("01.03.19");
     w.source.kinds = QStringList{QStringLiteral("14 1"), QStringLiteral("16 1"), QStringLiteral("122 "),
                                  QStringLiteral("124 16")};
-    w.form9.showEventPage(true);
+    w.charts.showEventPage(true);
 }
 
 } // namespace
@@ -256,33 +256,33 @@ TEST(EventChart, BandsSegmentsAndPowerFailure)
 {
     ChartWindows w;
     eventRows(w);
-    w.form10.FillEventTable(true);
-    w.form9.BuildEventChart();
-    EXPECT_EQ(w.form9.windowTitle(), QStringLiteral("График событий"));
-    EXPECT_EQ(w.form9.chart2()->title(), QStringLiteral("Архив событий счетчика № 12345 (Дравел) за 01.03.19"));
+    w.eventTable.FillEventTable(true);
+    w.charts.BuildEventChart();
+    EXPECT_EQ(w.charts.windowTitle(), QStringLiteral("График событий"));
+    EXPECT_EQ(w.charts.chart2()->title(), QStringLiteral("Архив событий счетчика № 12345 (Дравел) за 01.03.19"));
     EXPECT_EQ(w.source.bands, (QStringList{QStringLiteral("14 t2"), QStringLiteral("16 Пустая труба"),
                                            QStringLiteral("122 Сбой питания ( POR BOR )"),
                                            QStringLiteral("124 RTC (неиспр. ОЗУ проц.)")}));
     // "Н" at 10:00 and "К" at 12:00: one segment, cut by nothing else.
-    const auto pipe = w.form9.eventLayer()->runs(1);
+    const auto pipe = w.charts.eventLayer()->runs(1);
     ASSERT_EQ(pipe.size(), 1u);
     EXPECT_EQ(pipe[0], (std::vector<QPointF>{{at(10), 20}, {at(12), 20}}));
     // The power failure at 13:00 breaks the two earlier bands, not the later one.
-    EXPECT_EQ(w.form9.eventLayer()->runs(0).size(), 2u);
-    const auto earlier = w.form9.eventLayer()->lines()[1].points;
+    EXPECT_EQ(w.charts.eventLayer()->runs(0).size(), 2u);
+    const auto earlier = w.charts.eventLayer()->lines()[1].points;
     EXPECT_TRUE(std::any_of(earlier.begin(), earlier.end(), [](const auto &p) { return p.null && p.x == at(13); }));
-    const auto later = w.form9.eventLayer()->lines()[3].points;
+    const auto later = w.charts.eventLayer()->lines()[3].points;
     EXPECT_TRUE(std::none_of(later.begin(), later.end(), [](const auto &p) { return p.null; }));
 
-    EXPECT_EQ(w.form9.Chart2GetAxisLabel(20), QStringLiteral("16 Пустая труба"));
-    EXPECT_EQ(w.form9.Chart2GetAxisLabel(50), QString());   // no fifth band
-    EXPECT_EQ(w.form9.Chart2GetAxisLabel(25), QString());
+    EXPECT_EQ(w.charts.Chart2GetAxisLabel(20), QStringLiteral("16 Пустая труба"));
+    EXPECT_EQ(w.charts.Chart2GetAxisLabel(50), QString());   // no fifth band
+    EXPECT_EQ(w.charts.Chart2GetAxisLabel(25), QString());
 
-    auto *bottom = qobject_cast<ChartTimeAxis *>(w.form9.chart2()->axes(Qt::Horizontal).first());
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.chart2()->axes(Qt::Horizontal).first());
     ASSERT_NE(bottom, nullptr);
     const QDateTime min = bottom->minTime();
     EXPECT_LT(min, QDateTime::fromMSecsSinceEpoch(qint64(at(8))));
-    QTest::keyClick(&w.form9, Qt::Key_Left);
+    QTest::keyClick(&w.charts, Qt::Key_Left);
     EXPECT_EQ(min.msecsTo(bottom->minTime()), 4320000);
 }
 
@@ -290,15 +290,15 @@ TEST(EventChart, GroupListShowsAndHidesBands)
 {
     ChartWindows w;
     eventRows(w);
-    w.form10.FillEventTable(true);
-    w.form9.BuildEventChart();
-    QListWidget *groups = w.form9.checkListBox2();
+    w.eventTable.FillEventTable(true);
+    w.charts.BuildEventChart();
+    QListWidget *groups = w.charts.checkListBox2();
     EXPECT_TRUE(groups->item(2)->flags() & Qt::ItemIsEnabled);    // t2
     EXPECT_TRUE(groups->item(14)->flags() & Qt::ItemIsEnabled);   // ТС1
     EXPECT_FALSE(groups->item(1)->flags() & Qt::ItemIsEnabled);   // t1
     EXPECT_TRUE(groups->item(1)->checkState() == Qt::Checked);
     groups->item(2)->setCheckState(Qt::Unchecked);
-    const auto &lines = w.form9.eventLayer()->lines();
+    const auto &lines = w.charts.eventLayer()->lines();
     EXPECT_FALSE(lines[0].visible);   // 14 on ТС1: needs t2 too
     EXPECT_TRUE(lines[1].visible);
     groups->item(14)->setCheckState(Qt::Unchecked);
@@ -310,21 +310,21 @@ TEST(EventChart, ClickOnAPointPicksTheEventRow)
 {
     ChartWindows w;
     eventRows(w);
-    w.form10.FillEventTable(true);
-    w.form9.BuildEventChart();
-    w.form9.show();
-    w.form10.show();
+    w.eventTable.FillEventTable(true);
+    w.charts.BuildEventChart();
+    w.charts.show();
+    w.eventTable.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.form10.highlightedRow(), -1);
+    EXPECT_EQ(w.eventTable.highlightedRow(), -1);
     // Band "16 Пустая труба", its point at 12:00 (the "К" row, grid row 5).
     const QPoint p = w.bandPixel(1, 1);
-    QTest::mouseClick(w.form9.chart2View()->viewport(), Qt::LeftButton, {}, p);
-    EXPECT_EQ(w.form10.highlightedRow(), 5);
-    EXPECT_EQ(w.form10.currentRow(), 5);
-    EXPECT_EQ(w.form10.rowBackground(5), QColor(0, 255, 255));
+    QTest::mouseClick(w.charts.chart2View()->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(w.eventTable.highlightedRow(), 5);
+    EXPECT_EQ(w.eventTable.currentRow(), 5);
+    EXPECT_EQ(w.eventTable.rowBackground(5), QColor(0, 255, 255));
     // Drawing again clears the pick.
-    w.form9.BuildEventChart();
-    EXPECT_EQ(w.form10.highlightedRow(), -1);
+    w.charts.BuildEventChart();
+    EXPECT_EQ(w.eventTable.highlightedRow(), -1);
 }
 
 TEST(EventTableWindow, RowsNotesAndColours)
@@ -333,8 +333,8 @@ TEST(EventTableWindow, RowsNotesAndColours)
     eventRows(w);
     addRows(w.source.grid, {QStringLiteral("02.03.19;09:00:00;7;Н;122;Сбой питания;;1")});
     w.source.last = 8;   // the last row lies after the period
-    w.form10.FillEventTable(false);
-    QTableView *grid = w.form10.grid();
+    w.eventTable.FillEventTable(false);
+    QTableView *grid = w.eventTable.grid();
     EXPECT_EQ(grid->objectName(), QStringLiteral("StringGrid1"));
     EXPECT_TRUE(grid->isRowHidden(1));
     EXPECT_TRUE(grid->isRowHidden(2));
@@ -346,13 +346,13 @@ TEST(EventTableWindow, RowsNotesAndColours)
     EXPECT_EQ(m->index(0, 3).data().toString(), QStringLiteral("Возникновение"));
     EXPECT_EQ(m->index(6, 8).data().toString(), QStringLiteral("Сбой питания: POR; BOR; "));
     EXPECT_EQ(m->index(6, 4).data().toString(), QStringLiteral("122"));
-    EXPECT_EQ(w.form10.rowBackground(3), QColor(192, 192, 192));
-    EXPECT_EQ(w.form10.rowBackground(6), QColor(255, 255, 255));
-    EXPECT_EQ(w.form10.rowBackground(9), QColor(0xDF, 0xDF, 0xDF));
+    EXPECT_EQ(w.eventTable.rowBackground(3), QColor(192, 192, 192));
+    EXPECT_EQ(w.eventTable.rowBackground(6), QColor(255, 255, 255));
+    EXPECT_EQ(w.eventTable.rowBackground(9), QColor(0xDF, 0xDF, 0xDF));
     EXPECT_EQ(m->index(9, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xDF, 0xDF, 0xDF));
 
     // With every event shown, hidden rows are drawn again and the bands follow them.
-    w.form10.FillEventTable(true);
+    w.eventTable.FillEventTable(true);
     EXPECT_FALSE(grid->isRowHidden(3));
     EXPECT_TRUE(grid->isRowHidden(1));
 }
@@ -368,8 +368,8 @@ TEST(ArchiveChart, DateTicksStandAtRoundTimes)
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:07"), {QStringLiteral("1")}),
                             valueRow(QStringLiteral("01.03.19;11:52"), {QStringLiteral("2")})});
     w.source.last = 4;
-    w.form9.BuildArchiveChart();
-    auto *bottom = qobject_cast<ChartTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    w.charts.BuildArchiveChart();
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.chart1()->axes(Qt::Horizontal).first());
     ASSERT_NE(bottom, nullptr);
     QStringList expected;
     for (int h = 2; h <= 11; ++h)
@@ -383,17 +383,17 @@ TEST(Charts, AnEmptyChartShowsThePeriodChosen)
     w.source.from = QStringLiteral("01.03.19");
     w.source.to = QStringLiteral("03.03.19");
     w.source.last = 2;   // no rows in the period
-    w.form9.BuildArchiveChart();
-    auto *values = qobject_cast<ChartTimeAxis *>(w.form9.chart1()->axes(Qt::Horizontal).first());
+    w.charts.BuildArchiveChart();
+    auto *values = qobject_cast<ChartTimeAxis *>(w.charts.chart1()->axes(Qt::Horizontal).first());
     EXPECT_EQ(values->minTime(), QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
     EXPECT_EQ(values->maxTime(), QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
     EXPECT_EQ(values->categoriesLabels().first(), QStringLiteral("01.03.19 00:00:00 "));
 
     w.source.kind = ChartKind::Events;
-    w.form9.showEventPage(true);
-    w.form10.FillEventTable(true);
-    w.form9.BuildEventChart();
-    auto *events = qobject_cast<ChartTimeAxis *>(w.form9.chart2()->axes(Qt::Horizontal).first());
+    w.charts.showEventPage(true);
+    w.eventTable.FillEventTable(true);
+    w.charts.BuildEventChart();
+    auto *events = qobject_cast<ChartTimeAxis *>(w.charts.chart2()->axes(Qt::Horizontal).first());
     EXPECT_EQ(events->minTime(), QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
     EXPECT_EQ(events->maxTime(), QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
 }
@@ -434,13 +434,13 @@ void threeFlatLines(ChartWindows &w)
 {
     std::vector<bool> ticks(21, false);
     ticks[0] = ticks[1] = ticks[3] = true;
-    w.form9.setSeriesItems(seriesNames(), ticks);
+    w.charts.setSeriesItems(seriesNames(), ticks);
     for (int h = 1; h <= 7; ++h)
         addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h),
                                          {QStringLiteral("12"), QStringLiteral("20"), QStringLiteral(" ----"),
                                           QStringLiteral("28")})});
     w.source.last = 9;
-    w.form9.BuildArchiveChart();
+    w.charts.BuildArchiveChart();
 }
 
 // The pages of a printed PDF as images, through poppler's pdftoppm.
@@ -488,7 +488,7 @@ TEST(ArchiveChart, The3DViewDrawsEachLineAsARibbonUpAndRightOfIt)
 {
     ChartWindows w;
     threeFlatLines(w);
-    auto *button = w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    auto *button = w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
     const auto check = [&](bool depth) {
         const QImage image = w.grabValueChart();
         for (const ThreeLines &line : kLines) {
@@ -519,14 +519,14 @@ TEST(ArchiveChart, The3DViewDrawsEachLineAsARibbonUpAndRightOfIt)
     };
     check(false);
     button->click();
-    EXPECT_TRUE(w.form9.valueLayer()->depthView());
-    EXPECT_EQ(w.form9.valueLayer()->lines()[0].width, 1);
+    EXPECT_TRUE(w.charts.valueLayer()->depthView());
+    EXPECT_EQ(w.charts.valueLayer()->lines()[0].width, 1);
     check(true);
     // A resized window keeps the depth inside the chart.
-    w.form9.resize(1000, 700);
+    w.charts.resize(1000, 700);
     check(true);
     button->click();
-    EXPECT_FALSE(w.form9.valueLayer()->depthView());
+    EXPECT_FALSE(w.charts.valueLayer()->depthView());
     check(false);
 }
 
@@ -538,12 +538,12 @@ TEST(ArchiveChart, The3DViewIsPrintedAsShown)
         ChartWindows w;
         threeFlatLines(w);
         if (depth)
-            w.form9.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+            w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("chart%1.pdf").arg(depth)));
-        w.form9.setPrinter(&printer);
-        w.form9.ToolButton5Click();
+        w.charts.setPrinter(&printer);
+        w.charts.ToolButton5Click();
         pages[depth] = pdfPage(printer.outputFileName());
         if (pages[depth].isNull())
             GTEST_SKIP() << "pdftoppm could not read the printed chart";
@@ -562,31 +562,31 @@ TEST(EventChart, The3DButtonDrawsTheBandsAsRibbons)
 {
     ChartWindows w;
     eventRows(w);
-    w.form9.showEventPage(true);
-    w.form10.FillEventTable(true);
-    w.form9.BuildEventChart();
-    auto *button = w.form9.findChild<QToolButton *>(QStringLiteral("EventChart3D"));
+    w.charts.showEventPage(true);
+    w.eventTable.FillEventTable(true);
+    w.charts.BuildEventChart();
+    auto *button = w.charts.findChild<QToolButton *>(QStringLiteral("EventChart3D"));
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isVisible() || !w.form9.isVisible());
+    ASSERT_TRUE(button->isVisible() || !w.charts.isVisible());
     button->click();
-    EXPECT_TRUE(w.form9.eventLayer()->depthView());
-    EXPECT_FALSE(w.form9.valueLayer()->depthView());
+    EXPECT_TRUE(w.charts.eventLayer()->depthView());
+    EXPECT_FALSE(w.charts.valueLayer()->depthView());
     QCoreApplication::processEvents();
-    const QImage image = w.form9.chart2View()->grab().toImage();
-    const auto &lines = w.form9.eventLayer()->lines();
+    const QImage image = w.charts.chart2View()->grab().toImage();
+    const auto &lines = w.charts.eventLayer()->lines();
     int segments = 0;
     for (int band = 0; band < int(lines.size()); ++band) {
-        const QPointF back = w.form9.eventLayer()->ribbonBackOffset(band);
+        const QPointF back = w.charts.eventLayer()->ribbonBackOffset(band);
         EXPECT_GT(back.x(), 0) << band;
         EXPECT_LT(back.y(), 0) << band;
         // Along the band's first segment, its top edge is drawn up and right.
-        const auto runs = w.form9.eventLayer()->runs(band);
+        const auto runs = w.charts.eventLayer()->runs(band);
         const auto segment = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run.size() > 1; });
         if (segment == runs.end())
             continue;   // a band of single events: pointers only
         const QPointF from = (*segment)[0], to = (*segment)[1];
-        const QPoint middle = w.form9.chart2View()->mapFromScene(
-            w.form9.chart2()->mapToScene(w.form9.eventLayer()->position((from.x() + to.x()) / 2, from.y())));
+        const QPoint middle = w.charts.chart2View()->mapFromScene(
+            w.charts.chart2()->mapToScene(w.charts.eventLayer()->position((from.x() + to.x()) / 2, from.y())));
         const QPoint edge = middle + back.toPoint();
         bool found = false;
         for (int dy = -2; dy <= 2 && !found; ++dy)
@@ -596,5 +596,5 @@ TEST(EventChart, The3DButtonDrawsTheBandsAsRibbons)
     }
     EXPECT_GT(segments, 0);
     button->click();
-    EXPECT_FALSE(w.form9.eventLayer()->depthView());
+    EXPECT_FALSE(w.charts.eventLayer()->depthView());
 }

@@ -1,4 +1,4 @@
-// TfmFieldsHtml offscreen: filled from the meter's file, accepting writes the header keys
+// HtmlFieldsDialog offscreen: filled from the meter's file, accepting writes the header keys
 // and the file, cancelling changes neither.
 #include "platform/codepage.h"
 #include "platform/prompter.h"
@@ -29,7 +29,7 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QLineEdit *edit(TfmFieldsHtml &d, const char *name)
+QLineEdit *edit(HtmlFieldsDialog &d, const char *name)
 {
     return d.findChild<QLineEdit *>(QLatin1String(name));
 }
@@ -50,7 +50,7 @@ struct FieldsDialog : ::testing::Test {
 TEST_F(FieldsDialog, FilledFromTheMeterFileAndAcceptedIntoHeaderAndFile)
 {
     writeFile(QStringLiteral("cfgHtml\r\nОрг\r\nЦТП 1\r\n"));
-    TfmFieldsHtml d(nullptr, header, dir.path());
+    HtmlFieldsDialog d(nullptr, header, dir.path());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Дополнительные поля для экспорта в HTML"));
     EXPECT_EQ(d.size(), QSize(490, 209));
     EXPECT_EQ(edit(d, "edConsumer")->text(), QStringLiteral("Орг"));
@@ -72,7 +72,7 @@ TEST_F(FieldsDialog, CancelChangesNeitherHeaderNorFile)
 {
     writeFile(QStringLiteral("cfgHtml\r\nОрг\r\n"));
     const QByteArray before = fileBytes(file());
-    TfmFieldsHtml d(nullptr, header, dir.path());
+    HtmlFieldsDialog d(nullptr, header, dir.path());
     edit(d, "edConsumer")->setText(QStringLiteral("другое"));
     d.findChild<QPushButton *>(QStringLiteral("btCancel"))->click();
     EXPECT_FALSE(d.Accepted());
@@ -91,7 +91,7 @@ TEST_F(FieldsDialog, UnknownMeterStartsEmptyAndASaveFailureIsShown)
         QFile blocker(dir.filePath(QStringLiteral("Config")));
         blocker.open(QIODevice::WriteOnly);
     }
-    TfmFieldsHtml d(nullptr, header, dir.path());
+    HtmlFieldsDialog d(nullptr, header, dir.path());
     EXPECT_TRUE(d.fieldsFile().endsWith(QStringLiteral("/Config/Html/Unknown.vlx")));
     EXPECT_TRUE(edit(d, "edConsumer")->text().isEmpty());
     edit(d, "edConsumer")->setText(QStringLiteral("Орг"));

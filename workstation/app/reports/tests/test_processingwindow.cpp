@@ -1,4 +1,4 @@
-// The archive processing window TForm2 and the period dialogs on the offscreen
+// The archive processing window ArchiveProcessingWindow and the period dialogs on the offscreen
 // platform: the controls follow the workspace, the operator's presses reach it.
 #include "platform/clock.h"
 #include "platform/prompter.h"
@@ -64,10 +64,10 @@ protected:
     }
     ~ProcessingWindow() override { setPrompter(nullptr); }
 
-    bool hidden(TForm2 &f, const char *name) { return f.findChild<QWidget *>(name)->isHidden(); }
-    void click(TForm2 &f, const char *name) { QTest::mouseClick(f.findChild<QWidget *>(name), Qt::LeftButton); }
+    bool hidden(ArchiveProcessingWindow &f, const char *name) { return f.findChild<QWidget *>(name)->isHidden(); }
+    void click(ArchiveProcessingWindow &f, const char *name) { QTest::mouseClick(f.findChild<QWidget *>(name), Qt::LeftButton); }
     // A press on the report grid's cell.
-    void press(TForm2 &f, int column, int row, Qt::MouseButton button = Qt::LeftButton)
+    void press(ArchiveProcessingWindow &f, int column, int row, Qt::MouseButton button = Qt::LeftButton)
     {
         QTableView *v = f.gridView(1);
         const QRect cell = v->visualRect(v->model()->index(row, column));
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(ProcessingWindow, OnlyTheMetersHeatSystemsAreShownAndTheEventsKindDisablesTheStatements)
 {
-    TForm2 f(state, schemes);
+    ArchiveProcessingWindow f(state, schemes);
     open(f);
     f.show();
     EXPECT_FALSE(hidden(f, "Panel8"));
@@ -106,7 +106,7 @@ TEST_F(ProcessingWindow, OnlyTheMetersHeatSystemsAreShownAndTheEventsKindDisable
 
 TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionRevertsFirst)
 {
-    TForm2 f(state, schemes);
+    ArchiveProcessingWindow f(state, schemes);
     open(f);
     f.show();
     f.findChild<QToolButton *>("ToolButton1")->click();
@@ -137,7 +137,7 @@ TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionReve
 
 TEST_F(ProcessingWindow, EachSettingsPageShowsOnlyItsOwnGroups)
 {
-    TForm2 f(state, schemes);
+    ArchiveProcessingWindow f(state, schemes);
     open(f);
     f.show();
     f.findChild<QToolButton *>("ToolButton1")->click();
@@ -167,7 +167,7 @@ TEST_F(ProcessingWindow, TheCalendarAndTheSaveDialogSpeakRussian)
     const QLocale kept;
     ASSERT_TRUE(useRussianLanguage(*qApp));
     {
-        TForm8 c;
+        CalendarDialog c;
         c.setDate(QDate(2024, 3, 14));
         c.show();
         QCoreApplication::processEvents();
@@ -197,7 +197,7 @@ TEST_F(ProcessingWindow, TheCalendarAndTheSaveDialogSpeakRussian)
 
 TEST_F(ProcessingWindow, LoadingAnotherDumpNamesItsTypeByTheExtension)
 {
-    TForm2 f(state, schemes);
+    ArchiveProcessingWindow f(state, schemes);
     open(f);
     f.show();
     QString chosen;
@@ -232,18 +232,18 @@ TEST_F(ProcessingWindow, ThePeriodDialogOffersThePreviousMonthOrAMonthBack)
     ws::ArhivSection arhiv;
     arhiv.Day = 1;
     {
-        TForm18 d(arhiv);
+        PeriodDialog d(arhiv);
         EXPECT_EQ(d.fromText(), "01.02.24");
         EXPECT_EQ(d.toText(), "29.02.24");
     }
     arhiv.Day = 25;
-    TForm18 d(arhiv);
+    PeriodDialog d(arhiv);
     EXPECT_EQ(d.fromText(), "15.02.24");
     EXPECT_EQ(d.toText(), "15.03.24");
     // Choosing 1 February for "с" stores day 1: the next start offers a whole month.
     bool seen = false;
-    whenModal<TForm8>(
-        [](TForm8 *c) {
+    whenModal<CalendarDialog>(
+        [](CalendarDialog *c) {
             c->calendar()->setSelectedDate(QDate(2024, 2, 1));
             c->findChild<QPushButton *>("Button1")->click();
         },
@@ -254,7 +254,7 @@ TEST_F(ProcessingWindow, ThePeriodDialogOffersThePreviousMonthOrAMonthBack)
     EXPECT_EQ(arhiv.Day, 1);
     // Cancel leaves both.
     seen = false;
-    whenModal<TForm8>([](TForm8 *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    whenModal<CalendarDialog>([](CalendarDialog *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
     d.SpeedButton1Click(2);
     EXPECT_TRUE(seen);
     EXPECT_EQ(d.toText(), "15.03.24");
@@ -263,7 +263,7 @@ TEST_F(ProcessingWindow, ThePeriodDialogOffersThePreviousMonthOrAMonthBack)
 
 TEST_F(ProcessingWindow, ADoubleClickOnADayClosesTheCalendarAndOnTheMonthArrowNothing)
 {
-    TForm8 c;
+    CalendarDialog c;
     c.setDate(QDate(2024, 3, 14));
     c.show();
     QTest::qWait(0);

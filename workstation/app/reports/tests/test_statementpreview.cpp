@@ -1,4 +1,4 @@
-// The statement preview TForm11 on the offscreen platform: zoom limits, paging,
+// The statement preview StatementPreview on the offscreen platform: zoom limits, paging,
 // status texts, release on close, and a screenshot of a built statement.
 #include "workstation/app/reports/statementpreview.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
@@ -39,7 +39,7 @@ TEST_F(PreviewTest, ZoomStaysWithinItsLimits)
 {
     state.settings.form.QRzoom = 10;
     threeDayStatement();
-    TForm11 f(state, service);
+    StatementPreview f(state, service);
     f.QRPreview1PageAvailable();
     EXPECT_EQ(f.zoom(), 10);
     f.ToolButton1Click();
@@ -55,7 +55,7 @@ TEST_F(PreviewTest, ZoomStaysWithinItsLimits)
 TEST_F(PreviewTest, PagingStopsAtTheEnds)
 {
     threeDayStatement();
-    TForm11 f(state, service);
+    StatementPreview f(state, service);
     f.FormShow();
     EXPECT_EQ(f.statusText(1), " Страница 1 из 3");
     f.ToolButton5Click();
@@ -73,7 +73,7 @@ TEST_F(PreviewTest, PagingStopsAtTheEnds)
 TEST_F(PreviewTest, ClosingReleasesTheStatementAndKeepsTheZoom)
 {
     threeDayStatement();
-    TForm11 f(state, service);
+    StatementPreview f(state, service);
     f.setWorkspace(&w);
     f.resize(2400, 800);    // the whole tool bar in view
     f.show();
@@ -93,7 +93,7 @@ TEST_F(PreviewTest, ClosingReleasesTheStatementAndKeepsTheZoom)
 TEST_F(PreviewTest, ReportSettingsShowTheReportTabsWithDecimalsLockedThenBuildAgain)
 {
     threeDayStatement();
-    TForm11 f(state, service);
+    StatementPreview f(state, service);
     f.setWorkspace(&w);
     int maskSeen = -1;
     bool decimalsEditableSeen = true;
@@ -118,7 +118,7 @@ const QStringList PreviewButtons = {"ToolButton16", "ToolButton1",  "ToolButton3
                                     "ToolButton5",  "ToolButton4",  "ToolButton9",  "ToolButton17", "ToolButton11",
                                     "ToolButton12", "ToolButton13", "ToolButton15", "tbtExportHtml"};
 
-void expectEveryButtonInView(TForm11 &f)
+void expectEveryButtonInView(StatementPreview &f)
 {
     for (const QString &name : PreviewButtons) {
         auto *button = f.findChild<QToolButton *>(name);
@@ -136,7 +136,7 @@ void expectEveryButtonInView(TForm11 &f)
 TEST_F(PreviewTest, EveryCommandIsInViewAtTheOpeningSize)
 {
     threeDayStatement();
-    TForm11 f(state, service);
+    StatementPreview f(state, service);
     f.setWorkingTimeButton(true, QStringLiteral("Время работы ВУ при t1 < 40 °С"));
     f.show();
     QApplication::processEvents();
@@ -166,7 +166,7 @@ TEST_F(PreviewTest, AWideFontWidensTheWindowSoNoCommandHides)
     wide.setPointSizeF(original.pointSizeF() * 1.4);
     QApplication::setFont(wide);
     {
-        TForm11 f(state, service);
+        StatementPreview f(state, service);
         f.setWorkingTimeButton(true, QString());
         f.show();
         QApplication::processEvents();
@@ -180,7 +180,7 @@ TEST_F(PreviewTest, AWideFontWidensTheWindowSoNoCommandHides)
 TEST_F(PreviewTest, Screenshot)
 {
     threeDayStatement();
-    TForm11 f(state, service);
+    StatementPreview f(state, service);
     f.resize(900, 1000);
     f.QRPreview1PageAvailable();
     f.show();
