@@ -51,8 +51,8 @@ struct Installation {
 void openOnHeatSystem2(Installation &at, reports::ReportWorkspace &w)
 {
     w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
-    w.setText(QStringLiteral("Edit18"), QStringLiteral("М[2зв]"));
-    w.setText(QStringLiteral("Edit19"), QStringLiteral("М[1з]"));
+    w.setText(reports::control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
+    w.setText(reports::control::heatSystemScheme(1), QStringLiteral("М[1з]"));
     w.ShowHeatSystems(false);
     w.LoadConfig();
     w.SelectReportDataSet();
@@ -60,10 +60,10 @@ void openOnHeatSystem2(Installation &at, reports::ReportWorkspace &w)
     w.ReadConfigSpr();
     ws::ArchiveTableReadBack(at.state).GetStructDat(w);
     w.GetBegEndInd();
-    w.RadioButton1Click();
-    w.FormShow();
-    w.ToolButton2Click();
-    w.RadioButton4Click(1);
+    w.loadReportKind();
+    w.noteWindowShown();
+    w.makeStandardStatement();
+    w.selectHeatSystem(1);
 }
 
 } // namespace
@@ -77,17 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     reports::ReportWorkspace w(at.state, at.schemes);
     openOnHeatSystem2(at, w);
-    w.ReferenceChanged = size > 0 && data[0] % 2 == 1;
-    w.FormClose();
+    w.setReferenceChanged(size > 0 && data[0] % 2 == 1);
+    w.saveOnClose();
 
     // What the window showed of heat system 2 and the reference workbook comes back
     // from the file it saved.
     reports::ReportWorkspace again(at.state, at.schemes);
     openOnHeatSystem2(at, again);
-    for (int n : {1, 2, 3, 5})
-        for (int row = 0; row < w.grid(n).rowCount(); ++row)
-            for (int column = 0; column < w.grid(n).columnCount(); ++column)
-                fuzz::require(again.grid(n).cell(column, row) == w.grid(n).cell(column, row));
-    again.FormClose();
+    using reports::GridId;
+    for (GridId id : {GridId::Report, GridId::Header, GridId::Footer, GridId::Reference})
+        for (int row = 0; row < w.grid(id).rowCount(); ++row)
+            for (int column = 0; column < w.grid(id).columnCount(); ++column)
+                fuzz::require(again.grid(id).cell(column, row) == w.grid(id).cell(column, row));
+    again.saveOnClose();
     return 0;
 }

@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     reports::StatementService service;
     w.setStatements(&service);
     w.setReportIdentity(QStringLiteral("Дравел1234.vlx"), QStringLiteral("Дравел"), QStringLiteral("1234"));
-    w.setText(QStringLiteral("Edit18"), QStringLiteral("М[2зв]"));
+    w.setText(reports::control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
     for (int e = 19; e <= 25; ++e)
         w.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
     w.ShowHeatSystems(false);
@@ -111,19 +111,19 @@ int main(int argc, char **argv)
     w.ReadConfig();
     w.ReadConfigSpr();
     ws::ArchiveTableReadBack(state).GetStructDat(w);
-    w.setControlChecked(QStringLiteral("RadioButton1"), true);
-    w.RadioButton1Click();
+    w.setKind(reports::ReportKind::Hourly);
+    w.loadReportKind();
     for (int k = 0; k < 24; ++k)
-        w.grid(1).setCell(k, 2, QStringLiteral("1"));
-    w.SelectPeriodDate(1, -1, QDate(2024, 3, 1));
-    w.SelectPeriodDate(2, 1, QDate(2024, 3, 31));
+        w.grid(reports::GridId::Report).setCell(k, 2, QStringLiteral("1"));
+    w.selectPeriodDate(reports::BoxId::PeriodFrom, -1, QDate(2024, 3, 1));
+    w.selectPeriodDate(reports::BoxId::PeriodTo, 1, QDate(2024, 3, 31));
 
     std::vector<qint64> laidOut, plain;
     int rows = 0, pages = 0;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
         t.start();
-        if (w.RunReport() != 0)
+        if (w.runReport() != 0)
             return 2;
         if (!reports::writeStatementPdf(service.form.doc, dir.filePath(QStringLiteral("statement.pdf"))))
             return 3;

@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     }
     const double loadMs = bench::median(load) / 1e6;
     const double splitMs = bench::median(split) / 1e6;
-    std::printf("rows in grid: %d, cells split: %zu\n", form.grid(1).rowCount() - 3, cells);
+    std::printf("rows in grid: %d, cells split: %zu\n", form.reportGrid().rowCount() - reports::kFirstDataRow, cells);
     std::printf("GetStructDat into the grid: %.1f ms (median of %d)\n", loadMs, kRuns);
     std::printf("read and split:             %.1f ms (median of %d)\n", splitMs, kRuns);
     std::printf("ratio: %.2f (goal at most 3)\n", loadMs / splitMs);

@@ -1,6 +1,7 @@
 #pragma once
-// TForm2 "Сетевые адреса": the collector's 32 network addresses, marked and edited in a
-// grid and written or erased through the main window's worker; TForm3: one address.
+// NetAddressWindow "Сетевые адреса" (object name "TForm2"): the collector's 32 network
+// addresses, marked and edited in a grid and written or erased through the main window's
+// worker; the one-address editor (object name "TForm3").
 #include <QDialog>
 #include <QVector>
 

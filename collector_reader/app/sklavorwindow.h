@@ -1,5 +1,5 @@
 #pragma once
-// TForm1 "Чтение архива с УС": the collector reader's main window. It shows the meter
+// SklavorWindow "Чтение архива с УС" (object name "TForm1"): the collector reader's main window. It shows the meter
 // table, the log and the tool bar, and hands every collector operation to one worker
 // thread, where the logic (CollectorSession) blocks on the serial line while the window
 // stays live and Stop works.

@@ -80,14 +80,14 @@ QDate dateArg(const QString &text)
     return numfmt::parseDateTime(text, t) ? t.date() : QDate();
 }
 
-void selectReport(reports::ReportWorkspace &w, const QString &kindRadio, int system, const QDate &from,
+void selectReport(reports::ReportWorkspace &w, reports::ReportKind kind, int system, const QDate &from,
                   const QDate &to)
 {
-    w.setControlChecked(kindRadio, true);
-    w.RadioButton1Click();
-    w.RadioButton4Click(system - 1);
-    w.SelectPeriodDate(1, -1, from);
-    w.SelectPeriodDate(2, 1, to);
+    w.setKind(kind);
+    w.loadReportKind();
+    w.selectHeatSystem(system - 1);
+    w.selectPeriodDate(reports::BoxId::PeriodFrom, -1, from);
+    w.selectPeriodDate(reports::BoxId::PeriodTo, 1, to);
 }
 
 int withOpenedDump(const QString &dump, const QString &root, const QString &database, QTextStream &err,

@@ -1,6 +1,8 @@
 #pragma once
 // A dump opened in the report workspace as the processing window opens it, with no
 // window: the commands that build statements and workbooks from a dump share it.
+#include "workstation/reports/reportcontrols.h"
+
 #include <QDate>
 #include <QString>
 #include <QTextStream>
@@ -35,10 +37,10 @@ struct OpenedDump {
 // A date argument, DD.MM.YY or DD.MM.YYYY; invalid when it is none.
 QDate dateArg(const QString &text);
 
-// The report kind (its radio button), heat system (1-8) and period chosen as the
+// The report kind, heat system (1-8) and period chosen as the
 // operator chooses them: the start box takes the table's last date on or before `from`,
 // the end box its first date on or after `to`.
-void selectReport(reports::ReportWorkspace &workspace, const QString &kindRadio, int system, const QDate &from,
+void selectReport(reports::ReportWorkspace &workspace, reports::ReportKind kind, int system, const QDate &from,
                   const QDate &to);
 
 // Decodes `dump` with the installation under `root` (empty: default settings and a

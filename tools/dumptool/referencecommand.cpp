@@ -44,7 +44,7 @@ int runReference(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     return withOpenedDump(a.dump, a.root, a.database, err, [&a](OpenedDump &d) {
         // The reference sheet is made from the daily report; its period picks the days.
-        selectReport(d.workspace, QStringLiteral("RadioButton2"), 1, a.from, a.to);
+        selectReport(d.workspace, reports::ReportKind::Daily, 1, a.from, a.to);
         const QString written = reports::ReferenceWorkbookRun(
             d.workspace, reports::systemCodesOf(d.state.connectionName), nullptr, a.file);
         return written.isEmpty() ? ExitReport : ExitWritten;

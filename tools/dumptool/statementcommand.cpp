@@ -10,23 +10,26 @@
 #include "workstation/reports/statementservice.h"
 
 #include <QHash>
+#include <optional>
 
 namespace dumptool {
 
 namespace {
 
 struct StatementArgs {
-    QString dump, kindRadio, layout, root, database, pdf, xlsx, docx, html;
+    QString dump, layout, root, database, pdf, xlsx, docx, html;
+    std::optional<reports::ReportKind> kind;
     QDate from, to;
     int system = 1;
 };
 
 bool parse(const QStringList &args, StatementArgs &a)
 {
-    static const QHash<QString, QString> kinds = {{QStringLiteral("hourly"), QStringLiteral("RadioButton1")},
-                                                  {QStringLiteral("daily"), QStringLiteral("RadioButton2")},
-                                                  {QStringLiteral("monthly"), QStringLiteral("RadioButton12")},
-                                                  {QStringLiteral("yearly"), QStringLiteral("RadioButton13")}};
+    using reports::ReportKind;
+    static const QHash<QString, ReportKind> kinds = {{QStringLiteral("hourly"), ReportKind::Hourly},
+                                                     {QStringLiteral("daily"), ReportKind::Daily},
+                                                     {QStringLiteral("monthly"), ReportKind::Monthly},
+                                                     {QStringLiteral("yearly"), ReportKind::Yearly}};
     static const QStringList known = {"--kind", "--from", "--to",   "--system", "--layout", "--root",
                                       "--db",   "--pdf",  "--xlsx", "--docx",   "--html"};
     ToolArguments t;
@@ -36,7 +39,8 @@ bool parse(const QStringList &args, StatementArgs &a)
         return t.options.value(QString::fromLatin1(name), otherwise);
     };
     a.dump = t.positional[0];
-    a.kindRadio = kinds.value(option("--kind"));
+    if (kinds.contains(option("--kind")))
+        a.kind = kinds.value(option("--kind"));
     a.from = dateArg(option("--from"));
     a.to = dateArg(option("--to"));
     a.system = option("--system", QStringLiteral("1")).toInt();
@@ -49,9 +53,9 @@ bool parse(const QStringList &args, StatementArgs &a)
     a.html = option("--html");
     const bool layoutKnown = a.layout == QLatin1String("standard") || a.layout == QLatin1String("supplier")
                              || a.layout == QLatin1String("passport");
-    return !a.kindRadio.isEmpty() && a.from.isValid() && a.to.isValid() && a.system >= 1 && a.system <= 8
+    return a.kind && a.from.isValid() && a.to.isValid() && a.system >= 1 && a.system <= 8
            && layoutKnown && !(a.pdf.isEmpty() && a.xlsx.isEmpty() && a.docx.isEmpty() && a.html.isEmpty())
-           && (a.html.isEmpty() || (a.kindRadio == QLatin1String("RadioButton2") && a.layout == QLatin1String("standard")));
+           && (a.html.isEmpty() || (*a.kind == ReportKind::Daily && a.layout == QLatin1String("standard")));
 }
 
 } // namespace
@@ -68,15 +72,16 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
         reports::ReportWorkspace &w = d.workspace;
-        selectReport(w, a.kindRadio, a.system, a.from, a.to);
-        w.SupplierLayoutRequested = a.layout == QLatin1String("supplier");
-        w.HeaderOnlyRequested = a.layout == QLatin1String("passport");
-        const int result = w.RunReport();
+        selectReport(w, *a.kind, a.system, a.from, a.to);
+        w.setStatementLayout(a.layout == QLatin1String("supplier")   ? reports::StatementLayout::Supplier
+                             : a.layout == QLatin1String("passport") ? reports::StatementLayout::HeaderOnly
+                                                                     : reports::StatementLayout::Standard);
+        const int result = w.runReport();
         if (result != 0) {
             err << "dumptool: " << result << ' ' << w.resultText(result) << '\n';
             return ExitReport;
         }
-        if (!a.html.isEmpty() && w.results.ProtocolType < 0) {
+        if (!a.html.isEmpty() && w.results().ProtocolType < 0) {
             err << "dumptool: --html: this heat system's scheme has no HTML protocol\n";
             return ExitOther;
         }

@@ -244,7 +244,7 @@ void MainWindow::buildActions()
     goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
     goMntr->setEnabled(false);   // enabled by the map loader
 
-    // Commands of the parts still to come: present in the frame, off until built.
+    // Commands whose subsystems connect and enable them once they have started.
     const std::pair<const char *, const char *> later[] = {
         {"Options", "Настройки"},           {"OpenArh", "Загрузить архив..."},
         {"SaveDATA", "Сохранить данные"},   {"LoadDATA", "Восстановить данные"},
@@ -392,26 +392,26 @@ void MainWindow::buildClientArea()
 
     panel1_ = new QWidget(splitter1_);
     panel1_->setObjectName(QStringLiteral("Panel1"));
-    auto *groupBox2 = new QGroupBox(QStringLiteral("Список объектов"), panel1_);
-    groupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    objectList_ = new ObjectListGrid(groupBox2);
+    objectListFrame_ = new QGroupBox(QStringLiteral("Список объектов"), panel1_);
+    objectListFrame_->setObjectName(QStringLiteral("GroupBox2"));
+    objectList_ = new ObjectListGrid(objectListFrame_);
     // An operator's resize of the state column is kept as its width, so a later
     // re-layout of the columns (settings, view switches) does not undo it.
     connect(objectList_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (column == kStateColumn && width > 0)
             state_->settings.splitters.objectList[kStateColumn].keptWidth = width;
     });
-    (new QVBoxLayout(groupBox2))->addWidget(objectList_);
-    (new QVBoxLayout(panel1_))->addWidget(groupBox2);
+    (new QVBoxLayout(objectListFrame_))->addWidget(objectList_);
+    (new QVBoxLayout(panel1_))->addWidget(objectListFrame_);
 
-    auto *pages = new QStackedWidget(splitter1_);
-    pages->setObjectName(QStringLiteral("PageControl2"));
-    pageMap_ = new QWidget(pages);
+    viewPages_ = new QStackedWidget(splitter1_);
+    viewPages_->setObjectName(QStringLiteral("PageControl2"));
+    pageMap_ = new QWidget(viewPages_);
     pageMap_->setObjectName(QStringLiteral("PageMap"));   // the city map fills it
-    auto *pageShm = new QWidget(pages);
-    pageShm->setObjectName(QStringLiteral("PageShm"));
-    pages->addWidget(pageMap_);
-    pages->addWidget(pageShm);
+    pageShm_ = new QWidget(viewPages_);
+    pageShm_->setObjectName(QStringLiteral("PageShm"));   // the views' scheme page fills it
+    viewPages_->addWidget(pageMap_);
+    viewPages_->addWidget(pageShm_);
 
     pageControl1_ = new PageControl(splitter2_);
     pageControl1_->setObjectName(QStringLiteral("PageControl1"));
@@ -427,11 +427,11 @@ void MainWindow::buildClientArea()
         QWidget *content = grid;
         if (grid == parameters_) {
             // The parameter table sits in a group box whose caption names the kind shown.
-            auto *groupBox1 = new QGroupBox(sheet);
-            groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-            grid->setParent(groupBox1);
-            (new QVBoxLayout(groupBox1))->addWidget(grid);
-            content = groupBox1;
+            parameterFrame_ = new QGroupBox(sheet);
+            parameterFrame_->setObjectName(QStringLiteral("GroupBox1"));
+            grid->setParent(parameterFrame_);
+            (new QVBoxLayout(parameterFrame_))->addWidget(grid);
+            content = parameterFrame_;
         } else if (grid == valves_) {
             // The valve commands' tool bar on the left of the valve grid.
             auto *box = new QWidget(sheet);

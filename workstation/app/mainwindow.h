@@ -14,16 +14,18 @@
 #include <memory>
 
 class QAction;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QSplitter;
+class QStackedWidget;
 class QTabWidget;
-class QTableView;
 class QTableWidget;
 class QToolButton;
 class QWidget;
 
 class AlarmLists;
+class ObjectListGrid;
 class CityMap;
 class LinkAndMonitoring;
 class MainViews;
@@ -156,10 +158,14 @@ private:
     QSplitter *splitter1_ = nullptr;
     QSplitter *splitter2_ = nullptr;
     QWidget *panel1_ = nullptr;
+    QStackedWidget *viewPages_ = nullptr;   // PageControl2: the map page, the scheme page
     QWidget *pageMap_ = nullptr;
+    QWidget *pageShm_ = nullptr;
     CityMap *cityMap_ = nullptr;
     QTabWidget *pageControl1_ = nullptr;
-    QTableView *objectList_ = nullptr;      // StringGrid1, the views' grid over the object list
+    QGroupBox *objectListFrame_ = nullptr;  // GroupBox2
+    ObjectListGrid *objectList_ = nullptr;  // StringGrid1, the views' grid over the object list
+    QGroupBox *parameterFrame_ = nullptr;   // GroupBox1
     QTableWidget *parameters_ = nullptr;     // StringGrid2
     QTableWidget *errors_ = nullptr;         // StringGrid3
     QTableWidget *signalling_ = nullptr;     // StringGrid4

@@ -21,7 +21,17 @@
 
 void MainWindow::setUpViews()
 {
-    auto list = std::make_unique<MainViews>(*this, *state_, *alarmLists_);
+    MainViews::Widgets widgets;
+    widgets.listFrame = objectListFrame_;
+    widgets.list = objectList_;
+    widgets.listSplitter = splitter1_;
+    widgets.viewPages = viewPages_;
+    widgets.schemePage = pageShm_;
+    widgets.tabs = pageControl1_;
+    widgets.parameterFrame = parameterFrame_;
+    widgets.parameters = parameters_;
+    widgets.errors = errors_;
+    auto list = std::make_unique<MainViews>(*this, widgets, *state_, *alarmLists_);
     mainViews_ = list.get();
     auto views = std::make_unique<WorkstationViews>();
     views->setObjectList(std::move(list));
@@ -37,9 +47,9 @@ void MainWindow::setUpViews()
                 records.push_back(record);
         return records;
     };
-    window.selectObject = [this](int record) { mainViews_->SelectObjectByNumber(record); };
+    window.selectObject = [this](int record) { mainViews_->selectRecord(record); };
     window.objectMenu = [this] { return mainViews_->objectMenu(); };
-    window.popupFromMap = [this] { mainViews_->PopupFromMap = true; };
+    window.popupFromMap = [this] { mainViews_->setMenuOpenedFromMap(); };
     window.action = [this](const QString &name) { return action(name); };
     window.monitoring = [this]() -> ws::MonitoringSeam & { return *monitoring_; };
     window.startExchange = [this] { exchange_->startExchangeProgram(); };
@@ -50,7 +60,7 @@ void MainWindow::setUpViews()
     };
     cityMap_ = new CityMap(*state_, *views, window);
     // The map's menu names its source before it shows, so the add item takes the map point.
-    connect(cityMap_->popupMenu2(), &QMenu::aboutToShow, mainViews_, &MainViews::PopupMenu2Popup);
+    connect(cityMap_->popupMenu2(), &QMenu::aboutToShow, mainViews_, &MainViews::prepareMapMenu);
     views->setMap(cityMap_);
     views_ = std::move(views);
 }
@@ -86,7 +96,8 @@ void MainWindow::setUpObjectEditing()
     actions.map = cityMap_;
     actions.editing = objectEditing_.get();
     actions.valves = valveTab_;
-    actions.isChecked = [this](const char *name) { return action(QString::fromLatin1(name))->isChecked(); };
+    actions.heatSystemsShown = [this] { return action(QStringLiteral("TSist"))->isChecked(); };
+    actions.switchedOffShown = [this] { return action(QStringLiteral("OTKL"))->isChecked(); };
     objectActions_ = new ObjectActions(*state_, *monitoring_, actions, this);
     const std::pair<const char *, void (ObjectActions::*)()> handlers[] = {
         {"AddSch", &ObjectActions::AddSchExecute},     {"AddTs", &ObjectActions::AddTsExecute},

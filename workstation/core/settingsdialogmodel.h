@@ -118,11 +118,11 @@ public:
     bool moduleChanged = false;
 
     // ---- at once while the dialog is open ----
-    // Button4Click. The stored password keeps its hashed form.
+    // "Применить" of the password page. The stored password keeps its hashed form.
     PasswordChange changePassword(const QString &oldPassword, const QString &newPassword, const QString &confirm);
     static QString passwordChangeText(PasswordChange result);
 
-    // SpeedButton8Click / SpeedButton9Click: the input loops (through the prompter).
+    // The "..." of the hourly and the daily download: the input loops (through the prompter).
     void editHourlyMinute();
     void editDailyTime();
 
@@ -152,7 +152,7 @@ public:
         int tab = -1;          // the page to bring to the front on a refusal
         QString message;       // what to show on a refusal
     };
-    // BitBtn1Click: checks the numbers, then stores every setting of the tabs. The
+    // OK: checks the numbers, then stores every setting of the tabs. The
     // autostart entry is written through `autostart` with `programPath`.
     AcceptResult accept(AutostartSwitch &autostart, const QString &programPath);
 

@@ -12,9 +12,9 @@ namespace reports {
 HtmlProtocolData htmlProtocolData(const ReportWorkspace &workspace, const StatementRecords &records)
 {
     HtmlProtocolData data;
-    data.ProtocolType = workspace.results.ProtocolType;
-    data.ReportHeaderMap = workspace.results.ReportHeaderMap;
-    data.FlowRangeMap = workspace.results.FlowRangeMap;
+    data.ProtocolType = workspace.results().ProtocolType;
+    data.ReportHeaderMap = workspace.results().ReportHeaderMap;
+    data.FlowRangeMap = workspace.results().FlowRangeMap;
     data.Records = records;
     return data;
 }

@@ -13,10 +13,10 @@ QString protocolModelName(const QString &text)
     return text == QStringLiteral("Дравел") ? QStringLiteral("Дравел-ВК") : text;
 }
 
-QDate boxDate(const ReportWorkspace &w, int n)
+QDate dateOf(const QString &text)
 {
     QDateTime t;
-    return numfmt::parseDateTime(w.box(n).text(), t) ? t.date() : QDate();
+    return numfmt::parseDateTime(text, t) ? t.date() : QDate();
 }
 
 QString longDate(const QDate &d)
@@ -37,18 +37,14 @@ QString protocolMonthText(const QDate &date)
 
 void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QMap<int, mvIbtmDu> &flows)
 {
-    const ReportGrid &g = w.grid(2);
-    const QDate from = boxDate(w, 1);
-    int system = 1;
-    for (int n = 1; n <= kHeatSystemRows; ++n)
-        if (w.isChecked(QStringLiteral("RadioButton%1").arg(n + 3))) {
-            system = n;
-            break;
-        }
+    const ReportGrid &g = w.grid(GridId::Header);
+    const QDate from = dateOf(w.periodFromText());
+    const int checked = w.checkedHeatSystem();
+    const int system = checked < kHeatSystemRows ? checked + 1 : 1;
     header[1] = protocolMonthText(from);
     header[2] = QStringLiteral("Месячная");
     header[3] = longDate(from);
-    header[4] = longDate(boxDate(w, 2));
+    header[4] = longDate(dateOf(w.periodToText()));
     header[5] = g.cell(2, 7);
     header[6] = g.cell(2, 1);
     header[7] = g.cell(2, 2);
@@ -57,14 +53,14 @@ void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QM
     header[10] = QString();
     header[11] = QString();
     header[12] = QString();
-    header[13] = protocolModelName(w.MeterTypeText);
-    header[14] = w.MeterNumberText;
+    header[13] = protocolModelName(w.meterTypeText());
+    header[14] = w.meterNumberText();
     header[15] = QString();
     header[16] = QString::number(system);
-    header[17] = w.controls().get(QStringLiteral("Edit%1").arg(system + 17)).text;
+    header[17] = w.heatSystemScheme(system - 1);
     header[18] = protocolModelName(g.cell(1, 5));
     header[19] = g.cell(2, 6);
-    header[20] = w.FormulaTexts[size_t(system - 1)].mid(2);
+    header[20] = w.formulaText(system - 1).mid(2);
 
     // The dump's configuration holds the ranges of heat systems 1..4; the others have none.
     const ReportDumpFacts facts = w.dumpFacts();

@@ -1,7 +1,7 @@
 #pragma once
-// What the calendar CalendarDialog and the period dialog PeriodDialog decide: when a double click
-// on the calendar closes it, the period the dialog offers at program start, and the
-// date its calendar buttons start from.
+// What the calendar (CalendarDialog) and the period dialog (PeriodDialog) decide: when
+// a double click on the calendar closes it, the period the dialog offers at program
+// start, and the date its calendar buttons start from.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -13,14 +13,16 @@ namespace reports {
 // since the click before it (a double click on a month arrow).
 class CalendarClicks {
 public:
-    void MonthCalendar1GetMonthInfo() { ++monthInfo_; }
-    void MonthCalendar1Click()
+    // The calendar turned to another month.
+    void monthShown() { ++monthInfo_; }
+    // A single click on a day.
+    void dayClicked()
     {
         sameMonth_ = monthInfo_ == lastClick_;
         lastClick_ = monthInfo_;
     }
-    // True when the double click closes the calendar.
-    bool MonthCalendar1DblClick() const { return monthInfo_ == lastClick_; }
+    // True when a double click now closes the calendar.
+    bool doubleClickCloses() const { return monthInfo_ == lastClick_; }
     bool sameMonth() const { return sameMonth_; }
 
 private:

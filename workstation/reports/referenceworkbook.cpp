@@ -54,7 +54,7 @@ struct FillState {
 
 class BlockWriter {
 public:
-    BlockWriter(ReportWorkspace &w, ExcelBook &book) : w_(w), g_(w.grid(1)), book_(book) {}
+    BlockWriter(ReportWorkspace &w, ExcelBook &book) : w_(w), g_(w.grid(GridId::Report)), book_(book) {}
 
     void write(int row, int unitColumn, int t, int u)
     {
@@ -89,12 +89,12 @@ private:
     // row unless `firstRowItself`.
     QString startValue(int column, bool firstRowItself) const
     {
-        if (w_.BeginRow == kFirstDataRow && !firstRowItself)
+        if (w_.period().begin == kFirstDataRow && !firstRowItself)
             return QStringLiteral("0");
-        const int row = w_.BeginRow == kFirstDataRow ? kFirstDataRow : w_.BeginRow - 1;
+        const int row = w_.period().begin == kFirstDataRow ? kFirstDataRow : w_.period().begin - 1;
         return zeroForDashes(afterSlash(g_.cell(column, row)));
     }
-    QString endValue(int column) const { return zeroForDashes(afterSlash(g_.cell(column, w_.EndRow))); }
+    QString endValue(int column) const { return zeroForDashes(afterSlash(g_.cell(column, w_.period().end))); }
     QString periodValue(int column, bool channel) const
     {
         const QString text = zeroForDashes(g_.cell(column, g_.rowCount() - 1).section(QLatin1Char('/'), 0, 0));
@@ -113,13 +113,12 @@ private:
 
 QString heatSystemCaption(const ReportWorkspace &w, int l)
 {
-    return w.isShown(QStringLiteral("Panel%1").arg(8 + l)) ? w.controls().get(QStringLiteral("RadioButton%1").arg(4 + l)).text
-                                                           : QString();
+    return w.isHeatSystemShown(l) ? w.heatSystemCaption(l) : QString();
 }
 
 void reloadTable(ReportWorkspace &w, int index)
 {
-    w.ArchiveTableIndex = index;
+    w.setTableIndex(index);
     ws::ArchiveTableReadBack(w.state()).GetStructDat(w);
 }
 
@@ -137,16 +136,16 @@ void fillBlock(ReportWorkspace &w, ExcelBook &book, FillState &s, const QString 
     s.used[size_t(l)] = true;
     reloadTable(w, kDailyTable + l);
     w.GetBegEndInd();
-    if (w.EndRow < w.BeginRow) {
+    if (w.period().end < w.period().begin) {
         say(QStringLiteral("Конечная дата должна превосходить начальную дату."));
         s.endedEarly = true;
         return;
     }
     // Without both ends of the period, or before any {НРП}/{ОРП} cell, the block stays
     // as the template's value cells leave it (emptied).
-    if (w.BeginRow < kFirstDataRow || w.EndRow < kFirstDataRow || s.startColumn < 1 || s.endColumn < 1)
+    if (w.period().begin < kFirstDataRow || w.period().end < kFirstDataRow || s.startColumn < 1 || s.endColumn < 1)
         return;
-    w.SetItogString();
+    w.writeTotals();
     const size_t unit = size_t(s.unitsPassed);
     const int unitColumn = unit < s.unitColumns.size() ? s.unitColumns[unit] : 8;
     BlockWriter(w, book).write(row, unitColumn, s.startColumn, s.endColumn);
@@ -208,19 +207,19 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
 {
     ReferencePlaceholders p;
     QDateTime start;
-    numfmt::parseDateTime(w.box(1).text(), start);
+    numfmt::parseDateTime(w.periodFromText(), start);
     p.texts = QStringList{"{месяц}", "{год}", "{НРП}", "{ОРП}", "{счетчик}", "{номер}", "{м.куб.}", "{тонн}",
                           "{знач}",  "{ПП}",  "{НП}",  "{Д№}",  "{АС}",      "{АО}",    "{Ц№}"};
     for (int i = 1; i <= 10; ++i)
         p.texts << QStringLiteral("{СТР%1}").arg(i);
     p.values = QStringList{referenceMonthName(start.date().month()),
                            start.isValid() ? QString::number(start.date().year()) : QString(),
-                           dateText(w.box(1).text()),
-                           dateText(w.box(2).text()),
-                           w.MeterTypeText,
-                           w.MeterNumberText,
+                           dateText(w.periodFromText()),
+                           dateText(w.periodToText()),
+                           w.meterTypeText(),
+                           w.meterNumberText(),
                            QString(), QString(), QString(), QString()};
-    const ReportGrid &reference = w.grid(5);
+    const ReportGrid &reference = w.grid(GridId::Reference);
     for (int row = 1; row <= 15; ++row)
         p.values << (row < reference.rowCount() && reference.cell(0, row) == QStringLiteral("1")
                          ? reference.cell(2, row)
@@ -238,7 +237,7 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
 bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferencePlaceholders &p, int columnsBound,
                            int rowsBound)
 {
-    const int remembered = w.ArchiveTableIndex;
+    const int remembered = w.tableIndex();
     FillState s;
     for (int q = 1; q < rowsBound; ++q)
         for (int r = 1; r < columnsBound; ++r) {
@@ -259,11 +258,11 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
                              const std::function<void(const QString &)> &openFile, const QString &resultPath)
 {
     w.GetBegEndInd();
-    if (w.BeginRow == -1 || w.EndRow == -1) {
+    if (w.period().begin == -1 || w.period().end == -1) {
         say(QStringLiteral("Нет данных для отображения."));
         return QString();
     }
-    if (w.EndRow < w.BeginRow) {
+    if (w.period().end < w.period().begin) {
         say(QStringLiteral("Конечная дата должна превосходить начальную дату."));
         return QString();
     }
@@ -275,14 +274,14 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
                            Prompter::Critical);
         return QString();
     }
-    w.setControlEnabled(QStringLiteral("ToolBar2"), false);
+    w.setControlEnabled(control::kToolBar, false);
     const ReferencePlaceholders p = referencePlaceholders(w, systemCodes);
-    const QString title = w.MeterTypeText + w.MeterNumberText + p.values[0] + p.values[1];
+    const QString title = w.meterTypeText() + w.meterNumberText() + p.values[0] + p.values[1];
     ExcelBook &book = workbook.book();
     book.select(1);
     book.current().Name = workbookSheetName(title);
     const bool complete = FillReferenceWorkbook(w, book, p, 15, 106);
-    w.setControlEnabled(QStringLiteral("ToolBar2"), true);
+    w.setControlEnabled(control::kToolBar, true);
     // A fill that ended early is not a reference sheet: nothing is saved.
     if (!complete)
         return QString();

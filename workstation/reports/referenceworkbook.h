@@ -35,9 +35,9 @@ bool FillReferenceWorkbook(ReportWorkspace &workspace, ExcelBook &book, const Re
 // none when it is not open.
 QStringList systemCodesOf(const QString &connectionName);
 
-// ToolButton6Click: the whole run. Returns the saved file, empty when nothing was saved
-// (each reason said through the prompter); `openFile` shows the saved file. A
-// `resultPath` replaces Report/<type><number><MONTH><year>.xlsx.
+// The whole run of "Справка ЛОРЭН" (makeReferenceWorkbook). Returns the saved file,
+// empty when nothing was saved (each reason said through the prompter); `openFile`
+// shows the saved file. A `resultPath` replaces Report/<type><number><MONTH><year>.xlsx.
 QString ReferenceWorkbookRun(ReportWorkspace &workspace, const QStringList &systemCodes,
                              const std::function<void(const QString &)> &openFile = {},
                              const QString &resultPath = QString());

@@ -3,6 +3,8 @@
 // default does nothing: the scheme catalogue, the facts of the last decoded dump, the
 // chart and event windows, the statements with their preview and printing, the batch
 // period with its cancel flag, and the window that shows the workspace.
+#include "workstation/reports/reportcontrols.h"
+
 #include <QDate>
 #include <QList>
 #include <QMap>
@@ -111,10 +113,10 @@ public:
 class ReportWindowHost {
 public:
     virtual ~ReportWindowHost() = default;
-    // A control, grid (1..5) or drop-down box (1..6) changed in the workspace.
+    // A control, grid or drop-down box changed in the workspace.
     virtual void controlChanged(const QString &name) { (void)name; }
-    virtual void gridChanged(int grid) { (void)grid; }
-    virtual void boxChanged(int box) { (void)box; }
+    virtual void gridChanged(GridId grid) { (void)grid; }
+    virtual void boxChanged(BoxId box) { (void)box; }
     // Tool bar and group boxes disabled while a table loads (the report grid hidden
     // meanwhile when the settings panel is open); pending messages run.
     virtual void setBusy(bool busy) { (void)busy; }
@@ -122,9 +124,9 @@ public:
     virtual bool windowVisible() const { return false; }
     virtual void showModal() {}
     virtual void closeWindow() {}
-    // The calendar under a period box (1 or 2), limited to [first, last]; the date
-    // chosen with "Ok", none when cancelled.
-    virtual std::optional<QDate> pickDate(int box, const QDate &first, const QDate &last, const QDate &date)
+    // The calendar under a period box, limited to [first, last]; the date chosen
+    // with "Ok", none when cancelled.
+    virtual std::optional<QDate> pickDate(BoxId box, const QDate &first, const QDate &last, const QDate &date)
     {
         (void)box, (void)first, (void)last, (void)date;
         return std::nullopt;

@@ -1,3 +1,6 @@
+// The processing window's model (grids, boxes, named controls), the report kind and heat
+// system chosen, and what the tool bar starts: the statements, the chart or event table
+// and the reference workbook.
 #include "workstation/reports/reportworkspace.h"
 
 #include "platform/prompter.h"
@@ -17,28 +20,23 @@ const QString kScheme2ok = QStringLiteral("М[2oк]");   // Cyrillic М and к, 
 const QString kScheme2o = QStringLiteral("M[2o]");
 const QString kServiceCode = QStringLiteral("KVLM");
 
-struct KindRadio {
-    const char *name;
+struct KindCaption {
     ReportKind kind;
     const char *caption;
 };
-const KindRadio kKindRadios[] = {{"RadioButton1", ReportKind::Hourly, "Часовой"},
-                                 {"RadioButton2", ReportKind::Daily, "Суточный"},
-                                 {"RadioButton12", ReportKind::Monthly, "Месячный"},
-                                 {"RadioButton13", ReportKind::Yearly, "Годовой"},
-                                 {"RadioButton3", ReportKind::Events, "События"}};
+const KindCaption kKinds[] = {{ReportKind::Hourly, "Часовой"},
+                              {ReportKind::Daily, "Суточный"},
+                              {ReportKind::Monthly, "Месячный"},
+                              {ReportKind::Yearly, "Годовой"},
+                              {ReportKind::Events, "События"}};
 
 bool isKindRadio(const QString &name)
 {
-    for (const KindRadio &k : kKindRadios)
-        if (name == QLatin1String(k.name))
+    for (const KindCaption &k : kKinds)
+        if (name == control::kindRadio(k.kind))
             return true;
     return false;
 }
-
-QString panelOf(int row) { return QStringLiteral("Panel%1").arg(8 + row); }
-QString schemeEditOf(int row) { return QStringLiteral("Edit%1").arg(18 + row); }
-QString radioOf(int row) { return QStringLiteral("RadioButton%1").arg(4 + row); }
 
 // Null reference objects: neighbours that are not there do nothing.
 ReportWindowHost &noHost()
@@ -76,29 +74,31 @@ ReportWorkspace::ReportWorkspace(ws::WorkstationState &state, ReportSchemes &sch
       grids_{ReportGrid(kReportColumns, kFirstDataRow), ReportGrid(3, 23), ReportGrid(3, 13), ReportGrid(2, 22),
              ReportGrid(3, 16)}
 {
-    ReportGrid &report = grid(1);
+    ReportGrid &report = reportGrid();
     for (int c = 0; c < 24; ++c)
         report.setCell(c, 0, state_.tables.ArchiveColumnNames[size_t(c)]);
     for (int c = 24; c < kReportColumns; ++c)
         report.setColumnWidth(c, -1);
-    for (int n : {2, 3, 5}) {
-        grid(n).setCell(1, 0, QStringLiteral("Название"));
-        grid(n).setCell(2, 0, QStringLiteral("Значение"));
+    for (GridId id : {GridId::Header, GridId::Footer, GridId::Reference}) {
+        grid(id).setCell(1, 0, QStringLiteral("Название"));
+        grid(id).setCell(2, 0, QStringLiteral("Значение"));
     }
-    grid(4).setCell(1, 0, QStringLiteral("Название"));
-    box(3).items = {QStringLiteral("Отчет"), QStringLiteral("График"), QStringLiteral("Справка"),
-                    QStringLiteral("Конфигурация")};
-    box(3).index = 0;
-    box(3).visible = false;
-    box(6).visible = false;
-    for (const KindRadio &k : kKindRadios) {
-        ControlState &radio = controls_.edit(QString::fromLatin1(k.name));
+    grid(GridId::Chart).setCell(1, 0, QStringLiteral("Название"));
+    DropDownBox &pages = box(BoxId::SettingsPage);
+    pages.items = {QStringLiteral("Отчет"), QStringLiteral("График"), QStringLiteral("Справка"),
+                   QStringLiteral("Конфигурация")};
+    pages.index = 0;
+    pages.visible = false;
+    box(BoxId::ColumnChooser).visible = false;
+    for (const KindCaption &k : kKinds) {
+        ControlState &radio = controls_.edit(control::kindRadio(k.kind));
         radio.checked = k.kind == ReportKind::Daily;
         radio.text = QString::fromUtf8(k.caption);
     }
-    controls_.edit(radioOf(0)).checked = true;
-    for (const char *hidden : {"btFullTable", "Button2", "GroupBox8", "Edit15", "Label7"})
-        controls_.edit(QString::fromLatin1(hidden)).visible = false;
+    controls_.edit(control::heatSystemRadio(0)).checked = true;
+    for (const QString &hidden : {control::kFullTableButton, control::kHeaderOnlyButton, control::kEventKindGroup,
+                                  control::kModel, control::kModelLabel})
+        controls_.edit(hidden).visible = false;
 }
 
 ReportWorkspace::~ReportWorkspace() = default;
@@ -134,19 +134,21 @@ void ReportWorkspace::setControlEnabled(const QString &name, bool enabled)
 void ReportWorkspace::setControlChecked(const QString &name, bool checked)
 {
     if (checked && isKindRadio(name))
-        for (const KindRadio &k : kKindRadios)
-            if (name != QLatin1String(k.name) && controls_.get(QString::fromLatin1(k.name)).checked) {
-                controls_.edit(QString::fromLatin1(k.name)).checked = false;
-                host_->controlChanged(QString::fromLatin1(k.name));
+        for (const KindCaption &k : kKinds) {
+            const QString other = control::kindRadio(k.kind);
+            if (name != other && controls_.get(other).checked) {
+                controls_.edit(other).checked = false;
+                host_->controlChanged(other);
             }
+        }
     controls_.edit(name).checked = checked;
     host_->controlChanged(name);
 }
 
 ReportKind ReportWorkspace::kind() const
 {
-    for (const KindRadio &k : kKindRadios)
-        if (isChecked(QString::fromLatin1(k.name)))
+    for (const KindCaption &k : kKinds)
+        if (isChecked(control::kindRadio(k.kind)))
             return k.kind;
     return ReportKind::Hourly;
 }
@@ -156,79 +158,72 @@ QString ReportWorkspace::settingsColumnName(int column) const
     return column >= 0 && column < 24 ? state_.settings.report.FieldNam[size_t(column)] : QString();
 }
 
-QString ReportWorkspace::tempFolder() const
-{
-    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
-}
-
-QString ReportWorkspace::configFilePath() const
-{
-    return QDir(tempFolder()).filePath(ws::safePathComponent(ConfigFileName));
-}
-
 void ReportWorkspace::setCaption(const QString &caption)
 {
     caption_ = caption;
-    host_->controlChanged(QStringLiteral("Form2"));
+    host_->controlChanged(control::kWindow);
 }
 
 void ReportWorkspace::setMemoLines(const QStringList &lines)
 {
     memo_ = lines;
-    host_->controlChanged(QStringLiteral("Memo1"));
+    host_->controlChanged(control::kConfiguration);
 }
 
 void ReportWorkspace::setReportIdentity(const QString &configFile, const QString &modelText, const QString &number)
 {
-    ConfigFileName = configFile;
-    MeterTypeText = modelText;
-    MeterNumberText = number;
+    configFileName_ = configFile;
+    meterTypeText_ = modelText;
+    meterNumberText_ = number;
 }
 
 void ReportWorkspace::clearChangeFlags()
 {
-    ConfigChanged = false;
-    ReferenceChanged = false;
+    configChanged_ = false;
+    referenceChanged_ = false;
 }
 
 void ReportWorkspace::showPreviewHotWaterButton(const QString &hint)
 {
-    WorkingTimeButtonVisible = true;
-    WorkingTimeButtonHint = hint;
+    workingTimeButtonVisible_ = true;
+    workingTimeButtonHint_ = hint;
     statements_->setWorkingTimeButton(true, hint);
 }
 
 void ReportWorkspace::setGridRowCount(int rows)
 {
-    grid(1).setRowCount(std::max(rows, kFirstDataRow));
+    reportGrid().setRowCount(std::max(rows, kFirstDataRow));
 }
 
 void ReportWorkspace::clearCombo(int n)
 {
-    if (n < 1 || n > 6)
+    if (!isBox(n))
         return;
-    box(n).clear();
-    boxChanged(n);
+    box(BoxId(n)).clear();
+    boxChanged(BoxId(n));
 }
 
 void ReportWorkspace::addComboItem(int n, const QString &item)
 {
-    if (n >= 1 && n <= 6)
-        box(n).items << item;
+    if (isBox(n))
+        box(BoxId(n)).items << item;
 }
 
 void ReportWorkspace::insertComboItem(int n, int index, const QString &item)
 {
-    if (n >= 1 && n <= 6)
-        box(n).items.insert(std::clamp(index, 0, int(box(n).items.size())), item);
+    if (!isBox(n))
+        return;
+    QStringList &items = box(BoxId(n)).items;
+    items.insert(std::clamp(index, 0, int(items.size())), item);
 }
 
 void ReportWorkspace::setComboIndex(int n, int index)
 {
-    if (n < 1 || n > 6)
+    if (!isBox(n))
         return;
-    box(n).index = index >= 0 && index < box(n).items.size() ? index : -1;
-    boxChanged(n);
+    DropDownBox &b = box(BoxId(n));
+    b.index = index >= 0 && index < b.items.size() ? index : -1;
+    boxChanged(BoxId(n));
 }
 
 void ReportWorkspace::setGauge(int minimum, int maximum, int position)
@@ -238,10 +233,10 @@ void ReportWorkspace::setGauge(int minimum, int maximum, int position)
 
 // ---- heat systems and report kinds ----
 
-int ReportWorkspace::FirstCheckedHeatSystem() const
+int ReportWorkspace::checkedHeatSystem() const
 {
     for (int row = 0; row < kHeatSystemRows; ++row)
-        if (isChecked(radioOf(row)))
+        if (isChecked(control::heatSystemRadio(row)))
             return row;
     return kNoCheckedHeatSystem;
 }
@@ -250,21 +245,21 @@ void ReportWorkspace::ShowHeatSystems(bool keepSelection)
 {
     bool checkedRowHidden = false;
     for (int row = kHeatSystemRows - 1; row >= 0; --row) {
-        if (text(schemeEditOf(row)) != kNone)
+        if (heatSystemScheme(row) != kNone)
             continue;
-        checkedRowHidden = checkedRowHidden || isChecked(radioOf(row));
-        setControlVisible(panelOf(row), false);
-        setControlChecked(radioOf(row), false);
-        FormulaTexts[size_t(row)].clear();
+        checkedRowHidden = checkedRowHidden || isChecked(control::heatSystemRadio(row));
+        setControlVisible(control::heatSystemPanel(row), false);
+        setControlChecked(control::heatSystemRadio(row), false);
+        formulaTexts_[size_t(row)].clear();
     }
     for (int row = 0; row < kHeatSystemRows; ++row) {
-        const QString scheme = text(schemeEditOf(row));
+        const QString scheme = heatSystemScheme(row);
         if (scheme == kNone)
             continue;
-        setControlVisible(panelOf(row), true);
-        FormulaTexts[size_t(row)] = schemes_.SchemeFormula(scheme);
+        setControlVisible(control::heatSystemPanel(row), true);
+        formulaTexts_[size_t(row)] = schemes_.SchemeFormula(scheme);
         if (keepSelection && checkedRowHidden) {
-            setControlChecked(radioOf(row), true);
+            setControlChecked(control::heatSystemRadio(row), true);
             checkedRowHidden = false;
         }
     }
@@ -272,26 +267,26 @@ void ReportWorkspace::ShowHeatSystems(bool keepSelection)
 
 void ReportWorkspace::SelectReportDataSet()
 {
-    HeatSystemIndex = FirstCheckedHeatSystem();
-    if (HeatSystemIndex == kNoCheckedHeatSystem) {
-        HeatSystemIndex = -1;
-        for (int row = 0; row < kHeatSystemRows && HeatSystemIndex < 0; ++row)
-            if (isShown(panelOf(row))) {
-                HeatSystemIndex = row;
-                setControlChecked(radioOf(row), true);
+    heatSystem_ = checkedHeatSystem();
+    if (heatSystem_ == kNoCheckedHeatSystem) {
+        heatSystem_ = -1;
+        for (int row = 0; row < kHeatSystemRows && heatSystem_ < 0; ++row)
+            if (isHeatSystemShown(row)) {
+                heatSystem_ = row;
+                setControlChecked(control::heatSystemRadio(row), true);
             }
     }
     const ReportKind k = kind();
-    ArchiveTableIndex = k == ReportKind::Events ? kEventsTableIndex : HeatSystemIndex + 8 * int(k);
-    setControlEnabled(QStringLiteral("ToolButton2"), k != ReportKind::Events);
-    setControlEnabled(QStringLiteral("tbtLoren"), k != ReportKind::Events);
-    setControlEnabled(QStringLiteral("ToolButton6"), k == ReportKind::Daily);
+    tableIndex_ = k == ReportKind::Events ? kEventsTableIndex : heatSystem_ + 8 * int(k);
+    setControlEnabled(control::kStandardStatementButton, k != ReportKind::Events);
+    setControlEnabled(control::kSupplierStatementButton, k != ReportKind::Events);
+    setControlEnabled(control::kReferenceButton, k == ReportKind::Daily);
 }
 
 void ReportWorkspace::busy(bool on)
 {
-    for (const char *name : {"ToolBar2", "GroupBox1", "GroupBox2", "GroupBox3"})
-        setControlEnabled(QString::fromLatin1(name), !on);
+    for (const QString &name : {control::kToolBar, control::kKindGroup, control::kHeatSystemGroup, control::kPeriodGroup})
+        setControlEnabled(name, !on);
     host_->setBusy(on);
     if (on)
         host_->processPendingEvents();
@@ -300,11 +295,20 @@ void ReportWorkspace::busy(bool on)
 // Before another table is shown, the section of the one being left is stored.
 void ReportWorkspace::storeLeftSection()
 {
-    if (!ConfigChanged)
+    if (!configChanged_)
         return;
-    DeleteConfig();
-    WriteConfig();
-    ConfigChanged = false;
+    removeTableSection();
+    writeTableSection();
+    configChanged_ = false;
+}
+
+void ReportWorkspace::storeReferenceSection()
+{
+    if (!referenceChanged_)
+        return;
+    removeReferenceSection();
+    writeReferenceSection();
+    referenceChanged_ = false;
 }
 
 void ReportWorkspace::reloadTable()
@@ -314,10 +318,10 @@ void ReportWorkspace::reloadTable()
     readBack_->GetStructDat(*this);
 }
 
-void ReportWorkspace::RadioButton1Click()
+void ReportWorkspace::loadReportKind()
 {
     const ReportKind k = kind();
-    grid(1).setCell(0, 0, k == ReportKind::Monthly ? QStringLiteral("Месяц")
+    reportGrid().setCell(0, 0, k == ReportKind::Monthly ? QStringLiteral("Месяц")
                         : k == ReportKind::Yearly  ? QStringLiteral("Год")
                                                    : QStringLiteral("Дата"));
     busy(true);
@@ -325,132 +329,115 @@ void ReportWorkspace::RadioButton1Click()
     charts_->recreateChart();
     storeLeftSection();
     reloadTable();
-    readBack_->GetBegEndDate(*this, ArchiveTableIndex);
+    readBack_->GetBegEndDate(*this, tableIndex_);
     charts_->showChartPage(k == ReportKind::Events);
     if (chartShown)
-        ToolButton3Click();
-    CollapseDataRows();
+        showChartOrEvents();
+    collapseDataRows();
     busy(false);
 }
 
 void ReportWorkspace::applyWorkingTimeButton(const QString &schemeText)
 {
-    SchemeM2okSelected = schemeText == kScheme2ok;
-    WorkingTimeButtonVisible = schemeText == kScheme2o || schemeText == kScheme2ok;
-    WorkingTimeButtonHint = WorkingTimeButtonVisible
+    scheme2okSelected_ = schemeText == kScheme2ok;
+    workingTimeButtonVisible_ = schemeText == kScheme2o || schemeText == kScheme2ok;
+    workingTimeButtonHint_ = workingTimeButtonVisible_
                                 ? QStringLiteral("Время работы ВУ при t1 < ")
                                       + QString::number(state_.settings.form.Dt1min[0]) + QStringLiteral(" °С")
                                 : QString();
-    if (WorkingTimeButtonVisible)
-        statements_->setWorkingTimeButton(true, WorkingTimeButtonHint);
+    if (workingTimeButtonVisible_)
+        statements_->setWorkingTimeButton(true, workingTimeButtonHint_);
 }
 
-void ReportWorkspace::RadioButton4Click(int row)
+void ReportWorkspace::selectHeatSystem(int row)
 {
     if (row < 0 || row >= kHeatSystemRows)
         return;
-    SchemeM2okSelected = false;
-    WorkingTimeButtonVisible = false;
-    statements_->setWorkingTimeButton(false, WorkingTimeButtonHint);
+    scheme2okSelected_ = false;
+    workingTimeButtonVisible_ = false;
+    statements_->setWorkingTimeButton(false, workingTimeButtonHint_);
     busy(true);
     for (int r = 0; r < kHeatSystemRows; ++r)
-        setControlChecked(radioOf(r), r == row);
-    applyWorkingTimeButton(text(schemeEditOf(row)));
+        setControlChecked(control::heatSystemRadio(r), r == row);
+    applyWorkingTimeButton(heatSystemScheme(row));
     storeLeftSection();
     reloadTable();
     if (charts_->chartVisible())
-        ToolButton3Click();
-    CollapseDataRows();
+        showChartOrEvents();
+    collapseDataRows();
     busy(false);
 }
 
-void ReportWorkspace::CollapseDataRows()
+void ReportWorkspace::collapseDataRows()
 {
-    grid(1).setRowsHidden(kFirstDataRow, true);
-    host_->gridChanged(1);
+    reportGrid().setRowsHidden(kFirstDataRow, true);
+    gridChanged(GridId::Report);
 }
 
-void ReportWorkspace::ExpandDataRows()
+void ReportWorkspace::expandDataRows()
 {
-    grid(1).setRowsHidden(kFirstDataRow, false);
-    host_->gridChanged(1);
+    reportGrid().setRowsHidden(kFirstDataRow, false);
+    gridChanged(GridId::Report);
 }
 
-// ---- tool buttons ----
+// ---- the tool bar's runs ----
 
-void ReportWorkspace::ToolButton2Click()
+void ReportWorkspace::runStatement(StatementLayout layout)
 {
-    SupplierLayoutRequested = false;
-    HeaderOnlyRequested = false;
-    if (const int result = RunReport())
+    layout_ = layout;
+    if (const int result = runReport())
         say(resultText(result));
 }
 
-void ReportWorkspace::tbtLorenClick()
-{
-    SupplierLayoutRequested = true;
-    HeaderOnlyRequested = false;
-    if (const int result = RunReport())
-        say(resultText(result));
-}
+void ReportWorkspace::makeStandardStatement() { runStatement(StatementLayout::Standard); }
+void ReportWorkspace::makeSupplierStatement() { runStatement(StatementLayout::Supplier); }
+void ReportWorkspace::makeHeaderOnlyStatement() { runStatement(StatementLayout::HeaderOnly); }
 
-void ReportWorkspace::Button2Click()
-{
-    HeaderOnlyRequested = true;
-    SupplierLayoutRequested = false;
-    if (const int result = RunReport())
-        say(resultText(result));
-}
-
-void ReportWorkspace::ToolButton6Click()
+void ReportWorkspace::makeReferenceWorkbook()
 {
     ReferenceWorkbookRun(*this, systemCodesOf(state_.connectionName),
                          [this](const QString &path) { host_->openDocument(path); });
 }
 
-void ReportWorkspace::ToolButton3Click()
+void ReportWorkspace::showChartOrEvents()
 {
     GetBegEndInd();
-    if (BeginRow == -1 || EndRow == -1) {
+    if (period_.begin == -1 || period_.end == -1) {
         say(QStringLiteral("Нет данных для отображения."));
         return;
     }
-    if (EndRow < BeginRow) {
+    if (period_.end < period_.begin) {
         say(QStringLiteral("Конечная дата должна превосходить начальную дату."));
         return;
     }
-    setControlEnabled(QStringLiteral("ToolBar2"), false);
+    setControlEnabled(control::kToolBar, false);
     charts_->setAxesAutomatic();
     if (kind() == ReportKind::Events) {
-        charts_->showEventTable(*this, text(QStringLiteral("MaskEdit1")) == kServiceCode);
+        charts_->showEventTable(*this, text(control::kServiceCode) == kServiceCode);
         charts_->drawEventChart(*this);
         charts_->setEventTableRow(2);
-        charts_->setEventTableRow(EndRow);
+        charts_->setEventTableRow(period_.end);
     } else {
         charts_->closeEventTable();
         charts_->drawValueChart(*this);
     }
-    setControlEnabled(QStringLiteral("ToolBar2"), true);
+    setControlEnabled(control::kToolBar, true);
 }
 
-void ReportWorkspace::FormShow()
+void ReportWorkspace::closeCompanions()
 {
-    WindowShown = true;
-}
-
-void ReportWorkspace::FormClose()
-{
-    storeLeftSection();
-    if (ReferenceChanged) {
-        DeleteConfigSpr();
-        WriteConfigSpr();
-        ReferenceChanged = false;
-    }
-    if (WindowShown)
-        SaveConfig();
     host_->closeCalendar();
     charts_->closeWindows();
     statements_->closePreview();
+}
+
+void ReportWorkspace::saveOnClose()
+{
+    storeLeftSection();
+    storeReferenceSection();
+    if (windowShown_)
+        saveConfigFile();
+    closeCompanions();
 }
 
 QString ReportWorkspace::resultText(int code) const

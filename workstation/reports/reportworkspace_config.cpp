@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/tablereadback.h"
+#include "workstation/core/safepath.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QDir>
@@ -64,22 +65,32 @@ private:
 
 } // namespace
 
+QString ReportWorkspace::tempFolder() const
+{
+    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+}
+
+QString ReportWorkspace::configFilePath() const
+{
+    return QDir(tempFolder()).filePath(ws::safePathComponent(configFileName_));
+}
+
 void ReportWorkspace::LoadConfig()
 {
-    ReportConfigList = std::make_unique<QStringList>();
+    configLines_ = std::make_unique<QStringList>();
     if (!QDir().mkpath(tempFolder())) {
         prompter().message(ws::kApplicationTitle, QStringLiteral("Cannot create temp directory."));
         return;
     }
-    if (!loadConfigLines(configFilePath(), *ReportConfigList)) {
-        ReportConfigList->clear();
+    if (!loadConfigLines(configFilePath(), *configLines_)) {
+        configLines_->clear();
         fail("LoadConfig");
     }
 }
 
-void ReportWorkspace::SaveConfig()
+void ReportWorkspace::saveConfigFile()
 {
-    std::unique_ptr<QStringList> list = std::move(ReportConfigList);
+    std::unique_ptr<QStringList> list = std::move(configLines_);
     if (!QDir().mkpath(tempFolder())) {
         prompter().message(ws::kApplicationTitle, QStringLiteral("Cannot create temp directory."));
         return;
@@ -88,14 +99,15 @@ void ReportWorkspace::SaveConfig()
         fail("SaveConfig");
 }
 
-bool ReportWorkspace::readSection(int at)
+bool ReportWorkspace::readTableSection(int at)
 {
-    const QStringList &lines = *ReportConfigList;
+    const QStringList &lines = *configLines_;
     int layout = 0;
     if (!sectionLayout(lines[at], layout))
         return false;
     SectionReader in(lines, at);
-    ReportGrid &report = grid(1), &header = grid(2), &footer = grid(3), &chart = grid(4);
+    ReportGrid &report = grid(GridId::Report), &header = grid(GridId::Header), &footer = grid(GridId::Footer),
+               &chart = grid(GridId::Chart);
     QString line;
     for (int row : {1, 2})
         for (int c = 0; c < 24; ++c) {
@@ -104,7 +116,7 @@ bool ReportWorkspace::readSection(int at)
             report.setCell(c, row, line);
         }
     if (layout == 0) {
-        ConfigChanged = true;
+        configChanged_ = true;
         for (int k = 1; k <= 14; ++k)
             if (!in.cells(header, k <= 7 ? k : k + 2, 3))
                 return false;
@@ -113,7 +125,7 @@ bool ReportWorkspace::readSection(int at)
                 return false;
     } else {
         if (layout == 1)
-            ConfigChanged = true;
+            configChanged_ = true;
         ReportGrid dropped(3, 1);
         for (int k = 1; k <= kHeaderRows; ++k) {
             const bool shifted = layout == 1 && k >= kProgramRow;
@@ -127,29 +139,29 @@ bool ReportWorkspace::readSection(int at)
     }
     for (int row = 1; row <= kChartRows && in.next(line); ++row)
         chart.setCell(0, row, line);
-    FillChartSeries(false);
+    fillChartSeries(false);
     finishHeader(layout, false);
     return true;
 }
 
-void ReportWorkspace::ReadConfigImpl()
+void ReportWorkspace::ReadConfig()
 {
     const ReportDumpFacts facts = dumpFacts_();
     if (!facts.namesFamily()
-        && archives::FindMeterType(&state_.meters.shown, MeterNumberText.toInt()) == kVerilon) {
-        MeterTypeText = kVerilon;
-        setControlText(QStringLiteral("Edit14"), MeterTypeText);
+        && archives::FindMeterType(&state_.meters.shown, meterNumberText_.toInt()) == kVerilon) {
+        meterTypeText_ = kVerilon;
+        setControlText(control::kMeterType, meterTypeText_);
     }
-    const int at = ReportConfigList ? findTableSection(*ReportConfigList, ArchiveTableIndex) : -1;
-    if (at < 0 || !readSection(at)) {
+    const int at = configLines_ ? findTableSection(*configLines_, tableIndex_) : -1;
+    if (at < 0 || !readTableSection(at)) {
         if (at >= 0)
             fail("ReadConfig");
-        BuildReportHeader();
-        FillChartSeries(true);
+        fillDefaultLayout();
+        fillChartSeries(true);
         finishHeader(0, true);
     }
-    for (int n = 1; n <= 4; ++n)
-        host_->gridChanged(n);
+    for (GridId id : {GridId::Report, GridId::Header, GridId::Footer, GridId::Chart})
+        gridChanged(id);
 }
 
 // Rows that every reading regenerates: type and number, formula or mode, address and
@@ -157,13 +169,13 @@ void ReportWorkspace::ReadConfigImpl()
 void ReportWorkspace::finishHeader(int layout, bool defaults)
 {
     const ReportDumpFacts facts = dumpFacts_();
-    ReportGrid &header = grid(2);
-    const int number = MeterNumberText.toInt();
-    setRow(header, 5, QStringLiteral("2"), facts.isSa94 ? text(QStringLiteral("Edit14")) : MeterTypeText,
-           QStringLiteral("№ ") + MeterNumberText);
-    const int r = FirstCheckedHeatSystem();
-    const QString scheme = r < kHeatSystemRows ? text(QStringLiteral("Edit%1").arg(18 + r)) : QString();
-    const QString formula = r < kHeatSystemRows ? FormulaTexts[size_t(r)] : QString();
+    ReportGrid &header = grid(GridId::Header);
+    const int number = meterNumberText_.toInt();
+    setRow(header, 5, QStringLiteral("2"), facts.isSa94 ? text(control::kMeterType) : meterTypeText_,
+           QStringLiteral("№ ") + meterNumberText_);
+    const int r = checkedHeatSystem();
+    const QString scheme = r < kHeatSystemRows ? heatSystemScheme(r) : QString();
+    const QString formula = r < kHeatSystemRows ? formulaTexts_[size_t(r)] : QString();
     if (facts.isSa94)
         setRow(header, 8, QStringLiteral("0"), QStringLiteral("Режим:"), facts.sa94ModeText);
     else
@@ -173,7 +185,7 @@ void ReportWorkspace::finishHeader(int layout, bool defaults)
         header.setCell(0, 4, QStringLiteral("1"));
         header.setCell(1, 4, QStringLiteral("Адрес:"));
     }
-    header.setCell(2, 4, archives::FindMeterAddress(&state_.meters.shown, number, MeterTypeText));
+    header.setCell(2, 4, archives::FindMeterAddress(&state_.meters.shown, number, meterTypeText_));
     if (layout <= 1 || defaults) {
         header.setCell(0, kProgramRow, QStringLiteral("4"));
         header.setCell(1, kProgramRow, QStringLiteral("Вельтрано:"));
@@ -181,75 +193,75 @@ void ReportWorkspace::finishHeader(int layout, bool defaults)
     header.setCell(2, kProgramRow, state_.ProgramVersionText);
 }
 
-void ReportWorkspace::WriteConfig()
+void ReportWorkspace::writeTableSection()
 {
-    if (!ReportConfigList) {
+    if (!configLines_) {
         fail("WriteConfig");
         return;
     }
-    QStringList &out = *ReportConfigList;
-    out << tableSectionKey(ArchiveTableIndex);
+    QStringList &out = *configLines_;
+    out << tableSectionKey(tableIndex_);
     for (int row : {1, 2})
         for (int c = 0; c < 24; ++c)
-            out << grid(1).cell(c, row);
+            out << reportGrid().cell(c, row);
     for (int row = 1; row <= kHeaderRows; ++row)
         for (int c = 0; c < 3; ++c)
-            out << grid(2).cell(c, row);
+            out << headerGrid().cell(c, row);
     for (int row = 1; row <= kFooterRows; ++row)
         for (int c = 0; c < 3; ++c)
-            out << grid(3).cell(c, row);
+            out << footerGrid().cell(c, row);
     for (int row = 1; row <= kChartRows; ++row)
-        out << grid(4).cell(0, row);
+        out << chartGrid().cell(0, row);
 }
 
-void ReportWorkspace::DeleteConfig()
+void ReportWorkspace::removeTableSection()
 {
-    if (!ReportConfigList) {
+    if (!configLines_) {
         fail("DeleteConfig");
         return;
     }
     // Every copy goes: a file edited by hand may hold the section twice, and the first
     // would be read back instead of the one written now.
-    for (int at; (at = findTableSection(*ReportConfigList, ArchiveTableIndex)) >= 0;)
-        removeSection(*ReportConfigList, at);
+    for (int at; (at = findTableSection(*configLines_, tableIndex_)) >= 0;)
+        removeSection(*configLines_, at);
 }
 
 void ReportWorkspace::ReadConfigSpr()
 {
-    const int at = ReportConfigList ? findReferenceSection(*ReportConfigList) : -1;
+    const int at = configLines_ ? findReferenceSection(*configLines_) : -1;
     if (at < 0) {
-        FillReferenceDefaults();
+        fillReferenceDefaults();
     } else {
-        SectionReader in(*ReportConfigList, at);
+        SectionReader in(*configLines_, at);
         for (int row = 1; row <= kReferenceRows; ++row)
-            if (!in.cells(grid(5), row, 3)) {
+            if (!in.cells(grid(GridId::Reference), row, 3)) {
                 fail("ReadConfigSpr");
                 break;
             }
     }
-    host_->gridChanged(5);
+    gridChanged(GridId::Reference);
 }
 
-void ReportWorkspace::WriteConfigSpr()
+void ReportWorkspace::writeReferenceSection()
 {
-    if (!ReportConfigList) {
+    if (!configLines_) {
         fail("WriteConfigSpr");
         return;
     }
-    *ReportConfigList << kReferenceKey;
+    *configLines_ << kReferenceKey;
     for (int row = 1; row <= kReferenceRows; ++row)
         for (int c = 0; c < 3; ++c)
-            *ReportConfigList << grid(5).cell(c, row);
+            *configLines_ << referenceGrid().cell(c, row);
 }
 
-void ReportWorkspace::DeleteConfigSpr()
+void ReportWorkspace::removeReferenceSection()
 {
-    if (!ReportConfigList) {
+    if (!configLines_) {
         fail("DeleteConfigSpr");
         return;
     }
-    for (int at; (at = findReferenceSection(*ReportConfigList)) >= 0;)
-        removeSection(*ReportConfigList, at);
+    for (int at; (at = findReferenceSection(*configLines_)) >= 0;)
+        removeSection(*configLines_, at);
 }
 
 std::array<quint8, 24> ReportWorkspace::defaultColumnFlags() const
@@ -257,7 +269,7 @@ std::array<quint8, 24> ReportWorkspace::defaultColumnFlags() const
     const auto &table = state_.tables.DefaultColumnFlags;
     if (dumpFacts_().isSa94)
         return table[ws::kSa94ColumnFlagRow];
-    const int set = schemes_.SchemeColumnSet(readBack_->GetTableSchemeCode(ArchiveTableIndex));
+    const int set = schemes_.SchemeColumnSet(readBack_->GetTableSchemeCode(tableIndex_));
     // A scheme without a column set shows what an SA-94 archive shows: date, time,
     // heat, working time and faults.
     if (set < 0 || set > 10)
@@ -265,14 +277,14 @@ std::array<quint8, 24> ReportWorkspace::defaultColumnFlags() const
     return table[size_t(set)];
 }
 
-void ReportWorkspace::BuildReportHeader()
+void ReportWorkspace::fillDefaultLayout()
 {
     const ReportDumpFacts facts = dumpFacts_();
-    const int r = FirstCheckedHeatSystem();
-    const int schemeCode = readBack_->GetTableSchemeCode(ArchiveTableIndex);
+    const int r = checkedHeatSystem();
+    const int schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     const std::array<quint8, 24> flags = defaultColumnFlags();
     const ReportKind k = kind();
-    ReportGrid &report = grid(1);
+    ReportGrid &report = reportGrid();
     for (int c = 0; c < 24; ++c) {
         report.setCell(c, 1, settingsColumnName(c));
         report.setCell(c, 2, QString::number(flags[size_t(c)]));
@@ -281,18 +293,18 @@ void ReportWorkspace::BuildReportHeader()
     report.setCell(0, 2, dated ? QStringLiteral("1") : QStringLiteral("0"));
     report.setCell(1, 2, k == ReportKind::Hourly ? QStringLiteral("1") : QStringLiteral("0"));
 
-    ReportGrid &header = grid(2);
-    const int number = MeterNumberText.toInt();
+    ReportGrid &header = grid(GridId::Header);
+    const int number = meterNumberText_.toInt();
     const bool rowShown = r < kHeatSystemRows;
     setRow(header, 1, QStringLiteral("1"), QStringLiteral("Организация:"), QString());
     setRow(header, 2, QStringLiteral("1"), QStringLiteral("Абонент:"),
-           ws::FindMeterComment(state_.meters.shown, number, MeterTypeText));
-    setRow(header, 3, QStringLiteral("1"), QStringLiteral("Дата:"), text(QStringLiteral("Edit17")));
+           ws::FindMeterComment(state_.meters.shown, number, meterTypeText_));
+    setRow(header, 3, QStringLiteral("1"), QStringLiteral("Дата:"), text(control::kReadDate));
     setRow(header, 4, QStringLiteral("1"), QStringLiteral("Адрес:"),
-           archives::FindMeterAddress(&state_.meters.shown, number, MeterTypeText));
-    setRow(header, 6, QStringLiteral("1"), QStringLiteral("Версия ПО:"), text(QStringLiteral("Edit16")));
+           archives::FindMeterAddress(&state_.meters.shown, number, meterTypeText_));
+    setRow(header, 6, QStringLiteral("1"), QStringLiteral("Версия ПО:"), text(control::kSoftwareVersion));
     setRow(header, 7, QStringLiteral("1"), QStringLiteral("Тепловая система %1:").arg(r + 1),
-           rowShown ? text(QStringLiteral("RadioButton%1").arg(4 + r)) : QString());
+           rowShown ? heatSystemCaption(r) : QString());
     finishHeader(0, true);
 
     // The dump's flow limits cover heat systems 1..4 only; other rows list no flows.
@@ -320,17 +332,17 @@ void ReportWorkspace::BuildReportHeader()
     for (int row = 2 * std::min(flows, 3) + 10; row <= kHeaderRows; ++row)
         setRow(header, row, QStringLiteral("0"), QString(), QString());
 
-    ReportGrid &footer = grid(3);
+    ReportGrid &footer = grid(GridId::Footer);
     setRow(footer, 1, QStringLiteral("1"), QStringLiteral("Представитель абонента:"), QString());
     setRow(footer, 2, QStringLiteral("1"), QStringLiteral("Представитель организации:"), QString());
     for (int row = 3; row <= kFooterRows; ++row)
         setRow(footer, row, QStringLiteral("0"), QString(), QString());
 }
 
-void ReportWorkspace::FillChartSeries(bool defaults)
+void ReportWorkspace::fillChartSeries(bool defaults)
 {
     const std::array<quint8, 24> flags = defaultColumnFlags();
-    ReportGrid &chart = grid(4);
+    ReportGrid &chart = grid(GridId::Chart);
     QList<QPair<QString, bool>> series;
     for (int row = 1; row <= kChartRows; ++row) {
         if (defaults)
@@ -343,11 +355,11 @@ void ReportWorkspace::FillChartSeries(bool defaults)
     charts_->setSeries(series);
 }
 
-void ReportWorkspace::FillReferenceDefaults()
+void ReportWorkspace::fillReferenceDefaults()
 {
     static const char *const kNames[] = {"{НП} Наименование потребителя:", "{Д№} Договор №:",
                                          "{АС} Адрес строения:", "{АО} АО:", "{Ц№} ЦТП №:"};
-    ReportGrid &reference = grid(5);
+    ReportGrid &reference = grid(GridId::Reference);
     for (int row = 1; row <= kReferenceRows; ++row)
         setRow(reference, row, row <= 5 ? QStringLiteral("1") : QStringLiteral("0"),
                row <= 5 ? QString::fromUtf8(kNames[row - 1]) : QStringLiteral("{СТР%1}").arg(row - 5), QString());

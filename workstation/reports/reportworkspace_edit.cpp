@@ -47,121 +47,137 @@ struct DumpKind {
 };
 const DumpKind kDumpKinds[] = {{"dvz", "Дравел"}, {"km5", "КМ-5"}, {"tem", "ТЭМ-106"}};
 
+// The meter model a dump file's extension names, empty for an unknown one.
+QString dumpModelOf(const QFileInfo &dump)
+{
+    for (const DumpKind &k : kDumpKinds)
+        if (dump.suffix().toLower() == QLatin1String(k.extension))
+            return QString::fromUtf8(k.type);
+    return QString();
+}
+
+// The meter number a dump file is named after, without leading zeros.
+QString meterNumberOf(const QFileInfo &dump)
+{
+    QString number = dump.completeBaseName();
+    while (number.startsWith(QLatin1Char('0')))
+        number.remove(0, 1);
+    return number;
+}
+
 } // namespace
 
 // Name, then value, of a header or footer row the operator may edit.
-void ReportWorkspace::editNameAndValue(int n, int row)
+void ReportWorkspace::editNameAndValue(GridId id, int row)
 {
-    ReportGrid &g = grid(n);
+    ReportGrid &g = grid(id);
     QString name = g.cell(1, row);
     if (!ask(kNamePrompt, name))
         return;
     g.setCell(1, row, name);
-    ConfigChanged = true;
+    configChanged_ = true;
     QString value = g.cell(2, row);
     if (ask(kValuePrompt, value))
         g.setCell(2, row, value);
 }
 
-void ReportWorkspace::gridPress(int n, int column, int row, bool right, int x)
+void ReportWorkspace::gridPress(GridId id, int column, int row, bool right, int x)
 {
-    ReportGrid &g = grid(n);
-    if (n == 1) {
-        box(6).visible = false;
-        boxChanged(6);
+    ReportGrid &g = grid(id);
+    if (id == GridId::Report) {
+        box(BoxId::ColumnChooser).visible = false;
+        boxChanged(BoxId::ColumnChooser);
         if (row == 1 && g.cell(column, 1).startsWith(QLatin1String("->")))
             g.setCell(column, 1, settingsColumnName(column));
     }
     if (right) {
-        if (n == 1 && row == 1)
-            ShowColumnChooser(column, x);
-        host_->gridChanged(n);
+        if (id == GridId::Report && row == 1)
+            showColumnChooser(column, x);
+        gridChanged(id);
         return;
     }
     if (row <= 0 || !g.contains(column, row))
         return;
-    switch (n) {
-    case 1:
+    switch (id) {
+    case GridId::Report:
         if (row == 1) {
             QString caption = g.cell(column, 1);
             if (ask(kNamePrompt, caption)) {
                 g.setCell(column, 1, caption);
-                ConfigChanged = true;
+                configChanged_ = true;
             }
         } else if (row == 2) {
             g.setCell(column, 2, toggled(g.cell(column, 2)));
-            ConfigChanged = true;
+            configChanged_ = true;
         }
         break;
-    case 2:
+    case GridId::Header:
         if (column == 0) {
             const QString flag = g.cell(0, row);
             g.setCell(0, row, nextHeaderFlag(flag));
-            ConfigChanged = ConfigChanged || flag != g.cell(0, row);
+            configChanged_ = configChanged_ || flag != g.cell(0, row);
         } else if (g.cell(0, row) == QLatin1String("0") || g.cell(0, row) == QLatin1String("1")) {
-            editNameAndValue(2, row);
+            editNameAndValue(GridId::Header, row);
         }
         break;
-    case 3:
+    case GridId::Footer:
         if (column == 0) {
             g.setCell(0, row, toggled(g.cell(0, row)));
-            ConfigChanged = true;
+            configChanged_ = true;
         } else if (g.cell(0, row) == QLatin1String("0") || g.cell(0, row) == QLatin1String("1")) {
-            editNameAndValue(3, row);
+            editNameAndValue(GridId::Footer, row);
         }
         break;
-    case 4:
+    case GridId::Chart:
         if (column == 0)
             g.setCell(0, row, toggled(g.cell(0, row)));
-        ConfigChanged = true;
+        configChanged_ = true;
         break;
-    case 5:
+    case GridId::Reference:
         if (column == 0) {
             g.setCell(0, row, toggled(g.cell(0, row)));
         } else {
             QString value = g.cell(2, row);
             if (ask(kValuePrompt, value)) {
                 g.setCell(2, row, value);
-                ReferenceChanged = true;
+                referenceChanged_ = true;
             }
         }
         break;
-    default:
-        break;
     }
-    host_->gridChanged(n);
+    gridChanged(id);
 }
 
-void ReportWorkspace::ShowColumnChooser(int column, int x)
+void ReportWorkspace::showColumnChooser(int column, int x)
 {
-    ColumnChooserColumn = column;
-    DropDownBox &chooser = box(6);
+    chooserColumn_ = column;
+    DropDownBox &chooser = box(BoxId::ColumnChooser);
     chooser.clear();
     for (int c = 0; c < 24; ++c) {
-        const QString caption = grid(1).cell(c, 1);
+        const QString caption = reportGrid().cell(c, 1);
         if (!caption.isEmpty() && !chooser.items.contains(caption))
             chooser.items << caption;
     }
-    chooser.index = int(chooser.items.indexOf(grid(1).cell(column, 1)));
+    chooser.index = int(chooser.items.indexOf(reportGrid().cell(column, 1)));
     chooser.visible = true;
     host_->placeColumnChooser(x);
-    boxChanged(6);
+    boxChanged(BoxId::ColumnChooser);
 }
 
-void ReportWorkspace::ComboBox6Click(int index)
+void ReportWorkspace::chooseColumnCaption(int index)
 {
-    DropDownBox &chooser = box(6);
+    DropDownBox &chooser = box(BoxId::ColumnChooser);
     if (index >= 0 && index < chooser.items.size()) {
         chooser.index = index;
-        grid(1).setCell(ColumnChooserColumn, 1, chooser.items[index]);
-        ConfigChanged = true;
-        host_->gridChanged(1);
+        reportGrid().setCell(chooserColumn_, 1, chooser.items[index]);
+        configChanged_ = true;
+        gridChanged(GridId::Report);
     }
     chooser.visible = false;
-    boxChanged(6);
+    boxChanged(BoxId::ColumnChooser);
 }
 
-void ReportWorkspace::ToolButton5Click()
+void ReportWorkspace::loadAnotherDump()
 {
     const QString stored = ws::folderPart(state_.settings.names.Dvz);
     const QString folder = stored.isEmpty() ? QDir(state_.programDir).filePath(QStringLiteral("Arhiv"))
@@ -170,10 +186,7 @@ void ReportWorkspace::ToolButton5Click()
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
-    QString type;
-    for (const DumpKind &k : kDumpKinds)
-        if (info.suffix().toLower() == QLatin1String(k.extension))
-            type = QString::fromUtf8(k.type);
+    const QString type = dumpModelOf(info);
     if (type.isEmpty()) {
         prompter().message(ws::kApplicationTitle, QStringLiteral("Неизвестный тип счетчика"));
         return;
@@ -181,27 +194,19 @@ void ReportWorkspace::ToolButton5Click()
     state_.ArchiveModelName = type;
 
     storeLeftSection();
-    if (ReferenceChanged) {
-        DeleteConfigSpr();
-        WriteConfigSpr();
-        ReferenceChanged = false;
-    }
-    SaveConfig();
-    host_->closeCalendar();
-    charts_->closeWindows();
-    statements_->closePreview();
-    ConfigChanged = false;
+    storeReferenceSection();
+    saveConfigFile();
+    closeCompanions();
+    configChanged_ = false;
     state_.ArchiveReloaded = true;
     busy(true);
 
-    QString number = info.completeBaseName();
-    while (number.startsWith(QLatin1Char('0')))
-        number.remove(0, 1);
+    const QString number = meterNumberOf(info);
     state_.ArchiveMeterNumber = number;
     const bool collector = info.path().contains(QLatin1String("Sklavor"));
     if (host_->reloadArchive(path, number, type, collector) != 0) {
         state_.ArchiveReloaded = false;
-        WindowShown = false;
+        windowShown_ = false;
         busy(false);
         host_->closeWindow();
         return;

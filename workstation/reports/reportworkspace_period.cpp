@@ -54,17 +54,17 @@ int protocolTypeOf(const QString &scheme, int32_t channelFlags)
 
 void ReportWorkspace::GetBegEndInd()
 {
-    const QString from = box(1).text(), to = box(2).text();
+    const QString from = periodFromText(), to = periodToText();
     const std::optional<QDate> fromDate = dateOf(from), toDate = dateOf(to);
     const ReportKind k = kind();
     if (k == ReportKind::Daily && !from.isEmpty() && !to.isEmpty())
-        YearChange = fromDate && toDate && fromDate->year() != toDate->year();
-    BeginRow = -1;
-    EndRow = -1;
-    LastHourlyDate.clear();
+        period_.yearChange = fromDate && toDate && fromDate->year() != toDate->year();
+    period_.begin = -1;
+    period_.end = -1;
+    period_.lastHourlyDate.clear();
     if (from.isEmpty() || to.isEmpty())
         return;
-    const ReportGrid &g = grid(1);
+    const ReportGrid &g = reportGrid();
     bool beginFound = false, yearChangeFound = false;
     int endState = 0;
     for (int row = kFirstDataRow; row < g.rowCount(); ++row) {
@@ -72,25 +72,25 @@ void ReportWorkspace::GetBegEndInd()
         if (k == ReportKind::Hourly) {
             const QString faults = g.cell(kFaultsColumn, row);
             if (!faults.isEmpty() && faults.startsWith(QLatin1Char(' '))) {
-                LastHourlyRow = row;
-                LastHourlyDate = date;
+                period_.lastHourly = row;
+                period_.lastHourlyDate = date;
             }
         }
         if (k == ReportKind::Daily && !yearChangeFound && fromDate && !date.isEmpty()
             && date != QLatin1String("Итого") && date != QLatin1String("Среднее")) {
             const std::optional<QDate> d = dateOf(date);
             if (d && d->year() > fromDate->year()) {
-                FirstYearLastRow = row - 1;
+                period_.firstYearLast = row - 1;
                 yearChangeFound = true;
             }
         }
         if (date == from && !beginFound) {
-            BeginRow = row;
+            period_.begin = row;
             beginFound = true;
         }
         if (date == to && endState < 2) {
             endState = 1;
-            EndRow = row;
+            period_.end = row;
         } else if (endState == 1) {
             endState = 2;
         }
@@ -99,7 +99,13 @@ void ReportWorkspace::GetBegEndInd()
     }
 }
 
-void ReportWorkspace::SetItogString()
+void ReportWorkspace::setPeriodRows(int begin, int end)
+{
+    period_.begin = begin;
+    period_.end = end;
+}
+
+void ReportWorkspace::writeTotals()
 {
     TotalsRules rules;
     rules.decimals = state_.tables.ColumnDecimals;
@@ -107,20 +113,22 @@ void ReportWorkspace::SetItogString()
     rules.flowCount = schemes_.LastSchemeFlowCount();
     rules.withMeans = state_.settings.form.F_Srednee;
     int bad = 0;
-    results.CountedRows = writePeriodTotals(grid(1), BeginRow, EndRow, rules, &bad);
+    results_.CountedRows = writePeriodTotals(reportGrid(), period_.begin, period_.end, rules, &bad);
     // One message for the run: a table full of bad cells must not stack up boxes.
     if (bad > 0)
         prompter().message(ws::kApplicationTitle, QStringLiteral("Error: SetItogString()"));
-    host_->gridChanged(1);
+    gridChanged(GridId::Report);
 }
 
-void ReportWorkspace::CheckOperatingTime()
+// The heat of the hours without working time, from the mean of the three full days
+// before each short one.
+void ReportWorkspace::sumNonWorkingHeat()
 {
-    results.NonWorkingHeat = 0;
+    results_.NonWorkingHeat = 0;
     if (kind() != ReportKind::Daily)
         return;
-    const ReportGrid &g = grid(1);
-    for (int d = std::max(BeginRow, kFirstDataRow); d <= EndRow && d < g.rowCount(); ++d) {
+    const ReportGrid &g = reportGrid();
+    for (int d = std::max(period_.begin, kFirstDataRow); d <= period_.end && d < g.rowCount(); ++d) {
         const double hours = cellNumber(g.cell(kWorkingTimeColumn, d));
         if (hours >= 24)
             continue;
@@ -133,56 +141,60 @@ void ReportWorkspace::CheckOperatingTime()
             }
         }
         if (fullDays == 3)
-            results.NonWorkingHeat += float(24 - hours) * heat / 72.0F;
+            results_.NonWorkingHeat += float(24 - hours) * heat / 72.0F;
     }
 }
 
-int ReportWorkspace::RunReport()
+int ReportWorkspace::runReport()
 {
     GetBegEndInd();
-    if (BeginRow == -1 || EndRow == -1)
+    if (period_.begin == -1 || period_.end == -1)
         return 2;
-    if (EndRow < BeginRow)
+    if (period_.end < period_.begin)
         return 3;
-    setControlEnabled(QStringLiteral("ToolBar2"), false);
-    const int schemeCode = readBack_->GetTableSchemeCode(ArchiveTableIndex);
+    setControlEnabled(control::kToolBar, false);
+    const int schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     schemes_.SchemeCodeText(schemeCode);
     const ReportKind k = kind();
     if (k == ReportKind::Daily || k == ReportKind::Monthly || k == ReportKind::Yearly)
-        SetItogString();
-    CheckOperatingTime();
+        writeTotals();
+    sumNonWorkingHeat();
     const bool leakScheme = schemeCode == kLeakMixScheme;
-    results.LeakMixInEffect = leakScheme ? state_.settings.form.UtchPodm : 0;
-    results.M2EqM1InEffect = leakScheme ? state_.settings.form.M2EqM1 : 0;
-    CheckedHeatSystem = FirstCheckedHeatSystem();
-    results.ReportHeaderMap.clear();
-    results.FlowRangeMap.clear();
-    FillProtocolHeader(*this, results.ReportHeaderMap, results.FlowRangeMap);
+    results_.LeakMixInEffect = leakScheme ? state_.settings.form.UtchPodm : 0;
+    results_.M2EqM1InEffect = leakScheme ? state_.settings.form.M2EqM1 : 0;
+    reportedHeatSystem_ = checkedHeatSystem();
+    results_.ReportHeaderMap.clear();
+    results_.FlowRangeMap.clear();
+    FillProtocolHeader(*this, results_.ReportHeaderMap, results_.FlowRangeMap);
     statements_->setHtmlExportEnabled(false);
-    results.ProtocolType = -1;
+    results_.ProtocolType = -1;
     if (k == ReportKind::Daily) {
-        const int entry = results.ReportHeaderMap.value(16).toInt() - 1;
+        const int entry = results_.ReportHeaderMap.value(16).toInt() - 1;
         const int32_t flags = entry >= 0 && entry < 4 ? dumpFacts_().channelFlagWords[size_t(entry)] : 0;
-        results.ProtocolType = protocolTypeOf(results.ReportHeaderMap.value(17), flags);
-        if (results.ProtocolType >= 0)
+        results_.ProtocolType = protocolTypeOf(results_.ReportHeaderMap.value(17), flags);
+        if (results_.ProtocolType >= 0)
             statements_->setHtmlExportEnabled(true);
     }
     const bool show = host_->windowVisible();
-    if (SupplierLayoutRequested) {
+    switch (layout_) {
+    case StatementLayout::Supplier:
         statements_->setHtmlExportEnabled(false);
         statements_->BuildSupplierStatement(*this, show);
-    } else if (HeaderOnlyRequested) {
+        break;
+    case StatementLayout::HeaderOnly:
         statements_->BuildHeaderOnly(*this, show);
-    } else {
+        break;
+    case StatementLayout::Standard:
         statements_->BuildStatement(*this, show);
+        break;
     }
-    setControlEnabled(QStringLiteral("ToolBar2"), true);
+    setControlEnabled(control::kToolBar, true);
     return 0;
 }
 
-void ReportWorkspace::SelectPeriodDate(int n, int direction, const QDate &date)
+void ReportWorkspace::selectPeriodDate(BoxId id, int direction, const QDate &date)
 {
-    DropDownBox &b = box(n);
+    DropDownBox &b = box(id);
     // Every item must be a date; a box it cannot read is emptied rather than searched.
     std::optional<QDate> best;
     int bestAt = -1;
@@ -201,13 +213,12 @@ void ReportWorkspace::SelectPeriodDate(int n, int direction, const QDate &date)
         }
     }
     b.index = readable ? bestAt : -1;
-    boxChanged(n);
+    boxChanged(id);
 }
 
-void ReportWorkspace::SpeedButton1Click(int button)
+void ReportWorkspace::pickPeriodDate(BoxId id)
 {
-    const int n = button == 2 ? 2 : 1;
-    const DropDownBox &b = box(n);
+    const DropDownBox &b = box(id);
     if (b.text().isEmpty()) {
         prompter().message(ws::kApplicationTitle, QStringLiteral("Нет данных для отображения."));
         return;
@@ -215,8 +226,8 @@ void ReportWorkspace::SpeedButton1Click(int button)
     const QDate first = dateOf(b.items.first()).value_or(QDate());
     const QDate last = dateOf(b.items.last()).value_or(QDate());
     const QDate shown = dateOf(b.text()).value_or(QDate());
-    if (const std::optional<QDate> chosen = host_->pickDate(n, first, last, shown))
-        SelectPeriodDate(n, n == 1 ? -1 : 1, *chosen);
+    if (const std::optional<QDate> chosen = host_->pickDate(id, first, last, shown))
+        selectPeriodDate(id, id == BoxId::PeriodFrom ? -1 : 1, *chosen);
 }
 
 int ReportWorkspace::RunBatchReports()
@@ -225,12 +236,12 @@ int ReportWorkspace::RunBatchReports()
     for (int row = 0; row < kHeatSystemRows; ++row) {
         if (batch_->cancelled())
             return 4;
-        if (!isShown(QStringLiteral("Panel%1").arg(8 + row)))
+        if (!isHeatSystemShown(row))
             continue;
-        RadioButton4Click(row);
-        SelectPeriodDate(1, -1, batch_->fromDate());
-        SelectPeriodDate(2, 1, batch_->toDate());
-        result = RunReport();
+        selectHeatSystem(row);
+        selectPeriodDate(BoxId::PeriodFrom, -1, batch_->fromDate());
+        selectPeriodDate(BoxId::PeriodTo, 1, batch_->toDate());
+        result = runReport();
         if (result == 0) {
             statements_->printStatement();
             statements_->ReleaseStatement();

@@ -69,7 +69,7 @@ QString supplierDate(QString d, ReportKind kind)
 StatementBuilder::StatementBuilder(StatementForm &form, ReportWorkspace &w, bool supplier)
     : f_(form), w_(w), form_(w.state().settings.form), supplier_(supplier), kind_(w.kind()),
       hourly_(kind_ == ReportKind::Hourly), daily_(kind_ == ReportKind::Daily), h_(form_.OtchetHeight),
-      P_(form.doc.printableHeight()), B_(w.BeginRow), E_(w.EndRow), R_(w.EndRow)
+      P_(form.doc.printableHeight()), B_(w.period().begin), E_(w.period().end), R_(w.period().end)
 {
 }
 
@@ -109,8 +109,8 @@ bool StatementBuilder::hasExtra(int k) const
 
 void StatementBuilder::plan()
 {
-    T_ = hourly_ && form_.F_t1LTt1min && w_.WorkingTimeButtonVisible;
-    M_ = w_.SchemeM2okSelected;
+    T_ = hourly_ && form_.F_t1LTt1min && w_.workingTimeButtonVisible();
+    M_ = w_.scheme2okSelected();
     n_ = 0;
     L_ = -1;
     for (int j = 0; j < 24; ++j) {
@@ -131,7 +131,7 @@ bool StatementBuilder::run()
                               &doc.qrlbVersionPoName, &doc.qrlbVersionPoValue})
         l->Caption.clear();
     doc.releasePages();
-    w_.setGauge(B_, E_ + w_.grid(2).rowCount(), B_);
+    w_.setGauge(B_, E_ + w_.grid(GridId::Header).rowCount(), B_);
     doc.PageHeaderBand1.Height = 16 + h_;
     f_.FillPassport(w_, supplier_ ? 2 : 0);
     plan();
@@ -221,7 +221,7 @@ QString StatementBuilder::titleText(int r) const
     const QString K = QString::fromUtf8(kWords[std::clamp(int(kind_), 0, 3)]);
     const QString single = K + QStringLiteral(" ведомость учета параметров теплопотребления за ");
     const QString period = K + QStringLiteral(" ведомость учета параметров теплопотребления за период с ");
-    const QString from = w_.box(1).text(), to = w_.box(2).text();
+    const QString from = w_.periodFromText(), to = w_.periodToText();
     // Each page of an hourly statement names the day of its own first row.
     QString pageDay = from;
     if (hourly_)
@@ -268,7 +268,7 @@ void StatementBuilder::head(int r)
 
 void StatementBuilder::groupCaptions()
 {
-    ReportGrid &g = w_.grid(1);
+    ReportGrid &g = w_.grid(GridId::Report);
     auto caption = [&](int k) {
         if (g.cell(k, 1).startsWith(QLatin1String("->")))
             g.setCell(k, 1, w_.settingsColumnName(k));
@@ -322,9 +322,9 @@ void StatementBuilder::columnHeadings()
         if (!shown(k))
             continue;
         QString heading = cell(k, 0);
-        if (w_.results.LeakMixInEffect != 0 && k == 6)
+        if (w_.results().LeakMixInEffect != 0 && k == 6)
             heading = QStringLiteral("Утечка");
-        if (w_.results.LeakMixInEffect != 0 && k == 7)
+        if (w_.results().LeakMixInEffect != 0 && k == 7)
             heading = QStringLiteral("Подмес");
         LabelFrame edges;
         edges.DrawBottom = true;
@@ -363,7 +363,7 @@ void StatementBuilder::rowCells(int r)
     const int src = sourceRow(r);
     StatementRowMap map;
     const int cw = f_.doc.ColumnWidth;
-    const ReportRunResults &res = w_.results;
+    const ReportRunResults &res = w_.results();
     const bool bottom = r == E_ || r == R_ || (r == R_ - 1 && form_.F_Srednee && !hourly_) || isTotalsRow(r)
                         || isTotalsRow(r + 1);
     for (int j = 0; j < 24 && !supplier_; ++j) {

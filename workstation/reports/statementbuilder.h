@@ -24,8 +24,8 @@ private:
         int c = 60;
     };
 
-    QString cell(int column, int row) const { return w_.grid(1).cell(column, row); }
-    int lastRow() const { return w_.grid(1).rowCount() - 1; }
+    QString cell(int column, int row) const { return w_.reportGrid().cell(column, row); }
+    int lastRow() const { return w_.reportGrid().rowCount() - 1; }
     int sourceRow(int r) const;
     bool isTotalsRow(int row) const;
     bool hasExtra(int k) const;

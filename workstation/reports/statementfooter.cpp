@@ -80,8 +80,8 @@ void StatementBuilder::footer(int r)
         p_.A = -1;
         p_.y += 32;
         if (!supplier_) {
-            const int s = w_.HeatSystemIndex;
-            const QString scheme = s >= 0 && s < 4 ? w_.text(QStringLiteral("Edit%1").arg(18 + s)) : QString();
+            const int s = w_.selectedHeatSystem();
+            const QString scheme = s >= 0 && s < 4 ? w_.heatSystemScheme(s) : QString();
             if (scheme == QStringLiteral("М[3вп]") || scheme == QStringLiteral("М[3зп]")) {
                 const double qp = (number(cell(14, V)) - number(cell(15, V))) * number(valueOf(cell(5, V))) * 0.001;
                 f_.textLine(w_, 0, p_.y,
@@ -103,7 +103,7 @@ void StatementBuilder::footer(int r)
 
 void StatementBuilder::integratorTable(int r)
 {
-    const bool X = form_.Qsrednee && daily_ && w_.results.NonWorkingHeat > 0.0001F;
+    const bool X = form_.Qsrednee && daily_ && w_.results().NonWorkingHeat > 0.0001F;
     std::vector<int> taking;
     for (int m = 0; m <= (X ? 10 : 9); ++m)
         if (m < 2 || shown(kIntegratorColumns[m]))
@@ -116,7 +116,7 @@ void StatementBuilder::integratorTable(int r)
     p_.y += 16;
     f_.textLine(w_, (g + 2) * c, p_.y, QStringLiteral("О-отсутствие теплоносителя"));
     p_.y += 16;
-    const bool J = (daily_ && w_.YearChange) || (hourly_ && cell(0, r - 1) == w_.LastHourlyDate);
+    const bool J = (daily_ && w_.period().yearChange) || (hourly_ && cell(0, r - 1) == w_.period().lastHourlyDate);
     static const char *const kSituations[4] = {"Т-отключение по t1-t2<min", "Р-отключение по Gmin, Gmax",
                                                "Ф-функциональный отказ", "П-отключение питания"};
     for (int q = 0; q <= 6; ++q) {
@@ -153,14 +153,14 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
 {
     const int col = kIntegratorColumns[m];
     const QString zero = fmt(0, "0.00");
-    const ReportRunResults &res = w_.results;
+    const ReportRunResults &res = w_.results();
     const bool qFormula = m == 2 && form_.Qformula;
     const bool m2 = m == 4 && (res.M2EqM1InEffect == 1 || res.M2EqM1InEffect == 2);
     const int m2Column = 34 + res.M2EqM1InEffect;
     const int A = p_.A;
     const ReportDumpFacts facts = w_.dumpFacts();
     const bool ownReadings = supplier_ && (facts.isVisT || facts.isSa94);
-    const bool newYear = w_.box(1).text().startsWith(QLatin1String("01.01."));
+    const bool newYear = w_.periodFromText().startsWith(QLatin1String("01.01."));
     if (q == 0)
         return QString::fromUtf8(kIntegratorCaptions[m]);
     if (m == 10)
@@ -177,9 +177,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         return readingOf(cell(col, r1));
     }
     case 2: {
-        const int first = w_.FirstYearLastRow + 1;
+        const int first = w_.period().firstYearLast + 1;
         if (m < 2)
-            return hourly_ ? cell(m, w_.LastHourlyRow) : (m == 0 ? cell(0, first) : QStringLiteral("0:00"));
+            return hourly_ ? cell(m, w_.period().lastHourly) : (m == 0 ? cell(0, first) : QStringLiteral("0:00"));
         if (qFormula || m2)
             return QString();
         if (m == 9)
@@ -190,7 +190,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         return number(after) < number(readingOf(cell(col, first - 1))) ? zero : after;
     }
     case 3: {
-        const int row = hourly_ ? w_.LastHourlyRow - 1 : w_.FirstYearLastRow;
+        const int row = hourly_ ? w_.period().lastHourly - 1 : w_.period().firstYearLast;
         if (m < 2)
             return cell(m, row);
         if (qFormula || m2 || (m == 9 && hourly_))
@@ -210,7 +210,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             if ((newYear || A < 4) && !ownReadings)
                 return zero;
             const QString before = readingOf(cell(col, A - 1));
-            if (w_.YearChange)
+            if (w_.period().yearChange)
                 return before;
             const int last = r - (form_.F_Srednee ? 1 : 0) - 1;
             return number(readingOf(cell(col, last))) >= number(before) ? before : zero;
@@ -241,7 +241,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
 void StatementBuilder::legends(int V)
 {
     const bool all = supplier_ || form_.Qpotreb;
-    const int s = supplier_ ? w_.CheckedHeatSystem : w_.HeatSystemIndex;
+    const int s = supplier_ ? w_.reportedHeatSystem() : w_.selectedHeatSystem();
     const ReportDumpFacts facts = w_.dumpFacts();
     // Flow ranges exist for heat systems 1..4; the others use the defaults 0.016 and 16.
     float gmin = s >= 0 && s < 4 ? facts.gmin[size_t(s)][0] : 0;
@@ -299,7 +299,7 @@ void StatementBuilder::legends(int V)
 
 void StatementBuilder::signatures()
 {
-    const ReportGrid &footer = w_.grid(3);
+    const ReportGrid &footer = w_.grid(GridId::Footer);
     int x = 0;
     p_.y += 32;
     const int bandWidth = f_.doc.BandSlots.back().Width;

@@ -134,8 +134,8 @@ void StatementForm::FillPassport(ReportWorkspace &w, int mode)
 {
     const ws::FormSection &form = w.state().settings.form;
     const int h = form.OtchetHeight;
-    const int s = w.HeatSystemIndex;
-    const ReportGrid &header = w.grid(2);
+    const int s = w.selectedHeatSystem();
+    const ReportGrid &header = w.grid(GridId::Header);
     const int rows = std::min(header.rowCount() - 1, int(StatementDocument::kPassportRows));
     const ReportDumpFacts facts = w.dumpFacts();
     PassportSpecialRows.fill(-1);
@@ -295,7 +295,7 @@ bool StatementForm::BuildStatement(ReportWorkspace &w, bool supplier)
 
 float StatementForm::RemovalPercentFor(const ReportWorkspace &w, int row) const
 {
-    const QString t = w.grid(1).cell(13, row);
+    const QString t = w.reportGrid().cell(13, row);
     double t1 = 0;
     if (isMissing(t) || !numfmt::parseFloat(t, t1))
         return 0;
@@ -304,7 +304,7 @@ float StatementForm::RemovalPercentFor(const ReportWorkspace &w, int row) const
 
 bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, int column, int row, const QString &value)
 {
-    const QString t = w.grid(1).cell(13, row);
+    const QString t = w.reportGrid().cell(13, row);
     double t1 = 0;
     if (isMissing(t) || !numfmt::parseFloat(t, t1))
         return false;

@@ -12,15 +12,15 @@ QString WorkingTimeSummary(const ReportWorkspace &w)
     const int threshold = form.Dt1min[0];
     QString text = QStringLiteral("СУММАРНОЕ ВРЕМЯ РАБОТЫ ВУ\n             при t1 < ") + QString::number(threshold)
                    + QStringLiteral(" °С\n\n   ДАТА                      ВРЕМЯ\n\n");
-    const bool hourly = w.isChecked(QStringLiteral("RadioButton1"));
-    const bool daily = w.isChecked(QStringLiteral("RadioButton2"));
-    const int last = hourly ? w.EndRow : w.EndRow + (form.F_Srednee ? 1 : 0) + 1;
-    const ReportGrid &g = w.grid(1);
+    const bool hourly = w.isChecked(control::kindRadio(ReportKind::Hourly));
+    const bool daily = w.isChecked(control::kindRadio(ReportKind::Daily));
+    const int last = hourly ? w.period().end : w.period().end + (form.F_Srednee ? 1 : 0) + 1;
+    const ReportGrid &g = w.grid(GridId::Report);
     float S = 0, T = 0;
     bool open = false;
     // A line is printed when it is closed: rows after the last totals row print none.
     QString line;
-    for (int row = w.BeginRow; row >= 0 && row <= last; ++row) {
+    for (int row = w.period().begin; row >= 0 && row <= last; ++row) {
         if (!open) {
             line = QStringLiteral("   ") + g.cell(0, row) + QString(16, QLatin1Char(' '));
             open = true;

@@ -4,13 +4,13 @@
 
 namespace reports {
 
-const GridCells &WorkspaceChartSource::reportGrid() const { return w_.grid(1); }
-int WorkspaceChartSource::beginRow() const { return w_.BeginRow; }
-int WorkspaceChartSource::endRow() const { return w_.EndRow; }
-QString WorkspaceChartSource::periodFromText() const { return w_.box(1).text(); }
-QString WorkspaceChartSource::periodToText() const { return w_.box(2).text(); }
-QString WorkspaceChartSource::meterNumber() const { return w_.MeterNumberText; }
-QString WorkspaceChartSource::meterType() const { return w_.MeterTypeText; }
+const GridCells &WorkspaceChartSource::reportGrid() const { return w_.reportGrid(); }
+int WorkspaceChartSource::beginRow() const { return w_.period().begin; }
+int WorkspaceChartSource::endRow() const { return w_.period().end; }
+QString WorkspaceChartSource::periodFromText() const { return w_.periodFromText(); }
+QString WorkspaceChartSource::periodToText() const { return w_.periodToText(); }
+QString WorkspaceChartSource::meterNumber() const { return w_.meterNumberText(); }
+QString WorkspaceChartSource::meterType() const { return w_.meterTypeText(); }
 
 ChartKind WorkspaceChartSource::chartKind() const
 {
@@ -24,16 +24,16 @@ ChartKind WorkspaceChartSource::chartKind() const
     return ChartKind::None;
 }
 
-QStringList WorkspaceChartSource::eventKinds() const { return w_.box(4).items; }
+QStringList WorkspaceChartSource::eventKinds() const { return w_.box(BoxId::EventKinds).items; }
 
 void WorkspaceChartSource::setBandList(const QStringList &titles)
 {
-    DropDownBox &bands = w_.box(5);
+    DropDownBox &bands = w_.box(BoxId::ChartBands);
     bands.items = titles;
     bands.index = titles.isEmpty() ? -1 : 0;
-    w_.host().boxChanged(5);
+    w_.host().boxChanged(BoxId::ChartBands);
 }
 
-QStringList WorkspaceChartSource::bandList() const { return w_.box(5).items; }
+QStringList WorkspaceChartSource::bandList() const { return w_.box(BoxId::ChartBands).items; }
 
 } // namespace reports

@@ -26,6 +26,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using reports::BoxId;
+using reports::GridId;
+using reports::ReportKind;
+namespace control = reports::control;
+
 namespace {
 
 constexpr int kPumpEveryMs = 50;
@@ -54,9 +59,9 @@ class ArchiveProcessingWindow::Host : public reports::ReportWindowHost {
 public:
     explicit Host(ArchiveProcessingWindow &form) : f(form) { sincePump.start(); }
     void controlChanged(const QString &name) override { f.syncControl(name); }
-    void gridChanged(int n) override { f.syncGrid(n); }
-    void boxChanged(int n) override { f.syncBox(n); }
-    void setBusy(bool on) override { f.views_[0]->setHidden(on && f.settingsPanelOpen()); }
+    void gridChanged(GridId id) override { f.syncGrid(id); }
+    void boxChanged(BoxId id) override { f.syncBox(id); }
+    void setBusy(bool on) override { f.gridView(GridId::Report)->setHidden(on && f.settingsPanelOpen()); }
     void processPendingEvents() override
     {
         if (pumping || sincePump.elapsed() < kPumpEveryMs)
@@ -69,7 +74,7 @@ public:
     bool windowVisible() const override { return f.isVisible(); }
     void showModal() override { f.exec(); }
     void closeWindow() override { f.reject(); }
-    std::optional<QDate> pickDate(int box, const QDate &first, const QDate &last, const QDate &date) override
+    std::optional<QDate> pickDate(BoxId box, const QDate &first, const QDate &last, const QDate &date) override
     {
         QComboBox *c = f.comboBox(box);
         f.calendar_->move(c->mapToGlobal(QPoint(0, c->height())));
@@ -98,8 +103,8 @@ public:
     void openDocument(const QString &path) override { launcher::openDocument(path); }
     void placeColumnChooser(int x) override
     {
-        QComboBox *chooser = f.comboBox(6);
-        QTableView *grid = f.gridView(1);
+        QComboBox *chooser = f.comboBox(BoxId::ColumnChooser);
+        QTableView *grid = f.gridView(GridId::Report);
         const int width = std::max(chooser->sizeHint().width(), 120);
         const int left = std::max(0, std::min(x, grid->width() - width));
         chooser->setGeometry(grid->x() + left, grid->y() + kRowHeight, width, chooser->sizeHint().height());
@@ -114,7 +119,7 @@ public:
 ArchiveProcessingWindow::ArchiveProcessingWindow(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent)
     : QDialog(parent), reports::ReportWorkspace(state, schemes), host_(std::make_unique<Host>(*this))
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(control::kWindow);
     setWindowTitle(QStringLiteral("Обработка архива"));
     calendar_ = new CalendarDialog(this);
     auto *tools = buildToolBar();
@@ -163,13 +168,13 @@ QWidget *ArchiveProcessingWindow::keep(QWidget *w)
 QWidget *ArchiveProcessingWindow::buildToolBar()
 {
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("ToolBar2"));
+    bar->setObjectName(control::kToolBar);
     keep(bar);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto button = [&](const char *name, const QString &hint, QStyle::StandardPixmap icon) {
+    const auto button = [&](const QString &name, const QString &hint, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
+        b->setObjectName(name);
         b->setToolTip(hint);
         b->setIcon(style()->standardIcon(icon));
         b->setFixedSize(34, 35);
@@ -177,23 +182,23 @@ QWidget *ArchiveProcessingWindow::buildToolBar()
         row->addWidget(b);
         return b;
     };
-    QToolButton *settings = button("ToolButton1", QStringLiteral("Настройка параметров"), QStyle::SP_FileDialogDetailedView);
+    QToolButton *settings = button(control::kSettingsButton, QStringLiteral("Настройка параметров"),
+                                   QStyle::SP_FileDialogDetailedView);
     settings->setCheckable(true);
-    connect(settings, &QToolButton::toggled, this, [this](bool down) { ToolButton1Click(down); });
-    combos_[2] = new QComboBox(bar);
-    combos_[2]->setObjectName(QStringLiteral("ComboBox3"));
-    row->addWidget(combos_[2]);
-    connect(combos_[2], qOverload<int>(&QComboBox::activated), this, [this](int i) { ComboBox3Change(i); });
-    connect(button("ToolButton5", QStringLiteral("Загрузить архив..."), QStyle::SP_DialogOpenButton),
-            &QToolButton::clicked, this, [this] { ToolButton5Click(); });
-    connect(button("ToolButton2", QStringLiteral("Отчет"), QStyle::SP_FileIcon), &QToolButton::clicked, this,
-            [this] { ToolButton2Click(); });
-    connect(button("tbtLoren", QStringLiteral("Отчет ЛОРЭН"), QStyle::SP_FileDialogContentsView),
-            &QToolButton::clicked, this, [this] { tbtLorenClick(); });
-    connect(button("ToolButton6", QStringLiteral("Справка ЛОРЭН"), QStyle::SP_FileDialogInfoView),
-            &QToolButton::clicked, this, [this] { ToolButton6Click(); });
-    connect(button("ToolButton3", QStringLiteral("График"), QStyle::SP_DesktopIcon), &QToolButton::clicked, this,
-            [this] { ToolButton3Click(); });
+    connect(settings, &QToolButton::toggled, this, [this](bool down) { showSettingsPanel(down); });
+    QComboBox *pages = buildBox(BoxId::SettingsPage, bar);
+    row->addWidget(pages);
+    connect(pages, qOverload<int>(&QComboBox::activated), this, [this](int i) { showSettingsPage(i); });
+    connect(button(control::kLoadDumpButton, QStringLiteral("Загрузить архив..."), QStyle::SP_DialogOpenButton),
+            &QToolButton::clicked, this, [this] { loadAnotherDump(); });
+    connect(button(control::kStandardStatementButton, QStringLiteral("Отчет"), QStyle::SP_FileIcon),
+            &QToolButton::clicked, this, [this] { makeStandardStatement(); });
+    connect(button(control::kSupplierStatementButton, QStringLiteral("Отчет ЛОРЭН"), QStyle::SP_FileDialogContentsView),
+            &QToolButton::clicked, this, [this] { makeSupplierStatement(); });
+    connect(button(control::kReferenceButton, QStringLiteral("Справка ЛОРЭН"), QStyle::SP_FileDialogInfoView),
+            &QToolButton::clicked, this, [this] { makeReferenceWorkbook(); });
+    connect(button(control::kChartButton, QStringLiteral("График"), QStyle::SP_DesktopIcon), &QToolButton::clicked,
+            this, [this] { showChartOrEvents(); });
     row->addStretch(1);
     return bar;
 }
@@ -205,16 +210,20 @@ QWidget *ArchiveProcessingWindow::buildMeterPanel()
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
     const struct {
-        const char *label, *caption;
-        int edit;
-    } rows[] = {{"Label6", "Счетчик:", 14}, {"Label7", "Модель:", 15}, {"Label8", "Версия ПО:", 16}, {"Label9", "Считан:", 17}};
+        QString label;
+        const char *caption;
+        QString edit;
+    } rows[] = {{QStringLiteral("Label6"), "Счетчик:", control::kMeterType},
+                {control::kModelLabel, "Модель:", control::kModel},
+                {QStringLiteral("Label8"), "Версия ПО:", control::kSoftwareVersion},
+                {QStringLiteral("Label9"), "Считан:", control::kReadDate}};
     int r = 0;
     for (const auto &row : rows) {
-        QLabel *l = label(QString::fromLatin1(row.label), QString::fromUtf8(row.caption), panel);
+        QLabel *l = label(row.label, QString::fromUtf8(row.caption), panel);
         grid->addWidget(l, r, 0);
-        grid->addWidget(keep(readOnlyEdit(QStringLiteral("Edit%1").arg(row.edit), panel)), r, 1);
-        if (row.edit == 15)
-            keep(l);
+        grid->addWidget(keep(readOnlyEdit(row.edit, panel)), r, 1);
+        if (row.edit == control::kModel)
+            keep(l);   // shown with the model
         ++r;
     }
     return panel;
@@ -223,24 +232,31 @@ QWidget *ArchiveProcessingWindow::buildMeterPanel()
 QWidget *ArchiveProcessingWindow::buildKinds()
 {
     auto *box = new QGroupBox(QStringLiteral("Тип отчета"), this);
-    box->setObjectName(QStringLiteral("GroupBox1"));
+    box->setObjectName(control::kKindGroup);
     keep(box);
     auto *grid = new QGridLayout(box);
     grid->addWidget(new QLabel(QStringLiteral("Дата начала:"), box), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Дата окончания:"), box), 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Кол-во записей:"), box), 0, 3);
+    // Each kind's first date, last date and record count edits, as the archive
+    // opening fills them.
     const struct {
-        int radio, first, last, count;
-    } kinds[] = {{1, 5, 6, 11}, {2, 7, 8, 12}, {12, 1, 2, 3}, {13, 4, 26, 27}, {3, 9, 10, 13}};
+        ReportKind kind;
+        int first, last, count;
+    } kinds[] = {{ReportKind::Hourly, 5, 6, 11},
+                 {ReportKind::Daily, 7, 8, 12},
+                 {ReportKind::Monthly, 1, 2, 3},
+                 {ReportKind::Yearly, 4, 26, 27},
+                 {ReportKind::Events, 9, 10, 13}};
     int r = 1;
     for (const auto &k : kinds) {
         auto *radio = new QRadioButton(box);
-        radio->setObjectName(QStringLiteral("RadioButton%1").arg(k.radio));
+        radio->setObjectName(control::kindRadio(k.kind));
         radio->setAutoExclusive(false);
         keep(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, name = radio->objectName()] {
-            setControlChecked(name, true);
-            RadioButton1Click();
+        connect(radio, &QRadioButton::clicked, this, [this, kind = k.kind] {
+            setKind(kind);
+            loadReportKind();
         });
         grid->addWidget(radio, r, 0);
         grid->addWidget(keep(readOnlyEdit(QStringLiteral("Edit%1").arg(k.first), box)), r, 1);
@@ -254,22 +270,22 @@ QWidget *ArchiveProcessingWindow::buildKinds()
 QWidget *ArchiveProcessingWindow::buildHeatSystems()
 {
     auto *box = new QGroupBox(QStringLiteral("Тепловая система"), this);
-    box->setObjectName(QStringLiteral("GroupBox2"));
+    box->setObjectName(control::kHeatSystemGroup);
     keep(box);
     auto *rows = new QVBoxLayout(box);
     for (int s = 0; s < reports::kHeatSystemRows; ++s) {
         auto *panel = new QWidget(box);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(8 + s));
+        panel->setObjectName(control::heatSystemPanel(s));
         keep(panel);
         auto *line = new QHBoxLayout(panel);
         line->setContentsMargins(0, 0, 0, 0);
-        QLineEdit *scheme = readOnlyEdit(QStringLiteral("Edit%1").arg(18 + s), panel);
+        QLineEdit *scheme = readOnlyEdit(control::heatSystemScheme(s), panel);
         scheme->setMaximumWidth(90);
         line->addWidget(keep(scheme));
         auto *radio = new QRadioButton(panel);
-        radio->setObjectName(QStringLiteral("RadioButton%1").arg(4 + s));
+        radio->setObjectName(control::heatSystemRadio(s));
         radio->setAutoExclusive(false);
-        connect(radio, &QRadioButton::clicked, this, [this, s] { RadioButton4Click(s); });
+        connect(radio, &QRadioButton::clicked, this, [this, s] { selectHeatSystem(s); });
         line->addWidget(keep(radio));
         line->addWidget(keep(label(QStringLiteral("StaticText%1").arg(1 + s), QString(), panel)), 1);
         rows->addWidget(panel);
@@ -280,57 +296,68 @@ QWidget *ArchiveProcessingWindow::buildHeatSystems()
 QWidget *ArchiveProcessingWindow::buildPeriod()
 {
     auto *box = new QGroupBox(QStringLiteral("Отчетный период"), this);
-    box->setObjectName(QStringLiteral("GroupBox3"));
+    box->setObjectName(control::kPeriodGroup);
     keep(box);
     auto *row = new QHBoxLayout(box);
-    for (int n : {1, 2}) {
-        row->addWidget(label(QStringLiteral("Label%1").arg(3 + n), n == 1 ? QStringLiteral("с:") : QStringLiteral("по:"), box));
-        combos_[size_t(n - 1)] = new QComboBox(box);
-        combos_[size_t(n - 1)]->setObjectName(QStringLiteral("ComboBox%1").arg(n));
-        row->addWidget(combos_[size_t(n - 1)], 1);
-        connect(combos_[size_t(n - 1)], qOverload<int>(&QComboBox::activated), this,
-                [this, n](int i) { setComboIndex(n, i); });
+    const struct {
+        BoxId box;
+        const char *label, *caption, *button;
+    } ends[] = {{BoxId::PeriodFrom, "Label4", "с:", "SpeedButton1"}, {BoxId::PeriodTo, "Label5", "по:", "SpeedButton2"}};
+    for (const auto &end : ends) {
+        row->addWidget(label(QString::fromLatin1(end.label), QString::fromUtf8(end.caption), box));
+        QComboBox *dates = buildBox(end.box, box);
+        row->addWidget(dates, 1);
+        connect(dates, qOverload<int>(&QComboBox::activated), this, [this, id = end.box](int i) { setComboIndex(int(id), i); });
         auto *pick = new QToolButton(box);
-        pick->setObjectName(QStringLiteral("SpeedButton%1").arg(n));
+        pick->setObjectName(QString::fromLatin1(end.button));
         pick->setText(QStringLiteral("..."));
-        connect(pick, &QToolButton::clicked, this, [this, n] { SpeedButton1Click(n); });
+        connect(pick, &QToolButton::clicked, this, [this, id = end.box] { pickPeriodDate(id); });
         row->addWidget(pick);
     }
     auto *full = new QToolButton(box);
-    full->setObjectName(QStringLiteral("btFullTable"));
-    connect(full, &QToolButton::clicked, this, [this] { btFullTableClick(); });
+    full->setObjectName(control::kFullTableButton);
+    connect(full, &QToolButton::clicked, this, [this] { expandDataRows(); });
     auto *headerOnly = new QToolButton(box);
-    headerOnly->setObjectName(QStringLiteral("Button2"));
+    headerOnly->setObjectName(control::kHeaderOnlyButton);
     headerOnly->setText(QStringLiteral("btNewOtchet"));
-    connect(headerOnly, &QToolButton::clicked, this, [this] { Button2Click(); });
+    connect(headerOnly, &QToolButton::clicked, this, [this] { makeHeaderOnlyStatement(); });
     row->addWidget(keep(full));
     row->addWidget(keep(headerOnly));
     return box;
 }
 
-QTableView *ArchiveProcessingWindow::buildGrid(int n, QWidget *parent)
+QComboBox *ArchiveProcessingWindow::buildBox(BoxId id, QWidget *parent)
+{
+    QComboBox *&box = combos_[size_t(int(id) - 1)];
+    box = new QComboBox(parent);
+    box->setObjectName(control::boxName(id));
+    return box;
+}
+
+QTableView *ArchiveProcessingWindow::buildGrid(GridId id, QWidget *parent)
 {
     auto *view = new QTableView(parent);
-    view->setObjectName(QStringLiteral("StringGrid%1").arg(n));
-    models_[size_t(n - 1)] = new ReportGridModel(grid(n), n, view);
-    view->setModel(models_[size_t(n - 1)]);
+    view->setObjectName(control::gridName(id));
+    ReportGridModel *&model = models_[size_t(int(id) - 1)];
+    model = new ReportGridModel(grid(id), id, view);
+    view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->horizontalHeader()->setVisible(false);
     view->verticalHeader()->setVisible(false);
     view->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    view->horizontalHeader()->setDefaultSectionSize(n == 1 ? 30 : 155);
-    if (n != 1)
+    view->horizontalHeader()->setDefaultSectionSize(id == GridId::Report ? 30 : 155);
+    if (id != GridId::Report)
         view->setColumnWidth(0, 22);
     view->viewport()->installEventFilter(this);
-    views_[size_t(n - 1)] = view;
+    views_[size_t(int(id) - 1)] = view;
     return view;
 }
 
 void ArchiveProcessingWindow::buildSettingsPanel()
 {
-    const auto group = [&](const char *name, const QString &title, QWidget *parent) {
+    const auto group = [&](const QString &name, const QString &title, QWidget *parent) {
         auto *g = new QGroupBox(title, parent);
-        g->setObjectName(QString::fromLatin1(name));
+        g->setObjectName(name);
         keep(g);
         new QVBoxLayout(g);
         return g;
@@ -349,53 +376,51 @@ void ArchiveProcessingWindow::buildSettingsPanel()
     notebook1_->setObjectName(QStringLiteral("Notebook1"));
     auto *page = new QWidget(notebook1_);
     auto *column = new QVBoxLayout(page);
-    QGroupBox *header = group("GroupBox5", QStringLiteral("Верхний колонтитул (отчет)"), page);
-    header->layout()->addWidget(buildGrid(2, header));
-    QGroupBox *footer = group("GroupBox6", QStringLiteral("Нижний колонтитул (отчет)"), page);
-    footer->layout()->addWidget(buildGrid(3, footer));
+    QGroupBox *header = group(control::kHeaderGridGroup, QStringLiteral("Верхний колонтитул (отчет)"), page);
+    header->layout()->addWidget(buildGrid(GridId::Header, header));
+    QGroupBox *footer = group(QStringLiteral("GroupBox6"), QStringLiteral("Нижний колонтитул (отчет)"), page);
+    footer->layout()->addWidget(buildGrid(GridId::Footer, footer));
     column->addWidget(header, 2);
     column->addWidget(footer, 1);
     notebook1_->addWidget(page);
-    QGroupBox *chart = group("GroupBox7", QStringLiteral("Параметры графика"), notebook1_);
-    chart->layout()->addWidget(buildGrid(4, chart));
+    QGroupBox *chart = group(QStringLiteral("GroupBox7"), QStringLiteral("Параметры графика"), notebook1_);
+    chart->layout()->addWidget(buildGrid(GridId::Chart, chart));
     addPage(notebook1_, chart);
-    QGroupBox *reference = group("GroupBox9", QStringLiteral("Параметры справки"), notebook1_);
-    reference->layout()->addWidget(buildGrid(5, reference));
+    QGroupBox *reference = group(QStringLiteral("GroupBox9"), QStringLiteral("Параметры справки"), notebook1_);
+    reference->layout()->addWidget(buildGrid(GridId::Reference, reference));
     addPage(notebook1_, reference);
     notebook1_->addWidget(new QWidget(notebook1_));
 
     notebook2_ = new QStackedWidget(this);
     notebook2_->setObjectName(QStringLiteral("Notebook2"));
-    QGroupBox *table = group("GroupBox4", QStringLiteral("Параметры таблицы (отчет)"), notebook2_);
-    table->layout()->addWidget(buildGrid(1, table));
+    QGroupBox *table = group(control::kReportGridGroup, QStringLiteral("Параметры таблицы (отчет)"), notebook2_);
+    QTableView *report = buildGrid(GridId::Report, table);
+    table->layout()->addWidget(report);
     for (int c = 24; c < reports::kReportColumns; ++c)
-        gridView(1)->setColumnHidden(c, true);
-    combos_[5] = new QComboBox(table);
-    combos_[5]->setObjectName(QStringLiteral("ComboBox6"));
-    connect(combos_[5], qOverload<int>(&QComboBox::activated), this, [this](int i) { ComboBox6Click(i); });
+        report->setColumnHidden(c, true);
+    connect(buildBox(BoxId::ColumnChooser, table), qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { chooseColumnCaption(i); });
     addPage(notebook2_, table);
     auto *events = new QWidget(notebook2_);
     auto *eventsRow = new QHBoxLayout(events);
-    QGroupBox *codes = group("GroupBox8", QStringLiteral("События"), events);
-    for (int n : {4, 5}) {
-        combos_[size_t(n - 1)] = new QComboBox(codes);
-        combos_[size_t(n - 1)]->setObjectName(QStringLiteral("ComboBox%1").arg(n));
-        codes->layout()->addWidget(combos_[size_t(n - 1)]);
-        connect(combos_[size_t(n - 1)], qOverload<int>(&QComboBox::activated), this,
-                [this, n](int i) { setComboIndex(n, i); });
+    QGroupBox *codes = group(control::kEventKindGroup, QStringLiteral("События"), events);
+    for (BoxId id : {BoxId::EventKinds, BoxId::ChartBands}) {
+        QComboBox *list = buildBox(id, codes);
+        codes->layout()->addWidget(list);
+        connect(list, qOverload<int>(&QComboBox::activated), this, [this, id](int i) { setComboIndex(int(id), i); });
     }
     auto *mask = new QLineEdit(events);
-    mask->setObjectName(QStringLiteral("MaskEdit1"));
+    mask->setObjectName(control::kServiceCode);
     mask->setEchoMode(QLineEdit::Password);
     mask->setFrame(false);
-    connect(mask, &QLineEdit::textEdited, this, [this](const QString &t) { setControlText(QStringLiteral("MaskEdit1"), t); });
+    connect(mask, &QLineEdit::textEdited, this, [this](const QString &t) { setControlText(control::kServiceCode, t); });
     eventsRow->addWidget(codes);
     eventsRow->addWidget(keep(mask));
     notebook2_->addWidget(events);
     notebook2_->addWidget(new QWidget(notebook2_));
-    QGroupBox *config = group("GroupBox10", QStringLiteral("Конфигурация ИБ и ТС"), notebook2_);
+    QGroupBox *config = group(QStringLiteral("GroupBox10"), QStringLiteral("Конфигурация ИБ и ТС"), notebook2_);
     auto *memo = new QPlainTextEdit(config);
-    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setObjectName(control::kConfiguration);
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setFont(QFont(QStringLiteral("Courier")));
@@ -407,7 +432,7 @@ void ArchiveProcessingWindow::buildSettingsPanel()
 
 void ArchiveProcessingWindow::syncControl(const QString &name)
 {
-    if (name == QLatin1String("Form2")) {
+    if (name == control::kWindow) {
         setWindowTitle(caption());
         return;
     }
@@ -429,12 +454,12 @@ void ArchiveProcessingWindow::syncControl(const QString &name)
     w->setEnabled(st.enabled);
 }
 
-void ArchiveProcessingWindow::syncBox(int n)
+void ArchiveProcessingWindow::syncBox(BoxId id)
 {
-    QComboBox *c = comboBox(n);
+    QComboBox *c = comboBox(id);
     if (!c)
         return;
-    const reports::DropDownBox &b = box(n);
+    const reports::DropDownBox &b = box(id);
     const QSignalBlocker quiet(c);
     QStringList shown;
     for (int i = 0; i < c->count(); ++i)
@@ -444,43 +469,43 @@ void ArchiveProcessingWindow::syncBox(int n)
         c->addItems(b.items);
     }
     c->setCurrentIndex(b.index);
-    if (n == 3 || n == 6)
+    if (id == BoxId::SettingsPage || id == BoxId::ColumnChooser)
         c->setVisible(b.visible);
 }
 
-void ArchiveProcessingWindow::syncGrid(int n)
+void ArchiveProcessingWindow::syncGrid(GridId id)
 {
-    models_[size_t(n - 1)]->refresh();
+    models_[size_t(int(id) - 1)]->refresh();
 }
 
 void ArchiveProcessingWindow::syncAll()
 {
     for (const QString &name : components_.keys())
         syncControl(name);
-    for (int n = 1; n <= 6; ++n)
-        syncBox(n);
-    for (int n = 1; n <= 5; ++n)
-        syncGrid(n);
+    for (BoxId id : reports::kAllBoxes)
+        syncBox(id);
+    for (GridId id : reports::kAllGrids)
+        syncGrid(id);
 }
 
-void ArchiveProcessingWindow::ToolButton1Click(bool down)
+void ArchiveProcessingWindow::showSettingsPanel(bool open)
 {
-    setSettingsPanelOpen(down);
-    notebook1_->setVisible(down);
-    notebook2_->setVisible(down);
-    box(3).visible = down;
-    syncBox(3);
-    if (down) {
-        const int width = std::max(component(QStringLiteral("GroupBox4"))->width(), 24 * 40) / 24 - 2;
+    setSettingsPanelOpen(open);
+    notebook1_->setVisible(open);
+    notebook2_->setVisible(open);
+    box(BoxId::SettingsPage).visible = open;
+    syncBox(BoxId::SettingsPage);
+    if (open) {
+        const int width = std::max(component(control::kReportGridGroup)->width(), 24 * 40) / 24 - 2;
         for (int c = 0; c < 24; ++c)
-            gridView(1)->setColumnWidth(c, width);
+            gridView(GridId::Report)->setColumnWidth(c, width);
     }
     adjustSize();
 }
 
-void ArchiveProcessingWindow::ComboBox3Change(int page)
+void ArchiveProcessingWindow::showSettingsPage(int page)
 {
-    box(3).index = page;
+    box(BoxId::SettingsPage).index = page;
     notebook1_->setCurrentIndex(page);
     notebook2_->setCurrentIndex(page);
 }
@@ -488,14 +513,14 @@ void ArchiveProcessingWindow::ComboBox3Change(int page)
 bool ArchiveProcessingWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        for (int n = 1; n <= 5; ++n) {
-            QTableView *view = gridView(n);
+        for (GridId id : reports::kAllGrids) {
+            QTableView *view = gridView(id);
             if (!view || watched != view->viewport())
                 continue;
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QModelIndex at = view->indexAt(mouse->position().toPoint());
             if (at.isValid())
-                gridPress(n, at.column(), at.row(), mouse->button() == Qt::RightButton, mouse->position().toPoint().x());
+                gridPress(id, at.column(), at.row(), mouse->button() == Qt::RightButton, mouse->position().toPoint().x());
             return true;
         }
     }
@@ -504,18 +529,18 @@ bool ArchiveProcessingWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ArchiveProcessingWindow::showEvent(QShowEvent *event)
 {
-    FormShow();
+    noteWindowShown();
     move(0, 0);
     QDialog::showEvent(event);
-    charts_->place(frameGeometry(), settingsPanelOpen(), component(QStringLiteral("GroupBox5"))->width(),
-                   component(QStringLiteral("GroupBox4"))->height());
+    charts_->place(frameGeometry(), settingsPanelOpen(), component(control::kHeaderGridGroup)->width(),
+                   component(control::kReportGridGroup)->height());
 }
 
 void ArchiveProcessingWindow::done(int result)
 {
     if (!closing_) {
         closing_ = true;
-        FormClose();
+        saveOnClose();
     }
     QDialog::done(result);
 }

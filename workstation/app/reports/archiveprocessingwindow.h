@@ -2,7 +2,7 @@
 // ArchiveProcessingWindow "Обработка архива": the archive processing window over its report workspace.
 // It builds the documented controls (tool bar, meter panel, report kinds, heat-system
 // rows, period boxes, the settings panel with the five grids), mirrors the workspace's
-// state into them and forwards the operator's actions to the workspace's handlers.
+// state into them and forwards the operator's actions to the workspace.
 #include "workstation/reports/reportworkspace.h"
 
 #include <QDialog>
@@ -36,14 +36,15 @@ public:
     void setDumpChooser(std::function<QString(const QString &folder)> chooser) { chooseDump_ = std::move(chooser); }
 
     QWidget *component(const QString &name) const { return components_.value(name); }
-    QTableView *gridView(int n) const { return views_[size_t(n - 1)]; }
-    QComboBox *comboBox(int n) const { return combos_[size_t(n - 1)]; }
+    QTableView *gridView(reports::GridId id) const { return views_[size_t(int(id) - 1)]; }
+    QComboBox *comboBox(reports::BoxId id) const { return combos_[size_t(int(id) - 1)]; }
     CalendarDialog *calendar() const { return calendar_; }
     ProcessingCharts *chartWindows() const { return charts_.get(); }
     ProcessingStatements *statementWindows() const { return statements_.get(); }
 
-    void ToolButton1Click(bool down);
-    void ComboBox3Change(int page);
+    // The settings panel (the grids' pages) opened or closed, and the page it shows.
+    void showSettingsPanel(bool open);
+    void showSettingsPage(int page);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,13 +60,13 @@ private:
     QWidget *buildHeatSystems();
     QWidget *buildPeriod();
     void buildSettingsPanel();
-    QTableView *buildGrid(int n, QWidget *parent);
+    QTableView *buildGrid(reports::GridId id, QWidget *parent);
+    QComboBox *buildBox(reports::BoxId id, QWidget *parent);
     QWidget *keep(QWidget *w);
     void syncControl(const QString &name);
-    void syncBox(int n);
-    void syncGrid(int n);
+    void syncBox(reports::BoxId id);
+    void syncGrid(reports::GridId id);
     void syncAll();
-    void closeCompanions();
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<ProcessingCharts> charts_;

@@ -278,11 +278,6 @@ QColor ChartsWindow::seriesColor(int k) const
     return k >= 1 && k <= reports::kValueSeries ? colors_[size_t(k - 1)] : QColor();
 }
 
-QString ChartsWindow::chartTitle() const
-{
-    return eventPageShown() ? chart2_->title() : chart1_->title();
-}
-
 void ChartsWindow::setSeriesItems(const QStringList &names, const std::vector<bool> &tickedItems)
 {
     const QSignalBlocker block(list1_);

@@ -76,7 +76,6 @@ public:
     QListWidget *checkListBox1() const { return list1_; }
     QListWidget *checkListBox2() const { return list2_; }
     QColor seriesColor(int k) const;   // Series k, 1..21
-    QString chartTitle() const;        // of the page shown
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

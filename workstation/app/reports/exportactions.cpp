@@ -80,5 +80,5 @@ void StatementExportActions::saveHtml()
     });
     reports::ExportHtmlProtocol({state.programDir, state.settingsPath, state.ProgramVersionText}, data, ui);
     // Accepted fields stay in the header (the dialog leaves it alone otherwise).
-    workspace_.results.ReportHeaderMap = data.ReportHeaderMap;
+    workspace_.results().ReportHeaderMap = data.ReportHeaderMap;
 }

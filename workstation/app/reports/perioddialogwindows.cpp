@@ -21,8 +21,8 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     calendar_ = new QCalendarWidget(this);
     calendar_->setObjectName(QStringLiteral("MonthCalendar1"));
-    connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this] { clicks_.MonthCalendar1GetMonthInfo(); });
-    connect(calendar_, &QCalendarWidget::clicked, this, [this] { clicks_.MonthCalendar1Click(); });
+    connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this] { clicks_.monthShown(); });
+    connect(calendar_, &QCalendarWidget::clicked, this, [this] { clicks_.dayClicked(); });
     connect(calendar_, &QCalendarWidget::activated, this, [this] { MonthCalendar1DblClick(); });
     auto *ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("Button1"));
@@ -59,7 +59,7 @@ QDate CalendarDialog::date() const
 // the month (the arrows) does nothing more.
 void CalendarDialog::MonthCalendar1DblClick()
 {
-    if (clicks_.MonthCalendar1DblClick())
+    if (clicks_.doubleClickCloses())
         accept();
 }
 

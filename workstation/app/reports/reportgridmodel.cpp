@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kHeaderGrid = 2;
-
 // The locked-row mark of fixed header rows.
 const QPixmap &lockedMark()
 {
@@ -36,8 +34,8 @@ bool generatedRow(const QString &flag)
 
 } // namespace
 
-ReportGridModel::ReportGridModel(const reports::ReportGrid &grid, int number, QObject *parent)
-    : QAbstractTableModel(parent), grid_(grid), number_(number)
+ReportGridModel::ReportGridModel(const reports::ReportGrid &grid, reports::GridId id, QObject *parent)
+    : QAbstractTableModel(parent), grid_(grid), id_(id)
 {
 }
 
@@ -47,7 +45,7 @@ int ReportGridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    if (number_ == 1 && grid_.rowCount() > reports::kFirstDataRow && grid_.isRowHidden(reports::kFirstDataRow))
+    if (id_ == reports::GridId::Report && grid_.rowCount() > reports::kFirstDataRow && grid_.isRowHidden(reports::kFirstDataRow))
         return reports::kFirstDataRow;
     return grid_.rowCount();
 }
@@ -59,7 +57,7 @@ int ReportGridModel::columnCount(const QModelIndex &parent) const
 
 bool ReportGridModel::isFlagCell(int column, int row) const
 {
-    if (number_ == 1)
+    if (id_ == reports::GridId::Report)
         return row == 2 && column < 24;
     return column == 0 && row >= 1;
 }
@@ -71,27 +69,27 @@ QVariant ReportGridModel::data(const QModelIndex &index, int role) const
     const int c = index.column(), r = index.row();
     const QString text = grid_.cell(c, r);
     const bool flag = isFlagCell(c, r);
-    const QString rowFlag = number_ == kHeaderGrid ? grid_.cell(0, r) : QString();
+    const QString rowFlag = id_ == reports::GridId::Header ? grid_.cell(0, r) : QString();
     switch (role) {
     case Qt::DisplayRole:
         return flag ? QVariant() : QVariant(text);
     case Qt::CheckStateRole:
-        if (!flag || (number_ == kHeaderGrid && text == QLatin1String("2")))
+        if (!flag || (id_ == reports::GridId::Header && text == QLatin1String("2")))
             return {};
-        return text == QLatin1String("1") || (number_ == kHeaderGrid && text == QLatin1String("4")) ? Qt::Checked
+        return text == QLatin1String("1") || (id_ == reports::GridId::Header && text == QLatin1String("4")) ? Qt::Checked
                                                                                                    : Qt::Unchecked;
     case Qt::DecorationRole:
-        if (flag && number_ == kHeaderGrid && text == QLatin1String("2"))
+        if (flag && id_ == reports::GridId::Header && text == QLatin1String("2"))
             return lockedMark();
         return {};
     case Qt::BackgroundRole:
-        if (number_ == kHeaderGrid && r >= 1 && c >= 1 && generatedRow(rowFlag))
+        if (id_ == reports::GridId::Header && r >= 1 && c >= 1 && generatedRow(rowFlag))
             return QBrush(QColor(0xDF, 0xDF, 0xDF));
-        if (flag || (number_ == 1 && r == 1))
+        if (flag || (id_ == reports::GridId::Report && r == 1))
             return QBrush(Qt::white);
         return {};
     case Qt::ForegroundRole:
-        if (number_ == kHeaderGrid && r >= 1 && c >= 1 && generatedRow(rowFlag))
+        if (id_ == reports::GridId::Header && r >= 1 && c >= 1 && generatedRow(rowFlag))
             return QBrush(Qt::gray);
         return {};
     default:

@@ -2,6 +2,8 @@
 // A grid of the report workspace shown in a table view: texts, check boxes for the
 // flag cells, the locked and generated rows of the header grid in grey. The view never
 // edits; presses go to the workspace, which decides.
+#include "workstation/reports/reportcontrols.h"
+
 #include <QAbstractTableModel>
 
 namespace reports {
@@ -10,8 +12,8 @@ class ReportGrid;
 
 class ReportGridModel : public QAbstractTableModel {
 public:
-    // Which cells are flags, by the grid's number 1..5.
-    ReportGridModel(const reports::ReportGrid &grid, int number, QObject *parent);
+    // Which cells are flags depends on the grid.
+    ReportGridModel(const reports::ReportGrid &grid, reports::GridId id, QObject *parent);
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -22,5 +24,5 @@ private:
     bool isFlagCell(int column, int row) const;
 
     const reports::ReportGrid &grid_;
-    int number_;
+    reports::GridId id_;
 };

@@ -209,7 +209,7 @@ void StatementPreview::ToolButton17Click()
     state_.OptionsFromMain = true;
     ReleaseStatement();
     if (workspace_)
-        workspace_->ToolButton2Click();
+        workspace_->makeStandardStatement();
 }
 
 void StatementPreview::setWorkingTimeButton(bool visible, const QString &hint)

@@ -25,7 +25,7 @@ inline void startAndSelect(MainWindow &w, const QString &street)
     const ws::ObjectList &list = w.mainViews().objectList();
     for (int r = 1; r < list.grid.rowCount(); ++r)
         if (list.grid.cell(r, 3) == street && !list.grid.cell(r, 1).isEmpty()) {
-            w.mainViews().StringGrid1SelectCell(3, r);
+            w.mainViews().makeCellCurrent(3, r);
             return;
         }
     FAIL() << "no row of " << street.toStdString();

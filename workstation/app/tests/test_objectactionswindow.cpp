@@ -102,7 +102,7 @@ struct ObjectActionsWindowTest : InstallationTest {
     {
         const int row = rowOf(w, street, nk);
         ASSERT_GT(row, 0) << street.toStdString() << " " << nk;
-        w.mainViews().StringGrid1SelectCell(3, row);
+        w.mainViews().makeCellCurrent(3, row);
     }
 
     static QStringList rows(const QString &sql) { return queryRows(sql); }
@@ -156,7 +156,7 @@ TEST_F(ObjectActionsWindowTest, ActionsSitInTheirMenusAndBars)
         EXPECT_TRUE(w.action(QString::fromLatin1(name))) << name;
 
     // OffSch shows in the heat-system view only, checked by the row's state.
-    w.mainViews().PopupMenu1Popup();
+    w.mainViews().prepareObjectMenu();
     EXPECT_TRUE(w.action("OffSch")->isVisible());
     const QString shot = qEnvironmentVariable("VELTRANO_ACTIONS_SCREENSHOT");
     if (!shot.isEmpty()) {
@@ -194,8 +194,8 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     city.scrollBox()->verticalScrollBar()->setValue(0);
     const int listed = count("Список_счетчиков");
     // The list's menu opened last: the source is the list until the map's menu opens.
-    w.mainViews().PopupMenu1Popup();
-    ASSERT_EQ(w.mainViews().ContextMenuSource, 1);
+    w.mainViews().prepareObjectMenu();
+    ASSERT_EQ(w.mainViews().lastMenuSource(), MainViews::MenuSource::ObjectList);
 
     bool ran = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
@@ -229,7 +229,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     QTest::mouseClick(city.paintBox(), Qt::RightButton, {}, QPoint(100, 50));
     QMenu *mapMenu = city.popupMenu2();
     ASSERT_TRUE(pumpUntil([mapMenu] { return mapMenu->isVisible(); }, 5000));
-    EXPECT_EQ(w.mainViews().ContextMenuSource, 2);
+    EXPECT_EQ(w.mainViews().lastMenuSource(), MainViews::MenuSource::Map);
     QAction *addItem = menuAction(mapMenu, "AddSch");
     ASSERT_TRUE(addItem && addItem->isVisible());
     QSignalSpy addRuns(w.action("AddSch"), &QAction::triggered);
@@ -252,7 +252,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(0, 3)).center());
     QMenu *objectMenu = w.mainViews().objectMenu();
     ASSERT_TRUE(pumpUntil([objectMenu] { return objectMenu->isVisible(); }, 5000));
-    EXPECT_EQ(w.mainViews().ContextMenuSource, 1);
+    EXPECT_EQ(w.mainViews().lastMenuSource(), MainViews::MenuSource::ObjectList);
     objectMenu->hide();
     ran = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {

@@ -137,7 +137,7 @@ struct ObjectEditorSessionTest : ObjectEditorWindowTest {
     {
         const int row = rowOfStreet(w, street);
         ASSERT_GT(row, 0) << street.toStdString();
-        w.mainViews().StringGrid1SelectCell(3, row);
+        w.mainViews().makeCellCurrent(3, row);
     }
 
     static QPoint cellCentre(const QTableWidget *grid, int row, int column)
@@ -305,12 +305,12 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
     for (const char *group : {"Восток", "Запад"}) {
         const int row = groupRow(QString::fromUtf8(group));
         ASSERT_GT(row, 0) << group;
-        w.mainViews().StringGrid1MouseDown(2, row, Qt::LeftButton, 10);
+        w.mainViews().pressListCell(2, row, Qt::LeftButton, 10);
     }
     ASSERT_EQ(openGroups(), (QStringList{"Восток", "Запад"}));
     const int rowBefore = rowOfKey(key2);
     ASSERT_GT(rowBefore, 0);
-    w.mainViews().StringGrid1SelectCell(3, rowBefore);
+    w.mainViews().makeCellCurrent(3, rowBefore);
 
     // Cancelled, then saved on a street that comes before Березовая: the meter's
     // heat systems move up a row in their group, heat system 2 still selected.

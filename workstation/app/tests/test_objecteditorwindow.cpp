@@ -37,7 +37,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     }
     const int row = rowOfStreet(w, "Лесная");
     ASSERT_GT(row, 0);
-    w.mainViews().StringGrid1SelectCell(3, row);
+    w.mainViews().makeCellCurrent(3, row);
 
     bool ran = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
@@ -126,7 +126,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
     MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
-    w.mainViews().StringGrid1SelectCell(3, rowOfStreet(w, "Лесная"));
+    w.mainViews().makeCellCurrent(3, rowOfStreet(w, "Лесная"));
     const QStringList before = rows("SELECT * FROM \"Список_счетчиков\" ORDER BY rowid")
                                + rows("SELECT * FROM \"Список_ИБ\" ORDER BY rowid");
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {

@@ -9,6 +9,8 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/parametertableview.h"
+#include "workstation/app/views/schemepageview.h"
 #include "workstation/app/views/schemepanel.h"
 #include "workstation/views/objectlist.h"
 
@@ -165,7 +167,7 @@ TEST_F(ObjectListWindowTest, OrderingsGroupsAndMarkedValuesAfterAPass)
     EXPECT_EQ(list.grid.cell(0, 6), "№ Счетчика");
 
     // By subscriber: the empty ones first.
-    v.StringGrid1MouseDown(5, 0, Qt::LeftButton, 100);
+    v.pressListCell(5, 0, Qt::LeftButton, 100);
     EXPECT_EQ(rows(w), (QStringList{"3", "6", "11", "5", "7", "8", "9", "10", "2", "4", "0", "1"}));
 
     // Groups: closed group rows with their marks; the record without a group after them.
@@ -182,17 +184,17 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
     MainViews &v = views(w);
     ws::ObjectList &list = v.objectList();
 
-    v.StringGrid1SelectCell(3, rowOf(w, 7));
+    v.makeCellCurrent(3, rowOf(w, 7));
     ASSERT_EQ(selectedRecord(w), 7);
     auto *panel1 = w.findChild<QLabel *>("StatusPanel1");
     EXPECT_EQ(panel1->text(), "Садовая   13");
 
     // Caption clicks re-order and keep it.
-    v.StringGrid1MouseDown(5, 0, Qt::LeftButton, 100);
+    v.pressListCell(5, 0, Qt::LeftButton, 100);
     EXPECT_EQ(selectedRecord(w), 7);
-    v.StringGrid1MouseDown(4, 0, Qt::LeftButton, 100);   // "Дом" orders nothing
+    v.pressListCell(4, 0, Qt::LeftButton, 100);   // "Дом" orders nothing
     EXPECT_EQ(w.state().settings.table.SlctCol, 5);
-    v.StringGrid1MouseDown(6, 0, Qt::LeftButton, 100);
+    v.pressListCell(6, 0, Qt::LeftButton, 100);
     EXPECT_EQ(selectedRecord(w), 7);
     // Switched-off meters hidden and shown again.
     w.action("OTKL")->trigger();
@@ -203,20 +205,20 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
     // A filter that keeps the record.
     QComboBox *streets = v.filterCombo(ws::StreetBox);
     streets->setCurrentIndex(streets->findText("Садовая"));
-    v.ComboBox1Change(ws::StreetBox);
+    v.applyFilterChoice(ws::StreetBox);
     EXPECT_EQ(rows(w), (QStringList{"6", "7", "8", "9", "5"}));
     EXPECT_EQ(selectedRecord(w), 7);
     // Street and number: the caption names both, street first.
     QComboBox *numbers = v.filterCombo(ws::NumberBox);
     numbers->setCurrentIndex(numbers->findText("11111111"));
-    v.ComboBox1Change(ws::NumberBox);
+    v.applyFilterChoice(ws::NumberBox);
     EXPECT_EQ(w.findChild<QGroupBox *>("GroupBox2")->title(), "Список объектов (Садовая,11111111)");
     EXPECT_EQ(rows(w), (QStringList{"5"}));
     numbers->setCurrentIndex(0);
-    v.ComboBox1Change(ws::NumberBox);
+    v.applyFilterChoice(ws::NumberBox);
     streets->setCurrentIndex(0);
-    v.ComboBox1Change(ws::StreetBox);
-    v.StringGrid1SelectCell(3, rowOf(w, 7));
+    v.applyFilterChoice(ws::StreetBox);
+    v.makeCellCurrent(3, rowOf(w, 7));
     // The scheme view: the heat-system rows switched off and on.
     w.action("ShmShow")->trigger();
     EXPECT_EQ(list.grid.columnCount(), 12);
@@ -255,9 +257,9 @@ TEST_F(ObjectListWindowTest, ErrorsTabFollowsTheGroups)
     w.alarmLists().setCurrentGroupOnly(true);
     v.objectList().ToggleGroup(3);   // Север
     v.BuildObjectList(1, false);
-    v.StringGrid1SelectCell(3, 4);   // Север's first member
+    v.makeCellCurrent(3, 4);   // Север's first member
     EXPECT_EQ(listed(), (QStringList{"7", "8", "9"}));
-    v.StringGrid1SelectCell(3, 2);   // Запад's group row
+    v.makeCellCurrent(3, 2);   // Запад's group row
     EXPECT_EQ(listed(), (QStringList{"2"}));
     w.close();
 }
@@ -269,7 +271,7 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     MainViews &v = views(w);
     auto *grid2 = w.findChild<QTableWidget *>("StringGrid2");
     // Meter 111 in the meter view shows both heat systems; in the table view just one.
-    v.StringGrid1SelectCell(4, 1);
+    v.makeCellCurrent(4, 1);
     EXPECT_EQ(w.findChild<QLabel *>("StatusPanel0")->text(), "Организован контроль тепловых систем:   ЦО   ");
     auto *kinds = w.findChild<QComboBox *>("ComboBox2");
     ASSERT_EQ(kinds->width(), 24);
@@ -278,12 +280,12 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     kinds->hidePopup();
     EXPECT_EQ(kinds->width(), 24);
     kinds->setCurrentIndex(1);   // "t"
-    v.ComboBox2Change(1);
+    v.parameterView().showKind(1);
     EXPECT_EQ(w.findChild<QGroupBox *>("GroupBox1")->title(), "(t)");
     const ws::TextGrid &table = v.parameterTable().grid;
     ASSERT_EQ(table.cell(5, 0), "     t2   (°C)");
     EXPECT_EQ(grid2->item(5, 0)->text(), "     t2   (°C)");
-    v.StringGrid2MouseDown(8, 5, Qt::LeftButton);
+    v.parameterView().pressCell(8, 5, Qt::LeftButton);
     EXPECT_EQ(grid2->item(5, 8)->text(), "не контролируется");
     // Rows 20 pixels high (the font's height where that is more); every text and
     // caption whole in its column.
@@ -323,7 +325,7 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     w.action("ShmShow")->trigger();
     const auto caption = [&w](int box) { return w.findChild<QGroupBox *>(QStringLiteral("GroupBox%1").arg(box))->title(); };
     // Meter 666, a two-system Dravel (heat systems 0 and 1).
-    v.StringGrid1SelectCell(3, rowOf(w, 8));
+    v.makeCellCurrent(3, rowOf(w, 8));
     EXPECT_EQ(caption(3), "Тепловая система №1: ЦО");
     EXPECT_EQ(caption(4), "Тепловая система №2: ГВС");
     EXPECT_EQ(caption(5), "Тепловая система №3: НЕТ");
@@ -333,18 +335,18 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     EXPECT_EQ(w.findChild<QLabel *>("Label3")->text(), "Формула: Q=M1*(h1-h2)");
     EXPECT_EQ(w.state().ArchiveMeterNumber, "666");
     // A KM-5 next: panels 2 to 4 are cleared.
-    v.StringGrid1SelectCell(3, rowOf(w, 7));
+    v.makeCellCurrent(3, rowOf(w, 7));
     EXPECT_EQ(caption(4), "Тепловая система №2: НЕТ");
-    EXPECT_EQ(v.schemeRecord(1), -1);
+    EXPECT_EQ(v.schemePage().record(1), -1);
     EXPECT_EQ(w.findChild<QLabel *>("Label8")->text(), "");
 
     // The menu and the double clicks switch between one and four panels.
     auto *box4 = w.findChild<QGroupBox *>("GroupBox4");
     auto *panel3 = w.findChild<QWidget *>("Panel3");
-    v.SchemeDoubleClick(0);
+    v.schemePage().togglePanel(0);
     EXPECT_FALSE(panel3->isVisibleTo(panel3->parentWidget()));
     EXPECT_FALSE(box4->isVisibleTo(box4->parentWidget()));
-    v.SchemeDoubleClick(0);
+    v.schemePage().togglePanel(0);
     EXPECT_TRUE(panel3->isVisibleTo(panel3->parentWidget()));
     w.findChild<QAction *>("TS4th")->trigger();
     EXPECT_FALSE(w.findChild<QWidget *>("Panel2")->isVisibleTo(panel3->parentWidget()));
@@ -354,7 +356,7 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
 
     // A group row: nothing selected.
     w.action("GrpShow")->trigger();
-    v.StringGrid1SelectCell(3, 1);
+    v.makeCellCurrent(3, 1);
     EXPECT_EQ(caption(3), "Тепловая система №1: объект не выбран");
     EXPECT_EQ(caption(6), "Тепловая система №4: объект не выбран");
     w.close();

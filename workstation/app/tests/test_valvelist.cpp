@@ -76,7 +76,7 @@ TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
         if (list.grid.cell(r, 6) == "12345678")
             row = r;
     ASSERT_GT(row, 0);
-    w.mainViews().StringGrid1SelectCell(3, row);
+    w.mainViews().makeCellCurrent(3, row);
 
     bool filled = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {

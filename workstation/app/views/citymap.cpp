@@ -80,10 +80,11 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
     image3_->hide();
     image3_->installEventFilter(this);
 
+    findActions();
     popupMenu2_ = new QMenu(w_.form);
     popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-    for (const char *name : {"Move", "AddSch"})
-        if (QAction *a = action(name))
+    for (QAction *a : {actions_.move, actions_.addObject})
+        if (a)
             popupMenu2_->addAction(a);
 
     paintBox_->onPaint = [this](QPainter &p) { paint(p); };
@@ -94,18 +95,18 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
     paintBox_->onDoubleClick = [this] { PaintBox1DblClick(); };
     paintBox_->onContextPopup = [this](const QPoint &at) { PaintBox1ContextPopup(at); };
 
-    const auto connectAction = [this](const char *name, void (CityMap::*handler)()) {
-        if (QAction *a = action(name))
+    const auto connectAction = [this](QAction *a, void (CityMap::*handler)()) {
+        if (a)
             connect(a, &QAction::triggered, this, handler);
     };
-    connectAction("OpenMap", &CityMap::OpenMapExecute);
-    connectAction("Zoomin", &CityMap::ZoominExecute);
-    connectAction("Zoomout", &CityMap::ZoomoutExecute);
-    connectAction("Show", &CityMap::ShowExecute);
-    connectAction("SizeFull", &CityMap::SizeFullExecute);
-    connectAction("Move", &CityMap::MoveExecute);
-    if (QAction *move = action("Move"))
-        move->setEnabled(false);   // until an object editor is there
+    connectAction(actions_.openMap, &CityMap::OpenMapExecute);
+    connectAction(actions_.zoomIn, &CityMap::ZoominExecute);
+    connectAction(actions_.zoomOut, &CityMap::ZoomoutExecute);
+    connectAction(actions_.showOnMap, &CityMap::ShowExecute);
+    connectAction(actions_.fullWidth, &CityMap::SizeFullExecute);
+    connectAction(actions_.move, &CityMap::MoveExecute);
+    if (actions_.move)
+        actions_.move->setEnabled(false);   // until an object editor is there
 
     chooseMapFile = [this] {
         return QFileDialog::getOpenFileName(w_.form, QStringLiteral("Загрузить карту"), state_.programDir,
@@ -120,9 +121,23 @@ CityMap::~CityMap()
     qApp->removeEventFilter(this);
 }
 
-QAction *CityMap::action(const char *name) const
+void CityMap::findActions()
 {
-    return w_.action ? w_.action(QString::fromLatin1(name)) : nullptr;
+    if (!w_.action)
+        return;
+    const auto find = [this](const char *name) { return w_.action(QString::fromLatin1(name)); };
+    actions_.openMap = find("OpenMap");
+    actions_.zoomIn = find("Zoomin");
+    actions_.zoomOut = find("Zoomout");
+    actions_.showOnMap = find("Show");
+    actions_.fullWidth = find("SizeFull");
+    actions_.move = find("Move");
+    actions_.addObject = find("AddSch");
+    actions_.monitoring = find("GoMntr");
+    actions_.switchedOff = find("OTKL");
+    actions_.heatSystems = find("TSist");
+    actions_.tableView = find("TblShow");
+    actions_.mapView = find("MapShow");
 }
 
 // ---- loading ----
@@ -149,7 +164,7 @@ void CityMap::LoadMap(const QString &mapCommand)
     if (!loaded)
         return;
     afterLoad();
-    if (QAction *show = action("Show"))
+    if (QAction *show = actions_.showOnMap)
         show->setChecked(state_.settings.buttons.Show);
     if (command.startExchange() && w_.startExchange)
         w_.startExchange();
@@ -236,18 +251,18 @@ void CityMap::afterLoad()
 {
     paintBox_->show();
     paintBox_->update();
-    QAction *goMntr = action("GoMntr");
+    QAction *goMntr = actions_.monitoring;
     if (goMntr && !goMntr->isChecked())
         goMntr->trigger();
-    for (const char *name : {"Zoomin", "Zoomout", "SizeFull", "Show"})
-        if (QAction *a = action(name))
+    for (QAction *a : {actions_.zoomIn, actions_.zoomOut, actions_.fullWidth, actions_.showOnMap})
+        if (a)
             a->setEnabled(true);
 }
 
 void CityMap::enableMapActions(bool on)
 {
-    for (const char *name : {"GoMntr", "OTKL"})
-        if (QAction *a = action(name))
+    for (QAction *a : {actions_.monitoring, actions_.switchedOff})
+        if (a)
             a->setEnabled(on);
 }
 
@@ -279,7 +294,7 @@ void CityMap::OpenMapExecute()
         if (prompter().message(ws::kApplicationTitle, question, Prompter::Question, Prompter::YesNo) != Prompter::Yes)
             return;
     }
-    QAction *goMntr = action("GoMntr");
+    QAction *goMntr = actions_.monitoring;
     if (goMntr && goMntr->isChecked()) {
         paintBox_->hide();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -313,8 +328,8 @@ void CityMap::clearMapView()
     paintBox_->hide();
     image2_->hide();
     image3_->hide();
-    for (const char *name : {"Zoomin", "Zoomout", "SizeFull", "Show"})
-        if (QAction *a = action(name))
+    for (QAction *a : {actions_.zoomIn, actions_.zoomOut, actions_.fullWidth, actions_.showOnMap})
+        if (a)
             a->setEnabled(false);
     enableMapActions(false);
 }
@@ -325,7 +340,7 @@ void CityMap::ZoominExecute()
 {
     if (map_.loaded() && map_.ZoomIndex > 0)
         zoomTo(map_.ZoomIndex - 1);
-    if (QAction *show = action("Show"); show && show->isChecked()) {
+    if (QAction *show = actions_.showOnMap; show && show->isChecked()) {
         image2_->show();
         CentreOnSelection = true;
         list_.ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
@@ -336,7 +351,7 @@ void CityMap::ZoomoutExecute()
 {
     if (map_.loaded() && map_.ZoomIndex < map_.stepCount() - 1)
         zoomTo(map_.ZoomIndex + 1);
-    if (QAction *show = action("Show"); show && show->isChecked()) {
+    if (QAction *show = actions_.showOnMap; show && show->isChecked()) {
         image2_->show();
         CentreOnSelection = true;
         list_.ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
@@ -385,7 +400,7 @@ void CityMap::DrawMapObjects()
 
 void CityMap::paint(QPainter &painter)
 {
-    if (QAction *table = action("TblShow"); table && table->isChecked())
+    if (QAction *table = actions_.tableView; table && table->isChecked())
         return;
     if (map_.MapKind == views::VectorMap) {
         painter.fillRect(paintBox_->rect(), Qt::white);
@@ -395,7 +410,7 @@ void CityMap::paint(QPainter &painter)
     } else {
         painter.fillRect(paintBox_->rect(), QColor(0xC0, 0xC0, 0xC0));
     }
-    if (QAction *show = action("Show"); show && show->isChecked())
+    if (QAction *show = actions_.showOnMap; show && show->isChecked())
         image2_->show();
     if (MapDragging)
         return;
@@ -434,10 +449,10 @@ std::vector<int> CityMap::listedRecords() const
 
 void CityMap::showMapView()
 {
-    for (const char *name : {"TSist", "Zoomin", "Zoomout", "SizeFull", "Show"})
-        if (QAction *a = action(name))
+    for (QAction *a : {actions_.heatSystems, actions_.zoomIn, actions_.zoomOut, actions_.fullWidth, actions_.showOnMap})
+        if (a)
             a->setEnabled(true);
-    QAction *sizeFull = action("SizeFull");
+    QAction *sizeFull = actions_.fullWidth;
     if (w_.setListPanelWidth)
         w_.setListPanelWidth(sizeFull && sizeFull->isChecked() ? 0 : state_.settings.splitters.WdthP1);
 }
@@ -445,7 +460,7 @@ void CityMap::showMapView()
 void CityMap::ShowExecute()
 {
     // The action has toggled itself already.
-    QAction *show = action("Show");
+    QAction *show = actions_.showOnMap;
     if (!show || !show->isChecked()) {
         image2_->hide();
         return;
@@ -457,7 +472,7 @@ void CityMap::ShowExecute()
 
 void CityMap::SizeFullExecute()
 {
-    QAction *sizeFull = action("SizeFull");
+    QAction *sizeFull = actions_.fullWidth;
     if (!sizeFull)
         return;
     // Reached from the action (already toggled) or from a double click (not toggled).
@@ -493,13 +508,13 @@ void CityMap::MoveExecute()
 void CityMap::setObjectEditor(std::function<void()> rdctDb)
 {
     rdctDb_ = std::move(rdctDb);
-    if (QAction *move = action("Move"))
-        move->setEnabled(bool(rdctDb_));
+    if (actions_.move)
+        actions_.move->setEnabled(bool(rdctDb_));
 }
 
 void CityMap::placeSelectedObject(int record)
 {
-    QAction *show = action("Show");
+    QAction *show = actions_.showOnMap;
     if (!show || !show->isChecked() || !state_.meters.validIndex(record) || !map_.loaded())
         return;
     const QPoint at = views::markerPixel(state_.meters.shown[size_t(record)], map_.q());

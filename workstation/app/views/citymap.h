@@ -120,7 +120,7 @@ private:
     void reportMapFault(const QString &message);
     void enableMapActions(bool on);
     void clearMapView();
-    QAction *action(const char *name) const;
+    void findActions();
     std::vector<int> listedRecords() const;
     std::vector<int> recordsAt(const QPoint &at, bool firstOnly) const;
     QString hintFor(const std::vector<int> &records) const;
@@ -128,9 +128,26 @@ private:
     void SelectObjectByNumber(int record);
     std::array<views::MarkerStyle, 5> markerStyles() const;
 
+    // The main window's actions the map uses or drives, looked up once by name.
+    struct Actions {
+        QAction *openMap = nullptr;       // OpenMap
+        QAction *zoomIn = nullptr;        // Zoomin
+        QAction *zoomOut = nullptr;       // Zoomout
+        QAction *showOnMap = nullptr;     // Show: the selected-object picture
+        QAction *fullWidth = nullptr;     // SizeFull: the map without the list
+        QAction *move = nullptr;          // Move: the current object to the clicked point
+        QAction *addObject = nullptr;     // AddSch
+        QAction *monitoring = nullptr;    // GoMntr
+        QAction *switchedOff = nullptr;   // OTKL
+        QAction *heatSystems = nullptr;   // TSist
+        QAction *tableView = nullptr;     // TblShow
+        QAction *mapView = nullptr;       // MapShow
+    };
+
     ws::WorkstationState &state_;
     ws::ViewsSeam &list_;
     Window w_;
+    Actions actions_;
     views::MapState map_;
     QScrollArea *scrollBox_ = nullptr;
     MapPaintBox *paintBox_ = nullptr;

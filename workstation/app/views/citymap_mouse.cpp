@@ -233,7 +233,7 @@ bool CityMap::eventFilter(QObject *watched, QEvent *event)
         // FormKeyDown: the keypad's minus and plus zoom while the map view is shown.
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
-        QAction *mapShow = action("MapShow");
+        QAction *mapShow = actions_.mapView;
         if (widget && widget->window() == w_.form && (key->modifiers() & Qt::KeypadModifier) && mapShow &&
             mapShow->isChecked() && (key->key() == Qt::Key_Minus || key->key() == Qt::Key_Plus)) {
             if (key->key() == Qt::Key_Minus)

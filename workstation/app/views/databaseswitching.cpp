@@ -55,7 +55,7 @@ void DatabaseSwitching::OpenDBExecute()
     }
     if (!done.maskError.isEmpty())
         prompter().message(kApplicationTitle, done.maskError);
-    w_.views->CutObjectList();
+    w_.views->showEmptyObjectList();
     state_.RefilterRequest = true;
     state_.RebuildListRequest = true;
     state_.ObjectsChanged = true;

@@ -1,9 +1,13 @@
+// The views' frame: the view actions (table, map, schemes), the splitter beside the
+// list and the window's resize.
 #include "workstation/app/views/mainviews.h"
 
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/noticewindow.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/parametertableview.h"
+#include "workstation/app/views/schemepageview.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/workstationstate.h"
 
@@ -15,28 +19,53 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-MainViews::MainViews(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists)
-    : QObject(&window), window_(window), state_(state), alarmLists_(alarmLists),
+namespace {
+
+// The pages beside the list.
+constexpr int kNoPage = -1;   // the table view: the list takes the whole width
+constexpr int kMapPage = 0;
+constexpr int kSchemePage = 1;
+
+} // namespace
+
+MainViews::MainViews(MainWindow &window, const Widgets &widgets, ws::WorkstationState &state,
+                     AlarmLists &alarmLists)
+    : QObject(&window), window_(window), w_(widgets), state_(state), alarmLists_(alarmLists),
       list_(std::make_unique<ws::ObjectList>(state.meters.shown, state.settings.table)),
       catalogue_(std::make_unique<ws::SchemeCatalogue>(state.connectionName, state.meters))
 {
     list_->setHost(this);
-    splitter1_ = window.findChild<QSplitter *>(QStringLiteral("Splitter1"));
-    pages_ = window.findChild<QStackedWidget *>(QStringLiteral("PageControl2"));
-    pageControl1_ = window.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    findActions();
     setUpObjectList();
-    setUpParameterTable();
-    setUpSchemePage();
-    if (splitter1_)
-        connect(splitter1_, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
+    setUpParameterView();
+    schemePage_ = new SchemePageView(w_.schemePage, state, this);
+    if (w_.listSplitter)
+        connect(w_.listSplitter, &QSplitter::splitterMoved, this, [this] { followSplitter(); });
     window.installEventFilter(this);
 }
 
 MainViews::~MainViews() = default;
 
-QAction *MainViews::action(const char *name) const
+void MainViews::findActions()
 {
-    return window_.action(QString::fromLatin1(name));
+    const auto find = [this](const char *name) { return window_.action(QString::fromLatin1(name)); };
+    actions_.tableView = find("TblShow");
+    actions_.mapView = find("MapShow");
+    actions_.schemeView = find("ShmShow");
+    actions_.heatSystems = find("TSist");
+    actions_.switchedOff = find("OTKL");
+    actions_.groups = find("GrpShow");
+    actions_.details = find("Detals");
+    actions_.zoomIn = find("Zoomin");
+    actions_.zoomOut = find("Zoomout");
+    actions_.fullWidth = find("SizeFull");
+    actions_.showOnMap = find("Show");
+    actions_.quickPolling = find("Opros");
+    actions_.addObject = find("AddSch");
+    actions_.switchOffObject = find("OffSch");
+    actions_.regionalInfo = find("InfoVIS");
+    actions_.checksOfCurrent = window_.findChild<QAction *>(QStringLiteral("N34"));
+    actions_.checksOfAll = window_.findChild<QAction *>(QStringLiteral("N35"));
 }
 
 void MainViews::refreshSoon()
@@ -53,7 +82,7 @@ void MainViews::setStatus(int panel, const QString &text)
 bool MainViews::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &window_ && event->type() == QEvent::Resize)
-        FormResize();
+        windowResized();
     return QObject::eventFilter(watched, event);
 }
 
@@ -61,33 +90,31 @@ bool MainViews::eventFilter(QObject *watched, QEvent *event)
 
 void MainViews::showPage(int page)
 {
-    if (!pages_)
+    if (!w_.viewPages)
         return;
-    pages_->setVisible(page >= 0);
-    if (page >= 0 && page < pages_->count())
-        pages_->setCurrentIndex(page);
+    w_.viewPages->setVisible(page >= 0);
+    if (page >= 0 && page < w_.viewPages->count())
+        w_.viewPages->setCurrentIndex(page);
 }
 
 void MainViews::showTableView()
 {
-    QAction *tsist = action("TSist");
-    if (!tsist->isChecked()) {
-        TableViewForcedSystems = true;
-        tsist->setChecked(true);
-        TSistExecute();
+    if (!actions_.heatSystems->isChecked()) {
+        tableViewForcedSystems_ = true;
+        actions_.heatSystems->setChecked(true);
+        applyShowHeatSystems();
     } else {
-        TableViewForcedSystems = false;
+        tableViewForcedSystems_ = false;
     }
-    for (const char *name : {"TSist", "Zoomin", "Zoomout", "SizeFull", "Show"})
-        if (QAction *a = action(name))
+    for (QAction *a : {actions_.heatSystems, actions_.zoomIn, actions_.zoomOut, actions_.fullWidth, actions_.showOnMap})
+        if (a)
             a->setEnabled(false);
     setListColumnCount(ws::kObjectListColumns);
     if (view_ != View::Table) {
         view_ = View::Table;
-        action("TblShow")->setChecked(true);
+        actions_.tableView->setChecked(true);
     }
-    // The list takes the whole width.
-    showPage(-1);
+    showPage(kNoPage);
     RefreshObjectListValues();
     refreshSoon();
 }
@@ -96,28 +123,29 @@ void MainViews::showTableView()
 // were before, and the list's narrow column set.
 void MainViews::leaveTableView()
 {
-    for (const char *name : {"TSist", "Zoomin", "Zoomout", "Show"})
-        if (QAction *a = action(name))
-            a->setEnabled(std::string(name) == "TSist");
-    if (TableViewForcedSystems) {
-        TableViewForcedSystems = false;
-        action("TSist")->setChecked(false);
-        TSistExecute();
+    actions_.heatSystems->setEnabled(true);
+    for (QAction *a : {actions_.zoomIn, actions_.zoomOut, actions_.showOnMap})
+        if (a)
+            a->setEnabled(false);
+    if (tableViewForcedSystems_) {
+        tableViewForcedSystems_ = false;
+        actions_.heatSystems->setChecked(false);
+        applyShowHeatSystems();
     } else {
-        setListColumnCount(action("TSist")->isChecked() ? 12 : 8);
+        setListColumnCount(actions_.heatSystems->isChecked() ? kNarrowColumnsWithSystems : kNarrowColumns);
     }
 }
 
 void MainViews::showMapView()
 {
     leaveTableView();
-    for (const char *name : {"Zoomin", "Zoomout", "Show", "SizeFull"})
-        if (QAction *a = action(name))
+    for (QAction *a : {actions_.zoomIn, actions_.zoomOut, actions_.showOnMap, actions_.fullWidth})
+        if (a)
             a->setEnabled(true);
     if (view_ != View::Map) {
         view_ = View::Map;
-        action("MapShow")->setChecked(true);
-        showPage(0);
+        actions_.mapView->setChecked(true);
+        showPage(kMapPage);
     }
     list_->mapView = true;
     refreshSoon();
@@ -126,40 +154,41 @@ void MainViews::showMapView()
 void MainViews::showSchemesView()
 {
     leaveTableView();
-    action("TSist")->setEnabled(false);
-    if (QAction *a = action("SizeFull"))
-        a->setEnabled(true);
+    actions_.heatSystems->setEnabled(false);
+    actions_.fullWidth->setEnabled(true);
     list_->mapView = false;
-    if (splitter1_) {
-        const bool full = action("SizeFull")->isChecked();
-        const int width = full ? 0 : state_.settings.splitters.WdthP1;
-        splitter1_->setSizes({width, std::max(splitter1_->width() - width, 1)});
+    if (QSplitter *splitter = w_.listSplitter) {
+        const int width = actions_.fullWidth->isChecked() ? 0 : state_.settings.splitters.WdthP1;
+        splitter->setSizes({width, std::max(splitter->width() - width, 1)});
     }
     if (view_ != View::Scheme) {
         view_ = View::Scheme;
-        action("ShmShow")->setChecked(true);
-        showPage(1);
-        LayoutSchemes(255);
+        actions_.schemeView->setChecked(true);
+        showPage(kSchemePage);
+        schemePage_->fitToPage();
     }
     refreshSoon();
 }
 
-void MainViews::Splitter1Moved()
+// The operator moved the splitter: its place is kept as the list's width, and the lists
+// over the captions follow; in the full-width view the list stays closed.
+void MainViews::followSplitter()
 {
-    if (!splitter1_ || splitter1_->sizes().isEmpty())
+    QSplitter *splitter = w_.listSplitter;
+    if (!splitter || splitter->sizes().isEmpty())
         return;
-    if (QAction *full = action("SizeFull"); full && full->isChecked()) {
-        splitter1_->setSizes({0, splitter1_->width()});
+    if (actions_.fullWidth->isChecked()) {
+        splitter->setSizes({0, splitter->width()});
     } else {
-        state_.settings.splitters.WdthP1 = splitter1_->sizes().constFirst();
+        state_.settings.splitters.WdthP1 = splitter->sizes().constFirst();
         placeFilterCombos();
-        placeComboBox2();
+        parameterView_->placeKindList();
     }
     if (view_ == View::Scheme)
-        LayoutSchemes(255);
+        schemePage_->fitToPage();
 }
 
-void MainViews::FormResize()
+void MainViews::windowResized()
 {
     // In the table view the list has the whole width by itself (the page beside it is
     // hidden); the scheme page fits its panels.
@@ -167,15 +196,20 @@ void MainViews::FormResize()
         if (AlarmNoticeWindow *notice = alarmLists_.noticeWindow(); notice && notice->isVisible())
             notice->raise();   // it stays above the resized window
     if (view_ == View::Scheme)
-        LayoutSchemes(255);
+        schemePage_->fitToPage();
 }
 
 void MainViews::RestoreTabCaptions()
 {
-    if (!pageControl1_)
+    if (!w_.tabs)
         return;
-    for (int i = 0; i < pageControl1_->count() && i < int(state_.tables.PageCaptions.size()); ++i)
-        pageControl1_->setTabText(i, state_.tables.PageCaptions[size_t(i)]);
+    for (int i = 0; i < w_.tabs->count() && i < int(state_.tables.PageCaptions.size()); ++i)
+        w_.tabs->setTabText(i, state_.tables.PageCaptions[size_t(i)]);
+}
+
+void MainViews::UpdateSchemeCaptions()
+{
+    schemePage_->showSelectedRow(*list_);
 }
 
 void MainViews::storeSettings(ws::WorkstationSettings &s) const

@@ -1,14 +1,21 @@
 #pragma once
-// The main window's views as the core sees them (ViewsSeam): the object list, the
-// parameter table of the current object, the scheme page and the switching between
-// the table, map and scheme views. The rules live in workstation/views; this class
-// carries them out on the main window's widgets and forwards the operator's actions.
-// The map view's own drawing comes with the map; until then its page stays empty.
+// MainViews: the main window's object list and what follows its selection (the
+// parameter table, the scheme page), and the switching between the table, map and
+// scheme views, as the core sees them through ViewsSeam. The list's rules live in
+// ws::ObjectList; this class puts its texts on the window's grid and turns the
+// operator's clicks into its calls:
+// - object list (mainviews_list.cpp): the grid over the list's text grid, the six
+//   filter lists over its captions, the object menu, the list switches (switched-off
+//   meters, heat systems, groups), the refreshes, and the selected object shown in
+//   the status bar, the parameter table (ParameterTableView) and the scheme page
+//   (SchemePageView);
+// - views and layout (mainviews.cpp): the view actions, the splitter, the window size.
+// The map view is the city map's (citymap.h); the two meet in WorkstationViews.
+// The widgets keep their object names (tests and settings look them up); the code
+// reaches them through the members below.
 #include "workstation/core/seams/views.h"
 #include "workstation/views/objectlist.h"
-#include "workstation/views/parametertable.h"
 #include "workstation/views/schemecatalogue.h"
-#include "workstation/views/schemepage.h"
 
 #include <QObject>
 #include <QString>
@@ -22,17 +29,18 @@ class ObjectListModel;
 class QAction;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
-class SchemePanel;
+class ParameterTableView;
+class SchemePageView;
 class MainWindow;
 
 namespace ws {
+class ParameterTable;
 struct WorkstationState;
 class MonitoringSeam;
 }
@@ -40,14 +48,31 @@ class MonitoringSeam;
 class MainViews : public QObject, public ws::ViewsSeam, private ws::ObjectListHost {
     Q_OBJECT
 public:
-    MainViews(MainWindow &window, ws::WorkstationState &state, AlarmLists &alarmLists);
+    // The main window's widgets the views fill and follow.
+    struct Widgets {
+        QGroupBox *listFrame = nullptr;            // GroupBox2, captioned with the list's filter
+        ObjectListGrid *list = nullptr;            // StringGrid1
+        QSplitter *listSplitter = nullptr;         // Splitter1: the list beside the map or schemes
+        QStackedWidget *viewPages = nullptr;       // PageControl2: the map page, the scheme page
+        QWidget *schemePage = nullptr;             // PageShm
+        QTabWidget *tabs = nullptr;                // PageControl1 under the list
+        QGroupBox *parameterFrame = nullptr;       // GroupBox1, captioned with the parameter kind
+        QTableWidget *parameters = nullptr;        // StringGrid2
+        QTableWidget *errors = nullptr;            // StringGrid3
+    };
+    // Which menu last opened over an object: the add command takes the map's point
+    // only when it came from the map's menu.
+    enum class MenuSource { None, ObjectList, Map };
+
+    MainViews(MainWindow &window, const Widgets &widgets, ws::WorkstationState &state, AlarmLists &alarmLists);
     ~MainViews() override;
 
-    // Monitoring is made after the views; its Timer2 is what "refresh at once" sets.
+    // Monitoring is made after the views; its refresh is what "refresh at once" asks for.
     void setMonitoring(ws::MonitoringSeam *monitoring) { monitoring_ = monitoring; }
     ws::ObjectList &objectList() { return *list_; }
-    ws::ParameterTable &parameterTable() { return parameters_; }
-    ws::SchemePage &schemePage() { return schemes_; }
+    ws::ParameterTable &parameterTable();
+    ParameterTableView &parameterView() { return *parameterView_; }
+    SchemePageView &schemePage() { return *schemePage_; }
     ws::SchemeCatalogue &schemeCatalogue() { return *catalogue_; }
 
     // ---- ViewsSeam ----
@@ -70,117 +95,112 @@ public:
     void SetIntegratorColumnCaptions() override;
 
     // ---- object list (mainviews_list.cpp) ----
-    void setUpObjectList();
-    void StringGrid1SelectCell(int column, int row);
-    void StringGrid1MouseDown(int column, int row, Qt::MouseButton button, int x);
-    void StringGrid1ContextPopup(int column, int row, const QPoint &globalPos);
-    void PopupMenu1Popup();
-    // The map's menu (PopupMenu2) is about to show: the add-object item with it.
-    void PopupMenu2Popup();
-    void ComboBox1Change(int box);
-    void ComboBox1Exit();
-    void OTKLExecute();
-    void TSistExecute();
-    void GrpShowExecute();
-    void SelectObjectByNumber(int recordIndex) { list_->SelectObjectByNumber(recordIndex); }
+    // A cell of the list became current: its object is shown in the parameter table
+    // and, in the scheme view, on the scheme page.
+    void makeCellCurrent(int column, int row);
+    // A mouse press on a cell (row 0 is the caption row; x from the cell's left edge):
+    // opens or closes a group, selects a row, or orders the list by a column.
+    void pressListCell(int column, int row, Qt::MouseButton button, int x);
+    // The right click: a caption shows its column's filter list, a row the object menu.
+    void openListMenu(int column, int row, const QPoint &globalPos);
+    // The object menu (over the list or the map) is about to show: its items as the
+    // current object and the menu's place ask.
+    void prepareObjectMenu();
+    // The map's menu is about to show: its add-object item with it.
+    void prepareMapMenu();
+    // The operator chose in a filter list: the list is rebuilt with the new filter.
+    void applyFilterChoice(int box);
+    void selectRecord(int recordIndex) { list_->SelectObjectByNumber(recordIndex); }
     // After a database switch: the caption row and one empty row, selected, until the
     // list is rebuilt on the new records.
-    void CutObjectList();
-    void AutoFitColumns();
-    QComboBox *filterCombo(int box) const { return combos_[size_t(box)]; }
-    QMenu *objectMenu() const { return popupMenu1_; }
-    // PopupFromMap and ContextMenuSource (the map's context handler sets the first).
-    bool PopupFromMap = false;
-    int ContextMenuSource = 0;
-    bool TableViewForcedSystems = false;
-    // The map centres the selection on its next placement of the picture.
-    bool CentreOnSelection = false;
-
-    // ---- parameter table (mainviews_parameters.cpp) ----
-    void setUpParameterTable();
-    void ClearParameterTable();
-    void DetalsExecute();
-    void ComboBox2Change(int index);
-    void placeComboBox2(bool wide = false);
-    void StringGrid2MouseDown(int column, int row, Qt::MouseButton button);
-    void N34Click();
-    void N35Click();
-    void VidRashodClick();
-    void VidIntegrClick();
-    void PopupMenu3Popup();
-
-    // ---- scheme page (mainviews_schemes.cpp) ----
-    void setUpSchemePage();
-    void LayoutSchemes(int layout);
-    void SchemeDoubleClick(int panel);
-    void AllTSClick();
-    void TSClick(int heatSystem);
-    // The shapes of panel 0..3 for its current size (empty without a record).
-    int schemeRecord(int panel) const { return schemes_.SchemeRecords[size_t(panel)]; }
-
-    // ---- layout (mainviews.cpp) ----
-    void Splitter1Moved();
-    void FormResize();
+    void showEmptyObjectList();
+    QComboBox *filterCombo(int box) const { return filterCombos_[size_t(box)]; }
+    QMenu *objectMenu() const { return objectMenu_; }
+    void setMenuOpenedFromMap() { menuFromMap_ = true; }
+    MenuSource lastMenuSource() const { return menuSource_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The main window's actions the views use or drive, looked up once by name.
+    struct Actions {
+        QAction *tableView = nullptr;          // TblShow
+        QAction *mapView = nullptr;            // MapShow
+        QAction *schemeView = nullptr;         // ShmShow
+        QAction *heatSystems = nullptr;        // TSist: one row per heat system
+        QAction *switchedOff = nullptr;        // OTKL: switched-off meters listed
+        QAction *groups = nullptr;             // GrpShow: the list with its group rows
+        QAction *details = nullptr;            // Detals: the parameter table
+        QAction *zoomIn = nullptr;             // Zoomin
+        QAction *zoomOut = nullptr;            // Zoomout
+        QAction *fullWidth = nullptr;          // SizeFull: the map or schemes without the list
+        QAction *showOnMap = nullptr;          // Show
+        QAction *quickPolling = nullptr;       // Opros
+        QAction *addObject = nullptr;          // AddSch
+        QAction *switchOffObject = nullptr;    // OffSch
+        QAction *regionalInfo = nullptr;       // InfoVIS
+        QAction *checksOfCurrent = nullptr;    // N34: parameter checks of the current meter on
+        QAction *checksOfAll = nullptr;        // N35: parameter checks of all meters on
+    };
+    // The list's columns outside the table view, without and with the heat-system columns.
+    static constexpr int kNarrowColumns = 8;
+    static constexpr int kNarrowColumnsWithSystems = 12;
+
     // ObjectListHost
     void selectCell(int column, int row) override;
     void objectListEmptied() override;
 
     enum class View { None, Table, Map, Scheme };
-    QAction *action(const char *name) const;
+    void findActions();
     void refreshSoon();
+    void setStatus(int panel, const QString &text);
+    void showPage(int page);
+    void leaveTableView();
+    void followSplitter();
+    void windowResized();
+
+    void setUpObjectList();
+    void buildObjectMenu();
     void syncListSwitches();
     void setListColumnCount(int count);
     void applyColumnWidths(int first, int last);
-    void listChanged(bool rowsChanged);
-    void showPage(int page);
-    void leaveTableView();
+    void listChanged();
+    void fitValueColumns();
     void hideFilterCombos();
-    void rememberSelectedRecord();
     void placeFilterCombos();
-    void writeParameterTable();
-    void repaintSchemes();
-    void setStatus(int panel, const QString &text);
+    void rememberSelectedRecord();
+    void applyShowSwitchedOff();
+    void applyShowHeatSystems();
+    void applyShowGroups();
+    void setUnitCaptions(int firstColumn, const QStringList &captions);
+
+    void setUpParameterView();
+    void showDetails();
 
     MainWindow &window_;
+    Widgets w_;
+    Actions actions_;
     ws::WorkstationState &state_;
     AlarmLists &alarmLists_;
     ws::MonitoringSeam *monitoring_ = nullptr;
     std::unique_ptr<ws::ObjectList> list_;
     ws::ObjectList::Place keptPlace_;   // rememberListPlace
     std::unique_ptr<ws::SchemeCatalogue> catalogue_;
-    ws::ParameterTable parameters_;
-    ws::SchemePage schemes_;
+    ParameterTableView *parameterView_ = nullptr;
+    SchemePageView *schemePage_ = nullptr;
     View view_ = View::None;
-    QString LastShownGroup;
+    QString lastShownGroup_;
+    // The table view switches the heat-system rows on when they were off; leaving it
+    // switches them off again.
+    bool tableViewForcedSystems_ = false;
+    bool menuFromMap_ = false;
+    MenuSource menuSource_ = MenuSource::None;
 
-    ObjectListGrid *grid_ = nullptr;
+    // Object list.
     ObjectListModel *model_ = nullptr;
     GridColumnFit *listFit_ = nullptr;
-    QGroupBox *groupBox2_ = nullptr;
-    std::array<QComboBox *, ws::kFilterBoxes> combos_{};
-    QMenu *popupMenu1_ = nullptr;
-    QSplitter *splitter1_ = nullptr;
-    QStackedWidget *pages_ = nullptr;
-    QTabWidget *pageControl1_ = nullptr;
-
-    QTableWidget *grid2_ = nullptr;
-    GridColumnFit *parameterFit_ = nullptr;
-    QGroupBox *groupBox1_ = nullptr;
-    QComboBox *comboBox2_ = nullptr;
-    QMenu *popupMenu3_ = nullptr;
-
-    QWidget *pageShm_ = nullptr;
-    QLabel *panel4_ = nullptr;
-    QWidget *panel2_ = nullptr;
-    QWidget *panel3_ = nullptr;
-    std::array<QGroupBox *, 4> schemeBoxes_{};
-    std::array<QLabel *, 4> formulaLabels_{};
-    std::array<QLabel *, 4> schemeLabels_{};
-    std::array<SchemePanel *, 4> paintBoxes_{};
-    QMenu *popupMenu6_ = nullptr;
+    std::array<QComboBox *, ws::kFilterBoxes> filterCombos_{};
+    QMenu *objectMenu_ = nullptr;
+    QAction *objectMenuAdd_ = nullptr;   // the menu's own add item
 };

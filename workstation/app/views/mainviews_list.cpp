@@ -1,11 +1,14 @@
 // The object list's widgets: the grid over the list's text grid, the six filter lists
-// over its captions, the object menu, the list switches and the refreshes.
+// over its captions, the object menu, the list switches and the refreshes; the
+// selected object in the status bar and the parameter table.
 #include "workstation/app/actionmirror.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/gridcolumnfit.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectlistgrid.h"
+#include "workstation/app/views/parametertableview.h"
+#include "workstation/app/views/schemepageview.h"
 #include "workstation/core/gridcaptions.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/views/objectlistpaint.h"
@@ -21,12 +24,29 @@
 
 namespace {
 
+const QString kControlHeading = QStringLiteral("Организован контроль тепловых систем:   ");
 constexpr int kPointerColumnWidth = 12;
 constexpr int kErrorsTab = 2;
+// Columns of the object list.
+constexpr int kPointerColumn = 0;
+constexpr int kRecordColumn = 1;   // the state record's index, never shown
+constexpr int kGroupColumn = 2;
+constexpr int kStreetColumn = 3;
+constexpr int kHouseColumn = 4;
+constexpr int kNumberColumn = 6;
+constexpr int kSystemNumberColumn = 9;
 constexpr int kStateColumn = 12;
 constexpr int kFirstValueColumn = 13;
+constexpr int kFirstFlowColumn = 14;         // three flow columns
+constexpr int kFirstIntegratorColumn = 28;   // three integrator columns
+constexpr int kUnitColumns = 3;
+// The status bar's panels.
+constexpr int kSystemsPanel = 0;
+constexpr int kObjectPanel = 1;
 // A group row's name and the ordering column's caption stand right of an icon.
 constexpr int kIconIndent = 20;
+// A press this close to a group row's left edge opens or closes the group.
+constexpr int kGroupIconWidth = 30;
 
 bool ordersTheList(int column)
 {
@@ -37,13 +57,12 @@ bool ordersTheList(int column)
 
 void MainViews::setUpObjectList()
 {
-    grid_ = window_.findChild<ObjectListGrid *>(QStringLiteral("StringGrid1"));
-    groupBox2_ = window_.findChild<QGroupBox *>(QStringLiteral("GroupBox2"));
+    ObjectListGrid *grid = w_.list;
     const ws::ObmenSection &o = state_.settings.obmen;
     list_->setCaptions(ws::objectListHeaders(o.F_rashod, o.F_integr));
     model_ = new ObjectListModel(*list_, this);
-    grid_->setModel(model_);
-    grid_->setPaintDecision([this](int row, int column) {
+    grid->setModel(model_);
+    grid->setPaintDecision([this](int row, int column) {
         ws::ListPaintContext context;
         context.tableView = view_ == View::Table;
         context.selectedRow = state_.settings.table.SlctRow;
@@ -51,115 +70,118 @@ void MainViews::setUpObjectList()
         context.groupColours = state_.settings.table.GrpColor;
         return ws::decideObjectListCell(*list_, state_.meters.shown, row, column, context);
     });
-    grid_->setColumnWidth(0, kPointerColumnWidth);
-    grid_->setColumnHidden(1, true);
-    listFit_ = new GridColumnFit(grid_, kFirstValueColumn);
+    grid->setColumnWidth(kPointerColumn, kPointerColumnWidth);
+    grid->setColumnHidden(kRecordColumn, true);
+    listFit_ = new GridColumnFit(grid, kFirstValueColumn);
     listFit_->switchedOn = [this](int column) {
         const auto &layout = state_.settings.splitters.objectList;
         return column >= int(layout.size()) || layout[size_t(column)].visible;
     };
     listFit_->cellIndent = [this](int row, int column) {
-        return column == 2 && list_->GrpShow && list_->isGroupRow(row + 1) ? kIconIndent : 0;
+        return column == kGroupColumn && list_->GrpShow && list_->isGroupRow(row + 1) ? kIconIndent : 0;
     };
     listFit_->captionIndent = [this](int column) {
         return !list_->GrpShow && column == state_.settings.table.SlctCol ? kIconIndent : 0;
     };
 
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
-                    StringGrid1SelectCell(current.column(), current.row() + 1);
+                    makeCellCurrent(current.column(), current.row() + 1);
             });
-    connect(grid_, &ObjectListGrid::cellPressed, this, &MainViews::StringGrid1MouseDown);
-    connect(grid_, &ObjectListGrid::contextPopup, this, &MainViews::StringGrid1ContextPopup);
+    connect(grid, &ObjectListGrid::cellPressed, this, &MainViews::pressListCell);
+    connect(grid, &ObjectListGrid::contextPopup, this, &MainViews::openListMenu);
 
     for (int box = 0; box < ws::kFilterBoxes; ++box) {
-        auto *combo = new QComboBox(grid_);
+        auto *combo = new QComboBox(grid);
         combo->setObjectName(QStringLiteral("ComboBox%1").arg(ws::kFilterBoxNumbers[size_t(box)]));
         combo->hide();
-        combos_[size_t(box)] = combo;
+        filterCombos_[size_t(box)] = combo;
         connect(combo, &QComboBox::activated, this, [this, box](int index) {
             if (index != list_->filters[size_t(box)].index)
-                ComboBox1Change(box);
+                applyFilterChoice(box);
             else
-                ComboBox1Exit();
+                hideFilterCombos();
         });
     }
 
-    popupMenu1_ = new QMenu(grid_);
-    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    // Opened over the list or over the map: the items as this object and place ask.
-    connect(popupMenu1_, &QMenu::aboutToShow, this, &MainViews::PopupMenu1Popup);
-    for (const char *name : {"Opros", "Arhiv", "ZoriDU"})
-        if (QAction *a = action(name))
-            popupMenu1_->addAction(a);
-    popupMenu1_->addSeparator();
-    // The object actions. The add item is the menu's own, since it hides while the
-    // menu is opened from the map and the tool bar's button must stay.
-    QAction *addSch = popupMenu1_->addAction(action("AddSch")->text());
-    addSch->setObjectName(QStringLiteral("AddSch"));
-    mirrorAction(addSch, action("AddSch"));
-    for (const char *name : {"DelTs", "OffSch", "OffOnSch", "OffOnAll"})
-        if (QAction *a = action(name))
-            popupMenu1_->addAction(a);
-    popupMenu1_->addSeparator();
-    if (QAction *info = action("InfoVIS")) {
-        QAction *n71 = popupMenu1_->addAction(info->text());
-        n71->setObjectName(QStringLiteral("N71"));
-        mirrorAction(n71, info);
-    }
-
-    connect(action("OTKL"), &QAction::triggered, this, [this] { OTKLExecute(); });
-    connect(action("TSist"), &QAction::triggered, this, [this] { TSistExecute(); });
-    connect(action("GrpShow"), &QAction::triggered, this, [this] { GrpShowExecute(); });
+    buildObjectMenu();
+    connect(actions_.switchedOff, &QAction::triggered, this, [this] { applyShowSwitchedOff(); });
+    connect(actions_.heatSystems, &QAction::triggered, this, [this] { applyShowHeatSystems(); });
+    connect(actions_.groups, &QAction::triggered, this, [this] { applyShowGroups(); });
 }
 
-void MainViews::CutObjectList()
+void MainViews::buildObjectMenu()
+{
+    objectMenu_ = new QMenu(w_.list);
+    objectMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    // Opened over the list or over the map: the items as this object and place ask.
+    connect(objectMenu_, &QMenu::aboutToShow, this, &MainViews::prepareObjectMenu);
+    for (const char *name : {"Opros", "Arhiv", "ZoriDU"})
+        if (QAction *a = window_.action(QString::fromLatin1(name)))
+            objectMenu_->addAction(a);
+    objectMenu_->addSeparator();
+    // The object actions. The add item is the menu's own, since it hides while the
+    // menu is opened from the map and the tool bar's button must stay.
+    objectMenuAdd_ = objectMenu_->addAction(actions_.addObject->text());
+    objectMenuAdd_->setObjectName(QStringLiteral("AddSch"));
+    mirrorAction(objectMenuAdd_, actions_.addObject);
+    for (const char *name : {"DelTs", "OffSch", "OffOnSch", "OffOnAll"})
+        if (QAction *a = window_.action(QString::fromLatin1(name)))
+            objectMenu_->addAction(a);
+    objectMenu_->addSeparator();
+    if (QAction *info = actions_.regionalInfo) {
+        QAction *item = objectMenu_->addAction(info->text());
+        item->setObjectName(QStringLiteral("N71"));
+        mirrorAction(item, info);
+    }
+}
+
+void MainViews::showEmptyObjectList()
 {
     ws::TextGrid &grid = list_->grid;
     grid.setRowCount(2);
     grid.clearRow(1, 0, grid.columnCount() - 1);
-    grid.setCell(1, 0, QStringLiteral(">"));
+    grid.setCell(1, kPointerColumn, QStringLiteral(">"));
     state_.settings.table.SlctRow = 1;
-    listChanged(true);
+    listChanged();
 }
 
 void MainViews::syncListSwitches()
 {
-    list_->OTKL = action("OTKL")->isChecked();
-    list_->TSist = action("TSist")->isChecked();
-    list_->GrpShow = action("GrpShow")->isChecked();
+    list_->OTKL = actions_.switchedOff->isChecked();
+    list_->TSist = actions_.heatSystems->isChecked();
+    list_->GrpShow = actions_.groups->isChecked();
     list_->mapView = view_ == View::Map;
 }
 
-void MainViews::listChanged(bool rowsChanged)
+void MainViews::listChanged()
 {
-    (void)rowsChanged;
     model_->refreshed();
-    listFit_->fit(2, kStateColumn);
-    if (groupBox2_)
-        groupBox2_->setTitle(list_->groupBoxCaption());
-    grid_->horizontalHeader()->viewport()->update();
-    grid_->viewport()->update();
+    listFit_->fit(kGroupColumn, kStateColumn);
+    if (w_.listFrame)
+        w_.listFrame->setTitle(list_->groupBoxCaption());
+    w_.list->horizontalHeader()->viewport()->update();
+    w_.list->viewport()->update();
 }
 
 void MainViews::setListColumnCount(int count)
 {
     list_->setColumnCount(count);
     model_->refreshed();
-    applyColumnWidths(1, count - 1);
+    applyColumnWidths(kRecordColumn, count - 1);
 }
 
 // Columns as the settings keep them: their stored width when switched on, else hidden.
 void MainViews::applyColumnWidths(int first, int last)
 {
     const auto &layout = state_.settings.splitters.objectList;
-    for (int c = std::max(first, 1); c <= last && c < model_->columnCount(); ++c) {
+    for (int c = std::max(first, kRecordColumn); c <= last && c < model_->columnCount(); ++c) {
         const ws::ColumnLayout &l = layout[size_t(c)];
-        const bool shown = c != 1 && l.visible && l.keptWidth >= 0;
-        grid_->setColumnHidden(c, !shown);
+        const bool shown = c != kRecordColumn && l.visible && l.keptWidth >= 0;
+        w_.list->setColumnHidden(c, !shown);
         if (shown)
-            grid_->setColumnWidth(c, l.keptWidth);
+            w_.list->setColumnWidth(c, l.keptWidth);
     }
 }
 
@@ -174,7 +196,7 @@ void MainViews::BuildObjectList(int row, bool showAll)
 {
     syncListSwitches();
     list_->BuildObjectList(row, showAll);
-    listChanged(true);
+    listChanged();
 }
 
 void MainViews::FillFilterCombos(bool keepSelection)
@@ -183,17 +205,14 @@ void MainViews::FillFilterCombos(bool keepSelection)
     const ws::FilterSources sources = ws::readFilterSources(QSqlDatabase::database(state_.connectionName, false));
     list_->FillFilterCombos(keepSelection, sources, state_.settings.comboBox.ItemInd);
     for (int box = 0; box < ws::kFilterBoxes; ++box) {
-        QComboBox *combo = combos_[size_t(box)];
+        QComboBox *combo = filterCombos_[size_t(box)];
         const QSignalBlocker blocker(combo);
         combo->clear();
         combo->addItems(list_->filters[size_t(box)].items);
         combo->setCurrentIndex(list_->filters[size_t(box)].index);
     }
-    if (comboBox2_) {
-        const QSignalBlocker blocker(comboBox2_);
-        comboBox2_->setCurrentIndex(0);
-    }
-    listChanged(true);
+    parameterView_->resetKind();
+    listChanged();
 }
 
 // The record of the current row is looked for again by the next build, so that a
@@ -207,37 +226,32 @@ void MainViews::rememberSelectedRecord()
     list_->ReselectPending = true;
 }
 
-void MainViews::ComboBox1Change(int box)
+void MainViews::applyFilterChoice(int box)
 {
-    list_->filters[size_t(box)].index = std::max(combos_[size_t(box)]->currentIndex(), 0);
+    list_->filters[size_t(box)].index = std::max(filterCombos_[size_t(box)]->currentIndex(), 0);
     hideFilterCombos();
     rememberSelectedRecord();
     BuildObjectList(state_.settings.table.SlctRow, false);
-    PaintBox1Paint();
     refreshSoon();
-}
-
-void MainViews::ComboBox1Exit()
-{
-    hideFilterCombos();
 }
 
 void MainViews::hideFilterCombos()
 {
-    for (QComboBox *combo : combos_)
+    for (QComboBox *combo : filterCombos_)
         combo->hide();
 }
 
 // Each list lies over its column's caption: as wide as the column, ending at its right edge.
 void MainViews::placeFilterCombos()
 {
-    const QHeaderView *header = grid_->horizontalHeader();
+    ObjectListGrid *grid = w_.list;
+    const QHeaderView *header = grid->horizontalHeader();
     for (int box = 0; box < ws::kFilterBoxes; ++box) {
         const int column = ws::kFilterColumns[size_t(box)];
-        QComboBox *combo = combos_[size_t(box)];
-        const int width = grid_->isColumnHidden(column) ? 0 : grid_->columnWidth(column);
-        const int right = header->sectionViewportPosition(column) + width + grid_->viewport()->x();
-        combo->setGeometry(right - width, grid_->frameWidth(), std::max(width, 0), header->height());
+        const int width = grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
+        const int right = header->sectionViewportPosition(column) + width + grid->viewport()->x();
+        filterCombos_[size_t(box)]->setGeometry(right - width, grid->frameWidth(), std::max(width, 0),
+                                                header->height());
     }
 }
 
@@ -248,39 +262,123 @@ void MainViews::selectCell(int column, int row)
     model_->refreshed();
     if (row >= 1 && row < list_->grid.rowCount()) {
         const QModelIndex index = model_->index(row - 1, std::clamp(column, 0, model_->columnCount() - 1));
-        const QSignalBlocker blocker(grid_->selectionModel());
-        grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        const QSignalBlocker blocker(w_.list->selectionModel());
+        w_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
-    StringGrid1SelectCell(column, row);
+    makeCellCurrent(column, row);
 }
 
-void MainViews::StringGrid1SelectCell(int column, int row)
+void MainViews::makeCellCurrent(int column, int row)
 {
     if (row < 1 || row >= list_->grid.rowCount())
         return;
     if (column >= 0)
         list_->currentColumn = column;
-    CentreOnSelection = true;
     ShowCurrentObject(column, row, 1);
     if (view_ != View::Scheme)
         return;
     UpdateSchemeCaptions();
     bool isNumber = false;
-    const int nk = list_->grid.cell(row, 9).toInt(&isNumber);
-    const QAction *all = popupMenu6_ ? popupMenu6_->findChild<QAction *>(QStringLiteral("AllTS")) : nullptr;
-    if (all && !all->isChecked() && isNumber)
-        LayoutSchemes(nk + 1);
+    const int systemNumber = list_->grid.cell(row, kSystemNumberColumn).toInt(&isNumber);
+    if (isNumber)
+        schemePage_->followHeatSystem(systemNumber);
 }
 
 void MainViews::objectListEmptied()
 {
-    parameters_.zeroKey();
-    ClearParameterTable();
+    parameterView_->clear(true);
+}
+
+void MainViews::ShowCurrentObject(int mode, int row, int kind)
+{
+    ws::TableSection &table = state_.settings.table;
+    ws::TextGrid &g = list_->grid;
+    if (row > 0 && row != table.SlctRow) {
+        g.setCell(table.SlctRow, 0, QString());
+        g.setCell(row, 0, QStringLiteral(">"));
+        table.SlctRow = row;
+        w_.list->viewport()->update();
+    }
+    if (row == 0 || row >= g.rowCount())
+        return;
+    if (list_->GrpShow && g.cell(row, kGroupColumn) != lastShownGroup_) {
+        lastShownGroup_ = g.cell(row, kGroupColumn);
+        RefreshGroupsAndErrors();
+    }
+    const int first = list_->recordIndexOfRow(row);
+    if (first < 0) {
+        if (list_->GrpShow) {
+            setStatus(kObjectPanel, g.cell(table.SlctRow, kGroupColumn));
+            setStatus(kSystemsPanel, QString());
+            parameterView_->clear(true);
+        }
+        return;
+    }
+    const QString street = g.cell(row, kStreetColumn), house = g.cell(row, kHouseColumn),
+                  number = g.cell(row, kNumberColumn), nk = g.cell(row, kSystemNumberColumn);
+    if (street.isEmpty() && house.isEmpty()) {
+        setStatus(kObjectPanel, QStringLiteral("   "));
+        setStatus(kSystemsPanel, QString());
+        return;
+    }
+    setStatus(kObjectPanel, street + QStringLiteral("   ") + house);
+    const bool listSystems = mode == 4 && kind == 1;
+    QString controlled = listSystems ? kControlHeading : QString();
+
+    // The selected heat system and those that follow it of the same object (and, in the
+    // heat-system view, of the same heat-system number).
+    const std::vector<ws::MeterState> &records = state_.meters.shown;
+    std::vector<int> blocks;
+    for (int i = first; i < int(records.size()); ++i) {
+        const ws::MeterState &r = records[size_t(i)];
+        if (i != first && (r.Street != street || r.House != house || QString::number(r.Number) != number
+                           || (list_->TSist && r.Nk != nk)))
+            break;
+        blocks.push_back(i);
+        if (listSystems)
+            controlled += r.SystemTypeName + QStringLiteral("   ");
+    }
+    if (kind == 1)
+        setStatus(kSystemsPanel, controlled);
+    parameterView_->showBlocks(records, blocks, kind);
+}
+
+void MainViews::showDetails()
+{
+    ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
+}
+
+
+void MainViews::setUpParameterView()
+{
+    ParameterTableView::Widgets widgets;
+    widgets.frame = w_.parameterFrame;
+    widgets.grid = w_.parameters;
+    widgets.tabs = w_.tabs;
+    widgets.checksOfCurrent = actions_.checksOfCurrent;
+    widgets.checksOfAll = actions_.checksOfAll;
+    parameterView_ = new ParameterTableView(widgets, state_, this);
+    connect(parameterView_, &ParameterTableView::kindChosen, this,
+            [this] { ShowCurrentObject(1, state_.settings.table.SlctRow, 2); });
+    connect(parameterView_, &ParameterTableView::flowUnitsSwitched, this, [this] {
+        SetFlowColumnCaptions();
+        refreshSoon();
+    });
+    connect(parameterView_, &ParameterTableView::integratorUnitsSwitched, this, [this] {
+        SetIntegratorColumnCaptions();
+        refreshSoon();
+    });
+    connect(actions_.details, &QAction::triggered, this, [this] { showDetails(); });
+}
+
+ws::ParameterTable &MainViews::parameterTable()
+{
+    return parameterView_->table();
 }
 
 // ---- mouse and menus ----
 
-void MainViews::StringGrid1MouseDown(int column, int row, Qt::MouseButton button, int x)
+void MainViews::pressListCell(int column, int row, Qt::MouseButton button, int x)
 {
     ws::TableSection &table = state_.settings.table;
     const int last = list_->grid.rowCount() - 1;
@@ -289,12 +387,11 @@ void MainViews::StringGrid1MouseDown(int column, int row, Qt::MouseButton button
             selectCell(column > 0 ? column : list_->currentColumn, row);
     } else {
         hideFilterCombos();
-        if (list_->GrpShow && column == 2 && row > 0 && x < 30 && list_->isGroupRow(row)) {
+        if (list_->GrpShow && column == kGroupColumn && row > 0 && x < kGroupIconWidth && list_->isGroupRow(row)) {
             list_->ToggleGroup(row);
             BuildObjectList(table.SlctRow, false);
             refreshSoon();
-            PaintBox1Paint();
-        } else if (column == 0 && row > 0) {
+        } else if (column == kPointerColumn && row > 0) {
             selectCell(list_->currentColumn, row);
         } else if (row == 0 && !list_->GrpShow && ordersTheList(column)) {
             rememberSelectedRecord();
@@ -307,7 +404,7 @@ void MainViews::StringGrid1MouseDown(int column, int row, Qt::MouseButton button
         refreshSoon();
 }
 
-void MainViews::StringGrid1ContextPopup(int column, int row, const QPoint &globalPos)
+void MainViews::openListMenu(int column, int row, const QPoint &globalPos)
 {
     const int current = state_.settings.table.SlctRow;
     const bool suppressed = row == 0 || list_->ObjectListEmpty || list_->recordIndexOfRow(current) < 0;
@@ -315,80 +412,75 @@ void MainViews::StringGrid1ContextPopup(int column, int row, const QPoint &globa
     for (int box = 0; box < ws::kFilterBoxes; ++box) {
         const bool own = row == 0 && column == ws::kFilterColumns[size_t(box)]
                          && !(box == ws::GroupBox && list_->GrpShow);
-        combos_[size_t(box)]->setVisible(own);
+        filterCombos_[size_t(box)]->setVisible(own);
         if (own)
-            combos_[size_t(box)]->raise();
+            filterCombos_[size_t(box)]->raise();
     }
-    PopupFromMap = false;
+    menuFromMap_ = false;
     if (suppressed)
         return;
-    popupMenu1_->popup(globalPos);
+    objectMenu_->popup(globalPos);
 }
 
-void MainViews::PopupMenu1Popup()
+void MainViews::prepareObjectMenu()
 {
-    QAction *opros = action("Opros");
-    QAction *offSch = action("OffSch");
-    QAction *addSch = popupMenu1_->findChild<QAction *>(QStringLiteral("AddSch"));
+    QAction *polling = actions_.quickPolling;
+    QAction *switchOff = actions_.switchOffObject;
     const int row = state_.settings.table.SlctRow;
     const int index = list_->recordIndexOfRow(row);
     if (list_->ObjectListEmpty || index < 0) {
-        if (opros)
-            opros->setChecked(false);
-        offSch->setChecked(false);
+        if (polling)
+            polling->setChecked(false);
+        switchOff->setChecked(false);
         return;
     }
     const ws::ObmenSection &o = state_.settings.obmen;
-    if (opros)
-        opros->setChecked(o.F_opros && list_->grid.cell(row, 6) == QString::number(o.N_opros));
-    offSch->setChecked(state_.meters.shown[size_t(index)].SwitchedOff);
-    addSch->setVisible(!PopupFromMap);
-    offSch->setVisible(list_->TSist);
-    ContextMenuSource = 1;
+    if (polling)
+        polling->setChecked(o.F_opros && list_->grid.cell(row, 6) == QString::number(o.N_opros));
+    switchOff->setChecked(state_.meters.shown[size_t(index)].SwitchedOff);
+    objectMenuAdd_->setVisible(!menuFromMap_);
+    switchOff->setVisible(list_->TSist);
+    menuSource_ = MenuSource::ObjectList;
 }
 
-void MainViews::PopupMenu2Popup()
+void MainViews::prepareMapMenu()
 {
-    ContextMenuSource = 2;
-    if (QAction *addSch = popupMenu1_->findChild<QAction *>(QStringLiteral("AddSch")))
-        addSch->setVisible(true);
+    menuSource_ = MenuSource::Map;
+    objectMenuAdd_->setVisible(true);
 }
 
 // ---- switches ----
 
-void MainViews::OTKLExecute()
+void MainViews::applyShowSwitchedOff()
 {
     const int index = list_->recordIndexOfRow(state_.settings.table.SlctRow);
     BuildObjectList(state_.settings.table.SlctRow, false);
     list_->SelectObjectByNumber(index);
     refreshSoon();
-    PaintBox1Paint();
 }
 
-void MainViews::TSistExecute()
+void MainViews::applyShowHeatSystems()
 {
-    const bool on = action("TSist")->isChecked();
     if (view_ != View::Table)
-        setListColumnCount(on ? 12 : 8);
-    parameters_.forceLayout();
+        setListColumnCount(actions_.heatSystems->isChecked() ? kNarrowColumnsWithSystems : kNarrowColumns);
+    parameterView_->forceLayout();
     rememberSelectedRecord();
     BuildObjectList(state_.settings.table.SlctRow, false);
 }
 
-void MainViews::GrpShowExecute()
+void MainViews::applyShowGroups()
 {
-    if (action("GrpShow")->isChecked()) {
-        state_.settings.table.SlctCol = 2;
+    if (actions_.groups->isChecked()) {
+        state_.settings.table.SlctCol = kGroupColumn;
         list_->filters[ws::GroupBox].index = 0;
-        combos_[ws::GroupBox]->setCurrentIndex(0);
-    } else if (pageControl1_) {
-        pageControl1_->setTabVisible(kErrorsTab, false);
+        filterCombos_[ws::GroupBox]->setCurrentIndex(0);
+    } else if (w_.tabs) {
+        w_.tabs->setTabVisible(kErrorsTab, false);
     }
     RestoreTabCaptions();
     rememberSelectedRecord();
     BuildObjectList(state_.settings.table.SlctRow, false);
     refreshSoon();
-    PaintBox1Paint();
 }
 
 // ---- refreshes ----
@@ -397,7 +489,7 @@ void MainViews::RefreshObjectListTexts()
 {
     syncListSwitches();
     list_->RefreshObjectListTexts();
-    listChanged(false);
+    listChanged();
 }
 
 void MainViews::RefreshObjectListValues()
@@ -406,18 +498,18 @@ void MainViews::RefreshObjectListValues()
         return;
     list_->RefreshObjectListValues(state_.settings.obmen.F_rashod, state_.settings.obmen.F_integr);
     model_->refreshed();
-    AutoFitColumns();
-    listChanged(false);
+    fitValueColumns();
+    listChanged();
 }
 
 // The value columns: shown while they hold text, wide enough for it; their widths
 // are the ones the settings keep.
-void MainViews::AutoFitColumns()
+void MainViews::fitValueColumns()
 {
     listFit_->fit(kFirstValueColumn);
     auto &layout = state_.settings.splitters.objectList;
     for (int c = kFirstValueColumn; c < model_->columnCount() && c < int(layout.size()); ++c)
-        layout[size_t(c)].keptWidth = grid_->isColumnHidden(c) ? -1 : grid_->columnWidth(c);
+        layout[size_t(c)].keptWidth = w_.list->isColumnHidden(c) ? -1 : w_.list->columnWidth(c);
 }
 
 void MainViews::RefreshGroupsAndErrors()
@@ -428,29 +520,27 @@ void MainViews::RefreshGroupsAndErrors()
         return;
     alarmLists_.showErrorRows(result.errorRecords);
     RestoreTabCaptions();
-    listChanged(false);
+    listChanged();
+}
+
+// The errors list has the object list's columns; the unit captions go to both.
+void MainViews::setUnitCaptions(int firstColumn, const QStringList &captions)
+{
+    const bool errorsHaveThem = w_.errors && w_.errors->columnCount() > firstColumn + kUnitColumns - 1;
+    for (int k = 0; k < kUnitColumns; ++k) {
+        list_->setCaption(firstColumn + k, captions[k]);
+        if (errorsHaveThem)
+            w_.errors->setHorizontalHeaderItem(firstColumn + k, new QTableWidgetItem(captions[k]));
+    }
+    listChanged();
 }
 
 void MainViews::SetFlowColumnCaptions()
 {
-    const QStringList captions = ws::flowColumnCaptions(state_.settings.obmen.F_rashod);
-    auto *errors = window_.findChild<QTableWidget *>(QStringLiteral("StringGrid3"));
-    for (int k = 0; k < 3; ++k) {
-        list_->setCaption(14 + k, captions[k]);
-        if (errors && errors->columnCount() > 16)
-            errors->setHorizontalHeaderItem(14 + k, new QTableWidgetItem(captions[k]));
-    }
-    listChanged(false);
+    setUnitCaptions(kFirstFlowColumn, ws::flowColumnCaptions(state_.settings.obmen.F_rashod));
 }
 
 void MainViews::SetIntegratorColumnCaptions()
 {
-    const QStringList captions = ws::integratorColumnCaptions(state_.settings.obmen.F_integr);
-    auto *errors = window_.findChild<QTableWidget *>(QStringLiteral("StringGrid3"));
-    for (int k = 0; k < 3; ++k) {
-        list_->setCaption(28 + k, captions[k]);
-        if (errors && errors->columnCount() > 30)
-            errors->setHorizontalHeaderItem(28 + k, new QTableWidgetItem(captions[k]));
-    }
-    listChanged(false);
+    setUnitCaptions(kFirstIntegratorColumn, ws::integratorColumnCaptions(state_.settings.obmen.F_integr));
 }

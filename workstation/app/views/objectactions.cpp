@@ -64,7 +64,7 @@ void ObjectActions::resumeAfterSuccess(ObjectAction action)
     // The refresh that resumeMonitoring asked for runs after this returns.
     if (plan.rebuildListAfter)
         state_.RebuildListRequest = true;
-    if (plan.buildListWhenOffHidden && !w_.isChecked("OTKL"))
+    if (plan.buildListWhenOffHidden && !w_.switchedOffShown())
         w_.views->BuildObjectList(state_.settings.table.SlctRow, false);
 }
 
@@ -100,7 +100,7 @@ void ObjectActions::afterPost()
 void ObjectActions::AddSchExecute()
 {
     QPoint point;
-    if (w_.views->ContextMenuSource == 2 && w_.map) {
+    if (w_.views->lastMenuSource() == MainViews::MenuSource::Map && w_.map) {
         point = newObjectMapPoint(w_.map->mapState().zoomValue(), w_.map->mapMouse());
         w_.map->MapPickX = point.x();
         w_.map->MapPickY = point.y();
@@ -177,7 +177,7 @@ void ObjectActions::OffSchExecute()
         return;
     const ActionRow row = selectedRow();
     runWrite(ObjectAction::OffSch, [&] {
-        const std::optional<int> key = locateSelectedRow(sql(), row, w_.isChecked("TSist"));
+        const std::optional<int> key = locateSelectedRow(sql(), row, w_.heatSystemsShown());
         if (!key)
             return false;
         const bool meterOff = toggleHeatSystem(sql(), *key, row);
@@ -241,7 +241,7 @@ void ObjectActions::AddTelAllExecute()
     QString telephone;
     try {
         pause();
-        telephone = telephoneProposal(sql(), selectedRow(), w_.isChecked("TSist"));
+        telephone = telephoneProposal(sql(), selectedRow(), w_.heatSystemsShown());
     } catch (const EditorDbError &e) {
         unavailable(e);
         return;

@@ -26,8 +26,10 @@ public:
         CityMap *map = nullptr;
         ObjectEditing *editing = nullptr;
         ValveTab *valves = nullptr;
-        // Whether an action of the main window is checked ("TSist", "OTKL").
-        std::function<bool(const char *)> isChecked;
+        // Whether the list shows one row per heat system (the "TSist" action checked).
+        std::function<bool()> heatSystemsShown;
+        // Whether switched-off meters are listed (the "OTKL" action checked).
+        std::function<bool()> switchedOffShown;
     };
     ObjectActions(ws::WorkstationState &state, ws::MonitoringSeam &monitoring, Window window,
                   QObject *parent = nullptr);

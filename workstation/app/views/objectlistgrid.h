@@ -48,9 +48,9 @@ public:
     int gridRowAt(const QPoint &viewportPos) const;
 
 Q_SIGNALS:
-    // StringGrid1MouseDown (text-grid column and row, button, x from the grid's left edge).
+    // A mouse press (text-grid column and row, button, x from the grid's left edge).
     void cellPressed(int column, int row, Qt::MouseButton button, int x);
-    // StringGrid1ContextPopup at a text-grid cell; `globalPos` where the menu goes.
+    // The context menu asked for at a text-grid cell; `globalPos` where the menu goes.
     void contextPopup(int column, int row, const QPoint &globalPos);
 
 protected:

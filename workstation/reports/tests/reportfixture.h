@@ -61,13 +61,13 @@ protected:
               const QString &scheme2 = QStringLiteral("М[1з]"))
     {
         w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
-        w.setText(QStringLiteral("Edit18"), scheme1);
-        w.setText(QStringLiteral("Edit19"), scheme2);
+        w.setText(control::heatSystemScheme(0), scheme1);
+        w.setText(control::heatSystemScheme(1), scheme2);
         for (int e = 20; e <= 25; ++e)
             w.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
         w.ShowHeatSystems(false);
-        w.setText(QStringLiteral("RadioButton4"), QStringLiteral("Отопление"));
-        w.setText(QStringLiteral("RadioButton5"), QStringLiteral("ГВС"));
+        w.setText(control::heatSystemRadio(0), QStringLiteral("Отопление"));
+        w.setText(control::heatSystemRadio(1), QStringLiteral("ГВС"));
         w.LoadConfig();
         w.SelectReportDataSet();
         w.ReadConfig();
@@ -75,14 +75,14 @@ protected:
         ws::ArchiveTableReadBack(state).GetStructDat(w);
         w.GetBegEndInd();
         w.clearChangeFlags();
-        w.RadioButton1Click();
+        w.loadReportKind();
     }
 
     // Selects a period by its box texts.
     static void period(ReportWorkspace &w, const QString &from, const QString &to)
     {
-        w.setComboIndex(1, int(w.box(1).items.indexOf(from)));
-        w.setComboIndex(2, int(w.box(2).items.indexOf(to)));
+        w.setComboIndex(1, int(w.box(BoxId::PeriodFrom).items.indexOf(from)));
+        w.setComboIndex(2, int(w.box(BoxId::PeriodTo).items.indexOf(to)));
     }
 
     QTemporaryDir dir;

@@ -21,31 +21,31 @@ TEST_F(ProtocolHeader, DailyRunFillsTheHeaderAndTheCheckedSystemsFlows)
         return f;
     });
     open(w);
-    w.RadioButton4Click(1);
-    w.FormulaTexts[1] = QStringLiteral("Q=M1*(h1-hx)");
+    w.selectHeatSystem(1);
+    w.setFormulaText(1, QStringLiteral("Q=M1*(h1-hx)"));
     period(w, "01.03.15", "03.03.15");
-    ReportGrid &g = w.grid(2);
+    ReportGrid &g = w.grid(GridId::Header);
     g.setCell(2, 1, "Орг");
     g.setCell(2, 2, "Абонент 7");
     g.setCell(2, 4, "ул. Мира 5");
     g.setCell(1, 5, "Дравел");
     g.setCell(2, 6, "06.55");
     g.setCell(2, 7, "ГВС");
-    ASSERT_EQ(w.RunReport(), 0);
+    ASSERT_EQ(w.runReport(), 0);
 
-    const QMap<int, QString> &h = w.results.ReportHeaderMap;
+    const QMap<int, QString> &h = w.results().ReportHeaderMap;
     const QStringList expected = {"Март 2015", "Месячная", "01.03.2015", "03.03.2015", "ГВС", "Орг", "Абонент 7",
                                   "", "ул. Мира 5", "", "", "", "Дравел-ВК", "500", "", "2", "М[1з]", "Дравел-ВК",
                                   "06.55", "M1*(h1-hx)"};
     ASSERT_EQ(h.size(), 20);
     for (int k = 1; k <= 20; ++k)
         EXPECT_EQ(h.value(k), expected[k - 1]) << "key " << k;
-    const QMap<int, mvIbtmDu> &flows = w.results.FlowRangeMap;
+    const QMap<int, mvIbtmDu> &flows = w.results().FlowRangeMap;
     ASSERT_EQ(flows.size(), 3);
     EXPECT_EQ(flows[0].Gmin, 0.025F);
     EXPECT_EQ(flows[0].Gmax, 25.0F);
     EXPECT_EQ(flows[2].Gmax, 500.0F);
-    EXPECT_EQ(w.results.ProtocolType, 0);   // М[1з] is a closed heating scheme
+    EXPECT_EQ(w.results().ProtocolType, 0);   // М[1з] is a closed heating scheme
 }
 
 TEST(ProtocolMonth, FixedMonthNames)

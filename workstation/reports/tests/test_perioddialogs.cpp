@@ -38,16 +38,16 @@ TEST(PeriodDialogs, TheCalendarStartsFromTheEditOrThePreviousMonthsEdge)
 TEST(PeriodDialogs, ADoubleClickClosesUnlessTheMonthTurned)
 {
     CalendarClicks onDay;
-    onDay.MonthCalendar1GetMonthInfo();   // the calendar shows its month
-    onDay.MonthCalendar1Click();
-    EXPECT_TRUE(onDay.MonthCalendar1DblClick());
+    onDay.monthShown();   // the calendar shows its month
+    onDay.dayClicked();
+    EXPECT_TRUE(onDay.doubleClickCloses());
 
     CalendarClicks onArrow;
-    onArrow.MonthCalendar1Click();
-    onArrow.MonthCalendar1GetMonthInfo();   // the arrow turned the month
-    EXPECT_FALSE(onArrow.MonthCalendar1DblClick());
+    onArrow.dayClicked();
+    onArrow.monthShown();   // the arrow turned the month
+    EXPECT_FALSE(onArrow.doubleClickCloses());
     // The next click in the new month, then a double click: closes.
-    onArrow.MonthCalendar1Click();
+    onArrow.dayClicked();
     EXPECT_FALSE(onArrow.sameMonth());
-    EXPECT_TRUE(onArrow.MonthCalendar1DblClick());
+    EXPECT_TRUE(onArrow.doubleClickCloses());
 }

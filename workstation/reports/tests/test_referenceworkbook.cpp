@@ -76,26 +76,26 @@ protected:
     void prepare(ReportWorkspace &w)
     {
         open(w);
-        w.setText("RadioButton4", "ЦО");
-        w.setText("RadioButton5", "ГВС");
+        w.setText(control::heatSystemRadio(0), "ЦО");
+        w.setText(control::heatSystemRadio(1), "ГВС");
         for (int p = 8; p <= 15; ++p)
             w.setVisible(QStringLiteral("Panel%1").arg(p), p <= 9);
-        w.grid(5).setCell(2, 1, "ООО Тепло");
-        w.grid(5).setCell(0, 6, "0");
-        w.grid(5).setCell(2, 6, "не для справки");
+        w.grid(GridId::Reference).setCell(2, 1, "ООО Тепло");
+        w.grid(GridId::Reference).setCell(0, 6, "0");
+        w.grid(GridId::Reference).setCell(2, 6, "не для справки");
         period(w, "01.03.15", "03.03.15");
     }
 
     // The period total of a column (before its '/') as the report run gives it.
     QString periodTotal(ReportWorkspace &w, int table, int column)
     {
-        const int kept = w.ArchiveTableIndex;
-        w.ArchiveTableIndex = table;
+        const int kept = w.tableIndex();
+        w.setTableIndex(table);
         ws::ArchiveTableReadBack(state).GetStructDat(w);
         w.GetBegEndInd();
-        w.SetItogString();
-        const QString total = w.grid(1).cell(column, w.grid(1).rowCount() - 1).section('/', 0, 0);
-        w.ArchiveTableIndex = kept;
+        w.writeTotals();
+        const QString total = w.grid(GridId::Report).cell(column, w.grid(GridId::Report).rowCount() - 1).section('/', 0, 0);
+        w.setTableIndex(kept);
         ws::ArchiveTableReadBack(state).GetStructDat(w);
         return total;
     }
@@ -120,8 +120,8 @@ TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
     ASSERT_EQ(result, dir.filePath("Report/Дравел500МАРТ2015.xlsx")) << prompts.askedTexts().join('|').toStdString();
     EXPECT_EQ(opened, QStringList{result});
     EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join('|').toStdString();
-    EXPECT_EQ(w.ArchiveTableIndex, 8);
-    EXPECT_TRUE(w.controls().get("ToolBar2").enabled);
+    EXPECT_EQ(w.tableIndex(), 8);
+    EXPECT_TRUE(w.controls().get(control::kToolBar).enabled);
 
     ReferenceTemplate back;
     ASSERT_TRUE(back.open(result));
@@ -158,7 +158,7 @@ TEST_F(ReferenceWorkbook, AFillThatEndsEarlyWritesNoResult)
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Конечная дата должна превосходить начальную дату."});
     EXPECT_FALSE(QDir(dir.filePath("Report")).exists() && !QDir(dir.filePath("Report")).isEmpty());
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(w.ArchiveTableIndex, 8);
+    EXPECT_EQ(w.tableIndex(), 8);
 }
 
 TEST_F(ReferenceWorkbook, NoTemplateOrNoPeriodSaysSo)

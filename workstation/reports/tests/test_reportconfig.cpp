@@ -76,16 +76,16 @@ TEST_F(ReportConfig, ALayoutZeroSectionComesBackAtTheEndInTheCurrentLayout)
     {
         ReportWorkspace w(state, schemes);
         open(w);
-        w.FormShow();
-        w.RadioButton4Click(1);   // the daily table of heat system 2
-        ASSERT_EQ(w.ArchiveTableIndex, kDaily1);
-        EXPECT_TRUE(w.ConfigChanged);
-        EXPECT_EQ(w.grid(1).cell(5, 1), "Колонка5");
-        EXPECT_EQ(w.grid(2).cell(1, 7), "H7");
-        EXPECT_EQ(w.grid(2).cell(1, 10), "H8");
-        EXPECT_EQ(w.grid(2).cell(1, 16), "H14");
-        EXPECT_EQ(w.grid(3).cell(1, 4), "F4");
-        w.FormClose();
+        w.noteWindowShown();
+        w.selectHeatSystem(1);   // the daily table of heat system 2
+        ASSERT_EQ(w.tableIndex(), kDaily1);
+        EXPECT_TRUE(w.configChanged());
+        EXPECT_EQ(w.grid(GridId::Report).cell(5, 1), "Колонка5");
+        EXPECT_EQ(w.grid(GridId::Header).cell(1, 7), "H7");
+        EXPECT_EQ(w.grid(GridId::Header).cell(1, 10), "H8");
+        EXPECT_EQ(w.grid(GridId::Header).cell(1, 16), "H14");
+        EXPECT_EQ(w.grid(GridId::Footer).cell(1, 4), "F4");
+        w.saveOnClose();
     }
     const QByteArray bytes = readVlx();
     ASSERT_TRUE(bytes.endsWith("\r\n"));
@@ -116,30 +116,30 @@ TEST_F(ReportConfig, ALayoutOneSectionMakesRoomForTheProgramRow)
     writeVlx(crlfFile(section(QStringLiteral("$$$ТС№8 # 1"), 22, 12)));
     ReportWorkspace w(state, schemes);
     open(w);
-    EXPECT_TRUE(w.ConfigChanged);
-    EXPECT_EQ(w.grid(2).cell(1, 7), "H7");
-    EXPECT_EQ(w.grid(2).cell(1, 9), "Вельтрано:");
-    EXPECT_EQ(w.grid(2).cell(1, 10), "H9");
-    EXPECT_EQ(w.grid(2).cell(1, 22), "H21");
-    EXPECT_EQ(w.grid(3).cell(1, 12), "F12");
+    EXPECT_TRUE(w.configChanged());
+    EXPECT_EQ(w.grid(GridId::Header).cell(1, 7), "H7");
+    EXPECT_EQ(w.grid(GridId::Header).cell(1, 9), "Вельтрано:");
+    EXPECT_EQ(w.grid(GridId::Header).cell(1, 10), "H9");
+    EXPECT_EQ(w.grid(GridId::Header).cell(1, 22), "H21");
+    EXPECT_EQ(w.grid(GridId::Footer).cell(1, 12), "F12");
 }
 
 TEST_F(ReportConfig, SectionsOfTablesOneAndTwelveAreTold)
 {
     ReportWorkspace w(state, schemes);
     open(w);
-    w.ArchiveTableIndex = 12;
-    w.WriteConfig();
-    w.ArchiveTableIndex = 1;
-    w.WriteConfig();
-    ASSERT_EQ(w.ReportConfigList->size(), 344);
-    EXPECT_EQ(findTableSection(*w.ReportConfigList, 12), 0);
-    EXPECT_EQ(findTableSection(*w.ReportConfigList, 1), 172);
-    w.DeleteConfig();
-    ASSERT_EQ(w.ReportConfigList->size(), 172);
-    EXPECT_EQ(w.ReportConfigList->first(), "$$$ТС№12 # 2");
-    w.WindowShown = true;
-    w.FormClose();
+    w.setTableIndex(12);
+    w.writeTableSection();
+    w.setTableIndex(1);
+    w.writeTableSection();
+    ASSERT_EQ(w.configLines()->size(), 344);
+    EXPECT_EQ(findTableSection(*w.configLines(), 12), 0);
+    EXPECT_EQ(findTableSection(*w.configLines(), 1), 172);
+    w.removeTableSection();
+    ASSERT_EQ(w.configLines()->size(), 172);
+    EXPECT_EQ(w.configLines()->first(), "$$$ТС№12 # 2");
+    w.noteWindowShown();
+    w.saveOnClose();
     QStringList saved;
     ASSERT_TRUE(loadConfigLines(vlx(), saved));
     EXPECT_EQ(saved.size(), 172);
@@ -149,17 +149,20 @@ TEST_F(ReportConfig, SectionsOfTablesOneAndTwelveAreTold)
 
 TEST_F(ReportConfig, AnEmptyListLeavesTheFileUntouched)
 {
-    writeVlx("old\r\n");
+    // The file appears after the window read it as missing: its list is empty.
     ReportWorkspace w(state, schemes);
-    w.ReportConfigList = std::make_unique<QStringList>();
-    w.SaveConfig();
+    w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
+    w.LoadConfig();
+    ASSERT_TRUE(w.configLines() && w.configLines()->isEmpty());
+    writeVlx("old\r\n");
+    w.saveConfigFile();
     EXPECT_EQ(readVlx(), "old\r\n");
-    EXPECT_FALSE(w.ReportConfigList);
+    EXPECT_FALSE(w.configLines());
     // A window that was never shown (batch printing) writes nothing back.
     ReportWorkspace batch(state, schemes);
     open(batch);
-    batch.ConfigChanged = true;
-    batch.FormClose();
+    batch.setConfigChanged(true);
+    batch.saveOnClose();
     EXPECT_EQ(readVlx(), "old\r\n");
 }
 
@@ -169,8 +172,8 @@ TEST_F(ReportConfig, AWriteThatFailsKeepsTheOldFile)
     writeVlx(old);
     ReportWorkspace w(state, schemes);
     open(w);
-    w.ConfigChanged = true;
-    w.grid(1).setCell(3, 1, QStringLiteral("новое"));
+    w.setConfigChanged(true);
+    w.grid(GridId::Report).setCell(3, 1, QStringLiteral("новое"));
     const QString temp = dir.filePath(QStringLiteral("Temp"));
     ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     {
@@ -179,8 +182,8 @@ TEST_F(ReportConfig, AWriteThatFailsKeepsTheOldFile)
             QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             GTEST_SKIP() << "permission bits do not count here";
         }
-        w.WindowShown = true;
-        w.FormClose();
+        w.noteWindowShown();
+        w.saveOnClose();
     }
     QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(readVlx(), old);
@@ -196,8 +199,8 @@ TEST_F(ReportConfig, ADamagedSectionGivesTheDefaults)
     open(w);
     // Read at the opening and again as the report kind is applied.
     EXPECT_EQ(prompts.askedTexts(), QStringList(2, "Error: ReadConfig()"));
-    EXPECT_EQ(w.grid(1).cell(5, 1), "Имя5");
-    EXPECT_EQ(w.grid(2).cell(1, 1), "Организация:");
+    EXPECT_EQ(w.grid(GridId::Report).cell(5, 1), "Имя5");
+    EXPECT_EQ(w.grid(GridId::Header).cell(1, 1), "Организация:");
 }
 
 TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
@@ -207,11 +210,11 @@ TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
     facts.gmax[1] = {12.25F, 0, 0};
     ReportWorkspace w(state, schemes);
     w.setDumpFacts([facts] { return facts; });
-    w.setText(QStringLiteral("Edit16"), QStringLiteral("06.55"));
-    w.setText(QStringLiteral("Edit17"), QStringLiteral("14.03.24"));
+    w.setText(control::kSoftwareVersion, QStringLiteral("06.55"));
+    w.setText(control::kReadDate, QStringLiteral("14.03.24"));
     open(w);
-    w.RadioButton4Click(1);
-    const ReportGrid &h = w.grid(2);
+    w.selectHeatSystem(1);
+    const ReportGrid &h = w.grid(GridId::Header);
     const auto row = [&](int r) { return QStringList{h.cell(0, r), h.cell(1, r), h.cell(2, r)}; };
     EXPECT_EQ(row(3), (QStringList{"1", "Дата:", "14.03.24"}));
     EXPECT_EQ(row(6), (QStringList{"1", "Версия ПО:", "06.55"}));
@@ -220,17 +223,17 @@ TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
     EXPECT_EQ(row(11), (QStringList{"1", "G1max (м3/ч):", "12,250"}));
     for (int r = 12; r <= 22; ++r)
         EXPECT_EQ(row(r), (QStringList{"0", "", ""})) << r;
-    EXPECT_EQ(QStringList({w.grid(3).cell(1, 1), w.grid(3).cell(1, 2), w.grid(3).cell(0, 3)}),
+    EXPECT_EQ(QStringList({w.grid(GridId::Footer).cell(1, 1), w.grid(GridId::Footer).cell(1, 2), w.grid(GridId::Footer).cell(0, 3)}),
               (QStringList{"Представитель абонента:", "Представитель организации:", "0"}));
     // Column set 2 of scheme 16, with the date column on for a daily table.
     QString flags;
     for (int c = 0; c < 24; ++c)
-        flags += w.grid(1).cell(c, 2);
+        flags += w.grid(GridId::Report).cell(c, 2);
     EXPECT_EQ(flags, "101100000000011001011011");
     // Chart rows 1..21 are columns 2..22.
-    EXPECT_EQ(w.grid(4).cell(1, 1), "Q");
-    EXPECT_EQ(w.grid(4).cell(0, 1), "1");
-    EXPECT_EQ(w.grid(4).cell(1, 21), "Tp");
+    EXPECT_EQ(w.grid(GridId::Chart).cell(1, 1), "Q");
+    EXPECT_EQ(w.grid(GridId::Chart).cell(0, 1), "1");
+    EXPECT_EQ(w.grid(GridId::Chart).cell(1, 21), "Tp");
 }
 
 TEST_F(ReportConfig, ASchemeWithoutColumnSetShowsTheShortSet)
@@ -240,7 +243,7 @@ TEST_F(ReportConfig, ASchemeWithoutColumnSetShowsTheShortSet)
     open(w);
     QString flags;
     for (int c = 0; c < 24; ++c)
-        flags += w.grid(1).cell(c, 2);
+        flags += w.grid(GridId::Report).cell(c, 2);
     EXPECT_EQ(flags, "101000000000000000000011");
 }
 
@@ -250,15 +253,15 @@ TEST_F(ReportConfig, TheReferenceSectionIsWrittenOnlyAfterAValueChanged)
     {
         ReportWorkspace w(state, schemes);
         open(w);
-        w.FormShow();
-        EXPECT_EQ(w.grid(5).cell(1, 1), "{НП} Наименование потребителя:");
-        EXPECT_EQ(w.grid(5).cell(1, 6), "{СТР1}");
-        w.gridPress(5, 0, 1, false, 0);
-        EXPECT_EQ(w.grid(5).cell(0, 1), "0");
-        EXPECT_FALSE(w.ReferenceChanged);
-        w.gridPress(5, 2, 2, false, 0);
-        EXPECT_TRUE(w.ReferenceChanged);
-        w.FormClose();
+        w.noteWindowShown();
+        EXPECT_EQ(w.grid(GridId::Reference).cell(1, 1), "{НП} Наименование потребителя:");
+        EXPECT_EQ(w.grid(GridId::Reference).cell(1, 6), "{СТР1}");
+        w.gridPress(GridId::Reference, 0, 1, false, 0);
+        EXPECT_EQ(w.grid(GridId::Reference).cell(0, 1), "0");
+        EXPECT_FALSE(w.referenceChanged());
+        w.gridPress(GridId::Reference, 2, 2, false, 0);
+        EXPECT_TRUE(w.referenceChanged());
+        w.saveOnClose();
     }
     QStringList saved;
     ASSERT_TRUE(loadConfigLines(vlx(), saved));
@@ -268,7 +271,7 @@ TEST_F(ReportConfig, TheReferenceSectionIsWrittenOnlyAfterAValueChanged)
     EXPECT_EQ(saved[1], "0");   // the toggle went along with the changed value
     ReportWorkspace again(state, schemes);
     open(again);
-    EXPECT_EQ(again.grid(5).cell(2, 2), "ООО Тепло");
+    EXPECT_EQ(again.grid(GridId::Reference).cell(2, 2), "ООО Тепло");
 }
 
 // A file holding the reference section twice (edited by hand): the section written on
@@ -280,17 +283,17 @@ TEST_F(ReportConfig, AChangedReferenceReplacesEveryCopyOfItsSection)
     {
         ReportWorkspace w(state, schemes);
         open(w);
-        w.FormShow();
-        w.gridPress(5, 2, 2, false, 0);
-        ASSERT_TRUE(w.ReferenceChanged);
-        w.FormClose();
+        w.noteWindowShown();
+        w.gridPress(GridId::Reference, 2, 2, false, 0);
+        ASSERT_TRUE(w.referenceChanged());
+        w.saveOnClose();
     }
     QStringList saved;
     ASSERT_TRUE(loadConfigLines(vlx(), saved));
     EXPECT_EQ(saved.count(QStringLiteral("$$$ТС№S")), 1);
     ReportWorkspace again(state, schemes);
     open(again);
-    EXPECT_EQ(again.grid(5).cell(2, 2), "ООО Тепло");
+    EXPECT_EQ(again.grid(GridId::Reference).cell(2, 2), "ООО Тепло");
 }
 
 } // namespace

@@ -24,22 +24,22 @@ struct PeriodCase {
     QStringList rows;
     const char *from, *to;
     bool means;                     // F_Srednee
-    int expectedResult;             // RunReport
+    int expectedResult;             // runReport
     std::function<void(const ReportWorkspace &)> check;
 };
 
 // Grid row of the first data row holding `date` in column 0.
 int rowOf(const ReportWorkspace &w, const QString &date)
 {
-    for (int r = kFirstDataRow; r < w.grid(1).rowCount(); ++r)
-        if (w.grid(1).cell(0, r) == date)
+    for (int r = kFirstDataRow; r < w.grid(GridId::Report).rowCount(); ++r)
+        if (w.grid(GridId::Report).cell(0, r) == date)
             return r;
     return -1;
 }
 
 QString total(const ReportWorkspace &w, int column)
 {
-    return w.grid(1).cell(column, w.grid(1).rowCount() - 1);
+    return w.grid(GridId::Report).cell(column, w.grid(GridId::Report).rowCount() - 1);
 }
 
 std::vector<PeriodCase> periodCases()
@@ -57,7 +57,7 @@ std::vector<PeriodCase> periodCases()
                          EXPECT_EQ(total(w, 14), "47,50");
                          EXPECT_EQ(total(w, 17), "20,00");
                          EXPECT_EQ(total(w, 22), "48,00");
-                         EXPECT_EQ(w.results.CountedRows, 2);
+                         EXPECT_EQ(w.results().CountedRows, 2);
                      }});
     // One flow: t2 weighted by M1 too.
     cases.push_back({"one flow weights t2 by M1", kDaily1,
@@ -77,12 +77,12 @@ std::vector<PeriodCase> periodCases()
                      {tableRow(day(1, 3, 24), "", {{13, "60"}, {15, "5"}, {19, "6"}, {22, " ----"}}),
                       tableRow(day(2, 3, 24), "", {{13, "70"}, {15, "5"}, {19, "6"}, {22, " ----/48"}})},
                      "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
-                         const ReportGrid &g = w.grid(1);
+                         const ReportGrid &g = w.grid(GridId::Report);
                          const int means = g.rowCount() - 2;
                          EXPECT_EQ(g.cell(0, means), "Среднее");
                          for (int c = 1; c < 37; ++c)
                              EXPECT_EQ(g.cell(c, means), "") << c;
-                         EXPECT_EQ(w.results.CountedRows, 0);
+                         EXPECT_EQ(w.results().CountedRows, 0);
                          EXPECT_EQ(total(w, 13), "0,00");
                          EXPECT_EQ(total(w, 14), "0,00");
                          EXPECT_EQ(total(w, 15), "0,00");
@@ -93,7 +93,7 @@ std::vector<PeriodCase> periodCases()
                      {tableRow(day(1, 3, 24), "", {{2, "-1,5"}, {3, "10"}, {22, "24"}}),
                       tableRow(day(2, 3, 24), "", {{2, "2,5"}, {3, "20"}, {22, "24"}})},
                      "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
-                         const ReportGrid &g = w.grid(1);
+                         const ReportGrid &g = w.grid(GridId::Report);
                          const int means = g.rowCount() - 2;
                          EXPECT_EQ(g.cell(2, means), "0,50");
                          EXPECT_EQ(g.cell(3, means), "15,00");
@@ -107,7 +107,7 @@ std::vector<PeriodCase> periodCases()
                       tableRow(day(3, 3, 24), "", {{2, "2,4"}, {22, "24"}}),
                       tableRow(day(4, 3, 24), "", {{2, "2"}, {22, "20"}})},
                      "04.03.24", "04.03.24", false, 0,
-                     [](const ReportWorkspace &w) { EXPECT_NEAR(w.results.NonWorkingHeat, 0.4, 1e-6); }});
+                     [](const ReportWorkspace &w) { EXPECT_NEAR(w.results().NonWorkingHeat, 0.4, 1e-6); }});
     // Fewer than three full days before it: nothing.
     cases.push_back({"missing hours without three full days", kDaily0,
                      {tableRow(day(1, 3, 24), "", {{2, "2,4"}, {22, "24"}}),
@@ -115,18 +115,18 @@ std::vector<PeriodCase> periodCases()
                       tableRow(day(3, 3, 24), "", {{2, "2,4"}, {22, "24"}}),
                       tableRow(day(4, 3, 24), "", {{2, "2"}, {22, "20"}})},
                      "04.03.24", "04.03.24", false, 0,
-                     [](const ReportWorkspace &w) { EXPECT_EQ(w.results.NonWorkingHeat, 0.0F); }});
+                     [](const ReportWorkspace &w) { EXPECT_EQ(w.results().NonWorkingHeat, 0.0F); }});
     QStringList turn;
     for (const QString &d : {day(27, 12, 23), day(28, 12, 23), day(29, 12, 23), day(30, 12, 23), day(31, 12, 23),
                              day(1, 1, 24), day(2, 1, 24), day(3, 1, 24), day(4, 1, 24)})
         turn << tableRow(d, "", {{22, "24"}});
     cases.push_back({"period over the new year", kDaily0, turn, "28.12.23", "03.01.24", false, 0,
                      [](const ReportWorkspace &w) {
-                         EXPECT_TRUE(w.YearChange);
-                         EXPECT_EQ(w.FirstYearLastRow, rowOf(w, "31.12.23"));
-                         EXPECT_EQ(w.BeginRow, rowOf(w, "28.12.23"));
-                         EXPECT_EQ(w.EndRow, rowOf(w, "03.01.24"));
-                         EXPECT_EQ(w.results.CountedRows, 7);
+                         EXPECT_TRUE(w.period().yearChange);
+                         EXPECT_EQ(w.period().firstYearLast, rowOf(w, "31.12.23"));
+                         EXPECT_EQ(w.period().begin, rowOf(w, "28.12.23"));
+                         EXPECT_EQ(w.period().end, rowOf(w, "03.01.24"));
+                         EXPECT_EQ(w.results().CountedRows, 7);
                      }});
     // Hourly rows, several a date (with the day's total row): the first row of the
     // first date to the last row of the last.
@@ -140,10 +140,10 @@ std::vector<PeriodCase> periodCases()
     hours << tableRow(day(2, 3, 24), "Итого", {});
     hours << tableRow(day(3, 3, 24), "00:00", {{23, "П"}});
     cases.push_back({"hourly period", kHourly0, hours, "01.03.24", "02.03.24", false, 0, [](const ReportWorkspace &w) {
-                         EXPECT_EQ(w.BeginRow, 4);
-                         EXPECT_EQ(w.EndRow, 9);
-                         EXPECT_EQ(w.LastHourlyRow, 8);
-                         EXPECT_EQ(w.LastHourlyDate, "02.03.24");
+                         EXPECT_EQ(w.period().begin, 4);
+                         EXPECT_EQ(w.period().end, 9);
+                         EXPECT_EQ(w.period().lastHourly, 8);
+                         EXPECT_EQ(w.period().lastHourlyDate, "02.03.24");
                      }});
     const QStringList two = {tableRow(day(1, 3, 24), "", {{22, "24"}}), tableRow(day(2, 3, 24), "", {{22, "24"}})};
     cases.push_back({"a bound not in the table", kDaily0, two, "01.03.24", "", false, 2, nullptr});
@@ -163,13 +163,13 @@ TEST_F(ReportPeriod, CasesOfThePeriodAndItsTotals)
         writeTable(c.index, c.index == kDaily1 ? 16 : 24, c.rows);
         ReportWorkspace w(state, schemes);
         if (c.index == kHourly0)
-            w.setChecked(QStringLiteral("RadioButton1"), true);
+            w.setKind(ReportKind::Hourly);
         open(w);
         if (c.index == kDaily1)
-            w.RadioButton4Click(1);
-        ASSERT_EQ(w.ArchiveTableIndex, c.index);
+            w.selectHeatSystem(1);
+        ASSERT_EQ(w.tableIndex(), c.index);
         period(w, QString::fromUtf8(c.from), QString::fromUtf8(c.to));
-        EXPECT_EQ(w.RunReport(), c.expectedResult);
+        EXPECT_EQ(w.runReport(), c.expectedResult);
         if (c.check)
             c.check(w);
     }
@@ -195,26 +195,27 @@ TEST_F(ReportPeriod, PeriodBoxesTakeTheNearestListedDateOnTheirSide)
     ReportWorkspace w(state, schemes);
     open(w);
     const struct {
-        int box, direction;
+        BoxId box;
+        int direction;
         QDate date;
         const char *expected;   // "" an emptied box
-    } cases[] = {{1, -1, QDate(2024, 3, 7), "05.03.24"}, {2, 1, QDate(2024, 3, 7), "10.03.24"},
-                 {1, -1, QDate(2024, 3, 5), "05.03.24"}, {2, 1, QDate(2024, 3, 5), "05.03.24"},
-                 {1, -1, QDate(2024, 2, 28), ""},        {2, 1, QDate(2024, 3, 11), ""},
-                 {1, -1, QDate(2024, 4, 1), "10.03.24"}, {2, 1, QDate(2023, 1, 1), "01.03.24"}};
+    } cases[] = {{BoxId::PeriodFrom, -1, QDate(2024, 3, 7), "05.03.24"}, {BoxId::PeriodTo, 1, QDate(2024, 3, 7), "10.03.24"},
+                 {BoxId::PeriodFrom, -1, QDate(2024, 3, 5), "05.03.24"}, {BoxId::PeriodTo, 1, QDate(2024, 3, 5), "05.03.24"},
+                 {BoxId::PeriodFrom, -1, QDate(2024, 2, 28), ""},        {BoxId::PeriodTo, 1, QDate(2024, 3, 11), ""},
+                 {BoxId::PeriodFrom, -1, QDate(2024, 4, 1), "10.03.24"}, {BoxId::PeriodTo, 1, QDate(2023, 1, 1), "01.03.24"}};
     for (const auto &c : cases) {
-        w.SelectPeriodDate(c.box, c.direction, c.date);
+        w.selectPeriodDate(c.box, c.direction, c.date);
         EXPECT_EQ(w.box(c.box).text(), QString::fromUtf8(c.expected)) << c.date.toString().toStdString();
     }
     // An emptied box: the next report finds no data.
-    w.SelectPeriodDate(1, -1, QDate(2024, 2, 1));
-    EXPECT_EQ(w.RunReport(), 2);
+    w.selectPeriodDate(BoxId::PeriodFrom, -1, QDate(2024, 2, 1));
+    EXPECT_EQ(w.runReport(), 2);
     // Items that are no dates empty the box instead of a search without end.
-    w.box(2).items = {QStringLiteral("Итого"), QStringLiteral("05.03.24")};
-    w.box(2).index = 1;
-    w.SelectPeriodDate(2, 1, QDate(2024, 3, 1));
-    EXPECT_EQ(w.box(2).index, -1);
-    EXPECT_EQ(w.box(2).text(), "");
+    w.box(BoxId::PeriodTo).items = {QStringLiteral("Итого"), QStringLiteral("05.03.24")};
+    w.box(BoxId::PeriodTo).index = 1;
+    w.selectPeriodDate(BoxId::PeriodTo, 1, QDate(2024, 3, 1));
+    EXPECT_EQ(w.box(BoxId::PeriodTo).index, -1);
+    EXPECT_EQ(w.box(BoxId::PeriodTo).text(), "");
 }
 
 // A batch over every shown heat system, printed one after another; the cancel flag is
@@ -255,8 +256,8 @@ TEST_F(ReportPeriod, BatchPrintsEveryHeatSystemAndStopsWhenCancelled)
         EXPECT_EQ(w.RunBatchReports(), 0);
         EXPECT_EQ(statements.printed, 2);
         EXPECT_EQ(statements.released, 2);
-        EXPECT_EQ(w.box(1).text(), "01.03.24");
-        EXPECT_EQ(w.box(2).text(), "02.03.24");
+        EXPECT_EQ(w.box(BoxId::PeriodFrom).text(), "01.03.24");
+        EXPECT_EQ(w.box(BoxId::PeriodTo).text(), "02.03.24");
     }
     CountingStatements statements;
     CancelAfterFirstPrint batch(statements);
@@ -277,12 +278,12 @@ TEST_F(ReportPeriod, ReportButtonsShowTheResultText)
     ReportWorkspace w(state, schemes);
     open(w);
     period(w, "02.03.24", "01.03.24");
-    w.ToolButton2Click();
-    w.SelectPeriodDate(1, -1, QDate(2020, 1, 1));
-    w.tbtLorenClick();
+    w.makeStandardStatement();
+    w.selectPeriodDate(BoxId::PeriodFrom, -1, QDate(2020, 1, 1));
+    w.makeSupplierStatement();
     EXPECT_EQ(prompts.askedTexts(), (QStringList{"Конечная дата должна превосходить начальную дату",
                                                  "Нет данных для отображения"}));
-    EXPECT_TRUE(w.SupplierLayoutRequested);
+    EXPECT_EQ(w.statementLayout(), StatementLayout::Supplier);
     setPrompter(nullptr);
 }
 

@@ -26,10 +26,10 @@ struct RecordingHost : ReportWindowHost {
     }
     void closeWindow() override { ++closed; }
     void placeColumnChooser(int x) override { placedAt = x; }
-    std::optional<QDate> pickDate(int box, const QDate &first, const QDate &last, const QDate &date) override
+    std::optional<QDate> pickDate(BoxId box, const QDate &first, const QDate &last, const QDate &date) override
     {
         pickRanges << QStringLiteral("%1 %2 %3 %4")
-                          .arg(box)
+                          .arg(int(box))
                           .arg(first.toString("dd.MM.yy"), last.toString("dd.MM.yy"), date.toString("dd.MM.yy"));
         return picked;
     }
@@ -64,28 +64,28 @@ protected:
 TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
 {
     ReportWorkspace w(state, schemes);
-    w.setChecked(QStringLiteral("RadioButton4"), false);
-    w.setChecked(QStringLiteral("RadioButton8"), true);   // heat system 5, which the meter lacks
+    w.setChecked(control::heatSystemRadio(0), false);
+    w.setChecked(control::heatSystemRadio(4), true);   // heat system 5, which the meter lacks
     open(w);
     for (int row = 0; row < 8; ++row)
-        EXPECT_EQ(w.isShown(QStringLiteral("Panel%1").arg(8 + row)), row < 2) << row;
-    EXPECT_EQ(w.FirstCheckedHeatSystem(), 0);
-    EXPECT_EQ(w.HeatSystemIndex, 0);
-    EXPECT_EQ(w.ArchiveTableIndex, kDaily0);
-    EXPECT_EQ(w.FormulaTexts[1], "Q=M1*(h1-hx)");
-    EXPECT_EQ(w.FormulaTexts[4], "");
+        EXPECT_EQ(w.isHeatSystemShown(row), row < 2) << row;
+    EXPECT_EQ(w.checkedHeatSystem(), 0);
+    EXPECT_EQ(w.selectedHeatSystem(), 0);
+    EXPECT_EQ(w.tableIndex(), kDaily0);
+    EXPECT_EQ(w.formulaText(1), "Q=M1*(h1-hx)");
+    EXPECT_EQ(w.formulaText(4), "");
     // Cell (0, 0) names the kind; the data rows are folded away until asked for.
-    EXPECT_EQ(w.grid(1).cell(0, 0), "Дата");
-    EXPECT_EQ(w.grid(1).rowCount(), 6);
-    EXPECT_TRUE(w.grid(1).isRowHidden(3));
-    EXPECT_FALSE(w.grid(1).isRowHidden(2));
-    w.btFullTableClick();
-    EXPECT_FALSE(w.grid(1).isRowHidden(3));
+    EXPECT_EQ(w.grid(GridId::Report).cell(0, 0), "Дата");
+    EXPECT_EQ(w.grid(GridId::Report).rowCount(), 6);
+    EXPECT_TRUE(w.grid(GridId::Report).isRowHidden(3));
+    EXPECT_FALSE(w.grid(GridId::Report).isRowHidden(2));
+    w.expandDataRows();
+    EXPECT_FALSE(w.grid(GridId::Report).isRowHidden(3));
     // A reload that hides the checked row checks the first shown one.
-    w.RadioButton4Click(1);
-    w.setText(QStringLiteral("Edit19"), QStringLiteral("Нет"));
+    w.selectHeatSystem(1);
+    w.setText(control::heatSystemScheme(1), QStringLiteral("Нет"));
     w.ShowHeatSystems(true);
-    EXPECT_EQ(w.FirstCheckedHeatSystem(), 0);
+    EXPECT_EQ(w.checkedHeatSystem(), 0);
 }
 
 TEST_F(ReportWorkspaceTest, TheEventsKindDisablesBothStatementButtons)
@@ -94,17 +94,17 @@ TEST_F(ReportWorkspaceTest, TheEventsKindDisablesBothStatementButtons)
     open(w);
     const auto enabled = [&](const char *name) { return w.controls().get(QString::fromLatin1(name)).enabled; };
     EXPECT_TRUE(enabled("ToolButton2") && enabled("tbtLoren") && enabled("ToolButton6"));
-    w.setChecked(QStringLiteral("RadioButton3"), true);
-    w.RadioButton1Click();
-    EXPECT_EQ(w.ArchiveTableIndex, kEvents);
+    w.setKind(ReportKind::Events);
+    w.loadReportKind();
+    EXPECT_EQ(w.tableIndex(), kEvents);
     EXPECT_EQ(w.kind(), ReportKind::Events);
     EXPECT_FALSE(enabled("ToolButton2"));
     EXPECT_FALSE(enabled("tbtLoren"));
     EXPECT_FALSE(enabled("ToolButton6"));
-    EXPECT_FALSE(w.isChecked(QStringLiteral("RadioButton2")));
-    w.setChecked(QStringLiteral("RadioButton1"), true);
-    w.RadioButton1Click();
-    EXPECT_EQ(w.ArchiveTableIndex, kHourly0);
+    EXPECT_FALSE(w.isChecked(control::kindRadio(ReportKind::Daily)));
+    w.setKind(ReportKind::Hourly);
+    w.loadReportKind();
+    EXPECT_EQ(w.tableIndex(), kHourly0);
     EXPECT_TRUE(enabled("ToolButton2"));
     EXPECT_FALSE(enabled("ToolButton6"));   // the reference workbook is a daily one
 }
@@ -114,29 +114,29 @@ TEST_F(ReportWorkspaceTest, AnEditedCaptionSurvivesAKindSwitchAndBack)
     ReportWorkspace w(state, schemes);
     open(w);
     prompts.inputs = {QStringLiteral("Тепло")};
-    w.gridPress(1, 2, 1, false, 0);
-    EXPECT_EQ(w.grid(1).cell(2, 1), "Тепло");
-    EXPECT_TRUE(w.ConfigChanged);
-    w.setChecked(QStringLiteral("RadioButton1"), true);
-    w.RadioButton1Click();
-    EXPECT_EQ(w.grid(1).cell(2, 1), "Имя2");
-    EXPECT_FALSE(w.ConfigChanged);
-    w.setChecked(QStringLiteral("RadioButton2"), true);
-    w.RadioButton1Click();
-    EXPECT_EQ(w.grid(1).cell(2, 1), "Тепло");
+    w.gridPress(GridId::Report, 2, 1, false, 0);
+    EXPECT_EQ(w.grid(GridId::Report).cell(2, 1), "Тепло");
+    EXPECT_TRUE(w.configChanged());
+    w.setKind(ReportKind::Hourly);
+    w.loadReportKind();
+    EXPECT_EQ(w.grid(GridId::Report).cell(2, 1), "Имя2");
+    EXPECT_FALSE(w.configChanged());
+    w.setKind(ReportKind::Daily);
+    w.loadReportKind();
+    EXPECT_EQ(w.grid(GridId::Report).cell(2, 1), "Тепло");
     // The same for a change of heat system.
-    w.gridPress(1, 3, 2, false, 0);
-    const QString flag = w.grid(1).cell(3, 2);
-    w.RadioButton4Click(1);
-    w.RadioButton4Click(0);
-    EXPECT_EQ(w.grid(1).cell(3, 2), flag);
+    w.gridPress(GridId::Report, 3, 2, false, 0);
+    const QString flag = w.grid(GridId::Report).cell(3, 2);
+    w.selectHeatSystem(1);
+    w.selectHeatSystem(0);
+    EXPECT_EQ(w.grid(GridId::Report).cell(3, 2), flag);
 }
 
 TEST_F(ReportWorkspaceTest, AnArrowCaptionRevertsBeforeTheInputBox)
 {
     ReportWorkspace w(state, schemes);
     open(w);
-    w.grid(1).setCell(4, 1, QStringLiteral("->Масса"));
+    w.grid(GridId::Report).setCell(4, 1, QStringLiteral("->Масса"));
     QString seen;
     struct Peek : ScriptedPrompter {
         QString *seen;
@@ -148,52 +148,52 @@ TEST_F(ReportWorkspaceTest, AnArrowCaptionRevertsBeforeTheInputBox)
     } peek;
     peek.seen = &seen;
     setPrompter(&peek);
-    w.gridPress(1, 4, 1, false, 0);   // cancelled
+    w.gridPress(GridId::Report, 4, 1, false, 0);   // cancelled
     EXPECT_EQ(seen, "Имя4");
-    EXPECT_EQ(w.grid(1).cell(4, 1), "Имя4");
+    EXPECT_EQ(w.grid(GridId::Report).cell(4, 1), "Имя4");
     EXPECT_EQ(peek.asked.size(), 1);
     EXPECT_EQ(peek.asked[0].caption, "Изменить параметр");
     EXPECT_EQ(peek.asked[0].text, "Укажите название:");
     // The right button reverts too, and opens the column chooser instead.
-    w.grid(1).setCell(5, 1, QStringLiteral("->x"));
-    w.grid(1).setCell(6, 1, QStringLiteral("Имя4"));
+    w.grid(GridId::Report).setCell(5, 1, QStringLiteral("->x"));
+    w.grid(GridId::Report).setCell(6, 1, QStringLiteral("Имя4"));
     RecordingHost host;
     w.setHost(&host);
-    w.gridPress(1, 5, 1, true, 120);
-    EXPECT_EQ(w.grid(1).cell(5, 1), "Имя5");
+    w.gridPress(GridId::Report, 5, 1, true, 120);
+    EXPECT_EQ(w.grid(GridId::Report).cell(5, 1), "Имя5");
     EXPECT_EQ(peek.asked.size(), 1);
-    EXPECT_TRUE(w.box(6).visible);
+    EXPECT_TRUE(w.box(BoxId::ColumnChooser).visible);
     EXPECT_EQ(host.placedAt, 120);
-    EXPECT_EQ(w.box(6).items.count(QStringLiteral("Имя4")), 1);   // distinct captions
-    EXPECT_EQ(w.box(6).text(), "Имя5");
-    w.ComboBox6Click(int(w.box(6).items.indexOf("Имя0")));
-    EXPECT_EQ(w.grid(1).cell(5, 1), "Имя0");
-    EXPECT_FALSE(w.box(6).visible);
-    EXPECT_TRUE(w.ConfigChanged);
+    EXPECT_EQ(w.box(BoxId::ColumnChooser).items.count(QStringLiteral("Имя4")), 1);   // distinct captions
+    EXPECT_EQ(w.box(BoxId::ColumnChooser).text(), "Имя5");
+    w.chooseColumnCaption(int(w.box(BoxId::ColumnChooser).items.indexOf("Имя0")));
+    EXPECT_EQ(w.grid(GridId::Report).cell(5, 1), "Имя0");
+    EXPECT_FALSE(w.box(BoxId::ColumnChooser).visible);
+    EXPECT_TRUE(w.configChanged());
 }
 
 TEST_F(ReportWorkspaceTest, HeaderFlagsCycleAndFixedRowsStay)
 {
     ReportWorkspace w(state, schemes);
     open(w);
-    ReportGrid &h = w.grid(2);
+    ReportGrid &h = w.grid(GridId::Header);
     const struct {
         const char *flag, *next;
         bool changed;
     } cases[] = {{"0", "1", true}, {"1", "0", true}, {"2", "2", false}, {"3", "4", true}, {"4", "3", true}};
     for (const auto &c : cases) {
-        w.ConfigChanged = false;
+        w.setConfigChanged(false);
         h.setCell(0, 12, QString::fromLatin1(c.flag));
-        w.gridPress(2, 0, 12, false, 0);
+        w.gridPress(GridId::Header, 0, 12, false, 0);
         EXPECT_EQ(h.cell(0, 12), QString::fromLatin1(c.next)) << c.flag;
-        EXPECT_EQ(w.ConfigChanged, c.changed) << c.flag;
+        EXPECT_EQ(w.configChanged(), c.changed) << c.flag;
     }
     // Generated rows keep their name; editable rows ask name, then value.
     prompts.inputs = {QStringLiteral("Исполнитель:"), QStringLiteral("Иванов")};
-    w.gridPress(2, 1, 8, false, 0);   // the formula row, flag "2"
+    w.gridPress(GridId::Header, 1, 8, false, 0);   // the formula row, flag "2"
     EXPECT_TRUE(prompts.asked.isEmpty());
     h.setCell(0, 12, QStringLiteral("1"));
-    w.gridPress(2, 2, 12, false, 0);
+    w.gridPress(GridId::Header, 2, 12, false, 0);
     EXPECT_EQ(h.cell(1, 12), "Исполнитель:");
     EXPECT_EQ(h.cell(2, 12), "Иванов");
     EXPECT_EQ(prompts.asked.size(), 2);
@@ -207,22 +207,22 @@ TEST_F(ReportWorkspaceTest, TheChartButtonChecksThePeriodFirst)
     w.setCharts(&charts);
     open(w);
     period(w, "02.03.24", "01.03.24");
-    w.ToolButton3Click();
-    w.box(1).index = -1;
-    w.ToolButton3Click();
+    w.showChartOrEvents();
+    w.box(BoxId::PeriodFrom).index = -1;
+    w.showChartOrEvents();
     EXPECT_EQ(prompts.askedTexts(), (QStringList{"Конечная дата должна превосходить начальную дату.",
                                                  "Нет данных для отображения."}));
     EXPECT_TRUE(charts.calls.isEmpty());
     period(w, "01.03.24", "02.03.24");
-    w.ToolButton3Click();
+    w.showChartOrEvents();
     EXPECT_EQ(charts.calls, (QStringList{"close table", "value"}));
     charts.calls.clear();
-    w.setChecked(QStringLiteral("RadioButton3"), true);
-    w.RadioButton1Click();
+    w.setKind(ReportKind::Events);
+    w.loadReportKind();
     w.setText(QStringLiteral("MaskEdit1"), QStringLiteral("KVLM"));
-    w.ToolButton3Click();
+    w.showChartOrEvents();
     EXPECT_EQ(charts.calls, (QStringList{"table 1", "events", "row 2", "row 3"}));
-    EXPECT_TRUE(w.controls().get("ToolBar2").enabled);
+    EXPECT_TRUE(w.controls().get(control::kToolBar).enabled);
 }
 
 TEST_F(ReportWorkspaceTest, TheCalendarButtonsOfThePeriod)
@@ -232,12 +232,12 @@ TEST_F(ReportWorkspaceTest, TheCalendarButtonsOfThePeriod)
     w.setHost(&host);
     open(w);
     host.picked = QDate(2024, 3, 5);
-    w.SpeedButton1Click(1);
-    w.SpeedButton1Click(2);
+    w.pickPeriodDate(BoxId::PeriodFrom);
+    w.pickPeriodDate(BoxId::PeriodTo);
     EXPECT_EQ(host.pickRanges, (QStringList{"1 01.03.24 02.03.24 02.03.24", "2 01.03.24 02.03.24 02.03.24"}));
-    EXPECT_EQ(w.box(1).text(), "02.03.24");
-    EXPECT_EQ(w.box(2).text(), "");
-    w.SpeedButton1Click(2);
+    EXPECT_EQ(w.box(BoxId::PeriodFrom).text(), "02.03.24");
+    EXPECT_EQ(w.box(BoxId::PeriodTo).text(), "");
+    w.pickPeriodDate(BoxId::PeriodTo);
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Нет данных для отображения."});
 }
 
@@ -247,7 +247,7 @@ TEST_F(ReportWorkspaceTest, LoadingAnotherDumpTakesTypeFromTheExtension)
     ReportWorkspace w(state, schemes);
     w.setHost(&host);
     open(w);
-    w.FormShow();
+    w.noteWindowShown();
     const struct {
         const char *file;
         const char *reload;   // "" nothing reloaded
@@ -260,7 +260,7 @@ TEST_F(ReportWorkspaceTest, LoadingAnotherDumpTakesTypeFromTheExtension)
         prompts.asked.clear();
         state.ArchiveModelName = QStringLiteral("before");
         host.chosen = dir.filePath(QString::fromUtf8(c.file));
-        w.ToolButton5Click();
+        w.loadAnotherDump();
         if (*c.reload) {
             EXPECT_EQ(host.reloads, QStringList{QString::fromUtf8(c.reload)});
             EXPECT_TRUE(state.ArchiveReloaded);
@@ -276,22 +276,22 @@ TEST_F(ReportWorkspaceTest, LoadingAnotherDumpTakesTypeFromTheExtension)
     // A dump the decoder cannot convert closes the window.
     host.reloadResult = 5;
     host.chosen = dir.filePath(QStringLiteral("Arhiv/9.dvz"));
-    w.ToolButton5Click();
+    w.loadAnotherDump();
     EXPECT_EQ(host.closed, 1);
-    EXPECT_FALSE(w.WindowShown);
+    EXPECT_FALSE(w.windowShown());
 }
 
 TEST_F(ReportWorkspaceTest, TheWorkingTimeButtonFollowsTheHeatSystemsScheme)
 {
     ReportWorkspace w(state, schemes);
     open(w, QStringLiteral("М[2oк]"), QStringLiteral("М[1з]"));
-    w.RadioButton4Click(0);
-    EXPECT_TRUE(w.SchemeM2okSelected);
-    EXPECT_TRUE(w.WorkingTimeButtonVisible);
-    EXPECT_EQ(w.WorkingTimeButtonHint, "Время работы ВУ при t1 < 40 °С");
-    w.RadioButton4Click(1);
-    EXPECT_FALSE(w.SchemeM2okSelected);
-    EXPECT_FALSE(w.WorkingTimeButtonVisible);
+    w.selectHeatSystem(0);
+    EXPECT_TRUE(w.scheme2okSelected());
+    EXPECT_TRUE(w.workingTimeButtonVisible());
+    EXPECT_EQ(w.workingTimeButtonHint(), "Время работы ВУ при t1 < 40 °С");
+    w.selectHeatSystem(1);
+    EXPECT_FALSE(w.scheme2okSelected());
+    EXPECT_FALSE(w.workingTimeButtonVisible());
 }
 
 TEST_F(ReportWorkspaceTest, TheConfigurationFileIsOneNameInTheTempFolder)

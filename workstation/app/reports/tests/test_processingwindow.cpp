@@ -69,7 +69,7 @@ protected:
     // A press on the report grid's cell.
     void press(ArchiveProcessingWindow &f, int column, int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTableView *v = f.gridView(1);
+        QTableView *v = f.gridView(GridId::Report);
         const QRect cell = v->visualRect(v->model()->index(row, column));
         QTest::mousePress(v->viewport(), button, {}, cell.center());
     }
@@ -91,7 +91,7 @@ TEST_F(ProcessingWindow, OnlyTheMetersHeatSystemsAreShownAndTheEventsKindDisable
     EXPECT_EQ(f.findChild<QLineEdit *>("Edit18")->text(), "М[2зв]");
     EXPECT_TRUE(f.findChild<QWidget *>("ToolButton2")->isEnabled());
     click(f, "RadioButton3");
-    EXPECT_EQ(f.ArchiveTableIndex, 32);
+    EXPECT_EQ(f.tableIndex(), 32);
     EXPECT_FALSE(f.findChild<QWidget *>("ToolButton2")->isEnabled());
     EXPECT_FALSE(f.findChild<QWidget *>("tbtLoren")->isEnabled());
     EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton3")->isChecked());
@@ -99,7 +99,7 @@ TEST_F(ProcessingWindow, OnlyTheMetersHeatSystemsAreShownAndTheEventsKindDisable
     click(f, "RadioButton5");
     EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton5")->isChecked());
     EXPECT_FALSE(f.findChild<QRadioButton *>("RadioButton4")->isChecked());
-    EXPECT_EQ(f.HeatSystemIndex, 1);
+    EXPECT_EQ(f.selectedHeatSystem(), 1);
     f.grab().save(dir.filePath("form2.png"));
     f.reject();
 }
@@ -110,27 +110,27 @@ TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionReve
     open(f);
     f.show();
     f.findChild<QToolButton *>("ToolButton1")->click();
-    ASSERT_TRUE(f.gridView(1)->isVisible());
+    ASSERT_TRUE(f.gridView(GridId::Report)->isVisible());
     EXPECT_TRUE(f.findChild<QWidget *>("ComboBox3")->isVisible());
     prompts.inputs = {QStringLiteral("Тепло, Гкал")};
     press(f, 2, 1);
-    EXPECT_EQ(f.grid(1).cell(2, 1), "Тепло, Гкал");
+    EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Тепло, Гкал");
     click(f, "RadioButton1");
-    EXPECT_EQ(f.grid(1).cell(2, 1), "Имя2");
+    EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Имя2");
     click(f, "RadioButton2");
-    EXPECT_EQ(f.grid(1).cell(2, 1), "Тепло, Гкал");
-    EXPECT_EQ(f.gridView(1)->model()->data(f.gridView(1)->model()->index(1, 2)).toString(), "Тепло, Гкал");
+    EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Тепло, Гкал");
+    EXPECT_EQ(f.gridView(GridId::Report)->model()->data(f.gridView(GridId::Report)->model()->index(1, 2)).toString(), "Тепло, Гкал");
     // "->" goes back to the settings' name before the input box asks (cancelled here).
-    f.grid(1).setCell(4, 1, QStringLiteral("->M2"));
+    f.grid(GridId::Report).setCell(4, 1, QStringLiteral("->M2"));
     prompts.asked.clear();
     press(f, 4, 1);
-    EXPECT_EQ(f.grid(1).cell(4, 1), "Имя4");
+    EXPECT_EQ(f.grid(GridId::Report).cell(4, 1), "Имя4");
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].caption, "Изменить параметр");
     // The flag row toggles with a press.
-    const QString flag = f.grid(1).cell(3, 2);
+    const QString flag = f.grid(GridId::Report).cell(3, 2);
     press(f, 3, 2);
-    EXPECT_NE(f.grid(1).cell(3, 2), flag);
+    EXPECT_NE(f.grid(GridId::Report).cell(3, 2), flag);
     f.grab().save(dir.filePath("form2-settings.png"));
     f.reject();
 }
@@ -145,18 +145,19 @@ TEST_F(ProcessingWindow, EachSettingsPageShowsOnlyItsOwnGroups)
     const std::vector<std::vector<const char *>> pages = {
         {"GroupBox5", "GroupBox6", "GroupBox4"}, {"GroupBox7", "GroupBox8"}, {"GroupBox9"}, {"GroupBox10"}};
     for (int page = 0; page < int(pages.size()); ++page) {
-        f.ComboBox3Change(page);
+        f.showSettingsPage(page);
         QCoreApplication::processEvents();
         for (int other = 0; other < int(pages.size()); ++other)
             for (const char *name : pages[size_t(other)]) {
                 const bool visible = f.findChild<QWidget *>(name)->isVisible();
-                if (other != page)
+                if (other != page) {
                     EXPECT_FALSE(visible) << page << " " << name;
-                else if (qstrcmp(name, "GroupBox8") != 0)   // the event codes show for the events kind only
+                } else if (qstrcmp(name, "GroupBox8") != 0) {   // the event codes show for the events kind only
                     EXPECT_TRUE(visible) << page << " " << name;
+                }
             }
     }
-    f.ComboBox3Change(0);
+    f.showSettingsPage(0);
     QCoreApplication::processEvents();
     saveScreenshot(f, "veltrano-processing-settings.png");
     f.reject();

@@ -25,9 +25,9 @@ protected:
             rows << tableRow(day(d, 3, 24), "Итого", {{3, "24"}, {22, "24"}});
         }
         writeTable(kHourly0, 24, rows);
-        openKind("RadioButton1");
-        setRows(2, {{"1", "Адрес:", "Садовая 1"}, {"1", "Абонент:", ""}, {"1", "Номер:", "500"}});
-        setRows(3, {{"1", "Ответственный:", ""}});
+        openKind(ReportKind::Hourly);
+        setRows(GridId::Header, {{"1", "Адрес:", "Садовая 1"}, {"1", "Абонент:", ""}, {"1", "Номер:", "500"}});
+        setRows(GridId::Footer, {{"1", "Ответственный:", ""}});
         ASSERT_EQ(run("01.03.24", "03.03.24"), 0);
         ASSERT_EQ(doc().BandCount(), 3);
     }

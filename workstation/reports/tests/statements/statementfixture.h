@@ -17,23 +17,23 @@ protected:
 
     StatementFixture() { w.setStatements(&service); }
 
-    void openKind(const char *radio, const QString &scheme1 = QStringLiteral("М[2зв]"))
+    void openKind(ReportKind kind, const QString &scheme1 = QStringLiteral("М[2зв]"))
     {
         open(w, scheme1);
-        w.setControlChecked(QString::fromLatin1(radio), true);
-        w.RadioButton1Click();
+        w.setKind(kind);
+        w.loadReportKind();
     }
     // Every report column 0..23 shown (or hidden).
     void showColumns(std::initializer_list<int> columns, bool only = true)
     {
         if (only)
             for (int k = 0; k < 24; ++k)
-                w.grid(1).setCell(k, 2, QStringLiteral("0"));
+                w.grid(GridId::Report).setCell(k, 2, QStringLiteral("0"));
         for (int k : columns)
-            w.grid(1).setCell(k, 2, QStringLiteral("1"));
+            w.grid(GridId::Report).setCell(k, 2, QStringLiteral("1"));
     }
-    // Header (2) or footer (3) grid rows {flag, caption, value}.
-    void setRows(int grid, const std::vector<std::array<const char *, 3>> &rows)
+    // Header or footer grid rows {flag, caption, value}.
+    void setRows(GridId grid, const std::vector<std::array<const char *, 3>> &rows)
     {
         ReportGrid &g = w.grid(grid);
         g.setRowCount(int(rows.size()) + 1);
@@ -44,7 +44,7 @@ protected:
     int run(const QString &from, const QString &to)
     {
         period(w, from, to);
-        return w.RunReport();
+        return w.runReport();
     }
     const StatementDocument &doc() const { return service.form.doc; }
     QStringList captions(int page = -1) const

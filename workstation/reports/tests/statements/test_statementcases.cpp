@@ -29,7 +29,7 @@ protected:
     void daily(const QStringList &rows, const QString &scheme = QStringLiteral("М[2зв]"))
     {
         writeTable(kDaily0, 24, rows);
-        openKind("RadioButton2", scheme);
+        openKind(ReportKind::Daily, scheme);
     }
 };
 
@@ -39,15 +39,15 @@ TEST_F(StatementCases, ArrowCaptionTakesTheDefaultNameAndLeakColumnsPrintTheirOw
 {
     daily({tableRow(day(1, 3, 24), "", {{6, "1"}, {7, "2"}, {30, "30,5"}, {31, "31,5"}})});
     showColumns({0, 6, 7});
-    w.grid(1).setCell(6, 1, QStringLiteral("->Утечки"));
-    w.grid(1).setCell(7, 1, QStringLiteral("Подмесы"));
+    w.grid(GridId::Report).setCell(6, 1, QStringLiteral("->Утечки"));
+    w.grid(GridId::Report).setCell(7, 1, QStringLiteral("Подмесы"));
     // The report run sets the leak flags for the leak scheme; here they are given.
     period(w, "01.03.24", "01.03.24");
-    ASSERT_EQ(w.RunReport(), 0);
-    w.results.LeakMixInEffect = 1;
+    ASSERT_EQ(w.runReport(), 0);
+    w.results().LeakMixInEffect = 1;
     ASSERT_TRUE(service.form.BuildStatement(w));
     EXPECT_NE(label("Имя6"), nullptr);
-    EXPECT_EQ(w.grid(1).cell(6, 1), "Имя6");
+    EXPECT_EQ(w.grid(GridId::Report).cell(6, 1), "Имя6");
     EXPECT_NE(label("Утечка"), nullptr);
     EXPECT_NE(label("Подмес"), nullptr);
     EXPECT_NE(label("30,5"), nullptr);
@@ -66,7 +66,7 @@ TEST_F(StatementCases, RemovalPercentsOfTheDefaultBands)
         float percent;
     } cases[] = {{"39", 0, 100}, {"41", 0, 50}, {"55", 0, 0}, {"41", 1, 40}, {" ----", 0, 0}, {"", 1, 0}};
     for (const auto &c : cases) {
-        w.grid(1).setCell(13, 3, QString::fromUtf8(c.t1));
+        w.grid(GridId::Report).setCell(13, 3, QString::fromUtf8(c.t1));
         service.form.DayNightBand = c.band;
         EXPECT_EQ(service.form.RemovalPercentFor(w, 3), c.percent) << c.t1 << " " << c.band;
     }
@@ -79,9 +79,9 @@ TEST_F(StatementCases, RemovalPercentsOfTheDefaultBands)
     EXPECT_EQ(service.form.ApplyRemovalPercent(w, 2, QStringLiteral("abc")), "");
     EXPECT_EQ(service.form.ApplyRemovalPercent(w, 2, QStringLiteral("10")), "6,00000");
     EXPECT_FLOAT_EQ(service.form.TMinSums[2], 6.0F);
-    w.grid(1).setCell(13, 3, QStringLiteral("39"));
+    w.grid(GridId::Report).setCell(13, 3, QStringLiteral("39"));
     EXPECT_TRUE(service.form.AddIfBelowThreshold(w, 6, 3, QStringLiteral("2,5")));
-    w.grid(1).setCell(13, 3, QStringLiteral("40"));
+    w.grid(GridId::Report).setCell(13, 3, QStringLiteral("40"));
     EXPECT_FALSE(service.form.AddIfBelowThreshold(w, 6, 3, QStringLiteral("7")));
     EXPECT_FLOAT_EQ(service.form.TMinSums[6], 2.5F);
 }
@@ -113,8 +113,8 @@ TEST_F(StatementCases, DailyFooterNumbers)
 TEST_F(StatementCases, PassportBlanksAndSignatureLine)
 {
     daily({tableRow(day(1, 3, 24), "", {})});
-    setRows(2, {{"1", "Адрес:", ""}, {"1", "Абонент:", ""}, {"0", "Скрыто:", "x"}, {"2", "Номер:", "500"}});
-    setRows(3, {{"1", "Подпись:", ""}, {"1", "Принял:", "Иванов"}});
+    setRows(GridId::Header, {{"1", "Адрес:", ""}, {"1", "Абонент:", ""}, {"0", "Скрыто:", "x"}, {"2", "Номер:", "500"}});
+    setRows(GridId::Footer, {{"1", "Подпись:", ""}, {"1", "Принял:", "Иванов"}});
     ASSERT_EQ(run("01.03.24", "01.03.24"), 0);
     const StatementDocument &d = doc();
     EXPECT_EQ(d.passportValue(1).Caption, QString(60, QLatin1Char(' ')));
@@ -158,7 +158,7 @@ TEST_F(StatementCases, PassportFlowChannelsInBothModes)
         facts.gmax[0][0] = c.gmax;
         facts.flowChannelScales[0][0] = {c.k, c.pulseGmax};
         w.setDumpFacts([facts] { return facts; });
-        setRows(2, {{"1", "G1min (м3/ч):", "a"}, {"1", "G1max (м3/ч):", "b"}, {"1", "Дата:", "01.03.24"},
+        setRows(GridId::Header, {{"1", "G1min (м3/ч):", "a"}, {"1", "G1max (м3/ч):", "b"}, {"1", "Дата:", "01.03.24"},
                     {"1", "Версия ПО:", "06.55"}, {"1", "Вельтрано:", "3.0"}});
         service.form.FillPassport(w, c.mode);
         EXPECT_EQ(doc().passportCaption(1).Caption, QString::fromUtf8(c.caption));
@@ -199,7 +199,7 @@ TEST_F(StatementCases, StartReadingsOfAPeriodFromTheFirstOfJanuary)
         facts.isVisT = c.visT;
         w.setDumpFacts([facts] { return facts; });
         showColumns({0, 3});
-        w.SupplierLayoutRequested = c.supplier;
+        w.setStatementLayout(c.supplier ? StatementLayout::Supplier : StatementLayout::Standard);
         ASSERT_EQ(run("01.01.24", "02.01.24"), 0);
         const StatementLabel *start = nullptr;
         for (const StatementLabel &l : doc().LabelSlots)
@@ -221,7 +221,7 @@ TEST_F(StatementCases, SupplierStatementEmptiesTheRowsTheStandardOneLeft)
     EXPECT_EQ(service.form.records.StatementRows.size(), 3);
     EXPECT_EQ(service.form.records.StatementRows.last().value(0), "Итого");
     EXPECT_EQ(service.form.records.TotalsEnd.value(2), "6");
-    w.SupplierLayoutRequested = true;
+    w.setStatementLayout(StatementLayout::Supplier);
     ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
     EXPECT_TRUE(service.form.records.StatementRows.isEmpty());
     EXPECT_TRUE(service.form.records.StatementBuilt);
@@ -232,7 +232,7 @@ TEST_F(StatementCases, SupplierStatementEmptiesTheRowsTheStandardOneLeft)
 TEST_F(StatementCases, WithoutShownColumnsThePassportFooterAndSignaturesStandAlone)
 {
     daily({tableRow(day(1, 3, 24), "", {}), tableRow(day(2, 3, 24), "", {})});
-    setRows(3, {{"1", "Подпись:", ""}});
+    setRows(GridId::Footer, {{"1", "Подпись:", ""}});
     showColumns({});
     ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
     EXPECT_EQ(doc().ColumnWidth, 0);
@@ -260,8 +260,8 @@ TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
     };
     w.setBatchPeriod(&batch);
     open(w);
-    w.setControlChecked(QStringLiteral("RadioButton2"), true);
-    w.RadioButton1Click();
+    w.setKind(ReportKind::Daily);
+    w.loadReportKind();
     EXPECT_EQ(w.RunBatchReports(), 0);
     ASSERT_EQ(written.size(), 2);
     for (const QString &path : written)

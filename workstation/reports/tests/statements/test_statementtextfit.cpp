@@ -132,7 +132,7 @@ TEST_F(StatementCaptionFit, EveryCellOfAStatementWithAllColumnsKeepsItsCaptionIn
     for (int d = 1; d <= 3; ++d)
         rows << tableRow(day(d, 3, 24), "", {{2, "12345,67891"}, {3, "1234,5678/98765,4321"}, {22, "24,00"}});
     writeTable(kDaily0, 24, rows);
-    openKind("RadioButton2");
+    openKind(ReportKind::Daily);
     showColumns({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
     ASSERT_EQ(run("01.03.24", "03.03.24"), 0);
     int cells = 0;

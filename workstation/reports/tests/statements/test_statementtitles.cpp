@@ -12,7 +12,7 @@ const QString kWords = QStringLiteral(" ведомость учета парам
 
 struct TitleCase {
     const char *name;
-    const char *radio;
+    ReportKind kind;
     int table;
     QStringList dates;
     const char *from, *to;
@@ -32,45 +32,45 @@ std::vector<TitleCase> titleCases()
     const QString monthly = QStringLiteral("Помесячная") + kWords, yearly = QStringLiteral("Погодовая") + kWords;
     return {
         // Hourly: each page names its day, a whole month names the month.
-        {"hourly one day", "RadioButton1", 0, {"01.03.24", "02.03.24"}, "01.03.24", "01.03.24", false,
+        {"hourly one day", ReportKind::Hourly, 0, {"01.03.24", "02.03.24"}, "01.03.24", "01.03.24", false,
          hourly + QStringLiteral("01.03.24")},
-        {"hourly two days name the first page's day", "RadioButton1", 0, {"01.03.24", "02.03.24"}, "01.03.24",
+        {"hourly two days name the first page's day", ReportKind::Hourly, 0, {"01.03.24", "02.03.24"}, "01.03.24",
          "02.03.24", false, hourly + QStringLiteral("01.03.24")},
-        {"hourly whole month by name", "RadioButton1", 0, {"01.03.24", "31.03.24"}, "01.03.24", "31.03.24", false,
+        {"hourly whole month by name", ReportKind::Hourly, 0, {"01.03.24", "31.03.24"}, "01.03.24", "31.03.24", false,
          hourly + QStringLiteral("Март 2024г.")},
         // Daily: one day, a whole month, a part of a month, two months.
-        {"daily one day", "RadioButton2", 8, march, "05.03.24", "05.03.24", false, daily + QStringLiteral("05.03.24")},
-        {"daily whole month by name", "RadioButton2", 8, march, "01.03.24", "31.03.24", false,
+        {"daily one day", ReportKind::Daily, 8, march, "05.03.24", "05.03.24", false, daily + QStringLiteral("05.03.24")},
+        {"daily whole month by name", ReportKind::Daily, 8, march, "01.03.24", "31.03.24", false,
          daily + QStringLiteral("Март 2024г.")},
-        {"daily to the month's last day by name", "RadioButton2", 8, march, "05.03.24", "31.03.24", false,
+        {"daily to the month's last day by name", ReportKind::Daily, 8, march, "05.03.24", "31.03.24", false,
          daily + QStringLiteral("Март 2024г.")},
-        {"daily part of a month as a period", "RadioButton2", 8, march, "03.03.24", "10.03.24", false,
+        {"daily part of a month as a period", ReportKind::Daily, 8, march, "03.03.24", "10.03.24", false,
          daily + QStringLiteral("период с 03.03.24 по 10.03.24")},
-        {"daily across months as a period", "RadioButton2", 8, februaryToMarch, "25.02.24", "05.03.24", false,
+        {"daily across months as a period", ReportKind::Daily, 8, februaryToMarch, "25.02.24", "05.03.24", false,
          daily + QStringLiteral("период с 25.02.24 по 05.03.24")},
-        {"daily across months to a month's end as a period", "RadioButton2", 8, februaryToMarch, "15.02.24",
+        {"daily across months to a month's end as a period", ReportKind::Daily, 8, februaryToMarch, "15.02.24",
          "31.03.24", false, daily + QStringLiteral("период с 15.02.24 по 31.03.24")},
-        {"supplier whole month keeps the period form", "RadioButton2", 8, march, "01.03.24", "31.03.24", true,
+        {"supplier whole month keeps the period form", ReportKind::Daily, 8, march, "01.03.24", "31.03.24", true,
          daily + QStringLiteral("период с 01.03.24 по 31.03.24")},
         // Monthly: the month's name, a single month or a period of months.
-        {"monthly by name", "RadioButton12", 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", false,
+        {"monthly by name", ReportKind::Monthly, 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", false,
          monthly + QStringLiteral("Март 2021г.")},
-        {"monthly dated its last day", "RadioButton12", 16, {"31.03.21", "30.04.21"}, "31.03.21", "31.03.21", false,
+        {"monthly dated its last day", ReportKind::Monthly, 16, {"31.03.21", "30.04.21"}, "31.03.21", "31.03.21", false,
          monthly + QStringLiteral("Март 2021г.")},
-        {"monthly period by names", "RadioButton12", 16, {"31.03.21", "30.04.21"}, "31.03.21", "30.04.21", false,
+        {"monthly period by names", ReportKind::Monthly, 16, {"31.03.21", "30.04.21"}, "31.03.21", "30.04.21", false,
          monthly + QStringLiteral("период с Март 2021г. по Апрель 2021г.")},
-        {"supplier monthly 03.21", "RadioButton12", 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", true,
+        {"supplier monthly 03.21", ReportKind::Monthly, 16, {"15.03.21", "15.04.21"}, "15.03.21", "15.03.21", true,
          monthly + QStringLiteral("03.21")},
         // Yearly: the year only, also for rows dated 31 December.
-        {"yearly one year", "RadioButton13", 24, {"31.12.22", "31.12.23"}, "31.12.23", "31.12.23", false,
+        {"yearly one year", ReportKind::Yearly, 24, {"31.12.22", "31.12.23"}, "31.12.23", "31.12.23", false,
          yearly + QStringLiteral("2023г.")},
-        {"yearly period dated the years' last days", "RadioButton13", 24, {"31.12.22", "31.12.23"}, "31.12.22",
+        {"yearly period dated the years' last days", ReportKind::Yearly, 24, {"31.12.22", "31.12.23"}, "31.12.22",
          "31.12.23", false, yearly + QStringLiteral("период с 2022г. по 2023г.")},
-        {"yearly standard", "RadioButton13", 24, {"01.01.22", "01.01.23"}, "01.01.22", "01.01.23", false,
+        {"yearly standard", ReportKind::Yearly, 24, {"01.01.22", "01.01.23"}, "01.01.22", "01.01.23", false,
          yearly + QStringLiteral("период с 2022г. по 2023г.")},
-        {"supplier yearly 05 and 75", "RadioButton13", 24, {"01.01.05", "01.01.75"}, "01.01.05", "01.01.75", true,
+        {"supplier yearly 05 and 75", ReportKind::Yearly, 24, {"01.01.05", "01.01.75"}, "01.01.05", "01.01.75", true,
          yearly + QStringLiteral("период с 2005 г. по 1975 г.")},
-        {"supplier yearly 69 and 70", "RadioButton13", 24, {"01.01.69", "01.01.70"}, "01.01.69", "01.01.70", true,
+        {"supplier yearly 69 and 70", ReportKind::Yearly, 24, {"01.01.69", "01.01.70"}, "01.01.69", "01.01.70", true,
          yearly + QStringLiteral("период с 2069 г. по 1970 г.")},
     };
 }
@@ -91,8 +91,8 @@ TEST_P(StatementTitles, TitleOfTheFirstPage)
             rows << tableRow(d, "Итого", {{3, "1"}, {22, "1"}});
     }
     writeTable(c.table, 24, rows);
-    openKind(c.radio);
-    w.SupplierLayoutRequested = c.supplier;
+    openKind(c.kind);
+    w.setStatementLayout(c.supplier ? StatementLayout::Supplier : StatementLayout::Standard);
     ASSERT_EQ(run(QString::fromLatin1(c.from), QString::fromLatin1(c.to)), 0);
     EXPECT_EQ(title(0), c.expected);
     EXPECT_TRUE(service.form.records.StatementBuilt);
@@ -129,7 +129,7 @@ class StatementPages : public StatementFixture {};
 TEST_F(StatementPages, HourlyStatementOfThreeDaysHasAPageADayTitledWithItsDay)
 {
     writeTable(kHourly0, 24, threeDays());
-    openKind("RadioButton1");
+    openKind(ReportKind::Hourly);
     ASSERT_EQ(run("01.03.24", "03.03.24"), 0);
     ASSERT_EQ(doc().BandCount(), 3) << doc().PageHeaderBand1.Height << " " << captions(1).join('|').toStdString();
     for (int page = 0; page < 3; ++page) {
@@ -156,7 +156,7 @@ TEST_F(StatementPages, ADayThatSpansTwoPagesTitlesEachPageWithItsFirstRowsDay)
 {
     state.settings.form.OtchetHeight = 40;     // 25 rows no longer fit a page
     writeTable(kHourly0, 24, threeDays());
-    openKind("RadioButton1");
+    openKind(ReportKind::Hourly);
     ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
     ASSERT_GT(doc().BandCount(), 2);
     for (int page = 0; page < doc().BandCount(); ++page) {

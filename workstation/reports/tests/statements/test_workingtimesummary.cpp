@@ -14,10 +14,10 @@ const QString kGap = QString(16, QLatin1Char(' '));
 class WorkingTime : public StatementFixture {
 protected:
     // Rows {date, time, Tp, t1} from grid row 3; the period covers `periodRows` of them.
-    void rows(const char *radio, const std::vector<std::array<const char *, 4>> &cells, int periodRows)
+    void rows(ReportKind kind, const std::vector<std::array<const char *, 4>> &cells, int periodRows)
     {
-        w.setControlChecked(QString::fromLatin1(radio), true);
-        ReportGrid &g = w.grid(1);
+        w.setKind(kind);
+        ReportGrid &g = w.grid(GridId::Report);
         g.setRowCount(3 + int(cells.size()));
         for (size_t i = 0; i < cells.size(); ++i) {
             g.setCell(0, 3 + int(i), QString::fromUtf8(cells[i][0]));
@@ -25,8 +25,7 @@ protected:
             g.setCell(22, 3 + int(i), QString::fromUtf8(cells[i][2]));
             g.setCell(13, 3 + int(i), QString::fromUtf8(cells[i][3]));
         }
-        w.BeginRow = 3;
-        w.EndRow = 3 + periodRows - 1;
+        w.setPeriodRows(3, 3 + periodRows - 1);
     }
 };
 
@@ -34,7 +33,7 @@ protected:
 
 TEST_F(WorkingTime, HourlyDaysCloseAtTheirTotalsAndLaterRowsAreLeftOut)
 {
-    rows("RadioButton1",
+    rows(ReportKind::Hourly,
          {{"01.03.24", "0:00", "1,5/17,25", "39"},   // counts 1.5
           {"01.03.24", "1:00", "1", "40"},           // t1 equal to the threshold: not counted
           {"01.03.24", "2:00", "0,001", "20"},       // Tp not above 0.001
@@ -51,7 +50,7 @@ TEST_F(WorkingTime, HourlyDaysCloseAtTheirTotalsAndLaterRowsAreLeftOut)
 
 TEST_F(WorkingTime, DailySummaryIsOneLineClosedByTheTotalsRow)
 {
-    rows("RadioButton2",
+    rows(ReportKind::Daily,
          {{"01.03.24", "", "3", "35"}, {"02.03.24", "", "4", "41"}, {"03.03.24", "", "0,5", "10"},
           {"Итого", "", "7,5", "30"}},
          3);

@@ -1,0 +1,234 @@
+#include "workstation/app/views/parametertableview.h"
+
+#include "workstation/app/gridcolumnfit.h"
+#include "workstation/core/workstationstate.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <functional>
+
+namespace {
+
+constexpr int kKindListWidth = 24;
+constexpr int kKindListWideWidth = 100;
+constexpr int kKindListHeight = 18;
+constexpr int kKindListRightMargin = 8;
+constexpr int kRowHeight = 20;
+// The column whose click switches a parameter's alarm check.
+constexpr int kCheckColumn = 8;
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = grid->item(row, column);
+    if (!item) {
+        if (text.isEmpty())
+            return;
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    if (item->text() != text)
+        item->setText(text);
+}
+
+// pressCell with the pressed button: the grid's own handling runs first.
+class MouseDownFilter : public QObject {
+public:
+    MouseDownFilter(QTableWidget *grid, ParameterTableView *view) : QObject(grid), grid_(grid), view_(view) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint at = mouse->position().toPoint();
+            view_->pressCell(grid_->columnAt(at.x()), grid_->rowAt(at.y()), mouse->button());
+        }
+        return false;
+    }
+
+private:
+    QTableWidget *grid_;
+    ParameterTableView *view_;
+};
+
+// The parameter-kind list: 24 pixels at rest, wide enough to read while dropped down.
+class KindList : public QComboBox {
+public:
+    KindList(QWidget *parent, std::function<void(bool wide)> place) : QComboBox(parent), place_(std::move(place)) {}
+
+    void showPopup() override
+    {
+        place_(true);
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        place_(false);
+    }
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QComboBox::focusOutEvent(event);
+        if (!view()->isVisible())
+            place_(false);
+    }
+
+private:
+    std::function<void(bool wide)> place_;
+};
+
+} // namespace
+
+ParameterTableView::ParameterTableView(const Widgets &widgets, ws::WorkstationState &state, QObject *parent)
+    : QObject(parent), w_(widgets), state_(state)
+{
+    QTableWidget *grid = w_.grid;
+    if (w_.frame)
+        w_.frame->setTitle(QStringLiteral("(Все)"));
+    kindList_ = new KindList(w_.frame ? static_cast<QWidget *>(w_.frame) : grid,
+                             [this](bool wide) { placeKindList(wide); });
+    kindList_->setObjectName(QStringLiteral("ComboBox2"));
+    kindList_->addItems({QStringLiteral("Все"), QStringLiteral("t"), QStringLiteral("P"), QStringLiteral("G"),
+                         QStringLiteral("W"), QStringLiteral("Q"), QStringLiteral("M")});
+    connect(kindList_, &QComboBox::activated, this, [this](int index) { showKind(index); });
+    placeKindList();
+
+    grid->viewport()->installEventFilter(new MouseDownFilter(grid, this));
+    // Rows 20 pixels high, or as high as the font where that is larger.
+    const int rowHeight = std::max(kRowHeight, QFontMetrics(grid->font()).height());
+    QHeaderView *rows = grid->verticalHeader();
+    rows->setMinimumSectionSize(rowHeight);
+    rows->setDefaultSectionSize(rowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    fit_ = new GridColumnFit(grid);
+    buildMenu();
+    clear();
+}
+
+// The units of the flow and integrator columns, and the alarm checks switched on.
+void ParameterTableView::buildMenu()
+{
+    QTableWidget *grid = w_.grid;
+    menu_ = new QMenu(grid);
+    menu_->setObjectName(QStringLiteral("PopupMenu3"));
+    flowUnitsItem_ = menu_->addAction(QString());
+    flowUnitsItem_->setObjectName(QStringLiteral("VidRashod"));
+    integratorUnitsItem_ = menu_->addAction(QString());
+    integratorUnitsItem_->setObjectName(QStringLiteral("VidIntegr"));
+    connect(flowUnitsItem_, &QAction::triggered, this, [this] { switchFlowUnits(); });
+    connect(integratorUnitsItem_, &QAction::triggered, this, [this] { switchIntegratorUnits(); });
+    menu_->addSeparator();
+    for (QAction *checks : {w_.checksOfCurrent, w_.checksOfAll}) {
+        if (!checks)
+            continue;
+        checks->setEnabled(true);
+        menu_->addAction(checks);
+        const bool allMeters = checks == w_.checksOfAll;
+        connect(checks, &QAction::triggered, this, [this, allMeters] { setChecks(allMeters); });
+    }
+    updateUnitItems();
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
+        updateUnitItems();
+        menu_->popup(grid->viewport()->mapToGlobal(at));
+    });
+}
+
+void ParameterTableView::placeKindList(bool wide)
+{
+    if (!kindList_ || !w_.tabs)
+        return;
+    const int tabsWidth = w_.tabs->width();
+    const int width = wide ? std::min(kKindListWideWidth, tabsWidth) : kKindListWidth;
+    kindList_->setGeometry(std::max(tabsWidth - width - kKindListRightMargin, 0), 0, width, kKindListHeight);
+    kindList_->raise();
+}
+
+void ParameterTableView::write()
+{
+    QTableWidget *grid = w_.grid;
+    const ws::TextGrid &g = table_.grid;
+    if (grid->rowCount() != g.rowCount())
+        grid->setRowCount(g.rowCount());
+    grid->setRowHidden(0, true);   // the captions are the grid's header
+    for (int r = 1; r < g.rowCount(); ++r)
+        for (int c = 0; c < ws::kParameterTableColumns && c < grid->columnCount(); ++c)
+            setCell(grid, r, c, g.cell(r, c));
+    fit_->fit();
+}
+
+void ParameterTableView::clear(bool forget)
+{
+    table_.ClearParameterTable();
+    write();
+    if (forget)
+        table_.zeroKey();
+}
+
+void ParameterTableView::resetKind()
+{
+    const QSignalBlocker blocker(kindList_);
+    kindList_->setCurrentIndex(0);
+}
+
+void ParameterTableView::showBlocks(const std::vector<ws::MeterState> &records, const std::vector<int> &blocks,
+                                    int kind)
+{
+    table_.kind = std::max(kindList_->currentIndex(), 0);
+    table_.massFlow = state_.settings.obmen.F_rashod;
+    table_.massIntegrators = state_.settings.obmen.F_integr;
+    table_.showBlocks(records, blocks, kind);
+    write();
+}
+
+void ParameterTableView::showKind(int index)
+{
+    if (w_.frame)
+        w_.frame->setTitle(QStringLiteral("(") + kindList_->itemText(index) + QLatin1Char(')'));
+    placeKindList();
+    Q_EMIT kindChosen();
+}
+
+void ParameterTableView::pressCell(int column, int row, Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton || column != kCheckColumn)
+        return;
+    if (table_.toggleCheck(row, state_.meters))
+        write();
+}
+
+void ParameterTableView::setChecks(bool allMeters)
+{
+    table_.enableChecks(state_.meters, allMeters);
+    write();
+}
+
+void ParameterTableView::updateUnitItems()
+{
+    const ws::ObmenSection &o = state_.settings.obmen;
+    flowUnitsItem_->setText(o.F_rashod ? QStringLiteral("Объемный расход (G м3/ч)")
+                                       : QStringLiteral("Массовый расход (G т/ч)"));
+    integratorUnitsItem_->setText(o.F_integr ? QStringLiteral("Интегратор объема (V м3)")
+                                             : QStringLiteral("Интегратор массы (M т)"));
+}
+
+void ParameterTableView::switchFlowUnits()
+{
+    state_.settings.obmen.F_rashod = !state_.settings.obmen.F_rashod;
+    Q_EMIT flowUnitsSwitched();
+}
+
+void ParameterTableView::switchIntegratorUnits()
+{
+    state_.settings.obmen.F_integr = !state_.settings.obmen.F_integr;
+    Q_EMIT integratorUnitsSwitched();
+}
