@@ -82,6 +82,9 @@ bool ArchiveTableWriter::open(const QString &path)
 {
     text_.clear();
     text_.setDeferring(rowsMostlyDropped_);
+    // Room for a block and the row that fills it, grown once.
+    if (!rowsMostlyDropped_)
+        text_.reserve(2 * kFlushAt);
     error_.clear();
     failed_ = false;
     file_.setFileName(path);
@@ -107,31 +110,34 @@ void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
     endRow();
 }
 
-void ArchiveTableWriter::writeText(const TableText &text)
+void ArchiveTableWriter::writeText(const char *bytes, size_t size)
 {
-    if (!failed_ && text.size() != 0 && file_.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    if (!failed_ && size != 0 && file_.write(bytes, qint64(size)) != qint64(size)) {
         failed_ = true;
         error_ = file_.errorString();
     }
 }
 
-void ArchiveTableWriter::flushBuffer()
+void ArchiveTableWriter::flushBuffer(bool all)
 {
-    if (!text_.deferring()) {
-        writeText(text_);
-    } else {
+    if (text_.deferring()) {
+        // Rows mostly dropped: a few small writes, whatever their length.
         TableText expanded;
         ExpandNumbers(text_, expanded);
-        writeText(expanded);
+        writeText(expanded.data(), expanded.size());
+        text_.clear();
+        return;
     }
-    text_.clear();   // after a failure nothing more is kept
+    const size_t whole = all ? text_.size() : text_.size() / kFlushAt * kFlushAt;
+    writeText(text_.data(), whole);
+    text_.dropFront(whole);   // after a failure nothing more is written
 }
 
 bool ArchiveTableWriter::finish()
 {
     if (!file_.isOpen())
         return !failed_;
-    flushBuffer();
+    flushBuffer(true);
     if (!file_.flush() && !failed_) {
         failed_ = true;
         error_ = file_.errorString();

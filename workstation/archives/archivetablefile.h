@@ -89,13 +89,16 @@ public:
     QString errorString() const { return error_; }
 
 private:
-    static constexpr size_t kFlushAt = 1 << 16;
+    // The file is written in whole blocks of this size at offsets that are multiples
+    // of it: the system then takes the bytes in large pages, a few calls per table.
+    static constexpr size_t kFlushAt = 1 << 18;
     static constexpr size_t kDeferredCellSize = 8;       // what a deferred number will take, about
     // About the bytes the buffer will take in the file, deferred numbers formatted.
     size_t bufferedSize() const { return text_.size() + kDeferredCellSize * text_.deferredCells().size(); }
-    // Writes the buffer to the file, its deferred numbers formatted.
-    void flushBuffer();
-    void writeText(const TableText &text);
+    // Writes the buffer to the file, its deferred numbers formatted: the whole blocks
+    // of it, or everything when `all`.
+    void flushBuffer(bool all = false);
+    void writeText(const char *bytes, size_t size);
 
     QFile file_;
     TableText text_;

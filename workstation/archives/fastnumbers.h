@@ -7,6 +7,7 @@
 // that rounds to zero); anything it cannot promise goes to the number module.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,13 @@ public:
     // Drops what was written after the first n bytes: the numbers deferred at or
     // after byte n too.
     void truncate(size_t n);
+    // Drops the first n bytes of a text that defers nothing; the rest moves to the front.
+    void dropFront(size_t n)
+    {
+        n = std::min(n, size_);
+        std::memmove(data_.get(), data_.get() + n, size_ - n);
+        size_ -= n;
+    }
     void swap(TableText &other) noexcept
     {
         std::swap(data_, other.data_);
@@ -157,6 +165,43 @@ void AppendGeneral(TableText &out, double x, int precision, int digits);
 // FormatFloat with any pattern (the number module's text).
 void AppendPattern(TableText &out, const QString &pattern, double x);
 
+// The text one number of a table row showed last, with the separator after it: the
+// same value in the next row is copied, not formatted again (most columns of hourly
+// rows repeat from hour to hour). Everything one of them keeps must be written in one
+// form.
+class RepeatedNumber {
+public:
+    // x as format(out, x) writes it, then `separator`.
+    template <typename Format>
+    void put(TableText &out, double x, char separator, const Format &format)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        if (bits == bits_ && size_ != 0) {
+            std::memcpy(out.reserve(kKept), text_, kKept);
+            out.advance(size_);
+            return;
+        }
+        const size_t start = out.size();
+        format(out, x);
+        // A number left to the deferred expansion writes nothing now: nothing to keep.
+        const bool written = out.size() != start;
+        out.put(separator);
+        const size_t size = out.size() - start;
+        size_ = written && size <= kKept ? uint32_t(size) : 0;
+        bits_ = bits;
+        // The read slack covers the bytes past a short text.
+        std::memcpy(text_, out.data() + start, kKept);
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    static_assert(kKept <= TableText::kReadSlack, "a kept text is read in one piece");
+    uint64_t bits_ = 0;
+    uint32_t size_ = 0;   // 0: nothing kept
+    char text_[kKept] = {};
+};
+
 // The decimals of a pattern "0" or "0.0...0" (up to 9); -1 for any other pattern.
 int PatternDecimals(const QString &pattern);
 
@@ -175,8 +220,10 @@ public:
     void put(TableText &out, double x) const
     {
         // A deferring text keeps the cell as the form was prepared to defer it.
-        if (deferred_ != 0 && out.deferring())
+        if (out.deferring() && deferred_ != 0)
             out.defer(deferred_, deferA_, deferB_, x);
+        else if (kind_ == Kind::Decimals)
+            AppendDecimalsAtOnce(out, x, digits_);   // most cells, without a further call
         else
             putAtOnce(out, x);
     }

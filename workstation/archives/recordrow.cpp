@@ -76,12 +76,22 @@ private:
     void leakAndMixing(double share);
     void heat();
     void m2AsM1(double share);
-    // The cell of column col's form: x and ';'.
-    void cell(int col, double x)
+    // Number `second` (0 or 1) of table column `at` as `format` writes it, then
+    // `separator`: the text of the row before when x is the same value. Each of them is
+    // always written in one form.
+    template <typename Format>
+    void repeatable(int at, int second, double x, char separator, const Format &format)
     {
-        n_.put(out_, col, x);
-        out_.put(';');
+        r_.shownNumbers[size_t(2 * at + second)].put(out_, x, separator, format);
     }
+    // The same in record column col's form.
+    void number(int at, int second, int col, double x, char separator)
+    {
+        repeatable(at, second, x, separator, [this, col](TableText &out, double v) { n_.put(out, col, v); });
+    }
+    // The cell of table column `at` in record column col's form: x and ';'.
+    void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
+    void cell(int col, double x) { cell(col, col, x); }
     // " ----/" and the running value in general notation, for a broken row.
     void brokenCell(double running)
     {
@@ -138,9 +148,8 @@ void RowBuilder::integrator(int col)
     if (r_.RowBroken) {
         brokenCell(current);
     } else {
-        n_.put(out_, col, inc);
-        out_.put('/');
-        cell(col, current);
+        number(col, 0, col, inc, '/');
+        number(col, 1, col, current, ';');
     }
     r_.ColumnTotals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
@@ -168,10 +177,9 @@ void RowBuilder::amount(int col, int slot)
     integrator += v;
     r_.RecordValues[col] = v;
     (*s_.runningValues)[size_t(col)] = integrator;
-    AppendFixed(out_, v, 8, 4);
-    out_.put('/');
-    AppendFixed(out_, integrator, 8, 4);
-    out_.put(';');
+    auto fixed8 = [](TableText &out, double x) { AppendFixed(out, x, 8, 4); };
+    repeatable(col, 0, v, '/', fixed8);
+    repeatable(col, 1, integrator, ';', fixed8);
     r_.ColumnTotals[col] += v;
     if (keepsPresence(col)) {
         r_.ValuePresent[col] = true;
@@ -199,8 +207,7 @@ void RowBuilder::amountDifference(int col)
         return;
     }
     const double d = std::max(0.0, r_.RecordValues[a] - r_.RecordValues[b]);
-    AppendFixed(out_, d, 7, 4);
-    out_.put(';');
+    repeatable(col, 0, d, ';', [](TableText &out, double x) { AppendFixed(out, x, 7, 4); });
     r_.ColumnTotals[col] += d;
 }
 
@@ -233,10 +240,9 @@ void RowBuilder::amountOperatingTime()
         brokenCell(r_.ColumnTotals[col]);
     } else {
         integrator += v;
-        AppendDecimals(out_, v, 2);
-        out_.put('/');
-        AppendDecimals(out_, integrator, 2);
-        out_.put(';');
+        auto twoDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 2); };
+        repeatable(col, 0, v, '/', twoDecimals);
+        repeatable(col, 1, integrator, ';', twoDecimals);
     }
     (*s_.runningValues)[size_t(col)] = integrator;
     ++r_.DayRowCount;
@@ -345,9 +351,8 @@ void RowBuilder::operatingTime()
         if (r_.RowBroken) {
             brokenCell(r_.ColumnTotals[col]);
         } else {
-            n_.put(out_, col, d);
-            out_.put('/');
-            cell(col, r_.ColumnTotals[col]);
+            number(col, 0, col, d, '/');
+            number(col, 1, col, r_.ColumnTotals[col], ';');
         }
         ++r_.DayRowCount;
         tp_ = float(d);
@@ -411,14 +416,13 @@ void RowBuilder::balance()
         delta.fill(0.0f);
     }
     out_.put(marks.data(), marks.size());
+    auto fourDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 4); };
     for (int i = 0; i < CounterCount; ++i) {
         r_.ColumnTotals[24 + i] += delta[i];
-        AppendDecimals(out_, delta[i], 4);
-        out_.put(';');
+        repeatable(24 + i, 0, delta[i], ';', fourDecimals);
     }
     r_.ColumnTotals[29] += hours;
-    AppendDecimals(out_, hours, 4);
-    out_.put(';');
+    repeatable(29, 0, hours, ';', fourDecimals);
 }
 
 // The counters and the operating time together fill the interval: an excess is taken
@@ -494,8 +498,8 @@ void RowBuilder::leakAndMixing(double share)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
-    cell(6, leak);
-    cell(7, mixing);
+    cell(column, 6, leak);
+    cell(column + 1, 7, mixing);
     r_.ColumnTotals[column] += leak;
     r_.ColumnTotals[column + 1] += mixing;
 }
@@ -503,7 +507,7 @@ void RowBuilder::leakAndMixing(double share)
 void RowBuilder::heat()
 {
     const float q = HeatByScheme(r_.schemeCode, r_);
-    cell(2, q);
+    cell(34, 2, q);
     r_.ColumnTotals[34] += q;
 }
 
@@ -516,7 +520,7 @@ void RowBuilder::m2AsM1(double share)
     }
     const double m1 = r_.IntervalIncrements[3], m2 = r_.IntervalIncrements[4];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    cell(4, m);
+    cell(column, 4, m);
     r_.ColumnTotals[column] += m;
 }
 

@@ -36,7 +36,7 @@ public:
     const RecordBuffer &at(qint64 r);
 
 private:
-    static constexpr qint64 kBlockRecords = 128;
+    static constexpr qint64 kBlockRecords = 512;
     const DecodingSession &session_;
     qint64 offset_;
     qint64 count_;

@@ -2,6 +2,7 @@
 // The state one record table is written with: the values and increments of the
 // current and last row, the day sums the total rows print, and the walk's flags.
 // Both record branches and the row writers share it; it is reset for each table.
+#include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/recordfields.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@ namespace archives {
 
 constexpr int RecordColumns = 24;        // the columns read from a record
 constexpr int CounterCount = 5;          // Tu, Te, Tdt, Tgd, Tgu
+constexpr int TableColumns = 37;         // the columns of a record table's row
 
 // The day means of 1 January from an hourly table, for the daily table of the same
 // heat system.
@@ -61,6 +63,10 @@ struct RowState {
     // Time balance: the five counters' last values, the last row's operating time.
     std::array<float, CounterCount> counterPrevious{};
     float lastTp = 0.0f;
+
+    // The numbers the last record row showed, two per table column (a value and the
+    // reading after it), each always written in its column's one form.
+    std::array<RepeatedNumber, 2 * TableColumns> shownNumbers{};
 
     // The table.
     int system = 0;

@@ -244,3 +244,45 @@ TEST(FastNumbers, NumberFormsDeferredGiveTheTextWrittenAtOnce)
     const DeferredAndAtOnce w = writeBothWays(fill);
     EXPECT_EQ(w.expandedText(), w.atOnceText());
 }
+
+// A number kept from the row before, with its separator, is copied only for the very
+// same value: runs of one value, values whose texts match or differ only in the sign
+// of zero, texts too long to keep, and a text that grows between rows, in the forms
+// the rows use, at once and deferred.
+TEST(FastNumbers, RepeatedNumbersGiveTheTextWrittenEachTime)
+{
+    using archives::NumberForm;
+    const NumberForm forms[] = {NumberForm::decimals(0), NumberForm::decimals(3), NumberForm::decimals(9),
+                                NumberForm::decimals(12), NumberForm::fixed(8, 4), NumberForm::general(7, 4),
+                                NumberForm::pattern(QStringLiteral("#,##0.0"))};
+    QRandomGenerator rng(4242);
+    std::vector<double> values;
+    for (double x : kEdgeValues)
+        values.insert(values.end(), {x, x, -x, x});
+    for (int i = 0; i < 2000; ++i) {
+        const double x = double(float((rng.generateDouble() - 0.4) * std::pow(10.0, int(rng.bounded(10)) - 3)));
+        values.insert(values.end(), size_t(1 + rng.bounded(3)), x);
+        values.push_back(x + 1e-12);   // another value, most often the same text
+    }
+    for (const NumberForm &form : forms) {
+        auto fill = [&](TableText &t, bool repeated) {
+            // Rows of two cells of one form, "value/" and "reading;".
+            archives::RepeatedNumber last[2];
+            const char separators[2] = {'/', ';'};
+            for (double x : values)
+                for (size_t cell = 0; cell < 2; ++cell) {
+                    if (repeated) {
+                        last[cell].put(t, x, separators[cell],
+                                       [&form](TableText &out, double v) { form.put(out, v); });
+                    } else {
+                        form.put(t, x);
+                        t.put(separators[cell]);
+                    }
+                }
+        };
+        const DeferredAndAtOnce each = writeBothWays([&](TableText &t) { fill(t, false); });
+        const DeferredAndAtOnce kept = writeBothWays([&](TableText &t) { fill(t, true); });
+        ASSERT_EQ(kept.atOnceText(), each.atOnceText());
+        ASSERT_EQ(kept.expandedText(), each.atOnceText());
+    }
+}

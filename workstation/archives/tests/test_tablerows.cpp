@@ -1,5 +1,5 @@
 // Rows that come from no record: the four total-row forms, the gap results, the heat
-// by scheme and the flow channels of the configuration table.
+// by scheme and the flow channels of the configuration table; the table writer.
 #include "decodefixture.h"
 
 #include "workstation/archives/decodingsession.h"
@@ -252,4 +252,33 @@ TEST(RecordDateTime, AsTheCalendarGivesIt)
     buf[4] = 60;
     EXPECT_FALSE(RecordDateTime(buf, t));
     EXPECT_FALSE(RecordHasTime(buf));
+}
+
+// A table of several of the writer's blocks reaches the file whole and in order: a
+// header, rows of every length up to one longer than a block, rows ending exactly on
+// a block's edge, and the few bytes left at the end.
+TEST(TableWriter, RowsOfManyBlocksReachTheFileWholeAndInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    QByteArray expected;
+    ArchiveTableWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    writer.write(QStringLiteral("* Счетчик: 1\n"));
+    expected += codepage::toCp1251(QStringLiteral("* Счетчик: 1\n"));
+    auto addRow = [&](int length, char fill) {
+        const QByteArray row = QByteArray(length - 1, fill) + '\n';
+        writer.text().put(row);
+        writer.endRow();
+        expected += row;
+    };
+    for (int i = 0; i < 9000; ++i)
+        addRow(1 + i % 97, char('a' + i % 26));
+    addRow(300000, 'X');
+    while (expected.size() % (1 << 18) != 0)
+        addRow(std::min<int>(200, (1 << 18) - int(expected.size() % (1 << 18))), 'e');
+    addRow(7, 'z');
+    ASSERT_TRUE(writer.finish());
+    ASSERT_GT(expected.size(), 3 * (1 << 18));
+    EXPECT_TRUE(DecodeFixture::fileBytes(path) == expected);
 }
