@@ -151,7 +151,7 @@ void writeLineText(WordDocumentData &d, WordCursor &at, const std::vector<Statem
 OfficeExportContext officeExportContext(const ReportWorkspace &workspace)
 {
     OfficeExportContext context;
-    context.headerRows = std::max(0, workspace.grid(2).rowCount() - 1);
+    context.headerRows = std::max(0, workspace.grid(GridId::Header).rowCount() - 1);
     context.fontName = workspace.state().settings.form.OtchetFont;
     context.fontSize = workspace.state().settings.form.OtchetSize;
     context.openFile = [](const QString &path) { launcher::openDocument(path); };

@@ -85,8 +85,6 @@ public:
     // ---- the model (reportworkspace.cpp) ----
     ReportGrid &grid(GridId id) { return grids_[size_t(int(id) - 1)]; }
     const ReportGrid &grid(GridId id) const { return grids_[size_t(int(id) - 1)]; }
-    // By the window's grid number 1..5, for the office export that still counts them.
-    const ReportGrid &grid(int number) const { return grids_[size_t(number - 1)]; }
     ReportGrid &reportGrid() { return grid(GridId::Report); }
     const ReportGrid &reportGrid() const { return grid(GridId::Report); }
     const ReportGrid &headerGrid() const { return grid(GridId::Header); }
