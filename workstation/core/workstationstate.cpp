@@ -1,10 +1,11 @@
 #include "workstation/core/workstationstate.h"
 
 #include "workstation/core/modulepaths.h"
+#include "protocol/messages.h"
 
 namespace ws {
 
-const QString kMainCaption = QStringLiteral("Вельтрано");
+const QString kMainCaption = QString::fromUtf8(protocol::WorkstationCaption);
 const QString kApplicationTitle = QStringLiteral("Вельтрано 3.0");
 const QString kSingleInstanceName = QStringLiteral("Morvesta");
 
