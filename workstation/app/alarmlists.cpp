@@ -146,7 +146,7 @@ void AlarmLists::buildMenus()
     menu5->setObjectName(QStringLiteral("PopupMenu5"));
     n62_ = menu5->addAction(QStringLiteral("Отключить контроль"));
     n62_->setObjectName(QStringLiteral("N62"));
-    connect(n62_, &QAction::triggered, this, &AlarmLists::N62Click);
+    connect(n62_, &QAction::triggered, this, &AlarmLists::switchOffContextRowControl);
     signalling_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(signalling_, &QWidget::customContextMenuRequested, menu5, [this, menu5](const QPoint &at) {
         contextRow_ = signalling_->rowAt(at.y());   // StringGrid4ContextPopup
@@ -249,7 +249,7 @@ bool AlarmLists::FillAlarmTable(QString *error)
     return true;
 }
 
-void AlarmLists::N62Click()
+void AlarmLists::switchOffContextRowControl()
 {
     if (contextRow_ < 1 || contextRow_ >= signalling_->rowCount())
         return;

@@ -45,8 +45,8 @@ public:
     bool FillAlarmTable(QString *error = nullptr);
     // ViewErrExecute: the report file of the current signalling row.
     void ViewErrExecute();
-    // N62Click: "Отключить контроль" of the signalling row under the context menu.
-    void N62Click();
+    // switchOffContextRowControl: "Отключить контроль" of the signalling row under the context menu.
+    void switchOffContextRowControl();
     // AllGroupClick / TekGroupClick.
     bool currentGroupOnly() const;
     void setCurrentGroupOnly(bool on);

@@ -58,7 +58,7 @@ int signallingTabColour(const std::vector<SignallingCells> &rows, int grpColor2,
 // Reads every row of Список_ИБ in table order. False with `error` on a database error.
 bool readImpulseHeads(const QSqlDatabase &db, std::vector<ImpulseHeadRow> &rows, QString *error = nullptr);
 
-// N62Click "Отключить контроль": the watched bit of the input shown in a grid row
+// "Отключить контроль": the watched bit of the input shown in a grid row
 // cleared (head text from column 3, input from column 7). Finds the first row whose
 // head number reads `headText`; nothing when there is none. True when a row changed.
 bool switchOffControl(const QSqlDatabase &db, const QString &headText, const QString &inputText,
