@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -95,7 +96,12 @@ ParameterTableView::ParameterTableView(const Widgets &widgets, ws::WorkstationSt
     if (w_.frame)
         w_.frame->setTitle(QStringLiteral("(Все)"));
     kindList_ = new KindList(w_.frame ? static_cast<QWidget *>(w_.frame) : grid,
-                             [this](bool wide) { placeKindList(wide); });
+                             // The list belongs to the window's frame and outlives this view: at
+                             // close the frame hides it after the view is gone.
+                             [view = QPointer<ParameterTableView>(this)](bool wide) {
+                                 if (view)
+                                     view->placeKindList(wide);
+                             });
     kindList_->setObjectName(QStringLiteral("ComboBox2"));
     kindList_->addItems({QStringLiteral("Все"), QStringLiteral("t"), QStringLiteral("P"), QStringLiteral("G"),
                          QStringLiteral("W"), QStringLiteral("Q"), QStringLiteral("M")});
