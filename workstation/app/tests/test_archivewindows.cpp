@@ -14,6 +14,7 @@
 #include "workstation/app/tests/installation.h"
 #include "workstation/app/tests/modalwindow.h"
 #include "workstation/archives/testsupport/testdump.h"
+#include "workstation/reports/referenceworkbookfile.h"
 #include "workstation/core/readingwindowmodel.h"
 
 #include <QAction>
@@ -55,6 +56,8 @@ struct ArchiveWindowsTest : InstallationTest {
         w = std::make_unique<MainWindow>(inst.dir(), inst.iniPath(), false);
         ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
         side().setDecoder(&decoder);
+        // The fake decoder writes no tables: none of an earlier test's may be named.
+        w->state().tables.ArchiveTablePaths = {};
     }
     ArchivesWindowSide &side() { return static_cast<ArchivesWindowSide &>(w->archives()); }
     void TearDown() override
@@ -561,4 +564,39 @@ TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNames
     EXPECT_EQ(km5Texts["Edit11"], QStringLiteral("3"));
     EXPECT_EQ(km5Texts["Edit3"], QString());    // 4 monthly records, no monthly row
     EXPECT_EQ(km5Texts["Edit27"], QString());   // 2 yearly records, no yearly row
+}
+
+// "Справка ЛОРЭН" on a collector's dump, whose heat systems are named by their scheme
+// codes, with a template whose one block names "ЦО": the run names the heat system that
+// has no block and saves no workbook without numbers.
+TEST_F(DecodedArchiveWindowsTest, TheReferenceWorkbookNamesHeatSystemsWithoutABlock)
+{
+    ASSERT_TRUE(dailyDravelDump(11111111, 12, 200.0f, 30.0f).writeTo(inst.path("Arhiv/Sklavor/11111111.dvz")));
+    reports::ExcelBook book(1);
+    book.sheet(1).Name = QStringLiteral("Справка");
+    book.sheet(1).Cells = {{{1, 3}, QStringLiteral("{НРП}")}, {{1, 5}, QStringLiteral("{ОРП}")},
+                           {{2, 1}, QStringLiteral("{ПП}")},  {{2, 2}, QStringLiteral("{ЦО}")},
+                           {{2, 3}, QStringLiteral("{знач}")}, {{2, 5}, QStringLiteral("{знач}")}};
+    ASSERT_TRUE(book.saveXlsx(inst.path("Program/Spravka.xlsx")));
+    bool seen = false;
+    QString heatSystem;
+    QStringList said;
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
+            heatSystem = f->findChild<QRadioButton *>("RadioButton4")->text();
+            QTest::keyClick(f->comboBox(reports::BoxId::PeriodFrom), Qt::Key_Home);
+            QTest::mouseClick(f->component("ToolButton6"), Qt::LeftButton);
+            said = prompts.askedTexts();
+            f->reject();
+        },
+        &seen);
+    collectorRead(0, 11111111);
+    pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
+    ASSERT_TRUE(seen);
+    ASSERT_FALSE(heatSystem.isEmpty());
+    EXPECT_NE(heatSystem, QStringLiteral("ЦО"));
+    EXPECT_EQ(said, QStringList{QStringLiteral("В шаблоне справки нет блоков для тепловых систем архива (%1). "
+                                               "Справка не сохранена.")
+                                    .arg(heatSystem)});
+    EXPECT_FALSE(QDir(inst.path("Report")).exists() && !QDir(inst.path("Report")).isEmpty());
 }
