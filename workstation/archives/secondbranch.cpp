@@ -128,7 +128,7 @@ void SecondBranchTable::subtractAmounts()
     // its date and time where Q and M1 would be), so that column counts from 0 at the
     // oldest record.
     for (float &start : integrators_) {
-        if (!(start >= 0.0f) || !std::isfinite(start))
+        if (!std::isfinite(start) || start < 0.0f)
             start = 0.0f;
     }
 }
