@@ -300,8 +300,9 @@ protected:
         EXPECT_FALSE(decodedRows(dump, QStringLiteral("1Годовая")).isEmpty());
     }
 
-    // The Dravel's six hours of an empty pipe: one daily row of heat system 1 marked "О"
-    // with them as its time without water.
+    // The Dravel's six hours of an empty pipe on the head of heat system 1's flow: one
+    // daily row of heat system 1 marked "О" with them as its time without water; heat
+    // system 2, on other heads, none.
     void checkEmptyPipeDay(const QString &dump)
     {
         SCOPED_TRACE(dump.toStdString());
@@ -313,6 +314,8 @@ protected:
             EXPECT_NEAR(numberOf(row.value(29)), 5.75, 0.25) << row.join(';').toStdString();
         }
         EXPECT_EQ(marked, 1);
+        for (const QStringList &row : decodedRows(dump, QStringLiteral("2Суточная")))
+            EXPECT_FALSE(row.value(23).contains(QStringLiteral("О"))) << row.join(';').toStdString();
     }
 
     void keepInstallation()
