@@ -511,7 +511,7 @@ TEST_F(DecodedArchiveWindowsTest, ACollectorReadLoadsIntoTheOpenWindowAndItsStat
 
 // "Загрузить архив..." with a file that is no dump says so, naming it and the decoder's
 // reason, and the window stays on the dump it had; a KM-5 dump loaded then names its
-// own meter type, and its kinds without dated rows show no count.
+// own meter type, and a kind whose table has no dated row shows no count.
 TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNamesItsType)
 {
     ASSERT_TRUE(dailyDravelDump(11111111, 12, 200.0f, 30.0f).writeTo(inst.path("Arhiv/Sklavor/11111111.dvz")));
@@ -521,8 +521,10 @@ TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNames
     km5.magic("KM-5  ").model('4', 0).meterNumber(44444444).configLength(896).dataOffset(896).readAt(4, 12, 25, 9, 0, 0);
     for (int hour = 1; hour <= 3; ++hour)
         km5.addRecord(0, TestRecord(3, 12, 25, hour));
+    // Four monthly records without a date the decoder takes: a monthly table without a
+    // dated row.
     for (int month = 1; month <= 4; ++month)
-        km5.addRecord(2, TestRecord(28, month, 25, 24));
+        km5.addRecord(2, TestRecord(0, 0, 0, 0));
     for (int year = 23; year <= 24; ++year)
         km5.addRecord(3, TestRecord(31, 12, year, 24));
     ASSERT_TRUE(km5.writeTo(inst.path("Arhiv/44444444.km5")));
@@ -562,8 +564,8 @@ TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNames
     ASSERT_TRUE(km5Chosen);
     EXPECT_EQ(km5Texts["Edit14"], QStringLiteral("КМ-5"));
     EXPECT_EQ(km5Texts["Edit11"], QStringLiteral("3"));
-    EXPECT_EQ(km5Texts["Edit3"], QString());    // 4 monthly records, no monthly row
-    EXPECT_EQ(km5Texts["Edit27"], QString());   // 2 yearly records, no yearly row
+    EXPECT_EQ(km5Texts["Edit3"], QString());   // 4 monthly records, no dated monthly row
+    EXPECT_EQ(km5Texts["Edit27"], QStringLiteral("2"));
 }
 
 // "Справка ЛОРЭН" on a collector's dump, whose heat systems are named by their scheme
