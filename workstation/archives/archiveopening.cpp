@@ -121,7 +121,7 @@ QString ArchiveOpening::collectorFolder() const
 
 QString ArchiveOpening::decodeFolder() const
 {
-    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+    return state_.tempFolder();
 }
 
 bool ArchiveOpening::decode(const QString &dump)
