@@ -298,6 +298,7 @@ void MainViews::ShowCurrentObject(int mode, int row, int kind)
         RefreshGroupsAndErrors();
     }
     const int first = list_->recordIndexOfRow(row);
+    Q_EMIT selectionShown(first);
     if (first < 0) {
         if (list_->GrpShow) {
             setStatus(kObjectPanel, g.cell(table.SlctRow, kGroupColumn));
