@@ -453,7 +453,6 @@ TEST_F(ReadingWithTheMouseTest, TheStatusBarIsClearedWhenAReadingEnds)
     StatusAtMessages boxes;
     boxes.panel = panel2;
     setPrompter(&boxes);
-    const QString connecting = QStringLiteral("Счетчик № 500: СОЕДИНЕНИЕ...");
     const struct Case {
         const char *name;
         std::vector<std::pair<int, int>> progress;   // (section, percent)
@@ -464,40 +463,37 @@ TEST_F(ReadingWithTheMouseTest, TheStatusBarIsClearedWhenAReadingEnds)
         {"read", {{1, 100}, {5, 61}}, 0, "Чтение архива завершено успешно"},
         {"no answer", {{1, 52}}, 3, "Ошибка чтения архива. Нет ответа."},
     };
-    int boxCount = 0;
+    // Meter 500 asked for by `start`, its progress and result told: the message box
+    // that ends it, with panel 2 blank while it shows and after.
+    const auto readToTheEnd = [&](const Case &c, const std::function<void()> &start) {
+        exchange.received.clear();
+        const qsizetype shown = boxes.asked.size();
+        start();
+        EXPECT_TRUE(exchange.asked(500));
+        EXPECT_EQ(panel2->text(), QStringLiteral("Счетчик № 500: СОЕДИНЕНИЕ..."));
+        tellProgress(c.progress);
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, c.result, 0);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.asked.size() > shown; }));
+        EXPECT_EQ(boxes.panelTexts.value(shown), QStringLiteral(" "));
+        EXPECT_EQ(panel2->text(), QStringLiteral(" "));
+        return boxes.asked.value(shown).text;
+    };
     // "Архив" → "Текущего счетчика": one meter.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        exchange.received.clear();
-        clickMenuItem(*w, "Архив", "Arhiv");
-        ASSERT_TRUE(exchange.asked(500));
-        EXPECT_EQ(panel2->text(), connecting);
-        tellProgress(c.progress);
-        FakeExchange::tell(protocol::WM_ARCHIVE_READ, c.result, 0);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.asked.size() > boxCount; }));
-        ++boxCount;
-        EXPECT_EQ(boxes.asked.last().text, QStringLiteral("Счетчик № 500:\n") + QString::fromUtf8(c.text));
-        EXPECT_EQ(boxes.panelTexts.last(), QStringLiteral(" "));
-        EXPECT_EQ(panel2->text(), QStringLiteral(" "));
+        const QString box = readToTheEnd(c, [&] { clickMenuItem(*w, "Архив", "Arhiv"); });
+        EXPECT_EQ(box, QStringLiteral("Счетчик № 500:\n") + QString::fromUtf8(c.text));
     }
     // "Архив" → "Всех счетчиков", then "Читать архив" in the reading window: the list's end.
     ReadingWindow *reading = w->link().readingWindow();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        exchange.received.clear();
-        if (!reading->isVisible())
-            clickMenuItem(*w, "Архив", "ArhivAll");
-        ASSERT_TRUE(reading->isVisible());
-        clickToolButton(*reading, "ToolButton1");
-        ASSERT_TRUE(exchange.asked(500));
-        EXPECT_EQ(panel2->text(), connecting);
-        tellProgress(c.progress);
-        FakeExchange::tell(protocol::WM_ARCHIVE_READ, c.result, 0);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.asked.size() > boxCount; }));
-        ++boxCount;
-        EXPECT_EQ(boxes.asked.last().text, QStringLiteral("Процесс чтения архива завершен."));
-        EXPECT_EQ(boxes.panelTexts.last(), QStringLiteral(" "));
-        EXPECT_EQ(panel2->text(), QStringLiteral(" "));
+        const QString box = readToTheEnd(c, [&] {
+            if (!reading->isVisible())
+                clickMenuItem(*w, "Архив", "ArhivAll");
+            clickToolButton(*reading, "ToolButton1");
+        });
+        EXPECT_EQ(box, QStringLiteral("Процесс чтения архива завершен."));
         EXPECT_EQ(reading->findChild<QTableWidget *>("StringGrid1")->item(1, 6)->text(), QString::fromUtf8(c.text));
     }
     setPrompter(&prompts);

@@ -577,21 +577,27 @@ TEST_F(ObjectListWindowTest, TheErrorsAndSignallingListsStartWithTheirFirstRowUn
     startWithAPass(w);
     showForTheMouse(w);
 
-    // The first heat system in error is record 1 (Лесная 1, t1 95 above 90).
-    auto *errors = w.findChild<QTableWidget *>("StringGrid3");
-    clickTab(w, AlarmLists::kErrorsTab);
-    EXPECT_EQ(firstShownRow(errors), std::make_pair(1, 1));
-    ASSERT_NE(errors->item(1, 1), nullptr);
-    EXPECT_EQ(errors->item(1, 1)->text(), "1");
-    EXPECT_EQ(errors->item(1, 3)->text(), "Лесная");
-    EXPECT_EQ(errors->item(1, 19)->text(), "О95,00");
-
-    auto *signalling = w.findChild<QTableWidget *>("StringGrid4");
-    clickTab(w, AlarmLists::kSignallingTab);
-    EXPECT_EQ(firstShownRow(signalling), std::make_pair(1, 1));
-    ASSERT_NE(signalling->item(1, 0), nullptr);
-    EXPECT_EQ(signalling->item(1, 0)->text(), "Мира");
-    EXPECT_EQ(signalling->item(1, 5)->text(), "открыта");
+    // Row 1 under the captions, with the texts of some of its columns: in the errors list
+    // the first heat system in error, record 1 (Лесная 1, t1 95 above 90); in the
+    // signalling list the head.
+    const struct {
+        int tab;
+        const char *grid;
+        std::vector<std::pair<int, const char *>> cells;
+    } lists[] = {
+        {AlarmLists::kErrorsTab, "StringGrid3", {{1, "1"}, {3, "Лесная"}, {19, "О95,00"}}},
+        {AlarmLists::kSignallingTab, "StringGrid4", {{0, "Мира"}, {5, "открыта"}}},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.grid);
+        auto *grid = w.findChild<QTableWidget *>(list.grid);
+        clickTab(w, list.tab);
+        EXPECT_EQ(firstShownRow(grid), std::make_pair(1, 1));
+        for (const auto &[column, text] : list.cells) {
+            ASSERT_NE(grid->item(1, column), nullptr) << column;
+            EXPECT_EQ(grid->item(1, column)->text(), QString::fromUtf8(text)) << column;
+        }
+    }
     w.close();
 }
 
