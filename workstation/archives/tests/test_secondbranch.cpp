@@ -400,7 +400,8 @@ TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
         }
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/ ----"));
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/ ----"));
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;1:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/ ----"));
+    // From hour 6 on the float running Q has overflowed.
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;7:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/ ----"));
     // M1 keeps its numbers.
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 3, 3).left(7), QStringLiteral("2,0000/"));
 }
