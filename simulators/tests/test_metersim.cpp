@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,6 +75,7 @@ TEST(Scenario, MistakesNameTheirLine)
         {"[device]\ntransport = pty\n[device]\n", "line 1: device without kind"},
         {"[device]\nkind = dravel\ntransport = pty\nfaults = loud\n", "line 4: unknown fault \"loud\""},
         {"[device]\nkind = dravel\ntransport = pty\njunk\n", "line 4: expected [device] or key = value"},
+        {"[device]\nkind = dravel\ntransport = udp\nlink = COM7\n", "line 1: link is for pty devices only"},
     };
     for (const auto &c : cases) {
         QList<sim::DeviceSpec> specs;
@@ -112,6 +115,27 @@ TEST(Scenario, DevicesOnOneBusShareALine)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("pty 11 /dev/")));
     EXPECT_EQ(lines[1], QStringLiteral("pty 22 ") + simulation.frontOf(11)->where());
+}
+
+// The line is named by a link beside the scenario, which a restarted simulator takes
+// over from the one before (whose link is left where it was killed).
+TEST(Scenario, APtyLineIsLinkedWhereTheScenarioSays)
+{
+    QTemporaryDir dir;
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind=dravel\nnumber=11\ntransport=pty\nlink=COM7\n"),
+                                   specs, &error));
+    sim::resolveLinks(specs, dir.path());
+    const QString link = dir.filePath(QStringLiteral("COM7"));
+    ASSERT_EQ(specs[0].link, link);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));   // a stale link
+
+    sim::Simulation simulation;
+    ASSERT_TRUE(simulation.start(specs, &error)) << qPrintable(error);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), simulation.frontOf(11)->where());
+    simulation.stop();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
 // --- the program ---------------------------------------------------------------------------
