@@ -210,13 +210,19 @@ bool Simulation::start(const QList<DeviceSpec> &specs, QString *error)
             static_cast<PtyFront *>(front)->addLink(spec.link);
         entries_.append({device, front});
     }
-    for (const auto &front : fronts_) {
-        QString why;
-        if (!front->start(&why)) {
-            if (error)
-                *error = why;
-            stop();
-            return false;
+    // Network fronts first: an address already in use then stops the start before
+    // any pty line has taken over its links from a simulator that runs.
+    for (const bool pty : {false, true}) {
+        for (const auto &front : fronts_) {
+            if ((front->transport() == QLatin1String("pty")) != pty)
+                continue;
+            QString why;
+            if (!front->start(&why)) {
+                if (error)
+                    *error = why;
+                stop();
+                return false;
+            }
         }
     }
     return true;

@@ -354,7 +354,7 @@ TEST(NetFronts, AnAddressAndPortAlreadyBoundAreRefused)
         const QString expected = QStringLiteral("%1 127.0.0.3:%2 is already in use by another simulator or program")
                                      .arg(udp ? QStringLiteral("udp") : QStringLiteral("tcp"))
                                      .arg(port);
-        EXPECT_EQ(error, expected);
+        EXPECT_EQ(error.toStdString(), expected.toStdString());
 
         auto elsewhere = make(udp, QStringLiteral("127.0.0.4"), port);
         EXPECT_TRUE(elsewhere->start(&error)) << qPrintable(error);

@@ -138,6 +138,35 @@ TEST(Scenario, APtyLineIsLinkedWhereTheScenarioSays)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
+// A second simulation of the same scenario finds the network address taken: it says so
+// and leaves the running one's lines and links alone.
+TEST(Scenario, ASecondSimulationOfTheSameAddressIsRefusedAndTakesNoLink)
+{
+    QTemporaryDir dir;
+    auto scenario = [&](quint16 port) {
+        QList<sim::DeviceSpec> specs;
+        QString error;
+        EXPECT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind=dravel\nnumber=11\ntransport=pty\nlink=COM7\n"
+                                                      "[device]\nkind=dravel\nnumber=22\ntransport=udp\n"
+                                                      "address=127.0.0.7\nport=%1\n").arg(port),
+                                       specs, &error)) << qPrintable(error);
+        sim::resolveLinks(specs, dir.path());
+        return specs;
+    };
+    QString error;
+    sim::Simulation first;
+    ASSERT_TRUE(first.start(scenario(0), &error)) << qPrintable(error);
+    const quint16 port = first.frontOf(22)->where().section(QLatin1Char(':'), 1).toUShort();
+    const QString link = dir.filePath(QStringLiteral("COM7"));
+    const QString line = first.frontOf(11)->where();
+
+    sim::Simulation second;
+    EXPECT_FALSE(second.start(scenario(port), &error));
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("udp 127.0.0.7:%1 is already in use by another simulator or program").arg(port).toStdString());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), line);
+}
+
 // --- the program ---------------------------------------------------------------------------
 
 // Programs are built into the same bin/ folder as the tests.

@@ -108,9 +108,12 @@ TEST_F(MeterSearch, OnAnEchoingLineTheMeterBehindTheAdapterIsFound)
     EXPECT_EQ(meter->answersSent(), 2);
 }
 
-TEST_F(MeterSearch, AnEchoingLineWithoutAMeterFindsNothing)
+// The meter on the line keeps silent: only the adapter's echo comes back.
+TEST_F(MeterSearch, AnEchoingLineWhoseMeterKeepsSilentFindsNothing)
 {
-    addLine(1, 9600, {}, true);
+    auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
+    meter->setFaults(sim::Faults{true});
+    addLine(1, 9600, {meter}, true);
     ASSERT_TRUE(commands.Find_ComPorts());
     EXPECT_FALSE(commands.Check_Link());
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
