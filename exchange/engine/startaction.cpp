@@ -15,6 +15,13 @@ void ExchangeEngine::StartExecute()
         runArchiveRead();
 }
 
+void ExchangeEngine::startByOperator()
+{
+    if (!flags_.ExchangeRunning && flags_.linkInUse())
+        return;
+    StartExecute();
+}
+
 void ExchangeEngine::stopRunning()
 {
     if (flags_.ArchiveMode) {
@@ -26,7 +33,7 @@ void ExchangeEngine::stopRunning()
         setRunning(false);
         if (flags_.CycleGuard != 0 || flags_.ExportRunning) {
             flags_.ClosePortsPending = true;
-            setStartEnabled(false);
+            refreshStartEnabled();
         } else {
             closePortsAfterPolling(QStringLiteral("Obmen: Close COM-ports"));
         }

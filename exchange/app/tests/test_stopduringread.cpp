@@ -1,0 +1,150 @@
+// The exchange window while it reads a meter's archive for the workstation: the
+// operator's click on "Стоп!" is taken inside the read's own wait, the read ends at
+// its next exchange with "Прервано пользователем" and keeps its resume files, and
+// polling, which the read had paused, goes on. The click is queued as the desktop
+// queues it, at the moment the meter hears a chosen request, so the test does not
+// depend on how fast either side runs.
+#include "exchange/app/exchangewindow.h"
+#include "exchange/dravel/archivefamily.h"
+#include "exchange/dravel/tests/test_archive_support.h"
+
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/testdatabase.h"
+#include "platform/testing/desktopclick.h"
+
+#include <QToolBar>
+#include <QtTest/QTest>
+#include <atomic>
+#include <optional>
+
+using namespace archivetest;
+using namespace protocol;
+
+namespace {
+
+constexpr quint8 RecordCommand = 15;
+// The read is stopped while the meter takes this hourly record's request.
+constexpr int ClickedRecord = 5;
+
+bool isHourlyRecordRequest(const QByteArray &r)
+{
+    return r.size() >= 9 && quint8(r[4]) == RecordCommand && quint8(r[5]) == HourlySection
+        && quint8(r[8]) == 0;
+}
+
+class StopDuringReadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid() && busDir.isValid());
+        qputenv("VELTRANO_BUS_DIR", busDir.path().toLocal8Bit());
+        setPrompter(&prompts);
+        meter = std::make_shared<sim::DravelMeter>(MeterNumber);
+        archive = std::make_shared<sim::DravelArchive>(3);
+        meter->setArchive(archive);
+        fillSmallArchive(*meter, *archive);
+        front.addDevice(std::make_shared<sim::NetworkAdapter>(AdapterNumber));
+        front.addDevice(meter);
+        QString error;
+        ASSERT_TRUE(front.start(&error)) << error.toStdString();
+
+        QDir(dir.path()).mkpath(QStringLiteral("Arhiv"));
+        const QString dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
+        testsupport::TestDatabase database;
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("stop-during-read"), this));
+        database.addObjectRow({int(MeterNumber), QStringLiteral("0"), 1, 0, 0, 0, 0, QStringLiteral("127.0.0.2"),
+                               int(front.port()), 0, int(AdapterNumber), 3, QString()});
+        database.close();
+
+        window = std::make_unique<ExchangeWindow>(testsupport::engineConfigIn(dir.path(), dbPath));
+        ExchangeEngine &engine = window->engine();
+        engine.setPoster([this](quint32 msg, qint64 w, qint64 l) { posted.append({msg, w, l}); });
+        reader = std::make_unique<dravel::DravelArchiveReader>(engine);
+        family = std::make_unique<dravel::DravelArchiveFamily>(*reader);
+        engine.setFamilyPoller(exchange::FamilyDravel, family.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->start();
+        testsupport::parkTimer1(engine);
+    }
+    void TearDown() override
+    {
+        meter->setRequestObserver({});
+        window.reset();
+        family.reset();
+        reader.reset();
+        front.stop();
+        setPrompter(nullptr);
+        qunsetenv("VELTRANO_BUS_DIR");
+    }
+
+    QWidget *startButton()
+    {
+        auto *bar = window->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+        return bar->widgetForAction(window->findChild<QAction *>(QStringLiteral("Start")));
+    }
+    // The read's result as posted to the workstation; empty while none was.
+    std::optional<Posted> finalResult() const
+    {
+        for (const Posted &p : posted) {
+            if (p.msg == WM_ARCHIVE_READ && p.l == SectionFinal)
+                return p;
+        }
+        return std::nullopt;
+    }
+    QString file(const QString &name) const { return dir.filePath(QStringLiteral("Arhiv/") + name); }
+
+    QTemporaryDir dir, busDir;
+    ScriptedPrompter prompts;
+    std::shared_ptr<sim::DravelMeter> meter;
+    std::shared_ptr<sim::DravelArchive> archive;
+    sim::UdpFront front{QStringLiteral("127.0.0.2")};
+    std::unique_ptr<ExchangeWindow> window;
+    std::unique_ptr<dravel::DravelArchiveReader> reader;
+    std::unique_ptr<dravel::DravelArchiveFamily> family;
+    QList<Posted> posted;
+};
+
+TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPollingGoesOn)
+{
+    ExchangeEngine &engine = window->engine();
+    ASSERT_TRUE(engine.pollingEnabled());
+    const DesktopClick stop(startButton());
+    // Seen on the meter's thread as each request comes, before it is answered.
+    std::atomic<int> hourlyRecords{0};
+    std::atomic<bool> clicked{false};
+    std::atomic<int> recordRequestsAfterClick{0};
+    meter->setRequestObserver([&](const QByteArray &r) {
+        if (clicked && r.size() > 4 && quint8(r[4]) == RecordCommand)
+            ++recordRequestsAfterClick;
+        if (isHourlyRecordRequest(r) && ++hourlyRecords == ClickedRecord) {
+            stop.queue(); // before the meter answers this request
+            clicked = true;
+        }
+    });
+
+    winmsg::Message request;
+    request.msg = WM_ARCHIVE_READ;
+    request.wParam = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false);
+    request.lParam = MeterNumber;
+    engine.handleMessage(request);
+    ASSERT_TRUE(testsupport::waitFor([&] { return finalResult().has_value(); }, 30000));
+
+    EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
+    ASSERT_TRUE(clicked);
+    // The record being asked when the click came was the last one asked.
+    EXPECT_EQ(recordRequestsAfterClick, 0);
+    EXPECT_TRUE(engine.logMemo().lines().contains(QStringLiteral("Прервано пользователем")));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.dat"))));
+
+    // Polling was on before the read and is on again; nothing of the click is left
+    // over to switch it off later.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(engine.pollingEnabled());
+    EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Start"))->text(), QStringLiteral("Стоп!"));
+    EXPECT_FALSE(engine.flags().StopRequested);
+}
+
+} // namespace
