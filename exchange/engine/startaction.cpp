@@ -9,6 +9,8 @@ void ExchangeEngine::StartExecute()
 {
     if (flags_.ExchangeRunning)
         stopRunning();
+    else if (shutDown_)
+        return; // closed while some work still unwinds: nothing starts again
     else if (!flags_.ArchiveMode)
         startPolling();
     else

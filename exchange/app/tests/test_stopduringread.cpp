@@ -78,10 +78,10 @@ protected:
         qunsetenv("VELTRANO_BUS_DIR");
     }
 
-    QWidget *startButton()
+    QWidget *toolButton(const char *action)
     {
         auto *bar = window->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
-        return bar->widgetForAction(window->findChild<QAction *>(QStringLiteral("Start")));
+        return bar->widgetForAction(window->findChild<QAction *>(QString::fromLatin1(action)));
     }
     // The read's result as posted to the workstation; empty while none was.
     std::optional<Posted> finalResult() const
@@ -91,6 +91,29 @@ protected:
                 return p;
         }
         return std::nullopt;
+    }
+    // The workstation asks for the meter's archive while polling is on; `button` is
+    // clicked as the meter takes the request for hourly record ClickedRecord, before it
+    // answers. Returns once the read's result is posted.
+    void readAndClickDuringIt(QWidget *button)
+    {
+        const DesktopClick click(button);
+        // Seen on the meter's thread as each request comes.
+        meter->setRequestObserver([this, click](const QByteArray &r) {
+            if (clicked && r.size() > 4 && quint8(r[4]) == RecordCommand)
+                ++recordRequestsAfterClick;
+            if (isHourlyRecordRequest(r) && ++hourlyRecords == ClickedRecord) {
+                click.queue();
+                clicked = true;
+            }
+        });
+        winmsg::Message request;
+        request.msg = WM_ARCHIVE_READ;
+        request.wParam = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false);
+        request.lParam = MeterNumber;
+        window->engine().handleMessage(request);
+        ASSERT_TRUE(testsupport::waitFor([&] { return finalResult().has_value(); }, 30000));
+        ASSERT_TRUE(clicked);
     }
     QString file(const QString &name) const { return dir.filePath(QStringLiteral("Arhiv/") + name); }
 
@@ -103,35 +126,18 @@ protected:
     std::unique_ptr<dravel::DravelArchiveReader> reader;
     std::unique_ptr<dravel::DravelArchiveFamily> family;
     QList<Posted> posted;
+    std::atomic<int> hourlyRecords{0};
+    std::atomic<bool> clicked{false};
+    std::atomic<int> recordRequestsAfterClick{0};
 };
 
 TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPollingGoesOn)
 {
     ExchangeEngine &engine = window->engine();
     ASSERT_TRUE(engine.pollingEnabled());
-    const DesktopClick stop(startButton());
-    // Seen on the meter's thread as each request comes, before it is answered.
-    std::atomic<int> hourlyRecords{0};
-    std::atomic<bool> clicked{false};
-    std::atomic<int> recordRequestsAfterClick{0};
-    meter->setRequestObserver([&](const QByteArray &r) {
-        if (clicked && r.size() > 4 && quint8(r[4]) == RecordCommand)
-            ++recordRequestsAfterClick;
-        if (isHourlyRecordRequest(r) && ++hourlyRecords == ClickedRecord) {
-            stop.queue(); // before the meter answers this request
-            clicked = true;
-        }
-    });
-
-    winmsg::Message request;
-    request.msg = WM_ARCHIVE_READ;
-    request.wParam = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false);
-    request.lParam = MeterNumber;
-    engine.handleMessage(request);
-    ASSERT_TRUE(testsupport::waitFor([&] { return finalResult().has_value(); }, 30000));
+    readAndClickDuringIt(toolButton("Start"));
 
     EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
-    ASSERT_TRUE(clicked);
     // The record being asked when the click came was the last one asked.
     EXPECT_EQ(recordRequestsAfterClick, 0);
     EXPECT_TRUE(engine.logMemo().lines().contains(QStringLiteral("Прервано пользователем")));
@@ -145,6 +151,22 @@ TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPolli
     EXPECT_TRUE(engine.pollingEnabled());
     EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Start"))->text(), QStringLiteral("Стоп!"));
     EXPECT_FALSE(engine.flags().StopRequested);
+}
+
+TEST_F(StopDuringReadTest, ExitConfirmedDuringAReadStopsItThenCloses)
+{
+    ExchangeEngine &engine = window->engine();
+    prompts.answers = {Prompter::Yes};
+    readAndClickDuringIt(toolButton("Exit"));
+
+    EXPECT_EQ(prompts.askedTexts(), QStringList{QStringLiteral("Завершить работу программы с прекращением обмена?")});
+    EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
+    EXPECT_EQ(recordRequestsAfterClick, 0);
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
+    // The window closes once the read has ended, and polling does not start again.
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine.isShutDown(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine.pollingEnabled());
 }
 
 } // namespace
