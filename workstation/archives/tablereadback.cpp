@@ -101,7 +101,7 @@ QString ArchiveTableReadBack::pathOf(int index) const
 {
     if (index < 0 || index >= kArchiveTableCount)
         return QString();
-    return state_.tables.ArchiveTablePaths[size_t(index)];
+    return (ownPaths_ ? *ownPaths_ : state_.tables.ArchiveTablePaths)[size_t(index)];
 }
 
 bool ArchiveTableReadBack::load(int index, QStringList &lines) const

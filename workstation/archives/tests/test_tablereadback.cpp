@@ -115,6 +115,23 @@ TEST_F(TableReadBackTest, TheQuestionsOfTheDecoderAboutATable)
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
+// A window keeps reading the tables of the decoding that filled it when a later
+// decoding names its own tables in the shared paths.
+TEST_F(TableReadBackTest, KeptPathsOutliveALaterDecoding)
+{
+    write(8, header() + QStringList{"01.11.25;24:00;10/110;"});
+    readBack.keepTablePaths(state.tables.ArchiveTablePaths);
+    write(9, header() + QStringList{"01.12.25;24:00;30/230;", "02.12.25;24:00;30/260;"});
+    state.tables.ArchiveTablePaths[8] = state.tables.ArchiveTablePaths[9];
+    form.index = 8;
+    readBack.GetStructDat(form);
+    EXPECT_EQ(gridColumn(0), (QStringList{"01.11.25", ""}));
+    EXPECT_EQ(gridColumn(2), (QStringList{"10/110", ""}));
+    // A read-back that keeps nothing reads the shared paths.
+    ArchiveTableReadBack(state).GetStructDat(form);
+    EXPECT_EQ(gridColumn(0), (QStringList{"01.12.25", "02.12.25", ""}));
+}
+
 TEST_F(TableReadBackTest, TheEventsCountIsTheRunningNumberOfTheLastRow)
 {
     write(32, header("# 0", "# 3.0.1", "X", kEventColumns) + QStringList{"01.02.24;10:00:00;7;Н;5;Сбой;ТС1;1;",
