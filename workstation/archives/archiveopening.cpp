@@ -170,7 +170,7 @@ QString ArchiveOpening::collectorFolder() const
 
 QString ArchiveOpening::decodeFolder() const
 {
-    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+    return state_.tempFolder();
 }
 
 int ArchiveOpening::decode(const QString &dump)

@@ -326,12 +326,6 @@ QString FindSystemName(const std::vector<MeterState> &meters, int number, int he
     return m ? m->Comment : QString();
 }
 
-int FindMeterKey(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type)
-{
-    const MeterState *m = findHeatSystem(meters, number, heatSystem, type);
-    return m ? m->RowIndex : -1;
-}
-
 QString FindMeterComment(const std::vector<MeterState> &meters, int number, const QString &type)
 {
     for (const MeterState &m : meters)

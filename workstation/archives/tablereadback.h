@@ -60,9 +60,9 @@ private:
 };
 
 // Look-ups over the meter list; the first matching entry counts. A heat system
-// matches by meter number, heat-system number (0-based) and device type.
+// matches by meter number, heat-system number (0-based) and device type. Its row
+// index: FindMeterKey (workstation/core/meterlookups.h).
 QString FindSystemName(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type);
-int FindMeterKey(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type);
 // The Subscriber of the first entry with that number and type.
 QString FindMeterComment(const std::vector<MeterState> &meters, int number, const QString &type);
 

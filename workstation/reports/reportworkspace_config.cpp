@@ -67,7 +67,7 @@ private:
 
 QString ReportWorkspace::tempFolder() const
 {
-    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+    return state_.tempFolder();
 }
 
 QString ReportWorkspace::configFilePath() const

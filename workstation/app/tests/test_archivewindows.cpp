@@ -1,6 +1,7 @@
 // The archive windows offscreen: "Обработка архива" fills the archive processing
 // window from the decoding, the reading window's commands and painter, the period
 // window, and progress messages over the bus.
+#include "workstation/app/tests/operatormouse.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QFileDialog>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -457,6 +459,77 @@ QStringList statementTexts(const reports::StatementDocument &doc)
     return texts;
 }
 
+// The exchange program as the workstation finds it: its window on the bus, keeping
+// what is posted to it, and its messages to the workstation.
+struct FakeExchange {
+    winmsg::Endpoint endpoint{QStringLiteral("TForm1"), QStringLiteral("Программа обмена с ТС")};
+    QList<winmsg::Message> received;
+    bool open()
+    {
+        endpoint.setHandler([this](const winmsg::Message &m) {
+            received << m;
+            return qint64(0);
+        });
+        return endpoint.open();
+    }
+    static void tell(quint32 msg, qint64 wParam, qint64 lParam)
+    {
+        ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", msg, wParam, lParam), winmsg::Delivery::Delivered);
+    }
+    // The archive request for `number` has come.
+    bool asked(qint64 number)
+    {
+        return pumpUntil([&] {
+            for (const winmsg::Message &m : received)
+                if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == number)
+                    return true;
+            return false;
+        });
+    }
+};
+
+// Message boxes answered as scripted, each noting the status bar's panel 2 while it shows.
+struct StatusAtMessages : ScriptedPrompter {
+    QLabel *panel = nullptr;
+    QStringList panelTexts;
+    Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+    {
+        panelTexts << (panel ? panel->text() : QString());
+        return ScriptedPrompter::message(caption, text, icon, buttons);
+    }
+};
+
+struct ReadingWithTheMouseTest : ArchiveWindowsTest {
+    FakeExchange exchange;
+    QLabel *panel2 = nullptr;
+
+    // One meter (500), the exchange program there and linked, the window on the screen.
+    void startLinked()
+    {
+        ASSERT_TRUE(exchange.open()) << exchange.endpoint.errorString().toStdString();
+        startWith(1);
+        panel2 = w->findChild<QLabel *>("StatusPanel2");
+        exchange.tell(protocol::WM_LINK_STATE, 0, protocol::LinkFirstAnswer);
+        ASSERT_TRUE(pumpUntil([&] { return w->action("Arhiv")->isEnabled(); }));
+        showForTheMouse(*w, QSize(1000, 700));
+    }
+    // Progress of the exchange program: (section, percent) pairs, each seen in panel 2.
+    void tellProgress(const std::vector<std::pair<int, int>> &steps)
+    {
+        for (const auto &[section, percent] : steps) {
+            FakeExchange::tell(protocol::WM_ARCHIVE_READ, percent, section);
+            ASSERT_TRUE(pumpUntil([&] { return panel2->text().endsWith(QStringLiteral(" %1%").arg(percent)); }));
+        }
+    }
+};
+
+// What the window manager's close button does: it asks the window to close.
+void closeByTitleBar(QWidget *window)
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+}
+
 } // namespace
 
 // The processing window shows meter 33333333 when the collector reader reports meter
@@ -601,4 +674,99 @@ TEST_F(DecodedArchiveWindowsTest, TheReferenceWorkbookNamesHeatSystemsWithoutABl
                                                "Справка не сохранена.")
                                     .arg(heatSystem)});
     EXPECT_FALSE(QDir(inst.path("Report")).exists() && !QDir(inst.path("Report")).isEmpty());
+}
+
+TEST_F(ReadingWithTheMouseTest, TheStatusBarIsClearedWhenAReadingEnds)
+{
+    startLinked();
+    StatusAtMessages boxes;
+    boxes.panel = panel2;
+    setPrompter(&boxes);
+    const struct Case {
+        const char *name;
+        std::vector<std::pair<int, int>> progress;   // (section, percent)
+        int result;
+        const char *text;
+    } cases[] = {
+        {"no link", {}, 1, "Ошибка чтения архива. Нет связи."},
+        {"read", {{1, 100}, {5, 61}}, 0, "Чтение архива завершено успешно"},
+        {"no answer", {{1, 52}}, 3, "Ошибка чтения архива. Нет ответа."},
+    };
+    // Meter 500 asked for by `start`, its progress and result told: the message box
+    // that ends it, with panel 2 blank while it shows and after.
+    const auto readToTheEnd = [&](const Case &c, const std::function<void()> &start) {
+        exchange.received.clear();
+        const qsizetype shown = boxes.asked.size();
+        start();
+        EXPECT_TRUE(exchange.asked(500));
+        EXPECT_EQ(panel2->text(), QStringLiteral("Счетчик № 500: СОЕДИНЕНИЕ..."));
+        tellProgress(c.progress);
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, c.result, 0);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.asked.size() > shown; }));
+        EXPECT_EQ(boxes.panelTexts.value(shown), QStringLiteral(" "));
+        EXPECT_EQ(panel2->text(), QStringLiteral(" "));
+        return boxes.asked.value(shown).text;
+    };
+    // "Архив" → "Текущего счетчика": one meter.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString box = readToTheEnd(c, [&] { clickMenuItem(*w, "Архив", "Arhiv"); });
+        EXPECT_EQ(box, QStringLiteral("Счетчик № 500:\n") + QString::fromUtf8(c.text));
+    }
+    // "Архив" → "Всех счетчиков", then "Читать архив" in the reading window: the list's end.
+    ReadingWindow *reading = w->link().readingWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString box = readToTheEnd(c, [&] {
+            if (!reading->isVisible())
+                clickMenuItem(*w, "Архив", "ArhivAll");
+            clickToolButton(*reading, "ToolButton1");
+        });
+        EXPECT_EQ(box, QStringLiteral("Процесс чтения архива завершен."));
+        EXPECT_EQ(reading->findChild<QTableWidget *>("StringGrid1")->item(1, 6)->text(), QString::fromUtf8(c.text));
+    }
+    setPrompter(&prompts);
+}
+
+TEST_F(ReadingWithTheMouseTest, TheReadingWindowsCloseButtonEndsTheListAsItsOwnCloseDoes)
+{
+    startLinked();
+    ReadingWindow *reading = w->link().readingWindow();
+    QAction *all = w->action("ArhivAll");
+    QAction *current = w->action("Arhiv");
+    clickMenuItem(*w, "Архив", "ArhivAll");
+    ASSERT_TRUE(reading->isVisible());
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_FALSE(current->isEnabled());
+
+    // The title bar's close button asks as "Закрыть" does; No keeps the list.
+    prompts.asked.clear();
+    prompts.answers = {Prompter::No};
+    closeByTitleBar(reading);
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }));
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Завершить процесс чтения архива ?"});
+    EXPECT_TRUE(reading->isVisible());
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_FALSE(current->isEnabled());
+    prompts.answers = {Prompter::Yes};
+    closeByTitleBar(reading);
+    ASSERT_TRUE(pumpUntil([&] { return !reading->isVisible(); }));
+    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_TRUE(current->isEnabled());
+    EXPECT_FALSE(w->state().ReadingWindowShown);
+
+    // Escape likewise.
+    clickMenuItem(*w, "Архив", "ArhivAll");
+    ASSERT_TRUE(reading->isVisible());
+    prompts.answers = {Prompter::Yes};
+    QTest::keyClick(reading, Qt::Key_Escape);
+    EXPECT_FALSE(reading->isVisible());
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_TRUE(current->isEnabled());
+
+    // "Текущего счетчика" works again.
+    exchange.received.clear();
+    clickMenuItem(*w, "Архив", "Arhiv");
+    EXPECT_TRUE(exchange.asked(500));
 }

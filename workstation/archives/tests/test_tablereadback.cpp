@@ -4,6 +4,7 @@
 #include "platform/prompter.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
+#include "workstation/core/meterlookups.h"
 #include "workstation/core/meterstate.h"
 #include "workstation/core/workstationstate.h"
 
