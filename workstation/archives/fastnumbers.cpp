@@ -194,9 +194,16 @@ inline void render(TableText &out, bool negative, const Scaled &s, int digits)
         renderLong(out, negative, s, digits);
 }
 
-} // namespace
-
-namespace {
+// The number module's text of x, or the text of an absent value when no cell can show
+// x: not finite, or (for a form without exponent) so large that the module leaves the
+// form for exponent notation.
+void putShowable(TableText &out, double x, const QString &text, bool exponentForm)
+{
+    if (!std::isfinite(x) || (!exponentForm && text.contains(QLatin1Char('E'))))
+        out.put(" ----");
+    else
+        out.putText(text);
+}
 
 const QString &decimalsPattern(int decimals)
 {
@@ -363,7 +370,7 @@ __attribute__((noinline)) void appendFixedGeneral(TableText &out, double x, int 
         && roundScaled(std::fabs(x), precision, digits, s))
         render(out, x < 0, s, digits);
     else
-        out.putText(numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, digits));
+        putShowable(out, x, numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, digits), false);
 }
 
 // roundScaled's common cases as short cells (digits < 8): q with
@@ -411,12 +418,12 @@ void AppendFixedAtOnce(TableText &out, double x, int precision, int digits)
 
 void AppendGeneral(TableText &out, double x, int precision, int digits)
 {
-    out.putText(numfmt::floatToStrF(x, numfmt::FloatFormat::General, precision, digits));
+    putShowable(out, x, numfmt::floatToStrF(x, numfmt::FloatFormat::General, precision, digits), true);
 }
 
 void AppendPattern(TableText &out, const QString &pattern, double x)
 {
-    out.putText(numfmt::formatFloat(pattern, x));
+    putShowable(out, x, numfmt::formatFloat(pattern, x), pattern.contains(QLatin1Char('E'), Qt::CaseInsensitive));
 }
 
 int PatternDecimals(const QString &pattern)

@@ -164,6 +164,10 @@ inline void AppendFixed(TableText &out, double x, int precision, int digits)
 void AppendGeneral(TableText &out, double x, int precision, int digits);
 // FormatFloat with any pattern (the number module's text).
 void AppendPattern(TableText &out, const QString &pattern, double x);
+//
+// Every form writes a number no cell can show as an absent value, " ----": one that is
+// not finite, or one too large for a form without exponent (where the number module
+// falls back to exponent notation).
 
 // The text one number of a table row showed last, with the separator after it: the
 // same value in the next row is copied, not formatted again (most columns of hourly

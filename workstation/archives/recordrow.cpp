@@ -58,6 +58,8 @@ private:
 
     void yearChange();
     void integrator(int col);
+    void firstReading(int col, double current);
+    void endSkippedRun();
     // Cells of interval-amount rows.
     void amount(int col, int slot);
     void amountDifference(int col);
@@ -138,6 +140,10 @@ void RowBuilder::integrator(int col)
     }
     double &current = r_.RecordValues[col];
     current = rounded(col);
+    if (!r_.ReadingKnown[col]) {
+        firstReading(col, current);
+        return;
+    }
     if (current < r_.PreviousValues[col] && r_.schemeCode != 59) {
         current = r_.PreviousValues[col];
         r_.RowBroken = true;
@@ -156,11 +162,36 @@ void RowBuilder::integrator(int col)
         r_.ValuePresent[col] = true;
         r_.IntervalIncrements[col] = inc;
     }
-    if (col == 10 && r_.skippedCount > 0) {
-        r_.skippedCount = 0;
-        r_.extraCount = 0;
+    r_.PreviousValues[col] = current;
+}
+
+// A reading without one before it in the table: the growth of its interval is not
+// known, so the row shows none and adds none.
+void RowBuilder::firstReading(int col, double current)
+{
+    if (r_.RowBroken) {
+        brokenCell(current);
+    } else {
+        out_.put(rowtext::NoReading);
+        number(col, 1, col, current, ';');
+    }
+    if (keepsPresence(col)) {
+        r_.ValuePresent[col] = false;
+        r_.IntervalIncrements[col] = 0.0;
     }
     r_.PreviousValues[col] = current;
+    r_.ReadingKnown[col] = true;
+}
+
+// The increments after a run of skipped records are spread over it in the first row
+// that shows values; from the next row on they are the growth between records again,
+// whichever integrators the heat system has.
+void RowBuilder::endSkippedRun()
+{
+    if (r_.afterSkip)
+        return;
+    r_.skippedCount = 0;
+    r_.extraCount = 0;
 }
 
 // An amount cell: the record's amount of the interval and the integrator at its end.
@@ -265,18 +296,25 @@ void RowBuilder::difference(int col)
     } else {
         const double v = value(col);
         r_.RecordValues[col] = v;
-        if (r_.RowBroken)
+        const bool known = r_.ReadingKnown[col];
+        r_.ReadingKnown[col] = true;
+        if (r_.RowBroken || !known)
             r_.PreviousValues[col] = v;
         if (v < r_.PreviousValues[col] && v >= 0.0)
             r_.PreviousValues[col] = 0.0;
         const double d = v - r_.PreviousValues[col];
-        if (r_.RowBroken)
+        if (r_.RowBroken || !known)
             out_.put(rowtext::NoValue);
         else
             cell(col, d);
         r_.ColumnTotals[col] += std::fabs(d);
     }
-    r_.PreviousValues[col] = absent(col) ? 0.0 : r_.RecordValues[col];
+    if (absent(col)) {
+        r_.PreviousValues[col] = 0.0;
+        r_.ReadingKnown[col] = false;
+    } else {
+        r_.PreviousValues[col] = r_.RecordValues[col];
+    }
 }
 
 void RowBuilder::volumeDifference(int col)
@@ -444,7 +482,7 @@ void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const s
         for (int i = 0; i < CounterCount && !gave; ++i) {
             if (!flag[i] || !std::isfinite(delta[i]))
                 continue;
-            const float lowered = delta[i] > excess ? delta[i] - excess : delta[i] > L ? delta[i] / 2.0f : delta[i];
+            const float lowered = delta[i] >= excess ? delta[i] - excess : delta[i] > L ? delta[i] / 2.0f : delta[i];
             gave = lowered != delta[i];
             delta[i] = lowered;
         }
@@ -550,6 +588,8 @@ void RowBuilder::build()
             t1MinusT2();
         else
             mean(col);
+        if (col == 10)
+            endSkippedRun();
     }
     if (s_.intervalAmounts)
         amountOperatingTime();

@@ -32,6 +32,10 @@ struct RowState {
     std::array<double, RecordColumns> PreviousValues{};
     std::array<double, RecordColumns> IntervalIncrements{};
     std::array<bool, RecordColumns> ValuePresent{};
+    // Whether the table has shown a reading of the column (integrators, and the
+    // meter's own M1'-M2', M2'-M1' of hourly rows) since the last one went missing:
+    // only then has a row an increment.
+    std::array<bool, RecordColumns> ReadingKnown{};
     // Day sums, reset by every total row.
     std::array<double, 37> ColumnTotals{};
     std::array<double, 2> WeightedSums{};

@@ -45,7 +45,9 @@ private:
     QString extraCaption(int k, int r, const QString &text);
     void footer(int r);
     void integratorTable(int r);
+    bool splitsAtRestart(int r) const;
     QString integratorText(int q, int m, int r, bool X) const;
+    QString readingsGrowth(int m, int r, bool X) const;
     void legends(int r);
     void signatures();
     void accumulate(int r);

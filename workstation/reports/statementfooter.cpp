@@ -10,6 +10,9 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <vector>
+
 namespace reports {
 
 namespace {
@@ -43,6 +46,35 @@ double number(const QString &t)
 bool readable(const QString &t, double &v)
 {
     return numfmt::parseFloat(t.trimmed(), v);
+}
+
+// The digits a reading shows after its decimal separator; -1 for a text that is no
+// plain number.
+int shownDecimals(const QString &t)
+{
+    double v = 0;
+    const QString text = t.trimmed();
+    if (!readable(text, v) || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
+        return -1;
+    const int separator = std::max(text.indexOf(QLatin1Char(',')), text.indexOf(QLatin1Char('.')));
+    return separator < 0 ? 0 : int(text.size()) - separator - 1;
+}
+
+// The growth that readings shown as texts give, end minus start of each span, to the
+// last digit any of them shows; empty when one of them is no plain number.
+QString growthOfReadings(const std::vector<std::pair<QString, QString>> &spans)
+{
+    int decimals = 0;
+    double growth = 0;
+    for (const auto &[end, start] : spans) {
+        const int a = shownDecimals(end), b = shownDecimals(start);
+        if (a < 0 || b < 0)
+            return QString();
+        decimals = std::max({decimals, a, b});
+        growth += number(end) - number(start);
+    }
+    const QString pattern = decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+    return numfmt::formatFloat(pattern, growth);
 }
 
 } // namespace
@@ -116,7 +148,7 @@ void StatementBuilder::integratorTable(int r)
     p_.y += 16;
     f_.textLine(w_, (g + 2) * c, p_.y, QStringLiteral("О-отсутствие теплоносителя"));
     p_.y += 16;
-    const bool J = (daily_ && w_.period().yearChange) || (hourly_ && cell(0, r - 1) == w_.period().lastHourlyDate);
+    const bool J = splitsAtRestart(r);
     static const char *const kSituations[4] = {"Т-отключение по t1-t2<min", "Р-отключение по Gmin, Gmax",
                                                "Ф-функциональный отказ", "П-отключение питания"};
     for (int q = 0; q <= 6; ++q) {
@@ -147,6 +179,13 @@ void StatementBuilder::integratorTable(int r)
             f_.textLine(w_, x, p_.y, QString::fromUtf8(kSituations[situation]));
         p_.y += h_;
     }
+}
+
+// Whether the integrator table has the rows of a restart of the integrators: a daily
+// period into a new year, or an hourly day after the hour the period lookup remembered.
+bool StatementBuilder::splitsAtRestart(int r) const
+{
+    return (daily_ && w_.period().yearChange) || (hourly_ && cell(0, r - 1) == w_.period().lastHourlyDate);
 }
 
 QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
@@ -186,8 +225,10 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return hourly_ ? QString() : zero;
         if (hourly_)
             return zero;
-        const QString after = readingOf(cell(col, first));
-        return number(after) < number(readingOf(cell(col, first - 1))) ? zero : after;
+        // The readings at the start of 1 January are those at the end of 31 December,
+        // unless the meter restarted its integrators at the new year.
+        const QString before = readingOf(cell(col, first - 1));
+        return number(readingOf(cell(col, first))) < number(before) ? zero : before;
     }
     case 3: {
         const int row = hourly_ ? w_.period().lastHourly - 1 : w_.period().firstYearLast;
@@ -230,12 +271,28 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (m == 0)
             return QStringLiteral("Итого");
         const int row = daily_ ? lastRow() : r;
-        QString v = qFormula ? valueOf(cell(34, r)) : m2 ? valueOf(cell(m2Column, r)) : valueOf(cell(col, row));
+        QString v = qFormula ? valueOf(cell(34, r)) : m2 ? valueOf(cell(m2Column, r)) : readingsGrowth(m, r, X);
+        if (v.isEmpty())
+            v = valueOf(cell(col, row));
         if (X && m == 2)
             v = numfmt::formatFloat(QStringLiteral("0.00"), number(v) + res.NonWorkingHeat);
         return v;
     }
     }
+}
+
+// An integrator's total as its own readings in the table give it: the end reading
+// less the start one, across a restart the two spans on either side of it.
+QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
+{
+    std::vector<std::pair<QString, QString>> spans;
+    if (splitsAtRestart(r)) {
+        spans.emplace_back(integratorText(1, m, r, X), integratorText(2, m, r, X));
+        spans.emplace_back(integratorText(3, m, r, X), integratorText(4, m, r, X));
+    } else {
+        spans.emplace_back(integratorText(1, m, r, X), integratorText(4, m, r, X));
+    }
+    return growthOfReadings(spans);
 }
 
 void StatementBuilder::legends(int V)

@@ -242,7 +242,11 @@ TEST_F(LiveArchiveTest, AStoryReadThroughTheExchangeProgramDecodesIntoTheRowsOfI
     ASSERT_EQ(hourly.size(), 3 * 24 + 3);   // 72 hours and three day totals
     for (const QString &row : hourly)
         EXPECT_EQ(row.count(';'), 37) << row.toStdString();
-    EXPECT_EQ(text(hourly[0]), text(fullHour("10.03.24", 1, "0,2500", "2,000", "1,500", "1,00")));
+    // The first record has no reading before it: its readings only, no growth.
+    EXPECT_EQ(text(hourly[0]),
+              text("10.03.24;1:00; ----/0,2500; ----/2,000; ----/1,500; ----/0,00; ----; ----; ----/2,000;"
+                   " ----/1,500; ----/0,00; ----; ----;61,00;40,50;5,00; ----;20,50;-5,00;6,0;4,50; ----;1,00/1,00;;"
+                   "0,0000;0,0000;0,0000;0,0000;0,0000;0,0000; ----; ----; ----; ----;0,0000; ----; ----;"));
     EXPECT_EQ(text(hourly[1]), text(fullHour("10.03.24", 2, "0,5000", "4,000", "3,000", "2,00")));
     // The power cut: nothing grows but Tu, which fills the hour ("П").
     EXPECT_EQ(text(hourly[2]),
@@ -263,7 +267,12 @@ TEST_F(LiveArchiveTest, AStoryReadThroughTheExchangeProgramDecodesIntoTheRowsOfI
     const QString dayTotals = ";Итого;5,62500;45,0000;33,7500;0,0000;11,2500;0,0000;45,0000;33,7500;0,0000;"
                               "11,2500;0,0000;72,87;46,43;5,00;0,00;26,43;-5,00;6,0;4,50;0,00;22,50;1,50;1,00;0,50;"
                               "0,00;0,00;0,00;0,00;11,25;0,00;11,25;0,00;5,63;33,75;33,75;";
-    EXPECT_EQ(text(hourly[24]), text("10.03.24" + dayTotals));
+    // The first day lacks the first hour's growth: Q 0,25, M1 2, M2 1,5, M1'-M2' 0,5;
+    // t1 (3279 - 2 * 61) / 43, t2 (1567,125 - 1,5 * 40,5) / 32,25.
+    EXPECT_EQ(text(hourly[24]),
+              text("10.03.24;Итого;5,37500;43,0000;32,2500;0,0000;10,7500;0,0000;43,0000;32,2500;0,0000;10,7500;"
+                   "0,0000;73,42;46,71;5,00;0,00;26,71;-5,00;6,0;4,50;0,00;22,50;1,50;1,00;0,50;0,00;0,00;0,00;0,00;"
+                   "10,75;0,00;10,75;0,00;5,38;32,25;32,25;"));
     // The next day's Tp total starts again; the readings go on.
     EXPECT_EQ(text(hourly[25]), text(fullHour("11.03.24", 1, "5,8750", "47,000", "35,250", "1,00")));
     EXPECT_EQ(text(hourly[49]), text("11.03.24" + dayTotals));
@@ -278,7 +287,12 @@ TEST_F(LiveArchiveTest, AStoryReadThroughTheExchangeProgramDecodesIntoTheRowsOfI
             + m1 + ";33,750/" + m2 + "; ----/0,00;11,250;0,000;72,50;46,25;5,00; ----;26,25;-5,00;6,0;4,50; ----;22,50/"
             + tp + ";ПФ;1,0000;0,5000;0,0000;0,0000;0,0000;0,0000;11,250;0,000;11,250;0,000;5,6250;33,750;33,750;";
     };
-    const QStringList days = {day("10.03.24", "5,6250", "45,000", "33,750", "22,50"),
+    // The first daily record: its readings only.
+    const QString firstDay = "10.03.24;24:00; ----/5,6250; ----/45,000; ----/33,750; ----/0,00; ----; ----; ----/45,000;"
+                             " ----/33,750; ----/0,00; ----; ----;72,50;46,25;5,00; ----;26,25;-5,00;6,0;4,50; ----;"
+                             "22,50/22,50;ПФ;1,0000;0,5000;0,0000;0,0000;0,0000;0,0000; ----; ----; ----; ----;0,0000;"
+                             " ----; ----;";
+    const QStringList days = {firstDay,
                               day("11.03.24", "11,2500", "90,000", "67,500", "45,00"),
                               day("12.03.24", "16,8750", "135,000", "101,250", "67,50")};
     EXPECT_EQ(text(dataRows(tables[8]).join('\n')), text(days.join('\n')));

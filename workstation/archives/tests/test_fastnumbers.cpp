@@ -33,14 +33,23 @@ std::string fixedText(double x, int precision, int d)
     return std::string(t.data(), t.size());
 }
 
+// The number module's text as a cell of a fixed form shows it: a number the form
+// cannot hold (not finite, or written in exponent notation) reads as an absent value.
+std::string asCell(double x, const QString &moduleText)
+{
+    if (!std::isfinite(x) || moduleText.contains(QLatin1Char('E')))
+        return " ----";
+    return moduleText.toStdString();
+}
+
 std::string moduleDecimals(double x, int d)
 {
-    return numfmt::formatFloat(decimalsPattern(d), x).toStdString();
+    return asCell(x, numfmt::formatFloat(decimalsPattern(d), x));
 }
 
 std::string moduleFixed(double x, int precision, int d)
 {
-    return numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, d).toStdString();
+    return asCell(x, numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, d));
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -113,12 +122,48 @@ TEST(FastNumbers, ExpectedTextsWrittenByHand)
         {-3837317.75, 8, 4, "-3837317,8000"},   // an exact half at the eighth digit
         {1918658.25, 8, 4, "1918658,3000"},
         {0.125, 18, 2, "0,13"},
-        {9999999.6, 7, 2, "1E07"},       // a carry past the precision: general notation, 2 exponent digits
-        {kNaN, 18, 2, "NAN"},
-        {-kInf, 8, 4, "-INF"},
+        // A carry past the precision leaves the fixed form (the module writes 1E07):
+        // the cell shows no value, as for values no cell holds at all.
+        {9999999.6, 7, 2, " ----"},
+        {1e38, 8, 4, " ----"},
+        {-1e38, 12, 5, " ----"},
+        {kNaN, 18, 2, " ----"},
+        {-kInf, 8, 4, " ----"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(fixedText(c.x, c.precision, c.digits), c.text) << c.x;
+}
+
+// A value a meter never holds (the floats of ±1e38 some meters store, and the sums
+// that overflow from them) prints like an absent one in every form; the general form
+// keeps its own exponent notation for finite values.
+TEST(FastNumbers, NumbersNoCellHoldsPrintAsAbsent)
+{
+    using archives::NumberForm;
+    struct Case {
+        NumberForm form;
+        double x;
+        const char *text;
+    };
+    const Case cases[] = {
+        {NumberForm::decimals(4), 1e38, " ----"},
+        {NumberForm::decimals(2), -double(std::numeric_limits<float>::max()), " ----"},
+        {NumberForm::decimals(4), kInf, " ----"},
+        {NumberForm::decimals(0), 1e17, "100000000000000000"},
+        {NumberForm::fixed(8, 4), 3e38, " ----"},
+        {NumberForm::fixed(8, 4), 12345678.0, "12345678,0000"},
+        {NumberForm::general(7, 4), kInf, " ----"},
+        {NumberForm::general(7, 4), -kInf, " ----"},
+        {NumberForm::general(7, 4), kNaN, " ----"},
+        {NumberForm::general(7, 4), 1e38, "1E0038"},   // at least 4 exponent digits
+        {NumberForm::pattern(QStringLiteral("#,##0.0")), kInf, " ----"},
+        {NumberForm::pattern(QStringLiteral("0.00E+00")), 1e38, "1,00E+38"},
+    };
+    for (const Case &c : cases) {
+        const DeferredAndAtOnce w = writeBothWays([&c](TableText &t) { c.form.put(t, c.x); });
+        EXPECT_EQ(w.atOnceText(), c.text) << c.x;
+        EXPECT_EQ(w.expandedText(), c.text) << c.x;
+    }
 }
 
 TEST(FastNumbers, RandomValuesGiveTheModulesText)

@@ -5,6 +5,8 @@
 #include "workstation/archives/archivetablefile.h"
 #include "workstation/archives/recordlayout.h"
 
+#include <functional>
+
 using namespace archives;
 using archives::testing::TestDump;
 using archives::testing::TestEvent;
@@ -66,10 +68,12 @@ TEST(MainBranch, HoursThreeAndSevenGolden)
         // Hours 1 and 2 before the first record: its Tp is 1 h, so the readings show 0.
         + DecodeFixture::cp1251("05.03.21;1:00;") + DecodeFixture::cp1251(kFiller)
         + DecodeFixture::cp1251("05.03.21;2:00;") + DecodeFixture::cp1251(kFiller)
+        // The first record: no reading before it, so no increments, leak, mixing, heat
+        // or M2 of its hour; only its readings.
         + DecodeFixture::cp1251(
-            "05.03.21;3:00;10,0000/10,0000;100,000/100,000;90,000/90,000; ----/0,00; ----; ----; ----/0,00;"
+            "05.03.21;3:00; ----/10,0000; ----/100,000; ----/90,000; ----/0,00; ----; ----; ----/0,00;"
             " ----/0,00; ----/0,00; ----; ----;70,00;50,00; ----; ----;20,00; ----;6,0;5,00; ----;1,00/1,00;;"
-            "0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;10,000;0,000;10,000;0,000;10,0000;90,000;90,000;\n")
+            "0,0000;0,0000;0,0000;0,0000;0,0000;0,0000; ----; ----; ----; ----;0,0000; ----; ----;\n")
         // Hours 4 to 6: the next record's readings after " ----/", the Tp total so far.
         + DecodeFixture::cp1251(
             "05.03.21;4:00; ----/10,50; ----/104,00; ----/93,00; ----/0,00; ----; ----; ----/0,00; ----/0,00;"
@@ -86,12 +90,13 @@ TEST(MainBranch, HoursThreeAndSevenGolden)
             "05.03.21;7:00;0,5000/10,5000;4,000/104,000;3,000/93,000; ----/0,00; ----; ----; ----/0,00;"
             " ----/0,00; ----/0,00; ----; ----;80,00;60,00; ----; ----;20,00; ----;6,0;5,00; ----;1,00/2,00;;"
             "0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;1,000;0,000;1,000;0,000;0,5000;3,000;3,000;\n")
-        // The table ends at 7:00: the day's totals follow the walk. t1 = 7320 / 104,
-        // t2 = 4680 / 93 (weighted by M2: the scheme has three flows).
+        // The table ends at 7:00: the day's totals follow the walk, the growth of 7:00
+        // alone. t1 = 80 * 4 / 4, t2 = 60 * 3 / 3 (weighted by M2: the scheme has three
+        // flows); leak 4 - 3 at both thresholds; heat 0,5; M2 3.
         + DecodeFixture::cp1251(
-            "05.03.21;Итого;10,50000;104,0000;93,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;"
-            "70,38;50,32;0,00;0,00;20,06;0,00;6,0;5,00;0,00;2,00;5,00;5,00;0,00;0,00;0,00;0,00;0,00;11,00;0,00;"
-            "11,00;0,00;10,50;93,00;93,00;\n");
+            "05.03.21;Итого;0,50000;4,0000;3,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;"
+            "80,00;60,00;0,00;0,00;20,00;0,00;6,0;5,00;0,00;2,00;5,00;5,00;0,00;0,00;0,00;0,00;0,00;1,00;0,00;"
+            "1,00;0,00;0,50;3,00;3,00;\n");
     EXPECT_EQ(QString::fromUtf8(codepage::fromCp1251(table).toUtf8()).toStdString(),
               QString::fromUtf8(codepage::fromCp1251(expected).toUtf8()).toStdString());
     // The daily table of a dump without daily records: header and column line.
@@ -210,6 +215,11 @@ TEST(MainBranch, TimeBalanceCases)
         {"missing time to Tu", 0.75f, {0, 0, 0, 0, 0}, "П", {"0,2500", "0,0000", "0,0000", "0,0000", "0,0000"}},
         {"excess from Te", 0.5f, {0, 0.375f, 0.25f, 0, 0}, "ФТ", {"0,0000", "0,2500", "0,2500", "0,0000", "0,0000"}},
         {"one Р for both limits", 0.5f, {0, 0, 0, 0.25f, 0.25f}, "Р", {"0,0000", "0,0000", "0,0000", "0,2500", "0,2500"}},
+        // A counter whose growth equals the excess gives way too: the hour holds one hour.
+        {"Te and Tgd one hour each", 0.0f, {0, 1.0f, 0, 1.0f, 0}, "ФР", {"0,0000", "0,0000", "0,0000", "1,0000", "0,0000"}},
+        {"Tu equal to the excess", 0.5f, {0.5f, 0.5f, 0, 0, 0}, "ПФ", {"0,0000", "0,5000", "0,0000", "0,0000", "0,0000"}},
+        // Te above the hour is halved first; then Tgu equals what is left over.
+        {"halved, then equal", 0.0f, {0, 2.0f, 0, 0, 2.0f}, "ФР", {"0,0000", "1,0000", "0,0000", "0,0000", "0,0000"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,6 +283,9 @@ TEST(MainBranch, JanuaryFirstOfTheDailyTable)
     // From the hourly table's day means.
     DecodeFixture fx;
     TestDump dump;
+    // The readings before 23:00 (no temperatures, no operating time): the first
+    // record of a table has no growth of its own.
+    dump.addRecord(0, rec(1, 1, 21, 22, {{M1, 0.0f}, {M2, 0.0f}}));
     dump.addRecord(0, rec(1, 1, 21, 23, {{M1, 10.0f}, {M2, 10.0f}, {T1, 60.0f}, {T2, 40.0f}, {T3, 5.0f}, {Tp, 1.0f}}));
     dump.addRecord(0, rec(1, 1, 21, 24, {{M1, 11.0f}, {M2, 11.0f}, {T1, 70.0f}, {T2, 50.0f}, {T3, 7.0f}, {Tp, 2.0f}}));
     dump.addRecord(1, rec(1, 1, 21, 24, {{T1, 99.0f}, {T2, 99.0f}, {T3, 99.0f}, {T4, 99.0f}, {Tp, 24.0f}}));
@@ -403,4 +416,107 @@ TEST(MainBranch, ARecordOnADayThatDoesNotExistIsSkipped)
         // the row after it and this one.
         EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("1,000/13,000"));
     }
+}
+
+// One spoiled record in a heat system with two pipes (V3 absent, as in М[2зв]) spoils
+// only the rows after it that the rules name: the row after it shows no values, the
+// next one the growth since the last row with values spread over three intervals, and
+// every later row the growth between consecutive records again. Eight records whose
+// readings grow each interval by Q 1, M1 3, M2 2 and V1 4; the fourth one is spoiled.
+TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
+{
+    struct Case {
+        const char *name;
+        int kind;
+        std::function<void(TestRecord &)> spoil;
+    };
+    const Case cases[] = {
+        {"hourly, hour byte 0", 0, [](TestRecord &r) { r.bytes[3] = 0; }},
+        {"hourly, hour byte 25", 0, [](TestRecord &r) { r.bytes[3] = 25; }},
+        {"hourly, the hour before again", 0, [](TestRecord &r) { r.bytes[3] = 3; }},
+        {"hourly, 31 April", 0, [](TestRecord &r) { r.bytes[0] = 31, r.bytes[1] = 4; }},
+        {"daily, hour byte 0", 1, [](TestRecord &r) { r.bytes[3] = 0; }},
+        {"daily, hour byte 25", 1, [](TestRecord &r) { r.bytes[3] = 25; }},
+        {"daily, 31 November", 1, [](TestRecord &r) { r.bytes[0] = 31; }},
+    };
+    // Per record: Q, M1, M2, V1; the fourth record's row is a filler row and not looked at.
+    const std::array<std::array<const char *, 4>, 8> expected = {{
+        {" ----/10,0000", " ----/100,000", " ----/50,000", " ----/200,000"},
+        {"1,0000/11,0000", "3,000/103,000", "2,000/52,000", "4,000/204,000"},
+        {"1,0000/12,0000", "3,000/106,000", "2,000/54,000", "4,000/208,000"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {" ----/0,00", " ----/0,00", " ----/0,00", " ----/0,00"},
+        {"1,0000/15,0000", "3,000/115,000", "2,000/60,000", "4,000/220,000"},
+        {"1,0000/16,0000", "3,000/118,000", "2,000/62,000", "4,000/224,000"},
+        {"1,0000/17,0000", "3,000/121,000", "2,000/64,000", "4,000/228,000"},
+    }};
+    const int V1 = 48;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        dump.schemes(24);
+        QStringList keys;
+        for (int i = 0; i < 8; ++i) {
+            const bool hourly = c.kind == 0;
+            TestRecord r = hourly ? rec(5, 3, 21, i + 1, {}) : rec(20 + i, 11, 25, 24, {});
+            const std::pair<int, int> readings[] = {
+                {Q, 10 + i}, {M1, 100 + 3 * i}, {M2, 50 + 2 * i}, {V1, 200 + 4 * i}, {Tp, (i + 1) * (hourly ? 1 : 24)}};
+            for (const auto &[at, v] : readings)
+                r.setFloat(at, float(v));
+            keys << (hourly ? QStringLiteral("05.03.21;%1:00").arg(i + 1)
+                            : QStringLiteral("%1.11.25;24:00").arg(20 + i));
+            if (i == 3)
+                c.spoil(r);
+            dump.addRecord(c.kind, r);
+        }
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(c.kind, 0)]);
+        for (int i = 0; i < 8; ++i) {
+            if (!expected[size_t(i)][0])
+                continue;
+            const int columns[4] = {2, 3, 4, 8};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(cell(t, keys[i], columns[k]), QString::fromUtf8(expected[size_t(i)][size_t(k)]))
+                    << keys[i].toStdString() << " column " << columns[k];
+        }
+        // The day's totals of the hourly table: five intervals with growth.
+        if (c.kind == 0) {
+            EXPECT_EQ(cell(t, "05.03.21;Итого", 2), QStringLiteral("5,00000"));
+            EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("15,0000"));
+            EXPECT_EQ(cell(t, "05.03.21;Итого", 8), QStringLiteral("20,0000"));
+        }
+    }
+}
+
+// A table that starts in the middle of a day, as a collector's dump does: its first
+// record has no reading before it, so its hour adds no growth, heat or weight to the
+// day; the day's totals are those of the hours after it. Scheme М[2зв]: t2 weighs by M2.
+TEST(MainBranch, TheFirstRecordAddsNoWholeReadingToItsDay)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.schemes(24);
+    dump.addRecord(0, rec(30, 12, 25, 12, {{Q, 600.0f}, {M1, 17000.0f}, {M2, 16990.0f}, {T1, 70.0f}, {T2, 50.0f},
+                                           {Tp, 5000.0f}}));
+    dump.addRecord(0, rec(30, 12, 25, 13, {{Q, 600.5f}, {M1, 17004.0f}, {M2, 16993.0f}, {T1, 80.0f}, {T2, 60.0f},
+                                           {Tp, 5001.0f}}));
+    dump.addRecord(0, rec(30, 12, 25, 14, {{Q, 601.25f}, {M1, 17010.0f}, {M2, 16999.0f}, {T1, 90.0f}, {T2, 60.0f},
+                                           {Tp, 5002.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    // The first row's operating time exceeds the hour: broken, readings in general notation.
+    EXPECT_EQ(cell(t, "30.12.25;12:00", 2), QStringLiteral(" ----/600"));
+    EXPECT_EQ(cell(t, "30.12.25;12:00", 3), QStringLiteral(" ----/17000"));
+    EXPECT_EQ(cell(t, "30.12.25;12:00", 34), QStringLiteral("0,0000"));
+    EXPECT_EQ(cell(t, "30.12.25;13:00", 2), QStringLiteral("0,5000/600,5000"));
+    EXPECT_EQ(cell(t, "30.12.25;13:00", 34), QStringLiteral("0,5000"));
+    // Q 0,5 + 0,75; M1 4 + 6; M2 3 + 6; t1 (80 * 4 + 90 * 6) / 10; t2 (60 * 3 + 60 * 6) / 9.
+    const QString total = QStringLiteral("30.12.25;Итого");
+    EXPECT_EQ(cell(t, total, 2), QStringLiteral("1,25000"));
+    EXPECT_EQ(cell(t, total, 3), QStringLiteral("10,0000"));
+    EXPECT_EQ(cell(t, total, 4), QStringLiteral("9,0000"));
+    EXPECT_EQ(cell(t, total, 13), QStringLiteral("86,00"));
+    EXPECT_EQ(cell(t, total, 14), QStringLiteral("60,00"));
+    EXPECT_EQ(cell(t, total, 34), QStringLiteral("1,25"));
 }

@@ -377,3 +377,31 @@ TEST(SecondBranch, ARecordOnADayThatDoesNotExistIsSkipped)
     EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;")), 25);
     EXPECT_EQ(rows(fx, 1).size(), 1);
 }
+
+// The ±1e38 floats some meters store where they hold no value, and the sums that
+// overflow from them, print as absent values: no table holds "INF", "NAN" or an
+// exponent. Hours 5 and 6 of the day hold Q 3e38 and a power-off time of 1e38; the
+// header's Q less their sum overflows the float, so no Q reading is a number.
+TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
+{
+    DecodeFixture fx;
+    TestDump dump = visT();
+    for (int h = 1; h <= 24; ++h) {
+        const float huge = h == 5 || h == 6 ? 3e38f : 0.25f;
+        dump.addRecord(0, hour(1, h, {{Q, huge}, {Tu, h == 5 || h == 6 ? 1e38f : 0.0f}}));
+    }
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QStringList hourly = rows(fx, 0), daily = rows(fx, 1);
+    for (const QStringList *table : {&hourly, &daily})
+        for (const QString &row : *table) {
+            EXPECT_FALSE(row.contains(QStringLiteral("INF"))) << row.toStdString();
+            EXPECT_FALSE(row.contains(QStringLiteral("NAN"))) << row.toStdString();
+            EXPECT_FALSE(row.contains(QLatin1Char('E'))) << row.toStdString();
+        }
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/ ----"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/ ----"));
+    // From hour 6 on the float running Q has overflowed.
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;7:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/ ----"));
+    // M1 keeps its numbers.
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 3, 3).left(7), QStringLiteral("2,0000/"));
+}

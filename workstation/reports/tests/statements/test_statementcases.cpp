@@ -269,3 +269,56 @@ TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
     // Each statement was released after printing.
     EXPECT_EQ(doc().LabelCount(), 0);
 }
+
+// The integrator table of a daily period into a new year: the readings at the start of
+// 1 January are those at the end of 31 December (unless the meter restarted at the new
+// year: zero), and the table's total is the growth its readings show on either side.
+TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
+{
+    struct Case {
+        const char *name;
+        const char *firstOfJanuary;   // M1 cell of 01.01.26
+        const char *start, *total;
+    };
+    const Case cases[] = {{"the integrators run on", "8,500/613,500", "605,000", "20,000"},
+                          {"the integrators restart", "8,500/8,500", "0,00", "20,000"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool restart = c.start == std::string("0,00");
+        const QString next = restart ? QStringLiteral("6,500/15,000") : QStringLiteral("6,500/620,000");
+        daily({tableRow(day(30, 12, 25), "", {{3, "5,000/600,000"}}), tableRow(day(31, 12, 25), "", {{3, "5,000/605,000"}}),
+               tableRow(day(1, 1, 26), "", {{3, c.firstOfJanuary}}), tableRow(day(2, 1, 26), "", {{3, next}})});
+        showColumns({0, 3});
+        ASSERT_EQ(run("31.12.25", "02.01.26"), 0);
+        const StatementLabel *newYear = nullptr, *total = nullptr;
+        for (const StatementLabel &l : doc().LabelSlots) {
+            if (l.Caption == "01.01.26" && lineOf(&l).contains("0:00"))
+                newYear = &l;
+            if (l.Caption == "Итого")
+                total = &l;
+        }
+        ASSERT_NE(newYear, nullptr) << captions().join('|').toStdString();
+        EXPECT_EQ(lineOf(newYear), (QStringList{"01.01.26", "0:00", QString::fromUtf8(c.start), "Ф-функциональный отказ"}));
+        ASSERT_NE(total, nullptr);
+        EXPECT_EQ(lineOf(total).value(1), QString::fromUtf8(c.total)) << lineOf(total).join('|').toStdString();
+    }
+}
+
+// The integrator table's total is its end reading less its start reading to the last
+// digit they show, even where the table's own rows, each rounded, sum to less.
+TEST_F(StatementCases, IntegratorTotalIsTheGrowthOfItsReadings)
+{
+    daily({tableRow(day(29, 2, 24), "", {{2, "0,3333/100,0000"}}), tableRow(day(1, 3, 24), "", {{2, "0,3333/100,3333"}}),
+           tableRow(day(2, 3, 24), "", {{2, "0,3333/100,6667"}}), tableRow(day(3, 3, 24), "", {{2, "0,3333/101,0000"}})});
+    showColumns({0, 2});
+    ASSERT_EQ(run("01.03.24", "03.03.24"), 0);
+    const StatementLabel *total = nullptr;
+    for (const StatementLabel &l : doc().LabelSlots)
+        if (l.Caption == "Итого")
+            total = &l;
+    ASSERT_NE(total, nullptr);
+    // End 101,0000 (03.03.24), start 100,0000 (the day before the period).
+    EXPECT_NE(label("101,0000"), nullptr);
+    EXPECT_NE(label("100,0000"), nullptr);
+    EXPECT_EQ(lineOf(total).value(1), "1,0000") << captions().join('|').toStdString();
+}
