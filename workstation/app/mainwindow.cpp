@@ -448,7 +448,9 @@ void MainWindow::buildClientArea()
             parameterFrame_ = new QGroupBox(sheet);
             parameterFrame_->setObjectName(QStringLiteral("GroupBox1"));
             grid->setParent(parameterFrame_);
-            (new QVBoxLayout(parameterFrame_))->addWidget(grid);
+            auto *frameLayout = new QVBoxLayout(parameterFrame_);
+            frameLayout->setContentsMargins(2, 2, 2, 2);
+            frameLayout->addWidget(grid);
             content = parameterFrame_;
         } else if (grid == valves_) {
             // The valve commands' tool bar on the left of the valve grid.
@@ -463,7 +465,10 @@ void MainWindow::buildClientArea()
             row->addWidget(grid);
             content = box;
         }
-        (new QVBoxLayout(sheet))->addWidget(content);
+        // The grids fill their pages: every pixel of the tab area goes to rows.
+        auto *sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(0, 0, 0, 0);
+        sheetLayout->addWidget(content);
         pageControl1_->addTab(sheet, t.PageCaptions[k - 1]);
         ++k;
     }

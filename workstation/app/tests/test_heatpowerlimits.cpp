@@ -9,6 +9,7 @@
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mappaintbox.h"
 #include "workstation/app/views/objecteditorwindow.h"
+#include "workstation/core/seams/views.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -160,7 +160,7 @@ TEST_F(ObjectEditorStoreTest, HeatPowerLimitsAreWrittenOnlyWhereTheOperatorChang
     // Heat system 0: no limits set; heat system 2: a max the one-decimal text rounds.
     exec("UPDATE \"Сост_сч\" SET \"Wmin\" = NULL, \"Wmax\" = NULL WHERE \"код_сч\" = ?", {key0});
     exec("UPDATE \"Сост_сч\" SET \"Wmax\" = 0.53 WHERE \"код_сч\" = ?", {key2});
-    exec("UPDATE \"Список_счетчиков\" SET \"Абонент\" = NULL, \"ArhivRate\" = NULL WHERE \"Код_сч\" = ?", {key0});
+    exec("UPDATE \"Список_счетчиков\" SET \"Абонент\" = NULL, \"ArhivRate\" = NULL");   // the meter's, never set
     const auto limits = [&] {
         QStringList rows;
         QSqlQuery q(db);
@@ -178,9 +178,10 @@ TEST_F(ObjectEditorStoreTest, HeatPowerLimitsAreWrittenOnlyWhereTheOperatorChang
     // OK with nothing changed: every object row as it was, NULLs included (the heads
     // and valves are written anew by every save).
     const auto objectRows = [&] {
-        return dumpAll().split('\n').filter(QRegularExpression("^(Список_счетчиков|Сост_сч|Счетчики):"));
+        const QStringList rows = dumpAll().split('\n');
+        return rows.filter(QRegularExpression("^(Список_счетчиков|Сост_сч|Счетчики):")).join('\n').toStdString();
     };
-    const QStringList before = objectRows();
+    const std::string before = objectRows();
     ASSERT_EQ(saveEditedObject(sql(), d, meter).result, SaveOutcome::Saved);
     EXPECT_EQ(objectRows(), before);
     EXPECT_EQ(limits(), QStringList({"NULL|NULL", "2.5|0.53"}));
