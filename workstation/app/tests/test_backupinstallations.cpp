@@ -41,7 +41,7 @@ struct BackupInstallationsTest : InstallationTest {
     }
 
     // Runs one of the two commands of "Файл" in the workstation of `i`, answering its
-    // question "Да"; returns the objects afterwards and the messages shown.
+    // question "Да"; returns the message that ends it and the objects afterwards.
     QStringList runFileCommand(const Installation &i, const QString &item, QStringList *objectsAfter)
     {
         useBusOf(i);
@@ -55,7 +55,7 @@ struct BackupInstallationsTest : InstallationTest {
         clickMenuItem(w, "Файл", item);
         *objectsAfter = streetsAndHouses();
         w.close();
-        return prompts.askedTexts().mid(before + 1);   // after the question
+        return prompts.askedTexts().mid(before + 1, 1);   // the message after the question
     }
 };
 

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -35,6 +37,8 @@ struct HeatPowerLimitsTest : InstallationTest {
         ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "fill").ok);
         {
             QSqlDatabase db = QSqlDatabase::database("fill", false);
+            QSqlQuery systems(db);
+            ASSERT_TRUE(systems.exec("INSERT INTO \"КодыСистем\" (\"Код\", \"Кодсистемы\") VALUES (1, 'ЦО')"));
             QSqlQuery scheme(db);
             ASSERT_TRUE(scheme.exec("SELECT \"индекс\" FROM \"КодыСхем\" WHERE \"счет тепла\" <> 0 ORDER BY \"индекс\" LIMIT 1"));
             ASSERT_TRUE(scheme.next());
@@ -113,6 +117,15 @@ struct HeatPowerLimitsTest : InstallationTest {
         return -1;
     }
 
+    // A right click as the window system delivers it: the button, then the context
+    // menu event at the same place.
+    static void rightClick(QWidget *widget, const QPoint &at)
+    {
+        QTest::mouseClick(widget, Qt::RightButton, {}, at);
+        QContextMenuEvent menuAt(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &menuAt);
+    }
+
     static void clickItem(QMenu *menu, const char *name)
     {
         ASSERT_TRUE(pumpUntil([menu] { return menu->isVisible(); }, 5000));
@@ -129,7 +142,13 @@ struct HeatPowerLimitsTest : InstallationTest {
     {
         prompts.answers = {Prompter::Yes};
         whenModal<ObjectEditorWindow>(
-            [](ObjectEditorWindow *e) { QTest::mouseClick(e->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton); },
+            [this](ObjectEditorWindow *e) {
+                QTest::mouseClick(e->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+                if (e->isVisible()) {
+                    ADD_FAILURE() << "the editor refused OK: " << prompts.askedTexts().join(" / ").toStdString();
+                    e->reject();
+                }
+            },
             seen);
     }
 };
@@ -145,6 +164,9 @@ TEST_F(HeatPowerLimitsTest, MovingAnObjectOnTheMapWritesOnlyItsCoordinates)
     clickRowOf(w, "Садовая");
     CityMap &map = w.cityMap();
     ASSERT_EQ(map.mapState().q(), 4);
+    // The map's corner in view (the selection scrolled it to the object).
+    map.scrollBox()->horizontalScrollBar()->setValue(0);
+    map.scrollBox()->verticalScrollBar()->setValue(0);
     QStringList expected = objectTables();
     // The new place, in map units: 4 × the clicked pixel.
     expected[0].replace("|1000|2000|", "|400|200|");
@@ -153,7 +175,7 @@ TEST_F(HeatPowerLimitsTest, MovingAnObjectOnTheMapWritesOnlyItsCoordinates)
     // A right click on an empty place of the map, then "Переместить текущий объект".
     bool seen = false;
     pressOkInTheEditor(&seen);
-    QTest::mouseClick(map.paintBox(), Qt::RightButton, {}, QPoint(100, 50));
+    rightClick(map.paintBox(), QPoint(100, 50));
     clickItem(map.popupMenu2(), "Move");
     ASSERT_TRUE(pumpUntil([&] { return seen && !w.state().ObjectEditorOpen; }, 30000));
 
@@ -185,8 +207,7 @@ TEST_F(HeatPowerLimitsTest, MonitoringTakesAnUnsetLimitForNoLimit)
     auto *parameters = w.findChild<QTableWidget *>("StringGrid2");
     const auto switchChecksOn = [&](const char *street, const char *item) {
         clickRowOf(w, street);
-        QContextMenuEvent menuAt(QContextMenuEvent::Mouse, QPoint(20, 20));
-        QApplication::sendEvent(parameters->viewport(), &menuAt);
+        rightClick(parameters->viewport(), QPoint(20, 20));
         clickItem(parameters->findChild<QMenu *>("PopupMenu3"), item);
     };
     // "Включить контроль параметров текущего счетчика" on Садовая, then on all meters.
