@@ -380,7 +380,52 @@ bool DravelMeter::configure(const QMap<QString, QString> &settings, QString *err
             return false;
         }
     }
+    QMutexLocker lock(&mutex());
+    if (archive_ && archive_->hasSeason())
+        archive_->setConfiguration(configurationBlockLocked());
     return true;
+}
+
+QByteArray DravelMeter::configurationBlock() const
+{
+    QMutexLocker lock(&mutex());
+    return configurationBlockLocked();
+}
+
+QByteArray DravelMeter::configurationBlockLocked() const
+{
+    constexpr int Slots = 8;
+    QByteArray block(ConfigurationBlockSize, '\0');
+    char *p = block.data();
+    int count = 0, mask = 0;
+    for (int i = 0; i < Slots; ++i) {
+        if (blocks_[size_t(i)].address == 0)
+            continue;
+        count = i + 1;
+        mask |= 1 << i;
+        putU32(p + 32 + 4 * i, uint32_t(blocks_[size_t(i)].address));
+    }
+    p[16] = char(count);
+    p[17] = char(mask);
+    for (int s = 0; s < HeatSystemCount; ++s) {
+        const DravelHeatSystem &ts = systems_[size_t(s)];
+        // A source byte: the block in its low four bits, the block's channel above.
+        auto head = [&ts](int index) { return ts.sources[size_t(index)] & 7; };
+        auto channel = [&ts](int index) { return ts.sources[size_t(index)] >> 4; };
+        uint32_t flows = 0, pressures = 0, temperatures = 0;
+        for (int c = 0; c < 3; ++c)
+            flows |= uint32_t(head(c)) << (5 * c);
+        for (int c = 0; c < 3; ++c)
+            pressures |= uint32_t(head(7 + c) | (channel(7 + c) & 1) << 3) << (4 * c);
+        for (int c = 0; c < 4; ++c)
+            temperatures |= uint32_t(head(3 + c) | (channel(3 + c) & 3) << 3) << (5 * c);
+        char *system = p + 160 + 9 * s;
+        system[0] = char(ts.schemeCode);
+        putU16(system + 1, uint16_t(flows));
+        putU16(system + 3, uint16_t(pressures));
+        putU32(system + 5, temperatures);
+    }
+    return block;
 }
 
 bool DravelMeter::configureOne(const QString &key, const QString &value, QString *why)

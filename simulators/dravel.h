@@ -53,6 +53,7 @@ public:
     static constexpr int HeatSystemCount = 4;
     static constexpr int BlockCount = 16;
     static constexpr int RvlCapacity = 6;
+    static constexpr int ConfigurationBlockSize = 640;
 
     explicit DravelMeter(uint32_t number);
 
@@ -72,6 +73,13 @@ public:
     void setBlock(int k, const DravelBlock &block);
     DravelBlock block(int k) const;
     void setRvlList(const QList<uint32_t> &addresses);  // at most six are sent
+
+    // The 640-byte configuration block at the start of the EEPROM, as the meter keeps
+    // it: head slots 0 ... 7 from blocks 0 ... 7 (a slot is used when its block has an
+    // address; the count reaches the last used one), and per heat system its scheme
+    // code and the flow, pressure and temperature words, whose sources are the blocks
+    // of its channel sources (flows electromagnetic). Everything else is 0.
+    QByteArray configurationBlock() const;
     void setInputs(uint8_t state);                       // byte 8 of the inputs answer
 
     // Requests (by name) the meter keeps silent to, e.g. "flash", "formula/1".
@@ -102,7 +110,8 @@ public:
 
     // Scenario keys: version, model, flash, rvl, inputs, unanswered, block.K and the
     // per-heat-system keys tsC.flags, tsC.values, tsC.scheme, tsC.sources,
-    // tsC.limitsG, tsC.t4limits, tsC.integrators (simulators/README.md).
+    // tsC.limitsG, tsC.t4limits, tsC.integrators (simulators/README.md). A meter whose
+    // archive tells a season keeps its configuration block in its EEPROM.
     bool configure(const QMap<QString, QString> &settings, QString *error) override;
 
 protected:
@@ -119,6 +128,7 @@ private:
     bool configureOne(const QString &key, const QString &value, QString *why);
     QByteArray currentDataAnswer(const QByteArray &request, const QString &name) const;
     QByteArray versionAnswer() const;
+    QByteArray configurationBlockLocked() const;
 
     QByteArray version_ = "06.54";
     char model_ = 'A';

@@ -340,12 +340,28 @@ uint8_t DravelArchive::fill(uint32_t a, uint32_t b, uint32_t c, int i) const
     return uint8_t(x);
 }
 
+// Not locked: answer() reads it under the lock; the configuration is set before the
+// meter runs, like the seed.
 QByteArray DravelArchive::eepromBytes(int offset, int length) const
 {
     QByteArray bytes(length, '\0');
-    for (int i = 0; i < length; ++i)
-        bytes[i] = char(fill(99, 0, 0, offset + i));
+    for (int i = 0; i < length; ++i) {
+        const int at = offset + i;
+        bytes[i] = at >= 0 && at < configuration_.size() ? configuration_[at] : char(fill(99, 0, 0, at));
+    }
     return bytes;
+}
+
+bool DravelArchive::hasSeason() const
+{
+    QMutexLocker lock(&mutex_);
+    return season_ != nullptr;
+}
+
+void DravelArchive::setConfiguration(const QByteArray &bytes)
+{
+    QMutexLocker lock(&mutex_);
+    configuration_ = bytes;
 }
 
 QDateTime DravelArchive::recordedAt(int section, uint32_t sequence) const

@@ -75,6 +75,10 @@ public:
     // a month of hours, 400 days, 48 months, 10 years, 512 events). An invalid date turns
     // it off.
     void setSeason(const QDate &first);
+    bool hasSeason() const;
+    // EEPROM bytes from address 0 on that stand in place of the pseudo-random ones: a
+    // meter's configuration block (DravelMeter::configurationBlock).
+    void setConfiguration(const QByteArray &bytes);
     // Totals for selectors 6..10 of heat system s (selector 6 is a pair summed).
     void setExtraTotal(int system, int selector, float value, float second = 0.0f);
 
@@ -128,6 +132,7 @@ private:
     QDate storyStart_;   // invalid: no story
     QDate seasonStart_;  // invalid: no season
     std::shared_ptr<const MeteringStory> season_;
+    QByteArray configuration_;
     std::array<std::array<std::array<float, 2>, ExtraTotals>, protocol::HeatSystemCount> extra_{};
     int speedIndex_ = -1;
     int speedRequests_ = 0;

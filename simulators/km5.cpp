@@ -541,15 +541,18 @@ void Km5Meter::applySeason()
         rings_[h].written = h == EventSection ? int(season_->events().size()) : int(season_->periods(h).size());
         rings_[h].newest = QDateTime();
     }
-    // The totals the meter shows at its clock: its readings before the season and the
-    // season's own (items 1 Q, 2 M1, 3 M2, 4 V1, 5 Tp).
-    const MeteringStory::Readings r = season_->readingsAfter(0, season_->hourCount());
-    const double before = 1.0 + double(number() % 7) / 10.0;
-    totals_.insert(1, float(5200.0 * before + r.q));
-    totals_.insert(2, float(160000.0 * before + r.m1));
-    totals_.insert(3, float(157600.0 * before + r.m2));
-    totals_.insert(4, float(166000.0 * before + r.v1));
-    totals_.insert(5, float(26000.0 * before + r.tp));
+    // The totals the meter shows at its clock.
+    const std::array<float, 5> totals = km5SeasonTotals(*season_, number());
+    for (int item = 1; item <= 5; ++item)
+        totals_.insert(item, totals[size_t(item - 1)]);
+}
+
+std::array<float, 5> km5SeasonTotals(const MeteringStory &season, uint32_t number)
+{
+    const MeteringStory::Readings r = season.readingsAfter(0, season.hourCount());
+    const double before = 1.0 + double(number % 7) / 10.0;
+    return {float(5200.0 * before + r.q), float(160000.0 * before + r.m1), float(157600.0 * before + r.m2),
+            float(166000.0 * before + r.v1), float(26000.0 * before + r.tp)};
 }
 
 std::array<int, 6> Km5Meter::recordStamp(int section, int seq) const

@@ -136,4 +136,8 @@ private:
     std::shared_ptr<const MeteringStory> season_;
 };
 
+// The totals a KM-5 shows at the end of a season (items 1 Q, 2 M1, 3 M2, 4 V1, 5 Tp):
+// its readings before the season, by its number, and the season's own.
+std::array<float, 5> km5SeasonTotals(const MeteringStory &season, uint32_t number);
+
 } // namespace sim

@@ -5,6 +5,7 @@
 #include "protocol/dumprecords.h"
 #include "protocol/requestframe.h"
 #include "simulators/dravelarchive.h"
+#include "simulators/km5.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -108,13 +109,13 @@ void putCommonHeader(uint8_t *h, const char *magic, uint32_t meter, const Sector
     }
 }
 
-// The totals a KM-5 sector header keeps at bytes 16-27 for a season: M2 and Tp as the
-// meter showed them when the collector read it (its readings before the season and
-// the season's own), and a zero between them.
-std::array<float, 3> km5SeasonTotals(const MeteringStory &season)
+// The totals a KM-5 sector header keeps at bytes 16-27 for a season: M2, V1 (the
+// meter's totals item 4) and Tp as the meter showed them when the collector read it.
+// Q and M1 would lie at bytes 8-15, which hold the head's date, configuration and time.
+std::array<float, 3> km5SectorTotals(const MeteringStory &season, uint32_t meter)
 {
-    const MeteringStory::Readings r = season.readingsAfter(0, season.hourCount());
-    return {float(157600.0 + r.m2), 0.0f, float(26000.0 + r.tp)};
+    const std::array<float, 5> items = km5SeasonTotals(season, meter);
+    return {items[2], items[3], items[4]};
 }
 
 } // namespace
@@ -307,7 +308,7 @@ void SectorCollector::addKm5Archive(const Km5ArchiveSpec &given)
     putFloat(p + 20, 45.25f);
     std::fill(p + 24, p + 28, 0xFF);   // an integrator that reads as all ones
     if (spec.season.isValid()) {
-        const std::array<float, 3> totals = km5SeasonTotals(*km5Seasons_.value(spec.meter));
+        const std::array<float, 3> totals = km5SectorTotals(*km5Seasons_.value(spec.meter), spec.meter);
         for (int k = 0; k < 3; ++k)
             putFloat(p + 16 + 4 * k, totals[size_t(k)]);
     }
@@ -572,7 +573,7 @@ QByteArray SectorCollector::km5Expected(const Km5ArchiveSpec &spec) const
                               bcd(spec.stamp.second)};
     std::memcpy(h + 84, head12, 4);
     const std::array<float, 3> totals = spec.season.isValid()
-        ? km5SeasonTotals(*km5Seasons_.value(spec.meter))
+        ? km5SectorTotals(*km5Seasons_.value(spec.meter), spec.meter)
         : std::array<float, 3>{123.5f, 45.25f, -1.0f};
     putFloat(h + 88, totals[0]);
     putFloat(h + 80 + 4 * 6, totals[1]);

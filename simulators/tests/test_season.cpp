@@ -2,6 +2,7 @@
 // grow, hours without power missing from the hourly ring with the power-off time grown by
 // as much, the events of every incident, and the same season in the KM-5 and in the
 // collector's sectors.
+#include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
 #include "simulators/km5.h"
 #include "simulators/meteringstory.h"
@@ -135,6 +136,42 @@ TEST(DravelSeason, HoursWithoutPowerLeaveNoRecordAndTheNextCountsThem)
     EXPECT_EQ(codes, (QSet<int>{4, 16, 26, 98, 122}));
 }
 
+// A season's meter keeps its configuration in the EEPROM that a dump copies: its heads
+// (blocks with an address) and per heat system the scheme and the heads of its flows,
+// pressures and temperatures, so the empty-pipe events of head 1 belong to the flow
+// that head 1 feeds. The bytes are laid out here by hand from the sources.
+TEST(DravelSeason, TheEepromHoldsTheMetersConfiguration)
+{
+    sim::DravelMeter meter(11111111);
+    QString error;
+    ASSERT_TRUE(meter.configure({{"archive.clock", "20.01.26 10:30:00"}, {"archive.season", "01.10.25"},
+                                 {"block.0", "0x1F111111 0 0"}, {"block.1", "0x00A1B2C3 50 0"},
+                                 {"block.2", "0x00A1B2C4 50 0"}, {"block.9", "0x00C00009 50 0"},
+                                 {"ts0.scheme", "24"}, {"ts0.sources", "0x01 0x02 0 0x00 0x01 0 0 0x00 0x02 0 0"},
+                                 {"ts1.scheme", "24"}, {"ts1.sources", "0x02 0x01 0 0x21 0x00 0 0 0x12 0x00 0 0"},
+                                 {"ts2.scheme", "63"}, {"ts3.scheme", "63"}},
+                                &error))
+        << error.toStdString();
+    QByteArray expected(640, '\0');
+    expected[16] = 3;      // slots 0 to 2 (block 9 has no slot)
+    expected[17] = 0x07;   // all three in use
+    expected.replace(32, 12, QByteArray::fromHex("11 11 11 1F C3 B2 A1 00 C4 B2 A1 00"));
+    // Heat system 0: scheme 24; flows G1 head 1, G2 head 2 (1 | 2 << 5); pressures P1
+    // head 0, P2 head 2 (2 << 4); temperatures t1 head 0, t2 head 1 (1 << 5).
+    expected.replace(160, 9, QByteArray::fromHex("18 41 00 20 00 20 00 00 00"));
+    // Heat system 1: flows the other way round (2 | 1 << 5); P1 head 2 channel 1
+    // (2 | 8); t1 head 1 channel 2 (1 | 2 << 3).
+    expected.replace(169, 9, QByteArray::fromHex("18 22 00 0A 00 11 00 00 00"));
+    expected[178] = 63;
+    expected[187] = 63;
+    EXPECT_EQ(meter.archive()->eepromBytes(0, 640).toHex(' '), expected.toHex(' '));
+
+    // A meter without a season keeps the pseudo-random bytes.
+    sim::DravelMeter plain(11111111);
+    ASSERT_TRUE(plain.configure({{"archive.clock", "20.01.26 10:30:00"}, {"block.1", "0x00A1B2C3 50 0"}}, &error));
+    EXPECT_EQ(plain.archive()->eepromBytes(0, 640), sim::DravelArchive(11111111).eepromBytes(0, 640));
+}
+
 TEST(Km5Season, RecordsHoldTheAmountsOfTheirHoursAndADayTheSumOfItsHours)
 {
     sim::Km5Meter meter(33333333);
@@ -186,6 +223,14 @@ TEST(CollectorSeason, TheCollectorKeepsTheNewestRecordsOfTheSeason)
     // The KM-5's hourly amounts are never negative.
     const QByteArray km5 = collector.expectedDump(33333333);
     const auto *h = reinterpret_cast<const uint8_t *>(km5.constData());
+    // Its M2, volume and Tp totals (header places 2, 6 and 7) are those the meter shows:
+    // totals items 3, 4 and 5.
+    sim::Km5Meter km5Meter(33333333);
+    ASSERT_TRUE(km5Meter.configure({{"clock", "20.01.26 10:30:15"}, {"season", "01.10.25"}}, &error));
+    EXPECT_EQ(floatAt(km5, 80 + 4 * 2), km5Meter.total(3));
+    EXPECT_EQ(floatAt(km5, 80 + 4 * 6), km5Meter.total(4));
+    EXPECT_EQ(floatAt(km5, 80 + 4 * 7), km5Meter.total(5));
+    EXPECT_GT(km5Meter.total(4), 166000.0f);
     const uint32_t at = protocol::le::getU32(h + 32), count = protocol::le::getU32(h + 36);
     EXPECT_EQ(count, 745u);
     for (uint32_t i = 0; i < count; ++i) {

@@ -202,13 +202,15 @@ protected:
     }
 
     // Asks the exchange program for a meter's archive as the workstation does ("Архив",
-    // "Текущего счетчика", with events and without the hourly records) and awaits its
-    // result. A busy machine may make an answer late: a Dravel's request is repeated
-    // until it is answered (the workstation's own option), a KM-5's up to ten times.
+    // "Текущего счетчика", with events and without the hourly records, unless the
+    // installation is kept for a look by hand) and awaits its result. A busy machine
+    // may make an answer late: a Dravel's request is repeated until it is answered (the
+    // workstation's own option), a KM-5's up to ten times.
     void readArchive(uint32_t number, int family)
     {
         const int before = int(received.size());
-        const uint32_t request = protocol::makeArchiveRequest(family, false, false, true, true, false, false);
+        const bool hourly = !qEnvironmentVariable("DEMO_ARCHIVES_KEEP").isEmpty();
+        const uint32_t request = protocol::makeArchiveRequest(family, false, false, true, true, hourly, false);
         ASSERT_EQ(winmsg::postMessage(QString::fromUtf8(protocol::MainWindowClass),
                                       QString::fromUtf8(protocol::ExchangeWindowCaption), protocol::WM_ARCHIVE_READ,
                                       request, number),
@@ -248,6 +250,81 @@ protected:
                             QString::fromUtf8(protocol::ExchangeWindowCaption), protocol::WM_ARCHIVE_READ,
                             protocol::ArchiveCmdControl, protocol::ArchiveControlQuit);
         exchange.waitForFinished(20000);
+    }
+
+    // dumptool decode of a dump into its own folder; the data rows of one table, by the
+    // end of its file name ("1Суточная").
+    QList<QStringList> decodedRows(const QString &dump, const QString &tableEnd)
+    {
+        const QString out = tmp.filePath(QFileInfo(dump).fileName() + QStringLiteral(".rows"));
+        const ProgramRun r = run(binDir() + QStringLiteral("/dumptool"),
+                                 {QStringLiteral("decode"), dump, out, QStringLiteral("--root"), root});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (!path.endsWith(tableEnd + QStringLiteral(".txt")))
+                continue;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                return {};
+            const QStringList lines = codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QList<QStringList> rows;
+            for (int i = 7; i < lines.size(); ++i)
+                rows << lines[i].split(QLatin1Char(';'));
+            return rows;
+        }
+        ADD_FAILURE() << "no table " << tableEnd.toStdString() << " of " << dump.toStdString();
+        return {};
+    }
+
+    // A KM-5 dump's daily rows show Q, M1, M2 and V1 readings that never fall below 0
+    // and only grow; its monthly and yearly tables have rows.
+    void checkKm5Readings(const QString &dump)
+    {
+        SCOPED_TRACE(dump.toStdString());
+        const QList<QStringList> daily = decodedRows(dump, QStringLiteral("1Суточная"));
+        ASSERT_GT(daily.size(), 100);
+        for (int column : {2, 3, 4, 8}) {
+            double last = 0;
+            for (const QStringList &row : daily) {
+                const QString cell = row.value(column);
+                if (!cell.contains(QLatin1Char('/')) || cell.startsWith(QStringLiteral(" ----")))
+                    continue;
+                const double reading = numberOf(cell.section(QLatin1Char('/'), 1));
+                ASSERT_GE(reading, last) << column << " " << row.join(';').toStdString();
+                last = reading;
+            }
+            EXPECT_GT(last, 0.0) << column;
+        }
+        EXPECT_FALSE(decodedRows(dump, QStringLiteral("1Месячная")).isEmpty());
+        EXPECT_FALSE(decodedRows(dump, QStringLiteral("1Годовая")).isEmpty());
+    }
+
+    // The Dravel's six hours of an empty pipe on the head of heat system 1's flow: one
+    // daily row of heat system 1 marked "О" with them as its time without water; heat
+    // system 2, on other heads, none.
+    void checkEmptyPipeDay(const QString &dump)
+    {
+        SCOPED_TRACE(dump.toStdString());
+        int marked = 0;
+        for (const QStringList &row : decodedRows(dump, QStringLiteral("1Суточная"))) {
+            if (!row.value(23).contains(QStringLiteral("О")))
+                continue;
+            ++marked;
+            EXPECT_NEAR(numberOf(row.value(29)), 5.75, 0.25) << row.join(';').toStdString();
+        }
+        EXPECT_EQ(marked, 1);
+        for (const QStringList &row : decodedRows(dump, QStringLiteral("2Суточная")))
+            EXPECT_FALSE(row.value(23).contains(QStringLiteral("О"))) << row.join(';').toStdString();
+    }
+
+    void keepInstallation()
+    {
+        const QString keep = qEnvironmentVariable("DEMO_ARCHIVES_KEEP");
+        if (keep.isEmpty())
+            return;
+        QDir(keep).removeRecursively();
+        ASSERT_TRUE(QDir().rename(tmp.filePath(QStringLiteral("demo")), keep)) << keep.toStdString();
     }
 
     // dumptool statement --kind daily of December 2025, and the check of its rows.
@@ -325,4 +402,10 @@ TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEven
         checkDailyStatement(dump);
         checkEvents(dump);
     }
+    checkKm5Readings(dumps[2]);
+    checkKm5Readings(dumps[4]);
+    checkEmptyPipeDay(dumps[0]);
+    // DEMO_ARCHIVES_KEEP=FOLDER keeps the installation with its dumps (hourly records
+    // too) there, for a look by hand.
+    keepInstallation();
 }

@@ -1,11 +1,11 @@
 #include "decodecommand.h"
 
 #include "decodeenvironment.h"
+#include "usage.h"
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
 
-#include <QDir>
 #include <algorithm>
 
 namespace dumptool {
@@ -38,20 +38,20 @@ bool parse(const QStringList &args, DecodeArgs &a)
             positional << arg;
         }
     }
-    if (positional.isEmpty() || positional.size() > 2)
+    // The tables go where they are asked for, never by default into an installation's
+    // Temp, which the workstation and other runs use.
+    if (positional.size() != 2)
         return false;
     a.dump = positional[0];
-    a.outDir = positional.size() == 2 ? positional[1] : QString();
-    if (a.outDir.isEmpty() && !a.root.isEmpty())
-        a.outDir = QDir(a.root).filePath(QStringLiteral("Temp"));
+    a.outDir = positional[1];
     return !a.outDir.isEmpty();
 }
 
-// "hourly 700 of 1000" for each section that holds fewer whole records than its
+// "часовых 700 из 1000" for each section that holds fewer whole records than its
 // header gives (the file ends before it does), by the header's own pairs.
 QStringList cutSections(const archives::ArchiveDecodeState &state)
 {
-    static const char *const kNames[] = {"hourly", "daily", "monthly", "yearly", "events"};
+    static const char *const kNames[] = {"часовых", "суточных", "месячных", "годовых", "событий"};
     QStringList cut;
     for (int k = 0; k < 5; ++k) {
         const qint64 offset = protocol::le::getU32(state.DumpHeader.data() + 32 + 8 * k);
@@ -59,7 +59,7 @@ QStringList cutSections(const archives::ArchiveDecodeState &state)
         const qint64 size = k < 4 ? 512 : 8;
         const qint64 held = offset < state.DumpFileSize ? std::min(count, (state.DumpFileSize - offset) / size) : 0;
         if (held < count)
-            cut << QStringLiteral("%1 %2 of %3").arg(QLatin1String(kNames[k])).arg(held).arg(count);
+            cut << QStringLiteral("%1 %2 из %3").arg(QString::fromUtf8(kNames[k])).arg(held).arg(count);
     }
     return cut;
 }
@@ -70,7 +70,7 @@ int runDecode(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     DecodeArgs a;
     if (!parse(args, a)) {
-        err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB] (OUTDIR or --root)\n";
+        err << usageOf(Command::Decode);
         return ExitOther;
     }
     DecodeEnvironment env;
@@ -86,8 +86,8 @@ int runDecode(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const QStringList cut = cutSections(env.state);
     if (!cut.isEmpty())
-        err << "dumptool: " << a.dump << ": cut short, records held of those the header gives: " << cut.join(QStringLiteral(", "))
-            << '\n';
+        err << "dumptool: " << a.dump << QStringLiteral(": архив обрезан, записей в файле из указанных в заголовке: ")
+            << cut.join(QStringLiteral(", ")) << '\n';
     const auto &paths = env.context().tables.ArchiveTablePaths;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (!paths[i].isEmpty())

@@ -61,13 +61,13 @@ bool DecodeEnvironment::setUp(const QString &root, const QString &database, QStr
 bool DecodeEnvironment::loadSettings(const QString &root, QString *error)
 {
     if (!QFileInfo(root).isDir()) {
-        *error = root + QStringLiteral(": no such program folder");
+        *error = root + QStringLiteral(": нет такой папки программы");
         return false;
     }
     const QString ini = QDir(root).filePath(QStringLiteral("veltrano.INI"));
     QString why;
     if (!ws::WorkstationIni::load(ini, root, settings_, tables_, &why)) {
-        *error = ini + QStringLiteral(": ") + why;
+        *error = ini + QStringLiteral(": невозможно прочитать настройки: ") + why;
         return false;
     }
     return true;
@@ -76,7 +76,7 @@ bool DecodeEnvironment::loadSettings(const QString &root, QString *error)
 bool DecodeEnvironment::openDatabase(const QString &path, QString *error)
 {
     if (!QFileInfo(path).isFile()) {
-        *error = path + QStringLiteral(": no such database");
+        *error = path + QStringLiteral(": нет такой базы данных");
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
@@ -84,12 +84,12 @@ bool DecodeEnvironment::openDatabase(const QString &path, QString *error)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
                              .arg(dispatcherdb::BusyTimeoutMs));
     if (!db.open()) {
-        *error = path + QStringLiteral(": ") + db.lastError().text();
+        *error = path + QStringLiteral(": невозможно открыть базу данных: ") + db.lastError().text();
         return false;
     }
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM \"КодыСхем\""))) {
-        *error = path + QStringLiteral(": ") + probe.lastError().text();
+        *error = path + QStringLiteral(": это не база данных диспетчера: ") + probe.lastError().text();
         return false;
     }
     return true;
@@ -101,7 +101,7 @@ bool DecodeEnvironment::openSeededCatalogue(QString *error)
     db.setDatabaseName(QStringLiteral(":memory:"));
     QString why;
     if (!db.open() || !dispatcherdb::ensureSchemaAndSeed(db, &why)) {
-        *error = QStringLiteral("seeded catalogue: ") + (why.isEmpty() ? db.lastError().text() : why);
+        *error = QStringLiteral("каталог новой базы данных: ") + (why.isEmpty() ? db.lastError().text() : why);
         return false;
     }
     // A new database has no meters: the meter list stays empty.
@@ -114,7 +114,7 @@ bool DecodeEnvironment::readMeters(QString *error)
     QString why;
     ws::MeterStateReader reader(QSqlDatabase::database(connection_, false));
     if (!reader.readRows(rows, &why)) {
-        *error = QStringLiteral("meter list: ") + why;
+        *error = QStringLiteral("список счетчиков: ") + why;
         return false;
     }
     meters_.resize(int(rows.size()));
@@ -127,7 +127,7 @@ bool DecodeEnvironment::readEventNames(QString *error)
 {
     QString why;
     if (!archives::ReadEventNames(QSqlDatabase::database(connection_, false), context_->eventNames, &why)) {
-        *error = QStringLiteral("event names: ") + why;
+        *error = QStringLiteral("названия событий: ") + why;
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "workstation/reports/statementservice.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -72,6 +73,15 @@ private:
     QTextStream &err_;
 };
 
+// The installation's report settings (one file a meter, kept beside its decoded
+// tables) as the workstation would read them; they are copied, so no run changes them.
+void copyReportSettings(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    for (const QString &name : source.entryList({QStringLiteral("*.vlx")}, QDir::Files))
+        QFile::copy(source.filePath(name), QDir(to).filePath(name));
+}
+
 } // namespace
 
 QDate dateArg(const QString &text)
@@ -99,14 +109,20 @@ int withOpenedDump(const QString &dump, const QString &root, const QString &data
         err << "dumptool: " << why << '\n';
         return ExitOther;
     }
-    // Without an installation the dump is decoded into a program folder of our own.
+    // The dump is decoded into a folder of our own, never into the installation's Temp,
+    // where the workstation and other runs decode theirs; without an installation that
+    // folder is the program folder too.
     QTemporaryDir scratch;
     const QString programDir = root.isEmpty() ? scratch.path() : root;
-    if (root.isEmpty() && !QDir(programDir).mkpath(QStringLiteral("Temp"))) {
-        err << "dumptool: no temporary program folder\n";
+    const QString workFolder = QDir(scratch.path()).filePath(QStringLiteral("Temp"));
+    if (!scratch.isValid() || !QDir().mkpath(workFolder)) {
+        err << QStringLiteral("dumptool: невозможно создать временную папку\n");
         return ExitOther;
     }
+    if (!root.isEmpty())
+        copyReportSettings(QDir(root).filePath(QStringLiteral("Temp")), workFolder);
     ws::WorkstationState state(programDir, QDir(programDir).filePath(QStringLiteral("veltrano.INI")), env.tables());
+    state.workFolder = workFolder;
     state.settings = env.settings();
     state.meters.shown = env.meters().shown;
     state.meters.work = env.meters().work;

@@ -44,7 +44,9 @@ void selectReport(reports::ReportWorkspace &workspace, reports::ReportKind kind,
                   const QDate &to);
 
 // Decodes `dump` with the installation under `root` (empty: default settings and a
-// temporary program folder) and the database `database` (empty: the settings' one),
+// temporary program folder) and the database `database` (empty: the settings' one)
+// into a temporary folder of its own, removed at the end (never the installation's
+// Temp; the installation's report settings are copied into it),
 // opens it in the report workspace and calls `use`, whose result is the exit code.
 // Set-up and decoding failures are said on `err` (ExitOther, or ExitRefused for a dump
 // the decoder refuses). While it runs, the workspace's messages go to `err`.

@@ -1,4 +1,5 @@
 #include "filecommands.h"
+#include "usage.h"
 
 #include "workstation/archives/dumpmerge.h"
 #include "workstation/archives/dumprepair.h"
@@ -17,7 +18,7 @@ QString oneLine(const QString &message)
 int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.size() != 2) {
-        err << "usage: dumptool repair IN OUT\n";
+        err << usageOf(Command::Repair);
         return 2;
     }
     const archives::RepairOutcome r = archives::RepairArchiveDump(args[0], nullptr, args[1]);
@@ -28,7 +29,7 @@ int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
 int runMerge(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.size() < 2) {
-        err << "usage: dumptool merge OUT IN...\n";
+        err << usageOf(Command::Merge);
         return 2;
     }
     const ws::MergeOutcome r = ws::MergeArchiveDumps(

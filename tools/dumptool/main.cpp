@@ -3,6 +3,7 @@
 #include "filecommands.h"
 #include "referencecommand.h"
 #include "statementcommand.h"
+#include "usage.h"
 
 #include "platform/russianlanguage.h"
 
@@ -38,12 +39,6 @@ int main(int argc, char **argv)
         return dumptool::runStatement(args, out, err);
     if (reference)
         return dumptool::runReference(args, out, err);
-    err << "usage: dumptool decode DUMP [OUTDIR] [--root DIR] [--db DB]\n"
-           "       dumptool repair IN OUT\n"
-           "       dumptool merge OUT IN...\n"
-           "       dumptool statement DUMP --kind hourly|daily|monthly|yearly --from DD.MM.YY --to DD.MM.YY\n"
-           "                [--system N] [--layout standard|supplier|passport] [--root DIR] [--db DB] [--pdf FILE]\n"
-           "                [--xlsx FILE] [--docx FILE] [--html FILE]\n"
-           "       dumptool reference DUMP --from DD.MM.YY --to DD.MM.YY [--root DIR] [--db DB] FILE\n";
+    err << dumptool::usageOfAll();
     return 2;
 }

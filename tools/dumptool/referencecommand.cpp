@@ -2,6 +2,7 @@
 
 #include "dumpworkspace.h"
 #include "toolarguments.h"
+#include "usage.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/referenceworkbook.h"
 #include "workstation/reports/reportworkspace.h"
@@ -39,7 +40,7 @@ int runReference(const QStringList &args, QTextStream &out, QTextStream &err)
     (void)out;
     ReferenceArgs a;
     if (!parse(args, a)) {
-        err << "usage: dumptool reference DUMP --from DD.MM.YY --to DD.MM.YY [--root DIR] [--db DB] FILE\n";
+        err << usageOf(Command::Reference);
         return ExitOther;
     }
     return withOpenedDump(a.dump, a.root, a.database, err, [&a](OpenedDump &d) {

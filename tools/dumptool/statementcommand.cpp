@@ -2,6 +2,7 @@
 
 #include "dumpworkspace.h"
 #include "toolarguments.h"
+#include "usage.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/exportstatement.h"
 #include "workstation/reports/htmlprotocolexport.h"
@@ -65,9 +66,7 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
     (void)out;
     StatementArgs a;
     if (!parse(args, a)) {
-        err << "usage: dumptool statement DUMP --kind hourly|daily|monthly|yearly --from DD.MM.YY --to DD.MM.YY "
-               "[--system N] [--layout standard|supplier|passport] [--root DIR] [--db DB] [--pdf FILE] "
-               "[--xlsx FILE] [--docx FILE] [--html FILE] (at least one; --html: a standard daily statement)\n";
+        err << usageOf(Command::Statement);
         return ExitOther;
     }
     return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
@@ -82,14 +81,14 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
             return ExitReport;
         }
         if (!a.html.isEmpty() && w.results().ProtocolType < 0) {
-            err << "dumptool: --html: this heat system's scheme has no HTML protocol\n";
+            err << QStringLiteral("dumptool: --html: у схемы этой тепловой системы нет протокола HTML\n");
             return ExitOther;
         }
         reports::StatementForm &form = d.statements.form;
         int exitCode = ExitWritten;
         QString failure;
         if (!a.pdf.isEmpty() && !reports::writeStatementPdf(form.doc, a.pdf, &failure)) {
-            err << "dumptool: " << a.pdf << ": " << failure << '\n';
+            err << "dumptool: " << a.pdf << QStringLiteral(": не удалось записать ведомость PDF (") << failure << ")\n";
             exitCode = ExitNotWritten;
         }
         reports::OfficeExportContext office = reports::officeExportContext(w);

@@ -180,7 +180,8 @@ void AlarmLists::FillErrorRow(int row, int index)
         setCell(errors_, row, c, cells[size_t(c)]);
     }
     PageControl1DrawTab();
-    errorsFit_->fit();
+    // The columns before the state column keep the widths the object list gave them.
+    errorsFit_->fit(kFirstFittedErrorColumn);
 }
 
 void AlarmLists::RefreshGroupsAndErrors(const QString &selectedGroup)

@@ -67,13 +67,11 @@ void GridColumnFit::fit(int first, int last)
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->index(r, c).data(Qt::DisplayRole).toString();
             if (!text.isEmpty())
-                in.widestText = std::max(in.widestText, cellFont.horizontalAdvance(text) + extraMargin
-                                                            + (cellIndent ? cellIndent(r, c) : 0));
+                in.widestText = std::max(in.widestText, cellFont.horizontalAdvance(text) + extraMargin);
         }
         const QString caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         if (!caption.isEmpty())
-            in.captionWidth = captionFont.horizontalAdvance(caption) + captionMargin
-                              + (captionIndent ? captionIndent(c) : 0);
+            in.captionWidth = captionFont.horizontalAdvance(caption) + captionMargin;
         in.switchedOn = !switchedOn || switchedOn(c);
         in.mayHide = firstHiding_ >= 0 && c >= firstHiding_;
         in.operatorWidth = operatorWidths_.value(c, -1);

@@ -16,10 +16,6 @@ public:
 
     // The column's shown/hidden switch (default: every column on).
     std::function<bool(int column)> switchedOn;
-    // Pixels the grid draws before a cell's text (model row and column), beyond the
-    // usual two; and the same for a caption.
-    std::function<int(int row, int column)> cellIndent;
-    std::function<int(int column)> captionIndent;
     // Pixels the cell painting needs around a text beyond the line and three pixels:
     // by default the standard item delegate's margins, the widest any grid draws with.
     int extraMargin = 0;

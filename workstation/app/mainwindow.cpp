@@ -605,6 +605,10 @@ void MainWindow::setUpGrids()
     setHeaders(signalling_, ws::signallingListHeaders(), 2);
     signalling_->setColumnHidden(6, true);
     signalling_->setColumnHidden(7, true);
+    // Row 0 of these grids stands for the caption row, which the grid's header shows:
+    // the data start in the first visible row.
+    for (QTableWidget *grid : {errors_, signalling_})
+        grid->setRowHidden(0, true);
     setHeaders(valves_, ws::valveListHeaders(), 2);
     valves_->setColumnHidden(8, true);
     valves_->setColumnHidden(9, true);

@@ -61,6 +61,7 @@ void MainWindow::setUpViews()
     cityMap_ = new CityMap(*state_, *views, window);
     // The map's menu names its source before it shows, so the add item takes the map point.
     connect(cityMap_->popupMenu2(), &QMenu::aboutToShow, mainViews_, &MainViews::prepareMapMenu);
+    connect(mainViews_, &MainViews::selectionShown, cityMap_, &CityMap::placeSelectedObject);
     views->setMap(cityMap_);
     views_ = std::move(views);
 }

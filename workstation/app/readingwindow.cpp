@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -362,9 +363,28 @@ void ReadingWindow::onCellPressed(int row, int column)
     applyModel();
 }
 
+// A list run of "Всех счетчиков" ends as the window's own "Закрыть" ends it: Stop asks
+// whether to end it, closes the window on Yes and keeps it on No. A window that shows
+// no such run (the automatic download's) just closes.
+void ReadingWindow::reject()
+{
+    if (archives_.readingAllMeters())
+        stop_->trigger();
+    else
+        close();
+}
+
 void ReadingWindow::closeEvent(QCloseEvent *event)
 {
+    // The program's own closes have decided already; the title bar's close button has
+    // not. Stop runs once this close request is over, so that its question and what
+    // follows a collector list do not run inside it.
+    if (event->spontaneous() && archives_.readingAllMeters()) {
+        event->ignore();
+        QTimer::singleShot(0, stop_, &QAction::trigger);
+        return;
+    }
     state_.ReadingWindowShown = false;
     state_.ArchiveReadActive = false;
-    QDialog::closeEvent(event);
+    event->accept();
 }

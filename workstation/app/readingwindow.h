@@ -43,6 +43,9 @@ public:
     static RowImage markImage(int row, const QString &mark);
     static RowImage stateImage(int row, const QString &state);
 
+    // Escape: as the title bar's close button.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -4,8 +4,11 @@
 // StringGrid1 with the period boxes, the event-code box and the progress gauge, and
 // the window's own methods that opening an archive calls in order. The processing
 // window implements it; the logic here never touches a widget.
+#include "workstation/core/globaltables.h"
+
 #include <QString>
 #include <QStringList>
+#include <array>
 
 namespace ws {
 
@@ -29,6 +32,15 @@ public:
     virtual void clearChangeFlags() = 0;
     virtual void setOpenScheme2okFlag(bool on) = 0;
     virtual void showPreviewHotWaterButton(const QString &hint) = 0;
+
+    // The tables the decoding that fills the window wrote: the window reads these (and
+    // the facts of that decoding) for as long as it shows that dump.
+    virtual void keepDecodedDump(const std::array<QString, kArchiveTableCount> &tablePaths) { (void)tablePaths; }
+    // Another dump is about to be loaded into the open window: its pending settings are
+    // stored as a reload stores them, its companion windows closed, its controls
+    // disabled. `anotherDumpDone` follows; false leaves the window on the dump it had.
+    virtual void prepareForAnotherDump() {}
+    virtual void anotherDumpDone(bool loaded) { (void)loaded; }
 
     // The window's own methods.
     virtual void ShowHeatSystems(bool keepSelection) = 0;

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <utility>
 
 namespace ws {
 
@@ -66,6 +68,37 @@ QString headerText(const std::array<uint8_t, 256> &h, int at)
     return QString::fromLatin1(bytes);
 }
 
+// Each kind's table (heat system + offset; the events table has no heat system) and the
+// edits of its first date, last date and record count.
+struct KindEdits {
+    int offset;
+    bool perHeatSystem;
+    const char *firstDate, *lastDate, *count;
+};
+const KindEdits kKindEdits[] = {{0, true, "Edit5", "Edit6", "Edit11"},
+                                {8, true, "Edit7", "Edit8", "Edit12"},
+                                {16, true, "Edit1", "Edit2", "Edit3"},
+                                {24, true, "Edit4", "Edit26", "Edit27"},
+                                {kEventsTable, false, "Edit9", "Edit10", "Edit13"}};
+
+// The kinds' dates of heat system `heatSystem`. A kind whose decoded table holds no
+// dated row has nothing to count, whatever the header says (a KM-5 dump's monthly and
+// yearly tables keep only their heading).
+void showKindDates(ArchiveFormSeam &form, const ArchiveTableReadBack &readBack, const ArchiveTablePathList &tables,
+                   int heatSystem)
+{
+    for (const KindEdits &k : kKindEdits) {
+        const int index = k.perHeatSystem ? heatSystem + k.offset : k.offset;
+        // A table that names no date leaves no date of the dump shown before.
+        form.setText(QString::fromLatin1(k.firstDate), QString());
+        form.setText(QString::fromLatin1(k.lastDate), QString());
+        readBack.GetBegEndDate(form, index);
+        const bool decoded = index >= 0 && index < kArchiveTableCount && !tables[size_t(index)].isEmpty();
+        if (decoded && form.text(QString::fromLatin1(k.firstDate)).isEmpty())
+            form.setText(QString::fromLatin1(k.count), QString());
+    }
+}
+
 QString firstExisting(const QStringList &candidates)
 {
     for (const QString &path : candidates)
@@ -92,10 +125,26 @@ struct ArchiveOpening::Paused {
     bool paused;
 };
 
+// A decoding or a filling under way. When the outermost ends, a request put off
+// meanwhile is posted to run once the current call has returned.
+struct ArchiveOpening::Busy {
+    explicit Busy(ArchiveOpening &o) : opening(o), outermost(!o.busy_) { opening.busy_ = true; }
+    ~Busy()
+    {
+        if (!outermost)
+            return;
+        opening.busy_ = false;
+        if (std::function<void()> request = std::exchange(opening.putOff_, nullptr))
+            QTimer::singleShot(0, opening.context_.get(), std::move(request));
+    }
+    ArchiveOpening &opening;
+    bool outermost;
+};
+
 ArchiveOpening::ArchiveOpening(WorkstationState &state, ArchiveOpeningHost &host, ArchiveDecoderSeam &decoder,
                                ArchiveSchemeNames &schemes, MonitoringSeam &monitoring, ViewsSeam &views)
     : state_(state), host_(host), decoder_(decoder), schemes_(schemes), monitoring_(monitoring), views_(views),
-      readBack_(std::make_unique<ArchiveTableReadBack>(state))
+      readBack_(std::make_unique<ArchiveTableReadBack>(state)), context_(std::make_unique<QObject>())
 {
 }
 
@@ -121,16 +170,69 @@ QString ArchiveOpening::collectorFolder() const
 
 QString ArchiveOpening::decodeFolder() const
 {
-    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+    return state_.tempFolder();
 }
 
-bool ArchiveOpening::decode(const QString &dump)
+int ArchiveOpening::decode(const QString &dump)
 {
-    return decoder_.ConvertArchiveDump(dump, decodeFolder(), meterNumber_, modelName_) == 0;
+    const int result = decoder_.ConvertArchiveDump(dump, decodeFolder(), meterNumber_, modelName_);
+    if (result != 0) {
+        const QString reason = decoder_.lastReason();
+        say(QStringLiteral("Архив %1 не загружен").arg(QDir::toNativeSeparators(dump))
+            + (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\n") + reason));
+    }
+    return result;
+}
+
+bool ArchiveOpening::putOffWhileBusy(std::function<void()> request)
+{
+    if (!busy_)
+        return false;
+    putOff_ = std::move(request);
+    return true;
+}
+
+std::unique_ptr<ArchiveFormSeam> ArchiveOpening::fillWindow(bool collector)
+{
+    std::unique_ptr<ArchiveFormSeam> created;
+    if (!openForm_) {
+        created = host_.createArchiveForm();
+        openForm_ = created.get();
+    }
+    fillForm(*openForm_, collector, false);
+    return created;
+}
+
+void ArchiveOpening::showCreated(std::unique_ptr<ArchiveFormSeam> form)
+{
+    if (!form)
+        return;
+    form->showModal();
+    openForm_ = nullptr;
+}
+
+void ArchiveOpening::showDump(const QString &dump, bool collector)
+{
+    std::unique_ptr<ArchiveFormSeam> created;
+    {
+        Busy busy(*this);
+        ArchiveFormSeam *open = openForm_;
+        if (open)
+            open->prepareForAnotherDump();
+        const bool decoded = decode(dump) == 0;
+        if (decoded)
+            created = fillWindow(collector);
+        if (open)
+            open->anotherDumpDone(decoded);
+    }
+    state_.ArchiveReloaded = false;
+    showCreated(std::move(created));
 }
 
 void ArchiveOpening::openArchiveProcessing()
 {
+    if (putOffWhileBusy([this] { openArchiveProcessing(); }))
+        return;
     Paused paused(monitoring_);
     const int row = state_.settings.table.SlctRow;
     meterNumber_ = views_.objectListCell(row, 6);
@@ -147,8 +249,7 @@ void ArchiveOpening::openArchiveProcessing()
         say(kNotFound);
         return;
     }
-    if (decode(dump))
-        ShowArchiveForm(false);
+    showDump(dump, false);
 }
 
 bool ArchiveOpening::takeDumpName(const QString &path)
@@ -177,9 +278,11 @@ void ArchiveOpening::openArchiveDump()
 
 void ArchiveOpening::OpenDumpFile(const QString &path, bool collector)
 {
+    if (putOffWhileBusy([this, path, collector] { OpenDumpFile(path, collector); }))
+        return;
     Paused paused(monitoring_);
-    if (takeDumpName(path) && decode(path))
-        ShowArchiveForm(collector);
+    if (takeDumpName(path))
+        showDump(path, collector);
 }
 
 void ArchiveOpening::recoverArchiveDump()
@@ -195,6 +298,8 @@ void ArchiveOpening::recoverArchiveDump()
 
 void ArchiveOpening::OpenMeterArchive(int number, int kind)
 {
+    if (putOffWhileBusy([this, number, kind] { OpenMeterArchive(number, kind); }))
+        return;
     Paused paused(monitoring_);
     if (kind < 0 || kind > 2) {
         say(kUnknownType);
@@ -211,8 +316,7 @@ void ArchiveOpening::OpenMeterArchive(int number, int kind)
         say(kNotFound);
         return;
     }
-    if (decode(dump))
-        ShowArchiveForm(true);
+    showDump(dump, true);
 }
 
 void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
@@ -220,6 +324,10 @@ void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
     const ArchiveDumpFacts facts = decoder_.lastDumpFacts();
     const auto &h = facts.header;
     const char letter = char(h[6]);
+    // The window reads this decoding's tables from now on, whatever a later one writes.
+    const ArchiveTablePathList tables = state_.tables.ArchiveTablePaths;
+    form.keepDecodedDump(tables);
+    readBack_->keepTablePaths(tables);
     form.setCaption(QStringLiteral("Обработка архива счетчика № ") + meterNumber_ + QStringLiteral(" (") + modelName_
                     + QLatin1Char(')'));
     form.setReportIdentity(modelName_ + meterNumber_ + QStringLiteral(".vlx"), modelName_, meterNumber_);
@@ -227,12 +335,14 @@ void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
     if (batch) {
         form.setText(QStringLiteral("Edit14"), headerText(h, 0));
         form.setText(QStringLiteral("Edit15"), headerText(h, 6));
-    } else if (letter == 'B') {
-        form.setText(QStringLiteral("Edit14"), modelName_);
     } else if (letter == 'T') {
         form.setText(QStringLiteral("Edit14"), QStringLiteral("ВИС.Т"));
     } else if (letter == 'A') {
         form.setText(QStringLiteral("Edit14"), facts.sa94TypeText);
+    } else {
+        // 'B', a KM-5 dump and any other: the model the decoder named, so a refilled
+        // window never keeps the last dump's.
+        form.setText(QStringLiteral("Edit14"), modelName_);
     }
     QString version = QString::fromLatin1(facts.versionText);
     if (facts.firmwareVersion >= 654 && facts.firmwareDate.isValid())
@@ -283,15 +393,14 @@ void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
     form.LoadConfig();
     form.SelectReportDataSet();
     QStringList config;
-    const QString configPath = state_.tables.ArchiveTablePaths[kConfigurationTable];
+    const QString configPath = tables[kConfigurationTable];
     if (!configPath.isEmpty() && QFileInfo(configPath).isFile() && loadTableLines(configPath, config))
         form.setMemoLines(config);
     form.ReadConfig();
     form.ReadConfigSpr();
     readBack_->GetStructDat(form);
     const int s = form.selectedHeatSystem();
-    for (int index : {s, s + 8, s + 16, s + 24, kEventsTable})
-        readBack_->GetBegEndDate(form, index);
+    showKindDates(form, *readBack_, tables, s);
     form.GetBegEndInd();
     form.clearChangeFlags();
     const bool monthsShown = state_.settings.form.OtchetMY;
@@ -314,26 +423,29 @@ void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
 
 void ArchiveOpening::ShowArchiveForm(bool collector)
 {
-    const bool reload = state_.ArchiveReloaded && openForm_;
-    if (reload) {
-        fillForm(*openForm_, collector, false);
-    } else {
-        std::unique_ptr<ArchiveFormSeam> form = host_.createArchiveForm();
-        openForm_ = form.get();
-        fillForm(*form, collector, false);
-        form->showModal();
-        openForm_ = nullptr;
+    std::unique_ptr<ArchiveFormSeam> created;
+    {
+        Busy busy(*this);
+        created = fillWindow(collector);
     }
     state_.ArchiveReloaded = false;
+    showCreated(std::move(created));
 }
 
 int ArchiveOpening::ReloadArchive(const QString &path, const QString &number, const QString &model, bool collector)
 {
-    meterNumber_ = number;
-    modelName_ = model;
-    const int result = decoder_.ConvertArchiveDump(path, decodeFolder(), meterNumber_, modelName_);
-    if (result == 0)
-        ShowArchiveForm(collector);
+    std::unique_ptr<ArchiveFormSeam> created;
+    int result = 0;
+    {
+        Busy busy(*this);
+        meterNumber_ = number;
+        modelName_ = model;
+        result = decode(path);
+        if (result == 0)
+            created = fillWindow(collector);
+    }
+    state_.ArchiveReloaded = false;
+    showCreated(std::move(created));
     return result;
 }
 

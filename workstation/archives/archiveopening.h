@@ -4,9 +4,11 @@
 // program's Temp folder and shown in the archive processing window (or printed in a
 // batch without showing it). Monitoring stands still around the whole opening.
 #include <QDate>
+#include <QObject>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace archives {
@@ -43,6 +45,8 @@ public:
     virtual int ConvertArchiveDump(const QString &dumpPath, const QString &outDir, QString &number,
                                    QString &model) = 0;
     virtual ArchiveDumpFacts lastDumpFacts() const = 0;
+    // Why the last decoding failed, one line; empty when it did not say.
+    virtual QString lastReason() const { return QString(); }
 };
 
 // The scheme catalogue's names as the window's rows show them.
@@ -82,9 +86,12 @@ public:
     // `collector` its heat systems are named by their scheme codes.
     void OpenDumpFile(const QString &path, bool collector);
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { OpenMeterArchive(int(lParam), int(wParam)); }
+    // The last decoding shown: refilled into the open processing window (there is one
+    // at a time), else in a new one shown modally.
     void ShowArchiveForm(bool collector);
-    // "Загрузить архив..." of the open window: decodes the dump with the number and
-    // model the window took from its name and refills the window; the decoder's result.
+    // "Загрузить архив..." of the open window, which has stored its settings already:
+    // decodes the dump with the number and model the window took from its name and
+    // refills the window; the decoder's result (a failure is said, naming the dump).
     int ReloadArchive(const QString &path, const QString &number, const QString &model, bool collector);
     int ShowArchiveFormBatch(bool collector);
     // A batch's dump decoded into `outDir` as the dump of its file name's meter; the
@@ -100,7 +107,19 @@ public:
 
 private:
     struct Paused;
-    bool decode(const QString &dump);
+    struct Busy;
+    // The decoder's result; a failure is said, naming the dump and the decoder's reason.
+    int decode(const QString &dump);
+    // A found dump decoded and shown: loaded into the open window when there is one
+    // (which stays on its own dump when the decoding fails), else in a new window.
+    void showDump(const QString &dump, bool collector);
+    // The open window filled, or a new one made and filled (returned: the caller shows
+    // it with showCreated once nothing is under way any more).
+    std::unique_ptr<ArchiveFormSeam> fillWindow(bool collector);
+    void showCreated(std::unique_ptr<ArchiveFormSeam> form);
+    // A request that comes while a dump is decoded or a window filled (both let window
+    // messages run) waits until that ends; true when it was put off.
+    bool putOffWhileBusy(std::function<void()> request);
     // Model and number of a chosen dump by its extension; says "Неизвестный тип
     // счетчика" and gives false for any other.
     bool takeDumpName(const QString &path);
@@ -114,6 +133,9 @@ private:
     ViewsSeam &views_;
     std::unique_ptr<ArchiveTableReadBack> readBack_;
     ArchiveFormSeam *openForm_ = nullptr;   // the window shown, refilled by a reload
+    bool busy_ = false;                     // a decoding or a filling runs
+    std::function<void()> putOff_;          // the latest request that came meanwhile
+    std::unique_ptr<QObject> context_;      // owns the posted run of a put-off request
     QString meterNumber_;                   // ArchiveMeterNumber
     QString modelName_;                     // ArchiveModelName
 };

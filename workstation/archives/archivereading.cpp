@@ -336,11 +336,10 @@ void ArchiveReadingRun::endRun()
     const ObmenSection &o = state_.settings.obmen;
     if (state_.ArchiveReadAll) {
         state_.ArchiveReadAll = false;
+        endReadingStatus();
         host_.refreshReadingWindow();
         say(QStringLiteral("Процесс чтения архива завершен."));
         resetReadingActions();
-        state_.ArchiveReadActive = false;
-        host_.setStatusText(2, QStringLiteral(" "));
         host_.refreshReadingWindow();
         if (o.F_ArhClose || state_.ArchiveReadSingle != 0) {
             state_.ArchiveReadSingle = 2;
@@ -350,8 +349,7 @@ void ArchiveReadingRun::endRun()
     }
     resetReadingActions();
     state_.AutoDownloadRunning = false;
-    state_.ArchiveReadActive = false;
-    host_.setStatusText(2, QStringLiteral(" "));
+    endReadingStatus();
     host_.refreshReadingWindow();
     if (o.F_Ddokach && o.F_DdokShow)
         host_.closeReadingWindowKeepingMinimized();
@@ -382,6 +380,8 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     const QString text = resultText(wParam);
     if (state_.ArchiveReadAll) {
         if (state_.ArchiveReadPaused) {
+            // This meter's reading has ended; the run waits for the operator.
+            host_.setStatusText(2, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
             setRowState(state_.ReadListRow, text);
             window_.pauseEnabled = true;
             host_.refreshReadingWindow();
@@ -394,10 +394,16 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
         stepAfterResult(text);
         return;
     }
+    // The status bar no longer tells of a reading while its result is shown.
+    endReadingStatus();
     if (!state_.QuietArchiveStop)
         say(QStringLiteral("Счетчик № ") + number + QStringLiteral(":\n") + text);
     state_.QuietArchiveStop = false;
     state_.ReadingWindowShown = false;
+}
+
+void ArchiveReadingRun::endReadingStatus()
+{
     state_.ArchiveReadActive = false;
     host_.setStatusText(2, QStringLiteral(" "));
 }
@@ -471,6 +477,7 @@ void ArchiveReadingRun::pauseReading(bool nowChecked)
         return;
     }
     state_.ArchiveReadAll = false;
+    endReadingStatus();
     host_.refreshReadingWindow();
     say(QStringLiteral("Процесс чтения архива со всех счетчиков завершен."));
     resetReadingActions();

@@ -79,6 +79,8 @@ private:
     bool requestRow(QString *refusal);
     void stepAfterResult(QString text);
     void endRun();
+    // No request outstanding any more: the status bar's reading text goes.
+    void endReadingStatus();
     void resetReadingActions();
     void undoArhivAllToggle();
     void stopList();

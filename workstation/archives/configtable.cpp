@@ -42,18 +42,24 @@ QString hexAddress(uint32_t a)
     return QStringLiteral("%1").arg(a, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+// Whether the block lists head slot i and marks it used.
+bool headInUse(const ConfigBytes &c, int i)
+{
+    const int count = int8_t(c.u8(272));
+    const int32_t mask = int8_t(c.u8(273));   // widened: its sign decides the slots from 8 on
+    return i < count && (i < 32 ? ((mask >> i) & 1) != 0 : mask < 0);
+}
+
 // Head lines; fills the head list. False when the dump names no slots.
 bool writeHeads(const ConfigBytes &c, ArchiveDecodeState &st, ArchiveTableWriter &w)
 {
     const int count = int8_t(c.u8(272));
-    const int32_t mask = int8_t(c.u8(273));   // widened: its sign decides the slots from 8 on
     if (count <= 0) {
         w.write(kNoData);
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        const bool used = i < 32 ? ((mask >> i) & 1) != 0 : mask < 0;
-        if (!used) {
+        if (!headInUse(c, i)) {
             st.ImpulseHeadList << QStringLiteral("00000000");
             continue;
         }
@@ -89,8 +95,11 @@ void writeSystem(const ConfigBytes &c, DecodingSession &session, int s, ArchiveT
     const uint32_t temperatures = c.u32(421 + 9 * s);
     for (int ch = 0; ch < 3 && ch < schemes.LastSchemeFlowCount(); ++ch) {
         const bool pulse = (flows >> (5 * ch + 3)) & 1;
+        const int source = (flows >> (5 * ch)) & 7;
         line += QLatin1Char('G') + QString::number(ch + 1) + (pulse ? QStringLiteral("и=") : QStringLiteral("э="))
-            + head(st, (flows >> (5 * ch)) & 7) + QLatin1Char(' ');
+            + head(st, source) + QLatin1Char(' ');
+        if (ch < 2 && headInUse(c, source))
+            st.FlowChannelHeads[s][ch] = source;
         st.FlowChannelKinds[s][ch] = pulse ? 0 : 1;
         st.FlowChannelScales[s][ch] = pulse ? std::make_pair(c.f32(720 + 4 * s + 16 * ch), c.f32(672 + 4 * s + 16 * ch))
                                             : std::make_pair(0.0f, 0.0f);

@@ -13,6 +13,14 @@ namespace archives {
 
 const QString CannotCreateTempDirectoryText = QStringLiteral("Cannot create temp directory.");
 const QString CannotCreateDirectoryText = QStringLiteral("Cannot create directory.");
+const QString CannotOpenDumpText = QStringLiteral("невозможно открыть файл");
+const QString ShorterThanHeaderText = QStringLiteral("короче заголовка архива");
+const QString MeterNumberNotReadText = QStringLiteral("номер счетчика в заголовке не распознан");
+
+QString ShortDumpText(const QString &path)
+{
+    return QStringLiteral("Файл ") + path + QLatin1Char(' ') + ShorterThanHeaderText;
+}
 
 namespace {
 
@@ -93,20 +101,20 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
                                 const QString &dumpPath, const QString &outDirArg)
 {
     if (state.DecodingRunning)
-        return refused(QStringLiteral("another archive is being decoded"));
+        return refused(QStringLiteral("идет расшифровка другого архива"));
     RunningFlag running(state.DecodingRunning);
 
     QFile dump(QString(dumpPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (!dump.open(QIODevice::ReadOnly))
-        return {DecodeCannotOpen, QStringLiteral("cannot be opened: ") + dump.errorString()};
+        return {DecodeCannotOpen, CannotOpenDumpText};
     const qint64 size = dump.size();
     // A shorter file would leave the previous dump's header in place.
     if (size < 256)
-        return refused(QStringLiteral("shorter than its 256-byte header"));
+        return refused(ShorterThanHeaderText);
 
     HeaderBytes header{};
     if (dump.read(reinterpret_cast<char *>(header.data()), 256) != 256)
-        return {DecodeCannotOpen, QStringLiteral("cannot be read: ") + dump.errorString()};
+        return {DecodeCannotOpen, QStringLiteral("невозможно прочитать файл")};
     rebuildColumnFormats(context.tables);
     const bool sa94 = HasDravelMagic(header) && header[6] == 'A' && header[7] == 0;
     if (sa94) {
@@ -115,7 +123,7 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
     }
     const std::optional<QString> serial = SerialText(header);
     if (!serial)
-        return refused(QStringLiteral("the meter number in the header is not BCD"));
+        return refused(MeterNumberNotReadText);
 
     const QString outDir = QString(outDirArg).replace(QLatin1Char('\\'), QLatin1Char('/'));
     ws::GlobalTables &tables = context.tables;

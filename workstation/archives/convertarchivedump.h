@@ -22,6 +22,13 @@ struct DecodeResult {
     bool ok() const { return code == DecodeOk; }
 };
 
+// Why a dump file is not decoded (the reason names no file).
+extern const QString CannotOpenDumpText;       // "невозможно открыть файл"
+extern const QString ShorterThanHeaderText;    // "короче заголовка архива": no whole 256-byte header
+extern const QString MeterNumberNotReadText;   // "номер счетчика в заголовке не распознан"
+// "Файл " + path + " короче заголовка архива", as repair and merge say it.
+QString ShortDumpText(const QString &path);
+
 // The texts a failed folder ends the decoding with.
 extern const QString CannotCreateTempDirectoryText;   // "Cannot create temp directory."
 extern const QString CannotCreateDirectoryText;       // "Cannot create directory."

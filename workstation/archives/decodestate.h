@@ -53,6 +53,10 @@ struct ArchiveDecodeState {
     std::array<std::array<QString, 3>, 4> FlowChannelText;
     std::array<std::array<float, 3>, 4> FlowChannelDiameter{};
     QStringList ImpulseHeadList;
+    // The impulse-head slot (0..7) that feeds flows G1 and G2 of each heat system, as
+    // the configuration block names it, or -1 when it names no head in use: the
+    // channel by which the events mark an empty pipe.
+    std::array<std::array<int, 2>, 4> FlowChannelHeads{};
     EmptyPipeCounts EmptyPipeEventCounts{};
     EmptyPipeIntervalLists EmptyPipeIntervals;
     // SA-94 dumps: header byte 30, and what the last one with a configuration left.
@@ -71,6 +75,8 @@ struct ArchiveDecodeState {
         FlowChannelText = {};
         FlowChannelDiameter = {};
         ImpulseHeadList.clear();
+        for (auto &row : FlowChannelHeads)
+            row.fill(-1);
     }
 
     // The dump's scheme code of heat system s (0..3), signed as the tables show it.

@@ -1,6 +1,7 @@
 #include "workstation/archives/dumpmerge.h"
 
 #include "platform/prompter.h"
+#include "workstation/archives/convertarchivedump.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QFile>
@@ -56,13 +57,16 @@ int configurationLength(const Header &h)
     return length > 896 ? 736 : length > 256 ? 640 : 0;
 }
 
-bool readHeader(const QString &path, Header &h)
+// The file's header; empty with the message that says why there is none.
+std::optional<QString> readHeader(const QString &path, Header &h)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return QStringLiteral("Невозможно открыть файл ") + path;
     h = f.read(kHeaderSize);
-    return h.size() == kHeaderSize;
+    if (h.size() != kHeaderSize)
+        return archives::ShortDumpText(path);
+    return std::nullopt;
 }
 
 bool emptyRecord(const char *r)
@@ -219,8 +223,8 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
         return out;
     const QString basePath = files.last();
     Header base;
-    if (!readHeader(basePath, base)) {
-        tell(QStringLiteral("Невозможно открыть файл ") + basePath);
+    if (const std::optional<QString> refused = readHeader(basePath, base)) {
+        tell(*refused);
         return out;
     }
     const std::optional<QString> baseSerial = serialOf(base);
@@ -234,8 +238,8 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
     std::vector<Source> sources{{basePath, base}};
     for (int i = int(files.size()) - 2; i >= 0; --i) {
         Header h;
-        if (!readHeader(files[i], h)) {
-            tell(QStringLiteral("Невозможно открыть файл ") + files[i]);
+        if (const std::optional<QString> refused = readHeader(files[i], h)) {
+            tell(*refused);
             continue;
         }
         const std::optional<QString> serial = serialOf(h);

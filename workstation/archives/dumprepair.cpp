@@ -1,6 +1,7 @@
 #include "workstation/archives/dumprepair.h"
 
 #include "protocol/dumpbytes.h"
+#include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordfields.h"
@@ -58,27 +59,13 @@ int clampSections(std::array<Section, kSections> &sections, qint64 size)
     return fixes;
 }
 
-// The time a record sorts by, in milliseconds; -1 for no time. A date that does not
-// exist reads as 1 January 2000, as the record's date text gives it.
-qint64 recordSortTime(const uint8_t *record)
-{
-    const int day = record[0], month = record[1], year = 2000 + record[2], hour = record[3], minute = record[4];
-    if (hour == 0 || hour > 24 || minute > 59)
-        return -1;
-    if (!IsCalendarDate(year, month, day))
-        return CalendarMsecs(2000, 1, 1, hour - 1, minute, 0);
-    return CalendarMsecs(year, month, day, hour - 1, minute, 0);
-}
-
 class SectionFilter {
 public:
-    // True when the record is written: it has a time, and it lies strictly before
-    // the last record written.
+    // True when the record is written: it has a time and a date that exists (the
+    // decoder skips any other), and it lies strictly before the last record written.
     bool keep(const uint8_t *record)
     {
-        if (record[3] == 0 || (record[0] == 0 && record[1] == 0 && record[2] == 0))
-            return false;
-        const qint64 time = recordSortTime(record);
+        const qint64 time = RecordEndMsecs(record);
         if (time < 0 || (last_ >= 0 && time >= last_))
             return false;
         last_ = time;
@@ -118,7 +105,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress
     in.close();
     const qint64 size = bytes.size();
     if (size < kHeaderSize) {
-        out.message = QStringLiteral("Файл ") + pathArg + QStringLiteral(" короче заголовка архива");
+        out.message = ShortDumpText(pathArg);
         return out;
     }
     HeaderBytes h{};

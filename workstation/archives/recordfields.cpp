@@ -102,6 +102,14 @@ qint64 CalendarMsecs(int year, int month, int day, int hour, int minute, int sec
     return (julianDay - kUnixEpochJulianDay) * kMsecsPerDay + (hour * 3600 + minute * 60 + second) * 1000LL;
 }
 
+qint64 RecordEndMsecs(const uint8_t *record)
+{
+    const int year = 2000 + record[2], month = record[1], day = record[0];
+    if (!RecordHasTime(record) || !IsCalendarDate(year, month, day))
+        return -1;
+    return CalendarMsecs(year, month, day, record[3] - 1, record[4], 0);
+}
+
 float ReadFloatAt(const QByteArray &bytes, qint64 offset)
 {
     if (offset < 0 || bytes.size() < offset + 4)

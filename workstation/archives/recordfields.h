@@ -43,6 +43,17 @@ bool IsCalendarDate(int year, int month, int day);
 // times more and runs once per record.
 qint64 CalendarMsecs(int year, int month, int day, int hour, int minute, int second);
 
+// Whether a record's hour and minute bytes (3 and 4) give it a time: hour 1 to 24,
+// minute below 60.
+inline bool RecordHasTime(const uint8_t *record)
+{
+    return record[3] != 0 && record[3] <= 24 && record[4] <= 59;
+}
+// The end of a 512-byte record's interval in milliseconds since 1970 (UTC): its date,
+// hour byte - 1 and minute; -1 when it has no time or its date does not exist. The
+// decoder skips such a record and a repair leaves it out.
+qint64 RecordEndMsecs(const uint8_t *record);
+
 // The bits of the little-endian float32 at p, in one load.
 inline uint32_t RecordFloatBits(const uint8_t *p)
 {

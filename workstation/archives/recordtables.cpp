@@ -42,7 +42,11 @@ void ForEachRecordTable(DecodingSession &session,
     for (int kind = 0; kind < ArchiveKinds; ++kind) {
         SectionRecords section(session, session.state.DumpSectionOffsets[kind], session.recordsInFile(kind, RecordSize));
         for (int s = 0; s < HeatSystems; ++s) {
-            const std::pair<int, int> channels = WriteSystemConfig(config, s);
+            std::pair<int, int> channels = WriteSystemConfig(config, s);
+            // The table names its flows by head address only: their channels come
+            // from the configuration block's head slots.
+            if (channels == std::make_pair(-1, -1))
+                channels = {session.state.FlowChannelHeads[s][0], session.state.FlowChannelHeads[s][1]};
             if (RecordTableColumnSet(session, s) != 255)
                 write(kind, s, section, channels);
         }

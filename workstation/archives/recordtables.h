@@ -48,8 +48,8 @@ private:
 
 // Calls `write` for every record table the dump gets, kind by kind (hourly first)
 // and heat system by heat system: the kind's section (its records that lie in the
-// file; their count), and the heat system's flow channels from the configuration
-// table.
+// file; their count), and the heat system's flow channels ("G1=", "G2=" of the
+// configuration table, else the head slots its configuration block names).
 void ForEachRecordTable(DecodingSession &session,
                         const std::function<void(int kind, int system, SectionRecords &section,
                                                  std::pair<int, int> flowChannels)> &write);

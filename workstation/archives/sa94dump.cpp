@@ -129,17 +129,17 @@ DecodeResult ConvertSa94Dump(ArchiveDecodeState &state, ArchiveDecodeContext &co
 {
     QFile dump(QString(dumpPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (!dump.open(QIODevice::ReadOnly))
-        return {DecodeCannotOpen, QStringLiteral("cannot be opened: ") + dump.errorString()};
+        return {DecodeCannotOpen, CannotOpenDumpText};
     HeaderBytes header{};
     if (dump.read(reinterpret_cast<char *>(header.data()), 256) != 256)
-        return {DecodeRefused, QStringLiteral("shorter than its 256-byte header")};
+        return {DecodeRefused, ShorterThanHeaderText};
     // Both are converted before anything is written, so a bad one refuses the dump.
     const std::optional<QString> serial = SerialText(header);
     if (!serial)
-        return {DecodeRefused, QStringLiteral("the meter number in the header is not BCD")};
+        return {DecodeRefused, MeterNumberNotReadText};
     const std::optional<QString> readingTime = FormatSa94Time(header.data() + 24);
     if (!readingTime)
-        return {DecodeRefused, QStringLiteral("the reading time in the header is not a date and time")};
+        return {DecodeRefused, QStringLiteral("время чтения в заголовке не распознано")};
 
     const QString outDir = QString(outDirArg).replace(QLatin1Char('\\'), QLatin1Char('/'));
     state.DumpHeader = header;

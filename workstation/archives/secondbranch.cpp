@@ -1,11 +1,11 @@
 // Record tables of the dumps other than 'B' (ВИС.Т, KM-5 and the rest): every record
 // holds the amounts of its own interval, so a row shows the amount beside the
 // integrator at the record's end, worked out backwards from the header's integrators.
-// Only hourly tables get a row per record; daily rows are the sums of a day's
-// records; monthly and yearly tables keep their header. A table still current on
-// disk is kept as it is.
+// Hourly, monthly and yearly tables get a row per record; daily rows are the sums of
+// a day's records. A table still current on disk is kept as it is.
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace archives {
@@ -37,6 +38,8 @@ bool tableIsCurrent(const DecodingSession &session, const QString &path, qint64 
         && ws::TableLinesCurrent(lines, session.context.ProgramVersionText, session.context.F_Seven);
 }
 
+constexpr size_t kV1Slot = 4, kV3Slot = 6;
+
 // The header's integrators of heat system s: the values at the newest record's end.
 Integrators headerIntegrators(const DecodingSession &session, int system)
 {
@@ -44,6 +47,13 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
     for (size_t slot = 0; slot < values.size(); ++slot) {
         const uint32_t bits = protocol::le::getU32(session.state.DumpHeader.data() + 80 + 4 * (11 * system + int(slot)));
         std::memcpy(&values[slot], &bits, sizeof bits);
+    }
+    // The exchange program and the collector reader put a KM-5's volume total (its
+    // totals item 4) into the V3 place of the header, while its records carry the
+    // volume as V1 and no V3.
+    if (HasKm5Magic(session.state.DumpHeader)) {
+        values[kV1Slot] = values[kV3Slot];
+        values[kV3Slot] = 0.0f;
     }
     return values;
 }
@@ -66,8 +76,8 @@ public:
         settings_.intervalAmounts = true;
         settings_.integrators = &integrators_;
         settings_.runningValues = &session.state.ColumnRunningValues2;
-        // Only hourly tables keep a row per record.
-        writer_.setRowsMostlyDropped(kind != 0);
+        // Daily tables keep a row per day, not per record.
+        writer_.setRowsMostlyDropped(kind == 1);
     }
 
     void write(std::pair<int, int> flowChannels);
@@ -113,6 +123,14 @@ void SecondBranchTable::subtractAmounts()
                 integrators_[slot] -= DecodeRecordFloat(buf, at);
         }
     }
+    // A reading is never negative: a header total below what the section's own amounts
+    // add up to is no reading at the newest record's end (a collector's KM-5 head keeps
+    // its date and time where Q and M1 would be), so that column counts from 0 at the
+    // oldest record.
+    for (float &start : integrators_) {
+        if (!std::isfinite(start) || start < 0.0f)
+            start = 0.0f;
+    }
 }
 
 void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
@@ -139,11 +157,11 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.RowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.intervalHours();
     }
     row_.lastTp = lastTp_;
-    // Only hourly tables show the record's row; the others take its sums.
+    // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
     const size_t rowStart = out.size();
     DecodeRecordRow(out, buf, row_, numbers_, settings_);
-    if (row_.kind != 0)
+    if (row_.kind == 1)
         out.truncate(rowStart);
     else
         writer_.endRow();

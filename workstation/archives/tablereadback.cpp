@@ -101,7 +101,7 @@ QString ArchiveTableReadBack::pathOf(int index) const
 {
     if (index < 0 || index >= kArchiveTableCount)
         return QString();
-    return state_.tables.ArchiveTablePaths[size_t(index)];
+    return (ownPaths_ ? *ownPaths_ : state_.tables.ArchiveTablePaths)[size_t(index)];
 }
 
 bool ArchiveTableReadBack::load(int index, QStringList &lines) const
@@ -324,12 +324,6 @@ QString FindSystemName(const std::vector<MeterState> &meters, int number, int he
 {
     const MeterState *m = findHeatSystem(meters, number, heatSystem, type);
     return m ? m->Comment : QString();
-}
-
-int FindMeterKey(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type)
-{
-    const MeterState *m = findHeatSystem(meters, number, heatSystem, type);
-    return m ? m->RowIndex : -1;
 }
 
 QString FindMeterComment(const std::vector<MeterState> &meters, int number, const QString &type)

@@ -4,8 +4,12 @@
 // asks of an existing table (reading time, record count, written by this program
 // version with the current settings). Beside them the look-ups of a heat system's
 // name, a meter's subscriber and a heat system's place in the workstation's meter list.
+#include "workstation/core/globaltables.h"
+
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace ws {
@@ -23,9 +27,16 @@ bool TableLinesCurrent(const QStringList &lines, const QString &programVersionTe
 QString TableLinesReadingDate(const QStringList &lines);
 int TableLinesRecordCount(const QStringList &lines, bool eventsTable);
 
+// The tables one decoding wrote, by ArchiveTableIndex.
+using ArchiveTablePathList = std::array<QString, kArchiveTableCount>;
+
 class ArchiveTableReadBack {
 public:
     explicit ArchiveTableReadBack(const WorkstationState &state);
+
+    // From now on the tables of that decoding are read, whatever a later decoding
+    // writes into the shared ArchiveTablePaths; until then the shared ones are.
+    void keepTablePaths(const ArchiveTablePathList &paths) { ownPaths_ = paths; }
 
     // The kind's two date labels: the dates of the first and the last row.
     void GetBegEndDate(ArchiveFormSeam &form, int index) const;
@@ -45,12 +56,13 @@ private:
     bool load(int index, QStringList &lines) const;
 
     const WorkstationState &state_;
+    std::optional<ArchiveTablePathList> ownPaths_;
 };
 
 // Look-ups over the meter list; the first matching entry counts. A heat system
-// matches by meter number, heat-system number (0-based) and device type.
+// matches by meter number, heat-system number (0-based) and device type. Its row
+// index: FindMeterKey (workstation/core/meterlookups.h).
 QString FindSystemName(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type);
-int FindMeterKey(const std::vector<MeterState> &meters, int number, int heatSystem, const QString &type);
 // The Subscriber of the first entry with that number and type.
 QString FindMeterComment(const std::vector<MeterState> &meters, int number, const QString &type);
 

@@ -25,11 +25,12 @@ bool RecordDateTime(const RecordBuffer &buf, QDateTime &out)
 {
     // A date that does not exist would date the record 1 January 2000 and stretch the
     // table back to then with filler rows.
-    if (!RecordHasTime(buf) || !IsCalendarDate(2000 + buf[2], buf[1], buf[0]))
+    const qint64 end = RecordEndMsecs(buf.data());
+    if (end < 0)
         return false;
     // As QDateTime(date, QTime(hour - 1, minute), Qt::UTC), from the day number:
     // the calendar's own construction costs several times more, once per record.
-    out = QDateTime::fromMSecsSinceEpoch(CalendarMsecs(2000 + buf[2], buf[1], buf[0], buf[3] - 1, buf[4], 0), Qt::UTC);
+    out = QDateTime::fromMSecsSinceEpoch(end, Qt::UTC);
     return true;
 }
 

@@ -137,7 +137,7 @@ bool RecordDateTime(const RecordBuffer &buf, QDateTime &out);
 // Whether RecordDateTime gives a record a time: hour byte 1..24, minute byte below 60.
 inline bool RecordHasTime(const RecordBuffer &buf)
 {
-    return buf[3] != 0 && buf[3] <= 24 && buf[4] <= 59;
+    return RecordHasTime(buf.data());
 }
 // The date RecordDateTime gives a record with a time, from its day, month and year
 // bytes: 1 January 2000 for a date that does not exist.

@@ -29,7 +29,7 @@ public:
     ws::ArchiveDumpFacts lastDumpFacts() const override;
 
     const ArchiveDecodeState &decodeState() const { return decodeState_; }
-    QString lastReason() const { return lastReason_; }
+    QString lastReason() const override { return lastReason_; }
 
 private:
     ws::WorkstationState &state_;

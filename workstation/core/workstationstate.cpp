@@ -3,6 +3,8 @@
 #include "workstation/core/modulepaths.h"
 #include "protocol/messages.h"
 
+#include <QDir>
+
 namespace ws {
 
 const QString kMainCaption = QString::fromUtf8(protocol::WorkstationCaption);
@@ -19,6 +21,11 @@ WorkstationState::WorkstationState(const QString &programDir_, const QString &se
 QString WorkstationState::resolvedDatabasePath() const
 {
     return resolveModulePath(programDir, DatabasePath);
+}
+
+QString WorkstationState::tempFolder() const
+{
+    return workFolder.isEmpty() ? QDir(programDir).filePath(QStringLiteral("Temp")) : workFolder;
 }
 
 } // namespace ws

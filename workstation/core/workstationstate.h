@@ -23,6 +23,9 @@ struct WorkstationState {
 
     QString programDir;
     QString settingsPath;
+    // A folder of its own for decoded tables and report settings instead of the
+    // program folder's Temp (a command-line tool running beside the workstation).
+    QString workFolder;
     QString connectionName = QStringLiteral("veltrano");
     GlobalTables &tables;
     WorkstationSettings settings;
@@ -90,6 +93,8 @@ struct WorkstationState {
 
     // The database file as a local path.
     QString resolvedDatabasePath() const;
+    // Where dumps are decoded and report settings kept: workFolder, else programDir/Temp.
+    QString tempFolder() const;
 };
 
 } // namespace ws

@@ -25,7 +25,30 @@ int columnsOf(int width, int unit)
 
 struct ExcelCursor {
     int sheet = 1, column = 1, row = 1, unit = 1, prevLeft = 0, prevTop = 0;
+    int lastWritten = 0;   // the column of the row's last text; 0 before its first
 };
+
+void startRow(ExcelCursor &at, int rows = 1)
+{
+    at.column = 1;
+    at.row += rows;
+    at.lastWritten = 0;
+}
+
+// A text into `column` of the current row, or right of the row's last text when
+// that cell is taken: texts the layout maps to one cell each keep a cell of their
+// own, in the order of the page. An empty label holds no text and takes no cell.
+void putText(ExcelBook &book, ExcelCursor &at, int column, const QString &text, bool asNumber = false)
+{
+    at.column = std::max(column, at.lastWritten + 1);
+    if (text.isEmpty())
+        return;
+    if (asNumber)
+        book.toExcelNumberCell(at.column, at.row, text);
+    else
+        book.toExcelCell(at.column, at.row, text);
+    at.lastWritten = at.column;
+}
 
 void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth, ExcelBook &book, ExcelCursor &at)
 {
@@ -34,20 +57,15 @@ void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth
             continue;
         const StatementLabel &n = *doc.CaptionLabel();
         const StatementLabel &v = *doc.ValueLabel();
-        if (n.Left < at.prevLeft) {
-            at.column = 1;
-            ++at.row;
-        }
-        if (n.AutoSize)
-            at.column = n.Left / columnWidth + 1;
-        book.toExcelCell(at.column, at.row, n.Caption);
+        if (n.Left < at.prevLeft)
+            startRow(at);
+        putText(book, at, n.AutoSize ? n.Left / columnWidth + 1 : at.column, n.Caption);
         at.column += columnsOf(n.Width, at.unit);
-        at.column = v.AutoSize ? v.Left / columnWidth + 1 : at.column + 1;
-        book.toExcelCell(at.column, at.row, v.Caption);
+        putText(book, at, v.AutoSize ? v.Left / columnWidth + 1 : at.column + 1, v.Caption);
         at.prevLeft = v.Left;
         at.column += columnsOf(v.Width, at.unit);
     }
-    at.row += kRowsAfterHeader;
+    startRow(at, kRowsAfterHeader);
 }
 
 QString pageSheetName(int n)
@@ -168,23 +186,21 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
     book.current().Name = pageSheetName(1);
     for (const StatementLabel &label : doc.LabelSlots) {
         if (label.Top < at.prevTop) {
-            at = ExcelCursor{at.sheet + 1, 1, 1, columnWidth, 0, 0};
+            at = ExcelCursor{at.sheet + 1, 1, 1, columnWidth, 0, 0, 0};
             book.select(at.sheet);
             book.current().Name = pageSheetName(at.sheet);
-        } else if (label.Left < at.prevLeft) {
-            at.column = 1;
-            ++at.row;
+        } else if (label.Left < at.prevLeft || (label.Top > at.prevTop && at.lastWritten > 0)) {
+            // A line lower on the page is a row of its own, wherever it starts.
+            startRow(at);
         }
         if (at.prevLeft == 0 && at.prevTop == 0)
             writeWorkbookHeader(doc, headerRows, columnWidth, book, at);
+        int column = at.column;
         if (label.AutoSize)
-            at.column = label.Alignment == LabelAlignment::Right
-                            ? (label.Left + label.Width) / kRightAlignedColumnWidth + 1
-                            : label.Left / columnWidth + 1;
-        if (label.DateOrTime)
-            book.toExcelCell(at.column, at.row, label.Caption);
-        else
-            book.toExcelNumberCell(at.column, at.row, label.Caption);
+            column = label.Alignment == LabelAlignment::Right
+                         ? (label.Left + label.Width) / kRightAlignedColumnWidth + 1
+                         : label.Left / columnWidth + 1;
+        putText(book, at, column, label.Caption, !label.DateOrTime);
         // A label of width 0 must not bring the unit to 0.
         if (label.Width < at.unit)
             at.unit = std::max(1, label.Width);

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace reports {
@@ -107,6 +109,42 @@ lxw_error widenNumberColumns(lxw_worksheet *ws, const ExcelSheetData &sheet)
     return LXW_NO_ERROR;
 }
 
+// libxlsxwriter prints its own failures on stderr ("[ERROR] workbook_close(): ...");
+// ours is the one message the caller gets. While an instance lives, the process's
+// stderr goes nowhere: keep it to the library call that may print.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved_ < 0)
+            return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError &) = delete;
+    QuietStandardError &operator=(const QuietStandardError &) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+lxw_error closeQuietly(lxw_workbook *book)
+{
+    const QuietStandardError quiet;
+    return workbook_close(book);
+}
+
 } // namespace
 
 bool isStatementNumber(const QString &text)
@@ -151,7 +189,7 @@ bool ExcelBook::saveXlsx(const QString &path, QString *error) const
                 ok = worksheet_set_row_opt(ws, lxw_row_t(r - 1), 0, nullptr, &hidden) == LXW_NO_ERROR;
     }
     if (book)
-        ok = workbook_close(book) == LXW_NO_ERROR && ok;
+        ok = closeQuietly(book) == LXW_NO_ERROR && ok;
     ok = ok && commitPartial(temporary, path);
     if (!ok) {
         QFile::remove(temporary);

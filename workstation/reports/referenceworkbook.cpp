@@ -2,7 +2,6 @@
 
 #include "platform/numformat.h"
 #include "platform/prompter.h"
-#include "workstation/archives/tablereadback.h"
 #include "workstation/core/safepath.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/referenceworkbookfile.h"
@@ -116,12 +115,6 @@ QString heatSystemCaption(const ReportWorkspace &w, int l)
     return w.isHeatSystemShown(l) ? w.heatSystemCaption(l) : QString();
 }
 
-void reloadTable(ReportWorkspace &w, int index)
-{
-    w.setTableIndex(index);
-    ws::ArchiveTableReadBack(w.state()).GetStructDat(w);
-}
-
 // A heat-system block for the code text `code` at (column, row).
 void fillBlock(ReportWorkspace &w, ExcelBook &book, FillState &s, const QString &code, int row)
 {
@@ -134,7 +127,7 @@ void fillBlock(ReportWorkspace &w, ExcelBook &book, FillState &s, const QString 
         return;
     }
     s.used[size_t(l)] = true;
-    reloadTable(w, kDailyTable + l);
+    w.readTable(kDailyTable + l);
     w.GetBegEndInd();
     if (w.period().end < w.period().begin) {
         say(QStringLiteral("Конечная дата должна превосходить начальную дату."));
@@ -149,6 +142,36 @@ void fillBlock(ReportWorkspace &w, ExcelBook &book, FillState &s, const QString 
     const size_t unit = size_t(s.unitsPassed);
     const int unitColumn = unit < s.unitColumns.size() ? s.unitColumns[unit] : 8;
     BlockWriter(w, book).write(row, unitColumn, s.startColumn, s.endColumn);
+}
+
+// The captions of the heat systems shown that no block of the template took.
+QStringList unusedHeatSystems(const ReportWorkspace &w, const FillState &s)
+{
+    QStringList names;
+    for (int l = 0; l < kHeatSystemRows; ++l)
+        if (w.isHeatSystemShown(l) && !s.used[size_t(l)])
+            names << (w.heatSystemCaption(l).isEmpty() ? QString::number(l + 1) : w.heatSystemCaption(l));
+    return names;
+}
+
+// Says which heat systems of the dump the template has no block for; true when not one
+// of them has: such a workbook would hold no numbers.
+bool sayUnmatched(const ReportWorkspace &w, const QStringList &unmatched)
+{
+    if (unmatched.isEmpty())
+        return false;
+    int shown = 0;
+    for (int l = 0; l < kHeatSystemRows; ++l)
+        shown += w.isHeatSystemShown(l) ? 1 : 0;
+    const bool none = int(unmatched.size()) == shown;
+    const QString names = unmatched.join(QStringLiteral(", "));
+    prompter().message(ws::kApplicationTitle,
+                       none ? QStringLiteral("В шаблоне справки нет блоков для тепловых систем архива (%1). "
+                                             "Справка не сохранена.").arg(names)
+                            : QStringLiteral("В шаблоне справки нет блоков для тепловых систем архива: %1. "
+                                             "В справку они не вошли.").arg(names),
+                       Prompter::Warning);
+    return none;
 }
 
 void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlaceholders &p, FillState &s, int column,
@@ -235,7 +258,7 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
 }
 
 bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferencePlaceholders &p, int columnsBound,
-                           int rowsBound)
+                           int rowsBound, QStringList *unmatched)
 {
     const int remembered = w.tableIndex();
     FillState s;
@@ -250,7 +273,9 @@ bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferenceP
     for (int q = 1; q < rowsBound && !s.endedEarly; ++q)
         for (int r = 1; r < columnsBound && !s.endedEarly; ++r)
             replaceInCell(w, book, p, s, r, q);
-    reloadTable(w, remembered);
+    w.readTable(remembered);
+    if (unmatched)
+        *unmatched = unusedHeatSystems(w, s);
     return !s.endedEarly;
 }
 
@@ -280,10 +305,12 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
     ExcelBook &book = workbook.book();
     book.select(1);
     book.current().Name = workbookSheetName(title);
-    const bool complete = FillReferenceWorkbook(w, book, p, 15, 106);
+    QStringList unmatched;
+    const bool complete = FillReferenceWorkbook(w, book, p, 15, 106, &unmatched);
     w.setControlEnabled(control::kToolBar, true);
-    // A fill that ended early is not a reference sheet: nothing is saved.
-    if (!complete)
+    // A fill that ended early is not a reference sheet, nor one without any heat
+    // system's numbers: nothing is saved.
+    if (!complete || sayUnmatched(w, unmatched))
         return QString();
     if (resultPath.isEmpty() && !program.mkpath(QStringLiteral("Report"))) {
         say(QStringLiteral("Cannot create Report directory."));

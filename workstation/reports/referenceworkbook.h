@@ -27,16 +27,18 @@ struct ReferencePlaceholders {
 ReferencePlaceholders referencePlaceholders(const ReportWorkspace &workspace, const QStringList &systemCodes);
 
 // Fills sheet `book.current()` over rows 1..rowsBound-1 and columns 1..columnsBound-1.
-// False when a heat system's period ended the fill early.
+// False when a heat system's period ended the fill early. `unmatched` gets the captions
+// of the dump's heat systems that no block of the template names.
 bool FillReferenceWorkbook(ReportWorkspace &workspace, ExcelBook &book, const ReferencePlaceholders &placeholders,
-                           int columnsBound, int rowsBound);
+                           int columnsBound, int rowsBound, QStringList *unmatched = nullptr);
 
 // Кодсистемы of КодыСистем in table order, read on the workstation's connection;
 // none when it is not open.
 QStringList systemCodesOf(const QString &connectionName);
 
 // The whole run of "Справка ЛОРЭН" (makeReferenceWorkbook). Returns the saved file,
-// empty when nothing was saved (each reason said through the prompter); `openFile`
+// empty when nothing was saved (each reason said through the prompter: a template
+// without a block for any heat system of the dump saves nothing); `openFile`
 // shows the saved file. A `resultPath` replaces Report/<type><number><MONTH><year>.xlsx.
 QString ReferenceWorkbookRun(ReportWorkspace &workspace, const QStringList &systemCodes,
                              const std::function<void(const QString &)> &openFile = {},

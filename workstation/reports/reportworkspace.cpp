@@ -170,6 +170,12 @@ void ReportWorkspace::setMemoLines(const QStringList &lines)
     host_->controlChanged(control::kConfiguration);
 }
 
+void ReportWorkspace::keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths)
+{
+    readBack_->keepTablePaths(tablePaths);
+    keptFacts_ = dumpFacts_();
+}
+
 void ReportWorkspace::setReportIdentity(const QString &configFile, const QString &modelText, const QString &number)
 {
     configFileName_ = configFile;
@@ -315,6 +321,12 @@ void ReportWorkspace::reloadTable()
 {
     SelectReportDataSet();
     ReadConfig();
+    readBack_->GetStructDat(*this);
+}
+
+void ReportWorkspace::readTable(int index)
+{
+    tableIndex_ = index;
     readBack_->GetStructDat(*this);
 }
 

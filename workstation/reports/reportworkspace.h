@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ws {
 struct WorkstationState;
@@ -75,8 +76,10 @@ public:
     void setCharts(ReportCharts *charts);
     void setStatements(ReportStatements *statements);
     void setBatchPeriod(BatchPeriod *batch);
+    // The facts of the last decoding; once the opening has filled the workspace, those of
+    // the decoding that filled it.
     void setDumpFacts(std::function<ReportDumpFacts()> facts) { dumpFacts_ = std::move(facts); }
-    ReportDumpFacts dumpFacts() const { return dumpFacts_(); }
+    ReportDumpFacts dumpFacts() const { return keptFacts_ ? *keptFacts_ : dumpFacts_(); }
     ReportWindowHost &host() const { return *host_; }
     ReportCharts &charts() const { return *charts_; }
     ReportStatements &statements() const { return *statements_; }
@@ -139,6 +142,8 @@ public:
     // ---- what the window's tool bar and choices start (reportworkspace.cpp) ----
     // The table of the checked kind shown, its period boxes refilled.
     void loadReportKind() override;
+    // The archive table `index` of the dump shown loaded into the report grid.
+    void readTable(int index);
     // Heat-system row 0..7 checked and its table shown.
     void selectHeatSystem(int row);
     void makeStandardStatement();
@@ -200,6 +205,9 @@ public:
     QString resultText(int code) const;
 
     // ---- ArchiveFormSeam: what the archive opening fills ----
+    void keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths) override;
+    void prepareForAnotherDump() override;
+    void anotherDumpDone(bool loaded) override;
     void setCaption(const QString &caption) override;
     void setText(const QString &component, const QString &text) override { setControlText(component, text); }
     QString text(const QString &component) const override { return controls_.get(component).text; }
@@ -267,6 +275,7 @@ private:
     ReportSchemes &schemes_;
     std::unique_ptr<ws::ArchiveTableReadBack> readBack_;
     std::function<ReportDumpFacts()> dumpFacts_;
+    std::optional<ReportDumpFacts> keptFacts_;
     ReportWindowHost *host_;
     ReportCharts *charts_;
     ReportStatements *statements_;

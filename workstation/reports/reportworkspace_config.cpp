@@ -67,7 +67,7 @@ private:
 
 QString ReportWorkspace::tempFolder() const
 {
-    return QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+    return state_.tempFolder();
 }
 
 QString ReportWorkspace::configFilePath() const
@@ -146,7 +146,7 @@ bool ReportWorkspace::readTableSection(int at)
 
 void ReportWorkspace::ReadConfig()
 {
-    const ReportDumpFacts facts = dumpFacts_();
+    const ReportDumpFacts facts = dumpFacts();
     if (!facts.namesFamily()
         && archives::FindMeterType(&state_.meters.shown, meterNumberText_.toInt()) == kVerilon) {
         meterTypeText_ = kVerilon;
@@ -168,7 +168,7 @@ void ReportWorkspace::ReadConfig()
 // program version.
 void ReportWorkspace::finishHeader(int layout, bool defaults)
 {
-    const ReportDumpFacts facts = dumpFacts_();
+    const ReportDumpFacts facts = dumpFacts();
     ReportGrid &header = grid(GridId::Header);
     const int number = meterNumberText_.toInt();
     setRow(header, 5, QStringLiteral("2"), facts.isSa94 ? text(control::kMeterType) : meterTypeText_,
@@ -267,7 +267,7 @@ void ReportWorkspace::removeReferenceSection()
 std::array<quint8, 24> ReportWorkspace::defaultColumnFlags() const
 {
     const auto &table = state_.tables.DefaultColumnFlags;
-    if (dumpFacts_().isSa94)
+    if (dumpFacts().isSa94)
         return table[ws::kSa94ColumnFlagRow];
     const int set = schemes_.SchemeColumnSet(readBack_->GetTableSchemeCode(tableIndex_));
     // A scheme without a column set shows what an SA-94 archive shows: date, time,
@@ -279,7 +279,7 @@ std::array<quint8, 24> ReportWorkspace::defaultColumnFlags() const
 
 void ReportWorkspace::fillDefaultLayout()
 {
-    const ReportDumpFacts facts = dumpFacts_();
+    const ReportDumpFacts facts = dumpFacts();
     const int r = checkedHeatSystem();
     const int schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     const std::array<quint8, 24> flags = defaultColumnFlags();

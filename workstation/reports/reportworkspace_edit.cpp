@@ -177,6 +177,27 @@ void ReportWorkspace::chooseColumnCaption(int index)
     boxChanged(BoxId::ColumnChooser);
 }
 
+void ReportWorkspace::prepareForAnotherDump()
+{
+    storeLeftSection();
+    storeReferenceSection();
+    saveConfigFile();
+    closeCompanions();
+    configChanged_ = false;
+    busy(true);
+}
+
+void ReportWorkspace::anotherDumpDone(bool loaded)
+{
+    if (loaded) {
+        ShowHeatSystems(true);
+    } else {
+        // Still the dump it had: its configuration, saved and released above, read again.
+        LoadConfig();
+    }
+    busy(false);
+}
+
 void ReportWorkspace::loadAnotherDump()
 {
     const QString stored = ws::folderPart(state_.settings.names.Dvz);
@@ -191,28 +212,20 @@ void ReportWorkspace::loadAnotherDump()
         prompter().message(ws::kApplicationTitle, QStringLiteral("Неизвестный тип счетчика"));
         return;
     }
-    state_.ArchiveModelName = type;
-
-    storeLeftSection();
-    storeReferenceSection();
-    saveConfigFile();
-    closeCompanions();
-    configChanged_ = false;
-    state_.ArchiveReloaded = true;
-    busy(true);
-
+    const QString shownType = state_.ArchiveModelName, shownNumber = state_.ArchiveMeterNumber;
     const QString number = meterNumberOf(info);
+    state_.ArchiveModelName = type;
     state_.ArchiveMeterNumber = number;
-    const bool collector = info.path().contains(QLatin1String("Sklavor"));
-    if (host_->reloadArchive(path, number, type, collector) != 0) {
+    prepareForAnotherDump();
+    state_.ArchiveReloaded = true;
+    // The opening says why a dump that cannot be decoded is not loaded.
+    const bool loaded = host_->reloadArchive(path, number, type, info.path().contains(QLatin1String("Sklavor"))) == 0;
+    if (!loaded) {
         state_.ArchiveReloaded = false;
-        windowShown_ = false;
-        busy(false);
-        host_->closeWindow();
-        return;
+        state_.ArchiveModelName = shownType;
+        state_.ArchiveMeterNumber = shownNumber;
     }
-    ShowHeatSystems(true);
-    busy(false);
+    anotherDumpDone(loaded);
 }
 
 } // namespace reports

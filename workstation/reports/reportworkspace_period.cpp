@@ -170,7 +170,7 @@ int ReportWorkspace::runReport()
     results_.ProtocolType = -1;
     if (k == ReportKind::Daily) {
         const int entry = results_.ReportHeaderMap.value(16).toInt() - 1;
-        const int32_t flags = entry >= 0 && entry < 4 ? dumpFacts_().channelFlagWords[size_t(entry)] : 0;
+        const int32_t flags = entry >= 0 && entry < 4 ? dumpFacts().channelFlagWords[size_t(entry)] : 0;
         results_.ProtocolType = protocolTypeOf(results_.ReportHeaderMap.value(17), flags);
         if (results_.ProtocolType >= 0)
             statements_->setHtmlExportEnabled(true);

@@ -116,12 +116,13 @@ protected:
         ASSERT_TRUE(await([&] { return finalReply(result); }, 120000));
     }
 
-    // dumptool decode of `dump` in this installation; its exit code and error text.
+    // dumptool decode of `dump` in this installation into its Temp; its exit code and
+    // error text.
     int decode(const QString &dump, QString *err)
     {
         QProcess tool;
         tool.start(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"),
-                   {QStringLiteral("decode"), dump, QStringLiteral("--root"), root});
+                   {QStringLiteral("decode"), dump, root + QStringLiteral("/Temp"), QStringLiteral("--root"), root});
         if (!tool.waitForFinished(60000)) {
             tool.kill();
             tool.waitForFinished(5000);

@@ -115,7 +115,7 @@ TEST_F(DumptoolDecode, DravelDumpOfAnInstallationLandsInTheMetersFolder)
     const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
     ASSERT_TRUE(write(dump, dravelImage()));
 
-    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, QString());
     const QString folder = temp() + QStringLiteral("/Верилон-ВК12345678/Верилон-ВК12345678");
@@ -149,7 +149,7 @@ TEST_F(DumptoolDecode, Km5DumpGetsTheKm5Folder)
     const QString dump = root + QStringLiteral("/Arhiv/123.km5");
     ASSERT_TRUE(write(dump, meter.expectedDump({})));
 
-    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString folder = temp() + QStringLiteral("/КМ5М123/КМ5М123");
     // Scheme 0 of a KM-5 is code 32; with no firmware date it reads as the one-flow "M[1]".
@@ -197,7 +197,7 @@ TEST_F(DumptoolDecode, RefusedDumpsExitOneWithOneLineAndWriteNothing)
     for (const QString &name : {QStringLiteral("missing.dvz"), QStringLiteral("short.dvz"), QStringLiteral("bcd.dvz"),
                                 QStringLiteral("sa94bcd.dvz"), QStringLiteral("sa94time.dvz")}) {
         SCOPED_TRACE(name.toStdString());
-        const ToolRun r = dumptool({arhiv + name, QStringLiteral("--root"), root});
+        const ToolRun r = dumptool({arhiv + name, temp(), QStringLiteral("--root"), root});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, QString());
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("dumptool: ") + arhiv + name + QStringLiteral(": ")));
@@ -213,7 +213,7 @@ TEST_F(DumptoolDecode, AnOutputFolderThatCannotBeMadeExitsTwo)
     ASSERT_TRUE(write(dump, dravelImage()));
     ASSERT_TRUE(QDir(temp()).removeRecursively());
     ASSERT_TRUE(write(temp(), QByteArray("not a folder")));
-    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Cannot create temp directory.\n"));
     EXPECT_EQ(r.out, QString());
@@ -226,7 +226,7 @@ TEST_F(DumptoolDecode, AReadOnlyProgramFolderExitsNonZeroAndAddsNothing)
     const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
     ASSERT_TRUE(write(dump, dravelImage()));
     ASSERT_TRUE(QFile::setPermissions(temp(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const ToolRun r = runDumptool({QStringLiteral("decode"), dump, QStringLiteral("--root"), root},
+    const ToolRun r = runDumptool({QStringLiteral("decode"), dump, temp(), QStringLiteral("--root"), root},
                                   filerights::giveUpOverrideInChild);
     QFile::setPermissions(temp(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(r.exitCode, 2);
@@ -242,11 +242,12 @@ TEST_F(DumptoolDecode, UsageSettingsAndDatabaseErrorsExitTwo)
         QStringList args;
         const char *errStart;
     } cases[] = {
-        {{}, "usage: "},
-        {{dump}, "usage: "},                                   // no OUTDIR and no --root
-        {{dump, QStringLiteral("--root")}, "usage: "},
-        {{dump, QStringLiteral("--bogus"), root}, "usage: "},
-        {{dump, QStringLiteral("--root"), tmp.filePath(QStringLiteral("nowhere"))}, "dumptool: "},
+        {{}, "Использование: "},
+        {{dump}, "Использование: "},                                   // no OUTDIR
+        {{dump, QStringLiteral("--root"), root}, "Использование: "},   // none by default, not even Temp
+        {{dump, temp(), QStringLiteral("--root")}, "Использование: "},
+        {{dump, temp(), QStringLiteral("--bogus"), root}, "Использование: "},
+        {{dump, temp(), QStringLiteral("--root"), tmp.filePath(QStringLiteral("nowhere"))}, "dumptool: "},
         {{dump, temp(), QStringLiteral("--db"), tmp.filePath(QStringLiteral("none.db"))}, "dumptool: "},
     };
     for (const Case &c : cases) {
@@ -269,7 +270,7 @@ TEST_F(DumptoolDecode, Km5StoryGivesTheAmountsAndRunningValuesOfItsRecords)
     ASSERT_TRUE(meter.configure(Km5StorySettings(), &error)) << error.toStdString();
     const QString dump = root + QStringLiteral("/Arhiv/123.km5");
     ASSERT_TRUE(write(dump, meter.expectedDump({})));
-    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ExpectKm5StoryHourlyTable(temp() + QStringLiteral("/КМ5М123/КМ5М1231Часовая.txt"));
 }
@@ -313,7 +314,7 @@ TEST_F(DumptoolDecode, RecordsThatCannotBeBalancedStillDecode)
         SCOPED_TRACE(c.name);
         const QString dump = root + QStringLiteral("/Arhiv/corrupt.dvz");
         ASSERT_TRUE(write(dump, c.dump.build()));
-        const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+        const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         QString table;
         for (const QString &line : r.out.split(QLatin1Char('\n')))
@@ -335,7 +336,7 @@ TEST_F(DumptoolDecode, ADecodingThatFailsOnItsLastTableLeavesTheFolderAsItWas)
         GTEST_SKIP() << "root without CAP_SETPCAP: permission bits cannot be made to count";
     const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
     ASSERT_TRUE(write(dump, dravelImage()));
-    ASSERT_EQ(dumptool({dump, QStringLiteral("--root"), root}).exitCode, 0);
+    ASSERT_EQ(dumptool({dump, temp(), QStringLiteral("--root"), root}).exitCode, 0);
     const QString folder = temp() + QStringLiteral("/Дравел12345678");
     const QString yearly = folder + QStringLiteral("/Дравел123456781Годовая.txt");
     ASSERT_TRUE(QFile::setPermissions(yearly, QFileDevice::ReadOwner));
@@ -358,7 +359,7 @@ TEST_F(DumptoolDecode, ADecodingThatFailsOnItsLastTableLeavesTheFolderAsItWas)
     archive.setRing(1, 4, 40);
     archive.setRing(4, 6, 50);
     ASSERT_TRUE(write(dump, sim::expectedDravelDump(meter, archive)));
-    const ToolRun r = runDumptool({QStringLiteral("decode"), dump, QStringLiteral("--root"), root},
+    const ToolRun r = runDumptool({QStringLiteral("decode"), dump, temp(), QStringLiteral("--root"), root},
                                   filerights::giveUpOverrideInChild);
     QFile::setPermissions(yearly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(r.exitCode, 2);
@@ -387,16 +388,16 @@ TEST_F(DumptoolDecode, ACutDumpNamesItsShortSectionsOnOneLine)
     ASSERT_EQ(whole.size(), 992 + 13 * 512 + 5 * 8);
     const QString dump = root + QStringLiteral("/Arhiv/12345.dvz");
     ASSERT_TRUE(write(dump, whole.left(992 + 7 * 512 + 100)));
-    const ToolRun r = dumptool({dump, QStringLiteral("--root"), root});
+    const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump
-                         + QStringLiteral(": cut short, records held of those the header gives: hourly 7 of 10, "
-                                          "daily 0 of 3, events 0 of 5\n"));
+                         + QStringLiteral(": архив обрезан, записей в файле из указанных в заголовке: часовых 7 из 10, "
+                                          "суточных 0 из 3, событий 0 из 5\n"));
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("0 ")));
 
     // The whole dump: nothing on stderr.
     ASSERT_TRUE(write(dump, whole));
-    const ToolRun full = dumptool({dump, QStringLiteral("--root"), root});
+    const ToolRun full = dumptool({dump, temp(), QStringLiteral("--root"), root});
     EXPECT_EQ(full.exitCode, 0);
     EXPECT_EQ(full.err, QString());
 }

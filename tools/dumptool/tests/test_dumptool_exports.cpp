@@ -387,7 +387,7 @@ TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
                                                 QStringLiteral("03.03.21"), file}}) {
         const ToolRun u = runDumptool(args);
         EXPECT_EQ(u.exitCode, 2);
-        EXPECT_TRUE(u.err.contains(QStringLiteral("usage: dumptool reference"))) << u.err.toStdString();
+        EXPECT_TRUE(u.err.startsWith(QStringLiteral("Использование: dumptool reference"))) << u.err.toStdString();
     }
     EXPECT_TRUE(outFolder().isEmpty());
 }
@@ -533,7 +533,7 @@ TEST_F(DumptoolHtml, ASchemeWithoutAProtocolExitsTwoAndWritesNothing)
     ASSERT_TRUE(dailyDump(18).writeTo(dump));   // С18: no protocol type
     const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("--html: this heat system's scheme has no HTML protocol")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--html: у схемы этой тепловой системы нет протокола HTML")))
         << r.err.toStdString();
     EXPECT_TRUE(outFolder().isEmpty());
     EXPECT_EQ(fileBytes(fields), fieldsBytes);

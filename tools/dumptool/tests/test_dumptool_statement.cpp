@@ -146,6 +146,41 @@ TEST_F(DumptoolStatement, StatementGoesToWorkbookAndDocument)
     EXPECT_TRUE(f.read(2) == "PK");
 }
 
+TEST_F(DumptoolStatement, AWorkbookThatCannotBeWrittenIsSaidInOneLineOfOurOwn)
+{
+    const ToolRun r = statement(QStringLiteral("hourly"), QStringLiteral("03.03.21"), QStringLiteral("05.03.21"),
+                                {QStringLiteral("--xlsx"), tmp.filePath(QStringLiteral("missing/rep.xlsx"))});
+    EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+    // libxlsxwriter's own "[ERROR] ..." line does not come before it.
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: Не удалось записать книгу: ") + tmp.filePath(QStringLiteral("missing/rep.xlsx"))
+                         + QLatin1Char('\n'));
+}
+
+TEST_F(DumptoolStatement, WorksInAFolderOfItsOwnAndLeavesTheInstallationsTempAlone)
+{
+    // A file where the installation's Temp would take the meter's folder: a run that
+    // decoded there would fail ("Cannot create directory."). Nothing else is there.
+    QFile blocker(root + QStringLiteral("/Temp/КМ5М123"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString scratch = tmp.filePath(QStringLiteral("scratch"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), scratch);
+    const ToolRun r = runProgram(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"),
+                                 {QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
+                                  QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                  QStringLiteral("05.03.21"), QStringLiteral("--root"), root, QStringLiteral("--pdf"), pdf},
+                                 60000, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    EXPECT_TRUE(QFileInfo(pdf).isFile());
+    EXPECT_EQ(QDir(root + QStringLiteral("/Temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("КМ5М123")});
+    // Its own folder is gone at exit.
+    EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 TEST_F(DumptoolStatement, HtmlOnlyForADailyStandardStatement)
 {
     const QString html = tmp.filePath(QStringLiteral("out/rep.html"));
@@ -158,7 +193,7 @@ TEST_F(DumptoolStatement, HtmlOnlyForADailyStandardStatement)
                                                   QStringLiteral("--html"), html}
                                       + more);
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("usage"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Использование: dumptool statement"))) << r.err.toStdString();
     }
     EXPECT_TRUE(outFolder().isEmpty());
 }

@@ -37,6 +37,7 @@ struct ArchivesWindowSide::DecoderSlot : ws::ArchiveDecoderSeam {
         return target ? target->ConvertArchiveDump(dump, outDir, number, model) : 5;
     }
     ws::ArchiveDumpFacts lastDumpFacts() const override { return target ? target->lastDumpFacts() : ws::ArchiveDumpFacts{}; }
+    QString lastReason() const override { return target ? target->lastReason() : QString(); }
 };
 
 // The last decoded dump as the scheme catalogue reads it.

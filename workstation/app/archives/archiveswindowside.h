@@ -61,6 +61,7 @@ public:
     void RequestNextArchive() override { reading_->RequestNextArchive(); }
     void readArchives() override { reading_->readArchives(); }
     void toggleReadingAllMeters() override;
+    bool readingAllMeters() const override { return isArhivAllChecked(); }
     void pauseReading(bool nowChecked) override { reading_->pauseReading(nowChecked); }
     // The collector dialogue found no collector: the browser without a medium.
     void showCollectorBrowser() override;

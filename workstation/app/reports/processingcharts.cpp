@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 ProcessingCharts::ProcessingCharts(reports::ReportWorkspace &workspace, QWidget *owner)
     : source_(workspace), owner_(owner)
@@ -23,11 +24,13 @@ void ProcessingCharts::make()
         chart_ = new ChartsWindow(owner_);
         chart_->setWindowFlag(Qt::Window);
         chart_->setSource(&source_);
+        placeChart();
     }
     if (!table_) {
         table_ = new EventTableWindow(owner_);
         table_->setWindowFlag(Qt::Window);
         table_->setSource(&source_);
+        placeTable();
     }
     chart_->setEventTable(table_);
     table_->setChartWindow(chart_);
@@ -131,12 +134,26 @@ void ProcessingCharts::place(const QRect &frame, bool panelOpen, int headerWidth
         return;
     const int d = panelOpen ? 1 : 0;
     const QRect all = screen->geometry(), work = screen->availableGeometry();
-    if (chart_) {
-        const int left = frame.width() - d * headerWidth;
-        chart_->setGeometry(left, frame.top(), all.width() - left, frame.height() - d * gridGroupHeight);
-    }
-    if (table_) {
-        const int top = frame.height() - d * gridGroupHeight;
-        table_->setGeometry(frame.left(), top, all.width(), work.height() - top);
-    }
+    // Never narrower or lower than a window that can still show its chart or rows.
+    constexpr int kLeastWidth = 320, kLeastHeight = 200;
+    const int left = frame.left() + frame.width() - d * headerWidth;
+    chartPlace_ = QRect(left, frame.top(), std::max(kLeastWidth, all.right() + 1 - left),
+                        std::max(kLeastHeight, frame.height() - d * gridGroupHeight));
+    const int top = frame.top() + frame.height() - d * gridGroupHeight;
+    tablePlace_ = QRect(frame.left(), top, std::max(kLeastWidth, all.right() + 1 - frame.left()),
+                        std::max(kLeastHeight, work.bottom() + 1 - top));
+    placeChart();
+    placeTable();
+}
+
+void ProcessingCharts::placeChart()
+{
+    if (chart_ && !chartPlace_.isNull())
+        chart_->setGeometry(chartPlace_);
+}
+
+void ProcessingCharts::placeTable()
+{
+    if (table_ && !tablePlace_.isNull())
+        table_->setGeometry(tablePlace_);
 }

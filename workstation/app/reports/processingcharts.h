@@ -31,15 +31,19 @@ public:
     ChartsWindow *chart() const { return chart_; }
     EventTableWindow *table() const { return table_; }
     // Where the windows go beside the processing window (its frame), with the settings
-    // panel open or not.
+    // panel open or not: the chart to its right, the event table below it. Windows made
+    // later open there too.
     void place(const QRect &frame, bool panelOpen, int headerWidth, int gridGroupHeight);
 
 private:
     void make();
+    void placeChart();
+    void placeTable();
 
     reports::WorkspaceChartSource source_;
     QWidget *owner_;
     QPointer<ChartsWindow> chart_;
     QPointer<EventTableWindow> table_;
     QList<QPair<QString, bool>> series_;
+    QRect chartPlace_, tablePlace_;   // null until the processing window was shown
 };

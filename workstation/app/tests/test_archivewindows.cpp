@@ -1,10 +1,13 @@
 // The archive windows offscreen: "Обработка архива" fills the archive processing
 // window from the decoding, the reading window's commands and painter, the period
 // window, and progress messages over the bus.
+#include "workstation/app/tests/operatormouse.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
+#include "workstation/app/reports/processingstatements.h"
+#include "workstation/app/reports/statementpreview.h"
 #include "workstation/app/archives/archiveswindowside.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/mainwindow.h"
@@ -12,11 +15,15 @@
 #include "workstation/app/tests/installation.h"
 #include "workstation/app/tests/modalwindow.h"
 #include "workstation/archives/testsupport/testdump.h"
+#include "workstation/reports/referenceworkbookfile.h"
 #include "workstation/core/readingwindowmodel.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QTest>
 #include <QFileDialog>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,6 +58,8 @@ struct ArchiveWindowsTest : InstallationTest {
         w = std::make_unique<MainWindow>(inst.dir(), inst.iniPath(), false);
         ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
         side().setDecoder(&decoder);
+        // The fake decoder writes no tables: none of an earlier test's may be named.
+        w->state().tables.ArchiveTablePaths = {};
     }
     ArchivesWindowSide &side() { return static_cast<ArchivesWindowSide &>(w->archives()); }
     void TearDown() override
@@ -368,4 +377,396 @@ TEST_F(ArchiveWindowsTest, AnSa94DumpShowsItsModelCodeAndModeWithTheWorkstations
     // A "41" model shows one flow: M1, t1, t2 and t1-t2 besides the SA-94 defaults.
     const std::array<quint8, 24> columns = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1};
     EXPECT_EQ(w->state().tables.DefaultColumnFlags[ws::kSa94ColumnFlagRow], columns);
+}
+
+namespace {
+
+using archives::testing::TestDump;
+using archives::testing::TestRecord;
+
+// A Dravel dump of `meter` read on the 4th of `month` 2025, with daily records of the
+// 1st to the 3rd whose heat readings (heat system 1) are q0, q0 + step, q0 + 2 step.
+TestDump dailyDravelDump(uint32_t meter, int month, float q0, float step)
+{
+    TestDump d;
+    d.meterNumber(meter).readAt(4, month, 25, 10, 0, 0);
+    for (int day = 1; day <= 3; ++day) {
+        TestRecord r(day, month, 25, 24);
+        r.setFloat(57, q0 + step * float(day - 1)).setFloat(65, 24.0f * float(day));   // Q and Tp
+        d.addRecord(1, r);
+    }
+    return d;
+}
+
+// The workstation with its own decoder: the dumps are decoded for real.
+struct DecodedArchiveWindowsTest : InstallationTest {
+    std::unique_ptr<MainWindow> w;
+
+    void SetUp() override
+    {
+        InstallationTest::SetUp();
+        inst.addHeatSystems(1);
+        w = std::make_unique<MainWindow>(inst.dir(), inst.iniPath(), false);
+        ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
+        ASSERT_TRUE(QDir().mkpath(inst.path("Arhiv/Sklavor")));
+    }
+    void TearDown() override
+    {
+        if (w)
+            w->close();
+        w.reset();
+        InstallationTest::TearDown();
+    }
+    // The collector reader's word that it read `number`'s archive.
+    static void collectorRead(int kind, int number)
+    {
+        ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_FILE, kind, number),
+                  winmsg::Delivery::Delivered);
+    }
+    // Chooses `file` in the next file dialog.
+    static void chooseInFileDialog(const QString &file, bool *seen)
+    {
+        whenModal<QFileDialog>(
+            [file](QFileDialog *d) {
+                if (QWidget *focused = d->focusWidget())
+                    focused->clearFocus();
+                d->selectFile(file);
+                QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+                if (d->isVisible())
+                    d->reject();
+            },
+            seen);
+    }
+    // The report grid's cell of the row dated `date`.
+    static QString reportCell(ArchiveProcessingWindow &f, const QString &date, int column)
+    {
+        const reports::ReportGrid &g = f.grid(reports::GridId::Report);
+        for (int row = 3; row < g.rowCount(); ++row)
+            if (g.cell(0, row) == date)
+                return g.cell(column, row);
+        return QStringLiteral("<no row>");
+    }
+};
+
+// Every printed text of a statement.
+QStringList statementTexts(const reports::StatementDocument &doc)
+{
+    QStringList texts;
+    for (const reports::StatementLabel *l : doc.headerLabels())
+        texts << l->Caption;
+    for (const reports::StatementLabel &l : doc.LabelSlots)
+        texts << l.Caption;
+    return texts;
+}
+
+// The exchange program as the workstation finds it: its window on the bus, keeping
+// what is posted to it, and its messages to the workstation.
+struct FakeExchange {
+    winmsg::Endpoint endpoint{QStringLiteral("TForm1"), QStringLiteral("Программа обмена с ТС")};
+    QList<winmsg::Message> received;
+    bool open()
+    {
+        endpoint.setHandler([this](const winmsg::Message &m) {
+            received << m;
+            return qint64(0);
+        });
+        return endpoint.open();
+    }
+    static void tell(quint32 msg, qint64 wParam, qint64 lParam)
+    {
+        ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", msg, wParam, lParam), winmsg::Delivery::Delivered);
+    }
+    // The archive request for `number` has come.
+    bool asked(qint64 number)
+    {
+        return pumpUntil([&] {
+            for (const winmsg::Message &m : received)
+                if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == number)
+                    return true;
+            return false;
+        });
+    }
+};
+
+// Message boxes answered as scripted, each noting the status bar's panel 2 while it shows.
+struct StatusAtMessages : ScriptedPrompter {
+    QLabel *panel = nullptr;
+    QStringList panelTexts;
+    Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+    {
+        panelTexts << (panel ? panel->text() : QString());
+        return ScriptedPrompter::message(caption, text, icon, buttons);
+    }
+};
+
+struct ReadingWithTheMouseTest : ArchiveWindowsTest {
+    FakeExchange exchange;
+    QLabel *panel2 = nullptr;
+
+    // One meter (500), the exchange program there and linked, the window on the screen.
+    void startLinked()
+    {
+        ASSERT_TRUE(exchange.open()) << exchange.endpoint.errorString().toStdString();
+        startWith(1);
+        panel2 = w->findChild<QLabel *>("StatusPanel2");
+        exchange.tell(protocol::WM_LINK_STATE, 0, protocol::LinkFirstAnswer);
+        ASSERT_TRUE(pumpUntil([&] { return w->action("Arhiv")->isEnabled(); }));
+        showForTheMouse(*w, QSize(1000, 700));
+    }
+    // Progress of the exchange program: (section, percent) pairs, each seen in panel 2.
+    void tellProgress(const std::vector<std::pair<int, int>> &steps)
+    {
+        for (const auto &[section, percent] : steps) {
+            FakeExchange::tell(protocol::WM_ARCHIVE_READ, percent, section);
+            ASSERT_TRUE(pumpUntil([&] { return panel2->text().endsWith(QStringLiteral(" %1%").arg(percent)); }));
+        }
+    }
+};
+
+// What the window manager's close button does: it asks the window to close.
+void closeByTitleBar(QWidget *window)
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+}
+
+} // namespace
+
+// The processing window shows meter 33333333 when the collector reader reports meter
+// 11111111: the dump goes into that same window, and its statement is 11111111's alone.
+TEST_F(DecodedArchiveWindowsTest, ACollectorReadLoadsIntoTheOpenWindowAndItsStatementIsOneDumps)
+{
+    ASSERT_TRUE(dailyDravelDump(33333333, 11, 100.0f, 10.0f).writeTo(inst.path("Arhiv/Sklavor/33333333.dvz")));
+    ASSERT_TRUE(dailyDravelDump(11111111, 12, 200.0f, 30.0f).writeTo(inst.path("Arhiv/Sklavor/11111111.dvz")));
+    bool seen = false, previewed = false;
+    QString firstCaption, caption, firstDay, readDate, heat;
+    int windows = 0;
+    QStringList printed;
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
+            firstCaption = f->windowTitle();
+            firstDay = reportCell(*f, "02.11.25", 2);
+            collectorRead(0, 11111111);
+            pumpUntil([&] { return f->windowTitle() != firstCaption; }, 120000);
+            caption = f->windowTitle();
+            windows = int(w->findChildren<ArchiveProcessingWindow *>().size());
+            readDate = f->findChild<QLineEdit *>("Edit17")->text();
+            heat = reportCell(*f, "02.12.25", 2);
+            // The whole period: from its first day.
+            QTest::keyClick(f->comboBox(reports::BoxId::PeriodFrom), Qt::Key_Home);
+            whenModal<StatementPreview>(
+                [&](StatementPreview *p) {
+                    printed = statementTexts(f->statementWindows()->form.doc);
+                    p->close();
+                },
+                &previewed);
+            QTest::mouseClick(f->component("ToolButton2"), Qt::LeftButton);
+            f->reject();
+        },
+        &seen);
+    collectorRead(0, 33333333);
+    pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(firstCaption, QStringLiteral("Обработка архива счетчика № 33333333 (Дравел)"));
+    EXPECT_EQ(firstDay, QStringLiteral("10,0000/110,0000"));
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 11111111 (Дравел)"));
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(readDate, QStringLiteral("04.12.25"));
+    EXPECT_EQ(heat, QStringLiteral("30,0000/230,0000"));
+    ASSERT_TRUE(previewed);
+    const QString all = printed.join(QLatin1Char('|'));
+    EXPECT_TRUE(all.contains(QStringLiteral("11111111"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("33333333"))) << all.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("02.12.25"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral(".11.25"))) << all.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("30,0000"))) << all.toStdString();
+}
+
+// "Загрузить архив..." with a file that is no dump says so, naming it and the decoder's
+// reason, and the window stays on the dump it had; a KM-5 dump loaded then names its
+// own meter type, and a kind whose table has no dated row shows no count.
+TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNamesItsType)
+{
+    ASSERT_TRUE(dailyDravelDump(11111111, 12, 200.0f, 30.0f).writeTo(inst.path("Arhiv/Sklavor/11111111.dvz")));
+    const QString empty = inst.path("Arhiv/55.dvz");
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    TestDump km5;
+    km5.magic("KM-5  ").model('4', 0).meterNumber(44444444).configLength(896).dataOffset(896).readAt(4, 12, 25, 9, 0, 0);
+    for (int hour = 1; hour <= 3; ++hour)
+        km5.addRecord(0, TestRecord(3, 12, 25, hour));
+    // Four monthly records without a date the decoder takes: a monthly table without a
+    // dated row.
+    for (int month = 1; month <= 4; ++month)
+        km5.addRecord(2, TestRecord(0, 0, 0, 0));
+    for (int year = 23; year <= 24; ++year)
+        km5.addRecord(3, TestRecord(31, 12, year, 24));
+    ASSERT_TRUE(km5.writeTo(inst.path("Arhiv/44444444.km5")));
+
+    bool seen = false, emptyChosen = false, km5Chosen = false;
+    QString caption, heat, type;
+    QStringList said;
+    bool shown = false;
+    QMap<QString, QString> km5Texts;
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
+            chooseInFileDialog(empty, &emptyChosen);
+            QTest::mouseClick(f->component("ToolButton5"), Qt::LeftButton);
+            said = prompts.askedTexts();
+            shown = f->isVisible();
+            caption = f->windowTitle();
+            heat = reportCell(*f, "02.12.25", 2);
+            type = f->findChild<QLineEdit *>("Edit14")->text();
+
+            chooseInFileDialog(inst.path("Arhiv/44444444.km5"), &km5Chosen);
+            QTest::mouseClick(f->component("ToolButton5"), Qt::LeftButton);
+            for (const char *name : {"Edit14", "Edit11", "Edit3", "Edit27"})
+                km5Texts[name] = f->findChild<QLineEdit *>(name)->text();
+            f->reject();
+        },
+        &seen);
+    collectorRead(0, 11111111);
+    pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(emptyChosen);
+    EXPECT_EQ(said, QStringList{QStringLiteral("Архив %1 не загружен:\nshorter than its 256-byte header")
+                                    .arg(QDir::toNativeSeparators(empty))});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 11111111 (Дравел)"));
+    EXPECT_EQ(heat, QStringLiteral("30,0000/230,0000"));
+    EXPECT_EQ(type, QStringLiteral("Дравел"));
+    ASSERT_TRUE(km5Chosen);
+    EXPECT_EQ(km5Texts["Edit14"], QStringLiteral("КМ-5"));
+    EXPECT_EQ(km5Texts["Edit11"], QStringLiteral("3"));
+    EXPECT_EQ(km5Texts["Edit3"], QString());   // 4 monthly records, no dated monthly row
+    EXPECT_EQ(km5Texts["Edit27"], QStringLiteral("2"));
+}
+
+// "Справка ЛОРЭН" on a collector's dump, whose heat systems are named by their scheme
+// codes, with a template whose one block names "ЦО": the run names the heat system that
+// has no block and saves no workbook without numbers.
+TEST_F(DecodedArchiveWindowsTest, TheReferenceWorkbookNamesHeatSystemsWithoutABlock)
+{
+    ASSERT_TRUE(dailyDravelDump(11111111, 12, 200.0f, 30.0f).writeTo(inst.path("Arhiv/Sklavor/11111111.dvz")));
+    reports::ExcelBook book(1);
+    book.sheet(1).Name = QStringLiteral("Справка");
+    book.sheet(1).Cells = {{{1, 3}, QStringLiteral("{НРП}")}, {{1, 5}, QStringLiteral("{ОРП}")},
+                           {{2, 1}, QStringLiteral("{ПП}")},  {{2, 2}, QStringLiteral("{ЦО}")},
+                           {{2, 3}, QStringLiteral("{знач}")}, {{2, 5}, QStringLiteral("{знач}")}};
+    ASSERT_TRUE(book.saveXlsx(inst.path("Program/Spravka.xlsx")));
+    bool seen = false;
+    QString heatSystem;
+    QStringList said;
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
+            heatSystem = f->findChild<QRadioButton *>("RadioButton4")->text();
+            QTest::keyClick(f->comboBox(reports::BoxId::PeriodFrom), Qt::Key_Home);
+            QTest::mouseClick(f->component("ToolButton6"), Qt::LeftButton);
+            said = prompts.askedTexts();
+            f->reject();
+        },
+        &seen);
+    collectorRead(0, 11111111);
+    pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
+    ASSERT_TRUE(seen);
+    ASSERT_FALSE(heatSystem.isEmpty());
+    EXPECT_NE(heatSystem, QStringLiteral("ЦО"));
+    EXPECT_EQ(said, QStringList{QStringLiteral("В шаблоне справки нет блоков для тепловых систем архива (%1). "
+                                               "Справка не сохранена.")
+                                    .arg(heatSystem)});
+    EXPECT_FALSE(QDir(inst.path("Report")).exists() && !QDir(inst.path("Report")).isEmpty());
+}
+
+TEST_F(ReadingWithTheMouseTest, TheStatusBarIsClearedWhenAReadingEnds)
+{
+    startLinked();
+    StatusAtMessages boxes;
+    boxes.panel = panel2;
+    setPrompter(&boxes);
+    const struct Case {
+        const char *name;
+        std::vector<std::pair<int, int>> progress;   // (section, percent)
+        int result;
+        const char *text;
+    } cases[] = {
+        {"no link", {}, 1, "Ошибка чтения архива. Нет связи."},
+        {"read", {{1, 100}, {5, 61}}, 0, "Чтение архива завершено успешно"},
+        {"no answer", {{1, 52}}, 3, "Ошибка чтения архива. Нет ответа."},
+    };
+    // Meter 500 asked for by `start`, its progress and result told: the message box
+    // that ends it, with panel 2 blank while it shows and after.
+    const auto readToTheEnd = [&](const Case &c, const std::function<void()> &start) {
+        exchange.received.clear();
+        const qsizetype shown = boxes.asked.size();
+        start();
+        EXPECT_TRUE(exchange.asked(500));
+        EXPECT_EQ(panel2->text(), QStringLiteral("Счетчик № 500: СОЕДИНЕНИЕ..."));
+        tellProgress(c.progress);
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, c.result, 0);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.asked.size() > shown; }));
+        EXPECT_EQ(boxes.panelTexts.value(shown), QStringLiteral(" "));
+        EXPECT_EQ(panel2->text(), QStringLiteral(" "));
+        return boxes.asked.value(shown).text;
+    };
+    // "Архив" → "Текущего счетчика": one meter.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString box = readToTheEnd(c, [&] { clickMenuItem(*w, "Архив", "Arhiv"); });
+        EXPECT_EQ(box, QStringLiteral("Счетчик № 500:\n") + QString::fromUtf8(c.text));
+    }
+    // "Архив" → "Всех счетчиков", then "Читать архив" in the reading window: the list's end.
+    ReadingWindow *reading = w->link().readingWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString box = readToTheEnd(c, [&] {
+            if (!reading->isVisible())
+                clickMenuItem(*w, "Архив", "ArhivAll");
+            clickToolButton(*reading, "ToolButton1");
+        });
+        EXPECT_EQ(box, QStringLiteral("Процесс чтения архива завершен."));
+        EXPECT_EQ(reading->findChild<QTableWidget *>("StringGrid1")->item(1, 6)->text(), QString::fromUtf8(c.text));
+    }
+    setPrompter(&prompts);
+}
+
+TEST_F(ReadingWithTheMouseTest, TheReadingWindowsCloseButtonEndsTheListAsItsOwnCloseDoes)
+{
+    startLinked();
+    ReadingWindow *reading = w->link().readingWindow();
+    QAction *all = w->action("ArhivAll");
+    QAction *current = w->action("Arhiv");
+    clickMenuItem(*w, "Архив", "ArhivAll");
+    ASSERT_TRUE(reading->isVisible());
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_FALSE(current->isEnabled());
+
+    // The title bar's close button asks as "Закрыть" does; No keeps the list.
+    prompts.asked.clear();
+    prompts.answers = {Prompter::No};
+    closeByTitleBar(reading);
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.asked.isEmpty(); }));
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Завершить процесс чтения архива ?"});
+    EXPECT_TRUE(reading->isVisible());
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_FALSE(current->isEnabled());
+    prompts.answers = {Prompter::Yes};
+    closeByTitleBar(reading);
+    ASSERT_TRUE(pumpUntil([&] { return !reading->isVisible(); }));
+    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_TRUE(current->isEnabled());
+    EXPECT_FALSE(w->state().ReadingWindowShown);
+
+    // Escape likewise.
+    clickMenuItem(*w, "Архив", "ArhivAll");
+    ASSERT_TRUE(reading->isVisible());
+    prompts.answers = {Prompter::Yes};
+    QTest::keyClick(reading, Qt::Key_Escape);
+    EXPECT_FALSE(reading->isVisible());
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_TRUE(current->isEnabled());
+
+    // "Текущего счетчика" works again.
+    exchange.received.clear();
+    clickMenuItem(*w, "Архив", "Arhiv");
+    EXPECT_TRUE(exchange.asked(500));
 }

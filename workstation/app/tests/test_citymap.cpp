@@ -1,6 +1,7 @@
 // The city map in the main window: raster and vector maps from the settings, the
 // keypad zoom, the position kept over a restart, refused maps, and the object
 // markers, hints, click cycling, context menu and dragging over real monitoring.
+#include "operatormouse.h"
 #include "installation.h"
 #include "platform/inifile.h"
 #include "platform/testing/pumpuntil.h"
@@ -24,18 +25,19 @@
 namespace {
 
 struct CityMapTest : InstallationTest {
-    void addObject(const QString &street, int number, int x, int y)
+    void addObject(const QString &street, int number, int x, int y, const QString &group = QString())
     {
         ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "objects").ok);
         {
             QSqlDatabase db = QSqlDatabase::database("objects", false);
             QSqlQuery q(db);
             q.prepare("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", \"Nk\", "
-                      "\"Координата X\", \"Координата Y\") VALUES (?, '1', 1, ?, '0', ?, ?)");
+                      "\"Координата X\", \"Координата Y\", \"Группа\") VALUES (?, '1', 1, ?, '0', ?, ?, ?)");
             q.addBindValue(street);
             q.addBindValue(number);
             q.addBindValue(x);
             q.addBindValue(y);
+            q.addBindValue(group);
             ASSERT_TRUE(q.exec());
             QSqlQuery s(db);
             ASSERT_TRUE(s.exec("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") SELECT max(\"Код_сч\"), 1 FROM \"Список_счетчиков\""));
@@ -422,5 +424,83 @@ TEST_F(CityMapTest, OpeningAMapFromTheMenu)
     prompts.answers = {Prompter::Yes};
     map.OpenMapExecute();
     EXPECT_EQ(map.mapKind(), 0);
+    w.close();
+}
+
+TEST_F(CityMapTest, TheMarkerAndThePinFollowZoomAndScrollAndAGroupRowShowsNoPin)
+{
+    // Садовая at map pixel (200, 200) on the second step (q 4), (400, 400) on the first (q 2).
+    addObject(QStringLiteral("Садовая"), 101, 800, 800, QStringLiteral("Север"));
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ASSERT_TRUE(listed(w, 1));
+    showForTheMouse(w, QSize(1000, 800));
+    clickMenuItem(w, "Вид", "MapShow");
+    CityMap &map = w.cityMap();
+    ASSERT_EQ(map.mapState().q(), 4);
+    QScrollArea *box = map.scrollBox();
+    QWidget *marker = w.findChild<QWidget *>("Image3");
+    QWidget *pin = w.findChild<QWidget *>("Image2");
+    ASSERT_TRUE(marker && pin);
+    const auto scroll = [box] { return QPoint(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value()); };
+    // The hover marker is centred on the object, the pin stands centred 8 pixels below it.
+    const auto markerAt = [&](QPoint onMap) { return onMap - scroll() - QPoint(7, 7); };
+    const auto pinAt = [&](QPoint onMap) { return onMap - scroll() + QPoint(-pin->width() / 2, 8); };
+
+    // "Показать на карте" from the menu: the pin at the selected object.
+    if (w.action("Show")->isChecked())
+        clickMenuItem(w, "Вид", "Show");
+    clickMenuItem(w, "Вид", "Show");
+    ASSERT_TRUE(w.action("Show")->isChecked());
+    EXPECT_TRUE(pin->isVisible());
+    EXPECT_EQ(pin->pos(), pinAt(QPoint(200, 200)));
+
+    // The operator points at Садовая and clicks it: the hover marker on it.
+    const QPoint object(200, 200);
+    ASSERT_TRUE(box->viewport()->rect().contains(object - scroll()));
+    QTest::mouseMove(map.paintBox(), object);
+    ASSERT_TRUE(pumpUntil([&] { return marker->isVisible(); }, 5000));
+    QTest::mouseClick(map.paintBox(), Qt::LeftButton, {}, object);
+    EXPECT_EQ(marker->pos(), markerAt(QPoint(200, 200)));
+
+    // Zoomed in with the keypad: both stand at the object's new pixel.
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::KeypadModifier);
+    ASSERT_EQ(map.mapState().q(), 2);
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_EQ(marker->pos(), markerAt(QPoint(400, 400)));
+    EXPECT_EQ(pin->pos(), pinAt(QPoint(400, 400)));
+
+    // Scrolled a page right and a page down with the scroll bars: both move with the map.
+    for (QScrollBar *bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
+        const int before = bar->value();
+        ASSERT_LT(before, bar->maximum());
+        const QPoint nearEnd = bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 20, bar->height() / 2)
+                                                                    : QPoint(bar->width() / 2, bar->height() - 20);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, nearEnd);
+        ASSERT_GT(bar->value(), before);
+        EXPECT_EQ(marker->pos(), markerAt(QPoint(400, 400)));
+        EXPECT_EQ(pin->pos(), pinAt(QPoint(400, 400)));
+    }
+
+    // Zoomed out again with the keypad.
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::KeypadModifier);
+    ASSERT_EQ(map.mapState().q(), 4);
+    EXPECT_EQ(marker->pos(), markerAt(QPoint(200, 200)));
+    EXPECT_EQ(pin->pos(), pinAt(QPoint(200, 200)));
+
+    // A group row selected in the list, then "Показать на карте": no pin anywhere.
+    clickMenuItem(w, "Вид", "Show");
+    ASSERT_FALSE(w.action("Show")->isChecked());
+    clickMenuItem(w, "Вид", "N7");
+    auto *list = w.findChild<QTableView *>("StringGrid1");
+    ASSERT_EQ(w.views().objectListCell(1, 2), QStringLiteral("Север"));
+    ASSERT_EQ(w.views().objectListCell(1, 1), QString());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 4)).center());
+    ASSERT_EQ(w.state().settings.table.SlctRow, 1);
+    clickMenuItem(w, "Вид", "Show");
+    ASSERT_TRUE(w.action("Show")->isChecked());
+    EXPECT_FALSE(pin->isVisible());
+    map.paintBox()->grab();   // a paint shows no pin either
+    EXPECT_FALSE(pin->isVisible());
     w.close();
 }

@@ -105,7 +105,8 @@ struct LiveArchiveTest : LiveExchangeTest {
     // paths by index.
     QMap<int, QString> decodeWithDumptool(const QString &number)
     {
-        const ToolRun r = runDumptool({"decode", inst.path("Arhiv/" + number + ".dvz"), "--root", inst.dir()});
+        const ToolRun r =
+            runDumptool({"decode", inst.path("Arhiv/" + number + ".dvz"), inst.path("Temp"), "--root", inst.dir()});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.err, QString());
         QMap<int, QString> tables;

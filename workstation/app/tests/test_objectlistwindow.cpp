@@ -3,6 +3,7 @@
 // monitoring pass and refresh, then the list's cells for three orderings, the
 // selection across the list's switches, the errors tab, a check switched off in the
 // parameter table and kept in the mask file, and the scheme page's captions.
+#include "operatormouse.h"
 #include "installation.h"
 #include "platform/testing/pumpuntil.h"
 #include "platform/windowscolour.h"
@@ -29,8 +30,6 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
-#define QTEST_QPA_MOUSE_HANDLING   // clicks reach the windows as the platform delivers them
-#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -402,50 +401,6 @@ TEST(SchemePanelPainting, EveryValueBoxIsFilledWithItsStateColourAtItsPlace)
     EXPECT_EQ(seen, (QSet<int>{0x00FF00, 0x0000FF, 0x00FFFF}));
 }
 
-namespace {
-
-// The window on the offscreen screen, as an operator sees it.
-void showForTheMouse(MainWindow &w)
-{
-    w.resize(1400, 900);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-}
-
-QAction *itemNamed(QMenu *menu, const QString &name)
-{
-    for (QAction *a : menu->actions())
-        if (a->objectName() == name || (name.isEmpty() && a->isSeparator()))
-            return a;
-    return nullptr;
-}
-
-// Opens "Вид" through the menu bar and clicks its item `name` where it is drawn.
-void clickViewItem(MainWindow &w, const char *name)
-{
-    QMenuBar *bar = w.menuBar();
-    QMenu *view = nullptr;
-    for (QAction *a : bar->actions())
-        if (a->text() == QStringLiteral("Вид"))
-            view = a->menu();
-    ASSERT_NE(view, nullptr);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
-    ASSERT_TRUE(pumpUntil([view] { return view->isVisible(); }, 5000));
-    QAction *item = itemNamed(view, QString::fromLatin1(name));
-    ASSERT_NE(item, nullptr) << name;
-    QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(item).center());
-    ASSERT_TRUE(pumpUntil([view] { return !view->isVisible(); }, 5000)) << name;
-}
-
-void clickButton(MainWindow &w, const char *name)
-{
-    auto *button = w.findChild<QToolButton *>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-} // namespace
-
 TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMouse)
 {
     MainWindow w(inst.dir(), inst.iniPath(), false);
@@ -463,12 +418,12 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
     // "Группы" on and off from the menu: group rows, then the objects again, each
     // click one run of the switch.
     QSignalSpy groups(w.action("GrpShow"), &QAction::triggered);
-    clickViewItem(w, "N7");
+    clickMenuItem(w, "Вид", "N7");
     EXPECT_EQ(groups.count(), 1);
     EXPECT_EQ(rows(w), (QStringList{"[Восток|Error]", "[Запад|Dogvr]", "[Север|Error]", "[Юг|]", "6"}));
     EXPECT_TRUE(checked("GrpShow"));
     EXPECT_TRUE(checked("N7"));
-    clickViewItem(w, "N7");
+    clickMenuItem(w, "Вид", "N7");
     EXPECT_EQ(groups.count(), 2);
     EXPECT_EQ(objectRows(), all);
     for (int r = 1; r <= 12; ++r)
@@ -478,13 +433,13 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
 
     // Switched-off meters: hidden from the menu, shown again from the tool button.
     QSignalSpy switchedOff(w.action("OTKL"), &QAction::triggered);
-    clickViewItem(w, "N28");
+    clickMenuItem(w, "Вид", "N28");
     EXPECT_EQ(switchedOff.count(), 1);
     EXPECT_FALSE(rows(w).contains("5"));
     EXPECT_EQ(rows(w).size(), 11);
     EXPECT_FALSE(checked("OTKL"));
     EXPECT_FALSE(checked("N28"));
-    clickButton(w, "ToolButton21");
+    clickToolButton(w, "ToolButton21");
     EXPECT_EQ(switchedOff.count(), 2);
     EXPECT_EQ(objectRows(), all);
     EXPECT_TRUE(checked("OTKL"));
@@ -492,28 +447,28 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
 
     // The map view from its tool button, then one row per meter from the heat-system
     // button and one per heat system again.
-    clickButton(w, "ToolButton2");
+    clickToolButton(w, "ToolButton2");
     EXPECT_TRUE(checked("MapShow"));
     EXPECT_FALSE(checked("TblShow"));
     ASSERT_TRUE(checked("TSist"));
     EXPECT_EQ(views(w).objectList().grid.columnCount(), 12);
     QSignalSpy heatSystems(w.action("TSist"), &QAction::triggered);
-    clickButton(w, "ToolButton12");
+    clickToolButton(w, "ToolButton12");
     EXPECT_EQ(heatSystems.count(), 1);
     EXPECT_FALSE(checked("TSist"));
     EXPECT_EQ(views(w).objectList().grid.columnCount(), 8);
     EXPECT_EQ(rows(w).size(), 9);   // 111, 222 and 666 show once each
-    clickButton(w, "ToolButton12");
+    clickToolButton(w, "ToolButton12");
     EXPECT_TRUE(checked("TSist"));
     EXPECT_EQ(objectRows(), all);
 
     // The parameter table hidden from the menu and shown from its button.
     auto *pages = w.findChild<QTabWidget *>("PageControl1");
-    clickViewItem(w, "N19");
+    clickMenuItem(w, "Вид", "N19");
     EXPECT_FALSE(checked("Detals"));
     EXPECT_FALSE(checked("N19"));
     EXPECT_TRUE(pages->isHidden());
-    clickButton(w, "ToolButton18");
+    clickToolButton(w, "ToolButton18");
     EXPECT_TRUE(checked("Detals"));
     EXPECT_TRUE(checked("N19"));
     EXPECT_FALSE(pages->isHidden());
@@ -581,5 +536,104 @@ TEST_F(ObjectListWindowTest, ErrorsColumnsKeepTheOperatorsWidthAndGrowForWiderVa
     ASSERT_TRUE(awaitPasses(1));
     ASSERT_EQ(views(w).objectListCell(rowOf(w, 7), kP1), wide);
     EXPECT_GT(list->columnWidth(kP1), list->fontMetrics().horizontalAdvance(wide));
+    w.close();
+}
+
+namespace {
+
+// Clicks the tab `index` of the page control below the list where it is drawn.
+void clickTab(MainWindow &w, int index)
+{
+    auto *tabs = w.findChild<QTabWidget *>("PageControl1");
+    ASSERT_TRUE(pumpUntil([&] { return tabs->isTabVisible(index); }, 20000)) << index;
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    ASSERT_EQ(tabs->currentIndex(), index);
+}
+
+// The grid row the operator sees first under the captions, and the row a click on it
+// makes current.
+std::pair<int, int> firstShownRow(QTableWidget *grid)
+{
+    const int shown = grid->rowAt(2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(grid->columnViewportPosition(3) + 4, 4));
+    return {shown, grid->currentRow()};
+}
+
+} // namespace
+
+TEST_F(ObjectListWindowTest, TheErrorsAndSignallingListsStartWithTheirFirstRowUnderTheCaptions)
+{
+    inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nGrpShow=1\r\n[Table]\r\nSlctCol=2\r\n");
+    ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "heads").ok);
+    {
+        QSqlQuery q(QSqlDatabase::database("heads", false));
+        // A watched impulse-input head reporting 0: a signalling row.
+        ASSERT_TRUE(q.exec("INSERT INTO \"Список_ИБ\" (\"Код\", \"Номер_головы\", \"Улица\", \"Дом\", \"Number\", "
+                           "\"Комментарий\", \"Состояние0\", \"Контроль\", \"Значение\", \"Индекс\") VALUES "
+                           "(1, 17, 'Мира', '10', 89, 'Дверь', 'открыта', 1, 0, 2)"));
+    }
+    dispatcherdb::close("heads");
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    startWithAPass(w);
+    showForTheMouse(w);
+
+    // Row 1 under the captions, with the texts of some of its columns: in the errors list
+    // the first heat system in error, record 1 (Лесная 1, t1 95 above 90); in the
+    // signalling list the head.
+    const struct {
+        int tab;
+        const char *grid;
+        std::vector<std::pair<int, const char *>> cells;
+    } lists[] = {
+        {AlarmLists::kErrorsTab, "StringGrid3", {{1, "1"}, {3, "Лесная"}, {19, "О95,00"}}},
+        {AlarmLists::kSignallingTab, "StringGrid4", {{0, "Мира"}, {5, "открыта"}}},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.grid);
+        auto *grid = w.findChild<QTableWidget *>(list.grid);
+        clickTab(w, list.tab);
+        EXPECT_EQ(firstShownRow(grid), std::make_pair(1, 1));
+        for (const auto &[column, text] : list.cells) {
+            ASSERT_NE(grid->item(1, column), nullptr) << column;
+            EXPECT_EQ(grid->item(1, column)->text(), QString::fromUtf8(text)) << column;
+        }
+    }
+    w.close();
+}
+
+TEST_F(ObjectListWindowTest, ALongSubscriberNumberLeavesTheIdentityColumnsTheirWidths)
+{
+    inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nGrpShow=1\r\n[Table]\r\nSlctCol=2\r\n");
+    const QString subscriber(130, QChar(u'7'));
+    ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "subscriber").ok);
+    {
+        QSqlQuery q(QSqlDatabase::database("subscriber", false));
+        q.prepare("UPDATE \"Список_счетчиков\" SET \"Абонент\" = ? WHERE \"Код_сч\" = 2");   // record 1, in error
+        q.addBindValue(subscriber);
+        ASSERT_TRUE(q.exec());
+    }
+    dispatcherdb::close("subscriber");
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    startWithAPass(w);
+    showForTheMouse(w);
+    // The kept widths of a first start: "№ абонента" 65, "№ Счетчика" 65, "Тип счетчика" 65.
+    constexpr int kSubscriber = 5;
+    const int kept[] = {65, 65, 65};
+    auto *errors = w.findChild<QTableWidget *>("StringGrid3");
+    clickTab(w, AlarmLists::kErrorsTab);
+    ASSERT_TRUE(pumpUntil([&] { return errors->item(1, kSubscriber) && errors->item(1, kSubscriber)->text() == subscriber; }));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(errors->columnWidth(kSubscriber + k), kept[k]) << kSubscriber + k;
+    // The values are still fitted: t1 shows whole.
+    EXPECT_GT(errors->columnWidth(19), errors->fontMetrics().horizontalAdvance("О95,00"));
+
+    // The list, its groups off from the menu, shows the number in its kept width too.
+    auto *list = w.findChild<QTableView *>("StringGrid1");
+    clickMenuItem(w, "Вид", "N7");
+    ASSERT_TRUE(pumpUntil([&] { return views(w).objectListCell(rowOf(w, 1), kSubscriber) == subscriber; }));
+    w.state().MonitorPassDone = false;
+    ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(list->columnWidth(kSubscriber + k), kept[k]) << kSubscriber + k;
     w.close();
 }

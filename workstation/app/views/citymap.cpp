@@ -114,6 +114,9 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
     };
     scrollBox_->installEventFilter(this);
     qApp->installEventFilter(this);
+    // The pictures lie over the scroll box, not on the map: they move when it scrolls.
+    for (QScrollBar *bar : {scrollBox_->horizontalScrollBar(), scrollBox_->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, &CityMap::followObjects);
 }
 
 CityMap::~CityMap()
@@ -269,6 +272,7 @@ void CityMap::enableMapActions(bool on)
 void CityMap::fitPaintBox()
 {
     paintBox_->resize(map_.rangeX(), map_.rangeY());
+    followObjects();
 }
 
 void CityMap::setScrollPositions(int h, int v)
@@ -328,6 +332,7 @@ void CityMap::clearMapView()
     paintBox_->hide();
     image2_->hide();
     image3_->hide();
+    pinRecord_ = markerRecord_ = -1;
     for (QAction *a : {actions_.zoomIn, actions_.zoomOut, actions_.fullWidth, actions_.showOnMap})
         if (a)
             a->setEnabled(false);
@@ -341,7 +346,6 @@ void CityMap::ZoominExecute()
     if (map_.loaded() && map_.ZoomIndex > 0)
         zoomTo(map_.ZoomIndex - 1);
     if (QAction *show = actions_.showOnMap; show && show->isChecked()) {
-        image2_->show();
         CentreOnSelection = true;
         list_.ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
     }
@@ -352,7 +356,6 @@ void CityMap::ZoomoutExecute()
     if (map_.loaded() && map_.ZoomIndex < map_.stepCount() - 1)
         zoomTo(map_.ZoomIndex + 1);
     if (QAction *show = actions_.showOnMap; show && show->isChecked()) {
-        image2_->show();
         CentreOnSelection = true;
         list_.ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
     }
@@ -395,6 +398,7 @@ void CityMap::PaintBox1Paint()
 
 void CityMap::DrawMapObjects()
 {
+    followObjects();   // an object may have been moved
     paintBox_->update();
 }
 
@@ -410,7 +414,7 @@ void CityMap::paint(QPainter &painter)
     } else {
         painter.fillRect(paintBox_->rect(), QColor(0xC0, 0xC0, 0xC0));
     }
-    if (QAction *show = actions_.showOnMap; show && show->isChecked())
+    if (QAction *show = actions_.showOnMap; show && show->isChecked() && state_.meters.validIndex(pinRecord_))
         image2_->show();
     if (MapDragging)
         return;
@@ -514,19 +518,44 @@ void CityMap::setObjectEditor(std::function<void()> rdctDb)
 
 void CityMap::placeSelectedObject(int record)
 {
-    QAction *show = actions_.showOnMap;
-    if (!show || !show->isChecked() || !state_.meters.validIndex(record) || !map_.loaded())
+    if (!state_.meters.validIndex(record)) {
+        pinRecord_ = -1;
+        image2_->hide();
         return;
-    const QPoint at = views::markerPixel(state_.meters.shown[size_t(record)], map_.q());
+    }
+    QAction *show = actions_.showOnMap;
+    if (!show || !show->isChecked() || !map_.loaded())
+        return;
+    pinRecord_ = record;
     if (CentreOnSelection) {
         CentreOnSelection = false;
+        const QPoint at = views::markerPixel(state_.meters.shown[size_t(record)], map_.q());
         const QSize view = scrollBox_->viewport()->size();
         setScrollPositions(at.x() - view.width() / 2, at.y() - view.height() / 2);
     }
-    image2_->move(at.x() - image2_->width() / 2 - scrollBox_->horizontalScrollBar()->value(),
-                  at.y() - scrollBox_->verticalScrollBar()->value() + 8);
+    followObjects();
     image2_->show();
     image2_->raise();
+}
+
+QPoint CityMap::onViewport(int record) const
+{
+    return views::markerPixel(state_.meters.shown[size_t(record)], map_.q())
+           - QPoint(scrollBox_->horizontalScrollBar()->value(), scrollBox_->verticalScrollBar()->value());
+}
+
+void CityMap::followObjects()
+{
+    if (!map_.loaded())
+        return;
+    if (state_.meters.validIndex(pinRecord_)) {
+        const QPoint at = onViewport(pinRecord_);
+        image2_->move(at.x() - image2_->width() / 2, at.y() + 8);
+    }
+    if (state_.meters.validIndex(markerRecord_)) {
+        const QPoint at = onViewport(markerRecord_);
+        image3_->move(at.x() - 7, at.y() - 7);
+    }
 }
 
 // ---- close ----

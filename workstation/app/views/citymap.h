@@ -77,7 +77,8 @@ public:
     void MoveExecute();
     // RdctDBExecute of the object editor, once there is one (enables Move).
     void setObjectEditor(std::function<void()> rdctDb);
-    // The selected-object picture at the selected object (ShowCurrentObject's part).
+    // The selected-object picture at the selected object (ShowCurrentObject's part);
+    // a record that is no object (a group row) takes the picture away.
     void placeSelectedObject(int record);
 
     // Close.
@@ -125,6 +126,10 @@ private:
     std::vector<int> recordsAt(const QPoint &at, bool firstOnly) const;
     QString hintFor(const std::vector<int> &records) const;
     void DrawSelectedMarker(int record);
+    // The picture and the hover marker moved to their objects' pixels as the map now
+    // stands (zoom step and scroll positions).
+    void followObjects();
+    QPoint onViewport(int record) const;
     void SelectObjectByNumber(int record);
     std::array<views::MarkerStyle, 5> markerStyles() const;
 
@@ -153,6 +158,8 @@ private:
     MapPaintBox *paintBox_ = nullptr;
     QLabel *image2_ = nullptr;
     QLabel *image3_ = nullptr;
+    int pinRecord_ = -1;      // the object Image2 stands on, -1 none
+    int markerRecord_ = -1;   // the object Image3 is drawn for, -1 none
     QMenu *popupMenu2_ = nullptr;
     std::function<void()> rdctDb_;
 

@@ -112,9 +112,8 @@ void CityMap::DrawSelectedMarker(int record)
     if (!state_.meters.validIndex(record))
         return;
     const ws::MeterState &m = state_.meters.shown[size_t(record)];
-    const QPoint at = views::markerPixel(m, map_.q());
-    image3_->move(at.x() - scrollBox_->horizontalScrollBar()->value() - 7,
-                  at.y() - scrollBox_->verticalScrollBar()->value() - 7);
+    markerRecord_ = record;
+    followObjects();
     QPixmap marker(14, 14);
     marker.fill(Qt::transparent);
     QPainter p(&marker);

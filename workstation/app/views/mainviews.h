@@ -119,6 +119,11 @@ public:
     void setMenuOpenedFromMap() { menuFromMap_ = true; }
     MenuSource lastMenuSource() const { return menuSource_; }
 
+Q_SIGNALS:
+    // ShowCurrentObject showed the row of this state record (-1: a group row or the
+    // empty list's row, no object); the map puts its picture there.
+    void selectionShown(int record);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -35,7 +35,6 @@ constexpr int kStreetColumn = 3;
 constexpr int kHouseColumn = 4;
 constexpr int kNumberColumn = 6;
 constexpr int kSystemNumberColumn = 9;
-constexpr int kStateColumn = 12;
 constexpr int kFirstValueColumn = 13;
 constexpr int kFirstFlowColumn = 14;         // three flow columns
 constexpr int kFirstIntegratorColumn = 28;   // three integrator columns
@@ -43,8 +42,6 @@ constexpr int kUnitColumns = 3;
 // The status bar's panels.
 constexpr int kSystemsPanel = 0;
 constexpr int kObjectPanel = 1;
-// A group row's name and the ordering column's caption stand right of an icon.
-constexpr int kIconIndent = 20;
 // A press this close to a group row's left edge opens or closes the group.
 constexpr int kGroupIconWidth = 30;
 
@@ -76,12 +73,6 @@ void MainViews::setUpObjectList()
     listFit_->switchedOn = [this](int column) {
         const auto &layout = state_.settings.splitters.objectList;
         return column >= int(layout.size()) || layout[size_t(column)].visible;
-    };
-    listFit_->cellIndent = [this](int row, int column) {
-        return column == kGroupColumn && list_->GrpShow && list_->isGroupRow(row + 1) ? kIconIndent : 0;
-    };
-    listFit_->captionIndent = [this](int column) {
-        return !list_->GrpShow && column == state_.settings.table.SlctCol ? kIconIndent : 0;
     };
 
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -157,8 +148,9 @@ void MainViews::syncListSwitches()
 
 void MainViews::listChanged()
 {
+    // The identity columns keep the widths the settings and the operator give them:
+    // only the value columns are the program's to fit.
     model_->refreshed();
-    listFit_->fit(kGroupColumn, kStateColumn);
     if (w_.listFrame)
         w_.listFrame->setTitle(list_->groupBoxCaption());
     w_.list->horizontalHeader()->viewport()->update();
@@ -306,6 +298,7 @@ void MainViews::ShowCurrentObject(int mode, int row, int kind)
         RefreshGroupsAndErrors();
     }
     const int first = list_->recordIndexOfRow(row);
+    Q_EMIT selectionShown(first);
     if (first < 0) {
         if (list_->GrpShow) {
             setStatus(kObjectPanel, g.cell(table.SlctRow, kGroupColumn));

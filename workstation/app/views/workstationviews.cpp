@@ -31,17 +31,6 @@ void WorkstationViews::DrawMapObjects()
         map_->DrawMapObjects();
 }
 
-void WorkstationViews::ShowCurrentObject(int value, int row, int kind)
-{
-    list_->ShowCurrentObject(value, row, kind);
-    if (!map_)
-        return;
-    bool ok = false;
-    const int record = list_->objectListCell(row, 1).toInt(&ok);
-    if (ok)
-        map_->placeSelectedObject(record);
-}
-
 void WorkstationViews::PaintBox1Paint()
 {
     if (map_)

@@ -1,7 +1,7 @@
 #pragma once
 // The views as the core sees them: the object list and the city map behind one seam.
-// Map calls go to the map; the rest to the object list; the selection refresh
-// (ShowCurrentObject) reaches both.
+// Map calls go to the map; the rest to the object list, which tells the map the
+// object its selection shows.
 #include "workstation/core/seams/views.h"
 
 #include <memory>
@@ -42,7 +42,7 @@ public:
     void DrawMapObjects() override;
     void RefreshGroupsAndErrors() override { list_->RefreshGroupsAndErrors(); }
     void UpdateSchemeCaptions() override { list_->UpdateSchemeCaptions(); }
-    void ShowCurrentObject(int value, int row, int kind) override;
+    void ShowCurrentObject(int value, int row, int kind) override { list_->ShowCurrentObject(value, row, kind); }
     void PaintBox1Paint() override;
     void showMapHintIfHovering() override { list_->showMapHintIfHovering(); }
     QString objectListCell(int row, int column) const override { return list_->objectListCell(row, column); }

@@ -29,6 +29,8 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
     QMap<int, int> comboIndex;
     int gaugeMin = -1, gaugeMax = -1, gaugePos = -1, pumps = 0;
     int batchResult = 0;
+    // Runs while the window is shown (the operator's and the other programs' turn).
+    std::function<void()> whileShown;
     // Called with the window's last state when it is destroyed.
     std::function<void(const FakeArchiveForm &)> onClose;
 
@@ -82,7 +84,14 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
         calls << "RunBatchReports";
         return batchResult;
     }
-    void showModal() override { calls << "showModal"; }
+    void showModal() override
+    {
+        calls << "showModal";
+        if (whileShown)
+            whileShown();
+    }
+    void prepareForAnotherDump() override { calls << "prepareForAnotherDump"; }
+    void anotherDumpDone(bool loaded) override { calls << QString("anotherDumpDone %1").arg(loaded); }
 
     int gridColumnCount() const override { return columns; }
     void setGridRowCount(int rows) override

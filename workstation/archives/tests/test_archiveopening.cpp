@@ -33,6 +33,7 @@ struct FakeDecoder : ArchiveDecoderSeam {
         return result;
     }
     ArchiveDumpFacts lastDumpFacts() const override { return facts; }
+    QString lastReason() const override { return result == 0 ? QString() : QStringLiteral("not a dump"); }
 };
 
 struct FakeSchemes : ArchiveSchemeNames {
@@ -81,10 +82,14 @@ struct FakeOpeningHost : ArchiveOpeningHost {
         askedFolder = folder;
         return chosen;
     }
+    // Called with each window made, before it is filled.
+    std::function<void(FakeArchiveForm &)> onCreate;
     std::unique_ptr<ArchiveFormSeam> createArchiveForm() override
     {
         ++forms;
         auto form = std::make_unique<FakeArchiveForm>();
+        if (onCreate)
+            onCreate(*form);
         form->onClose = [this](const FakeArchiveForm &f) {
             auto copy = std::make_unique<FakeArchiveForm>(f);
             copy->onClose = nullptr;
@@ -214,6 +219,48 @@ TEST_F(ArchiveOpeningTest, ACollectorsMeterIsLookedForInTheCollectorFolderAndIts
     const QString padded = touch("Arhiv/Sklavor/000077/77.dvz");
     opening.OpenMeterArchive(77, 0);
     EXPECT_EQ(decoder.decoded.last(), padded);
+}
+
+// One window at a time: a collector read while the window is open loads into it, after
+// the window has stored its settings; a dump that cannot be decoded is named with the
+// decoder's reason and leaves the window on its own dump.
+TEST_F(ArchiveOpeningTest, AnOpeningWhileTheWindowIsOpenLoadsIntoIt)
+{
+    const QString first = touch("Arhiv/Sklavor/33333333.dvz");
+    const QString second = touch("Arhiv/Sklavor/11111111.km5");
+    const QString broken = touch("Arhiv/Sklavor/22222222.dvz");
+    struct Seen {
+        QStringList calls;
+        QString caption;
+        QString configFile;
+    } afterSecond, afterBroken;
+    FakeArchiveForm *shown = nullptr;
+    const auto whileShown = [&] {
+        shown->calls.clear();
+        opening.OnArchiveFileMessage(1, 11111111);
+        afterSecond = {shown->calls, shown->caption, shown->configFile};
+        shown->calls.clear();
+        decoder.result = 6;
+        opening.OpenMeterArchive(22222222, 0);
+        afterBroken = {shown->calls, shown->caption, shown->configFile};
+    };
+    host.onCreate = [&](FakeArchiveForm &f) {
+        shown = &f;
+        f.whileShown = whileShown;
+    };
+    opening.OnArchiveFileMessage(0, 33333333);
+    EXPECT_EQ(host.forms, 1);
+    EXPECT_EQ(decoder.decoded, (QStringList{first, second, broken}));
+    ASSERT_FALSE(afterSecond.calls.isEmpty());
+    EXPECT_EQ(afterSecond.calls.first(), "prepareForAnotherDump");
+    EXPECT_EQ(afterSecond.calls.last(), "anotherDumpDone 1");
+    EXPECT_FALSE(afterSecond.calls.contains("showModal"));
+    EXPECT_EQ(afterSecond.caption, QStringLiteral("Обработка архива счетчика № 11111111 (КМ-5)"));
+    EXPECT_EQ(afterSecond.configFile, QStringLiteral("КМ-511111111.vlx"));
+    EXPECT_EQ(afterBroken.calls, (QStringList{"prepareForAnotherDump", "anotherDumpDone 0"}));
+    EXPECT_EQ(afterBroken.caption, afterSecond.caption);
+    EXPECT_EQ(prompts.askedTexts(),
+              QStringList{QStringLiteral("Архив %1 не загружен:\nnot a dump").arg(QDir::toNativeSeparators(broken))});
 }
 
 TEST_F(ArchiveOpeningTest, AChosenFileTakesItsKindFromItsExtensionInAnyCase)

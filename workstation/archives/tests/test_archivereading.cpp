@@ -342,6 +342,8 @@ TEST_F(ArchiveReadingTest, PauseYesFinishesTheMeterAndGoesOnPauseNoStopsItAndRea
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Дождаться окончания чтения архива текущего счетчика ?"});
     run.OnArchiveProgressMessage(0, 0);
     EXPECT_EQ(window.rows[1][6], QStringLiteral("Чтение архива завершено успешно"));
+    // The meter's reading has ended: the status bar tells its result, not its progress.
+    EXPECT_EQ(host.status, QStringLiteral("Счетчик № 11: Чтение архива завершено успешно"));
     EXPECT_TRUE(window.pauseEnabled);
     EXPECT_EQ(exchange.posts.size(), 1);   // nothing new while paused
     run.pauseReading(false);
@@ -363,6 +365,8 @@ TEST_F(ArchiveReadingTest, PauseYesFinishesTheMeterAndGoesOnPauseNoStopsItAndRea
     run.OnArchiveProgressMessage(0, 0);
     run.pauseReading(false);
     EXPECT_EQ(prompts.askedTexts().last(), QStringLiteral("Процесс чтения архива со всех счетчиков завершен."));
+    EXPECT_EQ(host.status, QStringLiteral(" "));
+    EXPECT_FALSE(state.ArchiveReadActive);
     EXPECT_FALSE(state.ArchiveReadAll);
     EXPECT_TRUE(window.readEnabled);
     EXPECT_EQ(state.ReadListRow, 0);

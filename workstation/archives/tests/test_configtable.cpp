@@ -61,6 +61,11 @@ TEST(ConfigurationTable, HeadsAndHeatSystems)
     EXPECT_EQ(fx.state.FlowChannelKinds[1], (std::array<int, 3>{1, 1, -1}));
     EXPECT_EQ(fx.state.FlowChannelScales[0][0], std::make_pair(0.5f, 30.0f));
     EXPECT_EQ(fx.state.FlowChannelScales[1][0], std::make_pair(0.0f, 0.0f));
+    // The heads in use that feed G1 and G2: heat system 1's G1 on slot 2 (one flow);
+    // heat system 2's G1 names slot 7, which the list does not hold, its G2 slot 2.
+    EXPECT_EQ(fx.state.FlowChannelHeads[0], (std::array<int, 2>{2, -1}));
+    EXPECT_EQ(fx.state.FlowChannelHeads[1], (std::array<int, 2>{-1, 2}));
+    EXPECT_EQ(fx.state.FlowChannelHeads[2], (std::array<int, 2>{-1, -1}));
 }
 
 TEST(ConfigurationTable, NoData)

@@ -96,6 +96,48 @@ TEST_F(RepairTest, RecordsOutOfOrderOrWithoutATimeAreLeftOut)
     EXPECT_EQ(read(r.outputPath), expected);
 }
 
+TEST_F(RepairTest, ARecordWhoseDateDoesNotExistIsTheOnlyOneLeftOut)
+{
+    // Five good records of one section around one whose date does not exist, and one
+    // good record in every other section: the copy is the dump without that record
+    // (a correct dump is copied as it is), with one fix.
+    struct Case {
+        const char *name;
+        bool km5;          // records after the 896-byte header and configuration
+        int section;
+        int day, month;    // of the bad record, year 24
+    };
+    const Case cases[] = {
+        {"hourly, day 0", false, 0, 0, 3},      {"daily, day 32", false, 1, 32, 3},
+        {"monthly, month 0", false, 2, 5, 0},   {"yearly, month 13", false, 3, 5, 13},
+        {"daily, 30 February", false, 1, 30, 2}, {"KM-5 hourly, month 13", true, 0, 5, 13},
+        {"KM-5 daily, day 0", true, 1, 0, 3},    {"KM-5 monthly, day 32", true, 2, 32, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dump = [&c](bool withBadRecord) {
+            TestDump d;
+            if (c.km5)
+                d.magic("KM-5  ").model('1').configLength(896).dataOffset(896);
+            for (int k = 0; k < 4; ++k) {
+                const int count = k == c.section ? 5 : 1;
+                for (int i = 1; i <= count; ++i) {
+                    d.addRecord(k, TestRecord(i, 3, 24, k == 0 ? 12 : 24));
+                    if (withBadRecord && k == c.section && i == 2)
+                        d.addRecord(k, TestRecord(c.day, c.month, 24, k == 0 ? 12 : 24));
+                }
+            }
+            d.addEvent(archives::testing::TestEvent(5, 3, 24, 1, 2, 3, 1, 0x10));
+            return d.build();
+        };
+        const RepairOutcome r = RepairArchiveDump(write(c.km5 ? "12345.km5" : "12345.dvz", dump(true)));
+        ASSERT_TRUE(r.written) << r.message.toStdString();
+        EXPECT_EQ(r.fixes, 1);
+        EXPECT_TRUE(r.message.endsWith("\nИсправлено ошибок: 1")) << r.message.toStdString();
+        EXPECT_EQ(read(r.outputPath), dump(false));
+    }
+}
+
 TEST_F(RepairTest, ACorrectDumpIsCopiedAsItIs)
 {
     struct Case {

@@ -7,6 +7,7 @@
 
 using namespace archives;
 using archives::testing::TestDump;
+using archives::testing::TestEvent;
 using archives::testing::TestRecord;
 
 namespace {
@@ -320,6 +321,47 @@ TEST(MainBranch, DailyGapsGetOneFillerRowPerDay)
                                         "05.03.21;24:00", "05.03.23;24:00"}));
     EXPECT_EQ(cell(t, "03.03.21;24:00", 24), QStringLiteral("24,00"));
     EXPECT_EQ(cell(t, "03.03.21;24:00", 23), QStringLiteral("П"));
+}
+
+// Empty-pipe events name the head of the flow meter: the configuration block puts G1
+// of heat system 1 on head slot 1 (slots 0 and 1 listed; `mask` says which are in
+// use), and the pipe ran empty from 1:30 to 2:45. The hour to 2:00 (the meter counted
+// it as half failure) holds 0,5 h of it, the hour to 3:00 0,75 h: both are marked
+// "О" and count Tpt. Events of a head the flows do not use, or of a head not in use,
+// mark nothing.
+TEST(MainBranch, EmptyPipeHoursOfTheFlowsHead)
+{
+    struct Case {
+        const char *name;
+        uint8_t mask;
+        int channel;
+        std::array<const char *, 4> cells;   // marks and Tpt of 2:00, marks and Tpt of 3:00
+    } cases[] = {
+        {"the flow's head", 3, 1, {"ФО", "0,5000", "О", "0,7500"}},
+        {"a head not in use", 1, 1, {"Ф", "0,0000", "", "0,0000"}},
+        {"another head", 3, 2, {"Ф", "0,0000", "", "0,0000"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        fx.context.F_EmptyPipe = true;
+        TestDump dump;
+        dump.configByte(272, 2).configByte(273, c.mask);
+        for (int i = 0; i < 4; ++i)
+            dump.configByte(288 + 4 + i, uint8_t(0x00A1B2C3u >> (8 * i)));
+        dump.configByte(416, 23).configByte(417, 1);   // G1 on head 1, G2 and G3 on head 0
+        dump.addRecord(0, rec(5, 3, 21, 1, {{Tp, 1.0f}}))
+            .addRecord(0, rec(5, 3, 21, 2, {{Tp, 1.5f}, {69, 0.5f}}))
+            .addRecord(0, rec(5, 3, 21, 3, {{Tp, 2.5f}, {69, 0.5f}}));
+        dump.addEvent(TestEvent(5, 3, 21, 1, 30, 0, c.channel, 0x90)).addEvent(TestEvent(5, 3, 21, 2, 45, 0, c.channel, 0x10));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+        EXPECT_EQ(cell(t, "05.03.21;2:00", 23), QString::fromUtf8(c.cells[0]));
+        EXPECT_EQ(cell(t, "05.03.21;2:00", 25), QStringLiteral("0,5000"));
+        EXPECT_EQ(cell(t, "05.03.21;2:00", 29), QString::fromUtf8(c.cells[1]));
+        EXPECT_EQ(cell(t, "05.03.21;3:00", 23), QString::fromUtf8(c.cells[2]));
+        EXPECT_EQ(cell(t, "05.03.21;3:00", 29), QString::fromUtf8(c.cells[3]));
+    }
 }
 
 // A monthly row spans a month: its abnormal times are the counters' own growth, not

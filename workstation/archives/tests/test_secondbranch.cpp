@@ -138,9 +138,73 @@ TEST(SecondBranch, ThreeWholeDays)
         "48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;70,0;50,0;0,0;0,0;20,0;0,0;144,0;120,0;0,0;"
         "24,00/452,00;;0,0;0,0;0,0;0,0;0,0;0,0;12,0;0,0;12,0;0,0;6,0;36,0;36,0;"));
     EXPECT_TRUE(daily[2].startsWith(QStringLiteral("03.02.24;24:00;6,0000/100,0000;48,0000/1000,0000;")));
-    // Monthly and yearly: header and column line only.
+    // Monthly and yearly sections without records: header and column line only.
     EXPECT_TRUE(rows(fx, 2).isEmpty());
     EXPECT_TRUE(rows(fx, 3).isEmpty());
+}
+
+// A KM-5 dump as the exchange program and the collector reader write it: the header
+// holds Q, M1, M2 in places 0-2, the meter's volume total (its totals item 4) in place
+// 6 and Tp in place 7; the records of its configuration 0 carry the volume as V1 and
+// zero bytes as V2 and V3. V1 runs up to the header's volume; V3 stays 0.
+TEST(SecondBranch, AKm5VolumeRunsUpToTheHeadersVolumeTotal)
+{
+    DecodeFixture fx;
+    TestDump d;
+    d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+    const std::pair<int, float> totals[] = {{80, 100.0f}, {84, 1000.0f}, {88, 800.0f}, {104, 1000.0f}, {108, 500.0f}};
+    for (const auto &t : totals)
+        d.headerFloat(t.first, t.second);
+    d.addRecord(0, hour(1, 1, {{V2, 0.0f}, {61, 0.0f}})).addRecord(0, hour(1, 2, {{V2, 0.0f}, {61, 0.0f}}));
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    const QString first = rowOf(hourly, QStringLiteral("01.02.24;1:00"));
+    const QString second = rowOf(hourly, QStringLiteral("01.02.24;2:00"));
+    EXPECT_EQ(first.section(QLatin1Char(';'), 8, 10), QStringLiteral("2,0000/998,0000;0,0000/0,0000;0,0000/0,0000"));
+    EXPECT_EQ(second.section(QLatin1Char(';'), 8, 10), QStringLiteral("2,0000/1000,0000;0,0000/0,0000;0,0000/0,0000"));
+    EXPECT_EQ(second.section(QLatin1Char(';'), 2, 4), QStringLiteral("0,2500/100,0000;2,0000/1000,0000;1,5000/800,0000"));
+}
+
+// Monthly and yearly records get a row each, like hourly ones: the record's amounts
+// beside the readings at its end, worked out back from the header's (Q 100, M1 1000).
+TEST(SecondBranch, MonthlyAndYearlyRecordsGetARowEach)
+{
+    DecodeFixture fx;
+    TestDump d = visT();
+    d.addRecord(2, hour(28, 24, {{Q, 4.0f}, {M1, 30.0f}})).addRecord(2, hour(29, 24, {{Q, 6.0f}, {M1, 40.0f}}));
+    d.addRecord(3, hour(29, 24, {{Q, 10.0f}, {M1, 70.0f}}));
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList monthly = rows(fx, 2), yearly = rows(fx, 3);
+    ASSERT_EQ(monthly.size(), 2);
+    EXPECT_TRUE(monthly[0].startsWith(QStringLiteral("28.02.24;24:00;4,0000/94,0000;30,0000/960,0000;")))
+        << monthly[0].toStdString();
+    EXPECT_TRUE(monthly[1].startsWith(QStringLiteral("29.02.24;24:00;6,0000/100,0000;40,0000/1000,0000;")))
+        << monthly[1].toStdString();
+    ASSERT_EQ(yearly.size(), 1);
+    EXPECT_TRUE(yearly[0].startsWith(QStringLiteral("29.02.24;24:00;10,0000/100,0000;70,0000/1000,0000;")))
+        << yearly[0].toStdString();
+}
+
+// The collector reader's KM-5 header takes Q and M1 from the sector bytes that hold the
+// collector's date, configuration and time: tiny numbers, far below what the records
+// add up to, so no readings. Those columns count from 0 at the oldest record; M2, whose
+// header total holds the records' amounts, runs up to it.
+TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsCountFromZero)
+{
+    DecodeFixture fx;
+    TestDump d;
+    d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+    for (const auto &[at, byte] : {std::pair{80, 0x00}, {81, 0x20}, {82, 0x01}, {83, 0x26}, {84, 0x00}, {85, 0x10},
+                                   {86, 0x30}, {87, 0x15}})
+        d.headerByte(at, uint8_t(byte));
+    d.headerFloat(88, 800.0f).headerFloat(104, 1000.0f).headerFloat(108, 500.0f);
+    d.addRecord(0, hour(1, 1, {{V2, 0.0f}, {61, 0.0f}})).addRecord(0, hour(1, 2, {{V2, 0.0f}, {61, 0.0f}}));
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;1:00")).section(QLatin1Char(';'), 2, 4),
+              QStringLiteral("0,2500/0,2500;2,0000/2,0000;1,5000/798,5000"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;2:00")).section(QLatin1Char(';'), 2, 4),
+              QStringLiteral("0,2500/0,5000;2,0000/4,0000;1,5000/800,0000"));
 }
 
 TEST(SecondBranch, TheLastDayEndingAt17)

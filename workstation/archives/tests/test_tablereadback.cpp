@@ -4,6 +4,7 @@
 #include "platform/prompter.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
+#include "workstation/core/meterlookups.h"
 #include "workstation/core/meterstate.h"
 #include "workstation/core/workstationstate.h"
 
@@ -113,6 +114,23 @@ TEST_F(TableReadBackTest, TheQuestionsOfTheDecoderAboutATable)
     EXPECT_EQ(readBack.GetTableSchemeCode(5), 63);
     EXPECT_EQ(readBack.TableReadingDate(5), QString());
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// A window keeps reading the tables of the decoding that filled it when a later
+// decoding names its own tables in the shared paths.
+TEST_F(TableReadBackTest, KeptPathsOutliveALaterDecoding)
+{
+    write(8, header() + QStringList{"01.11.25;24:00;10/110;"});
+    readBack.keepTablePaths(state.tables.ArchiveTablePaths);
+    write(9, header() + QStringList{"01.12.25;24:00;30/230;", "02.12.25;24:00;30/260;"});
+    state.tables.ArchiveTablePaths[8] = state.tables.ArchiveTablePaths[9];
+    form.index = 8;
+    readBack.GetStructDat(form);
+    EXPECT_EQ(gridColumn(0), (QStringList{"01.11.25", ""}));
+    EXPECT_EQ(gridColumn(2), (QStringList{"10/110", ""}));
+    // A read-back that keeps nothing reads the shared paths.
+    ArchiveTableReadBack(state).GetStructDat(form);
+    EXPECT_EQ(gridColumn(0), (QStringList{"01.12.25", "02.12.25", ""}));
 }
 
 TEST_F(TableReadBackTest, TheEventsCountIsTheRunningNumberOfTheLastRow)

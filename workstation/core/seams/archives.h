@@ -33,6 +33,8 @@ public:
     virtual void readArchives() {}
     // The reading window's Stop (and "Всех счетчиков"): ends or closes the list run.
     virtual void toggleReadingAllMeters() {}
+    // A list run of "Всех счетчиков" is open (its check mark is set).
+    virtual bool readingAllMeters() const { return false; }
     // The reading window's Pause after its check mark has toggled.
     virtual void pauseReading(bool nowChecked) { (void)nowChecked; }
     // The collector medium browser CollectorBrowser, shown modally.

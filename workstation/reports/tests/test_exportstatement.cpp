@@ -113,6 +113,32 @@ TEST(WorkbookExport, ALabelOfWidthZeroKeepsTheUnitPositive)
     EXPECT_EQ(book.sheet(1).Cells, (Cells{{{3, 1}, "x"}, {{3, 2}, "z"}, {{3, 5}, "y"}, {{3, 35}, "w"}}));
 }
 
+TEST(WorkbookExport, TextsThatMapToOneCellKeepACellEachInPageOrder)
+{
+    // Columns of 100 px: "Адрес:" and its value, and the heat system's value, fall
+    // into cells already written; the signature line starts right of the line above
+    // it; an empty label falls on the signature's cell.
+    StatementDocument doc;
+    doc.ColumnWidth = 100;
+    setPair(doc, 1, "Адрес:", 0, 35, "ул. Мира 5", 40, 60);
+    setPair(doc, 2, "Тепловая система 1:", 120, 90, "Отопление", 215, 60);
+    doc.AddSubDetailBand(false);
+    doc.addLabel(label("Время отсутствия теплоносителя:", 10, 100, 180));
+    doc.addLabel(label("2,0000", 200, 100, 40));
+    doc.addLabel(label("час.", 245, 100, 20));
+    doc.addLabel(label("Подпись:", 300, 130, 50));
+    doc.addLabel(label("", 350, 130, 0));
+    const ExcelBook book = statementWorkbook(doc, 2);
+    EXPECT_EQ(book.sheet(1).Cells, (Cells{{{1, 1}, "Адрес:"},
+                                          {{1, 2}, "ул. Мира 5"},            // 40 / 100 + 1 = 1 is taken
+                                          {{1, 3}, "Тепловая система 1:"},   // 2 is taken
+                                          {{1, 4}, "Отопление"},             // 3 is taken
+                                          {{3, 1}, "Время отсутствия теплоносителя:"},
+                                          {{3, 3}, "2,0000"},
+                                          {{3, 4}, "час."},                  // 3 is taken
+                                          {{4, 4}, "Подпись:"}}));           // a lower line: a new row
+}
+
 TEST(WorkbookExport, NumbersAsAStatementPrintsThem)
 {
     const struct {

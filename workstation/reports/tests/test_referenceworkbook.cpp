@@ -7,6 +7,7 @@
 #include "workstation/reports/tests/reportfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -159,6 +160,40 @@ TEST_F(ReferenceWorkbook, AFillThatEndsEarlyWritesNoResult)
     EXPECT_FALSE(QDir(dir.filePath("Report")).exists() && !QDir(dir.filePath("Report")).isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(w.tableIndex(), 8);
+}
+
+// A collector's dump names its heat systems by their scheme codes: a template whose
+// blocks name none of them gets no numbers, and the run says which heat systems have no
+// block instead of saving it; with one of them matched the workbook is saved and the
+// other named.
+TEST_F(ReferenceWorkbook, HeatSystemsWithoutABlockAreNamed)
+{
+    writeTemplate(templateCells());
+    writeTables();
+    const struct {
+        const char *first, *second;
+        bool saved;
+        const char *said;
+    } cases[] = {{"ТС1", "ТС2", false,
+                  "В шаблоне справки нет блоков для тепловых систем архива (ТС1, ТС2). Справка не сохранена."},
+                 {"ЦО", "ТС2", true,
+                  "В шаблоне справки нет блоков для тепловых систем архива: ТС2. В справку они не вошли."}};
+    for (const auto &c : cases) {
+        ReportWorkspace w(state, schemes);
+        prepare(w);
+        w.setText(control::heatSystemRadio(0), QString::fromUtf8(c.first));
+        w.setText(control::heatSystemRadio(1), QString::fromUtf8(c.second));
+        prompts.asked.clear();
+        opened.clear();
+        const QString result = run(w);
+        EXPECT_EQ(!result.isEmpty(), c.saved) << c.first;
+        EXPECT_EQ(opened.size(), c.saved ? 1 : 0) << c.first;
+        EXPECT_EQ(prompts.askedTexts(), QStringList{QString::fromUtf8(c.said)});
+        EXPECT_EQ(w.tableIndex(), 8);
+        const QString file = dir.filePath("Report/Дравел500МАРТ2015.xlsx");
+        EXPECT_EQ(QFileInfo::exists(file), c.saved) << c.first;
+        QFile::remove(file);
+    }
 }
 
 TEST_F(ReferenceWorkbook, NoTemplateOrNoPeriodSaysSo)

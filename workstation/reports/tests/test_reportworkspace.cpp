@@ -273,12 +273,20 @@ TEST_F(ReportWorkspaceTest, LoadingAnotherDumpTakesTypeFromTheExtension)
         state.ArchiveReloaded = false;
     }
     EXPECT_EQ(host.closed, 0);
-    // A dump the decoder cannot convert closes the window.
+    // A dump the decoder cannot convert leaves the window on the dump it had, with its
+    // configuration at hand for the next change.
     host.reloadResult = 5;
+    state.ArchiveModelName = QStringLiteral("before");
+    state.ArchiveMeterNumber = QStringLiteral("500");
     host.chosen = dir.filePath(QStringLiteral("Arhiv/9.dvz"));
     w.loadAnotherDump();
-    EXPECT_EQ(host.closed, 1);
-    EXPECT_FALSE(w.windowShown());
+    EXPECT_EQ(host.closed, 0);
+    EXPECT_TRUE(w.windowShown());
+    EXPECT_FALSE(state.ArchiveReloaded);
+    EXPECT_EQ(state.ArchiveModelName, "before");
+    EXPECT_EQ(state.ArchiveMeterNumber, "500");
+    EXPECT_NE(w.configLines(), nullptr);
+    EXPECT_TRUE(w.controls().get(reports::control::kToolBar).enabled);
 }
 
 TEST_F(ReportWorkspaceTest, TheWorkingTimeButtonFollowsTheHeatSystemsScheme)

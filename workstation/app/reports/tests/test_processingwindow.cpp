@@ -5,6 +5,7 @@
 #include "platform/russianlanguage.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
+#include "workstation/app/reports/processingcharts.h"
 #include "workstation/reports/tests/reportfixture.h"
 
 #include <QApplication>
@@ -223,6 +224,32 @@ TEST_F(ProcessingWindow, LoadingAnotherDumpNamesItsTypeByTheExtension)
     EXPECT_EQ(state.ArchiveModelName, "КМ-5");
     EXPECT_EQ(f.windowTitle(), caption);
     EXPECT_TRUE(f.isVisible());
+    f.reject();
+}
+
+// "График" opens the chart to the right of the processing window, at its top and as
+// high; the event table opens below it, from its left.
+TEST_F(ProcessingWindow, TheChartOpensToTheRightAndTheEventTableBelow)
+{
+    ArchiveProcessingWindow f(state, schemes);
+    open(f);
+    f.show();
+    QCoreApplication::processEvents();
+    const QRect frame = f.frameGeometry();
+    click(f, "ToolButton3");
+    ProcessingCharts *charts = f.chartWindows();
+    ASSERT_TRUE(charts->chart() && charts->chart()->isVisible()) << prompts.askedTexts().join('|').toStdString();
+    const QRect chart = charts->chart()->geometry();
+    EXPECT_EQ(chart.left(), frame.right() + 1);
+    EXPECT_EQ(chart.top(), frame.top());
+    EXPECT_EQ(chart.height(), frame.height());
+
+    click(f, "RadioButton3");
+    click(f, "ToolButton3");
+    ASSERT_TRUE(charts->table() && charts->table()->isVisible()) << prompts.askedTexts().join('|').toStdString();
+    const QRect table = charts->table()->geometry();
+    EXPECT_EQ(table.left(), frame.left());
+    EXPECT_EQ(table.top(), frame.bottom() + 1);
     f.reject();
 }
 
