@@ -1,8 +1,8 @@
 // Two installations of one user, one cache folder: "Сохранить данные" in the first
 // keeps its copy apart, so "Восстановить данные" in the second finds no backup and
 // changes nothing, while the first restores its own objects.
+#include "operatormouse.h"
 #include "installation.h"
-#include "menuclicks.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/core/databackup.h"
 
@@ -40,9 +40,10 @@ struct BackupInstallationsTest : InstallationTest {
         return queryRows("SELECT \"Улица\", \"Дом\", \"Number\" FROM \"Список_счетчиков\" ORDER BY \"Number\"");
     }
 
-    // Runs one of the two commands of "Файл" in the workstation of `i`, answering its
+    // Runs one of the two commands of "Файл" ("SaveDATA" "Сохранить данные",
+    // "LoadDATA" "Восстановить данные") in the workstation of `i`, answering its
     // question "Да"; returns the message that ends it and the objects afterwards.
-    QStringList runFileCommand(const Installation &i, const QString &item, QStringList *objectsAfter)
+    QStringList runFileCommand(const Installation &i, const char *item, QStringList *objectsAfter)
     {
         useBusOf(i);
         prompts.answers = {Prompter::Yes};
@@ -51,7 +52,6 @@ struct BackupInstallationsTest : InstallationTest {
         EXPECT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        EXPECT_TRUE(w.action(item == "Сохранить данные" ? "SaveDATA" : "LoadDATA")->isEnabled());
         clickMenuItem(w, "Файл", item);
         *objectsAfter = streetsAndHouses();
         w.close();
@@ -64,14 +64,14 @@ struct BackupInstallationsTest : InstallationTest {
 TEST_F(BackupInstallationsTest, RestoreTakesOnlyItsOwnInstallationsCopy)
 {
     QStringList objects;
-    const QStringList saved = runFileCommand(inst, "Сохранить данные", &objects);
+    const QStringList saved = runFileCommand(inst, "SaveDATA", &objects);
     EXPECT_EQ(saved, QStringList({ws::DataBackupActions::SavedText}));
     const QStringList first = objects;
     ASSERT_EQ(first.size(), 3);
 
     // The other installation has its one object and no backup of its own.
     QStringList otherBefore;
-    runFileCommand(other, "Сохранить данные", &otherBefore);
+    runFileCommand(other, "SaveDATA", &otherBefore);
     ASSERT_TRUE(QFile::remove(other.path("Temp/Table7")));   // its own copy in Temp gone: only the cache is left
     ASSERT_TRUE(dispatcherdb::open(other.dbPath(), "other").ok);
     {
@@ -81,18 +81,18 @@ TEST_F(BackupInstallationsTest, RestoreTakesOnlyItsOwnInstallationsCopy)
     dispatcherdb::close("other");
     // Its cache copy found: its own object, not the first installation's three.
     QStringList otherAfter;
-    EXPECT_EQ(runFileCommand(other, "Восстановить данные", &otherAfter), QStringList({ws::DataBackupActions::RestoredText}));
+    EXPECT_EQ(runFileCommand(other, "LoadDATA", &otherAfter), QStringList({ws::DataBackupActions::RestoredText}));
     EXPECT_EQ(otherAfter, otherBefore);
 
     // Without any copy of its own, the second installation restores nothing.
     QDir(cache.path()).removeRecursively();
     QDir(other.path("Temp")).removeRecursively();
     QDir().mkpath(other.path("Temp"));
-    runFileCommand(inst, "Сохранить данные", &objects);
-    EXPECT_EQ(runFileCommand(other, "Восстановить данные", &otherAfter), QStringList({ws::DataBackupActions::NoBackupText}));
+    runFileCommand(inst, "SaveDATA", &objects);
+    EXPECT_EQ(runFileCommand(other, "LoadDATA", &otherAfter), QStringList({ws::DataBackupActions::NoBackupText}));
     EXPECT_EQ(otherAfter, otherBefore);
 
     // The first installation restores its own three objects.
-    EXPECT_EQ(runFileCommand(inst, "Восстановить данные", &objects), QStringList({ws::DataBackupActions::RestoredText}));
+    EXPECT_EQ(runFileCommand(inst, "LoadDATA", &objects), QStringList({ws::DataBackupActions::RestoredText}));
     EXPECT_EQ(objects, first);
 }

@@ -2,6 +2,7 @@
 // OK in the object editor with nothing changed leave Wmin and Wmax NULL in the
 // database file, and monitoring with the W check on treats them as no limit, while a
 // limit that is set still raises "ОШИБКА".
+#include "operatormouse.h"
 #include "installation.h"
 #include "modalwindow.h"
 #include "platform/testing/pumpuntil.h"
@@ -12,7 +13,6 @@
 #include "workstation/core/seams/views.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -117,22 +117,10 @@ struct HeatPowerLimitsTest : InstallationTest {
         return -1;
     }
 
-    // A right click as the window system delivers it: the button, then the context
-    // menu event at the same place.
-    static void rightClick(QWidget *widget, const QPoint &at)
-    {
-        QTest::mouseClick(widget, Qt::RightButton, {}, at);
-        QContextMenuEvent menuAt(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
-        QApplication::sendEvent(widget, &menuAt);
-    }
-
     static void clickItem(QMenu *menu, const char *name)
     {
         ASSERT_TRUE(pumpUntil([menu] { return menu->isVisible(); }, 5000));
-        QAction *item = nullptr;
-        for (QAction *a : menu->actions())
-            if (a->objectName() == QLatin1String(name))
-                item = a;
+        QAction *item = menuItemNamed(menu, QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
@@ -175,7 +163,7 @@ TEST_F(HeatPowerLimitsTest, MovingAnObjectOnTheMapWritesOnlyItsCoordinates)
     // A right click on an empty place of the map, then "Переместить текущий объект".
     bool seen = false;
     pressOkInTheEditor(&seen);
-    rightClick(map.paintBox(), QPoint(100, 50));
+    QTest::mouseClick(map.paintBox(), Qt::RightButton, {}, QPoint(100, 50));
     clickItem(map.popupMenu2(), "Move");
     ASSERT_TRUE(pumpUntil([&] { return seen && !w.state().ObjectEditorOpen; }, 30000));
 
@@ -207,7 +195,7 @@ TEST_F(HeatPowerLimitsTest, MonitoringTakesAnUnsetLimitForNoLimit)
     auto *parameters = w.findChild<QTableWidget *>("StringGrid2");
     const auto switchChecksOn = [&](const char *street, const char *item) {
         clickRowOf(w, street);
-        rightClick(parameters->viewport(), QPoint(20, 20));
+        QTest::mouseClick(parameters->viewport(), Qt::RightButton, {}, QPoint(20, 20));
         clickItem(parameters->findChild<QMenu *>("PopupMenu3"), item);
     };
     // "Включить контроль параметров текущего счетчика" on Садовая, then on all meters.

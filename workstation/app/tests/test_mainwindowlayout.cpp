@@ -2,8 +2,8 @@
 // button on the bar (none behind the extension arrow), with the action's full text as
 // its tool tip; the parameter table shows at least five rows at the default split; the
 // settings dialog offers every page without scroll arrows.
+#include "operatormouse.h"
 #include "installation.h"
-#include "menuclicks.h"
 #include "modalwindow.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/settingsdialog.h"
@@ -129,7 +129,7 @@ TEST_F(SmallScreenTest, SettingsDialogListsEveryPageWithoutScrollArrows)
             QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtn2"), Qt::LeftButton);
         },
         &seen);
-    clickMenuItem(w, "Мониторинг", "Настройки");
+    clickMenuItem(w, "Мониторинг", "Options");
     ASSERT_TRUE(pumpUntil([&] { return seen; }, 30000));
     w.close();
 }
