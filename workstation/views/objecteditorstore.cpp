@@ -120,6 +120,15 @@ Assignments objectFields(const ObjectEditorData &d, const MeterLinkValues &link,
     return a;
 }
 
+// The quoted field names and their values, in order.
+void namesAndValues(const Assignments &fields, QStringList &names, QVariantList &values)
+{
+    for (const auto &[name, value] : fields) {
+        names << QLatin1Char('"') + name + QLatin1Char('"');
+        values << value;
+    }
+}
+
 // The editor shows a NULL field as empty text, 0 or unticked: written back like that,
 // the field has not changed.
 bool sameAsStored(const QVariant &stored, const QVariant &written)
@@ -139,8 +148,8 @@ bool sameAsStored(const QVariant &stored, const QVariant &written)
 Assignments changedFields(const EditorSql &sql, const Assignments &fields, int key)
 {
     QStringList names;
-    for (const auto &field : fields)
-        names << QLatin1Char('"') + field.first + QLatin1Char('"');
+    QVariantList values;
+    namesAndValues(fields, names, values);
     QSqlQuery stored = sql.run(QStringLiteral("SELECT %1 FROM \"Список_счетчиков\" WHERE \"Код_сч\" = ?")
                                    .arg(names.join(QStringLiteral(", "))),
                                {key});
@@ -155,28 +164,20 @@ Assignments changedFields(const EditorSql &sql, const Assignments &fields, int k
 
 int writeHeatSystem(const EditorSql &sql, const Assignments &fields, std::optional<int> key)
 {
+    QStringList names;
+    QVariantList values;
     if (key) {
         const Assignments changed = changedFields(sql, fields, *key);
         if (changed.empty())
             return *key;
-        QStringList names;
-        QVariantList values;
-        for (const auto &[name, value] : changed) {
-            names << QLatin1Char('"') + name + QLatin1Char('"');
-            values << value;
-        }
+        namesAndValues(changed, names, values);
         values << *key;
         sql.run(QStringLiteral("UPDATE \"Список_счетчиков\" SET %1 = ? WHERE \"Код_сч\" = ?")
                     .arg(names.join(QStringLiteral(" = ?, "))),
                 values);
         return *key;
     }
-    QStringList names;
-    QVariantList values;
-    for (const auto &[name, value] : fields) {
-        names << QLatin1Char('"') + name + QLatin1Char('"');
-        values << value;
-    }
+    namesAndValues(fields, names, values);
     QSqlQuery q = sql.run(QStringLiteral("INSERT INTO \"Список_счетчиков\" (%1) VALUES (%2)")
                               .arg(names.join(QStringLiteral(", ")),
                                    QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),

@@ -174,9 +174,10 @@ TEST_F(HeatPowerLimitsTest, MovingAnObjectOnTheMapWritesOnlyItsCoordinates)
 
 TEST_F(HeatPowerLimitsTest, EditorOkWithNothingChangedWritesNothingNew)
 {
-    MainWindow w(inst.dir(), inst.iniPath(), false);
-    start(w);
+    // One window per object: each opens the editor on a freshly selected row.
     for (const char *street : {"Садовая", "Лесная"}) {
+        MainWindow w(inst.dir(), inst.iniPath(), false);
+        start(w);
         clickRowOf(w, street);
         const QStringList before = objectTables();
         bool seen = false;
@@ -184,8 +185,9 @@ TEST_F(HeatPowerLimitsTest, EditorOkWithNothingChangedWritesNothingNew)
         QTest::mouseClick(w.findChild<QToolButton *>("ToolButton9"), Qt::LeftButton);   // "Редактор объектов"
         ASSERT_TRUE(seen) << street;
         EXPECT_EQ(objectTables(), before) << street;
+        EXPECT_EQ(limits(), QStringList({QString("%1|NULL|NULL").arg(unsetKey), QString("%1|0.1|0.5").arg(setKey)}));
+        w.close();
     }
-    EXPECT_EQ(limits(), QStringList({QString("%1|NULL|NULL").arg(unsetKey), QString("%1|0.1|0.5").arg(setKey)}));
 }
 
 TEST_F(HeatPowerLimitsTest, MonitoringTakesAnUnsetLimitForNoLimit)
