@@ -83,6 +83,7 @@ MainWindow::MainWindow(const QString &programDir, const QString &settingsPath, b
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(ws::kMainCaption);
     buildActions();
+    setShortToolBarCaptions();
     buildMenus();
     buildToolBar();
     buildClientArea();
@@ -383,6 +384,19 @@ void MainWindow::buildToolBar()
     toolButton14_->setToolTip(QStringLiteral("Мониторинг отключен"));
 }
 
+// The tool bar's buttons show short captions so that every one of them fits a
+// 1024-pixel-wide window; the menus and the tool tips keep the actions' full texts.
+void MainWindow::setShortToolBarCaptions()
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"TSist", "Системы"},     {"Detals", "Параметры"}, {"OTKL", "Отключенные"},
+        {"RdctDB", "Редактор"},   {"AddSch", "Добавить"},  {"DelTs", "Удалить"},
+        {"InfoVIS", "ВИС МВИТУ"},
+    };
+    for (const auto &[name, caption] : captions)
+        action(QString::fromLatin1(name))->setIconText(QString::fromUtf8(caption));
+}
+
 void MainWindow::buildClientArea()
 {
     splitter2_ = new QSplitter(Qt::Vertical, this);
@@ -415,6 +429,10 @@ void MainWindow::buildClientArea()
 
     pageControl1_ = new PageControl(splitter2_);
     pageControl1_->setObjectName(QStringLiteral("PageControl1"));
+    // The list above takes what the window gains or loses; the tabs below keep the
+    // height the settings give them.
+    splitter2_->setStretchFactor(0, 1);
+    splitter2_->setStretchFactor(1, 0);
     parameters_ = makeGrid(QStringLiteral("StringGrid2"), pageControl1_);
     signalling_ = makeGrid(QStringLiteral("StringGrid4"), pageControl1_);
     errors_ = makeGrid(QStringLiteral("StringGrid3"), pageControl1_);
@@ -430,7 +448,9 @@ void MainWindow::buildClientArea()
             parameterFrame_ = new QGroupBox(sheet);
             parameterFrame_->setObjectName(QStringLiteral("GroupBox1"));
             grid->setParent(parameterFrame_);
-            (new QVBoxLayout(parameterFrame_))->addWidget(grid);
+            auto *frameLayout = new QVBoxLayout(parameterFrame_);
+            frameLayout->setContentsMargins(2, 2, 2, 2);
+            frameLayout->addWidget(grid);
             content = parameterFrame_;
         } else if (grid == valves_) {
             // The valve commands' tool bar on the left of the valve grid.
@@ -445,7 +465,10 @@ void MainWindow::buildClientArea()
             row->addWidget(grid);
             content = box;
         }
-        (new QVBoxLayout(sheet))->addWidget(content);
+        // The grids fill their pages: every pixel of the tab area goes to rows.
+        auto *sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(0, 0, 0, 0);
+        sheetLayout->addWidget(content);
         pageControl1_->addTab(sheet, t.PageCaptions[k - 1]);
         ++k;
     }

@@ -133,6 +133,7 @@ private:
     void buildActions();
     void buildMenus();
     void buildToolBar();
+    void setShortToolBarCaptions();
     void buildClientArea();
     void buildStatusBar();
     QAction *addAction(const QString &name, const QString &caption, bool checkable = false);

@@ -19,7 +19,10 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +45,14 @@ SettingsDialog::SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("PageControl1"));
+    tabs_->tabBar()->hide();
+    pageList_ = new QListWidget(this);
+    pageList_->setObjectName(QStringLiteral("PageList"));
+    pageList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     addPages();
+    connect(pageList_, &QListWidget::currentRowChanged, this, &SettingsDialog::showPageOfListRow);
+    connect(tabs_, &QTabWidget::currentChanged, this, &SettingsDialog::selectListRowOfPage);
 
     auto *ok = new QPushButton(QStringLiteral("ОК"), this);
     ok->setObjectName(QStringLiteral("BitBtn1"));
@@ -54,8 +64,11 @@ SettingsDialog::SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    auto *pagesRow = new QHBoxLayout;
+    pagesRow->addWidget(pageList_);
+    pagesRow->addWidget(tabs_, 1);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_);
+    layout->addLayout(pagesRow);
     layout->addLayout(buttons);
 
     for (SettingsPage *page : pages_)
@@ -93,10 +106,45 @@ void SettingsDialog::ShowTabsByMask(int mask)
 {
     for (int i = 0; i < tabs_->count(); ++i)
         tabs_->setTabVisible(i, ws::optionsTabShown(mask, i));
+    fillPageList();
     for (int i = 0; i < tabs_->count(); ++i) {
         if (tabs_->isTabVisible(i)) {
             tabs_->setCurrentIndex(i);
             break;
+        }
+    }
+    selectListRowOfPage(tabs_->currentIndex());
+}
+
+void SettingsDialog::fillPageList()
+{
+    const QSignalBlocker quiet(pageList_);
+    pageList_->clear();
+    for (int i = 0; i < tabs_->count(); ++i) {
+        if (!tabs_->isTabVisible(i))
+            continue;
+        auto *item = new QListWidgetItem(tabs_->tabText(i), pageList_);
+        item->setData(Qt::UserRole, i);
+    }
+    // Wide and tall enough for every caption: the list never scrolls.
+    const int frame = 2 * pageList_->frameWidth();
+    pageList_->setFixedWidth(pageList_->sizeHintForColumn(0) + frame + 8);
+    pageList_->setMinimumHeight(pageList_->sizeHintForRow(0) * pageList_->count() + frame);
+}
+
+void SettingsDialog::showPageOfListRow(int row)
+{
+    if (QListWidgetItem *item = pageList_->item(row))
+        tabs_->setCurrentIndex(item->data(Qt::UserRole).toInt());
+}
+
+void SettingsDialog::selectListRowOfPage(int index)
+{
+    for (int row = 0; row < pageList_->count(); ++row) {
+        if (pageList_->item(row)->data(Qt::UserRole).toInt() == index) {
+            const QSignalBlocker quiet(pageList_);
+            pageList_->setCurrentRow(row);
+            return;
         }
     }
 }

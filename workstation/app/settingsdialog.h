@@ -2,6 +2,8 @@
 // SettingsDialog "Настройки": the settings dialog over SettingsDialogModel. Its eleven
 // pages (workstation/app/settings/) each show their part of the model's form and read it
 // back for OK; the rules live in the model. The tab mask chooses the pages shown.
+// Eleven captions do not fit one row of tabs at the dialog's width, so the pages are
+// chosen from a list at the left instead.
 #include "workstation/app/settings/settingspage.h"
 #include "workstation/core/settingsdialogmodel.h"
 
@@ -10,6 +12,7 @@
 
 class HotWaterBandsDialog;
 class ModulesPage;
+class QListWidget;
 class QTabWidget;
 class ReportColumnsPage;
 class ReportPage;
@@ -43,13 +46,18 @@ protected:
 private:
     void addPages();
     void addPage(SettingsPage *page);
+    // The page list beside the pages: one entry per shown page, in page order.
+    void fillPageList();
+    void showPageOfListRow(int row);
+    void selectListRowOfPage(int index);
 
     ws::SettingsDialogModel &model_;
     ws::AutostartSwitch &autostart_;
     QString programPath_;
     HotWaterBandsDialog *bands_ = nullptr;
 
-    QTabWidget *tabs_ = nullptr;   // PageControl1
+    QTabWidget *tabs_ = nullptr;   // PageControl1; its tabs are chosen from the list
+    QListWidget *pageList_ = nullptr;   // every shown page's caption, none hidden behind arrows
     std::vector<SettingsPage *> pages_;   // in tab order
     ModulesPage *modulesPage_ = nullptr;
     ReportPage *reportPage_ = nullptr;

@@ -152,9 +152,9 @@ int heatBits(const MeterSourceRow &row, int cm)
     if (!row.heatCounted || bit(cm, 0))
         return 0;
     int a = 0;
-    if (row.W < row.Wmin)
+    if (isLimitSet(row.Wmin) && row.W < row.Wmin)
         a |= 1 << AlarmBits::HeatLow;
-    if (row.W > row.Wmax)
+    if (isLimitSet(row.Wmax) && row.W > row.Wmax)
         a |= 1 << AlarmBits::HeatHigh;
     return a;
 }

@@ -4,6 +4,7 @@
 #include "database/schema.h"
 
 #include <QAtomicInteger>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,14 +39,29 @@ const QList<BackupFileSet::TableFile> &BackupFileSet::tableFiles()
     return files;
 }
 
-QString privateBackupFolder(QString *error, const QString &cacheHome)
+namespace {
+
+// The installation's name under the backup folder: one name per program folder,
+// however the folder is reached (links, relative paths).
+QString installationKey(const QString &programDir)
+{
+    const QFileInfo info(programDir);
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty())
+        path = info.absoluteFilePath();
+    return QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+QString privateBackupFolder(const QString &programDir, QString *error, const QString &cacheHome)
 {
     QString base = cacheHome;
     if (base.isEmpty())
         base = qEnvironmentVariable("XDG_CACHE_HOME");
     if (base.isEmpty())
         base = QDir::home().filePath(QStringLiteral(".cache"));
-    const QString folder = QDir(base).filePath(QStringLiteral("veltrano/backup"));
+    const QString folder = QDir(base).filePath(QStringLiteral("veltrano/backup/") + installationKey(programDir));
     const auto fail = [&](const QString &text) {
         if (error)
             *error = text;

@@ -18,10 +18,13 @@
 
 namespace ws {
 
-// The operator's own folder for the set: $XDG_CACHE_HOME/veltrano/backup (or
-// ~/.cache/...), made with mode 0700. Refused (empty, `error` set) when it belongs to
-// someone else or others may enter it.
-QString privateBackupFolder(QString *error = nullptr, const QString &cacheHome = QString());
+// The operator's own folder for the set of the installation in `programDir`:
+// $XDG_CACHE_HOME/veltrano/backup/<installation> (or ~/.cache/...), where
+// <installation> is the SHA-256 of the program folder's canonical path in hex, so
+// each installation of one user keeps and finds only its own set. Made with mode
+// 0700; refused (empty, `error` set) when it belongs to someone else or others may
+// enter it.
+QString privateBackupFolder(const QString &programDir, QString *error = nullptr, const QString &cacheHome = QString());
 
 struct BackupFolders {
     QString primary;       // private backup folder

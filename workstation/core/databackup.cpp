@@ -75,7 +75,7 @@ bool DataBackupActions::folders(BackupFolders &out, QString *error) const
         return true;
     }
     out.programTemp = QDir(state_.programDir).filePath(QStringLiteral("Temp"));
-    out.primary = privateBackupFolder(error);
+    out.primary = privateBackupFolder(state_.programDir, error);
     return !out.primary.isEmpty();
 }
 

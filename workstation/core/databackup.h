@@ -18,8 +18,8 @@ class DataBackupActions {
 public:
     DataBackupActions(WorkstationState &state, MonitoringSeam &monitoring, ExchangeSeam &exchange);
 
-    // Folders of the set; by default the operator's private folder and the program's
-    // Temp (tests give their own).
+    // Folders of the set; by default the operator's private folder of this
+    // installation and the program's Temp (tests give their own).
     void setFolders(const BackupFolders &folders) { folders_ = folders; hasFolders_ = true; }
 
     void saveData();

@@ -24,7 +24,7 @@ QChar heatMark(const MeterState &r)
 {
     if (bit(r.ControlMask, ControlBits::W))
         return ErrorMarks::Normal;
-    return (r.W > r.Wmax || !(r.W >= r.Wmin)) ? ErrorMarks::OutOfLimits : ErrorMarks::Normal;
+    return outsideSetLimits(r.W, r.Wmin, r.Wmax) ? ErrorMarks::OutOfLimits : ErrorMarks::Normal;
 }
 
 // Flow k (1..3): sensor flag bits of the meter's state word per channel. The volume

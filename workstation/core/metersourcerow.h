@@ -26,7 +26,7 @@ struct MeterSourceRow {
     int exchangeFlags = 0;       // сбои_обмена
     bool noAnswer = false;       // ошибки
     int errorIB = 0;             // ErrorIB
-    double W = 0, Wmin = 0, Wmax = 0, Q = 0;
+    double W = 0, Wmin = 0, Wmax = 0, Q = 0;   // Wmin, Wmax: kNoLimit when NULL
     std::array<double, 4> G{}, Gmin{}, Gmax{}, Gdn{}, Gdv{};
     std::array<double, 4> t{}, tmin{}, tmax{}, tdn{}, tdv{};
     std::array<double, 4> P{}, Pmin{}, Pmax{}, Pdn{}, Pdv{};

@@ -8,9 +8,22 @@
 #include <QMutex>
 #include <QString>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ws {
+
+// A heat-power limit (Wmin, Wmax) that the operator never set is NULL in Сост_сч and
+// held as NaN here: it bounds nothing, and the windows show it empty.
+constexpr double kNoLimit = std::numeric_limits<double>::quiet_NaN();
+inline bool isLimitSet(double limit) { return !std::isnan(limit); }
+// Outside its limits: above a set max, or not at or above a set min (so a value that
+// does not compare counts as outside a limit that is set).
+inline bool outsideSetLimits(double value, double min, double max)
+{
+    return (isLimitSet(max) && value > max) || (isLimitSet(min) && !(value >= min));
+}
 
 struct MeterState {
     int RowIndex = 0;
@@ -34,7 +47,7 @@ struct MeterState {
     int MapY = 0;
     int MeterKey = 0;
     int StateColour = 0;
-    float W = 0, Wmin = 0, Wmax = 0;
+    float W = 0, Wmin = 0, Wmax = 0;   // Wmin, Wmax: NaN when not set (kNoLimit)
     std::array<float, 4> P{}, Pmin{}, Pmax{}, Pdn{}, Pdv{};
     std::array<float, 4> t{}, tmin{}, tmax{}, tdn{}, tdv{};
     std::array<float, 4> G{}, Gmin{}, Gmax{}, Gdn{}, Gdv{};

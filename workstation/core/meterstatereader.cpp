@@ -62,6 +62,11 @@ public:
     int nextInt() { return next().toInt(); }
     bool nextBool() { return next().toInt() != 0; }
     double nextDouble() { return next().toDouble(); }
+    double nextLimit()
+    {
+        const QVariant v = next();
+        return v.isNull() ? kNoLimit : v.toDouble();
+    }
     QString nextText() { return next().toString(); }
     template <size_t N> void doubles(std::array<double, N> &out, size_t count = N)
     {
@@ -118,8 +123,8 @@ MeterSourceRow readRow(const QSqlQuery &query)
     r.noAnswer = c.nextBool();
     r.errorIB = c.nextInt();
     r.W = c.nextDouble();
-    r.Wmin = c.nextDouble();
-    r.Wmax = c.nextDouble();
+    r.Wmin = c.nextLimit();
+    r.Wmax = c.nextLimit();
     r.Q = c.nextDouble();
     readChannelGroup(c, r.G, r.Gmin, r.Gmax, r.Gdn, r.Gdv);
     readChannelGroup(c, r.t, r.tmin, r.tmax, r.tdn, r.tdv);

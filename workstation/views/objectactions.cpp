@@ -129,7 +129,7 @@ void prepareNewObject(ObjectEditorData &d, const QStringList &links, const QList
     d.RowSystemType.clear();
     d.RowSchemeCode.clear();
     for (int p = 0; p < n; ++p)
-        FillHeatSystemRow(d, p + 1, p == 0, false, 0.0f, 0.0f, false, mapPoint.x(), mapPoint.y(), false);
+        FillHeatSystemRow(d, p + 1, p == 0, false, 0.0, 0.0, false, mapPoint.x(), mapPoint.y(), false);
 }
 
 QString deleteQuestion(const ActionRow &row)

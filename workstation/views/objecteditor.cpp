@@ -24,15 +24,15 @@ void toggle(TextGrid &g, int row, int column)
     g.setCell(row, column, flag(g.cell(row, column) != QLatin1String("1")));
 }
 
-enum class Check { None, Float, Integer };
+enum class Check { None, Limit, Integer };
 
 bool converts(const QString &text, Check check)
 {
-    double f = 0;
     int i = 0;
+    QVariant limit;
     switch (check) {
     case Check::None: return true;
-    case Check::Float: return numfmt::parseFloat(text, f);
+    case Check::Limit: return heatPowerLimitOf(text, limit);
     case Check::Integer: return numfmt::parseInt(text, i);
     }
     return false;
@@ -62,7 +62,7 @@ bool askCellValue(const QString &caption, const QString &heading, const QString 
 Check heatColumnCheck(int column)
 {
     if (column == HeatCol::Wmin || column == HeatCol::Wmax)
-        return Check::Float;
+        return Check::Limit;
     if (column == HeatCol::X || column == HeatCol::Y)
         return Check::Integer;
     return Check::None;
@@ -104,7 +104,29 @@ ObjectEditorData::ObjectEditorData()
 QString heatHeading(int column) { return QString::fromUtf8(kHeatHeadings[column]); }
 QString pulseHeading(int column) { return QString::fromUtf8(kPulseHeadings[column]); }
 
-void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, float wmin, float wmax,
+namespace {
+
+QString limitCell(double limit)
+{
+    return isLimitSet(limit) ? numfmt::formatFloat(QStringLiteral("0.0"), limit) : QString();
+}
+
+} // namespace
+
+bool heatPowerLimitOf(const QString &cell, QVariant &value)
+{
+    if (cell.trimmed().isEmpty()) {
+        value = QVariant(QMetaType::fromType<double>());
+        return true;
+    }
+    double v = 0;
+    if (!numfmt::parseFloat(cell, v))
+        return false;
+    value = v;
+    return true;
+}
+
+void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, double wmin, double wmax,
                        bool wControl, int x, int y, bool existing)
 {
     TextGrid &g = d.heat;
@@ -115,8 +137,8 @@ void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, float
     g.setCell(row, HeatCol::Type, d.RowSystemType);
     g.setCell(row, HeatCol::Scheme, d.RowSchemeCode);
     g.setCell(row, HeatCol::Off, flag(off));
-    g.setCell(row, HeatCol::Wmin, numfmt::formatFloat(QStringLiteral("0.0"), double(wmin)));
-    g.setCell(row, HeatCol::Wmax, numfmt::formatFloat(QStringLiteral("0.0"), double(wmax)));
+    g.setCell(row, HeatCol::Wmin, limitCell(wmin));
+    g.setCell(row, HeatCol::Wmax, limitCell(wmax));
     g.setCell(row, HeatCol::WControl, flag(wControl));
     g.setCell(row, HeatCol::X, QString::number(x));
     g.setCell(row, HeatCol::Y, QString::number(y));
@@ -213,7 +235,9 @@ CellFollowUp editHeatCell(ObjectEditorData &d, int row, int column)
     case HeatCol::Wmax:
     case HeatCol::X:
     case HeatCol::Y:
-        askForCell(d.heat, row, column, heading, column == HeatCol::Comment, check);
+        // A heat-power limit may be emptied: no limit.
+        askForCell(d.heat, row, column, heading,
+                   column == HeatCol::Comment || column == HeatCol::Wmin || column == HeatCol::Wmax, check);
         return CellFollowUp::Done;
     case HeatCol::Type:
         return CellFollowUp::ShowTypeList;
@@ -287,13 +311,14 @@ QString checkForSave(const ObjectEditorData &d)
         anyInUse = true;
         if (g.cell(r, HeatCol::Type).isEmpty())
             return prefix + QStringLiteral("указать тип тепловой системы.");
-        double wmin = 0, wmax = 0;
-        const bool numbers = numfmt::parseFloat(g.cell(r, HeatCol::Wmin), wmin)
-                             && numfmt::parseFloat(g.cell(r, HeatCol::Wmax), wmax);
+        // An empty limit is no limit; two limits that are set must be in order.
+        QVariant wmin, wmax;
+        const bool numbers = heatPowerLimitOf(g.cell(r, HeatCol::Wmin), wmin)
+                             && heatPowerLimitOf(g.cell(r, HeatCol::Wmax), wmax);
         const bool checked = g.cell(r, HeatCol::WControl) == QLatin1String("1");
         if (checked && !numbers)
             return QStringLiteral("Проверьте значения Wmin и Wmax.");
-        if (checked && wmin > wmax)
+        if (checked && !wmin.isNull() && !wmax.isNull() && wmin.toDouble() > wmax.toDouble())
             return QStringLiteral("Проверьте значения Wmin и Wmax.\nWmin не может быть больше Wmax.");
         if (g.cell(r, HeatCol::X).isEmpty() || g.cell(r, HeatCol::Y).isEmpty())
             return prefix + QStringLiteral("указать координаты счетчика.");

@@ -4,10 +4,12 @@
 // them, which link panels a link kind shows, the checks of the OK button and the
 // decision per heat-system slot. The window (app/views) shows this and forwards the
 // operator's actions; the database side is objecteditorstore.
+#include "workstation/core/meterstate.h"
 #include "workstation/views/textgrid.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 
 namespace ws {
@@ -65,6 +67,9 @@ struct ObjectEditorData {
     TextGrid valves;
 
     std::array<int, kMaxHeatSystems> HeatSystemKeys{};   // 0 in a new window
+    // The Wmin and Wmax texts of each stored heat system's row as opened: a cell that
+    // still shows them keeps the stored limit, which the one-decimal text may round.
+    std::array<std::array<QString, 2>, kMaxHeatSystems + 1> openedLimits;
     QString RowSystemType;    // copied into column 2 by FillHeatSystemRow
     QString RowSchemeCode;    // copied into column 4
 };
@@ -72,8 +77,12 @@ struct ObjectEditorData {
 QString heatHeading(int column);
 QString pulseHeading(int column);
 
-void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, float wmin, float wmax,
+// `wmin`, `wmax`: kNoLimit (never set) shows an empty cell.
+void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, double wmin, double wmax,
                        bool wControl, int x, int y, bool existing);
+// A Wmin or Wmax cell as the save writes it: an empty cell is no limit (NULL), kept
+// as a null QVariant; false when the text is no number.
+bool heatPowerLimitOf(const QString &cell, QVariant &value);
 // Some shown row in use and not switched off.
 bool AnyHeatSystemOn(const ObjectEditorData &d);
 // ComboBox3Change: n + 1 shown rows, rows 1..n numbered.

@@ -70,7 +70,7 @@ bool intEntry(const QString &text, int &value)
 // What one heat system in use writes, converted before the first write.
 struct HeatSystemValues {
     int r = 0;
-    double wmin = 0, wmax = 0;
+    QVariant wmin, wmax;   // null: no limit
     int x = 0, y = 0;
     int systemCode = 0;
     bool off = false;
@@ -86,7 +86,7 @@ bool convertHeatSystem(const EditorSql &sql, const ObjectEditorData &d, int r, H
     v.wControl = g.cell(r, HeatCol::WControl) == QLatin1String("1");
     v.comment = g.cell(r, HeatCol::Comment);
     v.systemCode = SystemTypeCode(sql, g.cell(r, HeatCol::Type));
-    return numfmt::parseFloat(g.cell(r, HeatCol::Wmin), v.wmin) && numfmt::parseFloat(g.cell(r, HeatCol::Wmax), v.wmax)
+    return heatPowerLimitOf(g.cell(r, HeatCol::Wmin), v.wmin) && heatPowerLimitOf(g.cell(r, HeatCol::Wmax), v.wmax)
            && numfmt::parseInt(g.cell(r, HeatCol::X), v.x) && numfmt::parseInt(g.cell(r, HeatCol::Y), v.y);
 }
 
@@ -120,26 +120,92 @@ Assignments objectFields(const ObjectEditorData &d, const MeterLinkValues &link,
     return a;
 }
 
-int writeHeatSystem(const EditorSql &sql, const Assignments &fields, std::optional<int> key)
+// The quoted field names and their values, in order.
+void namesAndValues(const Assignments &fields, QStringList &names, QVariantList &values)
 {
-    QStringList names;
-    QVariantList values;
     for (const auto &[name, value] : fields) {
         names << QLatin1Char('"') + name + QLatin1Char('"');
         values << value;
     }
+}
+
+// The editor shows a NULL field as empty text, 0 or unticked: written back like that,
+// the field has not changed.
+bool sameAsStored(const QVariant &stored, const QVariant &written)
+{
+    bool storedNumber = false, writtenNumber = false;
+    const double a = stored.toDouble(&storedNumber), b = written.toDouble(&writtenNumber);
+    if (stored.isNull())
+        return written.isNull() || (writtenNumber && b == 0) || written.toString().isEmpty();
+    const bool texts = stored.typeId() == QMetaType::QString || written.typeId() == QMetaType::QString;
+    if (!texts && storedNumber && writtenNumber)
+        return a == b;
+    return stored.toString() == written.toString();
+}
+
+// The fields of an existing row that the editor changes; the others keep their
+// stored values, NULLs included.
+Assignments changedFields(const EditorSql &sql, const Assignments &fields, int key)
+{
+    QStringList names;
+    QVariantList values;
+    namesAndValues(fields, names, values);
+    QSqlQuery stored = sql.run(QStringLiteral("SELECT %1 FROM \"Список_счетчиков\" WHERE \"Код_сч\" = ?")
+                                   .arg(names.join(QStringLiteral(", "))),
+                               {key});
+    if (!stored.next())
+        return fields;
+    Assignments changed;
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (!sameAsStored(stored.value(i), fields[size_t(i)].second))
+            changed.push_back(fields[size_t(i)]);
+    return changed;
+}
+
+int writeHeatSystem(const EditorSql &sql, const Assignments &fields, std::optional<int> key)
+{
+    QStringList names;
+    QVariantList values;
     if (key) {
+        const Assignments changed = changedFields(sql, fields, *key);
+        if (changed.empty())
+            return *key;
+        namesAndValues(changed, names, values);
         values << *key;
         sql.run(QStringLiteral("UPDATE \"Список_счетчиков\" SET %1 = ? WHERE \"Код_сч\" = ?")
                     .arg(names.join(QStringLiteral(" = ?, "))),
                 values);
         return *key;
     }
+    namesAndValues(fields, names, values);
     QSqlQuery q = sql.run(QStringLiteral("INSERT INTO \"Список_счетчиков\" (%1) VALUES (%2)")
                               .arg(names.join(QStringLiteral(", ")),
                                    QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                           values);
     return q.lastInsertId().toInt();
+}
+
+// The limits of an existing heat system whose cells the operator changed.
+void updateChangedLimits(const EditorSql &sql, const ObjectEditorData &d, const HeatSystemValues &h, int key)
+{
+    const std::array<QString, 2> &opened = d.openedLimits[size_t(h.r)];
+    QStringList set;
+    QVariantList values;
+    if (d.heat.cell(h.r, HeatCol::Wmin) != opened[0]) {
+        set << QStringLiteral("\"Wmin\" = ?");
+        values << h.wmin;
+    }
+    if (d.heat.cell(h.r, HeatCol::Wmax) != opened[1]) {
+        set << QStringLiteral("\"Wmax\" = ?");
+        values << h.wmax;
+    }
+    if (set.isEmpty())
+        return;
+    values << key;
+    sql.run(QStringLiteral("UPDATE \"Сост_сч\" SET %1 WHERE rowid ="
+                           " (SELECT rowid FROM \"Сост_сч\" WHERE \"код_сч\" = ? ORDER BY rowid LIMIT 1)")
+                .arg(set.join(QStringLiteral(", "))),
+            values);
 }
 
 void saveHeatSystem(const EditorSql &sql, ObjectEditorData &d, const SelectedMeter &old, const MeterLinkValues &link,
@@ -157,9 +223,7 @@ void saveHeatSystem(const EditorSql &sql, ObjectEditorData &d, const SelectedMet
     const int written = writeHeatSystem(sql, objectFields(d, link, h), key);
     ++out.postedRows;
     if (existing) {
-        sql.run(QStringLiteral("UPDATE \"Сост_сч\" SET \"Wmin\" = ?, \"Wmax\" = ? WHERE rowid ="
-                               " (SELECT rowid FROM \"Сост_сч\" WHERE \"код_сч\" = ? ORDER BY rowid LIMIT 1)"),
-                {h.wmin, h.wmax, written});
+        updateChangedLimits(sql, d, h, written);
     } else {
         d.HeatSystemKeys[size_t(h.r - 1)] = written;
         sql.run(QStringLiteral("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\", \"Wmin\", \"Wmax\") VALUES (?, 1, ?, ?)"),
@@ -256,7 +320,7 @@ bool openObjectForEditing(const EditorSql &sql, const SelectedMeter &meter, cons
     d.HeatSystemKeys.fill(kNoRow);
     const int n = SchemeCatalogue::HeatSystemCount(meter.deviceTypeName);
     setHeatSystemCount(d, n);
-    float wmin = 0, wmax = 0;
+    double wmin = 0, wmax = 0;
     int x = 0, y = 0;
     bool found = false;
     for (int q = 0; q < n; ++q) {
@@ -289,11 +353,12 @@ bool openObjectForEditing(const EditorSql &sql, const SelectedMeter &meter, cons
         x = movedTo ? movedTo->x() : f(X).toInt();
         y = movedTo ? movedTo->y() : f(Y).toInt();
         d.deviceType = choiceWithCode(deviceTypes, f(Type).toInt());
-        wmin = f(Wmin).toFloat();
-        wmax = f(Wmax).toFloat();
+        wmin = f(Wmin).isNull() ? kNoLimit : double(f(Wmin).toFloat());
+        wmax = f(Wmax).isNull() ? kNoLimit : double(f(Wmax).toFloat());
         d.RowSystemType = f(SystemName).toString();
         d.RowSchemeCode = f(SchemeText).toString();
         FillHeatSystemRow(d, q + 1, true, f(Off).toBool(), wmin, wmax, (maskOf(masks, key) & 1) == 0, x, y, true);
+        d.openedLimits[size_t(q + 1)] = {d.heat.cell(q + 1, HeatCol::Wmin), d.heat.cell(q + 1, HeatCol::Wmax)};
         d.heat.setCell(q + 1, HeatCol::Comment, f(Comment).toString());
         loadPulseHeads(sql, key, d);
         // The meter's own head comes after the heads the configuration names.

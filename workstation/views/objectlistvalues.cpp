@@ -33,7 +33,7 @@ QChar heatPowerMark(const MeterState &r)
 {
     if (bit(r.ControlMask, ControlBits::W))
         return ValueMark::Normal;
-    return (r.W > r.Wmax || !(r.W >= r.Wmin)) ? ValueMark::Outside : ValueMark::Normal;
+    return outsideSetLimits(r.W, r.Wmin, r.Wmax) ? ValueMark::Outside : ValueMark::Normal;
 }
 
 QChar flowMark(const MeterState &r, int k)

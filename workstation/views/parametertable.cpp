@@ -38,6 +38,12 @@ QString limit(double v)
     return numfmt::floatToStrF(v, numfmt::FloatFormat::General, 7, 4);
 }
 
+// A heat-power limit: empty when not set.
+QString setLimit(double v)
+{
+    return isLimitSet(v) ? limit(v) : QString();
+}
+
 // Дmin and Дmax: empty for exactly -1.
 QString deviation(float v)
 {
@@ -253,9 +259,9 @@ void ParameterTable::writeBlock(const MeterState &r, int &row, bool grow)
             state = kBlank;
         else if (bit(r.ControlMask, ControlBits::W))
             state = kNotChecked;
-        else if (outside(r.W, r.Wmin, r.Wmax))
+        else if (outsideSetLimits(r.W, r.Wmin, r.Wmax))
             state = kError;
-        const QString limits[4] = {limit(r.Wmin), limit(r.Wmax), QString(), QString()};
+        const QString limits[4] = {setLimit(r.Wmin), setLimit(r.Wmax), QString(), QString()};
         writeRow(row, grow, QStringLiteral("     W  (Гкал/ч)"), fixed(r.W, "0.00000"), limits, state);
     }
     if (shows(HeatKind) && r.HeatCounted)

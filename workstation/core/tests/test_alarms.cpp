@@ -63,6 +63,10 @@ TEST(CalcAlarmMask, LimitBitsPerChannel)
         {"W high", [](MeterSourceRow &r) { r.W = 11; }, b(25)},
         {"fourth flow never tested", [](MeterSourceRow &r) { r.G[3] = 1000; }, 0},
         {"no heat counted: W free", [](MeterSourceRow &r) { r.heatCounted = false; r.W = 99; }, 0},
+        // A limit never set (NULL) bounds nothing; the other one still does.
+        {"no limits set: W free", [](MeterSourceRow &r) { r.Wmin = r.Wmax = kNoLimit; r.W = 0.53; }, 0},
+        {"no max set, W below min", [](MeterSourceRow &r) { r.Wmax = kNoLimit; r.Wmin = 1; r.W = 0.53; }, b(24)},
+        {"no min set, W above max", [](MeterSourceRow &r) { r.Wmin = kNoLimit; r.Wmax = 0.5; r.W = 0.53; }, b(25)},
         {"channel beyond the scheme's count", [](MeterSourceRow &r) { r.tempCount = 2; r.t[2] = 500; }, 0},
     };
     for (const Case &c : cases) {

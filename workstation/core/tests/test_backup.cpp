@@ -235,7 +235,7 @@ TEST(BackupFolder, PrivateFolderIsTheOperatorsOwn)
 {
     QTemporaryDir cache;
     QString error;
-    const QString folder = privateBackupFolder(&error, cache.path());
+    const QString folder = privateBackupFolder(cache.path(), &error, cache.path());
     ASSERT_FALSE(folder.isEmpty()) << error.toStdString();
     EXPECT_TRUE(folder.startsWith(cache.path()));
     struct stat st {};
@@ -243,9 +243,24 @@ TEST(BackupFolder, PrivateFolderIsTheOperatorsOwn)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // Opened up by someone: closed again.
     ::chmod(QFile::encodeName(folder).constData(), 0777);
-    EXPECT_EQ(privateBackupFolder(&error, cache.path()), folder);
+    EXPECT_EQ(privateBackupFolder(cache.path(), &error, cache.path()), folder);
     ::stat(QFile::encodeName(folder).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(BackupFolder, EachInstallationHasItsOwnFolderHoweverItIsReached)
+{
+    QTemporaryDir cache, installations;
+    const QString first = installations.filePath("first"), second = installations.filePath("second");
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    ASSERT_TRUE(QFile::link(first, installations.filePath("link")));
+    const QString folder = privateBackupFolder(first, nullptr, cache.path());
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(QDir(cache.path()).filePath("veltrano/backup/")));
+    EXPECT_NE(privateBackupFolder(second, nullptr, cache.path()), folder);
+    EXPECT_EQ(privateBackupFolder(installations.filePath("link"), nullptr, cache.path()), folder);
+    EXPECT_EQ(privateBackupFolder(first + "/../first/", nullptr, cache.path()), folder);
 }
 
 // ---- the two actions ----

@@ -46,7 +46,7 @@ struct EditorDbFixture : DbFixture {
         return key;
     }
 
-    // Every row of every table, in rowid order, as text.
+    // Every row of every table, in rowid order, as text (NULL apart from empty text).
     QString dumpAll()
     {
         QString out;
@@ -56,7 +56,7 @@ struct EditorDbFixture : DbFixture {
             while (q.next()) {
                 out += QString::fromUtf8(table) + ':';
                 for (int i = 0; i < q.record().count(); ++i)
-                    out += q.value(i).toString() + '|';
+                    out += (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString()) + '|';
                 out += '\n';
             }
         }

@@ -178,6 +178,9 @@ TEST_F(EditorRulesTest, ChecksInOrder)
         {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, "x"); e.heat.setCell(1, HeatCol::WControl, "0"); }, ""},
         {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, "30"); },
          "Проверьте значения Wmin и Wmax.\nWmin не может быть больше Wmax."},
+        // An empty limit is no limit, with the check on too.
+        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, ""); e.heat.setCell(1, HeatCol::Wmax, " "); }, ""},
+        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, "30"); e.heat.setCell(1, HeatCol::Wmax, ""); }, ""},
         {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Y, ""); }, p + "указать координаты счетчика."},
         {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::InUse, "0"); }, p + "включить тепловую систему."},
     };

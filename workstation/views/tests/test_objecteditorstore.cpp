@@ -8,6 +8,7 @@
 #include "workstation/views/valvecontrollers.h"
 
 #include <QPoint>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 using namespace ws;
@@ -152,6 +153,44 @@ TEST_F(ObjectEditorStoreTest, ASaveThatLeavesTheLinkKeepsAPortNotOffered)
     ASSERT_EQ(saveEditedObject(sql(), d, meter).result, SaveOutcome::Saved);
     EXPECT_EQ(linkFields(), before);
     EXPECT_EQ(scalar("SELECT count(*) FROM \"Список_счетчиков\" WHERE \"Telephon\" = '8-800'").toInt(), 2);
+}
+
+TEST_F(ObjectEditorStoreTest, HeatPowerLimitsAreWrittenOnlyWhereTheOperatorChangedThem)
+{
+    // Heat system 0: no limits set; heat system 2: a max the one-decimal text rounds.
+    exec("UPDATE \"Сост_сч\" SET \"Wmin\" = NULL, \"Wmax\" = NULL WHERE \"код_сч\" = ?", {key0});
+    exec("UPDATE \"Сост_сч\" SET \"Wmax\" = 0.53 WHERE \"код_сч\" = ?", {key2});
+    exec("UPDATE \"Список_счетчиков\" SET \"Абонент\" = NULL, \"ArhivRate\" = NULL");   // the meter's, never set
+    const auto limits = [&] {
+        QStringList rows;
+        QSqlQuery q(db);
+        q.exec("SELECT \"Wmin\", \"Wmax\" FROM \"Сост_сч\" ORDER BY \"код_сч\"");
+        while (q.next())
+            rows << (q.value(0).isNull() ? "NULL" : q.value(0).toString()) + '|'
+                        + (q.value(1).isNull() ? "NULL" : q.value(1).toString());
+        return rows;
+    };
+    ASSERT_TRUE(open());
+    EXPECT_EQ(d.heat.cell(1, HeatCol::Wmin), "");
+    EXPECT_EQ(d.heat.cell(1, HeatCol::Wmax), "");
+    EXPECT_EQ(d.heat.cell(3, HeatCol::Wmax), "0,5");
+
+    // OK with nothing changed: every object row as it was, NULLs included (the heads
+    // and valves are written anew by every save).
+    const auto objectRows = [&] {
+        const QStringList rows = dumpAll().split('\n');
+        return rows.filter(QRegularExpression("^(Список_счетчиков|Сост_сч|Счетчики):")).join('\n').toStdString();
+    };
+    const std::string before = objectRows();
+    ASSERT_EQ(saveEditedObject(sql(), d, meter).result, SaveOutcome::Saved);
+    EXPECT_EQ(objectRows(), before);
+    EXPECT_EQ(limits(), QStringList({"NULL|NULL", "2.5|0.53"}));
+
+    // Changed cells are written as shown; an emptied one becomes NULL.
+    d.heat.setCell(1, HeatCol::Wmin, "0,2");
+    d.heat.setCell(3, HeatCol::Wmax, "");
+    ASSERT_EQ(saveEditedObject(sql(), d, meter).result, SaveOutcome::Saved);
+    EXPECT_EQ(limits(), QStringList({"0.2|NULL", "2.5|NULL"}));
 }
 
 TEST_F(ObjectEditorStoreTest, NoRowForAnySlot)
