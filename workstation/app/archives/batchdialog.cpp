@@ -252,6 +252,9 @@ void BatchDialog::colourNewLog()
         cursor.mergeCharFormat(format);
     }
     richEdit1_->moveCursor(QTextCursor::End);
+    // The next line takes the caret's format, which after a line's closing " Ok" is the
+    // word's colour: only the word is to be coloured.
+    richEdit1_->setCurrentCharFormat(QTextCharFormat());
     LogColoured = int(doc->toPlainText().size());
 }
 

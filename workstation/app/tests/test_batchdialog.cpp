@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -58,6 +59,37 @@ struct BatchDialogTest : ::testing::Test {
         return d.findChild<W *>(QString::fromLatin1(name));
     }
 };
+
+// The coloured stretches of the log, one "line:column text colour" each.
+QStringList colouredRuns(const QTextEdit *log)
+{
+    QStringList runs;
+    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            if (piece.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                runs << QStringLiteral("%1:%2 %3 %4")
+                            .arg(block.blockNumber())
+                            .arg(piece.position() - block.position())
+                            .arg(piece.text(), piece.charFormat().foreground().color().name());
+        }
+    return runs;
+}
+
+// The log's rule per line: its first "Ok" green, else its first "Error" red. The rule
+// looks at the whole line, and a dump's path runs through a temporary folder whose
+// random name may itself hold "Ok", so the stretch expected follows the line's text.
+QStringList expectedRuns(const QStringList &lines)
+{
+    QStringList runs;
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool ok = lines[i].contains(QLatin1String("Ok"));
+        const QString word = ok ? QStringLiteral("Ok") : QStringLiteral("Error");
+        if (lines[i].contains(word))
+            runs << QStringLiteral("%1:%2 %3 %4").arg(i).arg(lines[i].indexOf(word)).arg(word, ok ? "#008000" : "#ff0000");
+    }
+    return runs;
+}
 
 } // namespace
 
@@ -107,9 +139,11 @@ TEST_F(BatchDialogTest, PrintRunLogsEachDumpAndTheSummary)
     ASSERT_GT(failed, 0);
     EXPECT_EQ(log.value(failed + 1), QStringLiteral("Ошибка открытия файла"));
     EXPECT_EQ(log[4], QStringLiteral("===== Обработано файлов: 2       Ошибок: 1 ====="));
-    const QString html = child<QTextEdit>(dialog, "RichEdit1")->toHtml();
-    EXPECT_TRUE(html.contains("color:#008000;\">Ok")) << html.toStdString();
-    EXPECT_TRUE(html.contains("color:#ff0000;\">Error")) << html.toStdString();
+    // One coloured word per dump line: " Ok" green, " Error" red (when the folder's
+    // path holds neither word).
+    const QStringList runs = colouredRuns(child<QTextEdit>(dialog, "RichEdit1"));
+    EXPECT_EQ(runs, expectedRuns(log));
+    EXPECT_EQ(runs.size(), 2);
     EXPECT_EQ(monitoring.calls, QStringList{"pause"});
 
     // "Готово" closes and monitoring runs again.
@@ -146,6 +180,28 @@ TEST_F(BatchDialogTest, ConvertNeedsATargetAndCancelStopsTheRun)
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(dialog.state().FilesProcessed, 1);
     EXPECT_EQ(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("Обработано файлов: 1       Ошибок: 0"));
+}
+
+// A path that holds "Ok" takes the colour: the first "Ok" of the new text is green even
+// on a failed dump's line, whose "Error" then stays uncoloured.
+TEST_F(BatchDialogTest, AnOkInTheDumpsPathIsColouredInsteadOfItsError)
+{
+    state.settings.names.Src = root.filePath("Okna") + "/";
+    state.settings.names.Dst = root.filePath("out") + "/";
+    touch("Okna/a.dvz");
+    touch("Okna/b.dvz");
+    BatchDialog dialog(state, monitoring);
+    child<QComboBox>(dialog, "ComboBox1")->setCurrentIndex(1);
+    dialog.steps.convert = [](const QString &dump, const QString &) { return dump.endsWith("b.dvz") ? 1 : 0; };
+    child<QPushButton>(dialog, "Button1")->click();
+    auto *log = child<QTextEdit>(dialog, "RichEdit1");
+    const QStringList lines = log->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.contains(QDir::toNativeSeparators(root.filePath("Okna/b.dvz")) + " Error"));
+    const QStringList runs = colouredRuns(log);
+    EXPECT_EQ(runs, expectedRuns(lines));
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_FALSE(runs.join('|').contains("#ff0000")) << runs.join('|').toStdString();
 }
 
 TEST_F(BatchDialogTest, TheFolderDialogCreatesTheNextFreeNewFolder)
