@@ -17,6 +17,8 @@ constexpr int kStepMs = 5;
 // never recurse without bound on the stack.
 constexpr int kMaxPumpDepth = 4;
 thread_local int pumpDepth = 0;
+// Live UserInputInWaits objects (they live on the application's thread).
+int userInputHolders = 0;
 
 bool onApplicationThread()
 {
@@ -24,14 +26,15 @@ bool onApplicationThread()
     return app && app->thread() == QThread::currentThread();
 }
 
-// Runs pending events (not user input) when this is the application's thread and
-// the nesting limit allows it; returns whether it did.
+// Runs pending events (user input only while a UserInputInWaits lives) when this is
+// the application's thread and the nesting limit allows it; returns whether it did.
 bool pumpEvents()
 {
     if (!onApplicationThread() || pumpDepth >= kMaxPumpDepth)
         return false;
     ++pumpDepth;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(userInputHolders > 0 ? QEventLoop::AllEvents
+                                                         : QEventLoop::ExcludeUserInputEvents);
     --pumpDepth;
     return true;
 }
@@ -93,6 +96,10 @@ bool pumpPendingEvents()
 {
     return pumpEvents();
 }
+
+UserInputInWaits::UserInputInWaits() { ++userInputHolders; }
+UserInputInWaits::~UserInputInWaits() { --userInputHolders; }
+bool UserInputInWaits::active() { return userInputHolders > 0; }
 
 Clock &systemClock()
 {

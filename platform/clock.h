@@ -9,7 +9,8 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;            // naive local time
     virtual qint64 tickMs() const = 0;            // monotonic milliseconds
-    // Pauses `ms`, pumping events (excluding user input) when an event loop runs.
+    // Pauses `ms`, pumping events (user input only under UserInputInWaits) when an
+    // event loop runs.
     // Ends early once `until` (if given) returns true. Returns whether `until` fired.
     virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
     // True for a test clock whose time moves only when told (see ManualClock).
@@ -31,9 +32,23 @@ void addPeer(PeerActivity *peer);
 void removePeer(PeerActivity *peer);
 void settlePeers();
 
-// Runs the pending events once (user input excluded), as a zero pause does; returns
-// false when it could not: not the application's thread, or pauses nested too deep.
+// Runs the pending events once (user input excluded unless a UserInputInWaits lives),
+// as a zero pause does; returns false when it could not: not the application's thread,
+// or pauses nested too deep.
 bool pumpPendingEvents();
+
+// While one lives, the pauses of the application's thread let the operator's clicks
+// and keys through too, so a window stays usable during long link work. Whoever holds
+// it guards the actions that must not re-enter that work (they set requests and
+// flags, or are refused while it runs).
+class UserInputInWaits {
+public:
+    UserInputInWaits();
+    ~UserInputInWaits();
+    UserInputInWaits(const UserInputInWaits &) = delete;
+    UserInputInWaits &operator=(const UserInputInWaits &) = delete;
+    static bool active();
+};
 
 Clock &systemClock();
 // The clock in use: the system clock unless a test set one. (Not named clock():

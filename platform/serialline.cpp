@@ -61,6 +61,13 @@ QString systemError(const char *what)
     return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Errors that mean the device itself is gone: unplugged, or a pseudo-terminal whose
+// other side has closed.
+bool isDeviceGoneError(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
 // Raw 8N1, no flow control, no line editing: bytes pass through untouched.
 void makeRaw8N1(termios &t)
 {
@@ -118,6 +125,7 @@ bool SerialLine::open(const QString &devicePath)
     path_ = devicePath;
     error_.clear();
     noModemLines_ = false;
+    gone_ = false;
     const int fd = ::open(QFile::encodeName(devicePath).constData(),
                           O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -194,14 +202,14 @@ bool SerialLine::setSpeed(int baud)
     }
     termios t{};
     if (::tcgetattr(fd_, &t) != 0) {
-        error_ = systemError("GetCommState failed");
+        noteSystemError("GetCommState failed");
         return false;
     }
     makeRaw8N1(t);
     cfsetispeed(&t, code);
     cfsetospeed(&t, code);
     if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
-        error_ = systemError("SetCommState failed");
+        noteSystemError("SetCommState failed");
         return false;
     }
     speed_ = baud;
@@ -238,7 +246,7 @@ qint64 SerialLine::write(const QByteArray &bytes)
             continue;
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR) {
-            error_ = systemError("WriteFile failed");
+            noteSystemError("WriteFile failed");
             return -1;
         }
         const qint64 left = deadline - monotonicMs();
@@ -277,7 +285,7 @@ QByteArray SerialLine::read(int maxBytes)
             break;
         const int events = waitForInput(int(wait));
         if (events < 0) {
-            error_ = systemError("ReadFile failed");
+            noteSystemError("ReadFile failed");
             break;
         }
         if (events == 0)
@@ -287,8 +295,12 @@ QByteArray SerialLine::read(int maxBytes)
             break;
         if (out.size() > before)
             lastByteAt = nowMs();
-        else if (events & (POLLHUP | POLLERR | POLLNVAL))
-            break;  // the other end is gone: nothing more will come
+        else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+            // The line hung up: nothing more will come.
+            gone_ = true;
+            error_ = QStringLiteral("ReadFile failed: the line hung up");
+            break;
+        }
     }
     return out;
 }
@@ -307,7 +319,7 @@ bool SerialLine::readQueued(QByteArray &out, int maxBytes)
             continue;
         if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             // EIO: a pseudo-terminal whose other side closed.
-            error_ = systemError("ReadFile failed");
+            noteSystemError("ReadFile failed");
             return false;
         }
         return true;
@@ -393,8 +405,27 @@ bool SerialLine::setDtr(bool on)
         noModemLines_ = true;
         return true;
     }
-    error_ = systemError("EscapeCommFunction failed");
+    noteSystemError("EscapeCommFunction failed");
     return false;
+}
+
+bool SerialLine::deviceGone()
+{
+    if (fd_ < 0 || gone_)
+        return gone_;
+    // A hung-up line reports it to any poll, whatever events are asked for.
+    if (pollFor(fd_, 0, 0) & (POLLHUP | POLLERR | POLLNVAL)) {
+        gone_ = true;
+        error_ = QStringLiteral("the line hung up");
+    }
+    return gone_;
+}
+
+void SerialLine::noteSystemError(const char *what)
+{
+    if (isDeviceGoneError(errno))
+        gone_ = true;
+    error_ = systemError(what);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -69,6 +69,11 @@ public:
     bool setDtr(bool on);
     // False once DTR control has failed as on a pseudo-terminal (until the next open).
     bool hasModemLines() const { return !noModemLines_; }
+    // The device behind the line has gone (unplugged, its far side closed: the line
+    // hung up, or an operation failed with an input/output error); nothing passes any
+    // more until the device is opened anew. Looks at the line now when nothing has
+    // failed yet.
+    bool deviceGone();
 
 private:
     // Appends what the input queue holds now (up to maxBytes in all); false on a read error.
@@ -77,6 +82,9 @@ private:
     qint64 nowMs() const;
     // Waits up to ms for input; returns the poll events, 0 on time-out, -1 on error.
     int waitForInput(int ms);
+    // error_ from errno after a failed `what`; an errno that means the device is gone
+    // marks it so.
+    void noteSystemError(const char *what);
 
     int fd_ = -1;
     int speed_ = 0;
@@ -84,6 +92,7 @@ private:
     QString error_;
     Timeouts timeouts_;
     bool noModemLines_ = false;   // DTR control failed as on a pseudo-terminal
+    bool gone_ = false;           // the device has gone (until the next open)
     bool timedByClock_ = false;
 };
 

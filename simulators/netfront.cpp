@@ -1,5 +1,7 @@
 #include "simulators/netfront.h"
 
+#include <QFile>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +28,27 @@ sockaddr_in loopback(uint32_t hostOrder, quint16 port)
     a.sin_addr.s_addr = htonl(hostOrder);
     a.sin_port = htons(port);
     return a;
+}
+
+// How many sockets the kernel lists in `table` (/proc/net/udp) as bound to exactly
+// this address and port.
+int socketsBoundAt(const char *table, const sockaddr_in &a)
+{
+    // Entries read "sl local_address ...", the address as its raw 32 bits and the
+    // port as a number, both in hex.
+    const QByteArray local =
+        QString::asprintf("%08X:%04X", unsigned(a.sin_addr.s_addr), unsigned(ntohs(a.sin_port))).toLatin1();
+    QFile file(QString::fromLatin1(table));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    file.readLine();  // the column titles
+    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && fields.at(1) == local)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -58,13 +81,25 @@ bool NetFront::bindSocket(int type, QString *error)
             *error = systemError(QStringLiteral("socket"));
         return false;
     }
+    // The program under test takes the same port on every address for itself (where
+    // network adapters announce themselves), sharing it: so must we. Another endpoint
+    // on this very address and port is refused all the same, so that no two simulators
+    // ever answer for one address.
     const int on = 1;
     ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a = loopback(host, port_);
+    const QString what = (type == SOCK_STREAM ? QStringLiteral("tcp ") : QStringLiteral("udp ")) + where();
+    const QString inUse = what + QStringLiteral(" is already in use by another simulator or program");
     if (::bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
         || (type == SOCK_STREAM && ::listen(socket_, 8) != 0)) {
         if (error)
-            *error = systemError(QStringLiteral("cannot listen on %1").arg(where()));
+            *error = errno == EADDRINUSE ? inUse : systemError(QStringLiteral("cannot listen on ") + what);
+        closeEndpoint();
+        return false;
+    }
+    if (type == SOCK_DGRAM && port_ != 0 && socketsBoundAt("/proc/net/udp", a) > 1) {
+        if (error)
+            *error = inUse;
         closeEndpoint();
         return false;
     }

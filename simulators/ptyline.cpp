@@ -1,5 +1,8 @@
 #include "simulators/ptyline.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -79,11 +82,51 @@ bool PtyLineFront::openEndpoint(QString *error)
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     slavePath_ = QString::fromLocal8Bit(name);
+    if (!makeLinks(error)) {
+        closeEndpoint();
+        return false;
+    }
     return true;
+}
+
+void PtyLineFront::addLink(const QString &path)
+{
+    links_.append(path);
+}
+
+bool PtyLineFront::makeLinks(QString *error)
+{
+    const QByteArray target = QFile::encodeName(slavePath_);
+    for (const QString &link : links_) {
+        // Made beside the link and renamed over it: the link never points nowhere.
+        const QByteArray path = QFile::encodeName(link);
+        const QByteArray fresh = path + ".new" + QByteArray::number(::getpid());
+        ::unlink(fresh.constData());
+        if (::symlink(target.constData(), fresh.constData()) != 0
+            || ::rename(fresh.constData(), path.constData()) != 0) {
+            if (error)
+                *error = QStringLiteral("cannot link %1 to %2: %3")
+                             .arg(link, slavePath_, QString::fromLocal8Bit(strerror(errno)));
+            ::unlink(fresh.constData());
+            return false;
+        }
+    }
+    return true;
+}
+
+void PtyLineFront::removeLinks()
+{
+    // A link that another simulator has taken over since stays.
+    for (const QString &link : links_) {
+        if (QFileInfo(link).symLinkTarget() == QFileInfo(slavePath_).absoluteFilePath())
+            ::unlink(QFile::encodeName(link).constData());
+    }
 }
 
 void PtyLineFront::closeEndpoint()
 {
+    if (!slavePath_.isEmpty())
+        removeLinks();
     if (master_ >= 0)
         ::close(master_);
     if (slave_ >= 0)

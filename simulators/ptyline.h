@@ -5,6 +5,8 @@
 // is forgotten after a pause in the line, as a device resynchronises on one.
 #include "simulators/front.h"
 
+#include <QStringList>
+
 namespace sim {
 
 class PtyLineFront : public Front {
@@ -13,6 +15,11 @@ public:
     QString where() const override;
     // The speed the line is set to now, as the slave side reports it (0 = unknown).
     int lineSpeed() const;
+    // A symbolic link to the line's device, made at start and removed at stop. A link
+    // already there is replaced, so a program that names the line by the link finds a
+    // restarted simulator again. Set before start().
+    void addLink(const QString &path);
+    const QStringList &links() const { return links_; }
 
 protected:
     bool openEndpoint(QString *error) override;
@@ -30,6 +37,10 @@ protected:
     bool writeMaster(const QByteArray &bytes);
 
 private:
+    bool makeLinks(QString *error);
+    void removeLinks();
+
+    QStringList links_;
     int master_ = -1;
     int slave_ = -1;
     QString slavePath_;

@@ -9,6 +9,8 @@
 #include "simulators/ptyfront.h"
 #include "simulators/tem106.h"
 
+#include <QDir>
+
 namespace sim {
 
 namespace {
@@ -56,6 +58,8 @@ bool applySetting(DeviceSpec &d, const QString &key, const QString &value, int l
         if (!parseUInt(value, 230400, n))
             return fail(error, line, QStringLiteral("bad speed \"%1\"").arg(value));
         d.speed = int(n);
+    } else if (key == QLatin1String("link")) {
+        d.link = value;
     } else if (key == QLatin1String("echo")) {
         d.echo = value == QLatin1String("1") || value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
     } else if (key == QLatin1String("faults")) {
@@ -74,6 +78,8 @@ bool checkDevice(const DeviceSpec &d, QString *error)
         return fail(error, d.line, QStringLiteral("device without kind"));
     if (d.transport.isEmpty())
         return fail(error, d.line, QStringLiteral("device without transport"));
+    if (!d.link.isEmpty() && d.transport != QLatin1String("pty"))
+        return fail(error, d.line, QStringLiteral("link is for pty devices only"));
     if (d.transport != QLatin1String("pty")) {
         uint32_t host = 0;
         QString why;
@@ -117,6 +123,15 @@ bool parseScenario(const QString &text, QList<DeviceSpec> &out, QString *error)
         return false;
     out = devices;
     return true;
+}
+
+void resolveLinks(QList<DeviceSpec> &specs, const QString &folder)
+{
+    const QDir base(folder);
+    for (DeviceSpec &spec : specs) {
+        if (!spec.link.isEmpty())
+            spec.link = base.absoluteFilePath(spec.link);
+    }
 }
 
 std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *error)
@@ -191,15 +206,23 @@ bool Simulation::start(const QList<DeviceSpec> &specs, QString *error)
         }
         Front *front = frontFor(spec);
         front->addDevice(device);
+        if (!spec.link.isEmpty())
+            static_cast<PtyFront *>(front)->addLink(spec.link);
         entries_.append({device, front});
     }
-    for (const auto &front : fronts_) {
-        QString why;
-        if (!front->start(&why)) {
-            if (error)
-                *error = why;
-            stop();
-            return false;
+    // Network fronts first: an address already in use then stops the start before
+    // any pty line has taken over its links from a simulator that runs.
+    for (const bool pty : {false, true}) {
+        for (const auto &front : fronts_) {
+            if ((front->transport() == QLatin1String("pty")) != pty)
+                continue;
+            QString why;
+            if (!front->start(&why)) {
+                if (error)
+                    *error = why;
+                stop();
+                return false;
+            }
         }
     }
     return true;

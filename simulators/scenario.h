@@ -24,12 +24,15 @@ struct DeviceSpec {
     quint16 port = 0;             // udp/tcp; 0 = any free port
     int speed = 9600;             // pty; 0 = any
     bool echo = false;            // pty: RS-CAN echo
+    QString link;                 // pty: symbolic link made to the line's device
     Faults faults;
     QMap<QString, QString> settings;  // family keys (version, model, ...)
 };
 
 // Parses a scenario text; false with *error ("line N: ...") on the first mistake.
 bool parseScenario(const QString &text, QList<DeviceSpec> &out, QString *error);
+// Relative `link` paths of the devices taken from `folder` (the scenario file's).
+void resolveLinks(QList<DeviceSpec> &specs, const QString &folder);
 
 // A device of the named family, configured from its scenario section; nullptr with *error.
 std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *error);

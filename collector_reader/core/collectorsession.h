@@ -62,6 +62,7 @@ public:
 
     void ReadExecute();           // the whole reading run
     void requestStop();           // StopExecute after the operator's Yes
+    bool stopRequested() const { return stopRequested_.load(); }
     void EraseExecute();
     void clearCollector();        // erases every sector
 

@@ -442,7 +442,12 @@ void ConsoleWindow::FormShow()
     const QString wsCaption = QString::fromUtf8(protocol::WorkstationCaption);
     if (winmsg::findWindow(wsClass, wsCaption)) {
         postExchangePause(protocol::PausePolling);
+        // The window is up meanwhile and takes the operator's clicks; a reconnect asked
+        // for now is the one that follows the wait.
+        const UserInputInWaits clicksTaken;
+        startWaiting_ = true;
         currentClock().sleepMs(WorkstationWaitMs);
+        startWaiting_ = false;
     }
     PortChange();
 }
@@ -492,7 +497,7 @@ void ConsoleWindow::stopReader()
 void ConsoleWindow::PortChange()
 {
     static bool inside = false;
-    if (inside || closing_)
+    if (inside || closing_ || startWaiting_)
         return;
     inside = true;
     stopReader();

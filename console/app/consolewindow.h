@@ -115,6 +115,7 @@ private:
     RDLcdThread *reader_ = nullptr;
     bool exitRequested_ = false;
     bool closing_ = false;
+    bool startWaiting_ = false;   // the start's wait before the first connection runs
     bool shown_ = false;
     bool closed_ = false;
     unsigned held_ = 0;

@@ -60,7 +60,7 @@ void ExchangeWindow::buildActions()
     exit_->setObjectName(QStringLiteral("Exit"));
     help_ = new QAction(QStringLiteral("О программе"), this);
     help_->setObjectName(QStringLiteral("Help"));
-    connect(start_, &QAction::triggered, &engine_, &ExchangeEngine::StartExecute);
+    connect(start_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
     connect(options_, &QAction::triggered, this, &ExchangeWindow::OptionsExecute);
     connect(exit_, &QAction::triggered, this, &ExchangeWindow::ExitExecute);
     connect(help_, &QAction::triggered, this, &ExchangeWindow::HelpExecute);
@@ -71,7 +71,7 @@ void ExchangeWindow::buildActions()
     file->addAction(exit_);
     n1_ = menuBar()->addAction(QStringLiteral("Старт!"));
     n1_->setObjectName(QStringLiteral("N1"));
-    connect(n1_, &QAction::triggered, &engine_, &ExchangeEngine::StartExecute);
+    connect(n1_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
     QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Помощь"));
     QAction *about = helpMenu->addAction(QStringLiteral("О программе..."));
     about->setShortcut(QKeySequence(Qt::Key_F1));
@@ -209,10 +209,7 @@ void ExchangeWindow::connectEngine()
     connect(&engine_, &ExchangeEngine::statusTextChanged, this, [this](int panel, const QString &t) {
         (panel == 1 ? statusPanel1_ : statusPanel2_)->setText(t);
     });
-    connect(&engine_, &ExchangeEngine::startEnabledChanged, this, [this](bool enabled) {
-        start_->setEnabled(enabled);
-        n1_->setEnabled(enabled);
-    });
+    connect(&engine_, &ExchangeEngine::startEnabledChanged, this, &ExchangeWindow::showControlStates);
     connect(&engine_, &ExchangeEngine::archiveMeterTextChanged, edit14_, &QLineEdit::setText);
     connect(&engine_, &ExchangeEngine::periodTextChanged, edit1_, &QLineEdit::setText);
     connect(&engine_, &ExchangeEngine::showWindowRequested, this, &ExchangeWindow::showAndRaise);
@@ -274,8 +271,16 @@ void ExchangeWindow::showRunning(bool running)
     start_->setText(text);
     start_->setToolTip(text);
     n1_->setText(text);
-    panel2_->setEnabled(!running);
-    comboBox3_->setEnabled(!running);
+    showControlStates();
+}
+
+void ExchangeWindow::showControlStates()
+{
+    start_->setEnabled(engine_.startEnabled());
+    n1_->setEnabled(engine_.startEnabled());
+    panel2_->setEnabled(engine_.settingsEnabled());
+    // The mode may change only while nothing holds the link.
+    comboBox3_->setEnabled(engine_.settingsEnabled() && engine_.startEnabled());
 }
 
 void ExchangeWindow::showTrayState(int state)
@@ -307,8 +312,10 @@ void ExchangeWindow::OptionsExecute()
 
 void ExchangeWindow::HelpExecute()
 {
-    AboutBox box(this);
-    box.exec();
+    // Shown without a nested event loop: a read running under it goes on meanwhile.
+    auto *box = new AboutBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void ExchangeWindow::N7Click()
@@ -335,7 +342,9 @@ void ExchangeWindow::ExitExecute()
         QStringLiteral("Программа обмена"),
         QStringLiteral("Завершить работу программы с прекращением обмена?"), Prompter::Question,
         Prompter::YesNoCancel);
-    if (a == Prompter::Yes)
+    if (a == Prompter::Yes && engine_.linkInUse())
+        engine_.requestQuit(); // the work stops first; the window closes after it
+    else if (a == Prompter::Yes)
         closeForGood();
     else if (a == Prompter::No)
         hideToTray();

@@ -4,6 +4,7 @@
 // carries the window's message-bus endpoint and tray icon. Closing or minimising it
 // only hides it in the tray; "Выход" asks, and the workstation's quit closes it.
 #include "exchange/engine/exchangeengine.h"
+#include "platform/clock.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -63,7 +64,11 @@ private:
     void showRunning(bool running);
     void showTrayState(int state);
     void showMode(int index);
+    void showControlStates();
 
+    // The engine's waits let the operator's clicks through; the engine guards its
+    // actions against re-entering the work that waits.
+    UserInputInWaits userInput_;
     ExchangeEngine engine_;
     std::unique_ptr<winmsg::Endpoint> endpoint_;
     QAction *start_ = nullptr;

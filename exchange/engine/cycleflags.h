@@ -49,6 +49,11 @@ struct CycleFlags {
     protocol::ArchivePeriod ArchivePeriod;
 
     bool archiveReadRunning() const { return ExchangeRunning && ArchiveMode; }
+    // Some exchange holds the link: a cycle, an export tick, a service command or a read.
+    bool linkInUse() const
+    {
+        return CycleGuard != 0 || ExportRunning || ServiceRunning || archiveReadRunning();
+    }
 };
 
 } // namespace exchange

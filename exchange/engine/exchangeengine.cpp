@@ -36,6 +36,8 @@ QString startArchiveFolder(const QString &startFolder)
 }
 
 int connectionCounter = 0;
+// How often the program that paused polling is looked for.
+constexpr int PauseOwnerCheckMs = 1000;
 } // namespace
 
 QString trayTip(int state)
@@ -60,6 +62,8 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     timer3_.setInterval(60000);
     connect(&timer1_, &QTimer::timeout, this, &ExchangeEngine::Timer1Timer);
     connect(&timer3_, &QTimer::timeout, this, &ExchangeEngine::Timer3Timer);
+    pauseOwnerTimer_.setInterval(PauseOwnerCheckMs);
+    connect(&pauseOwnerTimer_, &QTimer::timeout, this, &ExchangeEngine::checkPauseOwner);
     link_.pollingEnabled = [this] { return pollingEnabled(); };
     link_.archiveMode = [this] { return flags_.ArchiveMode; };
     link_.stopRequested = [this] { return flags_.StopRequested; };
@@ -234,8 +238,12 @@ void ExchangeEngine::setTrayState(int state)
     Q_EMIT trayStateChanged(state);
 }
 
-void ExchangeEngine::setStartEnabled(bool enabled)
+void ExchangeEngine::refreshStartEnabled()
 {
+    const bool enabled =
+        !flags_.ClosePortsPending && (flags_.ExchangeRunning || !flags_.linkInUse());
+    if (enabled == startEnabled_)
+        return;
     startEnabled_ = enabled;
     Q_EMIT startEnabledChanged(enabled);
 }
@@ -243,6 +251,7 @@ void ExchangeEngine::setStartEnabled(bool enabled)
 void ExchangeEngine::setRunning(bool running)
 {
     flags_.ExchangeRunning = running;
+    refreshStartEnabled();
     Q_EMIT runningChanged(running);
 }
 

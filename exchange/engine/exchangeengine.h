@@ -9,6 +9,7 @@
 #include "exchange/engine/objecttable.h"
 
 #include "platform/messagebus.h"
+#include "platform/processalive.h"
 
 #include <QObject>
 #include <QTimer>
@@ -73,6 +74,14 @@ public:
 
     // --- Actions and handlers with their documented names ---
     void StartExecute();
+    // The operator's Start, which may come inside a pumped wait of running work: it
+    // stops what runs, but starts nothing while other work holds the link (Start is
+    // shown disabled then).
+    void startByOperator();
+    // The quit of the workstation's command and of the operator's "Выход" during work:
+    // what runs is stopped, and the window closes once no read is left running.
+    void requestQuit();
+    bool linkInUse() const { return flags_.linkInUse(); }
     void Timer1Timer();
     void Timer3Timer();
     void ComboBox3Change(int index);
@@ -163,7 +172,9 @@ private:
     void openDatabase();
     void loadObjects();
     void setTrayState(int state);
-    void setStartEnabled(bool enabled);
+    // Start stops what runs at any time; it can start something only while the link
+    // is free and no port closing is pending.
+    void refreshStartEnabled();
     void setRunning(bool running);
     void setPeriodText(const QString &text);
     void hangUpIfCalling();
@@ -174,6 +185,11 @@ private:
     void pollingPass(const QVector<ObjectRow> &rows, bool prioritySnapshot);
     void cycleEnd();
     void runPendingArchiveRequest();
+    // A pause asked by another program lasts while that program runs: its process is
+    // looked at every PauseOwnerCheckMs, and once it has ended, however it ended, the
+    // pause ends as its resume would have ended it.
+    void watchPauseOwner(qint64 pid);
+    void checkPauseOwner();
     RequestSetup requestSetupFor(qint64 wParam, qint64 lParam) const;
     void applyRequestSetup(const RequestSetup &setup);
     bool serviceBusy() const;
@@ -193,6 +209,8 @@ private:
     TraceFile traceFile_;
     QTimer timer1_;
     QTimer timer3_;
+    QTimer pauseOwnerTimer_;
+    ProcessIdentity pauseOwner_;
     Poster poster_;
     FamilyPoller *pollers_[3] = {nullptr, nullptr, nullptr};
     ServiceCommands *services_ = nullptr;

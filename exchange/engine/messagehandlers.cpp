@@ -26,7 +26,13 @@ qint64 ExchangeEngine::dispatchMessage(const winmsg::Message &m)
     switch (m.msg) {
     case winmsg::WM_COPYDATA: OnWMCopyData(m.data); break;
     case winmsg::WM_CLOSE: Q_EMIT closeRequested(); break;
-    case WM_EXCHANGE_PAUSE: OnMyMess1(m.wParam, m.lParam); break;
+    case WM_EXCHANGE_PAUSE: {
+        const bool wasPaused = flags_.PausedByMessage;
+        OnMyMess1(m.wParam, m.lParam);
+        if (!wasPaused && flags_.PausedByMessage)
+            watchPauseOwner(m.senderPid);
+        break;
+    }
     case WM_ARCHIVE_READ: OnMyMess3(m.wParam, m.lParam); break;
     case WM_METER_SEARCH: OnMyMess5(m.wParam, m.lParam); break;
     case WM_COLLECTOR: OnMyMess6(m.wParam, m.lParam); break;
@@ -34,6 +40,7 @@ qint64 ExchangeEngine::dispatchMessage(const winmsg::Message &m)
     case WM_ARCHIVE_DATES: OnMyMess12(m.wParam, m.lParam); break;
     default: break;
     }
+    refreshStartEnabled();
     return 0;
 }
 
@@ -46,6 +53,33 @@ void ExchangeEngine::OnMyMess1(qint64 /*wParam*/, qint64 lParam)
         StartExecute();
         flags_.PausedByMessage = false;
     }
+}
+
+void ExchangeEngine::watchPauseOwner(qint64 pid)
+{
+    pauseOwner_ = ProcessIdentity::of(pid);
+    if (pid > 0) // an unknown sender cannot be watched
+        pauseOwnerTimer_.start();
+}
+
+void ExchangeEngine::checkPauseOwner()
+{
+    if (shutDown_ || !flags_.PausedByMessage || pollingEnabled()) {
+        pauseOwnerTimer_.stop(); // the pause ended otherwise
+        return;
+    }
+    // A wait of running work may be where this check runs: the resume waits for its end.
+    if (pauseOwner_.isAlive() || flags_.linkInUse())
+        return;
+    pauseOwnerTimer_.stop();
+    const QString ended = QStringLiteral("Программа, приостановившая обмен, завершилась");
+    if (flags_.ArchiveMode) {
+        logLine(ended);
+        flags_.PausedByMessage = false; // the operator's archive mode stays
+        return;
+    }
+    logLine(ended + QStringLiteral(": обмен возобновлен"));
+    OnMyMess1(0, ResumePolling);
 }
 
 ExchangeEngine::RequestSetup ExchangeEngine::requestSetupFor(qint64 wParam, qint64 lParam) const
@@ -99,18 +133,7 @@ void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
         applyRequestSetup(setup);
 
     switch (classifyArchiveRead(wParam, lParam)) {
-    case ArchiveReadKind::Quit: {
-        flags_.QuitRequested = true;
-        const LinkSettings &link = link_.CurrentLink;
-        if (link.Modem != 0 && link.ComPort != 0 && link_.modem().ModemInitState == 1)
-            link_.modem().HangUp_Modem();
-        link_.AnswerArrived = true;
-        if (flags_.ExchangeRunning)
-            StartExecute();
-        if (!flags_.archiveReadRunning())
-            Q_EMIT closeRequested();
-        return;
-    }
+    case ArchiveReadKind::Quit: requestQuit(); return;
     case ArchiveReadKind::PressStart: StartExecute(); return;
     case ArchiveReadKind::EndPriority: flags_.PriorityMode = false; return;
     case ArchiveReadKind::PriorityOn:
@@ -147,6 +170,19 @@ void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
         StartExecute();
         flags_.ResumePolling = false;
     }
+}
+
+void ExchangeEngine::requestQuit()
+{
+    flags_.QuitRequested = true;
+    const LinkSettings &link = link_.CurrentLink;
+    if (link.Modem != 0 && link.ComPort != 0 && link_.modem().ModemInitState == 1)
+        link_.modem().HangUp_Modem();
+    link_.AnswerArrived = true;
+    if (flags_.ExchangeRunning)
+        StartExecute();
+    if (!flags_.archiveReadRunning())
+        Q_EMIT closeRequested();
 }
 
 void ExchangeEngine::runPendingArchiveRequest()
@@ -204,6 +240,7 @@ void ExchangeEngine::OnMyMess5(qint64, qint64)
         return;
     }
     flags_.ServiceRunning = true;
+    refreshStartEnabled();
     if (services_ && services_->Find_ComPorts()) {
         flags_.LinkPreset = services_->Check_Link();
         if (flags_.LinkPreset) {
@@ -228,6 +265,7 @@ void ExchangeEngine::OnMyMess6(qint64 wParam, qint64 lParam)
         return;
     }
     flags_.ServiceRunning = true;
+    refreshStartEnabled();
     switch (wParam) {
     case CollectorReadList:
         if (services_ && services_->Find_ComPorts()) {

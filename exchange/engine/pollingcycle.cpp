@@ -11,6 +11,10 @@ constexpr int HeldBackInterval = 6000000; // Timer1 during an export tick
 
 void ExchangeEngine::Timer1Timer()
 {
+    // A tick inside the wait of a read, an export tick or a service command must not
+    // start a cycle on the link they use.
+    if (flags_.ExportRunning || flags_.ServiceRunning || flags_.archiveReadRunning())
+        return;
     if (flags_.CycleGuard != 0) {
         flags_.CycleGuard = 2;
         return;
@@ -119,6 +123,7 @@ void ExchangeEngine::cycleEnd()
     if (flags_.CycleGuard == 2)
         timer1_.setInterval(1);
     flags_.CycleGuard = 0;
+    refreshStartEnabled();
     if (!flags_.FirstCycleDone) {
         flags_.FirstCycleDone = true;
         postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkFirstCycleDone);
@@ -126,7 +131,7 @@ void ExchangeEngine::cycleEnd()
     if (flags_.ClosePortsPending) {
         closePortsAfterPolling(QStringLiteral("Timer: Close COM-ports"));
         flags_.ClosePortsPending = false;
-        setStartEnabled(true);
+        refreshStartEnabled();
     }
     if (flags_.ArchivePending)
         runPendingArchiveRequest();
@@ -139,6 +144,7 @@ void ExchangeEngine::Timer3Timer()
         || flags_.archiveReadRunning() || flags_.ServiceRunning)
         return;
     flags_.ExportRunning = true;
+    refreshStartEnabled();
     Requery_Tables();
     checkObjectCache();
     const int interval = timer1_.interval();
@@ -156,7 +162,7 @@ void ExchangeEngine::Timer3Timer()
     if (flags_.ClosePortsPending) {
         closePortsAfterPolling(QStringLiteral("Timer: Close COM-ports"));
         flags_.ClosePortsPending = false;
-        setStartEnabled(true);
+        refreshStartEnabled();
     }
     timer1_.setInterval(interval);
     // Polling switched on or off during the tick keeps that state.
@@ -169,6 +175,7 @@ void ExchangeEngine::Timer3Timer()
         timer1_.stop();
     setStatusText(2, status);
     flags_.ExportRunning = false;
+    refreshStartEnabled();
     if (flags_.ArchivePending)
         runPendingArchiveRequest();
 }

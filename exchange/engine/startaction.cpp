@@ -9,10 +9,19 @@ void ExchangeEngine::StartExecute()
 {
     if (flags_.ExchangeRunning)
         stopRunning();
+    else if (shutDown_)
+        return; // closed while some work still unwinds: nothing starts again
     else if (!flags_.ArchiveMode)
         startPolling();
     else
         runArchiveRead();
+}
+
+void ExchangeEngine::startByOperator()
+{
+    if (!flags_.ExchangeRunning && flags_.linkInUse())
+        return;
+    StartExecute();
 }
 
 void ExchangeEngine::stopRunning()
@@ -26,7 +35,7 @@ void ExchangeEngine::stopRunning()
         setRunning(false);
         if (flags_.CycleGuard != 0 || flags_.ExportRunning) {
             flags_.ClosePortsPending = true;
-            setStartEnabled(false);
+            refreshStartEnabled();
         } else {
             closePortsAfterPolling(QStringLiteral("Obmen: Close COM-ports"));
         }

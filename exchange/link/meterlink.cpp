@@ -100,7 +100,7 @@ QByteArray readTurn(SerialLine &line, int want, bool *failed)
     if (!arrived)
         return QByteArray();
     const QByteArray bytes = line.read(want);
-    if (bytes.isEmpty() && !line.errorString().isEmpty() && line.bytesAvailable() == 0) {
+    if (bytes.isEmpty() && (line.deviceGone() || (!line.errorString().isEmpty() && line.bytesAvailable() == 0))) {
         // Readable without bytes: the line is gone.
         *failed = true;
     }
@@ -185,6 +185,11 @@ void MeterLink::closeAllPortsChecked()
         SerialLine *line = port(n);
         if (!line)
             continue;
+        if (line->deviceGone()) {
+            // Nothing to ask a device that is not there: no message box for it.
+            loseDevice(n);
+            continue;
+        }
         termios t{};
         if (::tcgetattr(line->fd(), &t) != 0) {
             showError(QStringLiteral("Error: ClearCommError"));
@@ -194,6 +199,23 @@ void MeterLink::closeAllPortsChecked()
     }
 }
 
+void MeterLink::loseDevice(int n)
+{
+    const QString why = d->ports[n]->errorString();
+    closePort(n);
+    d->deviceAway[size_t(n)] = true;
+    log_.logLine(QStringLiteral("%1: связь с устройством потеряна (%2)").arg(portName(n), why));
+}
+
+bool MeterLink::dropIfDeviceGone()
+{
+    SerialLine *line = currentPort();
+    if (!line || !line->deviceGone())
+        return false;
+    loseDevice(CurrentLink.ComPort);
+    return true;
+}
+
 int MeterLink::Open_ComPort(int speed)
 {
     const int n = CurrentLink.ComPort;
@@ -201,6 +223,8 @@ int MeterLink::Open_ComPort(int speed)
         speed = 9600;
     AnswerStart = CurrentLink.Protocol == 1 ? 0 : 16;
     const QString failText = QStringLiteral("Ошибка инициализации порта COM") + QString::number(n);
+    if (isPortOpen(n) && d->ports[n]->deviceGone())
+        loseDevice(n);
     if (!isPortOpen(n)) {
         const QString path = comPorts_.devicePath(n);
         if (n < 1 || n >= PortCount || path.isEmpty()) {
@@ -209,6 +233,8 @@ int MeterLink::Open_ComPort(int speed)
         }
         auto line = std::make_unique<SerialLine>();
         if (!line->open(path)) {
+            if (d->away(n))
+                return 0;   // still away: tried again at the next open
             // A device that opens but takes no line settings is a configuration failure.
             const QString error = line->errorString();
             if (error.startsWith(QLatin1String("GetCommState failed"))
@@ -225,6 +251,10 @@ int MeterLink::Open_ComPort(int speed)
             return 1;
         }
         d->ports[n] = std::move(line);
+        if (d->away(n)) {
+            d->deviceAway[size_t(n)] = false;
+            log_.logLine(QStringLiteral("%1: связь с устройством восстановлена").arg(portName(n)));
+        }
     }
     if (CurrentLink.Modem != 0 && modem_->ModemInitState == 0) {
         modem_->ModemInitState = modem_->Init_Modem() ? 1 : 0;

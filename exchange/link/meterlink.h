@@ -85,14 +85,18 @@ public:
     ComPortMap &comPortMap() { return comPorts_; }
 
     // --- COM ports (PortHandles) ---
-    int Open_ComPort(int speed);          // 0 ready, 1 failed
+    // 0 ready, 1 failed. A port whose device has gone is closed and opened anew; while
+    // the device stays away it counts as ready (its exchanges get no answer, so its
+    // meters show no link) and nothing more is logged until it is back.
+    int Open_ComPort(int speed);
     bool isPortOpen(int n) const;
     SerialLine *port(int n);              // nullptr when not open
     SerialLine *currentPort();            // port ComPort of CurrentLink, if open
     void closePort(int n);
     // Closes every open port (archive end, speed change).
     void closeAllPorts();
-    // The polling variant: queries each port's error state first ("Error: ClearCommError").
+    // The polling variant: queries each port's error state first ("Error: ClearCommError");
+    // a port whose device has gone is only noted as lost.
     void closeAllPortsChecked();
     // Port name for texts: "COM7", "\\.\COM12".
     static QString portName(int n);
@@ -116,6 +120,10 @@ public:
     // The same, for a try that exchanges right after it: what the pump handled of the
     // UDP socket is then all that is stale, so the exchange need not look again.
     void pumpBeforeExchange();
+
+    // The last Dravel exchange over a COM port found the request's echo where its answer
+    // was to start, and took the answer after it: the line has an RS-CAN adapter.
+    bool echoSkipped() const { return echoSkipped_; }
 
     // Answer byte k of a Dravel answer (AnswerBuffer[AnswerStart + k]).
     quint8 answerByte(int k) const { return AnswerBuffer[AnswerStart + k]; }
@@ -154,6 +162,11 @@ private:
     // Serial readers: traces the request of n bytes and gives the current port, or
     // logs that it is not open and gives nullptr.
     SerialLine *requestPort(int n);
+    // The current port's device has gone: the port is closed and marked away (one log
+    // line). The port's SerialLine is gone after a true answer.
+    bool dropIfDeviceGone();
+    // Closes port n, whose device has gone, and logs it once.
+    void loseDevice(int n);
     // One read turn of up to `want` bytes appended at AnswerBuffer[*t], events pumped
     // after it; false on a line error.
     bool readTurnInto(SerialLine &line, int want, int *t);
@@ -186,6 +199,7 @@ private:
     int udpRemotePort_ = 0;
     QString tcpRemoteHost_;
     int tcpRemotePort_ = 0;
+    bool echoSkipped_ = false;
 
     friend class ModemDialogue;
 };

@@ -43,8 +43,11 @@ QString portNotOpenText()
 SerialLine *MeterLink::requestPort(int n)
 {
     log_.trace(QStringLiteral("-> "), RequestBuffer.data(), n);
+    if (dropIfDeviceGone())
+        return nullptr;
     SerialLine *line = currentPort();
-    if (!line)
+    // A port whose device is away was logged once when it went.
+    if (!line && !d->away(CurrentLink.ComPort))
         log_.logLine(portNotOpenText());
     return line;
 }
@@ -82,13 +85,20 @@ int MeterLink::Read_PageDV(int n, int L)
     if (!line)
         return protocol::ExchangeNoAnswer;
     line->purge();
-    if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n)
+    if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n) {
+        if (dropIfDeviceGone())
+            return protocol::ExchangeNoAnswer;
         log_.logLine(QStringLiteral("Error1: Read_PageDV()"));
+    }
 
     const bool searchNumber = CurrentMeterNumber != protocol::UniversalMeterNumber;
     auto numberAt = [&](int p, int t) {
         return p + 4 <= t && std::memcmp(AnswerBuffer.data() + p, RequestBuffer.data(), 4) == 0;
     };
+    auto echoAt = [&](int p, int t) {
+        return p + n <= t && std::memcmp(AnswerBuffer.data() + p, RequestBuffer.data(), size_t(n)) == 0;
+    };
+    echoSkipped_ = false;
     int t = 0;
     int i = 0;
     for (int c = 0; c <= AnswerCycles + 10 && L <= AnswerBufferSize; ++c) {
@@ -96,6 +106,8 @@ int MeterLink::Read_PageDV(int n, int L)
         if (space <= 0)
             break;  // the buffer is full of bytes that hold no answer
         if (!readTurnInto(*line, std::min(L, space), &t)) {
+            if (dropIfDeviceGone())
+                return protocol::ExchangeNoAnswer;
             line->purge();
             log_.logLine(line->errorString());
             return protocol::ExchangeNoAnswer;
@@ -108,6 +120,16 @@ int MeterLink::Read_PageDV(int n, int L)
             // arriving is not skipped.
             while (t - i >= L && !numberAt(i + AnswerStart, t))
                 ++i;
+            if (t - i < L)
+                continue;
+        } else {
+            // Any meter answers the universal number under its own number, so a frame
+            // that repeats the request is an RS-CAN adapter's echo, also where the
+            // line's settings leave no room for one ahead of the answer.
+            while (t - i >= L && echoAt(i + AnswerStart, t)) {
+                i += n;
+                echoSkipped_ = true;
+            }
             if (t - i < L)
                 continue;
         }
@@ -159,18 +181,26 @@ int MeterLink::Read_PageKM(int n, int L)
     line->purge();
 
     // The request goes out byte by byte with DTR dropped, each byte drained.
-    if (!line->setDtr(false))
+    if (!line->setDtr(false)) {
+        if (dropIfDeviceGone())
+            return protocol::ExchangeNoAnswer;
         prompter().message(QCoreApplication::applicationName(), line->errorString());
+    }
     for (int k = 0; k < protocol::RequestFrameSize; ++k) {
         line->write(QByteArray(1, char(RequestBuffer[k])));
         line->drain();
     }
-    if (!line->setDtr(true))
+    if (!line->setDtr(true)) {
+        if (dropIfDeviceGone())
+            return protocol::ExchangeNoAnswer;
         prompter().message(QCoreApplication::applicationName(), line->errorString());
+    }
 
     // A short first read, or the answer time used up (AnswerCycles + 11 reads).
     int t = 0;
     const WholeAnswer read = readWholeAnswer(*line, L, KmShortAnswer, AnswerCycles + 11, &t);
+    if (read == WholeAnswer::LineError && dropIfDeviceGone())
+        return protocol::ExchangeNoAnswer;
     if (read != WholeAnswer::Complete) {
         line->purge();
         log_.logLine(read == WholeAnswer::LineError ? QStringLiteral("Error: Read_PageKM()")
@@ -198,11 +228,16 @@ int MeterLink::Read_PageTM(int n, int L)
     if (!line)
         return protocol::ExchangeNoAnswer;
     line->purge();
-    if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n)
+    if (line->write(QByteArray(reinterpret_cast<const char *>(RequestBuffer.data()), n)) != n) {
+        if (dropIfDeviceGone())
+            return protocol::ExchangeNoAnswer;
         log_.logLine(QStringLiteral("Error: Read_PageTM()"));
+    }
 
     int t = 0;
     const WholeAnswer read = readWholeAnswer(*line, L, TmShortAnswer, TmReadTurns, &t);
+    if (read == WholeAnswer::LineError && dropIfDeviceGone())
+        return protocol::ExchangeNoAnswer;
     if (read != WholeAnswer::Complete) {
         log_.logLine(read == WholeAnswer::LineError ? QStringLiteral("Error: Read_PageTM()")
                                                     : QStringLiteral("No answer"));

@@ -17,6 +17,13 @@ constexpr quint8 TemVersionAddressHigh = 0x01;
 constexpr quint8 TemVersionAddressLow = 0x5A;
 constexpr quint8 TemVersionBytes = 4;
 
+// Meters answer the universal number under their own: an answer carrying the universal
+// number is the request coming back (a line that echoes), never a meter found.
+bool isMeterNumber(quint32 number)
+{
+    return number != protocol::UniversalMeterNumber;
+}
+
 } // namespace
 
 bool askDravelVersion(MeterLink &link, ProbeAnswer *out)
@@ -25,7 +32,7 @@ bool askDravelVersion(MeterLink &link, ProbeAnswer *out)
     if (dravel::exchangeRequest(link, dravel::ShortAnswer) != protocol::ExchangeOk)
         return false;
     const dravel::VersionAnswer v = dravel::decodeVersion(dravel::answerOf(link));
-    if (!v.numberValid)
+    if (!v.numberValid || !isMeterNumber(v.number))
         return false;
     out->number = v.number;
     out->model = v.model;
@@ -39,7 +46,7 @@ bool askKm5Version(MeterLink &link, ProbeAnswer *out)
         return false;
     bool ok = false;
     out->number = answerMeterNumber(link.AnswerBuffer.data(), &ok);
-    return ok;
+    return ok && isMeterNumber(out->number);
 }
 
 bool askTem106Version(MeterLink &link)

@@ -12,9 +12,9 @@ struct ProbeAnswer {
 };
 
 // CMD_VERSION through the Dravel exchange (16-byte answer). False when unanswered or
-// when the answer's number is not a decimal number.
+// when the answer's number is not a decimal number or is the universal number.
 bool askDravelVersion(MeterLink &link, ProbeAnswer *out);
-// KM5_VERSION (32-byte answer).
+// KM5_VERSION (32-byte answer); the universal number is no answer either.
 bool askKm5Version(MeterLink &link, ProbeAnswer *out);
 // The TEM-106 version request (memory 0x015A, 4 bytes) to the address taken from
 // CurrentMeterNumber. Its answer names no meter number.

@@ -115,6 +115,10 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
         link.pumpMessages();
         if (askDravelVersion(link, &answer)) {
             link.CurrentMeterNumber = answer.number;
+            // The archive read that may follow uses this link: behind an RS-CAN adapter
+            // it must expect the echo ahead of every answer, as polling does.
+            if (link.echoSkipped())
+                link.CurrentLink.Protocol = 0;
             *number = answer.number;
             closeCurrentPort();
             return FamilyDravel;

@@ -202,6 +202,29 @@ TEST_F(PtyLine, ReadEndsWhenTheOtherSideHangsUp)
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
+// An unplugged adapter: the far side goes and the line stays dead until it is opened
+// anew on a device that is there.
+TEST_F(PtyLine, ALineWhoseFarSideClosedIsGoneUntilOpenedAgain)
+{
+    EXPECT_FALSE(line_.deviceGone());
+    ::close(master_);
+    master_ = -1;
+    EXPECT_TRUE(line_.deviceGone());
+    EXPECT_EQ(line_.write("x"), -1);
+    EXPECT_TRUE(line_.errorString().startsWith(QStringLiteral("WriteFile failed: "))) << qPrintable(line_.errorString());
+    EXPECT_TRUE(line_.deviceGone());
+
+    int master = -1;
+    int slave = -1;
+    char name[PATH_MAX] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_TRUE(line_.open(QString::fromLocal8Bit(name))) << qPrintable(line_.errorString());
+    EXPECT_FALSE(line_.deviceGone());
+    line_.close();
+    ::close(slave);
+    ::close(master);
+}
+
 TEST_F(PtyLine, PurgeDropsWhatIsQueued)
 {
     send("stale answer");

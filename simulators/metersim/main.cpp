@@ -3,6 +3,7 @@
 #include "simulators/scenario.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     QString error;
     if (!sim::parseScenario(QString::fromUtf8(file.readAll()), specs, &error))
         return failure(path + QStringLiteral(": ") + error);
+    sim::resolveLinks(specs, QFileInfo(path).absolutePath());
 
     sim::Simulation simulation;
     if (!simulation.start(specs, &error))

@@ -332,4 +332,50 @@ TEST(NetFronts, ListenOnLoopbackOnly)
     EXPECT_NE(second.port(), 0);
 }
 
+// No two endpoints answer for one address and port: a second simulator on it is
+// refused, whoever holds it, over UDP and over TCP; the same port on another address
+// is that address's own.
+TEST(NetFronts, AnAddressAndPortAlreadyBoundAreRefused)
+{
+    auto make = [](bool udp, const QString &address, quint16 port) -> std::unique_ptr<sim::NetFront> {
+        if (udp)
+            return std::make_unique<sim::UdpFront>(address, port);
+        return std::make_unique<sim::TcpFront>(address, port);
+    };
+    for (const bool udp : {true, false}) {
+        SCOPED_TRACE(udp ? "udp" : "tcp");
+        QString error;
+        auto first = make(udp, QStringLiteral("127.0.0.3"), 0);
+        ASSERT_TRUE(first->start(&error)) << qPrintable(error);
+        const quint16 port = first->port();
+
+        auto second = make(udp, QStringLiteral("127.0.0.3"), port);
+        EXPECT_FALSE(second->start(&error));
+        const QString expected = QStringLiteral("%1 127.0.0.3:%2 is already in use by another simulator or program")
+                                     .arg(udp ? QStringLiteral("udp") : QStringLiteral("tcp"))
+                                     .arg(port);
+        EXPECT_EQ(error.toStdString(), expected.toStdString());
+
+        auto elsewhere = make(udp, QStringLiteral("127.0.0.4"), port);
+        EXPECT_TRUE(elsewhere->start(&error)) << qPrintable(error);
+    }
+}
+
+// A socket of another program on the address is refused too; the program under test
+// taking the port on every address (its announcement port, shared) is not in the way.
+TEST(NetFronts, AUdpPortHeldByAProgramIsRefusedOnlyOnItsOwnAddress)
+{
+    QUdpSocket exact;
+    ASSERT_TRUE(exact.bind(QHostAddress(QStringLiteral("127.0.0.5")), 0, QUdpSocket::ShareAddress));
+    sim::UdpFront onExact(QStringLiteral("127.0.0.5"), exact.localPort());
+    QString error;
+    EXPECT_FALSE(onExact.start(&error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("is already in use by another simulator or program"))) << qPrintable(error);
+
+    QUdpSocket everywhere;
+    ASSERT_TRUE(everywhere.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    sim::UdpFront beside(QStringLiteral("127.0.0.5"), everywhere.localPort());
+    EXPECT_TRUE(beside.start(&error)) << qPrintable(error);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,6 +75,7 @@ TEST(Scenario, MistakesNameTheirLine)
         {"[device]\ntransport = pty\n[device]\n", "line 1: device without kind"},
         {"[device]\nkind = dravel\ntransport = pty\nfaults = loud\n", "line 4: unknown fault \"loud\""},
         {"[device]\nkind = dravel\ntransport = pty\njunk\n", "line 4: expected [device] or key = value"},
+        {"[device]\nkind = dravel\ntransport = udp\nlink = COM7\n", "line 1: link is for pty devices only"},
     };
     for (const auto &c : cases) {
         QList<sim::DeviceSpec> specs;
@@ -112,6 +115,56 @@ TEST(Scenario, DevicesOnOneBusShareALine)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("pty 11 /dev/")));
     EXPECT_EQ(lines[1], QStringLiteral("pty 22 ") + simulation.frontOf(11)->where());
+}
+
+// The line is named by a link beside the scenario, which a restarted simulator takes
+// over from the one before (whose link is left where it was killed).
+TEST(Scenario, APtyLineIsLinkedWhereTheScenarioSays)
+{
+    QTemporaryDir dir;
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind=dravel\nnumber=11\ntransport=pty\nlink=COM7\n"),
+                                   specs, &error));
+    sim::resolveLinks(specs, dir.path());
+    const QString link = dir.filePath(QStringLiteral("COM7"));
+    ASSERT_EQ(specs[0].link, link);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));   // a stale link
+
+    sim::Simulation simulation;
+    ASSERT_TRUE(simulation.start(specs, &error)) << qPrintable(error);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), simulation.frontOf(11)->where());
+    simulation.stop();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+// A second simulation of the same scenario finds the network address taken: it says so
+// and leaves the running one's lines and links alone.
+TEST(Scenario, ASecondSimulationOfTheSameAddressIsRefusedAndTakesNoLink)
+{
+    QTemporaryDir dir;
+    auto scenario = [&](quint16 port) {
+        QList<sim::DeviceSpec> specs;
+        QString error;
+        EXPECT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind=dravel\nnumber=11\ntransport=pty\nlink=COM7\n"
+                                                      "[device]\nkind=dravel\nnumber=22\ntransport=udp\n"
+                                                      "address=127.0.0.7\nport=%1\n").arg(port),
+                                       specs, &error)) << qPrintable(error);
+        sim::resolveLinks(specs, dir.path());
+        return specs;
+    };
+    QString error;
+    sim::Simulation first;
+    ASSERT_TRUE(first.start(scenario(0), &error)) << qPrintable(error);
+    const quint16 port = first.frontOf(22)->where().section(QLatin1Char(':'), 1).toUShort();
+    const QString link = dir.filePath(QStringLiteral("COM7"));
+    const QString line = first.frontOf(11)->where();
+
+    sim::Simulation second;
+    EXPECT_FALSE(second.start(scenario(port), &error));
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("udp 127.0.0.7:%1 is already in use by another simulator or program").arg(port).toStdString());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), line);
 }
 
 // --- the program ---------------------------------------------------------------------------

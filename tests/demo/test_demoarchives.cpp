@@ -155,6 +155,10 @@ protected:
         QList<sim::DeviceSpec> specs;
         QString error;
         ASSERT_TRUE(sim::parseScenario(QString::fromUtf8(scenario.readAll()), specs, &error)) << error.toStdString();
+        // The lines' links go where the demo puts them: beside its copy of the scenario.
+        const QString demoFolder = tmp.filePath(QStringLiteral("demo"));
+        ASSERT_TRUE(QDir().mkpath(demoFolder + QStringLiteral("/lines")));
+        sim::resolveLinks(specs, demoFolder);
         ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
         ASSERT_TRUE(writeFile(program + QStringLiteral("/divivororur.INI"),
                               QStringLiteral("[Obmen]\r\nPERIOD=60\r\nANSWER=300\r\n[ComPorts]\r\nCOM7=%1\r\nCOM8=%2\r\nCOM9=%3\r\n")

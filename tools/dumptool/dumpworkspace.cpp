@@ -156,10 +156,8 @@ int withOpenedDump(const QString &dump, const QString &root, const QString &data
     ErrorStreamPrompter prompts(err);
     ws::ArchiveOpening opening(state, openingHost, decoder, names, monitoring, views);
     const int decoded = opening.ReloadArchive(dump, QFileInfo(dump).completeBaseName(), QString(), false);
-    if (decoded != 0) {
-        err << "dumptool: " << dump << ": " << decoder.lastReason() << '\n';
+    if (decoded != 0) // the opening has said why, through the prompter
         return decoded == archives::DecodeFailed ? ExitOther : ExitRefused;
-    }
     return exitCode;
 }
 

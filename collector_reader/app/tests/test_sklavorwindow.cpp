@@ -7,6 +7,7 @@
 
 #include "platform/messagebus.h"
 #include "platform/singleinstance.h"
+#include "platform/testing/desktopclick.h"
 #include "platform/testing/pumpuntil.h"
 #include "platform/widgets/percentgauge.h"
 #include "protocol/collectorrequest.h"
@@ -23,6 +24,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QToolBar>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +200,54 @@ TEST_F(SklavorWindowTest, StopMidRunEnablesReadAtOnceAndLeavesTheEarlierDump)
     EXPECT_EQ(dump(QStringLiteral("20061234.dvz")), QByteArray("earlier"));
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(workstationHeard_.isEmpty());
+}
+
+TEST_F(SklavorWindowTest, StopClickedDuringAReadEndsItBeforeTheNextRequest)
+{
+    startWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto *bar = window_->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    const DesktopClick stopClick(bar->widgetForAction(action("Stop")));
+    // What the window thread shows, for the collector's thread to wait on.
+    std::atomic<bool> stopShown{false};
+    QObject::connect(action("Stop"), &QAction::changed, window_.get(),
+                     [&] { stopShown = action("Stop")->isEnabled(); });
+    CollectorSession &session = window_->session();
+    auto awaitWindow = [](const std::atomic<bool> &done) {
+        const QDeadlineTimer bound(20000);
+        while (!done && !bound.hasExpired())
+            QThread::msleep(1);
+    };
+    // The collector holds its answer to the Dravel's third record page until the
+    // window has taken the click: the run cannot go on past that request meanwhile.
+    std::atomic<bool> clicked{false};
+    std::atomic<int> requestsAfterStop{0};
+    std::atomic<bool> stopTaken{false};
+    CollectorObserver observer(*collector_, [&](const QByteArray &r) {
+        if (clicked) {
+            ++requestsAfterStop;
+            return;
+        }
+        if (!selectsRecordPage(r, 3))
+            return;
+        awaitWindow(stopShown);
+        stopClick.queue();
+        clicked = true;
+        const QDeadlineTimer bound(20000);
+        while (!session.stopRequested() && !bound.hasExpired())
+            QThread::msleep(1);
+        stopTaken = session.stopRequested();
+    });
+    prompter_.answers = {Prompter::Yes};
+    QTest::mouseClick(bar->widgetForAction(action("Read")), Qt::LeftButton);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(stopTaken);
+    EXPECT_TRUE(prompter_.askedTexts().contains(QStringLiteral("Завершить процесс чтения архива ?")));
+    EXPECT_EQ(requestsAfterStop, 0);
+    EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
+    EXPECT_TRUE(action("Read")->isEnabled());
+    EXPECT_FALSE(action("Stop")->isEnabled());
 }
 
 TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)

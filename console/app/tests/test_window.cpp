@@ -9,6 +9,8 @@
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
 #include "platform/serialline.h"
+#include "platform/testing/desktopclick.h"
+#include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelpanel.h"
@@ -17,6 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -401,6 +406,55 @@ TEST_F(LivePanelTest, TheWindowMirrorsThePanelAndItsLimits)
     w.close();
     EXPECT_EQ(ReaderThreadCount.load(), 0);
     EXPECT_TRUE(QFile::exists(iniPath()));
+}
+
+// The wait before the first connection, with the workstation present: a click on the
+// link-panel button, queued as the desktop queues it from inside that wait, takes
+// effect while the wait still runs.
+class ClickInsideStartWait : public Clock {
+public:
+    QDateTime now() const override { return systemClock().now(); }
+    qint64 tickMs() const override { return systemClock().tickMs(); }
+    bool sleepMs(int ms, const std::function<bool()> &until) override
+    {
+        if (!button || done || QThread::currentThread() != qApp->thread())
+            return systemClock().sleepMs(ms, until);
+        done = true;
+        const bool before = button->isChecked();
+        DesktopClick(button).queue();
+        const QDeadlineTimer bound(10000);
+        while (button->isChecked() == before && !bound.hasExpired()) {
+            pumpPendingEvents();
+            QThread::msleep(1);
+        }
+        tookEffectInWait = button->isChecked() != before;
+        return false;
+    }
+    QPointer<QToolButton> button;
+    bool done = false;
+    bool tookEffectInWait = false;
+};
+
+TEST_F(LivePanelTest, AClickDuringTheStartsWaitIsTakenAtOnce)
+{
+    winmsg::Endpoint workstation(QString::fromUtf8(protocol::MainWindowClass),
+                                 QString::fromUtf8(protocol::WorkstationCaption));
+    workstation.setHandler([](const winmsg::Message &) { return 0; });
+    ASSERT_TRUE(workstation.open());
+    ClickInsideStartWait clock;
+    {
+        ConsoleWindow w(iniPath(), {"/pCOM7"});
+        clock.button = child<QToolButton>(w, "SpeedButton2");
+        setClock(&clock);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(pumpUntil([&] { return clock.done; }, 10000));
+        EXPECT_TRUE(clock.tookEffectInWait);
+        // The connection the wait was for is made after it.
+        EXPECT_TRUE(pumpUntil([&] { return display(w).startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 30000));
+        w.close();
+    }
+    setClock(nullptr);
 }
 
 TEST_F(LivePanelTest, EmptyNumberSendsZeroToTheWorkstationAndSearchFindsThePanel)

@@ -24,14 +24,8 @@ protected:
         qputenv("VELTRANO_BUS_DIR", busDir.path().toLocal8Bit());
         setPrompter(&prompts);
 
-        meter = std::make_shared<sim::DravelMeter>(MeterNumber);
-        archive = std::make_shared<sim::DravelArchive>(3);
-        meter->setArchive(archive);
-        fillSmallArchive(*meter, *archive);
-        front.addDevice(std::make_shared<sim::NetworkAdapter>(AdapterNumber));
-        front.addDevice(meter);
         QString error;
-        ASSERT_TRUE(front.start(&error)) << error.toStdString();
+        ASSERT_TRUE(serveSmallArchiveMeter(front, 3, meter, archive, &error)) << error.toStdString();
 
         QDir(dir.path()).mkpath(QStringLiteral("Program"));
         QDir(dir.path()).mkpath(QStringLiteral("Arhiv"));

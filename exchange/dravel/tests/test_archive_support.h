@@ -59,6 +59,20 @@ inline void fillSmallArchive(sim::DravelMeter &meter, sim::DravelArchive &archiv
     archive.setInvalidEventEvery(10);
 }
 
+// The small-archive meter (ring capacity `capacity`) behind its network adapter on
+// `front`, which is started; false with *error when it cannot be.
+inline bool serveSmallArchiveMeter(sim::UdpFront &front, int capacity, std::shared_ptr<sim::DravelMeter> &meter,
+                                   std::shared_ptr<sim::DravelArchive> &archive, QString *error)
+{
+    meter = std::make_shared<sim::DravelMeter>(MeterNumber);
+    archive = std::make_shared<sim::DravelArchive>(capacity);
+    meter->setArchive(archive);
+    fillSmallArchive(*meter, *archive);
+    front.addDevice(std::make_shared<sim::NetworkAdapter>(AdapterNumber));
+    front.addDevice(meter);
+    return front.start(error);
+}
+
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override

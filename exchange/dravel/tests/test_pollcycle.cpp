@@ -16,11 +16,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -167,7 +169,8 @@ protected:
         const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty->slavePath()).toLatin1()
+        const QString line7 = linkedLine.isEmpty() ? pty->slavePath() : linkedLine;
+        ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(line7).toLatin1()
                   + extraPorts.toLatin1());
         ini.close();
         engine = std::make_unique<ExchangeEngine>(c);
@@ -198,6 +201,7 @@ protected:
     std::unique_ptr<DravelFamily> family;
     QList<Posted> posted;
     QString extraPorts;   // more [ComPorts] lines for the program's INI
+    QString linkedLine;   // COM7 by this link to the line rather than the line itself
 };
 
 TEST_F(PollCycleTest, OneCycleWritesWhatTheMetersSentAndASilentMeterIsMarkedAlone)
@@ -281,6 +285,68 @@ TEST_F(PollCycleTest, OneCycleWritesWhatTheMetersSentAndASilentMeterIsMarkedAlon
     EXPECT_DOUBLE_EQ(state(a1, "W").toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(state(a0, "W").toDouble(), 65.5);
     EXPECT_DOUBLE_EQ(state(c0, "W").toDouble(), 40.5);
+}
+
+// The RS-CAN adapter in front of meter A is unplugged during polling (its line closes)
+// and plugged in again as a new line behind the same link: the next cycle polls it
+// again without the dispatcher stopping and starting the exchange.
+TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
+{
+    linkedLine = dir.filePath(QStringLiteral("COM7.line"));
+    QString error;
+    pty->stop();
+    pty->addLink(linkedLine);
+    ASSERT_TRUE(pty->start(&error)) << error.toStdString();
+    const int a0 = addRow(MeterA, 0, true);
+    const int a1 = addRow(MeterA, 1, true);
+    startEngine();
+    cycle();
+    ASSERT_DOUBLE_EQ(state(a0, "W").toDouble(), 65.5);
+    ASSERT_EQ(state(a0, "ошибки").toInt(), 0);
+
+    pty->stop();
+    ASSERT_FALSE(QFileInfo::exists(linkedLine));
+    cycle();
+    // Both heat systems show no link, as with a meter that keeps silent.
+    for (int code : {a0, a1})
+        EXPECT_EQ(state(code, "ошибки").toInt(), 1) << code;
+    cycle();   // still away
+
+    meters[MeterA]->setHeatSystem(0, [&] {
+        sim::DravelHeatSystem s = meters[MeterA]->heatSystem(0);
+        s.instant[0] = sim::floatBits(70.25f);
+        return s;
+    }());
+    ASSERT_TRUE(pty->start(&error)) << error.toStdString();
+    cycle();
+    EXPECT_DOUBLE_EQ(state(a0, "W").toDouble(), 70.25);
+    for (int code : {a0, a1})
+        EXPECT_EQ(state(code, "ошибки").toInt(), 0) << code;
+
+    const QStringList memo = engine->logMemo().lines();
+    auto count = [&](const QString &start) {
+        return std::count_if(memo.begin(), memo.end(), [&](const QString &l) { return l.startsWith(start); });
+    };
+    EXPECT_EQ(count(QStringLiteral("COM7: связь с устройством потеряна (")), 1);
+    EXPECT_EQ(count(QStringLiteral("COM7: связь с устройством восстановлена")), 1);
+    // Not a line per exchange with the line gone, and no message box.
+    for (const char *text : {"Error1: Read_PageDV()", "WriteFile failed", "ReadFile failed", "Ошибка инициализации порта"})
+        EXPECT_EQ(count(QString::fromUtf8(text)), 0) << text;
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// "Стоп!" with a line whose device has gone closes it without a message box.
+TEST_F(PollCycleTest, StopWithALineWhoseDeviceWentAwayShowsNoMessage)
+{
+    addRow(MeterA, 0, true);
+    startEngine();
+    cycle();
+    pty->stop();
+    engine->StartExecute();   // "Стоп!"
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList memo = engine->logMemo().lines();
+    EXPECT_EQ(memo.filter(QStringLiteral("COM7: связь с устройством потеряна")).size(), 1);
+    EXPECT_TRUE(memo.contains(QStringLiteral("Obmen: Close COM-ports")));
 }
 
 TEST_F(PollCycleTest, ImpulseHeadsGetTheirStateBeforeTheRowIsPolled)

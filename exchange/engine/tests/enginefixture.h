@@ -79,7 +79,13 @@ public:
     bool Read_ListVU() override { ++calls; return listRead; }
     int unitCount() const override { return units.size(); }
     qint64 unitAddress(int k) const override { return units.at(k - 1); }
-    int Clear_FlashUS2() override { ++calls; return flashResult; }
+    int Clear_FlashUS2() override
+    {
+        ++calls;
+        if (duringCommand)
+            duringCommand();
+        return flashResult;
+    }
     int Clear_MeterArhiv(qint32 number) override { ++calls; deleted = number; return deleteResult; }
     int collectorPort() const override { return collectorComPort; }
 
@@ -87,6 +93,7 @@ public:
     int flashResult = 0, deleteResult = 0, calls = 0, collectorComPort = 0;
     qint32 deleted = 0;
     QVector<qint64> units;
+    std::function<void()> duringCommand; // runs inside the command, as a pumped wait would
 };
 
 // A pseudo-terminal standing in for a serial line nobody answers on.

@@ -229,6 +229,24 @@ TEST_F(EngineFixture, ServiceCommandsPausePollingAndResumeIt)
     EXPECT_TRUE(engine->flags().ResumeAfterService);
 }
 
+TEST_F(EngineFixture, TheOperatorsStartDuringAServiceCommandStartsNothing)
+{
+    startEngine();
+    bool ran = false;
+    services.duringCommand = [&] {
+        ran = true;
+        EXPECT_FALSE(engine->startEnabled());
+        engine->startByOperator();
+        EXPECT_FALSE(engine->flags().ExchangeRunning);
+        EXPECT_FALSE(engine->pollingEnabled());
+    };
+    send(WM_COLLECTOR, 47, 0);
+    ASSERT_TRUE(ran);
+    // The command's end restores polling as it found it, and Start is usable again.
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    EXPECT_TRUE(engine->startEnabled());
+}
+
 TEST_F(EngineFixture, ServiceCommandsDuringACycleAnswerBusyAndLeavePollingOff)
 {
     addRow(10, "0", 1);

@@ -47,10 +47,13 @@ protected:
         setPrompter(nullptr);
     }
 
-    // COM n becomes a new pseudo-terminal answering at `speed` with the devices on it.
-    sim::PtyFront &addLine(int n, int speed, const QList<std::shared_ptr<sim::SimulatedDevice>> &devices = {})
+    // COM n becomes a new pseudo-terminal answering at `speed` with the devices on it;
+    // with `echo` an RS-CAN adapter repeats every request ahead of the answer.
+    sim::PtyFront &addLine(int n, int speed, const QList<std::shared_ptr<sim::SimulatedDevice>> &devices = {},
+                           bool echo = false)
     {
         auto front = std::make_unique<sim::PtyFront>(speed);
+        front->setEcho(echo);
         for (const auto &d : devices)
             front->addDevice(d);
         QString error;

@@ -1,6 +1,8 @@
 // The port search and the meter search over pseudo-terminals with simulated meters.
 #include "servicetestsupport.h"
 
+#include "exchange/service/familyprobes.h"
+
 #include "simulators/dravel.h"
 #include "simulators/km5.h"
 #include "simulators/tem106.h"
@@ -80,6 +82,41 @@ TEST_F(MeterSearch, DravelAnsweringOnlyAt19200IsFoundAfterTwoVersionTries)
     EXPECT_EQ(ctx.link().CurrentLink.Protocol, 1);
     EXPECT_EQ(ctx.link().CurrentMeterNumber, DravelNumber);
     EXPECT_FALSE(ctx.link().isPortOpen(2));
+}
+
+// Behind an RS-CAN adapter every request comes back ahead of its answer. The request
+// to the universal number coming back is no meter; the meter's own answer follows it.
+TEST_F(MeterSearch, OnAnEchoingLineTheMeterBehindTheAdapterIsFound)
+{
+    auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
+    addLine(1, 9600, {meter}, true);
+    ASSERT_TRUE(commands.Find_ComPorts());
+
+    EXPECT_TRUE(commands.Check_Link());
+
+    EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, 0, DravelNumber}}));
+    EXPECT_EQ(meter->answersSent(), 1);
+    // The archive read that follows expects the echo ahead of every answer, as
+    // polling of an RS-CAN line does, and so gets the meter's answer the first time.
+    exchange::MeterLink &link = ctx.link();
+    EXPECT_EQ(link.CurrentLink.Protocol, 0);
+    ASSERT_EQ(link.CurrentMeterNumber, DravelNumber);
+    ASSERT_EQ(link.Open_ComPort(9600), 0);
+    exchange::service::ProbeAnswer again;
+    ASSERT_TRUE(exchange::service::askDravelVersion(link, &again));
+    EXPECT_EQ(again.number, DravelNumber);
+    EXPECT_EQ(meter->answersSent(), 2);
+}
+
+// The meter on the line keeps silent: only the adapter's echo comes back.
+TEST_F(MeterSearch, AnEchoingLineWhoseMeterKeepsSilentFindsNothing)
+{
+    auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
+    meter->setFaults(sim::Faults{true});
+    addLine(1, 9600, {meter}, true);
+    ASSERT_TRUE(commands.Find_ComPorts());
+    EXPECT_FALSE(commands.Check_Link());
+    EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
 }
 
 TEST_F(MeterSearch, NothingConnectedRepliesNothingFound)

@@ -24,6 +24,8 @@ TEST(DumptoolMessages, AFileShorterThanItsHeaderIsNamedSoByEveryCommand)
         f.write(QByteArray(size, 'x'));
         f.close();
         const QString decoderLine = QStringLiteral("dumptool: ") + shortFile + QStringLiteral(": короче заголовка архива\n");
+        const QString openingLine =
+            QStringLiteral("dumptool: Архив ") + shortFile + QStringLiteral(" не загружен: короче заголовка архива\n");
         const QString fileLine = QStringLiteral("Файл ") + shortFile + QStringLiteral(" короче заголовка архива\n");
         const struct {
             const char *name;
@@ -34,9 +36,9 @@ TEST(DumptoolMessages, AFileShorterThanItsHeaderIsNamedSoByEveryCommand)
             {"decode", {"decode", shortFile, out}, 1, QString(), decoderLine},
             {"statement",
              {"statement", shortFile, "--kind", "daily", "--from", "01.03.24", "--to", "02.03.24", "--pdf", out + "/s.pdf"},
-             1, QString(), decoderLine},
+             1, QString(), openingLine},
             {"reference", {"reference", shortFile, "--from", "01.03.24", "--to", "02.03.24", out + "/r.xlsx"}, 1,
-             QString(), decoderLine},
+             QString(), openingLine},
             {"repair", {"repair", shortFile, out + "/r.dvz"}, 1, QString(), fileLine},
             {"merge, the base", {"merge", out + "/m.dvz", shortFile}, 1, fileLine, QString()},
             // Left out of the merge, which goes on with the other file.

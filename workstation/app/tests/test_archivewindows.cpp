@@ -628,7 +628,7 @@ TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNames
     pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
     ASSERT_TRUE(seen);
     ASSERT_TRUE(emptyChosen);
-    EXPECT_EQ(said, QStringList{QStringLiteral("Архив %1 не загружен:\nshorter than its 256-byte header")
+    EXPECT_EQ(said, QStringList{QStringLiteral("Архив %1 не загружен:\nкороче заголовка архива")
                                     .arg(QDir::toNativeSeparators(empty))});
     EXPECT_TRUE(shown);
     EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 11111111 (Дравел)"));

@@ -1,0 +1,166 @@
+// The exchange window while it reads a meter's archive for the workstation: the
+// operator's click on "Стоп!" is taken inside the read's own wait, the read ends at
+// its next exchange with "Прервано пользователем" and keeps its resume files, and
+// polling, which the read had paused, goes on. The click is queued as the desktop
+// queues it, at the moment the meter hears a chosen request, so the test does not
+// depend on how fast either side runs.
+#include "exchange/app/exchangewindow.h"
+#include "exchange/dravel/archivefamily.h"
+#include "exchange/dravel/tests/test_archive_support.h"
+
+#include "exchange/testsupport/enginesetup.h"
+#include "exchange/testsupport/testdatabase.h"
+#include "platform/testing/desktopclick.h"
+
+#include <QToolBar>
+#include <QtTest/QTest>
+#include <atomic>
+#include <optional>
+
+using namespace archivetest;
+using namespace protocol;
+
+namespace {
+
+constexpr quint8 RecordCommand = 15;
+// The read is stopped while the meter takes this hourly record's request.
+constexpr int ClickedRecord = 5;
+
+bool isHourlyRecordRequest(const QByteArray &r)
+{
+    return r.size() >= 9 && quint8(r[4]) == RecordCommand && quint8(r[5]) == HourlySection
+        && quint8(r[8]) == 0;
+}
+
+class StopDuringReadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid() && busDir.isValid());
+        qputenv("VELTRANO_BUS_DIR", busDir.path().toLocal8Bit());
+        setPrompter(&prompts);
+        QString error;
+        ASSERT_TRUE(serveSmallArchiveMeter(front, 3, meter, archive, &error)) << error.toStdString();
+
+        QDir(dir.path()).mkpath(QStringLiteral("Arhiv"));
+        const QString dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
+        testsupport::TestDatabase database;
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("stop-during-read"), this));
+        database.addObjectRow({int(MeterNumber), QStringLiteral("0"), 1, 0, 0, 0, 0, QStringLiteral("127.0.0.2"),
+                               int(front.port()), 0, int(AdapterNumber), 3, QString()});
+        database.close();
+
+        window = std::make_unique<ExchangeWindow>(testsupport::engineConfigIn(dir.path(), dbPath));
+        ExchangeEngine &engine = window->engine();
+        engine.setPoster([this](quint32 msg, qint64 w, qint64 l) { posted.append({msg, w, l}); });
+        reader = std::make_unique<dravel::DravelArchiveReader>(engine);
+        family = std::make_unique<dravel::DravelArchiveFamily>(*reader);
+        engine.setFamilyPoller(exchange::FamilyDravel, family.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->start();
+        testsupport::parkTimer1(engine);
+    }
+    void TearDown() override
+    {
+        meter->setRequestObserver({});
+        window.reset();
+        family.reset();
+        reader.reset();
+        front.stop();
+        setPrompter(nullptr);
+        qunsetenv("VELTRANO_BUS_DIR");
+    }
+
+    QWidget *toolButton(const char *action)
+    {
+        auto *bar = window->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+        return bar->widgetForAction(window->findChild<QAction *>(QString::fromLatin1(action)));
+    }
+    // The read's result as posted to the workstation; empty while none was.
+    std::optional<Posted> finalResult() const
+    {
+        for (const Posted &p : posted) {
+            if (p.msg == WM_ARCHIVE_READ && p.l == SectionFinal)
+                return p;
+        }
+        return std::nullopt;
+    }
+    // The workstation asks for the meter's archive while polling is on; `button` is
+    // clicked as the meter takes the request for hourly record ClickedRecord, before it
+    // answers. Returns once the read's result is posted.
+    void readAndClickDuringIt(QWidget *button)
+    {
+        const DesktopClick click(button);
+        // Seen on the meter's thread as each request comes.
+        meter->setRequestObserver([this, click](const QByteArray &r) {
+            if (clicked && r.size() > 4 && quint8(r[4]) == RecordCommand)
+                ++recordRequestsAfterClick;
+            if (isHourlyRecordRequest(r) && ++hourlyRecords == ClickedRecord) {
+                click.queue();
+                clicked = true;
+            }
+        });
+        winmsg::Message request;
+        request.msg = WM_ARCHIVE_READ;
+        request.wParam = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false);
+        request.lParam = MeterNumber;
+        window->engine().handleMessage(request);
+        ASSERT_TRUE(testsupport::waitFor([&] { return finalResult().has_value(); }, 30000));
+        ASSERT_TRUE(clicked);
+    }
+    QString file(const QString &name) const { return dir.filePath(QStringLiteral("Arhiv/") + name); }
+
+    QTemporaryDir dir, busDir;
+    ScriptedPrompter prompts;
+    std::shared_ptr<sim::DravelMeter> meter;
+    std::shared_ptr<sim::DravelArchive> archive;
+    sim::UdpFront front{QStringLiteral("127.0.0.2")};
+    std::unique_ptr<ExchangeWindow> window;
+    std::unique_ptr<dravel::DravelArchiveReader> reader;
+    std::unique_ptr<dravel::DravelArchiveFamily> family;
+    QList<Posted> posted;
+    std::atomic<int> hourlyRecords{0};
+    std::atomic<bool> clicked{false};
+    std::atomic<int> recordRequestsAfterClick{0};
+};
+
+TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPollingGoesOn)
+{
+    ExchangeEngine &engine = window->engine();
+    ASSERT_TRUE(engine.pollingEnabled());
+    readAndClickDuringIt(toolButton("Start"));
+
+    EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
+    // The record being asked when the click came was the last one asked.
+    EXPECT_EQ(recordRequestsAfterClick, 0);
+    EXPECT_TRUE(engine.logMemo().lines().contains(QStringLiteral("Прервано пользователем")));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.dat"))));
+
+    // Polling was on before the read and is on again; nothing of the click is left
+    // over to switch it off later.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(engine.pollingEnabled());
+    EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Start"))->text(), QStringLiteral("Стоп!"));
+    EXPECT_FALSE(engine.flags().StopRequested);
+}
+
+TEST_F(StopDuringReadTest, ExitConfirmedDuringAReadStopsItThenCloses)
+{
+    ExchangeEngine &engine = window->engine();
+    prompts.answers = {Prompter::Yes};
+    readAndClickDuringIt(toolButton("Exit"));
+
+    EXPECT_EQ(prompts.askedTexts(), QStringList{QStringLiteral("Завершить работу программы с прекращением обмена?")});
+    EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
+    EXPECT_EQ(recordRequestsAfterClick, 0);
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
+    // The window closes once the read has ended, and polling does not start again.
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine.isShutDown(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine.pollingEnabled());
+}
+
+} // namespace
