@@ -61,18 +61,27 @@ int shownDecimals(const QString &t)
 }
 
 // The growth that readings shown as texts give, end minus start of each span, to the
-// last digit any of them shows; empty when one of them is no plain number.
+// last digit all of them show (a reading a filler row rounds to two decimals limits the
+// growth to two; a zero stands for no reading and limits nothing); empty when one of
+// them is no plain number.
 QString growthOfReadings(const std::vector<std::pair<QString, QString>> &spans)
 {
-    int decimals = 0;
+    int decimals = -1, zeroDecimals = 0;
     double growth = 0;
     for (const auto &[end, start] : spans) {
-        const int a = shownDecimals(end), b = shownDecimals(start);
-        if (a < 0 || b < 0)
-            return QString();
-        decimals = std::max({decimals, a, b});
+        for (const QString &reading : {end, start}) {
+            const int shown = shownDecimals(reading);
+            if (shown < 0)
+                return QString();
+            if (number(reading) == 0.0)
+                zeroDecimals = std::max(zeroDecimals, shown);
+            else
+                decimals = decimals < 0 ? shown : std::min(decimals, shown);
+        }
         growth += number(end) - number(start);
     }
+    if (decimals < 0)
+        decimals = zeroDecimals;
     const QString pattern = decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
     return numfmt::formatFloat(pattern, growth);
 }

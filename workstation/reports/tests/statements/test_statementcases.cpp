@@ -322,3 +322,21 @@ TEST_F(StatementCases, IntegratorTotalIsTheGrowthOfItsReadings)
     EXPECT_NE(label("100,0000"), nullptr);
     EXPECT_EQ(lineOf(total).value(1), "1,0000") << captions().join('|').toStdString();
 }
+
+// A start reading a filler row shows with two decimals gives the integrator total to two
+// decimals only: the growth of 100,00 .. 100,9990 is 1,00 (the rows say 1,0000), not
+// 0,9990.
+TEST_F(StatementCases, IntegratorTotalKeepsTheDigitsOfItsCoarsestReading)
+{
+    daily({tableRow(day(1, 3, 24), "П", {{2, " ----/100,00"}}), tableRow(day(2, 3, 24), "", {{2, "0,5000/100,4990"}}),
+           tableRow(day(3, 3, 24), "", {{2, "0,5000/100,9990"}})});
+    showColumns({0, 2});
+    ASSERT_EQ(run("02.03.24", "03.03.24"), 0);
+    const StatementLabel *total = nullptr;
+    for (const StatementLabel &l : doc().LabelSlots)
+        if (l.Caption == "Итого")
+            total = &l;
+    ASSERT_NE(total, nullptr);
+    EXPECT_NE(label("100,00"), nullptr) << captions().join('|').toStdString();
+    EXPECT_EQ(lineOf(total).value(1), "1,00") << captions().join('|').toStdString();
+}
