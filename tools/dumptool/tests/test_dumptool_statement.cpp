@@ -167,11 +167,10 @@ TEST_F(DumptoolStatement, WorksInAFolderOfItsOwnAndLeavesTheInstallationsTempAlo
     ASSERT_TRUE(QDir().mkpath(scratch));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), scratch);
-    const ToolRun r = runProgram(qEnvironmentVariable("VELTRANO_BIN_DIR") + QStringLiteral("/dumptool"),
-                                 {QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
-                                  QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
-                                  QStringLiteral("05.03.21"), QStringLiteral("--root"), root, QStringLiteral("--pdf"), pdf},
-                                 60000, env);
+    const ToolRun r = runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
+                                   QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                   QStringLiteral("05.03.21"), QStringLiteral("--root"), root, QStringLiteral("--pdf"), pdf},
+                                  env);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, QString());
     EXPECT_TRUE(QFileInfo(pdf).isFile());
