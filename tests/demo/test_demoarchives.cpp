@@ -159,13 +159,38 @@ protected:
         const QString demoFolder = tmp.filePath(QStringLiteral("demo"));
         ASSERT_TRUE(QDir().mkpath(demoFolder + QStringLiteral("/lines")));
         sim::resolveLinks(specs, demoFolder);
-        ASSERT_TRUE(simulation.start(specs, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(startOnAFreeNetworkAddress(specs));
         ASSERT_TRUE(writeFile(program + QStringLiteral("/divivororur.INI"),
                               QStringLiteral("[Obmen]\r\nPERIOD=60\r\nANSWER=300\r\n[ComPorts]\r\nCOM7=%1\r\nCOM8=%2\r\nCOM9=%3\r\n")
                                   .arg(ptyOf(11111111), ptyOf(33333333), ptyOf(106))
                                   .toLocal8Bit()));
         ASSERT_TRUE(writeFile(program + QStringLiteral("/sklavor.INI"),
                               QStringLiteral("[ComPorts]\r\nCOM3=%1\r\n").arg(ptyOf(1122)).toLocal8Bit()));
+    }
+
+    // The network meter takes 127.0.0.2, or the next address no other simulator holds,
+    // as scripts/demo gives it, so a demo running on this machine leaves the test alone.
+    void startOnAFreeNetworkAddress(const QList<sim::DeviceSpec> &specs)
+    {
+        const QString demoAddress = QStringLiteral("127.0.0.2");
+        QString error;
+        for (int host = 2; host < 255; ++host) {
+            const QString address = QStringLiteral("127.0.0.%1").arg(host);
+            QList<sim::DeviceSpec> placed = specs;
+            for (sim::DeviceSpec &spec : placed)
+                if (spec.address == demoAddress)
+                    spec.address = address;
+            if (simulation.start(placed, &error)) {
+                const ProgramRun r = run(QStringLiteral("sqlite3"),
+                                         {program + QStringLiteral("/DataBase/ZoveZuve.db"),
+                                          QStringLiteral("UPDATE \"Список_счетчиков\" SET \"IPadr\" = '%1'"
+                                                         " WHERE \"IPadr\" = '%2'").arg(address, demoAddress)});
+                ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+                return;
+            }
+            ASSERT_TRUE(error.contains(QStringLiteral("already in use"))) << error.toStdString();
+        }
+        FAIL() << "every loopback address is taken on the network meter's port";
     }
 
     QString ptyOf(uint32_t number) const
