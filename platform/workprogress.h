@@ -1,0 +1,48 @@
+#pragma once
+// Progress and cancel of one piece of long work: decoding a dump, merging dumps, a batch
+// run, reading a collector or a meter's archive. The logic reports where it is and asks
+// whether to go on; the window that started the work listens (its gauge, its status
+// line) and lets its own events run when the logic offers a breath. The logic itself
+// never runs an event loop, so it runs the same in a window, in a tool and in a test.
+//
+// cancel() may come from any thread (a Stop button while a worker reads); everything
+// else belongs to the thread doing the work.
+#include <atomic>
+#include <functional>
+
+class WorkProgress {
+public:
+    // Told every change of position or range: (position, maximum).
+    using Listener = std::function<void(int position, int maximum)>;
+
+    void setListener(Listener listener) { listener_ = std::move(listener); }
+    // Run at each breath: the owner's pending events, so its window stays drawn and
+    // its Stop button can be pressed.
+    void setBreather(std::function<void()> breather) { breather_ = std::move(breather); }
+
+    // A new range; the position goes back to its start.
+    void start(int maximum, int minimum = 0);
+    void setPosition(int position);
+    void step(int by = 1) { setPosition(position_ + by); }
+    int position() const { return position_; }
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+
+    // Where the logic used to run pending events: the owner's breather runs.
+    void breathe() const;
+
+    void cancel() { cancelled_.store(true); }
+    bool cancelled() const { return cancelled_.load(); }
+    // A new run may start: the cancel is forgotten.
+    void resetCancel() { cancelled_.store(false); }
+
+private:
+    void tell() const;
+
+    Listener listener_;
+    std::function<void()> breather_;
+    int minimum_ = 0;
+    int maximum_ = 0;
+    int position_ = 0;
+    std::atomic<bool> cancelled_{false};
+};
