@@ -240,7 +240,7 @@ int main(int argc, char **argv)
             s.adapter->clearLog();
         QElapsedTimer timer;
         timer.start();
-        engine->Timer1Timer();
+        engine->runPollingCycle();
         const double ms = timer.nsecsElapsed() / 1e6;
         engine->timer1().start(3600000);
         const Lines lines = linesOfCycle();

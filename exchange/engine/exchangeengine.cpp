@@ -60,8 +60,8 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     timer1_.setSingleShot(false);
     timer1_.setInterval(10000);
     timer3_.setInterval(60000);
-    connect(&timer1_, &QTimer::timeout, this, &ExchangeEngine::Timer1Timer);
-    connect(&timer3_, &QTimer::timeout, this, &ExchangeEngine::Timer3Timer);
+    connect(&timer1_, &QTimer::timeout, this, &ExchangeEngine::runPollingCycle);
+    connect(&timer3_, &QTimer::timeout, this, &ExchangeEngine::runExportTick);
     pauseOwnerTimer_.setInterval(PauseOwnerCheckMs);
     connect(&pauseOwnerTimer_, &QTimer::timeout, this, &ExchangeEngine::checkPauseOwner);
     link_.pollingEnabled = [this] { return pollingEnabled(); };
@@ -153,8 +153,8 @@ void ExchangeEngine::start()
     openDatabase();
     loadObjects();
     timer3_.start();
-    ComboBox3Change(ModeExchange);
-    StartExecute();
+    setMode(ModeExchange);
+    startOrStop();
     postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkStarted);
 }
 
@@ -183,7 +183,7 @@ void ExchangeEngine::openDatabase()
     setStatusText(1, text);
 }
 
-void ExchangeEngine::Requery_Tables()
+void ExchangeEngine::requeryTables()
 {
     if (!databaseOpen_) {
         dispatcherdb::close(connectionName_);
@@ -209,7 +209,7 @@ void ExchangeEngine::checkObjectCache()
         loadObjects();
 }
 
-void ExchangeEngine::Show_PollResult(const ObjectRow &row, int result)
+void ExchangeEngine::showPollResult(const ObjectRow &row, int result)
 {
     for (int index : cache_.showPollResult(row, result))
         Q_EMIT treeNodeChanged(index);
@@ -225,7 +225,7 @@ void ExchangeEngine::shutdown()
     if (services_)
         services_->freeUnitList();
     if (flags_.ExchangeRunning)
-        StartExecute();
+        startOrStop();
     timer1_.stop();
     timer3_.stop();
     writes_.writeKeptBeforeClose();
@@ -273,7 +273,7 @@ void ExchangeEngine::showMessage(const QString &text)
                        Prompter::OkOnly);
 }
 
-void ExchangeEngine::Edit1Change(const QString &text)
+void ExchangeEngine::applyPeriodText(const QString &text)
 {
     periodText_ = text;
     if (text.isEmpty())
@@ -286,7 +286,7 @@ void ExchangeEngine::Edit1Change(const QString &text)
         showMessage(QStringLiteral("Error change 't_period'"));
 }
 
-void ExchangeEngine::Edit2Change(const QString &text)
+void ExchangeEngine::applyAnswerCyclesText(const QString &text)
 {
     if (text.isEmpty())
         return;

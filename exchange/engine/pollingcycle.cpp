@@ -9,7 +9,7 @@ namespace {
 constexpr int HeldBackInterval = 6000000; // Timer1 during an export tick
 }
 
-void ExchangeEngine::Timer1Timer()
+void ExchangeEngine::runPollingCycle()
 {
     // A tick inside the wait of a read, an export tick or a service command must not
     // start a cycle on the link they use.
@@ -21,7 +21,7 @@ void ExchangeEngine::Timer1Timer()
     }
     flags_.CycleGuard = 1;
     timer1_.setInterval(settings_.Period * 1000);
-    Requery_Tables();
+    requeryTables();
     checkObjectCache();
 
     const bool prioritySnapshot = flags_.PriorityMode;
@@ -75,7 +75,7 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
                 continue;
             if (result == PollStopped)
                 break;
-            Show_PollResult(row, result);
+            showPollResult(row, result);
         }
     } catch (...) {
         // The rest of the pass is dropped; the cycle end still runs.
@@ -137,7 +137,7 @@ void ExchangeEngine::cycleEnd()
         runPendingArchiveRequest();
 }
 
-void ExchangeEngine::Timer3Timer()
+void ExchangeEngine::runExportTick()
 {
     // The tick must not use the link while another exchange does: skipped then.
     if (!export_ || flags_.ExportRunning || flags_.CycleGuard != 0
@@ -145,7 +145,7 @@ void ExchangeEngine::Timer3Timer()
         return;
     flags_.ExportRunning = true;
     refreshStartEnabled();
-    Requery_Tables();
+    requeryTables();
     checkObjectCache();
     const int interval = timer1_.interval();
     const bool wasEnabled = timer1_.isActive();

@@ -181,7 +181,7 @@ protected:
     }
     void cycle()
     {
-        engine->Timer1Timer();
+        engine->runPollingCycle();
         engine->timer1().start(3600000);
     }
 
@@ -342,7 +342,7 @@ TEST_F(PollCycleTest, StopWithALineWhoseDeviceWentAwayShowsNoMessage)
     startEngine();
     cycle();
     pty->stop();
-    engine->StartExecute();   // "Стоп!"
+    engine->startOrStop();   // "Стоп!"
     EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join(QLatin1Char('|')).toStdString();
     const QStringList memo = engine->logMemo().lines();
     EXPECT_EQ(memo.filter(QStringLiteral("COM7: связь с устройством потеряна")).size(), 1);

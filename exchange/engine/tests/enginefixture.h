@@ -155,7 +155,7 @@ protected:
     EngineConfig config(const QString &tail) const { return testsupport::engineConfigIn(dir.path(), tail); }
 
     // Starts the engine. Timer1 is left enabled with a long interval, so only the
-    // test starts cycles (by calling Timer1Timer) unless it lets the timer run.
+    // test starts cycles (by calling runPollingCycle) unless it lets the timer run.
     ExchangeEngine &startEngine(const QString &tail = QString(), bool useDbPath = true)
     {
         QDir(dir.path()).mkpath(QStringLiteral("Program"));
@@ -176,7 +176,7 @@ protected:
     void parkTimer1() { testsupport::parkTimer1(*engine); }
     void cycle()
     {
-        engine->Timer1Timer();
+        engine->runPollingCycle();
         parkTimer1();
     }
     QList<qint32> polledNumbers() const

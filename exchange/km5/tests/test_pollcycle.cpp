@@ -145,7 +145,7 @@ protected:
     }
     void cycle()
     {
-        engine->Timer1Timer();
+        engine->runPollingCycle();
         testsupport::parkTimer1(*engine);
     }
     int requestsTo(qint32 number, int command) const
@@ -228,7 +228,7 @@ TEST_F(Km5TemCycle, SwitchingPollingOffDuringTheLimitsWritesNothing)
     QObject::connect(&press, &QTimer::timeout, engine.get(), [&] {
         if (requestsTo(Km5Meter, 14) >= 3 && engine->pollingEnabled()) {
             press.stop();
-            engine->StartExecute();
+            engine->startOrStop();
         }
     });
     press.start();

@@ -195,7 +195,7 @@ TEST_F(ServiceMessages, MeterSearchDuringACycleIsBusy)
     dispatcherdb::close(QStringLiteral("rows"));
     startEngine();
     dravel.duringPoll = [this] { send(WM_METER_SEARCH, 0, 0); };
-    engine->Timer1Timer();
+    engine->runPollingCycle();
     EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchBusy}}));
     EXPECT_FALSE(engine->timer1().isActive());   // polling stays off after a busy reply
 }

@@ -108,7 +108,7 @@ protected:
     void parkTimer1() { testsupport::parkTimer1(*engine); }
     void tick()
     {
-        engine->Timer3Timer();
+        engine->runExportTick();
     }
 
     int typeCode(const QString &name)

@@ -56,7 +56,7 @@ TEST_F(ExportWithDravel, TheBodyCarriesTheReadingsOfThisPoll)
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"Список_счетчиков\" SET \"ComPort\" = 1, \"Protocol\" = 1")));
     setField(code, QStringLiteral("OrganizationINN"), QStringLiteral("7701234567"));
     startEngine();
-    engine->StartExecute();   // polling off: the export polls all the same
+    engine->startOrStop();   // polling off: the export polls all the same
 
     tick();
 

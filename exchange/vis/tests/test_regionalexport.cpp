@@ -321,7 +321,7 @@ TEST_F(ExportTick, WithPollingOffTheHeatSystemIsStillSentAndPollingStaysOff)
 {
     addHeatSystem(Meter, QStringLiteral("0"));
     startEngine();
-    engine->StartExecute();   // polling off
+    engine->startOrStop();   // polling off
     ASSERT_FALSE(engine->timer1().isActive());
     // The poll sees Timer1 enabled (held back) while the tick runs.
     bool enabledDuringPoll = false;
@@ -353,7 +353,7 @@ TEST_F(ExportTick, TheRegionalSystemsCredentialsAreNeverLogged)
     protocol::VisCredentials c;
     c.login = QStringLiteral("dispatcher-login");
     c.password = QStringLiteral("s3cret-word");
-    engine->OnWMCopyData(c.encode());
+    engine->takeVisCredentials(c.encode());
     tick();
     ASSERT_EQ(server.requestCount(), 1);
     const QString memo = engine->logMemo().text();
