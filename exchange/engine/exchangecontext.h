@@ -28,7 +28,7 @@ public:
     // program's lock: made now, kept under `key` and made once the lock ends (a later
     // write of the same key replaces it), or refused with *error (databasewrites.h).
     virtual WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) = 0;
-    // Timer1 enabled: every poll routine checks it before each request (off: result 3).
+    // The poll timer enabled: every poll routine checks it before each request (off: result 3).
     virtual bool pollingEnabled() const = 0;
     // Posts to the workstation's window; lost without error when it is missing.
     virtual void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) = 0;
@@ -84,7 +84,7 @@ public:
 };
 
 // The regional export's row loop. The engine runs the tick's frame around it:
-// the guard, the requery and cache check, holding Timer1 back, and everything
+// the guard, the requery and cache check, holding the poll timer back, and everything
 // that follows the loop.
 class RegionalExport {
 public:

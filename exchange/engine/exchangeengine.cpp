@@ -57,11 +57,11 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
       writes_([this] { return database(); }, [this](const QString &line) { logLine(line); })
 {
     connectionName_ = QStringLiteral("divivororur-%1").arg(++connectionCounter);
-    timer1_.setSingleShot(false);
-    timer1_.setInterval(10000);
-    timer3_.setInterval(60000);
-    connect(&timer1_, &QTimer::timeout, this, &ExchangeEngine::runPollingCycle);
-    connect(&timer3_, &QTimer::timeout, this, &ExchangeEngine::runExportTick);
+    pollTimer_.setSingleShot(false);
+    pollTimer_.setInterval(10000);
+    exportTimer_.setInterval(60000);
+    connect(&pollTimer_, &QTimer::timeout, this, &ExchangeEngine::runPollingCycle);
+    connect(&exportTimer_, &QTimer::timeout, this, &ExchangeEngine::runExportTick);
     pauseOwnerTimer_.setInterval(PauseOwnerCheckMs);
     connect(&pauseOwnerTimer_, &QTimer::timeout, this, &ExchangeEngine::checkPauseOwner);
     link_.pollingEnabled = [this] { return pollingEnabled(); };
@@ -75,8 +75,8 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
 
 ExchangeEngine::~ExchangeEngine()
 {
-    timer1_.stop();
-    timer3_.stop();
+    pollTimer_.stop();
+    exportTimer_.stop();
     writes_.writeKeptBeforeClose();
     traceFile_.close();
     dispatcherdb::close(connectionName_);
@@ -152,7 +152,7 @@ void ExchangeEngine::start()
     periodText_ = QString::number(settings_.Period);
     openDatabase();
     loadObjects();
-    timer3_.start();
+    exportTimer_.start();
     setMode(ModeExchange);
     startOrStop();
     postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkStarted);
@@ -226,8 +226,8 @@ void ExchangeEngine::shutdown()
         services_->freeUnitList();
     if (flags_.ExchangeRunning)
         startOrStop();
-    timer1_.stop();
-    timer3_.stop();
+    pollTimer_.stop();
+    exportTimer_.stop();
     writes_.writeKeptBeforeClose();
     cache_.clear();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The exchange program's engine: the object cache and tree, the Start action, the
-// polling cycle on Timer1, the export tick frame on Timer3, and the handlers of the
-// window messages. It holds no widget; the window shows its state through the
-// signals below and forwards the operator's actions to it.
+// polling cycle on the poll timer, the export tick frame on the export timer, and the
+// handlers of the window messages. It holds no widget; the window shows its state
+// through the signals below and forwards the operator's actions to it.
 #include "exchange/engine/exchangecontext.h"
 #include "exchange/engine/exchangesettings.h"
 #include "exchange/engine/logmemo.h"
@@ -52,7 +52,7 @@ public:
 
     // --- Life cycle ---
     // Construction steps of the main window: settings, trace file, database, cache and
-    // tree, polling on, WM_LINK_STATE (0, 1). Timer3 starts ticking.
+    // tree, polling on, WM_LINK_STATE (0, 1). The export timer starts ticking.
     void start();
     // The close steps (FormClose); runs once.
     void shutdown();
@@ -65,7 +65,7 @@ public:
     QSqlDatabase database() override;
     WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) override;
     const DatabaseWrites &databaseWrites() const { return writes_; }
-    bool pollingEnabled() const override { return timer1_.isActive(); }
+    bool pollingEnabled() const override { return pollTimer_.isActive(); }
     void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) override;
     void setStatusText(int panel, const QString &text) override;
     QString statusText(int panel) const override;
@@ -84,9 +84,9 @@ public:
     // what runs is stopped, and the window closes once no read is left running.
     void requestQuit();
     bool linkInUse() const { return flags_.linkInUse(); }
-    // Timer1's tick: one polling cycle over the object list.
+    // The poll timer's tick (Timer1): one polling cycle over the object list.
     void runPollingCycle();
-    // Timer3's tick: the frame of one regional export pass.
+    // The export timer's tick (Timer3): the frame of one regional export pass.
     void runExportTick();
     // The mode box: ModeExchange or ModeArchive.
     void setMode(int index);
@@ -148,8 +148,8 @@ public:
     const ObjectTable &objectTable() const { return table_; }
     const ObjectCache &objectCache() const { return cache_; }
     const LogMemo &logMemo() const { return memo_; }
-    QTimer &timer1() { return timer1_; }
-    QTimer &timer3() { return timer3_; }
+    QTimer &pollTimer() { return pollTimer_; }
+    QTimer &exportTimer() { return exportTimer_; }
     int trayState() const { return trayState_; }
     int mode() const { return flags_.ArchiveMode ? ModeArchive : ModeExchange; }
     QString periodText() const { return periodText_; }
@@ -242,8 +242,8 @@ private:
     ObjectCache cache_;
     LogMemo memo_;
     TraceFile traceFile_;
-    QTimer timer1_;
-    QTimer timer3_;
+    QTimer pollTimer_;
+    QTimer exportTimer_;
     QTimer pauseOwnerTimer_;
     ProcessIdentity pauseOwner_;
     Poster poster_;

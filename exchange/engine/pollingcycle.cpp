@@ -1,4 +1,5 @@
-// The polling cycle on Timer1 and the frame of the regional export tick on Timer3.
+// The polling cycle on the poll timer and the frame of the regional export tick on
+// the export timer.
 #include "exchange/engine/exchangeengine.h"
 
 #include "exchange/link/modem.h"
@@ -6,7 +7,7 @@
 namespace exchange {
 
 namespace {
-constexpr int HeldBackInterval = 6000000; // Timer1 during an export tick
+constexpr int HeldBackInterval = 6000000; // the poll timer during an export tick
 }
 
 void ExchangeEngine::runPollingCycle()
@@ -20,7 +21,7 @@ void ExchangeEngine::runPollingCycle()
         return;
     }
     flags_.CycleGuard = 1;
-    timer1_.setInterval(settings_.Period * 1000);
+    pollTimer_.setInterval(settings_.Period * 1000);
     requeryTables();
     checkObjectCache();
 
@@ -121,7 +122,7 @@ void ExchangeEngine::cycleEnd()
 {
     hangUpIfCalling();
     if (flags_.CycleGuard == 2)
-        timer1_.setInterval(1);
+        pollTimer_.setInterval(1);
     flags_.CycleGuard = 0;
     refreshStartEnabled();
     if (!flags_.FirstCycleDone) {
@@ -147,11 +148,11 @@ void ExchangeEngine::runExportTick()
     refreshStartEnabled();
     requeryTables();
     checkObjectCache();
-    const int interval = timer1_.interval();
-    const bool wasEnabled = timer1_.isActive();
+    const int interval = pollTimer_.interval();
+    const bool wasEnabled = pollTimer_.isActive();
     const bool wasRunning = flags_.ExchangeRunning;
-    timer1_.setInterval(HeldBackInterval);
-    timer1_.start();
+    pollTimer_.setInterval(HeldBackInterval);
+    pollTimer_.start();
     const QString status = statusText_[2];
     try {
         export_->exportRows();
@@ -164,15 +165,15 @@ void ExchangeEngine::runExportTick()
         flags_.ClosePortsPending = false;
         refreshStartEnabled();
     }
-    timer1_.setInterval(interval);
+    pollTimer_.setInterval(interval);
     // Polling switched on or off during the tick keeps that state.
     const bool enable = wasRunning == flags_.ExchangeRunning
         ? wasEnabled
         : flags_.ExchangeRunning && !flags_.ArchiveMode;
     if (enable)
-        timer1_.start();
+        pollTimer_.start();
     else
-        timer1_.stop();
+        pollTimer_.stop();
     setStatusText(2, status);
     flags_.ExportRunning = false;
     refreshStartEnabled();

@@ -29,7 +29,7 @@ void ExchangeEngine::stopRunning()
     if (flags_.ArchiveMode) {
         flags_.StopRequested = true; // the running read ends by itself
     } else {
-        timer1_.stop();
+        pollTimer_.stop();
         loadObjects();
         logLine(QStringLiteral("Стоп!"));
         setRunning(false);
@@ -74,8 +74,8 @@ void ExchangeEngine::startPolling()
     logLine(QStringLiteral("Старт!"));
     setTrayState(TrayRunning);
     setRunning(true);
-    timer1_.setInterval(1);
-    timer1_.start();
+    pollTimer_.setInterval(1);
+    pollTimer_.start();
 }
 
 void ExchangeEngine::runArchiveRead()

@@ -59,7 +59,7 @@ protected:
         window->engine().setFamilyPoller(0, &poller);
         window->show();
         window->start();
-        window->engine().timer1().start(3600000); // cycles only when the test runs one
+        window->engine().pollTimer().start(3600000); // cycles only when the test runs one
     }
     void TearDown() override
     {

@@ -60,7 +60,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->start();
-        testsupport::parkTimer1(engine);
+        testsupport::parkPollTimer(engine);
     }
     void TearDown() override
     {

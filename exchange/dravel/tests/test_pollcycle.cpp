@@ -177,12 +177,12 @@ protected:
         engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
         family = std::make_unique<DravelFamily>(*engine);
         engine->start();
-        engine->timer1().start(3600000);  // cycles only when the test runs one
+        engine->pollTimer().start(3600000);  // cycles only when the test runs one
     }
     void cycle()
     {
         engine->runPollingCycle();
-        engine->timer1().start(3600000);
+        engine->pollTimer().start(3600000);
     }
 
     using Posted = testsupport::Posted;

@@ -154,7 +154,7 @@ protected:
 
     EngineConfig config(const QString &tail) const { return testsupport::engineConfigIn(dir.path(), tail); }
 
-    // Starts the engine. Timer1 is left enabled with a long interval, so only the
+    // Starts the engine. The poll timer is left enabled with a long interval, so only the
     // test starts cycles (by calling runPollingCycle) unless it lets the timer run.
     ExchangeEngine &startEngine(const QString &tail = QString(), bool useDbPath = true)
     {
@@ -170,14 +170,14 @@ protected:
         engine->setFamilyPoller(2, tem.get());
         engine->setServiceCommands(&services);
         engine->start();
-        parkTimer1();
+        parkPollTimer();
         return *engine;
     }
-    void parkTimer1() { testsupport::parkTimer1(*engine); }
+    void parkPollTimer() { testsupport::parkPollTimer(*engine); }
     void cycle()
     {
         engine->runPollingCycle();
-        parkTimer1();
+        parkPollTimer();
     }
     QList<qint32> polledNumbers() const
     {

@@ -170,13 +170,13 @@ TEST_F(EngineFixture, SecondTickDuringACycleStartsTheNextCycleAtOnce)
 {
     addRow(10, "0", 1);
     startEngine();
-    dravel->duringPoll = [this] { engine->runPollingCycle(); }; // Timer1 fires inside a wait
+    dravel->duringPoll = [this] { engine->runPollingCycle(); }; // the poll timer fires inside a wait
     engine->runPollingCycle();
     EXPECT_EQ(engine->flags().CycleGuard, 0);
-    EXPECT_TRUE(engine->timer1().isActive());
-    EXPECT_EQ(engine->timer1().interval(), 1);
+    EXPECT_TRUE(engine->pollTimer().isActive());
+    EXPECT_EQ(engine->pollTimer().interval(), 1);
     EXPECT_TRUE(waitFor([this] { return polls.size() == 2; }));
-    EXPECT_EQ(engine->timer1().interval(), 60000); // the next cycle set Period again
+    EXPECT_EQ(engine->pollTimer().interval(), 60000); // the next cycle set Period again
 }
 
 TEST_F(EngineFixture, OneTickPerCycleWaitsForThePeriod)
@@ -184,7 +184,7 @@ TEST_F(EngineFixture, OneTickPerCycleWaitsForThePeriod)
     addRow(10, "0", 1);
     startEngine();
     engine->runPollingCycle();
-    EXPECT_EQ(engine->timer1().interval(), 60000);
+    EXPECT_EQ(engine->pollTimer().interval(), 60000);
 }
 
 TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
@@ -203,7 +203,7 @@ TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
     EXPECT_FALSE(engine->flags().ClosePortsPending);
     EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Timer: Close COM-ports")));
     EXPECT_FALSE(engine->flags().ExchangeRunning);
-    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_FALSE(engine->pollTimer().isActive());
     EXPECT_EQ(engine->trayState(), TrayStopped);
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
 }

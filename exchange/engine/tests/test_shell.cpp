@@ -201,7 +201,7 @@ public:
     {
         ++ticks;
         enabledDuringTick = engine.pollingEnabled();
-        intervalDuringTick = engine.timer1().interval();
+        intervalDuringTick = engine.pollTimer().interval();
         if (during)
             during();
     }
@@ -219,8 +219,8 @@ TEST_F(EngineFixture, ExportTickHoldsTimer1BackAndGivesItBack)
     startEngine();
     FakeExport exporter(*engine);
     engine->setRegionalExport(&exporter);
-    EXPECT_TRUE(engine->timer3().isActive());
-    EXPECT_EQ(engine->timer3().interval(), 60000);
+    EXPECT_TRUE(engine->exportTimer().isActive());
+    EXPECT_EQ(engine->exportTimer().interval(), 60000);
 
     engine->startOrStop(); // polling off
     engine->setStatusText(2, QStringLiteral("Обмен отключен"));
@@ -229,7 +229,7 @@ TEST_F(EngineFixture, ExportTickHoldsTimer1BackAndGivesItBack)
     EXPECT_EQ(exporter.ticks, 1);
     EXPECT_TRUE(exporter.enabledDuringTick);
     EXPECT_EQ(exporter.intervalDuringTick, 6000000);
-    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_FALSE(engine->pollTimer().isActive());
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
     EXPECT_FALSE(engine->flags().ExportRunning);
 }

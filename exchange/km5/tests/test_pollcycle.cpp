@@ -141,12 +141,12 @@ protected:
         km5Family = std::make_unique<km5::Km5Family>(*engine);
         temFamily = std::make_unique<tem106::Tem106Family>(*engine);
         engine->start();
-        engine->timer1().start(3600000);  // cycles only when the test runs one
+        engine->pollTimer().start(3600000);  // cycles only when the test runs one
     }
     void cycle()
     {
         engine->runPollingCycle();
-        testsupport::parkTimer1(*engine);
+        testsupport::parkPollTimer(*engine);
     }
     int requestsTo(qint32 number, int command) const
     {

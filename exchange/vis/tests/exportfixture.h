@@ -101,11 +101,11 @@ protected:
         if (beforeStart)
             beforeStart(*engine);
         engine->start();
-        parkTimer1();
+        parkPollTimer();
         return *engine;
     }
     // Polling stays on, but only the test starts a cycle.
-    void parkTimer1() { testsupport::parkTimer1(*engine); }
+    void parkPollTimer() { testsupport::parkPollTimer(*engine); }
     void tick()
     {
         engine->runExportTick();
