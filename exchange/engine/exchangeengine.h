@@ -203,8 +203,21 @@ private:
     void startPolling();
     void stopRunning();
     void runArchiveRead();
+    // One pass over the object list; in priority mode, passes that alternate the
+    // priority meter with the other meters for as long as the mode lasts.
+    void pollingPasses();
     void pollingPass(const QVector<ObjectRow> &rows, bool prioritySnapshot);
     void cycleEnd();
+    // The ports whose closing a stop during work put off are closed now.
+    void closePortsIfPending();
+    // The poll timer as an export tick found it; it is held back during the tick.
+    struct HeldPollTimer {
+        int interval = 0;
+        bool wasEnabled = false;
+        bool wasRunning = false;
+    };
+    HeldPollTimer holdPollTimerBack();
+    void givePollTimerBack(const HeldPollTimer &held);
     void runPendingArchiveRequest();
     // A pause asked by another program lasts while that program runs: its process is
     // looked at every PauseOwnerCheckMs, and once it has ended, however it ended, the
