@@ -259,8 +259,8 @@ void ExchangeEngine::searchMeter(qint64, qint64)
 {
     if (!takeServiceCommand(WM_METER_SEARCH, SearchFailed))
         return;
-    if (services_ && services_->Find_ComPorts()) {
-        flags_.LinkPreset = services_->Check_Link();
+    if (services_ && services_->findComPorts()) {
+        flags_.LinkPreset = services_->findMeterOnPorts();
         if (flags_.LinkPreset) {
             flags_.ServiceRunning = false;
             return; // its link settings stay for a following archive request
@@ -273,8 +273,8 @@ void ExchangeEngine::searchMeter(qint64, qint64)
 
 bool ExchangeEngine::readCollectorUnitList()
 {
-    if (services_ && services_->Find_ComPorts()) {
-        flags_.LinkPreset = services_->Read_ListVU();
+    if (services_ && services_->findComPorts()) {
+        flags_.LinkPreset = services_->listCollectorUnits();
         if (flags_.LinkPreset) {
             flags_.ServiceRunning = false;
             postToWorkstation(WM_COLLECTOR, ReplyUnitCount, services_->unitCount());
@@ -309,12 +309,12 @@ void ExchangeEngine::runCollectorCommand(qint64 wParam, qint64 lParam)
         postToWorkstation(WM_COLLECTOR, ReplyUnitAddress, collectorUnitAddress(lParam));
         return;
     case CollectorDeleteMeter: {
-        const int r = services_ ? services_->Clear_MeterArhiv(static_cast<qint32>(lParam)) : 1;
+        const int r = services_ ? services_->deleteMeterArchive(static_cast<qint32>(lParam)) : 1;
         postToWorkstation(WM_COLLECTOR, ReplyMeterDeleted, r == 0 ? 0 : -1);
         break;
     }
     case CollectorClearFlash: {
-        const int r = services_ ? services_->Clear_FlashUS2() : 1;
+        const int r = services_ ? services_->clearCollectorFlash() : 1;
         postToWorkstation(WM_COLLECTOR, ReplyFlashCleared, r == 0 ? 0 : -1);
         break;
     }

@@ -84,7 +84,7 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
             if (!pollingEnabled() || flags_.PriorityMode != prioritySnapshot)
                 break;
             if (inputs_)
-                inputs_->Control_Inputs();
+                inputs_->controlImpulseInputs();
             if (row.SwitchedOff)
                 continue;
             const LinkSetup setup = setUpRowLink(row);

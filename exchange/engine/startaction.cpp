@@ -81,7 +81,7 @@ void ExchangeEngine::startPolling()
 void ExchangeEngine::runArchiveRead()
 {
     if (inputs_)
-        inputs_->Control_Inputs();
+        inputs_->controlImpulseInputs();
     selectArchiveMeter(selectedNode_);
     if (archiveMeterText_ == QStringLiteral(" ")) {
         showMessage(QStringLiteral("Не выбран ни один счетчик."));

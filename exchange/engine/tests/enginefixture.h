@@ -74,19 +74,19 @@ private:
 
 class FakeServices : public ServiceCommands {
 public:
-    bool Find_ComPorts() override { ++calls; return portsFound; }
-    bool Check_Link() override { ++calls; return meterFound; }
-    bool Read_ListVU() override { ++calls; return listRead; }
+    bool findComPorts() override { ++calls; return portsFound; }
+    bool findMeterOnPorts() override { ++calls; return meterFound; }
+    bool listCollectorUnits() override { ++calls; return listRead; }
     int unitCount() const override { return units.size(); }
     qint64 unitAddress(int k) const override { return units.at(k - 1); }
-    int Clear_FlashUS2() override
+    int clearCollectorFlash() override
     {
         ++calls;
         if (duringCommand)
             duringCommand();
         return flashResult;
     }
-    int Clear_MeterArhiv(qint32 number) override { ++calls; deleted = number; return deleteResult; }
+    int deleteMeterArchive(qint32 number) override { ++calls; deleted = number; return deleteResult; }
     int collectorPort() const override { return collectorComPort; }
 
     bool portsFound = true, meterFound = false, listRead = true;
