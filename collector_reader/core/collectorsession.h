@@ -2,7 +2,8 @@
 // The collector reader's logic behind its main window: the collector search and
 // connection, the meter table, the reading run with its dump writers, erasing, and
 // the EEPROM's network addresses. Every operation blocks until done; the window runs
-// them one at a time on a worker thread. requestStop() may come from any thread.
+// them one at a time on a worker thread. The window's Stop cancels the run's progress,
+// from any thread; a cancelled run names no first archive.
 #include "collector_reader/core/collectorlink.h"
 #include "collector_reader/core/collectorview.h"
 #include "collector_reader/core/metertable.h"
@@ -30,8 +31,9 @@ public:
     static constexpr int NetAddressRows = 32;
 
     // `workFolder`: where dumps and bd_bak/ go; `workFolderUsable` false keeps Read off.
-    CollectorSession(CollectorView &view, const ComPortMap &ports, const QString &workFolder,
-                     bool workFolderUsable = true);
+    // `progress`: the operations' cancel, which the window's Stop sets.
+    CollectorSession(CollectorView &view, WorkProgress &progress, const ComPortMap &ports,
+                     const QString &workFolder, bool workFolderUsable = true);
     ~CollectorSession();
 
     CollectorMeterTable &table() { return table_; }
@@ -61,8 +63,6 @@ public:
     bool EraseSector(int sector);
 
     void ReadExecute();           // the whole reading run
-    void requestStop();           // StopExecute after the operator's Yes
-    bool stopRequested() const { return stopRequested_.load(); }
     void EraseExecute();
     void clearCollector();        // erases every sector
 
@@ -108,13 +108,14 @@ private:
     void reconnectAfterErase();
     void publishTableState();
     void publishActions();
-    void resetStop() { stopRequested_ = false; }
+    // A new operation: an earlier cancel is forgotten, and with it the cancelled run's first archive.
+    void resetCancel();
     Prompter::Answer message(const QString &text, Prompter::Icon icon = Prompter::NoIcon,
                              Prompter::Buttons buttons = Prompter::OkOnly);
     QString sectorErrorText(int sector) const;
 
     CollectorView &view_;
-    std::atomic<bool> stopRequested_{false};
+    WorkProgress &progress_;
     CollectorLink link_;
     CollectorMeterTable table_;
     CollectorEeprom eeprom_{};

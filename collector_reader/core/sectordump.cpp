@@ -311,7 +311,7 @@ int CollectorSession::ReadDravelArchive()
     for (; section < protocol::EventSection && status == 0; ++section) {
         const uint32_t n = areas.count[section];
         for (uint32_t i = 0; i < n; ++i) {
-            if (stopRequested_) {
+            if (progress_.cancelled()) {
                 status = protocol::ArchiveStoppedByUser;
                 break;
             }
@@ -386,7 +386,7 @@ int CollectorSession::ReadKm5Archive()
         const bool events = section == protocol::EventSection;
         const uint32_t n = areas.count[section];
         for (uint32_t i = 0; i < n; ++i) {
-            if (stopRequested_) {
+            if (progress_.cancelled()) {
                 status = protocol::ArchiveStoppedByUser;
                 break;
             }

@@ -142,7 +142,7 @@ TEST_F(SectorDump, AStopInTheDailySectionDescribesExactlyTheRecordsWritten)
     connectAtStart();
     view_.onCell = [this](int, int, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 2/")))
-            session().requestStop();
+            progress_.cancel();
     };
     readAll();
     const QByteArray dump = fileBytes(QStringLiteral("777.dvz"));
@@ -179,7 +179,7 @@ TEST_F(SectorDump, AStopLeavesAnEarlierDumpAsItWas)
     f.close();
     view_.onCell = [this](int, int, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 1/")))
-            session().requestStop();
+            progress_.cancel();
     };
     readAll();
     EXPECT_EQ(fileBytes(QStringLiteral("777.dvz")), earlier);
