@@ -117,7 +117,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(table->window()));
         if (row == 0) {
             QHeaderView *header = table->horizontalHeader();
-            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
             return;
         }

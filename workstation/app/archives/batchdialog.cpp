@@ -103,8 +103,8 @@ void BatchDialog::buildControls()
                                     QStringLiteral("Выберите пакетную папку:"), &ws::NamesSection::Src, false);
     subfolders_ = named(new QCheckBox(QStringLiteral("Включить все вложенные папки"), source), "CheckBox1");
     source->layout()->addWidget(subfolders_);
-    targetGroup_ = folderGroup(QStringLiteral("Назначение"), targetLabel_, "Label2", QStringLiteral("Выберите целевую папку:"),
-                          &ws::NamesSection::Dst, true);
+    targetGroup_ = folderGroup(QStringLiteral("Назначение"), targetLabel_, "Label2",
+                               QStringLiteral("Выберите целевую папку:"), &ws::NamesSection::Dst, true);
 
     periodGroup_ = new QGroupBox(QStringLiteral("Отчетный период"), this);
     auto *periodRow = new QHBoxLayout(periodGroup_);

@@ -83,7 +83,10 @@ struct CollectorBrowserTest : ::testing::Test {
     }
     QTreeWidget *tree() const { return namedControl<QTreeWidget>(*browser, "TreeView1"); }
     QString text(const char *name) const { return namedControl<QLabel>(*browser, QString::fromLatin1(name))->text(); }
-    QPushButton *button(const char *name) const { return namedControl<QPushButton>(*browser, QString::fromLatin1(name)); }
+    QPushButton *button(const char *name) const
+    {
+        return namedControl<QPushButton>(*browser, QString::fromLatin1(name));
+    }
     // The node of that path below the root, selected as a click does.
     void select(const QStringList &names)
     {
