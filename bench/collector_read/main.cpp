@@ -80,7 +80,7 @@ int main(int argc, char **argv)
             session.table().toggleAllMarks();
         QElapsedTimer t;
         t.start();
-        session.ReadExecute();
+        session.readMarkedArchives();
         readMs.push_back(t.nsecsElapsed() / 1e6);
         if (session.table().cell(1, collector::ColState) != QStringLiteral("Архив прочитан")) {
             std::fprintf(stderr, "collector_read: the archive was not read\n");
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         }
         rawMs.push_back(t.nsecsElapsed() / 1e6);
         raw.close();
-        session.ConnectExecute();
+        session.connectCollector();
     }
     const double read = medianMs(readMs);
     const double rawTime = medianMs(rawMs);

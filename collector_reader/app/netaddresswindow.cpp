@@ -133,12 +133,12 @@ void NetAddressWindow::toggleAllMarks()
 
 void NetAddressWindow::writeAddresses()
 {
-    runOnMarkedSectors(&CollectorSession::RecAdrExecute);
+    runOnMarkedSectors(&CollectorSession::writeNetAddresses);
 }
 
 void NetAddressWindow::eraseAddresses()
 {
-    runOnMarkedSectors(&CollectorSession::ErsAdrExecute);
+    runOnMarkedSectors(&CollectorSession::eraseNetAddresses);
 }
 
 // A write or an erase of the marked sectors' addresses, on the main window's worker;

@@ -370,7 +370,7 @@ void SklavorWindow::refreshGrid()
     grid_->setRowHidden(0, session_->table().firstRowHidden());
 }
 
-// Memo1Change: past the limit the top lines go, and the view stays at the end.
+// The log: past the limit the top lines go, and the view stays at the end.
 void SklavorWindow::appendLog(const QString &line)
 {
     memo_->appendLine(line);
@@ -397,12 +397,12 @@ void SklavorWindow::gridPressed(int row, int column)
 
 void SklavorWindow::connectCollector()
 {
-    runJob([this] { session_->ConnectExecute(); });
+    runJob([this] { session_->connectCollector(); });
 }
 
 void SklavorWindow::readArchives()
 {
-    runJob([this] { session_->ReadExecute(); });
+    runJob([this] { session_->readMarkedArchives(); });
 }
 
 void SklavorWindow::stopReading()
@@ -427,7 +427,7 @@ void SklavorWindow::toggleAllMarks()
 
 void SklavorWindow::eraseArchives()
 {
-    runJob([this] { session_->EraseExecute(); });
+    runJob([this] { session_->eraseMarkedArchives(); });
 }
 
 void SklavorWindow::clearCollector()

@@ -133,7 +133,7 @@ void CollectorSession::startUp()
         message(QString::fromUtf8(NoLinkText), Prompter::Warning);
 }
 
-void CollectorSession::ConnectExecute()
+void CollectorSession::connectCollector()
 {
     resetCancel();
     if (connected_) {
@@ -302,7 +302,7 @@ void CollectorSession::closePort()
 
 // --- reading run ---------------------------------------------------------------------
 
-void CollectorSession::ReadExecute()
+void CollectorSession::readMarkedArchives()
 {
     SetCollectorBaud(speedIndex_);
     resetCancel();
@@ -425,7 +425,7 @@ void CollectorSession::reconnectAfterErase()
     }
 }
 
-void CollectorSession::EraseExecute()
+void CollectorSession::eraseMarkedArchives()
 {
     resetCancel();
     int row = table_.nextMarkedRow(0);
@@ -500,7 +500,7 @@ bool CollectorSession::EraseNetAddress(int row)
     return !link_.exchangeTries(4, protocol::CollectorShortReply);
 }
 
-void CollectorSession::RecAdrExecute(const QVector<bool> &marked, const QStringList &texts)
+void CollectorSession::writeNetAddresses(const QVector<bool> &marked, const QStringList &texts)
 {
     int row = NextMarkedSector(marked, texts, 0, true);
     if (row == 0) {
@@ -519,7 +519,7 @@ void CollectorSession::RecAdrExecute(const QVector<bool> &marked, const QStringL
     message(QStringLiteral("Процесс записи сетевых адресов завершен."), Prompter::Information);
 }
 
-void CollectorSession::ErsAdrExecute(const QVector<bool> &marked, const QStringList &texts)
+void CollectorSession::eraseNetAddresses(const QVector<bool> &marked, const QStringList &texts)
 {
     int row = NextMarkedSector(marked, texts, 0, false);
     if (row == 0) {

@@ -53,8 +53,8 @@ public:
     void ResetMeterGrid();
     // The start: ScanComPorts, then one collector search from 9600.
     void startUp();
-    // ConnectExecute: asks first when already connected; two searches at the present speed.
-    void ConnectExecute();
+    // Asks first when already connected; two searches at the present speed.
+    void connectCollector();
     // One pass of the search over the port box; true when connected.
     bool collectorSearch();
     int ConnectCollector();
@@ -62,8 +62,8 @@ public:
     bool ReadEepromTable();
     bool EraseSector(int sector);
 
-    void ReadExecute();           // the whole reading run
-    void EraseExecute();
+    void readMarkedArchives();    // the whole reading run
+    void eraseMarkedArchives();
     void clearCollector();        // erases every sector
 
     // Network addresses: the grid text of row r (1-32), and the writers.
@@ -73,10 +73,10 @@ public:
 
     // SetCollectorBaud, keeping the speed box in step.
     int SetCollectorBaud(int index);
-    // RecAdrExecute and ErsAdrExecute of the network-address window: `marked` and `texts`
+    // The network-address window's write and erase of the marked rows: `marked` and `texts`
     // are its grid's rows 1-32 (index 0 is row 1).
-    void RecAdrExecute(const QVector<bool> &marked, const QStringList &texts);
-    void ErsAdrExecute(const QVector<bool> &marked, const QStringList &texts);
+    void writeNetAddresses(const QVector<bool> &marked, const QStringList &texts);
+    void eraseNetAddresses(const QVector<bool> &marked, const QStringList &texts);
 
     // FormClose: the port is closed when connected.
     void closePort();

@@ -30,6 +30,6 @@ int main(int argc, char **argv)
     session.table().toggleAllMarks();
     if (session.table().nextMarkedRow(0) == 0)
         session.table().toggleAllMarks();
-    session.ReadExecute();
+    session.readMarkedArchives();
     return session.firstReadMeter().number > 0 ? 0 : 1;
 }
