@@ -97,11 +97,12 @@ SklavorWindow::SklavorWindow(const QString &programFolder, QWidget *parent)
     connect(view_, &WindowView::logged, this, &SklavorWindow::appendLog);
     connect(view_, &WindowView::tableWasChanged, this, &SklavorWindow::refreshGrid);
     connect(view_, &WindowView::cellWasChanged, this, &SklavorWindow::setCell);
-    connect(view_, &WindowView::gaugeChanged, this, [this](bool visible, int position, int maximum) {
-        gauge_->setVisible(visible);
+    connect(view_, &WindowView::gaugeShown, gauge_, &QWidget::setVisible);
+    connect(view_, &WindowView::gaugeMoved, this, [this](int position, int maximum) {
         gauge_->setRange(0, std::max(maximum, 0));
         gauge_->setValue(position);
     });
+    progress_.setListener([view = view_](int position, int maximum) { view->moveGauge(position, maximum); });
     connect(view_, &WindowView::captionChanged, this, &QWidget::setWindowTitle);
     connect(view_, &WindowView::freeLabelChanged, freeLabel_, &QLabel::setText);
     connect(view_, &WindowView::portsChanged, this, [this](const QStringList &ports, int selected) {

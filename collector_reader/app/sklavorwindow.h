@@ -97,8 +97,8 @@ private:
     QString workFolder_;
     bool workFolderUsable_ = false;
     WindowView *view_;
-    // The operations' cancel. No breather: the logic runs on the worker, which has no
-    // events of the window to run.
+    // The operations' cancel and the gauge's moves. No breather: the logic runs on the
+    // worker, which has no events of the window to run.
     WorkProgress progress_;
     std::unique_ptr<CollectorSession> session_;
     QThread *worker_;

@@ -343,7 +343,8 @@ void CollectorSession::ReadMarkedMeter()
     }
     table_.setCell(currentRow_, ColCurrent, QStringLiteral(">"));
     view_.cellChanged(currentRow_, ColCurrent, QStringLiteral(">"));
-    view_.setGauge(true, 0, 0);
+    view_.setGaugeVisible(true);
+    progress_.start(0);
     const QString type = table_.cell(currentRow_, ColType);
     int status = SectorNotNormal;
     if (type == QString::fromUtf8(DravelTypeText))
@@ -359,7 +360,8 @@ void CollectorSession::endMeter(int status)
                                                    : protocol::archiveReadResultText(status);
     table_.setCell(currentRow_, ColState, text);
     view_.cellChanged(currentRow_, ColState, text);
-    view_.setGauge(false, 0, 0);
+    view_.setGaugeVisible(false);
+    progress_.start(0);
     link_.reportNoise();
 }
 

@@ -101,6 +101,8 @@ private:
     void finishDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, int status);
     int ReadRecordPage(uint8_t *halfA, uint8_t *halfB);
     void showSectionProgress(int section, int i, int n);
+    // The gauge at `position` of 0..`maximum`, through the run's progress.
+    void moveGauge(int position, int maximum);
     void noteFirstRead(int kind, uint32_t number);
 
     // Erasing.

@@ -113,6 +113,24 @@ TEST_F(SectorDump, ATwoSectorDravelArchiveAndAKm5ArchiveGiveTheExpectedFiles)
     EXPECT_FALSE(view_.gaugeVisible);
 }
 
+// The gauge runs over each section's records, then the event pages, and is hidden
+// with its range back to 0 when the meter ends.
+TEST_F(SectorDump, TheGaugeFollowsEachSectionAndEndsHidden)
+{
+    collector_->addDravelArchive(smallDravel(777, {2}));   // 5 hourly, 4 daily, 2 yearly, 3 events
+    connectAtStart();
+    QList<QPair<int, int>> moves;   // the gauge's states one after another, each once
+    progress_.setListener([&](int position, int maximum) {
+        if (moves.isEmpty() || moves.last() != qMakePair(position, maximum))
+            moves.append({position, maximum});
+    });
+    readAll();
+    const QList<QPair<int, int>> expected{{0, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 3}, {1, 3}, {2, 3},
+                                          {3, 3}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 0}};
+    EXPECT_EQ(moves, expected);
+    EXPECT_FALSE(view_.gaugeVisible);
+}
+
 TEST_F(SectorDump, AnEmptySectionTakesTheNextSectionsOffset)
 {
     collector_->addDravelArchive(smallDravel(777, {2}));
