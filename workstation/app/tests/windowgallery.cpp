@@ -43,6 +43,8 @@
 #include "workstation/core/workstationstate.h"
 
 #include <QFileSystemModel>
+#include <QImage>
+#include <QStyle>
 #include <QListWidget>
 #include <QTreeView>
 #include <QPushButton>
@@ -145,6 +147,11 @@ struct Gallery : Installed {
         ASSERT_TRUE(pumpUntil([&] { return !w->state().RebuildListRequest; }, 20000));
         auto *monitoring = namedControl<QToolButton>(*w, "ToolButton14");
         ASSERT_TRUE(monitoring->isChecked());
+        // The button shows a pass by its icon, and a change of its action clears the icon:
+        // it is switched off only between passes, when it shows the idle icon, so that no
+        // pass ends (and sets the icon again) after the click.
+        const QImage idle = monitoring->style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16).toImage();
+        ASSERT_TRUE(pumpUntil([&] { return monitoring->icon().pixmap(16).toImage() == idle; }, 60000));
         QTest::mouseClick(monitoring, Qt::LeftButton);
         ASSERT_FALSE(monitoring->isChecked());
     }
