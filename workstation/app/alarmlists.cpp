@@ -142,15 +142,15 @@ void AlarmLists::buildMenus()
     connect(errors_, &QWidget::customContextMenuRequested, menu4,
             [this, menu4](const QPoint &at) { menu4->popup(errors_->viewport()->mapToGlobal(at)); });
 
-    auto *menu5 = new QMenu(signalling_);
-    menu5->setObjectName(QStringLiteral("PopupMenu5"));
-    n62_ = menu5->addAction(QStringLiteral("Отключить контроль"));
-    n62_->setObjectName(QStringLiteral("N62"));
-    connect(n62_, &QAction::triggered, this, &AlarmLists::switchOffContextRowControl);
+    auto *signallingMenu = new QMenu(signalling_);
+    signallingMenu->setObjectName(QStringLiteral("PopupMenu5"));
+    switchOffControl_ = signallingMenu->addAction(QStringLiteral("Отключить контроль"));
+    switchOffControl_->setObjectName(QStringLiteral("N62"));
+    connect(switchOffControl_, &QAction::triggered, this, &AlarmLists::switchOffContextRowControl);
     signalling_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(signalling_, &QWidget::customContextMenuRequested, menu5, [this, menu5](const QPoint &at) {
+    connect(signalling_, &QWidget::customContextMenuRequested, signallingMenu, [this, signallingMenu](const QPoint &at) {
         contextRow_ = signalling_->rowAt(at.y());   // StringGrid4ContextPopup
-        menu5->popup(signalling_->viewport()->mapToGlobal(at));
+        signallingMenu->popup(signalling_->viewport()->mapToGlobal(at));
     });
 }
 
@@ -179,7 +179,7 @@ void AlarmLists::FillErrorRow(int row, int index)
             continue;
         setCell(errors_, row, c, cells[size_t(c)]);
     }
-    PageControl1DrawTab();
+    colourTabs();
     // The columns before the state column keep the widths the object list gave them.
     errorsFit_->fit(kFirstFittedErrorColumn);
 }
@@ -206,7 +206,7 @@ void AlarmLists::showErrorRows(const std::vector<int> &listed)
     for (size_t k = 0; k < listed.size(); ++k)
         FillErrorRow(int(k) + 1, listed[k]);
     pages_->setTabVisible(kErrorsTab, !listed.empty());
-    PageControl1DrawTab();
+    colourTabs();
 }
 
 // ---- signalling list ----
@@ -246,7 +246,7 @@ bool AlarmLists::FillAlarmTable(QString *error)
         if (control_)
             control_->signalRowChanged(row);
     }
-    PageControl1DrawTab();
+    colourTabs();
     return true;
 }
 
@@ -270,7 +270,7 @@ void AlarmLists::ViewErrExecute()
     launcher::openDocument(path);
 }
 
-void AlarmLists::PageControl1DrawTab()
+void AlarmLists::colourTabs()
 {
     const ws::TableSection &t = state_.settings.table;
     QStringList states;

@@ -1,4 +1,4 @@
-#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/regionalinfodialog.h"
 
 #include "platform/clock.h"
 #include "platform/prompter.h"
@@ -154,8 +154,8 @@ RegionalInfoDialog::RegionalInfoDialog(QWidget *parent, QChar decimal) : QDialog
     ok->setObjectName(QStringLiteral("btnOk"));
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &RegionalInfoDialog::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &RegionalInfoDialog::btnCancelClick);
+    connect(ok, &QPushButton::clicked, this, &RegionalInfoDialog::saveAttributes);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 
     auto *columns = new QHBoxLayout;
     columns->addWidget(selected, 0);
@@ -182,13 +182,13 @@ QLineEdit *RegionalInfoDialog::addEntry(const char *name, EntryRule rule, int ma
 bool RegionalInfoDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lblSendData_ && event->type() == QEvent::MouseButtonRelease) {
-        lblSendDataClick();
+        toggleSending();
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void RegionalInfoDialog::lblSendDataClick()
+void RegionalInfoDialog::toggleSending()
 {
     chkSendData_->setChecked(!chkSendData_->isChecked());
 }
@@ -245,7 +245,7 @@ bool RegionalInfoDialog::readAttributes(VisAttributes &out) const
     return true;
 }
 
-void RegionalInfoDialog::btnOkClick()
+void RegionalInfoDialog::saveAttributes()
 {
     if (prompter().message(kMainCaption, QStringLiteral("     База данных была изменена.\nСохранить изменения в базе данных?"),
                            Prompter::Question, Prompter::YesNo)
@@ -275,7 +275,7 @@ InfoVisCommand::InfoVisCommand(WorkstationState &state, ViewsSeam &views, QWidge
 {
 }
 
-void InfoVisCommand::btnInfoVISClick()
+void InfoVisCommand::open()
 {
     const QString recordText = views_.objectListCell(state_.settings.table.SlctRow, 1);
     if (recordText.isEmpty()) {
