@@ -240,7 +240,8 @@ void ConsoleWindow::buildLinkPanel()
     label(linkGroup_, QStringLiteral("Модем:"), 200, 60);
     modemBox_ = place(new QComboBox(linkGroup_), 265, 56, 85, 24);
     named(modemBox_, "ComboBox1");
-    modemBox_->addItems({QStringLiteral("Нет"), QStringLiteral("ZYXEL"), QStringLiteral("GSM"), QStringLiteral("ACORP")});
+    modemBox_->addItems(
+        {QStringLiteral("Нет"), QStringLiteral("ZYXEL"), QStringLiteral("GSM"), QStringLiteral("ACORP")});
     label(linkGroup_, QStringLiteral("Телефон:"), 10, 92);
     telephoneEdit_ = place(new QLineEdit(linkGroup_), 80, 88, 150, 24);
     named(telephoneEdit_, "Edit1");

@@ -66,7 +66,11 @@ struct WindowTest : ::testing::Test {
         f.write(text);
     }
     QByteArray comPorts() const { return "[ComPorts]\r\nCOM3=" + path("ttyCOM3").toLocal8Bit() + "\r\n"; }
-    template <typename T> T *child(QWidget &w, const char *name) { return namedControl<T>(w, QString::fromLatin1(name)); }
+    template <typename T>
+    T *child(QWidget &w, const char *name)
+    {
+        return namedControl<T>(w, QString::fromLatin1(name));
+    }
 
     QTemporaryDir dir;
     QTemporaryDir bus;

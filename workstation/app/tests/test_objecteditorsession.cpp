@@ -6,6 +6,7 @@
 #include "editorclicks.h"
 #include "editorinstallation.h"
 #include "platform/serialline.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/noticewindow.h"
@@ -379,8 +380,8 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
         modal(w);
         ASSERT_TRUE(pumpUntil([&] { return notice->isVisible(); }, 20000));
         EXPECT_EQ(notice->windowTitle(), "Обнаружена ошибка!");
-        EXPECT_EQ(notice->findChild<QLabel *>("Label1")->text(), QStringLiteral("Счетчик № %1").arg(kNumber));
-        notice->findChild<QPushButton *>("Button1")->click();
+        EXPECT_EQ(namedControl<QLabel>(*notice, "Label1")->text(), QStringLiteral("Счетчик № %1").arg(kNumber));
+        namedControl<QPushButton>(*notice, "Button1")->click();
     }
 }
 

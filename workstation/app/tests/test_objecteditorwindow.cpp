@@ -5,6 +5,7 @@
 // derived below, and after the next monitoring pass the list shows the new street.
 #include "editorclicks.h"
 #include "editorinstallation.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
@@ -119,7 +120,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     ASSERT_TRUE(pumpUntil([&] { return w.valveTab().cells().rowCount() == 2
                                        && w.valveTab().cells().cell(1, 4) == "00001A2B"; }, 20000));
     EXPECT_EQ(w.valveTab().cells().cell(1, 5), "НЕТ ДАННЫХ");
-    EXPECT_TRUE(w.findChild<QTabWidget *>("PageControl1")->isTabVisible(3));
+    EXPECT_TRUE(namedControl<QTabWidget>(w, "PageControl1")->isTabVisible(3));
 }
 
 TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)

@@ -195,15 +195,18 @@ void ObjectEditorWindow::buildEntries()
     archivePanel_->setObjectName(QStringLiteral("Panel8"));
     auto *row4 = new QHBoxLayout(archivePanel_);
     row4->setContentsMargins(0, 0, 0, 0);
-    archiveRateBox_ = comboBox("ComboBox5", {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")}, archivePanel_);
+    archiveRateBox_ = comboBox("ComboBox5", {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")},
+                               archivePanel_);
     addLabelled(row4, QStringLiteral("Скорость чтения архива"), archiveRateBox_);
     row4->addStretch();
     top->addWidget(archivePanel_);
 
     connect(linkBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::showLinkPanels);
     connect(ipProtocolBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::showLinkPanels);
-    connect(deviceTypeBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::fitHeatSystemRows);
-    connect(archiveRateBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::fitHeatSystemRows);
+    connect(deviceTypeBox_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ObjectEditorWindow::fitHeatSystemRows);
+    connect(archiveRateBox_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ObjectEditorWindow::fitHeatSystemRows);
 }
 
 QTableWidget *ObjectEditorWindow::makeGrid(const char *name, int columns, const std::vector<int> &widths)
@@ -361,7 +364,8 @@ void ObjectEditorWindow::collectEntries()
     data_.ipAddress = ipAddressEdit_->text();
     data_.zunet = zunetEdit_->text();
     data_.link = {linkBox_->currentIndex(), linkBox_->currentText(), 0};
-    data_.deviceType = {deviceTypeBox_->currentIndex(), deviceTypeBox_->currentText(), deviceTypeBox_->currentData().toInt()};
+    data_.deviceType = {deviceTypeBox_->currentIndex(), deviceTypeBox_->currentText(),
+                        deviceTypeBox_->currentData().toInt()};
     data_.protocol = protocolBox_->currentIndex();
     data_.archiveRate = archiveRateBox_->currentIndex();
     data_.modem = modemBox_->currentIndex();
@@ -409,10 +413,12 @@ void ObjectEditorWindow::clickHeatCell(int row, int column)
     switch (editHeatCell(data_, row, column)) {
     case CellFollowUp::ShowTypeList: {
         const QRect cell = grids_[0]->visualItemRect(grids_[0]->item(row, HeatCol::Type));
-        systemTypeList_->setGeometry(cell.right() + 1 - cell.width(), cell.bottom() + 1 - systemTypeList_->sizeHint().height(),
-                                cell.width(), systemTypeList_->sizeHint().height());
+        systemTypeList_->setGeometry(cell.right() + 1 - cell.width(),
+                                     cell.bottom() + 1 - systemTypeList_->sizeHint().height(), cell.width(),
+                                     systemTypeList_->sizeHint().height());
         systemTypeList_->setProperty("Tag", row);
-        systemTypeList_->setCurrentIndex(systemTypeList_->findText(data_.heat.cell(row, HeatCol::Type), Qt::MatchFixedString));
+        systemTypeList_->setCurrentIndex(
+            systemTypeList_->findText(data_.heat.cell(row, HeatCol::Type), Qt::MatchFixedString));
         systemTypeList_->show();
         systemTypeList_->setFocus();
         break;
@@ -474,7 +480,8 @@ bool ObjectEditorWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == systemTypeList_ && event->type() == QEvent::FocusOut) {
         // The system-type list loses the focus. Its own drop-down takes the focus while
         // it is open: the list stays until the focus goes elsewhere.
-        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && !systemTypeList_->view()->isVisible())
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason
+            && !systemTypeList_->view()->isVisible())
             systemTypeList_->hide();
         return false;
     }
