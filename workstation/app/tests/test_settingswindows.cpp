@@ -258,7 +258,7 @@ TEST_F(DialogTest, DecimalsLockedFromTheReportPreview)
 TEST_F(DialogTest, RowHeightSnapsToItsBounds)
 {
     SettingsDialog dialog(*model, 0x180, autostart, "/opt/v");
-    auto *spin = dialog.findChild<QSpinBox *>("CSpinEdit1");
+    auto *spin = namedControl<QSpinBox>(dialog, "CSpinEdit1");
     ASSERT_NE(spin, nullptr);
     spin->setValue(40);
     EXPECT_EQ(spin->value(), 32);
@@ -365,7 +365,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
                            "(1, 17, 'Мира', '10', 89, 'Дверь', 'открыта', 1, 0, 2)"));
     }
     ASSERT_TRUE(w.alarmLists().FillAlarmTable());
-    auto *grid = w.findChild<QTableWidget *>("StringGrid4");
+    auto *grid = namedControl<QTableWidget>(w, "StringGrid4");
     EXPECT_EQ(grid->item(1, 5)->text(), "открыта");
     // Every shown column holds its texts and caption whole.
     for (int c = 0; c < 6; ++c) {
@@ -399,7 +399,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     w.alarmLists().showErrorNotice(e);
     EXPECT_TRUE(w.alarmLists().isNoticeVisible());
     EXPECT_EQ(notice->windowTitle(), "Обнаружена ошибка!");
-    notice->findChild<QPushButton *>("Button2")->click();
+    namedControl<QPushButton>(*notice, "Button2")->click();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(w.state().meters.shown[1].AlarmAcknowledged);
     EXPECT_FALSE(w.state().settings.timer.F_errsnd);
@@ -423,13 +423,13 @@ TEST_F(MainWindowTools, ErrorsListRowsAndTab)
     m.shown[1].Wmax = 2;
     m.shown[2].StateText = "Договор";
     w.alarmLists().RefreshGroupsAndErrors(QString());
-    auto *grid = w.findChild<QTableWidget *>("StringGrid3");
+    auto *grid = namedControl<QTableWidget>(w, "StringGrid3");
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(1, 1)->text(), "1");
     EXPECT_EQ(grid->item(1, 13)->text(), "О0,50000");
     EXPECT_FALSE(grid->isColumnHidden(13));
     EXPECT_TRUE(grid->isColumnHidden(20));   // no text there
-    auto *pages = w.findChild<QTabWidget *>("PageControl1");
+    auto *pages = namedControl<QTabWidget>(w, "PageControl1");
     EXPECT_TRUE(pages->isTabVisible(AlarmLists::kErrorsTab));
 
     for (auto &r : m.shown)
@@ -450,8 +450,8 @@ TEST_F(MainWindowTools, OptionsActionRunsTheDialog)
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (auto *dialog = qobject_cast<SettingsDialog *>(top)) {
                 seen = true;
-                dialog->findChild<QLineEdit *>("Edit2")->setText("7");
-                dialog->findChild<QPushButton *>("BitBtn1")->click();
+                namedControl<QLineEdit>(*dialog, "Edit2")->setText("7");
+                namedControl<QPushButton>(*dialog, "BitBtn1")->click();
             }
         }
     });
