@@ -416,7 +416,7 @@ void ObjectEditorWindow::clickHeatCell(int row, int column)
         systemTypeList_->setGeometry(cell.right() + 1 - cell.width(),
                                      cell.bottom() + 1 - systemTypeList_->sizeHint().height(), cell.width(),
                                      systemTypeList_->sizeHint().height());
-        systemTypeList_->setProperty("Tag", row);
+        systemTypeRow_ = row;
         systemTypeList_->setCurrentIndex(
             systemTypeList_->findText(data_.heat.cell(row, HeatCol::Type), Qt::MatchFixedString));
         systemTypeList_->show();
@@ -435,7 +435,7 @@ void ObjectEditorWindow::clickHeatCell(int row, int column)
 void ObjectEditorWindow::chooseSystemType(int index)
 {
     if (index >= 0)
-        data_.heat.setCell(systemTypeList_->property("Tag").toInt(), HeatCol::Type, systemTypeList_->itemText(index));
+        data_.heat.setCell(systemTypeRow_, HeatCol::Type, systemTypeList_->itemText(index));
     systemTypeList_->hide();
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }

@@ -101,5 +101,6 @@ private:
     QWidget *serialPanel_ = nullptr, *networkPanel_ = nullptr, *archivePanel_ = nullptr;
     QLabel *zunetLabel_ = nullptr;
     QTableWidget *grids_[3] = {};
+    int systemTypeRow_ = 0;   // the heat-system row the system-type list was opened on
     QList<ws::ListChoice> deviceTypes_;
 };
