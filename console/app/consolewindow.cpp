@@ -4,7 +4,7 @@
 #include "console/app/displayview.h"
 #include "console/core/keycodes.h"
 #include "console/core/keyqueue.h"
-#include "console/core/rdlcdthread.h"
+#include "console/core/panelreaderthread.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/messagebus.h"
@@ -102,10 +102,10 @@ ConsoleWindow::ConsoleWindow(const QString &iniPath, const QStringList &argument
     buildLinkPanel();
     buildTable();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &ConsoleWindow::Timer1Timer);
+    keyRepeatTimer_ = new QTimer(this);
+    keyRepeatTimer_->setObjectName(QStringLiteral("Timer1"));
+    keyRepeatTimer_->setInterval(1000);
+    connect(keyRepeatTimer_, &QTimer::timeout, this, &ConsoleWindow::forgetLastKey);
 
     // Display font: 16 at 96 pixels per logical inch, else 20.
     QFont font(QStringLiteral("Courier New"));
@@ -113,7 +113,7 @@ ConsoleWindow::ConsoleWindow(const QString &iniPath, const QStringList &argument
     font.setBold(true);
     const QScreen *screen = QGuiApplication::primaryScreen();
     font.setPointSize(screen && qRound(screen->logicalDotsPerInchX()) == 96 ? 16 : 20);
-    RichEdit3->setFont(font);
+    display_->setFont(font);
 
     // The COM port map comes with the settings file.
     IniFile ini(iniPath_);
@@ -136,42 +136,42 @@ ConsoleWindow::~ConsoleWindow()
 
 void ConsoleWindow::buildFrontPanel()
 {
-    Panel1 = place(new QFrame(leftGroup_), 0, 0, PanelWidth, PanelHeight);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::Panel);
-    Panel1->setFrameShadow(QFrame::Raised);
-    Panel1->setAutoFillBackground(true);
-    QPalette sky = Panel1->palette();
+    frontPanel_ = place(new QFrame(leftGroup_), 0, 0, PanelWidth, PanelHeight);
+    frontPanel_->setObjectName(QStringLiteral("Panel1"));
+    frontPanel_->setFrameShape(QFrame::Panel);
+    frontPanel_->setFrameShadow(QFrame::Raised);
+    frontPanel_->setAutoFillBackground(true);
+    QPalette sky = frontPanel_->palette();
     sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
-    Panel1->setPalette(sky);
+    frontPanel_->setPalette(sky);
 
     // The device's face: a darker plate with the display window.
-    auto *plate = place(new QFrame(Panel1), 20, 20, PanelWidth - 40, 210);
+    auto *plate = place(new QFrame(frontPanel_), 20, 20, PanelWidth - 40, 210);
     plate->setObjectName(QStringLiteral("Plate"));
     plate->setStyleSheet(QStringLiteral("#Plate { background: #3d5a80; border: 2px solid #1d2d44; border-radius: 8px; }"));
 
-    RichEdit3 = place(new QTextEdit(Panel1), 50, 36, PanelWidth - 100, 74);
-    RichEdit3->setObjectName(QStringLiteral("RichEdit3"));
-    RichEdit3->setReadOnly(true);
-    RichEdit3->setUndoRedoEnabled(false);   // rewritten at every poll: no history to keep
-    RichEdit3->setEnabled(false);
-    RichEdit3->setLineWrapMode(QTextEdit::NoWrap);
-    RichEdit3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette green = RichEdit3->palette();
+    display_ = place(new QTextEdit(frontPanel_), 50, 36, PanelWidth - 100, 74);
+    display_->setObjectName(QStringLiteral("RichEdit3"));
+    display_->setReadOnly(true);
+    display_->setUndoRedoEnabled(false);   // rewritten at every poll: no history to keep
+    display_->setEnabled(false);
+    display_->setLineWrapMode(QTextEdit::NoWrap);
+    display_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    display_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette green = display_->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         green.setColor(group, QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
         green.setColor(group, QPalette::Text, Qt::black);
     }
-    RichEdit3->setPalette(green);
+    display_->setPalette(green);
 
-    lbNumberVu = place(new QLabel(QStringLiteral("№"), Panel1), 50, 116, 300, 20);
-    lbNumberVu->setObjectName(QStringLiteral("lbNumberVu"));
+    numberLabel_ = place(new QLabel(QStringLiteral("№"), frontPanel_), 50, 116, 300, 20);
+    numberLabel_->setObjectName(QStringLiteral("lbNumberVu"));
     QFont arial(QStringLiteral("Arial"));
     arial.setBold(true);
     arial.setPointSize(10);
-    lbNumberVu->setFont(arial);
-    lbNumberVu->setStyleSheet(QStringLiteral("color: white;"));
+    numberLabel_->setFont(arial);
+    numberLabel_->setStyleSheet(QStringLiteral("color: white;"));
 
     struct KeyButton {
         QToolButton **button;
@@ -179,16 +179,16 @@ void ConsoleWindow::buildFrontPanel()
         uint8_t code;
     };
     const KeyButton keys[] = {
-        {&SpeedButton28, "SpeedButton28", "Отмена", "Отм", KeyCancel},
-        {&SpeedButton29, "SpeedButton29", "Вверх", "▲", KeyUp},
-        {&SpeedButton30, "SpeedButton30", "Вниз", "▼", KeyDown},
-        {&SpeedButton31, "SpeedButton31", "Влево", "◄", KeyLeft},
-        {&SpeedButton32, "SpeedButton32", "Вправо", "►", KeyRight},
-        {&SpeedButton33, "SpeedButton33", "Ввод", "Ввод", KeyEnter},
+        {&cancelKey_, "SpeedButton28", "Отмена", "Отм", KeyCancel},
+        {&upKey_, "SpeedButton29", "Вверх", "▲", KeyUp},
+        {&downKey_, "SpeedButton30", "Вниз", "▼", KeyDown},
+        {&leftKey_, "SpeedButton31", "Влево", "◄", KeyLeft},
+        {&rightKey_, "SpeedButton32", "Вправо", "►", KeyRight},
+        {&enterKey_, "SpeedButton33", "Ввод", "Ввод", KeyEnter},
     };
     int x = 45;
     for (const KeyButton &k : keys) {
-        QToolButton *b = place(new QToolButton(Panel1), x, 152, 58, 58);
+        QToolButton *b = place(new QToolButton(frontPanel_), x, 152, 58, 58);
         b->setObjectName(QString::fromLatin1(k.name));
         b->setToolTip(QString::fromUtf8(k.hint));
         b->setText(QString::fromUtf8(k.glyph));
@@ -203,96 +203,97 @@ void ConsoleWindow::buildFrontPanel()
         x += 64;
     }
 
-    SpeedButton2 = place(new QToolButton(Panel1), 10, PanelHeight - 36, 150, 26);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("Параметры связи"));
-    SpeedButton2->setCheckable(true);
-    connect(SpeedButton2, &QToolButton::toggled, this, [this] { layOut(); });
-    SpeedButton1 = place(new QToolButton(Panel1), PanelWidth - 50, PanelHeight - 36, 40, 26);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral(">>"));
-    SpeedButton1->setCheckable(true);
-    SpeedButton1->setVisible(false);
-    connect(SpeedButton1, &QToolButton::toggled, this, [this] { layOut(); });
+    linkPanelToggle_ = place(new QToolButton(frontPanel_), 10, PanelHeight - 36, 150, 26);
+    linkPanelToggle_->setObjectName(QStringLiteral("SpeedButton2"));
+    linkPanelToggle_->setText(QStringLiteral("Параметры связи"));
+    linkPanelToggle_->setCheckable(true);
+    connect(linkPanelToggle_, &QToolButton::toggled, this, [this] { layOut(); });
+    tableToggle_ = place(new QToolButton(frontPanel_), PanelWidth - 50, PanelHeight - 36, 40, 26);
+    tableToggle_->setObjectName(QStringLiteral("SpeedButton1"));
+    tableToggle_->setText(QStringLiteral(">>"));
+    tableToggle_->setCheckable(true);
+    tableToggle_->setVisible(false);
+    connect(tableToggle_, &QToolButton::toggled, this, [this] { layOut(); });
 }
 
 void ConsoleWindow::buildLinkPanel()
 {
-    GroupBox3 = place(new QGroupBox(QStringLiteral("Параметры связи"), leftGroup_), 0, PanelHeight, PanelWidth,
+    linkGroup_ = place(new QGroupBox(QStringLiteral("Параметры связи"), leftGroup_), 0, PanelHeight, PanelWidth,
                       LinkPanelHeight);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    linkGroup_->setObjectName(QStringLiteral("GroupBox3"));
     auto named = [](QWidget *w, const char *name, const char *hint = nullptr) {
         w->setObjectName(QString::fromLatin1(name));
         if (hint)
             w->setToolTip(QString::fromUtf8(hint));
     };
-    label(GroupBox3, QStringLiteral("Порт:"), 10, 28);
-    Port = place(new QComboBox(GroupBox3), 80, 24, 110, 24);
-    named(Port, "Port", "Имя порта связи");
-    label(GroupBox3, QStringLiteral("Скорость:"), 200, 28);
-    Boud = place(new QComboBox(GroupBox3), 265, 24, 85, 24);
-    named(Boud, "Boud", "Скорость связи в бодах");
-    Boud->addItems({"9600", "19200", "38400", "76800", "115200"});
-    label(GroupBox3, QStringLiteral("Протокол:"), 10, 60);
-    Protocols = place(new QComboBox(GroupBox3), 80, 56, 110, 24);
-    named(Protocols, "Protocols", "Протокол связи");
-    Protocols->setEnabled(false);
-    label(GroupBox3, QStringLiteral("Модем:"), 200, 60);
-    ComboBox1 = place(new QComboBox(GroupBox3), 265, 56, 85, 24);
-    named(ComboBox1, "ComboBox1");
-    ComboBox1->addItems({QStringLiteral("Нет"), QStringLiteral("ZYXEL"), QStringLiteral("GSM"), QStringLiteral("ACORP")});
-    label(GroupBox3, QStringLiteral("Телефон:"), 10, 92);
-    Edit1 = place(new QLineEdit(GroupBox3), 80, 88, 150, 24);
-    named(Edit1, "Edit1");
-    label(GroupBox3, QStringLiteral("Адрес:"), 240, 92);
-    Adr = place(new QLineEdit(GroupBox3), 285, 88, 65, 24);
-    named(Adr, "Adr");
-    connect(Adr, &QLineEdit::textChanged, this, [this](const QString &t) { number_->set(t); });
-    CheckBox1 = place(new QCheckBox(QStringLiteral("Ввод адреса"), GroupBox3), 10, 124, 140, 24);
-    named(CheckBox1, "CheckBox1");
-    CheckBox1->setChecked(true);
-    BitBtn1 = place(new QPushButton(QStringLiteral("Связь"), GroupBox3), 360, 22, 100, 28);
-    named(BitBtn1, "BitBtn1");
-    BitBtn3 = place(new QPushButton(QStringLiteral("Выход"), GroupBox3), 360, 56, 100, 28);
-    named(BitBtn3, "BitBtn3");
-    connect(BitBtn1, &QPushButton::clicked, this, &ConsoleWindow::ConnectClick);
-    connect(BitBtn3, &QPushButton::clicked, this, &ConsoleWindow::ExitClick);
+    label(linkGroup_, QStringLiteral("Порт:"), 10, 28);
+    portBox_ = place(new QComboBox(linkGroup_), 80, 24, 110, 24);
+    named(portBox_, "Port", "Имя порта связи");
+    label(linkGroup_, QStringLiteral("Скорость:"), 200, 28);
+    baudBox_ = place(new QComboBox(linkGroup_), 265, 24, 85, 24);
+    named(baudBox_, "Boud", "Скорость связи в бодах");
+    baudBox_->addItems({"9600", "19200", "38400", "76800", "115200"});
+    label(linkGroup_, QStringLiteral("Протокол:"), 10, 60);
+    protocolBox_ = place(new QComboBox(linkGroup_), 80, 56, 110, 24);
+    named(protocolBox_, "Protocols", "Протокол связи");
+    protocolBox_->setEnabled(false);
+    label(linkGroup_, QStringLiteral("Модем:"), 200, 60);
+    modemBox_ = place(new QComboBox(linkGroup_), 265, 56, 85, 24);
+    named(modemBox_, "ComboBox1");
+    modemBox_->addItems(
+        {QStringLiteral("Нет"), QStringLiteral("ZYXEL"), QStringLiteral("GSM"), QStringLiteral("ACORP")});
+    label(linkGroup_, QStringLiteral("Телефон:"), 10, 92);
+    telephoneEdit_ = place(new QLineEdit(linkGroup_), 80, 88, 150, 24);
+    named(telephoneEdit_, "Edit1");
+    label(linkGroup_, QStringLiteral("Адрес:"), 240, 92);
+    addressEdit_ = place(new QLineEdit(linkGroup_), 285, 88, 65, 24);
+    named(addressEdit_, "Adr");
+    connect(addressEdit_, &QLineEdit::textChanged, this, [this](const QString &t) { number_->set(t); });
+    addressEntryBox_ = place(new QCheckBox(QStringLiteral("Ввод адреса"), linkGroup_), 10, 124, 140, 24);
+    named(addressEntryBox_, "CheckBox1");
+    addressEntryBox_->setChecked(true);
+    connectButton_ = place(new QPushButton(QStringLiteral("Связь"), linkGroup_), 360, 22, 100, 28);
+    named(connectButton_, "BitBtn1");
+    exitButton_ = place(new QPushButton(QStringLiteral("Выход"), linkGroup_), 360, 56, 100, 28);
+    named(exitButton_, "BitBtn3");
+    connect(connectButton_, &QPushButton::clicked, this, &ConsoleWindow::ConnectClick);
+    connect(exitButton_, &QPushButton::clicked, this, &ConsoleWindow::ExitClick);
 
-    Panel2 = place(new QFrame(GroupBox3), 4, 52, PanelWidth - 8, LinkPanelHeight - 56);
-    named(Panel2, "Panel2");
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    Panel2->setAutoFillBackground(true);
-    label(Panel2, QStringLiteral("IP адрес:"), 6, 10);
-    LabeledEdit1 = place(new QLineEdit(Panel2), 76, 6, 140, 24);
-    named(LabeledEdit1, "LabeledEdit1");
-    label(Panel2, QStringLiteral("Порт:"), 226, 10);
-    LabeledEdit2 = place(new QLineEdit(Panel2), 266, 6, 70, 24);
-    named(LabeledEdit2, "LabeledEdit2");
-    label(Panel2, QStringLiteral("Протокол:"), 6, 42);
-    cbProtocol = place(new QComboBox(Panel2), 76, 38, 80, 24);
-    named(cbProtocol, "cbProtocol");
-    cbProtocol->addItems({QStringLiteral("UDP"), QStringLiteral("TCP")});
-    cbProtocol->setCurrentIndex(1);
-    auto *zunet = label(Panel2, QStringLiteral("№ ZUNET:"), 6, 74);
-    LabeledEdit3 = place(new QLineEdit(Panel2), 76, 70, 80, 24);
-    named(LabeledEdit3, "LabeledEdit3");
+    networkPanel_ = place(new QFrame(linkGroup_), 4, 52, PanelWidth - 8, LinkPanelHeight - 56);
+    named(networkPanel_, "Panel2");
+    networkPanel_->setFrameShape(QFrame::StyledPanel);
+    networkPanel_->setAutoFillBackground(true);
+    label(networkPanel_, QStringLiteral("IP адрес:"), 6, 10);
+    ipAddressEdit_ = place(new QLineEdit(networkPanel_), 76, 6, 140, 24);
+    named(ipAddressEdit_, "LabeledEdit1");
+    label(networkPanel_, QStringLiteral("Порт:"), 226, 10);
+    ipPortEdit_ = place(new QLineEdit(networkPanel_), 266, 6, 70, 24);
+    named(ipPortEdit_, "LabeledEdit2");
+    label(networkPanel_, QStringLiteral("Протокол:"), 6, 42);
+    netProtocolBox_ = place(new QComboBox(networkPanel_), 76, 38, 80, 24);
+    named(netProtocolBox_, "cbProtocol");
+    netProtocolBox_->addItems({QStringLiteral("UDP"), QStringLiteral("TCP")});
+    netProtocolBox_->setCurrentIndex(1);
+    auto *zunet = label(networkPanel_, QStringLiteral("№ ZUNET:"), 6, 74);
+    zunetEdit_ = place(new QLineEdit(networkPanel_), 76, 70, 80, 24);
+    named(zunetEdit_, "LabeledEdit3");
     zunet->setVisible(false);
-    LabeledEdit3->setVisible(false);
-    BitBtn2 = place(new QPushButton(QStringLiteral("Связь"), Panel2), 356, 4, 100, 28);
-    named(BitBtn2, "BitBtn2");
-    BitBtn4 = place(new QPushButton(QStringLiteral("Выход"), Panel2), 356, 38, 100, 28);
-    named(BitBtn4, "BitBtn4");
-    connect(BitBtn2, &QPushButton::clicked, this, &ConsoleWindow::ConnectClick);
-    connect(BitBtn4, &QPushButton::clicked, this, &ConsoleWindow::ExitClick);
-    Panel2->setVisible(false);
-    connect(LabeledEdit1, &QLineEdit::textChanged, this, [this](const QString &t) { LinkIpAddress = t; });
-    connect(LabeledEdit2, &QLineEdit::textChanged, this, [this](const QString &t) {
+    zunetEdit_->setVisible(false);
+    netConnectButton_ = place(new QPushButton(QStringLiteral("Связь"), networkPanel_), 356, 4, 100, 28);
+    named(netConnectButton_, "BitBtn2");
+    netExitButton_ = place(new QPushButton(QStringLiteral("Выход"), networkPanel_), 356, 38, 100, 28);
+    named(netExitButton_, "BitBtn4");
+    connect(netConnectButton_, &QPushButton::clicked, this, &ConsoleWindow::ConnectClick);
+    connect(netExitButton_, &QPushButton::clicked, this, &ConsoleWindow::ExitClick);
+    networkPanel_->setVisible(false);
+    connect(ipAddressEdit_, &QLineEdit::textChanged, this, [this](const QString &t) { LinkIpAddress = t; });
+    connect(ipPortEdit_, &QLineEdit::textChanged, this, [this](const QString &t) {
         bool ok = false;
         const int v = t.toInt(&ok);
         if (ok)
             LinkPort = v;
     });
-    connect(Port, &QComboBox::currentIndexChanged, this, [this] {
+    connect(portBox_, &QComboBox::currentIndexChanged, this, [this] {
         if (shown_)
             PortChange();
     });
@@ -301,31 +302,31 @@ void ConsoleWindow::buildLinkPanel()
 void ConsoleWindow::buildTable()
 {
     rightGroup_ = place(new QGroupBox(centralWidget()), PanelWidth + 5, 0, TableWidth - 5, PanelHeight);
-    StringGrid10 = place(new QTableWidget(12, 5, rightGroup_), 4, 8, TableWidth - 13, PanelHeight - 14);
-    StringGrid10->setObjectName(QStringLiteral("StringGrid10"));
-    StringGrid10->horizontalHeader()->setVisible(false);
-    StringGrid10->verticalHeader()->setVisible(false);
-    StringGrid10->setEnabled(false);
-    StringGrid10->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid10->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paramTable_ = place(new QTableWidget(12, 5, rightGroup_), 4, 8, TableWidth - 13, PanelHeight - 14);
+    paramTable_->setObjectName(QStringLiteral("StringGrid10"));
+    paramTable_->horizontalHeader()->setVisible(false);
+    paramTable_->verticalHeader()->setVisible(false);
+    paramTable_->setEnabled(false);
+    paramTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paramTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int widths[] = {58, 50, 60, 62, 34};
     for (int c = 0; c < 5; ++c)
-        StringGrid10->setColumnWidth(c, widths[c]);
+        paramTable_->setColumnWidth(c, widths[c]);
     for (int r = 0; r < 12; ++r) {
-        StringGrid10->setRowHeight(r, 23);
+        paramTable_->setRowHeight(r, 23);
         for (int c = 0; c < 5; ++c)
-            StringGrid10->setItem(r, c, new QTableWidgetItem());
+            paramTable_->setItem(r, c, new QTableWidgetItem());
     }
-    QFont small = StringGrid10->font();
+    QFont small = paramTable_->font();
     small.setPointSize(8);
-    StringGrid10->setFont(small);
+    paramTable_->setFont(small);
 }
 
 void ConsoleWindow::layOut()
 {
-    const bool linkOpen = SpeedButton2->isChecked();
-    const bool tableOpen = SpeedButton1->isChecked();
-    GroupBox3->setVisible(linkOpen);
+    const bool linkOpen = linkPanelToggle_->isChecked();
+    const bool tableOpen = tableToggle_->isChecked();
+    linkGroup_->setVisible(linkOpen);
     rightGroup_->setVisible(tableOpen);
     const int height = linkOpen ? PanelHeight + LinkPanelHeight + 45 : PanelHeight + 40;
     const int width = PanelWidth + (tableOpen ? 282 : 5);
@@ -336,45 +337,45 @@ void ConsoleWindow::layOut()
 
 void ConsoleWindow::FillPortList()
 {
-    const QSignalBlocker block(Port);
-    Port->clear();
+    const QSignalBlocker block(portBox_);
+    portBox_->clear();
     for (const int n : link_.comPorts().existingPorts())
-        Port->addItem(QStringLiteral("COM%1").arg(n));
-    Port->addItem(Ethernet);
-    EthernetItemIndex = Port->count() - 1;
+        portBox_->addItem(QStringLiteral("COM%1").arg(n));
+    portBox_->addItem(Ethernet);
+    EthernetItemIndex = portBox_->count() - 1;
 }
 
 void ConsoleWindow::ParseCommandLine()
 {
     const ConsoleCommandLine c = console::ParseCommandLine(arguments_);
-    const QSignalBlocker block(Port);
+    const QSignalBlocker block(portBox_);
     if (c.port) {
         link_.EthernetMode = c.ethernetMode;
-        const int i = Port->findText(*c.port, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int i = portBox_->findText(*c.port, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (i >= 0)
-            Port->setCurrentIndex(i);
+            portBox_->setCurrentIndex(i);
     }
     if (c.deviceNumber)
-        Adr->setText(*c.deviceNumber);
+        addressEdit_->setText(*c.deviceNumber);
     if (c.speed) {
-        const int i = Boud->findText(*c.speed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int i = baudBox_->findText(*c.speed, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (i >= 0)
-            Boud->setCurrentIndex(i);
+            baudBox_->setCurrentIndex(i);
     }
     if (c.ipAddress) {
-        LabeledEdit1->setText(*c.ipAddress);
+        ipAddressEdit_->setText(*c.ipAddress);
         LinkIpAddress = *c.ipAddress;
     }
     if (c.tcpPort) {
-        LabeledEdit2->setText(QString::number(*c.tcpPort));
+        ipPortEdit_->setText(QString::number(*c.tcpPort));
         LinkPort = *c.tcpPort;
     }
     if (c.telephone)
-        Edit1->setText(*c.telephone);
-    if (c.modemType && *c.modemType >= 0 && *c.modemType < ComboBox1->count())
-        ComboBox1->setCurrentIndex(*c.modemType);
+        telephoneEdit_->setText(*c.telephone);
+    if (c.modemType && *c.modemType >= 0 && *c.modemType < modemBox_->count())
+        modemBox_->setCurrentIndex(*c.modemType);
     if (!c.stoppedEarly && link_.EthernetMode)
-        Port->setCurrentIndex(EthernetItemIndex);
+        portBox_->setCurrentIndex(EthernetItemIndex);
 }
 
 void ConsoleWindow::LoadWindowPlacement()
@@ -406,7 +407,7 @@ qint64 ConsoleWindow::deviceNumberForMessages() const
 {
     // An empty or non-numeric number field gives 0; the start goes on.
     bool ok = false;
-    const quint32 n = Adr->text().trimmed().toUInt(&ok);
+    const quint32 n = addressEdit_->text().trimmed().toUInt(&ok);
     return ok ? qint64(n) : 0;
 }
 
@@ -459,17 +460,17 @@ void ConsoleWindow::LoadSettings()
         prompter().message(QString::fromUtf8(Caption), QStringLiteral("Ошибка чтения ini файла\n") + error,
                            Prompter::Critical);
     {
-        const QSignalBlocker block(Port);
-        if (settings_.nPort >= 0 && settings_.nPort < Port->count())
-            Port->setCurrentIndex(settings_.nPort);
-        if (settings_.Boudrate >= 0 && settings_.Boudrate < Boud->count())
-            Boud->setCurrentIndex(settings_.Boudrate);
+        const QSignalBlocker block(portBox_);
+        if (settings_.nPort >= 0 && settings_.nPort < portBox_->count())
+            portBox_->setCurrentIndex(settings_.nPort);
+        if (settings_.Boudrate >= 0 && settings_.Boudrate < baudBox_->count())
+            baudBox_->setCurrentIndex(settings_.Boudrate);
         LinkIpAddress = settings_.IPadr;
         LinkPort = settings_.TcpPort;
-        LabeledEdit1->setText(LinkIpAddress);
-        LabeledEdit2->setText(QString::number(LinkPort));
-        SpeedButton1->setChecked(settings_.Tabl);
-        SpeedButton2->setChecked(settings_.Connect);
+        ipAddressEdit_->setText(LinkIpAddress);
+        ipPortEdit_->setText(QString::number(LinkPort));
+        tableToggle_->setChecked(settings_.Tabl);
+        linkPanelToggle_->setChecked(settings_.Connect);
     }
 }
 
@@ -511,8 +512,8 @@ void ConsoleWindow::PortChange()
 
 void ConsoleWindow::ShowPortPanel()
 {
-    link_.EthernetMode = Port->currentIndex() == EthernetItemIndex;
-    Panel2->setVisible(link_.EthernetMode);
+    link_.EthernetMode = portBox_->currentIndex() == EthernetItemIndex;
+    networkPanel_->setVisible(link_.EthernetMode);
 }
 
 void ConsoleWindow::StartReaderThread()
@@ -523,16 +524,16 @@ void ConsoleWindow::StartReaderThread()
         reader_ = nullptr;
     }
     ReaderSettings s;
-    s.portName = Port->currentText();
-    s.speedText = Boud->currentText();
-    s.modemType = ComboBox1->currentIndex();
-    s.telephone = Edit1->text();
-    s.deviceNumber = Adr->text();
+    s.portName = portBox_->currentText();
+    s.speedText = baudBox_->currentText();
+    s.modemType = modemBox_->currentIndex();
+    s.telephone = telephoneEdit_->text();
+    s.deviceNumber = addressEdit_->text();
     link_.LinkIpAddress = LinkIpAddress;
     link_.LinkPort = LinkPort;
-    link_.NetProtocol = cbProtocol->currentIndex();
-    number_->set(Adr->text());
-    reader_ = new RDLcdThread(link_, *sync_, s, number_);
+    link_.NetProtocol = netProtocolBox_->currentIndex();
+    number_->set(addressEdit_->text());
+    reader_ = new PanelReaderThread(link_, *sync_, s, number_);
     reader_->start(QThread::LowPriority);
 }
 
@@ -578,13 +579,13 @@ void ConsoleWindow::FormClose()
     link_.ClosePort();
     net_.closeTcp();
 
-    settings_.nPort = Port->currentIndex();
-    settings_.Boudrate = Boud->currentIndex();
-    settings_.protocol = Protocols->currentIndex();
+    settings_.nPort = portBox_->currentIndex();
+    settings_.Boudrate = baudBox_->currentIndex();
+    settings_.protocol = protocolBox_->currentIndex();
     settings_.IPadr = LinkIpAddress;
     settings_.TcpPort = LinkPort;
-    settings_.Tabl = SpeedButton1->isChecked();
-    settings_.Connect = SpeedButton2->isChecked();
+    settings_.Tabl = tableToggle_->isChecked();
+    settings_.Connect = linkPanelToggle_->isChecked();
     QString error;
     if (!console::SaveSettings(iniPath_, settings_, &error))
         prompter().message(QString::fromUtf8(Caption), QStringLiteral("Ошибка записи ini файла\n") + error,
@@ -602,17 +603,17 @@ void ConsoleWindow::WMSysCommand(int command)
     about.exec();
 }
 
-void ConsoleWindow::Timer1Timer()
+void ConsoleWindow::forgetLastKey()
 {
     LastKey = 0;
-    Timer1->stop();
+    keyRepeatTimer_->stop();
 }
 
 // --- Keys -----------------------------------------------------------------------------
 
 void ConsoleWindow::keyButtonClicked(QToolButton *button, uint8_t code)
 {
-    QueueKey(button == SpeedButton31 ? leftButtonCode() : code);
+    QueueKey(button == leftKey_ ? leftButtonCode() : code);
     button->setDown(false);
 }
 
@@ -642,22 +643,22 @@ bool ConsoleWindow::hookKey(QObject *watched, QKeyEvent *key, bool press)
     QToolButton *button = nullptr;
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: bit = HeldEnter; button = SpeedButton33; break;
-    case Qt::Key_Shift: bit = HeldShift; button = SpeedButton28; break;
-    case Qt::Key_Escape: bit = HeldEsc; button = SpeedButton28; break;
+    case Qt::Key_Enter: bit = HeldEnter; button = enterKey_; break;
+    case Qt::Key_Shift: bit = HeldShift; button = cancelKey_; break;
+    case Qt::Key_Escape: bit = HeldEsc; button = cancelKey_; break;
     case Qt::Key_Space: bit = HeldSpace; break;
-    case Qt::Key_Up: bit = HeldUp; button = SpeedButton29; break;
-    case Qt::Key_Down: bit = HeldDown; button = SpeedButton30; break;
-    case Qt::Key_Left: bit = HeldLeft; button = SpeedButton31; break;
-    case Qt::Key_Right: bit = HeldRight; button = SpeedButton32; break;
+    case Qt::Key_Up: bit = HeldUp; button = upKey_; break;
+    case Qt::Key_Down: bit = HeldDown; button = downKey_; break;
+    case Qt::Key_Left: bit = HeldLeft; button = leftKey_; break;
+    case Qt::Key_Right: bit = HeldRight; button = rightKey_; break;
     default: break;
     }
-    // Port, Protocols and the four link buttons take no key at all; Port, Boud and
-    // Protocols and "Связь"/"Выход" of the link panel no other key.
-    const bool discards = watched == Port || watched == Protocols || watched == BitBtn1 || watched == BitBtn2
-                          || watched == BitBtn3 || watched == BitBtn4;
+    // The port and protocol lists and the four link buttons take no key at all; the port,
+    // speed and protocol lists and "Связь"/"Выход" of the link panel no other key.
+    const bool discards = watched == portBox_ || watched == protocolBox_ || watched == connectButton_
+                          || watched == netConnectButton_ || watched == exitButton_ || watched == netExitButton_;
     if (bit == 0)
-        return press && (discards || watched == Boud);
+        return press && (discards || watched == baudBox_);
     if (!press) {
         if (!key->isAutoRepeat()) {
             held_ &= ~bit;
@@ -669,7 +670,7 @@ bool ConsoleWindow::hookKey(QObject *watched, QKeyEvent *key, bool press)
     held_ |= bit;
     if (key->key() == LastKey)
         return discards;   // a held key repeats nothing
-    Timer1->start();
+    keyRepeatTimer_->start();
     LastKey = key->key();
     if (button)
         button->setDown(true);
@@ -680,13 +681,13 @@ bool ConsoleWindow::hookKey(QObject *watched, QKeyEvent *key, bool press)
 
 bool ConsoleWindow::DigitFilter(QObject *watched, QKeyEvent *key)
 {
-    if (watched != Adr && watched != LabeledEdit2 && watched != LabeledEdit3)
+    if (watched != addressEdit_ && watched != ipPortEdit_ && watched != zunetEdit_)
         return false;
     const QString text = key->text();
     if (text.isEmpty())
         return false;   // not a typed character
     const bool digitOrBack = text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('\b'));
-    if (watched == Adr && !(CheckBox1->isChecked() && SpeedButton2->isChecked()))
+    if (watched == addressEdit_ && !(addressEntryBox_->isChecked() && linkPanelToggle_->isChecked()))
         return true;
     return !digitOrBack;
 }
@@ -697,7 +698,7 @@ void ConsoleWindow::ShowLines(const DisplayLines &lines)
 {
     if (!isVisible())
         return;
-    ShowDisplay(RichEdit3, lines);
+    ShowDisplay(display_, lines);
     SetWindowIcon(1);
 }
 
@@ -721,10 +722,10 @@ void ConsoleWindow::SetWindowIcon(int index)
 
 void ConsoleWindow::ClearDisplay()
 {
-    RichEdit3->setPlainText(QStringLiteral("\n"));
-    for (int r = 0; r < StringGrid10->rowCount(); ++r) {
-        for (int c = 0; c < StringGrid10->columnCount(); ++c) {
-            if (QTableWidgetItem *item = StringGrid10->item(r, c))
+    display_->setPlainText(QStringLiteral("\n"));
+    for (int r = 0; r < paramTable_->rowCount(); ++r) {
+        for (int c = 0; c < paramTable_->columnCount(); ++c) {
+            if (QTableWidgetItem *item = paramTable_->item(r, c))
                 item->setText(QString());
         }
     }
@@ -732,41 +733,41 @@ void ConsoleWindow::ClearDisplay()
 
 void ConsoleWindow::ShowParamTable(ShownLineMode mode, const QString &addressText)
 {
-    StringGrid10->setColumnCount(5);
-    StringGrid10->setRowCount(12);
+    paramTable_->setColumnCount(5);
+    paramTable_->setRowCount(12);
     for (int c = 0; c < 5; ++c)
-        StringGrid10->item(0, c)->setText(QString::fromUtf8(Headings[c]));
+        paramTable_->item(0, c)->setText(QString::fromUtf8(Headings[c]));
     for (int r = 1; r < 12; ++r)
-        StringGrid10->item(r, 0)->setText(QString::fromUtf8(RowNames[r - 1]));
+        paramTable_->item(r, 0)->setText(QString::fromUtf8(RowNames[r - 1]));
     FillProtocols(mode);
-    Adr->setText(addressText);
+    addressEdit_->setText(addressText);
 }
 
 void ConsoleWindow::FillProtocols(ShownLineMode mode)
 {
-    const int previous = Protocols->currentIndex();
-    Protocols->clear();
-    Protocols->addItems({QStringLiteral("RSCAN"), QStringLiteral("RS232")});
-    Protocols->setCurrentIndex(mode == ShownLineMode::Echo ? 0 : mode == ShownLineMode::Plain ? 1 : previous);
+    const int previous = protocolBox_->currentIndex();
+    protocolBox_->clear();
+    protocolBox_->addItems({QStringLiteral("RSCAN"), QStringLiteral("RS232")});
+    protocolBox_->setCurrentIndex(mode == ShownLineMode::Echo ? 0 : mode == ShownLineMode::Plain ? 1 : previous);
 }
 
 void ConsoleWindow::FillParamTable(const ParamValues &values)
 {
     for (int c = 1; c <= 3; ++c) {
         for (int r = 1; r <= 11; ++r)
-            StringGrid10->item(r, c)->setText(
+            paramTable_->item(r, c)->setText(
                 numfmt::formatFloat(QStringLiteral("0.0000"), values[size_t((c - 1) * 14 + (r - 1))]));
     }
 }
 
 void ConsoleWindow::ShowNumber(const QString &number)
 {
-    lbNumberVu->setText(QStringLiteral("№") + number);
+    numberLabel_->setText(QStringLiteral("№") + number);
 }
 
 void ConsoleWindow::CloseLinkPanel()
 {
-    SpeedButton2->setChecked(false);
+    linkPanelToggle_->setChecked(false);
 }
 
 } // namespace console

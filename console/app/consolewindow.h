@@ -30,7 +30,7 @@ class QFrame;
 
 namespace console {
 
-class RDLcdThread;
+class PanelReaderThread;
 
 class ConsoleWindow : public QMainWindow, public ConsoleView {
     Q_OBJECT
@@ -59,7 +59,8 @@ public:
     void ConnectClick();   // "Связь"
     void ExitClick();      // "Выход"
     void WMSysCommand(int command);
-    void Timer1Timer();
+    // The key-repeat timer's tick: a key held since is a new press again.
+    void forgetLastKey();
     void FillPortList();
     void ParseCommandLine();
     void LoadWindowPlacement();
@@ -112,7 +113,7 @@ private:
     ConsoleNet net_;
     std::unique_ptr<ConsoleView> sync_;
     std::shared_ptr<DeviceNumber> number_;
-    RDLcdThread *reader_ = nullptr;
+    PanelReaderThread *reader_ = nullptr;
     bool exitRequested_ = false;
     bool closing_ = false;
     bool startWaiting_ = false;   // the start's wait before the first connection runs
@@ -123,22 +124,24 @@ private:
     QList<QIcon> images_;   // ImageList1
 
     QWidget *leftGroup_ = nullptr;
-    QFrame *Panel1 = nullptr;
-    QTextEdit *RichEdit3 = nullptr;
-    QToolButton *SpeedButton28 = nullptr, *SpeedButton29 = nullptr, *SpeedButton30 = nullptr,
-                *SpeedButton31 = nullptr, *SpeedButton32 = nullptr, *SpeedButton33 = nullptr;
-    QLabel *lbNumberVu = nullptr;
-    QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    QComboBox *Port = nullptr, *Boud = nullptr, *Protocols = nullptr, *ComboBox1 = nullptr, *cbProtocol = nullptr;
-    QLineEdit *Edit1 = nullptr, *Adr = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QLineEdit *LabeledEdit1 = nullptr, *LabeledEdit2 = nullptr, *LabeledEdit3 = nullptr;
+    QFrame *frontPanel_ = nullptr;
+    QTextEdit *display_ = nullptr;
+    QToolButton *cancelKey_ = nullptr, *upKey_ = nullptr, *downKey_ = nullptr,
+                *leftKey_ = nullptr, *rightKey_ = nullptr, *enterKey_ = nullptr;
+    QLabel *numberLabel_ = nullptr;
+    QToolButton *tableToggle_ = nullptr, *linkPanelToggle_ = nullptr;
+    QGroupBox *linkGroup_ = nullptr;
+    QComboBox *portBox_ = nullptr, *baudBox_ = nullptr, *protocolBox_ = nullptr, *modemBox_ = nullptr,
+              *netProtocolBox_ = nullptr;
+    QLineEdit *telephoneEdit_ = nullptr, *addressEdit_ = nullptr;
+    QCheckBox *addressEntryBox_ = nullptr;
+    QPushButton *connectButton_ = nullptr, *netConnectButton_ = nullptr, *exitButton_ = nullptr,
+                *netExitButton_ = nullptr;
+    QFrame *networkPanel_ = nullptr;
+    QLineEdit *ipAddressEdit_ = nullptr, *ipPortEdit_ = nullptr, *zunetEdit_ = nullptr;
     QWidget *rightGroup_ = nullptr;
-    QTableWidget *StringGrid10 = nullptr;
-    QTimer *Timer1 = nullptr;
+    QTableWidget *paramTable_ = nullptr;
+    QTimer *keyRepeatTimer_ = nullptr;
 };
 
 } // namespace console

@@ -16,11 +16,11 @@ AboutBox::AboutBox(QWidget *parent, bool promptMode, std::function<bool(const QS
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе..."));
 
-    auto *panel1 = new QFrame(this);
-    panel1->setObjectName(QStringLiteral("Panel1"));
-    panel1->setFrameShape(QFrame::Panel);
-    panel1->setFrameShadow(QFrame::Raised);
-    auto *productName = new QLabel(QStringLiteral("Вельтрано"), panel1);
+    auto *namePanel = new QFrame(this);
+    namePanel->setObjectName(QStringLiteral("Panel1"));
+    namePanel->setFrameShape(QFrame::Panel);
+    namePanel->setFrameShadow(QFrame::Raised);
+    auto *productName = new QLabel(QStringLiteral("Вельтрано"), namePanel);
     productName->setObjectName(QStringLiteral("ProductName"));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(19);
@@ -28,31 +28,31 @@ AboutBox::AboutBox(QWidget *parent, bool promptMode, std::function<bool(const QS
     font.setUnderline(true);
     productName->setFont(font);
     productName->setStyleSheet(QStringLiteral("color: navy"));
-    auto *version = new QLabel(QStringLiteral("Версия: ") + programVersionText(), panel1);
+    auto *version = new QLabel(QStringLiteral("Версия: ") + programVersionText(), namePanel);
     version->setObjectName(QStringLiteral("Version"));
-    auto *panelLayout = new QVBoxLayout(panel1);
+    auto *panelLayout = new QVBoxLayout(namePanel);
     panelLayout->addWidget(productName);
     panelLayout->addWidget(version);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &AboutBox::OKButtonClick);
+    connect(ok, &QPushButton::clicked, this, &AboutBox::checkPasswordAndClose);
 
-    panel2_ = new QWidget(this);
-    panel2_->setObjectName(QStringLiteral("Panel2"));
-    auto *passwordLabel = new QLabel(QStringLiteral("Пароль"), panel2_);
-    maskEdit_ = new QLineEdit(panel2_);
-    maskEdit_->setObjectName(QStringLiteral("MaskEdit1"));
-    maskEdit_->setEchoMode(QLineEdit::Password);
-    auto *passwordLayout = new QHBoxLayout(panel2_);
+    passwordPanel_ = new QWidget(this);
+    passwordPanel_->setObjectName(QStringLiteral("Panel2"));
+    auto *passwordLabel = new QLabel(QStringLiteral("Пароль"), passwordPanel_);
+    passwordEdit_ = new QLineEdit(passwordPanel_);
+    passwordEdit_->setObjectName(QStringLiteral("MaskEdit1"));
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    auto *passwordLayout = new QHBoxLayout(passwordPanel_);
     passwordLayout->addWidget(passwordLabel);
-    passwordLayout->addWidget(maskEdit_);
+    passwordLayout->addWidget(passwordEdit_);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panel1);
+    layout->addWidget(namePanel);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    layout->addWidget(panel2_);
+    layout->addWidget(passwordPanel_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -64,15 +64,15 @@ QString AboutBox::programVersionText()
 void AboutBox::showEvent(QShowEvent *e)
 {
     // Outside prompt mode the box is shorter by the password panel.
-    panel2_->setVisible(promptMode_);
+    passwordPanel_->setVisible(promptMode_);
     if (promptMode_)
-        maskEdit_->setFocus();
+        passwordEdit_->setFocus();
     QDialog::showEvent(e);
 }
 
-void AboutBox::OKButtonClick()
+void AboutBox::checkPasswordAndClose()
 {
     if (promptMode_)
-        accepted_ = check_ && check_(maskEdit_->text());
+        accepted_ = check_ && check_(passwordEdit_->text());
     accept();
 }

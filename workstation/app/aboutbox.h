@@ -21,11 +21,11 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    void OKButtonClick();
+    void checkPasswordAndClose();
 
     bool promptMode_;
     bool accepted_ = false;
     std::function<bool(const QString &)> check_;
-    QWidget *panel2_ = nullptr;
-    QLineEdit *maskEdit_ = nullptr;
+    QWidget *passwordPanel_ = nullptr;
+    QLineEdit *passwordEdit_ = nullptr;
 };

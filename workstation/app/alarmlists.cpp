@@ -36,7 +36,7 @@ QStringList rowTexts(const QTableWidget *grid, int row)
     return texts;
 }
 
-// StringGrid3DrawCell: value cells by their mark, switched-off heat systems grey, one
+// The errors list's cells: value cells by their mark, switched-off heat systems grey, one
 // meter's heat systems in consecutive rows drawn as one block.
 class ErrorsDelegate : public QStyledItemDelegate {
 public:
@@ -124,12 +124,12 @@ void AlarmLists::setNoticeControl(ws::NoticeControl *control)
 
 void AlarmLists::buildMenus()
 {
-    auto *menu4 = new QMenu(errors_);
-    menu4->setObjectName(QStringLiteral("PopupMenu4"));
-    auto *group = new QActionGroup(menu4);
-    allGroup_ = menu4->addAction(QStringLiteral("Все группы"));
+    auto *errorsMenu = new QMenu(errors_);
+    errorsMenu->setObjectName(QStringLiteral("PopupMenu4"));
+    auto *group = new QActionGroup(errorsMenu);
+    allGroup_ = errorsMenu->addAction(QStringLiteral("Все группы"));
     allGroup_->setObjectName(QStringLiteral("AllGroup"));
-    tekGroup_ = menu4->addAction(QStringLiteral("Текущая группа"));
+    tekGroup_ = errorsMenu->addAction(QStringLiteral("Текущая группа"));
     tekGroup_->setObjectName(QStringLiteral("TekGroup"));
     for (QAction *a : {allGroup_, tekGroup_}) {
         a->setCheckable(true);
@@ -139,19 +139,20 @@ void AlarmLists::buildMenus()
     }
     allGroup_->setChecked(true);
     errors_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(errors_, &QWidget::customContextMenuRequested, menu4,
-            [this, menu4](const QPoint &at) { menu4->popup(errors_->viewport()->mapToGlobal(at)); });
+    connect(errors_, &QWidget::customContextMenuRequested, errorsMenu,
+            [this, errorsMenu](const QPoint &at) { errorsMenu->popup(errors_->viewport()->mapToGlobal(at)); });
 
-    auto *menu5 = new QMenu(signalling_);
-    menu5->setObjectName(QStringLiteral("PopupMenu5"));
-    n62_ = menu5->addAction(QStringLiteral("Отключить контроль"));
-    n62_->setObjectName(QStringLiteral("N62"));
-    connect(n62_, &QAction::triggered, this, &AlarmLists::switchOffContextRowControl);
+    auto *signallingMenu = new QMenu(signalling_);
+    signallingMenu->setObjectName(QStringLiteral("PopupMenu5"));
+    switchOffControl_ = signallingMenu->addAction(QStringLiteral("Отключить контроль"));
+    switchOffControl_->setObjectName(QStringLiteral("N62"));
+    connect(switchOffControl_, &QAction::triggered, this, &AlarmLists::switchOffContextRowControl);
     signalling_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(signalling_, &QWidget::customContextMenuRequested, menu5, [this, menu5](const QPoint &at) {
-        contextRow_ = signalling_->rowAt(at.y());   // StringGrid4ContextPopup
-        menu5->popup(signalling_->viewport()->mapToGlobal(at));
-    });
+    connect(signalling_, &QWidget::customContextMenuRequested, signallingMenu,
+            [this, signallingMenu](const QPoint &at) {
+                contextRow_ = signalling_->rowAt(at.y());   // the row the menu acts on
+                signallingMenu->popup(signalling_->viewport()->mapToGlobal(at));
+            });
 }
 
 bool AlarmLists::currentGroupOnly() const
@@ -179,7 +180,7 @@ void AlarmLists::FillErrorRow(int row, int index)
             continue;
         setCell(errors_, row, c, cells[size_t(c)]);
     }
-    PageControl1DrawTab();
+    colourTabs();
     // The columns before the state column keep the widths the object list gave them.
     errorsFit_->fit(kFirstFittedErrorColumn);
 }
@@ -206,7 +207,7 @@ void AlarmLists::showErrorRows(const std::vector<int> &listed)
     for (size_t k = 0; k < listed.size(); ++k)
         FillErrorRow(int(k) + 1, listed[k]);
     pages_->setTabVisible(kErrorsTab, !listed.empty());
-    PageControl1DrawTab();
+    colourTabs();
 }
 
 // ---- signalling list ----
@@ -246,7 +247,7 @@ bool AlarmLists::FillAlarmTable(QString *error)
         if (control_)
             control_->signalRowChanged(row);
     }
-    PageControl1DrawTab();
+    colourTabs();
     return true;
 }
 
@@ -270,7 +271,7 @@ void AlarmLists::ViewErrExecute()
     launcher::openDocument(path);
 }
 
-void AlarmLists::PageControl1DrawTab()
+void AlarmLists::colourTabs()
 {
     const ws::TableSection &t = state_.settings.table;
     QStringList states;

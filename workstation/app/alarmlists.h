@@ -52,7 +52,7 @@ public:
     void setCurrentGroupOnly(bool on);
 
     // Tab colours from the two lists.
-    void PageControl1DrawTab();
+    void colourTabs();
 
     // NoticeWindow
     bool isNoticeVisible() const override;
@@ -85,6 +85,6 @@ private:
     GridColumnFit *signallingFit_ = nullptr;
     QAction *allGroup_ = nullptr;
     QAction *tekGroup_ = nullptr;
-    QAction *n62_ = nullptr;
+    QAction *switchOffControl_ = nullptr;
     int contextRow_ = -1;   // N62's Tag
 };

@@ -25,7 +25,7 @@ HotWaterBandsDialog::HotWaterBandsDialog(ws::DhwBandTable &table, std::function<
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setMouseTracking(true);
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { StringGrid1MouseDown(column, row); });
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { editCell(column, row); });
     connect(grid_, &QTableWidget::cellEntered, this, [this](int row, int column) {
         grid_->viewport()->setCursor(ws::DhwBandTable::isEditable(column, row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     });
@@ -36,7 +36,7 @@ HotWaterBandsDialog::HotWaterBandsDialog(ws::DhwBandTable &table, std::function<
     ok->setObjectName(QStringLiteral("Button1"));
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("Button2"));
-    connect(ok, &QPushButton::clicked, this, &HotWaterBandsDialog::Button1Click);
+    connect(ok, &QPushButton::clicked, this, &HotWaterBandsDialog::storeAndClose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
@@ -62,7 +62,7 @@ void HotWaterBandsDialog::showTable()
     }
 }
 
-void HotWaterBandsDialog::StringGrid1MouseDown(int column, int row)
+void HotWaterBandsDialog::editCell(int column, int row)
 {
     if (ws::DhwBandTable::isPercentCell(column, row))
         editPercent(column, row);
@@ -109,7 +109,7 @@ void HotWaterBandsDialog::editThreshold(int column, int row)
         table_.shiftThresholds(column, row, *value - old);
 }
 
-void HotWaterBandsDialog::Button1Click()
+void HotWaterBandsDialog::storeAndClose()
 {
     if (store_)
         store_();

@@ -17,11 +17,11 @@ public:
     // `table` is shown and edited; `store` is run by OK.
     HotWaterBandsDialog(ws::DhwBandTable &table, std::function<void()> store, QWidget *parent = nullptr);
 
-    // Handlers under their documented names.
-    void StringGrid1MouseDown(int column, int row);
-    void Button1Click();
-
 private:
+    // A click on a threshold or a percent asks for its new value.
+    void editCell(int column, int row);
+    // OK: the bands stored at once.
+    void storeAndClose();
     void editPercent(int column, int row);
     void editThreshold(int column, int row);
     void showTable();

@@ -7,7 +7,7 @@
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/pagecontrol.h"
 #include "workstation/app/views/databaseswitching.h"
-#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/regionalinfodialog.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"

@@ -8,7 +8,7 @@
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/databaseswitching.h"
-#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/regionalinfodialog.h"
 #include "workstation/app/views/objectactions.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/valvetab.h"
@@ -60,7 +60,7 @@ void MainWindow::setUpViews()
     };
     cityMap_ = new CityMap(*state_, *views, window);
     // The map's menu names its source before it shows, so the add item takes the map point.
-    connect(cityMap_->popupMenu2(), &QMenu::aboutToShow, mainViews_, &MainViews::prepareMapMenu);
+    connect(cityMap_->mapMenu(), &QMenu::aboutToShow, mainViews_, &MainViews::prepareMapMenu);
     connect(mainViews_, &MainViews::selectionShown, cityMap_, &CityMap::placeSelectedObject);
     views->setMap(cityMap_);
     views_ = std::move(views);
@@ -120,5 +120,5 @@ void MainWindow::setUpObjectEditing()
     connect(action("ViewDB"), &QAction::triggered, this, [this] { databaseSwitching_->ViewDBExecute(); });
 
     infoVis_ = std::make_unique<InfoVisCommand>(*state_, *views_, this);
-    connect(action("InfoVIS"), &QAction::triggered, this, [this] { infoVis_->btnInfoVISClick(); });
+    connect(action("InfoVIS"), &QAction::triggered, this, [this] { infoVis_->open(); });
 }

@@ -135,7 +135,7 @@ void MainWindow::applyAcceptedSettings()
         if (layout.visible && layout.keptWidth >= 0)
             parameters_->setColumnWidth(n, layout.keptWidth);
     }
-    alarmLists_->PageControl1DrawTab();
+    alarmLists_->colourTabs();
 }
 
 bool MainWindow::groupViewShown() const

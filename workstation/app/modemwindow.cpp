@@ -76,19 +76,19 @@ ModemWindow::ModemWindow(ws::ModemSetup &setup, const QStringList &ports, const 
         {"Записать", "Записать параметры в модем"},
     };
     auto *row = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        bitBtn_[i] = new QPushButton(QString::fromUtf8(buttons[i].first), this);
-        bitBtn_[i]->setObjectName(QStringLiteral("BitBtn%1").arg(i + 1));
-        bitBtn_[i]->setToolTip(QString::fromUtf8(buttons[i].second));
-        bitBtn_[i]->setEnabled(false);
-        row->addWidget(bitBtn_[i], 1);   // a quarter of the width each
+    for (int i = 0; i < ButtonCount; ++i) {
+        buttons_[i] = new QPushButton(QString::fromUtf8(buttons[i].first), this);
+        buttons_[i]->setObjectName(QStringLiteral("BitBtn%1").arg(i + 1));
+        buttons_[i]->setToolTip(QString::fromUtf8(buttons[i].second));
+        buttons_[i]->setEnabled(false);
+        row->addWidget(buttons_[i], 1);   // a quarter of the width each
     }
-    connect(bitBtn_[0], &QPushButton::clicked, this, &ModemWindow::BitBtn1Click);
-    connect(bitBtn_[1], &QPushButton::clicked, this, &ModemWindow::BitBtn2Click);
-    connect(bitBtn_[2], &QPushButton::clicked, this, &ModemWindow::BitBtn3Click);
-    connect(bitBtn_[3], &QPushButton::clicked, this, &ModemWindow::BitBtn4Click);
-    connect(port_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ModemWindow::FormShow);
-    connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ModemWindow::ComboBox2Change);
+    connect(buttons_[Search], &QPushButton::clicked, this, &ModemWindow::searchModem);
+    connect(buttons_[OpenFile], &QPushButton::clicked, this, &ModemWindow::openCommandFile);
+    connect(buttons_[SaveFile], &QPushButton::clicked, this, &ModemWindow::saveCommandFile);
+    connect(buttons_[Write], &QPushButton::clicked, this, &ModemWindow::writeToModem);
+    connect(port_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ModemWindow::showChoiceStatus);
+    connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ModemWindow::chooseModemType);
 
     status_ = new QStatusBar(this);
     status_->setObjectName(QStringLiteral("StatusBar1"));
@@ -120,7 +120,7 @@ ModemWindow::~ModemWindow()
 void ModemWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    showChoiceStatus();
 }
 
 void ModemWindow::showSetup()
@@ -143,16 +143,16 @@ void ModemWindow::ShowModemStatus(const QString &text)
     status_->showMessage(!portChosen   ? QStringLiteral("Выберите COM-порт")
                          : !typeChosen ? QStringLiteral("Выберите тип модема")
                                        : QString());
-    for (int i = 0; i < 3; ++i)
-        bitBtn_[i]->setEnabled(portChosen && typeChosen);
+    for (Button b : {Search, OpenFile, SaveFile})
+        buttons_[b]->setEnabled(portChosen && typeChosen);
 }
 
-void ModemWindow::FormShow()
+void ModemWindow::showChoiceStatus()
 {
     ShowModemStatus(QString());
 }
 
-void ModemWindow::ComboBox2Change()
+void ModemWindow::chooseModemType()
 {
     setup_.log.clear();
     setup_.foundText.clear();
@@ -164,7 +164,7 @@ void ModemWindow::ComboBox2Change()
 
 void ModemWindow::LoadCommandSet(int type)
 {
-    bitBtn_[3]->setEnabled(false);
+    buttons_[Write]->setEnabled(false);
     commands_->clear();
     if (type >= 1 && type <= int(ws::ModemCommandSets().size()))
         commands_->setPlainText(ws::ModemCommandSets()[size_t(type - 1)].commands.join(QLatin1Char('\n')));
@@ -180,29 +180,29 @@ QStringList ModemWindow::commandLines() const
 
 void ModemWindow::setBusy(bool busy)
 {
-    for (QPushButton *b : bitBtn_)
+    for (QPushButton *b : buttons_)
         b->setEnabled(!busy);
     port_->setEnabled(!busy);
     type_->setEnabled(!busy);
 }
 
-void ModemWindow::BitBtn1Click()
+void ModemWindow::searchModem()
 {
     setBusy(true);
     setup_.writeEnabled = false;
     setup_.SearchModem(type_->currentIndex() + 1, port_->currentText());
     setBusy(false);
-    bitBtn_[3]->setEnabled(setup_.writeEnabled);
+    buttons_[Write]->setEnabled(setup_.writeEnabled);
 }
 
-void ModemWindow::BitBtn4Click()
+void ModemWindow::writeToModem()
 {
     setBusy(true);
     setup_.InitModem(type_->currentIndex() + 1, port_->currentText(), commandLines());
     setBusy(false);
 }
 
-void ModemWindow::BitBtn2Click()
+void ModemWindow::openCommandFile()
 {
     QString error;
     if (!ws::ModemConfigFile::ensureFolder(programDir_, &error)) {
@@ -219,7 +219,7 @@ void ModemWindow::BitBtn2Click()
         prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
 }
 
-void ModemWindow::BitBtn3Click()
+void ModemWindow::saveCommandFile()
 {
     QString error;
     if (!ws::ModemConfigFile::ensureFolder(programDir_, &error)) {

@@ -26,19 +26,23 @@ public:
     std::function<QString(const QString &folder)> chooseOpenFile;
     std::function<QString(const QString &suggested)> chooseSaveFile;
 
-    // Handlers under their documented names.
-    void FormShow();
-    void ComboBox2Change();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
+    // `text`, or with none what is still to choose; the buttons enabled once the port
+    // and the type are chosen.
     void ShowModemStatus(const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    enum Button { Search, OpenFile, SaveFile, Write, ButtonCount };
+
+    void showChoiceStatus();
+    // A new modem type: its command list, the log and the found modem cleared.
+    void chooseModemType();
+    void searchModem();
+    void openCommandFile();
+    void saveCommandFile();
+    void writeToModem();
     void LoadCommandSet(int type);
     void setBusy(bool busy);
     void showSetup();
@@ -51,6 +55,6 @@ private:
     QLineEdit *found_ = nullptr;     // Edit1
     QPlainTextEdit *commands_ = nullptr;   // RichEdit2
     QTextEdit *log_ = nullptr;       // RichEdit1
-    QPushButton *bitBtn_[4] = {};
+    QPushButton *buttons_[ButtonCount] = {};   // BitBtn1..BitBtn4
     QStatusBar *status_ = nullptr;
 };

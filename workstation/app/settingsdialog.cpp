@@ -58,7 +58,7 @@ SettingsDialog::SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::
     ok->setObjectName(QStringLiteral("BitBtn1"));
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
-    connect(ok, &QPushButton::clicked, this, &SettingsDialog::BitBtn1Click);
+    connect(ok, &QPushButton::clicked, this, &SettingsDialog::acceptSettings);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -82,7 +82,7 @@ void SettingsDialog::addPages()
 {
     // In ws::OptionsTab order.
     addPage(new TimerPage(chooseFile));
-    addPage(modulesPage_ = new ModulesPage(model_, chooseFile));
+    addPage(new ModulesPage(model_, chooseFile));
     addPage(new TableColumnsPage);
     addPage(new ExchangePage(model_, chooseFolder));
     addPage(new MeterMarksPage(model_.form, chooseColour));
@@ -149,22 +149,13 @@ void SettingsDialog::selectListRowOfPage(int index)
     }
 }
 
-void SettingsDialog::Button1Click() { modulesPage_->changeSelectedPath(); }
-
-void SettingsDialog::Button2Click() { modulesPage_->removeSelectedPath(); }
-
-void SettingsDialog::StringGrid2MouseDown(int column, int row, Qt::MouseButton button)
-{
-    reportColumnsPage_->pressCell(column, row, button);
-}
-
 void SettingsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     reportColumnsPage_->fitColumns();
 }
 
-void SettingsDialog::BitBtn1Click()
+void SettingsDialog::acceptSettings()
 {
     for (const SettingsPage *page : pages_)
         page->readForm(model_.form);

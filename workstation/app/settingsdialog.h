@@ -11,7 +11,6 @@
 #include <vector>
 
 class HotWaterBandsDialog;
-class ModulesPage;
 class QListWidget;
 class QTabWidget;
 class ReportColumnsPage;
@@ -31,11 +30,6 @@ public:
     FolderChooser chooseFolder;
     ColourChooser chooseColour;
 
-    // Slots under their buttons' names.
-    void BitBtn1Click();   // "ОК"
-    void Button1Click();   // "Изменить..." of the module page
-    void Button2Click();   // "Удалить" of the module page
-    void StringGrid2MouseDown(int column, int row, Qt::MouseButton button);   // the report column grid
     void ShowTabsByMask(int mask);
 
     HotWaterBandsDialog *bandsDialog() const { return bands_; }
@@ -44,6 +38,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // OK: every page's entries into the model, which checks and stores them.
+    void acceptSettings();
     void addPages();
     void addPage(SettingsPage *page);
     // The page list beside the pages: one entry per shown page, in page order.
@@ -59,7 +55,6 @@ private:
     QTabWidget *tabs_ = nullptr;   // PageControl1; its tabs are chosen from the list
     QListWidget *pageList_ = nullptr;   // every shown page's caption, none hidden behind arrows
     std::vector<SettingsPage *> pages_;   // in tab order
-    ModulesPage *modulesPage_ = nullptr;
     ReportPage *reportPage_ = nullptr;
     ReportColumnsPage *reportColumnsPage_ = nullptr;
 };

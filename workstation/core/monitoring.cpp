@@ -289,7 +289,7 @@ void Monitoring::switchOnOrOff()
         timer1_.stop();
         timer2_.stop();
     }
-    views_.PaintBox1Paint();
+    views_.repaintMap();
 }
 
 bool Monitoring::waitUntil(const std::function<bool()> &done)
@@ -340,7 +340,7 @@ bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
     timer2_.setInterval(1);
     timer2_.start();
     if (repaintMap)
-        views_.PaintBox1Paint();
+        views_.repaintMap();
     return passed;
 }
 

@@ -85,7 +85,7 @@ void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, doubl
 bool heatPowerLimitOf(const QString &cell, QVariant &value);
 // Some shown row in use and not switched off.
 bool AnyHeatSystemOn(const ObjectEditorData &d);
-// ComboBox3Change: n + 1 shown rows, rows 1..n numbered.
+// A device type with n heat systems: n + 1 shown rows, rows 1..n numbered.
 void setHeatSystemCount(ObjectEditorData &d, int n);
 
 // The link list of a meter stored with `comPort`: `offered` ("Без обмена", "ETHERNET",
@@ -97,7 +97,7 @@ QStringList linkKindsWithPort(const QStringList &offered, int comPort);
 // entry, else "Без обмена" for TcpPort -25, else "ETHERNET".
 ListChoice storedLinkKind(const QStringList &links, int comPort, int tcpPort);
 
-// Which link panels the link kind shows (ComboBox2Change).
+// Which link panels the link kind shows.
 struct LinkPanels {
     bool serial = false;    // Panel6
     bool network = false;   // Panel7 (and Label9, Edit7)

@@ -50,7 +50,7 @@ struct SaveOutcome {
     QString error;                  // the database's text when Failed
 };
 
-// BitBtn1Click's writes after its checks and confirmation: every heat-system slot,
+// The OK button's writes after its checks and confirmation: every heat-system slot,
 // the pulse inputs and the valve controllers in one transaction. Nothing is written
 // unless every number converts. On success the new keys are in d.HeatSystemKeys.
 SaveOutcome saveEditedObject(const EditorSql &sql, ObjectEditorData &d, const SelectedMeter &old);

@@ -44,7 +44,7 @@ FilterSources readFilterSources(QSqlDatabase db);
 class ObjectListHost {
 public:
     virtual ~ObjectListHost() = default;
-    // StringGrid1SelectCell (column, row): the cell became the current one.
+    // The cell (column, row) became the current one.
     virtual void selectCell(int column, int row) = 0;
     virtual void ShowCurrentObject(int mode, int row, int kind) = 0;
     // The list holds no object: the parameter table's key counts are zeroed and the

@@ -1,7 +1,7 @@
 #pragma once
-// How the object list paints a cell (StringGrid1DrawCell), decided from the cell
-// texts, the records and the list's switches; the window only carries the decision
-// out. Colours are Windows colour values (0x00BBGGRR) as the settings keep them.
+// How the object list paints a cell, decided from the cell texts, the records and the
+// list's switches; the window only carries the decision out. Colours are Windows
+// colour values (0x00BBGGRR) as the settings keep them.
 #include <QString>
 #include <array>
 #include <functional>

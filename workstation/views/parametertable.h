@@ -62,11 +62,12 @@ public:
     // layout. Returns true when the rows were laid out anew.
     bool showBlocks(const std::vector<MeterState> &all, const std::vector<int> &records, int callKind);
 
-    // StringGrid2MouseDown on a state cell (column 8, row 2 and below): switches the
+    // A click on a state cell (column 8, row 2 and below): switches the
     // check of that row's parameter in the block's control mask, under the sets'
     // lock. Returns false when the row names no switchable parameter.
     bool toggleCheck(int row, MeterStateSets &sets);
-    // N34Click (only the blocks shown) / N35Click (every heat system): checks back on.
+    // "Включить контроль параметров" of the current meter's blocks (allMeters false) or
+    // of every heat system: checks back on.
     void enableChecks(MeterStateSets &sets, bool allMeters);
 
 private:

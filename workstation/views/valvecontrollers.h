@@ -27,7 +27,7 @@ QString rvlStateText(int sost);
 
 // FillRvlTable: the controlled rows into the tab; true when the tab is to be shown.
 bool FillRvlTable(const EditorSql &sql, TextGrid &tab);
-// StringGrid5SelectCell: ">" in the selected row only.
+// A row of the valve tab selected: ">" in that row only.
 void selectRvlRow(TextGrid &tab, int row);
 // SendRvlCommand for the tab's row `row`; `hint` is the sender button's hint (empty
 // without a sender). A command to a manual controller with no command pending asks.

@@ -10,6 +10,7 @@
 #include "platform/prompter.h"
 #include "platform/serialline.h"
 #include "platform/testing/desktopclick.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "simulators/dravel.h"
@@ -65,7 +66,11 @@ struct WindowTest : ::testing::Test {
         f.write(text);
     }
     QByteArray comPorts() const { return "[ComPorts]\r\nCOM3=" + path("ttyCOM3").toLocal8Bit() + "\r\n"; }
-    template <typename T> T *child(QWidget &w, const char *name) { return w.findChild<T *>(QString::fromLatin1(name)); }
+    template <typename T>
+    T *child(QWidget &w, const char *name)
+    {
+        return namedControl<T>(w, QString::fromLatin1(name));
+    }
 
     QTemporaryDir dir;
     QTemporaryDir bus;
@@ -174,7 +179,7 @@ TEST_F(KeyboardTest, EachRowOfTheKeyTableQueuesItsCode)
     };
     for (const Row &r : rows) {
         ClearKeyQueue();
-        window->Timer1Timer();
+        window->forgetLastKey();
         for (const K k : r.keys)
             press(k);
         const QList<uint8_t> queued = KeyQueueSnapshot();
@@ -203,7 +208,7 @@ TEST_F(KeyboardTest, HeldAndRepeatedKeysQueueOnce)
     press(Qt::Key_Up);   // again, within the second: nothing
     release(Qt::Key_Up);
     EXPECT_EQ(KeyQueueSnapshot(), (QList<uint8_t>{10}));
-    window->Timer1Timer();
+    window->forgetLastKey();
     press(Qt::Key_Up);
     release(Qt::Key_Up);
     press(Qt::Key_Down);   // another key between lets the first one in again
@@ -247,7 +252,7 @@ TEST_F(KeyboardTest, AddressTakesDigitsOnlyWithAddressEntryAndTheLinkPanelOpen)
     ASSERT_EQ(QApplication::focusWidget(), adr);
     QTest::keyClicks(adr, "12");
     EXPECT_EQ(adr->text(), QString());   // link panel closed
-    linkPanel->setChecked(true);
+    QTest::mouseClick(linkPanel, Qt::LeftButton);
     QTest::keyClicks(adr, "1a2 3");
     EXPECT_EQ(adr->text(), QStringLiteral("123"));
     QTest::keyClick(adr, Qt::Key_Backspace);
@@ -284,7 +289,7 @@ TEST_F(WindowTest, SettingsAndPlacementComeBackAtTheNextStart)
         w.move(123, 77);
         child<QComboBox>(w, "Boud")->setCurrentIndex(4);
         child<QLineEdit>(w, "LabeledEdit2")->setText(QStringLiteral("4010"));
-        child<QToolButton>(w, "SpeedButton2")->setChecked(false);
+        QTest::mouseClick(child<QToolButton>(w, "SpeedButton2"), Qt::LeftButton);
         w.close();
     }
     IniFile ini(iniPath());
@@ -398,7 +403,7 @@ TEST_F(LivePanelTest, TheWindowMirrorsThePanelAndItsLimits)
     EXPECT_TRUE(keyFrame);
     EXPECT_EQ(w.windowIconIndex(), 1);
     saveScreenshot(w, "console-cursor.png");
-    child<QToolButton>(w, "SpeedButton2")->setChecked(true);
+    QTest::mouseClick(child<QToolButton>(w, "SpeedButton2"), Qt::LeftButton);
     saveScreenshot(w, "console-linkpanel.png");
     child<QToolButton>(w, "SpeedButton1")->setChecked(true);
     EXPECT_EQ(w.width(), 470 + 282);

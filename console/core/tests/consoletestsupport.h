@@ -7,7 +7,7 @@
 #include "console/core/consolenet.h"
 #include "console/core/consoleview.h"
 #include "console/core/keyqueue.h"
-#include "console/core/rdlcdthread.h"
+#include "console/core/panelreaderthread.h"
 #include "platform/clock.h"
 #include "platform/testing/pumpuntil.h"
 
@@ -93,7 +93,7 @@ struct ReaderRun {
     QObject context;
     console::SyncConsoleView sync{view, &context};
     std::shared_ptr<console::DeviceNumber> number = std::make_shared<console::DeviceNumber>();
-    std::unique_ptr<console::RDLcdThread> reader;
+    std::unique_ptr<console::PanelReaderThread> reader;
 
     ReaderRun() { link.setNet(&net); }
     ~ReaderRun() { stop(); }
@@ -101,7 +101,7 @@ struct ReaderRun {
     void start(const console::ReaderSettings &settings)
     {
         number->set(settings.deviceNumber);
-        reader = std::make_unique<console::RDLcdThread>(link, sync, settings, number);
+        reader = std::make_unique<console::PanelReaderThread>(link, sync, settings, number);
         reader->start(QThread::LowPriority);
     }
     // Ends the reader, running the test thread's events meanwhile.

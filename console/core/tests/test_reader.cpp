@@ -195,7 +195,7 @@ TEST_F(Panel, ReaderOnPlainLineShowsLimitsDisplayKeysAndRestart)
     SyncConsoleView otherSync(otherView, &otherContext);
     ReaderSettings s;
     s.portName = QStringLiteral("COM%1").arg(ComPort);
-    RDLcdThread second(run.link, otherSync, s, run.number);
+    PanelReaderThread second(run.link, otherSync, s, run.number);
     second.start();
     ASSERT_TRUE(pumpUntil([&] { return second.isFinished(); }, 5000));
     EXPECT_TRUE(otherView.events.isEmpty());

@@ -4,6 +4,7 @@
 #include "operatormouse.h"
 #include "installation.h"
 #include "platform/inifile.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "platform/windowscolour.h"
 #include "workstation/app/mainwindow.h"
@@ -211,35 +212,35 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     EXPECT_EQ(image.pixelColor(100, 100), QColor(0xE0, 0xF0, 0xE0));   // the bitmap
 
     // Two objects at one point: a two-block hint; clicks take the second, then the first.
-    map.PaintBox1MouseMove(QPoint(250, 500));
+    map.mouseMoveOnMap(QPoint(250, 500));
     ASSERT_EQ(map.hitList().count(), 2);
     const QStringList blocks = map.paintBox()->toolTip().split("\n\n");
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_TRUE(blocks[0].startsWith(QStringLiteral("Садовая 1 № 10"))) << blocks[0].toStdString();
     EXPECT_TRUE(blocks[1].contains(QStringLiteral("\nсостояние: "))) << blocks[1].toStdString();
     const auto selectedRecord = [&] { return w.views().objectListCell(w.state().settings.table.SlctRow, 1).toInt(); };
-    map.PaintBox1Click();
+    map.clickOnMap();
     EXPECT_EQ(selectedRecord(), map.hitList().current());
     const int second = selectedRecord();
-    map.PaintBox1Click();
+    map.clickOnMap();
     EXPECT_NE(selectedRecord(), second);
     EXPECT_EQ(shown[size_t(selectedRecord())].MapX, 1000);
 
     // Five pixels right is outside the marker.
-    map.PaintBox1MouseMove(QPoint(255, 500));
+    map.mouseMoveOnMap(QPoint(255, 500));
     EXPECT_EQ(map.hitList().current(), -1);
     EXPECT_TRUE(map.paintBox()->toolTip().isEmpty());
 
     // A right click on the lone object selects it first.
-    map.PaintBox1MouseMove(QPoint(750, 200));
+    map.mouseMoveOnMap(QPoint(750, 200));
     ASSERT_EQ(map.hitList().count(), 1);
-    map.PaintBox1ContextPopup(QPoint(750, 200));
+    map.openMenuOnMap(QPoint(750, 200));
     EXPECT_EQ(shown[size_t(selectedRecord())].Number, 103);
     for (QMenu *menu : w.findChildren<QMenu *>())
         menu->hide();
 
     // The selected-object picture stands centred on the selected object, 8 pixels below.
-    QWidget *pin = w.findChild<QWidget *>("Image2");
+    QWidget *pin = namedControl<QWidget>(w, "Image2");
     ASSERT_NE(pin, nullptr);
     if (!w.action("Show")->isChecked())
         w.action("Show")->trigger();
@@ -249,21 +250,21 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     EXPECT_EQ(pin->pos(), QPoint(750 - pin->width() / 2, 200 + 8) - scroll);
     // Over the picture, positions count on the map; the first hit alone names the hint.
     const auto overPin = [&](QPoint onMap) { return onMap - pin->pos() - scroll; };
-    map.Image2MouseMove(overPin(QPoint(750, 203)));
+    map.mouseMoveOnPin(overPin(QPoint(750, 203)));
     EXPECT_TRUE(pin->toolTip().startsWith(QStringLiteral("Лесная 1 № 103"))) << pin->toolTip().toStdString();
     EXPECT_EQ(map.mapMouse(), QPoint(750, 203));
-    map.Image2MouseMove(overPin(QPoint(250, 500)));   // two objects there
+    map.mouseMoveOnPin(overPin(QPoint(250, 500)));   // two objects there
     EXPECT_EQ(map.hitList().count(), 1);
     EXPECT_FALSE(pin->toolTip().contains("\n\n"));
-    map.Image2MouseMove(overPin(QPoint(600, 600)));
+    map.mouseMoveOnPin(overPin(QPoint(600, 600)));
     EXPECT_TRUE(pin->toolTip().isEmpty());
     EXPECT_EQ(pin->cursor().shape(), Qt::CrossCursor);
 
     // A drag pauses monitoring and runs one pass after the release.
-    map.PaintBox1MouseDown(QPoint(400, 300));
+    map.startDrag(QPoint(400, 300));
     EXPECT_TRUE(map.dragging());
     w.state().MonitorPassDone = false;
-    map.PaintBox1MouseUp(QPoint(380, 290));
+    map.endDrag(QPoint(380, 290));
     EXPECT_FALSE(map.dragging());
     EXPECT_TRUE(w.state().MonitorPassDone);
     w.close();
@@ -345,14 +346,14 @@ TEST_F(CityMapTest, ThePickerWritesTheClickedPointAndEscapeWritesNothing)
         EXPECT_EQ(map.mapState().ZoomIndex, 0);
         EXPECT_EQ(picker.paintBox()->size(), QSize(1600, 1200));
         // Ctrl + drag scrolls without picking.
-        picker.PaintBox1MouseDown(QPoint(50, 50), Qt::ControlModifier);
-        picker.PaintBox1Click();
-        picker.PaintBox1MouseUp(QPoint(40, 40));
+        picker.startDrag(QPoint(50, 50), Qt::ControlModifier);
+        picker.clickOnMap();
+        picker.endDrag(QPoint(40, 40));
         EXPECT_TRUE(picker.isVisible());
         EXPECT_EQ(grid.item(1, 9), nullptr);
         // Zoom value 100: q = 327.
-        picker.PaintBox1MouseMove(QPoint(10, 20));
-        picker.PaintBox1Click();
+        picker.mouseMoveOnMap(QPoint(10, 20));
+        picker.clickOnMap();
         EXPECT_EQ(picker.result(), QDialog::Accepted);
         ASSERT_NE(grid.item(1, 9), nullptr);
         EXPECT_EQ(grid.item(1, 9)->text(), "3270");
@@ -439,8 +440,8 @@ TEST_F(CityMapTest, TheMarkerAndThePinFollowZoomAndScrollAndAGroupRowShowsNoPin)
     CityMap &map = w.cityMap();
     ASSERT_EQ(map.mapState().q(), 4);
     QScrollArea *box = map.scrollBox();
-    QWidget *marker = w.findChild<QWidget *>("Image3");
-    QWidget *pin = w.findChild<QWidget *>("Image2");
+    QWidget *marker = namedControl<QWidget>(w, "Image3");
+    QWidget *pin = namedControl<QWidget>(w, "Image2");
     ASSERT_TRUE(marker && pin);
     const auto scroll = [box] { return QPoint(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value()); };
     // The hover marker is centred on the object, the pin stands centred 8 pixels below it.
@@ -492,7 +493,7 @@ TEST_F(CityMapTest, TheMarkerAndThePinFollowZoomAndScrollAndAGroupRowShowsNoPin)
     clickMenuItem(w, "Вид", "Show");
     ASSERT_FALSE(w.action("Show")->isChecked());
     clickMenuItem(w, "Вид", "N7");
-    auto *list = w.findChild<QTableView *>("StringGrid1");
+    auto *list = namedControl<QTableView>(w, "StringGrid1");
     ASSERT_EQ(w.views().objectListCell(1, 2), QStringLiteral("Север"));
     ASSERT_EQ(w.views().objectListCell(1, 1), QString());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 4)).center());

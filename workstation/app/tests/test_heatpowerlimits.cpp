@@ -3,6 +3,7 @@
 // database file, and monitoring with the W check on treats them as no limit, while a
 // limit that is set still raises "ОШИБКА".
 #include "operatormouse.h"
+#include "editorclicks.h"
 #include "installation.h"
 #include "modalwindow.h"
 #include "platform/testing/pumpuntil.h"
@@ -131,7 +132,7 @@ struct HeatPowerLimitsTest : InstallationTest {
         prompts.answers = {Prompter::Yes};
         whenModal<ObjectEditorWindow>(
             [this](ObjectEditorWindow *e) {
-                QTest::mouseClick(e->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+                clickOk(*e);
                 if (e->isVisible()) {
                     ADD_FAILURE() << "the editor refused OK: " << prompts.askedTexts().join(" / ").toStdString();
                     e->reject();
@@ -164,7 +165,7 @@ TEST_F(HeatPowerLimitsTest, MovingAnObjectOnTheMapWritesOnlyItsCoordinates)
     bool seen = false;
     pressOkInTheEditor(&seen);
     QTest::mouseClick(map.paintBox(), Qt::RightButton, {}, QPoint(100, 50));
-    clickItem(map.popupMenu2(), "Move");
+    clickItem(map.mapMenu(), "Move");
     ASSERT_TRUE(pumpUntil([&] { return seen && !w.state().ObjectEditorOpen; }, 30000));
 
     EXPECT_EQ(objectTables(), expected);

@@ -5,7 +5,7 @@
 // server. The body carries what was typed, after the entries' key filters, the cut of
 // the coordinates and the caps of the readings; the send time written back is what
 // the dialog then counts its next post from.
-#include "infovisdriver.h"
+#include "regionalinfodriver.h"
 #include "livefixture.h"
 #include "protocol/sendtime.h"
 #include "simulators/httpendpoint.h"
@@ -72,7 +72,7 @@ struct LiveRegionalExportTest : LiveExchangeTest {
         server.stop();
     }
 
-    static QLineEdit *entry(RegionalInfoDialog &d, const char *name) { return d.findChild<QLineEdit *>(name); }
+    static QLineEdit *entry(RegionalInfoDialog &d, const char *name) { return namedControl<QLineEdit>(d, name); }
 
     // Clears the entry and types `keys` into it.
     static void retype(RegionalInfoDialog &d, const char *name, const QString &keys)
@@ -112,7 +112,7 @@ TEST_F(LiveRegionalExportTest, TheTypedAttributesAreWhatTheExchangeProgramPosts)
     ASSERT_FALSE(HasFatalFailure());
 
     openInfoVisDialog(w, QDateTime::currentDateTime(), [&](RegionalInfoDialog &d) {
-        EXPECT_EQ(d.findChild<QLabel *>("lblNextSendingValue")->text(), "-");
+        EXPECT_EQ(namedControl<QLabel>(d, "lblNextSendingValue")->text(), "-");
         // Refused keys drop out: a letter in a number, a second decimal point, a '-'
         // after the first character, the double quote and the backslash in texts.
         retype(d, "edtFrequencySending", "15x");
@@ -124,18 +124,18 @@ TEST_F(LiveRegionalExportTest, TheTypedAttributesAreWhatTheExchangeProgramPosts)
         retype(d, "edtCoordLatitudeObject", "55.123.4567");
         retype(d, "edtCoordLongitudeObject", "-37.6173");
         retype(d, "edtNumEntranceBuilding", "3-");
-        auto *resource = d.findChild<QComboBox *>("cbbTypeResource");
+        auto *resource = namedControl<QComboBox>(d, "cbbTypeResource");
         resource->lineEdit()->clear();
         typeKeys(resource->lineEdit(), "Вода");
-        click(d.findChild<QLabel *>("lblSendData"));
+        click(namedControl<QLabel>(d, "lblSendData"));
         EXPECT_EQ(entry(d, "edtFrequencySending")->text(), "15");
         EXPECT_EQ(entry(d, "edtOrganizationName")->text(), "МУП Теплосеть");
         EXPECT_EQ(entry(d, "edtCoordLatitudeObject")->text(), "55,1234567");
         EXPECT_EQ(entry(d, "edtNumEntranceBuilding")->text(), "3");
         EXPECT_EQ(resource->currentText(), "Вода");
-        EXPECT_TRUE(d.findChild<QCheckBox *>("chkSendData")->isChecked());
+        EXPECT_TRUE(namedControl<QCheckBox>(d, "chkSendData")->isChecked());
         prompts.answers = {Prompter::Yes};
-        d.findChild<QPushButton *>("btnOk")->click();
+        namedControl<QPushButton>(d, "btnOk")->click();
     });
     ASSERT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
 
@@ -185,11 +185,11 @@ TEST_F(LiveRegionalExportTest, TheTypedAttributesAreWhatTheExchangeProgramPosts)
     const QDateTime last = sendTime(sendState().value(0).section('|', 0, 0));
     EXPECT_GE(protocol::naiveMsBetween(examined, last), 0);
     openInfoVisDialog(w, last.addSecs(5 * 60), [&](RegionalInfoDialog &d) {
-        EXPECT_EQ(d.findChild<QLabel *>("lblNextSendingValue")->text(), "10");
+        EXPECT_EQ(namedControl<QLabel>(d, "lblNextSendingValue")->text(), "10");
         EXPECT_EQ(entry(d, "edtCoordLatitudeObject")->text(), "55,123455");
         EXPECT_EQ(entry(d, "edtCoordLongitudeObject")->text(), "-37,617299");
-        EXPECT_EQ(d.findChild<QComboBox *>("cbbTypeResource")->currentText(), "Вода");
-        d.btnCancelClick();
+        EXPECT_EQ(namedControl<QComboBox>(d, "cbbTypeResource")->currentText(), "Вода");
+        namedControl<QPushButton>(d, "btnCancel")->click();
     });
     EXPECT_EQ(server.requestCount(), 1);
 }

@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "editorclicks.h"
+
 namespace {
 
 constexpr int kNumber = 12345678;
@@ -142,7 +144,7 @@ TEST_F(ObjectActionsWindowTest, ActionsSitInTheirMenusAndBars)
     QMenu *popup = w.mainViews().objectMenu();
     for (const char *name : {"AddSch", "DelTs", "OffSch", "OffOnSch", "OffOnAll", "N71"})
         EXPECT_TRUE(menuAction(popup, QString::fromLatin1(name))) << name;
-    EXPECT_TRUE(menuAction(w.cityMap().popupMenu2(), "AddSch"));
+    EXPECT_TRUE(menuAction(w.cityMap().mapMenu(), "AddSch"));
     auto *bar = w.findChild<QToolBar *>("ToolBar1");
     QStringList onBar;
     for (QAction *a : bar->actions())
@@ -202,32 +204,32 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
         ran = true;
         map.ZoomValues = zoomValues;
         map.ZoomIndex = zoomIndex;
-        QTableWidget *heat = e.grid(1);
+        e.show();
+        QTableWidget *heat = e.heatGrid();
         ASSERT_EQ(heat->rowCount(), 5);
         for (int r = 1; r <= 4; ++r) {
             EXPECT_EQ(heat->item(r, ws::HeatCol::X)->text(), "819100");
             EXPECT_EQ(heat->item(r, ws::HeatCol::Y)->text(), "409550");
             EXPECT_EQ(heat->item(r, ws::HeatCol::InUse)->text(), r == 1 ? "1" : "0");
         }
-        EXPECT_EQ(e.findChild<QComboBox *>("ComboBox2")->currentText(), "COM1");
-        EXPECT_EQ(e.findChild<QComboBox *>("ComboBox3")->currentIndex(), 0);
-        EXPECT_EQ(e.findChild<QLineEdit *>("Edit6")->text(), "127.0.0.1");
-        EXPECT_EQ(e.findChild<QLineEdit *>("Edit5")->text(), "2001");
-        EXPECT_TRUE(e.findChild<QLineEdit *>("Edit1")->text().isEmpty());
-        e.findChild<QLineEdit *>("edGroup")->setText("Север");
-        e.findChild<QLineEdit *>("Edit1")->setText("Новая");
-        e.findChild<QLineEdit *>("Edit2")->setText("9");
-        e.findChild<QLineEdit *>("Edit3")->setText("4242");
-        e.StringGrid1MouseDown(1, ws::HeatCol::Type);
-        auto *types = e.findChild<QComboBox *>("ComboBox1");
-        e.ComboBox1Change(types->findText("ЦО"));
+        EXPECT_EQ(e.linkBox()->currentText(), "COM1");
+        EXPECT_EQ(e.deviceTypeBox()->currentIndex(), 0);
+        EXPECT_EQ(e.ipAddressEdit()->text(), "127.0.0.1");
+        EXPECT_EQ(e.tcpPortEdit()->text(), "2001");
+        EXPECT_TRUE(e.streetEdit()->text().isEmpty());
+        e.groupEdit()->setText("Север");
+        e.streetEdit()->setText("Новая");
+        e.houseEdit()->setText("9");
+        e.meterNumberEdit()->setText("4242");
+        clickCell(heat, 1, ws::HeatCol::Type);
+        typeFirstLetterOf(e.systemTypeList(), "ЦО");
         prompts.answers = {Prompter::Yes};
-        e.BitBtn1Click();
+        clickOk(e);
     };
     // A right click on an empty place of the map (the objects stand at 0, 0), then a
     // click on "Добавить объект" in the menu it opens.
     QTest::mouseClick(city.paintBox(), Qt::RightButton, {}, QPoint(100, 50));
-    QMenu *mapMenu = city.popupMenu2();
+    QMenu *mapMenu = city.mapMenu();
     ASSERT_TRUE(pumpUntil([mapMenu] { return mapMenu->isVisible(); }, 5000));
     EXPECT_EQ(w.mainViews().lastMenuSource(), MainViews::MenuSource::Map);
     QAction *addItem = menuAction(mapMenu, "AddSch");
@@ -257,9 +259,10 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     ran = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
-        EXPECT_EQ(e.grid(1)->item(1, ws::HeatCol::X)->text(), "0");
-        EXPECT_EQ(e.grid(1)->item(1, ws::HeatCol::Y)->text(), "0");
-        e.BitBtn2Click();
+        e.show();
+        EXPECT_EQ(e.heatGrid()->item(1, ws::HeatCol::X)->text(), "0");
+        EXPECT_EQ(e.heatGrid()->item(1, ws::HeatCol::Y)->text(), "0");
+        clickCancel(e);
     };
     QTest::mouseClick(w.findChild<QToolButton *>("ToolButtonAddSch"), Qt::LeftButton);
     EXPECT_TRUE(ran);
@@ -277,7 +280,8 @@ TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
     bool ran = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
-        QTableWidget *heat = e.grid(1);
+        e.show();
+        QTableWidget *heat = e.heatGrid();
         // As the editor shows the meter: systems 0 and 2 stored, 1 and 3 free.
         QStringList inUse, exists;
         for (int r = 1; r <= 4; ++r) {
@@ -286,13 +290,13 @@ TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
         }
         EXPECT_EQ(inUse, QStringList({"1", "0", "1", "0"}));
         EXPECT_EQ(exists, QStringList({"1", "0", "1", "0"}));
-        EXPECT_EQ(e.findChild<QLineEdit *>("Edit1")->text(), "Лесная");
-        e.findChild<QLineEdit *>("edGroup")->setText("Восток");
-        e.StringGrid1MouseDown(2, ws::HeatCol::InUse);
-        e.StringGrid1MouseDown(2, ws::HeatCol::Type);
-        e.ComboBox1Change(e.findChild<QComboBox *>("ComboBox1")->findText("ГВС"));
+        EXPECT_EQ(e.streetEdit()->text(), "Лесная");
+        e.groupEdit()->setText("Восток");
+        clickCell(heat, 2, ws::HeatCol::InUse);
+        clickCell(heat, 2, ws::HeatCol::Type);
+        typeFirstLetterOf(e.systemTypeList(), "ГВС");
         prompts.answers = {Prompter::Yes};
-        e.BitBtn1Click();
+        clickOk(e);
     };
     const int objects = count("Список_счетчиков"), states = count("Сост_сч"), channels = count("Счетчики");
     w.action("AddTs")->trigger();

@@ -3,8 +3,10 @@
 // type list drops down and takes a mouse choice; closing the editor gives the list back
 // with the same object selected and its groups open; alarm notices wait while the
 // editor or another modal window is open and come when it closes.
+#include "editorclicks.h"
 #include "editorinstallation.h"
 #include "platform/serialline.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/noticewindow.h"
@@ -139,11 +141,6 @@ struct ObjectEditorSessionTest : ObjectEditorWindowTest {
         ASSERT_GT(row, 0) << street.toStdString();
         w.mainViews().makeCellCurrent(3, row);
     }
-
-    static QPoint cellCentre(const QTableWidget *grid, int row, int column)
-    {
-        return grid->visualItemRect(grid->item(row, column)).center();
-    }
 };
 
 TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHolds)
@@ -178,7 +175,7 @@ TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHo
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         ran = true;
         e.show();
-        auto *link = e.findChild<QComboBox *>("ComboBox2");
+        auto *link = e.linkBox();
         EXPECT_EQ(link->currentText(), "COM7");
         QStringList items;
         for (int i = 0; i < link->count(); ++i)
@@ -187,12 +184,12 @@ TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHo
         const QString shot = qEnvironmentVariable("VELTRANO_EDITOR_SCREENSHOT");
         if (!shot.isEmpty())
             e.grab().save(shot);
-        auto *telephone = e.findChild<QLineEdit *>("Edit9");
+        auto *telephone = e.telephoneEdit();
         QTest::mouseClick(telephone, Qt::LeftButton);
         telephone->selectAll();
         QTest::keyClicks(telephone, "8-800-100");
         prompts.answers = {Prompter::Yes};
-        QTest::mouseClick(e.findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+        clickOk(e);
     };
     w.action("RdctDB")->trigger();
     ASSERT_TRUE(ran);
@@ -218,17 +215,17 @@ TEST_F(ObjectEditorSessionTest, TheTypeListDropsDownAndTakesAMouseChoice)
         e.show();
         e.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-        QTableWidget *heat = e.grid(1);
-        auto *types = e.findChild<QComboBox *>("ComboBox1");
+        QTableWidget *heat = e.heatGrid();
+        auto *types = e.systemTypeList();
         const auto clickTypeCell = [&](int row) {
-            QTest::mouseClick(heat->viewport(), Qt::LeftButton, {}, cellCentre(heat, row, ws::HeatCol::Type));
+            clickCell(heat, row, ws::HeatCol::Type);
         };
 
         // The focus leaving the cell hides the list without a change.
         clickTypeCell(2);
         ASSERT_TRUE(types->isVisible());
         EXPECT_TRUE(types->hasFocus());
-        QTest::mouseClick(e.findChild<QLineEdit *>("Edit1"), Qt::LeftButton);
+        QTest::mouseClick(e.streetEdit(), Qt::LeftButton);
         EXPECT_FALSE(types->isVisible());
         EXPECT_EQ(heat->item(2, ws::HeatCol::Type)->text(), "");
 
@@ -261,10 +258,10 @@ TEST_F(ObjectEditorSessionTest, TheTypeListDropsDownAndTakesAMouseChoice)
         // A click on another cell of the grid leaves the type cell too.
         clickTypeCell(1);
         ASSERT_TRUE(types->isVisible());
-        QTest::mouseClick(heat->viewport(), Qt::LeftButton, {}, cellCentre(heat, 1, ws::HeatCol::Number));
+        clickCell(heat, 1, ws::HeatCol::Number);
         EXPECT_FALSE(types->isVisible());
         EXPECT_EQ(heat->item(1, ws::HeatCol::Type)->text(), "ЦО");
-        e.BitBtn2Click();
+        clickCancel(e);
     };
     w.action("RdctDB")->trigger();
     EXPECT_TRUE(ran);
@@ -315,11 +312,12 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
     // Cancelled, then saved on a street that comes before Березовая: the meter's
     // heat systems move up a row in their group, heat system 2 still selected.
     const std::function<void(ObjectEditorWindow &)> sessions[] = {
-        [](ObjectEditorWindow &e) { e.BitBtn2Click(); },
+        [](ObjectEditorWindow &e) { e.show(); clickCancel(e); },
         [&](ObjectEditorWindow &e) {
-            e.findChild<QLineEdit *>("Edit1")->setText("Абрикосовая");
+            e.show();
+            e.streetEdit()->setText("Абрикосовая");
             prompts.answers = {Prompter::Yes};
-            e.BitBtn1Click();
+            clickOk(e);
         },
     };
     const int rowsAfter[] = {rowBefore, rowBefore - 1};
@@ -357,7 +355,7 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
             w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
                 QTimer::singleShot(0, &e, [&] {
                     whileModal(w);
-                    e.BitBtn2Click();
+                    clickCancel(e);
                 });
                 e.exec();
             };
@@ -382,8 +380,8 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
         modal(w);
         ASSERT_TRUE(pumpUntil([&] { return notice->isVisible(); }, 20000));
         EXPECT_EQ(notice->windowTitle(), "Обнаружена ошибка!");
-        EXPECT_EQ(notice->findChild<QLabel *>("Label1")->text(), QStringLiteral("Счетчик № %1").arg(kNumber));
-        notice->findChild<QPushButton *>("Button1")->click();
+        EXPECT_EQ(namedControl<QLabel>(*notice, "Label1")->text(), QStringLiteral("Счетчик № %1").arg(kNumber));
+        namedControl<QPushButton>(*notice, "Button1")->click();
     }
 }
 

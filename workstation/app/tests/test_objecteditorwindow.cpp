@@ -3,7 +3,9 @@
 // joined texts and two valve controllers opens as stored; a new street, heat system 2
 // added, 3 taken away and the heat-power check switched give the rows and masks
 // derived below, and after the next monitoring pass the list shows the new street.
+#include "editorclicks.h"
 #include "editorinstallation.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
@@ -45,7 +47,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
         e.show();
         EXPECT_TRUE(s.ObjectEditorOpen);
         EXPECT_FALSE(w.action("GoMntr")->isChecked() && s.DbOperationPending);
-        QTableWidget *heat = e.grid(1);
+        QTableWidget *heat = e.heatGrid();
         ASSERT_EQ(heat->rowCount(), 5);
         QStringList row1 = gridRow(heat, 1);
         EXPECT_FALSE(row1[ws::HeatCol::Scheme].isEmpty());   // the scheme text of индекс 1
@@ -54,25 +56,25 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
         EXPECT_EQ(gridRow(heat, 2), QStringList({"0", "2", "", "", "", "0", "1,5", "20,0", "0", "100", "200", "", "0"}));
         EXPECT_EQ(gridRow(heat, 3)[0], "1");
         EXPECT_EQ(gridRow(heat, 3)[2], "ГВС");
-        EXPECT_EQ(gridRow(e.grid(2), 1), QStringList({"", "00A1B2C3", "", "", "", "2"}));
-        EXPECT_EQ(gridRow(e.grid(2), 2), QStringList({"0", "1F345678", "a", "вкл", "выкл", "1"}));
-        EXPECT_EQ(gridRow(e.grid(2), 3), QStringList({"1", "1F345678", "b", "вкл", "авария", "2"}));
-        EXPECT_EQ(gridRow(e.grid(3), 1), QStringList({"1", "00001A2B", "40", "1"}));
-        EXPECT_EQ(gridRow(e.grid(3), 2), QStringList({"0", "00002000", "", "2"}));
-        EXPECT_EQ(e.findChild<QComboBox *>("ComboBox2")->currentText(), "COM3");
-        EXPECT_EQ(e.findChild<QComboBox *>("ComboBox3")->currentText(), "Дравел");
+        EXPECT_EQ(gridRow(e.pulseGrid(), 1), QStringList({"", "00A1B2C3", "", "", "", "2"}));
+        EXPECT_EQ(gridRow(e.pulseGrid(), 2), QStringList({"0", "1F345678", "a", "вкл", "выкл", "1"}));
+        EXPECT_EQ(gridRow(e.pulseGrid(), 3), QStringList({"1", "1F345678", "b", "вкл", "авария", "2"}));
+        EXPECT_EQ(gridRow(e.valveGrid(), 1), QStringList({"1", "00001A2B", "40", "1"}));
+        EXPECT_EQ(gridRow(e.valveGrid(), 2), QStringList({"0", "00002000", "", "2"}));
+        EXPECT_EQ(e.linkBox()->currentText(), "COM3");
+        EXPECT_EQ(e.deviceTypeBox()->currentText(), "Дравел");
 
-        e.findChild<QLineEdit *>("Edit1")->setText("Новая");
-        e.StringGrid1MouseDown(2, ws::HeatCol::InUse);
-        e.StringGrid1MouseDown(2, ws::HeatCol::Type);
-        QComboBox *types = e.findChild<QComboBox *>("ComboBox1");
+        e.streetEdit()->setText("Новая");
+        clickCell(heat, 2, ws::HeatCol::InUse);
+        clickCell(heat, 2, ws::HeatCol::Type);
+        QComboBox *types = e.systemTypeList();
         EXPECT_TRUE(types->isVisible());
-        e.ComboBox1Change(types->findText("ЦО"));
+        typeFirstLetterOf(types, "ЦО");
         EXPECT_FALSE(types->isVisible());
-        e.StringGrid1MouseDown(3, ws::HeatCol::InUse);
-        e.StringGrid1MouseDown(1, ws::HeatCol::WControl);   // heat power of system 0 checked from now on
+        clickCell(heat, 3, ws::HeatCol::InUse);
+        clickCell(heat, 1, ws::HeatCol::WControl);   // heat power of system 0 checked from now on
         prompts.answers = {Prompter::Yes};
-        e.BitBtn1Click();
+        clickOk(e);
     };
     w.action("RdctDB")->trigger();
     ASSERT_TRUE(ran);
@@ -118,7 +120,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     ASSERT_TRUE(pumpUntil([&] { return w.valveTab().cells().rowCount() == 2
                                        && w.valveTab().cells().cell(1, 4) == "00001A2B"; }, 20000));
     EXPECT_EQ(w.valveTab().cells().cell(1, 5), "НЕТ ДАННЫХ");
-    EXPECT_TRUE(w.findChild<QTabWidget *>("PageControl1")->isTabVisible(3));
+    EXPECT_TRUE(namedControl<QTabWidget>(w, "PageControl1")->isTabVisible(3));
 }
 
 TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
@@ -130,9 +132,9 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
     const QStringList before = rows("SELECT * FROM \"Список_счетчиков\" ORDER BY rowid")
                                + rows("SELECT * FROM \"Список_ИБ\" ORDER BY rowid");
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
-        e.findChild<QLineEdit *>("Edit3")->setText("12a");
+        e.meterNumberEdit()->setText("12a");
         prompts.answers = {Prompter::Yes};
-        e.BitBtn1Click();
+        clickOk(e);
     };
     w.action("RdctDB")->trigger();
     EXPECT_FALSE(s.DialogAccepted);
@@ -145,11 +147,11 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
     // A check that fails keeps the editor open; cancel then closes it.
     prompts.asked.clear();
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
-        e.findChild<QLineEdit *>("edGroup")->clear();
-        e.BitBtn1Click();
+        e.groupEdit()->clear();
+        clickOk(e);
         EXPECT_EQ(prompts.askedTexts(),
                   QStringList({"Для сохранения базы данных необходимо указать название группы."}));
-        e.BitBtn2Click();
+        clickCancel(e);
     };
     w.action("RdctDB")->trigger();
     EXPECT_FALSE(s.DialogAccepted);

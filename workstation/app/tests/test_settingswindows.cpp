@@ -2,6 +2,7 @@
 // modem window on the offscreen platform, driven through their controls.
 #include "installation.h"
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/bandsdialog.h"
 #include "workstation/app/mainwindow.h"
@@ -25,6 +26,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -59,11 +61,15 @@ struct DialogTest : ::testing::Test {
     template <typename W>
     W *find(QWidget *in, const char *name)
     {
-        W *w = in->findChild<W *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return namedControl<W>(*in, QString::fromLatin1(name));
     }
     QString lastMessage() const { return prompts.asked.isEmpty() ? QString() : prompts.asked.last().text; }
+
+    // A click on a grid's cell where the cell is drawn.
+    static void clickCell(QTableWidget *grid, int column, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(grid->viewport(), button, {}, grid->visualItemRect(grid->item(row, column)).center());
+    }
 };
 
 } // namespace
@@ -201,7 +207,7 @@ TEST_F(DialogTest, ReportColumnOrderGrid)
     EXPECT_TRUE(grid->item(0, 3)->text().isEmpty());
 
     // Row 2 down: rows 2 and 3 trade their columns; the decimals go with them.
-    dialog.StringGrid2MouseDown(0, 2, Qt::LeftButton);
+    clickCell(grid, 0, 2);
     find<QToolButton>(&dialog, "SpeedButton14")->click();
     EXPECT_EQ(grid->item(3, 0)->text(), "2");
     EXPECT_EQ(grid->item(2, 0)->text(), "3");
@@ -209,9 +215,9 @@ TEST_F(DialogTest, ReportColumnOrderGrid)
 
     // A name typed for row 3, then offered by the name list for row 4.
     prompts.inputs = {"Тепло, Гкал"};
-    dialog.StringGrid2MouseDown(2, 3, Qt::LeftButton);
+    clickCell(grid, 2, 3);
     EXPECT_EQ(grid->item(3, 2)->text(), "Тепло, Гкал");
-    dialog.StringGrid2MouseDown(2, 4, Qt::RightButton);
+    clickCell(grid, 2, 4, Qt::RightButton);
     auto *names = find<QComboBox>(&dialog, "ComboBox3");
     EXPECT_FALSE(names->isHidden());
     const int at = names->findText("Тепло, Гкал");
@@ -223,9 +229,9 @@ TEST_F(DialogTest, ReportColumnOrderGrid)
 
     // Decimals picked on a row take effect at once; the date row offers none.
     auto *accuracy = find<QComboBox>(&dialog, "cbAccuracy");
-    dialog.StringGrid2MouseDown(3, 0, Qt::LeftButton);
+    clickCell(grid, 3, 0);
     EXPECT_TRUE(accuracy->isHidden());
-    dialog.StringGrid2MouseDown(3, 5, Qt::LeftButton);
+    clickCell(grid, 3, 5);
     EXPECT_FALSE(accuracy->isHidden());
     Q_EMIT accuracy->activated(6);
     EXPECT_EQ(tables.ColumnDecimals[5], 6);
@@ -245,14 +251,14 @@ TEST_F(DialogTest, DecimalsLockedFromTheReportPreview)
     state->OptionsFromMain = false;
     ws::SettingsDialogModel locked(*state);
     SettingsDialog dialog(locked, 0x180, autostart, "/opt/v");
-    dialog.StringGrid2MouseDown(3, 5, Qt::LeftButton);
+    clickCell(find<QTableWidget>(&dialog, "StringGrid2"), 3, 5);
     EXPECT_TRUE(find<QComboBox>(&dialog, "cbAccuracy")->isHidden());
 }
 
 TEST_F(DialogTest, RowHeightSnapsToItsBounds)
 {
     SettingsDialog dialog(*model, 0x180, autostart, "/opt/v");
-    auto *spin = dialog.findChild<QSpinBox *>("CSpinEdit1");
+    auto *spin = namedControl<QSpinBox>(dialog, "CSpinEdit1");
     ASSERT_NE(spin, nullptr);
     spin->setValue(40);
     EXPECT_EQ(spin->value(), 32);
@@ -270,9 +276,9 @@ TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
     EXPECT_EQ(grid->item(4, 0)->text(), "<45");
 
     // "Синхронно": band 2's day threshold 45 -> 47 moves every other threshold by 2.
-    find<QCheckBox>(bands, "CheckBox1")->setChecked(true);
+    QTest::mouseClick(find<QCheckBox>(bands, "CheckBox1"), Qt::LeftButton);
     prompts.inputs = {"47"};
-    bands->StringGrid1MouseDown(0, 4);
+    clickCell(grid, 0, 4);
     EXPECT_EQ(prompts.asked.last().text, "Укажите температуру:");
     QStringList day, night;
     for (int r = 6; r >= 1; --r) {
@@ -285,22 +291,22 @@ TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
     // Percent: 150 is asked again, 12.5 is taken with the system's mark.
     prompts.asked.clear();
     prompts.inputs = {"150", "12.5"};
-    bands->StringGrid1MouseDown(1, 1);
+    clickCell(grid, 1, 1);
     EXPECT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(grid->item(1, 1)->text(), "12,5");
     // Not a number: the conversion message, the cell unchanged.
     prompts.inputs = {"abc"};
-    bands->StringGrid1MouseDown(1, 2);
+    clickCell(grid, 1, 2);
     EXPECT_EQ(lastMessage(), "'abc' is not a valid floating point value");
     EXPECT_EQ(grid->item(2, 1)->text(), "20");
     // The tariff cell and the headings do nothing.
     prompts.asked.clear();
-    bands->StringGrid1MouseDown(1, 6);
-    bands->StringGrid1MouseDown(0, 0);
+    clickCell(grid, 1, 6);
+    clickCell(grid, 0, 0);
     EXPECT_TRUE(prompts.asked.isEmpty());
 
     // OK stores the bands at once, whatever the settings dialog ends with.
-    bands->Button1Click();
+    QTest::mouseClick(find<QPushButton>(bands, "Button1"), Qt::LeftButton);
     dialog.reject();
     EXPECT_EQ(state->settings.form.Dt1min, (std::array<int, 6>{42, 44, 47, 50, 53, 56}));
     EXPECT_FLOAT_EQ(state->settings.form.Pt1min[5], 12.5f);
@@ -318,10 +324,10 @@ TEST_F(DialogTest, ModulePageChoosesAndRemovesPaths)
         return dir.filePath("Program/divivororur");
     };
     grid->setCurrentCell(4, 0);
-    dialog.Button1Click();
+    QTest::mouseClick(find<QPushButton>(modules, "Button1"), Qt::LeftButton);
     EXPECT_EQ(grid->item(4, 2)->text(), "Program/divivororur");
     EXPECT_EQ(grid->item(4, 0)->foreground().color(), QColor(Qt::red));   // the file is not there
-    dialog.Button2Click();
+    QTest::mouseClick(find<QPushButton>(modules, "Button2"), Qt::LeftButton);
     EXPECT_TRUE(grid->item(4, 2)->text().isEmpty());
     EXPECT_FALSE(find<QCheckBox>(modules, "CheckBox1")->isEnabled());
     EXPECT_TRUE(model->moduleChanged);
@@ -359,7 +365,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
                            "(1, 17, 'Мира', '10', 89, 'Дверь', 'открыта', 1, 0, 2)"));
     }
     ASSERT_TRUE(w.alarmLists().FillAlarmTable());
-    auto *grid = w.findChild<QTableWidget *>("StringGrid4");
+    auto *grid = namedControl<QTableWidget>(w, "StringGrid4");
     EXPECT_EQ(grid->item(1, 5)->text(), "открыта");
     // Every shown column holds its texts and caption whole.
     for (int c = 0; c < 6; ++c) {
@@ -393,7 +399,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     w.alarmLists().showErrorNotice(e);
     EXPECT_TRUE(w.alarmLists().isNoticeVisible());
     EXPECT_EQ(notice->windowTitle(), "Обнаружена ошибка!");
-    notice->findChild<QPushButton *>("Button2")->click();
+    namedControl<QPushButton>(*notice, "Button2")->click();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(w.state().meters.shown[1].AlarmAcknowledged);
     EXPECT_FALSE(w.state().settings.timer.F_errsnd);
@@ -417,13 +423,13 @@ TEST_F(MainWindowTools, ErrorsListRowsAndTab)
     m.shown[1].Wmax = 2;
     m.shown[2].StateText = "Договор";
     w.alarmLists().RefreshGroupsAndErrors(QString());
-    auto *grid = w.findChild<QTableWidget *>("StringGrid3");
+    auto *grid = namedControl<QTableWidget>(w, "StringGrid3");
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(1, 1)->text(), "1");
     EXPECT_EQ(grid->item(1, 13)->text(), "О0,50000");
     EXPECT_FALSE(grid->isColumnHidden(13));
     EXPECT_TRUE(grid->isColumnHidden(20));   // no text there
-    auto *pages = w.findChild<QTabWidget *>("PageControl1");
+    auto *pages = namedControl<QTabWidget>(w, "PageControl1");
     EXPECT_TRUE(pages->isTabVisible(AlarmLists::kErrorsTab));
 
     for (auto &r : m.shown)
@@ -444,8 +450,8 @@ TEST_F(MainWindowTools, OptionsActionRunsTheDialog)
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (auto *dialog = qobject_cast<SettingsDialog *>(top)) {
                 seen = true;
-                dialog->findChild<QLineEdit *>("Edit2")->setText("7");
-                dialog->findChild<QPushButton *>("BitBtn1")->click();
+                namedControl<QLineEdit>(*dialog, "Edit2")->setText("7");
+                namedControl<QPushButton>(*dialog, "BitBtn1")->click();
             }
         }
     });
@@ -462,15 +468,15 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
     ws::ModemSetup setup(ports);
     ModemWindow window(setup, {"COM1", "COM3"}, inst.dir());
     window.show();
-    auto *bitBtn1 = window.findChild<QPushButton *>("BitBtn1");
-    auto *bitBtn4 = window.findChild<QPushButton *>("BitBtn4");
-    EXPECT_FALSE(bitBtn1->isEnabled());
-    window.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(1);
-    EXPECT_FALSE(bitBtn1->isEnabled());   // no type yet
-    window.findChild<QComboBox *>("ComboBox2")->setCurrentIndex(5);
-    EXPECT_TRUE(bitBtn1->isEnabled());
-    EXPECT_FALSE(bitBtn4->isEnabled());   // until a modem is found
-    auto *commands = window.findChild<QPlainTextEdit *>("RichEdit2");
+    auto *search = namedControl<QPushButton>(window, "BitBtn1");
+    auto *write = namedControl<QPushButton>(window, "BitBtn4");
+    EXPECT_FALSE(search->isEnabled());
+    namedControl<QComboBox>(window, "ComboBox1")->setCurrentIndex(1);
+    EXPECT_FALSE(search->isEnabled());   // no type yet
+    namedControl<QComboBox>(window, "ComboBox2")->setCurrentIndex(5);
+    EXPECT_TRUE(search->isEnabled());
+    EXPECT_FALSE(write->isEnabled());   // until a modem is found
+    auto *commands = namedControl<QPlainTextEdit>(window, "RichEdit2");
     EXPECT_TRUE(commands->toPlainText().startsWith("ATE0\nATS0=1\n"));
 
     QString suggested;
@@ -478,7 +484,7 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
         suggested = s;
         return s;
     };
-    window.BitBtn3Click();
+    QTest::mouseClick(namedControl<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
     EXPECT_EQ(suggested, inst.path("Modem/ZYXEL OMNI 56K.txt"));
     QStringList saved;
     ASSERT_TRUE(ws::ModemConfigFile::load(suggested, saved));

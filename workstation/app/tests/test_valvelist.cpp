@@ -3,6 +3,7 @@
 // pseudo-terminal; the click on the editor's valve heading posts WM_RVL_LIST, the
 // reply fills the editor's grid with the two addresses, and the save stores them as
 // controlled rows of Список_РВЛ.
+#include "editorclicks.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/tests/livefixture.h"
 #include "workstation/app/views/objectediting.h"
@@ -81,20 +82,20 @@ TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
     bool filled = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.show();
-        QTableWidget *valves = e.grid(3);
+        QTableWidget *valves = e.valveGrid();
         EXPECT_EQ(column(valves, 1), QStringList({""}));
-        e.StringGrid3MouseDown(0, 0);
+        clickCell(valves, 0, 0);
         EXPECT_TRUE(s.RvlListPending);
-        e.StringGrid3MouseDown(0, 0);   // a second click while pending does nothing
+        clickCell(valves, 0, 0);   // a second click while pending does nothing
         filled = pumpUntil([&] { return !s.RvlListPending; }, 60000);
         if (!filled)
             return;
         EXPECT_EQ(column(valves, 1), QStringList({"00001A2B", "00002000"}));
         EXPECT_EQ(column(valves, 3), QStringList({"1", "2"}));
-        e.StringGrid3MouseDown(1, 0);
-        e.StringGrid3MouseDown(2, 0);
+        clickCell(valves, 1, 0);
+        clickCell(valves, 2, 0);
         prompts.answers = {Prompter::Yes};
-        e.BitBtn1Click();
+        clickOk(e);
     };
     w.action("RdctDB")->trigger();
     ASSERT_TRUE(filled);

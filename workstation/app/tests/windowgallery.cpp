@@ -29,7 +29,7 @@
 #include "workstation/app/reports/statementpreview.h"
 #include "workstation/app/settingsdialog.h"
 #include "workstation/app/views/citymap.h"
-#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/regionalinfodialog.h"
 #include "workstation/app/views/locationpicker.h"
 #include "workstation/app/views/objecteditorwindow.h"
 #include "workstation/archives/testsupport/testdump.h"

@@ -64,36 +64,36 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
     w_.pageMap->layout()->setContentsMargins(0, 0, 0, 0);
     w_.pageMap->layout()->addWidget(scrollBox_);
 
-    image2_ = new QLabel(scrollBox_->viewport());
-    image2_->setObjectName(QStringLiteral("Image2"));
-    image2_->setPixmap(selectedObjectPicture());
-    image2_->resize(27, 36);
-    image2_->setAttribute(Qt::WA_TranslucentBackground);
-    image2_->setMouseTracking(true);
-    image2_->hide();
-    image2_->installEventFilter(this);
-    image3_ = new QLabel(scrollBox_->viewport());
-    image3_->setObjectName(QStringLiteral("Image3"));
-    image3_->resize(14, 14);
-    image3_->setAttribute(Qt::WA_TranslucentBackground);
-    image3_->setCursor(Qt::PointingHandCursor);
-    image3_->hide();
-    image3_->installEventFilter(this);
+    selectedPin_ = new QLabel(scrollBox_->viewport());
+    selectedPin_->setObjectName(QStringLiteral("Image2"));
+    selectedPin_->setPixmap(selectedObjectPicture());
+    selectedPin_->resize(27, 36);
+    selectedPin_->setAttribute(Qt::WA_TranslucentBackground);
+    selectedPin_->setMouseTracking(true);
+    selectedPin_->hide();
+    selectedPin_->installEventFilter(this);
+    hoverMarker_ = new QLabel(scrollBox_->viewport());
+    hoverMarker_->setObjectName(QStringLiteral("Image3"));
+    hoverMarker_->resize(14, 14);
+    hoverMarker_->setAttribute(Qt::WA_TranslucentBackground);
+    hoverMarker_->setCursor(Qt::PointingHandCursor);
+    hoverMarker_->hide();
+    hoverMarker_->installEventFilter(this);
 
     findActions();
-    popupMenu2_ = new QMenu(w_.form);
-    popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
+    mapMenu_ = new QMenu(w_.form);
+    mapMenu_->setObjectName(QStringLiteral("PopupMenu2"));
     for (QAction *a : {actions_.move, actions_.addObject})
         if (a)
-            popupMenu2_->addAction(a);
+            mapMenu_->addAction(a);
 
     paintBox_->onPaint = [this](QPainter &p) { paint(p); };
-    paintBox_->onMouseMove = [this](const QPoint &at) { PaintBox1MouseMove(at); };
-    paintBox_->onMouseDown = [this](const QPoint &at, Qt::KeyboardModifiers) { PaintBox1MouseDown(at); };
-    paintBox_->onMouseUp = [this](const QPoint &at) { PaintBox1MouseUp(at); };
-    paintBox_->onClick = [this] { PaintBox1Click(); };
-    paintBox_->onDoubleClick = [this] { PaintBox1DblClick(); };
-    paintBox_->onContextPopup = [this](const QPoint &at) { PaintBox1ContextPopup(at); };
+    paintBox_->onMouseMove = [this](const QPoint &at) { mouseMoveOnMap(at); };
+    paintBox_->onMouseDown = [this](const QPoint &at, Qt::KeyboardModifiers) { startDrag(at); };
+    paintBox_->onMouseUp = [this](const QPoint &at) { endDrag(at); };
+    paintBox_->onClick = [this] { clickOnMap(); };
+    paintBox_->onDoubleClick = [this] { doubleClickOnMap(); };
+    paintBox_->onContextPopup = [this](const QPoint &at) { openMenuOnMap(at); };
 
     const auto connectAction = [this](QAction *a, void (CityMap::*handler)()) {
         if (a)
@@ -330,8 +330,8 @@ void CityMap::clearMapView()
     map_.release();
     paintBox_->update();
     paintBox_->hide();
-    image2_->hide();
-    image3_->hide();
+    selectedPin_->hide();
+    hoverMarker_->hide();
     pinRecord_ = markerRecord_ = -1;
     for (QAction *a : {actions_.zoomIn, actions_.zoomOut, actions_.fullWidth, actions_.showOnMap})
         if (a)
@@ -391,7 +391,7 @@ bool CityMap::setZoomStep(int step)
 
 // ---- painting ----
 
-void CityMap::PaintBox1Paint()
+void CityMap::repaintMap()
 {
     paintBox_->update();
 }
@@ -415,13 +415,13 @@ void CityMap::paint(QPainter &painter)
         painter.fillRect(paintBox_->rect(), QColor(0xC0, 0xC0, 0xC0));
     }
     if (QAction *show = actions_.showOnMap; show && show->isChecked() && state_.meters.validIndex(pinRecord_))
-        image2_->show();
+        selectedPin_->show();
     if (MapDragging)
         return;
     const views::MapRegisters &r = map_.registers;
     painter.setPen(QPen(r.penColour, 1, r.penDotted ? Qt::DotLine : Qt::SolidLine));
     views::drawMapObjects(painter, state_.meters.shown, listedRecords(), markerStyles(), map_.q(),
-                          image3_->isVisible() ? &hits_ : nullptr);
+                          hoverMarker_->isVisible() ? &hits_ : nullptr);
 }
 
 void CityMap::reportMapFault(const QString &message)
@@ -466,7 +466,7 @@ void CityMap::ShowExecute()
     // The action has toggled itself already.
     QAction *show = actions_.showOnMap;
     if (!show || !show->isChecked()) {
-        image2_->hide();
+        selectedPin_->hide();
         return;
     }
     DrawMapObjects();
@@ -520,7 +520,7 @@ void CityMap::placeSelectedObject(int record)
 {
     if (!state_.meters.validIndex(record)) {
         pinRecord_ = -1;
-        image2_->hide();
+        selectedPin_->hide();
         return;
     }
     QAction *show = actions_.showOnMap;
@@ -534,8 +534,8 @@ void CityMap::placeSelectedObject(int record)
         setScrollPositions(at.x() - view.width() / 2, at.y() - view.height() / 2);
     }
     followObjects();
-    image2_->show();
-    image2_->raise();
+    selectedPin_->show();
+    selectedPin_->raise();
 }
 
 QPoint CityMap::onViewport(int record) const
@@ -550,11 +550,11 @@ void CityMap::followObjects()
         return;
     if (state_.meters.validIndex(pinRecord_)) {
         const QPoint at = onViewport(pinRecord_);
-        image2_->move(at.x() - image2_->width() / 2, at.y() + 8);
+        selectedPin_->move(at.x() - selectedPin_->width() / 2, at.y() + 8);
     }
     if (state_.meters.validIndex(markerRecord_)) {
         const QPoint at = onViewport(markerRecord_);
-        image3_->move(at.x() - 7, at.y() - 7);
+        hoverMarker_->move(at.x() - 7, at.y() - 7);
     }
 }
 

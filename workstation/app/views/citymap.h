@@ -66,7 +66,7 @@ public:
     std::function<QString()> chooseMapFile;
 
     // Painting.
-    void PaintBox1Paint();
+    void repaintMap();
     void DrawMapObjects();
     void paint(QPainter &painter);
 
@@ -86,13 +86,13 @@ public:
     void releaseMap();
 
     // Mouse (paint-box pixels).
-    void PaintBox1MouseMove(const QPoint &at);
-    void PaintBox1Click();
-    void PaintBox1DblClick();
-    void PaintBox1ContextPopup(const QPoint &at);
-    void PaintBox1MouseDown(const QPoint &at);
-    void PaintBox1MouseUp(const QPoint &at);
-    void Image2MouseMove(const QPoint &at);
+    void mouseMoveOnMap(const QPoint &at);
+    void clickOnMap();
+    void doubleClickOnMap();
+    void openMenuOnMap(const QPoint &at);
+    void startDrag(const QPoint &at);
+    void endDrag(const QPoint &at);
+    void mouseMoveOnPin(const QPoint &at);
     const views::MapHitList &hitList() const { return hits_; }
     QPoint mapMouse() const { return {MapMouseX, MapMouseY}; }
     bool dragging() const { return MapDragging; }
@@ -106,7 +106,7 @@ public:
 
     QScrollArea *scrollBox() const { return scrollBox_; }
     MapPaintBox *paintBox() const { return paintBox_; }
-    QMenu *popupMenu2() const { return popupMenu2_; }
+    QMenu *mapMenu() const { return mapMenu_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -156,11 +156,11 @@ private:
     views::MapState map_;
     QScrollArea *scrollBox_ = nullptr;
     MapPaintBox *paintBox_ = nullptr;
-    QLabel *image2_ = nullptr;
-    QLabel *image3_ = nullptr;
+    QLabel *selectedPin_ = nullptr;
+    QLabel *hoverMarker_ = nullptr;
     int pinRecord_ = -1;      // the object Image2 stands on, -1 none
     int markerRecord_ = -1;   // the object Image3 is drawn for, -1 none
-    QMenu *popupMenu2_ = nullptr;
+    QMenu *mapMenu_ = nullptr;
     std::function<void()> rdctDb_;
 
     views::MapHitList hits_;

@@ -54,7 +54,7 @@ QString CityMap::hintFor(const std::vector<int> &records) const
     return hint;
 }
 
-void CityMap::PaintBox1MouseMove(const QPoint &at)
+void CityMap::mouseMoveOnMap(const QPoint &at)
 {
     MapMouseX = at.x();
     MapMouseY = at.y();
@@ -71,7 +71,7 @@ void CityMap::PaintBox1MouseMove(const QPoint &at)
     const std::vector<int> found = recordsAt(at, false);
     hits_.rebuild(found);
     if (found.empty()) {
-        image3_->hide();
+        hoverMarker_->hide();
         paintBox_->setToolTipDuration(kHintPause);
         paintBox_->setCursor(Qt::CrossCursor);
         paintBox_->setToolTip(QString());
@@ -81,30 +81,30 @@ void CityMap::PaintBox1MouseMove(const QPoint &at)
     paintBox_->setToolTipDuration(kHintPauseOnObject);
     const QString hint = hintFor(found);
     DrawSelectedMarker(hits_.current());
-    image3_->show();
-    image3_->setToolTip(hint);
+    hoverMarker_->show();
+    hoverMarker_->setToolTip(hint);
     paintBox_->setToolTip(hint);
 }
 
-void CityMap::Image2MouseMove(const QPoint &at)
+void CityMap::mouseMoveOnPin(const QPoint &at)
 {
-    const QPoint onMap = at + image2_->pos() + QPoint(scrollBox_->horizontalScrollBar()->value(),
+    const QPoint onMap = at + selectedPin_->pos() + QPoint(scrollBox_->horizontalScrollBar()->value(),
                                                       scrollBox_->verticalScrollBar()->value());
     MapMouseX = onMap.x();
     MapMouseY = onMap.y();
     const std::vector<int> found = recordsAt(onMap, true);
     hits_.rebuild(found);
     if (found.empty()) {
-        image3_->hide();
-        image2_->setCursor(Qt::CrossCursor);
-        image2_->setToolTip(QString());
+        hoverMarker_->hide();
+        selectedPin_->setCursor(Qt::CrossCursor);
+        selectedPin_->setToolTip(QString());
         return;
     }
-    image2_->setCursor(Qt::PointingHandCursor);
-    image2_->setToolTipDuration(kHintPauseOnObject);
-    image2_->setToolTip(hintFor(found));
+    selectedPin_->setCursor(Qt::PointingHandCursor);
+    selectedPin_->setToolTipDuration(kHintPauseOnObject);
+    selectedPin_->setToolTip(hintFor(found));
     DrawSelectedMarker(hits_.current());
-    image3_->show();
+    hoverMarker_->show();
 }
 
 void CityMap::DrawSelectedMarker(int record)
@@ -123,11 +123,11 @@ void CityMap::DrawSelectedMarker(int record)
     p.setBrush(wincolour::toQColor(m.StateColour));
     p.drawEllipse(QRect(2, 2, 9, 9));
     p.end();
-    image3_->setPixmap(marker);
-    image3_->raise();
+    hoverMarker_->setPixmap(marker);
+    hoverMarker_->raise();
 }
 
-void CityMap::PaintBox1Click()
+void CityMap::clickOnMap()
 {
     if (hits_.current() == -1)
         return;
@@ -136,20 +136,20 @@ void CityMap::PaintBox1Click()
     DrawSelectedMarker(hits_.current());
 }
 
-void CityMap::PaintBox1DblClick()
+void CityMap::doubleClickOnMap()
 {
     if (hits_.current() == -1)
         SizeFullExecute();
 }
 
-void CityMap::PaintBox1ContextPopup(const QPoint &at)
+void CityMap::openMenuOnMap(const QPoint &at)
 {
     // The menu acts where it was opened, also when no move reached that point first.
     if (at != mapMouse() && !MapDragging)
-        PaintBox1MouseMove(at);
+        mouseMoveOnMap(at);
     if (w_.popupFromMap)
         w_.popupFromMap();
-    QMenu *menu = popupMenu2_;
+    QMenu *menu = mapMenu_;
     if (hits_.current() != -1) {
         SelectObjectByNumber(hits_.current());
         menu = w_.objectMenu ? w_.objectMenu() : nullptr;
@@ -164,7 +164,7 @@ void CityMap::SelectObjectByNumber(int record)
         w_.selectObject(record);
 }
 
-void CityMap::PaintBox1MouseDown(const QPoint &at)
+void CityMap::startDrag(const QPoint &at)
 {
     MapDragStartX = at.x();
     MapDragStartY = at.y();
@@ -178,7 +178,7 @@ void CityMap::PaintBox1MouseDown(const QPoint &at)
     }
 }
 
-void CityMap::PaintBox1MouseUp(const QPoint &at)
+void CityMap::endDrag(const QPoint &at)
 {
     if (!MapDragging)
         return;
@@ -197,23 +197,23 @@ void CityMap::PaintBox1MouseUp(const QPoint &at)
 
 bool CityMap::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == image2_ || watched == image3_) {
+    if (watched == selectedPin_ || watched == hoverMarker_) {
         switch (event->type()) {
         case QEvent::MouseMove:
-            if (watched == image2_)
-                Image2MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (watched == selectedPin_)
+                mouseMoveOnPin(static_cast<QMouseEvent *>(event)->position().toPoint());
             return false;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-                PaintBox1Click();
+                clickOnMap();
             return true;
         case QEvent::MouseButtonDblClick:
-            if (watched == image2_)
-                PaintBox1DblClick();
+            if (watched == selectedPin_)
+                doubleClickOnMap();
             return true;
         case QEvent::ContextMenu:
-            if (watched == image2_)
-                PaintBox1ContextPopup(image2_->pos() + static_cast<QContextMenuEvent *>(event)->pos() +
+            if (watched == selectedPin_)
+                openMenuOnMap(selectedPin_->pos() + static_cast<QContextMenuEvent *>(event)->pos() +
                                       QPoint(scrollBox_->horizontalScrollBar()->value(),
                                              scrollBox_->verticalScrollBar()->value()));
             return true;

@@ -64,10 +64,10 @@ LocationPicker::LocationPicker(CityMap &map, QWidget *parent) : QDialog(parent),
     scrollBox_->setWidget(paintBox_);
     layout->addWidget(scrollBox_);
     paintBox_->onPaint = [this](QPainter &p) { paint(p); };
-    paintBox_->onMouseMove = [this](const QPoint &at) { PaintBox1MouseMove(at); };
-    paintBox_->onMouseDown = [this](const QPoint &at, Qt::KeyboardModifiers m) { PaintBox1MouseDown(at, m); };
-    paintBox_->onMouseUp = [this](const QPoint &at) { PaintBox1MouseUp(at); };
-    paintBox_->onClick = [this] { PaintBox1Click(); };
+    paintBox_->onMouseMove = [this](const QPoint &at) { mouseMoveOnMap(at); };
+    paintBox_->onMouseDown = [this](const QPoint &at, Qt::KeyboardModifiers m) { startDrag(at, m); };
+    paintBox_->onMouseUp = [this](const QPoint &at) { endDrag(at); };
+    paintBox_->onClick = [this] { clickOnMap(); };
 }
 
 void LocationPicker::setEditorRow(QTableWidget *grid, int row)
@@ -119,7 +119,7 @@ void LocationPicker::DrawPositionMarker(QPainter &painter, int x, int y) const
     painter.drawEllipse(at, 5, 5);
 }
 
-void LocationPicker::PaintBox1Click()
+void LocationPicker::clickOnMap()
 {
     if (Dragging)
         return;
@@ -133,7 +133,7 @@ void LocationPicker::PaintBox1Click()
     accept();
 }
 
-void LocationPicker::PaintBox1MouseMove(const QPoint &at)
+void LocationPicker::mouseMoveOnMap(const QPoint &at)
 {
     map_.MapMouseX = at.x();
     map_.MapMouseY = at.y();
@@ -145,7 +145,7 @@ void LocationPicker::PaintBox1MouseMove(const QPoint &at)
     v->setValue(v->value() + DragStartY - at.y());
 }
 
-void LocationPicker::PaintBox1MouseDown(const QPoint &at, Qt::KeyboardModifiers modifiers)
+void LocationPicker::startDrag(const QPoint &at, Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & Qt::ControlModifier))
         return;
@@ -155,7 +155,7 @@ void LocationPicker::PaintBox1MouseDown(const QPoint &at, Qt::KeyboardModifiers 
     paintBox_->setCursor(Qt::ClosedHandCursor);
 }
 
-void LocationPicker::PaintBox1MouseUp(const QPoint &at)
+void LocationPicker::endDrag(const QPoint &at)
 {
     if (!Dragging)
         return;
@@ -217,11 +217,11 @@ void LocationPicker::done(int result)
 {
     // Every close: the main map takes the ranges of the step the picker leaves.
     map_.fitPaintBox();
-    map_.PaintBox1Paint();
+    map_.repaintMap();
     QDialog::done(result);
 }
 
-bool PickMapPosition(CityMap &map, QTableWidget *grid, int row, QWidget *parent)
+bool pickMapPosition(CityMap &map, QTableWidget *grid, int row, QWidget *parent)
 {
     LocationPicker picker(map, parent);
     picker.setEditorRow(grid, row);

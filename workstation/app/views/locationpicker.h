@@ -19,10 +19,10 @@ public:
 
     void ZoominExecute();
     void ZoomoutExecute();
-    void PaintBox1Click();
-    void PaintBox1MouseMove(const QPoint &at);
-    void PaintBox1MouseDown(const QPoint &at, Qt::KeyboardModifiers modifiers);
-    void PaintBox1MouseUp(const QPoint &at);
+    void clickOnMap();
+    void mouseMoveOnMap(const QPoint &at);
+    void startDrag(const QPoint &at, Qt::KeyboardModifiers modifiers);
+    void endDrag(const QPoint &at);
     void paint(QPainter &painter);
 
     QScrollArea *scrollBox() const { return scrollBox_; }
@@ -52,6 +52,6 @@ private:
     int EditorRow = -1;
 };
 
-// PickMapPosition: the picker for one row of the object editor's grid; true when a
+// pickMapPosition: the picker for one row of the object editor's grid; true when a
 // point was picked.
-bool PickMapPosition(CityMap &map, QTableWidget *grid, int row, QWidget *parent);
+bool pickMapPosition(CityMap &map, QTableWidget *grid, int row, QWidget *parent);

@@ -140,70 +140,73 @@ void ObjectEditorWindow::buildEntries()
     auto *top = new QVBoxLayout(this);
     top->setContentsMargins(6, 6, 6, 6);
     auto *row1 = new QHBoxLayout;
-    edGroup_ = lineEdit("edGroup", this);
-    edit4_ = lineEdit("Edit4", this);
-    edit3_ = lineEdit("Edit3", this);
-    addLabelled(row1, QStringLiteral("Группа"), edGroup_);
-    addLabelled(row1, QStringLiteral("№ абонента"), edit4_);
-    addLabelled(row1, QStringLiteral("№ счетчика"), edit3_);
+    groupEdit_ = lineEdit("edGroup", this);
+    subscriberEdit_ = lineEdit("Edit4", this);
+    meterNumberEdit_ = lineEdit("Edit3", this);
+    addLabelled(row1, QStringLiteral("Группа"), groupEdit_);
+    addLabelled(row1, QStringLiteral("№ абонента"), subscriberEdit_);
+    addLabelled(row1, QStringLiteral("№ счетчика"), meterNumberEdit_);
     top->addLayout(row1);
 
     auto *row2 = new QHBoxLayout;
-    edit1_ = lineEdit("Edit1", this);
-    edit2_ = lineEdit("Edit2", this);
-    edit9_ = lineEdit("Edit9", this);
-    comboBox3_ = comboBox("ComboBox3", {}, this);
-    addLabelled(row2, QStringLiteral("Улица"), edit1_);
-    addLabelled(row2, QStringLiteral("Дом"), edit2_);
-    addLabelled(row2, QStringLiteral("Тел."), edit9_);
-    addLabelled(row2, QStringLiteral("Тип счетчика"), comboBox3_);
+    streetEdit_ = lineEdit("Edit1", this);
+    houseEdit_ = lineEdit("Edit2", this);
+    telephoneEdit_ = lineEdit("Edit9", this);
+    deviceTypeBox_ = comboBox("ComboBox3", {}, this);
+    addLabelled(row2, QStringLiteral("Улица"), streetEdit_);
+    addLabelled(row2, QStringLiteral("Дом"), houseEdit_);
+    addLabelled(row2, QStringLiteral("Тел."), telephoneEdit_);
+    addLabelled(row2, QStringLiteral("Тип счетчика"), deviceTypeBox_);
     top->addLayout(row2);
 
     auto *row3 = new QHBoxLayout;
-    comboBox2_ = comboBox("ComboBox2", {}, this);
-    addLabelled(row3, QStringLiteral("Связь"), comboBox2_);
-    panel6_ = new QWidget(this);
-    panel6_->setObjectName(QStringLiteral("Panel6"));
-    auto *serial = new QHBoxLayout(panel6_);
+    linkBox_ = comboBox("ComboBox2", {}, this);
+    addLabelled(row3, QStringLiteral("Связь"), linkBox_);
+    serialPanel_ = new QWidget(this);
+    serialPanel_->setObjectName(QStringLiteral("Panel6"));
+    auto *serial = new QHBoxLayout(serialPanel_);
     serial->setContentsMargins(0, 0, 0, 0);
-    comboBox4_ = comboBox("ComboBox4", {QStringLiteral("RS-CAN"), QStringLiteral("RS-232")}, panel6_);
-    comboBox6_ = comboBox("ComboBox6", {QStringLiteral("Нет"), QStringLiteral("ZYXEL"), QStringLiteral("GSM"),
-                                        QStringLiteral("ACORP")}, panel6_);
-    addLabelled(serial, QStringLiteral("Протокол"), comboBox4_);
-    addLabelled(serial, QStringLiteral("Модем"), comboBox6_);
-    row3->addWidget(panel6_);
-    panel7_ = new QWidget(this);
-    panel7_->setObjectName(QStringLiteral("Panel7"));
-    auto *network = new QHBoxLayout(panel7_);
+    protocolBox_ = comboBox("ComboBox4", {QStringLiteral("RS-CAN"), QStringLiteral("RS-232")}, serialPanel_);
+    modemBox_ = comboBox("ComboBox6", {QStringLiteral("Нет"), QStringLiteral("ZYXEL"), QStringLiteral("GSM"),
+                                        QStringLiteral("ACORP")}, serialPanel_);
+    addLabelled(serial, QStringLiteral("Протокол"), protocolBox_);
+    addLabelled(serial, QStringLiteral("Модем"), modemBox_);
+    row3->addWidget(serialPanel_);
+    networkPanel_ = new QWidget(this);
+    networkPanel_->setObjectName(QStringLiteral("Panel7"));
+    auto *network = new QHBoxLayout(networkPanel_);
     network->setContentsMargins(0, 0, 0, 0);
-    edit5_ = lineEdit("Edit5", panel7_);
-    edit6_ = lineEdit("Edit6", panel7_);
-    comboBox7_ = comboBox("ComboBox7", {QStringLiteral("UDP"), QStringLiteral("TCP")}, panel7_);
-    addLabelled(network, QStringLiteral("Порт"), edit5_);
-    addLabelled(network, QStringLiteral("IP"), edit6_);
-    network->addWidget(comboBox7_);
-    row3->addWidget(panel7_);
-    label9_ = new QLabel(QStringLiteral("№ ZUNET"), this);
-    label9_->setObjectName(QStringLiteral("Label9"));
-    edit7_ = lineEdit("Edit7", this);
-    row3->addWidget(label9_);
-    row3->addWidget(edit7_);
+    tcpPortEdit_ = lineEdit("Edit5", networkPanel_);
+    ipAddressEdit_ = lineEdit("Edit6", networkPanel_);
+    ipProtocolBox_ = comboBox("ComboBox7", {QStringLiteral("UDP"), QStringLiteral("TCP")}, networkPanel_);
+    addLabelled(network, QStringLiteral("Порт"), tcpPortEdit_);
+    addLabelled(network, QStringLiteral("IP"), ipAddressEdit_);
+    network->addWidget(ipProtocolBox_);
+    row3->addWidget(networkPanel_);
+    zunetLabel_ = new QLabel(QStringLiteral("№ ZUNET"), this);
+    zunetLabel_->setObjectName(QStringLiteral("Label9"));
+    zunetEdit_ = lineEdit("Edit7", this);
+    row3->addWidget(zunetLabel_);
+    row3->addWidget(zunetEdit_);
     row3->addStretch();
     top->addLayout(row3);
 
-    panel8_ = new QWidget(this);
-    panel8_->setObjectName(QStringLiteral("Panel8"));
-    auto *row4 = new QHBoxLayout(panel8_);
+    archivePanel_ = new QWidget(this);
+    archivePanel_->setObjectName(QStringLiteral("Panel8"));
+    auto *row4 = new QHBoxLayout(archivePanel_);
     row4->setContentsMargins(0, 0, 0, 0);
-    comboBox5_ = comboBox("ComboBox5", {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")}, panel8_);
-    addLabelled(row4, QStringLiteral("Скорость чтения архива"), comboBox5_);
+    archiveRateBox_ = comboBox("ComboBox5", {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")},
+                               archivePanel_);
+    addLabelled(row4, QStringLiteral("Скорость чтения архива"), archiveRateBox_);
     row4->addStretch();
-    top->addWidget(panel8_);
+    top->addWidget(archivePanel_);
 
-    connect(comboBox2_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox2Change);
-    connect(comboBox7_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox2Change);
-    connect(comboBox3_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox3Change);
-    connect(comboBox5_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::ComboBox3Change);
+    connect(linkBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::showLinkPanels);
+    connect(ipProtocolBox_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ObjectEditorWindow::showLinkPanels);
+    connect(deviceTypeBox_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ObjectEditorWindow::fitHeatSystemRows);
+    connect(archiveRateBox_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ObjectEditorWindow::fitHeatSystemRows);
 }
 
 QTableWidget *ObjectEditorWindow::makeGrid(const char *name, int columns, const std::vector<int> &widths)
@@ -256,28 +259,26 @@ void ObjectEditorWindow::buildGrids()
         return flagPicture(grids_[2], row, column);
     }, this));
 
-    comboBox1_ = comboBox("ComboBox1", {}, grids_[0]->viewport());
-    comboBox1_->hide();
-    comboBox1_->installEventFilter(this);
-    connect(comboBox1_, qOverload<int>(&QComboBox::activated), this, &ObjectEditorWindow::ComboBox1Change);
+    systemTypeList_ = comboBox("ComboBox1", {}, grids_[0]->viewport());
+    systemTypeList_->hide();
+    systemTypeList_->installEventFilter(this);
+    connect(systemTypeList_, qOverload<int>(&QComboBox::activated), this, &ObjectEditorWindow::chooseSystemType);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn2"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    okButton_ = new QPushButton(QStringLiteral("ОК"), this);
+    okButton_->setObjectName(QStringLiteral("BitBtn1"));
+    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_->setObjectName(QStringLiteral("BitBtn2"));
+    okButton_->setAutoDefault(false);
+    cancelButton_->setAutoDefault(false);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
     top->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &ObjectEditorWindow::BitBtn1Click);
-    connect(cancel, &QPushButton::clicked, this, &ObjectEditorWindow::BitBtn2Click);
+    connect(okButton_, &QPushButton::clicked, this, &ObjectEditorWindow::saveChanges);
+    connect(cancelButton_, &QPushButton::clicked, this, &ObjectEditorWindow::cancelChanges);
     showGrids();
 }
-
-QTableWidget *ObjectEditorWindow::grid(int n) const { return grids_[n - 1]; }
 
 void ObjectEditorWindow::showGrid(QTableWidget *grid, const TextGrid &text, int rows)
 {
@@ -304,89 +305,90 @@ void ObjectEditorWindow::showGrids()
 
 void ObjectEditorWindow::setLinkKinds(const QStringList &links)
 {
-    comboBox2_->clear();
-    comboBox2_->addItems(links);
-    comboBox2_->setCurrentIndex(-1);
+    linkBox_->clear();
+    linkBox_->addItems(links);
+    linkBox_->setCurrentIndex(-1);
 }
 
 void ObjectEditorWindow::setDeviceTypes(const QList<ListChoice> &types)
 {
     deviceTypes_ = types;
-    const QSignalBlocker block(comboBox3_);
-    comboBox3_->clear();
+    const QSignalBlocker block(deviceTypeBox_);
+    deviceTypeBox_->clear();
     for (const ListChoice &t : types)
-        comboBox3_->addItem(t.text, t.code);
-    comboBox3_->setCurrentIndex(-1);
+        deviceTypeBox_->addItem(t.text, t.code);
+    deviceTypeBox_->setCurrentIndex(-1);
 }
 
 void ObjectEditorWindow::setSystemTypes(const QList<ListChoice> &types)
 {
-    comboBox1_->clear();
+    systemTypeList_->clear();
     for (const ListChoice &t : types)
-        comboBox1_->addItem(t.text, t.code);
+        systemTypeList_->addItem(t.text, t.code);
 }
 
 void ObjectEditorWindow::showData()
 {
-    edGroup_->setText(data_.group);
-    edit1_->setText(data_.street);
-    edit2_->setText(data_.house);
-    edit3_->setText(data_.number);
-    edit4_->setText(data_.subscriber);
-    edit9_->setText(data_.telephone);
-    edit5_->setText(data_.tcpPort);
-    edit6_->setText(data_.ipAddress);
-    edit7_->setText(data_.zunet);
+    groupEdit_->setText(data_.group);
+    streetEdit_->setText(data_.street);
+    houseEdit_->setText(data_.house);
+    meterNumberEdit_->setText(data_.number);
+    subscriberEdit_->setText(data_.subscriber);
+    telephoneEdit_->setText(data_.telephone);
+    tcpPortEdit_->setText(data_.tcpPort);
+    ipAddressEdit_->setText(data_.ipAddress);
+    zunetEdit_->setText(data_.zunet);
     {
-        const QSignalBlocker block(comboBox3_);
-        comboBox3_->setCurrentIndex(data_.deviceType.index);
+        const QSignalBlocker block(deviceTypeBox_);
+        deviceTypeBox_->setCurrentIndex(data_.deviceType.index);
     }
-    comboBox4_->setCurrentIndex(data_.protocol);
-    comboBox5_->setCurrentIndex(data_.archiveRate);
-    comboBox6_->setCurrentIndex(data_.modem);
-    comboBox7_->setCurrentIndex(data_.ipProtocol);
+    protocolBox_->setCurrentIndex(data_.protocol);
+    archiveRateBox_->setCurrentIndex(data_.archiveRate);
+    modemBox_->setCurrentIndex(data_.modem);
+    ipProtocolBox_->setCurrentIndex(data_.ipProtocol);
     setLinkKinds(data_.linkKinds);
-    comboBox2_->setCurrentIndex(data_.link.index);
-    ComboBox2Change();
+    linkBox_->setCurrentIndex(data_.link.index);
+    showLinkPanels();
     showGrids();
 }
 
 void ObjectEditorWindow::collectEntries()
 {
-    data_.group = edGroup_->text();
-    data_.street = edit1_->text();
-    data_.house = edit2_->text();
-    data_.number = edit3_->text();
-    data_.subscriber = edit4_->text();
-    data_.telephone = edit9_->text();
-    data_.tcpPort = edit5_->text();
-    data_.ipAddress = edit6_->text();
-    data_.zunet = edit7_->text();
-    data_.link = {comboBox2_->currentIndex(), comboBox2_->currentText(), 0};
-    data_.deviceType = {comboBox3_->currentIndex(), comboBox3_->currentText(), comboBox3_->currentData().toInt()};
-    data_.protocol = comboBox4_->currentIndex();
-    data_.archiveRate = comboBox5_->currentIndex();
-    data_.modem = comboBox6_->currentIndex();
-    data_.ipProtocol = comboBox7_->currentIndex();
+    data_.group = groupEdit_->text();
+    data_.street = streetEdit_->text();
+    data_.house = houseEdit_->text();
+    data_.number = meterNumberEdit_->text();
+    data_.subscriber = subscriberEdit_->text();
+    data_.telephone = telephoneEdit_->text();
+    data_.tcpPort = tcpPortEdit_->text();
+    data_.ipAddress = ipAddressEdit_->text();
+    data_.zunet = zunetEdit_->text();
+    data_.link = {linkBox_->currentIndex(), linkBox_->currentText(), 0};
+    data_.deviceType = {deviceTypeBox_->currentIndex(), deviceTypeBox_->currentText(),
+                        deviceTypeBox_->currentData().toInt()};
+    data_.protocol = protocolBox_->currentIndex();
+    data_.archiveRate = archiveRateBox_->currentIndex();
+    data_.modem = modemBox_->currentIndex();
+    data_.ipProtocol = ipProtocolBox_->currentIndex();
 }
 
-void ObjectEditorWindow::ComboBox2Change()
+void ObjectEditorWindow::showLinkPanels()
 {
-    const LinkPanels p = linkPanels(comboBox2_->currentIndex());
-    panel6_->setVisible(p.serial);
-    panel7_->setVisible(p.network);
-    label9_->setVisible(p.network);
-    edit7_->setVisible(p.network);
-    panel8_->setVisible(p.archive);
+    const LinkPanels p = linkPanels(linkBox_->currentIndex());
+    serialPanel_->setVisible(p.serial);
+    networkPanel_->setVisible(p.network);
+    zunetLabel_->setVisible(p.network);
+    zunetEdit_->setVisible(p.network);
+    archivePanel_->setVisible(p.archive);
 }
 
-void ObjectEditorWindow::ComboBox3Change()
+void ObjectEditorWindow::fitHeatSystemRows()
 {
-    setHeatSystemCount(data_, SchemeCatalogue::HeatSystemCount(comboBox3_->currentText()));
+    setHeatSystemCount(data_, SchemeCatalogue::HeatSystemCount(deviceTypeBox_->currentText()));
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void ObjectEditorWindow::BitBtn1Click()
+void ObjectEditorWindow::saveChanges()
 {
     collectEntries();
     const QString failed = checkForSave(data_);
@@ -400,27 +402,29 @@ void ObjectEditorWindow::BitBtn1Click()
     done(state_.DialogAccepted ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void ObjectEditorWindow::BitBtn2Click()
+void ObjectEditorWindow::cancelChanges()
 {
     state_.DialogAccepted = false;
     reject();
 }
 
-void ObjectEditorWindow::StringGrid1MouseDown(int row, int column)
+void ObjectEditorWindow::clickHeatCell(int row, int column)
 {
     switch (editHeatCell(data_, row, column)) {
     case CellFollowUp::ShowTypeList: {
         const QRect cell = grids_[0]->visualItemRect(grids_[0]->item(row, HeatCol::Type));
-        comboBox1_->setGeometry(cell.right() + 1 - cell.width(), cell.bottom() + 1 - comboBox1_->sizeHint().height(),
-                                cell.width(), comboBox1_->sizeHint().height());
-        comboBox1_->setProperty("Tag", row);
-        comboBox1_->setCurrentIndex(comboBox1_->findText(data_.heat.cell(row, HeatCol::Type), Qt::MatchFixedString));
-        comboBox1_->show();
-        comboBox1_->setFocus();
+        systemTypeList_->setGeometry(cell.right() + 1 - cell.width(),
+                                     cell.bottom() + 1 - systemTypeList_->sizeHint().height(), cell.width(),
+                                     systemTypeList_->sizeHint().height());
+        systemTypeRow_ = row;
+        systemTypeList_->setCurrentIndex(
+            systemTypeList_->findText(data_.heat.cell(row, HeatCol::Type), Qt::MatchFixedString));
+        systemTypeList_->show();
+        systemTypeList_->setFocus();
         break;
     }
     case CellFollowUp::PickPosition:
-        PickMapPosition(row);
+        pickPositionOnMap(row);
         break;
     default:
         break;
@@ -428,21 +432,21 @@ void ObjectEditorWindow::StringGrid1MouseDown(int row, int column)
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void ObjectEditorWindow::ComboBox1Change(int index)
+void ObjectEditorWindow::chooseSystemType(int index)
 {
     if (index >= 0)
-        data_.heat.setCell(comboBox1_->property("Tag").toInt(), HeatCol::Type, comboBox1_->itemText(index));
-    comboBox1_->hide();
+        data_.heat.setCell(systemTypeRow_, HeatCol::Type, systemTypeList_->itemText(index));
+    systemTypeList_->hide();
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void ObjectEditorWindow::StringGrid2MouseDown(int row, int column)
+void ObjectEditorWindow::clickPulseCell(int row, int column)
 {
     editPulseCell(data_, row, column);
     showGrid(grids_[1], data_.pulses, data_.pulses.rowCount());
 }
 
-void ObjectEditorWindow::StringGrid3MouseDown(int row, int column)
+void ObjectEditorWindow::clickValveCell(int row, int column)
 {
     if (editValveCell(data_, row, column, state_.RvlListPending) == CellFollowUp::RequestValveList) {
         if (requestValveList)
@@ -453,7 +457,7 @@ void ObjectEditorWindow::StringGrid3MouseDown(int row, int column)
     showGrid(grids_[2], data_.valves, data_.valves.rowCount());
 }
 
-void ObjectEditorWindow::PickMapPosition(int row)
+void ObjectEditorWindow::pickPositionOnMap(int row)
 {
     const QString x = data_.heat.cell(row, HeatCol::X);
     const QString y = data_.heat.cell(row, HeatCol::Y);
@@ -465,7 +469,7 @@ void ObjectEditorWindow::PickMapPosition(int row)
     if (!map_)
         return;
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
-    if (::PickMapPosition(*map_, grids_[0], row, this)) {
+    if (::pickMapPosition(*map_, grids_[0], row, this)) {
         data_.heat.setCell(row, HeatCol::X, grids_[0]->item(row, HeatCol::X)->text());
         data_.heat.setCell(row, HeatCol::Y, grids_[0]->item(row, HeatCol::Y)->text());
     }
@@ -473,11 +477,12 @@ void ObjectEditorWindow::PickMapPosition(int row)
 
 bool ObjectEditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == comboBox1_ && event->type() == QEvent::FocusOut) {
-        // ComboBox1Exit. Its own drop-down takes the focus while it is open: the list
-        // stays until the focus goes elsewhere.
-        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && !comboBox1_->view()->isVisible())
-            comboBox1_->hide();
+    if (watched == systemTypeList_ && event->type() == QEvent::FocusOut) {
+        // The system-type list loses the focus. Its own drop-down takes the focus while
+        // it is open: the list stays until the focus goes elsewhere.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason
+            && !systemTypeList_->view()->isVisible())
+            systemTypeList_->hide();
         return false;
     }
     if (event->type() != QEvent::MouseButtonPress)
@@ -490,11 +495,11 @@ bool ObjectEditorWindow::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() != Qt::LeftButton || !at.isValid())
             return true;
         if (n == 0)
-            StringGrid1MouseDown(at.row(), at.column());
+            clickHeatCell(at.row(), at.column());
         else if (n == 1)
-            StringGrid2MouseDown(at.row(), at.column());
+            clickPulseCell(at.row(), at.column());
         else
-            StringGrid3MouseDown(at.row(), at.column());
+            clickValveCell(at.row(), at.column());
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -505,6 +510,6 @@ void ObjectEditorWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // The reply to a valve-list request fills the grid from the first showing on.
     state_.ObjectEditorOpen = true;
-    edGroup_->setFocus();
+    groupEdit_->setFocus();
 }
 

@@ -46,24 +46,43 @@ public:
     // The valve grid's heading click (RequestRvlList).
     std::function<void()> requestValveList;
 
-    // Handlers.
-    void ComboBox2Change();
-    void ComboBox3Change();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void StringGrid1MouseDown(int row, int column);
-    void StringGrid2MouseDown(int row, int column);
-    void StringGrid3MouseDown(int row, int column);
-    void ComboBox1Change(int index);
-    void PickMapPosition(int row);
-
-    QTableWidget *grid(int n) const;
+    // The controls a test works as the operator does.
+    QTableWidget *heatGrid() const { return grids_[0]; }
+    QTableWidget *pulseGrid() const { return grids_[1]; }
+    QTableWidget *valveGrid() const { return grids_[2]; }
+    QComboBox *systemTypeList() const { return systemTypeList_; }
+    QPushButton *okButton() const { return okButton_; }
+    QPushButton *cancelButton() const { return cancelButton_; }
+    QLineEdit *groupEdit() const { return groupEdit_; }
+    QLineEdit *streetEdit() const { return streetEdit_; }
+    QLineEdit *houseEdit() const { return houseEdit_; }
+    QLineEdit *meterNumberEdit() const { return meterNumberEdit_; }
+    QLineEdit *telephoneEdit() const { return telephoneEdit_; }
+    QLineEdit *tcpPortEdit() const { return tcpPortEdit_; }
+    QLineEdit *ipAddressEdit() const { return ipAddressEdit_; }
+    QComboBox *linkBox() const { return linkBox_; }
+    QComboBox *deviceTypeBox() const { return deviceTypeBox_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The link kind's panels shown, the others hidden.
+    void showLinkPanels();
+    // The heat-system grid cut to the rows the device type has.
+    void fitHeatSystemRows();
+    // OK: the checks, the question, then the caller's save.
+    void saveChanges();
+    void cancelChanges();
+    // A left click on a cell of the heat-system, pulse-input and valve grid.
+    void clickHeatCell(int row, int column);
+    void clickPulseCell(int row, int column);
+    void clickValveCell(int row, int column);
+    // The system-type list's choice into the heat-system row it was opened on.
+    void chooseSystemType(int index);
+    void pickPositionOnMap(int row);
+
     void buildEntries();
     void setLinkKinds(const QStringList &links);
     void buildGrids();
@@ -73,12 +92,15 @@ private:
     ws::WorkstationState &state_;
     CityMap *map_;
     ws::ObjectEditorData data_;
-    QLineEdit *edGroup_ = nullptr, *edit1_ = nullptr, *edit2_ = nullptr, *edit3_ = nullptr, *edit4_ = nullptr,
-              *edit5_ = nullptr, *edit6_ = nullptr, *edit7_ = nullptr, *edit9_ = nullptr;
-    QComboBox *comboBox1_ = nullptr, *comboBox2_ = nullptr, *comboBox3_ = nullptr, *comboBox4_ = nullptr,
-              *comboBox5_ = nullptr, *comboBox6_ = nullptr, *comboBox7_ = nullptr;
-    QWidget *panel6_ = nullptr, *panel7_ = nullptr, *panel8_ = nullptr;
-    QLabel *label9_ = nullptr;
+    QLineEdit *groupEdit_ = nullptr, *streetEdit_ = nullptr, *houseEdit_ = nullptr, *meterNumberEdit_ = nullptr,
+              *subscriberEdit_ = nullptr, *tcpPortEdit_ = nullptr, *ipAddressEdit_ = nullptr, *zunetEdit_ = nullptr,
+              *telephoneEdit_ = nullptr;
+    QComboBox *systemTypeList_ = nullptr, *linkBox_ = nullptr, *deviceTypeBox_ = nullptr, *protocolBox_ = nullptr,
+              *archiveRateBox_ = nullptr, *modemBox_ = nullptr, *ipProtocolBox_ = nullptr;
+    QPushButton *okButton_ = nullptr, *cancelButton_ = nullptr;
+    QWidget *serialPanel_ = nullptr, *networkPanel_ = nullptr, *archivePanel_ = nullptr;
+    QLabel *zunetLabel_ = nullptr;
     QTableWidget *grids_[3] = {};
+    int systemTypeRow_ = 0;   // the heat-system row the system-type list was opened on
     QList<ws::ListChoice> deviceTypes_;
 };

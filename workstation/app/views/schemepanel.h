@@ -1,6 +1,6 @@
 #pragma once
 // PaintBox2 .. PaintBox5 of the scheme page: each draws the shape list of its heat
-// system for its current size (PaintBox2Paint .. PaintBox5Paint over DrawHeatScheme).
+// system for its current size (over DrawHeatScheme).
 #include "workstation/views/schemedrawing.h"
 
 #include <QWidget>

@@ -55,7 +55,7 @@ ValveTab::ValveTab(WorkstationState &state, ViewsSeam &views, QTabWidget *pages,
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setItemDelegate(new MarkDelegate(grid_));
     connect(grid_, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { StringGrid5SelectCell(row + 1); });
+            [this](int row, int, int, int) { selectValveRow(row + 1); });
     const std::tuple<const char *, const char *, int> buttons[] = {
         {"ToolButton35", "Открыть задвижку РВ-Л", RvlCommand::Open},
         {"ToolButton36", "Закрыть задвижку РВ-Л", RvlCommand::Close},
@@ -129,7 +129,7 @@ void ValveTab::ClearRvlCommands(int meterNumber)
     show();
 }
 
-void ValveTab::StringGrid5SelectCell(int row)
+void ValveTab::selectValveRow(int row)
 {
     if (row < 1 || row >= tab_.rowCount())
         return;

@@ -24,7 +24,7 @@ public:
     // sender: the button whose hint words the question (nullptr: none).
     void SendRvlCommand(QObject *sender, int command);
     void ClearRvlCommands(int meterNumber);
-    void StringGrid5SelectCell(int row);
+    void selectValveRow(int row);
     const ws::TextGrid &cells() const { return tab_; }
     int selectedRow() const { return selected_; }
 

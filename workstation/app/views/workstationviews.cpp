@@ -31,10 +31,10 @@ void WorkstationViews::DrawMapObjects()
         map_->DrawMapObjects();
 }
 
-void WorkstationViews::PaintBox1Paint()
+void WorkstationViews::repaintMap()
 {
     if (map_)
-        map_->PaintBox1Paint();
+        map_->repaintMap();
 }
 
 void WorkstationViews::storeSettings(ws::WorkstationSettings &s) const

@@ -43,7 +43,7 @@ public:
     void RefreshGroupsAndErrors() override { list_->RefreshGroupsAndErrors(); }
     void UpdateSchemeCaptions() override { list_->UpdateSchemeCaptions(); }
     void ShowCurrentObject(int value, int row, int kind) override { list_->ShowCurrentObject(value, row, kind); }
-    void PaintBox1Paint() override;
+    void repaintMap() override;
     void showMapHintIfHovering() override { list_->showMapHintIfHovering(); }
     QString objectListCell(int row, int column) const override { return list_->objectListCell(row, column); }
     void OnRvlListMessage(qint64 wParam, qint64 lParam) override;

@@ -44,8 +44,8 @@ public:
     // ShowCurrentObject(1, selected row, 0): parameter table, scheme page and the map
     // marker of the selected object.
     virtual void ShowCurrentObject(int value, int row, int kind) { (void)value; (void)row; (void)kind; }
-    // PaintBox1Paint(nullptr): the map panel repainted.
-    virtual void PaintBox1Paint() {}
+    // The map panel repainted.
+    virtual void repaintMap() {}
     // The map's hint switched on when the mouse rests on a map object.
     virtual void showMapHintIfHovering() {}
     // Text of a cell of the object list (StringGrid1); column 1 of an object row holds

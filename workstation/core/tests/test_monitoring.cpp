@@ -48,7 +48,7 @@ struct RecordingViews : ViewsSeam {
     {
         calls << QStringLiteral("ShowCurrentObject(%1,%2,%3)").arg(v).arg(row).arg(kind);
     }
-    void PaintBox1Paint() override { calls << "PaintBox1Paint"; }
+    void repaintMap() override { calls << "repaintMap"; }
 };
 
 struct RecordingNotices : NoticeWindow {
@@ -344,7 +344,7 @@ TEST_F(MonitoringTest, SwitchingTwiceLeavesMonitoringAsItWasAndWaitsForAPassStar
     EXPECT_EQ(monitoring->passesTakenOver, 1);
     EXPECT_FALSE(monitoring->isRunning());
     EXPECT_FALSE(host.monitoringChecked);
-    EXPECT_EQ(views.calls.count("PaintBox1Paint"), 2);
+    EXPECT_EQ(views.calls.count("repaintMap"), 2);
 }
 
 TEST_F(MonitoringTest, ResumeRunsOnePassAtOnceThenTheRefreshWithTheFiltersRefilled)
@@ -358,7 +358,7 @@ TEST_F(MonitoringTest, ResumeRunsOnePassAtOnceThenTheRefreshWithTheFiltersRefill
     EXPECT_EQ(monitoring->timer1().interval(), 5000);   // restored by the pass start
     EXPECT_EQ(monitoring->timer2().interval(), 1);
     EXPECT_TRUE(monitoring->timer2().isActive());
-    EXPECT_FALSE(views.calls.contains("PaintBox1Paint") && views.calls.count("PaintBox1Paint") > 1);
+    EXPECT_FALSE(views.calls.contains("repaintMap") && views.calls.count("repaintMap") > 1);
 }
 
 TEST_F(MonitoringTest, RefreshTickCallsTheViewsInOrderAndRebuildsTheListUntilTheFirstPass)

@@ -4,7 +4,7 @@
 // row (found by its key, though another device type shares its number) with the
 // coordinates cut to 6 decimals of their 32-bit floats.
 #include "installation.h"
-#include "infovisdriver.h"
+#include "regionalinfodriver.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -13,12 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
 const QDateTime kNow(QDate(2024, 5, 17), QTime(12, 0, 0));
 
-struct FormInfoVisTest : InstallationTest {
+struct RegionalInfoDialogTest : InstallationTest {
     int dravel = 0, km5 = 0;
 
     void SetUp() override
@@ -53,8 +55,8 @@ struct FormInfoVisTest : InstallationTest {
 
     void openDialog(MainWindow &w, const std::function<void(RegionalInfoDialog &)> &work) { openInfoVisDialog(w, kNow, work); }
 
-    static QString text(RegionalInfoDialog &d, const char *name) { return d.findChild<QLineEdit *>(name)->text(); }
-    static QString label(RegionalInfoDialog &d, const char *name) { return d.findChild<QLabel *>(name)->text(); }
+    static QString text(RegionalInfoDialog &d, const char *name) { return namedControl<QLineEdit>(d, name)->text(); }
+    static QString label(RegionalInfoDialog &d, const char *name) { return namedControl<QLabel>(d, name)->text(); }
 
     QString stored(int key)
     {
@@ -70,7 +72,7 @@ struct FormInfoVisTest : InstallationTest {
 
 } // namespace
 
-TEST_F(FormInfoVisTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
+TEST_F(RegionalInfoDialogTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
 {
     MainWindow w(inst.dir(), inst.iniPath(), false);
     startAndSelect(w, "Полевая");
@@ -84,21 +86,21 @@ TEST_F(FormInfoVisTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
         EXPECT_EQ(text(d, "edtFrequencySending"), "60");
         EXPECT_EQ(text(d, "edtCoordLatitudeObject"), "37,617300");
         EXPECT_EQ(text(d, "edtNumEntranceBuilding"), "2");
-        EXPECT_EQ(d.findChild<QComboBox *>("cbbTypeResource")->currentText(), "Тепло");
-        EXPECT_TRUE(d.findChild<QCheckBox *>("chkSendData")->isChecked());
+        EXPECT_EQ(namedControl<QComboBox>(d, "cbbTypeResource")->currentText(), "Тепло");
+        EXPECT_TRUE(namedControl<QCheckBox>(d, "chkSendData")->isChecked());
         const QString shot = qEnvironmentVariable("VELTRANO_INFOVIS_SCREENSHOT");
         if (!shot.isEmpty())
             d.grab().save(shot);
 
         // Typed and pasted text keeps to the entries' rules.
-        auto *lat = d.findChild<QLineEdit *>("edtCoordLatitudeObject");
+        auto *lat = namedControl<QLineEdit>(d, "edtCoordLatitudeObject");
         lat->clear();
         lat->insert("37.6173");
         EXPECT_EQ(lat->text(), "37,6173");
         lat->insert(".");
         lat->insert("x");
         EXPECT_EQ(lat->text(), "37,6173");
-        auto *lon = d.findChild<QLineEdit *>("edtCoordLongitudeObject");
+        auto *lon = namedControl<QLineEdit>(d, "edtCoordLongitudeObject");
         lon->clear();
         QGuiApplication::clipboard()->setText("55,12,34");
         lon->paste();
@@ -106,7 +108,7 @@ TEST_F(FormInfoVisTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
         QGuiApplication::clipboard()->setText("55.1234567");
         lon->paste();
         EXPECT_EQ(lon->text(), "55,1234567");
-        auto *inn = d.findChild<QLineEdit *>("edtOrganizationINN");
+        auto *inn = namedControl<QLineEdit>(d, "edtOrganizationINN");
         inn->clear();
         QGuiApplication::clipboard()->setText("77\"01");
         inn->paste();
@@ -114,22 +116,22 @@ TEST_F(FormInfoVisTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
         inn->insert("7701\\");
         EXPECT_EQ(inn->text(), "");
         inn->insert("7701234567");
-        auto *frequency = d.findChild<QLineEdit *>("edtFrequencySending");
+        auto *frequency = namedControl<QLineEdit>(d, "edtFrequencySending");
         frequency->clear();
         frequency->insert("-5");
         frequency->insert("1234567");
         EXPECT_EQ(frequency->text(), "12345");   // at most 5 characters
         frequency->setText("15");
-        auto *entrance = d.findChild<QLineEdit *>("edtNumEntranceBuilding");
+        auto *entrance = namedControl<QLineEdit>(d, "edtNumEntranceBuilding");
         entrance->clear();
         entrance->insert("-3");
         entrance->insert("-");
         EXPECT_EQ(entrance->text(), "-3");
-        d.findChild<QComboBox *>("cbbTypeResource")->setCurrentText("Пар");
-        d.lblSendDataClick();
-        EXPECT_FALSE(d.findChild<QCheckBox *>("chkSendData")->isChecked());
+        namedControl<QComboBox>(d, "cbbTypeResource")->setCurrentText("Пар");
+        QTest::mouseClick(namedControl<QLabel>(d, "lblSendData"), Qt::LeftButton);
+        EXPECT_FALSE(namedControl<QCheckBox>(d, "chkSendData")->isChecked());
         prompts.answers = {Prompter::Yes};
-        d.btnOkClick();
+        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
     });
     EXPECT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
     // The send state the exchange program keeps stays; the other device type's row too.
@@ -137,7 +139,7 @@ TEST_F(FormInfoVisTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
     EXPECT_EQ(stored(dravel), otherBefore);
 }
 
-TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
+TEST_F(RegionalInfoDialogTest, NextPostLinesAndRefusals)
 {
     struct Case { const char *needSend; const char *last; const char *shown; };
     const Case cases[] = {
@@ -157,7 +159,7 @@ TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
         ASSERT_TRUE(q.exec());
         openDialog(w, [&](RegionalInfoDialog &d) {
             EXPECT_EQ(label(d, "lblNextSendingValue"), c.shown) << c.last;
-            d.btnCancelClick();
+            QTest::mouseClick(namedControl<QPushButton>(d, "btnCancel"), Qt::LeftButton);
         });
     }
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -175,19 +177,19 @@ TEST_F(FormInfoVisTest, NextPostLinesAndRefusals)
     prompts.asked.clear();
     const QString before = stored(dravel);
     openDialog(w, [&](RegionalInfoDialog &d) {
-        d.findChild<QLineEdit *>("edtFrequencySending")->clear();
-        d.findChild<QLineEdit *>("edtOrganizationINN")->setText("изменено");
+        namedControl<QLineEdit>(d, "edtFrequencySending")->clear();
+        namedControl<QLineEdit>(d, "edtOrganizationINN")->setText("изменено");
         prompts.answers = {Prompter::Yes};
-        d.btnOkClick();
+        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
     });
     EXPECT_EQ(prompts.askedTexts().last(), "Ошибка обновления базы данных");
     EXPECT_EQ(prompts.asked.last().caption, "Информация для ВИС МВИТУ");
     EXPECT_EQ(stored(dravel), before);
     // Answered No: nothing is written either.
     openDialog(w, [&](RegionalInfoDialog &d) {
-        d.findChild<QLineEdit *>("edtOrganizationINN")->setText("изменено");
+        namedControl<QLineEdit>(d, "edtOrganizationINN")->setText("изменено");
         prompts.answers = {Prompter::No};
-        d.btnOkClick();
+        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
     });
     EXPECT_EQ(stored(dravel), before);
 }

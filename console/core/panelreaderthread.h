@@ -14,11 +14,11 @@ namespace console {
 
 class ConsoleLink;
 
-class RDLcdThread : public QThread {
+class PanelReaderThread : public QThread {
     Q_OBJECT
 public:
     // `view` is called from this thread: hand it a SyncConsoleView.
-    RDLcdThread(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings,
+    PanelReaderThread(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings,
                 std::shared_ptr<DeviceNumber> number, QObject *parent = nullptr);
 
     void Execute();

@@ -1,4 +1,4 @@
-#include "console/core/rdlcdthread.h"
+#include "console/core/panelreaderthread.h"
 
 #include "console/core/consolelink.h"
 #include "console/core/displayreply.h"
@@ -41,18 +41,18 @@ struct RunningReader {
 
 } // namespace
 
-RDLcdThread::RDLcdThread(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings,
+PanelReaderThread::PanelReaderThread(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings,
                          std::shared_ptr<DeviceNumber> number, QObject *parent)
     : QThread(parent), link_(link), view_(view), settings_(settings), number_(std::move(number))
 {
 }
 
-void RDLcdThread::run()
+void PanelReaderThread::run()
 {
     Execute();
 }
 
-void RDLcdThread::Execute()
+void PanelReaderThread::Execute()
 {
     const RunningReader running;
     if (running.count > 1)
@@ -68,7 +68,7 @@ void RDLcdThread::Execute()
     }
 }
 
-int RDLcdThread::lineMode() const
+int PanelReaderThread::lineMode() const
 {
     if (link_.EchoMode)
         return ConsoleLink::ModeEcho;
@@ -77,13 +77,13 @@ int RDLcdThread::lineMode() const
     return ConsoleLink::ModePlain;
 }
 
-bool RDLcdThread::control(const QByteArray &data)
+bool PanelReaderThread::control(const QByteArray &data)
 {
     return link_.DeviceRequest(protocol::CMD_CONTROL, lineMode(), RequestLength, ReplyLength, Factor, Factor,
                                Tries, TryPauseMs, data);
 }
 
-void RDLcdThread::pollLoop()
+void PanelReaderThread::pollLoop()
 {
     while (!isInterruptionRequested()) {
         uint8_t code = 0;
@@ -99,7 +99,7 @@ void RDLcdThread::pollLoop()
     }
 }
 
-void RDLcdThread::sendKey(uint8_t code)
+void PanelReaderThread::sendKey(uint8_t code)
 {
     const bool restart = code == KeyRestart;
     const QByteArray data = restart ? QByteArray(1, char(SubRestart)) + char(0) : QByteArray(1, char(SubKey)) + char(code);
@@ -115,7 +115,7 @@ void RDLcdThread::sendKey(uint8_t code)
     ClearKeyQueue();
 }
 
-int RDLcdThread::ReadDisplay()
+int PanelReaderThread::ReadDisplay()
 {
     DisplayLines shown;
     const quint32 number = number_->value();
@@ -145,7 +145,7 @@ int RDLcdThread::ReadDisplay()
     return result;
 }
 
-void RDLcdThread::ReadParamBlock()
+void PanelReaderThread::ReadParamBlock()
 {
     QByteArray data(3, '\0');
     data[0] = char(ThresholdsGroup);   // circuit 0

@@ -4,9 +4,10 @@
 // set moment and handed to the test in place of its modal run, and keys typed into
 // its entries as the operator's keyboard sends them.
 #include "platform/clock.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/mainwindow.h"
-#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/regionalinfodialog.h"
 #include "workstation/app/views/mainviews.h"
 #include "workstation/views/objectlist.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // RegionalInfoDialog ("Информация о теплосчетчике для ВИС МВИТУ"): the selected heat system's
 // attributes for the regional information system, and the main window's command that
-// opens it (btnInfoVISClick). The rules are ws's regional-system attributes.
+// opens it. The rules are ws's regional-system attributes.
 #include "workstation/views/visattributes.h"
 
 #include <QDialog>
@@ -34,43 +34,43 @@ public:
     // The Сост_сч row written by OK: its heat system's Код_сч and the connection.
     void setTarget(int meterKey, const QString &connectionName);
 
-    void btnOkClick();
-    void btnCancelClick() { close(); }
-    void lblSendDataClick();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // OK: asked, then the entries written into the heat system's row.
+    void saveAttributes();
+    // A click on the caption beside the box switches the sending as the box does.
+    void toggleSending();
     QLineEdit *addEntry(const char *name, ws::EntryRule rule, int maxLength = 0);
 
     QChar decimal_;
     int meterKey_ = 0;
     QString connection_;
-    QLabel *lblTypeHeatMeterValue_ = nullptr;
-    QLabel *lblNumberHeatMeterValue_ = nullptr;
-    QLabel *lblNumTsValue_ = nullptr;
-    QLabel *lblSchemeValue_ = nullptr;
-    QLabel *lblNextSendingValue_ = nullptr;
-    QLabel *lblSendData_ = nullptr;
-    QLineEdit *edtFrequencySending_ = nullptr;
-    QLineEdit *edtOrganizationINN_ = nullptr;
-    QLineEdit *edtOrganizationName_ = nullptr;
-    QLineEdit *edtTypeObject_ = nullptr;
-    QLineEdit *edtUniqNumberGAR_ = nullptr;
-    QLineEdit *edtAddressObject_ = nullptr;
-    QLineEdit *edtCoordLatitudeObject_ = nullptr;
-    QLineEdit *edtCoordLongitudeObject_ = nullptr;
-    QLineEdit *edtNumEntranceBuilding_ = nullptr;
-    QComboBox *cbbTypeResource_ = nullptr;
-    QCheckBox *chkSendData_ = nullptr;
+    QLabel *meterTypeLabel_ = nullptr;
+    QLabel *meterNumberLabel_ = nullptr;
+    QLabel *heatSystemLabel_ = nullptr;
+    QLabel *schemeLabel_ = nullptr;
+    QLabel *nextSendingLabel_ = nullptr;
+    QLabel *sendDataCaption_ = nullptr;
+    QLineEdit *frequencyEdit_ = nullptr;
+    QLineEdit *organizationInnEdit_ = nullptr;
+    QLineEdit *organizationNameEdit_ = nullptr;
+    QLineEdit *objectTypeEdit_ = nullptr;
+    QLineEdit *garNumberEdit_ = nullptr;
+    QLineEdit *addressEdit_ = nullptr;
+    QLineEdit *latitudeEdit_ = nullptr;
+    QLineEdit *longitudeEdit_ = nullptr;
+    QLineEdit *entranceEdit_ = nullptr;
+    QComboBox *resourceBox_ = nullptr;
+    QCheckBox *sendDataBox_ = nullptr;
 };
 
-// btnInfoVISClick: the dialog for the heat system of the selected object-list row.
+// The dialog for the heat system of the selected object-list row.
 class InfoVisCommand {
 public:
     InfoVisCommand(ws::WorkstationState &state, ws::ViewsSeam &views, QWidget *parent);
-    void btnInfoVISClick();
+    void open();
     // How the dialog runs modally; tests replace it to work the open dialog.
     std::function<void(RegionalInfoDialog &)> runDialog;
 

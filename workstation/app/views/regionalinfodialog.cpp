@@ -1,4 +1,4 @@
-#include "workstation/app/views/forminfovis.h"
+#include "workstation/app/views/regionalinfodialog.h"
 
 #include "platform/clock.h"
 #include "platform/prompter.h"
@@ -79,17 +79,17 @@ RegionalInfoDialog::RegionalInfoDialog(QWidget *parent, QChar decimal) : QDialog
     auto *selected = new QGroupBox(QStringLiteral("Выбранная система"), this);
     selected->setObjectName(QStringLiteral("grpSelectedTs"));
     auto *sg = new QGridLayout(selected);
-    lblTypeHeatMeterValue_ = boldLabel(selected, "lblTypeHeatMeterValue");
-    lblNumberHeatMeterValue_ = boldLabel(selected, "lblNumberHeatMeterValue");
-    lblNumTsValue_ = boldLabel(selected, "lblNumTsValue");
-    lblSchemeValue_ = boldLabel(selected, "lblSchemeValue");
-    lblNextSendingValue_ = boldLabel(selected, "lblNextSendingValue");
-    lblNextSendingValue_->setText(QStringLiteral("..."));
-    const std::pair<const char *, QLabel *> pairs[] = {{"Тип счетчика", lblTypeHeatMeterValue_},
-                                                       {"Номер счетчика", lblNumberHeatMeterValue_},
-                                                       {"ТС", lblNumTsValue_},
-                                                       {"Схема", lblSchemeValue_},
-                                                       {"Следующая\nотправка через", lblNextSendingValue_}};
+    meterTypeLabel_ = boldLabel(selected, "lblTypeHeatMeterValue");
+    meterNumberLabel_ = boldLabel(selected, "lblNumberHeatMeterValue");
+    heatSystemLabel_ = boldLabel(selected, "lblNumTsValue");
+    schemeLabel_ = boldLabel(selected, "lblSchemeValue");
+    nextSendingLabel_ = boldLabel(selected, "lblNextSendingValue");
+    nextSendingLabel_->setText(QStringLiteral("..."));
+    const std::pair<const char *, QLabel *> pairs[] = {{"Тип счетчика", meterTypeLabel_},
+                                                       {"Номер счетчика", meterNumberLabel_},
+                                                       {"ТС", heatSystemLabel_},
+                                                       {"Схема", schemeLabel_},
+                                                       {"Следующая\nотправка через", nextSendingLabel_}};
     int row = 0;
     for (const auto &[caption, value] : pairs) {
         sg->addWidget(new QLabel(QString::fromUtf8(caption), selected), row, 0);
@@ -110,42 +110,42 @@ RegionalInfoDialog::RegionalInfoDialog(QWidget *parent, QChar decimal) : QDialog
         control->setMinimumWidth(170);
         ig->addWidget(control, r, 1);
     };
-    edtFrequencySending_ = addEntry("edtFrequencySending", EntryRule::Digits, 5);
-    edtOrganizationINN_ = addEntry("edtOrganizationINN", EntryRule::FreeText);
-    edtOrganizationName_ = addEntry("edtOrganizationName", EntryRule::FreeText);
-    edtTypeObject_ = addEntry("edtTypeObject", EntryRule::FreeText);
-    edtUniqNumberGAR_ = addEntry("edtUniqNumberGAR", EntryRule::FreeText);
-    edtAddressObject_ = addEntry("edtAddressObject", EntryRule::FreeText);
-    edtCoordLatitudeObject_ = addEntry("edtCoordLatitudeObject", EntryRule::Coordinate);
-    edtCoordLongitudeObject_ = addEntry("edtCoordLongitudeObject", EntryRule::Coordinate);
-    edtNumEntranceBuilding_ = addEntry("edtNumEntranceBuilding", EntryRule::SignedDigits, 5);
-    cbbTypeResource_ = new QComboBox(this);
-    cbbTypeResource_->setObjectName(QStringLiteral("cbbTypeResource"));
-    cbbTypeResource_->setEditable(true);
-    cbbTypeResource_->setInsertPolicy(QComboBox::NoInsert);
-    cbbTypeResource_->addItems(resourceTexts());
-    cbbTypeResource_->setCurrentText(kInitialResourceText);
-    add("Частота запроса/отправки данных (мин)", edtFrequencySending_);
-    add("Эксплуатирующая организация (ИНН)", edtOrganizationINN_);
-    add("Эксплуатирующая организация (наименование)", edtOrganizationName_);
-    add("Тип объекта (МКД, ЦТП, СЗО, ТК, ВЗУ, ВК, НС и т.д.)", edtTypeObject_);
-    add("Уникальный номер ГАР (FIAS ID) здания (МКД, КТП, котельная)", edtUniqNumberGAR_);
-    add("Адрес объекта", edtAddressObject_);
-    add("Координата объекта по широте", edtCoordLatitudeObject_);
-    add("Координата объекта по долготе", edtCoordLongitudeObject_);
-    add("Тип ресурса (электро, газ, тепло, вода, канализация)", cbbTypeResource_);
-    add("Номер ввода в здание", edtNumEntranceBuilding_);
+    frequencyEdit_ = addEntry("edtFrequencySending", EntryRule::Digits, 5);
+    organizationInnEdit_ = addEntry("edtOrganizationINN", EntryRule::FreeText);
+    organizationNameEdit_ = addEntry("edtOrganizationName", EntryRule::FreeText);
+    objectTypeEdit_ = addEntry("edtTypeObject", EntryRule::FreeText);
+    garNumberEdit_ = addEntry("edtUniqNumberGAR", EntryRule::FreeText);
+    addressEdit_ = addEntry("edtAddressObject", EntryRule::FreeText);
+    latitudeEdit_ = addEntry("edtCoordLatitudeObject", EntryRule::Coordinate);
+    longitudeEdit_ = addEntry("edtCoordLongitudeObject", EntryRule::Coordinate);
+    entranceEdit_ = addEntry("edtNumEntranceBuilding", EntryRule::SignedDigits, 5);
+    resourceBox_ = new QComboBox(this);
+    resourceBox_->setObjectName(QStringLiteral("cbbTypeResource"));
+    resourceBox_->setEditable(true);
+    resourceBox_->setInsertPolicy(QComboBox::NoInsert);
+    resourceBox_->addItems(resourceTexts());
+    resourceBox_->setCurrentText(kInitialResourceText);
+    add("Частота запроса/отправки данных (мин)", frequencyEdit_);
+    add("Эксплуатирующая организация (ИНН)", organizationInnEdit_);
+    add("Эксплуатирующая организация (наименование)", organizationNameEdit_);
+    add("Тип объекта (МКД, ЦТП, СЗО, ТК, ВЗУ, ВК, НС и т.д.)", objectTypeEdit_);
+    add("Уникальный номер ГАР (FIAS ID) здания (МКД, КТП, котельная)", garNumberEdit_);
+    add("Адрес объекта", addressEdit_);
+    add("Координата объекта по широте", latitudeEdit_);
+    add("Координата объекта по долготе", longitudeEdit_);
+    add("Тип ресурса (электро, газ, тепло, вода, канализация)", resourceBox_);
+    add("Номер ввода в здание", entranceEdit_);
     auto *send = new QWidget(info);
     auto *sendRow = new QHBoxLayout(send);
     sendRow->setContentsMargins(0, 0, 0, 0);
-    chkSendData_ = new QCheckBox(send);
-    chkSendData_->setObjectName(QStringLiteral("chkSendData"));
-    lblSendData_ = new QLabel(QStringLiteral("Отправлять данные"), send);
-    lblSendData_->setObjectName(QStringLiteral("lblSendData"));
-    lblSendData_->setCursor(Qt::PointingHandCursor);
-    lblSendData_->installEventFilter(this);
-    sendRow->addWidget(chkSendData_);
-    sendRow->addWidget(lblSendData_);
+    sendDataBox_ = new QCheckBox(send);
+    sendDataBox_->setObjectName(QStringLiteral("chkSendData"));
+    sendDataCaption_ = new QLabel(QStringLiteral("Отправлять данные"), send);
+    sendDataCaption_->setObjectName(QStringLiteral("lblSendData"));
+    sendDataCaption_->setCursor(Qt::PointingHandCursor);
+    sendDataCaption_->installEventFilter(this);
+    sendRow->addWidget(sendDataBox_);
+    sendRow->addWidget(sendDataCaption_);
     sendRow->addStretch(1);
     ig->addWidget(send, ig->rowCount(), 1);
     ig->setColumnStretch(1, 1);
@@ -154,8 +154,8 @@ RegionalInfoDialog::RegionalInfoDialog(QWidget *parent, QChar decimal) : QDialog
     ok->setObjectName(QStringLiteral("btnOk"));
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &RegionalInfoDialog::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &RegionalInfoDialog::btnCancelClick);
+    connect(ok, &QPushButton::clicked, this, &RegionalInfoDialog::saveAttributes);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 
     auto *columns = new QHBoxLayout;
     columns->addWidget(selected, 0);
@@ -181,29 +181,29 @@ QLineEdit *RegionalInfoDialog::addEntry(const char *name, EntryRule rule, int ma
 
 bool RegionalInfoDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lblSendData_ && event->type() == QEvent::MouseButtonRelease) {
-        lblSendDataClick();
+    if (watched == sendDataCaption_ && event->type() == QEvent::MouseButtonRelease) {
+        toggleSending();
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void RegionalInfoDialog::lblSendDataClick()
+void RegionalInfoDialog::toggleSending()
 {
-    chkSendData_->setChecked(!chkSendData_->isChecked());
+    sendDataBox_->setChecked(!sendDataBox_->isChecked());
 }
 
 void RegionalInfoDialog::setHeatSystem(const QString &deviceType, int number, int nk, const QString &scheme)
 {
-    lblTypeHeatMeterValue_->setText(deviceType);
-    lblNumberHeatMeterValue_->setText(QString::number(number));
-    lblNumTsValue_->setText(QString::number(nk + 1));
-    lblSchemeValue_->setText(scheme);
+    meterTypeLabel_->setText(deviceType);
+    meterNumberLabel_->setText(QString::number(number));
+    heatSystemLabel_->setText(QString::number(nk + 1));
+    schemeLabel_->setText(scheme);
 }
 
 void RegionalInfoDialog::setNextSending(const QString &text)
 {
-    lblNextSendingValue_->setText(text);
+    nextSendingLabel_->setText(text);
 }
 
 void RegionalInfoDialog::setTarget(int meterKey, const QString &connectionName)
@@ -214,38 +214,38 @@ void RegionalInfoDialog::setTarget(int meterKey, const QString &connectionName)
 
 void RegionalInfoDialog::showAttributes(const VisAttributes &a)
 {
-    edtFrequencySending_->setText(QString::number(a.frequence));
-    chkSendData_->setChecked(a.needSend);
-    edtOrganizationINN_->setText(a.organizationInn);
-    edtOrganizationName_->setText(a.organizationName);
-    edtTypeObject_->setText(a.typeObject);
-    edtUniqNumberGAR_->setText(a.fiasId);
-    edtAddressObject_->setText(a.address);
-    edtCoordLatitudeObject_->setText(coordinateText(a.latitude, decimal_));
-    edtCoordLongitudeObject_->setText(coordinateText(a.longitude, decimal_));
-    cbbTypeResource_->setCurrentText(ResourceText(a.resource, cbbTypeResource_->currentText()));
-    edtNumEntranceBuilding_->setText(QString::number(a.entrance));
+    frequencyEdit_->setText(QString::number(a.frequence));
+    sendDataBox_->setChecked(a.needSend);
+    organizationInnEdit_->setText(a.organizationInn);
+    organizationNameEdit_->setText(a.organizationName);
+    objectTypeEdit_->setText(a.typeObject);
+    garNumberEdit_->setText(a.fiasId);
+    addressEdit_->setText(a.address);
+    latitudeEdit_->setText(coordinateText(a.latitude, decimal_));
+    longitudeEdit_->setText(coordinateText(a.longitude, decimal_));
+    resourceBox_->setCurrentText(ResourceText(a.resource, resourceBox_->currentText()));
+    entranceEdit_->setText(QString::number(a.entrance));
 }
 
 bool RegionalInfoDialog::readAttributes(VisAttributes &out) const
 {
     VisAttributes a = out;
-    if (!toInt(edtFrequencySending_->text(), a.frequence) || !toInt(edtNumEntranceBuilding_->text(), a.entrance)
-        || !toCoordinate(edtCoordLatitudeObject_->text(), decimal_, a.latitude)
-        || !toCoordinate(edtCoordLongitudeObject_->text(), decimal_, a.longitude))
+    if (!toInt(frequencyEdit_->text(), a.frequence) || !toInt(entranceEdit_->text(), a.entrance)
+        || !toCoordinate(latitudeEdit_->text(), decimal_, a.latitude)
+        || !toCoordinate(longitudeEdit_->text(), decimal_, a.longitude))
         return false;
-    a.needSend = chkSendData_->isChecked();
-    a.organizationInn = edtOrganizationINN_->text();
-    a.organizationName = edtOrganizationName_->text();
-    a.typeObject = edtTypeObject_->text();
-    a.fiasId = edtUniqNumberGAR_->text();
-    a.address = edtAddressObject_->text();
-    a.resource = ResourceToken(cbbTypeResource_->currentText());
+    a.needSend = sendDataBox_->isChecked();
+    a.organizationInn = organizationInnEdit_->text();
+    a.organizationName = organizationNameEdit_->text();
+    a.typeObject = objectTypeEdit_->text();
+    a.fiasId = garNumberEdit_->text();
+    a.address = addressEdit_->text();
+    a.resource = ResourceToken(resourceBox_->currentText());
     out = a;
     return true;
 }
 
-void RegionalInfoDialog::btnOkClick()
+void RegionalInfoDialog::saveAttributes()
 {
     if (prompter().message(kMainCaption, QStringLiteral("     База данных была изменена.\nСохранить изменения в базе данных?"),
                            Prompter::Question, Prompter::YesNo)
@@ -275,7 +275,7 @@ InfoVisCommand::InfoVisCommand(WorkstationState &state, ViewsSeam &views, QWidge
 {
 }
 
-void InfoVisCommand::btnInfoVISClick()
+void InfoVisCommand::open()
 {
     const QString recordText = views_.objectListCell(state_.settings.table.SlctRow, 1);
     if (recordText.isEmpty()) {
