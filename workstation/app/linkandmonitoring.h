@@ -56,7 +56,7 @@ public:
     void setPassImage(bool passRunning) override;
     void setMonitoringChecked(bool on) override;
     void setStatusText(int panel, const QString &text) override;
-    bool isChecked(const char *actionName) const override;
+    bool isChecked(Toggle toggle) const override;
     void enableArchiveActions() override;
     bool isOprosChecked() const override;
     void setOprosChecked(bool on) override;

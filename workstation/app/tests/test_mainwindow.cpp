@@ -3,6 +3,7 @@
 #include "installation.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
 
@@ -46,9 +47,9 @@ TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
     EXPECT_EQ(w.state().ProgramVersionText, QStringLiteral(VELTRANO_VERSION) + "g");
     for (const char *name : {"Exit", "About", "TblShow", "MapShow", "ShmShow", "Detals", "TSist", "OTKL", "SizeFull",
                              "Show", "GrpShow", "GoMntr", "Options", "OpenArh", "Obmen", "Help"})
-        EXPECT_NE(w.action(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(w.action("Exit")->text(), "Выход");
-    EXPECT_TRUE(w.action("GoMntr")->isEnabled());   // the installation's map is loaded
+        EXPECT_NE(namedControl<QAction>(w, QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(w.commands().exit->text(), "Выход");
+    EXPECT_TRUE(w.commands().monitoring->isEnabled());   // the installation's map is loaded
     for (const char *name : {"StringGrid1", "StringGrid2", "StringGrid3", "StringGrid4", "StringGrid5",
                              "PageControl1", "Panel1", "PaintBox1", "PaintBox2", "PaintBox5", "StatusBar1",
                              "ToolButton12", "ToolButton14", "ToolButton18", "ToolButton21", "N7", "N19", "N28"})
@@ -59,12 +60,12 @@ TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
     EXPECT_TRUE(gauge->isHidden());
 
     // First start: every toggle as its default, hints to match.
-    EXPECT_TRUE(w.action("OTKL")->isChecked());
-    EXPECT_TRUE(w.findChild<QAction *>("N28")->isChecked());
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Скрыть отключенные теплосчетчики");
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), "Мониторинг включен");   // by the map
-    EXPECT_FALSE(w.action("GrpShow")->isChecked());
-    EXPECT_TRUE(w.action("TblShow")->isChecked());
+    EXPECT_TRUE(w.commands().switchedOff->isChecked());
+    EXPECT_TRUE(namedControl<QAction>(w, "N28")->isChecked());
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton21")->toolTip(), "Скрыть отключенные теплосчетчики");
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton14")->toolTip(), "Мониторинг включен");   // by the map
+    EXPECT_FALSE(w.commands().groups->isChecked());
+    EXPECT_TRUE(w.commands().tableView->isChecked());
     w.close();
 }
 
@@ -130,12 +131,12 @@ TEST_F(MainWindowTest, SettingsChangeTheFrame)
     EXPECT_EQ(captions[14], "G1 т/ч");
     EXPECT_EQ(captions[30], "V3 м3");
     EXPECT_TRUE(list->isColumnHidden(3));
-    EXPECT_FALSE(w.action("OTKL")->isChecked());
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Отобразить отключенные теплосчетчики");
-    EXPECT_TRUE(w.action("GrpShow")->isChecked());
-    EXPECT_TRUE(w.findChild<QAction *>("N7")->isChecked());
+    EXPECT_FALSE(w.commands().switchedOff->isChecked());
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton21")->toolTip(), "Отобразить отключенные теплосчетчики");
+    EXPECT_TRUE(w.commands().groups->isChecked());
+    EXPECT_TRUE(namedControl<QAction>(w, "N7")->isChecked());
     EXPECT_TRUE(w.findChild<QTabWidget *>("PageControl1")->isHidden());
-    EXPECT_TRUE(w.action("ShmShow")->isChecked());
+    EXPECT_TRUE(w.commands().schemeView->isChecked());
     w.close();
 }
 

@@ -2,6 +2,7 @@
 // modem window on the offscreen platform, driven through their controls.
 #include "installation.h"
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/bandsdialog.h"
 #include "workstation/app/mainwindow.h"
@@ -376,7 +377,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     // "Срабатывание сигнализации..." for a meter without a report says so.
     grid->setCurrentCell(1, 0);
     QFile::remove(inst.path("Signal/89.txt"));
-    w.action("ViewErr")->trigger();
+    w.commands().alarms->trigger();
     EXPECT_EQ(prompts.asked.last().text, "Файл отчета о сигнализации ВУ 89 не найден");
 
     // No change: nothing reported again.
@@ -388,12 +389,12 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     EXPECT_TRUE(w.state().AlarmWindowShown);
     ws::ErrorNotice e;
     e.recordIndex = 1;
-    e.label1 = "Счетчик № 501";
+    e.meterText = "Счетчик № 501";
     e.sound = false;
     w.alarmLists().showErrorNotice(e);
     EXPECT_TRUE(w.alarmLists().isNoticeVisible());
     EXPECT_EQ(notice->windowTitle(), "Обнаружена ошибка!");
-    notice->findChild<QPushButton *>("Button2")->click();
+    namedControl<QPushButton>(*notice, "Button2")->click();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(w.state().meters.shown[1].AlarmAcknowledged);
     EXPECT_FALSE(w.state().settings.timer.F_errsnd);
@@ -438,18 +439,18 @@ TEST_F(MainWindowTools, OptionsActionRunsTheDialog)
 {
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-    ASSERT_TRUE(w.action("Options")->isEnabled());
+    ASSERT_TRUE(w.commands().settings->isEnabled());
     bool seen = false;
     QTimer::singleShot(0, [&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (auto *dialog = qobject_cast<SettingsDialog *>(top)) {
                 seen = true;
-                dialog->findChild<QLineEdit *>("Edit2")->setText("7");
+                namedControl<QLineEdit>(*dialog, "Edit2")->setText("7");
                 dialog->findChild<QPushButton *>("BitBtn1")->click();
             }
         }
     });
-    w.action("Options")->trigger();
+    w.commands().settings->trigger();
     EXPECT_TRUE(seen);
     EXPECT_EQ(w.state().settings.timer.Config, 7);
     EXPECT_TRUE(w.optionsRunner().DialogAccepted);
@@ -465,9 +466,9 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
     auto *bitBtn1 = window.findChild<QPushButton *>("BitBtn1");
     auto *bitBtn4 = window.findChild<QPushButton *>("BitBtn4");
     EXPECT_FALSE(bitBtn1->isEnabled());
-    window.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(1);
+    namedControl<QComboBox>(window, "ComboBox1")->setCurrentIndex(1);
     EXPECT_FALSE(bitBtn1->isEnabled());   // no type yet
-    window.findChild<QComboBox *>("ComboBox2")->setCurrentIndex(5);
+    namedControl<QComboBox>(window, "ComboBox2")->setCurrentIndex(5);
     EXPECT_TRUE(bitBtn1->isEnabled());
     EXPECT_FALSE(bitBtn4->isEnabled());   // until a modem is found
     auto *commands = window.findChild<QPlainTextEdit *>("RichEdit2");
