@@ -127,26 +127,26 @@ void AlarmLists::buildMenus()
     auto *menu4 = new QMenu(errors_);
     menu4->setObjectName(QStringLiteral("PopupMenu4"));
     auto *group = new QActionGroup(menu4);
-    allGroup_ = menu4->addAction(QStringLiteral("Все группы"));
-    allGroup_->setObjectName(QStringLiteral("AllGroup"));
-    tekGroup_ = menu4->addAction(QStringLiteral("Текущая группа"));
-    tekGroup_->setObjectName(QStringLiteral("TekGroup"));
-    for (QAction *a : {allGroup_, tekGroup_}) {
+    allGroups_ = menu4->addAction(QStringLiteral("Все группы"));
+    allGroups_->setObjectName(QStringLiteral("AllGroup"));
+    currentGroup_ = menu4->addAction(QStringLiteral("Текущая группа"));
+    currentGroup_->setObjectName(QStringLiteral("TekGroup"));
+    for (QAction *a : {allGroups_, currentGroup_}) {
         a->setCheckable(true);
         group->addAction(a);
         // The next Timer2 tick refills the list for the new choice.
         connect(a, &QAction::triggered, this, [this] { monitoring_.refreshSoon(); });
     }
-    allGroup_->setChecked(true);
+    allGroups_->setChecked(true);
     errors_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(errors_, &QWidget::customContextMenuRequested, menu4,
             [this, menu4](const QPoint &at) { menu4->popup(errors_->viewport()->mapToGlobal(at)); });
 
     auto *menu5 = new QMenu(signalling_);
     menu5->setObjectName(QStringLiteral("PopupMenu5"));
-    n62_ = menu5->addAction(QStringLiteral("Отключить контроль"));
-    n62_->setObjectName(QStringLiteral("N62"));
-    connect(n62_, &QAction::triggered, this, &AlarmLists::switchOffContextRowControl);
+    switchOffControlItem_ = menu5->addAction(QStringLiteral("Отключить контроль"));
+    switchOffControlItem_->setObjectName(QStringLiteral("N62"));
+    connect(switchOffControlItem_, &QAction::triggered, this, &AlarmLists::switchOffContextRowControl);
     signalling_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(signalling_, &QWidget::customContextMenuRequested, menu5, [this, menu5](const QPoint &at) {
         contextRow_ = signalling_->rowAt(at.y());   // StringGrid4ContextPopup
@@ -156,12 +156,12 @@ void AlarmLists::buildMenus()
 
 bool AlarmLists::currentGroupOnly() const
 {
-    return tekGroup_->isChecked();
+    return currentGroup_->isChecked();
 }
 
 void AlarmLists::setCurrentGroupOnly(bool on)
 {
-    (on ? tekGroup_ : allGroup_)->trigger();
+    (on ? currentGroup_ : allGroups_)->trigger();
 }
 
 // ---- errors list ----
@@ -179,7 +179,7 @@ void AlarmLists::FillErrorRow(int row, int index)
             continue;
         setCell(errors_, row, c, cells[size_t(c)]);
     }
-    PageControl1DrawTab();
+    colourTabs();
     // The columns before the state column keep the widths the object list gave them.
     errorsFit_->fit(kFirstFittedErrorColumn);
 }
@@ -206,7 +206,7 @@ void AlarmLists::showErrorRows(const std::vector<int> &listed)
     for (size_t k = 0; k < listed.size(); ++k)
         FillErrorRow(int(k) + 1, listed[k]);
     pages_->setTabVisible(kErrorsTab, !listed.empty());
-    PageControl1DrawTab();
+    colourTabs();
 }
 
 // ---- signalling list ----
@@ -246,7 +246,7 @@ bool AlarmLists::FillAlarmTable(QString *error)
         if (control_)
             control_->signalRowChanged(row);
     }
-    PageControl1DrawTab();
+    colourTabs();
     return true;
 }
 
@@ -258,7 +258,7 @@ void AlarmLists::switchOffContextRowControl()
     ws::switchOffControl(QSqlDatabase::database(state_.connectionName, false), texts.value(3), texts.value(7));
 }
 
-void AlarmLists::ViewErrExecute()
+void AlarmLists::openAlarmReport()
 {
     const int row = std::max(1, signalling_->currentRow());
     const QString meter = rowTexts(signalling_, row).value(2);
@@ -270,7 +270,7 @@ void AlarmLists::ViewErrExecute()
     launcher::openDocument(path);
 }
 
-void AlarmLists::PageControl1DrawTab()
+void AlarmLists::colourTabs()
 {
     const ws::TableSection &t = state_.settings.table;
     QStringList states;

@@ -339,9 +339,9 @@ void MainWindow::buildMenus()
     tasks->addAction(a.switchCurrentOffOn);
     tasks->addAction(a.switchAllOffOn);
     tasks->addSeparator();
-    QAction *n70 = tasks->addAction(a.regionalInfo->text());
-    n70->setObjectName(QStringLiteral("N70"));
-    mirrorAction(n70, a.regionalInfo);
+    QAction *regionalInfoItem = tasks->addAction(a.regionalInfo->text());
+    regionalInfoItem->setObjectName(QStringLiteral("N70"));
+    mirrorAction(regionalInfoItem, a.regionalInfo);
 
     QMenu *archive = menuBar()->addMenu(QStringLiteral("Архив"));
     archive->addAction(a.archiveProcessing);

@@ -88,7 +88,7 @@ void MainWindow::setUpTools()
     hook(actions_.restoreData, &MainWindow::restoreData);
     hook(actions_.modemSetup, &MainWindow::runModemSetup);
     actions_.alarms->setEnabled(true);
-    connect(actions_.alarms, &QAction::triggered, alarmLists_, &AlarmLists::ViewErrExecute);
+    connect(actions_.alarms, &QAction::triggered, alarmLists_, &AlarmLists::openAlarmReport);
 }
 
 void MainWindow::setNoticeControl(ws::NoticeControl *control)
@@ -133,7 +133,7 @@ void MainWindow::applyAcceptedSettings()
         if (layout.visible && layout.keptWidth >= 0)
             parameters_->setColumnWidth(n, layout.keptWidth);
     }
-    alarmLists_->PageControl1DrawTab();
+    alarmLists_->colourTabs();
 }
 
 bool MainWindow::groupViewShown() const

@@ -152,11 +152,11 @@ void ArchivesWindowSide::hookActions()
     connect(a.archiveProcessing, &QAction::triggered, this, [this] { opening_->openArchiveProcessing(); });
     a.openArchive->setEnabled(true);
     a.mergeDumps->setEnabled(true);
-    connect(a.mergeDumps, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
+    connect(a.mergeDumps, &QAction::triggered, this, &ArchivesWindowSide::mergeChosenDumps);
     a.collectorMedium->setEnabled(true);
     connect(a.collectorMedium, &QAction::triggered, this, [this] { collector_->browseCollectorMedium(); });
     a.batchProcessing->setEnabled(true);
-    connect(a.batchProcessing, &QAction::triggered, this, &ArchivesWindowSide::PocketDVZExecute);
+    connect(a.batchProcessing, &QAction::triggered, this, &ArchivesWindowSide::runBatchProcessing);
     a.recoverArchive->setEnabled(true);
     connect(a.recoverArchive, &QAction::triggered, this, [this] { opening_->recoverArchiveDump(); });
     connect(a.archiveCurrent, &QAction::triggered, this, [this] { reading_->readSelectedMeterArchive(); });
@@ -315,12 +315,12 @@ BatchDialog &ArchivesWindowSide::batchDialog()
     return *batch_;
 }
 
-void ArchivesWindowSide::PocketDVZExecute()
+void ArchivesWindowSide::runBatchProcessing()
 {
     batchDialog().exec();
 }
 
-void ArchivesWindowSide::MakeDVZExecute()
+void ArchivesWindowSide::mergeChosenDumps()
 {
     const QStringList chosen = chooseDumpsToMerge(opening_->archiveFolder());
     if (!chosen.isEmpty())

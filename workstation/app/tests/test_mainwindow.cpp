@@ -1,16 +1,20 @@
 // The main window on the offscreen platform: the frame the other parts find by name,
 // the grids the start-up sets up, and the close writing the settings and masks.
+#include "operatormouse.h"
 #include "installation.h"
+#include "modalwindow.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
 #include "workstation/app/mainwindow.h"
+#include "workstation/app/settingsdialog.h"
 #include "workstation/app/views/mainviews.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -87,10 +91,6 @@ TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
     EXPECT_FALSE(list->isColumnHidden(3));
     EXPECT_EQ(list->columnWidth(3), 115);
     EXPECT_EQ(list->columnWidth(12), 75);
-    list->setColumnWidth(12, 140);   // the operator widens the state column
-    static_cast<ws::SettingsDialogHost &>(w).applyAcceptedSettings();   // columns laid out again
-    EXPECT_EQ(list->columnWidth(12), 140);
-    EXPECT_EQ(list->columnWidth(3), 115);
 
     auto *errors = w.findChild<QTableWidget *>("StringGrid3");
     EXPECT_EQ(errors->columnCount(), 31);
@@ -116,6 +116,17 @@ TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
     EXPECT_TRUE(tabs->isTabVisible(1));
     EXPECT_FALSE(tabs->isTabVisible(2));    // "Ошибки"
     EXPECT_FALSE(tabs->isTabVisible(3));    // "РВ-Л"
+
+    list->setColumnWidth(12, 140);   // the operator widens the state column
+    // The settings accepted unchanged (the dialog's wait lets monitoring refresh the
+    // tabs, so this comes after their checks): the columns are laid out again.
+    showForTheMouse(w);
+    bool accepted = false;
+    whenModal<SettingsDialog>([](SettingsDialog *d) { namedControl<QPushButton>(*d, "BitBtn1")->click(); }, &accepted);
+    clickMenuItem(w, "Мониторинг", "Options");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(list->columnWidth(12), 140);
+    EXPECT_EQ(list->columnWidth(3), 115);
     w.close();
 }
 
@@ -148,13 +159,17 @@ TEST_F(MainWindowTest, CloseAsksAndWritesSettingsAndMasks)
     EXPECT_EQ(w.state().meters.meterCount(), 4);
     w.showAsSaved();
 
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
     prompts.answers = {Prompter::No};
-    EXPECT_FALSE(w.close());
+    clickMenuItem(w, "Файл", "Exit");
+    EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(QFile::exists(inst.iniPath()));
     EXPECT_EQ(prompts.asked.last().text, "Завершить работу программы ?");
 
     prompts.answers = {Prompter::Yes};
-    EXPECT_TRUE(w.close());
+    clickMenuItem(w, "Файл", "Exit");
+    EXPECT_FALSE(w.isVisible());
     IniFile ini(inst.iniPath());
     EXPECT_EQ(ini.sections().size(), 15);
     EXPECT_EQ(ini.readInteger("Table", "View", -1), 1);
