@@ -176,12 +176,12 @@ void LinkAndMonitoring::enableArchiveActions()
     window_.commands().archiveAll->setEnabled(true);
 }
 
-bool LinkAndMonitoring::isOprosChecked() const
+bool LinkAndMonitoring::isQuickPollingChecked() const
 {
     return window_.commands().quickPolling->isChecked();
 }
 
-void LinkAndMonitoring::setOprosChecked(bool on)
+void LinkAndMonitoring::setQuickPollingChecked(bool on)
 {
     window_.commands().quickPolling->setChecked(on);
 }

@@ -213,8 +213,8 @@ void ExchangeControl::toggleFastPolling()
         return;
     }
     ObmenSection &o = state_.settings.obmen;
-    const bool on = !host_.isOprosChecked();
-    host_.setOprosChecked(on);
+    const bool on = !host_.isQuickPollingChecked();
+    host_.setQuickPollingChecked(on);
     o.F_opros = on;
     if (on)
         o.N_opros = numberText.trimmed().toInt();

@@ -24,8 +24,8 @@ public:
     // Actions "Текущего счетчика" (Arhiv) and "Всех счетчиков" (ArhivAll) enabled.
     virtual void enableArchiveActions() {}
     // The check mark of "Быстрый мониторинг" (Opros).
-    virtual bool isOprosChecked() const { return false; }
-    virtual void setOprosChecked(bool on) { (void)on; }
+    virtual bool isQuickPollingChecked() const { return false; }
+    virtual void setQuickPollingChecked(bool on) { (void)on; }
 };
 
 class ExchangeControl : public QObject, public ExchangeSeam {
