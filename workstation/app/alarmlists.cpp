@@ -127,17 +127,17 @@ void AlarmLists::buildMenus()
     auto *errorsMenu = new QMenu(errors_);
     errorsMenu->setObjectName(QStringLiteral("PopupMenu4"));
     auto *group = new QActionGroup(errorsMenu);
-    allGroup_ = errorsMenu->addAction(QStringLiteral("Все группы"));
-    allGroup_->setObjectName(QStringLiteral("AllGroup"));
-    tekGroup_ = errorsMenu->addAction(QStringLiteral("Текущая группа"));
-    tekGroup_->setObjectName(QStringLiteral("TekGroup"));
-    for (QAction *a : {allGroup_, tekGroup_}) {
+    allGroups_ = errorsMenu->addAction(QStringLiteral("Все группы"));
+    allGroups_->setObjectName(QStringLiteral("AllGroup"));
+    currentGroup_ = errorsMenu->addAction(QStringLiteral("Текущая группа"));
+    currentGroup_->setObjectName(QStringLiteral("TekGroup"));
+    for (QAction *a : {allGroups_, currentGroup_}) {
         a->setCheckable(true);
         group->addAction(a);
         // The next Timer2 tick refills the list for the new choice.
         connect(a, &QAction::triggered, this, [this] { monitoring_.refreshSoon(); });
     }
-    allGroup_->setChecked(true);
+    allGroups_->setChecked(true);
     errors_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(errors_, &QWidget::customContextMenuRequested, errorsMenu,
             [this, errorsMenu](const QPoint &at) { errorsMenu->popup(errors_->viewport()->mapToGlobal(at)); });
@@ -157,12 +157,12 @@ void AlarmLists::buildMenus()
 
 bool AlarmLists::currentGroupOnly() const
 {
-    return tekGroup_->isChecked();
+    return currentGroup_->isChecked();
 }
 
 void AlarmLists::setCurrentGroupOnly(bool on)
 {
-    (on ? tekGroup_ : allGroup_)->trigger();
+    (on ? currentGroup_ : allGroups_)->trigger();
 }
 
 // ---- errors list ----
@@ -259,7 +259,7 @@ void AlarmLists::switchOffContextRowControl()
     ws::switchOffControl(QSqlDatabase::database(state_.connectionName, false), texts.value(3), texts.value(7));
 }
 
-void AlarmLists::ViewErrExecute()
+void AlarmLists::openAlarmReport()
 {
     const int row = std::max(1, signalling_->currentRow());
     const QString meter = rowTexts(signalling_, row).value(2);

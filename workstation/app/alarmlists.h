@@ -43,8 +43,8 @@ public:
     // report files and the notices. False with `error` when the report folder cannot
     // be made (the refresh tick ends there).
     bool FillAlarmTable(QString *error = nullptr);
-    // ViewErrExecute: the report file of the current signalling row.
-    void ViewErrExecute();
+    // "Срабатывание сигнализации...": the report file of the current signalling row.
+    void openAlarmReport();
     // switchOffContextRowControl: "Отключить контроль" of the signalling row under the context menu.
     void switchOffContextRowControl();
     // AllGroupClick / TekGroupClick.
@@ -83,8 +83,8 @@ private:
     AlarmNoticeWindow *notice_ = nullptr;
     GridColumnFit *errorsFit_ = nullptr;
     GridColumnFit *signallingFit_ = nullptr;
-    QAction *allGroup_ = nullptr;
-    QAction *tekGroup_ = nullptr;
-    QAction *switchOffControl_ = nullptr;
+    QAction *allGroups_ = nullptr;
+    QAction *currentGroup_ = nullptr;
+    QAction *switchOffControl_ = nullptr;   // N62 "Отключить контроль"
     int contextRow_ = -1;   // N62's Tag
 };

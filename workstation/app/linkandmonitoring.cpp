@@ -6,6 +6,7 @@
 #include "workstation/app/instantvaluesviewer.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/readingwindow.h"
+#include "workstation/app/views/mainviews.h"
 #include "workstation/core/autodownload.h"
 #include "workstation/core/instantvalues.h"
 #include "workstation/core/ipconflicts.h"
@@ -93,28 +94,28 @@ void LinkAndMonitoring::started()
 
 void LinkAndMonitoring::hookActions()
 {
-    const auto hook = [this](const char *name, std::function<void()> handler) {
-        QAction *a = window_.action(QString::fromLatin1(name));
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, std::move(handler));
+    const MainActions &a = window_.commands();
+    const auto hook = [this](QAction *command, std::function<void()> handler) {
+        command->setEnabled(true);
+        connect(command, &QAction::triggered, this, std::move(handler));
     };
-    connect(window_.action("GoMntr"), &QAction::triggered, this, [this] { monitoring_->switchOnOrOff(); });
-    hook("Obmen", [this] { exchange_->startExchangeProgram(); });
-    QAction *opros = window_.action("Opros");
-    opros->setCheckable(true);
-    hook("Opros", [this, opros] {
+    connect(a.monitoring, &QAction::triggered, this, [this] { monitoring_->switchOnOrOff(); });
+    hook(a.exchangeProgram, [this] { exchange_->startExchangeProgram(); });
+    QAction *quickPolling = a.quickPolling;
+    quickPolling->setCheckable(true);
+    hook(quickPolling, [this, quickPolling] {
         // The handler itself decides the check mark.
-        opros->setChecked(!opros->isChecked());
+        quickPolling->setChecked(!quickPolling->isChecked());
         exchange_->toggleFastPolling();
     });
-    hook("FindSch", [this] { search_->broadcastMeterSearch(); });
-    hook("ZoriDU", [this] { starts_->startRemoteConsole(); });
-    hook("Sklavor", [this] { starts_->startCollectorReader(); });
-    hook("Help", [this] { starts_->showHelp(); });
-    hook("ViewMon", [this] { instantValues_->ViewMonExecute(1); });
+    hook(a.meterSearch, [this] { search_->broadcastMeterSearch(); });
+    hook(a.remoteConsole, [this] { starts_->startRemoteConsole(); });
+    hook(a.collectorReader, [this] { starts_->startCollectorReader(); });
+    hook(a.help, [this] { starts_->showHelp(); });
+    hook(a.instantValues, [this] { instantValues_->ViewMonExecute(1); });
 
     // The object menu's item for the selected object's file.
-    if (auto *popup = window_.findChild<QMenu *>(QStringLiteral("PopupMenu1"))) {
+    if (QMenu *popup = window_.mainViews().objectMenu()) {
         QAction *item = popup->addAction(QStringLiteral("Мгновенные значения"));
         item->setToolTip(QStringLiteral("Мгновенные значения"));
         connect(item, &QAction::triggered, this, [this] { instantValues_->ViewMonExecute(2); });
@@ -134,15 +135,15 @@ void LinkAndMonitoring::logInstantValues()
 
 void LinkAndMonitoring::setPassImage(bool passRunning)
 {
-    if (auto *button = window_.findChild<QToolButton *>(QStringLiteral("ToolButton14")))
+    if (QToolButton *button = window_.monitoringButton())
         button->setIcon(QApplication::style()->standardIcon(passRunning ? QStyle::SP_BrowserReload
                                                                         : QStyle::SP_ComputerIcon));
 }
 
 void LinkAndMonitoring::setMonitoringChecked(bool on)
 {
-    window_.action("GoMntr")->setChecked(on);
-    if (auto *button = window_.findChild<QToolButton *>(QStringLiteral("ToolButton14")))
+    window_.commands().monitoring->setChecked(on);
+    if (QToolButton *button = window_.monitoringButton())
         button->setToolTip(on ? QStringLiteral("Мониторинг включен") : QStringLiteral("Мониторинг отключен"));
 }
 
@@ -151,32 +152,44 @@ void LinkAndMonitoring::setStatusText(int panel, const QString &text)
     window_.setStatusText(panel, text);
 }
 
-bool LinkAndMonitoring::isChecked(const char *actionName) const
+bool LinkAndMonitoring::isChecked(Toggle toggle) const
 {
-    const QAction *a = window_.action(QString::fromLatin1(actionName));
-    return a && a->isChecked();
+    const MainActions &a = window_.commands();
+    switch (toggle) {
+    case Toggle::MapView:
+        return a.mapView->isChecked();
+    case Toggle::TableView:
+        return a.tableView->isChecked();
+    case Toggle::SchemeView:
+        return a.schemeView->isChecked();
+    case Toggle::Groups:
+        return a.groups->isChecked();
+    case Toggle::ArchiveAll:
+        return a.archiveAll->isChecked();
+    }
+    return false;
 }
 
 void LinkAndMonitoring::enableArchiveActions()
 {
-    window_.action("Arhiv")->setEnabled(true);
-    window_.action("ArhivAll")->setEnabled(true);
+    window_.commands().archiveCurrent->setEnabled(true);
+    window_.commands().archiveAll->setEnabled(true);
 }
 
-bool LinkAndMonitoring::isOprosChecked() const
+bool LinkAndMonitoring::isQuickPollingChecked() const
 {
-    return window_.action("Opros")->isChecked();
+    return window_.commands().quickPolling->isChecked();
 }
 
-void LinkAndMonitoring::setOprosChecked(bool on)
+void LinkAndMonitoring::setQuickPollingChecked(bool on)
 {
-    window_.action("Opros")->setChecked(on);
+    window_.commands().quickPolling->setChecked(on);
 }
 
 void LinkAndMonitoring::listArchiveActions()
 {
-    window_.action("ArhivAll")->setChecked(true);
-    window_.action("Arhiv")->setEnabled(false);
+    window_.commands().archiveAll->setChecked(true);
+    window_.commands().archiveCurrent->setEnabled(false);
 }
 
 void LinkAndMonitoring::showReadingWindow()

@@ -56,10 +56,10 @@ public:
     void setPassImage(bool passRunning) override;
     void setMonitoringChecked(bool on) override;
     void setStatusText(int panel, const QString &text) override;
-    bool isChecked(const char *actionName) const override;
+    bool isChecked(Toggle toggle) const override;
     void enableArchiveActions() override;
-    bool isOprosChecked() const override;
-    void setOprosChecked(bool on) override;
+    bool isQuickPollingChecked() const override;
+    void setQuickPollingChecked(bool on) override;
     void listArchiveActions() override;
     void showReadingWindow() override;
     void refreshReadingWindow() override;

@@ -177,128 +177,132 @@ void MainWindow::setStatusText(int panel, const QString &text)
 
 // ---- frame ----
 
-QAction *MainWindow::addAction(const QString &name, const QString &caption, bool checkable)
+QAction *MainWindow::makeAction(QAction *&slot, const char *name, const char *caption, bool checkable)
 {
-    auto *a = new QAction(caption, this);
-    a->setObjectName(name);
-    a->setCheckable(checkable);
-    actions_.insert(name, a);
-    return a;
+    slot = new QAction(QString::fromUtf8(caption), this);
+    slot->setObjectName(QString::fromLatin1(name));
+    slot->setCheckable(checkable);
+    return slot;
 }
 
 void MainWindow::buildActions()
 {
-    connect(addAction(QStringLiteral("Exit"), QStringLiteral("Выход")), &QAction::triggered, this,
-            &MainWindow::ExitExecute);
-    connect(addAction(QStringLiteral("About"), QStringLiteral("О программе...")), &QAction::triggered, this,
-            &MainWindow::AboutExecute);
+    MainActions &a = actions_;
+    connect(makeAction(a.exit, "Exit", "Выход"), &QAction::triggered, this, &QWidget::close);
+    connect(makeAction(a.about, "About", "О программе..."), &QAction::triggered, this, &MainWindow::showAbout);
 
     auto *views = new QActionGroup(this);
     views->setExclusive(true);
-    for (const auto &[name, caption] : {std::pair{"TblShow", "Таблица"}, std::pair{"MapShow", "Карта"},
-                                        std::pair{"ShmShow", "Схема"}})
-        views->addAction(addAction(QString::fromUtf8(name), QString::fromUtf8(caption), true));
-    connect(action("TblShow"), &QAction::triggered, this, [this] { views_->showTableView(); });
-    connect(action("MapShow"), &QAction::triggered, this, [this] { views_->showMapView(); });
-    connect(action("ShmShow"), &QAction::triggered, this, [this] { views_->showSchemesView(); });
+    views->addAction(makeAction(a.tableView, "TblShow", "Таблица", true));
+    views->addAction(makeAction(a.mapView, "MapShow", "Карта", true));
+    views->addAction(makeAction(a.schemeView, "ShmShow", "Схема", true));
+    connect(a.tableView, &QAction::triggered, this, [this] { views_->showTableView(); });
+    connect(a.mapView, &QAction::triggered, this, [this] { views_->showMapView(); });
+    connect(a.schemeView, &QAction::triggered, this, [this] { views_->showSchemesView(); });
 
-    addAction(QStringLiteral("Detals"), QStringLiteral("Таблица параметров"), true);
-    addAction(QStringLiteral("TSist"), QStringLiteral("Тепловые системы объекта"), true);
-    addAction(QStringLiteral("OTKL"), QStringLiteral("Отключенные теплосчетчики"), true);
-    addAction(QStringLiteral("SizeFull"), QStringLiteral("Во весь экран"), true);
-    addAction(QStringLiteral("Show"), QStringLiteral("Показать на карте"), true);
-    addAction(QStringLiteral("GrpShow"), QStringLiteral("Группы"), true);
-    connect(action("Detals"), &QAction::toggled, this, [this](bool on) {
-        pageControl1_->setVisible(on);
+    makeAction(a.details, "Detals", "Таблица параметров", true);
+    makeAction(a.heatSystems, "TSist", "Тепловые системы объекта", true);
+    makeAction(a.switchedOff, "OTKL", "Отключенные теплосчетчики", true);
+    makeAction(a.fullWidth, "SizeFull", "Во весь экран", true);
+    makeAction(a.showOnMap, "Show", "Показать на карте", true);
+    makeAction(a.groups, "GrpShow", "Группы", true);
+    connect(a.details, &QAction::toggled, this, [this](bool on) {
+        tabs_->setVisible(on);
         applyToggleHints();
     });
-    connect(action("TSist"), &QAction::toggled, this, [this] { applyToggleHints(); });
-    connect(action("OTKL"), &QAction::toggled, this, [this] { applyToggleHints(); });
+    connect(a.heatSystems, &QAction::toggled, this, [this] { applyToggleHints(); });
+    connect(a.switchedOff, &QAction::toggled, this, [this] { applyToggleHints(); });
 
     // The map's commands; the map enables them once it has a map.
-    addAction(QStringLiteral("OpenMap"), QStringLiteral("Загрузить карту..."));
-    addAction(QStringLiteral("Zoomin"), QStringLiteral("Увеличить масштаб"))->setEnabled(false);
-    addAction(QStringLiteral("Zoomout"), QStringLiteral("Уменьшить масштаб"))->setEnabled(false);
-    addAction(QStringLiteral("Move"), QStringLiteral("Переместить текущий объект"))->setEnabled(false);
-    addAction(QStringLiteral("RdctDB"), QStringLiteral("Редактор объектов"));
+    makeAction(a.openMap, "OpenMap", "Загрузить карту...");
+    makeAction(a.zoomIn, "Zoomin", "Увеличить масштаб")->setEnabled(false);
+    makeAction(a.zoomOut, "Zoomout", "Уменьшить масштаб")->setEnabled(false);
+    makeAction(a.moveObject, "Move", "Переместить текущий объект")->setEnabled(false);
+    makeAction(a.objectEditor, "RdctDB", "Редактор объектов");
     // The object actions; AddTs's button stays hidden, AddTelAll, OpenDB and ViewDB
     // are in the action list only.
-    const std::pair<const char *, const char *> objectActions[] = {
-        {"AddSch", "Добавить объект"},
-        {"AddTs", "Добавить тепловую систему"},
-        {"DelTs", "Удалить объект"},
-        {"OffOnSch", "Отключить/включить текущий"},
-        {"OffOnAll", "Отключить/включить все"},
-        {"AddTelAll", "Изменить № телефона"},
-        {"InfoVIS", "Информация для ВИС МВИТУ"},
-        {"OpenDB", "Загрузить базу данных..."},
-        {"ViewDB", "Открыть текущую базу данных"},
-    };
-    for (const auto &[name, caption] : objectActions)
-        addAction(QString::fromLatin1(name), QString::fromUtf8(caption));
-    addAction(QStringLiteral("OffSch"), QStringLiteral("Отключен"), true);
-    action("InfoVIS")->setToolTip(QStringLiteral("Информация для ВИС МВИТУ"));
-    action("OpenDB")->setToolTip(QStringLiteral("Загрузить базу данных"));
-    action("ViewDB")->setToolTip(QStringLiteral("Открыть текущую базу данных"));
+    makeAction(a.addObject, "AddSch", "Добавить объект");
+    makeAction(a.addHeatSystem, "AddTs", "Добавить тепловую систему");
+    makeAction(a.deleteObject, "DelTs", "Удалить объект");
+    makeAction(a.switchCurrentOffOn, "OffOnSch", "Отключить/включить текущий");
+    makeAction(a.switchAllOffOn, "OffOnAll", "Отключить/включить все");
+    makeAction(a.telephoneForAll, "AddTelAll", "Изменить № телефона");
+    makeAction(a.regionalInfo, "InfoVIS", "Информация для ВИС МВИТУ");
+    makeAction(a.openDatabase, "OpenDB", "Загрузить базу данных...");
+    makeAction(a.viewDatabase, "ViewDB", "Открыть текущую базу данных");
+    makeAction(a.switchOffObject, "OffSch", "Отключен", true);
+    a.regionalInfo->setToolTip(QStringLiteral("Информация для ВИС МВИТУ"));
+    a.openDatabase->setToolTip(QStringLiteral("Загрузить базу данных"));
+    a.viewDatabase->setToolTip(QStringLiteral("Открыть текущую базу данных"));
 
-    QAction *goMntr = addAction(QStringLiteral("GoMntr"), QStringLiteral("Включить"), true);
-    goMntr->setToolTip(QStringLiteral("Включить мониторинг"));
-    goMntr->setEnabled(false);   // enabled by the map loader
+    makeAction(a.monitoring, "GoMntr", "Включить", true);
+    a.monitoring->setToolTip(QStringLiteral("Включить мониторинг"));
+    a.monitoring->setEnabled(false);   // enabled by the map loader
 
     // Commands whose subsystems connect and enable them once they have started.
-    const std::pair<const char *, const char *> later[] = {
-        {"Options", "Настройки"},           {"OpenArh", "Загрузить архив..."},
-        {"SaveDATA", "Сохранить данные"},   {"LoadDATA", "Восстановить данные"},
-        {"ViewMon", "Мгновенные значения..."}, {"ViewErr", "Срабатывание сигнализации..."},
-        {"Obmen", "Программа обмена"},      {"Opros", "Быстрый мониторинг"},
-        {"FindSch", "Широковещательный запрос"}, {"ZoriDU", "Дистанционное управление"},
-        {"Sklavor", "Чтение архива с УС"},  {"Modem", "Настройка модема..."},
-        {"Help", "Справка"},                {"Arhiv", "Текущего счетчика"},
-        {"ArhivAll", "Всех счетчиков"},    {"ArhDatMy", "Обработка архива"},
-        {"MakeDVZ", "Объединить файлы..."}, {"RecoverArh", "Восстановить архив..."},
-        {"PocketDVZ", "Пакетная обработка..."}, {"Sklavor2", "Чтение архива с УС2"},
+    const std::tuple<QAction **, const char *, const char *> later[] = {
+        {&a.settings, "Options", "Настройки"},
+        {&a.openArchive, "OpenArh", "Загрузить архив..."},
+        {&a.saveData, "SaveDATA", "Сохранить данные"},
+        {&a.restoreData, "LoadDATA", "Восстановить данные"},
+        {&a.instantValues, "ViewMon", "Мгновенные значения..."},
+        {&a.alarms, "ViewErr", "Срабатывание сигнализации..."},
+        {&a.exchangeProgram, "Obmen", "Программа обмена"},
+        {&a.quickPolling, "Opros", "Быстрый мониторинг"},
+        {&a.meterSearch, "FindSch", "Широковещательный запрос"},
+        {&a.remoteConsole, "ZoriDU", "Дистанционное управление"},
+        {&a.collectorReader, "Sklavor", "Чтение архива с УС"},
+        {&a.modemSetup, "Modem", "Настройка модема..."},
+        {&a.help, "Help", "Справка"},
+        {&a.archiveCurrent, "Arhiv", "Текущего счетчика"},
+        {&a.archiveAll, "ArhivAll", "Всех счетчиков"},
+        {&a.archiveProcessing, "ArhDatMy", "Обработка архива"},
+        {&a.mergeDumps, "MakeDVZ", "Объединить файлы..."},
+        {&a.recoverArchive, "RecoverArh", "Восстановить архив..."},
+        {&a.batchProcessing, "PocketDVZ", "Пакетная обработка..."},
+        {&a.collectorMedium, "Sklavor2", "Чтение архива с УС2"},
     };
-    for (const auto &[name, caption] : later)
-        addAction(QString::fromUtf8(name), QString::fromUtf8(caption))->setEnabled(false);
-    connect(action("OpenArh"), &QAction::triggered, this, [this] { archives_->openArchiveDump(); });
+    for (const auto &[slot, name, caption] : later)
+        makeAction(*slot, name, caption)->setEnabled(false);
+    connect(a.openArchive, &QAction::triggered, this, [this] { archives_->openArchiveDump(); });
 }
 
 void MainWindow::buildMenus()
 {
+    const MainActions &a = actions_;
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("N_File"));
-    file->addAction(action("OpenArh"));
-    file->addAction(action("OpenMap"));
-    file->addAction(action("MakeDVZ"));
-    file->addAction(action("RecoverArh"));
-    file->addAction(action("PocketDVZ"));
-    file->addAction(action("ViewMon"));
+    file->addAction(a.openArchive);
+    file->addAction(a.openMap);
+    file->addAction(a.mergeDumps);
+    file->addAction(a.recoverArchive);
+    file->addAction(a.batchProcessing);
+    file->addAction(a.instantValues);
     file->addSeparator();
-    file->addAction(action("SaveDATA"));
-    file->addAction(action("LoadDATA"));
+    file->addAction(a.saveData);
+    file->addAction(a.restoreData);
     file->addSeparator();
-    file->addAction(action("Exit"));
+    file->addAction(a.exit);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
-    for (const char *name : {"TblShow", "MapShow", "ShmShow"})
-        view->addAction(action(QString::fromLatin1(name)));
+    for (QAction *viewAction : {a.tableView, a.mapView, a.schemeView})
+        view->addAction(viewAction);
     view->addSeparator();
-    view->addAction(action("Zoomin"));
-    view->addAction(action("Zoomout"));
+    view->addAction(a.zoomIn);
+    view->addAction(a.zoomOut);
     view->addSeparator();
     // Menu items that mirror a check mark keep their own names.
-    const std::pair<const char *, const char *> mirrored[] = {
-        {"Detals", "N19"}, {"TSist", nullptr}, {"OTKL", "N28"}, {"GrpShow", "N7"}, {"SizeFull", nullptr},
-        {"Show", nullptr}};
-    for (const auto &[name, item] : mirrored) {
-        QAction *a = action(QString::fromLatin1(name));
+    const std::pair<QAction *, const char *> mirrored[] = {
+        {a.details, "N19"}, {a.heatSystems, nullptr}, {a.switchedOff, "N28"}, {a.groups, "N7"},
+        {a.fullWidth, nullptr}, {a.showOnMap, nullptr}};
+    for (const auto &[shown, item] : mirrored) {
         if (!item) {
-            view->addAction(a);
+            view->addAction(shown);
             continue;
         }
-        QAction *menuItem = view->addAction(a->text());
+        QAction *menuItem = view->addAction(shown->text());
         menuItem->setObjectName(QString::fromLatin1(item));
-        mirrorAction(menuItem, a);
+        mirrorAction(menuItem, shown);
     }
 
     QMenu *monitoring = menuBar()->addMenu(QStringLiteral("Мониторинг"));
@@ -306,49 +310,50 @@ void MainWindow::buildMenus()
     onOff->setObjectName(QStringLiteral("N_GoMntr"));
     onOff->setShortcut(Qt::Key_F5);
     onOff->setEnabled(false);
-    connect(action("GoMntr"), &QAction::enabledChanged, onOff, &QAction::setEnabled);
-    connect(onOff, &QAction::triggered, action("GoMntr"), &QAction::trigger);
-    monitoring->addAction(action("Opros"));
+    actions_.monitoringMenuItem = onOff;
+    connect(a.monitoring, &QAction::enabledChanged, onOff, &QAction::setEnabled);
+    connect(onOff, &QAction::triggered, a.monitoring, &QAction::trigger);
+    monitoring->addAction(a.quickPolling);
     monitoring->addSeparator();
-    QAction *n34 = monitoring->addAction(QStringLiteral("Включить контроль параметров текущего счетчика"));
-    n34->setObjectName(QStringLiteral("N34"));
-    n34->setEnabled(false);
-    QAction *n35 = monitoring->addAction(QStringLiteral("Включить контроль параметров всех счетчиков"));
-    n35->setObjectName(QStringLiteral("N35"));
-    n35->setEnabled(false);
-    monitoring->addAction(action("ViewErr"));
+    actions_.checksOfCurrent = monitoring->addAction(QStringLiteral("Включить контроль параметров текущего счетчика"));
+    a.checksOfCurrent->setObjectName(QStringLiteral("N34"));
+    a.checksOfCurrent->setEnabled(false);
+    actions_.checksOfAll = monitoring->addAction(QStringLiteral("Включить контроль параметров всех счетчиков"));
+    a.checksOfAll->setObjectName(QStringLiteral("N35"));
+    a.checksOfAll->setEnabled(false);
+    monitoring->addAction(a.alarms);
     monitoring->addSeparator();
-    monitoring->addAction(action("Obmen"));
-    monitoring->addAction(action("FindSch"));
-    monitoring->addAction(action("ZoriDU"));
-    monitoring->addAction(action("Modem"));
+    monitoring->addAction(a.exchangeProgram);
+    monitoring->addAction(a.meterSearch);
+    monitoring->addAction(a.remoteConsole);
+    monitoring->addAction(a.modemSetup);
     monitoring->addSeparator();
-    monitoring->addAction(action("Options"));
+    monitoring->addAction(a.settings);
 
     QMenu *tasks = menuBar()->addMenu(QStringLiteral("Задачи"));
     tasks->setObjectName(QStringLiteral("N_Tasks"));
-    tasks->addAction(action("RdctDB"));
+    tasks->addAction(a.objectEditor);
     tasks->addSeparator();
-    tasks->addAction(action("AddSch"));
-    tasks->addAction(action("DelTs"));
-    tasks->addAction(action("OffOnSch"));
-    tasks->addAction(action("OffOnAll"));
+    tasks->addAction(a.addObject);
+    tasks->addAction(a.deleteObject);
+    tasks->addAction(a.switchCurrentOffOn);
+    tasks->addAction(a.switchAllOffOn);
     tasks->addSeparator();
-    QAction *n70 = tasks->addAction(action("InfoVIS")->text());
-    n70->setObjectName(QStringLiteral("N70"));
-    mirrorAction(n70, action("InfoVIS"));
+    QAction *regionalInfoItem = tasks->addAction(a.regionalInfo->text());
+    regionalInfoItem->setObjectName(QStringLiteral("N70"));
+    mirrorAction(regionalInfoItem, a.regionalInfo);
 
     QMenu *archive = menuBar()->addMenu(QStringLiteral("Архив"));
-    archive->addAction(action("ArhDatMy"));
+    archive->addAction(a.archiveProcessing);
     archive->addSeparator();
-    archive->addAction(action("Arhiv"));
-    archive->addAction(action("ArhivAll"));
-    archive->addAction(action("Sklavor"));
-    archive->addAction(action("Sklavor2"));
+    archive->addAction(a.archiveCurrent);
+    archive->addAction(a.archiveAll);
+    archive->addAction(a.collectorReader);
+    archive->addAction(a.collectorMedium);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Помощь"));
-    help->addAction(action("Help"));
-    help->addAction(action("About"));
+    help->addAction(a.help);
+    help->addAction(a.about);
 }
 
 void MainWindow::buildToolBar()
@@ -362,51 +367,52 @@ void MainWindow::buildToolBar()
         bar->addWidget(b);
         return b;
     };
-    button("ToolButton1", action("TblShow"));
-    button("ToolButton2", action("MapShow"));
-    button("ToolButton3", action("ShmShow"));
+    button("ToolButton1", actions_.tableView);
+    button("ToolButton2", actions_.mapView);
+    button("ToolButton3", actions_.schemeView);
     bar->addSeparator();
-    toolButton12_ = button("ToolButton12", action("TSist"));
-    toolButton18_ = button("ToolButton18", action("Detals"));
-    toolButton21_ = button("ToolButton21", action("OTKL"));
+    heatSystemsButton_ = button("ToolButton12", actions_.heatSystems);
+    detailsButton_ = button("ToolButton18", actions_.details);
+    switchedOffButton_ = button("ToolButton21", actions_.switchedOff);
     bar->addSeparator();
-    button("ToolButton9", action("RdctDB"));
-    button("ToolButtonAddSch", action("AddSch"));
-    button("ToolButtonDelTs", action("DelTs"));
-    button("btnInfoVIS", action("InfoVIS"));
+    button("ToolButton9", actions_.objectEditor);
+    button("ToolButtonAddSch", actions_.addObject);
+    button("ToolButtonDelTs", actions_.deleteObject);
+    button("btnInfoVIS", actions_.regionalInfo);
     // AddTs's button exists but is never placed on the bar.
     auto *addTs = new QToolButton(bar);
     addTs->setObjectName(QStringLiteral("ToolButtonAddTs"));
-    addTs->setDefaultAction(action("AddTs"));
+    addTs->setDefaultAction(actions_.addHeatSystem);
     addTs->hide();
     bar->addSeparator();
-    toolButton14_ = button("ToolButton14", action("GoMntr"));
-    toolButton14_->setToolTip(QStringLiteral("Мониторинг отключен"));
+    monitoringButton_ = button("ToolButton14", actions_.monitoring);
+    monitoringButton_->setToolTip(QStringLiteral("Мониторинг отключен"));
 }
 
 // The tool bar's buttons show short captions so that every one of them fits a
 // 1024-pixel-wide window; the menus and the tool tips keep the actions' full texts.
 void MainWindow::setShortToolBarCaptions()
 {
-    const std::pair<const char *, const char *> captions[] = {
-        {"TSist", "Системы"},     {"Detals", "Параметры"}, {"OTKL", "Отключенные"},
-        {"RdctDB", "Редактор"},   {"AddSch", "Добавить"},  {"DelTs", "Удалить"},
-        {"InfoVIS", "ВИС МВИТУ"},
+    const MainActions &a = actions_;
+    const std::pair<QAction *, const char *> captions[] = {
+        {a.heatSystems, "Системы"},   {a.details, "Параметры"},   {a.switchedOff, "Отключенные"},
+        {a.objectEditor, "Редактор"}, {a.addObject, "Добавить"},  {a.deleteObject, "Удалить"},
+        {a.regionalInfo, "ВИС МВИТУ"},
     };
-    for (const auto &[name, caption] : captions)
-        action(QString::fromLatin1(name))->setIconText(QString::fromUtf8(caption));
+    for (const auto &[shortened, caption] : captions)
+        shortened->setIconText(QString::fromUtf8(caption));
 }
 
 void MainWindow::buildClientArea()
 {
-    splitter2_ = new QSplitter(Qt::Vertical, this);
-    splitter2_->setObjectName(QStringLiteral("Splitter2"));
-    splitter1_ = new QSplitter(Qt::Horizontal, splitter2_);
-    splitter1_->setObjectName(QStringLiteral("Splitter1"));
+    tabsSplitter_ = new QSplitter(Qt::Vertical, this);
+    tabsSplitter_->setObjectName(QStringLiteral("Splitter2"));
+    listSplitter_ = new QSplitter(Qt::Horizontal, tabsSplitter_);
+    listSplitter_->setObjectName(QStringLiteral("Splitter1"));
 
-    panel1_ = new QWidget(splitter1_);
-    panel1_->setObjectName(QStringLiteral("Panel1"));
-    objectListFrame_ = new QGroupBox(QStringLiteral("Список объектов"), panel1_);
+    listPanel_ = new QWidget(listSplitter_);
+    listPanel_->setObjectName(QStringLiteral("Panel1"));
+    objectListFrame_ = new QGroupBox(QStringLiteral("Список объектов"), listPanel_);
     objectListFrame_->setObjectName(QStringLiteral("GroupBox2"));
     objectList_ = new ObjectListGrid(objectListFrame_);
     // An operator's resize of the state column is kept as its width, so a later
@@ -416,31 +422,31 @@ void MainWindow::buildClientArea()
             state_->settings.splitters.objectList[kStateColumn].keptWidth = width;
     });
     (new QVBoxLayout(objectListFrame_))->addWidget(objectList_);
-    (new QVBoxLayout(panel1_))->addWidget(objectListFrame_);
+    (new QVBoxLayout(listPanel_))->addWidget(objectListFrame_);
 
-    viewPages_ = new QStackedWidget(splitter1_);
+    viewPages_ = new QStackedWidget(listSplitter_);
     viewPages_->setObjectName(QStringLiteral("PageControl2"));
-    pageMap_ = new QWidget(viewPages_);
-    pageMap_->setObjectName(QStringLiteral("PageMap"));   // the city map fills it
-    pageShm_ = new QWidget(viewPages_);
-    pageShm_->setObjectName(QStringLiteral("PageShm"));   // the views' scheme page fills it
-    viewPages_->addWidget(pageMap_);
-    viewPages_->addWidget(pageShm_);
+    mapPage_ = new QWidget(viewPages_);
+    mapPage_->setObjectName(QStringLiteral("PageMap"));   // the city map fills it
+    schemePage_ = new QWidget(viewPages_);
+    schemePage_->setObjectName(QStringLiteral("PageShm"));   // the views' scheme page fills it
+    viewPages_->addWidget(mapPage_);
+    viewPages_->addWidget(schemePage_);
 
-    pageControl1_ = new PageControl(splitter2_);
-    pageControl1_->setObjectName(QStringLiteral("PageControl1"));
+    tabs_ = new PageControl(tabsSplitter_);
+    tabs_->setObjectName(QStringLiteral("PageControl1"));
     // The list above takes what the window gains or loses; the tabs below keep the
     // height the settings give them.
-    splitter2_->setStretchFactor(0, 1);
-    splitter2_->setStretchFactor(1, 0);
-    parameters_ = makeGrid(QStringLiteral("StringGrid2"), pageControl1_);
-    signalling_ = makeGrid(QStringLiteral("StringGrid4"), pageControl1_);
-    errors_ = makeGrid(QStringLiteral("StringGrid3"), pageControl1_);
-    valves_ = makeGrid(QStringLiteral("StringGrid5"), pageControl1_);
+    tabsSplitter_->setStretchFactor(0, 1);
+    tabsSplitter_->setStretchFactor(1, 0);
+    parameters_ = makeGrid(QStringLiteral("StringGrid2"), tabs_);
+    signalling_ = makeGrid(QStringLiteral("StringGrid4"), tabs_);
+    errors_ = makeGrid(QStringLiteral("StringGrid3"), tabs_);
+    valves_ = makeGrid(QStringLiteral("StringGrid5"), tabs_);
     const ws::GlobalTables &t = state_->tables;
     int k = 1;
     for (QTableWidget *grid : {parameters_, signalling_, errors_, valves_}) {
-        auto *sheet = new QWidget(pageControl1_);
+        auto *sheet = new QWidget(tabs_);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(k));
         QWidget *content = grid;
         if (grid == parameters_) {
@@ -457,10 +463,10 @@ void MainWindow::buildClientArea()
             auto *box = new QWidget(sheet);
             auto *row = new QHBoxLayout(box);
             row->setContentsMargins(0, 0, 0, 0);
-            toolBar3_ = new QToolBar(box);
-            toolBar3_->setObjectName(QStringLiteral("ToolBar3"));
-            toolBar3_->setOrientation(Qt::Vertical);
-            row->addWidget(toolBar3_);
+            valveToolBar_ = new QToolBar(box);
+            valveToolBar_->setObjectName(QStringLiteral("ToolBar3"));
+            valveToolBar_->setOrientation(Qt::Vertical);
+            row->addWidget(valveToolBar_);
             grid->setParent(box);
             row->addWidget(grid);
             content = box;
@@ -469,10 +475,10 @@ void MainWindow::buildClientArea()
         auto *sheetLayout = new QVBoxLayout(sheet);
         sheetLayout->setContentsMargins(0, 0, 0, 0);
         sheetLayout->addWidget(content);
-        pageControl1_->addTab(sheet, t.PageCaptions[k - 1]);
+        tabs_->addTab(sheet, t.PageCaptions[k - 1]);
         ++k;
     }
-    setCentralWidget(splitter2_);
+    setCentralWidget(tabsSplitter_);
 }
 
 void MainWindow::buildStatusBar()
@@ -488,14 +494,14 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::applyToggleHints()
 {
-    const bool otkl = action("OTKL")->isChecked();
-    toolButton21_->setToolTip(otkl ? QStringLiteral("Скрыть отключенные теплосчетчики")
+    const bool otkl = actions_.switchedOff->isChecked();
+    switchedOffButton_->setToolTip(otkl ? QStringLiteral("Скрыть отключенные теплосчетчики")
                                    : QStringLiteral("Отобразить отключенные теплосчетчики"));
-    const bool detals = action("Detals")->isChecked();
-    toolButton18_->setToolTip(detals ? QStringLiteral("Скрыть таблицу параметров")
+    const bool detals = actions_.details->isChecked();
+    detailsButton_->setToolTip(detals ? QStringLiteral("Скрыть таблицу параметров")
                                      : QStringLiteral("Отобразить таблицу параметров"));
-    const bool tsist = action("TSist")->isChecked();
-    toolButton12_->setToolTip(tsist ? QStringLiteral("Скрыть тепловые системы объекта")
+    const bool tsist = actions_.heatSystems->isChecked();
+    heatSystemsButton_->setToolTip(tsist ? QStringLiteral("Скрыть тепловые системы объекта")
                                     : QStringLiteral("Отобразить тепловые системы объекта"));
 }
 
@@ -504,7 +510,7 @@ void MainWindow::applyObjectListColumns()
     if (!objectList_->model() || objectList_->model()->columnCount() < ws::kObjectListColumns)
         return;
     const auto &columns = state_->settings.splitters.objectList;
-    const bool heatSystems = action("TSist")->isChecked();
+    const bool heatSystems = actions_.heatSystems->isChecked();
     for (int n = 1; n < ws::kObjectListColumns; ++n)
         applyColumn(objectList_, n, columns[n], n < 8 || heatSystems);
 }
@@ -514,21 +520,21 @@ void MainWindow::applyObjectListColumns()
 void MainWindow::applySettings(const ws::WorkstationState &state)
 {
     const ws::WorkstationSettings &s = state.settings;
-    action("OTKL")->setChecked(s.buttons.OTKL);
-    action("Detals")->setChecked(s.buttons.Detals);
-    pageControl1_->setVisible(s.buttons.Detals);
-    action("TSist")->setChecked(s.buttons.TSist);
-    action("SizeFull")->setChecked(s.buttons.SizeFull);
-    action("Show")->setChecked(s.buttons.Show);
+    actions_.switchedOff->setChecked(s.buttons.OTKL);
+    actions_.details->setChecked(s.buttons.Detals);
+    tabs_->setVisible(s.buttons.Detals);
+    actions_.heatSystems->setChecked(s.buttons.TSist);
+    actions_.fullWidth->setChecked(s.buttons.SizeFull);
+    actions_.showOnMap->setChecked(s.buttons.Show);
     applyToggleHints();
     // Panel1Wdth is applied first and then overridden by the "Во весь экран" rule.
-    splitter1_->setSizes({s.buttons.SizeFull ? 0 : s.splitters.WdthP1, 1000});
-    splitter2_->setSizes({1000, s.splitters.Grpbox1Hgth});
+    listSplitter_->setSizes({s.buttons.SizeFull ? 0 : s.splitters.WdthP1, 1000});
+    tabsSplitter_->setSizes({1000, s.splitters.Grpbox1Hgth});
     // The chosen first view is checked here so that the close writes it back even
     // while no view is built to show it.
-    const char *views[] = {"MapShow", "TblShow", "ShmShow"};
+    QAction *const views[] = {actions_.mapView, actions_.tableView, actions_.schemeView};
     if (s.table.View >= 0 && s.table.View <= 2)
-        action(QString::fromLatin1(views[s.table.View]))->setChecked(true);
+        views[s.table.View]->setChecked(true);
     if (!s.form.InitMax)
         setGeometry(s.form.Left, s.form.Top, s.form.Width, s.form.Height);
 }
@@ -616,9 +622,9 @@ void MainWindow::setUpGrids()
 
 void MainWindow::applyGroupViewAndTabs()
 {
-    action("GrpShow")->setChecked(state_->settings.buttons.GrpShow);
-    pageControl1_->setTabVisible(2, false);   // "Ошибки"
-    pageControl1_->setTabVisible(3, false);   // "РВ-Л"
+    actions_.groups->setChecked(state_->settings.buttons.GrpShow);
+    tabs_->setTabVisible(2, false);   // "Ошибки"
+    tabs_->setTabVisible(3, false);   // "РВ-Л"
 }
 
 void MainWindow::createProgressGauge()
@@ -631,12 +637,7 @@ void MainWindow::createProgressGauge()
 
 // ---- close ----
 
-void MainWindow::ExitExecute()
-{
-    close();
-}
-
-void MainWindow::AboutExecute()
+void MainWindow::showAbout()
 {
     AboutBox box(this, false);
     box.exec();
@@ -671,17 +672,17 @@ void MainWindow::storeWindowSettings(ws::WorkstationState &state)
         s.splitters.objectList[n].currentWidth = objectList_->isColumnHidden(n) ? -1 : objectList_->columnWidth(n);
     for (int n = 1; n < ws::kParameterColumns && n < parameters_->columnCount(); ++n)
         s.splitters.parameterTable[n].currentWidth = parameters_->isColumnHidden(n) ? -1 : parameters_->columnWidth(n);
-    s.splitters.Panel1Wdth = panel1_->width();
-    if (pageControl1_->isVisible())
-        s.splitters.Grpbox1Hgth = pageControl1_->height();
+    s.splitters.Panel1Wdth = listPanel_->width();
+    if (tabs_->isVisible())
+        s.splitters.Grpbox1Hgth = tabs_->height();
 
-    s.buttons.GrpShow = action("GrpShow")->isChecked();
-    s.buttons.OTKL = action("OTKL")->isChecked();
-    s.buttons.Detals = action("Detals")->isChecked();
-    s.buttons.TSist = action("TSist")->isChecked();
-    s.buttons.SizeFull = action("SizeFull")->isChecked();
-    s.buttons.Show = action("Show")->isChecked();
-    s.table.View = action("TblShow")->isChecked() ? 1 : action("ShmShow")->isChecked() ? 2 : 0;
+    s.buttons.GrpShow = actions_.groups->isChecked();
+    s.buttons.OTKL = actions_.switchedOff->isChecked();
+    s.buttons.Detals = actions_.details->isChecked();
+    s.buttons.TSist = actions_.heatSystems->isChecked();
+    s.buttons.SizeFull = actions_.fullWidth->isChecked();
+    s.buttons.Show = actions_.showOnMap->isChecked();
+    s.table.View = actions_.tableView->isChecked() ? 1 : actions_.schemeView->isChecked() ? 2 : 0;
 
     if (isMinimized()) {
         s.form.stateAtClose = ws::WindowShowState::Minimized;

@@ -4,12 +4,12 @@
 // the window side of the settings. The views and the other subsystems plug in
 // through the core's seams.
 #include "platform/messagebus.h"
+#include "workstation/app/mainactions.h"
 #include "workstation/core/optionsrunner.h"
 #include "workstation/core/shutdownsequence.h"
 #include "workstation/core/startupsequence.h"
 #include "workstation/core/workstationstate.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <memory>
 
@@ -64,19 +64,22 @@ public:
     ws::WorkstationState &state() { return *state_; }
     ws::ViewsSeam &views() { return *views_; }
     ws::ArchivesSeam &archives() { return *archives_; }
-    QAction *action(const QString &name) const { return actions_.value(name); }
+    // The window's commands, made once in buildActions() and buildMenus().
+    const MainActions &commands() const { return actions_; }
+    // The status bar's progress gauge, once the start-up has made it.
+    QProgressBar *progressGauge() const { return progressGauge_; }
+    // The tool bar's monitoring button (ToolButton14): its picture shows a running pass.
+    QToolButton *monitoringButton() const { return monitoringButton_; }
     void setStatusText(int panel, const QString &text) override;
 
-    // Handlers.
-    void ExitExecute();
-    void AboutExecute();
+    void showAbout();
 
     // Settings dialog, data backup and restore, modem set-up, the alarm lists
     // (mainwindow_tools.cpp).
     void runSettingsDialog();
     void saveData();
     void restoreData();
-    void ModemExecute();
+    void runModemSetup();
     AlarmLists &alarmLists() { return *alarmLists_; }
     // The notice scheduling, once it exists: the notice window and the settings
     // dialog report to it.
@@ -136,7 +139,7 @@ private:
     void setShortToolBarCaptions();
     void buildClientArea();
     void buildStatusBar();
-    QAction *addAction(const QString &name, const QString &caption, bool checkable = false);
+    QAction *makeAction(QAction *&slot, const char *name, const char *caption, bool checkable = false);
     void applyToggleHints();
     void applyObjectListColumns();
     qint64 onWindowMessage(const winmsg::Message &m);
@@ -155,15 +158,15 @@ private:
     bool starting_ = false;              // start() runs: a close ends the start-up
     bool closedWhileStarting_ = false;
 
-    QHash<QString, QAction *> actions_;
-    QSplitter *splitter1_ = nullptr;
-    QSplitter *splitter2_ = nullptr;
-    QWidget *panel1_ = nullptr;
+    MainActions actions_;
+    QSplitter *listSplitter_ = nullptr;     // Splitter1: the list beside the map or schemes
+    QSplitter *tabsSplitter_ = nullptr;     // Splitter2: those above the tabs
+    QWidget *listPanel_ = nullptr;          // Panel1
     QStackedWidget *viewPages_ = nullptr;   // PageControl2: the map page, the scheme page
-    QWidget *pageMap_ = nullptr;
-    QWidget *pageShm_ = nullptr;
+    QWidget *mapPage_ = nullptr;            // PageMap
+    QWidget *schemePage_ = nullptr;         // PageShm
     CityMap *cityMap_ = nullptr;
-    QTabWidget *pageControl1_ = nullptr;
+    QTabWidget *tabs_ = nullptr;            // PageControl1: the grids under the list
     QGroupBox *objectListFrame_ = nullptr;  // GroupBox2
     ObjectListGrid *objectList_ = nullptr;  // StringGrid1, the views' grid over the object list
     QGroupBox *parameterFrame_ = nullptr;   // GroupBox1
@@ -173,10 +176,10 @@ private:
     QTableWidget *valves_ = nullptr;         // StringGrid5
     QList<QLabel *> statusPanels_;
     QProgressBar *progressGauge_ = nullptr;
-    QToolButton *toolButton12_ = nullptr;
-    QToolButton *toolButton14_ = nullptr;
-    QToolButton *toolButton18_ = nullptr;
-    QToolButton *toolButton21_ = nullptr;
+    QToolButton *heatSystemsButton_ = nullptr;   // ToolButton12
+    QToolButton *monitoringButton_ = nullptr;    // ToolButton14
+    QToolButton *detailsButton_ = nullptr;       // ToolButton18
+    QToolButton *switchedOffButton_ = nullptr;   // ToolButton21
 
     // Settings dialog, backup, modem set-up and alarm lists (mainwindow_tools.cpp).
     // The runner and the backup actions are made on first use, when the seams above
@@ -195,5 +198,5 @@ private:
     ObjectActions *objectActions_ = nullptr;
     std::unique_ptr<DatabaseSwitching> databaseSwitching_;
     std::unique_ptr<InfoVisCommand> infoVis_;
-    QToolBar *toolBar3_ = nullptr;
+    QToolBar *valveToolBar_ = nullptr;      // ToolBar3, beside the valve grid
 };

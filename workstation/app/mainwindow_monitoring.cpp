@@ -24,10 +24,10 @@ void MainWindow::setUpViews()
     MainViews::Widgets widgets;
     widgets.listFrame = objectListFrame_;
     widgets.list = objectList_;
-    widgets.listSplitter = splitter1_;
+    widgets.listSplitter = listSplitter_;
     widgets.viewPages = viewPages_;
-    widgets.schemePage = pageShm_;
-    widgets.tabs = pageControl1_;
+    widgets.schemePage = schemePage_;
+    widgets.tabs = tabs_;
     widgets.parameterFrame = parameterFrame_;
     widgets.parameters = parameters_;
     widgets.errors = errors_;
@@ -37,8 +37,8 @@ void MainWindow::setUpViews()
     views->setObjectList(std::move(list));
     CityMap::Window window;
     window.form = this;
-    window.pageMap = pageMap_;
-    window.listPanel = panel1_;
+    window.pageMap = mapPage_;
+    window.listPanel = listPanel_;
     window.listedRecords = [this] {
         std::vector<int> records;
         const ws::ObjectList &list = mainViews_->objectList();
@@ -50,13 +50,13 @@ void MainWindow::setUpViews()
     window.selectObject = [this](int record) { mainViews_->selectRecord(record); };
     window.objectMenu = [this] { return mainViews_->objectMenu(); };
     window.popupFromMap = [this] { mainViews_->setMenuOpenedFromMap(); };
-    window.action = [this](const QString &name) { return action(name); };
+    window.actions = &actions_;
     window.monitoring = [this]() -> ws::MonitoringSeam & { return *monitoring_; };
     window.startExchange = [this] { exchange_->startExchangeProgram(); };
     window.setListPanelWidth = [this](int width) {
-        const QList<int> sizes = splitter1_->sizes();
+        const QList<int> sizes = listSplitter_->sizes();
         const int total = sizes.value(0) + sizes.value(1);
-        splitter1_->setSizes({width, std::max(total - width, 1)});
+        listSplitter_->setSizes({width, std::max(total - width, 1)});
     };
     cityMap_ = new CityMap(*state_, *views, window);
     // The map's menu names its source before it shows, so the add item takes the map point.
@@ -87,9 +87,9 @@ void MainWindow::setUpObjectEditing()
     window.map = cityMap_;
     window.setStatus = [this](int panel, const QString &text) { setStatusText(panel, text); };
     objectEditing_ = std::make_unique<ObjectEditing>(*state_, *views_, *monitoring_, *exchange_, window);
-    valveTab_ = new ValveTab(*state_, *views_, pageControl1_, valves_, toolBar3_);
+    valveTab_ = new ValveTab(*state_, *views_, tabs_, valves_, valveToolBar_);
     static_cast<WorkstationViews &>(*views_).setObjectEditing(objectEditing_.get(), valveTab_);
-    connect(action("RdctDB"), &QAction::triggered, this, [this] { objectEditing_->RdctDBExecute(); });
+    connect(actions_.objectEditor, &QAction::triggered, this, [this] { objectEditing_->RdctDBExecute(); });
     cityMap_->setObjectEditor([this] { objectEditing_->RdctDBExecute(); });
 
     ObjectActions::Window actions;
@@ -97,28 +97,32 @@ void MainWindow::setUpObjectEditing()
     actions.map = cityMap_;
     actions.editing = objectEditing_.get();
     actions.valves = valveTab_;
-    actions.heatSystemsShown = [this] { return action(QStringLiteral("TSist"))->isChecked(); };
-    actions.switchedOffShown = [this] { return action(QStringLiteral("OTKL"))->isChecked(); };
+    actions.heatSystemsShown = [this] { return actions_.heatSystems->isChecked(); };
+    actions.switchedOffShown = [this] { return actions_.switchedOff->isChecked(); };
     objectActions_ = new ObjectActions(*state_, *monitoring_, actions, this);
-    const std::pair<const char *, void (ObjectActions::*)()> handlers[] = {
-        {"AddSch", &ObjectActions::AddSchExecute},     {"AddTs", &ObjectActions::AddTsExecute},
-        {"DelTs", &ObjectActions::DelTsExecute},       {"OffSch", &ObjectActions::OffSchExecute},
-        {"OffOnSch", &ObjectActions::OffOnSchExecute}, {"OffOnAll", &ObjectActions::OffOnAllExecute},
-        {"AddTelAll", &ObjectActions::AddTelAllExecute},
+    const MainActions &a = actions_;
+    const std::pair<QAction *, void (ObjectActions::*)()> handlers[] = {
+        {a.addObject, &ObjectActions::AddSchExecute},
+        {a.addHeatSystem, &ObjectActions::AddTsExecute},
+        {a.deleteObject, &ObjectActions::DelTsExecute},
+        {a.switchOffObject, &ObjectActions::OffSchExecute},
+        {a.switchCurrentOffOn, &ObjectActions::OffOnSchExecute},
+        {a.switchAllOffOn, &ObjectActions::OffOnAllExecute},
+        {a.telephoneForAll, &ObjectActions::AddTelAllExecute},
     };
-    for (const auto &[name, handler] : handlers)
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, objectActions_, handler);
+    for (const auto &[command, handler] : handlers)
+        connect(command, &QAction::triggered, objectActions_, handler);
 
     DatabaseSwitching::Window db;
     db.form = this;
     db.map = cityMap_;
     db.views = mainViews_;
-    db.monitoringOn = [this] { return action("GoMntr")->isChecked(); };
-    db.toggleMonitoring = [this] { action("GoMntr")->trigger(); };
+    db.monitoringOn = [this] { return actions_.monitoring->isChecked(); };
+    db.toggleMonitoring = [this] { actions_.monitoring->trigger(); };
     databaseSwitching_ = std::make_unique<DatabaseSwitching>(*state_, *exchange_, db);
-    connect(action("OpenDB"), &QAction::triggered, this, [this] { databaseSwitching_->OpenDBExecute(); });
-    connect(action("ViewDB"), &QAction::triggered, this, [this] { databaseSwitching_->ViewDBExecute(); });
+    connect(actions_.openDatabase, &QAction::triggered, this, [this] { databaseSwitching_->OpenDBExecute(); });
+    connect(actions_.viewDatabase, &QAction::triggered, this, [this] { databaseSwitching_->ViewDBExecute(); });
 
     infoVis_ = std::make_unique<InfoVisCommand>(*state_, *views_, this);
-    connect(action("InfoVIS"), &QAction::triggered, this, [this] { infoVis_->open(); });
+    connect(actions_.regionalInfo, &QAction::triggered, this, [this] { infoVis_->open(); });
 }

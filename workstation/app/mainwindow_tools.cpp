@@ -72,25 +72,23 @@ void MainWindow::setUpTools()
     // These two live as long as the lists do.
     auto *monitoring = new ListsMonitoring([this]() -> ws::MonitoringSeam & { return *monitoring_; });
     auto *views = new ListsViews([this]() -> ws::ViewsSeam & { return *views_; });
-    alarmLists_ = new AlarmLists(*state_, errors_, signalling_, static_cast<PageControl *>(pageControl1_), *monitoring,
+    alarmLists_ = new AlarmLists(*state_, errors_, signalling_, static_cast<PageControl *>(tabs_), *monitoring,
                                  *views, this);
     connect(alarmLists_, &QObject::destroyed, this, [monitoring, views] {
         delete monitoring;
         delete views;
     });
 
-    const auto hook = [this](const char *name, void (MainWindow::*handler)()) {
-        QAction *a = action(QString::fromLatin1(name));
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, handler);
+    const auto hook = [this](QAction *command, void (MainWindow::*handler)()) {
+        command->setEnabled(true);
+        connect(command, &QAction::triggered, this, handler);
     };
-    hook("Options", &MainWindow::runSettingsDialog);
-    hook("SaveDATA", &MainWindow::saveData);
-    hook("LoadDATA", &MainWindow::restoreData);
-    hook("Modem", &MainWindow::ModemExecute);
-    QAction *viewErr = action(QStringLiteral("ViewErr"));
-    viewErr->setEnabled(true);
-    connect(viewErr, &QAction::triggered, alarmLists_, &AlarmLists::ViewErrExecute);
+    hook(actions_.settings, &MainWindow::runSettingsDialog);
+    hook(actions_.saveData, &MainWindow::saveData);
+    hook(actions_.restoreData, &MainWindow::restoreData);
+    hook(actions_.modemSetup, &MainWindow::runModemSetup);
+    actions_.alarms->setEnabled(true);
+    connect(actions_.alarms, &QAction::triggered, alarmLists_, &AlarmLists::openAlarmReport);
 }
 
 void MainWindow::setNoticeControl(ws::NoticeControl *control)
@@ -140,12 +138,12 @@ void MainWindow::applyAcceptedSettings()
 
 bool MainWindow::groupViewShown() const
 {
-    return action(QStringLiteral("GrpShow"))->isChecked();
+    return actions_.groups->isChecked();
 }
 
 bool MainWindow::mapViewShown() const
 {
-    return action(QStringLiteral("MapShow"))->isChecked();
+    return actions_.mapView->isChecked();
 }
 
 void MainWindow::saveData()
@@ -159,11 +157,11 @@ void MainWindow::restoreData()
 {
     if (!dataBackup_)
         dataBackup_ = std::make_unique<ws::DataBackupActions>(*state_, *monitoring_, *exchange_);
-    dataBackup_->setLoadDataEnabled = [this](bool on) { action(QStringLiteral("LoadDATA"))->setEnabled(on); };
+    dataBackup_->setLoadDataEnabled = [this](bool on) { actions_.restoreData->setEnabled(on); };
     dataBackup_->restoreData();
 }
 
-void MainWindow::ModemExecute()
+void MainWindow::runModemSetup()
 {
     const ComPortMap ports = workstationPorts(state_->settingsPath);
     if (!modemSetup_)

@@ -36,65 +36,65 @@ AlarmNoticeWindow::AlarmNoticeWindow(ws::WorkstationState &state, QWidget *paren
 {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Обнаружена ошибка!"));
-    notebook_ = new QStackedWidget(this);
-    notebook_->setObjectName(QStringLiteral("Notebook1"));
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("Notebook1"));
 
-    auto *error = new QWidget(notebook_);
+    auto *error = new QWidget(pages_);
     error->setObjectName(QStringLiteral("PAGE_ERROR"));
     auto *image1 = label("Image1", QString(), error);
     image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    label1_ = label("Label1", QStringLiteral("Счетчик № "), error);
-    label4_ = label("Label4", QStringLiteral("система: "), error);
-    label2_ = label("Label2", QStringLiteral("состояние:  "), error);
+    meterText_ = label("Label1", QStringLiteral("Счетчик № "), error);
+    systemText_ = label("Label4", QStringLiteral("система: "), error);
+    errorStateText_ = label("Label2", QStringLiteral("состояние:  "), error);
     auto *label3 = label("Label3", QStringLiteral("Выводить информацию о текущей ошибке?"), error);
     auto *button1 = button("Button1", QStringLiteral("Да"), error);
-    button2_ = button("Button2", QStringLiteral("Нет"), error);
+    noButton_ = button("Button2", QStringLiteral("Нет"), error);
     auto *texts = new QVBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(label1_), static_cast<QWidget *>(label4_),
-                       static_cast<QWidget *>(label2_), static_cast<QWidget *>(label3)})
+    for (QWidget *w : {static_cast<QWidget *>(meterText_), static_cast<QWidget *>(systemText_),
+                       static_cast<QWidget *>(errorStateText_), static_cast<QWidget *>(label3)})
         texts->addWidget(w);
     auto *answers = new QHBoxLayout;
     answers->addStretch();
     answers->addWidget(button1);
-    answers->addWidget(button2_);
+    answers->addWidget(noButton_);
     texts->addLayout(answers);
     auto *errorLayout = new QHBoxLayout(error);
     errorLayout->addWidget(image1, 0, Qt::AlignTop);
     errorLayout->addLayout(texts);
 
-    auto *signal = new QWidget(notebook_);
+    auto *signal = new QWidget(pages_);
     signal->setObjectName(QStringLiteral("PAGE_SIGNAL"));
     auto *image2 = label("Image2", QString(), signal);
     image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
-    label5_ = label("Label5", QStringLiteral("Счетчик № "), signal);
-    label8_ = label("Label8", QStringLiteral("адрес: "), signal);
-    panel1_ = label("Panel1", QStringLiteral("Состояние:"), signal);
-    panel1_->setAutoFillBackground(true);
-    QPalette red = panel1_->palette();
+    signalMeterText_ = label("Label5", QStringLiteral("Счетчик № "), signal);
+    addressText_ = label("Label8", QStringLiteral("адрес: "), signal);
+    signalStateText_ = label("Panel1", QStringLiteral("Состояние:"), signal);
+    signalStateText_->setAutoFillBackground(true);
+    QPalette red = signalStateText_->palette();
     red.setColor(QPalette::Window, Qt::red);
-    panel1_->setPalette(red);
+    signalStateText_->setPalette(red);
     auto *button3 = button("Button3", QStringLiteral("OK"), signal);
     auto *signalTexts = new QVBoxLayout;
-    signalTexts->addWidget(label5_);
-    signalTexts->addWidget(label8_);
-    signalTexts->addWidget(panel1_);
+    signalTexts->addWidget(signalMeterText_);
+    signalTexts->addWidget(addressText_);
+    signalTexts->addWidget(signalStateText_);
     signalTexts->addWidget(button3, 0, Qt::AlignRight);
     auto *signalLayout = new QHBoxLayout(signal);
     signalLayout->addWidget(image2, 0, Qt::AlignTop);
     signalLayout->addLayout(signalTexts);
 
-    notebook_->addWidget(error);
-    notebook_->addWidget(signal);
-    checkBox2_ = new QCheckBox(QStringLiteral("Звук"), this);
-    checkBox2_->setObjectName(QStringLiteral("CheckBox2"));
+    pages_->addWidget(error);
+    pages_->addWidget(signal);
+    soundBox_ = new QCheckBox(QStringLiteral("Звук"), this);
+    soundBox_->setObjectName(QStringLiteral("CheckBox2"));
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(notebook_);
-    layout->addWidget(checkBox2_);
+    layout->addWidget(pages_);
+    layout->addWidget(soundBox_);
 
-    connect(button1, &QPushButton::clicked, this, &AlarmNoticeWindow::Button1Click);
-    connect(button3, &QPushButton::clicked, this, &AlarmNoticeWindow::Button1Click);
-    connect(button2_, &QPushButton::clicked, this, &AlarmNoticeWindow::Button2Click);
+    connect(button1, &QPushButton::clicked, this, &QWidget::close);
+    connect(button3, &QPushButton::clicked, this, &QWidget::close);
+    connect(noButton_, &QPushButton::clicked, this, &AlarmNoticeWindow::acknowledgeAndClose);
     state_.AlarmWindowShown = true;
 }
 
@@ -114,11 +114,11 @@ void AlarmNoticeWindow::centreOnParent()
 void AlarmNoticeWindow::showErrorNotice(const ws::ErrorNotice &notice)
 {
     setWindowTitle(QStringLiteral("Обнаружена ошибка!"));
-    notebook_->setCurrentIndex(0);
-    label1_->setText(notice.label1);
-    label4_->setText(notice.label4);
-    label2_->setText(notice.label2);
-    checkBox2_->setChecked(notice.sound);
+    pages_->setCurrentIndex(0);
+    meterText_->setText(notice.meterText);
+    systemText_->setText(notice.systemText);
+    errorStateText_->setText(notice.stateText);
+    soundBox_->setChecked(notice.sound);
     acknowledgeIndex_ = notice.recordIndex;
     acknowledgeGeneration_ = state_.meters.generation;
     centreOnParent();
@@ -128,11 +128,11 @@ void AlarmNoticeWindow::showErrorNotice(const ws::ErrorNotice &notice)
 void AlarmNoticeWindow::showSignalNotice(const ws::SignalNotice &notice)
 {
     setWindowTitle(QStringLiteral("Сигнализация!"));
-    notebook_->setCurrentIndex(1);
-    label5_->setText(notice.label5);
-    label8_->setText(notice.label8);
-    panel1_->setText(notice.panel1);
-    checkBox2_->setChecked(notice.sound);
+    pages_->setCurrentIndex(1);
+    signalMeterText_->setText(notice.meterText);
+    addressText_->setText(notice.addressText);
+    signalStateText_->setText(notice.stateText);
+    soundBox_->setChecked(notice.sound);
     acknowledgeIndex_ = -1;
     centreOnParent();
     show();
@@ -146,12 +146,7 @@ void AlarmNoticeWindow::raiseNotice()
     activateWindow();
 }
 
-void AlarmNoticeWindow::Button1Click()
-{
-    close();
-}
-
-void AlarmNoticeWindow::Button2Click()
+void AlarmNoticeWindow::acknowledgeAndClose()
 {
     ws::MeterStateSets &m = state_.meters;
     {
@@ -163,18 +158,17 @@ void AlarmNoticeWindow::Button2Click()
     close();
 }
 
-void AlarmNoticeWindow::FormClose()
+void AlarmNoticeWindow::keepSoundAndReportClosed()
 {
-    state_.settings.timer.F_errsnd = checkBox2_->isChecked();
+    state_.settings.timer.F_errsnd = soundBox_->isChecked();
     if (control_)
         control_->noticeClosed();
 }
-
 
 void AlarmNoticeWindow::done(int result)
 {
     const bool wasVisible = isVisible();
     QDialog::done(result);
     if (wasVisible)
-        FormClose();
+        keepSoundAndReportClosed();
 }

@@ -28,23 +28,29 @@ public:
     void showSignalNotice(const ws::SignalNotice &notice);
     void raiseNotice();
 
-    // Handlers under their documented names.
-    void Button1Click();   // "Да", and "OK" of the signal page
-    void Button2Click();   // "Нет"
+    // "Нет": the heat system of the notice acknowledged, the window closed ("Да" and
+    // "OK" only close it).
+    void acknowledgeAndClose();
 
 protected:
     void done(int result) override;
 
 private:
-    void FormClose();
+    // The window closed: the sound check box into [Timer] F_errsnd, the scheduling told.
+    void keepSoundAndReportClosed();
     void centreOnParent();
 
     ws::WorkstationState &state_;
     ws::NoticeControl *control_ = nullptr;
-    QStackedWidget *notebook_ = nullptr;
-    QLabel *label1_, *label4_, *label2_, *label5_, *label8_, *panel1_;
-    QPushButton *button2_ = nullptr;
-    QCheckBox *checkBox2_ = nullptr;
+    QStackedWidget *pages_ = nullptr;            // Notebook1: PAGE_ERROR, PAGE_SIGNAL
+    QLabel *meterText_ = nullptr;                // Label1
+    QLabel *systemText_ = nullptr;               // Label4
+    QLabel *errorStateText_ = nullptr;           // Label2
+    QLabel *signalMeterText_ = nullptr;          // Label5
+    QLabel *addressText_ = nullptr;              // Label8
+    QLabel *signalStateText_ = nullptr;          // Panel1, red
+    QPushButton *noButton_ = nullptr;            // Button2 "Нет"
+    QCheckBox *soundBox_ = nullptr;              // CheckBox2 "Звук"
     int acknowledgeIndex_ = -1;   // Button2's Tag
     quint64 acknowledgeGeneration_ = 0;
 };

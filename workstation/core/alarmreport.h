@@ -29,7 +29,7 @@ struct AlarmReportResult {
 AlarmReportResult writeAlarmReport(const QString &programDir, const SignallingCells &row, const QDateTime &when);
 
 extern const QString CannotCreateReportFolderText;   // "Cannot create Report directory."
-// ViewErrExecute's text when the meter has no report yet.
+// openAlarmReport's text when the meter has no report yet.
 QString noAlarmReportText(const QString &meterText);
 
 } // namespace ws

@@ -11,7 +11,6 @@
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <QSqlDatabase>
@@ -37,11 +36,6 @@ const QString kErrorCaption = QStringLiteral("Ошибка");
 
 QString windowClass() { return QString::fromUtf8(protocol::MainWindowClass); }
 QString exchangeCaption() { return QString::fromUtf8(protocol::ExchangeWindowCaption); }
-
-void pumpOnce()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 } // namespace
 
@@ -84,7 +78,7 @@ void ExchangeControl::startExchange(const QString &missingModuleText)
     const QString program = resolveModulePath(state_.programDir, dis);
     const QString database = resolveModulePath(state_.programDir, state_.DatabasePath);
     const launcher::LaunchResult r = launcher::openProgram(program, {database}, state_.programDir);
-    pumpOnce();
+    pumpPendingEvents();
     if (r == launcher::LaunchResult::Started) {
         state_.ExchangeStartedByUs = true;
         return;
@@ -105,7 +99,7 @@ bool ExchangeControl::exchangeWindowExists() const
 
 bool ExchangeControl::waitForExchangeWindow()
 {
-    pumpOnce();
+    pumpPendingEvents();
     if (exchangeWindowExists())
         return true;
     if (currentClock().sleepMs(waitBoundMs_, [this] { return exchangeWindowExists(); }))
@@ -219,8 +213,8 @@ void ExchangeControl::toggleFastPolling()
         return;
     }
     ObmenSection &o = state_.settings.obmen;
-    const bool on = !host_.isOprosChecked();
-    host_.setOprosChecked(on);
+    const bool on = !host_.isQuickPollingChecked();
+    host_.setQuickPollingChecked(on);
     o.F_opros = on;
     if (on)
         o.N_opros = numberText.trimmed().toInt();
@@ -274,7 +268,7 @@ void ExchangeControl::applyAnnouncement(const char *field, const QVariant &value
 
 void ExchangeControl::ListComPorts()
 {
-    state_.ComPortList = listComPorts(state_.settingsPath, [] { pumpOnce(); });
+    state_.ComPortList = listComPorts(state_.settingsPath, [] { pumpPendingEvents(); });
 }
 
 } // namespace ws

@@ -3,7 +3,7 @@
 // finding its window, the Timer4 watchdog that restarts it while heat systems wait
 // to be sent to the regional system, the link-state and network-adapter messages it
 // sends, fast monitoring, and the regional-system credentials. All on the GUI thread;
-// every wait is bounded and pumps events.
+// every wait is bounded and lets pending events run through platform/clock.h.
 #include "workstation/core/seams/exchange.h"
 
 #include <QObject>
@@ -24,8 +24,8 @@ public:
     // Actions "Текущего счетчика" (Arhiv) and "Всех счетчиков" (ArhivAll) enabled.
     virtual void enableArchiveActions() {}
     // The check mark of "Быстрый мониторинг" (Opros).
-    virtual bool isOprosChecked() const { return false; }
-    virtual void setOprosChecked(bool on) { (void)on; }
+    virtual bool isQuickPollingChecked() const { return false; }
+    virtual void setQuickPollingChecked(bool on) { (void)on; }
 };
 
 class ExchangeControl : public QObject, public ExchangeSeam {

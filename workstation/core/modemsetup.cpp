@@ -5,7 +5,6 @@
 #include "platform/prompter.h"
 #include "workstation/core/workstationstate.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -32,11 +31,6 @@ ModemType type(const char *name, bool ipr, bool sim, int pause, std::initializer
     for (const char *c : commands)
         t.commands << QString::fromLatin1(c);
     return t;
-}
-
-void pumpOnce()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 int portNumber(const QString &portItem)
@@ -232,10 +226,10 @@ QString ModemSetup::Transact(const QString &command, int readLimit, int lineCoun
     QString answer;
     line_.purge();
     line_.write(codepage::toCp1251(command));
-    pumpOnce();
+    pumpPendingEvents();
     for (int reads = 1;; ++reads) {
         const QByteArray chunk = line_.read(255);
-        pumpOnce();
+        pumpPendingEvents();
         if (reads >= limit + 2 || received.size() + chunk.size() > kAnswerCap) {
             line_.purge();
             answer = NoAnswer;
@@ -264,7 +258,7 @@ bool ModemSetup::SearchModem(int k, const QString &portItem)
             continue;
         log.clear();
         setStatus(QStringLiteral("Поиск модема %1 %2...").arg(portItem).arg(speed));
-        pumpOnce();
+        pumpPendingEvents();
         Transact(QStringLiteral("AT\r\n"));
         if (!log.isEmpty())
             log.removeFirst();

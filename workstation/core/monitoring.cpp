@@ -218,7 +218,7 @@ QString Monitoring::objectListStatusText() const
 {
     const WorkstationState &s = state_;
     if (s.ArchiveReadActive || s.ExchangeLinkState == 0) {
-        if (s.ExchangeLinkState == 0 && !host_.isChecked("ArhivAll"))
+        if (s.ExchangeLinkState == 0 && !host_.isChecked(MonitoringHost::Toggle::ArchiveAll))
             return kNoLinkText;
         return QString();
     }
@@ -254,13 +254,13 @@ void Monitoring::refreshTick()
         } else {
             views_.RefreshObjectListTexts();
         }
-        if (host_.isChecked("MapShow"))
+        if (host_.isChecked(MonitoringHost::Toggle::MapView))
             views_.DrawMapObjects();
-        else if (host_.isChecked("TblShow"))
+        else if (host_.isChecked(MonitoringHost::Toggle::TableView))
             views_.RefreshObjectListValues();
-        if (host_.isChecked("GrpShow"))
+        if (host_.isChecked(MonitoringHost::Toggle::Groups))
             views_.RefreshGroupsAndErrors();
-        if (host_.isChecked("ShmShow"))
+        if (host_.isChecked(MonitoringHost::Toggle::SchemeView))
             views_.UpdateSchemeCaptions();
         if (s.form.F_SaveMon && instantValuesLog_)
             instantValuesLog_();

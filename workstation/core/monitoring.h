@@ -33,9 +33,15 @@ public:
     // GoMntr and its menu item checked, ToolButton14's hint.
     virtual void setMonitoringChecked(bool on) { (void)on; }
     virtual void setStatusText(int panel, const QString &text) { (void)panel; (void)text; }
-    // Whether an action of the main window is checked: "MapShow", "TblShow",
-    // "ShmShow", "GrpShow", "ArhivAll".
-    virtual bool isChecked(const char *actionName) const { (void)actionName; return false; }
+    // The main window's check marks the refresh and the status text follow.
+    enum class Toggle {
+        MapView,      // MapShow
+        TableView,    // TblShow
+        SchemeView,   // ShmShow
+        Groups,       // GrpShow
+        ArchiveAll,   // ArhivAll
+    };
+    virtual bool isChecked(Toggle toggle) const { (void)toggle; return false; }
 };
 
 class MonitorPassWorker;

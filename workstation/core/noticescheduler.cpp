@@ -31,8 +31,8 @@ SoundSink::Beep beepOfSetting(int sound)
 NoticeScheduler::NoticeScheduler(WorkstationState &state, NoticeWindow &window, SoundSink &sound, QObject *parent)
     : QObject(parent), state_(state), window_(window), sound_(sound)
 {
-    timer3_.setInterval(1000);
-    connect(&timer3_, &QTimer::timeout, this, &NoticeScheduler::Timer3Timer);
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &NoticeScheduler::nextNotice);
 }
 
 int NoticeScheduler::roundMs() const
@@ -45,54 +45,60 @@ bool NoticeScheduler::shouldRun() const
     return state_.settings.timer.F_errmes && state_.ExchangeLinkState != 0;
 }
 
-void NoticeScheduler::Timer3Timer()
+void NoticeScheduler::nextNotice()
 {
-    if (tag_ != 0) {
+    if (held_) {
         window_.hideNotice();
-        timer3_.stop();
+        timer_.stop();
         return;
     }
     if (window_.isNoticeVisible())
         return;
     // The next notice keeps its place in the round until the modal window closes.
     if (window_.modalWindowOpen()) {
-        timer3_.setInterval(ModalWaitMs);
+        timer_.setInterval(ModalWaitMs);
         return;
     }
+    if (SignalNoticePhase)
+        nextSignalNotice();
+    else
+        nextErrorNotice();
+}
 
-    if (!SignalNoticePhase) {
-        if (state_.AlarmStateCount == 0) {
-            NoticeCursor = 0;
-            SignalNoticePhase = true;
-            timer3_.setInterval(roundMs());
-            return;
-        }
-        const std::vector<MeterState> &records = state_.meters.shown;
-        const int count = state_.meters.meterCount();
-        int found = -1;
-        for (int i = std::max(0, NoticeCursor); i < count; ++i)
-            if (isAlarmWord(records[size_t(i)].StateText) && !records[size_t(i)].AlarmAcknowledged) {
-                found = i;
-                break;
-            }
-        if (found >= 0)
-            showErrorNotice(found);
-        NoticeCursor = found >= 0 ? found + 1 : count;
-        if (NoticeCursor >= count) {
-            NoticeCursor = 0;
-            SignalNoticePhase = true;
-            timer3_.setInterval(roundMs());
-        } else {
-            timer3_.setInterval(1);
-        }
-        timer3_.stop();
+// The round's error phase: the next unanswered heat system in alarm from the cursor
+// on; after the last one the round waits its time and starts with the signals.
+void NoticeScheduler::nextErrorNotice()
+{
+    if (state_.AlarmStateCount == 0) {
+        startNextRound();
         return;
     }
+    const std::vector<MeterState> &records = state_.meters.shown;
+    const int count = state_.meters.meterCount();
+    int found = -1;
+    for (int i = std::max(0, NoticeCursor); i < count; ++i)
+        if (isAlarmWord(records[size_t(i)].StateText) && !records[size_t(i)].AlarmAcknowledged) {
+            found = i;
+            break;
+        }
+    if (found >= 0)
+        showErrorNotice(found);
+    NoticeCursor = found >= 0 ? found + 1 : count;
+    if (NoticeCursor >= count)
+        startNextRound();
+    else
+        timer_.setInterval(1);
+    timer_.stop();
+}
 
+// The round's signal phase: the next signalling row in its alarm state ("0") from
+// the cursor on; after the last one the error phase follows at once.
+void NoticeScheduler::nextSignalNotice()
+{
     if (!window_.signallingTabVisible()) {
         NoticeCursor = 0;
         SignalNoticePhase = false;
-        timer3_.setInterval(1);
+        timer_.setInterval(1);
         return;
     }
     const int rows = window_.signallingRowCount();
@@ -110,8 +116,15 @@ void NoticeScheduler::Timer3Timer()
         NoticeCursor = 0;
         SignalNoticePhase = false;
     }
-    timer3_.setInterval(1);
-    timer3_.stop();
+    timer_.setInterval(1);
+    timer_.stop();
+}
+
+void NoticeScheduler::startNextRound()
+{
+    NoticeCursor = 0;
+    SignalNoticePhase = true;
+    timer_.setInterval(roundMs());
 }
 
 void NoticeScheduler::showErrorNotice(int index)
@@ -119,9 +132,9 @@ void NoticeScheduler::showErrorNotice(int index)
     const MeterState &r = state_.meters.shown[size_t(index)];
     ErrorNotice n;
     n.recordIndex = index;
-    n.label1 = QStringLiteral("Счетчик № ") + QString::number(r.Number);
-    n.label4 = QStringLiteral("система:  ") + r.SystemTypeName;
-    n.label2 = QStringLiteral("состояние:  ") + r.StateText;
+    n.meterText = QStringLiteral("Счетчик № ") + QString::number(r.Number);
+    n.systemText = QStringLiteral("система:  ") + r.SystemTypeName;
+    n.stateText = QStringLiteral("состояние:  ") + r.StateText;
     n.sound = state_.settings.timer.F_errsnd;
     window_.showErrorNotice(n);
     sound();
@@ -131,11 +144,11 @@ void NoticeScheduler::showErrorNotice(int index)
 void NoticeScheduler::showSignalNotice(const SignallingRow &row)
 {
     SignalNotice n;
-    n.label5 = QStringLiteral("Счетчик № ") + row.meterNumber + QStringLiteral(" (ИБ ") + row.headNumber
-             + QLatin1Char(')');
-    n.label8 = QStringLiteral("адрес:  ") + row.street + QLatin1Char(' ') + row.house;
-    n.panel1 = row.comment.isEmpty() ? QStringLiteral("состояние:  ") + row.stateText
-                                     : row.comment + QStringLiteral(": ") + row.stateText;
+    n.meterText = QStringLiteral("Счетчик № ") + row.meterNumber + QStringLiteral(" (ИБ ") + row.headNumber
+                + QLatin1Char(')');
+    n.addressText = QStringLiteral("адрес:  ") + row.street + QLatin1Char(' ') + row.house;
+    n.stateText = row.comment.isEmpty() ? QStringLiteral("состояние:  ") + row.stateText
+                                        : row.comment + QStringLiteral(": ") + row.stateText;
     n.sound = state_.settings.timer.F_errsnd;
     window_.showSignalNotice(n);
     sound();
@@ -160,9 +173,9 @@ void NoticeScheduler::afterPassTakenOver()
     if (window_.isNoticeVisible())
         return;
     if (shouldRun())
-        timer3_.start();
+        timer_.start();
     else
-        timer3_.stop();
+        timer_.stop();
 }
 
 void NoticeScheduler::signalRowChanged(int gridRow)
@@ -174,27 +187,27 @@ void NoticeScheduler::signalRowChanged(int gridRow)
     else
         NoticeCursor = 0;
     SignalNoticePhase = true;
-    timer3_.setInterval(1);
-    timer3_.start();
+    timer_.setInterval(1);
+    timer_.start();
 }
 
 void NoticeScheduler::noticeClosed()
 {
-    timer3_.start();
+    timer_.start();
 }
 
 void NoticeScheduler::setHeld(bool held)
 {
-    tag_ = held ? 1 : 0;
+    held_ = held;
 }
 
 void NoticeScheduler::restart()
 {
-    timer3_.setInterval(1);
+    timer_.setInterval(1);
     if (shouldRun())
-        timer3_.start();
+        timer_.start();
     else
-        timer3_.stop();
+        timer_.stop();
 }
 
 } // namespace ws

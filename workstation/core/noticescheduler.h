@@ -1,5 +1,5 @@
 #pragma once
-// Timer3: which alarm notice comes next, one at a time, each with its sound. The
+// Which alarm notice comes next, one at a time, each with its sound. The
 // error phase walks the shown state records for heat systems in "Нет связи",
 // "ОШИБКА" or "УТЕЧКА" that the operator has not answered with "Нет"; the signal
 // phase walks the signalling list for inputs in their alarm state ("0"). The notice
@@ -19,7 +19,8 @@ class NoticeScheduler : public QObject, public NoticeControl {
 public:
     NoticeScheduler(WorkstationState &state, NoticeWindow &window, SoundSink &sound, QObject *parent = nullptr);
 
-    void Timer3Timer();
+    // One tick of the timer: the next notice of the round, or the wait for one.
+    void nextNotice();
     // After every take-over of a pass: unless a notice is shown, Timer3 runs exactly
     // when notices are on and the exchange program has reported a link.
     void afterPassTakenOver();
@@ -30,7 +31,7 @@ public:
     void setHeld(bool held) override;
     void restart() override;
 
-    QTimer &timer3() { return timer3_; }
+    QTimer &noticeTimer() { return timer_; }
     // How often a notice held back by a modal window looks whether it has closed.
     static constexpr int ModalWaitMs = 250;
 
@@ -38,6 +39,10 @@ public:
     int NoticeCursor = 0;
 
 private:
+    void nextErrorNotice();
+    void nextSignalNotice();
+    // The round is over: the signal phase of the next one after the round's time.
+    void startNextRound();
     void showErrorNotice(int index);
     void showSignalNotice(const SignallingRow &row);
     void sound();
@@ -47,8 +52,8 @@ private:
     WorkstationState &state_;
     NoticeWindow &window_;
     SoundSink &sound_;
-    QTimer timer3_;
-    int tag_ = 0;   // Timer3's tag: not 0 while the settings dialog is open
+    QTimer timer_;         // Timer3
+    bool held_ = false;    // Timer3's tag: set while the settings dialog is open
 };
 
 } // namespace ws

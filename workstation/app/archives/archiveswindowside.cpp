@@ -86,7 +86,7 @@ ArchivesWindowSide::ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &li
       schemes_(std::make_unique<SchemeSlot>(window.state(), *decoder_)), monitoring_(monitoring)
 {
     // The status bar's gauge: found when a decoding shows it (the start-up creates it).
-    auto bar = [&window] { return window.findChild<QProgressBar *>(QStringLiteral("ProgressGauge")); };
+    auto bar = [&window] { return window.progressGauge(); };
     archives::PumpingProgress::Gauge gauge;
     gauge.show = [bar](qint64 maximum) {
         if (QProgressBar *b = bar()) {
@@ -148,24 +148,20 @@ void ArchivesWindowSide::showCollectorBrowser()
 
 void ArchivesWindowSide::hookActions()
 {
-    QAction *arhDatMy = window_.action(QStringLiteral("ArhDatMy"));
-    arhDatMy->setEnabled(true);
-    connect(arhDatMy, &QAction::triggered, this, [this] { opening_->openArchiveProcessing(); });
-    window_.action(QStringLiteral("OpenArh"))->setEnabled(true);
-    QAction *makeDvz = window_.action(QStringLiteral("MakeDVZ"));
-    makeDvz->setEnabled(true);
-    connect(makeDvz, &QAction::triggered, this, &ArchivesWindowSide::MakeDVZExecute);
-    QAction *sklavor2 = window_.action(QStringLiteral("Sklavor2"));
-    sklavor2->setEnabled(true);
-    connect(sklavor2, &QAction::triggered, this, [this] { collector_->browseCollectorMedium(); });
-    QAction *pocket = window_.action(QStringLiteral("PocketDVZ"));
-    pocket->setEnabled(true);
-    connect(pocket, &QAction::triggered, this, &ArchivesWindowSide::PocketDVZExecute);
-    QAction *recoverArh = window_.action(QStringLiteral("RecoverArh"));
-    recoverArh->setEnabled(true);
-    connect(recoverArh, &QAction::triggered, this, [this] { opening_->recoverArchiveDump(); });
-    connect(window_.action(QStringLiteral("Arhiv")), &QAction::triggered, this, [this] { reading_->readSelectedMeterArchive(); });
-    QAction *all = window_.action(QStringLiteral("ArhivAll"));
+    const MainActions &a = window_.commands();
+    a.archiveProcessing->setEnabled(true);
+    connect(a.archiveProcessing, &QAction::triggered, this, [this] { opening_->openArchiveProcessing(); });
+    a.openArchive->setEnabled(true);
+    a.mergeDumps->setEnabled(true);
+    connect(a.mergeDumps, &QAction::triggered, this, &ArchivesWindowSide::mergeChosenDumps);
+    a.collectorMedium->setEnabled(true);
+    connect(a.collectorMedium, &QAction::triggered, this, [this] { collector_->browseCollectorMedium(); });
+    a.batchProcessing->setEnabled(true);
+    connect(a.batchProcessing, &QAction::triggered, this, &ArchivesWindowSide::runBatchProcessing);
+    a.recoverArchive->setEnabled(true);
+    connect(a.recoverArchive, &QAction::triggered, this, [this] { opening_->recoverArchiveDump(); });
+    connect(a.archiveCurrent, &QAction::triggered, this, [this] { reading_->readSelectedMeterArchive(); });
+    QAction *all = a.archiveAll;
     all->setCheckable(true);
     connect(all, &QAction::triggered, this, [this, all] {
         // The handler itself decides the check mark.
@@ -195,22 +191,22 @@ void ArchivesWindowSide::setStatusText(int panel, const QString &text)
 
 bool ArchivesWindowSide::isArhivAllChecked() const
 {
-    return window_.action(QStringLiteral("ArhivAll"))->isChecked();
+    return window_.commands().archiveAll->isChecked();
 }
 
 void ArchivesWindowSide::setArhivAllChecked(bool on)
 {
-    window_.action(QStringLiteral("ArhivAll"))->setChecked(on);
+    window_.commands().archiveAll->setChecked(on);
 }
 
 bool ArchivesWindowSide::isArhivAllEnabled() const
 {
-    return window_.action(QStringLiteral("ArhivAll"))->isEnabled();
+    return window_.commands().archiveAll->isEnabled();
 }
 
 void ArchivesWindowSide::setArhivEnabled(bool on)
 {
-    window_.action(QStringLiteral("Arhiv"))->setEnabled(on);
+    window_.commands().archiveCurrent->setEnabled(on);
 }
 
 void ArchivesWindowSide::showReadingWindow()
@@ -315,12 +311,12 @@ BatchDialog &ArchivesWindowSide::batchDialog()
     return *batch_;
 }
 
-void ArchivesWindowSide::PocketDVZExecute()
+void ArchivesWindowSide::runBatchProcessing()
 {
     batchDialog().exec();
 }
 
-void ArchivesWindowSide::MakeDVZExecute()
+void ArchivesWindowSide::mergeChosenDumps()
 {
     const QStringList chosen = chooseDumpsToMerge(opening_->archiveFolder());
     if (!chosen.isEmpty())

@@ -82,7 +82,7 @@ public:
     void openMeterArchive(int number, int kind) override { opening_->OpenMeterArchive(number, kind); }
 
     // "Пакетная обработка...": the batch dialog, made once and shown modally.
-    void PocketDVZExecute();
+    void runBatchProcessing();
     BatchDialog &batchDialog();
 
     // The collector medium browser, made at start; "Чтение архива с УС2" shows it.
@@ -92,7 +92,7 @@ public:
     void setMediaSource(ws::MediaSource *media);
 
     // "Объединить файлы...": the chosen dumps merged into one.
-    void MakeDVZExecute();
+    void mergeChosenDumps();
     // The dumps the operator chooses to merge; empty when cancelled.
     virtual QStringList chooseDumpsToMerge(const QString &folder);
 

@@ -68,7 +68,7 @@ struct ObjectEditorWindowTest : InstallationTest {
     void startWithAPass(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-        ASSERT_TRUE(w.action("GoMntr")->isChecked());
+        ASSERT_TRUE(w.commands().monitoring->isChecked());
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone; }, 20000));
         ASSERT_TRUE(pumpUntil([&] { return !w.state().RebuildListRequest; }, 20000));
     }

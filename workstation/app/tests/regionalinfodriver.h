@@ -44,7 +44,7 @@ inline void openInfoVisDialog(MainWindow &w, const QDateTime &now, const std::fu
         ran = true;
         work(d);
     };
-    w.action("InfoVIS")->trigger();
+    w.commands().regionalInfo->trigger();
     setClock(nullptr);
     ASSERT_TRUE(ran);
 }

@@ -1,6 +1,7 @@
 // The archive windows offscreen: "Обработка архива" fills the archive processing
 // window from the decoding, the reading window's commands and painter, the period
 // window, and progress messages over the bus.
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/tests/operatormouse.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
@@ -94,7 +95,7 @@ TEST_F(ArchiveWindowsTest, OpeningTheSelectedObjectsArchiveFillsTheProcessingWin
     decoder.facts.firmwareVersion = 655;
     decoder.facts.truncatedMask = 1;
 
-    QAction *open = w->action("ArhDatMy");
+    QAction *open = w->commands().archiveProcessing;
     ASSERT_TRUE(open->isEnabled());
     QMap<QString, QString> texts;
     QString caption;
@@ -102,8 +103,8 @@ TEST_F(ArchiveWindowsTest, OpeningTheSelectedObjectsArchiveFillsTheProcessingWin
     whenModal<ArchiveProcessingWindow>(
         [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
-            monthsHidden = f->findChild<QWidget *>("RadioButton12")->isHidden()
-                        && f->findChild<QWidget *>("RadioButton13")->isHidden() && f->findChild<QWidget *>("Edit27")->isHidden();
+            monthsHidden = namedControl<QWidget>(*f, "RadioButton12")->isHidden()
+                        && namedControl<QWidget>(*f, "RadioButton13")->isHidden() && namedControl<QWidget>(*f, "Edit27")->isHidden();
             for (const char *name : {"Edit14", "Edit16", "Edit17", "Edit11", "Edit12", "Edit13", "Edit18",
                                      "RadioButton1", "RadioButton2", "RadioButton4"})
                 texts[name] = f->text(QString::fromLatin1(name));
@@ -133,7 +134,7 @@ TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)
     startWith(3);
     ws::WorkstationState &state = w->state();
     ReadingWindow *reading = w->link().readingWindow();
-    QAction *all = w->action("ArhivAll");
+    QAction *all = w->commands().archiveAll;
     all->setEnabled(true);
     all->trigger();
     ASSERT_TRUE(reading->isVisible());
@@ -208,9 +209,9 @@ TEST_F(ArchiveWindowsTest, ThePeriodWindowGivesItsTwoDatesOnOkAndNothingOnCancel
     bool seen = false;
     whenModal<PeriodDialog>(
         [](PeriodDialog *d) {
-            d->findChild<QLineEdit *>("Edit1")->setText("01.02.24");
-            d->findChild<QLineEdit *>("Edit2")->setText("29.02.24");
-            d->findChild<QPushButton *>("Button1")->click();
+            namedControl<QLineEdit>(*d, "Edit1")->setText("01.02.24");
+            namedControl<QLineEdit>(*d, "Edit2")->setText("29.02.24");
+            namedControl<QPushButton>(*d, "Button1")->click();
         },
         &seen);
     QString from, to;
@@ -219,7 +220,7 @@ TEST_F(ArchiveWindowsTest, ThePeriodWindowGivesItsTwoDatesOnOkAndNothingOnCancel
     EXPECT_EQ(from, QStringLiteral("01.02.24"));
     EXPECT_EQ(to, QStringLiteral("29.02.24"));
     seen = false;
-    whenModal<PeriodDialog>([](PeriodDialog *d) { d->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    whenModal<PeriodDialog>([](PeriodDialog *d) { namedControl<QPushButton>(*d, "Button2")->click(); }, &seen);
     EXPECT_FALSE(side().askPeriod(from, to));
     EXPECT_TRUE(seen);
 }
@@ -294,7 +295,7 @@ TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAnd
                 d->reject();   // a refused choice fails the checks below instead of hanging
         },
         &seen);
-    w->action("MakeDVZ")->trigger();
+    w->commands().mergeDumps->trigger();
     ASSERT_TRUE(seen);
     EXPECT_EQ(title, QStringLiteral("Объединить архив"));
     EXPECT_EQ(folder, QDir(inst.path("Arhiv")).absolutePath());   // [Names] Dvz
@@ -365,7 +366,7 @@ TEST_F(ArchiveWindowsTest, AnSa94DumpShowsItsModelCodeAndModeWithTheWorkstations
             f->reject();
         },
         &seen);
-    w->action("ArhDatMy")->trigger();
+    w->commands().archiveProcessing->trigger();
     ASSERT_TRUE(seen);
     EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 500 (SA-94)"));
     EXPECT_EQ(texts["Edit14"], QStringLiteral("SA94/1"));
@@ -510,7 +511,7 @@ struct ReadingWithTheMouseTest : ArchiveWindowsTest {
         startWith(1);
         panel2 = w->findChild<QLabel *>("StatusPanel2");
         exchange.tell(protocol::WM_LINK_STATE, 0, protocol::LinkFirstAnswer);
-        ASSERT_TRUE(pumpUntil([&] { return w->action("Arhiv")->isEnabled(); }));
+        ASSERT_TRUE(pumpUntil([&] { return w->commands().archiveCurrent->isEnabled(); }));
         showForTheMouse(*w, QSize(1000, 700));
     }
     // Progress of the exchange program: (section, percent) pairs, each seen in panel 2.
@@ -550,7 +551,7 @@ TEST_F(DecodedArchiveWindowsTest, ACollectorReadLoadsIntoTheOpenWindowAndItsStat
             pumpUntil([&] { return f->windowTitle() != firstCaption; }, 120000);
             caption = f->windowTitle();
             windows = int(w->findChildren<ArchiveProcessingWindow *>().size());
-            readDate = f->findChild<QLineEdit *>("Edit17")->text();
+            readDate = namedControl<QLineEdit>(*f, "Edit17")->text();
             heat = reportCell(*f, "02.12.25", 2);
             // The whole period: from its first day.
             QTest::keyClick(f->comboBox(reports::BoxId::PeriodFrom), Qt::Key_Home);
@@ -615,7 +616,7 @@ TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNames
             shown = f->isVisible();
             caption = f->windowTitle();
             heat = reportCell(*f, "02.12.25", 2);
-            type = f->findChild<QLineEdit *>("Edit14")->text();
+            type = namedControl<QLineEdit>(*f, "Edit14")->text();
 
             chooseInFileDialog(inst.path("Arhiv/44444444.km5"), &km5Chosen);
             QTest::mouseClick(f->component("ToolButton5"), Qt::LeftButton);
@@ -658,7 +659,7 @@ TEST_F(DecodedArchiveWindowsTest, TheReferenceWorkbookNamesHeatSystemsWithoutABl
     QStringList said;
     whenModal<ArchiveProcessingWindow>(
         [&](ArchiveProcessingWindow *f) {
-            heatSystem = f->findChild<QRadioButton *>("RadioButton4")->text();
+            heatSystem = namedControl<QRadioButton>(*f, "RadioButton4")->text();
             QTest::keyClick(f->comboBox(reports::BoxId::PeriodFrom), Qt::Key_Home);
             QTest::mouseClick(f->component("ToolButton6"), Qt::LeftButton);
             said = prompts.askedTexts();
@@ -732,8 +733,8 @@ TEST_F(ReadingWithTheMouseTest, TheReadingWindowsCloseButtonEndsTheListAsItsOwnC
 {
     startLinked();
     ReadingWindow *reading = w->link().readingWindow();
-    QAction *all = w->action("ArhivAll");
-    QAction *current = w->action("Arhiv");
+    QAction *all = w->commands().archiveAll;
+    QAction *current = w->commands().archiveCurrent;
     clickMenuItem(*w, "Архив", "ArhivAll");
     ASSERT_TRUE(reading->isVisible());
     EXPECT_TRUE(all->isChecked());

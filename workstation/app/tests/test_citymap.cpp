@@ -81,10 +81,10 @@ TEST_F(CityMapTest, RasterMapFromTheSettingsSwitchesMonitoringOnAndTheKeypadZoom
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     CityMap &map = w.cityMap();
     EXPECT_EQ(map.mapKind(), 2);
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
     EXPECT_EQ(map.mapState().ZoomIndex, 1);   // no map shown at the last close: the last step
     EXPECT_EQ(map.paintBox()->size(), QSize(800, 600));
-    w.action("MapShow")->trigger();
+    w.commands().mapView->trigger();
     keypad(w, Qt::Key_Plus);
     EXPECT_EQ(map.mapState().ZoomIndex, 0);
     EXPECT_EQ(map.paintBox()->size(), QSize(1600, 1200));
@@ -93,7 +93,7 @@ TEST_F(CityMapTest, RasterMapFromTheSettingsSwitchesMonitoringOnAndTheKeypadZoom
     keypad(w, Qt::Key_Minus);
     EXPECT_EQ(map.mapState().ZoomIndex, 1);
     // Not in the map view: the keys do nothing.
-    w.action("TblShow")->trigger();
+    w.commands().tableView->trigger();
     keypad(w, Qt::Key_Plus);
     EXPECT_EQ(map.mapState().ZoomIndex, 1);
     EXPECT_EQ(messagesWith(prompts, QStringLiteral("карт")), 0) << prompts.askedTexts().join(" | ").toStdString();
@@ -107,7 +107,7 @@ TEST_F(CityMapTest, ARestartResumesTheZoomStepAndTheScrollPositions)
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         w.resize(900, 700);
         w.show();
-        w.action("MapShow")->trigger();
+        w.commands().mapView->trigger();
         w.cityMap().ZoominExecute();
         QScrollArea *box = w.cityMap().scrollBox();
         pumpUntil([&] { return box->horizontalScrollBar()->maximum() > 300; });
@@ -197,7 +197,7 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_TRUE(listed(w, 3));
-    w.action("MapShow")->trigger();
+    w.commands().mapView->trigger();
     CityMap &map = w.cityMap();
     ASSERT_EQ(map.mapState().q(), 4);   // 32767 div 8191
 
@@ -242,8 +242,8 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     // The selected-object picture stands centred on the selected object, 8 pixels below.
     QWidget *pin = namedControl<QWidget>(w, "Image2");
     ASSERT_NE(pin, nullptr);
-    if (!w.action("Show")->isChecked())
-        w.action("Show")->trigger();
+    if (!w.commands().showOnMap->isChecked())
+        w.commands().showOnMap->trigger();
     w.views().ShowCurrentObject(1, w.state().settings.table.SlctRow, 0);
     const QPoint scroll(map.scrollBox()->horizontalScrollBar()->value(), map.scrollBox()->verticalScrollBar()->value());
     EXPECT_FALSE(pin->isHidden());
@@ -293,7 +293,7 @@ TEST_F(CityMapTest, AnUnknownDrawingWordIsReportedOnceAndTheMarkersAreStillDrawn
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     ASSERT_TRUE(listed(w, 1));
-    w.action("MapShow")->trigger();
+    w.commands().mapView->trigger();
     CityMap &map = w.cityMap();
     ASSERT_EQ(map.mapKind(), 1);
     QImage image = map.paintBox()->grab().toImage();
@@ -319,7 +319,7 @@ TEST_F(CityMapTest, TheSwitchDStartsTheExchangeProgramWithTheAbsoluteDatabasePat
     inst.writeIni("[Obmen]\r\nF_obmen=1\r\n");
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
     ASSERT_TRUE(pumpUntil([&] { return !inst.read(args).isEmpty(); }));
     EXPECT_EQ(QString::fromUtf8(inst.read(args)), inst.dbPath());
     w.close();
@@ -399,14 +399,14 @@ TEST_F(CityMapTest, OpeningAMapFromTheMenu)
     map.OpenMapExecute();
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Карта уже открыта. Загрузить новую ?"});
     EXPECT_EQ(map.mapKind(), 2);
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
 
     // A file of another extension leaves no map, as a cancel does.
     chosen = inst.path("Map/notes.txt");
     map.OpenMapExecute();
     EXPECT_EQ(map.mapKind(), 0);
-    EXPECT_FALSE(w.action("Zoomin")->isEnabled());
-    EXPECT_FALSE(w.action("GoMntr")->isEnabled());
+    EXPECT_FALSE(w.commands().zoomIn->isEnabled());
+    EXPECT_FALSE(w.commands().monitoring->isEnabled());
     map.ZoominExecute();
     map.paintBox()->grab();
 
@@ -416,8 +416,8 @@ TEST_F(CityMapTest, OpeningAMapFromTheMenu)
     map.OpenMapExecute();
     EXPECT_TRUE(prompts.asked.isEmpty());   // no map was open: no question
     EXPECT_EQ(map.mapKind(), 2);
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
-    EXPECT_TRUE(w.action("Zoomin")->isEnabled());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
+    EXPECT_TRUE(w.commands().zoomIn->isEnabled());
     EXPECT_EQ(w.state().settings.names.Map, chosen);
 
     // Cancelled after "Yes": no map.
@@ -449,10 +449,10 @@ TEST_F(CityMapTest, TheMarkerAndThePinFollowZoomAndScrollAndAGroupRowShowsNoPin)
     const auto pinAt = [&](QPoint onMap) { return onMap - scroll() + QPoint(-pin->width() / 2, 8); };
 
     // "Показать на карте" from the menu: the pin at the selected object.
-    if (w.action("Show")->isChecked())
+    if (w.commands().showOnMap->isChecked())
         clickMenuItem(w, "Вид", "Show");
     clickMenuItem(w, "Вид", "Show");
-    ASSERT_TRUE(w.action("Show")->isChecked());
+    ASSERT_TRUE(w.commands().showOnMap->isChecked());
     EXPECT_TRUE(pin->isVisible());
     EXPECT_EQ(pin->pos(), pinAt(QPoint(200, 200)));
 
@@ -491,7 +491,7 @@ TEST_F(CityMapTest, TheMarkerAndThePinFollowZoomAndScrollAndAGroupRowShowsNoPin)
 
     // A group row selected in the list, then "Показать на карте": no pin anywhere.
     clickMenuItem(w, "Вид", "Show");
-    ASSERT_FALSE(w.action("Show")->isChecked());
+    ASSERT_FALSE(w.commands().showOnMap->isChecked());
     clickMenuItem(w, "Вид", "N7");
     auto *list = namedControl<QTableView>(w, "StringGrid1");
     ASSERT_EQ(w.views().objectListCell(1, 2), QStringLiteral("Север"));
@@ -499,7 +499,7 @@ TEST_F(CityMapTest, TheMarkerAndThePinFollowZoomAndScrollAndAGroupRowShowsNoPin)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 4)).center());
     ASSERT_EQ(w.state().settings.table.SlctRow, 1);
     clickMenuItem(w, "Вид", "Show");
-    ASSERT_TRUE(w.action("Show")->isChecked());
+    ASSERT_TRUE(w.commands().showOnMap->isChecked());
     EXPECT_FALSE(pin->isVisible());
     map.paintBox()->grab();   // a paint shows no pin either
     EXPECT_FALSE(pin->isVisible());

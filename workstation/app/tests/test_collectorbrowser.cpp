@@ -353,7 +353,7 @@ TEST_F(CollectorActionWindowTest, TheActionOpensTheBrowserOnTheCollectorsMedium)
             b->reject();
         },
         &seen);
-    w->action("Sklavor2")->trigger();
+    w->commands().collectorMedium->trigger();
     ASSERT_TRUE(seen);
     EXPECT_EQ(caption, QStringLiteral("Чтение архива с УС2 №0042"));
     EXPECT_EQ(label, medium + "/*.dvz");

@@ -56,7 +56,7 @@ struct DatabaseSwitchingTest : InstallationTest {
     void start(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-        ASSERT_TRUE(w.action("GoMntr")->isChecked());
+        ASSERT_TRUE(w.commands().monitoring->isChecked());
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
     }
 
@@ -82,13 +82,13 @@ TEST_F(DatabaseSwitchingTest, ASecondInstallationDatabaseIsTakenWithItsMasks)
         ASSERT_EQ(w.cityMap().mapKind(), 2);
         w.databaseSwitching().chooseDatabaseFile = [&] { return second(); };
         prompts.answers = {Prompter::Yes, Prompter::No};
-        w.action("OpenDB")->trigger();
+        w.commands().openDatabase->trigger();
         EXPECT_EQ(prompts.askedTexts(), QStringList({"База данных уже открыта. Загрузить новую ?",
                                                      "Открыта новая база данных. Перезагрузить карту ?"}));
         ws::WorkstationState &s = w.state();
         EXPECT_EQ(s.DatabasePath, second());
         EXPECT_EQ(s.settings.names.Baz, second());
-        EXPECT_FALSE(w.action("GoMntr")->isChecked());
+        EXPECT_FALSE(w.commands().monitoring->isChecked());
         EXPECT_EQ(w.cityMap().mapKind(), 2);   // the map stays as it was
         EXPECT_EQ(w.mainViews().objectList().grid.rowCount(), 2);
         EXPECT_EQ(w.mainViews().objectList().grid.cell(1, 0), ">");
@@ -103,7 +103,7 @@ TEST_F(DatabaseSwitchingTest, ASecondInstallationDatabaseIsTakenWithItsMasks)
             EXPECT_EQ(masks, (std::vector<std::pair<int, int>>{{0x100, 7}, {0, 5}, {0x1000000, 9}}));
         }
         // The operator switches the monitoring on: its pass reads the new file.
-        w.action("GoMntr")->trigger();
+        w.commands().monitoring->trigger();
         ASSERT_TRUE(pumpUntil([&] { return streets(w) == QStringList({"Береговая", "Луговая", "Озёрная"}); }, 20000))
             << streets(w).join(',').toStdString();
         w.close();
@@ -124,11 +124,11 @@ TEST_F(DatabaseSwitchingTest, ATextFileIsRefusedAndNothingChanges)
         const QString before = w.state().settings.names.Baz;
         w.databaseSwitching().chooseDatabaseFile = [&] { return text.fileName(); };
         prompts.answers = {Prompter::Yes};
-        w.action("OpenDB")->trigger();
+        w.commands().openDatabase->trigger();
         ASSERT_EQ(prompts.asked.size(), 2);
         EXPECT_EQ(prompts.asked[1].icon, Prompter::Critical);
         EXPECT_EQ(w.state().settings.names.Baz, before);
-        EXPECT_TRUE(w.action("GoMntr")->isChecked());
+        EXPECT_TRUE(w.commands().monitoring->isChecked());
         w.state().MonitorPassDone = false;
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone; }, 20000));
         ASSERT_TRUE(pumpUntil([&] { return streets(w) == QStringList({"Садовая", "Садовая"}); }, 20000));
@@ -137,12 +137,12 @@ TEST_F(DatabaseSwitchingTest, ATextFileIsRefusedAndNothingChanges)
         // Answered No, or the dialog cancelled: nothing is asked further.
         prompts.asked.clear();
         prompts.answers = {Prompter::No};
-        w.action("OpenDB")->trigger();
+        w.commands().openDatabase->trigger();
         prompts.answers = {Prompter::Yes};
         w.databaseSwitching().chooseDatabaseFile = [] { return QString(); };
-        w.action("OpenDB")->trigger();
+        w.commands().openDatabase->trigger();
         EXPECT_EQ(prompts.asked.size(), 2);
-        EXPECT_TRUE(w.action("GoMntr")->isChecked());
+        EXPECT_TRUE(w.commands().monitoring->isChecked());
         w.close();
     }
     const QByteArray ini = inst.read(inst.iniPath());

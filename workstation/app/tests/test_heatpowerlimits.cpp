@@ -6,6 +6,7 @@
 #include "editorclicks.h"
 #include "installation.h"
 #include "modalwindow.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
@@ -92,7 +93,7 @@ struct HeatPowerLimitsTest : InstallationTest {
     void start(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-        ASSERT_TRUE(w.action("GoMntr")->isChecked());
+        ASSERT_TRUE(w.commands().monitoring->isChecked());
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
         w.resize(1280, 900);
         w.show();
@@ -148,8 +149,8 @@ TEST_F(HeatPowerLimitsTest, MovingAnObjectOnTheMapWritesOnlyItsCoordinates)
 {
     MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
-    QTest::mouseClick(w.findChild<QToolButton *>("ToolButton2"), Qt::LeftButton);   // the map view
-    ASSERT_TRUE(w.action("MapShow")->isChecked());
+    QTest::mouseClick(namedControl<QToolButton>(w, "ToolButton2"), Qt::LeftButton);   // the map view
+    ASSERT_TRUE(w.commands().mapView->isChecked());
     clickRowOf(w, "Садовая");
     CityMap &map = w.cityMap();
     ASSERT_EQ(map.mapState().q(), 4);
@@ -183,7 +184,7 @@ TEST_F(HeatPowerLimitsTest, EditorOkWithNothingChangedWritesNothingNew)
         const QStringList before = objectTables();
         bool seen = false;
         pressOkInTheEditor(&seen);
-        QTest::mouseClick(w.findChild<QToolButton *>("ToolButton9"), Qt::LeftButton);   // "Редактор объектов"
+        QTest::mouseClick(namedControl<QToolButton>(w, "ToolButton9"), Qt::LeftButton);   // "Редактор объектов"
         ASSERT_TRUE(seen) << street;
         EXPECT_EQ(objectTables(), before) << street;
         EXPECT_EQ(limits(), QStringList({QString("%1|NULL|NULL").arg(unsetKey), QString("%1|0.1|0.5").arg(setKey)}));

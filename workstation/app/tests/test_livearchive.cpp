@@ -94,7 +94,7 @@ struct LiveArchiveTest : LiveExchangeTest {
     void readArchive(MainWindow &w, int row, const QString &number)
     {
         w.state().settings.table.SlctRow = row;
-        QAction *arhiv = w.action("Arhiv");
+        QAction *arhiv = w.commands().archiveCurrent;
         arhiv->setEnabled(true);
         arhiv->trigger();
         awaitMessage();
@@ -145,7 +145,7 @@ TEST_F(LiveArchiveTest, TheCurrentMetersArchiveIsReadThroughTheExchangeProgram)
     w.showAsSaved();
     w.state().settings.table.SlctRow = 1;   // Лесная 1: 22222222
     recordPanel2(w, panelTexts);
-    QAction *arhiv = w.action("Arhiv");
+    QAction *arhiv = w.commands().archiveCurrent;
     arhiv->setEnabled(true);
     arhiv->trigger();
     awaitMessage();
@@ -167,7 +167,7 @@ TEST_F(LiveArchiveTest, AListOfThreeWithASilentMeterReadsEachInTurn)
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.state().settings.obmen.F_ArhRead = true;
-    QAction *all = w.action("ArhivAll");
+    QAction *all = w.commands().archiveAll;
     all->setEnabled(true);
     all->trigger();
     awaitMessage();
@@ -322,7 +322,7 @@ TEST_F(LiveArchiveTest, OpeningTheArchiveJustReadDecodesAsDumptoolDoes)
             f->reject();
         },
         &seen);
-    QAction *open = w.action("ArhDatMy");
+    QAction *open = w.commands().archiveProcessing;
     ASSERT_TRUE(open->isEnabled());
     open->trigger();
     ASSERT_TRUE(seen);

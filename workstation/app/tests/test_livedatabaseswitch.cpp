@@ -105,7 +105,7 @@ TEST_F(LiveDatabaseSwitchTest, TheExchangeProgramIsRestartedOnTheNewFile)
     w.databaseSwitching().chooseDatabaseFile = [&] { return second(); };
     prompts.asked.clear();
     prompts.answers = {Prompter::Yes, Prompter::Yes, Prompter::No};
-    w.action("OpenDB")->trigger();
+    w.commands().openDatabase->trigger();
     EXPECT_EQ(prompts.askedTexts().mid(0, 3),
               QStringList({"База данных уже открыта. Загрузить новую ?", "Открыта новая база данных. Перезапустить модуль связи?",
                            "Открыта новая база данных. Перезагрузить карту ?"}));

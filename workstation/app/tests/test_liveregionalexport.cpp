@@ -140,7 +140,7 @@ TEST_F(LiveRegionalExportTest, TheTypedAttributesAreWhatTheExchangeProgramPosts)
     ASSERT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
 
     const QDateTime started = QDateTime::currentDateTime();
-    w.action("Obmen")->trigger();
+    w.commands().exchangeProgram->trigger();
     ASSERT_TRUE(pumpUntil([&] { return server.requestCount() > 0; }, kPostBoundMs)) << "nothing posted";
     const QDateTime arrived = QDateTime::currentDateTime();
     // The exchange program stores the send state once the post has returned.

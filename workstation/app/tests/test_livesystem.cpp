@@ -5,6 +5,7 @@
 // status panel 2, the state records take the simulated values, the heat system with
 // its temperature past the limit raises its notice, and the instantaneous-values
 // files get their lines. Closing the workstation makes the exchange program quit.
+#include "workstation/app/tests/operatormouse.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/noticewindow.h"
@@ -168,7 +169,9 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
     EXPECT_TRUE(lines[5].endsWith(";0;0;0;0;0,42;6;4;0;0;130;50;0;0;5,2;5,1;0;0;5,1;5;0;0;")) << lines[5].toStdString();
 
     // Closing the workstation makes the exchange program it started quit.
-    w.close();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickMenuItem(w, "Файл", "Exit");
+    ASSERT_FALSE(w.isVisible());
     QDeadlineTimer gone(20000);
     while (!commandLineOf(exchangePath).isEmpty() && !gone.hasExpired())
         QThread::msleep(50);

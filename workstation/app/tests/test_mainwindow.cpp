@@ -1,15 +1,20 @@
 // The main window on the offscreen platform: the frame the other parts find by name,
 // the grids the start-up sets up, and the close writing the settings and masks.
+#include "operatormouse.h"
 #include "installation.h"
+#include "modalwindow.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/mainwindow.h"
+#include "workstation/app/settingsdialog.h"
 #include "workstation/app/views/mainviews.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -46,9 +51,9 @@ TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
     EXPECT_EQ(w.state().ProgramVersionText, QStringLiteral(VELTRANO_VERSION) + "g");
     for (const char *name : {"Exit", "About", "TblShow", "MapShow", "ShmShow", "Detals", "TSist", "OTKL", "SizeFull",
                              "Show", "GrpShow", "GoMntr", "Options", "OpenArh", "Obmen", "Help"})
-        EXPECT_NE(w.action(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(w.action("Exit")->text(), "Выход");
-    EXPECT_TRUE(w.action("GoMntr")->isEnabled());   // the installation's map is loaded
+        EXPECT_NE(namedControl<QAction>(w, QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(w.commands().exit->text(), "Выход");
+    EXPECT_TRUE(w.commands().monitoring->isEnabled());   // the installation's map is loaded
     for (const char *name : {"StringGrid1", "StringGrid2", "StringGrid3", "StringGrid4", "StringGrid5",
                              "PageControl1", "Panel1", "PaintBox1", "PaintBox2", "PaintBox5", "StatusBar1",
                              "ToolButton12", "ToolButton14", "ToolButton18", "ToolButton21", "N7", "N19", "N28"})
@@ -59,12 +64,12 @@ TEST_F(MainWindowTest, FrameCarriesTheDocumentedNames)
     EXPECT_TRUE(gauge->isHidden());
 
     // First start: every toggle as its default, hints to match.
-    EXPECT_TRUE(w.action("OTKL")->isChecked());
-    EXPECT_TRUE(w.findChild<QAction *>("N28")->isChecked());
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Скрыть отключенные теплосчетчики");
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), "Мониторинг включен");   // by the map
-    EXPECT_FALSE(w.action("GrpShow")->isChecked());
-    EXPECT_TRUE(w.action("TblShow")->isChecked());
+    EXPECT_TRUE(w.commands().switchedOff->isChecked());
+    EXPECT_TRUE(namedControl<QAction>(w, "N28")->isChecked());
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton21")->toolTip(), "Скрыть отключенные теплосчетчики");
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton14")->toolTip(), "Мониторинг включен");   // by the map
+    EXPECT_FALSE(w.commands().groups->isChecked());
+    EXPECT_TRUE(w.commands().tableView->isChecked());
     w.close();
 }
 
@@ -86,10 +91,6 @@ TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
     EXPECT_FALSE(list->isColumnHidden(3));
     EXPECT_EQ(list->columnWidth(3), 115);
     EXPECT_EQ(list->columnWidth(12), 75);
-    list->setColumnWidth(12, 140);   // the operator widens the state column
-    static_cast<ws::SettingsDialogHost &>(w).applyAcceptedSettings();   // columns laid out again
-    EXPECT_EQ(list->columnWidth(12), 140);
-    EXPECT_EQ(list->columnWidth(3), 115);
 
     auto *errors = w.findChild<QTableWidget *>("StringGrid3");
     EXPECT_EQ(errors->columnCount(), 31);
@@ -115,6 +116,17 @@ TEST_F(MainWindowTest, GridsAreSetUpAsTheStartUpSays)
     EXPECT_TRUE(tabs->isTabVisible(1));
     EXPECT_FALSE(tabs->isTabVisible(2));    // "Ошибки"
     EXPECT_FALSE(tabs->isTabVisible(3));    // "РВ-Л"
+
+    list->setColumnWidth(12, 140);   // the operator widens the state column
+    // The settings accepted unchanged (the dialog's wait lets monitoring refresh the
+    // tabs, so this comes after their checks): the columns are laid out again.
+    showForTheMouse(w);
+    bool accepted = false;
+    whenModal<SettingsDialog>([](SettingsDialog *d) { namedControl<QPushButton>(*d, "BitBtn1")->click(); }, &accepted);
+    clickMenuItem(w, "Мониторинг", "Options");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(list->columnWidth(12), 140);
+    EXPECT_EQ(list->columnWidth(3), 115);
     w.close();
 }
 
@@ -130,12 +142,12 @@ TEST_F(MainWindowTest, SettingsChangeTheFrame)
     EXPECT_EQ(captions[14], "G1 т/ч");
     EXPECT_EQ(captions[30], "V3 м3");
     EXPECT_TRUE(list->isColumnHidden(3));
-    EXPECT_FALSE(w.action("OTKL")->isChecked());
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton21")->toolTip(), "Отобразить отключенные теплосчетчики");
-    EXPECT_TRUE(w.action("GrpShow")->isChecked());
-    EXPECT_TRUE(w.findChild<QAction *>("N7")->isChecked());
+    EXPECT_FALSE(w.commands().switchedOff->isChecked());
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton21")->toolTip(), "Отобразить отключенные теплосчетчики");
+    EXPECT_TRUE(w.commands().groups->isChecked());
+    EXPECT_TRUE(namedControl<QAction>(w, "N7")->isChecked());
     EXPECT_TRUE(w.findChild<QTabWidget *>("PageControl1")->isHidden());
-    EXPECT_TRUE(w.action("ShmShow")->isChecked());
+    EXPECT_TRUE(w.commands().schemeView->isChecked());
     w.close();
 }
 
@@ -147,13 +159,17 @@ TEST_F(MainWindowTest, CloseAsksAndWritesSettingsAndMasks)
     EXPECT_EQ(w.state().meters.meterCount(), 4);
     w.showAsSaved();
 
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
     prompts.answers = {Prompter::No};
-    EXPECT_FALSE(w.close());
+    clickMenuItem(w, "Файл", "Exit");
+    EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(QFile::exists(inst.iniPath()));
     EXPECT_EQ(prompts.asked.last().text, "Завершить работу программы ?");
 
     prompts.answers = {Prompter::Yes};
-    EXPECT_TRUE(w.close());
+    clickMenuItem(w, "Файл", "Exit");
+    EXPECT_FALSE(w.isVisible());
     IniFile ini(inst.iniPath());
     EXPECT_EQ(ini.sections().size(), 15);
     EXPECT_EQ(ini.readInteger("Table", "View", -1), 1);

@@ -5,6 +5,7 @@
 #include "operatormouse.h"
 #include "installation.h"
 #include "modalwindow.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/settingsdialog.h"
 
@@ -63,18 +64,20 @@ TEST_F(SmallScreenTest, EveryToolBarCommandHasItsButtonOnTheBar)
 
     // Short captions on the buttons; the full texts stay in the menus and tool tips.
     struct Case {
-        const char *button, *action, *text;
+        const char *button;
+        QAction *MainActions::*action;
+        const char *text;
     };
-    for (const Case &c : {Case{"ToolButton9", "RdctDB", "Редактор объектов"},
-                          Case{"ToolButtonAddSch", "AddSch", "Добавить объект"},
-                          Case{"ToolButtonDelTs", "DelTs", "Удалить объект"},
-                          Case{"btnInfoVIS", "InfoVIS", "Информация для ВИС МВИТУ"}}) {
-        auto *button = w.findChild<QToolButton *>(c.button);
-        EXPECT_EQ(w.action(c.action)->text(), QString::fromUtf8(c.text)) << c.button;
+    for (const Case &c : {Case{"ToolButton9", &MainActions::objectEditor, "Редактор объектов"},
+                          Case{"ToolButtonAddSch", &MainActions::addObject, "Добавить объект"},
+                          Case{"ToolButtonDelTs", &MainActions::deleteObject, "Удалить объект"},
+                          Case{"btnInfoVIS", &MainActions::regionalInfo, "Информация для ВИС МВИТУ"}}) {
+        auto *button = namedControl<QToolButton>(w, QString::fromLatin1(c.button));
+        EXPECT_EQ((w.commands().*c.action)->text(), QString::fromUtf8(c.text)) << c.button;
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.text)) << c.button;
         EXPECT_NE(button->text(), QString::fromUtf8(c.text)) << c.button;
     }
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton18")->toolTip(), "Скрыть таблицу параметров");
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton18")->toolTip(), "Скрыть таблицу параметров");
     w.close();
 }
 

@@ -2,6 +2,7 @@
 // viewer, the reading window of the meter search and the collector dialogue, the
 // main window's monitoring switch, and the message map reaching the handlers.
 #include "installation.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
@@ -80,16 +81,16 @@ TEST_F(MonitoringWindowsTest, TheReadingWindowShowsTheSearchAndTheCollectorList)
     EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("4567"));
     EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("КМ-5"));
     EXPECT_TRUE(grid->isColumnHidden(7));
-    EXPECT_TRUE(reading->findChild<QToolButton *>("ToolButton11")->isHidden());
+    EXPECT_TRUE(namedControl<QToolButton>(*reading, "ToolButton11")->isHidden());
     EXPECT_FALSE(reading->findChild<QAction *>("Pause")->isEnabled());
-    EXPECT_TRUE(w.action("ArhivAll")->isChecked());
-    EXPECT_FALSE(w.action("Arhiv")->isEnabled());
+    EXPECT_TRUE(w.commands().archiveAll->isChecked());
+    EXPECT_FALSE(w.commands().archiveCurrent->isEnabled());
 
     search.OnCollectorMessage(protocol::ReplyUnitCount, 1);
     search.OnCollectorMessage(protocol::ReplyOwnNumber, 42);
     search.OnCollectorMessage(protocol::ReplyUnitAddress, 1001);
     EXPECT_EQ(reading->windowTitle(), QStringLiteral("Чтение архива с УС2 №42"));
-    EXPECT_FALSE(reading->findChild<QToolButton *>("ToolButton11")->isHidden());
+    EXPECT_FALSE(namedControl<QToolButton>(*reading, "ToolButton11")->isHidden());
     EXPECT_TRUE(grid->isColumnHidden(4));
     EXPECT_EQ(reading->property("Tag").toInt(), 0x8000);
 
@@ -110,14 +111,14 @@ TEST_F(MonitoringWindowsTest, MessagesOnTheBusReachTheHandlersAndTheSwitchShowsM
     EXPECT_EQ(panel2->text(), QStringLiteral("Установка соединения: COM7"));
 
     // The loaded map has switched monitoring on; the operator's command switches it off and on.
-    QAction *goMntr = w.action("GoMntr");
+    QAction *goMntr = w.commands().monitoring;
     EXPECT_TRUE(goMntr->isEnabled());
     EXPECT_TRUE(goMntr->isChecked());
     goMntr->trigger();
     EXPECT_FALSE(goMntr->isChecked());
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), QStringLiteral("Мониторинг отключен"));
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton14")->toolTip(), QStringLiteral("Мониторинг отключен"));
     goMntr->trigger();
     EXPECT_TRUE(goMntr->isChecked());
-    EXPECT_EQ(w.findChild<QToolButton *>("ToolButton14")->toolTip(), QStringLiteral("Мониторинг включен"));
+    EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton14")->toolTip(), QStringLiteral("Мониторинг включен"));
     w.close();
 }

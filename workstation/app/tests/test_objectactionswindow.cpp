@@ -3,6 +3,7 @@
 // and two valve controllers (one controlled), and a four-system meter 4444 at
 // Полевая 4.
 #include "installation.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
@@ -85,7 +86,7 @@ struct ObjectActionsWindowTest : InstallationTest {
     void start(MainWindow &w)
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-        ASSERT_TRUE(w.action("GoMntr")->isChecked());
+        ASSERT_TRUE(w.commands().monitoring->isChecked());
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
     }
 
@@ -153,13 +154,13 @@ TEST_F(ObjectActionsWindowTest, ActionsSitInTheirMenusAndBars)
     for (const char *name : {"ToolButtonAddSch", "ToolButtonDelTs", "btnInfoVIS"})
         EXPECT_TRUE(onBar.contains(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(onBar.contains("ToolButtonAddTs"));
-    EXPECT_TRUE(bar->findChild<QToolButton *>("ToolButtonAddTs")->isHidden());
+    EXPECT_TRUE(namedControl<QToolButton>(*bar, "ToolButtonAddTs")->isHidden());
     for (const char *name : {"AddTelAll", "OpenDB", "ViewDB"})
-        EXPECT_TRUE(w.action(QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(namedControl<QAction>(w, QString::fromLatin1(name))) << name;
 
     // OffSch shows in the heat-system view only, checked by the row's state.
     w.mainViews().prepareObjectMenu();
-    EXPECT_TRUE(w.action("OffSch")->isVisible());
+    EXPECT_TRUE(w.commands().switchOffObject->isVisible());
     const QString shot = qEnvironmentVariable("VELTRANO_ACTIONS_SCREENSHOT");
     if (!shot.isEmpty()) {
         w.resize(1000, 600);
@@ -184,8 +185,8 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     w.resize(1400, 900);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::mouseClick(w.findChild<QToolButton *>("ToolButton2"), Qt::LeftButton);   // the map view
-    ASSERT_TRUE(w.action("MapShow")->isChecked());
+    QTest::mouseClick(namedControl<QToolButton>(w, "ToolButton2"), Qt::LeftButton);   // the map view
+    ASSERT_TRUE(w.commands().mapView->isChecked());
     CityMap &city = w.cityMap();
     auto &map = city.mapState();
     const auto zoomValues = map.ZoomValues;
@@ -234,7 +235,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
     EXPECT_EQ(w.mainViews().lastMenuSource(), MainViews::MenuSource::Map);
     QAction *addItem = menuAction(mapMenu, "AddSch");
     ASSERT_TRUE(addItem && addItem->isVisible());
-    QSignalSpy addRuns(w.action("AddSch"), &QAction::triggered);
+    QSignalSpy addRuns(w.commands().addObject, &QAction::triggered);
     QTest::mouseClick(mapMenu, Qt::LeftButton, {}, mapMenu->actionGeometry(addItem).center());
     EXPECT_EQ(addRuns.count(), 1);
     ASSERT_TRUE(ran);
@@ -264,7 +265,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
         EXPECT_EQ(e.heatGrid()->item(1, ws::HeatCol::Y)->text(), "0");
         clickCancel(e);
     };
-    QTest::mouseClick(w.findChild<QToolButton *>("ToolButtonAddSch"), Qt::LeftButton);
+    QTest::mouseClick(namedControl<QToolButton>(w, "ToolButtonAddSch"), Qt::LeftButton);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(s.DialogAccepted);
     EXPECT_EQ(count("Список_счетчиков"), listed + 1);
@@ -299,7 +300,7 @@ TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
         clickOk(e);
     };
     const int objects = count("Список_счетчиков"), states = count("Сост_сч"), channels = count("Счетчики");
-    w.action("AddTs")->trigger();
+    w.commands().addHeatSystem->trigger();
     ASSERT_TRUE(ran);
     EXPECT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
     EXPECT_EQ(count("Список_счетчиков"), objects + 1);
@@ -316,7 +317,7 @@ TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
     select(w, "Полевая", 0);
     prompts.asked.clear();
     ran = false;
-    w.action("AddTs")->trigger();
+    w.commands().addHeatSystem->trigger();
     EXPECT_FALSE(ran);
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Тепловая система не может быть добавлена."}));
 }
@@ -328,10 +329,10 @@ TEST_F(ObjectActionsWindowTest, DeletingAFourSystemMeterAsksOnce)
     select(w, "Полевая", 1);
     const int before = count("Список_счетчиков") + count("Сост_сч") + count("Счетчики");
     prompts.answers = {Prompter::No};
-    w.findChild<QToolButton *>("ToolButtonDelTs")->click();
+    namedControl<QToolButton>(w, "ToolButtonDelTs")->click();
     EXPECT_EQ(count("Список_счетчиков") + count("Сост_сч") + count("Счетчики"), before);
     prompts.answers = {Prompter::Yes};
-    w.action("DelTs")->trigger();
+    w.commands().deleteObject->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList(2, "Удалить объект: \"Полевая 4\" (счетчик № 4444) ?"));
     EXPECT_EQ(before - (count("Список_счетчиков") + count("Сост_сч") + count("Счетчики")), 12);
     EXPECT_EQ(rows("SELECT count(*) FROM \"Список_счетчиков\" WHERE \"Number\" = 4444"), QStringList({"0"}));
@@ -343,8 +344,8 @@ TEST_F(ObjectActionsWindowTest, DeletingAFourSystemMeterAsksOnce)
     // A group row or no record: nothing is asked but "Объект не выбран.".
     prompts.asked.clear();
     w.mainViews().objectList().grid.setCell(w.state().settings.table.SlctRow, 1, QString());
-    w.action("DelTs")->trigger();
-    w.action("OffOnSch")->trigger();
+    w.commands().deleteObject->trigger();
+    w.commands().switchCurrentOffOn->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList(2, "Объект не выбран."));
 }
 
@@ -359,28 +360,28 @@ TEST_F(ObjectActionsWindowTest, SwitchingOffKeepsOrClearsTheValveCommands)
 
     // OffSch: one of the two heat systems off keeps the controllers.
     select(w, "Лесная", 0);
-    w.action("OffSch")->trigger();
+    w.commands().switchOffObject->trigger();
     EXPECT_EQ(offStates()[0], QString("%1|1").arg(key0));
     EXPECT_EQ(commands(), "1,1");
     EXPECT_TRUE(s.DbPostDone);
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
     awaitPass(w);
     // The second too: the meter's controllers go out of control, the other meter's stay.
     select(w, "Лесная", 2);
-    w.action("OffSch")->trigger();
+    w.commands().switchOffObject->trigger();
     EXPECT_EQ(offStates()[1], QString("%1|1").arg(key2));
     EXPECT_EQ(commands(), "0,1");
     awaitPass(w);
 
     // OffOnSch on a meter whose heat system 0 is off switches all on, controllers as they are.
     select(w, "Лесная", 2);
-    w.action("OffOnSch")->trigger();
+    w.commands().switchCurrentOffOn->trigger();
     EXPECT_EQ(rows("SELECT \"отключен\" FROM \"Список_счетчиков\" WHERE \"Number\" = 12345678"), QStringList({"0", "0"}));
     EXPECT_EQ(commands(), "0,1");
     awaitPass(w);
     // Again: all off, the meter's controllers cleared.
     select(w, "Полевая", 3);
-    w.action("OffOnSch")->trigger();
+    w.commands().switchCurrentOffOn->trigger();
     EXPECT_EQ(rows("SELECT DISTINCT \"отключен\" FROM \"Список_счетчиков\" WHERE \"Number\" = 4444"), QStringList({"1"}));
     EXPECT_EQ(commands(), "0,0");
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -391,18 +392,18 @@ TEST_F(ObjectActionsWindowTest, SwitchingOffKeepsOrClearsTheValveCommands)
     ASSERT_TRUE(pumpUntil([&] { return w.valveTab().cells().rowCount() >= 3; }, 20000));
     const QStringList before = offStates();
     prompts.answers = {Prompter::No};
-    w.action("OffOnAll")->trigger();
+    w.commands().switchAllOffOn->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Отключить все счетчики?"}));
     EXPECT_EQ(offStates(), before);
     EXPECT_EQ(commands(), "1,1");
     prompts.answers = {Prompter::Yes};
-    w.action("OffOnAll")->trigger();
+    w.commands().switchAllOffOn->trigger();
     EXPECT_EQ(rows("SELECT DISTINCT \"отключен\" FROM \"Список_счетчиков\""), QStringList({"1"}));
     EXPECT_EQ(commands(), "0,0");
     EXPECT_FALSE(s.BulkUpdate);
     awaitPass(w);
     prompts.answers = {Prompter::Yes};
-    w.action("OffOnAll")->trigger();
+    w.commands().switchAllOffOn->trigger();
     EXPECT_EQ(prompts.askedTexts().last(), "Включить все счетчики?");
     EXPECT_EQ(rows("SELECT DISTINCT \"отключен\" FROM \"Список_счетчиков\""), QStringList({"0"}));
 }
@@ -417,18 +418,18 @@ TEST_F(ObjectActionsWindowTest, AFailingRowLeavesEveryRowAndTheMonitoringRuns)
                  " BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(fourKeys[2]));
     const QStringList before = offStates();
     prompts.answers = {Prompter::Yes};
-    w.action("OffOnAll")->trigger();
+    w.commands().switchAllOffOn->trigger();
     EXPECT_EQ(offStates(), before);
     EXPECT_FALSE(s.BulkUpdate);
     EXPECT_FALSE(s.DbOperationPending);
     EXPECT_EQ(prompts.askedTexts().size(), 2);   // the question, then the failure
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
     awaitPass(w);
 
     // The telephone write fails the same way and writes nothing.
     const QStringList phones = rows("SELECT \"Telephon\" FROM \"Список_счетчиков\" ORDER BY \"Код_сч\"");
     prompts.inputs = {"8-800"};
-    w.action("AddTelAll")->trigger();
+    w.commands().telephoneForAll->trigger();
     EXPECT_EQ(rows("SELECT \"Telephon\" FROM \"Список_счетчиков\" ORDER BY \"Код_сч\""), phones);
     EXPECT_FALSE(s.BulkUpdate);
     EXPECT_EQ(prompts.askedTexts().last(), "Операция недоступна");
@@ -441,13 +442,13 @@ TEST_F(ObjectActionsWindowTest, TelephoneForAllObjects)
     start(w);
     select(w, "Лесная", 2);
     const QStringList phones = rows("SELECT \"Telephon\" FROM \"Список_счетчиков\" ORDER BY \"Код_сч\"");
-    w.action("AddTelAll")->trigger();   // no input: cancelled
+    w.commands().telephoneForAll->trigger();   // no input: cancelled
     EXPECT_EQ(prompts.asked.last().caption, "Изменить № телефона");
     EXPECT_EQ(rows("SELECT \"Telephon\" FROM \"Список_счетчиков\" ORDER BY \"Код_сч\""), phones);
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
     awaitPass(w);
     prompts.inputs = {"8-800-1"};
-    w.action("AddTelAll")->trigger();
+    w.commands().telephoneForAll->trigger();
     EXPECT_EQ(rows("SELECT DISTINCT \"Telephon\" FROM \"Список_счетчиков\""), QStringList({"8-800-1"}));
     awaitPass(w);
 }

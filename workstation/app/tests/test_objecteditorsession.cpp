@@ -191,7 +191,7 @@ TEST_F(ObjectEditorSessionTest, ATelephoneChangeKeepsThePortTheExchangeProgramHo
         prompts.answers = {Prompter::Yes};
         clickOk(e);
     };
-    w.action("RdctDB")->trigger();
+    w.commands().objectEditor->trigger();
     ASSERT_TRUE(ran);
     EXPECT_TRUE(s.DialogAccepted);
 
@@ -263,7 +263,7 @@ TEST_F(ObjectEditorSessionTest, TheTypeListDropsDownAndTakesAMouseChoice)
         EXPECT_EQ(heat->item(1, ws::HeatCol::Type)->text(), "ЦО");
         clickCancel(e);
     };
-    w.action("RdctDB")->trigger();
+    w.commands().objectEditor->trigger();
     EXPECT_TRUE(ran);
 }
 
@@ -323,7 +323,7 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
     const int rowsAfter[] = {rowBefore, rowBefore - 1};
     for (size_t i = 0; i < std::size(sessions); ++i) {
         w.objectEditing().runEditor = sessions[i];
-        w.action("RdctDB")->trigger();
+        w.commands().objectEditor->trigger();
         ASSERT_TRUE(pumpUntil([&] { return !s.RefilterRequest && !s.RebuildListRequest; }, 20000));
         EXPECT_EQ(openGroups(), (QStringList{"Восток", "Запад"})) << i;
         EXPECT_EQ(s.settings.table.SlctRow, rowsAfter[i]) << i;
@@ -340,7 +340,7 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
         ws::WorkstationState &s = w.state();
         ws::NoticeScheduler &notices = w.link().notices();
         int ticks = 0;
-        const QMetaObject::Connection counting = QObject::connect(&notices.timer3(), &QTimer::timeout, [&] { ++ticks; });
+        const QMetaObject::Connection counting = QObject::connect(&notices.noticeTimer(), &QTimer::timeout, [&] { ++ticks; });
         s.settings.timer.F_errmes = true;
         s.ExchangeLinkState = 1;
         notices.restart();
@@ -359,7 +359,7 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
                 });
                 e.exec();
             };
-            w.action("RdctDB")->trigger();
+            w.commands().objectEditor->trigger();
         },
         // Any other modal dialog of the workstation.
         [&](MainWindow &w) {

@@ -46,7 +46,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
         ran = true;
         e.show();
         EXPECT_TRUE(s.ObjectEditorOpen);
-        EXPECT_FALSE(w.action("GoMntr")->isChecked() && s.DbOperationPending);
+        EXPECT_FALSE(w.commands().monitoring->isChecked() && s.DbOperationPending);
         QTableWidget *heat = e.heatGrid();
         ASSERT_EQ(heat->rowCount(), 5);
         QStringList row1 = gridRow(heat, 1);
@@ -76,7 +76,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
         prompts.answers = {Prompter::Yes};
         clickOk(e);
     };
-    w.action("RdctDB")->trigger();
+    w.commands().objectEditor->trigger();
     ASSERT_TRUE(ran);
     EXPECT_TRUE(s.DialogAccepted);
     EXPECT_FALSE(s.DbOperationPending);
@@ -136,13 +136,13 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
         prompts.answers = {Prompter::Yes};
         clickOk(e);
     };
-    w.action("RdctDB")->trigger();
+    w.commands().objectEditor->trigger();
     EXPECT_FALSE(s.DialogAccepted);
     EXPECT_EQ(prompts.askedTexts().last(), "Ошибка обновления базы данных");
     EXPECT_EQ(prompts.asked.last().caption, "Редактор базы данных");
     EXPECT_EQ(rows("SELECT * FROM \"Список_счетчиков\" ORDER BY rowid") + rows("SELECT * FROM \"Список_ИБ\" ORDER BY rowid"),
               before);
-    EXPECT_TRUE(w.action("GoMntr")->isChecked());
+    EXPECT_TRUE(w.commands().monitoring->isChecked());
 
     // A check that fails keeps the editor open; cancel then closes it.
     prompts.asked.clear();
@@ -153,7 +153,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
                   QStringList({"Для сохранения базы данных необходимо указать название группы."}));
         clickCancel(e);
     };
-    w.action("RdctDB")->trigger();
+    w.commands().objectEditor->trigger();
     EXPECT_FALSE(s.DialogAccepted);
     EXPECT_FALSE(s.DbOperationPending);
     ASSERT_TRUE(pumpUntil([&] { return s.MonitorPassDone; }, 20000));
@@ -161,7 +161,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
     // No object selected.
     prompts.asked.clear();
     w.mainViews().objectList().grid.setCell(s.settings.table.SlctRow, 1, QString());
-    w.action("RdctDB")->trigger();
+    w.commands().objectEditor->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Объект не выбран."}));
 }
 

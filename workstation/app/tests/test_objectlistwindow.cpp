@@ -5,6 +5,7 @@
 // parameter table and kept in the mask file, and the scheme page's captions.
 #include "operatormouse.h"
 #include "installation.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "platform/windowscolour.h"
 #include "workstation/app/alarmlists.h"
@@ -117,7 +118,7 @@ struct ObjectListWindowTest : InstallationTest {
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         // The installation's map has switched monitoring on.
-        ASSERT_TRUE(w.action("GoMntr")->isChecked());
+        ASSERT_TRUE(w.commands().monitoring->isChecked());
         ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone; }, 20000));
         // The first refresh after a taken-over pass rebuilds the list and clears the request.
         ASSERT_TRUE(pumpUntil([&] { return !w.state().RebuildListRequest; }, 20000));
@@ -171,7 +172,7 @@ TEST_F(ObjectListWindowTest, OrderingsGroupsAndMarkedValuesAfterAPass)
     EXPECT_EQ(rows(w), (QStringList{"3", "6", "11", "5", "7", "8", "9", "10", "2", "4", "0", "1"}));
 
     // Groups: closed group rows with their marks; the record without a group after them.
-    w.action("GrpShow")->trigger();
+    w.commands().groups->trigger();
     EXPECT_EQ(rows(w), (QStringList{"[Восток|Error]", "[Запад|Dogvr]", "[Север|Error]", "[Юг|]", "6"}));
     EXPECT_EQ(w.state().settings.table.SlctCol, 2);
     w.close();
@@ -197,10 +198,10 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
     v.pressListCell(6, 0, Qt::LeftButton, 100);
     EXPECT_EQ(selectedRecord(w), 7);
     // Switched-off meters hidden and shown again.
-    w.action("OTKL")->trigger();
+    w.commands().switchedOff->trigger();
     EXPECT_FALSE(rows(w).contains("5"));
     EXPECT_EQ(selectedRecord(w), 7);
-    w.action("OTKL")->trigger();
+    w.commands().switchedOff->trigger();
     EXPECT_EQ(selectedRecord(w), 7);
     // A filter that keeps the record.
     QComboBox *streets = v.filterCombo(ws::StreetBox);
@@ -220,16 +221,16 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
     v.applyFilterChoice(ws::StreetBox);
     v.makeCellCurrent(3, rowOf(w, 7));
     // The scheme view: the heat-system rows switched off and on.
-    w.action("ShmShow")->trigger();
+    w.commands().schemeView->trigger();
     EXPECT_EQ(list.grid.columnCount(), 12);
-    w.action("TSist")->setEnabled(true);
-    w.action("TSist")->trigger();
+    w.commands().heatSystems->setEnabled(true);
+    w.commands().heatSystems->trigger();
     EXPECT_EQ(list.grid.columnCount(), 8);
     EXPECT_EQ(selectedRecord(w), 7);
-    w.action("TSist")->trigger();
+    w.commands().heatSystems->trigger();
     EXPECT_EQ(selectedRecord(w), 7);
     // Groups on: the record hides in its closed group and a group row is selected.
-    w.action("GrpShow")->trigger();
+    w.commands().groups->trigger();
     EXPECT_EQ(list.grid.cell(w.state().settings.table.SlctRow, 1), "");
     w.close();
 }
@@ -273,7 +274,7 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     // Meter 111 in the meter view shows both heat systems; in the table view just one.
     v.makeCellCurrent(4, 1);
     EXPECT_EQ(w.findChild<QLabel *>("StatusPanel0")->text(), "Организован контроль тепловых систем:   ЦО   ");
-    auto *kinds = w.findChild<QComboBox *>("ComboBox2");
+    auto *kinds = namedControl<QComboBox>(w, "ComboBox2");
     ASSERT_EQ(kinds->width(), 24);
     kinds->showPopup();   // dropped down it is wide enough to read
     EXPECT_EQ(kinds->width(), std::min(100, w.findChild<QTabWidget *>("PageControl1")->width()));
@@ -322,7 +323,7 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     MainViews &v = views(w);
-    w.action("ShmShow")->trigger();
+    w.commands().schemeView->trigger();
     const auto caption = [&w](int box) { return w.findChild<QGroupBox *>(QStringLiteral("GroupBox%1").arg(box))->title(); };
     // Meter 666, a two-system Dravel (heat systems 0 and 1).
     v.makeCellCurrent(3, rowOf(w, 8));
@@ -355,7 +356,7 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     EXPECT_TRUE(box4->isVisibleTo(box4->parentWidget()));
 
     // A group row: nothing selected.
-    w.action("GrpShow")->trigger();
+    w.commands().groups->trigger();
     v.makeCellCurrent(3, 1);
     EXPECT_EQ(caption(3), "Тепловая система №1: объект не выбран");
     EXPECT_EQ(caption(6), "Тепловая система №4: объект не выбран");
@@ -417,7 +418,7 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
 
     // "Группы" on and off from the menu: group rows, then the objects again, each
     // click one run of the switch.
-    QSignalSpy groups(w.action("GrpShow"), &QAction::triggered);
+    QSignalSpy groups(w.commands().groups, &QAction::triggered);
     clickMenuItem(w, "Вид", "N7");
     EXPECT_EQ(groups.count(), 1);
     EXPECT_EQ(rows(w), (QStringList{"[Восток|Error]", "[Запад|Dogvr]", "[Север|Error]", "[Юг|]", "6"}));
@@ -432,7 +433,7 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
     EXPECT_FALSE(checked("N7"));
 
     // Switched-off meters: hidden from the menu, shown again from the tool button.
-    QSignalSpy switchedOff(w.action("OTKL"), &QAction::triggered);
+    QSignalSpy switchedOff(w.commands().switchedOff, &QAction::triggered);
     clickMenuItem(w, "Вид", "N28");
     EXPECT_EQ(switchedOff.count(), 1);
     EXPECT_FALSE(rows(w).contains("5"));
@@ -452,7 +453,7 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
     EXPECT_FALSE(checked("TblShow"));
     ASSERT_TRUE(checked("TSist"));
     EXPECT_EQ(views(w).objectList().grid.columnCount(), 12);
-    QSignalSpy heatSystems(w.action("TSist"), &QAction::triggered);
+    QSignalSpy heatSystems(w.commands().heatSystems, &QAction::triggered);
     clickToolButton(w, "ToolButton12");
     EXPECT_EQ(heatSystems.count(), 1);
     EXPECT_FALSE(checked("TSist"));
@@ -532,7 +533,7 @@ TEST_F(ObjectListWindowTest, ErrorsColumnsKeepTheOperatorsWidthAndGrowForWiderVa
     EXPECT_GT(errors->columnWidth(kP1), needed);
     EXPECT_EQ(errors->columnWidth(kState), 300);
     // The object list, its groups off, shows the same value whole.
-    w.action("GrpShow")->trigger();
+    w.commands().groups->trigger();
     ASSERT_TRUE(awaitPasses(1));
     ASSERT_EQ(views(w).objectListCell(rowOf(w, 7), kP1), wide);
     EXPECT_GT(list->columnWidth(kP1), list->fontMetrics().horizontalAdvance(wide));

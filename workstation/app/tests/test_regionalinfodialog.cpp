@@ -168,7 +168,7 @@ TEST_F(RegionalInfoDialogTest, NextPostLinesAndRefusals)
         .exec("UPDATE \"Сост_сч\" SET \"NeedSend\" = 1, \"LastSendDateTime\" = 'вчера вечером'");
     bool shown = false;
     w.infoVis().runDialog = [&](RegionalInfoDialog &) { shown = true; };
-    w.action("InfoVIS")->trigger();
+    w.commands().regionalInfo->trigger();
     EXPECT_FALSE(shown);
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Операция недоступна"}));
 

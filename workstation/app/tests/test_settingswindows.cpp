@@ -382,7 +382,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     // "Срабатывание сигнализации..." for a meter without a report says so.
     grid->setCurrentCell(1, 0);
     QFile::remove(inst.path("Signal/89.txt"));
-    w.action("ViewErr")->trigger();
+    w.commands().alarms->trigger();
     EXPECT_EQ(prompts.asked.last().text, "Файл отчета о сигнализации ВУ 89 не найден");
 
     // No change: nothing reported again.
@@ -394,7 +394,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     EXPECT_TRUE(w.state().AlarmWindowShown);
     ws::ErrorNotice e;
     e.recordIndex = 1;
-    e.label1 = "Счетчик № 501";
+    e.meterText = "Счетчик № 501";
     e.sound = false;
     w.alarmLists().showErrorNotice(e);
     EXPECT_TRUE(w.alarmLists().isNoticeVisible());
@@ -444,7 +444,7 @@ TEST_F(MainWindowTools, OptionsActionRunsTheDialog)
 {
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-    ASSERT_TRUE(w.action("Options")->isEnabled());
+    ASSERT_TRUE(w.commands().settings->isEnabled());
     bool seen = false;
     QTimer::singleShot(0, [&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -455,7 +455,7 @@ TEST_F(MainWindowTools, OptionsActionRunsTheDialog)
             }
         }
     });
-    w.action("Options")->trigger();
+    w.commands().settings->trigger();
     EXPECT_TRUE(seen);
     EXPECT_EQ(w.state().settings.timer.Config, 7);
     EXPECT_TRUE(w.optionsRunner().DialogAccepted);

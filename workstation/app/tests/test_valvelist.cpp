@@ -97,7 +97,7 @@ TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
         prompts.answers = {Prompter::Yes};
         clickOk(e);
     };
-    w.action("RdctDB")->trigger();
+    w.commands().objectEditor->trigger();
     ASSERT_TRUE(filled);
     EXPECT_TRUE(s.DialogAccepted);
     QSqlQuery q(QSqlDatabase::database("veltrano", false));

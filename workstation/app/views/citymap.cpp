@@ -80,10 +80,11 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
     hoverMarker_->hide();
     hoverMarker_->installEventFilter(this);
 
-    findActions();
+    if (w_.actions)
+        actions_ = *w_.actions;
     mapMenu_ = new QMenu(w_.form);
     mapMenu_->setObjectName(QStringLiteral("PopupMenu2"));
-    for (QAction *a : {actions_.move, actions_.addObject})
+    for (QAction *a : {actions_.moveObject, actions_.addObject})
         if (a)
             mapMenu_->addAction(a);
 
@@ -104,9 +105,9 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
     connectAction(actions_.zoomOut, &CityMap::ZoomoutExecute);
     connectAction(actions_.showOnMap, &CityMap::ShowExecute);
     connectAction(actions_.fullWidth, &CityMap::SizeFullExecute);
-    connectAction(actions_.move, &CityMap::MoveExecute);
-    if (actions_.move)
-        actions_.move->setEnabled(false);   // until an object editor is there
+    connectAction(actions_.moveObject, &CityMap::MoveExecute);
+    if (actions_.moveObject)
+        actions_.moveObject->setEnabled(false);   // until an object editor is there
 
     chooseMapFile = [this] {
         return QFileDialog::getOpenFileName(w_.form, QStringLiteral("Загрузить карту"), state_.programDir,
@@ -122,25 +123,6 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
 CityMap::~CityMap()
 {
     qApp->removeEventFilter(this);
-}
-
-void CityMap::findActions()
-{
-    if (!w_.action)
-        return;
-    const auto find = [this](const char *name) { return w_.action(QString::fromLatin1(name)); };
-    actions_.openMap = find("OpenMap");
-    actions_.zoomIn = find("Zoomin");
-    actions_.zoomOut = find("Zoomout");
-    actions_.showOnMap = find("Show");
-    actions_.fullWidth = find("SizeFull");
-    actions_.move = find("Move");
-    actions_.addObject = find("AddSch");
-    actions_.monitoring = find("GoMntr");
-    actions_.switchedOff = find("OTKL");
-    actions_.heatSystems = find("TSist");
-    actions_.tableView = find("TblShow");
-    actions_.mapView = find("MapShow");
 }
 
 // ---- loading ----
@@ -512,8 +494,8 @@ void CityMap::MoveExecute()
 void CityMap::setObjectEditor(std::function<void()> rdctDb)
 {
     rdctDb_ = std::move(rdctDb);
-    if (actions_.move)
-        actions_.move->setEnabled(bool(rdctDb_));
+    if (actions_.moveObject)
+        actions_.moveObject->setEnabled(bool(rdctDb_));
 }
 
 void CityMap::placeSelectedObject(int record)

@@ -3,6 +3,7 @@
 // selected-object picture Image2 and the hover marker Image3. It loads vector and
 // raster maps, zooms, paints the map with the object markers, and handles the mouse:
 // hints, click cycling, the context menus, dragging and the full-width map.
+#include "workstation/app/mainactions.h"
 #include "workstation/views/mapobjects.h"
 #include "workstation/views/mapstate.h"
 
@@ -41,7 +42,7 @@ public:
         // list's menus learn that the map opened them.
         std::function<QMenu *()> objectMenu;
         std::function<void()> popupFromMap;
-        std::function<QAction *(const QString &)> action;
+        const MainActions *actions = nullptr;   // the main window's commands
         std::function<ws::MonitoringSeam &()> monitoring;
         std::function<void()> startExchange;   // startExchangeProgram
         std::function<void(int)> setListPanelWidth;
@@ -121,7 +122,6 @@ private:
     void reportMapFault(const QString &message);
     void enableMapActions(bool on);
     void clearMapView();
-    void findActions();
     std::vector<int> listedRecords() const;
     std::vector<int> recordsAt(const QPoint &at, bool firstOnly) const;
     QString hintFor(const std::vector<int> &records) const;
@@ -133,26 +133,10 @@ private:
     void SelectObjectByNumber(int record);
     std::array<views::MarkerStyle, 5> markerStyles() const;
 
-    // The main window's actions the map uses or drives, looked up once by name.
-    struct Actions {
-        QAction *openMap = nullptr;       // OpenMap
-        QAction *zoomIn = nullptr;        // Zoomin
-        QAction *zoomOut = nullptr;       // Zoomout
-        QAction *showOnMap = nullptr;     // Show: the selected-object picture
-        QAction *fullWidth = nullptr;     // SizeFull: the map without the list
-        QAction *move = nullptr;          // Move: the current object to the clicked point
-        QAction *addObject = nullptr;     // AddSch
-        QAction *monitoring = nullptr;    // GoMntr
-        QAction *switchedOff = nullptr;   // OTKL
-        QAction *heatSystems = nullptr;   // TSist
-        QAction *tableView = nullptr;     // TblShow
-        QAction *mapView = nullptr;       // MapShow
-    };
-
     ws::WorkstationState &state_;
     ws::ViewsSeam &list_;
     Window w_;
-    Actions actions_;
+    MainActions actions_;   // the main window's, none without one
     views::MapState map_;
     QScrollArea *scrollBox_ = nullptr;
     MapPaintBox *paintBox_ = nullptr;

@@ -35,7 +35,7 @@ MainViews::MainViews(MainWindow &window, const Widgets &widgets, ws::Workstation
       catalogue_(std::make_unique<ws::SchemeCatalogue>(state.connectionName, state.meters))
 {
     list_->setHost(this);
-    findActions();
+    actions_ = window.commands();
     setUpObjectList();
     setUpParameterView();
     schemePage_ = new SchemePageView(w_.schemePage, state, this);
@@ -45,28 +45,6 @@ MainViews::MainViews(MainWindow &window, const Widgets &widgets, ws::Workstation
 }
 
 MainViews::~MainViews() = default;
-
-void MainViews::findActions()
-{
-    const auto find = [this](const char *name) { return window_.action(QString::fromLatin1(name)); };
-    actions_.tableView = find("TblShow");
-    actions_.mapView = find("MapShow");
-    actions_.schemeView = find("ShmShow");
-    actions_.heatSystems = find("TSist");
-    actions_.switchedOff = find("OTKL");
-    actions_.groups = find("GrpShow");
-    actions_.details = find("Detals");
-    actions_.zoomIn = find("Zoomin");
-    actions_.zoomOut = find("Zoomout");
-    actions_.fullWidth = find("SizeFull");
-    actions_.showOnMap = find("Show");
-    actions_.quickPolling = find("Opros");
-    actions_.addObject = find("AddSch");
-    actions_.switchOffObject = find("OffSch");
-    actions_.regionalInfo = find("InfoVIS");
-    actions_.checksOfCurrent = window_.findChild<QAction *>(QStringLiteral("N34"));
-    actions_.checksOfAll = window_.findChild<QAction *>(QStringLiteral("N35"));
-}
 
 void MainViews::refreshSoon()
 {

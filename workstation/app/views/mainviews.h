@@ -13,6 +13,7 @@
 // The map view is the city map's (citymap.h); the two meet in WorkstationViews.
 // The widgets keep their object names (tests and settings look them up); the code
 // reaches them through the members below.
+#include "workstation/app/mainactions.h"
 #include "workstation/core/schemecatalogue.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/views/objectlist.h"
@@ -128,26 +129,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The main window's actions the views use or drive, looked up once by name.
-    struct Actions {
-        QAction *tableView = nullptr;          // TblShow
-        QAction *mapView = nullptr;            // MapShow
-        QAction *schemeView = nullptr;         // ShmShow
-        QAction *heatSystems = nullptr;        // TSist: one row per heat system
-        QAction *switchedOff = nullptr;        // OTKL: switched-off meters listed
-        QAction *groups = nullptr;             // GrpShow: the list with its group rows
-        QAction *details = nullptr;            // Detals: the parameter table
-        QAction *zoomIn = nullptr;             // Zoomin
-        QAction *zoomOut = nullptr;            // Zoomout
-        QAction *fullWidth = nullptr;          // SizeFull: the map or schemes without the list
-        QAction *showOnMap = nullptr;          // Show
-        QAction *quickPolling = nullptr;       // Opros
-        QAction *addObject = nullptr;          // AddSch
-        QAction *switchOffObject = nullptr;    // OffSch
-        QAction *regionalInfo = nullptr;       // InfoVIS
-        QAction *checksOfCurrent = nullptr;    // N34: parameter checks of the current meter on
-        QAction *checksOfAll = nullptr;        // N35: parameter checks of all meters on
-    };
     // The list's columns outside the table view, without and with the heat-system columns.
     static constexpr int kNarrowColumns = 8;
     static constexpr int kNarrowColumnsWithSystems = 12;
@@ -157,7 +138,6 @@ private:
     void objectListEmptied() override;
 
     enum class View { None, Table, Map, Scheme };
-    void findActions();
     void refreshSoon();
     void setStatus(int panel, const QString &text);
     void showPage(int page);
@@ -185,7 +165,7 @@ private:
 
     MainWindow &window_;
     Widgets w_;
-    Actions actions_;
+    MainActions actions_;   // the main window's commands
     ws::WorkstationState &state_;
     AlarmLists &alarmLists_;
     ws::MonitoringSeam *monitoring_ = nullptr;

@@ -108,18 +108,17 @@ void MainViews::buildObjectMenu()
     objectMenu_->setObjectName(QStringLiteral("PopupMenu1"));
     // Opened over the list or over the map: the items as this object and place ask.
     connect(objectMenu_, &QMenu::aboutToShow, this, &MainViews::prepareObjectMenu);
-    for (const char *name : {"Opros", "Arhiv", "ZoriDU"})
-        if (QAction *a = window_.action(QString::fromLatin1(name)))
-            objectMenu_->addAction(a);
+    for (QAction *a : {actions_.quickPolling, actions_.archiveCurrent, actions_.remoteConsole})
+        objectMenu_->addAction(a);
     objectMenu_->addSeparator();
     // The object actions. The add item is the menu's own, since it hides while the
     // menu is opened from the map and the tool bar's button must stay.
     objectMenuAdd_ = objectMenu_->addAction(actions_.addObject->text());
     objectMenuAdd_->setObjectName(QStringLiteral("AddSch"));
     mirrorAction(objectMenuAdd_, actions_.addObject);
-    for (const char *name : {"DelTs", "OffSch", "OffOnSch", "OffOnAll"})
-        if (QAction *a = window_.action(QString::fromLatin1(name)))
-            objectMenu_->addAction(a);
+    for (QAction *a : {actions_.deleteObject, actions_.switchOffObject, actions_.switchCurrentOffOn,
+                       actions_.switchAllOffOn})
+        objectMenu_->addAction(a);
     objectMenu_->addSeparator();
     if (QAction *info = actions_.regionalInfo) {
         QAction *item = objectMenu_->addAction(info->text());

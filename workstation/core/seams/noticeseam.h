@@ -10,17 +10,17 @@ namespace ws {
 // The error notice of one heat system (page "PAGE_ERROR").
 struct ErrorNotice {
     int recordIndex = -1;   // index into the shown set; the "Нет" button remembers it
-    QString label1;         // "Счетчик № " + Number
-    QString label4;         // "система:  " + SystemTypeName
-    QString label2;         // "состояние:  " + StateText
+    QString meterText;      // Label1: "Счетчик № " + Number
+    QString systemText;     // Label4: "система:  " + SystemTypeName
+    QString stateText;      // Label2: "состояние:  " + StateText
     bool sound = true;      // CheckBox2 "Звук" (from [Timer] F_errsnd)
 };
 
 // The notice of one signalling row (page "PAGE_SIGNAL").
 struct SignalNotice {
-    QString label5;         // "Счетчик № " + meter + " (ИБ " + head + ")"
-    QString label8;         // "адрес:  " + street + " " + house
-    QString panel1;         // "состояние:  " + state, or comment + ": " + state
+    QString meterText;      // Label5: "Счетчик № " + meter + " (ИБ " + head + ")"
+    QString addressText;    // Label8: "адрес:  " + street + " " + house
+    QString stateText;      // Panel1: "состояние:  " + state, or comment + ": " + state
     bool sound = true;      // CheckBox2
 };
 

@@ -56,8 +56,8 @@ struct FakeHost : ExchangeHost {
             status = t;
     }
     void enableArchiveActions() override { archiveActions = true; }
-    bool isOprosChecked() const override { return opros; }
-    void setOprosChecked(bool on) override { opros = on; }
+    bool isQuickPollingChecked() const override { return opros; }
+    void setQuickPollingChecked(bool on) override { opros = on; }
 };
 
 // The exchange program's window, as a test endpoint on the private bus.

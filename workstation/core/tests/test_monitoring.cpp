@@ -17,15 +17,17 @@ using namespace ws;
 
 namespace {
 
+using Toggle = MonitoringHost::Toggle;
+
 struct RecordingHost : MonitoringHost {
-    QStringList checked;
+    QList<Toggle> checked;
     QList<bool> images;
     QMap<int, QString> status;
     bool monitoringChecked = false;
     void setPassImage(bool running) override { images << running; }
     void setMonitoringChecked(bool on) override { monitoringChecked = on; }
     void setStatusText(int panel, const QString &text) override { status[panel] = text; }
-    bool isChecked(const char *name) const override { return checked.contains(QString::fromLatin1(name)); }
+    bool isChecked(Toggle toggle) const override { return checked.contains(toggle); }
 };
 
 struct RecordingViews : ViewsSeam {
@@ -363,7 +365,7 @@ TEST_F(MonitoringTest, ResumeRunsOnePassAtOnceThenTheRefreshWithTheFiltersRefill
 
 TEST_F(MonitoringTest, RefreshTickCallsTheViewsInOrderAndRebuildsTheListUntilTheFirstPass)
 {
-    host.checked = {"TblShow", "GrpShow", "ShmShow"};
+    host.checked = {Toggle::TableView, Toggle::Groups, Toggle::SchemeView};
     state->RefilterRequest = true;
     state->settings.table.SlctRow = 3;
     state->settings.form.F_SaveMon = true;
@@ -419,7 +421,7 @@ TEST_F(MonitoringTest, ATickArrivingDuringAModalBoxOfTheRefreshOrTheScheduleDoes
 TEST_F(MonitoringTest, StatusTextOfTheTakeOverFollowsLinkArchiveReadAndFastMonitoring)
 {
     EXPECT_EQ(monitoring->objectListStatusText(), QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕНА"));
-    host.checked = {"ArhivAll"};
+    host.checked = {Toggle::ArchiveAll};
     EXPECT_EQ(monitoring->objectListStatusText(), QString());
     state->ExchangeLinkState = 1;
     EXPECT_EQ(monitoring->objectListStatusText(), QStringLiteral(" "));

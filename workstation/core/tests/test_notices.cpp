@@ -101,7 +101,7 @@ struct NoticeTest : ::testing::Test {
     {
         QList<int> numbers;
         for (const ErrorNotice &n : window.errors)
-            numbers << n.label1.mid(10).toInt();
+            numbers << n.meterText.mid(10).toInt();
         return numbers;
     }
 };
@@ -111,15 +111,15 @@ struct NoticeTest : ::testing::Test {
 TEST_F(NoticeTest, WithoutAlarmsAndSignallingThePhasesAlternateWaitingARoundBeforeEachSignalPhase)
 {
     records({{100, StateWords::Normal}});
-    timer->timer3().start();
-    timer->Timer3Timer();
+    timer->noticeTimer().start();
+    timer->nextNotice();
     EXPECT_TRUE(timer->SignalNoticePhase);
-    EXPECT_EQ(timer->timer3().interval(), 30000);
-    EXPECT_TRUE(timer->timer3().isActive());
-    timer->Timer3Timer();
+    EXPECT_EQ(timer->noticeTimer().interval(), 30000);
+    EXPECT_TRUE(timer->noticeTimer().isActive());
+    timer->nextNotice();
     EXPECT_FALSE(timer->SignalNoticePhase);
-    EXPECT_EQ(timer->timer3().interval(), 1);
-    EXPECT_TRUE(timer->timer3().isActive());
+    EXPECT_EQ(timer->noticeTimer().interval(), 1);
+    EXPECT_TRUE(timer->noticeTimer().isActive());
     EXPECT_TRUE(window.errors.isEmpty());
     EXPECT_TRUE(window.signals_.isEmpty());
 }
@@ -129,30 +129,30 @@ TEST_F(NoticeTest, ThreeSilentMetersGiveThreeNoticesInTurnThenTheWalkWrapsToTheS
     records({{101, StateWords::NoLink}, {102, StateWords::Normal}, {103, StateWords::NoLink},
              {104, StateWords::Contract}, {105, StateWords::NoLink}, {106, StateWords::Error}});
     state.meters.shown[5].AlarmAcknowledged = true;   // answered "Нет" before
-    timer->timer3().start();
+    timer->noticeTimer().start();
 
     for (int expected : {101, 103, 105}) {
-        timer->Timer3Timer();
-        EXPECT_FALSE(timer->timer3().isActive());
-        EXPECT_EQ(timer->timer3().interval(), 1);
+        timer->nextNotice();
+        EXPECT_FALSE(timer->noticeTimer().isActive());
+        EXPECT_EQ(timer->noticeTimer().interval(), 1);
         EXPECT_EQ(shownNumbers().last(), expected);
         // While it is shown, a tick does nothing.
-        timer->timer3().start();
-        timer->Timer3Timer();
+        timer->noticeTimer().start();
+        timer->nextNotice();
         EXPECT_EQ(window.errors.size(), shownNumbers().size());
         close();
     }
-    timer->Timer3Timer();
+    timer->nextNotice();
     EXPECT_EQ(shownNumbers(), (QList<int>{101, 103, 105}));
     EXPECT_TRUE(timer->SignalNoticePhase);
     EXPECT_EQ(timer->NoticeCursor, 0);
-    EXPECT_EQ(timer->timer3().interval(), 30000);
+    EXPECT_EQ(timer->noticeTimer().interval(), 30000);
 
     const ErrorNotice &n = window.errors.at(1);
     EXPECT_EQ(n.recordIndex, 2);
-    EXPECT_EQ(n.label1, QStringLiteral("Счетчик № 103"));
-    EXPECT_EQ(n.label4, QStringLiteral("система:  ГВС"));
-    EXPECT_EQ(n.label2, QStringLiteral("состояние:  Нет связи"));
+    EXPECT_EQ(n.meterText, QStringLiteral("Счетчик № 103"));
+    EXPECT_EQ(n.systemText, QStringLiteral("система:  ГВС"));
+    EXPECT_EQ(n.stateText, QStringLiteral("состояние:  Нет связи"));
 }
 
 TEST_F(NoticeTest, NoticesWaitWhileAModalWindowIsOpenAndNoneIsLost)
@@ -160,7 +160,7 @@ TEST_F(NoticeTest, NoticesWaitWhileAModalWindowIsOpenAndNoneIsLost)
     records({{101, StateWords::NoLink}, {102, StateWords::Error}});
     window.tab = true;
     window.rows = {{"Ленина", "5", "1001", "01000000", "", "Открыта", "0"}};
-    timer->timer3().start();
+    timer->noticeTimer().start();
     struct Step {
         bool modal;
         int errors, signals_;   // notices shown so far
@@ -171,13 +171,13 @@ TEST_F(NoticeTest, NoticesWaitWhileAModalWindowIsOpenAndNoneIsLost)
     };
     for (const Step &step : steps) {
         window.modal = step.modal;
-        timer->Timer3Timer();
+        timer->nextNotice();
         EXPECT_EQ(window.errors.size(), step.errors);
         EXPECT_EQ(window.signals_.size(), step.signals_);
         if (step.modal) {
             // Held back: the timer keeps looking, the round keeps its place.
-            EXPECT_TRUE(timer->timer3().isActive());
-            EXPECT_EQ(timer->timer3().interval(), NoticeScheduler::ModalWaitMs);
+            EXPECT_TRUE(timer->noticeTimer().isActive());
+            EXPECT_EQ(timer->noticeTimer().interval(), NoticeScheduler::ModalWaitMs);
             EXPECT_FALSE(window.visible);
         } else {
             EXPECT_TRUE(window.visible);
@@ -190,10 +190,10 @@ TEST_F(NoticeTest, NoticesWaitWhileAModalWindowIsOpenAndNoneIsLost)
 TEST_F(NoticeTest, TheLastAlarmRecordEndsTheWalkAtOnce)
 {
     records({{101, StateWords::Normal}, {102, StateWords::Leak}});
-    timer->Timer3Timer();
+    timer->nextNotice();
     EXPECT_EQ(shownNumbers(), QList<int>{102});
     EXPECT_TRUE(timer->SignalNoticePhase);
-    EXPECT_EQ(timer->timer3().interval(), 30000);
+    EXPECT_EQ(timer->noticeTimer().interval(), 30000);
 }
 
 TEST_F(NoticeTest, SignalPhaseShowsRowsInTheirAlarmStateOneAtATimeAndReturnsToTheErrorPhase)
@@ -203,36 +203,36 @@ TEST_F(NoticeTest, SignalPhaseShowsRowsInTheirAlarmStateOneAtATimeAndReturnsToTh
                    {"Ленина", "5", "1001", "01000000", "Дверь", "Открыта", "0"},
                    {"Мира", "7", "1002", "00001234", "", "Сработал", "0"}};
     timer->SignalNoticePhase = true;
-    timer->Timer3Timer();
+    timer->nextNotice();
     ASSERT_EQ(window.signals_.size(), 1);
-    EXPECT_EQ(window.signals_[0].label5, QStringLiteral("Счетчик № 1001 (ИБ 01000000)"));
-    EXPECT_EQ(window.signals_[0].label8, QStringLiteral("адрес:  Ленина 5"));
-    EXPECT_EQ(window.signals_[0].panel1, QStringLiteral("Дверь: Открыта"));
+    EXPECT_EQ(window.signals_[0].meterText, QStringLiteral("Счетчик № 1001 (ИБ 01000000)"));
+    EXPECT_EQ(window.signals_[0].addressText, QStringLiteral("адрес:  Ленина 5"));
+    EXPECT_EQ(window.signals_[0].stateText, QStringLiteral("Дверь: Открыта"));
     EXPECT_EQ(timer->NoticeCursor, 2);
-    EXPECT_FALSE(timer->timer3().isActive());
+    EXPECT_FALSE(timer->noticeTimer().isActive());
     close();
-    timer->Timer3Timer();
+    timer->nextNotice();
     ASSERT_EQ(window.signals_.size(), 2);
-    EXPECT_EQ(window.signals_[1].panel1, QStringLiteral("состояние:  Сработал"));
+    EXPECT_EQ(window.signals_[1].stateText, QStringLiteral("состояние:  Сработал"));
     EXPECT_FALSE(timer->SignalNoticePhase);   // the list is walked to its end
     EXPECT_EQ(timer->NoticeCursor, 0);
-    EXPECT_EQ(timer->timer3().interval(), 1);
+    EXPECT_EQ(timer->noticeTimer().interval(), 1);
 }
 
 TEST_F(NoticeTest, WhileTheSettingsDialogIsOpenATickHidesTheNoticeAndStops)
 {
     records({{101, StateWords::NoLink}});
-    timer->Timer3Timer();
+    timer->nextNotice();
     ASSERT_TRUE(window.visible);
     timer->setHeld(true);
-    timer->timer3().start();
-    timer->Timer3Timer();
+    timer->noticeTimer().start();
+    timer->nextNotice();
     EXPECT_FALSE(window.visible);
-    EXPECT_FALSE(timer->timer3().isActive());
+    EXPECT_FALSE(timer->noticeTimer().isActive());
     timer->setHeld(false);
     timer->restart();
-    EXPECT_TRUE(timer->timer3().isActive());
-    EXPECT_EQ(timer->timer3().interval(), 1);
+    EXPECT_TRUE(timer->noticeTimer().isActive());
+    EXPECT_EQ(timer->noticeTimer().interval(), 1);
 }
 
 TEST_F(NoticeTest, SoundFollowsTheSettingsAndComesBetweenShowingAndRaising)
@@ -265,7 +265,7 @@ TEST_F(NoticeTest, SoundFollowsTheSettingsAndComesBetweenShowingAndRaising)
         window.visible = false;
         timer->SignalNoticePhase = false;
         timer->NoticeCursor = 0;
-        timer->Timer3Timer();
+        timer->nextNotice();
         EXPECT_EQ(sound.beeps, c.beeps);
         EXPECT_EQ(sound.played.size(), c.played);
         if (c.played) {
@@ -287,18 +287,18 @@ TEST_F(NoticeTest, AChangedSignallingRowStartsTheSignalPhaseAtOnceFromThatRow)
     timer->signalRowChanged(2);
     EXPECT_EQ(timer->NoticeCursor, 2);
     EXPECT_TRUE(timer->SignalNoticePhase);
-    EXPECT_TRUE(timer->timer3().isActive());
-    EXPECT_EQ(timer->timer3().interval(), 1);
+    EXPECT_TRUE(timer->noticeTimer().isActive());
+    EXPECT_EQ(timer->noticeTimer().interval(), 1);
     timer->signalRowChanged(4);   // a later row does not move the cursor back
     EXPECT_EQ(timer->NoticeCursor, 2);
     window.visible = false;
     timer->signalRowChanged(4);
     EXPECT_EQ(timer->NoticeCursor, 0);
 
-    timer->timer3().stop();
+    timer->noticeTimer().stop();
     state.settings.timer.F_errmes = false;
     timer->signalRowChanged(1);
-    EXPECT_FALSE(timer->timer3().isActive());
+    EXPECT_FALSE(timer->noticeTimer().isActive());
 }
 
 TEST_F(NoticeTest, AfterATakeOverTheTimerRunsExactlyWhenNoticesAreOnAndALinkWasReported)
@@ -312,8 +312,8 @@ TEST_F(NoticeTest, AfterATakeOverTheTimerRunsExactlyWhenNoticesAreOnAndALinkWasR
         state.settings.timer.F_errmes = c.on;
         state.ExchangeLinkState = c.link;
         window.visible = c.visible;
-        timer->timer3().stop();
+        timer->noticeTimer().stop();
         timer->afterPassTakenOver();
-        EXPECT_EQ(timer->timer3().isActive(), c.active) << c.on << c.link << c.visible;
+        EXPECT_EQ(timer->noticeTimer().isActive(), c.active) << c.on << c.link << c.visible;
     }
 }

@@ -246,7 +246,7 @@ TEST_F(SklavorStartTest, TheWorkstationStartsTheReaderWhichMakesItsFolderUnderTh
 {
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
-    QAction *start = w.action("Sklavor");
+    QAction *start = w.commands().collectorReader;
     ASSERT_TRUE(start && start->isEnabled());
     const int askedBefore = int(prompts.asked.size());
     start->trigger();
