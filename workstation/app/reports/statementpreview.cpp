@@ -240,8 +240,10 @@ void StatementPreview::ReleaseStatement()
     page_ = 1;
     const reports::StatementDocument &doc = service_.form.doc;
     const int total = doc.LabelCount() + doc.BandCount();
-    if (workspace_)
-        workspace_->setGauge(0, total, total);
+    if (workspace_) {
+        workspace_->progress().start(total);
+        workspace_->progress().setPosition(total);
+    }
     if (total > 0) {
         progress_->setValue(100);
         progress_->show();
@@ -249,7 +251,7 @@ void StatementPreview::ReleaseStatement()
     }
     service_.ReleaseStatement();
     if (workspace_)
-        workspace_->setGauge(0, total, 0);
+        workspace_->progress().start(total);
     progress_->hide();
     QRPreview1_->unsetCursor();
 }

@@ -64,8 +64,8 @@ protected:
 TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
 {
     ReportWorkspace w(state, schemes);
-    w.setChecked(control::heatSystemRadio(0), false);
-    w.setChecked(control::heatSystemRadio(4), true);   // heat system 5, which the meter lacks
+    w.setControlChecked(control::heatSystemRadio(0), false);
+    w.setControlChecked(control::heatSystemRadio(4), true);   // heat system 5, which the meter lacks
     open(w);
     for (int row = 0; row < 8; ++row)
         EXPECT_EQ(w.isHeatSystemShown(row), row < 2) << row;
@@ -83,7 +83,7 @@ TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
     EXPECT_FALSE(w.grid(GridId::Report).isRowHidden(3));
     // A reload that hides the checked row checks the first shown one.
     w.selectHeatSystem(1);
-    w.setText(control::heatSystemScheme(1), QStringLiteral("Нет"));
+    w.setControlText(control::heatSystemScheme(1), QStringLiteral("Нет"));
     w.ShowHeatSystems(true);
     EXPECT_EQ(w.checkedHeatSystem(), 0);
 }
@@ -92,21 +92,23 @@ TEST_F(ReportWorkspaceTest, TheEventsKindDisablesBothStatementButtons)
 {
     ReportWorkspace w(state, schemes);
     open(w);
-    const auto enabled = [&](const char *name) { return w.controls().get(QString::fromLatin1(name)).enabled; };
-    EXPECT_TRUE(enabled("ToolButton2") && enabled("tbtLoren") && enabled("ToolButton6"));
+    const auto enabled = [&](ControlId id) { return w.controls().get(id).enabled; };
+    const ControlId standard = control::kStandardStatementButton, supplier = control::kSupplierStatementButton,
+                    reference = control::kReferenceButton;
+    EXPECT_TRUE(enabled(standard) && enabled(supplier) && enabled(reference));
     w.setKind(ReportKind::Events);
     w.loadReportKind();
     EXPECT_EQ(w.tableIndex(), kEvents);
     EXPECT_EQ(w.kind(), ReportKind::Events);
-    EXPECT_FALSE(enabled("ToolButton2"));
-    EXPECT_FALSE(enabled("tbtLoren"));
-    EXPECT_FALSE(enabled("ToolButton6"));
+    EXPECT_FALSE(enabled(standard));
+    EXPECT_FALSE(enabled(supplier));
+    EXPECT_FALSE(enabled(reference));
     EXPECT_FALSE(w.isChecked(control::kindRadio(ReportKind::Daily)));
     w.setKind(ReportKind::Hourly);
     w.loadReportKind();
     EXPECT_EQ(w.tableIndex(), kHourly0);
-    EXPECT_TRUE(enabled("ToolButton2"));
-    EXPECT_FALSE(enabled("ToolButton6"));   // the reference workbook is a daily one
+    EXPECT_TRUE(enabled(standard));
+    EXPECT_FALSE(enabled(reference));   // the reference workbook is a daily one
 }
 
 TEST_F(ReportWorkspaceTest, AnEditedCaptionSurvivesAKindSwitchAndBack)
@@ -219,7 +221,7 @@ TEST_F(ReportWorkspaceTest, TheChartButtonChecksThePeriodFirst)
     charts.calls.clear();
     w.setKind(ReportKind::Events);
     w.loadReportKind();
-    w.setText(QStringLiteral("MaskEdit1"), QStringLiteral("KVLM"));
+    w.setControlText(control::kServiceCode, QStringLiteral("KVLM"));
     w.showChartOrEvents();
     EXPECT_EQ(charts.calls, (QStringList{"table 1", "events", "row 2", "row 3"}));
     EXPECT_TRUE(w.controls().get(control::kToolBar).enabled);

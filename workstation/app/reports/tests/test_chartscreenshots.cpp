@@ -7,6 +7,7 @@
 #include "workstation/archives/testsupport/testdump.h"
 #include "workstation/archives/workstationdecoder.h"
 #include "workstation/core/workstationstate.h"
+#include "platform/workprogress.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
 
@@ -70,7 +71,7 @@ TestDump chartDump()
 
 // The report grid and boxes that the read-back fills, as the charts read them.
 struct ReadBackSource : reports::ChartSource, reports::GridCells {
-    FakeArchiveForm form;
+    FakeTableTarget form;
     reports::ChartKind kind = reports::ChartKind::Hourly;
     QStringList bands;
 
@@ -79,12 +80,15 @@ struct ReadBackSource : reports::ChartSource, reports::GridCells {
     const reports::GridCells &reportGrid() const override { return *this; }
     int beginRow() const override { return 3; }
     int endRow() const override { return form.gridRows - 1; }
-    QString periodFromText() const override { return form.comboItem(1, 0); }
-    QString periodToText() const override { return form.comboItem(2, form.comboCount(2) - 1); }
+    QString periodFromText() const override { return form.boxItem(ws::TableBox::PeriodFrom, 0); }
+    QString periodToText() const override
+    {
+        return form.boxItem(ws::TableBox::PeriodTo, form.boxCount(ws::TableBox::PeriodTo) - 1);
+    }
     QString meterNumber() const override { return QStringLiteral("12345"); }
     QString meterType() const override { return QStringLiteral("Дравел"); }
     reports::ChartKind chartKind() const override { return kind; }
-    QStringList eventKinds() const override { return form.combos.value(4); }
+    QStringList eventKinds() const override { return form.boxes.value(ws::TableBox::EventCodes); }
     void setBandList(const QStringList &titles) override { bands = titles; }
     QStringList bandList() const override { return bands; }
 };
@@ -120,8 +124,8 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
         << decoder.lastReason().toStdString();
 
     ReadBackSource source;
-    source.form.index = 0;   // hourly, heat system 1
-    ws::ArchiveTableReadBack(state).GetStructDat(source.form);
+    WorkProgress progress;
+    ws::ArchiveTableReadBack(state).GetStructDat(source.form, 0, progress);   // hourly, heat system 1
     ASSERT_GT(source.form.gridRows, 40);
     ChartsWindow charts;
     EventTableWindow eventTable;
@@ -159,9 +163,9 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
     }
     depth->click();
 
-    source.form.index = 32;   // events
+    const int events = 32;
     source.kind = reports::ChartKind::Events;
-    ws::ArchiveTableReadBack(state).GetStructDat(source.form);
+    ws::ArchiveTableReadBack(state).GetStructDat(source.form, events, progress);
     charts.showEventPage(true);
     charts.resize(1000, 760);
     eventTable.FillEventTable(true);
