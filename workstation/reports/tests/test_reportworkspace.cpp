@@ -312,3 +312,78 @@ TEST_F(ReportWorkspaceTest, TheConfigurationFileIsOneNameInTheTempFolder)
 }
 
 } // namespace
+
+// What the archive opening hands over is shown as the window shows it: the texts
+// placed, each kind's dates from its table of the heat system chosen, the monthly and
+// yearly kinds hidden unless offered, the daily table loaded, and the open hot-water
+// scheme of the first heat system offering its working time.
+TEST_F(ReportWorkspaceTest, ADumpsFactsAreShownAndItsChosenTableLoaded)
+{
+    ReportWorkspace w(state, schemes);
+    RecordingHost host;
+    w.setHost(&host);
+    ws::ArchiveWindowFacts f;
+    f.tables = tables_.ArchiveTablePaths;
+    f.meterNumber = QStringLiteral("500");
+    f.modelName = QStringLiteral("Дравел");
+    f.meterType = QStringLiteral("Дравел");
+    f.softwareVersion = QStringLiteral("06.55");
+    f.readDate = QStringLiteral("14.03.24");
+    f.schemes = {"М[2oк]", "М[1з]", "Нет", "Нет", "Нет", "Нет", "Нет", "Нет"};
+    f.heatSystemCaptions = {"ЦО", "ГВС", "", ""};
+    f.heatSystemNames = {"Котельная", "", "", ""};
+    f.hourlyCut = true;
+    f.hourlyRecords = 24;
+    f.dailyRecords = 2;
+    f.eventRecords = 1;
+    f.monthlyRecords = 7;
+    f.configuration = QStringList{"Конфигурация тепловых систем"};
+    w.showDump(f);
+
+    EXPECT_EQ(w.caption(), QStringLiteral("Обработка архива счетчика № 500 (Дравел)"));
+    EXPECT_TRUE(w.configFilePath().endsWith(QStringLiteral("/Temp/Дравел500.vlx"))) << w.configFilePath().toStdString();
+    EXPECT_EQ(w.text(control::kMeterType), QStringLiteral("Дравел"));
+    EXPECT_EQ(w.text(control::kSoftwareVersion), QStringLiteral("06.55"));
+    EXPECT_EQ(w.text(control::kReadDate), QStringLiteral("14.03.24"));
+    EXPECT_EQ(w.text(control::kindRadio(ReportKind::Hourly)), QStringLiteral("Часовой !"));
+    EXPECT_EQ(w.text(control::kindRadio(ReportKind::Daily)), QStringLiteral("Суточный"));
+    EXPECT_EQ(w.heatSystemCaption(1), QStringLiteral("ГВС"));
+    EXPECT_EQ(w.text(control::heatSystemName(0)), QStringLiteral(" - Котельная"));
+    EXPECT_EQ(w.text(control::heatSystemName(1)), QStringLiteral(" - "));
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(w.isHeatSystemShown(row), row < 2) << row;
+    const struct {
+        ReportKind kind;
+        const char *first, *last, *count;
+    } kinds[] = {{ReportKind::Hourly, "01.03.24", "01.03.24", "24"},
+                 {ReportKind::Daily, "01.03.24", "02.03.24", "2"},
+                 {ReportKind::Monthly, "", "", "7"},   // no table decoded: the header's count stays
+                 {ReportKind::Events, "01.03.24", "01.03.24", "1"}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(int(k.kind));
+        EXPECT_EQ(w.text(control::kindFirstDate(k.kind)), QString::fromUtf8(k.first));
+        EXPECT_EQ(w.text(control::kindLastDate(k.kind)), QString::fromUtf8(k.last));
+        EXPECT_EQ(w.text(control::kindRecordCount(k.kind)), QString::fromUtf8(k.count));
+    }
+    EXPECT_FALSE(w.isShown(control::kindRadio(ReportKind::Monthly)));
+    EXPECT_FALSE(w.isShown(control::kindRecordCount(ReportKind::Yearly)));
+    EXPECT_TRUE(w.isShown(control::kindRadio(ReportKind::Hourly)));
+    EXPECT_EQ(w.memoLines(), QStringList{"Конфигурация тепловых систем"});
+    EXPECT_EQ(w.tableIndex(), kDaily0);
+    EXPECT_EQ(w.periodFromText(), QStringLiteral("02.03.24"));   // nothing chosen before: the last date
+    EXPECT_TRUE(w.scheme2okSelected());
+    EXPECT_TRUE(w.workingTimeButtonVisible());
+    EXPECT_EQ(w.workingTimeButtonHint(), QStringLiteral("Время работы ВУ при t1 < 40 °С"));
+
+    // A batch's dump: its header's model, the daily kind and an SA-94 dump's mode.
+    w.setKind(ReportKind::Hourly);
+    f.batch = true;
+    f.model = QStringLiteral("A");
+    f.monthsShown = true;
+    f.firstHeatSystemMode = QStringLiteral("Закрытая");
+    w.showDump(f);
+    EXPECT_EQ(w.text(control::kModel), QStringLiteral("A"));
+    EXPECT_EQ(w.kind(), ReportKind::Daily);
+    EXPECT_EQ(w.heatSystemCaption(0), QStringLiteral("Закрытая"));
+    EXPECT_TRUE(w.isShown(control::kindRadio(ReportKind::Monthly)));
+}
