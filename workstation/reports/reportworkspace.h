@@ -57,7 +57,7 @@ struct ReportRunResults {
     int M2EqM1InEffect = 0;
     int ProtocolType = -1;          // -1: no HTML protocol for this scheme
     QMap<int, QString> ReportHeaderMap;
-    QMap<int, mvIbtmDu> FlowRangeMap;
+    QMap<int, FlowRange> FlowRangeMap;
     int CountedRows = 0;
 };
 

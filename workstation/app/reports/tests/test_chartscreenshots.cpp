@@ -1,6 +1,7 @@
 // The charts of a decoded test dump: two days of hourly records and a day of events,
 // decoded and read back into a report grid as the archive opening does. With
 // CHARTS_SCREENSHOT_DIR set (run under Xvfb) the two charts are saved there.
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/reports/chartswindow.h"
 #include "workstation/app/reports/eventtablewindow.h"
 #include "workstation/archives/testsupport/decoderworkstation.h"
@@ -137,16 +138,16 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
     for (int k : {0, 11, 12, 17, 18})   // Q, t1, t2, P1, P2
         shown[size_t(k)] = true;
     charts.setSeriesItems(columnNames(), shown);
-    charts.SetSeriesTitles(columnNames());
+    charts.setSeriesTitles(columnNames());
     charts.resize(1000, 640);
-    charts.BuildArchiveChart();
-    EXPECT_EQ(charts.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
+    charts.drawValueChart();
+    EXPECT_EQ(charts.valueChart()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
     const auto t1 = charts.valueLayer()->runs(11);   // Series12: t1
     ASSERT_FALSE(t1.empty());
     EXPECT_GT(t1.front().size(), 20u);
     QCoreApplication::processEvents();
     saveScreenshot(charts, "veltrano-value-chart.png");
-    auto *depth = charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    auto *depth = namedControl<QToolButton>(charts, "ToolButton1");
     depth->click();
     EXPECT_TRUE(charts.valueLayer()->depthView());
     QCoreApplication::processEvents();
@@ -158,7 +159,7 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("veltrano-chart-3d.pdf")));
         charts.setPrinter(&printer);
-        charts.ToolButton5Click();
+        namedControl<QToolButton>(charts, "ToolButton5")->click();
         charts.setPrinter(nullptr);
     }
     depth->click();
@@ -169,7 +170,7 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
     charts.showEventPage(true);
     charts.resize(1000, 760);
     eventTable.FillEventTable(true);
-    charts.BuildEventChart();
+    charts.drawEventChart();
     EXPECT_EQ(source.bands.size(), 5) << source.bands.join(QLatin1Char('|')).toStdString();
     eventTable.resize(1000, 300);
     eventTable.show();
