@@ -51,14 +51,14 @@ struct Installation {
 void openOnHeatSystem2(Installation &at, reports::ReportWorkspace &w)
 {
     w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
-    w.setText(reports::control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
-    w.setText(reports::control::heatSystemScheme(1), QStringLiteral("М[1з]"));
+    w.setControlText(reports::control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
+    w.setControlText(reports::control::heatSystemScheme(1), QStringLiteral("М[1з]"));
     w.ShowHeatSystems(false);
     w.LoadConfig();
     w.SelectReportDataSet();
     w.ReadConfig();
     w.ReadConfigSpr();
-    ws::ArchiveTableReadBack(at.state).GetStructDat(w);
+    ws::ArchiveTableReadBack(at.state).GetStructDat(w, w.tableIndex(), w.progress());
     w.GetBegEndInd();
     w.loadReportKind();
     w.noteWindowShown();

@@ -4,6 +4,7 @@
 // it is current, reading time, record count, and the report grid filled from it.
 #include "fuzzsupport.h"
 #include "platform/prompter.h"
+#include "platform/workprogress.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
 #include "workstation/core/globaltables.h"
@@ -20,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     state.tables.ArchiveTablePaths = {};
     state.tables.ArchiveTablePaths[size_t(index)] = fuzz::writeInput(QStringLiteral("table.txt"), data, size);
     const ws::ArchiveTableReadBack readBack(state);
-    FakeArchiveForm form;
-    form.index = index;
-    readBack.GetBegEndDate(form, index);
+    FakeTableTarget form;
+    WorkProgress progress;
+    readBack.GetBegEndDate(index);
     readBack.GetTableSchemeCode(index);
     readBack.IsTableCurrent(index);
     readBack.TableReadingDate(index);
     readBack.TableRecordCount(index);
-    readBack.GetStructDat(form);
+    readBack.GetStructDat(form, index, progress);
     return 0;
 }

@@ -72,8 +72,8 @@ double buildAndDraw(bool gaps, int runs, bool depth = false)
         QElapsedTimer t;
         t.start();
         form.setAutomaticAxes();
-        form.BuildArchiveChart();
-        const QImage image = form.chart1View()->grab().toImage();
+        form.drawValueChart();
+        const QImage image = form.valueView()->grab().toImage();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
         if (image.isNull())
             std::fprintf(stderr, "empty image\n");

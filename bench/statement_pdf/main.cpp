@@ -102,15 +102,15 @@ int main(int argc, char **argv)
     reports::StatementService service;
     w.setStatements(&service);
     w.setReportIdentity(QStringLiteral("Дравел1234.vlx"), QStringLiteral("Дравел"), QStringLiteral("1234"));
-    w.setText(reports::control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
-    for (int e = 19; e <= 25; ++e)
-        w.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
+    w.setControlText(reports::control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
+    for (int row = 1; row <= 7; ++row)
+        w.setControlText(reports::control::heatSystemScheme(row), QStringLiteral("Нет"));
     w.ShowHeatSystems(false);
     w.LoadConfig();
     w.SelectReportDataSet();
     w.ReadConfig();
     w.ReadConfigSpr();
-    ws::ArchiveTableReadBack(state).GetStructDat(w);
+    ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
     w.setKind(reports::ReportKind::Hourly);
     w.loadReportKind();
     for (int k = 0; k < 24; ++k)

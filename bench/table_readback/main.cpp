@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
         t.start();
-        readBack.GetStructDat(form);
+        readBack.GetStructDat(form, form.tableIndex(), form.progress());
         load.push_back(t.nsecsElapsed());
         split.push_back(plainSplit(path, cells));
     }

@@ -1,78 +1,66 @@
 #pragma once
-// The archive processing window ArchiveProcessingWindow as the archive side fills it: its named
-// components (edits, radio buttons, static texts, panels, Memo1), the report grid
-// StringGrid1 with the period boxes, the event-code box and the progress gauge, and
-// the window's own methods that opening an archive calls in order. The processing
-// window implements it; the logic here never touches a widget.
+// The archive processing window as the archive opening fills it: the opening reads the
+// decoded dump's facts (meter, model, schemes, record counts, ...) and hands them over
+// typed; the window places them in its own controls, loads the chosen report's table
+// and is shown, or prints in a batch. The logic here never touches a widget.
 #include "workstation/core/globaltables.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace ws {
+
+// What the window shows of one decoded dump.
+struct ArchiveWindowFacts {
+    // The tables the decoding wrote (by ArchiveTableIndex): the window reads these for
+    // as long as it shows that dump.
+    std::array<QString, kArchiveTableCount> tables;
+    QString meterNumber;
+    QString modelName;                  // "Дравел", "КМ-5", "ТЭМ-106": the caption and the
+                                        // report configuration file's name
+    QString meterType;                  // "Счетчик:"
+    QString model;                      // "Модель:", a batch's only
+    QString softwareVersion;
+    QString readDate;                   // dd.mm.yy
+    // Heat systems 0..7: the scheme text ("Нет": no such heat system).
+    std::array<QString, 8> schemes;
+    // Heat systems 0..3: the caption of its choice and its name in the meter list.
+    std::array<QString, 4> heatSystemCaptions;
+    std::array<QString, 4> heatSystemNames;
+    // An SA-94 dump's mode, shown as the first heat system's caption once loaded.
+    std::optional<QString> firstHeatSystemMode;
+    // The kinds whose archive the end of the file cut off.
+    bool hourlyCut = false;
+    bool dailyCut = false;
+    bool eventsCut = false;
+    // Record counts of the kinds as the dump's header states them.
+    quint32 hourlyRecords = 0;
+    quint32 dailyRecords = 0;
+    quint32 monthlyRecords = 0;
+    quint32 yearlyRecords = 0;
+    quint32 eventRecords = 0;
+    bool monthsShown = false;           // the monthly and yearly kinds offered
+    bool batch = false;                 // printed in a batch: the daily kind
+    // The meter's configuration text, when the decoding wrote it.
+    std::optional<QStringList> configuration;
+};
 
 class ArchiveFormSeam {
 public:
     virtual ~ArchiveFormSeam() = default;
 
-    // Components by their names ("Edit14", "RadioButton1", "StaticText1", "Panel8" ...).
-    virtual void setCaption(const QString &caption) = 0;
-    virtual void setText(const QString &component, const QString &text) = 0;
-    virtual QString text(const QString &component) const = 0;
-    virtual void setVisible(const QString &component, bool visible) = 0;
-    virtual void setChecked(const QString &component, bool checked) = 0;
-    // A static text placed at its row panel's width minus its own width minus 10.
-    virtual void placeAtPanelEnd(const QString &component, const QString &panel) = 0;
-    virtual void setMemoLines(const QStringList &lines) = 0;   // Memo1
-
-    // Fields: the report configuration file name, model text and meter number; the
-    // two change flags; the flag of the scheme "М[2oк]"; the preview's ToolButton16.
-    virtual void setReportIdentity(const QString &configFile, const QString &modelText, const QString &number) = 0;
-    virtual void clearChangeFlags() = 0;
-    virtual void setOpenScheme2okFlag(bool on) = 0;
-    virtual void showPreviewHotWaterButton(const QString &hint) = 0;
-
-    // The tables the decoding that fills the window wrote: the window reads these (and
-    // the facts of that decoding) for as long as it shows that dump.
-    virtual void keepDecodedDump(const std::array<QString, kArchiveTableCount> &tablePaths) { (void)tablePaths; }
+    // The dump's facts placed in the window and the chosen report's table loaded.
+    virtual void showDump(const ArchiveWindowFacts &facts) = 0;
     // Another dump is about to be loaded into the open window: its pending settings are
     // stored as a reload stores them, its companion windows closed, its controls
     // disabled. `anotherDumpDone` follows; false leaves the window on the dump it had.
     virtual void prepareForAnotherDump() {}
     virtual void anotherDumpDone(bool loaded) { (void)loaded; }
-
-    // The window's own methods.
-    virtual void ShowHeatSystems(bool keepSelection) = 0;
-    virtual void LoadConfig() = 0;
-    virtual void SelectReportDataSet() = 0;
-    virtual int selectedHeatSystem() const = 0;   // set by SelectReportDataSet
-    virtual int tableIndex() const = 0;           // ArchiveTableIndex of the chosen report
-    virtual void ReadConfig() = 0;
-    virtual void ReadConfigSpr() = 0;
-    virtual void GetBegEndInd() = 0;
-    // The report of the kind the radio buttons choose: heading, table, dates, chart.
-    virtual void loadReportKind() = 0;
-    virtual int RunBatchReports() = 0;            // 4: cancelled
+    // A batch's statements printed without showing the window: 4 when cancelled.
+    virtual int RunBatchReports() = 0;
     virtual void showModal() = 0;
-
-    // The report grid and what loads with it (StringGrid1, ComboBox1/2/4, CGauge1).
-    virtual int gridColumnCount() const { return 37; }
-    virtual void setGridRowCount(int rows) = 0;
-    virtual void setGridCell(int column, int row, const QString &text) = 0;
-    virtual int comboCount(int box) const = 0;
-    virtual QString comboText(int box) const = 0;
-    virtual void clearCombo(int box) = 0;
-    virtual void addComboItem(int box, const QString &item) = 0;
-    virtual void insertComboItem(int box, int index, const QString &item) = 0;
-    virtual QString comboItem(int box, int index) const = 0;
-    virtual void setComboIndex(int box, int index) = 0;
-    virtual void setGauge(int minimum, int maximum, int position) = 0;
-    virtual void setGaugePosition(int position) = 0;
-    // The grid's cells are all written: the grid may show them.
-    virtual void gridLoaded() {}
-    // Pending window messages run while a long table loads.
-    virtual void processPendingEvents() {}
 };
 
 } // namespace ws

@@ -19,7 +19,6 @@ namespace ws {
 namespace {
 
 constexpr int kConfigurationTable = 33;
-constexpr int kEventsTable = 32;
 
 const QString kUnknownType = QStringLiteral("Неизвестный тип счетчика");
 const QString kNotFound = QStringLiteral("Архив по данному счетчику не найден");
@@ -68,37 +67,6 @@ QString headerText(const std::array<uint8_t, 256> &h, int at)
     return QString::fromLatin1(bytes);
 }
 
-// Each kind's table (heat system + offset; the events table has no heat system) and the
-// edits of its first date, last date and record count.
-struct KindEdits {
-    int offset;
-    bool perHeatSystem;
-    const char *firstDate, *lastDate, *count;
-};
-const KindEdits kKindEdits[] = {{0, true, "Edit5", "Edit6", "Edit11"},
-                                {8, true, "Edit7", "Edit8", "Edit12"},
-                                {16, true, "Edit1", "Edit2", "Edit3"},
-                                {24, true, "Edit4", "Edit26", "Edit27"},
-                                {kEventsTable, false, "Edit9", "Edit10", "Edit13"}};
-
-// The kinds' dates of heat system `heatSystem`. A kind whose decoded table holds no
-// dated row has nothing to count, whatever the header says (a KM-5 dump's monthly and
-// yearly tables keep only their heading).
-void showKindDates(ArchiveFormSeam &form, const ArchiveTableReadBack &readBack, const ArchiveTablePathList &tables,
-                   int heatSystem)
-{
-    for (const KindEdits &k : kKindEdits) {
-        const int index = k.perHeatSystem ? heatSystem + k.offset : k.offset;
-        // A table that names no date leaves no date of the dump shown before.
-        form.setText(QString::fromLatin1(k.firstDate), QString());
-        form.setText(QString::fromLatin1(k.lastDate), QString());
-        readBack.GetBegEndDate(form, index);
-        const bool decoded = index >= 0 && index < kArchiveTableCount && !tables[size_t(index)].isEmpty();
-        if (decoded && form.text(QString::fromLatin1(k.firstDate)).isEmpty())
-            form.setText(QString::fromLatin1(k.count), QString());
-    }
-}
-
 QString firstExisting(const QStringList &candidates)
 {
     for (const QString &path : candidates)
@@ -144,7 +112,7 @@ struct ArchiveOpening::Busy {
 ArchiveOpening::ArchiveOpening(WorkstationState &state, ArchiveOpeningHost &host, ArchiveDecoderSeam &decoder,
                                ArchiveSchemeNames &schemes, MonitoringSeam &monitoring, ViewsSeam &views)
     : state_(state), host_(host), decoder_(decoder), schemes_(schemes), monitoring_(monitoring), views_(views),
-      readBack_(std::make_unique<ArchiveTableReadBack>(state)), context_(std::make_unique<QObject>())
+      context_(std::make_unique<QObject>())
 {
 }
 
@@ -199,7 +167,7 @@ std::unique_ptr<ArchiveFormSeam> ArchiveOpening::fillWindow(bool collector)
         created = host_.createArchiveForm();
         openForm_ = created.get();
     }
-    fillForm(*openForm_, collector, false);
+    openForm_->showDump(windowFacts(collector, false));
     return created;
 }
 
@@ -319,30 +287,27 @@ void ArchiveOpening::OpenMeterArchive(int number, int kind)
     showDump(dump, true);
 }
 
-void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
+ArchiveWindowFacts ArchiveOpening::windowFacts(bool collector, bool batch)
 {
     const ArchiveDumpFacts facts = decoder_.lastDumpFacts();
     const auto &h = facts.header;
     const char letter = char(h[6]);
+    ArchiveWindowFacts shown;
     // The window reads this decoding's tables from now on, whatever a later one writes.
-    const ArchiveTablePathList tables = state_.tables.ArchiveTablePaths;
-    form.keepDecodedDump(tables);
-    readBack_->keepTablePaths(tables);
-    form.setCaption(QStringLiteral("Обработка архива счетчика № ") + meterNumber_ + QStringLiteral(" (") + modelName_
-                    + QLatin1Char(')'));
-    form.setReportIdentity(modelName_ + meterNumber_ + QStringLiteral(".vlx"), modelName_, meterNumber_);
-
+    shown.tables = state_.tables.ArchiveTablePaths;
+    shown.meterNumber = meterNumber_;
+    shown.modelName = modelName_;
     if (batch) {
-        form.setText(QStringLiteral("Edit14"), headerText(h, 0));
-        form.setText(QStringLiteral("Edit15"), headerText(h, 6));
+        shown.meterType = headerText(h, 0);
+        shown.model = headerText(h, 6);
     } else if (letter == 'T') {
-        form.setText(QStringLiteral("Edit14"), QStringLiteral("ВИС.Т"));
+        shown.meterType = QStringLiteral("ВИС.Т");
     } else if (letter == 'A') {
-        form.setText(QStringLiteral("Edit14"), facts.sa94TypeText);
+        shown.meterType = facts.sa94TypeText;
     } else {
         // 'B', a KM-5 dump and any other: the model the decoder named, so a refilled
         // window never keeps the last dump's.
-        form.setText(QStringLiteral("Edit14"), modelName_);
+        shown.meterType = modelName_;
     }
     QString version = QString::fromLatin1(facts.versionText);
     if (facts.firmwareVersion >= 654 && facts.firmwareDate.isValid())
@@ -351,74 +316,43 @@ void ArchiveOpening::fillForm(ArchiveFormSeam &form, bool collector, bool batch)
                  + QLatin1Char(')');
     if (letter == 'A' && !batch)
         version = facts.sa94ModelCodeText;
-    form.setText(QStringLiteral("Edit16"), version);
-    form.setText(QStringLiteral("Edit17"), twoDigits(h[24]) + QLatin1Char('.') + twoDigits(h[25]) + QLatin1Char('.')
-                                               + twoDigits(h[26]));
+    shown.softwareVersion = version;
+    shown.readDate = twoDigits(h[24]) + QLatin1Char('.') + twoDigits(h[25]) + QLatin1Char('.') + twoDigits(h[26]);
 
-    form.setText(QStringLiteral("Edit18"), facts.isSa94 && !batch ? QStringLiteral("ТС")
-                                                                   : schemes_.SchemeCodeText(int8_t(h[12])));
+    shown.schemes[0] = facts.isSa94 && !batch ? QStringLiteral("ТС") : schemes_.SchemeCodeText(int8_t(h[12]));
     for (int s = 1; s < 4; ++s)
-        form.setText(QStringLiteral("Edit%1").arg(18 + s), schemes_.SchemeCodeText(int8_t(h[size_t(12 + s)])));
-    for (int e = 22; e <= 25; ++e)
-        form.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
-    form.ShowHeatSystems(false);
-
-    const auto mark = [&](const char *name, const char *caption, int bit) {
-        form.setText(QString::fromLatin1(name),
-                     QString::fromUtf8(caption) + ((facts.truncatedMask & bit) ? QStringLiteral(" !") : QString()));
-    };
-    mark("RadioButton1", "Часовой", 1);
-    mark("RadioButton2", "Суточный", 2);
-    mark("RadioButton3", "События", 4);
+        shown.schemes[size_t(s)] = schemes_.SchemeCodeText(int8_t(h[size_t(12 + s)]));
+    for (size_t s = 4; s < shown.schemes.size(); ++s)
+        shown.schemes[s] = QStringLiteral("Нет");
+    shown.hourlyCut = facts.truncatedMask & 1;
+    shown.dailyCut = facts.truncatedMask & 2;
+    shown.eventsCut = facts.truncatedMask & 4;
 
     const int number = meterNumber_.toInt();
     for (int s = 0; s < 4; ++s) {
-        form.setText(QStringLiteral("RadioButton%1").arg(4 + s),
-                     schemes_.HeatSystemTypeName(number, s, modelName_, collector));
-        const QString name = QStringLiteral("StaticText%1").arg(1 + s);
-        form.setText(name, QStringLiteral(" - ") + FindSystemName(state_.meters.shown, number, s, modelName_));
-        form.placeAtPanelEnd(name, QStringLiteral("Panel%1").arg(8 + s));
+        shown.heatSystemCaptions[size_t(s)] = schemes_.HeatSystemTypeName(number, s, modelName_, collector);
+        shown.heatSystemNames[size_t(s)] = FindSystemName(state_.meters.shown, number, s, modelName_);
     }
 
     const quint32 hourly = headerU32(h, 36);
     const bool visT = letter == 'T' && h[7] == 0;
     const quint32 events = headerU32(h, 68);
     const quint32 maxEvents = quint32(state_.settings.arhiv.MaxCntErr);
-    form.setText(QStringLiteral("Edit11"), QString::number(hourly));
-    form.setText(QStringLiteral("Edit12"), QString::number(visT && !batch ? hourly / 24 : headerU32(h, 44)));
-    form.setText(QStringLiteral("Edit13"), QString::number(events > maxEvents ? maxEvents : events));
-    form.setText(QStringLiteral("Edit3"), QString::number(headerU32(h, 52)));
-    form.setText(QStringLiteral("Edit27"), QString::number(headerU32(h, 60)));
+    shown.hourlyRecords = hourly;
+    shown.dailyRecords = visT && !batch ? hourly / 24 : headerU32(h, 44);
+    shown.eventRecords = events > maxEvents ? maxEvents : events;
+    shown.monthlyRecords = headerU32(h, 52);
+    shown.yearlyRecords = headerU32(h, 60);
 
-    form.LoadConfig();
-    form.SelectReportDataSet();
     QStringList config;
-    const QString configPath = tables[kConfigurationTable];
+    const QString configPath = shown.tables[kConfigurationTable];
     if (!configPath.isEmpty() && QFileInfo(configPath).isFile() && loadTableLines(configPath, config))
-        form.setMemoLines(config);
-    form.ReadConfig();
-    form.ReadConfigSpr();
-    readBack_->GetStructDat(form);
-    const int s = form.selectedHeatSystem();
-    showKindDates(form, *readBack_, tables, s);
-    form.GetBegEndInd();
-    form.clearChangeFlags();
-    const bool monthsShown = state_.settings.form.OtchetMY;
-    for (const char *name : {"RadioButton12", "RadioButton13", "Edit1", "Edit2", "Edit3", "Edit4", "Edit26", "Edit27"})
-        form.setVisible(QString::fromLatin1(name), monthsShown);
+        shown.configuration = config;
+    shown.monthsShown = state_.settings.form.OtchetMY;
     if (facts.isSa94 && !batch)
-        form.setText(QStringLiteral("RadioButton4"), facts.sa94ModeText);
-    if (batch)
-        form.setChecked(QStringLiteral("RadioButton2"), true);
-    form.loadReportKind();
-
-    const QString scheme1 = form.text(QStringLiteral("Edit18"));
-    const QString openWithReturn = QStringLiteral("М[2oк]");   // Cyrillic М and к, Latin o
-    if (scheme1 == openWithReturn)
-        form.setOpenScheme2okFlag(true);
-    if (scheme1 == QLatin1String("M[2o]") || scheme1 == openWithReturn)
-        form.showPreviewHotWaterButton(QStringLiteral("Время работы ВУ при t1 < ")
-                                       + QString::number(state_.settings.form.Dt1min[0]) + QStringLiteral(" °С"));
+        shown.firstHeatSystemMode = facts.sa94ModeText;
+    shown.batch = batch;
+    return shown;
 }
 
 void ArchiveOpening::ShowArchiveForm(bool collector)
@@ -459,7 +393,7 @@ int ArchiveOpening::ConvertForBatch(const QString &dumpPath, const QString &outD
 int ArchiveOpening::ShowArchiveFormBatch(bool collector)
 {
     std::unique_ptr<ArchiveFormSeam> form = host_.createArchiveForm();
-    fillForm(*form, collector, true);
+    form->showDump(windowFacts(collector, true));
     return form->RunBatchReports();
 }
 

@@ -18,8 +18,8 @@ class DecodeProgress;
 namespace ws {
 
 struct WorkstationState;
+struct ArchiveWindowFacts;
 class ArchiveFormSeam;
-class ArchiveTableReadBack;
 class MonitoringSeam;
 class ViewsSeam;
 
@@ -123,7 +123,8 @@ private:
     // Model and number of a chosen dump by its extension; says "Неизвестный тип
     // счетчика" and gives false for any other.
     bool takeDumpName(const QString &path);
-    void fillForm(ArchiveFormSeam &form, bool collector, bool batch);
+    // What the window shows of the last decoding.
+    ArchiveWindowFacts windowFacts(bool collector, bool batch);
 
     WorkstationState &state_;
     ArchiveOpeningHost &host_;
@@ -131,7 +132,6 @@ private:
     ArchiveSchemeNames &schemes_;
     MonitoringSeam &monitoring_;
     ViewsSeam &views_;
-    std::unique_ptr<ArchiveTableReadBack> readBack_;
     ArchiveFormSeam *openForm_ = nullptr;   // the window shown, refilled by a reload
     bool busy_ = false;                     // a decoding or a filling runs
     std::function<void()> putOff_;          // the latest request that came meanwhile

@@ -21,7 +21,7 @@ namespace {
 class MainBranchTable {
 public:
     MainBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system,
-                    std::vector<mvDataToCorrect> &corrections)
+                    std::vector<NewYearDayMeans> &corrections)
         : session_(session), section_(section), count_(section.count()), corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
@@ -45,7 +45,7 @@ private:
     DecodingSession &session_;
     SectionRecords &section_;
     qint64 count_;
-    std::vector<mvDataToCorrect> &corrections_;
+    std::vector<NewYearDayMeans> &corrections_;
     CellNumbers numbers_;
     EmptyPipeIndex emptyPipe_;
     RowState row_;
@@ -120,7 +120,7 @@ void MainBranchTable::storeJanuaryMeans(const QDate &date)
     const int n = row_.DayRowCount;
     auto perRow = [&](int c) { return n == 0 ? 0.0 : ct[c] / n; };
     const int m = row_.schemeFlowCount == 1 ? 3 : 4;
-    mvDataToCorrect e;
+    NewYearDayMeans e;
     e.date = date;
     e.t1 = float(ct[3] != 0.0 ? row_.WeightedSums[0] / ct[3] : perRow(13));
     e.t2 = float(ct[m] != 0.0 ? row_.WeightedSums[1] / ct[m] : perRow(14));
@@ -134,7 +134,7 @@ void MainBranchTable::storeJanuaryMeans(const QDate &date)
 // neighbouring days within the section.
 void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 {
-    for (const mvDataToCorrect &e : corrections_) {
+    for (const NewYearDayMeans &e : corrections_) {
         if (e.date == date && e.system == row_.system) {
             row_.correction = {e.t1, e.t2, e.t3, e.t4};
             row_.correctionSet = true;
@@ -175,7 +175,7 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 
 void WriteMainBranchTables(DecodingSession &session)
 {
-    std::vector<mvDataToCorrect> corrections;
+    std::vector<NewYearDayMeans> corrections;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         MainBranchTable(session, section, kind, s, corrections).write(channels);
     });

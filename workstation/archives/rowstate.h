@@ -19,7 +19,7 @@ constexpr int TableColumns = 37;         // the columns of a record table's row
 
 // The day means of 1 January from an hourly table, for the daily table of the same
 // heat system.
-struct mvDataToCorrect {
+struct NewYearDayMeans {
     QDate date;
     float t1 = 0, t2 = 0, t3 = 0, t4 = 0;
     int system = 0;

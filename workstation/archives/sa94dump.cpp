@@ -67,7 +67,7 @@ void setDumpFacts(ArchiveDecodeState &st)
 // Model code and configuration block into the record, and what they mean.
 void readConfiguration(DecodingSession &session)
 {
-    mvSA94Cfg &cfg = session.context.tables.Sa94Config;
+    Sa94Configuration &cfg = session.context.tables.Sa94Config;
     QByteArray code = session.readAt(kModelCodeAt, kModelCodeSize);
     // The code ends at its first zero; a control byte would break the table's lines.
     for (int i = 0; i < code.size(); ++i) {
@@ -100,7 +100,7 @@ void writeConfigurationTable(DecodingSession &session, bool withConfig)
     ArchiveTableWriter writer;
     session.openTable(writer, ConfigTableIndex);
     if (withConfig) {
-        const mvSA94Cfg &cfg = session.context.tables.Sa94Config;
+        const Sa94Configuration &cfg = session.context.tables.Sa94Config;
         writer.write(QStringLiteral("Модель: ") + cfg.GetModelName() + QLatin1Char('\n'));
         writer.write(QStringLiteral("Версия: ") + cfg.GetModelCode() + QLatin1Char('\n'));
         uint8_t *extra = session.state.DumpConfigExtra.data();

@@ -57,7 +57,7 @@ QString Sa94FlowText(const Sa94Channel &c)
         + QStringLiteral("   Ду ") + QString::number(ChannelDu(c)) + QStringLiteral(" мм");
 }
 
-void Sa94ModelScheme(mvSA94Cfg cfg, uint8_t systemCode, Sa94SchemeResults &results, mvSA94Cfg &global)
+void Sa94ModelScheme(Sa94Configuration cfg, uint8_t systemCode, Sa94SchemeResults &results, Sa94Configuration &global)
 {
     ColumnFlagRow &row = results.ColumnFlags;
     row = Sa94DefaultColumnFlags;

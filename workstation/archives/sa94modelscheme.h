@@ -3,7 +3,7 @@
 // operating mode, the report columns shown by default and the texts of the two flow
 // channels of heat system 1. A dump without a configuration leaves them as the last
 // SA-94 dump with one left them.
-#include "workstation/core/seams/sa94config.h"
+#include "workstation/core/sa94configuration.h"
 
 #include <QString>
 #include <array>
@@ -31,6 +31,6 @@ QString Sa94SystemModeText(uint8_t systemCode);
 QString Sa94FlowText(const Sa94Channel &channel);
 
 // Works on a copy of the record; of it only the model name goes back into `global`.
-void Sa94ModelScheme(mvSA94Cfg cfg, uint8_t systemCode, Sa94SchemeResults &results, mvSA94Cfg &global);
+void Sa94ModelScheme(Sa94Configuration cfg, uint8_t systemCode, Sa94SchemeResults &results, Sa94Configuration &global);
 
 } // namespace archives

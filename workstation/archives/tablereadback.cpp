@@ -2,7 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/prompter.h"
-#include "workstation/archives/archiveformseam.h"
+#include "platform/workprogress.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QFile>
@@ -52,22 +52,12 @@ bool toInteger(const QString &text, int &value)
     return ok && !text.endsWith(QLatin1Char(' '));
 }
 
-struct DateLabels {
-    const char *first;
-    const char *last;
-};
-
-// The two date labels of the kind of a table, nothing above the events table.
-const DateLabels *dateLabelsOf(int index)
+// The kind whose date edits a table's dates go to, -1 for none.
+int dateKindOf(int index)
 {
-    static const DateLabels hourly{"Edit5", "Edit6"}, daily{"Edit7", "Edit8"}, monthly{"Edit1", "Edit2"},
-        yearly{"Edit4", "Edit26"}, events{"Edit9", "Edit10"};
     if (index < 0 || index > kEventsIndex)
-        return nullptr;
-    if (index == kEventsIndex)
-        return &events;
-    static const DateLabels *const kinds[] = {&hourly, &daily, &monthly, &yearly};
-    return kinds[index / 8];
+        return -1;
+    return index == kEventsIndex ? 4 : index / 8;
 }
 
 QString beforeSemicolon(const QString &line)
@@ -109,29 +99,25 @@ bool ArchiveTableReadBack::load(int index, QStringList &lines) const
     return loadTableLines(pathOf(index), lines);
 }
 
-void ArchiveTableReadBack::GetBegEndDate(ArchiveFormSeam &form, int index) const
+TableDates ArchiveTableReadBack::GetBegEndDate(int index) const
 {
-    const DateLabels *labels = dateLabelsOf(index);
+    TableDates dates;
+    dates.kind = dateKindOf(index);
     QStringList lines;
     if (!load(index, lines)) {
         prompter().message(kApplicationTitle, QStringLiteral("Error: GetBegEndDate()"));
-        if (labels) {
-            form.setText(QString::fromLatin1(labels->first), QString());
-            form.setText(QString::fromLatin1(labels->last), QString());
-        }
-        return;
+        dates.first = dates.last = QString();
+        return dates;
     }
-    if (!labels)
-        return;
     if (lines.size() <= kFirstRow) {
-        form.setText(QString::fromLatin1(labels->first), QString());
-        form.setText(QString::fromLatin1(labels->last), QString());
-        return;
+        dates.first = dates.last = QString();
+        return dates;
     }
     if (lines[kFirstRow].contains(QLatin1Char(';')))
-        form.setText(QString::fromLatin1(labels->first), beforeSemicolon(lines[kFirstRow]));
+        dates.first = beforeSemicolon(lines[kFirstRow]);
     if (lines.last().contains(QLatin1Char(';')))
-        form.setText(QString::fromLatin1(labels->last), beforeSemicolon(lines.last()));
+        dates.last = beforeSemicolon(lines.last());
+    return dates;
 }
 
 int ArchiveTableReadBack::GetTableSchemeCode(int index) const
@@ -209,22 +195,21 @@ int TableLinesRecordCount(const QStringList &lines, bool eventsTable)
     return count;
 }
 
-void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
+void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress) const
 {
-    const int index = form.tableIndex();
     const bool events = index == kEventsIndex;
-    const QString keptFrom = form.comboCount(1) > 0 ? form.comboText(1) : QString();
-    const QString keptTo = form.comboCount(2) > 0 ? form.comboText(2) : QString();
-    form.clearCombo(1);
-    form.clearCombo(2);
+    const QString keptFrom = target.boxCount(TableBox::PeriodFrom) > 0 ? target.boxText(TableBox::PeriodFrom) : QString();
+    const QString keptTo = target.boxCount(TableBox::PeriodTo) > 0 ? target.boxText(TableBox::PeriodTo) : QString();
+    target.clearBox(TableBox::PeriodFrom);
+    target.clearBox(TableBox::PeriodTo);
     QSet<QString> eventFilter;
     if (events)
-        form.clearCombo(4);
-    form.setGridRowCount(kFixedGridRows);
+        target.clearBox(TableBox::EventCodes);
+    target.setGridRowCount(kFixedGridRows);
 
     QStringList lines;
     if (!load(index, lines)) {
-        form.setGauge(0, 0, 0);
+        progress.start(0, 0);
         prompter().message(kApplicationTitle, QStringLiteral("Error function GetStructDat()"));
         return;
     }
@@ -233,16 +218,16 @@ void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
     int first = kFirstRow;
     if (events && lineCount > maxEvents + kFirstRow)
         first = lineCount - maxEvents;
-    form.setGauge(first, std::max(lineCount, first), first);
-    form.setGridRowCount(std::max(kFixedGridRows, lineCount - first + kFixedGridRows));
+    progress.start(std::max(lineCount, first), first);
+    target.setGridRowCount(std::max(kFixedGridRows, lineCount - first + kFixedGridRows));
 
-    const int fieldCount = events ? 8 : form.gridColumnCount();
+    const int fieldCount = events ? 8 : target.gridColumnCount();
     QStringList dates;
     QString previousDate;
     bool haveDate = false;
     for (int i = first; i < lineCount; ++i) {
-        form.setGaugePosition(i);
-        form.processPendingEvents();
+        progress.setPosition(i);
+        progress.breathe();
         const QString &line = lines[i];
         const int gridRow = i - first + kFixedGridRows;
         int from = 0;
@@ -252,7 +237,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
             const int end = exhausted ? -1 : line.indexOf(QLatin1Char(';'), from);
             if (end < 0) {
                 exhausted = true;
-                form.setGridCell(j, gridRow, QString());
+                target.setGridCell(j, gridRow, QString());
                 continue;
             }
             const QString field = line.mid(from, end - from);
@@ -268,24 +253,24 @@ void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
                 eventFilter.insert(eventCode == QLatin1String("122 ") || eventCode == QLatin1String("98 ")
                                        ? eventCode
                                        : eventCode + field);
-            form.setGridCell(j, gridRow, field);
+            target.setGridCell(j, gridRow, field);
         }
     }
     if (index >= 8 && index < kEventsIndex) {
         const int rows = std::max(kFixedGridRows, lineCount - first + kFixedGridRows);
-        form.setGridRowCount(rows + 1);
-        form.setGridCell(0, rows, QString());
+        target.setGridRowCount(rows + 1);
+        target.setGridCell(0, rows, QString());
     }
     for (const QString &date : dates) {
-        form.addComboItem(1, date);
-        form.addComboItem(2, date);
+        target.addBoxItem(TableBox::PeriodFrom, date);
+        target.addBoxItem(TableBox::PeriodTo, date);
     }
-    const auto select = [&](int box, const QString &kept) {
+    const auto select = [&](TableBox box, const QString &kept) {
         const int at = dates.indexOf(kept);
-        form.setComboIndex(box, !kept.isNull() && at >= 0 ? at : int(dates.size()) - 1);
+        target.setBoxIndex(box, !kept.isNull() && at >= 0 ? at : int(dates.size()) - 1);
     };
-    select(1, keptFrom);
-    select(2, keptTo);
+    select(TableBox::PeriodFrom, keptFrom);
+    select(TableBox::PeriodTo, keptTo);
     if (events) {
         QStringList sorted(eventFilter.begin(), eventFilter.end());
         std::sort(sorted.begin(), sorted.end());
@@ -295,14 +280,14 @@ void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
                 continue;
             const int number = leadingNumber(entry);
             int at = 0;
-            while (at < filled && leadingNumber(form.comboItem(4, at)) <= number)
+            while (at < filled && leadingNumber(target.boxItem(TableBox::EventCodes, at)) <= number)
                 ++at;
-            form.insertComboItem(4, at, entry);
+            target.insertBoxItem(TableBox::EventCodes, at, entry);
             ++filled;
         }
     }
-    form.setGaugePosition(first);
-    form.gridLoaded();
+    progress.setPosition(first);
+    target.gridLoaded();
 }
 
 // ---- look-ups over the meter list ----

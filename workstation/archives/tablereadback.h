@@ -12,11 +12,12 @@
 #include <optional>
 #include <vector>
 
+class WorkProgress;
+
 namespace ws {
 
 struct MeterState;
 struct WorkstationState;
-class ArchiveFormSeam;
 
 // The lines of a decoded table (code page 1251, lines ended by "\n"). An empty path
 // is a table without lines; false when a named file cannot be read.
@@ -30,6 +31,38 @@ int TableLinesRecordCount(const QStringList &lines, bool eventsTable);
 // The tables one decoding wrote, by ArchiveTableIndex.
 using ArchiveTablePathList = std::array<QString, kArchiveTableCount>;
 
+// The drop-down boxes a table fills beside the report grid.
+enum class TableBox { PeriodFrom, PeriodTo, EventCodes };
+
+// Where a table is read into: the window's report grid, its period boxes and its
+// event codes.
+class ArchiveTableTarget {
+public:
+    virtual ~ArchiveTableTarget() = default;
+    virtual int gridColumnCount() const { return 37; }
+    virtual void setGridRowCount(int rows) = 0;
+    virtual void setGridCell(int column, int row, const QString &text) = 0;
+    virtual int boxCount(TableBox box) const = 0;
+    virtual QString boxText(TableBox box) const = 0;
+    virtual void clearBox(TableBox box) = 0;
+    virtual void addBoxItem(TableBox box, const QString &item) = 0;
+    virtual void insertBoxItem(TableBox box, int index, const QString &item) = 0;
+    virtual QString boxItem(TableBox box, int index) const = 0;
+    virtual void setBoxIndex(TableBox box, int index) = 0;
+    // The grid's cells are all written: the grid may show them.
+    virtual void gridLoaded() {}
+};
+
+// The first and last dates of a table for the date edits of its kind: `kind` is the
+// table index / 8, 4 for the events table and -1 for an index beyond them (no edits);
+// a date is there when the table names it (a table without rows or that cannot be
+// read names both empty).
+struct TableDates {
+    int kind = -1;
+    std::optional<QString> first;
+    std::optional<QString> last;
+};
+
 class ArchiveTableReadBack {
 public:
     explicit ArchiveTableReadBack(const WorkstationState &state);
@@ -38,8 +71,8 @@ public:
     // writes into the shared ArchiveTablePaths; until then the shared ones are.
     void keepTablePaths(const ArchiveTablePathList &paths) { ownPaths_ = paths; }
 
-    // The kind's two date labels: the dates of the first and the last row.
-    void GetBegEndDate(ArchiveFormSeam &form, int index) const;
+    // The dates of the first and the last row.
+    TableDates GetBegEndDate(int index) const;
     // The numeric scheme code behind "#" on the scheme line; 63 when there is none.
     int GetTableSchemeCode(int index) const;
     // Written by this program version with the current F_Seven setting.
@@ -48,8 +81,9 @@ public:
     QString TableReadingDate(int index) const;
     // The records the table holds (total rows and rows without data not counted).
     int TableRecordCount(int index) const;
-    // The window's chosen table into its report grid, period boxes and event codes.
-    void GetStructDat(ArchiveFormSeam &form) const;
+    // Table `index` into the report grid, period boxes and event codes; `progress`
+    // follows the rows and breathes at each.
+    void GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress) const;
 
 private:
     QString pathOf(int index) const;

@@ -93,7 +93,7 @@ void InitMainTables(GlobalTables &t)
     t.DefaultColumnFlags = kDefaultColumnFlags;
     t.ArchiveTablePaths = {};
     t.DecoderTexts = {};
-    t.Sa94Config = mvSA94Cfg{};
+    t.Sa94Config = Sa94Configuration{};
     for (size_t j = 0; j < t.DeviceTypeNames.size(); ++j)
         t.DeviceTypeNames[j] = QString::fromUtf8(dispatcherdb::DeviceTypeNames[j]);
     t.SchemeSeedRows = {};

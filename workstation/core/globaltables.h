@@ -3,7 +3,7 @@
 // captions, archive kind names, the 24 report columns, the decoded table paths, the
 // device types the workstation adds to a database, the SA-94 configuration and the
 // scheme seed rows. Built once at program load.
-#include "workstation/core/seams/sa94config.h"
+#include "workstation/core/sa94configuration.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -45,7 +45,7 @@ struct GlobalTables {
     std::array<QString, kArchiveTableCount> ArchiveTablePaths;
     std::array<QString, 8> DecoderTexts;          // the archive decoder's own
     std::array<QString, 3> DeviceTypeNames;
-    mvSA94Cfg Sa94Config;
+    Sa94Configuration Sa94Config;
     std::array<SchemeSeedRow, 4> SchemeSeedRows;  // empty until the start-up fills them
     // Flow limits per group and channel (group * 3 + channel): the decoder fills them,
     // the statement header reads them.

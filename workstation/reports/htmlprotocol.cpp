@@ -188,20 +188,20 @@ QString protocolFlowText(float value)
     return numfmt::floatToStrF(value, numfmt::FloatFormat::General, 3, 0);
 }
 
-mvReportToHtml::mvReportToHtml(const QString &salt) : salt_(salt) {}
+HtmlProtocolWriter::HtmlProtocolWriter(const QString &salt) : salt_(salt) {}
 
-void mvReportToHtml::SetHeader(const QMap<int, QString> &header)
+void HtmlProtocolWriter::SetHeader(const QMap<int, QString> &header)
 {
     header_ = header;
     singleFlow_ = isSingleFlowScheme(header.value(17));
 }
 
-void mvReportToHtml::AddVendorSoft(const QString &text)
+void HtmlProtocolWriter::AddVendorSoft(const QString &text)
 {
     vendorSoft_ += QStringLiteral("Вельтрано ") + text;
 }
 
-int mvReportToHtml::NominalDiameterByFlow(const mvIbtmDu &flow)
+int HtmlProtocolWriter::NominalDiameterByFlow(const FlowRange &flow)
 {
     for (const DiameterRow &row : kHtmlDiameterTable) {
         const float gmin = float(double(row.gmax) / 1000.0);
@@ -211,19 +211,19 @@ int mvReportToHtml::NominalDiameterByFlow(const mvIbtmDu &flow)
     return 0;
 }
 
-int mvReportToHtml::WriteLine(const QString &text, int indent)
+int HtmlProtocolWriter::WriteLine(const QString &text, int indent)
 {
     const QByteArray bytes = codepage::toCp1251(QString(indent, QLatin1Char(' ')) + text + QStringLiteral("\r\n"));
     out_ += bytes;
     return int(bytes.size());
 }
 
-bool mvReportToHtml::present(int parameter) const
+bool HtmlProtocolWriter::present(int parameter) const
 {
     return protocolType_ >= 0 && protocolType_ <= 2 && kPresent[size_t(protocolType_)][size_t(parameter)] != 0;
 }
 
-QString mvReportToHtml::cellValue(const ProtocolRow &row, int parameter) const
+QString HtmlProtocolWriter::cellValue(const ProtocolRow &row, int parameter) const
 {
     if (singleFlow_ && kKeptForSingleFlow[size_t(parameter)] == 0)
         return QString();
@@ -236,7 +236,7 @@ QString mvReportToHtml::cellValue(const ProtocolRow &row, int parameter) const
     return row.value(parameter);
 }
 
-QString mvReportToHtml::recordLine(const ProtocolRow &row) const
+QString HtmlProtocolWriter::recordLine(const ProtocolRow &row) const
 {
     std::array<QString, kParameters> marks;
     for (const QChar letter : row.value(kMarksColumn))
@@ -263,7 +263,7 @@ QString mvReportToHtml::recordLine(const ProtocolRow &row) const
     return line + close(QStringLiteral("RECORD"));
 }
 
-QString mvReportToHtml::sumLine(const ProtocolRow &row) const
+QString HtmlProtocolWriter::sumLine(const ProtocolRow &row) const
 {
     QString line;
     for (int p = 2; p < kParameters; ++p)
@@ -272,7 +272,7 @@ QString mvReportToHtml::sumLine(const ProtocolRow &row) const
     return line;
 }
 
-QString mvReportToHtml::totalLine(const QMap<int, QString> &totals) const
+QString HtmlProtocolWriter::totalLine(const QMap<int, QString> &totals) const
 {
     QString line = open(QStringLiteral("TOTAL"));
     for (int k = 0; k < int(kTotalsColumns.size()); ++k) {
@@ -283,7 +283,7 @@ QString mvReportToHtml::totalLine(const QMap<int, QString> &totals) const
     return line + close(QStringLiteral("TOTAL"));
 }
 
-void mvReportToHtml::writeHeader()
+void HtmlProtocolWriter::writeHeader()
 {
     WriteLine(open(QStringLiteral("AV_HEADER")), 4);
     WriteLine(element(QStringLiteral("TEMPLATENAME"), ProtocolTypeName(protocolType_)), 6);
@@ -296,7 +296,7 @@ void mvReportToHtml::writeHeader()
     WriteLine(open(QStringLiteral("CHANNELS")), 6);
     const int channels = protocolType_ == 2 ? 3 : 2;
     for (int c = 0; c < channels; ++c) {
-        const mvIbtmDu flow = channels_.value(c);
+        const FlowRange flow = channels_.value(c);
         WriteLine(open(QStringLiteral("CHANNEL")) + element(QStringLiteral("CHANNUMBER"), QString())
                       + element(QStringLiteral("GMIN"), protocolFlowText(flow.Gmin))
                       + element(QStringLiteral("GMAX"), protocolFlowText(flow.Gmax))
@@ -308,7 +308,7 @@ void mvReportToHtml::writeHeader()
     WriteLine(close(QStringLiteral("AV_HEADER")), 4);
 }
 
-void mvReportToHtml::writeData()
+void HtmlProtocolWriter::writeData()
 {
     WriteLine(open(QStringLiteral("AV_DATA")), 4);
     WriteLine(open(QStringLiteral("RECORDS_CAP")), 6);
@@ -356,7 +356,7 @@ void mvReportToHtml::writeData()
     WriteLine(close(QStringLiteral("AV_DATA")), 4);
 }
 
-QByteArray mvReportToHtml::render()
+QByteArray HtmlProtocolWriter::render()
 {
     out_.clear();
     hashText_.clear();
@@ -387,7 +387,7 @@ QByteArray mvReportToHtml::render()
     return out_;
 }
 
-bool mvReportToHtml::SaveToFile(const QString &fileName, QString *error)
+bool HtmlProtocolWriter::SaveToFile(const QString &fileName, QString *error)
 {
     const QByteArray bytes = render();
     if (bytes.isEmpty()) {

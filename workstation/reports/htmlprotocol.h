@@ -10,7 +10,7 @@
 namespace reports {
 
 // A flow channel's range in m3/h.
-struct mvIbtmDu {
+struct FlowRange {
     float Gmin = 0;
     float Gmax = 0;
 };
@@ -33,9 +33,9 @@ QString DefaultProtocolFileName(const QMap<int, QString> &header, int protocolTy
 // integer digits; ',' as the decimal separator.
 QString protocolFlowText(float value);
 
-class mvReportToHtml {
+class HtmlProtocolWriter {
 public:
-    explicit mvReportToHtml(const QString &salt);
+    explicit HtmlProtocolWriter(const QString &salt);
 
     void SetHeader(const QMap<int, QString> &header);
     void SetProtocolType(int type) { protocolType_ = type; }
@@ -44,7 +44,7 @@ public:
     void SetHeatCounters(const QMap<int, QString> &values) { heatCounters_ = values; }
     void SetTotalsStart(const QMap<int, QString> &values) { totalsStart_ = values; }
     void SetTotalsEnd(const QMap<int, QString> &values) { totalsEnd_ = values; }
-    void SetChannels(const QMap<int, mvIbtmDu> &channels) { channels_ = channels; }
+    void SetChannels(const QMap<int, FlowRange> &channels) { channels_ = channels; }
     void AddVendorSoft(const QString &text);
 
     // The whole file's bytes; empty when there are no rows (the totals row included).
@@ -56,7 +56,7 @@ public:
     QString hash() const { return hash_; }
     bool singleFlowScheme() const { return singleFlow_; }
 
-    static int NominalDiameterByFlow(const mvIbtmDu &flow);
+    static int NominalDiameterByFlow(const FlowRange &flow);
 
 private:
     int WriteLine(const QString &text, int indent);
@@ -74,7 +74,7 @@ private:
     QMap<int, QString> header_;
     QList<ProtocolRow> rows_;
     QMap<int, QString> workCounters_, heatCounters_, totalsStart_, totalsEnd_;
-    QMap<int, mvIbtmDu> channels_;
+    QMap<int, FlowRange> channels_;
     QString vendor_ = QStringLiteral("Морвеста");
     QString vendorSoft_;
     QString salt_;

@@ -35,7 +35,7 @@ bool WriteHtmlProtocolWithStoredFields(const HtmlExportPlace &place, HtmlProtoco
 bool WriteHtmlProtocol(const HtmlExportPlace &place, const HtmlProtocolData &data, const QString &fileName,
                        QString *error)
 {
-    mvReportToHtml writer(htmlSalt(place.settingsPath));
+    HtmlProtocolWriter writer(htmlSalt(place.settingsPath));
     writer.SetHeader(data.ReportHeaderMap);
     writer.SetProtocolType(data.ProtocolType);
     writer.SetRows(data.Records.StatementRows);

@@ -15,7 +15,7 @@ namespace reports {
 struct HtmlProtocolData {
     int ProtocolType = -1;
     QMap<int, QString> ReportHeaderMap;
-    QMap<int, mvIbtmDu> FlowRangeMap;
+    QMap<int, FlowRange> FlowRangeMap;
     StatementRecords Records;   // the last of its rows is the totals row
 };
 

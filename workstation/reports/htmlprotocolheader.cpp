@@ -35,7 +35,7 @@ QString protocolMonthText(const QDate &date)
     return QString::fromUtf8(names[date.month() - 1]) + QLatin1Char(' ') + QString::number(date.year());
 }
 
-void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QMap<int, mvIbtmDu> &flows)
+void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QMap<int, FlowRange> &flows)
 {
     const ReportGrid &g = w.grid(GridId::Header);
     const QDate from = dateOf(w.periodFromText());
@@ -65,7 +65,7 @@ void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QM
     // The dump's configuration holds the ranges of heat systems 1..4; the others have none.
     const ReportDumpFacts facts = w.dumpFacts();
     for (int c = 0; c < 3; ++c) {
-        mvIbtmDu flow;
+        FlowRange flow;
         if (system <= 4) {
             flow.Gmin = facts.gmin[size_t(system - 1)][size_t(c)];
             flow.Gmax = facts.gmax[size_t(system - 1)][size_t(c)];

@@ -16,6 +16,6 @@ QString protocolMonthText(const QDate &date);
 
 // Fills `header` keys 1..20 and `flows` keys 0..2 for the checked heat system.
 void FillProtocolHeader(const ReportWorkspace &workspace, QMap<int, QString> &header,
-                        QMap<int, mvIbtmDu> &flows);
+                        QMap<int, FlowRange> &flows);
 
 } // namespace reports

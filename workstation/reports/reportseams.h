@@ -114,13 +114,12 @@ class ReportWindowHost {
 public:
     virtual ~ReportWindowHost() = default;
     // A control, grid or drop-down box changed in the workspace.
-    virtual void controlChanged(const QString &name) { (void)name; }
+    virtual void controlChanged(ControlId id) { (void)id; }
     virtual void gridChanged(GridId grid) { (void)grid; }
     virtual void boxChanged(BoxId box) { (void)box; }
     // Tool bar and group boxes disabled while a table loads (the report grid hidden
-    // meanwhile when the settings panel is open); pending messages run.
+    // meanwhile when the settings panel is open).
     virtual void setBusy(bool busy) { (void)busy; }
-    virtual void processPendingEvents() {}
     virtual bool windowVisible() const { return false; }
     virtual void showModal() {}
     virtual void closeWindow() {}

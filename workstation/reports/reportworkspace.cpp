@@ -16,8 +16,6 @@ namespace reports {
 namespace {
 
 const QString kNone = QStringLiteral("Нет");
-const QString kScheme2ok = QStringLiteral("М[2oк]");   // Cyrillic М and к, Latin o
-const QString kScheme2o = QStringLiteral("M[2o]");
 const QString kServiceCode = QStringLiteral("KVLM");
 
 struct KindCaption {
@@ -30,12 +28,9 @@ const KindCaption kKinds[] = {{ReportKind::Hourly, "Часовой"},
                               {ReportKind::Yearly, "Годовой"},
                               {ReportKind::Events, "События"}};
 
-bool isKindRadio(const QString &name)
+bool isKindRadio(ControlId id)
 {
-    for (const KindCaption &k : kKinds)
-        if (name == control::kindRadio(k.kind))
-            return true;
-    return false;
+    return id.role == Control::KindRadio;
 }
 
 // Null reference objects: neighbours that are not there do nothing.
@@ -96,7 +91,7 @@ ReportWorkspace::ReportWorkspace(ws::WorkstationState &state, ReportSchemes &sch
         radio.text = QString::fromUtf8(k.caption);
     }
     controls_.edit(control::heatSystemRadio(0)).checked = true;
-    for (const QString &hidden : {control::kFullTableButton, control::kHeaderOnlyButton, control::kEventKindGroup,
+    for (ControlId hidden : {control::kFullTableButton, control::kHeaderOnlyButton, control::kEventKindGroup,
                                   control::kModel, control::kModelLabel})
         controls_.edit(hidden).visible = false;
 }
@@ -113,29 +108,29 @@ void ReportWorkspace::setBatchPeriod(BatchPeriod *batch) { batch_ = batch ? batc
 
 // ---- the model ----
 
-void ReportWorkspace::setControlText(const QString &name, const QString &text)
+void ReportWorkspace::setControlText(ControlId name, const QString &text)
 {
     controls_.edit(name).text = text;
     host_->controlChanged(name);
 }
 
-void ReportWorkspace::setControlVisible(const QString &name, bool visible)
+void ReportWorkspace::setControlVisible(ControlId name, bool visible)
 {
     controls_.edit(name).visible = visible;
     host_->controlChanged(name);
 }
 
-void ReportWorkspace::setControlEnabled(const QString &name, bool enabled)
+void ReportWorkspace::setControlEnabled(ControlId name, bool enabled)
 {
     controls_.edit(name).enabled = enabled;
     host_->controlChanged(name);
 }
 
-void ReportWorkspace::setControlChecked(const QString &name, bool checked)
+void ReportWorkspace::setControlChecked(ControlId name, bool checked)
 {
     if (checked && isKindRadio(name))
         for (const KindCaption &k : kKinds) {
-            const QString other = control::kindRadio(k.kind);
+            const ControlId other = control::kindRadio(k.kind);
             if (name != other && controls_.get(other).checked) {
                 controls_.edit(other).checked = false;
                 host_->controlChanged(other);
@@ -143,6 +138,14 @@ void ReportWorkspace::setControlChecked(const QString &name, bool checked)
         }
     controls_.edit(name).checked = checked;
     host_->controlChanged(name);
+}
+
+QString kindCaption(ReportKind kind)
+{
+    for (const KindCaption &k : kKinds)
+        if (k.kind == kind)
+            return QString::fromUtf8(k.caption);
+    return QString();
 }
 
 ReportKind ReportWorkspace::kind() const
@@ -189,52 +192,41 @@ void ReportWorkspace::clearChangeFlags()
     referenceChanged_ = false;
 }
 
-void ReportWorkspace::showPreviewHotWaterButton(const QString &hint)
-{
-    workingTimeButtonVisible_ = true;
-    workingTimeButtonHint_ = hint;
-    statements_->setWorkingTimeButton(true, hint);
-}
-
 void ReportWorkspace::setGridRowCount(int rows)
 {
     reportGrid().setRowCount(std::max(rows, kFirstDataRow));
 }
 
-void ReportWorkspace::clearCombo(int n)
+BoxId ReportWorkspace::boxOf(ws::TableBox id)
 {
-    if (!isBox(n))
-        return;
-    box(BoxId(n)).clear();
-    boxChanged(BoxId(n));
+    switch (id) {
+    case ws::TableBox::PeriodFrom:
+        return BoxId::PeriodFrom;
+    case ws::TableBox::PeriodTo:
+        return BoxId::PeriodTo;
+    case ws::TableBox::EventCodes:
+        break;
+    }
+    return BoxId::EventKinds;
 }
 
-void ReportWorkspace::addComboItem(int n, const QString &item)
+void ReportWorkspace::clearBox(ws::TableBox id)
 {
-    if (isBox(n))
-        box(BoxId(n)).items << item;
+    box(boxOf(id)).clear();
+    boxChanged(boxOf(id));
 }
 
-void ReportWorkspace::insertComboItem(int n, int index, const QString &item)
+void ReportWorkspace::insertBoxItem(ws::TableBox id, int index, const QString &item)
 {
-    if (!isBox(n))
-        return;
-    QStringList &items = box(BoxId(n)).items;
+    QStringList &items = box(boxOf(id)).items;
     items.insert(std::clamp(index, 0, int(items.size())), item);
 }
 
-void ReportWorkspace::setComboIndex(int n, int index)
+void ReportWorkspace::selectBoxItem(BoxId id, int index)
 {
-    if (!isBox(n))
-        return;
-    DropDownBox &b = box(BoxId(n));
+    DropDownBox &b = box(id);
     b.index = index >= 0 && index < b.items.size() ? index : -1;
-    boxChanged(BoxId(n));
-}
-
-void ReportWorkspace::setGauge(int minimum, int maximum, int position)
-{
-    gauge_ = {minimum, maximum, position};
+    boxChanged(id);
 }
 
 // ---- heat systems and report kinds ----
@@ -291,11 +283,11 @@ void ReportWorkspace::SelectReportDataSet()
 
 void ReportWorkspace::busy(bool on)
 {
-    for (const QString &name : {control::kToolBar, control::kKindGroup, control::kHeatSystemGroup, control::kPeriodGroup})
-        setControlEnabled(name, !on);
+    for (ControlId id : {control::kToolBar, control::kKindGroup, control::kHeatSystemGroup, control::kPeriodGroup})
+        setControlEnabled(id, !on);
     host_->setBusy(on);
     if (on)
-        host_->processPendingEvents();
+        progress_.breathe();
 }
 
 // Before another table is shown, the section of the one being left is stored.
@@ -321,13 +313,13 @@ void ReportWorkspace::reloadTable()
 {
     SelectReportDataSet();
     ReadConfig();
-    readBack_->GetStructDat(*this);
+    readBack_->GetStructDat(*this, tableIndex_, progress_);
 }
 
 void ReportWorkspace::readTable(int index)
 {
     tableIndex_ = index;
-    readBack_->GetStructDat(*this);
+    readBack_->GetStructDat(*this, tableIndex_, progress_);
 }
 
 void ReportWorkspace::loadReportKind()
@@ -341,7 +333,7 @@ void ReportWorkspace::loadReportKind()
     charts_->recreateChart();
     storeLeftSection();
     reloadTable();
-    readBack_->GetBegEndDate(*this, tableIndex_);
+    showTableDates(tableIndex_);
     charts_->showChartPage(k == ReportKind::Events);
     if (chartShown)
         showChartOrEvents();
@@ -351,12 +343,9 @@ void ReportWorkspace::loadReportKind()
 
 void ReportWorkspace::applyWorkingTimeButton(const QString &schemeText)
 {
-    scheme2okSelected_ = schemeText == kScheme2ok;
-    workingTimeButtonVisible_ = schemeText == kScheme2o || schemeText == kScheme2ok;
-    workingTimeButtonHint_ = workingTimeButtonVisible_
-                                ? QStringLiteral("Время работы ВУ при t1 < ")
-                                      + QString::number(state_.settings.form.Dt1min[0]) + QStringLiteral(" °С")
-                                : QString();
+    scheme2okSelected_ = schemeText == kOpenSchemeWithReturn;
+    workingTimeButtonVisible_ = schemeText == kOpenScheme || schemeText == kOpenSchemeWithReturn;
+    workingTimeButtonHint_ = workingTimeButtonVisible_ ? workingTimeHint() : QString();
     if (workingTimeButtonVisible_)
         statements_->setWorkingTimeButton(true, workingTimeButtonHint_);
 }

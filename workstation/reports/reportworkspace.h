@@ -3,7 +3,7 @@
 // 0 headings, row 1 captions, row 2 shown flags, data from row 3) with the header,
 // footer, chart and reference grids, the period boxes, the report kind and the eight
 // heat-system rows, the per-meter report configuration, the period and its totals.
-// The archive opening fills it through ArchiveFormSeam; ArchiveProcessingWindow shows
+// The archive opening hands it a dump's facts through ArchiveFormSeam; ArchiveProcessingWindow shows
 // it and forwards the operator's actions; the statements, charts and exports read it.
 // GUI thread only.
 //
@@ -14,7 +14,10 @@
 //   reportworkspace_period.cpp  the period rows, totals, one report run, the batch run
 //   reportworkspace_edit.cpp    the operator's grid edits, the column chooser and
 //                               loading another dump
+//   reportworkspace_dump.cpp    a decoded dump's facts shown and its table loaded
+#include "platform/workprogress.h"
 #include "workstation/archives/archiveformseam.h"
+#include "workstation/archives/tablereadback.h"
 #include "workstation/reports/htmlprotocol.h"
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/reportgrid.h"
@@ -40,6 +43,12 @@ constexpr int kFirstDataRow = 3;
 constexpr int kHeatSystemRows = 8;
 constexpr int kEventsTableIndex = 32;
 constexpr int kNoCheckedHeatSystem = 8;
+// The open hot-water schemes, whose statements offer the working time under a minimum t1.
+inline const QString kOpenScheme = QStringLiteral("M[2o]");
+inline const QString kOpenSchemeWithReturn = QStringLiteral("М[2oк]");   // Cyrillic М and к, Latin o
+
+// A report kind's radio caption ("Часовой", ...).
+QString kindCaption(ReportKind kind);
 
 // What a report run leaves for the statements.
 struct ReportRunResults {
@@ -48,7 +57,7 @@ struct ReportRunResults {
     int M2EqM1InEffect = 0;
     int ProtocolType = -1;          // -1: no HTML protocol for this scheme
     QMap<int, QString> ReportHeaderMap;
-    QMap<int, mvIbtmDu> FlowRangeMap;
+    QMap<int, FlowRange> FlowRangeMap;
     int CountedRows = 0;
 };
 
@@ -66,7 +75,7 @@ struct PeriodRows {
 // Which statement the next report run builds.
 enum class StatementLayout { Standard, Supplier, HeaderOnly };
 
-class ReportWorkspace : public ws::ArchiveFormSeam {
+class ReportWorkspace : public ws::ArchiveFormSeam, public ws::ArchiveTableTarget {
 public:
     ReportWorkspace(ws::WorkstationState &state, ReportSchemes &schemes);
     ~ReportWorkspace() override;
@@ -99,18 +108,21 @@ public:
     QString periodFromText() const { return box(BoxId::PeriodFrom).text(); }
     QString periodToText() const { return box(BoxId::PeriodTo).text(); }
     const ControlStates &controls() const { return controls_; }
-    void setControlText(const QString &name, const QString &text);
-    void setControlVisible(const QString &name, bool visible);
-    void setControlEnabled(const QString &name, bool enabled);
+    void setControlText(ControlId id, const QString &text);
+    void setControlVisible(ControlId id, bool visible);
+    void setControlEnabled(ControlId id, bool enabled);
     // Checking a report-kind radio unchecks the other four.
-    void setControlChecked(const QString &name, bool checked);
-    bool isChecked(const QString &name) const { return controls_.get(name).checked; }
-    bool isShown(const QString &name) const { return controls_.get(name).visible; }
+    void setControlChecked(ControlId id, bool checked);
+    bool isChecked(ControlId id) const { return controls_.get(id).checked; }
+    bool isShown(ControlId id) const { return controls_.get(id).visible; }
     QString caption() const { return caption_; }
     QStringList memoLines() const { return memo_; }
-    int gaugeMinimum() const { return gauge_[0]; }
-    int gaugeMaximum() const { return gauge_[1]; }
-    int gaugePosition() const { return gauge_[2]; }
+    // The progress of a table's loading and a statement's building; the window lets its
+    // events run at each breath.
+    WorkProgress &progress() { return progress_; }
+    int gaugeMinimum() const { return progress_.minimum(); }
+    int gaugeMaximum() const { return progress_.maximum(); }
+    int gaugePosition() const { return progress_.position(); }
     bool settingsPanelOpen() const { return settingsPanelOpen_; }
     void setSettingsPanelOpen(bool open) { settingsPanelOpen_ = open; }
     // The settings' name of report column k (0..23): [Report] FieldNam_k.
@@ -141,7 +153,7 @@ public:
 
     // ---- what the window's tool bar and choices start (reportworkspace.cpp) ----
     // The table of the checked kind shown, its period boxes refilled.
-    void loadReportKind() override;
+    void loadReportKind();
     // The archive table `index` of the dump shown loaded into the report grid.
     void readTable(int index);
     // Heat-system row 0..7 checked and its table shown.
@@ -205,46 +217,50 @@ public:
     QString resultText(int code) const;
 
     // ---- ArchiveFormSeam: what the archive opening fills ----
-    void keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths) override;
+    // The dump's facts placed in the controls, the chosen report's table loaded.
+    void showDump(const ws::ArchiveWindowFacts &facts) override;
     void prepareForAnotherDump() override;
     void anotherDumpDone(bool loaded) override;
-    void setCaption(const QString &caption) override;
-    void setText(const QString &component, const QString &text) override { setControlText(component, text); }
-    QString text(const QString &component) const override { return controls_.get(component).text; }
-    void setVisible(const QString &component, bool visible) override { setControlVisible(component, visible); }
-    void setChecked(const QString &component, bool checked) override { setControlChecked(component, checked); }
-    void placeAtPanelEnd(const QString &, const QString &) override {}
-    void setMemoLines(const QStringList &lines) override;
-    void setReportIdentity(const QString &configFile, const QString &modelText, const QString &number) override;
-    void clearChangeFlags() override;
-    void setOpenScheme2okFlag(bool on) override { scheme2okSelected_ = on; }
-    void showPreviewHotWaterButton(const QString &hint) override;
-    void ShowHeatSystems(bool keepSelection) override;
-    void LoadConfig() override;
-    void SelectReportDataSet() override;
-    int selectedHeatSystem() const override { return heatSystem_; }
-    int tableIndex() const override { return tableIndex_; }
-    void ReadConfig() override;
-    void ReadConfigSpr() override;
-    void GetBegEndInd() override;
     int RunBatchReports() override;
     void showModal() override { host_->showModal(); }
+    // The tables of the decoding shown, read from now on.
+    void keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths);
+    void setCaption(const QString &caption);
+    void setMemoLines(const QStringList &lines);
+    void setReportIdentity(const QString &configFile, const QString &modelText, const QString &number);
+    void clearChangeFlags();
+    void ShowHeatSystems(bool keepSelection);
+    void LoadConfig();
+    void SelectReportDataSet();
+    int selectedHeatSystem() const { return heatSystem_; }
+    int tableIndex() const { return tableIndex_; }
+    void ReadConfig();
+    void ReadConfigSpr();
+    void GetBegEndInd();
+    QString text(ControlId id) const { return controls_.get(id).text; }
+    // Item `index` of a box selected; none when out of range.
+    void selectBoxItem(BoxId id, int index);
+
+    // ---- ArchiveTableTarget: where a table is read into ----
     void setGridRowCount(int rows) override;
     void setGridCell(int column, int row, const QString &text) override { reportGrid().setCell(column, row, text); }
-    int comboCount(int n) const override { return isBox(n) ? int(box(BoxId(n)).items.size()) : 0; }
-    QString comboText(int n) const override { return isBox(n) ? box(BoxId(n)).text() : QString(); }
-    void clearCombo(int n) override;
-    void addComboItem(int n, const QString &item) override;
-    void insertComboItem(int n, int index, const QString &item) override;
-    QString comboItem(int n, int index) const override { return isBox(n) ? box(BoxId(n)).items.value(index) : QString(); }
-    void setComboIndex(int n, int index) override;
-    void setGauge(int minimum, int maximum, int position) override;
-    void setGaugePosition(int position) override { gauge_[2] = position; }
+    int boxCount(ws::TableBox id) const override { return int(box(boxOf(id)).items.size()); }
+    QString boxText(ws::TableBox id) const override { return box(boxOf(id)).text(); }
+    void clearBox(ws::TableBox id) override;
+    void addBoxItem(ws::TableBox id, const QString &item) override { box(boxOf(id)).items << item; }
+    void insertBoxItem(ws::TableBox id, int index, const QString &item) override;
+    QString boxItem(ws::TableBox id, int index) const override { return box(boxOf(id)).items.value(index); }
+    void setBoxIndex(ws::TableBox id, int index) override { selectBoxItem(boxOf(id), index); }
     void gridLoaded() override { host_->gridChanged(GridId::Report); }
-    void processPendingEvents() override { host_->processPendingEvents(); }
 
 private:
-    static bool isBox(int n) { return n >= 1 && n <= 6; }
+    static BoxId boxOf(ws::TableBox id);
+    // dump (reportworkspace_dump.cpp)
+    void placeDumpFacts(const ws::ArchiveWindowFacts &facts);
+    void showKindDates(const ws::ArchiveWindowFacts &facts);
+    void showTableDates(int index);
+    void showPreviewHotWaterButton();
+    QString workingTimeHint() const;
     // run
     void busy(bool on);
     void storeLeftSection();
@@ -287,7 +303,7 @@ private:
     ControlStates controls_;
     QString caption_;
     QStringList memo_;
-    std::array<int, 3> gauge_{0, 0, 0};
+    WorkProgress progress_;
     bool settingsPanelOpen_ = false;
     bool windowShown_ = false;
 

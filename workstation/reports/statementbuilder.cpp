@@ -131,7 +131,7 @@ bool StatementBuilder::run()
                               &doc.qrlbVersionPoName, &doc.qrlbVersionPoValue})
         l->Caption.clear();
     doc.releasePages();
-    w_.setGauge(B_, E_ + w_.grid(GridId::Header).rowCount(), B_);
+    w_.progress().start(E_ + w_.grid(GridId::Header).rowCount(), B_);
     doc.PageHeaderBand1.Height = 16 + h_;
     f_.FillPassport(w_, supplier_ ? 2 : 0);
     plan();
@@ -147,8 +147,8 @@ bool StatementBuilder::run()
     f_.records.StatementRows.clear();
 
     for (int r = B_; r <= R_; ++r) {
-        w_.setGaugePosition(w_.gaugePosition() + 1);
-        w_.processPendingEvents();
+        w_.progress().step();
+        w_.progress().breathe();
         x_ = 0;
         if (!headPending_ && n_ > 0 && pageFull(p_.y))
             newPage();

@@ -249,8 +249,8 @@ void StatementForm::FillPassport(ReportWorkspace &w, int mode)
             v.Caption.clear();
             continue;
         }
-        w.setGaugePosition(w.gaugePosition() + 1);
-        w.processPendingEvents();
+        w.progress().step();
+        w.progress().breathe();
         const PassportRow &e = PassportRows[size_t(r - 1)];
         n.Font.Size = form.OtchetSize;
         n.Font.Name = form.OtchetFont;

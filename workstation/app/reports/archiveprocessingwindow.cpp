@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 using reports::BoxId;
+using reports::Control;
+using reports::ControlId;
 using reports::GridId;
 using reports::ReportKind;
 namespace control = reports::control;
@@ -36,10 +38,90 @@ namespace {
 constexpr int kPumpEveryMs = 50;
 constexpr int kRowHeight = 20;
 
-QLineEdit *readOnlyEdit(const QString &name, QWidget *parent)
+// The documented object names of the controls the report logic reads or changes.
+QString kindRadioName(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Hourly:
+        return QStringLiteral("RadioButton1");
+    case ReportKind::Daily:
+        return QStringLiteral("RadioButton2");
+    case ReportKind::Monthly:
+        return QStringLiteral("RadioButton12");
+    case ReportKind::Yearly:
+        return QStringLiteral("RadioButton13");
+    case ReportKind::Events:
+        return QStringLiteral("RadioButton3");
+    }
+    return QString();
+}
+
+// A kind's first date, last date and record count edits.
+struct KindEdits {
+    int first, last, count;
+};
+KindEdits kindEdits(ReportKind kind)
+{
+    static const KindEdits edits[] = {{5, 6, 11}, {7, 8, 12}, {1, 2, 3}, {4, 26, 27}, {9, 10, 13}};
+    return edits[int(kind)];
+}
+
+QString documentedName(ControlId id)
+{
+    static const QHash<Control, QString> single = {
+        {Control::Window, QStringLiteral("Form2")},
+        {Control::Configuration, QStringLiteral("Memo1")},
+        {Control::MeterType, QStringLiteral("Edit14")},
+        {Control::Model, QStringLiteral("Edit15")},
+        {Control::ModelLabel, QStringLiteral("Label7")},
+        {Control::SoftwareVersion, QStringLiteral("Edit16")},
+        {Control::ReadDate, QStringLiteral("Edit17")},
+        {Control::ServiceCode, QStringLiteral("MaskEdit1")},
+        {Control::ToolBar, QStringLiteral("ToolBar2")},
+        {Control::SettingsButton, QStringLiteral("ToolButton1")},
+        {Control::StandardStatementButton, QStringLiteral("ToolButton2")},
+        {Control::ChartButton, QStringLiteral("ToolButton3")},
+        {Control::LoadDumpButton, QStringLiteral("ToolButton5")},
+        {Control::ReferenceButton, QStringLiteral("ToolButton6")},
+        {Control::SupplierStatementButton, QStringLiteral("tbtLoren")},
+        {Control::FullTableButton, QStringLiteral("btFullTable")},
+        {Control::HeaderOnlyButton, QStringLiteral("Button2")},
+        {Control::KindGroup, QStringLiteral("GroupBox1")},
+        {Control::HeatSystemGroup, QStringLiteral("GroupBox2")},
+        {Control::PeriodGroup, QStringLiteral("GroupBox3")},
+        {Control::ReportGridGroup, QStringLiteral("GroupBox4")},
+        {Control::HeaderGridGroup, QStringLiteral("GroupBox5")},
+        {Control::EventKindGroup, QStringLiteral("GroupBox8")},
+    };
+    const auto edit = [](int number) { return QStringLiteral("Edit%1").arg(number); };
+    switch (id.role) {
+    case Control::KindRadio:
+        return kindRadioName(ReportKind(id.index));
+    case Control::KindFirstDate:
+        return edit(kindEdits(ReportKind(id.index)).first);
+    case Control::KindLastDate:
+        return edit(kindEdits(ReportKind(id.index)).last);
+    case Control::KindRecordCount:
+        return edit(kindEdits(ReportKind(id.index)).count);
+    case Control::HeatSystemPanel:
+        return QStringLiteral("Panel%1").arg(8 + id.index);
+    case Control::HeatSystemScheme:
+        return edit(18 + id.index);
+    case Control::HeatSystemRadio:
+        return QStringLiteral("RadioButton%1").arg(4 + id.index);
+    case Control::HeatSystemName:
+        return QStringLiteral("StaticText%1").arg(1 + id.index);
+    default:
+        return single.value(id.role);
+    }
+}
+
+QString gridName(GridId grid) { return QStringLiteral("StringGrid%1").arg(int(grid)); }
+QString boxName(BoxId box) { return QStringLiteral("ComboBox%1").arg(int(box)); }
+
+QLineEdit *readOnlyEdit(QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
     e->setReadOnly(true);
     e->setBackgroundRole(QPalette::Button);
     return e;
@@ -58,11 +140,13 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
 class ArchiveProcessingWindow::Host : public reports::ReportWindowHost {
 public:
     explicit Host(ArchiveProcessingWindow &form) : f(form) { sincePump.start(); }
-    void controlChanged(const QString &name) override { f.syncControl(name); }
+    void controlChanged(ControlId id) override { f.syncControl(id); }
     void gridChanged(GridId id) override { f.syncGrid(id); }
     void boxChanged(BoxId id) override { f.syncBox(id); }
     void setBusy(bool on) override { f.gridView(GridId::Report)->setHidden(on && f.settingsPanelOpen()); }
-    void processPendingEvents() override
+    // The breath of a long load or build: window messages (never user input) run at
+    // most every 50 ms, so the window stays drawn without spending its time repainting.
+    void breathe()
     {
         if (pumping || sincePump.elapsed() < kPumpEveryMs)
             return;
@@ -119,7 +203,7 @@ public:
 ArchiveProcessingWindow::ArchiveProcessingWindow(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent)
     : QDialog(parent), reports::ReportWorkspace(state, schemes), host_(std::make_unique<Host>(*this))
 {
-    setObjectName(control::kWindow);
+    setObjectName(documentedName(control::kWindow));
     setWindowTitle(QStringLiteral("Обработка архива"));
     calendar_ = new CalendarDialog(this);
     auto *tools = buildToolBar();
@@ -133,7 +217,6 @@ ArchiveProcessingWindow::ArchiveProcessingWindow(ws::WorkstationState &state, re
     left->addWidget(buildPeriod());
     auto *gauge = new QProgressBar(leftPanel_);
     gauge->setObjectName(QStringLiteral("CGauge1"));
-    keep(gauge);
     left->addWidget(gauge);
     buildSettingsPanel();
 
@@ -149,6 +232,7 @@ ArchiveProcessingWindow::ArchiveProcessingWindow(ws::WorkstationState &state, re
     statements_ = std::make_unique<ProcessingStatements>(state, this);
     setStatements(statements_.get());
     setHost(host_.get());
+    progress().setBreather([this] { host_->breathe(); });
     syncAll();
 }
 
@@ -157,28 +241,28 @@ ArchiveProcessingWindow::~ArchiveProcessingWindow()
     setCharts(nullptr);
     setStatements(nullptr);
     setHost(nullptr);
+    progress().setBreather(nullptr);
 }
 
-QWidget *ArchiveProcessingWindow::keep(QWidget *w)
+QWidget *ArchiveProcessingWindow::keep(ControlId id, QWidget *w)
 {
-    components_.insert(w->objectName(), w);
+    w->setObjectName(documentedName(id));
+    components_.insert(id, w);
     return w;
 }
 
 QWidget *ArchiveProcessingWindow::buildToolBar()
 {
     auto *bar = new QWidget(this);
-    bar->setObjectName(control::kToolBar);
-    keep(bar);
+    keep(control::kToolBar, bar);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto button = [&](const QString &name, const QString &hint, QStyle::StandardPixmap icon) {
+    const auto button = [&](ControlId id, const QString &hint, QStyle::StandardPixmap icon) {
         auto *b = new QToolButton(bar);
-        b->setObjectName(name);
+        keep(id, b);
         b->setToolTip(hint);
         b->setIcon(style()->standardIcon(icon));
         b->setFixedSize(34, 35);
-        keep(b);
         row->addWidget(b);
         return b;
     };
@@ -212,18 +296,18 @@ QWidget *ArchiveProcessingWindow::buildMeterPanel()
     const struct {
         QString label;
         const char *caption;
-        QString edit;
+        ControlId edit;
     } rows[] = {{QStringLiteral("Label6"), "Счетчик:", control::kMeterType},
-                {control::kModelLabel, "Модель:", control::kModel},
+                {documentedName(control::kModelLabel), "Модель:", control::kModel},
                 {QStringLiteral("Label8"), "Версия ПО:", control::kSoftwareVersion},
                 {QStringLiteral("Label9"), "Считан:", control::kReadDate}};
     int r = 0;
     for (const auto &row : rows) {
         QLabel *l = label(row.label, QString::fromUtf8(row.caption), panel);
         grid->addWidget(l, r, 0);
-        grid->addWidget(keep(readOnlyEdit(row.edit, panel)), r, 1);
+        grid->addWidget(keep(row.edit, readOnlyEdit(panel)), r, 1);
         if (row.edit == control::kModel)
-            keep(l);   // shown with the model
+            keep(control::kModelLabel, l);   // shown with the model
         ++r;
     }
     return panel;
@@ -232,36 +316,27 @@ QWidget *ArchiveProcessingWindow::buildMeterPanel()
 QWidget *ArchiveProcessingWindow::buildKinds()
 {
     auto *box = new QGroupBox(QStringLiteral("Тип отчета"), this);
-    box->setObjectName(control::kKindGroup);
-    keep(box);
+    keep(control::kKindGroup, box);
     auto *grid = new QGridLayout(box);
     grid->addWidget(new QLabel(QStringLiteral("Дата начала:"), box), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Дата окончания:"), box), 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Кол-во записей:"), box), 0, 3);
-    // Each kind's first date, last date and record count edits, as the archive
-    // opening fills them.
-    const struct {
-        ReportKind kind;
-        int first, last, count;
-    } kinds[] = {{ReportKind::Hourly, 5, 6, 11},
-                 {ReportKind::Daily, 7, 8, 12},
-                 {ReportKind::Monthly, 1, 2, 3},
-                 {ReportKind::Yearly, 4, 26, 27},
-                 {ReportKind::Events, 9, 10, 13}};
+    // Each kind's radio, first date, last date and record count.
+    const ReportKind kinds[] = {ReportKind::Hourly, ReportKind::Daily, ReportKind::Monthly, ReportKind::Yearly,
+                                ReportKind::Events};
     int r = 1;
-    for (const auto &k : kinds) {
+    for (ReportKind kind : kinds) {
         auto *radio = new QRadioButton(box);
-        radio->setObjectName(control::kindRadio(k.kind));
+        keep(control::kindRadio(kind), radio);
         radio->setAutoExclusive(false);
-        keep(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, kind = k.kind] {
+        connect(radio, &QRadioButton::clicked, this, [this, kind] {
             setKind(kind);
             loadReportKind();
         });
         grid->addWidget(radio, r, 0);
-        grid->addWidget(keep(readOnlyEdit(QStringLiteral("Edit%1").arg(k.first), box)), r, 1);
-        grid->addWidget(keep(readOnlyEdit(QStringLiteral("Edit%1").arg(k.last), box)), r, 2);
-        grid->addWidget(keep(readOnlyEdit(QStringLiteral("Edit%1").arg(k.count), box)), r, 3);
+        grid->addWidget(keep(control::kindFirstDate(kind), readOnlyEdit(box)), r, 1);
+        grid->addWidget(keep(control::kindLastDate(kind), readOnlyEdit(box)), r, 2);
+        grid->addWidget(keep(control::kindRecordCount(kind), readOnlyEdit(box)), r, 3);
         ++r;
     }
     return box;
@@ -270,24 +345,22 @@ QWidget *ArchiveProcessingWindow::buildKinds()
 QWidget *ArchiveProcessingWindow::buildHeatSystems()
 {
     auto *box = new QGroupBox(QStringLiteral("Тепловая система"), this);
-    box->setObjectName(control::kHeatSystemGroup);
-    keep(box);
+    keep(control::kHeatSystemGroup, box);
     auto *rows = new QVBoxLayout(box);
     for (int s = 0; s < reports::kHeatSystemRows; ++s) {
         auto *panel = new QWidget(box);
-        panel->setObjectName(control::heatSystemPanel(s));
-        keep(panel);
+        keep(control::heatSystemPanel(s), panel);
         auto *line = new QHBoxLayout(panel);
         line->setContentsMargins(0, 0, 0, 0);
-        QLineEdit *scheme = readOnlyEdit(control::heatSystemScheme(s), panel);
+        QLineEdit *scheme = readOnlyEdit(panel);
         scheme->setMaximumWidth(90);
-        line->addWidget(keep(scheme));
+        line->addWidget(keep(control::heatSystemScheme(s), scheme));
         auto *radio = new QRadioButton(panel);
-        radio->setObjectName(control::heatSystemRadio(s));
+        keep(control::heatSystemRadio(s), radio);
         radio->setAutoExclusive(false);
         connect(radio, &QRadioButton::clicked, this, [this, s] { selectHeatSystem(s); });
-        line->addWidget(keep(radio));
-        line->addWidget(keep(label(QStringLiteral("StaticText%1").arg(1 + s), QString(), panel)), 1);
+        line->addWidget(radio);
+        line->addWidget(keep(control::heatSystemName(s), new QLabel(panel)), 1);
         rows->addWidget(panel);
     }
     return box;
@@ -296,8 +369,7 @@ QWidget *ArchiveProcessingWindow::buildHeatSystems()
 QWidget *ArchiveProcessingWindow::buildPeriod()
 {
     auto *box = new QGroupBox(QStringLiteral("Отчетный период"), this);
-    box->setObjectName(control::kPeriodGroup);
-    keep(box);
+    keep(control::kPeriodGroup, box);
     auto *row = new QHBoxLayout(box);
     const struct {
         BoxId box;
@@ -307,7 +379,7 @@ QWidget *ArchiveProcessingWindow::buildPeriod()
         row->addWidget(label(QString::fromLatin1(end.label), QString::fromUtf8(end.caption), box));
         QComboBox *dates = buildBox(end.box, box);
         row->addWidget(dates, 1);
-        connect(dates, qOverload<int>(&QComboBox::activated), this, [this, id = end.box](int i) { setComboIndex(int(id), i); });
+        connect(dates, qOverload<int>(&QComboBox::activated), this, [this, id = end.box](int i) { selectBoxItem(id, i); });
         auto *pick = new QToolButton(box);
         pick->setObjectName(QString::fromLatin1(end.button));
         pick->setText(QStringLiteral("..."));
@@ -315,14 +387,14 @@ QWidget *ArchiveProcessingWindow::buildPeriod()
         row->addWidget(pick);
     }
     auto *full = new QToolButton(box);
-    full->setObjectName(control::kFullTableButton);
+    keep(control::kFullTableButton, full);
     connect(full, &QToolButton::clicked, this, [this] { expandDataRows(); });
     auto *headerOnly = new QToolButton(box);
-    headerOnly->setObjectName(control::kHeaderOnlyButton);
+    keep(control::kHeaderOnlyButton, headerOnly);
     headerOnly->setText(QStringLiteral("btNewOtchet"));
     connect(headerOnly, &QToolButton::clicked, this, [this] { makeHeaderOnlyStatement(); });
-    row->addWidget(keep(full));
-    row->addWidget(keep(headerOnly));
+    row->addWidget(full);
+    row->addWidget(headerOnly);
     return box;
 }
 
@@ -330,14 +402,14 @@ QComboBox *ArchiveProcessingWindow::buildBox(BoxId id, QWidget *parent)
 {
     QComboBox *&box = combos_[size_t(int(id) - 1)];
     box = new QComboBox(parent);
-    box->setObjectName(control::boxName(id));
+    box->setObjectName(boxName(id));
     return box;
 }
 
 QTableView *ArchiveProcessingWindow::buildGrid(GridId id, QWidget *parent)
 {
     auto *view = new QTableView(parent);
-    view->setObjectName(control::gridName(id));
+    view->setObjectName(gridName(id));
     ReportGridModel *&model = models_[size_t(int(id) - 1)];
     model = new ReportGridModel(grid(id), id, view);
     view->setModel(model);
@@ -358,9 +430,11 @@ void ArchiveProcessingWindow::buildSettingsPanel()
     const auto group = [&](const QString &name, const QString &title, QWidget *parent) {
         auto *g = new QGroupBox(title, parent);
         g->setObjectName(name);
-        keep(g);
         new QVBoxLayout(g);
         return g;
+    };
+    const auto keptGroup = [&](ControlId id, const QString &title, QWidget *parent) {
+        return static_cast<QGroupBox *>(keep(id, group(documentedName(id), title, parent)));
     };
     // Each page holds its group in a page of its own: the groups' shown state follows
     // the controls' records, the pages' shown state follows the notebook alone.
@@ -376,7 +450,7 @@ void ArchiveProcessingWindow::buildSettingsPanel()
     notebook1_->setObjectName(QStringLiteral("Notebook1"));
     auto *page = new QWidget(notebook1_);
     auto *column = new QVBoxLayout(page);
-    QGroupBox *header = group(control::kHeaderGridGroup, QStringLiteral("Верхний колонтитул (отчет)"), page);
+    QGroupBox *header = keptGroup(control::kHeaderGridGroup, QStringLiteral("Верхний колонтитул (отчет)"), page);
     header->layout()->addWidget(buildGrid(GridId::Header, header));
     QGroupBox *footer = group(QStringLiteral("GroupBox6"), QStringLiteral("Нижний колонтитул (отчет)"), page);
     footer->layout()->addWidget(buildGrid(GridId::Footer, footer));
@@ -393,7 +467,7 @@ void ArchiveProcessingWindow::buildSettingsPanel()
 
     notebook2_ = new QStackedWidget(this);
     notebook2_->setObjectName(QStringLiteral("Notebook2"));
-    QGroupBox *table = group(control::kReportGridGroup, QStringLiteral("Параметры таблицы (отчет)"), notebook2_);
+    QGroupBox *table = keptGroup(control::kReportGridGroup, QStringLiteral("Параметры таблицы (отчет)"), notebook2_);
     QTableView *report = buildGrid(GridId::Report, table);
     table->layout()->addWidget(report);
     for (int c = 24; c < reports::kReportColumns; ++c)
@@ -403,43 +477,43 @@ void ArchiveProcessingWindow::buildSettingsPanel()
     addPage(notebook2_, table);
     auto *events = new QWidget(notebook2_);
     auto *eventsRow = new QHBoxLayout(events);
-    QGroupBox *codes = group(control::kEventKindGroup, QStringLiteral("События"), events);
+    QGroupBox *codes = keptGroup(control::kEventKindGroup, QStringLiteral("События"), events);
     for (BoxId id : {BoxId::EventKinds, BoxId::ChartBands}) {
         QComboBox *list = buildBox(id, codes);
         codes->layout()->addWidget(list);
-        connect(list, qOverload<int>(&QComboBox::activated), this, [this, id](int i) { setComboIndex(int(id), i); });
+        connect(list, qOverload<int>(&QComboBox::activated), this, [this, id](int i) { selectBoxItem(id, i); });
     }
     auto *mask = new QLineEdit(events);
-    mask->setObjectName(control::kServiceCode);
+    keep(control::kServiceCode, mask);
     mask->setEchoMode(QLineEdit::Password);
     mask->setFrame(false);
     connect(mask, &QLineEdit::textEdited, this, [this](const QString &t) { setControlText(control::kServiceCode, t); });
     eventsRow->addWidget(codes);
-    eventsRow->addWidget(keep(mask));
+    eventsRow->addWidget(mask);
     notebook2_->addWidget(events);
     notebook2_->addWidget(new QWidget(notebook2_));
     QGroupBox *config = group(QStringLiteral("GroupBox10"), QStringLiteral("Конфигурация ИБ и ТС"), notebook2_);
     auto *memo = new QPlainTextEdit(config);
-    memo->setObjectName(control::kConfiguration);
+    keep(control::kConfiguration, memo);
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setFont(QFont(QStringLiteral("Courier")));
-    config->layout()->addWidget(keep(memo));
+    config->layout()->addWidget(memo);
     addPage(notebook2_, config);
     notebook1_->hide();
     notebook2_->hide();
 }
 
-void ArchiveProcessingWindow::syncControl(const QString &name)
+void ArchiveProcessingWindow::syncControl(ControlId id)
 {
-    if (name == control::kWindow) {
+    if (id == control::kWindow) {
         setWindowTitle(caption());
         return;
     }
-    QWidget *w = component(name);
+    QWidget *w = widgetOf(id);
     if (!w)
         return;
-    const reports::ControlState &st = controls().get(name);
+    const reports::ControlState &st = controls().get(id);
     if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
         memo->setPlainText(memoLines().join(QLatin1Char('\n')));
     else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
@@ -480,8 +554,8 @@ void ArchiveProcessingWindow::syncGrid(GridId id)
 
 void ArchiveProcessingWindow::syncAll()
 {
-    for (const QString &name : components_.keys())
-        syncControl(name);
+    for (ControlId id : components_.keys())
+        syncControl(id);
     for (BoxId id : reports::kAllBoxes)
         syncBox(id);
     for (GridId id : reports::kAllGrids)
@@ -496,7 +570,7 @@ void ArchiveProcessingWindow::showSettingsPanel(bool open)
     box(BoxId::SettingsPage).visible = open;
     syncBox(BoxId::SettingsPage);
     if (open) {
-        const int width = std::max(component(control::kReportGridGroup)->width(), 24 * 40) / 24 - 2;
+        const int width = std::max(widgetOf(control::kReportGridGroup)->width(), 24 * 40) / 24 - 2;
         for (int c = 0; c < 24; ++c)
             gridView(GridId::Report)->setColumnWidth(c, width);
     }
@@ -532,8 +606,8 @@ void ArchiveProcessingWindow::showEvent(QShowEvent *event)
     noteWindowShown();
     move(0, 0);
     QDialog::showEvent(event);
-    charts_->place(frameGeometry(), settingsPanelOpen(), component(control::kHeaderGridGroup)->width(),
-                   component(control::kReportGridGroup)->height());
+    charts_->place(frameGeometry(), settingsPanelOpen(), widgetOf(control::kHeaderGridGroup)->width(),
+                   widgetOf(control::kReportGridGroup)->height());
 }
 
 void ArchiveProcessingWindow::done(int result)

@@ -26,8 +26,6 @@ class ArchiveProcessingWindow : public QDialog, public reports::ReportWorkspace 
 public:
     ArchiveProcessingWindow(ws::WorkstationState &state, reports::ReportSchemes &schemes, QWidget *parent = nullptr);
     ~ArchiveProcessingWindow() override;
-    using QDialog::setVisible;
-    using reports::ReportWorkspace::setVisible;
 
     // Decodes a dump chosen by "Загрузить архив..." and refills this window.
     using Reloader = std::function<int(const QString &path, const QString &number, const QString &model, bool collector)>;
@@ -35,7 +33,8 @@ public:
     // The dump file dialog (tests answer it).
     void setDumpChooser(std::function<QString(const QString &folder)> chooser) { chooseDump_ = std::move(chooser); }
 
-    QWidget *component(const QString &name) const { return components_.value(name); }
+    // A control the report logic reads or changes.
+    QWidget *widgetOf(reports::ControlId id) const { return components_.value(id); }
     QTableView *gridView(reports::GridId id) const { return views_[size_t(int(id) - 1)]; }
     QComboBox *comboBox(reports::BoxId id) const { return combos_[size_t(int(id) - 1)]; }
     CalendarDialog *calendar() const { return calendar_; }
@@ -62,8 +61,9 @@ private:
     void buildSettingsPanel();
     QTableView *buildGrid(reports::GridId id, QWidget *parent);
     QComboBox *buildBox(reports::BoxId id, QWidget *parent);
-    QWidget *keep(QWidget *w);
-    void syncControl(const QString &name);
+    // `w` named as documented and kept as the control `id`.
+    QWidget *keep(reports::ControlId id, QWidget *w);
+    void syncControl(reports::ControlId id);
     void syncBox(reports::BoxId id);
     void syncGrid(reports::GridId id);
     void syncAll();
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<ProcessingCharts> charts_;
     std::unique_ptr<ProcessingStatements> statements_;
-    QHash<QString, QWidget *> components_;
+    QHash<reports::ControlId, QWidget *> components_;
     std::array<QTableView *, 5> views_{};
     std::array<ReportGridModel *, 5> models_{};
     std::array<QComboBox *, 6> combos_{};

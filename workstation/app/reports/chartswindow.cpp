@@ -72,7 +72,7 @@ public:
             model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
             return true;
         }
-        form_->CheckListBox1MouseDown(index.row(), mouse->button(), x);
+        form_->pressSeriesItem(index.row(), mouse->button(), x);
         return x >= kCheckWidth && x < kCheckWidth + kItemHeight;
     }
 
@@ -158,57 +158,57 @@ QWidget *ChartsWindow::buildValuePage()
     depthSwitch_ = new QAction(QStringLiteral("3D"), this);
     depthSwitch_->setToolTip(QStringLiteral("Объем"));
     depthSwitch_->setCheckable(true);
-    connect(depthSwitch_, &QAction::triggered, this, [this] { ToolButton1Click(); });
+    connect(depthSwitch_, &QAction::triggered, this, [this] { applyDepthView(); });
     buttons_[1] = toolButton(bar, QStringLiteral("ToolButton1"), QString(), QString(), false);
     buttons_[1]->setDefaultAction(depthSwitch_);
     buttons_[2] = toolButton(bar, QStringLiteral("ToolButton2"), QStringLiteral("Ступени"), QStringLiteral("Ступени"), true);
     buttons_[4] = toolButton(bar, QStringLiteral("ToolButton4"), QStringLiteral("Точки"), QStringLiteral("Точки"), true);
     buttons_[3] = toolButton(bar, QStringLiteral("ToolButton3"), QStringLiteral("Все"), QStringLiteral("Отметить все"), false);
     buttons_[5] = toolButton(bar, QStringLiteral("ToolButton5"), QStringLiteral("Печать"), QStringLiteral("Печать"), false);
-    connect(buttons_[2], &QToolButton::clicked, this, [this] { ToolButton2Click(); });
-    connect(buttons_[4], &QToolButton::clicked, this, [this] { ToolButton4Click(); });
-    connect(buttons_[3], &QToolButton::clicked, this, [this] { ToolButton3Click(); });
-    connect(buttons_[5], &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    connect(buttons_[2], &QToolButton::clicked, this, [this] { applyStairs(); });
+    connect(buttons_[4], &QToolButton::clicked, this, [this] { applyPointers(); });
+    connect(buttons_[3], &QToolButton::clicked, this, [this] { tickAllSeries(); });
+    connect(buttons_[5], &QToolButton::clicked, this, [this] { printValueChart(); });
 
-    chart1_ = new QChart();
-    chart1_->setObjectName(QStringLiteral("Chart1"));
-    chart1_->legend()->hide();
-    chart1_->setPlotAreaBackgroundBrush(Qt::white);
-    chart1_->setPlotAreaBackgroundVisible(true);
-    bottom1_ = new ChartTimeAxis(QStringLiteral("dd.MM.yy hh:mm:ss "), chart1_);
-    bottom1_->setLabelsAngle(-90);
+    valueChart_ = new QChart();
+    valueChart_->setObjectName(QStringLiteral("Chart1"));
+    valueChart_->legend()->hide();
+    valueChart_->setPlotAreaBackgroundBrush(Qt::white);
+    valueChart_->setPlotAreaBackgroundVisible(true);
+    valueTimeAxis_ = new ChartTimeAxis(QStringLiteral("dd.MM.yy hh:mm:ss "), valueChart_);
+    valueTimeAxis_->setLabelsAngle(-90);
     // A time axis laid out once with no width keeps neither labels nor grid.
-    bottom1_->setTimeRange(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
-    left1_ = new QValueAxis(chart1_);
-    chart1_->addAxis(bottom1_, Qt::AlignBottom);
-    chart1_->addAxis(left1_, Qt::AlignLeft);
+    valueTimeAxis_->setTimeRange(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+    valueAxis_ = new QValueAxis(valueChart_);
+    valueChart_->addAxis(valueTimeAxis_, Qt::AlignBottom);
+    valueChart_->addAxis(valueAxis_, Qt::AlignLeft);
     for (int k = 0; k < reports::kValueSeries; ++k) {
-        auto *s = new QLineSeries(chart1_);
+        auto *s = new QLineSeries(valueChart_);
         s->setObjectName(QStringLiteral("Series") + QString::number(k + 1));
         s->setColor(colors_[size_t(k)]);
-        chart1_->addSeries(s);
-        s->attachAxis(bottom1_);
-        s->attachAxis(left1_);
+        valueChart_->addSeries(s);
+        s->attachAxis(valueTimeAxis_);
+        s->attachAxis(valueAxis_);
         series_[size_t(k)] = s;
     }
-    layer1_ = new ChartLineLayer(chart1_);
-    layer1_->lines().resize(reports::kValueSeries);
+    valueLayer_ = new ChartLineLayer(valueChart_);
+    valueLayer_->lines().resize(reports::kValueSeries);
     for (int k = 0; k < reports::kValueSeries; ++k)
-        layer1_->lines()[size_t(k)].color = colors_[size_t(k)];
-    layer1_->followAxes();
-    view1_ = chartView(chart1_, QStringLiteral("Chart1"), page);
+        valueLayer_->lines()[size_t(k)].color = colors_[size_t(k)];
+    valueLayer_->followAxes();
+    valueView_ = chartView(valueChart_, QStringLiteral("Chart1"), page);
 
-    list1_ = new QListWidget(page);
-    list1_->setObjectName(QStringLiteral("CheckListBox1"));
-    list1_->setItemDelegate(new SeriesItemDelegate(this));
-    list1_->setFixedWidth(170);
-    list1_->setMouseTracking(true);
-    list1_->viewport()->installEventFilter(this);
-    list1_->installEventFilter(this);
-    view1_->installEventFilter(this);
-    connect(list1_, &QListWidget::itemChanged, this, [this] { CheckListBox1ClickCheck(); });
+    seriesList_ = new QListWidget(page);
+    seriesList_->setObjectName(QStringLiteral("CheckListBox1"));
+    seriesList_->setItemDelegate(new SeriesItemDelegate(this));
+    seriesList_->setFixedWidth(170);
+    seriesList_->setMouseTracking(true);
+    seriesList_->viewport()->installEventFilter(this);
+    seriesList_->installEventFilter(this);
+    valueView_->installEventFilter(this);
+    connect(seriesList_, &QListWidget::itemChanged, this, [this] { showTickedSeries(); });
 
-    layOutPage(page, bar, view1_, list1_);
+    layOutPage(page, bar, valueView_, seriesList_);
     return page;
 }
 
@@ -222,49 +222,49 @@ QWidget *ChartsWindow::buildEventPage()
     depth->setDefaultAction(depthSwitch_);
     buttons_[7] = toolButton(bar, QStringLiteral("ToolButton7"), QStringLiteral("Все"), QStringLiteral("Отметить все"), false);
     buttons_[6] = toolButton(bar, QStringLiteral("ToolButton6"), QStringLiteral("Печать"), QStringLiteral("Печать"), false);
-    connect(buttons_[7], &QToolButton::clicked, this, [this] { ToolButton7Click(); });
-    connect(buttons_[6], &QToolButton::clicked, this, [this] { ToolButton6Click(); });
+    connect(buttons_[7], &QToolButton::clicked, this, [this] { tickAllGroups(); });
+    connect(buttons_[6], &QToolButton::clicked, this, [this] { printEventChart(); });
 
-    chart2_ = new QChart();
-    chart2_->setObjectName(QStringLiteral("Chart2"));
-    chart2_->setPlotAreaBackgroundBrush(Qt::white);
-    chart2_->setPlotAreaBackgroundVisible(true);
-    chart2_->legend()->setAlignment(Qt::AlignTop);
-    chart2_->legend()->setReverseMarkers(true);
-    bottom2_ = new ChartTimeAxis(QStringLiteral("dd.MM.yy hh:mm:ss"), chart2_);
-    bottom2_->setLabelsAngle(-90);
-    bottom2_->setTimeRange(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
-    left2_ = new QCategoryAxis(chart2_);
-    left2_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    left2_->setGridLineVisible(true);
-    left2_->setRange(2, 12);
-    chart2_->addAxis(bottom2_, Qt::AlignBottom);
-    chart2_->addAxis(left2_, Qt::AlignLeft);
-    layer2_ = new ChartLineLayer(chart2_);
-    layer2_->followAxes();
-    view2_ = chartView(chart2_, QStringLiteral("Chart2"), page);
-    view2_->viewport()->installEventFilter(this);
-    view2_->installEventFilter(this);
+    eventChart_ = new QChart();
+    eventChart_->setObjectName(QStringLiteral("Chart2"));
+    eventChart_->setPlotAreaBackgroundBrush(Qt::white);
+    eventChart_->setPlotAreaBackgroundVisible(true);
+    eventChart_->legend()->setAlignment(Qt::AlignTop);
+    eventChart_->legend()->setReverseMarkers(true);
+    eventTimeAxis_ = new ChartTimeAxis(QStringLiteral("dd.MM.yy hh:mm:ss"), eventChart_);
+    eventTimeAxis_->setLabelsAngle(-90);
+    eventTimeAxis_->setTimeRange(QDateTime(QDate::currentDate(), QTime(0, 0)), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+    eventAxis_ = new QCategoryAxis(eventChart_);
+    eventAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    eventAxis_->setGridLineVisible(true);
+    eventAxis_->setRange(2, 12);
+    eventChart_->addAxis(eventTimeAxis_, Qt::AlignBottom);
+    eventChart_->addAxis(eventAxis_, Qt::AlignLeft);
+    eventLayer_ = new ChartLineLayer(eventChart_);
+    eventLayer_->followAxes();
+    eventView_ = chartView(eventChart_, QStringLiteral("Chart2"), page);
+    eventView_->viewport()->installEventFilter(this);
+    eventView_->installEventFilter(this);
 
-    list2_ = new QListWidget(page);
-    list2_->setObjectName(QStringLiteral("CheckListBox2"));
-    list2_->setFixedWidth(90);
+    groupList_ = new QListWidget(page);
+    groupList_->setObjectName(QStringLiteral("CheckListBox2"));
+    groupList_->setFixedWidth(90);
     for (const QString &text : reports::EventGroupItemTexts()) {
-        auto *item = new QListWidgetItem(text, list2_);
+        auto *item = new QListWidgetItem(text, groupList_);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Checked);
     }
-    list2_->installEventFilter(this);
-    connect(list2_, &QListWidget::itemChanged, this, [this] { CheckListBox2ClickCheck(); });
+    groupList_->installEventFilter(this);
+    connect(groupList_, &QListWidget::itemChanged, this, [this] { showTickedGroups(); });
 
-    layOutPage(page, bar, view2_, list2_);
+    layOutPage(page, bar, eventView_, groupList_);
     return page;
 }
 
 void ChartsWindow::showEventPage(bool events)
 {
     notebook_->setCurrentIndex(events ? 1 : 0);
-    ToolButton1Click();   // the chart shown follows the one 3D switch of both pages
+    applyDepthView();   // the chart shown follows the one 3D switch of both pages
 }
 
 bool ChartsWindow::eventPageShown() const
@@ -279,16 +279,16 @@ QColor ChartsWindow::seriesColor(int k) const
 
 void ChartsWindow::setSeriesItems(const QStringList &names, const std::vector<bool> &tickedItems)
 {
-    const QSignalBlocker block(list1_);
-    list1_->clear();
+    const QSignalBlocker block(seriesList_);
+    seriesList_->clear();
     for (int i = 0; i < names.size(); ++i) {
-        auto *item = new QListWidgetItem(names[i], list1_);
+        auto *item = new QListWidgetItem(names[i], seriesList_);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(i < int(tickedItems.size()) && tickedItems[size_t(i)] ? Qt::Checked : Qt::Unchecked);
     }
 }
 
-void ChartsWindow::SetSeriesTitles(const QStringList &titles)
+void ChartsWindow::setSeriesTitles(const QStringList &titles)
 {
     for (int k = 0; k < reports::kValueSeries && k < titles.size(); ++k)
         series_[size_t(k)]->setName(titles[k]);
@@ -301,7 +301,7 @@ void ChartsWindow::setAutomaticAxes()
 
 // ---- the value chart ----
 
-void ChartsWindow::BuildArchiveChart()
+void ChartsWindow::drawValueChart()
 {
     if (!source_)
         return;
@@ -309,32 +309,32 @@ void ChartsWindow::BuildArchiveChart()
     const QString caption = reports::ArchiveChartCaption(kind);
     if (!caption.isEmpty()) {
         setWindowTitle(caption);
-        chart1_->setTitle(reports::ArchiveChartTitle(kind, source_->meterNumber(), source_->meterType(),
+        valueChart_->setTitle(reports::ArchiveChartTitle(kind, source_->meterNumber(), source_->meterType(),
                                                      reports::ChartPeriodText(kind, source_->periodFromText()),
                                                      reports::ChartPeriodText(kind, source_->periodToText())));
     }
     auto data = reports::BuildArchiveSeries(source_->reportGrid(), source_->beginRow(), source_->endRow());
     const bool thin = depthSwitch_->isChecked();
     for (int k = 0; k < reports::kValueSeries; ++k) {
-        ChartLineLayer::Line &line = layer1_->lines()[size_t(k)];
+        ChartLineLayer::Line &line = valueLayer_->lines()[size_t(k)];
         line.points = std::move(data[size_t(k)]);
-        line.visible = k >= list1_->count() || ticked(list1_->item(k));
+        line.visible = k >= seriesList_->count() || ticked(seriesList_->item(k));
         line.width = thin ? 1 : 2;
         line.color = colors_[size_t(k)];
         series_[size_t(k)]->setColor(line.color);
         series_[size_t(k)]->setVisible(line.visible);
     }
     applyValueRanges();
-    layer1_->changed();
+    valueLayer_->changed();
     show();
 }
 
 void ChartsWindow::applyValueRanges()
 {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    if (!layer1_->valueRange(minX, maxX, minY, maxY)) {
+    if (!valueLayer_->valueRange(minX, maxX, minY, maxY)) {
         if (autoX_ && periodSpan(minX, maxX))
-            bottom1_->setTimeRange(minX, maxX);
+            valueTimeAxis_->setTimeRange(minX, maxX);
         return;
     }
     if (autoX_) {
@@ -342,15 +342,15 @@ void ChartsWindow::applyValueRanges()
             minX -= kMsPerDay / 2;
             maxX += kMsPerDay / 2;
         }
-        bottom1_->setTimeRange(minX, maxX);
+        valueTimeAxis_->setTimeRange(minX, maxX);
     }
     if (autoY_) {
         if (maxY <= minY) {
             minY -= 1;
             maxY += 1;
         }
-        left1_->setRange(minY, maxY);
-        left1_->applyNiceNumbers();
+        valueAxis_->setRange(minY, maxY);
+        valueAxis_->applyNiceNumbers();
     }
 }
 
@@ -359,34 +359,34 @@ bool ChartsWindow::periodSpan(double &min, double &max) const
     return source_ && reports::ChartPeriodSpan(source_->periodFromText(), source_->periodToText(), min, max);
 }
 
-void ChartsWindow::ToolButton1Click()
+void ChartsWindow::applyDepthView()
 {
     const bool on = depthSwitch_->isChecked();
     if (eventPageShown()) {
-        layer2_->setDepthView(on);
+        eventLayer_->setDepthView(on);
         return;
     }
-    for (auto &line : layer1_->lines())
+    for (auto &line : valueLayer_->lines())
         line.width = on ? 1 : 2;
-    layer1_->setDepthView(on);
-    layer1_->changed();
+    valueLayer_->setDepthView(on);
+    valueLayer_->changed();
 }
 
-void ChartsWindow::ToolButton2Click()
+void ChartsWindow::applyStairs()
 {
     const auto mode = buttons_[2]->isChecked() ? reports::StairMode::Inverted : reports::StairMode::None;
-    for (auto &line : layer1_->lines())
+    for (auto &line : valueLayer_->lines())
         line.stairs = mode;
-    layer1_->changed();
+    valueLayer_->changed();
 }
 
-void ChartsWindow::ToolButton4Click()
+void ChartsWindow::applyPointers()
 {
-    for (auto &line : layer1_->lines()) {
+    for (auto &line : valueLayer_->lines()) {
         line.pointers = buttons_[4]->isChecked();
         line.pointerSize = 2;
     }
-    layer1_->changed();
+    valueLayer_->changed();
 }
 
 void ChartsWindow::tickAll(QListWidget *list)
@@ -405,29 +405,29 @@ void ChartsWindow::tickAll(QListWidget *list)
     list->viewport()->update();
 }
 
-void ChartsWindow::ToolButton3Click()
+void ChartsWindow::tickAllSeries()
 {
-    tickAll(list1_);
-    CheckListBox1ClickCheck();
+    tickAll(seriesList_);
+    showTickedSeries();
 }
 
-void ChartsWindow::ToolButton7Click()
+void ChartsWindow::tickAllGroups()
 {
-    tickAll(list2_);
-    CheckListBox2ClickCheck();
+    tickAll(groupList_);
+    showTickedGroups();
 }
 
-void ChartsWindow::CheckListBox1ClickCheck()
+void ChartsWindow::showTickedSeries()
 {
-    for (int k = 0; k < reports::kValueSeries && k < list1_->count(); ++k) {
-        const bool on = ticked(list1_->item(k));
-        layer1_->lines()[size_t(k)].visible = on;
+    for (int k = 0; k < reports::kValueSeries && k < seriesList_->count(); ++k) {
+        const bool on = ticked(seriesList_->item(k));
+        valueLayer_->lines()[size_t(k)].visible = on;
         series_[size_t(k)]->setVisible(on);
     }
-    layer1_->changed();
+    valueLayer_->changed();
 }
 
-void ChartsWindow::CheckListBox1MouseDown(int index, Qt::MouseButton button, int x)
+void ChartsWindow::pressSeriesItem(int index, Qt::MouseButton button, int x)
 {
     if (button != Qt::LeftButton || x < kCheckWidth || x >= kCheckWidth + kItemHeight || index < 0
         || index >= reports::kValueSeries)
@@ -436,32 +436,32 @@ void ChartsWindow::CheckListBox1MouseDown(int index, Qt::MouseButton button, int
     if (!chooseColor_ || !chooseColor_(color))
         return;
     colors_[size_t(index)] = color;
-    BuildArchiveChart();
-    list1_->viewport()->update();
+    drawValueChart();
+    seriesList_->viewport()->update();
 }
 
 // ---- keys ----
 
 void ChartsWindow::moveBottomAxis(QChart *chart, double days)
 {
-    ChartTimeAxis *axis = chart == chart1_ ? bottom1_ : bottom2_;
+    ChartTimeAxis *axis = chart == valueChart_ ? valueTimeAxis_ : eventTimeAxis_;
     const double by = days * double(kMsPerDay);
     axis->setTimeRange(axis->min() + by, axis->max() + by);
-    if (chart == chart1_)
+    if (chart == valueChart_)
         autoX_ = false;
 }
 
 void ChartsWindow::moveLeftAxis(QChart *chart, double by)
 {
-    QValueAxis *axis = chart == chart1_ ? left1_ : left2_;
+    QValueAxis *axis = chart == valueChart_ ? valueAxis_ : eventAxis_;
     axis->setRange(axis->min() + by, axis->max() + by);
-    if (chart == chart1_)
+    if (chart == valueChart_)
         autoY_ = false;
 }
 
-void ChartsWindow::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+void ChartsWindow::moveByKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    QChart *chart = eventPageShown() ? chart2_ : chart1_;
+    QChart *chart = eventPageShown() ? eventChart_ : valueChart_;
     const bool keypad = modifiers & Qt::KeypadModifier;
     switch (key) {
     case Qt::Key_Left: moveBottomAxis(chart, kArrowDays); break;
@@ -499,7 +499,7 @@ bool isChartKey(const QKeyEvent *key)
 
 void ChartsWindow::keyPressEvent(QKeyEvent *event)
 {
-    FormKeyDown(event->key(), event->modifiers());
+    moveByKey(event->key(), event->modifiers());
     QWidget::keyPressEvent(event);
 }
 
@@ -508,37 +508,37 @@ bool ChartsWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (isChartKey(key)) {
-            FormKeyDown(key->key(), key->modifiers());
+            moveByKey(key->key(), key->modifiers());
             return true;
         }
     }
-    if (list1_ && watched == list1_->viewport() && event->type() == QEvent::MouseMove) {
+    if (seriesList_ && watched == seriesList_->viewport() && event->type() == QEvent::MouseMove) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const int x = int(mouse->position().x());
-        const bool overSquare = list1_->itemAt(mouse->position().toPoint()) && x >= kCheckWidth
+        const bool overSquare = seriesList_->itemAt(mouse->position().toPoint()) && x >= kCheckWidth
             && x < kCheckWidth + kItemHeight;
-        list1_->viewport()->setCursor(overSquare ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        seriesList_->viewport()->setCursor(overSquare ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
-    if (view2_ && watched == view2_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (eventView_ && watched == eventView_->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPointF at = chart2_->mapFromScene(view2_->mapToScene(mouse->position().toPoint()));
+        const QPointF at = eventChart_->mapFromScene(eventView_->mapToScene(mouse->position().toPoint()));
         int line = -1, index = -1;
-        if (mouse->button() == Qt::LeftButton && layer2_->hit(at, line, index))
-            Chart2ClickSeries(line, index);
+        if (mouse->button() == Qt::LeftButton && eventLayer_->hit(at, line, index))
+            pickEventPoint(line, index);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 // ---- printing ----
 
-void ChartsWindow::ToolButton5Click()
+void ChartsWindow::printValueChart()
 {
-    printChart(view1_);
+    printChart(valueView_);
 }
 
-void ChartsWindow::ToolButton6Click()
+void ChartsWindow::printEventChart()
 {
-    printChart(view2_);
+    printChart(eventView_);
 }
 
 void ChartsWindow::printChart(QChartView *view)

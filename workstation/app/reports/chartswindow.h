@@ -45,36 +45,36 @@ public:
 
     // CheckListBox1's items (from the chart-parameter grid) and Series1..21 titles.
     void setSeriesItems(const QStringList &names, const std::vector<bool> &ticked);
-    void SetSeriesTitles(const QStringList &titles);
+    void setSeriesTitles(const QStringList &titles);
     // Both axes of Chart1 back to limits taken from the data.
     void setAutomaticAxes();
 
-    void BuildArchiveChart();
-    void BuildEventChart();
+    void drawValueChart();
+    void drawEventChart();
 
     // Handlers.
-    void ToolButton1Click();
-    void ToolButton2Click();
-    void ToolButton3Click();
-    void ToolButton4Click();
-    void ToolButton5Click();
-    void ToolButton6Click();
-    void ToolButton7Click();
-    void CheckListBox1ClickCheck();
-    void CheckListBox2ClickCheck();
-    void CheckListBox1MouseDown(int index, Qt::MouseButton button, int x);
-    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    QString Chart2GetAxisLabel(double value) const;
-    void Chart2ClickSeries(int series, int pointIndex);
+    void applyDepthView();
+    void applyStairs();
+    void tickAllSeries();
+    void applyPointers();
+    void printValueChart();
+    void printEventChart();
+    void tickAllGroups();
+    void showTickedSeries();
+    void showTickedGroups();
+    void pressSeriesItem(int index, Qt::MouseButton button, int x);
+    void moveByKey(int key, Qt::KeyboardModifiers modifiers);
+    QString eventAxisLabel(double value) const;
+    void pickEventPoint(int series, int pointIndex);
 
-    QChart *chart1() const { return chart1_; }
-    QChart *chart2() const { return chart2_; }
-    QChartView *chart1View() const { return view1_; }
-    QChartView *chart2View() const { return view2_; }
-    ChartLineLayer *valueLayer() const { return layer1_; }
-    ChartLineLayer *eventLayer() const { return layer2_; }
-    QListWidget *checkListBox1() const { return list1_; }
-    QListWidget *checkListBox2() const { return list2_; }
+    QChart *valueChart() const { return valueChart_; }
+    QChart *eventChart() const { return eventChart_; }
+    QChartView *valueView() const { return valueView_; }
+    QChartView *eventView() const { return eventView_; }
+    ChartLineLayer *valueLayer() const { return valueLayer_; }
+    ChartLineLayer *eventLayer() const { return eventLayer_; }
+    QListWidget *seriesList() const { return seriesList_; }
+    QListWidget *groupList() const { return groupList_; }
     QColor seriesColor(int k) const;   // Series k, 1..21
 
 protected:
@@ -99,21 +99,21 @@ private:
     std::function<bool(QColor &)> chooseColor_;
 
     QStackedWidget *notebook_ = nullptr;
-    QChart *chart1_ = nullptr;
-    QChart *chart2_ = nullptr;
-    QChartView *view1_ = nullptr;
-    QChartView *view2_ = nullptr;
-    ChartTimeAxis *bottom1_ = nullptr;
-    QValueAxis *left1_ = nullptr;
-    ChartTimeAxis *bottom2_ = nullptr;
-    QCategoryAxis *left2_ = nullptr;
-    ChartLineLayer *layer1_ = nullptr;
-    ChartLineLayer *layer2_ = nullptr;
+    QChart *valueChart_ = nullptr;
+    QChart *eventChart_ = nullptr;
+    QChartView *valueView_ = nullptr;
+    QChartView *eventView_ = nullptr;
+    ChartTimeAxis *valueTimeAxis_ = nullptr;
+    QValueAxis *valueAxis_ = nullptr;
+    ChartTimeAxis *eventTimeAxis_ = nullptr;
+    QCategoryAxis *eventAxis_ = nullptr;
+    ChartLineLayer *valueLayer_ = nullptr;
+    ChartLineLayer *eventLayer_ = nullptr;
     std::array<QLineSeries *, reports::kValueSeries> series_{};
     std::vector<QLineSeries *> bands_;
     std::vector<int> bandTags_;
-    QListWidget *list1_ = nullptr;
-    QListWidget *list2_ = nullptr;
+    QListWidget *seriesList_ = nullptr;
+    QListWidget *groupList_ = nullptr;
     QColorDialog *colorDialog_ = nullptr;
     std::array<QColor, reports::kValueSeries> colors_{};
     std::array<QToolButton *, 8> buttons_{};   // ToolButton1..ToolButton7 at their numbers

@@ -26,7 +26,7 @@ std::vector<bool> itemStates(const QListWidget *list, bool enabled)
 
 } // namespace
 
-void ChartsWindow::BuildEventChart()
+void ChartsWindow::drawEventChart()
 {
     if (!source_)
         return;
@@ -34,13 +34,13 @@ void ChartsWindow::BuildEventChart()
     if (eventTable_)
         eventTable_->setHighlightedRow(-1);
     for (QLineSeries *band : bands_) {
-        chart2_->removeSeries(band);
+        eventChart_->removeSeries(band);
         delete band;
     }
     bands_.clear();
     bandTags_.clear();
-    layer2_->lines().clear();
-    chart2_->setTitle(reports::EventChartTitle(source_->meterNumber(), source_->meterType(), source_->periodFromText(),
+    eventLayer_->lines().clear();
+    eventChart_->setTitle(reports::EventChartTitle(source_->meterNumber(), source_->meterType(), source_->periodFromText(),
                                                source_->periodToText()));
 
     const std::vector<bool> shown = eventTable_ ? eventTable_->shownRows() : std::vector<bool>();
@@ -48,11 +48,11 @@ void ChartsWindow::BuildEventChart()
         source_->reportGrid(), source_->beginRow(), source_->endRow(), source_->eventKinds(), shown);
     QStringList titles;
     for (const reports::EventBand &band : bands) {
-        auto *anchor = new QLineSeries(chart2_);
+        auto *anchor = new QLineSeries(eventChart_);
         anchor->setName(band.title);
-        chart2_->addSeries(anchor);
-        anchor->attachAxis(bottom2_);
-        anchor->attachAxis(left2_);
+        eventChart_->addSeries(anchor);
+        anchor->attachAxis(eventTimeAxis_);
+        anchor->attachAxis(eventAxis_);
         QPen pen = anchor->pen();
         pen.setWidth(4);
         anchor->setPen(pen);
@@ -64,65 +64,65 @@ void ChartsWindow::BuildEventChart()
         line.width = 4;
         line.pointers = true;
         line.pointerSize = 2;
-        layer2_->lines().push_back(std::move(line));
+        eventLayer_->lines().push_back(std::move(line));
         titles << band.title;
     }
     source_->setBandList(titles);
     applyEventRanges(10.0 * double(bands.size()));
-    CheckListBox2ClickCheck();
+    showTickedGroups();
     show();
 }
 
 void ChartsWindow::applyEventRanges(double top)
 {
-    for (const QString &label : left2_->categoriesLabels())
-        left2_->remove(label);
+    for (const QString &label : eventAxis_->categoriesLabels())
+        eventAxis_->remove(label);
     // Category labels must differ; two bands of one title get invisible marks.
     QStringList used;
     for (int v = 10; v <= int(top); v += 10) {
-        QString label = Chart2GetAxisLabel(v);
+        QString label = eventAxisLabel(v);
         while (used.contains(label))
             label += QChar(0x200B);
         used << label;
-        left2_->append(label, v);
+        eventAxis_->append(label, v);
     }
-    left2_->setStartValue(2);
-    left2_->setRange(2, top + 2);
+    eventAxis_->setStartValue(2);
+    eventAxis_->setRange(2, top + 2);
 
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    if (!layer2_->valueRange(minX, maxX, minY, maxY)) {
+    if (!eventLayer_->valueRange(minX, maxX, minY, maxY)) {
         if (periodSpan(minX, maxX))
-            bottom2_->setTimeRange(minX, maxX);
+            eventTimeAxis_->setTimeRange(minX, maxX);
         return;
     }
     // A little room at both ends keeps the first and last pointers whole.
     const double margin = maxX > minX ? (maxX - minX) / 50 : double(kHourMs);
     minX -= margin;
     maxX += margin;
-    bottom2_->setTimeRange(minX, maxX);
+    eventTimeAxis_->setTimeRange(minX, maxX);
 }
 
-void ChartsWindow::CheckListBox2ClickCheck()
+void ChartsWindow::showTickedGroups()
 {
-    const std::vector<bool> on = itemStates(list2_, false), enabled = itemStates(list2_, true);
+    const std::vector<bool> on = itemStates(groupList_, false), enabled = itemStates(groupList_, true);
     for (size_t i = 0; i < bands_.size(); ++i) {
         const bool active = reports::EventBandActive(bandTags_[i], on, enabled);
-        layer2_->lines()[i].visible = active;
+        eventLayer_->lines()[i].visible = active;
         bands_[i]->setVisible(active);
     }
-    layer2_->changed();
+    eventLayer_->changed();
 }
 
-QString ChartsWindow::Chart2GetAxisLabel(double value) const
+QString ChartsWindow::eventAxisLabel(double value) const
 {
     return source_ ? reports::EventAxisLabel(value, source_->bandList()) : QString();
 }
 
-void ChartsWindow::Chart2ClickSeries(int series, int pointIndex)
+void ChartsWindow::pickEventPoint(int series, int pointIndex)
 {
     if (!source_ || !eventTable_ || series < 0 || series >= int(bands_.size()))
         return;
-    const auto &points = layer2_->lines()[size_t(series)].points;
+    const auto &points = eventLayer_->lines()[size_t(series)].points;
     if (pointIndex < 0 || pointIndex >= int(points.size()))
         return;
     const reports::EventRowKey key = reports::EventKeyOfPoint(bands_[size_t(series)]->name(), points[size_t(pointIndex)].x);

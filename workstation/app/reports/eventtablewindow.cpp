@@ -136,7 +136,7 @@ void EventTableWindow::FillEventTable(bool showAll)
         grid_->setRowHidden(r, !shown_[size_t(r)]);
 
     if (chart_) {
-        QListWidget *groups = chart_->checkListBox2();
+        QListWidget *groups = chart_->groupList();
         for (int i = 0; i < groups->count() && i < reports::kEventGroupItems; ++i) {
             QListWidgetItem *item = groups->item(i);
             item->setCheckState(content.groupTicked[size_t(i)] ? Qt::Checked : Qt::Unchecked);

@@ -42,7 +42,7 @@ StatementExportActions::StatementExportActions(QWidget *parent, reports::ReportW
     askFields = [this](QMap<int, QString> &header) {
         HtmlFieldsDialog dialog(parent_, header, workspace_.state().programDir);
         dialog.exec();
-        return dialog.Accepted();
+        return dialog.fieldsAccepted();
     };
 }
 

@@ -42,8 +42,8 @@ HtmlFieldsDialog::HtmlFieldsDialog(QWidget *owner, QMap<int, QString> &header, c
                             "Ответственное лицо потребителя");
     QPushButton *ok = boldButton(QStringLiteral("Принять"), "btOk", this);
     QPushButton *cancel = boldButton(QStringLiteral("Отмена"), "btCancel", this);
-    connect(ok, &QPushButton::clicked, this, &HtmlFieldsDialog::btOkClick);
-    connect(cancel, &QPushButton::clicked, this, &HtmlFieldsDialog::btCancelClick);
+    connect(ok, &QPushButton::clicked, this, &HtmlFieldsDialog::acceptFields);
+    connect(cancel, &QPushButton::clicked, this, &HtmlFieldsDialog::cancelFields);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -88,21 +88,21 @@ void HtmlFieldsDialog::LoadHtmlConfig()
         prompter().message(ws::kApplicationTitle, QStringLiteral("Error: Save Html Config"), Prompter::Critical);
 }
 
-void HtmlFieldsDialog::SaveHtmlConfig()
+void HtmlFieldsDialog::saveFieldsFile()
 {
     if (!reports::SaveHtmlConfig(fieldsFile_, edits()))
         prompter().message(ws::kApplicationTitle, QStringLiteral("Error: Save Html Config"), Prompter::Critical);
 }
 
-void HtmlFieldsDialog::btOkClick()
+void HtmlFieldsDialog::acceptFields()
 {
     accepted_ = true;
     reports::applyHtmlFields(edits(), header_);
-    SaveHtmlConfig();
+    saveFieldsFile();
     accept();
 }
 
-void HtmlFieldsDialog::btCancelClick()
+void HtmlFieldsDialog::cancelFields()
 {
     accepted_ = false;
     reject();

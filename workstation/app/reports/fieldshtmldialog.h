@@ -14,15 +14,15 @@ class HtmlFieldsDialog : public QDialog {
     Q_OBJECT
 public:
     HtmlFieldsDialog(QWidget *owner, QMap<int, QString> &header, const QString &programDir);
-    bool Accepted() const { return accepted_; }
+    bool fieldsAccepted() const { return accepted_; }
     QString fieldsFile() const { return fieldsFile_; }
 
-    void btOkClick();
-    void btCancelClick();
+    void acceptFields();
+    void cancelFields();
 
 private:
     void LoadHtmlConfig();
-    void SaveHtmlConfig();
+    void saveFieldsFile();
     reports::HtmlFields edits() const;
     QLineEdit *addRow(class QGridLayout *grid, int row, const char *label, const char *labelName,
                       const char *editName, const char *hint);

@@ -23,7 +23,7 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     calendar_->setObjectName(QStringLiteral("MonthCalendar1"));
     connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this] { clicks_.monthShown(); });
     connect(calendar_, &QCalendarWidget::clicked, this, [this] { clicks_.dayClicked(); });
-    connect(calendar_, &QCalendarWidget::activated, this, [this] { MonthCalendar1DblClick(); });
+    connect(calendar_, &QCalendarWidget::activated, this, [this] { closeOnDayDoubleClick(); });
     auto *ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("Button1"));
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
@@ -57,7 +57,7 @@ QDate CalendarDialog::date() const
 
 // A double click on a day of the month shown closes with that day; one that turned
 // the month (the arrows) does nothing more.
-void CalendarDialog::MonthCalendar1DblClick()
+void CalendarDialog::closeOnDayDoubleClick()
 {
     if (clicks_.doubleClickCloses())
         accept();
@@ -79,7 +79,7 @@ PeriodDialog::PeriodDialog(ws::ArhivSection &arhiv, QWidget *parent) : QDialog(p
         auto *pick = new QToolButton(group_);
         pick->setObjectName(QStringLiteral("SpeedButton%1").arg(n));
         pick->setText(QStringLiteral("..."));
-        connect(pick, &QToolButton::clicked, this, [this, n] { SpeedButton1Click(n); });
+        connect(pick, &QToolButton::clicked, this, [this, n] { pickDate(n); });
         auto *l = new QLabel(caption, group_);
         l->setObjectName(QStringLiteral("Label%1").arg(6 + n));
         grid->addWidget(l, n - 1, 0);
@@ -87,11 +87,11 @@ PeriodDialog::PeriodDialog(ws::ArhivSection &arhiv, QWidget *parent) : QDialog(p
         grid->addWidget(pick, n - 1, 2);
         return edit;
     };
-    edit1_ = dateRow(1, QStringLiteral("с "));
-    edit2_ = dateRow(2, QStringLiteral("по"));
+    fromEdit_ = dateRow(1, QStringLiteral("с "));
+    toEdit_ = dateRow(2, QStringLiteral("по"));
     const auto [from, to] = reports::periodDialogDefaults(currentClock().now(), arhiv_.Day);
-    edit1_->setText(reports::periodDateText(from));
-    edit2_->setText(reports::periodDateText(to));
+    fromEdit_->setText(reports::periodDateText(from));
+    toEdit_->setText(reports::periodDateText(to));
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Button1"));
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -108,23 +108,23 @@ PeriodDialog::PeriodDialog(ws::ArhivSection &arhiv, QWidget *parent) : QDialog(p
 
 QString PeriodDialog::fromText() const
 {
-    return edit1_->text();
+    return fromEdit_->text();
 }
 
 QString PeriodDialog::toText() const
 {
-    return edit2_->text();
+    return toEdit_->text();
 }
 
-void PeriodDialog::SpeedButton1Click(int button)
+void PeriodDialog::pickDate(int button)
 {
-    QLineEdit *edit = button == 2 ? edit2_ : edit1_;
+    QLineEdit *edit = button == 2 ? toEdit_ : fromEdit_;
     calendar_->move(edit->mapToGlobal(QPoint(-28, 0)).x(), group_->mapToGlobal(QPoint(0, group_->height())).y());
     calendar_->setDate(reports::periodEditStartDate(edit->text(), button != 2, currentClock().now()));
     if (calendar_->exec() != QDialog::Accepted)
         return;
     edit->setText(reports::periodDateText(calendar_->date()));
     QDateTime start;
-    if (numfmt::parseDateTime(edit1_->text(), start))
+    if (numfmt::parseDateTime(fromEdit_->text(), start))
         arhiv_.Day = start.date().day();
 }

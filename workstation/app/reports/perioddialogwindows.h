@@ -23,7 +23,7 @@ public:
     QDate date() const;
     QCalendarWidget *calendar() const { return calendar_; }
 
-    void MonthCalendar1DblClick();
+    void closeOnDayDoubleClick();
 
 private:
     QCalendarWidget *calendar_ = nullptr;
@@ -40,12 +40,13 @@ public:
     QString toText() const;
     CalendarDialog *calendar() const { return calendar_; }
 
-    void SpeedButton1Click(int button);   // 1 "с", 2 "по"
+    // The calendar of date `button` (1 "с", 2 "по"); the date chosen goes to its edit.
+    void pickDate(int button);
 
 private:
     ws::ArhivSection &arhiv_;
     QGroupBox *group_ = nullptr;
-    QLineEdit *edit1_ = nullptr;
-    QLineEdit *edit2_ = nullptr;
+    QLineEdit *fromEdit_ = nullptr;
+    QLineEdit *toEdit_ = nullptr;
     CalendarDialog *calendar_ = nullptr;
 };

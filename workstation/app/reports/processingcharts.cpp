@@ -42,7 +42,7 @@ void ProcessingCharts::make()
     }
     if (!names.isEmpty()) {
         chart_->setSeriesItems(names, ticked);
-        chart_->SetSeriesTitles(names);   // the legend names the report's own columns
+        chart_->setSeriesTitles(names);   // the legend names the report's own columns
     }
 }
 
@@ -88,7 +88,7 @@ void ProcessingCharts::drawValueChart(reports::ReportWorkspace &)
     make();
     chart_->showEventPage(false);
     chart_->show();
-    chart_->BuildArchiveChart();
+    chart_->drawValueChart();
 }
 
 void ProcessingCharts::drawEventChart(reports::ReportWorkspace &)
@@ -96,7 +96,7 @@ void ProcessingCharts::drawEventChart(reports::ReportWorkspace &)
     make();
     chart_->showEventPage(true);
     chart_->show();
-    chart_->BuildEventChart();
+    chart_->drawEventChart();
 }
 
 void ProcessingCharts::showEventTable(reports::ReportWorkspace &, bool allCodes)

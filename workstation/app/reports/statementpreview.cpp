@@ -35,11 +35,11 @@ StatementPreview::StatementPreview(ws::WorkstationState &state, reports::Stateme
     auto *bar = toolBar_ = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
     layout->addWidget(bar);
-    QRPreview1_ = new QPrintPreviewWidget(printer_, this);
-    QRPreview1_->setObjectName(QStringLiteral("QRPreview1"));
-    QRPreview1_->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    layout->addWidget(QRPreview1_, 1);
-    connect(QRPreview1_, &QPrintPreviewWidget::paintRequested, this, &StatementPreview::paint);
+    preview_ = new QPrintPreviewWidget(printer_, this);
+    preview_->setObjectName(QStringLiteral("QRPreview1"));
+    preview_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    layout->addWidget(preview_, 1);
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this, &StatementPreview::paint);
 
     // Short captions keep every command in view at the opening size; the hint says it all.
     auto add = [&](const char *name, const QString &caption, const QString &hint, std::function<void()> action) {
@@ -47,22 +47,22 @@ StatementPreview::StatementPreview(ws::WorkstationState &state, reports::Stateme
     };
     // A tool bar shows or hides its widgets through their actions.
     workingTimeAction_ = add("ToolButton16", QStringLiteral("Время работы ВУ"), QStringLiteral("Время работы ВУ при t1 < 70 °С"),
-                             [this] { ToolButton16Click(); });
+                             [this] { showWorkingTimeSummary(); });
     workingTimeAction_->setVisible(false);
     bar->addSeparator();
-    add("ToolButton1", QStringLiteral("−"), QStringLiteral("Уменьшить"), [this] { ToolButton1Click(); });
-    add("ToolButton3", QStringLiteral("100 %"), QStringLiteral("100 %"), [this] { ToolButton3Click(); });
-    add("ToolButton6", QStringLiteral("+"), QStringLiteral("Увеличить"), [this] { ToolButton6Click(); });
+    add("ToolButton1", QStringLiteral("−"), QStringLiteral("Уменьшить"), [this] { zoomOut(); });
+    add("ToolButton3", QStringLiteral("100 %"), QStringLiteral("100 %"), [this] { zoomToActualSize(); });
+    add("ToolButton6", QStringLiteral("+"), QStringLiteral("Увеличить"), [this] { zoomIn(); });
     bar->addSeparator();
-    add("ToolButton8", QStringLiteral("|◀"), QStringLiteral("Начало"), [this] { ToolButton8Click(); });
-    add("ToolButton5", QStringLiteral("◀"), QStringLiteral("Предыдущая"), [this] { ToolButton5Click(); });
-    add("ToolButton4", QStringLiteral("▶"), QStringLiteral("Следующая"), [this] { ToolButton4Click(); });
-    add("ToolButton9", QStringLiteral("▶|"), QStringLiteral("Конец"), [this] { ToolButton9Click(); });
+    add("ToolButton8", QStringLiteral("|◀"), QStringLiteral("Начало"), [this] { showFirstPage(); });
+    add("ToolButton5", QStringLiteral("◀"), QStringLiteral("Предыдущая"), [this] { showPreviousPage(); });
+    add("ToolButton4", QStringLiteral("▶"), QStringLiteral("Следующая"), [this] { showNextPage(); });
+    add("ToolButton9", QStringLiteral("▶|"), QStringLiteral("Конец"), [this] { showLastPage(); });
     bar->addSeparator();
-    add("ToolButton17", QStringLiteral("Отчет..."), QStringLiteral("Настройки отчета..."), [this] { ToolButton17Click(); });
+    add("ToolButton17", QStringLiteral("Отчет..."), QStringLiteral("Настройки отчета..."), [this] { changeReportSettings(); });
     bar->addSeparator();
-    add("ToolButton11", QStringLiteral("Настройки печати..."), QStringLiteral("Настройки печати..."), [this] { ToolButton11Click(); });
-    add("ToolButton12", QStringLiteral("Печать"), QStringLiteral("Печать"), [this] { ToolButton12Click(); });
+    add("ToolButton11", QStringLiteral("Настройки печати..."), QStringLiteral("Настройки печати..."), [this] { setUpPrinter(); });
+    add("ToolButton12", QStringLiteral("Печать"), QStringLiteral("Печать"), [this] { printStatement(); });
     bar->addSeparator();
     add("ToolButton13", QStringLiteral("Excel"), QStringLiteral("Сохранить в формате Excel"), [this] { if (saveExcel) saveExcel(); });
     add("ToolButton15", QStringLiteral("Word"), QStringLiteral("Сохранить в формате Word"), [this] { if (saveWord) saveWord(); });
@@ -136,7 +136,7 @@ void StatementPreview::setZoom(int zoom)
     if (zoom < 2 || zoom > 2000)
         return;
     zoom_ = zoom;
-    QRPreview1_->setZoomFactor(zoom / 100.0);
+    preview_->setZoomFactor(zoom / 100.0);
     showStatus();
 }
 
@@ -145,60 +145,60 @@ void StatementPreview::setPage(int page)
     if (page < 1 || page > pageCount())
         return;
     page_ = page;
-    QRPreview1_->setCurrentPage(page);
+    preview_->setCurrentPage(page);
     showStatus();
 }
 
 void StatementPreview::showStatement()
 {
-    QRPreview1_->updatePreview();
+    preview_->updatePreview();
     // The pages are ready: the kept zoom comes back.
-    QRPreview1PageAvailable();
-    FormShow();
+    restoreZoom();
+    openAtFirstPage();
     if (!isVisible())
         exec();
 }
 
-void StatementPreview::FormShow()
+void StatementPreview::openAtFirstPage()
 {
     page_ = 1;
-    QRPreview1_->setCurrentPage(1);
+    preview_->setCurrentPage(1);
     showStatus();
 }
 
-void StatementPreview::QRPreview1PageAvailable()
+void StatementPreview::restoreZoom()
 {
     setZoom(state_.settings.form.QRzoom);
     showStatus();
 }
 
-void StatementPreview::ToolButton1Click() { setZoom(zoom_ - 10); }
-void StatementPreview::ToolButton3Click() { setZoom(100); }
-void StatementPreview::ToolButton6Click() { setZoom(zoom_ + 10); }
-void StatementPreview::ToolButton8Click() { setPage(1); }
-void StatementPreview::ToolButton5Click() { setPage(page_ - 1); }
-void StatementPreview::ToolButton4Click() { setPage(page_ + 1); }
-void StatementPreview::ToolButton9Click() { setPage(service_.form.doc.BandCount()); }
+void StatementPreview::zoomOut() { setZoom(zoom_ - 10); }
+void StatementPreview::zoomToActualSize() { setZoom(100); }
+void StatementPreview::zoomIn() { setZoom(zoom_ + 10); }
+void StatementPreview::showFirstPage() { setPage(1); }
+void StatementPreview::showPreviousPage() { setPage(page_ - 1); }
+void StatementPreview::showNextPage() { setPage(page_ + 1); }
+void StatementPreview::showLastPage() { setPage(service_.form.doc.BandCount()); }
 
-void StatementPreview::ToolButton11Click()
+void StatementPreview::setUpPrinter()
 {
     QPrintDialog dialog(printer_, this);
     dialog.setMinMax(1, pageCount());
     dialog.exec();
 }
 
-void StatementPreview::ToolButton12Click()
+void StatementPreview::printStatement()
 {
-    QRPreview1_->print();
+    preview_->print();
 }
 
-void StatementPreview::ToolButton16Click()
+void StatementPreview::showWorkingTimeSummary()
 {
     if (workspace_)
         prompter().message(ws::kApplicationTitle, reports::WorkingTimeSummary(*workspace_));
 }
 
-void StatementPreview::ToolButton17Click()
+void StatementPreview::changeReportSettings()
 {
     // Only the two report tabs, with the decimals column locked while they are shown.
     state_.OptionsTabMask = 384;
@@ -240,18 +240,20 @@ void StatementPreview::ReleaseStatement()
     page_ = 1;
     const reports::StatementDocument &doc = service_.form.doc;
     const int total = doc.LabelCount() + doc.BandCount();
-    if (workspace_)
-        workspace_->setGauge(0, total, total);
+    if (workspace_) {
+        workspace_->progress().start(total);
+        workspace_->progress().setPosition(total);
+    }
     if (total > 0) {
         progress_->setValue(100);
         progress_->show();
-        QRPreview1_->setCursor(Qt::WaitCursor);
+        preview_->setCursor(Qt::WaitCursor);
     }
     service_.ReleaseStatement();
     if (workspace_)
-        workspace_->setGauge(0, total, 0);
+        workspace_->progress().start(total);
     progress_->hide();
-    QRPreview1_->unsetCursor();
+    preview_->unsetCursor();
 }
 
 void StatementPreview::closeEvent(QCloseEvent *event)

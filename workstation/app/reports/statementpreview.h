@@ -43,21 +43,24 @@ public:
     int zoom() const { return zoom_; }
     int page() const { return page_; }
     QString statusText(int panel) const;
-    QPrintPreviewWidget *preview() const { return QRPreview1_; }
+    QPrintPreviewWidget *preview() const { return preview_; }
 
-    void FormShow();
-    void QRPreview1PageAvailable();
-    void ToolButton1Click();     // zoom - 10
-    void ToolButton3Click();     // zoom 100
-    void ToolButton6Click();     // zoom + 10
-    void ToolButton8Click();     // first page
-    void ToolButton5Click();     // previous page
-    void ToolButton4Click();     // next page
-    void ToolButton9Click();     // last page
-    void ToolButton11Click();    // printer set-up
-    void ToolButton12Click();    // print
-    void ToolButton16Click();    // working-time summary
-    void ToolButton17Click();    // report settings
+    // The first page shown, the status refreshed.
+    void openAtFirstPage();
+    // The zoom kept in the settings applied.
+    void restoreZoom();
+    // The tool bar's buttons.
+    void zoomOut();                 // - 10 %
+    void zoomToActualSize();        // 100 %
+    void zoomIn();                  // + 10 %
+    void showFirstPage();
+    void showPreviousPage();
+    void showNextPage();
+    void showLastPage();
+    void setUpPrinter();
+    void printStatement();
+    void showWorkingTimeSummary();
+    void changeReportSettings();    // the report tabs of the settings, then built again
     void ReleaseStatement();
 
 protected:
@@ -77,7 +80,7 @@ private:
     reports::StatementService &service_;
     reports::ReportWorkspace *workspace_ = nullptr;
     QPrinter *printer_;
-    QPrintPreviewWidget *QRPreview1_;
+    QPrintPreviewWidget *preview_;
     QProgressBar *progress_;
     QToolBar *toolBar_ = nullptr;
     QAction *workingTimeAction_ = nullptr;

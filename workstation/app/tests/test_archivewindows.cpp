@@ -3,6 +3,7 @@
 // window, and progress messages over the bus.
 #include "platform/testing/namedcontrol.h"
 #include "workstation/app/tests/operatormouse.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
@@ -37,6 +38,17 @@
 #include <memory>
 
 namespace {
+
+// A control's text as the window shows it: an edit's text, a radio button's caption.
+QString shownText(const QWidget &window, const QString &name)
+{
+    if (name.startsWith(QLatin1String("Edit"))) {
+        const QLineEdit *edit = namedControl<QLineEdit>(window, name);
+        return edit ? edit->text() : QString();
+    }
+    const QAbstractButton *button = namedControl<QAbstractButton>(window, name);
+    return button ? button->text() : QString();
+}
 
 struct FakeDecoder : ws::ArchiveDecoderSeam {
     QStringList decoded;
@@ -107,7 +119,7 @@ TEST_F(ArchiveWindowsTest, OpeningTheSelectedObjectsArchiveFillsTheProcessingWin
                         && namedControl<QWidget>(*f, "RadioButton13")->isHidden() && namedControl<QWidget>(*f, "Edit27")->isHidden();
             for (const char *name : {"Edit14", "Edit16", "Edit17", "Edit11", "Edit12", "Edit13", "Edit18",
                                      "RadioButton1", "RadioButton2", "RadioButton4"})
-                texts[name] = f->text(QString::fromLatin1(name));
+                texts[name] = shownText(*f, QString::fromLatin1(name));
             panel9Hidden = f->findChild<QWidget *>("Panel9")->isHidden();
             f->grab().save(QDir(inst.root.path()).filePath("form2.png"));
             f->reject();
@@ -361,7 +373,7 @@ TEST_F(ArchiveWindowsTest, AnSa94DumpShowsItsModelCodeAndModeWithTheWorkstations
         [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
             for (const char *name : {"Edit14", "Edit16", "Edit18", "RadioButton4", "Edit11"})
-                texts[name] = f->text(QString::fromLatin1(name));
+                texts[name] = shownText(*f, QString::fromLatin1(name));
             f->grab().save(QDir(inst.root.path()).filePath("form2-sa94.png"));
             f->reject();
         },
@@ -561,7 +573,7 @@ TEST_F(DecodedArchiveWindowsTest, ACollectorReadLoadsIntoTheOpenWindowAndItsStat
                     p->close();
                 },
                 &previewed);
-            QTest::mouseClick(f->component("ToolButton2"), Qt::LeftButton);
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton2"), Qt::LeftButton);
             f->reject();
         },
         &seen);
@@ -611,7 +623,7 @@ TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNames
     whenModal<ArchiveProcessingWindow>(
         [&](ArchiveProcessingWindow *f) {
             chooseInFileDialog(empty, &emptyChosen);
-            QTest::mouseClick(f->component("ToolButton5"), Qt::LeftButton);
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton5"), Qt::LeftButton);
             said = prompts.askedTexts();
             shown = f->isVisible();
             caption = f->windowTitle();
@@ -619,7 +631,7 @@ TEST_F(DecodedArchiveWindowsTest, ADumpThatCannotBeLoadedIsNamedAndAKm5DumpNames
             type = namedControl<QLineEdit>(*f, "Edit14")->text();
 
             chooseInFileDialog(inst.path("Arhiv/44444444.km5"), &km5Chosen);
-            QTest::mouseClick(f->component("ToolButton5"), Qt::LeftButton);
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton5"), Qt::LeftButton);
             for (const char *name : {"Edit14", "Edit11", "Edit3", "Edit27"})
                 km5Texts[name] = f->findChild<QLineEdit *>(name)->text();
             f->reject();
@@ -661,7 +673,7 @@ TEST_F(DecodedArchiveWindowsTest, TheReferenceWorkbookNamesHeatSystemsWithoutABl
         [&](ArchiveProcessingWindow *f) {
             heatSystem = namedControl<QRadioButton>(*f, "RadioButton4")->text();
             QTest::keyClick(f->comboBox(reports::BoxId::PeriodFrom), Qt::Key_Home);
-            QTest::mouseClick(f->component("ToolButton6"), Qt::LeftButton);
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton6"), Qt::LeftButton);
             said = prompts.askedTexts();
             f->reject();
         },

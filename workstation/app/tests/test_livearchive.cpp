@@ -5,6 +5,7 @@
 // meters, one of them silent, reads each in turn and ends. The dumps read are decoded
 // by dumptool and by "Обработка архива" alike.
 #include "platform/codepage.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "tools/dumptool/tests/toolrun.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
@@ -15,6 +16,7 @@
 #include "workstation/app/tests/modalwindow.h"
 
 #include <QDirIterator>
+#include <QLineEdit>
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -318,7 +320,8 @@ TEST_F(LiveArchiveTest, OpeningTheArchiveJustReadDecodesAsDumptoolDoes)
     whenModal<ArchiveProcessingWindow>(
         [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
-            edit17 = f->text("Edit17");
+            if (const QLineEdit *readDate = namedControl<QLineEdit>(*f, "Edit17"))
+                edit17 = readDate->text();
             f->reject();
         },
         &seen);

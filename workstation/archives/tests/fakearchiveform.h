@@ -1,33 +1,20 @@
 #pragma once
-// The archive processing window as the archive tests see it: named texts, the report
-// grid, the boxes and the gauge kept in plain containers, and the calls of the
-// window's own methods recorded in order.
+// The archive processing window as the archive tests see it: the facts the opening
+// handed over and the window's calls; and the report grid with its boxes as a table is
+// read into it, kept in plain containers.
 #include "workstation/archives/archiveformseam.h"
+#include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/printers.h"
 
 #include <QMap>
-#include <functional>
-#include <QSet>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 struct FakeArchiveForm : ws::ArchiveFormSeam {
-    QString caption;
-    QMap<QString, QString> texts;
-    QSet<QString> hidden;
-    QSet<QString> checked;
-    QStringList memo;
+    // The facts of the last dump shown.
+    std::optional<ws::ArchiveWindowFacts> facts;
     QStringList calls;
-    QString configFile, modelText, number;
-    bool scheme2ok = false;
-    QString previewHint;
-    int index = 0;            // ArchiveTableIndex chosen
-    int heatSystem = 0;
-    int columns = 37;
-    int gridRows = 0;
-    QMap<std::pair<int, int>, QString> cells;   // (column, row)
-    QMap<int, QStringList> combos;
-    QMap<int, int> comboIndex;
-    int gaugeMin = -1, gaugeMax = -1, gaugePos = -1, pumps = 0;
     int batchResult = 0;
     // Runs while the window is shown (the operator's and the other programs' turn).
     std::function<void()> whileShown;
@@ -42,43 +29,11 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
             onClose(*this);
     }
 
-    void setCaption(const QString &c) override { caption = c; }
-    void setText(const QString &name, const QString &t) override { texts[name] = t; }
-    QString text(const QString &name) const override { return texts.value(name); }
-    void setVisible(const QString &name, bool on) override
+    void showDump(const ws::ArchiveWindowFacts &shown) override
     {
-        if (on)
-            hidden.remove(name);
-        else
-            hidden.insert(name);
+        calls << "showDump";
+        facts = shown;
     }
-    void setChecked(const QString &name, bool on) override
-    {
-        if (on)
-            checked.insert(name);
-        else
-            checked.remove(name);
-    }
-    void placeAtPanelEnd(const QString &name, const QString &panel) override { calls << "place " + name + " " + panel; }
-    void setMemoLines(const QStringList &lines) override { memo = lines; }
-    void setReportIdentity(const QString &file, const QString &model, const QString &n) override
-    {
-        configFile = file;
-        modelText = model;
-        number = n;
-    }
-    void clearChangeFlags() override { calls << "clearChangeFlags"; }
-    void setOpenScheme2okFlag(bool on) override { scheme2ok = on; }
-    void showPreviewHotWaterButton(const QString &hint) override { previewHint = hint; }
-    void ShowHeatSystems(bool keep) override { calls << QString("ShowHeatSystems %1").arg(keep); }
-    void LoadConfig() override { calls << "LoadConfig"; }
-    void SelectReportDataSet() override { calls << "SelectReportDataSet"; }
-    int selectedHeatSystem() const override { return heatSystem; }
-    int tableIndex() const override { return index; }
-    void ReadConfig() override { calls << "ReadConfig"; }
-    void ReadConfigSpr() override { calls << "ReadConfigSpr"; }
-    void GetBegEndInd() override { calls << "GetBegEndInd"; }
-    void loadReportKind() override { calls << "loadReportKind"; }
     int RunBatchReports() override
     {
         calls << "RunBatchReports";
@@ -92,6 +47,14 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
     }
     void prepareForAnotherDump() override { calls << "prepareForAnotherDump"; }
     void anotherDumpDone(bool loaded) override { calls << QString("anotherDumpDone %1").arg(loaded); }
+};
+
+struct FakeTableTarget : ws::ArchiveTableTarget {
+    int columns = 37;
+    int gridRows = 0;
+    QMap<std::pair<int, int>, QString> cells;   // (column, row)
+    QMap<ws::TableBox, QStringList> boxes;
+    QMap<ws::TableBox, int> boxIndex;
 
     int gridColumnCount() const override { return columns; }
     void setGridRowCount(int rows) override
@@ -101,25 +64,17 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
             it = it.key().second >= rows ? cells.erase(it) : std::next(it);
     }
     void setGridCell(int column, int row, const QString &t) override { cells[{column, row}] = t; }
-    int comboCount(int box) const override { return int(combos.value(box).size()); }
-    QString comboText(int box) const override { return combos.value(box).value(comboIndex.value(box, -1)); }
-    void clearCombo(int box) override
+    int boxCount(ws::TableBox box) const override { return int(boxes.value(box).size()); }
+    QString boxText(ws::TableBox box) const override { return boxes.value(box).value(boxIndex.value(box, -1)); }
+    void clearBox(ws::TableBox box) override
     {
-        combos[box].clear();
-        comboIndex[box] = -1;
+        boxes[box].clear();
+        boxIndex[box] = -1;
     }
-    void addComboItem(int box, const QString &item) override { combos[box] << item; }
-    void insertComboItem(int box, int at, const QString &item) override { combos[box].insert(at, item); }
-    QString comboItem(int box, int at) const override { return combos.value(box).value(at); }
-    void setComboIndex(int box, int at) override { comboIndex[box] = at; }
-    void setGauge(int mn, int mx, int pos) override
-    {
-        gaugeMin = mn;
-        gaugeMax = mx;
-        gaugePos = pos;
-    }
-    void setGaugePosition(int pos) override { gaugePos = pos; }
-    void processPendingEvents() override { ++pumps; }
+    void addBoxItem(ws::TableBox box, const QString &item) override { boxes[box] << item; }
+    void insertBoxItem(ws::TableBox box, int at, const QString &item) override { boxes[box].insert(at, item); }
+    QString boxItem(ws::TableBox box, int at) const override { return boxes.value(box).value(at); }
+    void setBoxIndex(ws::TableBox box, int at) override { boxIndex[box] = at; }
 
     QString cell(int column, int row) const { return cells.value({column, row}); }
 };

@@ -1,5 +1,5 @@
-// Opening a meter's archive: which dump is found and decoded, how the processing
-// window is filled from the dump's facts, and that monitoring stands still meanwhile.
+// Opening a meter's archive: which dump is found and decoded, which facts of the dump
+// the processing window is handed, and that monitoring stands still meanwhile.
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "workstation/archives/archiveopening.h"
@@ -212,8 +212,9 @@ TEST_F(ArchiveOpeningTest, ACollectorsMeterIsLookedForInTheCollectorFolderAndIts
     opening.OnArchiveFileMessage(1, 1234567);
     EXPECT_EQ(decoder.decoded, QStringList{nested});
     ASSERT_NE(host.last, nullptr);
-    EXPECT_EQ(host.last->caption, QStringLiteral("Обработка архива счетчика № 1234567 (КМ-5)"));
-    EXPECT_EQ(host.last->configFile, QStringLiteral("КМ-51234567.vlx"));
+    ASSERT_TRUE(host.last->facts);
+    EXPECT_EQ(host.last->facts->meterNumber, QStringLiteral("1234567"));
+    EXPECT_EQ(host.last->facts->modelName, QStringLiteral("КМ-5"));
     EXPECT_TRUE(schemes.collectorFlags.first());
 
     const QString padded = touch("Arhiv/Sklavor/000077/77.dvz");
@@ -231,18 +232,18 @@ TEST_F(ArchiveOpeningTest, AnOpeningWhileTheWindowIsOpenLoadsIntoIt)
     const QString broken = touch("Arhiv/Sklavor/22222222.dvz");
     struct Seen {
         QStringList calls;
-        QString caption;
-        QString configFile;
+        QString meterNumber;
+        QString modelName;
     } afterSecond, afterBroken;
     FakeArchiveForm *shown = nullptr;
     const auto whileShown = [&] {
         shown->calls.clear();
         opening.OnArchiveFileMessage(1, 11111111);
-        afterSecond = {shown->calls, shown->caption, shown->configFile};
+        afterSecond = {shown->calls, shown->facts->meterNumber, shown->facts->modelName};
         shown->calls.clear();
         decoder.result = 6;
         opening.OpenMeterArchive(22222222, 0);
-        afterBroken = {shown->calls, shown->caption, shown->configFile};
+        afterBroken = {shown->calls, shown->facts->meterNumber, shown->facts->modelName};
     };
     host.onCreate = [&](FakeArchiveForm &f) {
         shown = &f;
@@ -254,11 +255,12 @@ TEST_F(ArchiveOpeningTest, AnOpeningWhileTheWindowIsOpenLoadsIntoIt)
     ASSERT_FALSE(afterSecond.calls.isEmpty());
     EXPECT_EQ(afterSecond.calls.first(), "prepareForAnotherDump");
     EXPECT_EQ(afterSecond.calls.last(), "anotherDumpDone 1");
+    EXPECT_TRUE(afterSecond.calls.contains("showDump"));
     EXPECT_FALSE(afterSecond.calls.contains("showModal"));
-    EXPECT_EQ(afterSecond.caption, QStringLiteral("Обработка архива счетчика № 11111111 (КМ-5)"));
-    EXPECT_EQ(afterSecond.configFile, QStringLiteral("КМ-511111111.vlx"));
+    EXPECT_EQ(afterSecond.meterNumber, QStringLiteral("11111111"));
+    EXPECT_EQ(afterSecond.modelName, QStringLiteral("КМ-5"));
     EXPECT_EQ(afterBroken.calls, (QStringList{"prepareForAnotherDump", "anotherDumpDone 0"}));
-    EXPECT_EQ(afterBroken.caption, afterSecond.caption);
+    EXPECT_EQ(afterBroken.meterNumber, afterSecond.meterNumber);
     EXPECT_EQ(prompts.askedTexts(),
               QStringList{QStringLiteral("Архив %1 не загружен:\nnot a dump").arg(QDir::toNativeSeparators(broken))});
 }
@@ -269,8 +271,8 @@ TEST_F(ArchiveOpeningTest, AChosenFileTakesItsKindFromItsExtensionInAnyCase)
     opening.openArchiveDump();
     EXPECT_EQ(host.askedFolder, root.filePath("Arhiv") + "/");
     ASSERT_EQ(decoder.decoded, QStringList{host.chosen});
-    EXPECT_EQ(host.last->modelText, QStringLiteral("КМ-5"));
-    EXPECT_EQ(host.last->number, QStringLiteral("17"));
+    EXPECT_EQ(host.last->facts->modelName, QStringLiteral("КМ-5"));
+    EXPECT_EQ(host.last->facts->meterNumber, QStringLiteral("17"));
     EXPECT_TRUE(schemes.collectorFlags.first());   // the folder names Sklavor
 
     host.chosen = touch("Arhiv/17.txt");
@@ -281,7 +283,7 @@ TEST_F(ArchiveOpeningTest, AChosenFileTakesItsKindFromItsExtensionInAnyCase)
     EXPECT_EQ(decoder.decoded.size(), 1);
 }
 
-TEST_F(ArchiveOpeningTest, TheWindowIsFilledFromTheDumpsFactsInOrder)
+TEST_F(ArchiveOpeningTest, TheWindowIsHandedTheDumpsFacts)
 {
     views.number = "42";
     views.type = "Дравел";
@@ -302,36 +304,32 @@ TEST_F(ArchiveOpeningTest, TheWindowIsFilledFromTheDumpsFactsInOrder)
     named.Comment = "ГВС";
     state.meters.shown = {named};
     opening.openArchiveProcessing();
-    const FakeArchiveForm &f = *host.last;
-    EXPECT_EQ(f.caption, QStringLiteral("Обработка архива счетчика № 42 (Дравел)"));
-    EXPECT_EQ(f.texts["Edit14"], QStringLiteral("Дравел"));
-    EXPECT_EQ(f.texts["Edit16"], QStringLiteral("06.55"));
-    EXPECT_EQ(f.texts["Edit17"], QStringLiteral("05.03.24"));
-    EXPECT_EQ((QStringList{f.texts["Edit18"], f.texts["Edit19"], f.texts["Edit20"], f.texts["Edit21"], f.texts["Edit22"]}),
-              (QStringList{"S1", "М[2oк]", "Нет", "Нет", "Нет"}));
-    EXPECT_EQ(f.texts["RadioButton1"], QStringLiteral("Часовой !"));
-    EXPECT_EQ(f.texts["RadioButton2"], QStringLiteral("Суточный"));
-    EXPECT_EQ(f.texts["RadioButton3"], QStringLiteral("События !"));
-    EXPECT_EQ(f.texts["RadioButton5"], QStringLiteral("42/1/Дравел"));
-    EXPECT_EQ(f.texts["StaticText2"], QStringLiteral(" - ГВС"));
-    EXPECT_EQ(f.texts["StaticText1"], QStringLiteral(" - "));
-    EXPECT_EQ(f.texts["Edit11"], QStringLiteral("4800"));
-    EXPECT_EQ(f.texts["Edit12"], QStringLiteral("150"));
-    EXPECT_EQ(f.texts["Edit13"], QStringLiteral("16384"));   // 20000 events, MaxCntErr shown
-    EXPECT_EQ(f.texts["Edit3"], QStringLiteral("7"));
-    EXPECT_EQ(f.texts["Edit27"], QStringLiteral("1"));
-    EXPECT_EQ(f.memo, (QStringList{"Конфигурация тепловых систем", "1 G1=1 G2=2"}));
-    EXPECT_TRUE(f.hidden.contains("RadioButton12"));
-    EXPECT_TRUE(f.hidden.contains("Edit27"));
-    EXPECT_FALSE(f.scheme2ok);   // heat system 1 is S1
-    const QStringList order = {"ShowHeatSystems 0", "LoadConfig", "SelectReportDataSet", "ReadConfig", "ReadConfigSpr",
-                               "GetBegEndInd", "clearChangeFlags", "loadReportKind", "showModal"};
-    QStringList methods;
-    for (const QString &c : f.calls)
-        if (!c.startsWith("place "))
-            methods << c;
-    EXPECT_EQ(methods, order);
-    EXPECT_TRUE(f.calls.contains("place StaticText4 Panel11"));
+    ASSERT_TRUE(host.last->facts);
+    const ArchiveWindowFacts &f = *host.last->facts;
+    EXPECT_EQ(f.meterNumber, QStringLiteral("42"));
+    EXPECT_EQ(f.modelName, QStringLiteral("Дравел"));
+    EXPECT_EQ(f.meterType, QStringLiteral("Дравел"));
+    EXPECT_EQ(f.softwareVersion, QStringLiteral("06.55"));
+    EXPECT_EQ(f.readDate, QStringLiteral("05.03.24"));
+    EXPECT_EQ(QStringList(f.schemes.begin(), f.schemes.end()),
+              (QStringList{"S1", "М[2oк]", "Нет", "Нет", "Нет", "Нет", "Нет", "Нет"}));
+    EXPECT_TRUE(f.hourlyCut);
+    EXPECT_FALSE(f.dailyCut);
+    EXPECT_TRUE(f.eventsCut);
+    EXPECT_EQ(f.heatSystemCaptions[1], QStringLiteral("42/1/Дравел"));
+    EXPECT_EQ(f.heatSystemNames[1], QStringLiteral("ГВС"));
+    EXPECT_EQ(f.heatSystemNames[0], QString());
+    EXPECT_EQ(f.hourlyRecords, 4800u);
+    EXPECT_EQ(f.dailyRecords, 150u);
+    EXPECT_EQ(f.eventRecords, 16384u);   // 20000 events, MaxCntErr shown
+    EXPECT_EQ(f.monthlyRecords, 7u);
+    EXPECT_EQ(f.yearlyRecords, 1u);
+    EXPECT_EQ(f.configuration, (QStringList{"Конфигурация тепловых систем", "1 G1=1 G2=2"}));
+    EXPECT_EQ(f.tables[33], config);
+    EXPECT_FALSE(f.monthsShown);
+    EXPECT_FALSE(f.firstHeatSystemMode);
+    EXPECT_FALSE(f.batch);
+    EXPECT_EQ(host.last->calls, (QStringList{"showDump", "showModal"}));
 }
 
 TEST_F(ArchiveOpeningTest, VersionTextsWithAndWithoutTheFirmwareDate)
@@ -352,11 +350,11 @@ TEST_F(ArchiveOpeningTest, VersionTextsWithAndWithoutTheFirmwareDate)
         decoder.facts.firmwareVersion = c.number;
         decoder.facts.firmwareDate = c.date;
         opening.openArchiveProcessing();
-        EXPECT_EQ(host.last->texts["Edit16"], QString::fromLatin1(c.shown));
+        EXPECT_EQ(host.last->facts->softwareVersion, QString::fromLatin1(c.shown));
     }
 }
 
-TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeterAndTheOpenHotWaterSchemeShowsItsButton)
+TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeter)
 {
     views.number = "42";
     views.type = "ВИС.Т";
@@ -365,12 +363,11 @@ TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeterAndTheOpenHotWaterSchemeShows
     decoder.facts.header[12] = 3;   // М[2oк]
     state.settings.form.OtchetMY = true;
     opening.openArchiveProcessing();
-    const FakeArchiveForm &f = *host.last;
-    EXPECT_EQ(f.texts["Edit14"], QStringLiteral("ВИС.Т"));
-    EXPECT_EQ(f.texts["Edit12"], QStringLiteral("200"));   // 4800 hourly records / 24
-    EXPECT_TRUE(f.scheme2ok);
-    EXPECT_EQ(f.previewHint, QStringLiteral("Время работы ВУ при t1 < 40 °С"));
-    EXPECT_FALSE(f.hidden.contains("RadioButton12"));
+    const ArchiveWindowFacts &f = *host.last->facts;
+    EXPECT_EQ(f.meterType, QStringLiteral("ВИС.Т"));
+    EXPECT_EQ(f.dailyRecords, 200u);   // 4800 hourly records / 24
+    EXPECT_EQ(f.schemes[0], QStringLiteral("М[2oк]"));
+    EXPECT_TRUE(f.monthsShown);
 
     decoder.facts.header[6] = 'A';
     decoder.facts.isSa94 = true;
@@ -378,11 +375,11 @@ TEST_F(ArchiveOpeningTest, ModelLettersNameTheMeterAndTheOpenHotWaterSchemeShows
     decoder.facts.sa94ModelCodeText = "M101-03";
     decoder.facts.sa94ModeText = "Закрытая";
     opening.openArchiveProcessing();
-    const FakeArchiveForm &a = *host.last;
-    EXPECT_EQ(a.texts["Edit14"], QStringLiteral("SA-94/2"));
-    EXPECT_EQ(a.texts["Edit16"], QStringLiteral("M101-03"));
-    EXPECT_EQ(a.texts["Edit18"], QStringLiteral("ТС"));
-    EXPECT_EQ(a.texts["RadioButton4"], QStringLiteral("Закрытая"));
+    const ArchiveWindowFacts &a = *host.last->facts;
+    EXPECT_EQ(a.meterType, QStringLiteral("SA-94/2"));
+    EXPECT_EQ(a.softwareVersion, QStringLiteral("M101-03"));
+    EXPECT_EQ(a.schemes[0], QStringLiteral("ТС"));
+    EXPECT_EQ(a.firstHeatSystemMode, QStringLiteral("Закрытая"));
 }
 
 TEST_F(ArchiveOpeningTest, TheBatchVariantPrintsWithoutShowingAndKeepsTheHeaderTexts)
@@ -394,16 +391,17 @@ TEST_F(ArchiveOpeningTest, TheBatchVariantPrintsWithoutShowingAndKeepsTheHeaderT
     decoder.facts.sa94ModelCodeText = "M101-03";
     decoder.facts.sa94ModeText = "Закрытая";
     EXPECT_EQ(opening.ShowArchiveFormBatch(false), 0);
-    const FakeArchiveForm *f = host.last;
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->texts["Edit14"], QStringLiteral("DR"));
-    EXPECT_EQ(f->texts["Edit15"], QStringLiteral("A"));
-    EXPECT_EQ(f->texts["Edit16"], QStringLiteral("06.55"));
-    EXPECT_EQ(f->texts["Edit18"], QStringLiteral("S1"));
-    EXPECT_EQ(f->texts["RadioButton4"], QStringLiteral("0/0/"));
-    EXPECT_TRUE(f->checked.contains("RadioButton2"));
-    EXPECT_TRUE(f->calls.contains("RunBatchReports"));
-    EXPECT_FALSE(f->calls.contains("showModal"));
+    ASSERT_NE(host.last, nullptr);
+    ASSERT_TRUE(host.last->facts);
+    const ArchiveWindowFacts &f = *host.last->facts;
+    EXPECT_EQ(f.meterType, QStringLiteral("DR"));
+    EXPECT_EQ(f.model, QStringLiteral("A"));
+    EXPECT_EQ(f.softwareVersion, QStringLiteral("06.55"));
+    EXPECT_EQ(f.schemes[0], QStringLiteral("S1"));
+    EXPECT_EQ(f.heatSystemCaptions[0], QStringLiteral("0/0/"));
+    EXPECT_FALSE(f.firstHeatSystemMode);
+    EXPECT_TRUE(f.batch);
+    EXPECT_EQ(host.last->calls, (QStringList{"showDump", "RunBatchReports"}));
 }
 
 TEST_F(ArchiveOpeningTest, RecoverArhWritesTheRepairedCopyBesideTheChosenDump)

@@ -2,6 +2,7 @@
 // (six header lines, an empty line, the column line, data rows, code page 1251).
 #include "platform/codepage.h"
 #include "platform/prompter.h"
+#include "platform/workprogress.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
 #include "workstation/core/meterlookups.h"
@@ -32,11 +33,15 @@ struct TableReadBackTest : ::testing::Test {
     ScriptedPrompter prompts;
     WorkstationState state{QStringLiteral("/opt/Veltrano"), QStringLiteral("/opt/Veltrano/veltrano.INI")};
     ArchiveTableReadBack readBack{state};
-    FakeArchiveForm form;
+    FakeTableTarget form;
+    int index = 0;          // the table read into the grid
+    WorkProgress progress;
+    int breaths = 0;
 
     void SetUp() override
     {
         setPrompter(&prompts);
+        progress.setBreather([this] { ++breaths; });
         state.ProgramVersionText = QStringLiteral("3.0.1");
         state.tables.ArchiveTablePaths = {};
     }
@@ -124,12 +129,12 @@ TEST_F(TableReadBackTest, KeptPathsOutliveALaterDecoding)
     readBack.keepTablePaths(state.tables.ArchiveTablePaths);
     write(9, header() + QStringList{"01.12.25;24:00;30/230;", "02.12.25;24:00;30/260;"});
     state.tables.ArchiveTablePaths[8] = state.tables.ArchiveTablePaths[9];
-    form.index = 8;
-    readBack.GetStructDat(form);
+    index = 8;
+    readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(gridColumn(0), (QStringList{"01.11.25", ""}));
     EXPECT_EQ(gridColumn(2), (QStringList{"10/110", ""}));
     // A read-back that keeps nothing reads the shared paths.
-    ArchiveTableReadBack(state).GetStructDat(form);
+    ArchiveTableReadBack(state).GetStructDat(form, index, progress);
     EXPECT_EQ(gridColumn(0), (QStringList{"01.12.25", "02.12.25", ""}));
 }
 
@@ -146,81 +151,84 @@ TEST_F(TableReadBackTest, DateLabelsOfEachKindTakeTheFirstAndLastDates)
 {
     const struct {
         int index;
-        const char *first;
-        const char *last;
-    } kinds[] = {{3, "Edit5", "Edit6"}, {9, "Edit7", "Edit8"}, {17, "Edit1", "Edit2"}, {24, "Edit4", "Edit26"},
-                 {32, "Edit9", "Edit10"}};
+        int kind;
+    } kinds[] = {{3, 0}, {9, 1}, {17, 2}, {24, 3}, {32, 4}};
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.index);
         write(k.index, header() + QStringList{"01.02.24;01:00;1/1;", "02.02.24;01:00;1/1;", "03.02.24;Итого;1/1;"});
-        readBack.GetBegEndDate(form, k.index);
-        EXPECT_EQ(form.texts.value(k.first), QStringLiteral("01.02.24"));
-        EXPECT_EQ(form.texts.value(k.last), QStringLiteral("03.02.24"));
+        TableDates dates = readBack.GetBegEndDate(k.index);
+        EXPECT_EQ(dates.kind, k.kind);
+        EXPECT_EQ(dates.first, QStringLiteral("01.02.24"));
+        EXPECT_EQ(dates.last, QStringLiteral("03.02.24"));
         // Exactly 8 lines: both emptied, no message.
         write(k.index, header());
-        readBack.GetBegEndDate(form, k.index);
-        EXPECT_EQ(form.texts.value(k.first), QString());
-        EXPECT_EQ(form.texts.value(k.last), QString());
+        dates = readBack.GetBegEndDate(k.index);
+        EXPECT_EQ(dates.first, QString());
+        EXPECT_EQ(dates.last, QString());
     }
+    // A row without a field names no date: the one shown stays.
+    write(3, header() + QStringList{"01.02.24", "02.02.24;01:00;1/1;"});
+    EXPECT_EQ(readBack.GetBegEndDate(3).first, std::nullopt);
+    EXPECT_EQ(readBack.GetBegEndDate(3).last, QStringLiteral("02.02.24"));
     // An empty path is a table without rows; a named file that is missing is an error.
-    form.texts["Edit5"] = "x";
-    readBack.GetBegEndDate(form, 1);
-    EXPECT_EQ(form.texts.value("Edit5"), QString());
+    EXPECT_EQ(readBack.GetBegEndDate(1).first, QString());
     EXPECT_TRUE(prompts.asked.isEmpty());
-    form.texts["Edit7"] = "x";
     state.tables.ArchiveTablePaths[8] = dir.filePath("missing.txt");
-    readBack.GetBegEndDate(form, 8);
+    const TableDates missing = readBack.GetBegEndDate(8);
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Error: GetBegEndDate()"});
-    EXPECT_EQ(form.texts.value("Edit7"), QString());
+    EXPECT_EQ(missing.kind, 1);
+    EXPECT_EQ(missing.first, QString());
+    EXPECT_EQ(missing.last, QString());
+    EXPECT_EQ(readBack.GetBegEndDate(33).kind, -1);   // no kind's dates
 }
 
 TEST_F(TableReadBackTest, AnHourlyTableLoadsIntoTheGridWithOneDateItemPerRunOfDates)
 {
     write(0, header() + QStringList{"01.02.24;01:00;1,5/10;", "01.02.24;02:00;2,5/12,5;", "02.02.24;01:00;short",
                                     "01.02.24;03:00;3/15;"});
-    form.index = 0;
+    index = 0;
     form.columns = 4;
-    readBack.GetStructDat(form);
+    readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 7);   // three fixed rows and four data rows, no totals row
     EXPECT_EQ(gridColumn(0), (QStringList{"01.02.24", "01.02.24", "02.02.24", "01.02.24"}));
     EXPECT_EQ(gridColumn(2), (QStringList{"1,5/10", "2,5/12,5", "", "3/15"}));
     EXPECT_EQ(gridColumn(3), (QStringList{"", "", "", ""}));
-    EXPECT_EQ(form.combos[1], (QStringList{"01.02.24", "02.02.24", "01.02.24"}));
-    EXPECT_EQ(form.combos[2], form.combos[1]);
-    EXPECT_EQ(form.comboIndex[1], 2);   // nothing chosen before: the last item
-    EXPECT_EQ(form.pumps, 4);
-    EXPECT_EQ(form.gaugePos, 8);
-    EXPECT_EQ(form.gaugeMin, 8);
-    EXPECT_EQ(form.gaugeMax, 12);
+    EXPECT_EQ(form.boxes[TableBox::PeriodFrom], (QStringList{"01.02.24", "02.02.24", "01.02.24"}));
+    EXPECT_EQ(form.boxes[TableBox::PeriodTo], form.boxes[TableBox::PeriodFrom]);
+    EXPECT_EQ(form.boxIndex[TableBox::PeriodFrom], 2);   // nothing chosen before: the last item
+    EXPECT_EQ(breaths, 4);
+    EXPECT_EQ(progress.position(), 8);
+    EXPECT_EQ(progress.minimum(), 8);
+    EXPECT_EQ(progress.maximum(), 12);
 }
 
 TEST_F(TableReadBackTest, ADailyTableGetsATotalsRowAndKeepsAChosenDateOnlyWhenItIsThere)
 {
     write(8, header() + QStringList{"01.02.24;;1/1;", "02.02.24;;1/1;", "03.02.24;;1/1;"});
     write(16, header() + QStringList{"01.01.24;;1/1;", "01.02.24;;1/1;", "01.03.24;;1/1;"});
-    form.index = 8;
-    readBack.GetStructDat(form);
+    index = 8;
+    readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 3 + 3 + 1);
     EXPECT_EQ(form.cell(0, 6), QString());
-    form.comboIndex[1] = 0;   // "01.02.24"
-    form.comboIndex[2] = 1;   // "02.02.24"
-    form.index = 16;
-    readBack.GetStructDat(form);
-    EXPECT_EQ(form.comboText(1), QStringLiteral("01.02.24"));
-    EXPECT_EQ(form.comboText(2), QStringLiteral("01.03.24"));   // not there: the last item
+    form.boxIndex[TableBox::PeriodFrom] = 0;   // "01.02.24"
+    form.boxIndex[TableBox::PeriodTo] = 1;     // "02.02.24"
+    index = 16;
+    readBack.GetStructDat(form, index, progress);
+    EXPECT_EQ(form.boxText(TableBox::PeriodFrom), QStringLiteral("01.02.24"));
+    EXPECT_EQ(form.boxText(TableBox::PeriodTo), QStringLiteral("01.03.24"));   // not there: the last item
 }
 
 TEST_F(TableReadBackTest, EventsShowTheLastMaxCntErrRowsAndTheirCodesInNumericOrder)
 {
     write(32, header("# 0", "# 3.0.1", "X", kEventColumns) + eventRows(1000));
-    form.index = 32;
+    index = 32;
     state.settings.arhiv.MaxCntErr = 500;
-    readBack.GetStructDat(form);
+    readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 503);
     EXPECT_EQ(form.cell(2, 3), QStringLiteral("501"));   // file line 508
     EXPECT_EQ(form.cell(2, 502), QStringLiteral("1000"));
     state.settings.arhiv.MaxCntErr = 1000;
-    readBack.GetStructDat(form);
+    readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 1003);
     EXPECT_EQ(form.cell(2, 3), QStringLiteral("1"));
 
@@ -229,20 +237,21 @@ TEST_F(TableReadBackTest, EventsShowTheLastMaxCntErrRowsAndTheirCodesInNumericOr
                                 "01.02.24;10:00:00;3;Н;98;Питание;ИБ;4;", "01.02.24;10:00:00;4;Н;5;Сбой;ТС1;1;",
                                 "01.02.24;10:00:00;5;Н;122;Пуск;ИБ;7;", "01.02.24;10:00:00;6;Н;10;Ошибка;ТС2;3;",
                                 "01.02.24;10:00:00;7;К;5;Сбой;ТС1;1;"});
-    readBack.GetStructDat(form);
-    EXPECT_EQ(form.combos[4], (QStringList{"5 1", "5 2", "10 3", "98 ", "122 "}));
+    readBack.GetStructDat(form, index, progress);
+    EXPECT_EQ(form.boxes[TableBox::EventCodes], (QStringList{"5 1", "5 2", "10 3", "98 ", "122 "}));
 }
 
 TEST_F(TableReadBackTest, AnUnreadableTableIsReportedAndAnEmptyPathLoadsNothing)
 {
-    form.index = 2;
-    readBack.GetStructDat(form);
+    index = 2;
+    readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 3);
     EXPECT_TRUE(prompts.asked.isEmpty());
     state.tables.ArchiveTablePaths[2] = dir.filePath("missing.txt");
-    readBack.GetStructDat(form);
+    readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Error function GetStructDat()"});
-    EXPECT_EQ(form.gaugePos, 0);
+    EXPECT_EQ(progress.position(), 0);
+    EXPECT_EQ(progress.maximum(), 0);
 }
 
 TEST_F(TableReadBackTest, LookUpsTakeTheFirstEntryOfNumberHeatSystemAndType)

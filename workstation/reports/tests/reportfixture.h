@@ -61,18 +61,18 @@ protected:
               const QString &scheme2 = QStringLiteral("М[1з]"))
     {
         w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
-        w.setText(control::heatSystemScheme(0), scheme1);
-        w.setText(control::heatSystemScheme(1), scheme2);
-        for (int e = 20; e <= 25; ++e)
-            w.setText(QStringLiteral("Edit%1").arg(e), QStringLiteral("Нет"));
+        w.setControlText(control::heatSystemScheme(0), scheme1);
+        w.setControlText(control::heatSystemScheme(1), scheme2);
+        for (int row = 2; row <= 7; ++row)
+            w.setControlText(control::heatSystemScheme(row), QStringLiteral("Нет"));
         w.ShowHeatSystems(false);
-        w.setText(control::heatSystemRadio(0), QStringLiteral("Отопление"));
-        w.setText(control::heatSystemRadio(1), QStringLiteral("ГВС"));
+        w.setControlText(control::heatSystemRadio(0), QStringLiteral("Отопление"));
+        w.setControlText(control::heatSystemRadio(1), QStringLiteral("ГВС"));
         w.LoadConfig();
         w.SelectReportDataSet();
         w.ReadConfig();
         w.ReadConfigSpr();
-        ws::ArchiveTableReadBack(state).GetStructDat(w);
+        ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
         w.GetBegEndInd();
         w.clearChangeFlags();
         w.loadReportKind();
@@ -81,8 +81,8 @@ protected:
     // Selects a period by its box texts.
     static void period(ReportWorkspace &w, const QString &from, const QString &to)
     {
-        w.setComboIndex(1, int(w.box(BoxId::PeriodFrom).items.indexOf(from)));
-        w.setComboIndex(2, int(w.box(BoxId::PeriodTo).items.indexOf(to)));
+        w.selectBoxItem(BoxId::PeriodFrom, int(w.box(BoxId::PeriodFrom).items.indexOf(from)));
+        w.selectBoxItem(BoxId::PeriodTo, int(w.box(BoxId::PeriodTo).items.indexOf(to)));
     }
 
     QTemporaryDir dir;

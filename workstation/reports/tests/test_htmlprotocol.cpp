@@ -63,9 +63,9 @@ QMap<int, QString> numbered(const QString &prefix, int count)
     return m;
 }
 
-mvReportToHtml writer(int type, const QMap<int, QString> &h, const QList<ProtocolRow> &rows)
+HtmlProtocolWriter writer(int type, const QMap<int, QString> &h, const QList<ProtocolRow> &rows)
 {
-    mvReportToHtml w(kSalt);
+    HtmlProtocolWriter w(kSalt);
     w.SetHeader(h);
     w.SetProtocolType(type);
     w.SetRows(rows);
@@ -96,7 +96,7 @@ QStringList linesOf(const QByteArray &bytes)
 
 TEST(HtmlProtocol, ThreeDayHeatingProtocolIsWrittenByteForByte)
 {
-    mvReportToHtml w = writer(0, header(), threeDays());
+    HtmlProtocolWriter w = writer(0, header(), threeDays());
     const QByteArray bytes = w.render();
 
     const QString sum = el("Q", "2s") + el("G1", "3s") + el("G2", "4s") + el("dGplus", "6s") + el("dGminus", "7s")
@@ -192,7 +192,7 @@ TEST(HtmlProtocol, ThreeDayHeatingProtocolIsWrittenByteForByte)
 TEST(HtmlProtocol, HotWaterSingleFlowSchemeMovesT2IntoThvAndEmptiesTheSecondFlow)
 {
     QList<ProtocolRow> rows = threeDays();
-    mvReportToHtml w = writer(1, header(QStringLiteral("M[1о]")), rows);
+    HtmlProtocolWriter w = writer(1, header(QStringLiteral("M[1о]")), rows);
     const QStringList lines = linesOf(w.render());
     const QString first = lines.filter("<RECORD>").first().trimmed();
     EXPECT_EQ(first, "<RECORD>" + el("Time", el("VALUE", "01.03.15")) + par("Q", "2a") + par("G1", "3a")
@@ -212,7 +212,7 @@ TEST(HtmlProtocol, HotWaterSingleFlowSchemeMovesT2IntoThvAndEmptiesTheSecondFlow
 
 TEST(HtmlProtocol, HeatAndMakeUpProtocolHasThreeChannelsAndTwentyCaptions)
 {
-    mvReportToHtml w = writer(2, header(), threeDays());
+    HtmlProtocolWriter w = writer(2, header(), threeDays());
     const QStringList lines = linesOf(w.render());
     EXPECT_EQ(lines.filter("<CHANNEL>").size(), 3);
     EXPECT_TRUE(lines.contains(
@@ -240,7 +240,7 @@ TEST(HtmlProtocol, FlowBoundsAndNominalDiameters)
                           {0.006F, 6, 15, "0,006", "6,000"},   {0.6F, 600, 150, "0,600", "600,000"},
                           {0, 0, 0, "0,000", "0,000"}};
     for (const Case &c : cases) {
-        EXPECT_EQ(mvReportToHtml::NominalDiameterByFlow({c.gmin, c.gmax}), c.du) << c.gmax;
+        EXPECT_EQ(HtmlProtocolWriter::NominalDiameterByFlow({c.gmin, c.gmax}), c.du) << c.gmax;
         EXPECT_EQ(protocolFlowText(c.gmin), QString::fromLatin1(c.gminText));
         EXPECT_EQ(protocolFlowText(c.gmax), QString::fromLatin1(c.gmaxText));
     }
@@ -267,7 +267,7 @@ TEST(HtmlProtocol, DefaultFileNameAndBadCharacters)
 TEST(HtmlProtocol, EmptyRowsWriteNoFileAndSaySo)
 {
     QTemporaryDir dir;
-    mvReportToHtml w = writer(0, header(), {});
+    HtmlProtocolWriter w = writer(0, header(), {});
     QString error;
     EXPECT_FALSE(w.SaveToFile(dir.filePath("p.html"), &error));
     EXPECT_FALSE(error.isEmpty());
@@ -277,7 +277,7 @@ TEST(HtmlProtocol, EmptyRowsWriteNoFileAndSaySo)
 TEST(HtmlProtocol, UnwritableFileIsReported)
 {
     QTemporaryDir dir;
-    mvReportToHtml w = writer(0, header(), threeDays());
+    HtmlProtocolWriter w = writer(0, header(), threeDays());
     QString error;
     EXPECT_FALSE(w.SaveToFile(dir.filePath("missing/p.html"), &error));
     EXPECT_TRUE(error.contains("missing/p.html"));
@@ -292,7 +292,7 @@ TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
         GTEST_SKIP() << "chromium is not installed";
     QTemporaryDir dir;
     const QString path = dir.filePath("protocol.html");
-    mvReportToHtml w = writer(0, header(), threeDays());
+    HtmlProtocolWriter w = writer(0, header(), threeDays());
     ASSERT_TRUE(w.SaveToFile(path));
     const testing_support::ViewerRun run = testing_support::chromiumDumpDom(chromium, dir.filePath("profile"), path);
     ASSERT_TRUE(run.finished) << "chromium did not finish";

@@ -40,7 +40,7 @@ TEST_F(ProtocolHeader, DailyRunFillsTheHeaderAndTheCheckedSystemsFlows)
     ASSERT_EQ(h.size(), 20);
     for (int k = 1; k <= 20; ++k)
         EXPECT_EQ(h.value(k), expected[k - 1]) << "key " << k;
-    const QMap<int, mvIbtmDu> &flows = w.results().FlowRangeMap;
+    const QMap<int, FlowRange> &flows = w.results().FlowRangeMap;
     ASSERT_EQ(flows.size(), 3);
     EXPECT_EQ(flows[0].Gmin, 0.025F);
     EXPECT_EQ(flows[0].Gmax, 25.0F);

@@ -77,10 +77,10 @@ protected:
     void prepare(ReportWorkspace &w)
     {
         open(w);
-        w.setText(control::heatSystemRadio(0), "ЦО");
-        w.setText(control::heatSystemRadio(1), "ГВС");
-        for (int p = 8; p <= 15; ++p)
-            w.setVisible(QStringLiteral("Panel%1").arg(p), p <= 9);
+        w.setControlText(control::heatSystemRadio(0), "ЦО");
+        w.setControlText(control::heatSystemRadio(1), "ГВС");
+        for (int row = 0; row < 8; ++row)
+            w.setControlVisible(control::heatSystemPanel(row), row <= 1);
         w.grid(GridId::Reference).setCell(2, 1, "ООО Тепло");
         w.grid(GridId::Reference).setCell(0, 6, "0");
         w.grid(GridId::Reference).setCell(2, 6, "не для справки");
@@ -92,12 +92,12 @@ protected:
     {
         const int kept = w.tableIndex();
         w.setTableIndex(table);
-        ws::ArchiveTableReadBack(state).GetStructDat(w);
+        ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
         w.GetBegEndInd();
         w.writeTotals();
         const QString total = w.grid(GridId::Report).cell(column, w.grid(GridId::Report).rowCount() - 1).section('/', 0, 0);
         w.setTableIndex(kept);
-        ws::ArchiveTableReadBack(state).GetStructDat(w);
+        ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
         return total;
     }
 
@@ -181,8 +181,8 @@ TEST_F(ReferenceWorkbook, HeatSystemsWithoutABlockAreNamed)
     for (const auto &c : cases) {
         ReportWorkspace w(state, schemes);
         prepare(w);
-        w.setText(control::heatSystemRadio(0), QString::fromUtf8(c.first));
-        w.setText(control::heatSystemRadio(1), QString::fromUtf8(c.second));
+        w.setControlText(control::heatSystemRadio(0), QString::fromUtf8(c.first));
+        w.setControlText(control::heatSystemRadio(1), QString::fromUtf8(c.second));
         prompts.asked.clear();
         opened.clear();
         const QString result = run(w);

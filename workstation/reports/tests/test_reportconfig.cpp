@@ -210,8 +210,8 @@ TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
     facts.gmax[1] = {12.25F, 0, 0};
     ReportWorkspace w(state, schemes);
     w.setDumpFacts([facts] { return facts; });
-    w.setText(control::kSoftwareVersion, QStringLiteral("06.55"));
-    w.setText(control::kReadDate, QStringLiteral("14.03.24"));
+    w.setControlText(control::kSoftwareVersion, QStringLiteral("06.55"));
+    w.setControlText(control::kReadDate, QStringLiteral("14.03.24"));
     open(w);
     w.selectHeatSystem(1);
     const ReportGrid &h = w.grid(GridId::Header);

@@ -64,8 +64,8 @@ protected:
 TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
 {
     ReportWorkspace w(state, schemes);
-    w.setChecked(control::heatSystemRadio(0), false);
-    w.setChecked(control::heatSystemRadio(4), true);   // heat system 5, which the meter lacks
+    w.setControlChecked(control::heatSystemRadio(0), false);
+    w.setControlChecked(control::heatSystemRadio(4), true);   // heat system 5, which the meter lacks
     open(w);
     for (int row = 0; row < 8; ++row)
         EXPECT_EQ(w.isHeatSystemShown(row), row < 2) << row;
@@ -83,7 +83,7 @@ TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
     EXPECT_FALSE(w.grid(GridId::Report).isRowHidden(3));
     // A reload that hides the checked row checks the first shown one.
     w.selectHeatSystem(1);
-    w.setText(control::heatSystemScheme(1), QStringLiteral("Нет"));
+    w.setControlText(control::heatSystemScheme(1), QStringLiteral("Нет"));
     w.ShowHeatSystems(true);
     EXPECT_EQ(w.checkedHeatSystem(), 0);
 }
@@ -92,21 +92,23 @@ TEST_F(ReportWorkspaceTest, TheEventsKindDisablesBothStatementButtons)
 {
     ReportWorkspace w(state, schemes);
     open(w);
-    const auto enabled = [&](const char *name) { return w.controls().get(QString::fromLatin1(name)).enabled; };
-    EXPECT_TRUE(enabled("ToolButton2") && enabled("tbtLoren") && enabled("ToolButton6"));
+    const auto enabled = [&](ControlId id) { return w.controls().get(id).enabled; };
+    const ControlId standard = control::kStandardStatementButton, supplier = control::kSupplierStatementButton,
+                    reference = control::kReferenceButton;
+    EXPECT_TRUE(enabled(standard) && enabled(supplier) && enabled(reference));
     w.setKind(ReportKind::Events);
     w.loadReportKind();
     EXPECT_EQ(w.tableIndex(), kEvents);
     EXPECT_EQ(w.kind(), ReportKind::Events);
-    EXPECT_FALSE(enabled("ToolButton2"));
-    EXPECT_FALSE(enabled("tbtLoren"));
-    EXPECT_FALSE(enabled("ToolButton6"));
+    EXPECT_FALSE(enabled(standard));
+    EXPECT_FALSE(enabled(supplier));
+    EXPECT_FALSE(enabled(reference));
     EXPECT_FALSE(w.isChecked(control::kindRadio(ReportKind::Daily)));
     w.setKind(ReportKind::Hourly);
     w.loadReportKind();
     EXPECT_EQ(w.tableIndex(), kHourly0);
-    EXPECT_TRUE(enabled("ToolButton2"));
-    EXPECT_FALSE(enabled("ToolButton6"));   // the reference workbook is a daily one
+    EXPECT_TRUE(enabled(standard));
+    EXPECT_FALSE(enabled(reference));   // the reference workbook is a daily one
 }
 
 TEST_F(ReportWorkspaceTest, AnEditedCaptionSurvivesAKindSwitchAndBack)
@@ -219,7 +221,7 @@ TEST_F(ReportWorkspaceTest, TheChartButtonChecksThePeriodFirst)
     charts.calls.clear();
     w.setKind(ReportKind::Events);
     w.loadReportKind();
-    w.setText(QStringLiteral("MaskEdit1"), QStringLiteral("KVLM"));
+    w.setControlText(control::kServiceCode, QStringLiteral("KVLM"));
     w.showChartOrEvents();
     EXPECT_EQ(charts.calls, (QStringList{"table 1", "events", "row 2", "row 3"}));
     EXPECT_TRUE(w.controls().get(control::kToolBar).enabled);
@@ -310,3 +312,78 @@ TEST_F(ReportWorkspaceTest, TheConfigurationFileIsOneNameInTheTempFolder)
 }
 
 } // namespace
+
+// What the archive opening hands over is shown as the window shows it: the texts
+// placed, each kind's dates from its table of the heat system chosen, the monthly and
+// yearly kinds hidden unless offered, the daily table loaded, and the open hot-water
+// scheme of the first heat system offering its working time.
+TEST_F(ReportWorkspaceTest, ADumpsFactsAreShownAndItsChosenTableLoaded)
+{
+    ReportWorkspace w(state, schemes);
+    RecordingHost host;
+    w.setHost(&host);
+    ws::ArchiveWindowFacts f;
+    f.tables = tables_.ArchiveTablePaths;
+    f.meterNumber = QStringLiteral("500");
+    f.modelName = QStringLiteral("Дравел");
+    f.meterType = QStringLiteral("Дравел");
+    f.softwareVersion = QStringLiteral("06.55");
+    f.readDate = QStringLiteral("14.03.24");
+    f.schemes = {"М[2oк]", "М[1з]", "Нет", "Нет", "Нет", "Нет", "Нет", "Нет"};
+    f.heatSystemCaptions = {"ЦО", "ГВС", "", ""};
+    f.heatSystemNames = {"Котельная", "", "", ""};
+    f.hourlyCut = true;
+    f.hourlyRecords = 24;
+    f.dailyRecords = 2;
+    f.eventRecords = 1;
+    f.monthlyRecords = 7;
+    f.configuration = QStringList{"Конфигурация тепловых систем"};
+    w.showDump(f);
+
+    EXPECT_EQ(w.caption(), QStringLiteral("Обработка архива счетчика № 500 (Дравел)"));
+    EXPECT_TRUE(w.configFilePath().endsWith(QStringLiteral("/Temp/Дравел500.vlx"))) << w.configFilePath().toStdString();
+    EXPECT_EQ(w.text(control::kMeterType), QStringLiteral("Дравел"));
+    EXPECT_EQ(w.text(control::kSoftwareVersion), QStringLiteral("06.55"));
+    EXPECT_EQ(w.text(control::kReadDate), QStringLiteral("14.03.24"));
+    EXPECT_EQ(w.text(control::kindRadio(ReportKind::Hourly)), QStringLiteral("Часовой !"));
+    EXPECT_EQ(w.text(control::kindRadio(ReportKind::Daily)), QStringLiteral("Суточный"));
+    EXPECT_EQ(w.heatSystemCaption(1), QStringLiteral("ГВС"));
+    EXPECT_EQ(w.text(control::heatSystemName(0)), QStringLiteral(" - Котельная"));
+    EXPECT_EQ(w.text(control::heatSystemName(1)), QStringLiteral(" - "));
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(w.isHeatSystemShown(row), row < 2) << row;
+    const struct {
+        ReportKind kind;
+        const char *first, *last, *count;
+    } kinds[] = {{ReportKind::Hourly, "01.03.24", "01.03.24", "24"},
+                 {ReportKind::Daily, "01.03.24", "02.03.24", "2"},
+                 {ReportKind::Monthly, "", "", "7"},   // no table decoded: the header's count stays
+                 {ReportKind::Events, "01.03.24", "01.03.24", "1"}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(int(k.kind));
+        EXPECT_EQ(w.text(control::kindFirstDate(k.kind)), QString::fromUtf8(k.first));
+        EXPECT_EQ(w.text(control::kindLastDate(k.kind)), QString::fromUtf8(k.last));
+        EXPECT_EQ(w.text(control::kindRecordCount(k.kind)), QString::fromUtf8(k.count));
+    }
+    EXPECT_FALSE(w.isShown(control::kindRadio(ReportKind::Monthly)));
+    EXPECT_FALSE(w.isShown(control::kindRecordCount(ReportKind::Yearly)));
+    EXPECT_TRUE(w.isShown(control::kindRadio(ReportKind::Hourly)));
+    EXPECT_EQ(w.memoLines(), QStringList{"Конфигурация тепловых систем"});
+    EXPECT_EQ(w.tableIndex(), kDaily0);
+    EXPECT_EQ(w.periodFromText(), QStringLiteral("02.03.24"));   // nothing chosen before: the last date
+    EXPECT_TRUE(w.scheme2okSelected());
+    EXPECT_TRUE(w.workingTimeButtonVisible());
+    EXPECT_EQ(w.workingTimeButtonHint(), QStringLiteral("Время работы ВУ при t1 < 40 °С"));
+
+    // A batch's dump: its header's model, the daily kind and an SA-94 dump's mode.
+    w.setKind(ReportKind::Hourly);
+    f.batch = true;
+    f.model = QStringLiteral("A");
+    f.monthsShown = true;
+    f.firstHeatSystemMode = QStringLiteral("Закрытая");
+    w.showDump(f);
+    EXPECT_EQ(w.text(control::kModel), QStringLiteral("A"));
+    EXPECT_EQ(w.kind(), ReportKind::Daily);
+    EXPECT_EQ(w.heatSystemCaption(0), QStringLiteral("Закрытая"));
+    EXPECT_TRUE(w.isShown(control::kindRadio(ReportKind::Monthly)));
+}

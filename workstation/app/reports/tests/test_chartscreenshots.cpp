@@ -1,12 +1,14 @@
 // The charts of a decoded test dump: two days of hourly records and a day of events,
 // decoded and read back into a report grid as the archive opening does. With
 // CHARTS_SCREENSHOT_DIR set (run under Xvfb) the two charts are saved there.
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/reports/chartswindow.h"
 #include "workstation/app/reports/eventtablewindow.h"
 #include "workstation/archives/testsupport/decoderworkstation.h"
 #include "workstation/archives/testsupport/testdump.h"
 #include "workstation/archives/workstationdecoder.h"
 #include "workstation/core/workstationstate.h"
+#include "platform/workprogress.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
 
@@ -70,7 +72,7 @@ TestDump chartDump()
 
 // The report grid and boxes that the read-back fills, as the charts read them.
 struct ReadBackSource : reports::ChartSource, reports::GridCells {
-    FakeArchiveForm form;
+    FakeTableTarget form;
     reports::ChartKind kind = reports::ChartKind::Hourly;
     QStringList bands;
 
@@ -79,12 +81,15 @@ struct ReadBackSource : reports::ChartSource, reports::GridCells {
     const reports::GridCells &reportGrid() const override { return *this; }
     int beginRow() const override { return 3; }
     int endRow() const override { return form.gridRows - 1; }
-    QString periodFromText() const override { return form.comboItem(1, 0); }
-    QString periodToText() const override { return form.comboItem(2, form.comboCount(2) - 1); }
+    QString periodFromText() const override { return form.boxItem(ws::TableBox::PeriodFrom, 0); }
+    QString periodToText() const override
+    {
+        return form.boxItem(ws::TableBox::PeriodTo, form.boxCount(ws::TableBox::PeriodTo) - 1);
+    }
     QString meterNumber() const override { return QStringLiteral("12345"); }
     QString meterType() const override { return QStringLiteral("Дравел"); }
     reports::ChartKind chartKind() const override { return kind; }
-    QStringList eventKinds() const override { return form.combos.value(4); }
+    QStringList eventKinds() const override { return form.boxes.value(ws::TableBox::EventCodes); }
     void setBandList(const QStringList &titles) override { bands = titles; }
     QStringList bandList() const override { return bands; }
 };
@@ -120,8 +125,8 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
         << decoder.lastReason().toStdString();
 
     ReadBackSource source;
-    source.form.index = 0;   // hourly, heat system 1
-    ws::ArchiveTableReadBack(state).GetStructDat(source.form);
+    WorkProgress progress;
+    ws::ArchiveTableReadBack(state).GetStructDat(source.form, 0, progress);   // hourly, heat system 1
     ASSERT_GT(source.form.gridRows, 40);
     ChartsWindow charts;
     EventTableWindow eventTable;
@@ -133,16 +138,16 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
     for (int k : {0, 11, 12, 17, 18})   // Q, t1, t2, P1, P2
         shown[size_t(k)] = true;
     charts.setSeriesItems(columnNames(), shown);
-    charts.SetSeriesTitles(columnNames());
+    charts.setSeriesTitles(columnNames());
     charts.resize(1000, 640);
-    charts.BuildArchiveChart();
-    EXPECT_EQ(charts.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
+    charts.drawValueChart();
+    EXPECT_EQ(charts.valueChart()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
     const auto t1 = charts.valueLayer()->runs(11);   // Series12: t1
     ASSERT_FALSE(t1.empty());
     EXPECT_GT(t1.front().size(), 20u);
     QCoreApplication::processEvents();
     saveScreenshot(charts, "veltrano-value-chart.png");
-    auto *depth = charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    auto *depth = namedControl<QToolButton>(charts, "ToolButton1");
     depth->click();
     EXPECT_TRUE(charts.valueLayer()->depthView());
     QCoreApplication::processEvents();
@@ -154,18 +159,18 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("veltrano-chart-3d.pdf")));
         charts.setPrinter(&printer);
-        charts.ToolButton5Click();
+        namedControl<QToolButton>(charts, "ToolButton5")->click();
         charts.setPrinter(nullptr);
     }
     depth->click();
 
-    source.form.index = 32;   // events
+    const int events = 32;
     source.kind = reports::ChartKind::Events;
-    ws::ArchiveTableReadBack(state).GetStructDat(source.form);
+    ws::ArchiveTableReadBack(state).GetStructDat(source.form, events, progress);
     charts.showEventPage(true);
     charts.resize(1000, 760);
     eventTable.FillEventTable(true);
-    charts.BuildEventChart();
+    charts.drawEventChart();
     EXPECT_EQ(source.bands.size(), 5) << source.bands.join(QLatin1Char('|')).toStdString();
     eventTable.resize(1000, 300);
     eventTable.show();

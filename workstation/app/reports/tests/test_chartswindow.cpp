@@ -1,6 +1,7 @@
 // ChartsWindow and EventTableWindow offscreen on grids the tests write: titles, values drawn where
 // they belong, gaps, keys, event bands, the click that picks an event, printing.
 #include "chartfixture.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/reports/chartswindow.h"
 #include "workstation/app/reports/eventtablewindow.h"
 
@@ -57,20 +58,20 @@ struct ChartWindows {
     QImage grabValueChart()
     {
         QCoreApplication::processEvents();
-        return charts.chart1View()->grab().toImage();
+        return charts.valueView()->grab().toImage();
     }
     // Where a value of Series1 lands in the grabbed image.
     QPoint valuePixel(double x, double y) const
     {
         const QPointF chartPos = charts.valueLayer()->position(x, y);
-        const QPointF scenePos = charts.chart1()->mapToScene(chartPos);
-        return charts.chart1View()->mapFromScene(scenePos);
+        const QPointF scenePos = charts.valueChart()->mapToScene(chartPos);
+        return charts.valueView()->mapFromScene(scenePos);
     }
     QPoint bandPixel(int band, int point) const
     {
         const auto &p = charts.eventLayer()->lines()[size_t(band)].points[size_t(point)];
         const QPointF chartPos = charts.eventLayer()->position(p.x, p.y);
-        return charts.chart2View()->mapFromScene(charts.chart2()->mapToScene(chartPos));
+        return charts.eventView()->mapFromScene(charts.eventChart()->mapToScene(chartPos));
     }
 };
 
@@ -93,9 +94,9 @@ TEST(ArchiveChart, OneDayHourlyTitleSaysZa)
     ChartWindows w;
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")})});
     w.source.from = w.source.to = QStringLiteral("01.03.19");
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
     EXPECT_EQ(w.charts.windowTitle(), QStringLiteral("График часовой"));
-    EXPECT_EQ(w.charts.chart1()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) за 01.03.19"));
+    EXPECT_EQ(w.charts.valueChart()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) за 01.03.19"));
 }
 
 TEST(ArchiveChart, YearlyPeriodInFullYears)
@@ -105,9 +106,9 @@ TEST(ArchiveChart, YearlyPeriodInFullYears)
     addRows(w.source.grid, {valueRow(QStringLiteral("01.01.19;24:00"), {QStringLiteral("1")})});
     w.source.from = QStringLiteral("01.01.98");
     w.source.to = QStringLiteral("01.01.19");
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
     EXPECT_EQ(w.charts.windowTitle(), QStringLiteral("График годовой"));
-    EXPECT_EQ(w.charts.chart1()->title(), QStringLiteral("Погодовой архив счетчика № 12345 (Дравел) с 1998 г. по 2019 г."));
+    EXPECT_EQ(w.charts.valueChart()->title(), QStringLiteral("Погодовой архив счетчика № 12345 (Дравел) с 1998 г. по 2019 г."));
 }
 
 TEST(ArchiveChart, ValueBeforeSlashIsDrawnAndGapsBreakTheLine)
@@ -118,7 +119,7 @@ TEST(ArchiveChart, ValueBeforeSlashIsDrawnAndGapsBreakTheLine)
     for (int h = 1; h <= 7; ++h)
         addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::fromUtf8(q[h - 1])})});
     w.source.last = 9;
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
     const auto runs = w.charts.valueLayer()->runs(0);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0], (std::vector<QPointF>{{at(1), 10}, {at(2), 12.5}}));
@@ -142,13 +143,13 @@ TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
     for (int h = 1; h <= 5; ++h)
         addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;%1:00").arg(h), {QString::number(h * 10)})});
     w.source.last = 7;
-    w.charts.BuildArchiveChart();
-    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.chart1()->axes(Qt::Horizontal).first());
+    w.charts.drawValueChart();
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.valueChart()->axes(Qt::Horizontal).first());
     ASSERT_NE(bottom, nullptr);
-    auto *left = qobject_cast<QValueAxis *>(w.charts.chart1()->axes(Qt::Vertical).first());
+    auto *left = qobject_cast<QValueAxis *>(w.charts.valueChart()->axes(Qt::Vertical).first());
     const QDateTime min = bottom->minTime(), max = bottom->maxTime();
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(w.charts.checkListBox1(), Qt::Key_Left);
+        QTest::keyClick(w.charts.seriesList(), Qt::Key_Left);
     EXPECT_EQ(min.msecsTo(bottom->minTime()), 12960000);   // 0.15 days
     EXPECT_EQ(max.msecsTo(bottom->maxTime()), 12960000);
     QTest::keyClick(&w.charts, Qt::Key_Right);
@@ -161,10 +162,10 @@ TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
     EXPECT_DOUBLE_EQ(left->min(), low + 1);
 
     // Moved axes stay where they are when the chart is drawn again.
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
     EXPECT_DOUBLE_EQ(left->min(), low + 1);
     w.charts.setAutomaticAxes();
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
     EXPECT_EQ(bottom->minTime(), min);
 
     const double span = left->max() - left->min();
@@ -179,34 +180,34 @@ TEST(ArchiveChart, CheckListTicksColoursStairsAndPointers)
     ChartWindows w;
     w.charts.setSeriesItems(seriesNames(), std::vector<bool>(21, true));
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1"), QStringLiteral("2")})});
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
     auto &lines = w.charts.valueLayer()->lines();
     EXPECT_TRUE(lines[1].visible);
-    w.charts.ToolButton3Click();   // all alike: all inverted
+    namedControl<QToolButton>(w.charts, "ToolButton3")->click();   // all alike: all inverted
     EXPECT_FALSE(lines[0].visible);
     EXPECT_FALSE(lines[20].visible);
-    w.charts.checkListBox1()->item(1)->setCheckState(Qt::Checked);
+    w.charts.seriesList()->item(1)->setCheckState(Qt::Checked);
     EXPECT_TRUE(lines[1].visible);
-    w.charts.ToolButton3Click();   // they differ: all take the first item's state
+    namedControl<QToolButton>(w.charts, "ToolButton3")->click();   // they differ: all take the first item's state
     EXPECT_FALSE(lines[1].visible);
 
     w.charts.setColorChooser([](QColor &c) {
         c = QColor(1, 2, 3);
         return true;
     });
-    w.charts.CheckListBox1MouseDown(4, Qt::LeftButton, 10);   // on the check box: no colour
+    w.charts.pressSeriesItem(4, Qt::LeftButton, 10);   // on the check box: no colour
     EXPECT_EQ(w.charts.seriesColor(5), QColor(255, 255, 255));
-    w.charts.CheckListBox1MouseDown(4, Qt::LeftButton, 20);
+    w.charts.pressSeriesItem(4, Qt::LeftButton, 20);
     EXPECT_EQ(w.charts.seriesColor(5), QColor(1, 2, 3));
     EXPECT_EQ(lines[4].color, QColor(1, 2, 3));
     EXPECT_EQ(w.charts.seriesColor(17), QColor(128, 128, 255));   // 16744576
     EXPECT_EQ(w.charts.seriesColor(20), QColor(0, 64, 128));      // 8404992
 
-    w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton2"))->click();
+    namedControl<QToolButton>(w.charts, "ToolButton2")->click();
     EXPECT_EQ(lines[0].stairs, reports::StairMode::Inverted);
-    w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton4"))->click();
+    namedControl<QToolButton>(w.charts, "ToolButton4")->click();
     EXPECT_TRUE(lines[0].pointers);
-    w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+    namedControl<QToolButton>(w.charts, "ToolButton1")->click();
     EXPECT_EQ(lines[0].width, 1);
 }
 
@@ -214,14 +215,14 @@ TEST(ArchiveChart, PrintsLandscapeAndRestoresTheOrientation)
 {
     ChartWindows w;
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:00"), {QStringLiteral("1")})});
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
     QTemporaryDir dir;
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("chart.pdf")));
     printer.setPageOrientation(QPageLayout::Portrait);
     w.charts.setPrinter(&printer);
-    w.charts.ToolButton5Click();
+    namedControl<QToolButton>(w.charts, "ToolButton5")->click();
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
     QFile pdf(dir.filePath(QStringLiteral("chart.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -257,9 +258,9 @@ TEST(EventChart, BandsSegmentsAndPowerFailure)
     ChartWindows w;
     eventRows(w);
     w.eventTable.FillEventTable(true);
-    w.charts.BuildEventChart();
+    w.charts.drawEventChart();
     EXPECT_EQ(w.charts.windowTitle(), QStringLiteral("График событий"));
-    EXPECT_EQ(w.charts.chart2()->title(), QStringLiteral("Архив событий счетчика № 12345 (Дравел) за 01.03.19"));
+    EXPECT_EQ(w.charts.eventChart()->title(), QStringLiteral("Архив событий счетчика № 12345 (Дравел) за 01.03.19"));
     EXPECT_EQ(w.source.bands, (QStringList{QStringLiteral("14 t2"), QStringLiteral("16 Пустая труба"),
                                            QStringLiteral("122 Сбой питания ( POR BOR )"),
                                            QStringLiteral("124 RTC (неиспр. ОЗУ проц.)")}));
@@ -274,11 +275,11 @@ TEST(EventChart, BandsSegmentsAndPowerFailure)
     const auto later = w.charts.eventLayer()->lines()[3].points;
     EXPECT_TRUE(std::none_of(later.begin(), later.end(), [](const auto &p) { return p.null; }));
 
-    EXPECT_EQ(w.charts.Chart2GetAxisLabel(20), QStringLiteral("16 Пустая труба"));
-    EXPECT_EQ(w.charts.Chart2GetAxisLabel(50), QString());   // no fifth band
-    EXPECT_EQ(w.charts.Chart2GetAxisLabel(25), QString());
+    EXPECT_EQ(w.charts.eventAxisLabel(20), QStringLiteral("16 Пустая труба"));
+    EXPECT_EQ(w.charts.eventAxisLabel(50), QString());   // no fifth band
+    EXPECT_EQ(w.charts.eventAxisLabel(25), QString());
 
-    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.chart2()->axes(Qt::Horizontal).first());
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.eventChart()->axes(Qt::Horizontal).first());
     ASSERT_NE(bottom, nullptr);
     const QDateTime min = bottom->minTime();
     EXPECT_LT(min, QDateTime::fromMSecsSinceEpoch(qint64(at(8))));
@@ -291,8 +292,8 @@ TEST(EventChart, GroupListShowsAndHidesBands)
     ChartWindows w;
     eventRows(w);
     w.eventTable.FillEventTable(true);
-    w.charts.BuildEventChart();
-    QListWidget *groups = w.charts.checkListBox2();
+    w.charts.drawEventChart();
+    QListWidget *groups = w.charts.groupList();
     EXPECT_TRUE(groups->item(2)->flags() & Qt::ItemIsEnabled);    // t2
     EXPECT_TRUE(groups->item(14)->flags() & Qt::ItemIsEnabled);   // ТС1
     EXPECT_FALSE(groups->item(1)->flags() & Qt::ItemIsEnabled);   // t1
@@ -311,19 +312,19 @@ TEST(EventChart, ClickOnAPointPicksTheEventRow)
     ChartWindows w;
     eventRows(w);
     w.eventTable.FillEventTable(true);
-    w.charts.BuildEventChart();
+    w.charts.drawEventChart();
     w.charts.show();
     w.eventTable.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.eventTable.highlightedRow(), -1);
     // Band "16 Пустая труба", its point at 12:00 (the "К" row, grid row 5).
     const QPoint p = w.bandPixel(1, 1);
-    QTest::mouseClick(w.charts.chart2View()->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseClick(w.charts.eventView()->viewport(), Qt::LeftButton, {}, p);
     EXPECT_EQ(w.eventTable.highlightedRow(), 5);
     EXPECT_EQ(w.eventTable.currentRow(), 5);
     EXPECT_EQ(w.eventTable.rowBackground(5), QColor(0, 255, 255));
     // Drawing again clears the pick.
-    w.charts.BuildEventChart();
+    w.charts.drawEventChart();
     EXPECT_EQ(w.eventTable.highlightedRow(), -1);
 }
 
@@ -368,8 +369,8 @@ TEST(ArchiveChart, DateTicksStandAtRoundTimes)
     addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;1:07"), {QStringLiteral("1")}),
                             valueRow(QStringLiteral("01.03.19;11:52"), {QStringLiteral("2")})});
     w.source.last = 4;
-    w.charts.BuildArchiveChart();
-    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.chart1()->axes(Qt::Horizontal).first());
+    w.charts.drawValueChart();
+    auto *bottom = qobject_cast<ChartTimeAxis *>(w.charts.valueChart()->axes(Qt::Horizontal).first());
     ASSERT_NE(bottom, nullptr);
     QStringList expected;
     for (int h = 2; h <= 11; ++h)
@@ -383,8 +384,8 @@ TEST(Charts, AnEmptyChartShowsThePeriodChosen)
     w.source.from = QStringLiteral("01.03.19");
     w.source.to = QStringLiteral("03.03.19");
     w.source.last = 2;   // no rows in the period
-    w.charts.BuildArchiveChart();
-    auto *values = qobject_cast<ChartTimeAxis *>(w.charts.chart1()->axes(Qt::Horizontal).first());
+    w.charts.drawValueChart();
+    auto *values = qobject_cast<ChartTimeAxis *>(w.charts.valueChart()->axes(Qt::Horizontal).first());
     EXPECT_EQ(values->minTime(), QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
     EXPECT_EQ(values->maxTime(), QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
     EXPECT_EQ(values->categoriesLabels().first(), QStringLiteral("01.03.19 00:00:00 "));
@@ -392,8 +393,8 @@ TEST(Charts, AnEmptyChartShowsThePeriodChosen)
     w.source.kind = ChartKind::Events;
     w.charts.showEventPage(true);
     w.eventTable.FillEventTable(true);
-    w.charts.BuildEventChart();
-    auto *events = qobject_cast<ChartTimeAxis *>(w.charts.chart2()->axes(Qt::Horizontal).first());
+    w.charts.drawEventChart();
+    auto *events = qobject_cast<ChartTimeAxis *>(w.charts.eventChart()->axes(Qt::Horizontal).first());
     EXPECT_EQ(events->minTime(), QDateTime(QDate(2019, 3, 1), QTime(0, 0)));
     EXPECT_EQ(events->maxTime(), QDateTime(QDate(2019, 3, 4), QTime(0, 0)));
 }
@@ -440,7 +441,7 @@ void threeFlatLines(ChartWindows &w)
                                          {QStringLiteral("12"), QStringLiteral("20"), QStringLiteral(" ----"),
                                           QStringLiteral("28")})});
     w.source.last = 9;
-    w.charts.BuildArchiveChart();
+    w.charts.drawValueChart();
 }
 
 // The pages of a printed PDF as images, through poppler's pdftoppm.
@@ -488,7 +489,7 @@ TEST(ArchiveChart, The3DViewDrawsEachLineAsARibbonUpAndRightOfIt)
 {
     ChartWindows w;
     threeFlatLines(w);
-    auto *button = w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    auto *button = namedControl<QToolButton>(w.charts, "ToolButton1");
     const auto check = [&](bool depth) {
         const QImage image = w.grabValueChart();
         for (const ThreeLines &line : kLines) {
@@ -538,12 +539,12 @@ TEST(ArchiveChart, The3DViewIsPrintedAsShown)
         ChartWindows w;
         threeFlatLines(w);
         if (depth)
-            w.charts.findChild<QToolButton *>(QStringLiteral("ToolButton1"))->click();
+            namedControl<QToolButton>(w.charts, "ToolButton1")->click();
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("chart%1.pdf").arg(depth)));
         w.charts.setPrinter(&printer);
-        w.charts.ToolButton5Click();
+        namedControl<QToolButton>(w.charts, "ToolButton5")->click();
         pages[depth] = pdfPage(printer.outputFileName());
         if (pages[depth].isNull())
             GTEST_SKIP() << "pdftoppm could not read the printed chart";
@@ -564,15 +565,15 @@ TEST(EventChart, The3DButtonDrawsTheBandsAsRibbons)
     eventRows(w);
     w.charts.showEventPage(true);
     w.eventTable.FillEventTable(true);
-    w.charts.BuildEventChart();
-    auto *button = w.charts.findChild<QToolButton *>(QStringLiteral("EventChart3D"));
+    w.charts.drawEventChart();
+    auto *button = namedControl<QToolButton>(w.charts, "EventChart3D");
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible() || !w.charts.isVisible());
     button->click();
     EXPECT_TRUE(w.charts.eventLayer()->depthView());
     EXPECT_FALSE(w.charts.valueLayer()->depthView());
     QCoreApplication::processEvents();
-    const QImage image = w.charts.chart2View()->grab().toImage();
+    const QImage image = w.charts.eventView()->grab().toImage();
     const auto &lines = w.charts.eventLayer()->lines();
     int segments = 0;
     for (int band = 0; band < int(lines.size()); ++band) {
@@ -585,8 +586,8 @@ TEST(EventChart, The3DButtonDrawsTheBandsAsRibbons)
         if (segment == runs.end())
             continue;   // a band of single events: pointers only
         const QPointF from = (*segment)[0], to = (*segment)[1];
-        const QPoint middle = w.charts.chart2View()->mapFromScene(
-            w.charts.chart2()->mapToScene(w.charts.eventLayer()->position((from.x() + to.x()) / 2, from.y())));
+        const QPoint middle = w.charts.eventView()->mapFromScene(
+            w.charts.eventChart()->mapToScene(w.charts.eventLayer()->position((from.x() + to.x()) / 2, from.y())));
         const QPoint edge = middle + back.toPoint();
         bool found = false;
         for (int dy = -2; dy <= 2 && !found; ++dy)

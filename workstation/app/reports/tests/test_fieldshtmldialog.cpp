@@ -2,6 +2,7 @@
 // and the file, cancelling changes neither.
 #include "platform/codepage.h"
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/reports/fieldshtmldialog.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ QByteArray fileBytes(const QString &path)
 
 QLineEdit *edit(HtmlFieldsDialog &d, const char *name)
 {
-    return d.findChild<QLineEdit *>(QLatin1String(name));
+    return namedControl<QLineEdit>(d, QLatin1String(name));
 }
 
 struct FieldsDialog : ::testing::Test {
@@ -59,7 +60,7 @@ TEST_F(FieldsDialog, FilledFromTheMeterFileAndAcceptedIntoHeaderAndFile)
     edit(d, "edAddress")->setText(QStringLiteral("ул. Мира 5"));
     edit(d, "edPhone")->setText(QStringLiteral("22-33"));
     d.findChild<QPushButton *>(QStringLiteral("btOk"))->click();
-    EXPECT_TRUE(d.Accepted());
+    EXPECT_TRUE(d.fieldsAccepted());
     EXPECT_EQ(header[6], QStringLiteral("Орг"));
     EXPECT_EQ(header[7], QStringLiteral("ЦТП 1"));
     EXPECT_EQ(header[9], QStringLiteral("ул. Мира 5"));
@@ -75,7 +76,7 @@ TEST_F(FieldsDialog, CancelChangesNeitherHeaderNorFile)
     HtmlFieldsDialog d(nullptr, header, dir.path());
     edit(d, "edConsumer")->setText(QStringLiteral("другое"));
     d.findChild<QPushButton *>(QStringLiteral("btCancel"))->click();
-    EXPECT_FALSE(d.Accepted());
+    EXPECT_FALSE(d.fieldsAccepted());
     EXPECT_EQ(header, meterHeader());
     EXPECT_EQ(fileBytes(file()), before);
 }
@@ -95,9 +96,9 @@ TEST_F(FieldsDialog, UnknownMeterStartsEmptyAndASaveFailureIsShown)
     EXPECT_TRUE(d.fieldsFile().endsWith(QStringLiteral("/Config/Html/Unknown.vlx")));
     EXPECT_TRUE(edit(d, "edConsumer")->text().isEmpty());
     edit(d, "edConsumer")->setText(QStringLiteral("Орг"));
-    d.btOkClick();
+    namedControl<QPushButton>(d, "btOk")->click();
     setPrompter(nullptr);
-    EXPECT_TRUE(d.Accepted());
+    EXPECT_TRUE(d.fieldsAccepted());
     EXPECT_EQ(header[6], QStringLiteral("Орг"));   // the export goes on with the fields
     EXPECT_EQ(prompts.askedTexts(), QStringList{QStringLiteral("Error: Save Html Config")});
 }

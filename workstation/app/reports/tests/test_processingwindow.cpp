@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "platform/russianlanguage.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/reports/processingcharts.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -65,8 +68,8 @@ protected:
     }
     ~ProcessingWindow() override { setPrompter(nullptr); }
 
-    bool hidden(ArchiveProcessingWindow &f, const char *name) { return f.findChild<QWidget *>(name)->isHidden(); }
-    void click(ArchiveProcessingWindow &f, const char *name) { QTest::mouseClick(f.findChild<QWidget *>(name), Qt::LeftButton); }
+    bool hidden(ArchiveProcessingWindow &f, const char *name) { return namedControl<QWidget>(f, name)->isHidden(); }
+    void click(ArchiveProcessingWindow &f, const char *name) { QTest::mouseClick(namedControl<QWidget>(f, name), Qt::LeftButton); }
     // A press on the report grid's cell.
     void press(ArchiveProcessingWindow &f, int column, int row, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -86,22 +89,70 @@ TEST_F(ProcessingWindow, OnlyTheMetersHeatSystemsAreShownAndTheEventsKindDisable
     EXPECT_FALSE(hidden(f, "Panel8"));
     EXPECT_FALSE(hidden(f, "Panel9"));
     for (int p = 10; p <= 15; ++p)
-        EXPECT_TRUE(f.findChild<QWidget *>(QStringLiteral("Panel%1").arg(p))->isHidden()) << p;
-    EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton4")->isChecked());
-    EXPECT_EQ(f.findChild<QRadioButton *>("RadioButton5")->text(), "ГВС");
-    EXPECT_EQ(f.findChild<QLineEdit *>("Edit18")->text(), "М[2зв]");
-    EXPECT_TRUE(f.findChild<QWidget *>("ToolButton2")->isEnabled());
+        EXPECT_TRUE(namedControl<QWidget>(f, QStringLiteral("Panel%1").arg(p))->isHidden()) << p;
+    EXPECT_TRUE(namedControl<QRadioButton>(f, "RadioButton4")->isChecked());
+    EXPECT_EQ(namedControl<QRadioButton>(f, "RadioButton5")->text(), "ГВС");
+    EXPECT_EQ(namedControl<QLineEdit>(f, "Edit18")->text(), "М[2зв]");
+    EXPECT_TRUE(namedControl<QWidget>(f, "ToolButton2")->isEnabled());
     click(f, "RadioButton3");
     EXPECT_EQ(f.tableIndex(), 32);
-    EXPECT_FALSE(f.findChild<QWidget *>("ToolButton2")->isEnabled());
-    EXPECT_FALSE(f.findChild<QWidget *>("tbtLoren")->isEnabled());
-    EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton3")->isChecked());
-    EXPECT_FALSE(f.findChild<QRadioButton *>("RadioButton2")->isChecked());
+    EXPECT_FALSE(namedControl<QWidget>(f, "ToolButton2")->isEnabled());
+    EXPECT_FALSE(namedControl<QWidget>(f, "tbtLoren")->isEnabled());
+    EXPECT_TRUE(namedControl<QRadioButton>(f, "RadioButton3")->isChecked());
+    EXPECT_FALSE(namedControl<QRadioButton>(f, "RadioButton2")->isChecked());
     click(f, "RadioButton5");
-    EXPECT_TRUE(f.findChild<QRadioButton *>("RadioButton5")->isChecked());
-    EXPECT_FALSE(f.findChild<QRadioButton *>("RadioButton4")->isChecked());
+    EXPECT_TRUE(namedControl<QRadioButton>(f, "RadioButton5")->isChecked());
+    EXPECT_FALSE(namedControl<QRadioButton>(f, "RadioButton4")->isChecked());
     EXPECT_EQ(f.selectedHeatSystem(), 1);
     f.grab().save(dir.filePath("form2.png"));
+    f.reject();
+}
+
+// A dump's facts, as the archive opening hands them over, appear in the controls their
+// documented names give: the operator's view of the meter, the kinds and heat systems.
+TEST_F(ProcessingWindow, ADumpsFactsAppearInTheirDocumentedControls)
+{
+    ArchiveProcessingWindow f(state, schemes);
+    ws::ArchiveWindowFacts facts;
+    facts.tables = tables_.ArchiveTablePaths;
+    facts.meterNumber = QStringLiteral("500");
+    facts.modelName = QStringLiteral("Дравел");
+    facts.meterType = QStringLiteral("Дравел");
+    facts.softwareVersion = QStringLiteral("06.55");
+    facts.readDate = QStringLiteral("14.03.24");
+    facts.schemes = {"М[2зв]", "М[1з]", "Нет", "Нет", "Нет", "Нет", "Нет", "Нет"};
+    facts.heatSystemCaptions = {"ЦО", "ГВС", "", ""};
+    facts.heatSystemNames = {"Котельная", "", "", ""};
+    facts.dailyCut = true;
+    facts.hourlyRecords = 24;
+    facts.dailyRecords = 2;
+    facts.eventRecords = 1;
+    facts.configuration = QStringList{"Конфигурация тепловых систем", "1 G1=1"};
+    f.showDump(facts);
+    f.show();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Обработка архива счетчика № 500 (Дравел)"));
+    const struct {
+        const char *name, *text;
+    } edits[] = {{"Edit14", "Дравел"}, {"Edit16", "06.55"}, {"Edit17", "14.03.24"}, {"Edit18", "М[2зв]"},
+                 {"Edit19", "М[1з]"},  {"Edit20", "Нет"},   {"Edit11", "24"},       {"Edit12", "2"},
+                 {"Edit13", "1"},      {"Edit7", "01.03.24"}, {"Edit8", "02.03.24"}, {"Edit5", "01.03.24"}};
+    for (const auto &e : edits)
+        if (const QLineEdit *edit = namedControl<QLineEdit>(f, e.name))
+            EXPECT_EQ(edit->text(), QString::fromUtf8(e.text)) << e.name;
+    const struct {
+        const char *name, *text;
+    } captions[] = {{"RadioButton1", "Часовой"}, {"RadioButton2", "Суточный !"}, {"RadioButton3", "События"},
+                    {"RadioButton4", "ЦО"},      {"RadioButton5", "ГВС"}};
+    for (const auto &c : captions)
+        if (const QRadioButton *radio = namedControl<QRadioButton>(f, c.name))
+            EXPECT_EQ(radio->text(), QString::fromUtf8(c.text)) << c.name;
+    EXPECT_EQ(namedControl<QLabel>(f, "StaticText1")->text(), QStringLiteral(" - Котельная"));
+    EXPECT_EQ(namedControl<QPlainTextEdit>(f, "Memo1")->toPlainText(), QStringLiteral("Конфигурация тепловых систем\n1 G1=1"));
+    EXPECT_TRUE(namedControl<QRadioButton>(f, "RadioButton2")->isChecked());
+    for (const char *monthly : {"RadioButton12", "RadioButton13", "Edit1", "Edit2", "Edit3", "Edit4", "Edit26", "Edit27"})
+        EXPECT_TRUE(hidden(f, monthly)) << monthly;
+    EXPECT_TRUE(hidden(f, "Panel10"));
+    EXPECT_FALSE(hidden(f, "Panel9"));
     f.reject();
 }
 
@@ -110,9 +161,9 @@ TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionReve
     ArchiveProcessingWindow f(state, schemes);
     open(f);
     f.show();
-    f.findChild<QToolButton *>("ToolButton1")->click();
+    namedControl<QToolButton>(f, "ToolButton1")->click();
     ASSERT_TRUE(f.gridView(GridId::Report)->isVisible());
-    EXPECT_TRUE(f.findChild<QWidget *>("ComboBox3")->isVisible());
+    EXPECT_TRUE(namedControl<QWidget>(f, "ComboBox3")->isVisible());
     prompts.inputs = {QStringLiteral("Тепло, Гкал")};
     press(f, 2, 1);
     EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Тепло, Гкал");
@@ -141,7 +192,7 @@ TEST_F(ProcessingWindow, EachSettingsPageShowsOnlyItsOwnGroups)
     ArchiveProcessingWindow f(state, schemes);
     open(f);
     f.show();
-    f.findChild<QToolButton *>("ToolButton1")->click();
+    namedControl<QToolButton>(f, "ToolButton1")->click();
     // The groups of each page of ComboBox3: "Отчет", "График", "Справка", "Конфигурация".
     const std::vector<std::vector<const char *>> pages = {
         {"GroupBox5", "GroupBox6", "GroupBox4"}, {"GroupBox7", "GroupBox8"}, {"GroupBox9"}, {"GroupBox10"}};
@@ -150,7 +201,7 @@ TEST_F(ProcessingWindow, EachSettingsPageShowsOnlyItsOwnGroups)
         QCoreApplication::processEvents();
         for (int other = 0; other < int(pages.size()); ++other)
             for (const char *name : pages[size_t(other)]) {
-                const bool visible = f.findChild<QWidget *>(name)->isVisible();
+                const bool visible = namedControl<QWidget>(f, name)->isVisible();
                 if (other != page) {
                     EXPECT_FALSE(visible) << page << " " << name;
                 } else if (qstrcmp(name, "GroupBox8") != 0) {   // the event codes show for the events kind only
@@ -273,17 +324,17 @@ TEST_F(ProcessingWindow, ThePeriodDialogOffersThePreviousMonthOrAMonthBack)
     whenModal<CalendarDialog>(
         [](CalendarDialog *c) {
             c->calendar()->setSelectedDate(QDate(2024, 2, 1));
-            c->findChild<QPushButton *>("Button1")->click();
+            namedControl<QPushButton>(*c, "Button1")->click();
         },
         &seen);
-    d.SpeedButton1Click(1);
+    namedControl<QToolButton>(d, "SpeedButton1")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(d.fromText(), "01.02.24");
     EXPECT_EQ(arhiv.Day, 1);
     // Cancel leaves both.
     seen = false;
-    whenModal<CalendarDialog>([](CalendarDialog *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
-    d.SpeedButton1Click(2);
+    whenModal<CalendarDialog>([](CalendarDialog *c) { namedControl<QPushButton>(*c, "Button2")->click(); }, &seen);
+    namedControl<QToolButton>(d, "SpeedButton2")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(d.toText(), "15.03.24");
     setClock(nullptr);

@@ -1,5 +1,6 @@
 // The statement preview StatementPreview on the offscreen platform: zoom limits, paging,
 // status texts, release on close, and a screenshot of a built statement.
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/reports/statementpreview.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
@@ -12,6 +13,13 @@ using namespace reports;
 using namespace reports::testing;
 
 namespace {
+
+// The operator's click on one of the preview's tool buttons.
+void press(StatementPreview &f, const char *name)
+{
+    if (QToolButton *button = namedControl<QToolButton>(f, QString::fromLatin1(name)))
+        button->click();
+}
 
 class PreviewTest : public StatementFixture {
 protected:
@@ -40,15 +48,15 @@ TEST_F(PreviewTest, ZoomStaysWithinItsLimits)
     state.settings.form.QRzoom = 10;
     threeDayStatement();
     StatementPreview f(state, service);
-    f.QRPreview1PageAvailable();
+    f.restoreZoom();
     EXPECT_EQ(f.zoom(), 10);
-    f.ToolButton1Click();
+    press(f, "ToolButton1");
     EXPECT_EQ(f.zoom(), 10);
     EXPECT_EQ(f.statusText(0), "10%");
-    f.ToolButton6Click();
+    press(f, "ToolButton6");
     EXPECT_EQ(f.zoom(), 20);
     EXPECT_EQ(f.statusText(0), "20%");
-    f.ToolButton3Click();
+    press(f, "ToolButton3");
     EXPECT_EQ(f.zoom(), 100);
 }
 
@@ -56,17 +64,17 @@ TEST_F(PreviewTest, PagingStopsAtTheEnds)
 {
     threeDayStatement();
     StatementPreview f(state, service);
-    f.FormShow();
+    f.openAtFirstPage();
     EXPECT_EQ(f.statusText(1), " Страница 1 из 3");
-    f.ToolButton5Click();
+    press(f, "ToolButton5");
     EXPECT_EQ(f.page(), 1);
-    f.ToolButton9Click();
+    press(f, "ToolButton9");
     EXPECT_EQ(f.page(), 3);
     EXPECT_EQ(f.statusText(1), " Страница 3 из 3");
-    f.ToolButton4Click();
+    press(f, "ToolButton4");
     EXPECT_EQ(f.page(), 3);
     EXPECT_EQ(f.statusText(1), " Страница 3 из 3");
-    f.ToolButton8Click();
+    press(f, "ToolButton8");
     EXPECT_EQ(f.page(), 1);
 }
 
@@ -78,11 +86,11 @@ TEST_F(PreviewTest, ClosingReleasesTheStatementAndKeepsTheZoom)
     f.resize(2400, 800);    // the whole tool bar in view
     f.show();
     QApplication::processEvents();
-    f.ToolButton6Click();
-    EXPECT_FALSE(f.findChild<QWidget *>("ToolButton16")->isVisible());
+    press(f, "ToolButton6");
+    EXPECT_FALSE(namedControl<QWidget>(f, "ToolButton16")->isVisible());
     f.setWorkingTimeButton(true, QStringLiteral("Время работы ВУ при t1 < 40 °С"));
     QApplication::processEvents();
-    EXPECT_TRUE(f.findChild<QWidget *>("ToolButton16")->isVisible());
+    EXPECT_TRUE(namedControl<QWidget>(f, "ToolButton16")->isVisible());
     f.close();
     EXPECT_EQ(doc().LabelCount(), 0);
     EXPECT_EQ(doc().BandCount(), 0);
@@ -103,7 +111,7 @@ TEST_F(PreviewTest, ReportSettingsShowTheReportTabsWithDecimalsLockedThenBuildAg
         decimalsEditableSeen = state.OptionsFromMain;
         bandsSeen = doc().BandCount();
     };
-    f.ToolButton17Click();
+    press(f, "ToolButton17");
     EXPECT_EQ(maskSeen, 384);
     EXPECT_FALSE(decimalsEditableSeen);
     EXPECT_EQ(bandsSeen, 3);   // released only after the dialog
@@ -121,7 +129,7 @@ const QStringList PreviewButtons = {"ToolButton16", "ToolButton1",  "ToolButton3
 void expectEveryButtonInView(StatementPreview &f)
 {
     for (const QString &name : PreviewButtons) {
-        auto *button = f.findChild<QToolButton *>(name);
+        auto *button = namedControl<QToolButton>(f, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         EXPECT_TRUE(button->isVisible()) << name.toStdString();
         EXPECT_FALSE(button->text().isEmpty()) << name.toStdString();
@@ -144,12 +152,12 @@ TEST_F(PreviewTest, EveryCommandIsInViewAtTheOpeningSize)
     ASSERT_GE(f.width(), 870);
     expectEveryButtonInView(f);
     // The full texts stay as hints.
-    EXPECT_EQ(f.findChild<QToolButton *>("ToolButton13")->toolTip(), "Сохранить в формате Excel");
-    EXPECT_EQ(f.findChild<QToolButton *>("ToolButton16")->toolTip(), "Время работы ВУ при t1 < 40 °С");
+    EXPECT_EQ(namedControl<QToolButton>(f, "ToolButton13")->toolTip(), "Сохранить в формате Excel");
+    EXPECT_EQ(namedControl<QToolButton>(f, "ToolButton16")->toolTip(), "Время работы ВУ при t1 < 40 °С");
     const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
     if (!shots.isEmpty()) {
         f.setWorkingTimeButton(false, QString());
-        f.QRPreview1PageAvailable();
+        f.restoreZoom();
         f.preview()->updatePreview();
         QApplication::processEvents();
         QDir().mkpath(shots);
@@ -182,7 +190,7 @@ TEST_F(PreviewTest, Screenshot)
     threeDayStatement();
     StatementPreview f(state, service);
     f.resize(900, 1000);
-    f.QRPreview1PageAvailable();
+    f.restoreZoom();
     f.show();
     f.preview()->updatePreview();
     f.preview()->setZoomFactor(0.9);

@@ -1,7 +1,7 @@
 // The SA-94 configuration record and what a model code means: expected names, modes,
 // columns and texts written from the model and flow tables.
 #include "workstation/archives/sa94modelscheme.h"
-#include "workstation/core/seams/sa94config.h"
+#include "workstation/core/sa94configuration.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -22,7 +22,7 @@ std::set<int> shownColumns(const ColumnFlagRow &row)
 
 // SetModel, then the scheme, as the decoder runs them.
 struct Decoded {
-    mvSA94Cfg cfg;
+    Sa94Configuration cfg;
     Sa94SchemeResults results;
 };
 
@@ -59,12 +59,12 @@ TEST(Sa94Config, SetModelNamesTheFamilyByTheCharacterAfterM)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
-        mvSA94Cfg cfg;
+        Sa94Configuration cfg;
         EXPECT_EQ(cfg.SetModel(c.code), c.result);
         EXPECT_EQ(cfg.GetModelName(), QString::fromUtf8(c.name));
         EXPECT_EQ(cfg.GetModelCode(), QString::fromUtf8(c.code));
     }
-    mvSA94Cfg kept;
+    Sa94Configuration kept;
     kept.SetModel("M101-03");
     EXPECT_TRUE(kept.SetModel(nullptr));
     EXPECT_EQ(kept.GetModelCode(), QStringLiteral("M101-03"));
@@ -149,7 +149,7 @@ TEST(Sa94Config, DecodeConfigReadsBigEndianFieldsAndBothChannels)
     block[44] = 1;
     block[45] = 6;
     block[46] = 4;
-    mvSA94Cfg cfg;
+    Sa94Configuration cfg;
     EXPECT_FALSE(cfg.DecodeConfig(block));
     EXPECT_EQ(cfg.SerialNumber, 123456u);
     EXPECT_FLOAT_EQ(cfg.ConfigValue1, -1.0f);

@@ -1,4 +1,4 @@
-#include "workstation/core/seams/sa94config.h"
+#include "workstation/core/sa94configuration.h"
 
 #include "platform/codepage.h"
 
@@ -41,7 +41,7 @@ int32_t ReadI16BE(const uint8_t *b)
     return int16_t(uint16_t(b[0] << 8 | b[1]));
 }
 
-bool mvSA94Cfg::DecodeConfig(const uint8_t *block)
+bool Sa94Configuration::DecodeConfig(const uint8_t *block)
 {
     if (!block)
         return true;
@@ -53,7 +53,7 @@ bool mvSA94Cfg::DecodeConfig(const uint8_t *block)
     return false;
 }
 
-bool mvSA94Cfg::SetModel(const char *code)
+bool Sa94Configuration::SetModel(const char *code)
 {
     if (!code)
         return true;

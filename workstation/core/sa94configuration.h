@@ -14,9 +14,9 @@ struct Sa94Channel {
     uint8_t GminPercent = 0;
 };
 
-class mvSA94Cfg {
+class Sa94Configuration {
 public:
-    mvSA94Cfg() = default;
+    Sa94Configuration() = default;
 
     // Fills serial, values and channels from the 256 configuration bytes; true (and
     // nothing changed) for a null block.
