@@ -74,7 +74,7 @@ QVector<ImpulseHead> DravelImpulseInputs::readHeads()
 void DravelImpulseInputs::Control_Inputs()
 {
     MeterLink &link = ctx_.link();
-    const quint32 savedNumber = link.CurrentMeterNumber;
+    const quint32 savedNumber = link.meterNumber;
     ctx_.log().logLine(QString());
     ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: START"));
     for (const ImpulseHead &head : readHeads()) {
@@ -83,7 +83,7 @@ void DravelImpulseInputs::Control_Inputs()
         if (controlHead(head) == Walk::End)
             break;
     }
-    link.CurrentMeterNumber = savedNumber;
+    link.meterNumber = savedNumber;
     ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: STOP"));
     ctx_.log().logLine(QString());
 }
@@ -91,9 +91,9 @@ void DravelImpulseInputs::Control_Inputs()
 DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &head)
 {
     MeterLink &link = ctx_.link();
-    link.CurrentMeterNumber = quint32(head.number);
-    link.CurrentLink = head.link;
-    link.CurrentLink.ZUNETadr = head.adapter;
+    link.meterNumber = quint32(head.number);
+    link.settings = head.link;
+    link.settings.ZUNETadr = head.adapter;
     bool ready = false;
     if (setUpLink(head, &ready) == Walk::End)
         return Walk::End;
@@ -106,9 +106,9 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
                              : QStringLiteral("Контроль импульсных входов ИБ"))
                        + QString::number(head.input()) + QLatin1Char(':'));
     if (unit)
-        link.Make_Request(protocol::CMD_CONTROL, ControlMode, InputsMode);
+        link.makeRequest(protocol::CMD_CONTROL, ControlMode, InputsMode);
     else
-        link.Make_Request(protocol::CMD_READ_BLOCK, 0, quint8(head.input()), IbFlagsSelector);
+        link.makeRequest(protocol::CMD_READ_BLOCK, 0, quint8(head.input()), IbFlagsSelector);
     const int answerLength = unit ? ShortAnswer : LongAnswer;
     int value = NoAnswerValue;
     for (int attempt = 0; attempt < session_.RetryCount; ++attempt) {
@@ -122,8 +122,8 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
         }
     }
     writeValue(head.code, value);
-    if (link.CurrentLink.ComPort == 0)
-        Set_ModeVU(ctx_, 0);
+    if (link.settings.ComPort == 0)
+        setExchangeMode(ctx_, 0);
     return Walk::Next;
 }
 
@@ -133,7 +133,7 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
     ModemDialogue &modem = link.modem();
     *ready = false;
     if (head.link.ComPort != 0) {
-        if (link.Open_ComPort(9600) != 0)
+        if (link.openComPort(9600) != 0)
             return Walk::Next;
         if (head.link.Modem == 0)
             modem.hangUpIfCalling();
@@ -144,7 +144,7 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
     }
     modem.hangUpIfCalling();
     link.setUpNetworkPeer(head.link, ctx_.flags().LinkReported);
-    *ready = Set_ModeVU(ctx_, 1) == 0;
+    *ready = setExchangeMode(ctx_, 1) == 0;
     return Walk::Next;
 }
 

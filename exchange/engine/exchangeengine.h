@@ -109,7 +109,7 @@ public:
     void Requery_Tables();
     // Rebuilds the cache and tree when the object list changed.
     void checkObjectCache();
-    // Sets CurrentLink and the port, modem call or network peer up for one row.
+    // Sets the link settings and the port, modem call or network peer up for one row.
     enum class LinkSetup { Ready, PortFailed, DialFailed };
     LinkSetup setUpRowLink(const ObjectRow &row);
     // Resets the per-poll state of every family and polls the row; -1 when its

@@ -111,7 +111,7 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
     flags_.CollectorArchive = setup.collector;
     if (setup.collector) {
         flags_.LinkPreset = true;
-        LinkSettings &link = link_.CurrentLink;
+        LinkSettings &link = link_.settings;
         if (services_ && services_->collectorPort() > 0)
             link.ComPort = services_->collectorPort();
         link.Protocol = 1;
@@ -146,8 +146,8 @@ void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
 
     if (flags_.ArchiveMode)
         return;
-    if (link_.modem().ModemInitState == 2)
-        link_.modem().HangUp_Modem();
+    if (link_.modem().initState == 2)
+        link_.modem().hangUp();
     if (flags_.ExchangeRunning) {
         flags_.ResumePolling = true;
         StartExecute();
@@ -175,10 +175,10 @@ void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
 void ExchangeEngine::requestQuit()
 {
     flags_.QuitRequested = true;
-    const LinkSettings &link = link_.CurrentLink;
-    if (link.Modem != 0 && link.ComPort != 0 && link_.modem().ModemInitState == 1)
-        link_.modem().HangUp_Modem();
-    link_.AnswerArrived = true;
+    const LinkSettings &link = link_.settings;
+    if (link.Modem != 0 && link.ComPort != 0 && link_.modem().initState == 1)
+        link_.modem().hangUp();
+    link_.endWait();
     if (flags_.ExchangeRunning)
         StartExecute();
     if (!flags_.archiveReadRunning())
@@ -211,8 +211,8 @@ bool ExchangeEngine::serviceBusy() const
 void ExchangeEngine::beginServiceCommand()
 {
     if (pollingEnabled()) {
-        if (link_.CurrentLink.ComPort == 0)
-            link_.AnswerArrived = true;
+        if (link_.settings.ComPort == 0)
+            link_.endWait();
         StartExecute();
         flags_.ResumeAfterService = true;
     }
@@ -280,7 +280,7 @@ void ExchangeEngine::OnMyMess6(qint64 wParam, qint64 lParam)
         break;
     case CollectorOwnNumber:
         flags_.ServiceRunning = false;
-        postToWorkstation(WM_COLLECTOR, ReplyOwnNumber, link_.CurrentMeterNumber);
+        postToWorkstation(WM_COLLECTOR, ReplyOwnNumber, link_.meterNumber);
         return;
     case CollectorUnitAddress: {
         flags_.ServiceRunning = false;

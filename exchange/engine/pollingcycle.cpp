@@ -84,13 +84,13 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
 
 ExchangeEngine::LinkSetup ExchangeEngine::setUpRowLink(const ObjectRow &row)
 {
-    link_.CurrentLink = row.link;
+    link_.settings = row.link;
     if (row.link.ComPort == 0) {
         hangUpIfCalling();
         link_.setUpNetworkPeer(row.link, flags_.LinkReported);
         return LinkSetup::Ready;
     }
-    if (link_.Open_ComPort(9600) != 0)
+    if (link_.openComPort(9600) != 0)
         return LinkSetup::PortFailed;
     if (row.link.Modem == 0) {
         hangUpIfCalling();
@@ -110,7 +110,7 @@ int ExchangeEngine::pollRow(const ObjectRow &row)
         if (p)
             p->resetPollState();
     }
-    link_.CurrentMeterNumber = static_cast<quint32>(row.Number);
+    link_.meterNumber = static_cast<quint32>(row.Number);
     FamilyPoller *poller = pollerFor(familyOfTypeName(row.TypeName));
     if (!poller)
         return -1;

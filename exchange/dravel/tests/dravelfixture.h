@@ -96,7 +96,7 @@ protected:
         QString error;
         ASSERT_TRUE(pty->start(&error)) << error.toStdString();
         ctx->link().comPortMap().set(MeterPort, pty->slavePath());
-        ctx->link().AnswerCycles = 10;
+        ctx->link().answerTurns = 10;
     }
     // Meters behind a network adapter on UDP.
     void startUdp(const QList<std::shared_ptr<sim::DravelMeter>> &meters)
@@ -138,15 +138,15 @@ protected:
     int pollRow(const ObjectRow &row)
     {
         MeterLink &link = ctx->link();
-        link.CurrentLink = row.link;
+        link.settings = row.link;
         if (row.link.ComPort != 0) {
-            EXPECT_EQ(link.Open_ComPort(9600), 0);
+            EXPECT_EQ(link.openComPort(9600), 0);
         } else {
             link.setUdpRemote(row.link.IPadr, row.link.TcpPort);
-            link.AnswerStart = 16;
+            link.setAnswerStart(16);
         }
         poller->resetPollState();
-        link.CurrentMeterNumber = quint32(row.Number);
+        link.meterNumber = quint32(row.Number);
         return poller->poll(row);
     }
 
@@ -163,7 +163,7 @@ protected:
     std::shared_ptr<sim::NetworkAdapter> adapter;
 };
 
-// A writer and one heat system of meter 12345678, for Save_DV tests.
+// A writer and one heat system of meter 12345678, for saveRow tests.
 class DravelWriterFixture : public DravelFixture {
 protected:
     void SetUp() override

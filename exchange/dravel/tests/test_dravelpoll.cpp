@@ -1,4 +1,4 @@
-// Poll_DV against simulated meters: the requests it sends (read back from the
+// pollMeter against simulated meters: the requests it sends (read back from the
 // meter's request log), what it makes of the answers, and how it ends when parts are
 // missing.
 #include "dravelfixture.h"
@@ -162,7 +162,7 @@ TEST_F(DravelPollTest, AnswerToTheUniversalNumberNamesTheMeter)
 {
     startPty({meter});
     pollRow(serialRow(code, protocol::UniversalMeterNumber, 0));
-    EXPECT_EQ(ctx->link().CurrentMeterNumber, Meter);
+    EXPECT_EQ(ctx->link().meterNumber, Meter);
     const QList<QByteArray> heard = meter->requests();
     ASSERT_GE(heard.size(), 2);
     EXPECT_EQ(heard.at(0).left(4).toHex(), QByteArray("51525354"));

@@ -107,7 +107,7 @@ TEST_F(EngineFixture, CollectorRequestDuringACycleLeavesThePolledRowsLinkAlone)
     const uint32_t bits = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, true);
     dravel->duringPoll = [&] {
         send(WM_ARCHIVE_READ, bits, 20);
-        const LinkSettings &link = engine->link().CurrentLink;
+        const LinkSettings &link = engine->link().settings;
         EXPECT_EQ(link.Protocol, 0);
         EXPECT_EQ(link.ComPort, 0);
         EXPECT_FALSE(engine->flags().LinkPreset);
@@ -202,7 +202,7 @@ TEST_F(EngineFixture, CollectorCommands)
     EXPECT_EQ(services.deleted, 555);
 
     posted.clear();
-    engine->link().CurrentMeterNumber = 9000123;
+    engine->link().meterNumber = 9000123;
     send(WM_COLLECTOR, 32, 0);
     EXPECT_EQ(posted, (QList<Posted>{{WM_COLLECTOR, 160, 9000123}}));
 

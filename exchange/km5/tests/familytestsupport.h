@@ -59,10 +59,10 @@ protected:
         QString error;
         ASSERT_TRUE(front->start(&error)) << error.toStdString();
         ctx.link_.comPortMap().set(ComPort, front->slavePath());
-        ctx.link_.CurrentLink.ComPort = ComPort;
-        ctx.link_.CurrentLink.Protocol = 1;
-        ctx.link_.AnswerCycles = 0;
-        ASSERT_EQ(ctx.link_.Open_ComPort(9600), 0);
+        ctx.link_.settings.ComPort = ComPort;
+        ctx.link_.settings.Protocol = 1;
+        ctx.link_.answerTurns = 0;
+        ASSERT_EQ(ctx.link_.openComPort(9600), 0);
     }
 
     QSqlQuery query(const QString &sql, const QVariantList &values = {}) { return database.exec(sql, values); }
