@@ -65,12 +65,12 @@ void setUpMeter(sim::DravelMeter &meter, sim::DravelArchive &archive, const int 
 
 void pointAtAdapter(MeterLink &link, quint16 port)
 {
-    link.settings.ComPort = 0;
-    link.settings.IpProtocol = 0;
-    link.settings.IPadr = QStringLiteral("127.0.0.2");
-    link.settings.TcpPort = port;
-    link.settings.ZUNETadr = int(AdapterNumber);
-    link.setUdpRemote(link.settings.IPadr, port);
+    link.settings.comPort = 0;
+    link.settings.ipProtocol = 0;
+    link.settings.ipAddress = QStringLiteral("127.0.0.2");
+    link.settings.networkPort = port;
+    link.settings.adapterNumber = int(AdapterNumber);
+    link.setUdpRemote(link.settings.ipAddress, port);
     link.setAnswerStart(16);
 }
 

@@ -59,8 +59,8 @@ int main(int argc, char **argv)
 
     bench::NullLog log;
     exchange::MeterLink link(log);
-    link.settings.ComPort = 0;
-    link.settings.IpProtocol = 0;
+    link.settings.comPort = 0;
+    link.settings.ipProtocol = 0;
     link.setAnswerStart(16);
     link.setUdpRemote(QStringLiteral("127.0.0.2"), adapterFront.port());
     link.meterNumber = MeterNumber;

@@ -70,13 +70,13 @@ QByteArray DravelArchiveReader::answerBytes(int from, int count) const
 bool DravelArchiveReader::overComPortWithoutModem() const
 {
     const LinkSettings &l = ctx_.link().settings;
-    return l.ComPort != 0 && l.Modem == 0;
+    return l.comPort != 0 && l.modemType == 0;
 }
 
 bool DravelArchiveReader::overModem() const
 {
     const LinkSettings &l = ctx_.link().settings;
-    return l.ComPort != 0 && l.Modem != 0;
+    return l.comPort != 0 && l.modemType != 0;
 }
 
 int DravelArchiveReader::exchange(const Request &request)
@@ -136,7 +136,7 @@ DravelArchiveReader::Outcome DravelArchiveReader::withLinkTries(const Request &r
         if (exchange(request) == ExchangeOk)
             return Outcome::Answered;
         if (stepSpeed && overComPortWithoutModem() && t <= int(std::size(StepSpeeds)) && t < tries) {
-            link.closePort(link.settings.ComPort);
+            link.closePort(link.settings.comPort);
             if (link.openComPort(StepSpeeds[t - 1]) != 0) {
                 *portFailed = true;
                 return Outcome::Failed;
@@ -251,7 +251,7 @@ void DravelArchiveReader::readArchive(qint32 number, int request)
 
 int DravelArchiveReader::prepareLink(Reading &)
 {
-    if (ctx_.link().settings.ComPort != 0)
+    if (ctx_.link().settings.comPort != 0)
         return Continue;
     const int mode = setExchangeMode(ctx_, 1);
     if (mode == 0)
@@ -367,7 +367,7 @@ int DravelArchiveReader::openDump(Reading &r)
         logLine(QString::fromLatin1(ErrorWriteFileText));
         return ArchiveReadError;
     }
-    if (overComPortWithoutModem() && switchLineSpeed(ctx_, ctx_.link().settings.ArhivRate) < 0) {
+    if (overComPortWithoutModem() && switchLineSpeed(ctx_, ctx_.link().settings.archiveSpeedIndex) < 0) {
         r.writer->abort();   // a refused speed leaves nothing behind
         return ArchiveNoLink;
     }
@@ -461,7 +461,7 @@ int DravelArchiveReader::finish(Reading &r, int result)
             logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ") + r.writer->errorString());
     }
     r.old.close();
-    if (ctx_.link().settings.ComPort == 0) {
+    if (ctx_.link().settings.comPort == 0) {
         setExchangeMode(ctx_, 0);
         ctx_.link().releaseNetworkPeer(ctx_.flags().LinkReported);
     } else if (overComPortWithoutModem()) {

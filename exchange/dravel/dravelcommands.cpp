@@ -78,10 +78,10 @@ QString requestNumberText(const MeterLink &link)
 int setExchangeMode(ExchangeContext &ctx, int mode)
 {
     MeterLink &link = ctx.link();
-    if (link.settings.IpProtocol == 1)
+    if (link.settings.ipProtocol == 1)
         return 0;
     const quint32 saved = link.meterNumber;
-    link.meterNumber = quint32(link.settings.ZUNETadr);
+    link.meterNumber = quint32(link.settings.adapterNumber);
     link.makeRequest(protocol::CMD_CONTROL, ControlMode, quint8(mode));
     ctx.log().logLine(QStringLiteral("Установка режима вычислителя"));
     int result = 2;
@@ -102,8 +102,8 @@ int setExchangeMode(ExchangeContext &ctx, int mode)
 int switchLineSpeed(ExchangeContext &ctx, int index)
 {
     MeterLink &link = ctx.link();
-    const bool serial = link.settings.ComPort != 0;
-    if (serial && link.settings.Modem != 0)
+    const bool serial = link.settings.comPort != 0;
+    if (serial && link.settings.modemType != 0)
         index = 0;
     if (index < 0 || index >= int(SpeedTable.size()))
         return -1;
@@ -116,7 +116,7 @@ int switchLineSpeed(ExchangeContext &ctx, int index)
     if (!answered)
         return -1;
     if (serial) {
-        link.closePort(link.settings.ComPort);
+        link.closePort(link.settings.comPort);
         if (link.openComPort(speed) != 0)
             return -1;
     }

@@ -60,11 +60,11 @@ int exchangeRequest(MeterLink &link, int answerLength);
 // "Запрос версии: 12345678": the request's number as 8 digits.
 QString requestNumberText(const MeterLink &link);
 
-// setExchangeMode: puts the computing unit of the network adapter (number ZUNETadr of
+// setExchangeMode: puts the computing unit of the network adapter (adapterNumber of
 // the link settings) into exchange mode (1) or back (0). Nothing is sent over TCP.
 // 0 done or skipped, 2 no answer, 3 interrupted (stop or polling off from the
 // second try on). meterNumber is kept.
-// (The impulse-input control puts a head's adapter number, its `Ду`, into ZUNETadr.)
+// (The impulse-input control puts a head's adapter number, its `Ду`, into adapterNumber.)
 int setExchangeMode(ExchangeContext &ctx, int mode);
 
 // switchLineSpeed: switches the meter's line speed to SpeedTable[index] (index 0 over a

@@ -73,7 +73,7 @@ int serialNoAnswer(MeterLink &link, SerialLine &line, int t)
     } else {
         log.logLine(QStringLiteral("No answer %1").arg(t));
     }
-    if (link.settings.Modem != 0 && t >= NoCarrierTailSize
+    if (link.settings.modemType != 0 && t >= NoCarrierTailSize
         && std::memcmp(link.received() + t - NoCarrierTailSize, NoCarrierTail, NoCarrierTailSize) == 0)
         link.modem().redialLast();
     return protocol::ExchangeNoAnswer;
@@ -85,12 +85,12 @@ int readAnswer(MeterLink &link, int n, int length)
 {
     const int count = length - 16 + link.answerStart();
     const LinkSettings &settings = link.settings;
-    if (settings.ComPort == 0 && settings.IpProtocol == 0)
+    if (settings.comPort == 0 && settings.ipProtocol == 0)
         return readOverUdp(link, n, count);
     link.forgetPumpBeforeExchange();
-    if (settings.ComPort != 0)
+    if (settings.comPort != 0)
         return readOverSerial(link, n, count);
-    if (settings.IpProtocol == 1)
+    if (settings.ipProtocol == 1)
         return readOverTcp(link, n, count);
     return protocol::ExchangeNoAnswer;
 }

@@ -82,7 +82,7 @@ int DravelPoller::pollMeter(const ObjectRow &row)
         return -1;
     }
     MeterLink &link = ctx_.link();
-    const bool network = link.settings.ComPort == 0;
+    const bool network = link.settings.comPort == 0;
     ctx_.log().logLine(QString());
     if (network) {
         const int mode = setExchangeMode(ctx_, 1);
@@ -112,7 +112,7 @@ void DravelPoller::runSequence(int c, Outcome &o)
     AnsweredMarks &m = session_.Marks;
     MeterLink &link = ctx_.link();
     d.resetScheme();
-    const bool overModem = link.settings.ComPort != 0 && link.settings.Modem != 0;
+    const bool overModem = link.settings.comPort != 0 && link.settings.modemType != 0;
     retries_ = overModem ? ModemRetryCount : DefaultRetryCount;
     session_.RetryCount = retries_;
     if (!ctx_.pollingEnabled()) {
@@ -216,7 +216,7 @@ bool DravelPoller::readVersion(Outcome &o)
         link.meterNumber = v.number;
     if (!ctx_.flags().LinkReported) {
         ctx_.flags().LinkReported = true;
-        ctx_.postToWorkstation(protocol::WM_LINK_STATE, link.settings.ComPort, protocol::LinkFirstAnswer);
+        ctx_.postToWorkstation(protocol::WM_LINK_STATE, link.settings.comPort, protocol::LinkFirstAnswer);
     }
     return true;
 }
@@ -234,7 +234,7 @@ bool DravelPoller::readFlashStatus(Outcome &o)
     MeterLink &link = ctx_.link();
     link.makeRequest(protocol::CMD_FLASH_STATUS);
     ctx_.log().logLine(QStringLiteral("Чтение регистра статуса Flash: ") + requestNumberText(link));
-    const bool overModem = link.settings.ComPort != 0 && link.settings.Modem != 0;
+    const bool overModem = link.settings.comPort != 0 && link.settings.modemType != 0;
     for (int attempt = 0; attempt < FlashStatusTries; ++attempt) {
         link.pumpBeforeExchange();
         if (!ctx_.pollingEnabled()) {

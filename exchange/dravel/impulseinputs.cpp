@@ -58,12 +58,12 @@ QVector<ImpulseHead> DravelImpulseInputs::readHeads()
         h.headAddress = q->value(3).toInt();
         h.index = q->value(4).toInt();
         h.adapter = q->value(5).toInt();
-        h.link.ComPort = q->value(6).toInt();
-        h.link.Protocol = q->value(7).toInt();
-        h.link.Modem = q->value(8).toInt();
-        h.link.IPadr = q->value(9).toString();
-        h.link.TcpPort = q->value(10).toInt();
-        h.link.IpProtocol = q->value(11).toInt();
+        h.link.comPort = q->value(6).toInt();
+        h.link.serialProtocol = q->value(7).toInt();
+        h.link.modemType = q->value(8).toInt();
+        h.link.ipAddress = q->value(9).toString();
+        h.link.networkPort = q->value(10).toInt();
+        h.link.ipProtocol = q->value(11).toInt();
         h.Telephon = q->value(12).toString();
         heads.append(h);
     }
@@ -78,7 +78,7 @@ void DravelImpulseInputs::Control_Inputs()
     ctx_.log().logLine(QString());
     ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: START"));
     for (const ImpulseHead &head : readHeads()) {
-        if (head.control == 0 || !head.hasNumber || head.link.IPadr.isEmpty())
+        if (head.control == 0 || !head.hasNumber || head.link.ipAddress.isEmpty())
             continue;
         if (controlHead(head) == Walk::End)
             break;
@@ -93,7 +93,7 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
     MeterLink &link = ctx_.link();
     link.meterNumber = quint32(head.number);
     link.settings = head.link;
-    link.settings.ZUNETadr = head.adapter;
+    link.settings.adapterNumber = head.adapter;
     bool ready = false;
     if (setUpLink(head, &ready) == Walk::End)
         return Walk::End;
@@ -122,7 +122,7 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
         }
     }
     writeValue(head.code, value);
-    if (link.settings.ComPort == 0)
+    if (link.settings.comPort == 0)
         setExchangeMode(ctx_, 0);
     return Walk::Next;
 }
@@ -132,12 +132,12 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
     MeterLink &link = ctx_.link();
     ModemDialogue &modem = link.modem();
     *ready = false;
-    if (head.link.ComPort != 0) {
+    if (head.link.comPort != 0) {
         if (link.openComPort(9600) != 0)
             return Walk::Next;
-        if (head.link.Modem == 0)
+        if (head.link.modemType == 0)
             modem.hangUpIfCalling();
-        else if (!modem.keepCallTo(head.Telephon, head.link.Modem))
+        else if (!modem.keepCallTo(head.Telephon, head.link.modemType))
             return Walk::End;
         *ready = true;
         return Walk::Next;

@@ -113,10 +113,10 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
         flags_.LinkPreset = true;
         LinkSettings &link = link_.settings;
         if (services_ && services_->collectorPort() > 0)
-            link.ComPort = services_->collectorPort();
-        link.Protocol = 1;
-        link.Modem = 0;
-        link.ArhivRate = 3;
+            link.comPort = services_->collectorPort();
+        link.serialProtocol = 1;
+        link.modemType = 0;
+        link.archiveSpeedIndex = 3;
     }
     if (!setup.folder.isEmpty())
         archiveFolder_ = setup.folder;
@@ -176,7 +176,7 @@ void ExchangeEngine::requestQuit()
 {
     flags_.QuitRequested = true;
     const LinkSettings &link = link_.settings;
-    if (link.Modem != 0 && link.ComPort != 0 && link_.modem().initState == 1)
+    if (link.modemType != 0 && link.comPort != 0 && link_.modem().initState == 1)
         link_.modem().hangUp();
     link_.endWait();
     if (flags_.ExchangeRunning)
@@ -211,7 +211,7 @@ bool ExchangeEngine::serviceBusy() const
 void ExchangeEngine::beginServiceCommand()
 {
     if (pollingEnabled()) {
-        if (link_.settings.ComPort == 0)
+        if (link_.settings.comPort == 0)
             link_.endWait();
         StartExecute();
         flags_.ResumeAfterService = true;

@@ -85,18 +85,18 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
 ExchangeEngine::LinkSetup ExchangeEngine::setUpRowLink(const ObjectRow &row)
 {
     link_.settings = row.link;
-    if (row.link.ComPort == 0) {
+    if (row.link.comPort == 0) {
         hangUpIfCalling();
         link_.setUpNetworkPeer(row.link, flags_.LinkReported);
         return LinkSetup::Ready;
     }
     if (link_.openComPort(9600) != 0)
         return LinkSetup::PortFailed;
-    if (row.link.Modem == 0) {
+    if (row.link.modemType == 0) {
         hangUpIfCalling();
         return LinkSetup::Ready;
     }
-    return link_.modem().keepCallTo(row.Telephon, row.link.Modem) ? LinkSetup::Ready : LinkSetup::DialFailed;
+    return link_.modem().keepCallTo(row.Telephon, row.link.modemType) ? LinkSetup::Ready : LinkSetup::DialFailed;
 }
 
 void ExchangeEngine::hangUpIfCalling()

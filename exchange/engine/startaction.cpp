@@ -43,7 +43,7 @@ void ExchangeEngine::stopRunning()
     }
     setStatusText(2, QStringLiteral("Обмен отключен"));
     setTrayState(TrayStopped);
-    if (link_.settings.ComPort == 0)
+    if (link_.settings.comPort == 0)
         link_.releaseNetworkPeer(flags_.LinkReported);
     Q_EMIT runningChanged(flags_.ExchangeRunning);
 }
@@ -95,7 +95,7 @@ void ExchangeEngine::runArchiveRead()
     flags_.ArchiveMeter = archiveMeterText_.trimmed().toInt();
     if (!flags_.LinkPreset)
         Find_MeterLink(flags_.ArchiveMeter, flags_.ArchiveRequest);
-    if (link_.settings.ComPort == 0)
+    if (link_.settings.comPort == 0)
         link_.setUpNetworkPeer(link_.settings, flags_.LinkReported);
     else if (link_.openComPort(9600) != 0)
         return;
@@ -109,7 +109,7 @@ void ExchangeEngine::runArchiveRead()
 
     Read_Arhiv(flags_.ArchiveMeter, flags_.ArchiveRequest);
 
-    if (link_.settings.ComPort != 0) {
+    if (link_.settings.comPort != 0) {
         link_.closeAllPorts();
         logLine(QStringLiteral("Arhiv: Close COM-ports"));
     }
@@ -122,7 +122,7 @@ void ExchangeEngine::runArchiveRead()
 
 void ExchangeEngine::Read_Arhiv(qint32 number, int request)
 {
-    const bool overModem = link_.settings.Modem != 0 && link_.settings.ComPort != 0;
+    const bool overModem = link_.settings.modemType != 0 && link_.settings.comPort != 0;
     if (overModem) {
         const bool connected = link_.modem().dial(Find_Phone(number, request));
         link_.modem().callState = connected ? 1 : 0;

@@ -57,7 +57,7 @@ void Km5Poller::reportFirstAnswer()
     if (flags.LinkReported)
         return;
     flags.LinkReported = true;
-    ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().settings.ComPort,
+    ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().settings.comPort,
                            protocol::LinkFirstAnswer);
 }
 

@@ -171,7 +171,7 @@ SerialLine *MeterLink::port(int n)
 
 SerialLine *MeterLink::currentPort()
 {
-    return port(settings.ComPort);
+    return port(settings.comPort);
 }
 
 void MeterLink::closePort(int n)
@@ -219,16 +219,16 @@ bool MeterLink::dropIfDeviceGone()
     SerialLine *line = currentPort();
     if (!line || !line->deviceGone())
         return false;
-    loseDevice(settings.ComPort);
+    loseDevice(settings.comPort);
     return true;
 }
 
 int MeterLink::openComPort(int speed)
 {
-    const int n = settings.ComPort;
-    if (settings.Modem != 0)
+    const int n = settings.comPort;
+    if (settings.modemType != 0)
         speed = 9600;
-    answerStart_ = settings.Protocol == 1 ? 0 : 16;
+    answerStart_ = settings.serialProtocol == 1 ? 0 : 16;
     const QString failText = QStringLiteral("Ошибка инициализации порта COM") + QString::number(n);
     if (isPortOpen(n) && d->ports[n]->deviceGone())
         loseDevice(n);
@@ -263,7 +263,7 @@ int MeterLink::openComPort(int speed)
             log_.logLine(QStringLiteral("%1: связь с устройством восстановлена").arg(portName(n)));
         }
     }
-    if (settings.Modem != 0 && modem_->initState == 0) {
+    if (settings.modemType != 0 && modem_->initState == 0) {
         modem_->initState = modem_->initialise() ? 1 : 0;
         if (modem_->initState == 0) {
             closePort(n);

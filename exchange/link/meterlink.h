@@ -31,14 +31,14 @@ class ModemDialogue;
 
 // Link settings of the meter being served, copied from its object-list row.
 struct LinkSettings {
-    int ComPort = 0;      // 0 = network link
-    int Protocol = 0;     // 0 RS-CAN (echo ahead of the answer), 1 RS-232
-    int Modem = 0;        // 0 none, 1 "ZYXEL", 2 "GSM", 3 "ACORP"
-    QString IPadr;
-    int TcpPort = 0;
-    int ZUNETadr = 0;     // number of the network adapter in front of the meter
-    int ArhivRate = 0;    // index into SpeedTable for archive reads
-    int IpProtocol = 0;   // 0 UDP, 1 TCP
+    int comPort = 0;             // 0 = network link
+    int serialProtocol = 0;      // 0 RS-CAN (echo ahead of the answer), 1 RS-232
+    int modemType = 0;           // 0 none, 1 "ZYXEL", 2 "GSM", 3 "ACORP"
+    QString ipAddress;           // the network adapter's host
+    int networkPort = 0;         // its UDP or TCP port
+    int adapterNumber = 0;       // number of the network adapter in front of the meter
+    int archiveSpeedIndex = 0;   // index into SpeedTable for archive reads
+    int ipProtocol = 0;          // 0 UDP, 1 TCP
 };
 
 enum MeterFamily { FamilyDravel = 0, FamilyKm5 = 1, FamilyTem106 = 2 };
@@ -85,7 +85,7 @@ public:
     int openComPort(int speed);
     bool isPortOpen(int n) const;
     SerialLine *port(int n);              // nullptr when not open
-    SerialLine *currentPort();            // port ComPort of the link settings, if open
+    SerialLine *currentPort();            // port comPort of the link settings, if open
     void closePort(int n);
     // Closes every open port (archive end, speed change).
     void closeAllPorts();
@@ -177,7 +177,7 @@ public:
     // Local UDP port; 0 lets the system choose. Announcements arrive here.
     bool setUdpLocalPort(int port);
     int udpLocalPort() const;
-    // Aims UDP (IpProtocol 0) or TCP (1) at the link's host and port, answers behind
+    // Aims UDP (ipProtocol 0) or TCP (1) at the link's host and port, answers behind
     // the 16-byte area. Until the link has been reported to the workstation, the UDP
     // socket listens on the same port, where the adapters announce themselves.
     void setUpNetworkPeer(const LinkSettings &link, bool linkReported);

@@ -170,13 +170,13 @@ bool ModemDialogue::initialise()
     for (int attempt = 0; attempt < InitTries; ++attempt) {
         if (!link_.pollingEnabled())
             return false;
-        if (initTry(link_.settings.Modem)) {
+        if (initTry(link_.settings.modemType)) {
             link_.pause(SettlePauseMs);
             return true;
         }
     }
     link_.log().logLine(QStringLiteral("Ошибка инициализации модема через порт COM")
-                        + QString::number(link_.settings.ComPort));
+                        + QString::number(link_.settings.comPort));
     return false;
 }
 
@@ -184,7 +184,7 @@ bool ModemDialogue::dial(const QString &phone)
 {
     ExchangeLog &log = link_.log();
     log.logLine(QStringLiteral("Modem connecting..."));
-    callPort = link_.settings.ComPort;
+    callPort = link_.settings.comPort;
     // Only dial characters go after ATD: anything else could end the dial string and
     // run as a modem command.
     const QString number = protocol::dialCharacters(phone);
@@ -231,8 +231,8 @@ void ModemDialogue::hangUp()
     ExchangeLog &log = link_.log();
     log.logLine(QStringLiteral("Modem disconnecting..."));
     callState = 2;
-    const int savedPort = link_.settings.ComPort;
-    link_.settings.ComPort = callPort;
+    const int savedPort = link_.settings.comPort;
+    link_.settings.comPort = callPort;
 
     plainSleep(1000);
     for (int round = 0; round < 3; ++round) {
@@ -244,7 +244,7 @@ void ModemDialogue::hangUp()
     log.logLine(sendCommand(QStringLiteral("ATH\r\n"), 30, 2));
     plainSleep(1000);
 
-    link_.settings.ComPort = savedPort;
+    link_.settings.comPort = savedPort;
     callState = 0;
     dialledPhone.clear();
     dialledModemType = 0;

@@ -19,10 +19,10 @@ public:
     int dialledModemType = 0;
     int callPort = 0;       // COM port the call was dialled on
 
-    // Sends the command on port ComPort of the link settings and returns the reply
+    // Sends the command on port comPort of the link settings and returns the reply
     // lines joined without separators, "modem no answer" or "Error CreateEvent".
     QString sendCommand(const QString &command, int cycles, int lines);
-    bool initialise();                  // by Modem of the link settings
+    bool initialise();                  // by modemType of the link settings
     bool dial(const QString &phone);    // true when connected
     void hangUp();
     void redialLast();                  // redials the last number (ATDL)

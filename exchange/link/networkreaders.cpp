@@ -78,12 +78,12 @@ void MeterLink::setUdpRemote(const QString &host, int port)
 
 void MeterLink::setUpNetworkPeer(const LinkSettings &link, bool linkReported)
 {
-    if (link.IpProtocol == 0) {
-        setUdpRemote(link.IPadr, link.TcpPort);
+    if (link.ipProtocol == 0) {
+        setUdpRemote(link.ipAddress, link.networkPort);
         if (!linkReported)
-            setUdpLocalPort(link.TcpPort);
-    } else if (link.IpProtocol == 1) {
-        setTcpRemote(link.IPadr, link.TcpPort);
+            setUdpLocalPort(link.networkPort);
+    } else if (link.ipProtocol == 1) {
+        setTcpRemote(link.ipAddress, link.networkPort);
     }
     answerStart_ = 16;
 }

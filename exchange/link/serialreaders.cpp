@@ -27,7 +27,7 @@ SerialLine *MeterLink::requestPort(int n)
         return nullptr;
     SerialLine *line = currentPort();
     // A port whose device is away was logged once when it went.
-    if (!line && !d->away(settings.ComPort))
+    if (!line && !d->away(settings.comPort))
         log_.logLine(portNotOpenText());
     return line;
 }

@@ -42,9 +42,9 @@ int ServiceCommandSet::portNumberOf(const QString &item)
 bool ServiceCommandSet::openPortAt(int n, int speed)
 {
     MeterLink &link = ctx_.link();
-    link.settings.ComPort = n;
-    link.settings.Protocol = 1;
-    link.settings.Modem = 0;
+    link.settings.comPort = n;
+    link.settings.serialProtocol = 1;
+    link.settings.modemType = 0;
     link.closePort(n);
     return link.openComPort(speed) == 0;
 }
@@ -52,7 +52,7 @@ bool ServiceCommandSet::openPortAt(int n, int speed)
 void ServiceCommandSet::closeCurrentPort()
 {
     MeterLink &link = ctx_.link();
-    link.closePort(link.settings.ComPort);
+    link.closePort(link.settings.comPort);
 }
 
 void ServiceCommandSet::announceConnecting(const QString &item, int speed)
@@ -119,7 +119,7 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
             // The archive read that may follow uses this link: behind an RS-CAN adapter
             // it must expect the echo ahead of every answer, as polling does.
             if (link.echoSkipped())
-                link.settings.Protocol = 0;
+                link.settings.serialProtocol = 0;
             *number = answer.number;
             closeCurrentPort();
             return FamilyDravel;

@@ -66,7 +66,7 @@ int Tem106Poller::pollMeter()
     CycleFlags &flags = ctx_.flags();
     if (!flags.LinkReported) {
         flags.LinkReported = true;
-        ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().settings.ComPort,
+        ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().settings.comPort,
                                protocol::LinkFirstAnswer);
     }
 

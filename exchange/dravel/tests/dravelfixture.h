@@ -116,8 +116,8 @@ protected:
         row.code = code;
         row.Number = number;
         row.Nk = QString::number(nk);
-        row.link.ComPort = MeterPort;
-        row.link.Protocol = 0;
+        row.link.comPort = MeterPort;
+        row.link.serialProtocol = 0;
         return row;
     }
     ObjectRow udpRow(int code, qint32 number, int nk, int ipProtocol = 0)
@@ -126,11 +126,11 @@ protected:
         row.code = code;
         row.Number = number;
         row.Nk = QString::number(nk);
-        row.link.ComPort = 0;
-        row.link.IPadr = QStringLiteral("127.0.0.1");
-        row.link.TcpPort = udp ? udp->port() : 0;
-        row.link.ZUNETadr = qint32(AdapterNumber);
-        row.link.IpProtocol = ipProtocol;
+        row.link.comPort = 0;
+        row.link.ipAddress = QStringLiteral("127.0.0.1");
+        row.link.networkPort = udp ? udp->port() : 0;
+        row.link.adapterNumber = qint32(AdapterNumber);
+        row.link.ipProtocol = ipProtocol;
         return row;
     }
 
@@ -139,10 +139,10 @@ protected:
     {
         MeterLink &link = ctx->link();
         link.settings = row.link;
-        if (row.link.ComPort != 0) {
+        if (row.link.comPort != 0) {
             EXPECT_EQ(link.openComPort(9600), 0);
         } else {
-            link.setUdpRemote(row.link.IPadr, row.link.TcpPort);
+            link.setUdpRemote(row.link.ipAddress, row.link.networkPort);
             link.setAnswerStart(16);
         }
         poller->resetPollState();

@@ -338,9 +338,9 @@ TEST_F(ArchiveTest, RefusedSpeedSwitchGivesNoLinkAndNoFile)
     meter->setUnanswered({QStringLiteral("speed/2")});
     ctx.link_.answerTurns = 5;   // ten unanswered tries: keep each one short
     LinkSettings &l = ctx.link_.settings;
-    l.ComPort = 7;
-    l.Protocol = 1;
-    l.ArhivRate = 2;
+    l.comPort = 7;
+    l.serialProtocol = 1;
+    l.archiveSpeedIndex = 2;
     ctx.link_.comPortMap().set(7, line.slavePath());
     ASSERT_EQ(ctx.link_.openComPort(9600), 0);
     writeFile(path(DumpName), QByteArray("earlier"));

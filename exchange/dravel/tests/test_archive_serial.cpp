@@ -24,10 +24,10 @@ TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
     setClock(&clock);
 
     LinkSettings &l = ctx.link_.settings;
-    l.ComPort = ComPort;
-    l.Protocol = 1;   // RS-232: no echo
-    l.Modem = 0;
-    l.ArhivRate = 3;  // 57600
+    l.comPort = ComPort;
+    l.serialProtocol = 1;   // RS-232: no echo
+    l.modemType = 0;
+    l.archiveSpeedIndex = 3;  // 57600
     ctx.link_.comPortMap().set(ComPort, line.slavePath());
     ASSERT_EQ(ctx.link_.openComPort(9600), 0);
     ctx.flags_.ArchivePending = true;

@@ -93,12 +93,12 @@ protected:
         ctx.folder = dir.path() + QLatin1Char('/');
         ctx.polling = [] { return false; };   // an archive reading runs with polling off
         LinkSettings &l = ctx.link_.settings;
-        l.ComPort = 0;
-        l.IpProtocol = 0;
-        l.IPadr = QStringLiteral("127.0.0.1");
-        l.TcpPort = front->port();
-        l.ZUNETadr = int(AdapterNumber);
-        ctx.link_.setUdpRemote(l.IPadr, l.TcpPort);
+        l.comPort = 0;
+        l.ipProtocol = 0;
+        l.ipAddress = QStringLiteral("127.0.0.1");
+        l.networkPort = front->port();
+        l.adapterNumber = int(AdapterNumber);
+        ctx.link_.setUdpRemote(l.ipAddress, l.networkPort);
         ctx.link_.setAnswerStart(16);
         reader = std::make_unique<dravel::DravelArchiveReader>(ctx);
     }
@@ -113,7 +113,7 @@ protected:
     void readFromWorkstation(int request = 0)
     {
         ctx.flags_.ArchivePending = true;
-        ctx.link_.setUdpRemote(ctx.link_.settings.IPadr, ctx.link_.settings.TcpPort);
+        ctx.link_.setUdpRemote(ctx.link_.settings.ipAddress, ctx.link_.settings.networkPort);
         reader->readArchive(qint32(MeterNumber), request);
         ctx.flags_.ArchivePending = false;
     }
@@ -121,7 +121,7 @@ protected:
     // The operator's own archive run (asked when the file exists).
     void readAsOperator(int request = 0)
     {
-        ctx.link_.setUdpRemote(ctx.link_.settings.IPadr, ctx.link_.settings.TcpPort);
+        ctx.link_.setUdpRemote(ctx.link_.settings.ipAddress, ctx.link_.settings.networkPort);
         reader->readArchive(qint32(MeterNumber), request);
     }
 

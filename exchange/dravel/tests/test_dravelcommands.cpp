@@ -21,7 +21,7 @@ protected:
     {
         MeterLink &link = ctx->link();
         link.settings = udpRow(1, Meter, 0, ipProtocol).link;
-        link.setUdpRemote(link.settings.IPadr, link.settings.TcpPort);
+        link.setUdpRemote(link.settings.ipAddress, link.settings.networkPort);
         link.setAnswerStart(16);
         link.meterNumber = Meter;
     }
@@ -29,7 +29,7 @@ protected:
     {
         MeterLink &link = ctx->link();
         link.settings = serialRow(1, Meter, 0).link;
-        link.settings.Modem = modem;
+        link.settings.modemType = modem;
         ASSERT_EQ(link.openComPort(9600), 0);
         link.meterNumber = Meter;
     }

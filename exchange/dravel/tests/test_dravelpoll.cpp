@@ -229,8 +229,8 @@ TEST_F(DravelPollTest, TcpLinkSendsNoAdapterMode)
     QString error;
     ASSERT_TRUE(tcp.start(&error)) << error.toStdString();
     ObjectRow row = udpRow(code, Meter, 0, 1);
-    row.link.TcpPort = tcp.port();
-    ctx->link().setTcpRemote(row.link.IPadr, row.link.TcpPort);
+    row.link.networkPort = tcp.port();
+    ctx->link().setTcpRemote(row.link.ipAddress, row.link.networkPort);
     EXPECT_EQ(pollRow(row), PollComplete);
     EXPECT_EQ(meter->requestLog().first(), QStringLiteral("version"));
     EXPECT_EQ(meter->requestLog().filter(QStringLiteral("mode/")).size(), 0);

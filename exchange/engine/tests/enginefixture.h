@@ -33,8 +33,8 @@ public:
     explicit FakePoller(ExchangeContext &ctx, QVector<PollCall> &calls) : ctx_(ctx), calls_(calls) {}
     int poll(const ObjectRow &row) override
     {
-        calls_.append({row.Number, row.Nk, ctx_.link().settings.ComPort,
-                       ctx_.link().settings.Protocol});
+        calls_.append({row.Number, row.Nk, ctx_.link().settings.comPort,
+                       ctx_.link().settings.serialProtocol});
         if (duringPoll) {
             auto hook = duringPoll;
             if (onceOnly)

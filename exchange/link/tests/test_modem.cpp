@@ -31,9 +31,9 @@ struct ModemLine : LinkTest {
         QString error;
         ASSERT_TRUE(modem.start(&error)) << error.toStdString();
         link.comPortMap().set(ComPort, modem.slavePath());
-        link.settings.ComPort = ComPort;
-        link.settings.Protocol = 1;
-        link.settings.Modem = modemType;
+        link.settings.comPort = ComPort;
+        link.settings.serialProtocol = 1;
+        link.settings.modemType = modemType;
         link.answerTurns = 2;
         link.meterNumber = MeterNumber;
     }
@@ -101,7 +101,7 @@ TEST_F(ModemLine, InitialisationCommandsByType)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         modem.clearLog();
-        link.settings.Modem = c.type;
+        link.settings.modemType = c.type;
         link.modem().initState = 0;
         ASSERT_EQ(link.openComPort(9600), 0);
         EXPECT_EQ(modem.log(), c.commands);
@@ -194,7 +194,7 @@ TEST_F(LinkTest, ReplySplitAcrossReadsIsStillFound)
     });
     MeterLink link(log);
     link.comPortMap().set(ComPort, QString::fromLatin1(name));
-    link.settings.ComPort = ComPort;
+    link.settings.comPort = ComPort;
     ASSERT_EQ(link.openComPort(9600), 0);
     EXPECT_EQ(link.modem().sendCommand(QStringLiteral("AT\r\n"), 50, 2), QStringLiteral("OK"));
     stop = true;

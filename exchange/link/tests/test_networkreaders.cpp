@@ -68,8 +68,8 @@ struct UdpAdapter : LinkTest {
         front.addDevice(meter);
         QString error;
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
-        link.settings.ComPort = 0;
-        link.settings.IpProtocol = 0;
+        link.settings.comPort = 0;
+        link.settings.ipProtocol = 0;
         link.setAnswerStart(16);
         link.setUdpRemote(QStringLiteral("127.0.0.2"), front.port());
         link.setUdpLocalPort(0);
@@ -255,8 +255,8 @@ struct TcpAdapter : LinkTest {
         front.addDevice(meter);
         QString error;
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
-        link.settings.ComPort = 0;
-        link.settings.IpProtocol = 1;
+        link.settings.comPort = 0;
+        link.settings.ipProtocol = 1;
         link.setAnswerStart(16);
         link.setTcpRemote(QStringLiteral("127.0.0.4"), front.port());
         link.meterNumber = MeterNumber;

@@ -25,8 +25,8 @@ struct DravelOnPty : LinkTest {
         QString error;
         ASSERT_TRUE(front->start(&error)) << error.toStdString();
         link.comPortMap().set(ComPort, front->slavePath());
-        link.settings.ComPort = ComPort;
-        link.settings.Protocol = rsCanEcho ? 0 : 1;
+        link.settings.comPort = ComPort;
+        link.settings.serialProtocol = rsCanEcho ? 0 : 1;
         link.answerTurns = 2;
         ASSERT_EQ(link.openComPort(9600), 0);
         link.meterNumber = MeterNumber;
@@ -157,7 +157,7 @@ TEST_F(DravelOnPty, PortStaysOpenAndKeepsItsSettings)
     start(true);
     ASSERT_TRUE(link.isPortOpen(ComPort));
     // Another row on the same port with RS-232 only changes where the answer lies.
-    link.settings.Protocol = 1;
+    link.settings.serialProtocol = 1;
     EXPECT_EQ(link.openComPort(19200), 0);
     EXPECT_EQ(link.answerStart(), 0);
     EXPECT_EQ(link.port(ComPort)->speed(), 9600);
@@ -170,7 +170,7 @@ TEST_F(LinkTest, PortThatCannotBeOpenedIsLogged)
 {
     MeterLink link(log);
     link.comPortMap().set(12, QStringLiteral("/nonexistent/tty12"));
-    link.settings.ComPort = 12;
+    link.settings.comPort = 12;
     EXPECT_EQ(link.openComPort(9600), 1);
     EXPECT_EQ(log.memo, QStringList{QStringLiteral("Ошибка инициализации порта COM12")});
     EXPECT_EQ(MeterLink::portName(9), QStringLiteral("COM9"));
@@ -226,8 +226,8 @@ struct SerialFamilies : LinkTest {
         QString error;
         ASSERT_TRUE(front->start(&error)) << error.toStdString();
         link.comPortMap().set(ComPort, front->slavePath());
-        link.settings.ComPort = ComPort;
-        link.settings.Protocol = 1;
+        link.settings.comPort = ComPort;
+        link.settings.serialProtocol = 1;
         link.answerTurns = 2;
         ASSERT_EQ(link.openComPort(9600), 0);
     }
@@ -274,7 +274,7 @@ TEST_F(SerialFamilies, Tem106AnswerSumsToZero)
 TEST_F(SerialFamilies, ReaderOnClosedPortFails)
 {
     MeterLink other(log);
-    other.settings.ComPort = 77;
+    other.settings.comPort = 77;
     other.makeRequest(0);
     const std::pair<int, std::function<int()>> readers[] = {
         {FamilyDravel, [&] { return dravel::readAnswer(other, 16, 32); }},
