@@ -97,16 +97,10 @@ int readAnswer(MeterLink &link, int n, int length)
 
 int readOverSerial(MeterLink &link, int n, int L)
 {
-    SerialLine *line = link.requestPort(n);
+    SerialLine *line = link.sendOnPort(n, QStringLiteral("Error1: Read_PageDV()"));
     if (!line)
         return protocol::ExchangeNoAnswer;
     ExchangeLog &log = link.log();
-    line->purge();
-    if (line->write(link.requestBytes(n)) != n) {
-        if (link.dropIfDeviceGone())
-            return protocol::ExchangeNoAnswer;
-        log.logLine(QStringLiteral("Error1: Read_PageDV()"));
-    }
 
     const int start = link.answerStart();
     const bool searchNumber = link.meterNumber != protocol::UniversalMeterNumber;

@@ -124,6 +124,10 @@ public:
     // Traces the request of n bytes and gives the current port, or logs that it is not
     // open and gives nullptr.
     SerialLine *requestPort(int n);
+    // The same, then the port purged and the request's first n bytes written to it; a
+    // short write is logged as `writeFailure` and the read may go on. nullptr when
+    // the port is not open or its device has gone.
+    SerialLine *sendOnPort(int n, const QString &writeFailure);
     // The current port's device has gone: the port is closed and marked away (one log
     // line). The port's SerialLine is gone after a true answer.
     bool dropIfDeviceGone();

@@ -32,6 +32,20 @@ SerialLine *MeterLink::requestPort(int n)
     return line;
 }
 
+SerialLine *MeterLink::sendOnPort(int n, const QString &writeFailure)
+{
+    SerialLine *line = requestPort(n);
+    if (!line)
+        return nullptr;
+    line->purge();
+    if (line->write(requestBytes(n)) != n) {
+        if (dropIfDeviceGone())
+            return nullptr;
+        log_.logLine(writeFailure);
+    }
+    return line;
+}
+
 bool MeterLink::readTurnInto(SerialLine &line, int want, int *t)
 {
     bool failed = false;

@@ -14,16 +14,10 @@ constexpr int ReadTurns = 11;
 int readAnswer(MeterLink &link, int n, int L)
 {
     link.forgetPumpBeforeExchange();
-    SerialLine *line = link.requestPort(n);
+    SerialLine *line = link.sendOnPort(n, QStringLiteral("Error: Read_PageTM()"));
     if (!line)
         return protocol::ExchangeNoAnswer;
     ExchangeLog &log = link.log();
-    line->purge();
-    if (line->write(link.requestBytes(n)) != n) {
-        if (link.dropIfDeviceGone())
-            return protocol::ExchangeNoAnswer;
-        log.logLine(QStringLiteral("Error: Read_PageTM()"));
-    }
 
     int t = 0;
     const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, ReadTurns, &t);
