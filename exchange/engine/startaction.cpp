@@ -6,7 +6,7 @@
 
 namespace exchange {
 
-void ExchangeEngine::StartExecute()
+void ExchangeEngine::startOrStop()
 {
     if (flags_.ExchangeRunning)
         stopRunning();
@@ -22,7 +22,7 @@ void ExchangeEngine::startByOperator()
 {
     if (!flags_.ExchangeRunning && flags_.linkInUse())
         return;
-    StartExecute();
+    startOrStop();
 }
 
 void ExchangeEngine::stopRunning()
@@ -30,7 +30,7 @@ void ExchangeEngine::stopRunning()
     if (flags_.ArchiveMode) {
         flags_.StopRequested = true; // the running read ends by itself
     } else {
-        timer1_.stop();
+        pollTimer_.stop();
         loadObjects();
         logLine(QStringLiteral("Стоп!"));
         setRunning(false);
@@ -75,14 +75,14 @@ void ExchangeEngine::startPolling()
     logLine(QStringLiteral("Старт!"));
     setTrayState(TrayRunning);
     setRunning(true);
-    timer1_.setInterval(1);
-    timer1_.start();
+    pollTimer_.setInterval(1);
+    pollTimer_.start();
 }
 
 void ExchangeEngine::runArchiveRead()
 {
     if (inputs_)
-        inputs_->Control_Inputs();
+        inputs_->controlImpulseInputs();
     selectArchiveMeter(selectedNode_);
     if (archiveMeterText_ == QStringLiteral(" ")) {
         showMessage(QStringLiteral("Не выбран ни один счетчик."));
@@ -94,7 +94,7 @@ void ExchangeEngine::runArchiveRead()
     }
     flags_.ArchiveMeter = archiveMeterText_.trimmed().toInt();
     if (!flags_.LinkPreset)
-        Find_MeterLink(flags_.ArchiveMeter, flags_.ArchiveRequest);
+        useLinkOfMeter(flags_.ArchiveMeter, flags_.ArchiveRequest);
     if (link_.settings.comPort == 0)
         link_.setUpNetworkPeer(link_.settings, flags_.LinkReported);
     else if (link_.openComPort(9600) != 0)
@@ -107,7 +107,7 @@ void ExchangeEngine::runArchiveRead()
     setRunning(true);
     currentClock().sleepMs(0);
 
-    Read_Arhiv(flags_.ArchiveMeter, flags_.ArchiveRequest);
+    readMeterArchive(flags_.ArchiveMeter, flags_.ArchiveRequest);
 
     if (link_.settings.comPort != 0) {
         link_.closeAllPorts();
@@ -120,11 +120,11 @@ void ExchangeEngine::runArchiveRead()
         Q_EMIT closeRequested();
 }
 
-void ExchangeEngine::Read_Arhiv(qint32 number, int request)
+void ExchangeEngine::readMeterArchive(qint32 number, int request)
 {
     const bool overModem = link_.settings.modemType != 0 && link_.settings.comPort != 0;
     if (overModem) {
-        const bool connected = link_.modem().dial(Find_Phone(number, request));
+        const bool connected = link_.modem().dial(phoneOf(number, request));
         link_.modem().callState = connected ? 1 : 0;
     }
     FamilyPoller *reader = (request & 3) < 2 ? pollerFor(request & 3) : nullptr;
@@ -136,7 +136,7 @@ void ExchangeEngine::Read_Arhiv(qint32 number, int request)
         link_.modem().hangUp();
 }
 
-bool ExchangeEngine::Find_MeterLink(qint32 number, int family)
+bool ExchangeEngine::useLinkOfMeter(qint32 number, int family)
 {
     const ObjectRow *row = table_.findMeter(number, family);
     if (!row)
@@ -145,12 +145,12 @@ bool ExchangeEngine::Find_MeterLink(qint32 number, int family)
     return false;
 }
 
-QString ExchangeEngine::Find_Phone(qint32 number, int family) const
+QString ExchangeEngine::phoneOf(qint32 number, int family) const
 {
     return table_.findPhone(number, family);
 }
 
-void ExchangeEngine::ComboBox3Change(int index)
+void ExchangeEngine::setMode(int index)
 {
     flags_.ArchiveMode = index == ModeArchive;
     Q_EMIT modeChanged(index);
