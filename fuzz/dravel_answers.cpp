@@ -19,16 +19,16 @@ void decodeCurrentData(const uint8_t *a)
     DravelPollData d;
     for (int kind : {DecodeVersion, DecodeInstant, DecodeT4Limits, DecodeStateFlags, DecodeFormula,
                      DecodeSources, DecodeRvlList})
-        Decode_DV(kind, a, d);
+        decodeCurrentAnswer(kind, a, d);
     for (int group = 0; group < 3; ++group)
-        Decode_DV(DecodeLimits + group, a, d);
+        decodeCurrentAnswer(DecodeLimits + group, a, d);
     for (int i = 0; i < 10; ++i) {
-        Decode_DV(DecodeAddress + i, a, d);
-        Decode_DV(DecodeIbFlags, a, d, i);
+        decodeCurrentAnswer(DecodeAddress + i, a, d);
+        decodeCurrentAnswer(DecodeIbFlags, a, d, i);
         sourceTakesPart(i, d);
     }
     for (int place = 0; place < int(IntegratorSelectors.size()); ++place)
-        Decode_DV(DecodeIntegrator + place, a, d);
+        decodeCurrentAnswer(DecodeIntegrator + place, a, d);
     pressureLimit(a[5], decodeFlashDate(a));
     flowTypeText(a[6] >> 4);
 }

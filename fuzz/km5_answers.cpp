@@ -20,19 +20,19 @@ namespace {
 void decodePoll(Km5Poller &poller)
 {
     for (int kind = DecodeVersion; kind < DecodeTotal + 4; ++kind)
-        poller.Decode_KM(kind);
+        poller.decodeCurrentAnswer(kind);
 }
 
 void decodeArchive(Km5ArchiveReader &reader, const uint8_t *a)
 {
-    reader.Decode_ArhivKM(ArchiveDecodeVersion);
-    reader.Decode_ArhivKM(ArchiveDecodeClock);
+    reader.decodeArchiveAnswer(ArchiveDecodeVersion);
+    reader.decodeArchiveAnswer(ArchiveDecodeClock);
     for (int section = 0; section < protocol::DumpSectionCount; ++section)
-        reader.Decode_ArhivKM(ArchiveDecodeSectionHeader + section);
+        reader.decodeArchiveAnswer(ArchiveDecodeSectionHeader + section);
     for (int kind = ArchiveDecodeTotals; kind < ArchiveDecodeTotals + 6; ++kind)
-        reader.Decode_ArhivKM(kind);
+        reader.decodeArchiveAnswer(kind);
     for (int kind : {ArchiveDecodeSearch, ArchiveDecodeRecord, ArchiveDecodeEvent, ArchiveDecodeSearchRecord})
-        reader.Decode_ArhivKM(kind);
+        reader.decodeArchiveAnswer(kind);
 
     protocol::DumpHeader header;
     setHeaderFromVersion(header, a);
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Km5ArchiveReader reader(ctx);
 
     fuzz::Answer answer(data, size, 0);
-    std::copy(answer.bytes().begin(), answer.bytes().end(), ctx.link_.AnswerBuffer.begin());
-    const uint8_t *a = ctx.link_.AnswerBuffer.data();
+    ctx.link_.storeReceived(answer.bytes().data(), int(answer.bytes().size()));
+    const uint8_t *a = ctx.link_.received();
     for (int length : {protocol::km5::ShortAnswerLength, protocol::km5::LongAnswerLength})
         protocol::checkBytesMatch(a, length - 2);
     answerLength(a[4]);

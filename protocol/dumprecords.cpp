@@ -76,7 +76,7 @@ bool DumpStamp::operator==(const DumpStamp &o) const
 
 // --- PackedDate --------------------------------------------------------------
 
-int Day_OfYear(int day, int month, int year)
+int dayOfYear(int day, int month, int year)
 {
     static const int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int earlierMonths = std::clamp(month - 1, 0, 11);
@@ -92,7 +92,7 @@ PackedDate PackedDate::fromDate(int day, int month, int year)
 {
     const int yearPart = ((year % 100) + 1) % 100;
     // Nine bits hold the day; a nonsense date must not spill into the year bits.
-    const int dayPart = std::clamp(Day_OfYear(day, month, year) - 1, 0, 0x1FF);
+    const int dayPart = std::clamp(dayOfYear(day, month, year) - 1, 0, 0x1FF);
     PackedDate d;
     d.value = static_cast<uint16_t>(yearPart * 512 + dayPart);
     return d;

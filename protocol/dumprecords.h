@@ -57,7 +57,7 @@ struct DumpStamp {
 
 // Day of the year counted from 1 on 1 January; February has 29 days when the
 // two-digit year is divisible by 4. A month outside 1..12 counts no earlier months.
-int Day_OfYear(int day, int month, int year);
+int dayOfYear(int day, int month, int year);
 
 // 16-bit date: ((yy + 1) mod 100) * 512 + (day of the year - 1); the year is
 // recovered as (value >> 9) + 1999.

@@ -5,6 +5,7 @@
 // bare exchanges: record requests through the meter link, and raw datagram round
 // trips from a plain socket to the same adapter. Prints the times and the ratios.
 #include "exchange/dravel/archivereader.h"
+#include "exchange/dravel/dravelframing.h"
 #include "platform/eventloop.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
@@ -64,25 +65,24 @@ void setUpMeter(sim::DravelMeter &meter, sim::DravelArchive &archive, const int 
 
 void pointAtAdapter(MeterLink &link, quint16 port)
 {
-    link.CurrentLink.ComPort = 0;
-    link.CurrentLink.IpProtocol = 0;
-    link.CurrentLink.IPadr = QStringLiteral("127.0.0.2");
-    link.CurrentLink.TcpPort = port;
-    link.CurrentLink.ZUNETadr = int(AdapterNumber);
-    link.setUdpRemote(link.CurrentLink.IPadr, port);
-    link.AnswerStart = 16;
+    link.settings.comPort = 0;
+    link.settings.ipProtocol = 0;
+    link.settings.ipAddress = QStringLiteral("127.0.0.2");
+    link.settings.networkPort = port;
+    link.settings.adapterNumber = int(AdapterNumber);
+    link.setUdpRemote(link.settings.ipAddress, port);
+    link.setAnswerStart(16);
 }
 
 // Bare exchanges through the meter link: the common part of hourly record 0 (72 bytes).
 double linkExchanges(MeterLink &link, int count, int *failed)
 {
-    link.CurrentMeterNumber = MeterNumber;
+    link.meterNumber = MeterNumber;
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < count; ++i) {
-        link.Make_Request(protocol::CMD_ARHIV_RECORD, 0, 0, 0, 0, 0);
-        link.ReplySpan = 72 + 16;
-        if (link.Read_Page(16, link.ReplySpan, FamilyDravel) != protocol::ExchangeOk)
+        link.makeRequest(protocol::CMD_ARHIV_RECORD, 0, 0, 0, 0, 0);
+        if (exchange::dravel::readAnswer(link, 16, 72 + 16) != protocol::ExchangeOk)
             ++*failed;
     }
     return double(t.nsecsElapsed()) / 1e6;
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     dravel::DravelArchiveReader reader(ctx);
     QElapsedTimer t;
     t.start();
-    reader.Read_ArhivDV(qint32(MeterNumber), 0);
+    reader.readArchive(qint32(MeterNumber), 0);
     const double readMs = double(t.nsecsElapsed()) / 1e6;
     const int exchanges = reader.exchangeCount();
 

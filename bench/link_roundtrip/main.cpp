@@ -3,7 +3,7 @@
 // the same sizes (16 bytes out, 16 back, on 127.0.0.3), measured alternately in one run.
 // A third series sends the same request from a raw socket to the simulated adapter: its
 // difference to the link is the link's own cost, without the simulator's work.
-#include "exchange/link/meterlink.h"
+#include "exchange/dravel/dravelframing.h"
 #include "platform/eventloop.h"
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
@@ -59,13 +59,13 @@ int main(int argc, char **argv)
 
     bench::NullLog log;
     exchange::MeterLink link(log);
-    link.CurrentLink.ComPort = 0;
-    link.CurrentLink.IpProtocol = 0;
-    link.AnswerStart = 16;
+    link.settings.comPort = 0;
+    link.settings.ipProtocol = 0;
+    link.setAnswerStart(16);
     link.setUdpRemote(QStringLiteral("127.0.0.2"), adapterFront.port());
-    link.CurrentMeterNumber = MeterNumber;
-    link.Make_Request(0);
-    const QByteArray request(reinterpret_cast<const char *>(link.RequestBuffer.data()), 16);
+    link.meterNumber = MeterNumber;
+    link.makeRequest(0);
+    const QByteArray request = link.requestBytes(16);
     bench::RawUdpClient raw(0x7F000003, echoFront.port());
     bench::RawUdpClient rawToAdapter(0x7F000002, adapterFront.port());
 
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     };
     for (int i = -WarmUpRounds; i < rounds; ++i) {
         const bool keep = i >= 0;
-        timed([&] { return link.Read_Page(16, 32, exchange::FamilyDravel) == 0; }, linkTimes, keep);
+        timed([&] { return exchange::dravel::readAnswer(link, 16, 32) == 0; }, linkTimes, keep);
         timed([&] { return raw.exchange(request) == request.size(); }, rawTimes, keep);
         timed([&] { return rawToAdapter.exchange(request) == request.size(); }, adapterTimes, keep);
     }

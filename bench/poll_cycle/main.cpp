@@ -270,15 +270,15 @@ int main(int argc, char **argv)
     // taken, its check bytes tested at its end).
     auto runLink = [&] {
         exchange::MeterLink &link = engine->link();
-        link.CurrentLink = exchange::LinkSettings();
-        link.AnswerStart = 16;
+        link.settings = exchange::LinkSettings();
+        link.setAnswerStart(16);
         QElapsedTimer timer;
         timer.start();
         for (const auto &line : sent) {
             link.setUdpRemote(AdapterHost, line.first);
             for (const QByteArray &request : line.second) {
-                std::memcpy(link.RequestBuffer.data(), request.constData(), size_t(request.size()));
-                link.CurrentMeterNumber =
+                link.setRequest(request);
+                link.meterNumber =
                     protocol::decodeBcdNumber(reinterpret_cast<const uint8_t *>(request.constData()));
                 if (exchange::dravel::exchangeRequest(link, exchange::dravel::ShortAnswer) != protocol::ExchangeOk)
                     ++failures;

@@ -4,7 +4,7 @@
 
 namespace exchange {
 
-float Get_Float(const quint8 *answer, int position)
+float answerFloat(const quint8 *answer, int position)
 {
     const quint8 *p = answer + position;
     if ((p[3] & 0x7F) == 0x7F && (p[2] & 0x80) != 0)

@@ -6,10 +6,10 @@
 
 namespace exchange {
 
-// Get_Float: the IEEE single at `position` of the answer, least significant byte
+// answerFloat: the IEEE single at `position` of the answer, least significant byte
 // first. A value whose exponent bits are all ones (byte 3 & 0x7F = 0x7F and byte 2
 // bit 7 set: infinity or NaN) reads as -1.0, so no such value reaches the database.
-float Get_Float(const quint8 *answer, int position);
+float answerFloat(const quint8 *answer, int position);
 
 // The meter number named by answer bytes 0-3 (BCD, least significant pair first):
 // bytes 3, 2, 1, 0 written as two hex digits each, read as a decimal number. *ok is

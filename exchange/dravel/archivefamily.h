@@ -1,6 +1,6 @@
 #pragma once
 // The Dravel family as the engine's archive entry point sees it: the current-data
-// poll of the family (any FamilyPoller, may be absent) together with Read_ArhivDV.
+// poll of the family (any FamilyPoller, may be absent) together with readArchive.
 // The program plugs one of these in as family 0.
 #include "exchange/dravel/archivereader.h"
 #include "exchange/engine/exchangecontext.h"
@@ -24,7 +24,7 @@ public:
         return currentData_ ? currentData_->poll(row) : PollNoAnswer;
     }
     bool readsArchives() const override { return true; }
-    void readArchive(qint32 number, int request) override { reader_.Read_ArhivDV(number, request); }
+    void readArchive(qint32 number, int request) override { reader_.readArchive(number, request); }
 
 private:
     DravelArchiveReader &reader_;

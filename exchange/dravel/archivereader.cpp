@@ -1,4 +1,4 @@
-// Read_ArhivDV: the link, the version, the file and its mode, the configuration,
+// readArchive: the link, the version, the file and its mode, the configuration,
 // and the end of a reading. The sections are in archivesections.cpp.
 #include "exchange/dravel/archivereader.h"
 
@@ -64,28 +64,26 @@ quint8 DravelArchiveReader::answerByte(int k) const
 QByteArray DravelArchiveReader::answerBytes(int from, int count) const
 {
     const MeterLink &link = ctx_.link();
-    return QByteArray(reinterpret_cast<const char *>(link.AnswerBuffer.data() + link.AnswerStart + from),
-                      count);
+    return QByteArray(reinterpret_cast<const char *>(link.answer() + from), count);
 }
 
 bool DravelArchiveReader::overComPortWithoutModem() const
 {
-    const LinkSettings &l = ctx_.link().CurrentLink;
-    return l.ComPort != 0 && l.Modem == 0;
+    const LinkSettings &l = ctx_.link().settings;
+    return l.comPort != 0 && l.modemType == 0;
 }
 
 bool DravelArchiveReader::overModem() const
 {
-    const LinkSettings &l = ctx_.link().CurrentLink;
-    return l.ComPort != 0 && l.Modem != 0;
+    const LinkSettings &l = ctx_.link().settings;
+    return l.comPort != 0 && l.modemType != 0;
 }
 
 int DravelArchiveReader::exchange(const Request &request)
 {
     MeterLink &link = ctx_.link();
-    link.Make_Request(request.command, request.p[0], request.p[1], request.p[2], request.p[3],
+    link.makeRequest(request.command, request.p[0], request.p[1], request.p[2], request.p[3],
                       request.p[4]);
-    link.ReplySpan = request.answerLength + RequestFrameSize;
     ++exchanges_;
     return exchangeRequest(link, request.answerLength);
 }
@@ -111,7 +109,7 @@ DravelArchiveReader::Outcome DravelArchiveReader::withRetries(const Request &req
         ++failed;
         if (failed == FailedTriesForRedial) {
             if (overModem())
-                link.modem().Recall_Modem();
+                link.modem().redialLast();
             if (ctx_.flags().ArchiveOptions.endlessRetries)
                 failed = 0;
         }
@@ -138,8 +136,8 @@ DravelArchiveReader::Outcome DravelArchiveReader::withLinkTries(const Request &r
         if (exchange(request) == ExchangeOk)
             return Outcome::Answered;
         if (stepSpeed && overComPortWithoutModem() && t <= int(std::size(StepSpeeds)) && t < tries) {
-            link.closePort(link.CurrentLink.ComPort);
-            if (link.Open_ComPort(StepSpeeds[t - 1]) != 0) {
+            link.closePort(link.settings.comPort);
+            if (link.openComPort(StepSpeeds[t - 1]) != 0) {
                 *portFailed = true;
                 return Outcome::Failed;
             }
@@ -150,7 +148,7 @@ DravelArchiveReader::Outcome DravelArchiveReader::withLinkTries(const Request &r
 
 // --- Decoding ---------------------------------------------------------------------------
 
-void DravelArchiveReader::Decode_DV2(int kind, int system)
+void DravelArchiveReader::decodeArchiveAnswer(int kind, int system)
 {
     if (kind == DecodeVersion) {
         header_.setMagic(DravelMagic);
@@ -181,8 +179,8 @@ void DravelArchiveReader::Decode_DV2(int kind, int system)
         float value = 0.0f;
         if (header_.heatSystemPresent(system)) {
             const quint8 *answer = answerOf(ctx_.link());
-            value = j < 7 ? float(double(Get_Float(answer, 8)) + double(Get_Float(answer, 12)))
-                          : Get_Float(answer, 8);
+            value = j < 7 ? float(double(answerFloat(answer, 8)) + double(answerFloat(answer, 12)))
+                          : answerFloat(answer, 8);
         }
         header_.totals[size_t(system)][size_t(j)] = value;
     } else if (kind == DecodeDateSearch) {
@@ -196,7 +194,7 @@ void DravelArchiveReader::Decode_DV2(int kind, int system)
 
 // --- The reading ------------------------------------------------------------------------
 
-void DravelArchiveReader::Read_ArhivDV(qint32 number, int request)
+void DravelArchiveReader::readArchive(qint32 number, int request)
 {
     Reading r;
     r.number = number;
@@ -213,9 +211,9 @@ void DravelArchiveReader::Read_ArhivDV(qint32 number, int request)
     header_ = DumpHeader();
     ring_ = SectionRing();
     numberText_ = QString::number(number);
-    const quint32 servedBefore = ctx_.link().CurrentMeterNumber;
+    const quint32 servedBefore = ctx_.link().meterNumber;
     setStatus(QStringLiteral("Счетчик № %1. Чтение архива").arg(number));
-    ctx_.link().CurrentMeterNumber = quint32(number);
+    ctx_.link().meterNumber = quint32(number);
 
     int result = prepareLink(r);
     if (result != Continue) {
@@ -224,7 +222,7 @@ void DravelArchiveReader::Read_ArhivDV(qint32 number, int request)
     }
     if (r.options.collector) {
         const quint32 collector = collectorNumber ? collectorNumber() : servedBefore;
-        ctx_.link().CurrentMeterNumber = collector;
+        ctx_.link().meterNumber = collector;
         bool portFailed = false;
         Request preamble{CMD_US2_UNITS, {255, 0, 0, 0, 0}, 16, QString()};
         const Outcome o = withLinkTries(preamble, true, &portFailed);
@@ -232,9 +230,8 @@ void DravelArchiveReader::Read_ArhivDV(qint32 number, int request)
             end(r, o == Outcome::Stopped ? ArchiveStoppedByUser : ArchiveNoLink);
             return;
         }
-        ctx_.link().AnswerArrived = false;
-        ctx_.link().Wait_Answer(CollectorPauseMs);
-        ctx_.link().CurrentMeterNumber = quint32(number);
+        ctx_.link().pause(CollectorPauseMs);
+        ctx_.link().meterNumber = quint32(number);
     }
     result = readVersion(r);
     if (result != Continue) {
@@ -254,9 +251,9 @@ void DravelArchiveReader::Read_ArhivDV(qint32 number, int request)
 
 int DravelArchiveReader::prepareLink(Reading &)
 {
-    if (ctx_.link().CurrentLink.ComPort != 0)
+    if (ctx_.link().settings.comPort != 0)
         return Continue;
-    const int mode = Set_ModeVU(ctx_, 1);
+    const int mode = setExchangeMode(ctx_, 1);
     if (mode == 0)
         return Continue;
     return mode == 3 ? ArchiveStoppedByUser : ArchiveNoLink;
@@ -266,18 +263,18 @@ int DravelArchiveReader::prepareLink(Reading &)
 int DravelArchiveReader::readVersion(Reading &r)
 {
     MeterLink &link = ctx_.link();
-    link.CurrentMeterNumber = quint32(r.number);
+    link.meterNumber = quint32(r.number);
     Request version{CMD_VERSION, {}, 16, QString()};
     uint8_t bcd[4];
     encodeBcdNumber(quint32(r.number), bcd);
-    version.logText = QStringLiteral("Запрос версии: ") + Format_AdapterNumber(bcd[0], bcd[1], bcd[2], bcd[3]);
+    version.logText = QStringLiteral("Запрос версии: ") + adapterNumberText(bcd[0], bcd[1], bcd[2], bcd[3]);
     bool portFailed = false;
     const Outcome o = withLinkTries(version, !r.options.collector, &portFailed);
     if (o == Outcome::Stopped)
         return ArchiveStoppedByUser;
     if (o != Outcome::Answered)
         return ArchiveNoLink;
-    Decode_DV2(DecodeVersion);
+    decodeArchiveAnswer(DecodeVersion);
     return Continue;
 }
 
@@ -291,7 +288,7 @@ int DravelArchiveReader::readFlashStatus(Reading &)
             return ArchiveStoppedByUser;
         if (f == Outcome::Failed)
             return ArchiveReadError;
-        Decode_DV2(DecodeFlashStatus);
+        decodeArchiveAnswer(DecodeFlashStatus);
     }
     return Continue;
 }
@@ -370,7 +367,7 @@ int DravelArchiveReader::openDump(Reading &r)
         logLine(QString::fromLatin1(ErrorWriteFileText));
         return ArchiveReadError;
     }
-    if (overComPortWithoutModem() && Set_Speed(ctx_, ctx_.link().CurrentLink.ArhivRate) < 0) {
+    if (overComPortWithoutModem() && switchLineSpeed(ctx_, ctx_.link().settings.archiveSpeedIndex) < 0) {
         r.writer->abort();   // a refused speed leaves nothing behind
         return ArchiveNoLink;
     }
@@ -389,12 +386,12 @@ int DravelArchiveReader::readConfiguration(Reading &r)
                       QStringLiteral("Запрос формул расчета в ТС:")});
     if (result != Continue)
         return result;
-    Decode_DV2(DecodeSchemes);
+    decodeArchiveAnswer(DecodeSchemes);
 
     result = ask({CMD_CONTROL, {ClockControl, 0, 0, 0, 0}, 16, QStringLiteral("Запрос Дата/Время:")});
     if (result != Continue)
         return result;
-    Decode_DV2(DecodeClock);
+    decodeArchiveAnswer(DecodeClock);
 
     for (int s = 0; s < HeatSystemCount; ++s) {
         for (int j = 0; j < TotalsPerSystem; ++j) {
@@ -402,7 +399,7 @@ int DravelArchiveReader::readConfiguration(Reading &r)
                           QStringLiteral("Запрос мгновенных значений:")});
             if (result != Continue)
                 return result;
-            Decode_DV2(DecodeTotal + j, s);
+            decodeArchiveAnswer(DecodeTotal + j, s);
         }
     }
     for (int m = 0; m < EepromParts; ++m) {
@@ -464,11 +461,11 @@ int DravelArchiveReader::finish(Reading &r, int result)
             logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ") + r.writer->errorString());
     }
     r.old.close();
-    if (ctx_.link().CurrentLink.ComPort == 0) {
-        Set_ModeVU(ctx_, 0);
+    if (ctx_.link().settings.comPort == 0) {
+        setExchangeMode(ctx_, 0);
         ctx_.link().releaseNetworkPeer(ctx_.flags().LinkReported);
     } else if (overComPortWithoutModem()) {
-        Set_Speed(ctx_, 0);
+        switchLineSpeed(ctx_, 0);
     }
     return result;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Read_ArhivDV: reads one Dravel meter's archives into its dump file (.dvz): the
+// readArchive: reads one Dravel meter's archives into its dump file (.dvz): the
 // header and configuration, then the hourly, daily, monthly, yearly and event
 // sections, newest record first. It replaces or appends to an earlier dump, resumes
 // an interrupted reading, reports progress to the workstation and leaves its result
@@ -33,7 +33,7 @@ public:
 
     // One reading of meter `number`; `request` is bits 0-7 of the request (bit 2
     // append, bit 3 date range). The result goes to flags().ArchiveResult.
-    void Read_ArhivDV(qint32 number, int request);
+    void readArchive(qint32 number, int request);
 
     // The collector a collector archive is read through; by default the number the
     // link served when the reading began (the collector's own after a list read).
@@ -45,7 +45,7 @@ public:
     QString lastDumpPath() const { return lastDumpPath_; }
     const protocol::DumpHeader &headerImage() const { return header_; }
 
-    // Answer kinds of Decode_DV2.
+    // Answer kinds of decodeArchiveAnswer.
     enum DecodeKind : int {
         DecodeVersion = 0,
         DecodeSchemes = 7,
@@ -95,7 +95,7 @@ private:
     // failed try. *portFailed when a port could not be reopened.
     Outcome withLinkTries(const Request &request, bool stepSpeed, bool *portFailed);
 
-    void Decode_DV2(int kind, int system = 0);
+    void decodeArchiveAnswer(int kind, int system = 0);
     void appendToDump(Reading &r, const QByteArray &bytes);
     void postProgress(Reading &r, uint32_t k, int section);
     protocol::ResumeState resumeStateOf(const Reading &r) const;

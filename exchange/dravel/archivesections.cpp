@@ -1,4 +1,4 @@
-// Read_ArhivDV, step 10: the hourly, daily, monthly, yearly and event sections, the
+// readArchive, step 10: the hourly, daily, monthly, yearly and event sections, the
 // date search of a date-range reading, and the merge with an earlier dump.
 #include "exchange/dravel/archivereader.h"
 
@@ -81,7 +81,7 @@ int DravelArchiveReader::takeSectionRing(Reading &r, int a)
         ring_.newestIndex = r.saved.newestIndex;
         ring_.lastIndex = r.saved.lastIndex;
     } else {
-        Decode_DV2(DecodeSectionHeader + a);
+        decodeArchiveAnswer(DecodeSectionHeader + a);
         if (r.dateRange && a < EventSection) {
             ring_.newestIndex = uint16_t(dateIndex_[0]);
             ring_.count = dateRangeCount(dateIndex_[0], dateIndex_[1], ring_.lastIndex);
@@ -103,7 +103,7 @@ int DravelArchiveReader::searchDates(Reading &, int a)
         if (o != Outcome::Answered)
             return o == Outcome::Stopped ? ArchiveStoppedByUser : ArchiveReadError;
         switch (answerByte(5)) {
-        case DateFound: Decode_DV2(DecodeDateSearch, which); break;
+        case DateFound: decodeArchiveAnswer(DecodeDateSearch, which); break;
         case DateNothingRecorded: logLine(QStringLiteral("Пустой архив")); break;
         case DateArchiveFault: return ArchiveDamaged;
         default: break;

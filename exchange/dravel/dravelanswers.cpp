@@ -74,7 +74,7 @@ void decodeStateFlags(const quint8 *answer, DravelPollData &d)
 void decodeInstant(const quint8 *answer, DravelPollData &d)
 {
     for (int k = 0; k < InstantValueCount; ++k)
-        d.Instant[size_t(k)] = Get_Float(answer, 8 + 4 * k);
+        d.Instant[size_t(k)] = answerFloat(answer, 8 + 4 * k);
 }
 
 quint8 schemeCodeOf(const quint8 *answer)
@@ -118,7 +118,7 @@ void decodeLimits(const quint8 *answer, int group, DravelPollData &d)
 {
     LimitGroup &g = d.Limits[size_t(group)];
     for (int k = 0; k < 4; ++k) {
-        g.G[size_t(k)] = Get_Float(answer, 8 + 4 * k);
+        g.G[size_t(k)] = answerFloat(answer, 8 + 4 * k);
         g.t[size_t(k)] = getInt16(answer, 24 + 2 * k);
         g.P[size_t(k)] = answer[32 + k];
     }
@@ -134,7 +134,7 @@ void decodeT4Limits(const quint8 *answer, DravelPollData &d)
 // a float.
 void decodeIntegrator(const quint8 *answer, int place, DravelPollData &d)
 {
-    const long double sum = static_cast<long double>(Get_Float(answer, 8)) + Get_Float(answer, 12);
+    const long double sum = static_cast<long double>(answerFloat(answer, 8)) + answerFloat(answer, 12);
     d.Integrators[size_t(place)] = static_cast<float>(sum);
 }
 
@@ -145,7 +145,7 @@ void decodeRvlList(const quint8 *answer, DravelPollData &d)
         d.RvlAddress[size_t(k)] = getUInt32(answer, 6 + 4 * k);
 }
 
-void Decode_DV(int kind, const quint8 *answer, DravelPollData &d, int i)
+void decodeCurrentAnswer(int kind, const quint8 *answer, DravelPollData &d, int i)
 {
     if (kind == DecodeVersion)
         decodeVersion(answer, d);

@@ -1,5 +1,5 @@
 #pragma once
-// Decoding of the Dravel current-data answers into DravelPollData (Decode_DV), and
+// Decoding of the Dravel current-data answers into DravelPollData (decodeCurrentAnswer), and
 // the fixed tables the poll and its database writer read: the flow-type texts and the
 // pressure-limit form. The scheme codes a formula answer is accepted with are shared
 // with KM-5 (exchange/common/schemecodes.h).
@@ -12,7 +12,7 @@
 
 namespace exchange::dravel {
 
-// Decode_DV kinds.
+// decodeCurrentAnswer kinds.
 enum DecodeKind : int {
     DecodeVersion = 0,
     DecodeInstant = 1,
@@ -65,9 +65,9 @@ void decodeT4Limits(const quint8 *answer, DravelPollData &d);
 void decodeIntegrator(const quint8 *answer, int place, DravelPollData &d);
 void decodeRvlList(const quint8 *answer, DravelPollData &d);
 
-// Decode_DV for every kind that needs no scheme catalogue (the formula answer's code
+// decodeCurrentAnswer for every kind that needs no scheme catalogue (the formula answer's code
 // is looked up by the poll; DecodeFormula only keeps the code). `i` is the source
 // index of an ИБ flags answer.
-void Decode_DV(int kind, const quint8 *answer, DravelPollData &d, int i = 0);
+void decodeCurrentAnswer(int kind, const quint8 *answer, DravelPollData &d, int i = 0);
 
 } // namespace exchange::dravel

@@ -1,5 +1,6 @@
 #include "exchange/dravel/dravelcommands.h"
 
+#include "exchange/dravel/dravelframing.h"
 #include "protocol/requestframe.h"
 
 
@@ -22,7 +23,7 @@ int digitAt(const quint8 *answer, int position)
 
 const quint8 *answerOf(const MeterLink &link)
 {
-    return link.AnswerBuffer.data() + link.AnswerStart;
+    return link.answer();
 }
 
 qint16 getInt16(const quint8 *answer, int position)
@@ -65,23 +66,23 @@ protocol::PackedDate decodeFlashDate(const quint8 *answer)
 
 int exchangeRequest(MeterLink &link, int answerLength)
 {
-    return link.Read_Page(protocol::RequestFrameSize, answerLength + 16, FamilyDravel);
+    return readAnswer(link, protocol::RequestFrameSize, answerLength + 16);
 }
 
 QString requestNumberText(const MeterLink &link)
 {
-    const auto &r = link.RequestBuffer;
-    return Format_AdapterNumber(r[0], r[1], r[2], r[3]);
+    const quint8 *r = link.request();
+    return adapterNumberText(r[0], r[1], r[2], r[3]);
 }
 
-int Set_ModeVU(ExchangeContext &ctx, int mode)
+int setExchangeMode(ExchangeContext &ctx, int mode)
 {
     MeterLink &link = ctx.link();
-    if (link.CurrentLink.IpProtocol == 1)
+    if (link.settings.ipProtocol == 1)
         return 0;
-    const quint32 saved = link.CurrentMeterNumber;
-    link.CurrentMeterNumber = quint32(link.CurrentLink.ZUNETadr);
-    link.Make_Request(protocol::CMD_CONTROL, ControlMode, quint8(mode));
+    const quint32 saved = link.meterNumber;
+    link.meterNumber = quint32(link.settings.adapterNumber);
+    link.makeRequest(protocol::CMD_CONTROL, ControlMode, quint8(mode));
     ctx.log().logLine(QStringLiteral("Установка режима вычислителя"));
     int result = 2;
     for (int attempt = 0; attempt < ModeTries; ++attempt) {
@@ -94,20 +95,20 @@ int Set_ModeVU(ExchangeContext &ctx, int mode)
             break;
         }
     }
-    link.CurrentMeterNumber = saved;
+    link.meterNumber = saved;
     return result;
 }
 
-int Set_Speed(ExchangeContext &ctx, int index)
+int switchLineSpeed(ExchangeContext &ctx, int index)
 {
     MeterLink &link = ctx.link();
-    const bool serial = link.CurrentLink.ComPort != 0;
-    if (serial && link.CurrentLink.Modem != 0)
+    const bool serial = link.settings.comPort != 0;
+    if (serial && link.settings.modemType != 0)
         index = 0;
     if (index < 0 || index >= int(SpeedTable.size()))
         return -1;
     const int speed = SpeedTable[size_t(index)];
-    link.Make_Request(protocol::CMD_CONTROL, ControlSpeed, quint8(index));
+    link.makeRequest(protocol::CMD_CONTROL, ControlSpeed, quint8(index));
     ctx.log().logLine(QStringLiteral("Установка скорости обмена: ") + QString::number(speed));
     bool answered = false;
     for (int attempt = 0; attempt < SpeedTries && !answered; ++attempt)
@@ -115,8 +116,8 @@ int Set_Speed(ExchangeContext &ctx, int index)
     if (!answered)
         return -1;
     if (serial) {
-        link.closePort(link.CurrentLink.ComPort);
-        if (link.Open_ComPort(speed) != 0)
+        link.closePort(link.settings.comPort);
+        if (link.openComPort(speed) != 0)
             return -1;
     }
     return index;

@@ -16,7 +16,7 @@
 
 namespace exchange::dravel {
 
-// The meter's answer lengths; Read_Page gets them + 16 whatever the link.
+// The meter's answer lengths; readAnswer gets them + 16 whatever the link.
 constexpr int ShortAnswer = protocol::DravelShortAnswer;
 constexpr int MediumAnswer = protocol::DravelMediumAnswer;
 constexpr int LongAnswer = protocol::DravelLongAnswer;
@@ -29,7 +29,7 @@ constexpr quint16 PressureLimitSwitchDate = 8849;
 constexpr int FlashStatusVersion = 654;
 constexpr int ThirdVolumeVersion = 623;
 
-// The answer's first byte inside the link's AnswerBuffer.
+// The answer's first byte among the link's received bytes.
 const quint8 *answerOf(const MeterLink &link);
 
 // Little-endian integers of an answer.
@@ -53,24 +53,24 @@ VersionAnswer decodeVersion(const quint8 *answer);
 // Flash status answer: day (7), month (8) and two-digit year (9) as a packed date.
 protocol::PackedDate decodeFlashDate(const quint8 *answer);
 
-// Sends the 16-byte request in RequestBuffer and reads a Dravel answer of
+// Sends the link's 16-byte request and reads a Dravel answer of
 // `answerLength` bytes; an ExchangeResult.
 int exchangeRequest(MeterLink &link, int answerLength);
 
 // "Запрос версии: 12345678": the request's number as 8 digits.
 QString requestNumberText(const MeterLink &link);
 
-// Set_ModeVU: puts the computing unit of the network adapter (number ZUNETadr of
-// CurrentLink) into exchange mode (1) or back (0). Nothing is sent over TCP.
+// setExchangeMode: puts the computing unit of the network adapter (adapterNumber of
+// the link settings) into exchange mode (1) or back (0). Nothing is sent over TCP.
 // 0 done or skipped, 2 no answer, 3 interrupted (stop or polling off from the
-// second try on). CurrentMeterNumber is kept.
-// (The impulse-input control puts a head's adapter number, its `Ду`, into ZUNETadr.)
-int Set_ModeVU(ExchangeContext &ctx, int mode);
+// second try on). meterNumber is kept.
+// (The impulse-input control puts a head's adapter number, its `Ду`, into adapterNumber.)
+int setExchangeMode(ExchangeContext &ctx, int mode);
 
-// Set_Speed: switches the meter's line speed to SpeedTable[index] (index 0 over a
+// switchLineSpeed: switches the meter's line speed to SpeedTable[index] (index 0 over a
 // modem) and reopens a COM port at that speed. The index in effect, or -1 (no answer,
 // the port could not be reopened, or an index outside SpeedTable).
-int Set_Speed(ExchangeContext &ctx, int index);
+int switchLineSpeed(ExchangeContext &ctx, int index);
 
 
 } // namespace exchange::dravel

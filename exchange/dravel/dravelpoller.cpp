@@ -58,7 +58,7 @@ bool DravelPoller::step(Outcome &o, const QString &logText, int answerLength, qu
 {
     MeterLink &link = ctx_.link();
     ctx_.log().logLine(logText);
-    link.Make_Request(protocol::CMD_READ_BLOCK, p1, p2, p3);
+    link.makeRequest(protocol::CMD_READ_BLOCK, p1, p2, p3);
     switch (ask(answerLength, retries_)) {
     case Ask::Answered:
         onAnswer(answerOf(link));
@@ -73,7 +73,7 @@ bool DravelPoller::step(Outcome &o, const QString &logText, int answerLength, qu
     return false;
 }
 
-int DravelPoller::Poll_DV(const ObjectRow &row)
+int DravelPoller::pollMeter(const ObjectRow &row)
 {
     bool numeric = false;
     const int c = row.Nk.trimmed().toInt(&numeric);
@@ -82,12 +82,12 @@ int DravelPoller::Poll_DV(const ObjectRow &row)
         return -1;
     }
     MeterLink &link = ctx_.link();
-    const bool network = link.CurrentLink.ComPort == 0;
+    const bool network = link.settings.comPort == 0;
     ctx_.log().logLine(QString());
     if (network) {
-        const int mode = Set_ModeVU(ctx_, 1);
+        const int mode = setExchangeMode(ctx_, 1);
         if (mode != 0) {
-            writer_.Save_DV(row.code, SaveNoAnswer);
+            writer_.saveRow(row.code, SaveNoAnswer);
             answerRvlRequest(RvlAdapterSilent);
             return mode;
         }
@@ -98,9 +98,9 @@ int DravelPoller::Poll_DV(const ObjectRow &row)
     if (network)
         finishLink();
     if (o.noAnswer)
-        writer_.Save_DV(row.code, SaveNoAnswer);
+        writer_.saveRow(row.code, SaveNoAnswer);
     if (o.complete && session_.Marks.any()) {
-        writer_.Save_DV(row.code, SavePollData);
+        writer_.saveRow(row.code, SavePollData);
         answerRvlRequest(o.rvlResult);
     }
     return o.result;
@@ -112,7 +112,7 @@ void DravelPoller::runSequence(int c, Outcome &o)
     AnsweredMarks &m = session_.Marks;
     MeterLink &link = ctx_.link();
     d.resetScheme();
-    const bool overModem = link.CurrentLink.ComPort != 0 && link.CurrentLink.Modem != 0;
+    const bool overModem = link.settings.comPort != 0 && link.settings.modemType != 0;
     retries_ = overModem ? ModemRetryCount : DefaultRetryCount;
     session_.RetryCount = retries_;
     if (!ctx_.pollingEnabled()) {
@@ -175,7 +175,7 @@ void DravelPoller::runSequence(int c, Outcome &o)
 
     if (ctx_.flags().RvlListRequested) {
         ctx_.log().logLine(QStringLiteral("Запрос списка РВ-Л:"));
-        link.Make_Request(protocol::CMD_RVL_LIST);
+        link.makeRequest(protocol::CMD_RVL_LIST);
         switch (ask(MediumAnswer, retries_, &o.rvlResult)) {
         case Ask::Answered:
             m.rvlList = true;
@@ -195,7 +195,7 @@ void DravelPoller::runSequence(int c, Outcome &o)
 bool DravelPoller::readVersion(Outcome &o)
 {
     MeterLink &link = ctx_.link();
-    link.Make_Request(protocol::CMD_VERSION);
+    link.makeRequest(protocol::CMD_VERSION);
     ctx_.log().logLine(QStringLiteral("Запрос версии: ") + requestNumberText(link));
     switch (ask(ShortAnswer, retries_ + 1)) {
     case Ask::Stopped:
@@ -213,10 +213,10 @@ bool DravelPoller::readVersion(Outcome &o)
     decodeVersion(answerOf(link), d);
     // An answer to the universal number names the meter.
     if (v.numberValid)
-        link.CurrentMeterNumber = v.number;
+        link.meterNumber = v.number;
     if (!ctx_.flags().LinkReported) {
         ctx_.flags().LinkReported = true;
-        ctx_.postToWorkstation(protocol::WM_LINK_STATE, link.CurrentLink.ComPort, protocol::LinkFirstAnswer);
+        ctx_.postToWorkstation(protocol::WM_LINK_STATE, link.settings.comPort, protocol::LinkFirstAnswer);
     }
     return true;
 }
@@ -232,9 +232,9 @@ bool DravelPoller::readFlashStatus(Outcome &o)
         return true;
     }
     MeterLink &link = ctx_.link();
-    link.Make_Request(protocol::CMD_FLASH_STATUS);
+    link.makeRequest(protocol::CMD_FLASH_STATUS);
     ctx_.log().logLine(QStringLiteral("Чтение регистра статуса Flash: ") + requestNumberText(link));
-    const bool overModem = link.CurrentLink.ComPort != 0 && link.CurrentLink.Modem != 0;
+    const bool overModem = link.settings.comPort != 0 && link.settings.modemType != 0;
     for (int attempt = 0; attempt < FlashStatusTries; ++attempt) {
         link.pumpBeforeExchange();
         if (!ctx_.pollingEnabled()) {
@@ -248,7 +248,7 @@ bool DravelPoller::readFlashStatus(Outcome &o)
             return true;
         }
         if (attempt + 1 == FlashRedialAfter && overModem)
-            link.modem().Recall_Modem();
+            link.modem().redialLast();
     }
     o.result = PollPartial;
     return false;
@@ -332,7 +332,7 @@ void DravelPoller::answerRvlRequest(int result)
 
 void DravelPoller::finishLink()
 {
-    Set_ModeVU(ctx_, 0);
+    setExchangeMode(ctx_, 0);
     ctx_.link().releaseNetworkPeer(ctx_.flags().LinkReported);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Poll_DV: reads the current state of one heat system of a Dravel meter (adapter
+// pollMeter: reads the current state of one heat system of a Dravel meter (adapter
 // mode, version, Flash status, state flags, instant values, formula, channel sources,
 // measuring-block flags, block addresses and Ду, limits, integrators, and the
 // valve-controller list when the workstation asked for it), then has it written by
-// Save_DV. It is the current-data side of the engine's family poller for "Дравел"
+// saveRow. It is the current-data side of the engine's family poller for "Дравел"
 // rows (the archive reads are DravelArchiveReader's, see dravelfamily.h).
 #include "exchange/dravel/dravelsession.h"
 #include "exchange/dravel/dravelwriter.h"
@@ -20,10 +20,10 @@ public:
 
     // FamilyPoller
     void resetPollState() override;
-    int poll(const ObjectRow &row) override { return Poll_DV(row); }
+    int poll(const ObjectRow &row) override { return pollMeter(row); }
     // The poll of the row's heat system (its Nk); a PollResult, or -1 when the row's
     // heat-system number is not a number (the row is then not polled).
-    int Poll_DV(const ObjectRow &row);
+    int pollMeter(const ObjectRow &row);
 
 private:
     enum class Ask { Answered, Failed, Stopped };
@@ -35,7 +35,7 @@ private:
         int rvlResult = 0;         // exchange result of the last valve-list try
     };
 
-    // Sends the request in RequestBuffer with up to `tries` tries; before each try
+    // Sends the link's request with up to `tries` tries; before each try
     // events are pumped and polling must still be on.
     Ask ask(int answerLength, int tries, int *lastResult = nullptr);
     // One step of the sequence: logs, builds and asks; a failure makes the poll

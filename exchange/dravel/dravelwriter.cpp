@@ -291,7 +291,7 @@ void DravelWriter::abort(bool channelsTable)
     throw SaveAborted();
 }
 
-void DravelWriter::Save_DV(int code, int mode)
+void DravelWriter::saveRow(int code, int mode)
 {
     if (!ctx_.database().isOpen())
         abort(false);

@@ -1,5 +1,5 @@
 #pragma once
-// Save_DV: writes what one Dravel poll brought into the heat system's rows of
+// saveRow: writes what one Dravel poll brought into the heat system's rows of
 // "Сост_сч" (values, limits, state flags, integrators, failure mark) and "Счетчики"
 // (scheme, channel sources, valve-controller addresses). Only the parts that arrived
 // in this poll are written; the others keep their earlier values. A heat system
@@ -46,7 +46,7 @@ public:
     // mode SaveNoAnswer marks the heat system (Код_сч `code`) as not answering;
     // SavePollData writes the poll. Throws SaveAborted when the database refuses; while
     // another program holds the database, the write is made once it lets go.
-    void Save_DV(int code, int mode);
+    void saveRow(int code, int mode);
 
 private:
     [[noreturn]] void abort(bool channelsTable);

@@ -58,12 +58,12 @@ QVector<ImpulseHead> DravelImpulseInputs::readHeads()
         h.headAddress = q->value(3).toInt();
         h.index = q->value(4).toInt();
         h.adapter = q->value(5).toInt();
-        h.link.ComPort = q->value(6).toInt();
-        h.link.Protocol = q->value(7).toInt();
-        h.link.Modem = q->value(8).toInt();
-        h.link.IPadr = q->value(9).toString();
-        h.link.TcpPort = q->value(10).toInt();
-        h.link.IpProtocol = q->value(11).toInt();
+        h.link.comPort = q->value(6).toInt();
+        h.link.serialProtocol = q->value(7).toInt();
+        h.link.modemType = q->value(8).toInt();
+        h.link.ipAddress = q->value(9).toString();
+        h.link.networkPort = q->value(10).toInt();
+        h.link.ipProtocol = q->value(11).toInt();
         h.Telephon = q->value(12).toString();
         heads.append(h);
     }
@@ -74,16 +74,16 @@ QVector<ImpulseHead> DravelImpulseInputs::readHeads()
 void DravelImpulseInputs::controlImpulseInputs()
 {
     MeterLink &link = ctx_.link();
-    const quint32 savedNumber = link.CurrentMeterNumber;
+    const quint32 savedNumber = link.meterNumber;
     ctx_.log().logLine(QString());
     ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: START"));
     for (const ImpulseHead &head : readHeads()) {
-        if (head.control == 0 || !head.hasNumber || head.link.IPadr.isEmpty())
+        if (head.control == 0 || !head.hasNumber || head.link.ipAddress.isEmpty())
             continue;
         if (controlHead(head) == Walk::End)
             break;
     }
-    link.CurrentMeterNumber = savedNumber;
+    link.meterNumber = savedNumber;
     ctx_.log().logLine(QStringLiteral("Контроль импульсных входов: STOP"));
     ctx_.log().logLine(QString());
 }
@@ -91,9 +91,9 @@ void DravelImpulseInputs::controlImpulseInputs()
 DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &head)
 {
     MeterLink &link = ctx_.link();
-    link.CurrentMeterNumber = quint32(head.number);
-    link.CurrentLink = head.link;
-    link.CurrentLink.ZUNETadr = head.adapter;
+    link.meterNumber = quint32(head.number);
+    link.settings = head.link;
+    link.settings.adapterNumber = head.adapter;
     bool ready = false;
     if (setUpLink(head, &ready) == Walk::End)
         return Walk::End;
@@ -106,9 +106,9 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
                              : QStringLiteral("Контроль импульсных входов ИБ"))
                        + QString::number(head.input()) + QLatin1Char(':'));
     if (unit)
-        link.Make_Request(protocol::CMD_CONTROL, ControlMode, InputsMode);
+        link.makeRequest(protocol::CMD_CONTROL, ControlMode, InputsMode);
     else
-        link.Make_Request(protocol::CMD_READ_BLOCK, 0, quint8(head.input()), IbFlagsSelector);
+        link.makeRequest(protocol::CMD_READ_BLOCK, 0, quint8(head.input()), IbFlagsSelector);
     const int answerLength = unit ? ShortAnswer : LongAnswer;
     int value = NoAnswerValue;
     for (int attempt = 0; attempt < session_.RetryCount; ++attempt) {
@@ -122,8 +122,8 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
         }
     }
     writeValue(head.code, value);
-    if (link.CurrentLink.ComPort == 0)
-        Set_ModeVU(ctx_, 0);
+    if (link.settings.comPort == 0)
+        setExchangeMode(ctx_, 0);
     return Walk::Next;
 }
 
@@ -132,19 +132,19 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
     MeterLink &link = ctx_.link();
     ModemDialogue &modem = link.modem();
     *ready = false;
-    if (head.link.ComPort != 0) {
-        if (link.Open_ComPort(9600) != 0)
+    if (head.link.comPort != 0) {
+        if (link.openComPort(9600) != 0)
             return Walk::Next;
-        if (head.link.Modem == 0)
+        if (head.link.modemType == 0)
             modem.hangUpIfCalling();
-        else if (!modem.keepCallTo(head.Telephon, head.link.Modem))
+        else if (!modem.keepCallTo(head.Telephon, head.link.modemType))
             return Walk::End;
         *ready = true;
         return Walk::Next;
     }
     modem.hangUpIfCalling();
     link.setUpNetworkPeer(head.link, ctx_.flags().LinkReported);
-    *ready = Set_ModeVU(ctx_, 1) == 0;
+    *ready = setExchangeMode(ctx_, 1) == 0;
     return Walk::Next;
 }
 

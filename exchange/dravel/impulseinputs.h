@@ -22,7 +22,7 @@ struct ImpulseHead {
     qint32 headAddress = 0;    // Номер_головы
     qint32 index = 0;          // Индекс
     qint32 adapter = 0;        // Ду: the network adapter's number
-    LinkSettings link;         // ComPort, Protocol, Modem, IPadr, TcpPort, IpProtocol
+    LinkSettings link;         // its port, protocol, modem and network peer
     QString Telephon;
 
     // Any of bits 0x0F000000 in the head address marks a computing unit.

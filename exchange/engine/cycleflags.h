@@ -28,7 +28,7 @@ struct CycleFlags {
     qint32 PriorityMeter = 0;
     bool FirstCycleDone = false;
     bool LinkReported = false;     // a meter has answered since start
-    bool LinkPreset = false;       // CurrentLink was set by a service command or collector request
+    bool LinkPreset = false;       // the link settings were set by a service command or collector request
     qint32 ArchiveMeter = 0;
     int ArchiveRequest = 0;        // bits 0-7 of the request: family, append, date range
     int ArchiveResult = 1;         // ArchiveReadResult of the last read

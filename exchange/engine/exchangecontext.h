@@ -43,16 +43,16 @@ public:
 };
 
 // One meter family's poll and archive read. Called on the engine's thread with
-// CurrentLink, CurrentMeterNumber and the port already set up for the row.
+// the link settings, meterNumber and the port already set up for the row.
 class FamilyPoller {
 public:
     virtual ~FamilyPoller() = default;
     // The per-poll state (answer marks, limit masks) is cleared for every family
     // before each row is polled.
     virtual void resetPollState() {}
-    // Poll_DV / Poll_KM / Poll_TM of one row; returns a PollResult.
+    // pollMeter / pollMeter / pollMeter of one row; returns a PollResult.
     virtual int poll(const ObjectRow &row) = 0;
-    // Read_ArhivDV / Read_ArhivKM; false for a family without archives.
+    // readArchive / readArchive; false for a family without archives.
     virtual bool readsArchives() const { return false; }
     // Sets flags().ArchiveResult and clears flags().StopRequested at its end.
     virtual void readArchive(qint32 /*number*/, int /*request*/) {}

@@ -144,7 +144,7 @@ void ExchangeEngine::start()
         link_.comPortMap().load(ini);
     }
     log_->DebugBits = settings_.DebugBits;
-    link_.AnswerCycles = settings_.AnswerCycles;
+    link_.answerTurns = settings_.AnswerCycles;
     if (settings_.DebugBits & 2)
         traceFile_.create(config_.traceFilePath);
     archiveFolder_ = startArchiveFolder(config_.startFolder);
@@ -294,7 +294,7 @@ void ExchangeEngine::applyAnswerCyclesText(const QString &text)
     const int value = text.toInt(&ok);
     if (ok) {
         settings_.AnswerCycles = value;
-        link_.AnswerCycles = value;
+        link_.answerTurns = value;
     } else {
         showMessage(QStringLiteral("Error change 't_answer'"));
     }

@@ -125,7 +125,7 @@ public:
     void requeryTables();
     // Rebuilds the cache and tree when the object list changed.
     void checkObjectCache();
-    // Sets CurrentLink and the port, modem call or network peer up for one row.
+    // Sets the link settings and the port, modem call or network peer up for one row.
     enum class LinkSetup { Ready, PortFailed, DialFailed };
     LinkSetup setUpRowLink(const ObjectRow &row);
     // Resets the per-poll state of every family and polls the row; -1 when its
@@ -133,7 +133,7 @@ public:
     int pollRow(const ObjectRow &row);
     // The tree icons of the row's nodes after its poll.
     void showPollResult(const ObjectRow &row, int result);
-    // CurrentLink becomes the link of the meter's first row; true when the list has
+    // The link settings become the link of the meter's first row; true when the list has
     // no such meter (the link stays then).
     bool useLinkOfMeter(qint32 number, int family);
     QString phoneOf(qint32 number, int family) const;

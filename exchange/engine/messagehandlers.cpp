@@ -111,12 +111,12 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
     flags_.CollectorArchive = setup.collector;
     if (setup.collector) {
         flags_.LinkPreset = true;
-        LinkSettings &link = link_.CurrentLink;
+        LinkSettings &link = link_.settings;
         if (services_ && services_->collectorPort() > 0)
-            link.ComPort = services_->collectorPort();
-        link.Protocol = 1;
-        link.Modem = 0;
-        link.ArhivRate = 3;
+            link.comPort = services_->collectorPort();
+        link.serialProtocol = 1;
+        link.modemType = 0;
+        link.archiveSpeedIndex = 3;
     }
     if (!setup.folder.isEmpty())
         archiveFolder_ = setup.folder;
@@ -136,8 +136,8 @@ void ExchangeEngine::answerArchiveRequest(qint64 wParam, qint64 lParam)
 
     if (flags_.ArchiveMode)
         return;
-    if (link_.modem().ModemInitState == 2)
-        link_.modem().HangUp_Modem();
+    if (link_.modem().initState == 2)
+        link_.modem().hangUp();
     if (flags_.ExchangeRunning) {
         flags_.ResumePolling = true;
         startOrStop();
@@ -186,10 +186,10 @@ void ExchangeEngine::runRequestedArchiveRead()
 void ExchangeEngine::requestQuit()
 {
     flags_.QuitRequested = true;
-    const LinkSettings &link = link_.CurrentLink;
-    if (link.Modem != 0 && link.ComPort != 0 && link_.modem().ModemInitState == 1)
-        link_.modem().HangUp_Modem();
-    link_.AnswerArrived = true;
+    const LinkSettings &link = link_.settings;
+    if (link.modemType != 0 && link.comPort != 0 && link_.modem().initState == 1)
+        link_.modem().hangUp();
+    link_.endWait();
     if (flags_.ExchangeRunning)
         startOrStop();
     if (!flags_.archiveReadRunning())
@@ -222,8 +222,8 @@ bool ExchangeEngine::serviceBusy() const
 void ExchangeEngine::beginServiceCommand()
 {
     if (pollingEnabled()) {
-        if (link_.CurrentLink.ComPort == 0)
-            link_.AnswerArrived = true;
+        if (link_.settings.comPort == 0)
+            link_.endWait();
         startOrStop();
         flags_.ResumeAfterService = true;
     }
@@ -302,7 +302,7 @@ void ExchangeEngine::runCollectorCommand(qint64 wParam, qint64 lParam)
         break;
     case CollectorOwnNumber:
         flags_.ServiceRunning = false;
-        postToWorkstation(WM_COLLECTOR, ReplyOwnNumber, link_.CurrentMeterNumber);
+        postToWorkstation(WM_COLLECTOR, ReplyOwnNumber, link_.meterNumber);
         return;
     case CollectorUnitAddress:
         flags_.ServiceRunning = false;

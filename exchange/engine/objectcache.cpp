@@ -25,14 +25,14 @@ ObjectRecord ObjectRecord::fromRow(const ObjectRow &row)
     r.Number = row.Number;
     r.Nk = row.Nk;
     r.SwitchedOff = row.SwitchedOff;
-    r.ComPort = row.link.ComPort;
-    r.Protocol = row.link.Protocol;
-    r.Modem = row.link.Modem;
-    r.IPadr = row.link.IPadr;
-    r.TcpPort = row.link.TcpPort;
-    r.ZUNETadr = row.link.ZUNETadr;
-    r.ArhivRate = row.link.ArhivRate;
-    r.IpProtocol = row.link.IpProtocol;
+    r.ComPort = row.link.comPort;
+    r.Protocol = row.link.serialProtocol;
+    r.Modem = row.link.modemType;
+    r.IPadr = row.link.ipAddress;
+    r.TcpPort = row.link.networkPort;
+    r.ZUNETadr = row.link.adapterNumber;
+    r.ArhivRate = row.link.archiveSpeedIndex;
+    r.IpProtocol = row.link.ipProtocol;
     return r;
 }
 

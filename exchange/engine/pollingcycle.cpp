@@ -106,19 +106,19 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
 
 ExchangeEngine::LinkSetup ExchangeEngine::setUpRowLink(const ObjectRow &row)
 {
-    link_.CurrentLink = row.link;
-    if (row.link.ComPort == 0) {
+    link_.settings = row.link;
+    if (row.link.comPort == 0) {
         hangUpIfCalling();
         link_.setUpNetworkPeer(row.link, flags_.LinkReported);
         return LinkSetup::Ready;
     }
-    if (link_.Open_ComPort(9600) != 0)
+    if (link_.openComPort(9600) != 0)
         return LinkSetup::PortFailed;
-    if (row.link.Modem == 0) {
+    if (row.link.modemType == 0) {
         hangUpIfCalling();
         return LinkSetup::Ready;
     }
-    return link_.modem().keepCallTo(row.Telephon, row.link.Modem) ? LinkSetup::Ready : LinkSetup::DialFailed;
+    return link_.modem().keepCallTo(row.Telephon, row.link.modemType) ? LinkSetup::Ready : LinkSetup::DialFailed;
 }
 
 void ExchangeEngine::hangUpIfCalling()
@@ -132,7 +132,7 @@ int ExchangeEngine::pollRow(const ObjectRow &row)
         if (p)
             p->resetPollState();
     }
-    link_.CurrentMeterNumber = static_cast<quint32>(row.Number);
+    link_.meterNumber = static_cast<quint32>(row.Number);
     FamilyPoller *poller = pollerFor(familyOfTypeName(row.TypeName));
     if (!poller)
         return -1;

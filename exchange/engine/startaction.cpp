@@ -2,6 +2,7 @@
 #include "exchange/engine/exchangeengine.h"
 
 #include "exchange/link/modem.h"
+#include "platform/clock.h"
 
 namespace exchange {
 
@@ -42,7 +43,7 @@ void ExchangeEngine::stopRunning()
     }
     setStatusText(2, QStringLiteral("Обмен отключен"));
     setTrayState(TrayStopped);
-    if (link_.CurrentLink.ComPort == 0)
+    if (link_.settings.comPort == 0)
         link_.releaseNetworkPeer(flags_.LinkReported);
     Q_EMIT runningChanged(flags_.ExchangeRunning);
 }
@@ -94,9 +95,9 @@ void ExchangeEngine::runArchiveRead()
     flags_.ArchiveMeter = archiveMeterText_.trimmed().toInt();
     if (!flags_.LinkPreset)
         useLinkOfMeter(flags_.ArchiveMeter, flags_.ArchiveRequest);
-    if (link_.CurrentLink.ComPort == 0)
-        link_.setUpNetworkPeer(link_.CurrentLink, flags_.LinkReported);
-    else if (link_.Open_ComPort(9600) != 0)
+    if (link_.settings.comPort == 0)
+        link_.setUpNetworkPeer(link_.settings, flags_.LinkReported);
+    else if (link_.openComPort(9600) != 0)
         return;
 
     setTrayState(TrayArchive);
@@ -104,11 +105,11 @@ void ExchangeEngine::runArchiveRead()
     logLine(QStringLiteral("============= РЕЖИМ <АРХИВ> ============="));
     logLine(QStringLiteral("Старт!"));
     setRunning(true);
-    link_.pumpMessages();
+    currentClock().sleepMs(0);
 
     readMeterArchive(flags_.ArchiveMeter, flags_.ArchiveRequest);
 
-    if (link_.CurrentLink.ComPort != 0) {
+    if (link_.settings.comPort != 0) {
         link_.closeAllPorts();
         logLine(QStringLiteral("Arhiv: Close COM-ports"));
     }
@@ -121,10 +122,10 @@ void ExchangeEngine::runArchiveRead()
 
 void ExchangeEngine::readMeterArchive(qint32 number, int request)
 {
-    const bool overModem = link_.CurrentLink.Modem != 0 && link_.CurrentLink.ComPort != 0;
+    const bool overModem = link_.settings.modemType != 0 && link_.settings.comPort != 0;
     if (overModem) {
-        const bool connected = link_.modem().Call_Modem(phoneOf(number, request));
-        link_.modem().ModemCall = connected ? 1 : 0;
+        const bool connected = link_.modem().dial(phoneOf(number, request));
+        link_.modem().callState = connected ? 1 : 0;
     }
     FamilyPoller *reader = (request & 3) < 2 ? pollerFor(request & 3) : nullptr;
     if (reader && reader->readsArchives())
@@ -132,7 +133,7 @@ void ExchangeEngine::readMeterArchive(qint32 number, int request)
     else
         flags_.StopRequested = false; // no reader ran to take the stop
     if (overModem)
-        link_.modem().HangUp_Modem();
+        link_.modem().hangUp();
 }
 
 bool ExchangeEngine::useLinkOfMeter(qint32 number, int family)
@@ -140,7 +141,7 @@ bool ExchangeEngine::useLinkOfMeter(qint32 number, int family)
     const ObjectRow *row = table_.findMeter(number, family);
     if (!row)
         return true;
-    link_.CurrentLink = row->link;
+    link_.settings = row->link;
     return false;
 }
 

@@ -44,7 +44,7 @@ Km5ArchiveReader::Km5ArchiveReader(ExchangeContext &context) : ctx_(context) {}
 
 Km5ArchiveReader::~Km5ArchiveReader() = default;
 
-void Km5ArchiveReader::Read_ArhivKM(qint32 number, int request)
+void Km5ArchiveReader::readArchive(qint32 number, int request)
 {
     begin(number);
     if (readVersion(number) && openDump(number, request)) {
@@ -92,23 +92,23 @@ bool Km5ArchiveReader::ask(const QString &logText, int answerLength, int failRes
 bool Km5ArchiveReader::readVersion(qint32 number)
 {
     MeterLink &link = ctx_.link();
-    link.CurrentMeterNumber = quint32(number);
-    link.Make_Request(KM5_VERSION);
+    link.meterNumber = quint32(number);
+    link.makeRequest(KM5_VERSION);
     if (!ask(QStringLiteral("Запрос версии:"), ShortAnswerLength, ArchiveNoLink))
         return false;
-    Decode_ArhivKM(ArchiveDecodeVersion);
+    decodeArchiveAnswer(ArchiveDecodeVersion);
     return true;
 }
 
-void Km5ArchiveReader::Decode_ArhivKM(int kind)
+void Km5ArchiveReader::decodeArchiveAnswer(int kind)
 {
     MeterLink &link = ctx_.link();
-    const quint8 *a = link.AnswerBuffer.data();
+    const quint8 *a = link.received();
     if (kind == ArchiveDecodeVersion) {
         bool ok = false;
         const quint32 number = answerMeterNumber(a, &ok);
         if (ok)
-            link.CurrentMeterNumber = number;
+            link.meterNumber = number;
         numberText_ = answerMeterNumberText(a);
         versionNumber_ = km5VersionNumber(a + 5);
         setHeaderFromVersion(header_, a);
@@ -202,27 +202,27 @@ bool Km5ArchiveReader::readHead()
 {
     MeterLink &link = ctx_.link();
     if (versionNumber_ >= ClockCommandVersion)
-        link.Make_Request(KM5_CLOCK);
+        link.makeRequest(KM5_CLOCK);
     else
-        link.Make_Request(KM5_TOTALS, ClockRequestTotalsItem);
-    if (!ask(QStringLiteral("Запрос Дата/Время:"), answerLength(link.RequestBuffer[4]), ArchiveReadError))
+        link.makeRequest(KM5_TOTALS, ClockRequestTotalsItem);
+    if (!ask(QStringLiteral("Запрос Дата/Время:"), answerLength(link.requestByte(4)), ArchiveReadError))
         return false;
-    Decode_ArhivKM(ArchiveDecodeClock);
+    decodeArchiveAnswer(ArchiveDecodeClock);
 
     header_.totals = {};
     for (int i = 0; i < 6; ++i) {
-        link.Make_Request(KM5_TOTALS, quint8(HeaderTotalsItems[i]));
+        link.makeRequest(KM5_TOTALS, quint8(HeaderTotalsItems[i]));
         if (!ask(QStringLiteral("Запрос мгновенных значений:"), ShortAnswerLength, ArchiveReadError))
             return false;
-        Decode_ArhivKM(ArchiveDecodeTotals + i);
+        decodeArchiveAnswer(ArchiveDecodeTotals + i);
     }
 
     for (int i = 0; i < ConfigurationBlocks; ++i) {
         const int address = MemoryBlockSize * i;
-        link.Make_Request(KM5_MEMORY, 0, quint8(address), quint8(address >> 8), MemoryBlockSize);
+        link.makeRequest(KM5_MEMORY, 0, quint8(address), quint8(address >> 8), MemoryBlockSize);
         if (!ask(QStringLiteral("Чтение EEPROM:"), ShortAnswerLength, ArchiveReadError))
             return false;
-        appendToDump(QByteArray(reinterpret_cast<const char *>(link.AnswerBuffer.data() + MemoryDataByte),
+        appendToDump(QByteArray(reinterpret_cast<const char *>(link.received() + MemoryDataByte),
                                 MemoryBlockSize));
     }
     return true;
@@ -238,10 +238,10 @@ bool Km5ArchiveReader::readSection(int h)
     entry = {};
     pending_.clear();
     ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_);
-    link.Make_Request(KM5_ARCHIVE_HEADER, quint8(h));
+    link.makeRequest(KM5_ARCHIVE_HEADER, quint8(h));
     if (!ask(QStringLiteral("Запрос заголовка архива:"), ShortAnswerLength, ArchiveReadError))
         return false;
-    Decode_ArhivKM(ArchiveDecodeSectionHeader + h);
+    decodeArchiveAnswer(ArchiveDecodeSectionHeader + h);
     int count = ring_.count();
     if (!ring_.hasRecords)
         ctx_.log().logLine(QStringLiteral("Пустой архив"));
@@ -274,11 +274,11 @@ bool Km5ArchiveReader::searchNewer(int h, int &count)
     }
     const RecordHour previousHour = hourOfDumpRecord(newest);
     MeterLink &link = ctx_.link();
-    link.Make_Request(KM5_ARCHIVE_SEARCH, quint8(h), quint8(newest.at(0)), quint8(newest.at(1)),
+    link.makeRequest(KM5_ARCHIVE_SEARCH, quint8(h), quint8(newest.at(0)), quint8(newest.at(1)),
                       quint8(newest.at(2)), quint8(newest.at(3)));
     if (!ask(QStringLiteral("Поиск записи архива:"), ShortAnswerLength, ArchiveNoLink, false))
         return false;
-    Decode_ArhivKM(ArchiveDecodeSearch);
+    decodeArchiveAnswer(ArchiveDecodeSearch);
     if (!searchFound_) {
         ctx_.log().logLine(QStringLiteral("Пустой архив"));
         count = 0;
@@ -292,10 +292,10 @@ bool Km5ArchiveReader::searchNewer(int h, int &count)
         if (later || index == ring_.newestIndex)
             break;
         index = index >= ring_.lastIndex ? 0 : index + 1;
-        link.Make_Request(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
+        link.makeRequest(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
         if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError, false))
             return false;
-        Decode_ArhivKM(ArchiveDecodeSearchRecord);
+        decodeArchiveAnswer(ArchiveDecodeSearchRecord);
     }
     const int n = ring_.newestIndex;
     count = (n >= index ? n - index : ring_.lastIndex + n + 1 - index) + (later ? 1 : 0);
@@ -320,15 +320,15 @@ bool Km5ArchiveReader::readRecords(int h, int count)
         ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_ + QString::fromUtf8(ReadingTexts[h])
                                   + QString::number(index) + QLatin1Char('/') + QString::number(count - 1));
         if (events) {
-            link.Make_Request(KM5_EVENT_RECORD, EventSectionParameter, quint8(index), quint8(index >> 8));
+            link.makeRequest(KM5_EVENT_RECORD, EventSectionParameter, quint8(index), quint8(index >> 8));
             if (!ask(QStringLiteral("Запрос записи архива событий:"), ShortAnswerLength, ArchiveReadError))
                 return false;
-            Decode_ArhivKM(ArchiveDecodeEvent);
+            decodeArchiveAnswer(ArchiveDecodeEvent);
         } else {
-            link.Make_Request(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
+            link.makeRequest(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
             if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError))
                 return false;
-            Decode_ArhivKM(ArchiveDecodeRecord);
+            decodeArchiveAnswer(ArchiveDecodeRecord);
         }
         // An appending reading keeps a section's new entries until the section is
         // complete, so a stop never leaves new records in front of a gap.

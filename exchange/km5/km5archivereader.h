@@ -1,5 +1,5 @@
 #pragma once
-// Read_ArhivKM: reads a KM-5 meter's clock, totals, configuration memory and its
+// readArchive: reads a KM-5 meter's clock, totals, configuration memory and its
 // hourly, daily, monthly, yearly and event archives into <number>.km5 in the archive
 // folder, replacing the earlier dump or appending the newer records to it.
 //
@@ -21,7 +21,7 @@
 
 namespace exchange::km5 {
 
-// Decode_ArhivKM kinds.
+// decodeArchiveAnswer kinds.
 enum ArchiveDecodeKind : int {
     ArchiveDecodeVersion = 0,
     ArchiveDecodeClock = 16,
@@ -42,8 +42,8 @@ public:
     ~Km5ArchiveReader();
 
     // Leaves its ArchiveReadResult in flags().ArchiveResult and clears StopRequested.
-    void Read_ArhivKM(qint32 number, int request);
-    void Decode_ArhivKM(int kind);
+    void readArchive(qint32 number, int request);
+    void decodeArchiveAnswer(int kind);
 
 private:
     enum class Mode { New, Replace, Append };

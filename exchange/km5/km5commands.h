@@ -1,7 +1,7 @@
 #pragma once
 // The KM-5 command set at the level of answers: the command bytes and answer lengths
 // (protocol/km5frame.h), the parameter codes of the limits, the scheme map and the
-// version number. A KM-5 answer starts at AnswerBuffer byte 0.
+// version number. A KM-5 answer starts at the link's first received byte.
 #include "protocol/km5frame.h"
 
 #include <QByteArray>

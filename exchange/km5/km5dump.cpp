@@ -63,9 +63,9 @@ void setHeaderTotals(protocol::DumpHeader &header, int item, const quint8 *answe
     const int at = totalsPosition(item);
     if (at < 0)
         return;
-    header.totals[0][size_t(at)] = Get_Float(answer, 5);
+    header.totals[0][size_t(at)] = answerFloat(answer, 5);
     if (item == 7)
-        header.totals[0][size_t(at + 1)] = Get_Float(answer, 13);
+        header.totals[0][size_t(at + 1)] = answerFloat(answer, 13);
 }
 
 QByteArray dumpRecordFromAnswer(const quint8 *a)

@@ -30,13 +30,13 @@ void Km5Poller::resetPollState()
 int Km5Poller::poll(const ObjectRow &row)
 {
     rowCode_ = row.code;
-    return Poll_KM();
+    return pollMeter();
 }
 
 void Km5Poller::readArchive(qint32 number, int request)
 {
     Km5ArchiveReader reader(ctx_);
-    reader.Read_ArhivKM(number, request);
+    reader.readArchive(number, request);
 }
 
 Km5Poller::Step Km5Poller::ask(const QString &logText, int answerLength)
@@ -57,32 +57,32 @@ void Km5Poller::reportFirstAnswer()
     if (flags.LinkReported)
         return;
     flags.LinkReported = true;
-    ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().CurrentLink.ComPort,
+    ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().settings.comPort,
                            protocol::LinkFirstAnswer);
 }
 
-int Km5Poller::Poll_KM()
+int Km5Poller::pollMeter()
 {
     MeterLink &link = ctx_.link();
-    link.Make_Request(KM5_VERSION);
+    link.makeRequest(KM5_VERSION);
     switch (ask(QStringLiteral("Запрос версии:"), ShortAnswerLength)) {
     case Step::Stopped: return PollStopped;
     case Step::Failed:
-        Save_KM(true);
+        saveRow(true);
         return PollNoAnswer;
     case Step::Answered: break;
     }
-    Decode_KM(DecodeVersion);
+    decodeCurrentAnswer(DecodeVersion);
     reportFirstAnswer();
 
     bool allAnswered = true;
     // One request: false when polling was switched off (the poll ends with 3).
     auto request = [&](const QString &logText, int decodeKind, quint8 command, quint8 p1 = 0,
                        quint8 p2 = 0) {
-        link.Make_Request(command, p1, p2);
+        link.makeRequest(command, p1, p2);
         const Step step = ask(logText, answerLength(command));
         if (step == Step::Answered)
-            Decode_KM(decodeKind);
+            decodeCurrentAnswer(decodeKind);
         else if (step == Step::Failed)
             allAnswered = false;
         return step != Step::Stopped;
@@ -122,17 +122,17 @@ int Km5Poller::Poll_KM()
         || marks_.integrators != 0 || data_.pressure.mask != 0 || data_.temperature.mask != 0
         || data_.flow.mask != 0;
     if (anything)
-        Save_KM(false);
+        saveRow(false);
     return allAnswered ? PollComplete : PollPartial;
 }
 
-void Km5Poller::Decode_KM(int kind)
+void Km5Poller::decodeCurrentAnswer(int kind)
 {
     MeterLink &link = ctx_.link();
-    const quint8 *a = link.AnswerBuffer.data();
+    const quint8 *a = link.received();
     auto setLimit = [&](LimitGroup &group, int k, int l) {
         group.mask |= quint16(1u << (l + 4 * k));
-        group.values[size_t(k)][size_t(l)] = Get_Float(a, FirstFloat);
+        group.values[size_t(k)][size_t(l)] = answerFloat(a, FirstFloat);
     };
 
     if (kind == DecodeVersion) {
@@ -140,7 +140,7 @@ void Km5Poller::Decode_KM(int kind)
         const quint32 number = answerMeterNumber(a, &ok);
         // An answer whose number is not BCD names no meter: the requested number stays.
         if (ok) {
-            link.CurrentMeterNumber = number;
+            link.meterNumber = number;
             data_.meterNumber = number;
         }
         data_.versionText = QByteArray(reinterpret_cast<const char *>(a + 5), 5);
@@ -148,7 +148,7 @@ void Km5Poller::Decode_KM(int kind)
     } else if (kind == DecodeInstant) {
         marks_.instantValues = true;
         for (int i = 0; i < InstantValueCount; ++i)
-            data_.instant[size_t(i)] = Get_Float(a, FirstFloat + 4 * i);
+            data_.instant[size_t(i)] = answerFloat(a, FirstFloat + 4 * i);
     } else if (kind == DecodeFlags) {
         marks_.stateFlags = true;
         data_.FaultFlags = (a[FlagsByte] & FaultBit) ? FaultFlagsValue : 0;
@@ -167,7 +167,7 @@ void Km5Poller::Decode_KM(int kind)
     } else if (kind >= DecodeTotal && kind < DecodeTotal + TotalCount) {
         const int t = kind - DecodeTotal;
         marks_.integrators |= quint8(1u << t);
-        data_.totals[size_t(t)] = Get_Float(a, FirstFloat);
+        data_.totals[size_t(t)] = answerFloat(a, FirstFloat);
     }
 }
 

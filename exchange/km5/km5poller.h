@@ -1,6 +1,6 @@
 #pragma once
-// The KM-5 family's poller: the current-data poll of one meter (Poll_KM), the decoding
-// of its answers (Decode_KM) and the database writer (Save_KM); archive reads go to
+// The KM-5 family's poller: the current-data poll of one meter (pollMeter), the decoding
+// of its answers (decodeCurrentAnswer) and the database writer (saveRow); archive reads go to
 // Km5ArchiveReader.
 #include "exchange/common/answeredmarks.h"
 #include "exchange/engine/exchangecontext.h"
@@ -8,7 +8,7 @@
 
 namespace exchange::km5 {
 
-// Decode_KM kinds.
+// decodeCurrentAnswer kinds.
 enum DecodeKind : int {
     DecodeVersion = 0,
     DecodeInstant = 1,
@@ -33,16 +33,16 @@ public:
     void readArchive(qint32 number, int request) override;
 
     // The poll of the current meter, on the row given to poll().
-    int Poll_KM();
-    void Decode_KM(int kind);
-    void Save_KM(bool noAnswer);
+    int pollMeter();
+    void decodeCurrentAnswer(int kind);
+    void saveRow(bool noAnswer);
 
     const Km5PollData &data() const { return data_; }
     const AnsweredMarks &marks() const { return marks_; }
 
 private:
     enum class Step { Answered, Failed, Stopped };
-    // Builds nothing: logs `logText` and runs the tries of the request in RequestBuffer.
+    // Builds nothing: logs `logText` and runs the tries of the request in the link.
     Step ask(const QString &logText, int answerLength);
     void reportFirstAnswer();
 

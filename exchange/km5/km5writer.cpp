@@ -1,4 +1,4 @@
-// Save_KM: the KM-5 poll's values into the heat system's `Сост_сч` row and its scheme
+// saveRow: the KM-5 poll's values into the heat system's `Сост_сч` row and its scheme
 // into the `Счетчики` row, in one transaction.
 #include "exchange/km5/km5poller.h"
 
@@ -100,7 +100,7 @@ bool writeNoAnswer(QSqlDatabase &db, int rowCode, QString *error)
 
 } // namespace
 
-void Km5Poller::Save_KM(bool noAnswer)
+void Km5Poller::saveRow(bool noAnswer)
 {
     if (!ctx_.database().isOpen())
         return;

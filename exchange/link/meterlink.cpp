@@ -13,6 +13,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -33,13 +34,13 @@ void showError(const QString &text)
 
 // --- Adapter numbers and addresses -------------------------------------------------------
 
-QString Format_AdapterNumber(quint8 b0, quint8 b1, quint8 b2, quint8 b3)
+QString adapterNumberText(quint8 b0, quint8 b1, quint8 b2, quint8 b3)
 {
     const quint8 bytes[4] = {b0, b1, b2, b3};
     return answerMeterNumberText(bytes);
 }
 
-qint32 Parse_IpAddress(const QString &text)
+qint32 ipv4Value(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
     quint32 value = 0;
@@ -124,11 +125,6 @@ MeterLink::~MeterLink()
     closeAllPorts();
 }
 
-void MeterLink::pumpMessages()
-{
-    currentClock().sleepMs(0);  // a zero pause runs pending events, nesting bounded
-}
-
 void MeterLink::pumpBeforeExchange()
 {
     // The event loop watches the UDP socket: a pump that ran has handled what was
@@ -136,15 +132,26 @@ void MeterLink::pumpBeforeExchange()
     d->pumpedBeforeExchange = pumpPendingEvents() && d->udp;
 }
 
-void MeterLink::Wait_Answer(int ms)
+void MeterLink::forgetPumpBeforeExchange()
+{
+    d->pumpedBeforeExchange = false;
+}
+
+void MeterLink::waitForAnswer(int ms)
 {
     linkwait::waitUntil(ms, [this](int slice) {
-        if (AnswerArrived)
+        if (waitEnded_)
             return true;
         if (d->udp)
             awaitDatagrams(slice);
-        return AnswerArrived;
+        return waitEnded_;
     });
+}
+
+void MeterLink::pause(int ms)
+{
+    waitEnded_ = false;
+    waitForAnswer(ms);
 }
 
 QString MeterLink::portName(int n)
@@ -164,7 +171,7 @@ SerialLine *MeterLink::port(int n)
 
 SerialLine *MeterLink::currentPort()
 {
-    return port(CurrentLink.ComPort);
+    return port(settings.comPort);
 }
 
 void MeterLink::closePort(int n)
@@ -212,16 +219,16 @@ bool MeterLink::dropIfDeviceGone()
     SerialLine *line = currentPort();
     if (!line || !line->deviceGone())
         return false;
-    loseDevice(CurrentLink.ComPort);
+    loseDevice(settings.comPort);
     return true;
 }
 
-int MeterLink::Open_ComPort(int speed)
+int MeterLink::openComPort(int speed)
 {
-    const int n = CurrentLink.ComPort;
-    if (CurrentLink.Modem != 0)
+    const int n = settings.comPort;
+    if (settings.modemType != 0)
         speed = 9600;
-    AnswerStart = CurrentLink.Protocol == 1 ? 0 : 16;
+    answerStart_ = settings.serialProtocol == 1 ? 0 : 16;
     const QString failText = QStringLiteral("Ошибка инициализации порта COM") + QString::number(n);
     if (isPortOpen(n) && d->ports[n]->deviceGone())
         loseDevice(n);
@@ -256,9 +263,9 @@ int MeterLink::Open_ComPort(int speed)
             log_.logLine(QStringLiteral("%1: связь с устройством восстановлена").arg(portName(n)));
         }
     }
-    if (CurrentLink.Modem != 0 && modem_->ModemInitState == 0) {
-        modem_->ModemInitState = modem_->Init_Modem() ? 1 : 0;
-        if (modem_->ModemInitState == 0) {
+    if (settings.modemType != 0 && modem_->initState == 0) {
+        modem_->initState = modem_->initialise() ? 1 : 0;
+        if (modem_->initState == 0) {
             closePort(n);
             return 1;
         }
@@ -266,28 +273,31 @@ int MeterLink::Open_ComPort(int speed)
     return 0;
 }
 
-void MeterLink::Make_Request(quint8 command, quint8 p1, quint8 p2, quint8 p3, quint8 p4, quint8 p5)
+void MeterLink::makeRequest(quint8 command, quint8 p1, quint8 p2, quint8 p3, quint8 p4, quint8 p5)
 {
-    protocol::makeRequest(CurrentMeterNumber, command, p1, p2, p3, p4, p5, RequestBuffer.data());
+    protocol::makeRequest(meterNumber, command, p1, p2, p3, p4, p5, request_.data());
 }
 
-int MeterLink::Read_Page(int n, int length, int family)
+void MeterLink::setRequest(const QByteArray &frame)
 {
-    if (family != FamilyDravel)
-        d->pumpedBeforeExchange = false;
-    if (family == FamilyKm5)
-        return Read_PageKM(n, length);
-    if (family == FamilyTem106)
-        return Read_PageTM(n, length);
-    const int count = length - 16 + AnswerStart;
-    if (CurrentLink.ComPort == 0 && CurrentLink.IpProtocol == 0)
-        return UDP_Read_PageDV(n, count);
-    d->pumpedBeforeExchange = false;
-    if (CurrentLink.ComPort != 0)
-        return Read_PageDV(n, count);
-    if (CurrentLink.IpProtocol == 1)
-        return TCP_Read_PageDV(n, count);
-    return protocol::ExchangeNoAnswer;
+    const int n = std::min(int(frame.size()), RequestBufferSize);
+    std::memcpy(request_.data(), frame.constData(), size_t(n));
+}
+
+QByteArray MeterLink::requestBytes(int n) const
+{
+    return QByteArray(reinterpret_cast<const char *>(request_.data()), n);
+}
+
+void MeterLink::storeReceived(const quint8 *bytes, int n)
+{
+    std::memcpy(answer_.data(), bytes, size_t(std::clamp(n, 0, AnswerBufferSize)));
+}
+
+void MeterLink::moveAnswerBack(int skipped, int length)
+{
+    std::memmove(answer_.data() + answerStart_, answer_.data() + skipped + answerStart_,
+                 size_t(length - answerStart_));
 }
 
 } // namespace exchange

@@ -1,14 +1,15 @@
 #pragma once
-// The meter link: carries one request in RequestBuffer to a meter and brings its
-// answer back into AnswerBuffer, over a COM port (plain RS-232 or an RS-CAN adapter
-// that echoes the request ahead of the answer), a dial-up modem line, or UDP/TCP
-// through a network adapter; finds and checks the answer and returns an
-// ExchangeResult (protocol/requestframe.h). It also takes in the network adapters'
-// UDP announcements and forwards them to the workstation.
+// The meter link: the transport between the exchange program and a meter. It
+// carries a request to a meter and brings the meter's bytes back over a COM port
+// (plain RS-232 or an RS-CAN adapter that echoes the request ahead of the answer), a
+// dial-up modem line, or UDP/TCP through a network adapter. How an answer is framed
+// and checked belongs to each meter family (exchange/dravel/dravelframing.h,
+// exchange/km5/km5framing.h, exchange/tem106/temframing.h). It also takes in the
+// network adapters' UDP announcements and forwards them to the workstation.
 //
-// Every wait goes through the clock seam (platform/clock.h) and pumps events, so
-// message handlers and timers run inside an exchange; an answer that has arrived is
-// taken at once. One instance serves the whole exchange program on its GUI thread.
+// Every wait goes through the clock seam (platform/clock.h), which lets events run,
+// so message handlers and timers run inside an exchange; an answer that has arrived
+// is taken at once. One instance serves the whole exchange program on its GUI thread.
 #include "exchange/link/exchangelog.h"
 #include "platform/serialline.h"
 #include "protocol/requestframe.h"
@@ -30,14 +31,14 @@ class ModemDialogue;
 
 // Link settings of the meter being served, copied from its object-list row.
 struct LinkSettings {
-    int ComPort = 0;      // 0 = network link
-    int Protocol = 0;     // 0 RS-CAN (echo ahead of the answer), 1 RS-232
-    int Modem = 0;        // 0 none, 1 "ZYXEL", 2 "GSM", 3 "ACORP"
-    QString IPadr;
-    int TcpPort = 0;
-    int ZUNETadr = 0;     // number of the network adapter in front of the meter
-    int ArhivRate = 0;    // index into SpeedTable for archive reads
-    int IpProtocol = 0;   // 0 UDP, 1 TCP
+    int comPort = 0;             // 0 = network link
+    int serialProtocol = 0;      // 0 RS-CAN (echo ahead of the answer), 1 RS-232
+    int modemType = 0;           // 0 none, 1 "ZYXEL", 2 "GSM", 3 "ACORP"
+    QString ipAddress;           // the network adapter's host
+    int networkPort = 0;         // its UDP or TCP port
+    int adapterNumber = 0;       // number of the network adapter in front of the meter
+    int archiveSpeedIndex = 0;   // index into SpeedTable for archive reads
+    int ipProtocol = 0;          // 0 UDP, 1 TCP
 };
 
 enum MeterFamily { FamilyDravel = 0, FamilyKm5 = 1, FamilyTem106 = 2 };
@@ -47,9 +48,9 @@ constexpr std::array<int, 5> SpeedTable = {9600, 19200, 38400, 57600, 115200};
 
 // Adapter number text: hex digits of b3, b2, b1, b0 (for BCD bytes the decimal
 // number with leading zeros to eight digits).
-QString Format_AdapterNumber(quint8 b0, quint8 b1, quint8 b2, quint8 b3);
+QString adapterNumberText(quint8 b0, quint8 b1, quint8 b2, quint8 b3);
 // "10.0.1.5" -> 0x0A000105; the first octet lands in the highest byte.
-qint32 Parse_IpAddress(const QString &text);
+qint32 ipv4Value(const QString &text);
 
 class MeterLink : public QObject {
     Q_OBJECT
@@ -65,16 +66,9 @@ public:
     ModemDialogue &modem() { return *modem_; }
 
     // --- State shared with the polling engine and the family pollers ---
-    LinkSettings CurrentLink;
-    quint32 CurrentMeterNumber = 0;
-    int AnswerCycles = 100;          // Dravel/KM-5 serial answer time in read turns
-    std::array<quint8, RequestBufferSize> RequestBuffer{};
-    std::array<quint8, AnswerBufferSize> AnswerBuffer{};
-    int AnswerStart = 16;            // where a Dravel answer's byte 0 lies in AnswerBuffer
-    int ReplySpan = 0;               // Dravel answer length + 16, as handed to Read_Page
-    bool AnswerArrived = false;
-    int UdpTimeout = 1000;           // ms
-    int UdpBytesReceived = 0;
+    LinkSettings settings;            // the link of the meter being served
+    quint32 meterNumber = 0;          // the number requests go to
+    int answerTurns = 100;            // Dravel/KM-5 serial answer time in read turns
 
     // Engine state the modem dialogue consults (Timer1 enabled, archive mode, stop).
     std::function<bool()> pollingEnabled = [] { return true; };
@@ -84,14 +78,14 @@ public:
     // COM number -> device path. Defaults to /dev/ttyS(n-1); the program loads its INI.
     ComPortMap &comPortMap() { return comPorts_; }
 
-    // --- COM ports (PortHandles) ---
+    // --- COM ports ---
     // 0 ready, 1 failed. A port whose device has gone is closed and opened anew; while
     // the device stays away it counts as ready (its exchanges get no answer, so its
     // meters show no link) and nothing more is logged until it is back.
-    int Open_ComPort(int speed);
+    int openComPort(int speed);
     bool isPortOpen(int n) const;
     SerialLine *port(int n);              // nullptr when not open
-    SerialLine *currentPort();            // port ComPort of CurrentLink, if open
+    SerialLine *currentPort();            // port comPort of the link settings, if open
     void closePort(int n);
     // Closes every open port (archive end, speed change).
     void closeAllPorts();
@@ -101,32 +95,84 @@ public:
     // Port name for texts: "COM7", "\\.\COM12".
     static QString portName(int n);
 
-    // --- Requests and readers ---
-    // RequestFrame for CurrentMeterNumber into RequestBuffer[0..15].
-    void Make_Request(quint8 command, quint8 p1 = 0, quint8 p2 = 0, quint8 p3 = 0,
-                      quint8 p4 = 0, quint8 p5 = 0);
-    // family: FamilyDravel (length = ReplySpan), FamilyKm5, FamilyTem106 (length = answer length).
-    int Read_Page(int n, int length, int family);
-    int Read_PageDV(int n, int count);
-    int Read_PageKM(int n, int count);
-    int Read_PageTM(int n, int count);
-    int UDP_Read_PageDV(int n, int count);
-    int TCP_Read_PageDV(int n, int count);
+    // --- The request ---
+    // RequestFrame for meterNumber into the request's first 16 bytes.
+    void makeRequest(quint8 command, quint8 p1 = 0, quint8 p2 = 0, quint8 p3 = 0,
+                     quint8 p4 = 0, quint8 p5 = 0);
+    // A family's own frame into the request's first bytes; the bytes after it stay.
+    void setRequest(const QByteArray &frame);
+    // The request's first n bytes, as they go out.
+    QByteArray requestBytes(int n) const;
+    quint8 requestByte(int k) const { return request_[size_t(k)]; }
+    const quint8 *request() const { return request_.data(); }
 
-    // Waits (pumping events) until ms have passed or AnswerArrived is set.
-    void Wait_Answer(int ms);
-    // Runs pending events once (user input excluded).
-    void pumpMessages();
-    // The same, for a try that exchanges right after it: what the pump handled of the
-    // UDP socket is then all that is stale, so the exchange need not look again.
+    // --- The answer received ---
+    // What the line brought, from its first byte (a KM-5 or TEM-106 answer, a modem's
+    // reply; over the network the 16 bytes ahead of a Dravel answer).
+    const quint8 *received() const { return answer_.data(); }
+    // Where a Dravel answer's byte 0 lies among the received bytes: 16 where an RS-CAN
+    // echo or the network adapter's area comes first, 0 on a plain RS-232 line.
+    int answerStart() const { return answerStart_; }
+    void setAnswerStart(int start) { answerStart_ = start; }
+    // The Dravel answer (received() + answerStart()) and its byte k.
+    const quint8 *answer() const { return answer_.data() + answerStart_; }
+    quint8 answerByte(int k) const { return answer_[size_t(answerStart_ + k)]; }
+    // Stands in for a meter: puts n bytes where the line's first byte lands.
+    void storeReceived(const quint8 *bytes, int n);
+
+    // --- Serial exchanges (the families' serial framing builds on these) ---
+    // Traces the request of n bytes and gives the current port, or logs that it is not
+    // open and gives nullptr.
+    SerialLine *requestPort(int n);
+    // The same, then the port purged and the request's first n bytes written to it; a
+    // short write is logged as `writeFailure` and the read may go on. nullptr when
+    // the port is not open or its device has gone.
+    SerialLine *sendOnPort(int n, const QString &writeFailure);
+    // The current port's device has gone: the port is closed and marked away (one log
+    // line). The port's SerialLine is gone after a true answer.
+    bool dropIfDeviceGone();
+    // One read turn of up to `want` bytes appended at received()[*t], events let run
+    // after it; false on a line error.
+    bool readTurnInto(SerialLine &line, int want, int *t);
+    // Reads until L bytes have come (KM-5, TEM-106): no answer when the first turn
+    // brings fewer than shortAnswer bytes or `turns` turns end short of L.
+    enum class WholeAnswer { Complete, NoAnswer, LineError };
+    WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t);
+    // Moves the answer found `skipped` bytes past answerStart() back to it (the
+    // `length` - answerStart() bytes from there): what came ahead of it was no answer.
+    void moveAnswerBack(int skipped, int length);
+
+    // --- Network exchanges ---
+    // Sends the request's first n bytes to the UDP peer and waits up to udpTimeoutMs()
+    // for the answer of the meter asked (any meter's for the universal number), which
+    // lands at answerStart(). The bytes the answer holds; 0 when none came.
+    int exchangeDatagram(int n);
+    int udpTimeoutMs() const { return udpTimeoutMs_; }
+    void setUdpTimeoutMs(int ms) { udpTimeoutMs_ = ms; }
+    int datagramBytes() const { return datagramBytes_; }
+    // Sends the request's first n bytes over TCP (connecting first) and gathers up to
+    // `want` answer bytes at answerStart() until `whole` holds for what came, the
+    // connection ends or the wait runs out. The bytes received.
+    int exchangeOverTcp(int n, int want, const std::function<bool(const QByteArray &)> &whole);
+
+    // --- Waits ---
+    // Waits ms on the clock seam, events running, unless endWait() ends it sooner.
+    void pause(int ms);
+    // Ends the wait in progress (quitting, a service command taking the line).
+    void endWait() { waitEnded_ = true; }
+    // Runs pending events once (user input excluded), for a try that exchanges right
+    // after it: what the pump handled of the UDP socket is then all that is stale, so
+    // the exchange need not look again. (Between other tries a zero pause of the
+    // clock seam lets events run.)
     void pumpBeforeExchange();
+    // An exchange other than over UDP: the pump before it no longer stands for the
+    // UDP socket's queue at a later exchange.
+    void forgetPumpBeforeExchange();
 
     // The last Dravel exchange over a COM port found the request's echo where its answer
     // was to start, and took the answer after it: the line has an RS-CAN adapter.
     bool echoSkipped() const { return echoSkipped_; }
-
-    // Answer byte k of a Dravel answer (AnswerBuffer[AnswerStart + k]).
-    quint8 answerByte(int k) const { return AnswerBuffer[AnswerStart + k]; }
+    void setEchoSkipped(bool skipped) { echoSkipped_ = skipped; }
 
     // --- Network components (UDP "NMUDP1", TCP "TcpClient1") ---
     void setUdpRemote(const QString &host, int port);
@@ -135,7 +181,7 @@ public:
     // Local UDP port; 0 lets the system choose. Announcements arrive here.
     bool setUdpLocalPort(int port);
     int udpLocalPort() const;
-    // Aims UDP (IpProtocol 0) or TCP (1) at the link's host and port, answers behind
+    // Aims UDP (ipProtocol 0) or TCP (1) at the link's host and port, answers behind
     // the 16-byte area. Until the link has been reported to the workstation, the UDP
     // socket listens on the same port, where the adapters announce themselves.
     void setUpNetworkPeer(const LinkSettings &link, bool linkReported);
@@ -152,28 +198,17 @@ public:
     // Handles one received datagram of k bytes (NMUDP1's data event) from an IPv4
     // sender: announcements are logged and forwarded, the answer to the waiting
     // request is stored.
-    void NMUDP1DataReceived(const quint8 *datagram, int k, quint32 senderIpv4, quint16 senderPort);
+    void handleDatagram(const quint8 *datagram, int k, quint32 senderIpv4, quint16 senderPort);
 
     // Workstation window the announcements go to (WM_ZUNET_ADDRESS, WM_ZUNET_PORT).
     QString workstationClass;
     QString workstationCaption;
 
 private:
-    // Serial readers: traces the request of n bytes and gives the current port, or
-    // logs that it is not open and gives nullptr.
-    SerialLine *requestPort(int n);
-    // The current port's device has gone: the port is closed and marked away (one log
-    // line). The port's SerialLine is gone after a true answer.
-    bool dropIfDeviceGone();
     // Closes port n, whose device has gone, and logs it once.
     void loseDevice(int n);
-    // One read turn of up to `want` bytes appended at AnswerBuffer[*t], events pumped
-    // after it; false on a line error.
-    bool readTurnInto(SerialLine &line, int want, int *t);
-    // Reads until L bytes have come (KM-5, TEM-106): no answer when the first turn
-    // brings fewer than shortAnswer bytes or `turns` turns end short of L.
-    enum class WholeAnswer { Complete, NoAnswer, LineError };
-    WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t);
+    // Waits (letting events run) until ms have passed or the wait is ended.
+    void waitForAnswer(int ms);
 
     // UDP: waits up to sliceMs of real time for a datagram, then handles the queued ones
     // up to the awaited answer.
@@ -183,7 +218,7 @@ private:
     void receiveQueued(bool stopAtAnswer);
     // The socket's readyRead: handles what the event loop saw arrive.
     void onReadyRead();
-    // Sends RequestBuffer's first n bytes to the UDP peer; false (logged) when it cannot.
+    // Sends the request's first n bytes to the UDP peer; false (logged) when it cannot.
     bool sendDatagram(int n);
     void ensureUdpSocket();
     bool connectTcp();
@@ -200,6 +235,12 @@ private:
     QString tcpRemoteHost_;
     int tcpRemotePort_ = 0;
     bool echoSkipped_ = false;
+    std::array<quint8, RequestBufferSize> request_{};
+    std::array<quint8, AnswerBufferSize> answer_{};
+    int answerStart_ = 16;
+    bool waitEnded_ = false;     // an answer has arrived, or endWait() was called
+    int udpTimeoutMs_ = 1000;
+    int datagramBytes_ = 0;      // bytes of the answering datagram
 
     friend class ModemDialogue;
 };

@@ -22,7 +22,7 @@ struct MeterLink::Private {
     QTcpSocket *tcp = nullptr;
 
     // A UDP request is out and its answer not yet taken: only then may a datagram
-    // from the adapter land in AnswerBuffer.
+    // from the adapter land among the received bytes.
     bool udpAwaitingAnswer = false;
     std::array<quint8, 4> udpRequestNumber{};   // bytes 0-3 of the request
     bool udpUniversal = false;     // request to the universal number: any number answers

@@ -60,11 +60,11 @@ void plainSleep(int ms)
 
 ModemDialogue::ModemDialogue(MeterLink &link) : link_(link) {}
 
-QString ModemDialogue::Write_Modem(const QString &command, int cycles, int lines)
+QString ModemDialogue::sendCommand(const QString &command, int cycles, int lines)
 {
     ExchangeLog &log = link_.log();
     log.traceText(QStringLiteral("-> ") + command);
-    link_.AnswerBuffer.fill(0);
+    link_.answer_.fill(0);
     SerialLine *line = link_.currentPort();
     if (!line) {
         log.logLine(QStringLiteral("Error write: Write_Modem()"));
@@ -73,13 +73,13 @@ QString ModemDialogue::Write_Modem(const QString &command, int cycles, int lines
     line->purge();
     if (line->write(command.left(MaxCommandChars).toLatin1()) < 0)
         log.logLine(QStringLiteral("Error write: Write_Modem()"));
-    link_.pumpMessages();
+    currentClock().sleepMs(0);
 
     auto keepReading = [this] {
-        return ModemCall == 2
+        return callState == 2
                || ((link_.pollingEnabled() || link_.archiveMode()) && !link_.stopRequested());
     };
-    quint8 *buffer = link_.AnswerBuffer.data();
+    quint8 *buffer = link_.answer_.data();
     int t = 0;
     QString reply;
     for (int c = 0; keepReading(); ++c) {
@@ -93,7 +93,7 @@ QString ModemDialogue::Write_Modem(const QString &command, int cycles, int lines
             return reply;
         }
         std::copy(chunk.cbegin(), chunk.cend(), buffer + t);
-        link_.pumpMessages();
+        currentClock().sleepMs(0);
         t += int(chunk.size());
         if (c > cycles) {
             line->purge();
@@ -116,23 +116,23 @@ bool ModemDialogue::initTry(int modemType)
     ExchangeLog &log = link_.log();
     switch (modemType) {
     case 1: {
-        const QString first = Write_Modem(QStringLiteral("AT&N70\r\n"), 5, 2);
+        const QString first = sendCommand(QStringLiteral("AT&N70\r\n"), 5, 2);
         if (first != Ok) {
             log.logLine(QStringLiteral("Modem not found: ") + first);
             return false;
         }
-        const QString setup = Write_Modem(
+        const QString setup = sendCommand(
             QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&H0&I0&K0&B1S20=9*E0&N70&W0Z0\r\n"), 20, 2);
         if (setup == Ok)
             return true;
         log.logLine(setup);
-        Write_Modem(QStringLiteral("AT\r\n"), 10, 2);
+        sendCommand(QStringLiteral("AT\r\n"), 10, 2);
         return false;
     }
     case 2:
         return gsmInitTry();
     case 3: {
-        const QString reply = Write_Modem(QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&K0S95=3&W0Z0\r\n"), 20, 2);
+        const QString reply = sendCommand(QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&K0S95=3&W0Z0\r\n"), 20, 2);
         if (reply == Ok)
             return true;
         log.logLine(QStringLiteral("Modem not found: ") + reply);
@@ -151,12 +151,12 @@ bool ModemDialogue::gsmInitTry()
         QStringLiteral("ATX4\r\n"),   QStringLiteral("AT&D0\r\n"), QStringLiteral("AT&W0\r\n"),
         QStringLiteral("ATZ0\r\n"),
     };
-    Write_Modem(QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\"\r\n"), 20, 3);
+    sendCommand(QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\"\r\n"), 20, 3);
     plainSleep(GsmPauseMs);
     for (int k = 0; k < commands.size(); ++k) {
         if (k > 0)
             plainSleep(GsmPauseMs);
-        if (Write_Modem(commands.at(k), 20, 2) != Ok) {
+        if (sendCommand(commands.at(k), 20, 2) != Ok) {
             link_.log().logLine(QStringLiteral("GPRS Modem not found"));
             return false;
         }
@@ -164,28 +164,27 @@ bool ModemDialogue::gsmInitTry()
     return true;
 }
 
-bool ModemDialogue::Init_Modem()
+bool ModemDialogue::initialise()
 {
-    ModemInitState = 2;
+    initState = 2;
     for (int attempt = 0; attempt < InitTries; ++attempt) {
         if (!link_.pollingEnabled())
             return false;
-        if (initTry(link_.CurrentLink.Modem)) {
-            link_.AnswerArrived = false;
-            link_.Wait_Answer(SettlePauseMs);
+        if (initTry(link_.settings.modemType)) {
+            link_.pause(SettlePauseMs);
             return true;
         }
     }
     link_.log().logLine(QStringLiteral("Ошибка инициализации модема через порт COM")
-                        + QString::number(link_.CurrentLink.ComPort));
+                        + QString::number(link_.settings.comPort));
     return false;
 }
 
-bool ModemDialogue::Call_Modem(const QString &phone)
+bool ModemDialogue::dial(const QString &phone)
 {
     ExchangeLog &log = link_.log();
     log.logLine(QStringLiteral("Modem connecting..."));
-    ModemPort = link_.CurrentLink.ComPort;
+    callPort = link_.settings.comPort;
     // Only dial characters go after ATD: anything else could end the dial string and
     // run as a modem command.
     const QString number = protocol::dialCharacters(phone);
@@ -195,12 +194,11 @@ bool ModemDialogue::Call_Modem(const QString &phone)
     }
     QString reply;
     for (int attempt = 0; attempt < DialTries; ++attempt) {
-        Write_Modem(QStringLiteral("AT\r\n"), 10, 2);
+        sendCommand(QStringLiteral("AT\r\n"), 10, 2);
         if ((!link_.pollingEnabled() && !link_.archiveMode()) || link_.stopRequested())
             break;
-        link_.AnswerArrived = false;
-        link_.Wait_Answer(SettlePauseMs);
-        reply = Write_Modem(QStringLiteral("ATD") + number + QStringLiteral("\r\n"), 300, 2);
+        link_.pause(SettlePauseMs);
+        reply = sendCommand(QStringLiteral("ATD") + number + QStringLiteral("\r\n"), 300, 2);
         log.logLine(reply);
         if (protocol::isConnectReply(reply))
             break;
@@ -210,54 +208,54 @@ bool ModemDialogue::Call_Modem(const QString &phone)
 
 void ModemDialogue::hangUpIfCalling()
 {
-    if (ModemCall != 0)
-        HangUp_Modem();
+    if (callState != 0)
+        hangUp();
 }
 
 bool ModemDialogue::keepCallTo(const QString &phone, int modemType)
 {
-    if (phone == DialedPhone && modemType == DialedModemType)
+    if (phone == dialledPhone && modemType == dialledModemType)
         return true;
     hangUpIfCalling();
-    const bool connected = Call_Modem(phone);
-    ModemCall = connected ? 1 : 0;
+    const bool connected = dial(phone);
+    callState = connected ? 1 : 0;
     if (connected) {
-        DialedPhone = phone;
-        DialedModemType = modemType;
+        dialledPhone = phone;
+        dialledModemType = modemType;
     }
     return connected;
 }
 
-void ModemDialogue::HangUp_Modem()
+void ModemDialogue::hangUp()
 {
     ExchangeLog &log = link_.log();
     log.logLine(QStringLiteral("Modem disconnecting..."));
-    ModemCall = 2;
-    const int savedPort = link_.CurrentLink.ComPort;
-    link_.CurrentLink.ComPort = ModemPort;
+    callState = 2;
+    const int savedPort = link_.settings.comPort;
+    link_.settings.comPort = callPort;
 
     plainSleep(1000);
     for (int round = 0; round < 3; ++round) {
-        log.logLine(Write_Modem(QStringLiteral("+++"), 30, 2));
-        if (Write_Modem(QStringLiteral("AT\r\n"), 10, 2) == Ok)
+        log.logLine(sendCommand(QStringLiteral("+++"), 30, 2));
+        if (sendCommand(QStringLiteral("AT\r\n"), 10, 2) == Ok)
             break;
     }
     plainSleep(300);
-    log.logLine(Write_Modem(QStringLiteral("ATH\r\n"), 30, 2));
+    log.logLine(sendCommand(QStringLiteral("ATH\r\n"), 30, 2));
     plainSleep(1000);
 
-    link_.CurrentLink.ComPort = savedPort;
-    ModemCall = 0;
-    DialedPhone.clear();
-    DialedModemType = 0;
+    link_.settings.comPort = savedPort;
+    callState = 0;
+    dialledPhone.clear();
+    dialledModemType = 0;
 }
 
-void ModemDialogue::Recall_Modem()
+void ModemDialogue::redialLast()
 {
     ExchangeLog &log = link_.log();
     bool ready = false;
     for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
-        const QString reply = Write_Modem(QStringLiteral("AT\r\n"), 10, 2);
+        const QString reply = sendCommand(QStringLiteral("AT\r\n"), 10, 2);
         ready = reply == Ok;
         if (!ready)
             log.logLine(reply);
@@ -265,9 +263,8 @@ void ModemDialogue::Recall_Modem()
     if (!ready)
         return;
     for (int attempt = 0; attempt < DialTries; ++attempt) {
-        link_.AnswerArrived = false;
-        link_.Wait_Answer(SettlePauseMs);
-        const QString reply = Write_Modem(QStringLiteral("ATDL\r\n"), 300, 2);
+        link_.pause(SettlePauseMs);
+        const QString reply = sendCommand(QStringLiteral("ATDL\r\n"), 300, 2);
         log.logLine(reply);
         if (protocol::isConnectReply(reply))
             break;

@@ -13,21 +13,21 @@ class ModemDialogue {
 public:
     explicit ModemDialogue(MeterLink &link);
 
-    int ModemInitState = 0;   // 0 not initialised or failed, 1 initialised, 2 running
-    int ModemCall = 0;        // 0 no call, 1 connected, 2 hanging up
-    QString DialedPhone;      // number and type of the call in progress ("" / 0 when none)
-    int DialedModemType = 0;
-    int ModemPort = 0;        // COM port the call was dialled on
+    int initState = 0;      // 0 not initialised or failed, 1 initialised, 2 running
+    int callState = 0;      // 0 no call, 1 connected, 2 hanging up
+    QString dialledPhone;   // number and type of the call in progress ("" / 0 when none)
+    int dialledModemType = 0;
+    int callPort = 0;       // COM port the call was dialled on
 
-    // Sends the command on port ComPort of CurrentLink and returns the reply lines joined
-    // without separators, "modem no answer" or "Error CreateEvent".
-    QString Write_Modem(const QString &command, int cycles, int lines);
-    bool Init_Modem();                       // by Modem of CurrentLink
-    bool Call_Modem(const QString &phone);   // true when connected
-    void HangUp_Modem();
-    void Recall_Modem();                     // redials the last number (ATDL)
+    // Sends the command on port comPort of the link settings and returns the reply
+    // lines joined without separators, "modem no answer" or "Error CreateEvent".
+    QString sendCommand(const QString &command, int cycles, int lines);
+    bool initialise();                  // by modemType of the link settings
+    bool dial(const QString &phone);    // true when connected
+    void hangUp();
+    void redialLast();                  // redials the last number (ATDL)
 
-    // Hangs up when a call is up (ModemCall not 0).
+    // Hangs up when a call is up (callState not 0).
     void hangUpIfCalling();
     // A call to `phone` with modem type `modemType`: the call dialled last is kept when
     // it was to the same number and type; otherwise a running call is hung up and the

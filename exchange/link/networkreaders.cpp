@@ -1,4 +1,5 @@
-// The readers through a network adapter (UDP and TCP) and the adapters' announcements.
+// The exchanges through a network adapter (UDP and TCP) and the adapters'
+// announcements.
 #include "exchange/link/meterlink.h"
 
 #include "exchange/link/meterlink_p.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr int TcpWaitMs = 10000;
 constexpr int TcpConnectWaitMs = 10000;
-constexpr int BusyPauseMs = 100;
-constexpr int BusyUdpTimeout = 2500;
-constexpr int NormalUdpTimeout = 1000;
 constexpr int ShortAnswer = protocol::DravelShortAnswer;
 constexpr int MaxDatagram = 65536;
 
@@ -38,11 +36,6 @@ bool isAnnouncement(const quint8 *b, int k)
 QString ipv4Text(quint32 address)
 {
     return QHostAddress(address).toString();
-}
-
-QByteArray requestBytes(const std::array<quint8, MeterLink::RequestBufferSize> &buffer, int n)
-{
-    return QByteArray(reinterpret_cast<const char *>(buffer.data()), n);
 }
 
 } // namespace
@@ -85,14 +78,14 @@ void MeterLink::setUdpRemote(const QString &host, int port)
 
 void MeterLink::setUpNetworkPeer(const LinkSettings &link, bool linkReported)
 {
-    if (link.IpProtocol == 0) {
-        setUdpRemote(link.IPadr, link.TcpPort);
+    if (link.ipProtocol == 0) {
+        setUdpRemote(link.ipAddress, link.networkPort);
         if (!linkReported)
-            setUdpLocalPort(link.TcpPort);
-    } else if (link.IpProtocol == 1) {
-        setTcpRemote(link.IPadr, link.TcpPort);
+            setUdpLocalPort(link.networkPort);
+    } else if (link.ipProtocol == 1) {
+        setTcpRemote(link.ipAddress, link.networkPort);
     }
-    AnswerStart = 16;
+    answerStart_ = 16;
 }
 
 void MeterLink::releaseNetworkPeer(bool linkReported)
@@ -136,9 +129,9 @@ void MeterLink::receiveQueued(bool stopAtAnswer)
         if (got < 0)
             break;  // nothing more queued
         if (from.sin_family == AF_INET)
-            NMUDP1DataReceived(buffer, int(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
+            handleDatagram(buffer, int(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
         // What else is queued is handled by the next drain or event pass.
-        if (stopAtAnswer && AnswerArrived)
+        if (stopAtAnswer && waitEnded_)
             break;
     }
     d->drainingUdp = false;
@@ -162,7 +155,7 @@ void MeterLink::onReadyRead()
         bool isV4 = false;
         const quint32 v4 = sender.toIPv4Address(&isV4);
         if (isV4)
-            NMUDP1DataReceived(reinterpret_cast<const quint8 *>(d->datagramBuffer.constData()), int(got), v4,
+            handleDatagram(reinterpret_cast<const quint8 *>(d->datagramBuffer.constData()), int(got), v4,
                                senderPort);
     }
     d->drainingUdp = false;
@@ -179,15 +172,15 @@ void MeterLink::traceDatagramHead(const QString &what, const QString &host, int 
     }
 }
 
-void MeterLink::NMUDP1DataReceived(const quint8 *b, int k, quint32 senderIpv4, quint16 senderPort)
+void MeterLink::handleDatagram(const quint8 *b, int k, quint32 senderIpv4, quint16 senderPort)
 {
     if (isAnnouncement(b, k)) {
         const QString senderText = ipv4Text(senderIpv4);
-        const QString adapter = Format_AdapterNumber(b[0], b[1], b[2], b[3]);
+        const QString adapter = adapterNumberText(b[0], b[1], b[2], b[3]);
         log_.logLine(QStringLiteral("ZUNET %1 IP-адрес: %2 Port: %3").arg(adapter, senderText).arg(senderPort));
         const qint64 number = adapter.toLongLong();
         winmsg::postMessage(workstationClass, workstationCaption, protocol::WM_ZUNET_ADDRESS, number,
-                            Parse_IpAddress(senderText));
+                            ipv4Value(senderText));
         winmsg::postMessage(workstationClass, workstationCaption, protocol::WM_ZUNET_PORT, number,
                             senderPort);
         return;
@@ -199,7 +192,7 @@ void MeterLink::NMUDP1DataReceived(const quint8 *b, int k, quint32 senderIpv4, q
         traceDatagramHead(QStringLiteral("From"), ipv4Text(senderIpv4), senderPort, k);
         log_.trace(QStringLiteral("UDP<- "), b, k);
     }
-    // Only the answer to the request now waiting may land in AnswerBuffer: a late
+    // Only the answer to the request now waiting may land among the received bytes: a late
     // answer to an earlier request, or a second copy, leaves a taken answer alone.
     if (!d->udpAwaitingAnswer)
         return;
@@ -208,13 +201,13 @@ void MeterLink::NMUDP1DataReceived(const quint8 *b, int k, quint32 senderIpv4, q
     } else {
         if (!d->udpUniversal && (k < 4 || std::memcmp(b, d->udpRequestNumber.data(), 4) != 0))
             return;  // another meter's number: not our answer, the wait goes on
-        if (k <= AnswerBufferSize - AnswerStart) {
-            std::memcpy(AnswerBuffer.data() + AnswerStart, b, size_t(k));
-            UdpBytesReceived = k;
+        if (k <= AnswerBufferSize - answerStart_) {
+            std::memcpy(answer_.data() + answerStart_, b, size_t(k));
+            datagramBytes_ = k;
         }
     }
     d->udpAwaitingAnswer = false;
-    AnswerArrived = true;
+    waitEnded_ = true;
 }
 
 bool MeterLink::sendDatagram(int n)
@@ -237,7 +230,7 @@ bool MeterLink::sendDatagram(int n)
     to.sin_port = htons(quint16(udpRemotePort_));
     ssize_t sent = -1;
     do {
-        sent = ::sendto(fd, RequestBuffer.data(), size_t(n), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
+        sent = ::sendto(fd, request_.data(), size_t(n), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
                         sizeof to);
     } while (sent < 0 && errno == EINTR);
     if (sent != n) {
@@ -247,11 +240,11 @@ bool MeterLink::sendDatagram(int n)
     return true;
 }
 
-int MeterLink::UDP_Read_PageDV(int n, int L)
+int MeterLink::exchangeDatagram(int n)
 {
     if (log_.tracing()) {
         traceDatagramHead(QStringLiteral("To"), udpRemoteHost_, udpRemotePort_, n);
-        log_.trace(QStringLiteral("UDP-> "), RequestBuffer.data(), n);
+        log_.trace(QStringLiteral("UDP-> "), request_.data(), n);
     }
     ensureUdpSocket();
     // What came since the last exchange is stale (announcements still go on); a pump
@@ -259,35 +252,16 @@ int MeterLink::UDP_Read_PageDV(int n, int L)
     if (!std::exchange(d->pumpedBeforeExchange, false))
         receiveQueued(false);
 
-    AnswerArrived = false;
-    UdpBytesReceived = 0;
-    std::memcpy(d->udpRequestNumber.data(), RequestBuffer.data(), 4);
-    d->udpUniversal = CurrentMeterNumber == protocol::UniversalMeterNumber;
+    waitEnded_ = false;
+    datagramBytes_ = 0;
+    std::memcpy(d->udpRequestNumber.data(), request_.data(), 4);
+    d->udpUniversal = meterNumber == protocol::UniversalMeterNumber;
     d->udpAwaitingAnswer = true;
     if (!sendDatagram(n))
-        AnswerArrived = true;
-    Wait_Answer(UdpTimeout);
+        waitEnded_ = true;
+    waitForAnswer(udpTimeoutMs_);
     d->udpAwaitingAnswer = false;
-
-    const int r = UdpBytesReceived;
-    if (r >= 5 && (r >= L - 16 || r == ShortAnswer)) {
-        if (answerByte(4) != RequestBuffer[4]) {
-            log_.logLine(QStringLiteral("Busy resource"));
-            AnswerArrived = false;
-            Wait_Answer(BusyPauseMs);
-            UdpTimeout = BusyUdpTimeout;
-            return protocol::ExchangeOtherCommand;
-        }
-        UdpTimeout = NormalUdpTimeout;
-        // Checked at the end of the datagram actually received.
-        if (!protocol::checkBytesMatch(AnswerBuffer.data() + AnswerStart, r - 2)) {
-            log_.logLine(QStringLiteral("Ошибка КС"));
-            return protocol::ExchangeBadCheck;
-        }
-        return protocol::ExchangeOk;
-    }
-    log_.logLine(QStringLiteral("Error: UDP_Read_PageDV() %1 bytes read").arg(r));
-    return protocol::ExchangeNoAnswer;
+    return datagramBytes_;
 }
 
 // --- TCP ("TcpClient1") -------------------------------------------------------------------
@@ -344,27 +318,19 @@ bool MeterLink::connectTcp()
     return true;
 }
 
-int MeterLink::TCP_Read_PageDV(int n, int L)
+int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const QByteArray &)> &whole)
 {
-    log_.trace(QStringLiteral("TCP-> "), RequestBuffer.data(), n);
-    const int want = L - 16;
+    log_.trace(QStringLiteral("TCP-> "), request_.data(), n);
     QByteArray got;
-    if (want > 0 && AnswerStart + want <= AnswerBufferSize && connectTcp()) {
+    if (want > 0 && answerStart_ + want <= AnswerBufferSize && connectTcp()) {
         // Bytes left over from an earlier exchange belong to no request now.
         d->tcp->readAll();
         while (d->tcp->waitForReadyRead(0))
             d->tcp->readAll();
-        d->tcp->write(requestBytes(RequestBuffer, n));
+        d->tcp->write(requestBytes(n));
         d->tcp->flush();
 
-        // A short answer naming another command is whole at 16 bytes; any other answer
-        // is gathered until it has its full length or the wait ends.
-        auto complete = [&] {
-            if (got.size() >= want)
-                return true;
-            const auto *b = reinterpret_cast<const quint8 *>(got.constData());
-            return got.size() == ShortAnswer && b[4] != RequestBuffer[4] && protocol::checkBytesMatch(b, 14);
-        };
+        auto complete = [&] { return got.size() >= want || whole(got); };
         auto gather = [&] { got += d->tcp->read(want - got.size()); };
         linkwait::waitUntil(TcpWaitMs, [&](int slice) {
             gather();
@@ -378,27 +344,8 @@ int MeterLink::TCP_Read_PageDV(int n, int L)
             log_.logLine(QStringLiteral("No answer"));
     }
     const int r = int(got.size());
-    std::memcpy(AnswerBuffer.data() + AnswerStart, got.constData(), size_t(r));
-
-    if (r > 0 && (r >= want || r == ShortAnswer)) {
-        // A short answer is checked at its own end, not at the expected length.
-        const int length = r >= want ? want : ShortAnswer;
-        if (length >= 5 && answerByte(4) != RequestBuffer[4]) {
-            log_.logLine(QStringLiteral("Busy resource:"));
-            log_.trace(QStringLiteral("TCP<- "), AnswerBuffer.data() + AnswerStart, length);
-            return protocol::ExchangeOtherCommand;
-        }
-        if (length < 3 || !protocol::checkBytesMatch(AnswerBuffer.data() + AnswerStart, length - 2)) {
-            log_.logLine(QStringLiteral("Ошибка КС:"));
-            log_.trace(QStringLiteral("TCP<- "), AnswerBuffer.data() + AnswerStart, length);
-            return protocol::ExchangeBadCheck;
-        }
-        log_.trace(QStringLiteral("TCP<- "), AnswerBuffer.data() + AnswerStart, length);
-        return protocol::ExchangeOk;
-    }
-    log_.logLine(QStringLiteral("Error: TCP_Read_PageDV() %1 bytes read").arg(r));
-    log_.trace(QStringLiteral("TCP<- "), AnswerBuffer.data() + AnswerStart, r);
-    return protocol::ExchangeNoAnswer;
+    std::memcpy(answer_.data() + answerStart_, got.constData(), size_t(r));
+    return r;
 }
 
 } // namespace exchange

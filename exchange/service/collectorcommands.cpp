@@ -4,9 +4,11 @@
 #include "exchange/service/servicecommandset.h"
 
 #include "exchange/dravel/dravelcommands.h"
+#include "exchange/dravel/dravelframing.h"
 #include "exchange/dravel/dravelsession.h"
 #include "exchange/service/collectorrequest.h"
 #include "exchange/service/familyprobes.h"
+#include "platform/clock.h"
 #include "protocol/requestframe.h"
 
 namespace exchange::service {
@@ -44,13 +46,13 @@ bool ServiceCommandSet::listCollectorUnits()
             if (!openPortAt(n, SpeedTable[s]))
                 break;
             announceConnecting(item, SpeedTable[s]);
-            link.CurrentMeterNumber = protocol::UniversalMeterNumber;
-            link.pumpMessages();
+            link.meterNumber = protocol::UniversalMeterNumber;
+            currentClock().sleepMs(0);
             ProbeAnswer answer;
             found = askDravelVersion(link, &answer) && answer.model == CollectorModel;
             if (found) {
                 collectorNumber_ = answer.number;
-                link.CurrentMeterNumber = answer.number;
+                link.meterNumber = answer.number;
                 collectorPort_ = n;
             }
         }
@@ -70,7 +72,7 @@ bool ServiceCommandSet::readUnitCount(int *count)
 {
     MeterLink &link = ctx_.link();
     ctx_.log().logLine(QStringLiteral("Запрос списка опрошенных ВУ:"));
-    link.Make_Request(protocol::CMD_US2_UNITS, UnitCountSelector);
+    link.makeRequest(protocol::CMD_US2_UNITS, UnitCountSelector);
     lastAnswerCommand_ = -1;
     if (collectorRequest(protocol::RequestFrameSize, ShortAnswer, ListRetryLimit, false) == Try::Answered) {
         *count = dravel::answerOf(link)[5];
@@ -96,7 +98,7 @@ bool ServiceCommandSet::readUnitList()
     ctx_.log().logLine(QStringLiteral("Запрос списка адресов ВУ:"));
     QVector<qint64> addresses;
     for (int k = 0; k <= (count - 1) / UnitsPerAnswer; ++k) {
-        link.Make_Request(protocol::CMD_US2_UNITS, quint8(UnitsPerAnswer * k));
+        link.makeRequest(protocol::CMD_US2_UNITS, quint8(UnitsPerAnswer * k));
         if (collectorRequest(protocol::RequestFrameSize, LongAnswer, ListRetryLimit, false) != Try::Answered)
             return false;
         addresses += decodeUnitAddresses(dravel::answerOf(link), count - UnitsPerAnswer * k);
@@ -113,12 +115,12 @@ ServiceCommandSet::Try ServiceCommandSet::collectorRequest(int length, int answe
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0 && beforeRetry && !beforeRetry(attempt))
             return Try::Failed;
-        link.pumpMessages();
+        currentClock().sleepMs(0);
         if (honourStop && ctx_.flags().StopRequested) {
             ctx_.flags().StopRequested = false;   // taken: it must not stop the next read
             return Try::Stopped;
         }
-        const int result = link.Read_Page(length, answerLength + 16, FamilyDravel);
+        const int result = dravel::readAnswer(link, length, answerLength + 16);
         if (result == protocol::ExchangeOk)
             return Try::Answered;
         if (result != protocol::ExchangeNoAnswer)
@@ -136,7 +138,7 @@ bool ServiceCommandSet::reopenForRetry(int attempt)
 ServiceCommandSet::Try ServiceCommandSet::fileCommand(quint8 sub, const QString &text, int answerLength,
                                                       const std::function<bool(int)> &beforeRetry)
 {
-    const int length = Make_RequestUS(ctx_.link(), collectorNumber_, sub, text);
+    const int length = putCollectorRequest(ctx_.link(), collectorNumber_, sub, text);
     return collectorRequest(length, answerLength, ClearTries, true, beforeRetry);
 }
 
@@ -146,9 +148,9 @@ int ServiceCommandSet::clearCollectorFlash()
     MeterLink &link = ctx_.link();
     if (!openPortAt(collectorPort_, SpeedTable[0]))
         return EraseFailed;
-    link.CurrentMeterNumber = collectorNumber_;
+    link.meterNumber = collectorNumber_;
     ctx_.log().logLine(QStringLiteral("Очистка Flash-памяти УС2:"));
-    link.Make_Request(protocol::CMD_CONTROL, ControlClearFlash, ClearFlashArgument);
+    link.makeRequest(protocol::CMD_CONTROL, ControlClearFlash, ClearFlashArgument);
     const Try t = collectorRequest(protocol::RequestFrameSize, ShortAnswer, ClearTries, true,
                                    [this](int attempt) { return reopenForRetry(attempt); });
     closeCurrentPort();
@@ -161,7 +163,7 @@ int ServiceCommandSet::deleteMeterArchive(qint32 number)
     MeterLink &link = ctx_.link();
     if (!openPortAt(collectorPort_, SpeedTable[0]))
         return EraseFailed;
-    link.CurrentMeterNumber = collectorNumber_;
+    link.meterNumber = collectorNumber_;
     ctx_.log().logLine(QStringLiteral("Очистка архива счетчика № ") + QString::number(number)
                        + QStringLiteral(" с УС2:"));
     const int result = eraseMeterFolder(number);

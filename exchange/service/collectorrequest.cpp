@@ -34,10 +34,10 @@ QByteArray makeCollectorRequest(quint32 collectorNumber, quint8 subCommand, cons
     return frame;
 }
 
-int Make_RequestUS(MeterLink &link, quint32 collectorNumber, quint8 subCommand, const QString &text)
+int putCollectorRequest(MeterLink &link, quint32 collectorNumber, quint8 subCommand, const QString &text)
 {
     const QByteArray frame = makeCollectorRequest(collectorNumber, subCommand, text);
-    std::memcpy(link.RequestBuffer.data(), frame.constData(), size_t(frame.size()));
+    link.setRequest(frame);
     return int(frame.size());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The УС2 collector's own requests: the file commands (command 127, built by
-// Make_RequestUS), the unit-list request (command 143) and the answers they bring:
+// putCollectorRequest), the unit-list request (command 143) and the answers they bring:
 // directory entries and unit addresses.
 #include "exchange/link/meterlink.h"
 
@@ -26,9 +26,9 @@ constexpr int LongTextLimit = 24;
 // sub-command, the text, zero bytes up to byte 13 (short) or 29 (long), XOR and sum.
 QByteArray makeCollectorRequest(quint32 collectorNumber, quint8 subCommand, const QString &text);
 
-// Make_RequestUS: the same frame into the link's RequestBuffer. Returns its length,
+// putCollectorRequest: the same frame into the link's request. Returns its length,
 // which is what goes out; bytes after it in the buffer are never sent.
-int Make_RequestUS(MeterLink &link, quint32 collectorNumber, quint8 subCommand, const QString &text);
+int putCollectorRequest(MeterLink &link, quint32 collectorNumber, quint8 subCommand, const QString &text);
 
 // A directory-entry answer (32 bytes): bytes 5 and 6 both 0xFF end the listing,
 // otherwise bytes 7-17 are the entry's name, padded with blanks.

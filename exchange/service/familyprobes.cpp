@@ -3,7 +3,9 @@
 #include "exchange/common/answerfields.h"
 #include "exchange/dravel/dravelcommands.h"
 #include "exchange/km5/km5commands.h"
+#include "exchange/km5/km5framing.h"
 #include "exchange/tem106/temframe.h"
+#include "exchange/tem106/tem106framing.h"
 #include "protocol/requestframe.h"
 
 #include <cstring>
@@ -28,7 +30,7 @@ bool isMeterNumber(quint32 number)
 
 bool askDravelVersion(MeterLink &link, ProbeAnswer *out)
 {
-    link.Make_Request(protocol::CMD_VERSION);
+    link.makeRequest(protocol::CMD_VERSION);
     if (dravel::exchangeRequest(link, dravel::ShortAnswer) != protocol::ExchangeOk)
         return false;
     const dravel::VersionAnswer v = dravel::decodeVersion(dravel::answerOf(link));
@@ -41,21 +43,21 @@ bool askDravelVersion(MeterLink &link, ProbeAnswer *out)
 
 bool askKm5Version(MeterLink &link, ProbeAnswer *out)
 {
-    link.Make_Request(km5::KM5_VERSION);
-    if (link.Read_Page(protocol::RequestFrameSize, km5::ShortAnswerLength, FamilyKm5) != protocol::ExchangeOk)
+    link.makeRequest(km5::KM5_VERSION);
+    if (km5::readAnswer(link, km5::ShortAnswerLength) != protocol::ExchangeOk)
         return false;
     bool ok = false;
-    out->number = answerMeterNumber(link.AnswerBuffer.data(), &ok);
+    out->number = answerMeterNumber(link.received(), &ok);
     return ok && isMeterNumber(out->number);
 }
 
 bool askTem106Version(MeterLink &link)
 {
     const QByteArray frame = tem106::makeTemFrame(
-        link.CurrentMeterNumber, tem106::TEM_READ_MEMORY,
+        link.meterNumber, tem106::TEM_READ_MEMORY,
         {TemVersionAddressHigh, TemVersionAddressLow, TemVersionBytes, 0, 0});
-    std::memcpy(link.RequestBuffer.data(), frame.constData(), size_t(frame.size()));
-    return link.Read_Page(int(frame.size()), tem106::temReadAnswerLength(TemVersionBytes), FamilyTem106)
+    link.setRequest(frame);
+    return tem106::readAnswer(link, int(frame.size()), tem106::temReadAnswerLength(TemVersionBytes))
         == protocol::ExchangeOk;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The version request of each polled family, one try each, as the meter search and
-// the collector search send them to whatever number CurrentMeterNumber holds
+// the collector search send them to whatever number meterNumber holds
 // (normally the universal number, which any meter answers with its own number).
 #include "exchange/link/meterlink.h"
 
@@ -17,7 +17,7 @@ bool askDravelVersion(MeterLink &link, ProbeAnswer *out);
 // KM5_VERSION (32-byte answer); the universal number is no answer either.
 bool askKm5Version(MeterLink &link, ProbeAnswer *out);
 // The TEM-106 version request (memory 0x015A, 4 bytes) to the address taken from
-// CurrentMeterNumber. Its answer names no meter number.
+// meterNumber. Its answer names no meter number.
 bool askTem106Version(MeterLink &link);
 
 } // namespace exchange::service

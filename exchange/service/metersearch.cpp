@@ -3,6 +3,7 @@
 
 #include "exchange/dravel/dravelsession.h"
 #include "exchange/service/familyprobes.h"
+#include "platform/clock.h"
 #include "platform/serialline.h"
 #include "protocol/messages.h"
 #include "protocol/requestframe.h"
@@ -41,17 +42,17 @@ int ServiceCommandSet::portNumberOf(const QString &item)
 bool ServiceCommandSet::openPortAt(int n, int speed)
 {
     MeterLink &link = ctx_.link();
-    link.CurrentLink.ComPort = n;
-    link.CurrentLink.Protocol = 1;
-    link.CurrentLink.Modem = 0;
+    link.settings.comPort = n;
+    link.settings.serialProtocol = 1;
+    link.settings.modemType = 0;
     link.closePort(n);
-    return link.Open_ComPort(speed) == 0;
+    return link.openComPort(speed) == 0;
 }
 
 void ServiceCommandSet::closeCurrentPort()
 {
     MeterLink &link = ctx_.link();
-    link.closePort(link.CurrentLink.ComPort);
+    link.closePort(link.settings.comPort);
 }
 
 void ServiceCommandSet::announceConnecting(const QString &item, int speed)
@@ -108,30 +109,30 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
     announceConnecting(item, SpeedTable[0]);
 
     ProbeAnswer answer;
-    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
+    link.meterNumber = protocol::UniversalMeterNumber;
     for (int s = 0; s < DravelSearchSpeeds; ++s) {
         if (s > 0 && !openPortAt(n, SpeedTable[size_t(s)]))
             return PortFailed;
-        link.pumpMessages();
+        currentClock().sleepMs(0);
         if (askDravelVersion(link, &answer)) {
-            link.CurrentMeterNumber = answer.number;
+            link.meterNumber = answer.number;
             // The archive read that may follow uses this link: behind an RS-CAN adapter
             // it must expect the echo ahead of every answer, as polling does.
             if (link.echoSkipped())
-                link.CurrentLink.Protocol = 0;
+                link.settings.serialProtocol = 0;
             *number = answer.number;
             closeCurrentPort();
             return FamilyDravel;
         }
     }
 
-    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
+    link.meterNumber = protocol::UniversalMeterNumber;
     if (!openPortAt(n, SpeedTable[0]))
         return PortFailed;
     for (int t = 0; t < Km5Tries; ++t) {
-        link.pumpMessages();
+        currentClock().sleepMs(0);
         if (askKm5Version(link, &answer)) {
-            link.CurrentMeterNumber = answer.number;
+            link.meterNumber = answer.number;
             *number = answer.number;
             closeCurrentPort();
             return FamilyKm5;
@@ -139,11 +140,11 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
     }
 
     // The TEM-106 answer names no meter: the reply carries 0 as its number.
-    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
+    link.meterNumber = protocol::UniversalMeterNumber;
     if (!openPortAt(n, SpeedTable[0]))
         return PortFailed;
     for (int t = 0; t < Tem106Tries; ++t) {
-        link.pumpMessages();
+        currentClock().sleepMs(0);
         if (askTem106Version(link)) {
             *number = 0;
             closeCurrentPort();

@@ -62,7 +62,7 @@ private:
     bool readUnitList();
     bool readUnitCount(int *count);
 
-    // One request (already in RequestBuffer, `length` bytes) with up to `tries`
+    // One request (already in the link, `length` bytes) with up to `tries`
     // tries; each try pumps messages first and, with `honourStop`, ends on a stop
     // request. `beforeRetry` runs between tries and may give up (false).
     Try collectorRequest(int length, int answerLength, int tries, bool honourStop,

@@ -2,6 +2,8 @@
 
 #include "database/schema.h"
 #include "exchange/tem106/temframe.h"
+#include "exchange/tem106/tem106framing.h"
+#include "platform/clock.h"
 #include "protocol/messages.h"
 #include "protocol/requestframe.h"
 
@@ -23,14 +25,14 @@ Tem106Poller::Tem106Poller(ExchangeContext &context) : ctx_(context) {}
 int Tem106Poller::poll(const ObjectRow &row)
 {
     rowCode_ = row.code;
-    return Poll_TM();
+    return pollMeter();
 }
 
-int Tem106Poller::Make_RequestTM(quint8 command, quint8 d0, quint8 d1, quint8 d2, quint8 d3, quint8 d4)
+int Tem106Poller::makeTemRequest(quint8 command, quint8 d0, quint8 d1, quint8 d2, quint8 d3, quint8 d4)
 {
     MeterLink &link = ctx_.link();
-    const QByteArray frame = makeTemFrame(link.CurrentMeterNumber, command, {d0, d1, d2, d3, d4});
-    std::copy(frame.cbegin(), frame.cend(), link.RequestBuffer.begin());
+    const QByteArray frame = makeTemFrame(link.meterNumber, command, {d0, d1, d2, d3, d4});
+    link.setRequest(frame);
     return int(frame.size());
 }
 
@@ -38,46 +40,46 @@ Tem106Poller::Step Tem106Poller::ask(int requestLength, int answerLength, int tr
 {
     MeterLink &link = ctx_.link();
     for (int t = 0; t < tries; ++t) {
-        link.pumpMessages();
+        currentClock().sleepMs(0);
         if (!ctx_.pollingEnabled())
             return Step::Stopped;
-        if (link.Read_Page(requestLength, answerLength, FamilyTem106) == protocol::ExchangeOk)
+        if (readAnswer(link, requestLength, answerLength) == protocol::ExchangeOk)
             return Step::Answered;
     }
     return Step::Failed;
 }
 
-int Tem106Poller::Poll_TM()
+int Tem106Poller::pollMeter()
 {
     const int versionLength =
-        Make_RequestTM(TEM_READ_MEMORY, VersionAddressHigh, VersionAddressLow, VersionBytes);
+        makeTemRequest(TEM_READ_MEMORY, VersionAddressHigh, VersionAddressLow, VersionBytes);
     if (!ctx_.pollingEnabled())
         return PollStopped;
     ctx_.log().logLine(QStringLiteral("Запрос версии:"));
     switch (ask(versionLength, temReadAnswerLength(VersionBytes), VersionTries)) {
     case Step::Stopped: return PollStopped;
     case Step::Failed:
-        Save_TM(true);
+        saveRow(true);
         return PollNoAnswer;
     case Step::Answered: break;
     }
     CycleFlags &flags = ctx_.flags();
     if (!flags.LinkReported) {
         flags.LinkReported = true;
-        ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().CurrentLink.ComPort,
+        ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().settings.comPort,
                                protocol::LinkFirstAnswer);
     }
 
     const int formulaLength =
-        Make_RequestTM(TEM_READ_MEMORY, FormulaAddressHigh, FormulaAddressLow, FormulaBytes);
+        makeTemRequest(TEM_READ_MEMORY, FormulaAddressHigh, FormulaAddressLow, FormulaBytes);
     ctx_.log().logLine(QStringLiteral("Запрос формул расчета в ТС:"));
     if (ask(formulaLength, temReadAnswerLength(FormulaBytes), FormulaTries) == Step::Stopped)
         return PollStopped;
-    Save_TM(false);
+    saveRow(false);
     return PollPartial;
 }
 
-void Tem106Poller::Save_TM(bool noAnswer)
+void Tem106Poller::saveRow(bool noAnswer)
 {
     if (!ctx_.database().isOpen())
         return;

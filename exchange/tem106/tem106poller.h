@@ -16,13 +16,13 @@ public:
 
     int poll(const ObjectRow &row) override;
 
-    // Fills RequestBuffer with the TemFrame for CurrentMeterNumber; returns its length.
-    int Make_RequestTM(quint8 command, quint8 d0 = 0, quint8 d1 = 0, quint8 d2 = 0, quint8 d3 = 0,
+    // Puts the TemFrame for meterNumber into the link's request; returns its length.
+    int makeTemRequest(quint8 command, quint8 d0 = 0, quint8 d1 = 0, quint8 d2 = 0, quint8 d3 = 0,
                        quint8 d4 = 0);
-    int Poll_TM();
+    int pollMeter();
     // No answer: `ошибки` true. An answer: `ошибки` false, so a meter that answers
     // again after an outage no longer shows as without link.
-    void Save_TM(bool noAnswer);
+    void saveRow(bool noAnswer);
 
 private:
     enum class Step { Answered, Failed, Stopped };

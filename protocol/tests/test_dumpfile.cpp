@@ -86,7 +86,7 @@ TEST(PackedDate, ValuesWorkedOutByHand)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1.%2.%3").arg(c.day).arg(c.month).arg(c.year).toStdString());
-        EXPECT_EQ(Day_OfYear(c.day, c.month, c.year), c.dayOfYear);
+        EXPECT_EQ(dayOfYear(c.day, c.month, c.year), c.dayOfYear);
         const PackedDate d = PackedDate::fromDate(c.day, c.month, c.year);
         EXPECT_EQ(d.value, c.packed);
         EXPECT_EQ(d.year(), c.year == 99 ? 1999 : 2000 + c.year);

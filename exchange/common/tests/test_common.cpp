@@ -23,11 +23,11 @@ TEST(GetFloat, ReadsLittleEndianSinglesAndTurnsInfinityAndNanIntoMinusOne)
         {{0x00, 0x00, 0x7F, 0xFF}, -1.9921875f * std::ldexp(1.0f, 127)}, // exponent 0xFE: a number
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Get_Float(c.bytes, 0), c.value);
+        EXPECT_EQ(answerFloat(c.bytes, 0), c.value);
         // The same float further into an answer.
         quint8 answer[16] = {};
         std::memcpy(answer + 8, c.bytes, 4);
-        EXPECT_EQ(Get_Float(answer, 8), c.value);
+        EXPECT_EQ(answerFloat(answer, 8), c.value);
     }
 }
 

@@ -96,7 +96,7 @@ protected:
         QString error;
         ASSERT_TRUE(pty->start(&error)) << error.toStdString();
         ctx->link().comPortMap().set(MeterPort, pty->slavePath());
-        ctx->link().AnswerCycles = 10;
+        ctx->link().answerTurns = 10;
     }
     // Meters behind a network adapter on UDP.
     void startUdp(const QList<std::shared_ptr<sim::DravelMeter>> &meters)
@@ -116,8 +116,8 @@ protected:
         row.code = code;
         row.Number = number;
         row.Nk = QString::number(nk);
-        row.link.ComPort = MeterPort;
-        row.link.Protocol = 0;
+        row.link.comPort = MeterPort;
+        row.link.serialProtocol = 0;
         return row;
     }
     ObjectRow udpRow(int code, qint32 number, int nk, int ipProtocol = 0)
@@ -126,11 +126,11 @@ protected:
         row.code = code;
         row.Number = number;
         row.Nk = QString::number(nk);
-        row.link.ComPort = 0;
-        row.link.IPadr = QStringLiteral("127.0.0.1");
-        row.link.TcpPort = udp ? udp->port() : 0;
-        row.link.ZUNETadr = qint32(AdapterNumber);
-        row.link.IpProtocol = ipProtocol;
+        row.link.comPort = 0;
+        row.link.ipAddress = QStringLiteral("127.0.0.1");
+        row.link.networkPort = udp ? udp->port() : 0;
+        row.link.adapterNumber = qint32(AdapterNumber);
+        row.link.ipProtocol = ipProtocol;
         return row;
     }
 
@@ -138,15 +138,15 @@ protected:
     int pollRow(const ObjectRow &row)
     {
         MeterLink &link = ctx->link();
-        link.CurrentLink = row.link;
-        if (row.link.ComPort != 0) {
-            EXPECT_EQ(link.Open_ComPort(9600), 0);
+        link.settings = row.link;
+        if (row.link.comPort != 0) {
+            EXPECT_EQ(link.openComPort(9600), 0);
         } else {
-            link.setUdpRemote(row.link.IPadr, row.link.TcpPort);
-            link.AnswerStart = 16;
+            link.setUdpRemote(row.link.ipAddress, row.link.networkPort);
+            link.setAnswerStart(16);
         }
         poller->resetPollState();
-        link.CurrentMeterNumber = quint32(row.Number);
+        link.meterNumber = quint32(row.Number);
         return poller->poll(row);
     }
 
@@ -163,7 +163,7 @@ protected:
     std::shared_ptr<sim::NetworkAdapter> adapter;
 };
 
-// A writer and one heat system of meter 12345678, for Save_DV tests.
+// A writer and one heat system of meter 12345678, for saveRow tests.
 class DravelWriterFixture : public DravelFixture {
 protected:
     void SetUp() override

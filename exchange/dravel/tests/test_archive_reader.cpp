@@ -1,4 +1,4 @@
-// Read_ArhivDV against a simulated Dravel meter behind a network adapter on UDP
+// readArchive against a simulated Dravel meter behind a network adapter on UDP
 // loopback: the whole dump against the image the simulator builds on its own, the
 // ring cases, replace and append, stop and resume, the date search and the retry rule.
 #include "exchange/dravel/tests/test_archive_support.h"
@@ -336,16 +336,16 @@ TEST_F(ArchiveTest, RefusedSpeedSwitchGivesNoLinkAndNoFile)
     ManualClock clock;
     setClock(&clock);
     meter->setUnanswered({QStringLiteral("speed/2")});
-    ctx.link_.AnswerCycles = 5;   // ten unanswered tries: keep each one short
-    LinkSettings &l = ctx.link_.CurrentLink;
-    l.ComPort = 7;
-    l.Protocol = 1;
-    l.ArhivRate = 2;
+    ctx.link_.answerTurns = 5;   // ten unanswered tries: keep each one short
+    LinkSettings &l = ctx.link_.settings;
+    l.comPort = 7;
+    l.serialProtocol = 1;
+    l.archiveSpeedIndex = 2;
     ctx.link_.comPortMap().set(7, line.slavePath());
-    ASSERT_EQ(ctx.link_.Open_ComPort(9600), 0);
+    ASSERT_EQ(ctx.link_.openComPort(9600), 0);
     writeFile(path(DumpName), QByteArray("earlier"));
     ctx.flags_.ArchivePending = true;
-    reader->Read_ArhivDV(qint32(MeterNumber), 0);
+    reader->readArchive(qint32(MeterNumber), 0);
     setClock(nullptr);
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveNoLink);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{DumpName});

@@ -1,4 +1,4 @@
-// Read_ArhivDV over a COM port: the version tries step the port's speed down from
+// readArchive over a COM port: the version tries step the port's speed down from
 // 57600 until the meter answers, the meter is switched to the archive speed before
 // the configuration and back to 9600 at the end.
 #include "exchange/dravel/tests/test_archive_support.h"
@@ -23,15 +23,15 @@ TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
     ManualClock clock;
     setClock(&clock);
 
-    LinkSettings &l = ctx.link_.CurrentLink;
-    l.ComPort = ComPort;
-    l.Protocol = 1;   // RS-232: no echo
-    l.Modem = 0;
-    l.ArhivRate = 3;  // 57600
+    LinkSettings &l = ctx.link_.settings;
+    l.comPort = ComPort;
+    l.serialProtocol = 1;   // RS-232: no echo
+    l.modemType = 0;
+    l.archiveSpeedIndex = 3;  // 57600
     ctx.link_.comPortMap().set(ComPort, line.slavePath());
-    ASSERT_EQ(ctx.link_.Open_ComPort(9600), 0);
+    ASSERT_EQ(ctx.link_.openComPort(9600), 0);
     ctx.flags_.ArchivePending = true;
-    reader->Read_ArhivDV(qint32(MeterNumber), 0);
+    reader->readArchive(qint32(MeterNumber), 0);
     setClock(nullptr);
 
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);

@@ -92,14 +92,14 @@ protected:
 
         ctx.folder = dir.path() + QLatin1Char('/');
         ctx.polling = [] { return false; };   // an archive reading runs with polling off
-        LinkSettings &l = ctx.link_.CurrentLink;
-        l.ComPort = 0;
-        l.IpProtocol = 0;
-        l.IPadr = QStringLiteral("127.0.0.1");
-        l.TcpPort = front->port();
-        l.ZUNETadr = int(AdapterNumber);
-        ctx.link_.setUdpRemote(l.IPadr, l.TcpPort);
-        ctx.link_.AnswerStart = 16;
+        LinkSettings &l = ctx.link_.settings;
+        l.comPort = 0;
+        l.ipProtocol = 0;
+        l.ipAddress = QStringLiteral("127.0.0.1");
+        l.networkPort = front->port();
+        l.adapterNumber = int(AdapterNumber);
+        ctx.link_.setUdpRemote(l.ipAddress, l.networkPort);
+        ctx.link_.setAnswerStart(16);
         reader = std::make_unique<dravel::DravelArchiveReader>(ctx);
     }
     void TearDown() override
@@ -113,16 +113,16 @@ protected:
     void readFromWorkstation(int request = 0)
     {
         ctx.flags_.ArchivePending = true;
-        ctx.link_.setUdpRemote(ctx.link_.CurrentLink.IPadr, ctx.link_.CurrentLink.TcpPort);
-        reader->Read_ArhivDV(qint32(MeterNumber), request);
+        ctx.link_.setUdpRemote(ctx.link_.settings.ipAddress, ctx.link_.settings.networkPort);
+        reader->readArchive(qint32(MeterNumber), request);
         ctx.flags_.ArchivePending = false;
     }
 
     // The operator's own archive run (asked when the file exists).
     void readAsOperator(int request = 0)
     {
-        ctx.link_.setUdpRemote(ctx.link_.CurrentLink.IPadr, ctx.link_.CurrentLink.TcpPort);
-        reader->Read_ArhivDV(qint32(MeterNumber), request);
+        ctx.link_.setUdpRemote(ctx.link_.settings.ipAddress, ctx.link_.settings.networkPort);
+        reader->readArchive(qint32(MeterNumber), request);
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }

@@ -20,18 +20,18 @@ protected:
     void aimAtAdapter(int ipProtocol = 0)
     {
         MeterLink &link = ctx->link();
-        link.CurrentLink = udpRow(1, Meter, 0, ipProtocol).link;
-        link.setUdpRemote(link.CurrentLink.IPadr, link.CurrentLink.TcpPort);
-        link.AnswerStart = 16;
-        link.CurrentMeterNumber = Meter;
+        link.settings = udpRow(1, Meter, 0, ipProtocol).link;
+        link.setUdpRemote(link.settings.ipAddress, link.settings.networkPort);
+        link.setAnswerStart(16);
+        link.meterNumber = Meter;
     }
     void aimAtPty(int modem = 0)
     {
         MeterLink &link = ctx->link();
-        link.CurrentLink = serialRow(1, Meter, 0).link;
-        link.CurrentLink.Modem = modem;
-        ASSERT_EQ(link.Open_ComPort(9600), 0);
-        link.CurrentMeterNumber = Meter;
+        link.settings = serialRow(1, Meter, 0).link;
+        link.settings.modemType = modem;
+        ASSERT_EQ(link.openComPort(9600), 0);
+        link.meterNumber = Meter;
     }
     QStringList namesHeardByAdapter() const
     {
@@ -48,9 +48,9 @@ TEST_F(DravelCommandsTest, AdapterModeGoesToTheAdapterAndKeepsTheMeterNumber)
 {
     startUdp({meter});
     aimAtAdapter();
-    EXPECT_EQ(Set_ModeVU(*ctx, 1), 0);
+    EXPECT_EQ(setExchangeMode(*ctx, 1), 0);
     EXPECT_EQ(adapter->mode(), 1);
-    EXPECT_EQ(ctx->link().CurrentMeterNumber, Meter);
+    EXPECT_EQ(ctx->link().meterNumber, Meter);
     ASSERT_EQ(adapter->requests().size(), 1);
     EXPECT_EQ(adapter->requests().first().left(4).toHex(), QByteArray("01000009"));  // 9000001
     EXPECT_TRUE(ctx->memo().memo.contains(QStringLiteral("Установка режима вычислителя")));
@@ -61,28 +61,28 @@ TEST_F(DravelCommandsTest, SilentAdapterIsTriedTenTimesAndStopEndsTheTries)
     startUdp({meter});
     adapter->setFaults(sim::Faults{true});
     aimAtAdapter();
-    EXPECT_EQ(Set_ModeVU(*ctx, 1), 2);
+    EXPECT_EQ(setExchangeMode(*ctx, 1), 2);
     EXPECT_EQ(adapter->requests().size(), 10);
 
     // Polling switched off: the first try is still sent, the second is not.
     adapter->clearLog();
     ctx->polling = [] { return false; };
-    EXPECT_EQ(Set_ModeVU(*ctx, 1), 3);
+    EXPECT_EQ(setExchangeMode(*ctx, 1), 3);
     EXPECT_EQ(adapter->requests().size(), 1);
 
     adapter->clearLog();
     ctx->polling = nullptr;
     ctx->flags().StopRequested = true;
-    EXPECT_EQ(Set_ModeVU(*ctx, 0), 3);
+    EXPECT_EQ(setExchangeMode(*ctx, 0), 3);
     EXPECT_EQ(adapter->requests().size(), 1);
-    EXPECT_EQ(ctx->link().CurrentMeterNumber, Meter);
+    EXPECT_EQ(ctx->link().meterNumber, Meter);
 }
 
 TEST_F(DravelCommandsTest, NoAdapterModeOverTcp)
 {
     startUdp({meter});
     aimAtAdapter(1);
-    EXPECT_EQ(Set_ModeVU(*ctx, 1), 0);
+    EXPECT_EQ(setExchangeMode(*ctx, 1), 0);
     EXPECT_TRUE(adapter->requests().isEmpty());
 }
 
@@ -90,7 +90,7 @@ TEST_F(DravelCommandsTest, SpeedSwitchReopensTheComPortAtTheNewSpeed)
 {
     startPty({meter});
     aimAtPty();
-    EXPECT_EQ(Set_Speed(*ctx, 2), 2);
+    EXPECT_EQ(switchLineSpeed(*ctx, 2), 2);
     EXPECT_EQ(meter->requestLog(), QStringList({"speed/2"}));
     EXPECT_EQ(pty->lineSpeed(), 38400);
     EXPECT_TRUE(ctx->memo().memo.contains(QStringLiteral("Установка скорости обмена: 38400")));
@@ -100,12 +100,12 @@ TEST_F(DravelCommandsTest, SpeedSwitchFailsWithoutAnswerOrOutsideTheTable)
 {
     startPty({meter});
     aimAtPty();
-    EXPECT_EQ(Set_Speed(*ctx, 5), -1);
-    EXPECT_EQ(Set_Speed(*ctx, -1), -1);
+    EXPECT_EQ(switchLineSpeed(*ctx, 5), -1);
+    EXPECT_EQ(switchLineSpeed(*ctx, -1), -1);
     EXPECT_TRUE(meter->requestLog().isEmpty());
 
     meter->setFaults(sim::Faults{true});
-    EXPECT_EQ(Set_Speed(*ctx, 1), -1);
+    EXPECT_EQ(switchLineSpeed(*ctx, 1), -1);
     EXPECT_EQ(meter->requestLog().size(), 10);
     EXPECT_EQ(pty->lineSpeed(), 9600);
 }
@@ -114,7 +114,7 @@ TEST_F(DravelCommandsTest, SpeedSwitchOverTheNetworkKeepsTheLink)
 {
     startUdp({meter});
     aimAtAdapter();
-    EXPECT_EQ(Set_Speed(*ctx, 4), 4);
+    EXPECT_EQ(switchLineSpeed(*ctx, 4), 4);
     EXPECT_EQ(meter->requestLog(), QStringList({"speed/4"}));
 }
 

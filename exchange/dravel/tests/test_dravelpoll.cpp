@@ -1,4 +1,4 @@
-// Poll_DV against simulated meters: the requests it sends (read back from the
+// pollMeter against simulated meters: the requests it sends (read back from the
 // meter's request log), what it makes of the answers, and how it ends when parts are
 // missing.
 #include "dravelfixture.h"
@@ -162,7 +162,7 @@ TEST_F(DravelPollTest, AnswerToTheUniversalNumberNamesTheMeter)
 {
     startPty({meter});
     pollRow(serialRow(code, protocol::UniversalMeterNumber, 0));
-    EXPECT_EQ(ctx->link().CurrentMeterNumber, Meter);
+    EXPECT_EQ(ctx->link().meterNumber, Meter);
     const QList<QByteArray> heard = meter->requests();
     ASSERT_GE(heard.size(), 2);
     EXPECT_EQ(heard.at(0).left(4).toHex(), QByteArray("51525354"));
@@ -229,8 +229,8 @@ TEST_F(DravelPollTest, TcpLinkSendsNoAdapterMode)
     QString error;
     ASSERT_TRUE(tcp.start(&error)) << error.toStdString();
     ObjectRow row = udpRow(code, Meter, 0, 1);
-    row.link.TcpPort = tcp.port();
-    ctx->link().setTcpRemote(row.link.IPadr, row.link.TcpPort);
+    row.link.networkPort = tcp.port();
+    ctx->link().setTcpRemote(row.link.ipAddress, row.link.networkPort);
     EXPECT_EQ(pollRow(row), PollComplete);
     EXPECT_EQ(meter->requestLog().first(), QStringLiteral("version"));
     EXPECT_EQ(meter->requestLog().filter(QStringLiteral("mode/")).size(), 0);

@@ -1,4 +1,4 @@
-// Save_DV against a real dispatcher database: which fields each answered part writes,
+// saveRow against a real dispatcher database: which fields each answered part writes,
 // what a missing part leaves alone, row creation, and all-or-nothing writes.
 #include "dravelfixture.h"
 
@@ -22,7 +22,7 @@ protected:
 TEST_F(DravelWriterTest, NoAnswerMarksTheRowAndKeepsItsValues)
 {
     makeRows();
-    writer->Save_DV(code, SaveNoAnswer);
+    writer->saveRow(code, SaveNoAnswer);
     EXPECT_EQ(state(code, QStringLiteral("ошибки")).toInt(), 1);
     EXPECT_DOUBLE_EQ(state(code, QStringLiteral("W")).toDouble(), 5.5);
     EXPECT_EQ(state(code, QStringLiteral("сбои_обмена")).toInt(), 99);
@@ -30,14 +30,14 @@ TEST_F(DravelWriterTest, NoAnswerMarksTheRowAndKeepsItsValues)
 
 TEST_F(DravelWriterTest, FirstWriteOfANewHeatSystemCreatesItsRows)
 {
-    writer->Save_DV(code, SaveNoAnswer);
+    writer->saveRow(code, SaveNoAnswer);
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM \"Сост_сч\" WHERE \"код_сч\" = ?"), {code}).toInt(), 1);
     EXPECT_EQ(state(code, QStringLiteral("ошибки")).toInt(), 1);
 
     const int second = addHeatSystem(12345678, 1);
     m.formula = true;
     d.SchemeIndex = 3;
-    writer->Save_DV(second, SavePollData);
+    writer->saveRow(second, SavePollData);
     EXPECT_EQ(state(second, QStringLiteral("ошибки")).toInt(), 0);
     EXPECT_EQ(channel(second, QStringLiteral("индекс")).toInt(), 3);
 }
@@ -48,7 +48,7 @@ TEST_F(DravelWriterTest, OnlyFormulaAndSourcesStillClearTheFailureMark)
     m.formula = true;
     m.sources = true;
     d.SchemeIndex = 4;
-    writer->Save_DV(code, SavePollData);
+    writer->saveRow(code, SavePollData);
     EXPECT_EQ(state(code, QStringLiteral("ошибки")).toInt(), 0);
     EXPECT_DOUBLE_EQ(state(code, QStringLiteral("W")).toDouble(), 5.5);
     EXPECT_DOUBLE_EQ(state(code, QStringLiteral("G1")).toDouble(), 7.5);
@@ -71,7 +71,7 @@ TEST_F(DravelWriterTest, SourcesWriteChannelsOfTheSchemeAndClearTheOthers)
         d.BlockAddress[size_t(i)] = 100 + i;
         d.BlockDn[size_t(i)] = quint8(200 + i);
     }
-    writer->Save_DV(code, SavePollData);
+    writer->saveRow(code, SavePollData);
 
     const struct {
         const char *field;
@@ -102,7 +102,7 @@ TEST_F(DravelWriterTest, AddressesWithoutTheirMarkKeepTheirFields)
     m.sources = true;
     m.addressBits = 0x001;  // only index 0 answered
     d.FlowCount = 2;
-    writer->Save_DV(code, SavePollData);
+    writer->saveRow(code, SavePollData);
     EXPECT_EQ(channel(code, QStringLiteral("G3")).toInt(), 8);
     EXPECT_EQ(channel(code, QStringLiteral("Ду_G3")).toInt(), 9);
     EXPECT_EQ(channel(code, QStringLiteral("тип_G3")).toString(), QStringLiteral(" "));
@@ -114,7 +114,7 @@ TEST_F(DravelWriterTest, ValveListWritesItsAddressesAndClearsTheRest)
     m.rvlList = true;
     d.RvlCount = 2;
     d.RvlAddress = {11, 0xFFFFFFFEu, 13, 14, 15, 16};
-    writer->Save_DV(code, SavePollData);
+    writer->saveRow(code, SavePollData);
     EXPECT_EQ(channel(code, QStringLiteral("adr_RVL_1")).toInt(), 11);
     EXPECT_EQ(channel(code, QStringLiteral("adr_RVL_2")).toInt(), -2);  // a Long field
     for (const char *f : {"adr_RVL_3", "adr_RVL_4", "adr_RVL_5", "adr_RVL_6"})
@@ -141,7 +141,7 @@ TEST_F(DravelWriterTest, ValuesLimitsIntegratorsAndFlags)
     d.T4Min = -10;
     d.T4Dn = 3;
     d.Integrators = {1000.25f, 1, 2, 3, 4, 5, 77.5f};
-    writer->Save_DV(code, SavePollData);
+    writer->saveRow(code, SavePollData);
 
     EXPECT_EQ(state(code, QStringLiteral("сбои_обмена")).toLongLong(), qint32(0xF5334411u));
     EXPECT_EQ(state(code, QStringLiteral("ErrorIB")).toInt(), 0x00090000);  // flow bits cleared
@@ -176,7 +176,7 @@ TEST_F(DravelWriterTest, ARefusedChannelWriteUndoesTheWholeHeatSystem)
     d.Instant[0] = 42.0f;
     m.formula = true;
     d.SchemeIndex = 2;
-    EXPECT_THROW(writer->Save_DV(code, SavePollData), SaveAborted);
+    EXPECT_THROW(writer->saveRow(code, SavePollData), SaveAborted);
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked.first().text, QStringLiteral("ADOTable3PostError"));
     EXPECT_DOUBLE_EQ(state(code, QStringLiteral("W")).toDouble(), 5.5);
@@ -188,7 +188,7 @@ TEST_F(DravelWriterTest, ARefusedStateWriteAbortsWithoutAMessage)
     makeRows();
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Сост_сч\""
                         " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    EXPECT_THROW(writer->Save_DV(code, SaveNoAnswer), SaveAborted);
+    EXPECT_THROW(writer->saveRow(code, SaveNoAnswer), SaveAborted);
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 

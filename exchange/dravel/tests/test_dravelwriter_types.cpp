@@ -1,4 +1,4 @@
-// The SQLite types and bytes Save_DV stores: readers rely on integers as INTEGER,
+// The SQLite types and bytes saveRow stores: readers rely on integers as INTEGER,
 // doubles as REAL, flags as INTEGER 0/1, texts as UTF-8 TEXT and cleared fields as NULL.
 #include "dravelfixture.h"
 
@@ -37,7 +37,7 @@ protected:
         d.BlockDn[0] = 50;
         d.RvlCount = 1;
         d.RvlAddress[0] = 77;
-        writer->Save_DV(code, SavePollData);
+        writer->saveRow(code, SavePollData);
     }
 };
 
@@ -83,19 +83,19 @@ TEST_F(DravelWriterTypesTest, EachValueKeepsItsSqliteTypeAndBytes)
 
 TEST_F(DravelWriterTypesTest, TheFailureMarkIsTheIntegerOne)
 {
-    writer->Save_DV(code, SavePollData);
-    writer->Save_DV(code, SaveNoAnswer);
+    writer->saveRow(code, SavePollData);
+    writer->saveRow(code, SaveNoAnswer);
     EXPECT_EQ(stored(States, StateKey, "ошибки", "typeof"), QStringLiteral("integer"));
     EXPECT_EQ(stored(States, StateKey, "ошибки", "quote"), QStringLiteral("1"));
 }
 
 TEST_F(DravelWriterTypesTest, WritesGoOnAfterTheConnectionIsClosedAndOpenedAgain)
 {
-    writer->Save_DV(code, SaveNoAnswer);
+    writer->saveRow(code, SaveNoAnswer);
     QSqlDatabase connection = ctx->database();
     connection.close();
     ASSERT_TRUE(connection.open());
-    writer->Save_DV(code, SavePollData);
+    writer->saveRow(code, SavePollData);
     EXPECT_EQ(stored(States, StateKey, "ошибки", "quote"), QStringLiteral("0"));
 }
 

@@ -415,7 +415,7 @@ TEST_F(PollCycleTest, HeadsThatAreNotWatchedAreNotAskedUntilOneIsSwitchedOn)
 TEST_F(PollCycleTest, ImpulseHeadsBehindAModemShareACallAndAFailedDialEndsTheWalk)
 {
     constexpr qint32 Unit = 55555555;
-    constexpr int ModemPort = 8;
+    constexpr int callPort = 8;
     sim::HayesModemFront modem(9600);
     auto unit = std::make_shared<sim::DravelMeter>(Unit);
     unit->setInputs(1);
@@ -423,17 +423,17 @@ TEST_F(PollCycleTest, ImpulseHeadsBehindAModemShareACallAndAFailedDialEndsTheWal
     modem.setPhoneNumber(QStringLiteral("5551234"));   // any other number gets NO CARRIER
     QString error;
     ASSERT_TRUE(modem.start(&error)) << error.toStdString();
-    extraPorts = QStringLiteral("COM%1=%2\r\n").arg(ModemPort).arg(modem.slavePath());
+    extraPorts = QStringLiteral("COM%1=%2\r\n").arg(callPort).arg(modem.slavePath());
 
     addRow(MeterB, 0, false);
     const QString heads = QStringLiteral(
         "INSERT INTO \"Список_ИБ\" (\"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\", \"Ду\","
         " \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"Telephon\", \"Значение\")"
         " VALUES (?, 1, ?, 16777216, 1, 0, ?, 1, 1, '127.0.0.1', 0, 0, ?, 7)");
-    exec(heads, {1, Unit, ModemPort, QStringLiteral("555-12-34")});
-    exec(heads, {2, Unit, ModemPort, QStringLiteral("555-12-34")});
-    exec(heads, {3, Unit, ModemPort, QStringLiteral("555-99-99")});
-    exec(heads, {4, Unit, ModemPort, QStringLiteral("555-12-34")});
+    exec(heads, {1, Unit, callPort, QStringLiteral("555-12-34")});
+    exec(heads, {2, Unit, callPort, QStringLiteral("555-12-34")});
+    exec(heads, {3, Unit, callPort, QStringLiteral("555-99-99")});
+    exec(heads, {4, Unit, callPort, QStringLiteral("555-12-34")});
     startEngine();
     cycle();
     modem.stop();

@@ -33,8 +33,8 @@ public:
     explicit FakePoller(ExchangeContext &ctx, QVector<PollCall> &calls) : ctx_(ctx), calls_(calls) {}
     int poll(const ObjectRow &row) override
     {
-        calls_.append({row.Number, row.Nk, ctx_.link().CurrentLink.ComPort,
-                       ctx_.link().CurrentLink.Protocol});
+        calls_.append({row.Number, row.Nk, ctx_.link().settings.comPort,
+                       ctx_.link().settings.serialProtocol});
         if (duringPoll) {
             auto hook = duringPoll;
             if (onceOnly)
@@ -50,7 +50,7 @@ public:
     void readArchive(qint32 number, int request) override
     {
         reads.append({number, request});
-        readLink = ctx_.link().CurrentLink;
+        readLink = ctx_.link().settings;
         if (duringRead)
             duringRead();
         ctx_.flags().ArchiveResult = ctx_.flags().StopRequested ? 2 : readResult;

@@ -107,19 +107,19 @@ TEST_F(EngineFixture, CollectorRequestDuringACycleLeavesThePolledRowsLinkAlone)
     const uint32_t bits = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, true);
     dravel->duringPoll = [&] {
         send(WM_ARCHIVE_READ, bits, 20);
-        const LinkSettings &link = engine->link().CurrentLink;
-        EXPECT_EQ(link.Protocol, 0);
-        EXPECT_EQ(link.ComPort, 0);
+        const LinkSettings &link = engine->link().settings;
+        EXPECT_EQ(link.serialProtocol, 0);
+        EXPECT_EQ(link.comPort, 0);
         EXPECT_FALSE(engine->flags().LinkPreset);
         EXPECT_FALSE(engine->flags().CollectorArchive);
     };
     cycle();
     ASSERT_EQ(dravel->reads.size(), 1);
     // The read gets the collector link: no echo, no modem, 57600 Bd, the collector's port.
-    EXPECT_EQ(dravel->readLink.Protocol, 1);
-    EXPECT_EQ(dravel->readLink.Modem, 0);
-    EXPECT_EQ(dravel->readLink.ArhivRate, 3);
-    EXPECT_EQ(dravel->readLink.ComPort, 4);
+    EXPECT_EQ(dravel->readLink.serialProtocol, 1);
+    EXPECT_EQ(dravel->readLink.modemType, 0);
+    EXPECT_EQ(dravel->readLink.archiveSpeedIndex, 3);
+    EXPECT_EQ(dravel->readLink.comPort, 4);
     EXPECT_TRUE(engine->flags().CollectorArchive);
     EXPECT_TRUE(engine->flags().ArchiveOptions.collector);
 }
@@ -202,7 +202,7 @@ TEST_F(EngineFixture, CollectorCommands)
     EXPECT_EQ(services.deleted, 555);
 
     posted.clear();
-    engine->link().CurrentMeterNumber = 9000123;
+    engine->link().meterNumber = 9000123;
     send(WM_COLLECTOR, 32, 0);
     EXPECT_EQ(posted, (QList<Posted>{{WM_COLLECTOR, 160, 9000123}}));
 

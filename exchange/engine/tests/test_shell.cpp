@@ -74,7 +74,7 @@ TEST_F(EngineFixture, DebugSettingLastsOneRun)
     }
     startEngine();
     EXPECT_EQ(engine->settings().Period, 30);
-    EXPECT_EQ(engine->link().AnswerCycles, 150);
+    EXPECT_EQ(engine->link().answerTurns, 150);
     engine->log().trace(QStringLiteral("-> "), QByteArray("\x01\xAB", 2));
     EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("-> 01 AB ")));
     engine->shutdown();

@@ -59,10 +59,10 @@ protected:
         QString error;
         ASSERT_TRUE(front->start(&error)) << error.toStdString();
         ctx.link_.comPortMap().set(ComPort, front->slavePath());
-        ctx.link_.CurrentLink.ComPort = ComPort;
-        ctx.link_.CurrentLink.Protocol = 1;
-        ctx.link_.AnswerCycles = 0;
-        ASSERT_EQ(ctx.link_.Open_ComPort(9600), 0);
+        ctx.link_.settings.comPort = ComPort;
+        ctx.link_.settings.serialProtocol = 1;
+        ctx.link_.answerTurns = 0;
+        ASSERT_EQ(ctx.link_.openComPort(9600), 0);
     }
 
     QSqlQuery query(const QString &sql, const QVariantList &values = {}) { return database.exec(sql, values); }
@@ -91,8 +91,8 @@ protected:
         row.Number = number;
         row.Nk = QStringLiteral("1");
         row.Type = type;
-        row.link.ComPort = ComPort;
-        row.link.Protocol = 1;
+        row.link.comPort = ComPort;
+        row.link.serialProtocol = 1;
         row.TypeName = type == 2 ? QStringLiteral("КМ-5") : QStringLiteral("ТЭМ-106");
         return row;
     }

@@ -76,7 +76,7 @@ struct Km5Archive : FamilyTest {
     {
         ctx.flags_.ArchivePending = fromWorkstation;
         km5::Km5ArchiveReader reader(ctx);
-        reader.Read_ArhivKM(qint32(MeterNumber), request);
+        reader.readArchive(qint32(MeterNumber), request);
         EXPECT_FALSE(ctx.flags_.StopRequested);
         return ctx.flags_.ArchiveResult;
     }

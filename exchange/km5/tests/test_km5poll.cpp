@@ -31,7 +31,7 @@ struct Km5Poll : FamilyTest {
     int poll()
     {
         poller.resetPollState();
-        ctx.link_.CurrentMeterNumber = MeterNumber;
+        ctx.link_.meterNumber = MeterNumber;
         return poller.poll(row);
     }
     double field(const char *name) { return stateField(row.code, QString::fromUtf8(name)).toDouble(); }
@@ -214,14 +214,14 @@ TEST_F(Km5Poll, VersionOnlyMeterWritesNothing)
 TEST_F(Km5Poll, LaterRequestsGoToTheNumberTheMeterAnswersWith)
 {
     poller.resetPollState();
-    ctx.link_.CurrentMeterNumber = protocol::UniversalMeterNumber;
-    EXPECT_EQ(poller.Poll_KM(), PollComplete);
+    ctx.link_.meterNumber = protocol::UniversalMeterNumber;
+    EXPECT_EQ(poller.pollMeter(), PollComplete);
     const QList<QByteArray> requests = meter->requests();
     ASSERT_EQ(requests.size(), 47);
     EXPECT_EQ(requests.first().left(4), QByteArray::fromHex("51525354"));
     for (int k = 1; k < requests.size(); ++k)
         EXPECT_EQ(requests.at(k).left(4), QByteArray::fromHex("78563412")) << k;
-    EXPECT_EQ(ctx.link_.CurrentMeterNumber, MeterNumber);
+    EXPECT_EQ(ctx.link_.meterNumber, MeterNumber);
 }
 
 } // namespace

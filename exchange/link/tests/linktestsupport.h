@@ -1,14 +1,20 @@
 #pragma once
 // Shared pieces of the link tests: a manual clock (no test waits out a real
 // protocol pause), a scripted prompter, a private message-bus folder, and the
-// hand-built frames the simulated meters must answer with.
+// hand-built frames the simulated meters must answer with. The link is driven
+// through the families' framing, as the pollers drive it.
+#include "exchange/dravel/dravelframing.h"
+#include "exchange/km5/km5framing.h"
 #include "exchange/link/meterlink.h"
+#include "exchange/tem106/tem106framing.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/requestframe.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace linktest {
@@ -24,12 +30,12 @@ inline QByteArray versionAnswer()
 
 inline QByteArray bufferBytes(const exchange::MeterLink &link, int from, int count)
 {
-    return QByteArray(reinterpret_cast<const char *>(link.AnswerBuffer.data()) + from, count);
+    return QByteArray(reinterpret_cast<const char *>(link.received()) + from, count);
 }
 
 inline QByteArray requestBytes(const exchange::MeterLink &link, int count = 16)
 {
-    return QByteArray(reinterpret_cast<const char *>(link.RequestBuffer.data()), count);
+    return link.requestBytes(count);
 }
 
 // Installs a manual clock, a scripted prompter and a private bus folder for one test.

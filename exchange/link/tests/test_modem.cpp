@@ -31,16 +31,16 @@ struct ModemLine : LinkTest {
         QString error;
         ASSERT_TRUE(modem.start(&error)) << error.toStdString();
         link.comPortMap().set(ComPort, modem.slavePath());
-        link.CurrentLink.ComPort = ComPort;
-        link.CurrentLink.Protocol = 1;
-        link.CurrentLink.Modem = modemType;
-        link.AnswerCycles = 2;
-        link.CurrentMeterNumber = MeterNumber;
+        link.settings.comPort = ComPort;
+        link.settings.serialProtocol = 1;
+        link.settings.modemType = modemType;
+        link.answerTurns = 2;
+        link.meterNumber = MeterNumber;
     }
     int readVersion()
     {
-        link.Make_Request(protocol::CMD_VERSION);
-        return link.Read_Page(16, 32, FamilyDravel);
+        link.makeRequest(protocol::CMD_VERSION);
+        return dravel::readAnswer(link, 16, 32);
     }
 
     MeterLink link{log};
@@ -51,12 +51,12 @@ struct ModemLine : LinkTest {
 TEST_F(ModemLine, DialReadLoseCarrierRedialAndHangUp)
 {
     start(1);
-    ASSERT_EQ(link.Open_ComPort(19200), 0);
+    ASSERT_EQ(link.openComPort(19200), 0);
     EXPECT_EQ(link.port(ComPort)->speed(), 9600);   // a modem line always runs at 9600
-    EXPECT_EQ(link.modem().ModemInitState, 1);
+    EXPECT_EQ(link.modem().initState, 1);
 
-    ASSERT_TRUE(link.modem().Call_Modem(QStringLiteral("8-017-555-12-34")));
-    link.modem().ModemCall = 1;
+    ASSERT_TRUE(link.modem().dial(QStringLiteral("8-017-555-12-34")));
+    link.modem().callState = 1;
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 0, 16), versionAnswer());
 
@@ -67,10 +67,10 @@ TEST_F(ModemLine, DialReadLoseCarrierRedialAndHangUp)
     EXPECT_TRUE(modem.online());
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
 
-    link.modem().HangUp_Modem();
+    link.modem().hangUp();
     EXPECT_FALSE(modem.online());
-    EXPECT_EQ(link.modem().ModemCall, 0);
-    EXPECT_TRUE(link.modem().DialedPhone.isEmpty());
+    EXPECT_EQ(link.modem().callState, 0);
+    EXPECT_TRUE(link.modem().dialledPhone.isEmpty());
 
     EXPECT_EQ(modem.log(), (QStringList{
                                QStringLiteral("AT&N70"),
@@ -101,9 +101,9 @@ TEST_F(ModemLine, InitialisationCommandsByType)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         modem.clearLog();
-        link.CurrentLink.Modem = c.type;
-        link.modem().ModemInitState = 0;
-        ASSERT_EQ(link.Open_ComPort(9600), 0);
+        link.settings.modemType = c.type;
+        link.modem().initState = 0;
+        ASSERT_EQ(link.openComPort(9600), 0);
         EXPECT_EQ(modem.log(), c.commands);
         link.closeAllPorts();
     }
@@ -113,9 +113,9 @@ TEST_F(ModemLine, ModemAnsweringErrorIsTriedThreeTimesThenThePortCloses)
 {
     start(1);
     modem.setErrorCommands({QStringLiteral("&N70")});
-    EXPECT_EQ(link.Open_ComPort(9600), 1);
+    EXPECT_EQ(link.openComPort(9600), 1);
     EXPECT_FALSE(link.isPortOpen(ComPort));
-    EXPECT_EQ(link.modem().ModemInitState, 0);
+    EXPECT_EQ(link.modem().initState, 0);
     EXPECT_EQ(log.memo, (QStringList{QStringLiteral("Modem not found: ERROR"),
                                      QStringLiteral("Modem not found: ERROR"),
                                      QStringLiteral("Modem not found: ERROR"),
@@ -127,20 +127,20 @@ TEST_F(ModemLine, InitialisationWaitsForPolling)
 {
     start(1);
     link.pollingEnabled = [] { return false; };
-    EXPECT_EQ(link.Open_ComPort(9600), 1);
+    EXPECT_EQ(link.openComPort(9600), 1);
     EXPECT_TRUE(modem.log().isEmpty());
 }
 
 TEST_F(ModemLine, RefusedDialIsTriedThreeTimes)
 {
     start(1);
-    ASSERT_EQ(link.Open_ComPort(9600), 0);
+    ASSERT_EQ(link.openComPort(9600), 0);
     modem.clearLog();
     modem.refuseDials(3);
-    EXPECT_FALSE(link.modem().Call_Modem(QStringLiteral("5551234")));
+    EXPECT_FALSE(link.modem().dial(QStringLiteral("5551234")));
     EXPECT_EQ(modem.log().count(QStringLiteral("ATD5551234")), 3);
     modem.refuseDials(2);
-    EXPECT_TRUE(link.modem().Call_Modem(QStringLiteral("5551234")));
+    EXPECT_TRUE(link.modem().dial(QStringLiteral("5551234")));
 }
 
 TEST_F(ModemLine, PhoneNumberKeepsDialCharactersOnly)
@@ -152,9 +152,9 @@ TEST_F(ModemLine, PhoneNumberKeepsDialCharactersOnly)
             << c.phone;
 
     start(1);
-    ASSERT_EQ(link.Open_ComPort(9600), 0);
+    ASSERT_EQ(link.openComPort(9600), 0);
     modem.clearLog();
-    EXPECT_FALSE(link.modem().Call_Modem(QStringLiteral("нет номера")));
+    EXPECT_FALSE(link.modem().dial(QStringLiteral("нет номера")));
     EXPECT_TRUE(modem.log().isEmpty());
 }
 
@@ -194,9 +194,9 @@ TEST_F(LinkTest, ReplySplitAcrossReadsIsStillFound)
     });
     MeterLink link(log);
     link.comPortMap().set(ComPort, QString::fromLatin1(name));
-    link.CurrentLink.ComPort = ComPort;
-    ASSERT_EQ(link.Open_ComPort(9600), 0);
-    EXPECT_EQ(link.modem().Write_Modem(QStringLiteral("AT\r\n"), 50, 2), QStringLiteral("OK"));
+    link.settings.comPort = ComPort;
+    ASSERT_EQ(link.openComPort(9600), 0);
+    EXPECT_EQ(link.modem().sendCommand(QStringLiteral("AT\r\n"), 50, 2), QStringLiteral("OK"));
     stop = true;
     peer.join();
     link.closeAllPorts();

@@ -2,6 +2,7 @@
 // adapters' announcements forwarded to the workstation's window.
 #include "exchange/link/tests/linktestsupport.h"
 
+#include "platform/clock.h"
 #include "platform/messagebus.h"
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
@@ -67,15 +68,15 @@ struct UdpAdapter : LinkTest {
         front.addDevice(meter);
         QString error;
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
-        link.CurrentLink.ComPort = 0;
-        link.CurrentLink.IpProtocol = 0;
-        link.AnswerStart = 16;
+        link.settings.comPort = 0;
+        link.settings.ipProtocol = 0;
+        link.setAnswerStart(16);
         link.setUdpRemote(QStringLiteral("127.0.0.2"), front.port());
         link.setUdpLocalPort(0);
-        link.CurrentMeterNumber = MeterNumber;
-        link.Make_Request(protocol::CMD_VERSION);
+        link.meterNumber = MeterNumber;
+        link.makeRequest(protocol::CMD_VERSION);
     }
-    int readVersion() { return link.Read_Page(16, VersionReplySpan, FamilyDravel); }
+    int readVersion() { return dravel::readAnswer(link, 16, VersionReplySpan); }
 
     MeterLink link{log};
     sim::AdapterUdpFront front{QStringLiteral("127.0.0.2")};
@@ -87,11 +88,11 @@ TEST_F(UdpAdapter, AnswerLandsBehindThe16ByteArea)
 {
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
-    EXPECT_EQ(link.UdpBytesReceived, 16);
+    EXPECT_EQ(link.datagramBytes(), 16);
 
     // The adapter's own mode command, addressed to its number.
-    link.CurrentMeterNumber = AdapterNumber;
-    link.Make_Request(protocol::CMD_CONTROL, 4, 1);
+    link.meterNumber = AdapterNumber;
+    link.makeRequest(protocol::CMD_CONTROL, 4, 1);
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(adapter->mode(), 1);
 }
@@ -124,10 +125,11 @@ TEST_F(UdpAdapter, ForeignAnswerAloneTimesOut)
         foreign.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort);
     });
     meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
-    link.AnswerBuffer.fill(0xEE);
+    const QByteArray filler(MeterLink::AnswerBufferSize, '\xEE');
+    link.storeReceived(reinterpret_cast<const quint8 *>(filler.constData()), int(filler.size()));
     const qint64 before = clock.tickMs();
     EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
-    EXPECT_GE(clock.tickMs() - before, link.UdpTimeout);
+    EXPECT_GE(clock.tickMs() - before, link.udpTimeoutMs());
     EXPECT_EQ(bufferBytes(link, 16, 16), QByteArray(16, '\xEE'));
     EXPECT_EQ(log.memo.last(), QStringLiteral("Error: UDP_Read_PageDV() 0 bytes read"));
 }
@@ -172,7 +174,7 @@ TEST_F(UdpAdapter, AnswerQueuedBeforeTheRequestIsNotTakenForIt)
         ASSERT_TRUE(front.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort));
         if (pumpFirst)
             link.pumpBeforeExchange();
-        link.Make_Request(protocol::CMD_VERSION);
+        link.makeRequest(protocol::CMD_VERSION);
         ASSERT_EQ(readVersion(), protocol::ExchangeOk);
         EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
     }
@@ -189,7 +191,7 @@ TEST_F(UdpAdapter, AnnouncementsBetweenExchangesAreHandledByThePump)
         QElapsedTimer waited;
         waited.start();
         while (log.memo.count(line) < n && waited.elapsed() < 5000)
-            link.pumpMessages();
+            currentClock().sleepMs(0);
         EXPECT_EQ(log.memo.count(line), n);
     }
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
@@ -204,21 +206,21 @@ TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
     QString error;
     ASSERT_TRUE(other.start(&error)) << error.toStdString();
     link.setUdpRemote(QStringLiteral("127.0.0.5"), other.port());
-    link.CurrentMeterNumber = 55;
-    link.Make_Request(protocol::CMD_READ_BLOCK, 0, 0, 60);
-    EXPECT_EQ(link.Read_Page(16, 72 + 16, FamilyDravel), protocol::ExchangeOk);
-    EXPECT_EQ(link.UdpBytesReceived, 16);
+    link.meterNumber = 55;
+    link.makeRequest(protocol::CMD_READ_BLOCK, 0, 0, 60);
+    EXPECT_EQ(dravel::readAnswer(link, 16, 72 + 16), protocol::ExchangeOk);
+    EXPECT_EQ(link.datagramBytes(), 16);
 }
 
 TEST_F(UdpAdapter, WrongAnswersGiveTheirResultsAndTimeouts)
 {
     meter->queueFaults([] { sim::Faults f; f.otherCommand = true; return f; }());
     EXPECT_EQ(readVersion(), protocol::ExchangeOtherCommand);
-    EXPECT_EQ(link.UdpTimeout, 2500);
+    EXPECT_EQ(link.udpTimeoutMs(), 2500);
     meter->queueFaults([] { sim::Faults f; f.badCheck = true; return f; }());
     EXPECT_EQ(readVersion(), protocol::ExchangeBadCheck);
     EXPECT_EQ(log.memo.last(), QStringLiteral("Ошибка КС"));
-    EXPECT_EQ(link.UdpTimeout, 1000);
+    EXPECT_EQ(link.udpTimeoutMs(), 1000);
     EXPECT_EQ(readVersion(), protocol::ExchangeOk);
 }
 
@@ -253,14 +255,14 @@ struct TcpAdapter : LinkTest {
         front.addDevice(meter);
         QString error;
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
-        link.CurrentLink.ComPort = 0;
-        link.CurrentLink.IpProtocol = 1;
-        link.AnswerStart = 16;
+        link.settings.comPort = 0;
+        link.settings.ipProtocol = 1;
+        link.setAnswerStart(16);
         link.setTcpRemote(QStringLiteral("127.0.0.4"), front.port());
-        link.CurrentMeterNumber = MeterNumber;
-        link.Make_Request(protocol::CMD_VERSION);
+        link.meterNumber = MeterNumber;
+        link.makeRequest(protocol::CMD_VERSION);
     }
-    int readVersion() { return link.Read_Page(16, VersionReplySpan, FamilyDravel); }
+    int readVersion() { return dravel::readAnswer(link, 16, VersionReplySpan); }
 
     MeterLink link{log};
     sim::TcpFront front{QStringLiteral("127.0.0.4")};
@@ -279,8 +281,8 @@ TEST_F(TcpAdapter, AnswerInPiecesIsGathered)
     EXPECT_TRUE(link.tcpConnected());
 
     // The adapter in front of the meter takes its mode command on the same connection.
-    link.CurrentMeterNumber = AdapterNumber;
-    link.Make_Request(protocol::CMD_CONTROL, 4, 0);
+    link.meterNumber = AdapterNumber;
+    link.makeRequest(protocol::CMD_CONTROL, 4, 0);
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(adapter->mode(), 0);
 }
@@ -305,7 +307,7 @@ TEST_F(TcpAdapter, StaleBytesAreDroppedBeforeTheNextRequest)
     // The second copy of the version answer is still queued; the Flash request must
     // not take it for its answer.
     meter->duplicate = false;
-    link.Make_Request(protocol::CMD_FLASH_STATUS);
+    link.makeRequest(protocol::CMD_FLASH_STATUS);
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(link.answerByte(4), protocol::CMD_FLASH_STATUS);
 }
@@ -313,9 +315,9 @@ TEST_F(TcpAdapter, StaleBytesAreDroppedBeforeTheNextRequest)
 TEST_F(TcpAdapter, ShortAnswerNamingAnotherCommandEndsTheWaitAtOnce)
 {
     meter->setFaults([] { sim::Faults f; f.otherCommand = true; return f; }());
-    link.Make_Request(protocol::CMD_READ_BLOCK, 0, 0, 60);
+    link.makeRequest(protocol::CMD_READ_BLOCK, 0, 0, 60);
     const qint64 before = clock.tickMs();
-    EXPECT_EQ(link.Read_Page(16, 72 + 16, FamilyDravel), protocol::ExchangeOtherCommand);
+    EXPECT_EQ(dravel::readAnswer(link, 16, 72 + 16), protocol::ExchangeOtherCommand);
     EXPECT_LT(clock.tickMs() - before, 5000);   // well before the 10 s gathering ends
     EXPECT_EQ(log.memo.last(), QStringLiteral("Busy resource:"));
 }
@@ -334,13 +336,13 @@ TEST_F(TcpAdapter, SilenceAndBadCheckGiveTheirResults)
 
 TEST(AdapterNumbers, FormatAndParse)
 {
-    EXPECT_EQ(Format_AdapterNumber(0x23, 0x01, 0x00, 0x09), QStringLiteral("09000123"));
-    EXPECT_EQ(Format_AdapterNumber(0x78, 0x56, 0x34, 0x12), QStringLiteral("12345678"));
+    EXPECT_EQ(adapterNumberText(0x23, 0x01, 0x00, 0x09), QStringLiteral("09000123"));
+    EXPECT_EQ(adapterNumberText(0x78, 0x56, 0x34, 0x12), QStringLiteral("12345678"));
     struct Case { const char *text; quint32 value; };
     for (const Case &c : {Case{"10.0.1.5", 0x0A000105u}, Case{"127.0.0.2", 0x7F000002u},
                           Case{"192.168.1.200", 0xC0A801C8u}, Case{"1.2.3", 0x01020300u},
                           Case{"300.1.1.1", 0x2C010101u}})
-        EXPECT_EQ(quint32(Parse_IpAddress(QString::fromLatin1(c.text))), c.value) << c.text;
+        EXPECT_EQ(quint32(ipv4Value(QString::fromLatin1(c.text))), c.value) << c.text;
 }
 
 } // namespace

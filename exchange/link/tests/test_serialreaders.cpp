@@ -25,14 +25,14 @@ struct DravelOnPty : LinkTest {
         QString error;
         ASSERT_TRUE(front->start(&error)) << error.toStdString();
         link.comPortMap().set(ComPort, front->slavePath());
-        link.CurrentLink.ComPort = ComPort;
-        link.CurrentLink.Protocol = rsCanEcho ? 0 : 1;
-        link.AnswerCycles = 2;
-        ASSERT_EQ(link.Open_ComPort(9600), 0);
-        link.CurrentMeterNumber = MeterNumber;
-        link.Make_Request(protocol::CMD_VERSION);
+        link.settings.comPort = ComPort;
+        link.settings.serialProtocol = rsCanEcho ? 0 : 1;
+        link.answerTurns = 2;
+        ASSERT_EQ(link.openComPort(9600), 0);
+        link.meterNumber = MeterNumber;
+        link.makeRequest(protocol::CMD_VERSION);
     }
-    int readVersion() { return link.Read_Page(16, VersionReplySpan, FamilyDravel); }
+    int readVersion() { return dravel::readAnswer(link, 16, VersionReplySpan); }
 
     MeterLink link{log};
     std::unique_ptr<sim::PtyFront> front;
@@ -42,7 +42,7 @@ struct DravelOnPty : LinkTest {
 TEST_F(DravelOnPty, RsCanAnswerFollowsItsEchoAtByte16)
 {
     start(true);
-    EXPECT_EQ(link.AnswerStart, 16);
+    EXPECT_EQ(link.answerStart(), 16);
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 0, 16), requestBytes(link));
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
@@ -52,7 +52,7 @@ TEST_F(DravelOnPty, RsCanAnswerFollowsItsEchoAtByte16)
 TEST_F(DravelOnPty, Rs232AnswerStandsAtByte0)
 {
     start(false);
-    EXPECT_EQ(link.AnswerStart, 0);
+    EXPECT_EQ(link.answerStart(), 0);
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 0, 16), versionAnswer());
 }
@@ -73,7 +73,7 @@ TEST_F(DravelOnPty, NoiseAndSplitDeliveryAreSkippedAndGathered)
         start(c.echo);
         meter->setFaults(c.faults);
         ASSERT_EQ(readVersion(), protocol::ExchangeOk);
-        EXPECT_EQ(bufferBytes(link, link.AnswerStart, 16), versionAnswer());
+        EXPECT_EQ(bufferBytes(link, link.answerStart(), 16), versionAnswer());
         link.closeAllPorts();
         front.reset();
     }
@@ -82,8 +82,8 @@ TEST_F(DravelOnPty, NoiseAndSplitDeliveryAreSkippedAndGathered)
 TEST_F(DravelOnPty, UniversalNumberTakesTheAnswerFromTheStart)
 {
     start(false);
-    link.CurrentMeterNumber = protocol::UniversalMeterNumber;
-    link.Make_Request(protocol::CMD_VERSION);
+    link.meterNumber = protocol::UniversalMeterNumber;
+    link.makeRequest(protocol::CMD_VERSION);
     EXPECT_EQ(requestBytes(link, 4), QByteArray::fromHex("51525354"));
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     // The meter names itself.
@@ -97,7 +97,7 @@ TEST_F(DravelOnPty, SilentMeterGivesNoAnswerAfterItsTurns)
     const qint64 before = clock.tickMs();
     EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
     // AnswerCycles + 11 read turns of about L + 1 ms each (L = 16 without the echo area).
-    const qint64 turns = link.AnswerCycles + 11;
+    const qint64 turns = link.answerTurns + 11;
     const qint64 elapsed = clock.tickMs() - before;
     EXPECT_GE(elapsed, turns * 17);
     EXPECT_LT(elapsed, (turns + 1) * 17);
@@ -157,9 +157,9 @@ TEST_F(DravelOnPty, PortStaysOpenAndKeepsItsSettings)
     start(true);
     ASSERT_TRUE(link.isPortOpen(ComPort));
     // Another row on the same port with RS-232 only changes where the answer lies.
-    link.CurrentLink.Protocol = 1;
-    EXPECT_EQ(link.Open_ComPort(19200), 0);
-    EXPECT_EQ(link.AnswerStart, 0);
+    link.settings.serialProtocol = 1;
+    EXPECT_EQ(link.openComPort(19200), 0);
+    EXPECT_EQ(link.answerStart(), 0);
     EXPECT_EQ(link.port(ComPort)->speed(), 9600);
     link.closeAllPortsChecked();
     EXPECT_FALSE(link.isPortOpen(ComPort));
@@ -170,8 +170,8 @@ TEST_F(LinkTest, PortThatCannotBeOpenedIsLogged)
 {
     MeterLink link(log);
     link.comPortMap().set(12, QStringLiteral("/nonexistent/tty12"));
-    link.CurrentLink.ComPort = 12;
-    EXPECT_EQ(link.Open_ComPort(9600), 1);
+    link.settings.comPort = 12;
+    EXPECT_EQ(link.openComPort(9600), 1);
     EXPECT_EQ(log.memo, QStringList{QStringLiteral("Ошибка инициализации порта COM12")});
     EXPECT_EQ(MeterLink::portName(9), QStringLiteral("COM9"));
     EXPECT_EQ(MeterLink::portName(12), QStringLiteral("\\\\.\\COM12"));
@@ -226,10 +226,10 @@ struct SerialFamilies : LinkTest {
         QString error;
         ASSERT_TRUE(front->start(&error)) << error.toStdString();
         link.comPortMap().set(ComPort, front->slavePath());
-        link.CurrentLink.ComPort = ComPort;
-        link.CurrentLink.Protocol = 1;
-        link.AnswerCycles = 2;
-        ASSERT_EQ(link.Open_ComPort(9600), 0);
+        link.settings.comPort = ComPort;
+        link.settings.serialProtocol = 1;
+        link.answerTurns = 2;
+        ASSERT_EQ(link.openComPort(9600), 0);
     }
     MeterLink link{log};
     std::unique_ptr<sim::PtyFront> front;
@@ -238,23 +238,23 @@ struct SerialFamilies : LinkTest {
 TEST_F(SerialFamilies, Km5AnswerIsCheckedFromByte0)
 {
     start(std::make_shared<Km5Meter>(MeterNumber, 24));
-    link.CurrentMeterNumber = MeterNumber;
-    link.Make_Request(8);
-    ASSERT_EQ(link.Read_Page(16, 24, FamilyKm5), protocol::ExchangeOk);
+    link.meterNumber = MeterNumber;
+    link.makeRequest(8);
+    ASSERT_EQ(km5::readAnswer(link, 24), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 0, 5), requestBytes(link, 5));
     // Command 8 keeps a read constant of 100 ms on the port afterwards.
     EXPECT_EQ(link.port(ComPort)->timeouts().constant, 100u);
-    link.Make_Request(95);
-    ASSERT_EQ(link.Read_Page(16, 24, FamilyKm5), protocol::ExchangeOk);
+    link.makeRequest(95);
+    ASSERT_EQ(km5::readAnswer(link, 24), protocol::ExchangeOk);
     EXPECT_EQ(link.port(ComPort)->timeouts().constant, 800u);
 }
 
 TEST_F(SerialFamilies, Km5ShortFirstReadIsNoAnswer)
 {
     start(std::make_shared<Km5Meter>(MeterNumber, 5));
-    link.CurrentMeterNumber = MeterNumber;
-    link.Make_Request(8);
-    EXPECT_EQ(link.Read_Page(16, 24, FamilyKm5), protocol::ExchangeNoAnswer);
+    link.meterNumber = MeterNumber;
+    link.makeRequest(8);
+    EXPECT_EQ(km5::readAnswer(link, 24), protocol::ExchangeNoAnswer);
     EXPECT_EQ(log.memo.last(), QStringLiteral("No answer"));
 }
 
@@ -263,21 +263,26 @@ TEST_F(SerialFamilies, Tem106AnswerSumsToZero)
     auto meter = std::make_shared<Tem106Meter>();
     start(meter);
     const QByteArray request = QByteArray::fromHex("010203040506");
-    std::copy(request.cbegin(), request.cend(), link.RequestBuffer.begin());
-    ASSERT_EQ(link.Read_Page(6, 10, FamilyTem106), protocol::ExchangeOk);
+    link.setRequest(request);
+    ASSERT_EQ(tem106::readAnswer(link, 6, 10), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 0, 2), QByteArray::fromHex("5501"));
     meter->corrupt = true;
-    EXPECT_EQ(link.Read_Page(6, 10, FamilyTem106), protocol::ExchangeBadCheck);
+    EXPECT_EQ(tem106::readAnswer(link, 6, 10), protocol::ExchangeBadCheck);
     EXPECT_EQ(log.memo.last(), QStringLiteral("Ошибка КС"));
 }
 
 TEST_F(SerialFamilies, ReaderOnClosedPortFails)
 {
     MeterLink other(log);
-    other.CurrentLink.ComPort = 77;
-    other.Make_Request(0);
-    for (int family : {FamilyDravel, FamilyKm5, FamilyTem106})
-        EXPECT_EQ(other.Read_Page(16, 32, family), protocol::ExchangeNoAnswer) << family;
+    other.settings.comPort = 77;
+    other.makeRequest(0);
+    const std::pair<int, std::function<int()>> readers[] = {
+        {FamilyDravel, [&] { return dravel::readAnswer(other, 16, 32); }},
+        {FamilyKm5, [&] { return km5::readAnswer(other, 32); }},
+        {FamilyTem106, [&] { return tem106::readAnswer(other, 16, 32); }},
+    };
+    for (const auto &[family, read] : readers)
+        EXPECT_EQ(read(), protocol::ExchangeNoAnswer) << family;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ protected:
         clock.stepMs = 4;
         setClock(&clock);
         setPrompter(&prompts);
-        ctx.link().AnswerCycles = 3;
+        ctx.link().answerTurns = 3;
         // No test touches the machine's own serial ports.
         for (int n = 1; n < exchange::MeterLink::PortCount; ++n)
             addMissingLine(n);

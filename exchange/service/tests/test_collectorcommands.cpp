@@ -72,7 +72,7 @@ TEST_F(CollectorCommands, ListReadFindsTheCollectorByItsModelLetterAndReadsThirt
 
     EXPECT_EQ(commands.CollectorNumber(), CollectorNumber);
     EXPECT_EQ(commands.collectorPort(), 2);
-    EXPECT_EQ(ctx.link().CurrentMeterNumber, CollectorNumber);
+    EXPECT_EQ(ctx.link().meterNumber, CollectorNumber);
     EXPECT_EQ(commands.unitCount(), 13);
     for (int k = 1; k <= 13; ++k)
         EXPECT_EQ(commands.unitAddress(k), 1000 + k);

@@ -42,15 +42,16 @@ TEST(CollectorRequest, FramesAreShortBelowEightCharactersAndLongFromEight)
     }
 }
 
-TEST(CollectorRequest, MakeRequestUsReportsTheLengthItBuilt)
+TEST(CollectorRequest, PutCollectorRequestReportsTheLengthItBuilt)
 {
     exchange::MemoryExchangeLog log;
     exchange::MeterLink link(log);
-    link.RequestBuffer.fill(0xAA);   // what an earlier, longer request left
-    EXPECT_EQ(Make_RequestUS(link, 1234, ChangeFolder, QStringLiteral("..")), 16);
-    EXPECT_EQ(link.RequestBuffer[16], 0xAA);  // the rest is not part of the frame
-    EXPECT_EQ(Make_RequestUS(link, 1234, NextEntry, QStringLiteral("ARHIV.DAT")), 32);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(link.RequestBuffer.data()), 32),
+    // What an earlier, longer request left.
+    link.setRequest(QByteArray(exchange::MeterLink::RequestBufferSize, '\xAA'));
+    EXPECT_EQ(putCollectorRequest(link, 1234, ChangeFolder, QStringLiteral("..")), 16);
+    EXPECT_EQ(link.requestByte(16), 0xAA);  // the rest is not part of the frame
+    EXPECT_EQ(putCollectorRequest(link, 1234, NextEntry, QStringLiteral("ARHIV.DAT")), 32);
+    EXPECT_EQ(link.requestBytes(32),
               makeCollectorRequest(1234, NextEntry, QStringLiteral("ARHIV.DAT")));
 }
 

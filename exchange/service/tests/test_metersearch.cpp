@@ -53,8 +53,8 @@ TEST_F(MeterSearch, FindComPortsWithoutAnyPortIsFalse)
 TEST_F(MeterSearch, APortTheProgramHoldsOpenCountsAsOpenable)
 {
     addLine(2, 9600);
-    ctx.link().CurrentLink.ComPort = 2;
-    ASSERT_EQ(ctx.link().Open_ComPort(9600), 0);
+    ctx.link().settings.comPort = 2;
+    ASSERT_EQ(ctx.link().openComPort(9600), 0);
     EXPECT_TRUE(commands.findComPorts());
     EXPECT_EQ(commands.portList(), QStringList{"COM2"});
 }
@@ -78,9 +78,9 @@ TEST_F(MeterSearch, DravelAnsweringOnlyAt19200IsFoundAfterTwoVersionTries)
     EXPECT_EQ(meter->answersSent(), 1);
     EXPECT_EQ(meter->requests().first(), makeRequest(UniversalMeterNumber, CMD_VERSION));
     // The link stays set for an archive request: COM2, plain RS-232, the meter's number.
-    EXPECT_EQ(ctx.link().CurrentLink.ComPort, 2);
-    EXPECT_EQ(ctx.link().CurrentLink.Protocol, 1);
-    EXPECT_EQ(ctx.link().CurrentMeterNumber, DravelNumber);
+    EXPECT_EQ(ctx.link().settings.comPort, 2);
+    EXPECT_EQ(ctx.link().settings.serialProtocol, 1);
+    EXPECT_EQ(ctx.link().meterNumber, DravelNumber);
     EXPECT_FALSE(ctx.link().isPortOpen(2));
 }
 
@@ -99,9 +99,9 @@ TEST_F(MeterSearch, OnAnEchoingLineTheMeterBehindTheAdapterIsFound)
     // The archive read that follows expects the echo ahead of every answer, as
     // polling of an RS-CAN line does, and so gets the meter's answer the first time.
     exchange::MeterLink &link = ctx.link();
-    EXPECT_EQ(link.CurrentLink.Protocol, 0);
-    ASSERT_EQ(link.CurrentMeterNumber, DravelNumber);
-    ASSERT_EQ(link.Open_ComPort(9600), 0);
+    EXPECT_EQ(link.settings.serialProtocol, 0);
+    ASSERT_EQ(link.meterNumber, DravelNumber);
+    ASSERT_EQ(link.openComPort(9600), 0);
     exchange::service::ProbeAnswer again;
     ASSERT_TRUE(exchange::service::askDravelVersion(link, &again));
     EXPECT_EQ(again.number, DravelNumber);

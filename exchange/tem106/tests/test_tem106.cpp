@@ -46,7 +46,7 @@ struct Tem106Poll : FamilyTest {
         meter = std::make_shared<sim::Tem106Meter>(MeterNumber);
         plugIn(meter);
         row = addHeatSystem(qint32(MeterNumber), 3, true);
-        ctx.link_.CurrentMeterNumber = MeterNumber;
+        ctx.link_.meterNumber = MeterNumber;
     }
     int noLink() { return stateField(row.code, QStringLiteral("ошибки")).toInt(); }
     static sim::Faults fault(bool silence, bool badCheck = false)

@@ -1,0 +1,20 @@
+#pragma once
+// How a Dravel answer comes back over each kind of link: over a COM port it is found
+// among the bytes received by the meter's number (or, for the universal number, after
+// the RS-CAN adapter's echo of the request), over UDP it is one datagram, over TCP a
+// stream gathered to its length; then its command byte and check bytes are checked.
+#include "exchange/link/meterlink.h"
+
+namespace exchange::dravel {
+
+// Sends the request's first n bytes over the link of the meter being served and reads
+// its answer; `length` is the answer length + 16 whatever the link. An ExchangeResult
+// (protocol/requestframe.h).
+int readAnswer(MeterLink &link, int n, int length);
+
+// The readers by link; `count` is the answer length + answerStart().
+int readOverSerial(MeterLink &link, int n, int count);
+int readOverUdp(MeterLink &link, int n, int count);
+int readOverTcp(MeterLink &link, int n, int count);
+
+} // namespace exchange::dravel

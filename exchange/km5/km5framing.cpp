@@ -1,0 +1,87 @@
+#include "exchange/km5/km5framing.h"
+
+#include "platform/prompter.h"
+#include "protocol/requestframe.h"
+
+#include <QCoreApplication>
+
+namespace exchange::km5 {
+
+namespace {
+
+constexpr int ShortFirstRead = 8;
+
+// Read total constant (ms) of the port's time-outs by command: slow commands get more
+// time.
+quint32 readConstant(quint8 command)
+{
+    if (command == 11 || command == 39 || (command >= 49 && command <= 90))
+        return 300;
+    if (command >= 91 && command <= 100)
+        return 800;
+    if (command >= 128)
+        return 200;
+    return 100;
+}
+
+// DTR could not be switched: the operator is told (unless the device has gone).
+// True when the device has gone.
+bool dtrFailed(MeterLink &link, SerialLine &line)
+{
+    if (link.dropIfDeviceGone())
+        return true;
+    prompter().message(QCoreApplication::applicationName(), line.errorString());
+    return false;
+}
+
+} // namespace
+
+int readAnswer(MeterLink &link, int L)
+{
+    link.forgetPumpBeforeExchange();
+    SerialLine *line = link.requestPort(protocol::RequestFrameSize);
+    if (!line)
+        return protocol::ExchangeNoAnswer;
+    ExchangeLog &log = link.log();
+    // These time-outs stay on the port for later exchanges.
+    line->setTimeouts({2, 2, readConstant(link.requestByte(4))});
+    line->purge();
+
+    // The request goes out byte by byte with DTR dropped, each byte drained.
+    if (!line->setDtr(false) && dtrFailed(link, *line))
+        return protocol::ExchangeNoAnswer;
+    for (int k = 0; k < protocol::RequestFrameSize; ++k) {
+        line->write(QByteArray(1, char(link.requestByte(k))));
+        line->drain();
+    }
+    if (!line->setDtr(true) && dtrFailed(link, *line))
+        return protocol::ExchangeNoAnswer;
+
+    // A short first read, or the answer time used up (answerTurns + 11 reads).
+    int t = 0;
+    const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, link.answerTurns + 11, &t);
+    if (read == MeterLink::WholeAnswer::LineError && link.dropIfDeviceGone())
+        return protocol::ExchangeNoAnswer;
+    if (read != MeterLink::WholeAnswer::Complete) {
+        line->purge();
+        log.logLine(read == MeterLink::WholeAnswer::LineError ? QStringLiteral("Error: Read_PageKM()")
+                                                              : QStringLiteral("No answer"));
+        return protocol::ExchangeNoAnswer;
+    }
+    const quint8 *answer = link.received();
+    if (answer[4] != link.requestByte(4)) {
+        line->purge();
+        log.logLine(QStringLiteral("Busy resource"));
+        log.trace(QStringLiteral("<- "), answer, t);
+        return protocol::ExchangeOtherCommand;
+    }
+    if (!protocol::checkBytesMatch(answer, L - 2)) {
+        log.logLine(QStringLiteral("Ошибка КС"));
+        return protocol::ExchangeBadCheck;
+    }
+    log.trace(QStringLiteral("<- "), answer, L);
+    line->purge();
+    return protocol::ExchangeOk;
+}
+
+} // namespace exchange::km5

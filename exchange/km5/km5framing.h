@@ -1,0 +1,13 @@
+#pragma once
+// How a KM-5 answer comes back over a COM port: the request goes out byte by byte with
+// DTR dropped, the port's read time grows with slow commands, and the answer, from the
+// first byte received, is read to its length and checked.
+#include "exchange/link/meterlink.h"
+
+namespace exchange::km5 {
+
+// Sends the request's first 16 bytes and reads an answer of L bytes; an
+// ExchangeResult (protocol/requestframe.h).
+int readAnswer(MeterLink &link, int L);
+
+} // namespace exchange::km5

@@ -1,0 +1,40 @@
+#include "exchange/tem106/tem106framing.h"
+
+#include "protocol/requestframe.h"
+
+namespace exchange::tem106 {
+
+namespace {
+
+constexpr int ShortFirstRead = 4;
+constexpr int ReadTurns = 11;
+
+} // namespace
+
+int readAnswer(MeterLink &link, int n, int L)
+{
+    link.forgetPumpBeforeExchange();
+    SerialLine *line = link.sendOnPort(n, QStringLiteral("Error: Read_PageTM()"));
+    if (!line)
+        return protocol::ExchangeNoAnswer;
+    ExchangeLog &log = link.log();
+
+    int t = 0;
+    const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, ReadTurns, &t);
+    if (read == MeterLink::WholeAnswer::LineError && link.dropIfDeviceGone())
+        return protocol::ExchangeNoAnswer;
+    if (read != MeterLink::WholeAnswer::Complete) {
+        log.logLine(read == MeterLink::WholeAnswer::LineError ? QStringLiteral("Error: Read_PageTM()")
+                                                              : QStringLiteral("No answer"));
+        return protocol::ExchangeNoAnswer;
+    }
+    if (!protocol::byteSumIsZero(link.received(), L)) {
+        log.logLine(QStringLiteral("Ошибка КС"));
+        return protocol::ExchangeBadCheck;
+    }
+    log.trace(QStringLiteral("<- "), link.received(), L);
+    line->purge();
+    return protocol::ExchangeOk;
+}
+
+} // namespace exchange::tem106
