@@ -2,6 +2,8 @@
 // NetAddressWindow "Сетевые адреса" (object name "TForm2"): the collector's 32 network
 // addresses, marked and edited in a grid and written or erased through the main window's
 // worker; the one-address editor (object name "TForm3").
+#include "platform/cell.h"
+
 #include <QDialog>
 #include <QVector>
 
@@ -24,7 +26,7 @@ public:
     void ErsAdrExecute();
     void SelectExecute();
     // A left press on a cell (row 0 the header).
-    void gridMouseDown(int row, int column);
+    void gridMouseDown(Cell at);
     // The address dialog's result for a row, as "Да" leaves it.
     void setAddressText(int row, const QString &text);
 

@@ -187,10 +187,10 @@ void SklavorWindow::buildWindow()
     grid_->horizontalHeader()->setMinimumSectionSize(10);
     connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
         if (QApplication::mouseButtons() & Qt::LeftButton)
-            StringGrid1MouseDown(row + 1, column);
+            StringGrid1MouseDown(Cell{row + 1, column});
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int column) { StringGrid1MouseDown(0, column); });
+            [this](int column) { StringGrid1MouseDown(Cell{0, column}); });
 
     memo_ = new LogMemoView(this);
     memo_->setObjectName(QStringLiteral("Memo1"));
@@ -330,8 +330,9 @@ void SklavorWindow::applyActions()
 
 // --- table and log -------------------------------------------------------------------
 
-void SklavorWindow::setCell(int row, int column, const QString &text)
+void SklavorWindow::setCell(Cell at, const QString &text)
 {
+    const int row = at.row, column = at.column;
     if (row < 1 || row > grid_->rowCount() || column < 0 || column >= MeterColumnCount)
         return;
     QTableWidgetItem *item = grid_->item(row - 1, column);
@@ -365,7 +366,7 @@ void SklavorWindow::refreshGrid()
     }
     for (int r = 1; r < rows.size(); ++r) {
         for (int c = 0; c < MeterColumnCount; ++c)
-            setCell(r, c, rows[r][c]);
+            setCell(Cell{r, c}, rows[r][c]);
     }
     grid_->setRowHidden(0, session_->table().firstRowHidden());
 }
@@ -380,8 +381,9 @@ void SklavorWindow::appendLog(const QString &line)
     memo_->horizontalScrollBar()->setValue(0);
 }
 
-void SklavorWindow::StringGrid1MouseDown(int row, int column)
+void SklavorWindow::StringGrid1MouseDown(Cell at)
 {
+    const int row = at.row, column = at.column;
     if (column != ColMark)
         return;
     if (row == 0) {
@@ -389,7 +391,7 @@ void SklavorWindow::StringGrid1MouseDown(int row, int column)
         return;
     }
     session_->table().toggleMark(row);
-    setCell(row, ColMark, session_->table().cell(row, ColMark));
+    setCell(Cell{row, ColMark}, session_->table().cell(Cell{row, ColMark}));
     grid_->selectRow(row - 1);
 }
 

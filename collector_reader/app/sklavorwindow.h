@@ -54,7 +54,7 @@ public:
     void ToolButton9Click();
     void N1Click();
     void N2Click();
-    void StringGrid1MouseDown(int row, int column);
+    void StringGrid1MouseDown(Cell at);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -67,7 +67,7 @@ private:
     void runJob(std::function<void()> job, std::function<void()> then = {});
     void applyActions();
     void refreshGrid();
-    void setCell(int row, int column, const QString &text);
+    void setCell(Cell at, const QString &text);
     void appendLog(const QString &line);
     void onActions(bool read, bool stop, bool erase, bool select, bool netAddress);
     void onRunFinished(int kind, int meterNumber);

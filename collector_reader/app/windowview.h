@@ -14,7 +14,7 @@ public:
 
     void log(const QString &line) override;
     void tableChanged() override;
-    void cellChanged(int row, int column, const QString &text) override;
+    void cellChanged(Cell at, const QString &text) override;
     void setGauge(bool visible, int position, int maximum) override;
     void setCaption(const QString &caption) override;
     void setFreeLabel(const QString &text) override;
@@ -28,7 +28,7 @@ public:
 Q_SIGNALS:
     void logged(const QString &line);
     void tableWasChanged();
-    void cellWasChanged(int row, int column, const QString &text);
+    void cellWasChanged(Cell at, const QString &text);
     void gaugeChanged(bool visible, int position, int maximum);
     void captionChanged(const QString &caption);
     void freeLabelChanged(const QString &text);

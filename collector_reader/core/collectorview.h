@@ -2,6 +2,7 @@
 // What the collector reader's logic shows: log lines, the meter table's changes, the
 // progress gauge, captions and boxes, and questions. The logic may run on a worker
 // thread; the window's implementation carries every call over to its own thread.
+#include "platform/cell.h"
 #include "platform/prompter.h"
 
 #include <QList>
@@ -32,7 +33,7 @@ public:
     // The meter table changed: rows, cells or the hidden empty row.
     virtual void tableChanged() = 0;
     // One cell changed (progress and result texts while reading).
-    virtual void cellChanged(int row, int column, const QString &text) = 0;
+    virtual void cellChanged(Cell at, const QString &text) = 0;
     virtual void setGauge(bool visible, int position, int maximum) = 0;
     virtual void setCaption(const QString &caption) = 0;
     virtual void setFreeLabel(const QString &text) = 0;
@@ -69,7 +70,7 @@ public:
 
     void log(const QString &line) override { logLines.append(line); }
     void tableChanged() override { ++tableChanges; }
-    void cellChanged(int, int, const QString &) override { ++cellChanges; }
+    void cellChanged(Cell, const QString &) override { ++cellChanges; }
     void setGauge(bool visible, int position, int maximum) override
     {
         gaugeVisible = visible;

@@ -18,12 +18,12 @@ public:
     HotWaterBandsDialog(ws::DhwBandTable &table, std::function<void()> store, QWidget *parent = nullptr);
 
     // Handlers under their documented names.
-    void StringGrid1MouseDown(int column, int row);
+    void StringGrid1MouseDown(Cell at);
     void Button1Click();
 
 private:
-    void editPercent(int column, int row);
-    void editThreshold(int column, int row);
+    void editPercent(Cell at);
+    void editThreshold(Cell at);
     void showTable();
 
     ws::DhwBandTable &table_;

@@ -153,9 +153,9 @@ void SettingsDialog::Button1Click() { modulesPage_->changeSelectedPath(); }
 
 void SettingsDialog::Button2Click() { modulesPage_->removeSelectedPath(); }
 
-void SettingsDialog::StringGrid2MouseDown(int column, int row, Qt::MouseButton button)
+void SettingsDialog::StringGrid2MouseDown(Cell at, Qt::MouseButton button)
 {
-    reportColumnsPage_->pressCell(column, row, button);
+    reportColumnsPage_->pressCell(at, button);
 }
 
 void SettingsDialog::showEvent(QShowEvent *event)

@@ -35,7 +35,7 @@ public:
     void BitBtn1Click();   // "ОК"
     void Button1Click();   // "Изменить..." of the module page
     void Button2Click();   // "Удалить" of the module page
-    void StringGrid2MouseDown(int column, int row, Qt::MouseButton button);   // the report column grid
+    void StringGrid2MouseDown(Cell at, Qt::MouseButton button);   // the report column grid
     void ShowTabsByMask(int mask);
 
     HotWaterBandsDialog *bandsDialog() const { return bands_; }

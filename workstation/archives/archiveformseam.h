@@ -6,6 +6,8 @@
 // window implements it; the logic here never touches a widget.
 #include "workstation/core/globaltables.h"
 
+#include "platform/cell.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -59,7 +61,7 @@ public:
     // The report grid and what loads with it (StringGrid1, ComboBox1/2/4, CGauge1).
     virtual int gridColumnCount() const { return 37; }
     virtual void setGridRowCount(int rows) = 0;
-    virtual void setGridCell(int column, int row, const QString &text) = 0;
+    virtual void setGridCell(Cell at, const QString &text) = 0;
     virtual int comboCount(int box) const = 0;
     virtual QString comboText(int box) const = 0;
     virtual void clearCombo(int box) = 0;

@@ -252,7 +252,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
             const int end = exhausted ? -1 : line.indexOf(QLatin1Char(';'), from);
             if (end < 0) {
                 exhausted = true;
-                form.setGridCell(j, gridRow, QString());
+                form.setGridCell(Cell{gridRow, j}, QString());
                 continue;
             }
             const QString field = line.mid(from, end - from);
@@ -268,13 +268,13 @@ void ArchiveTableReadBack::GetStructDat(ArchiveFormSeam &form) const
                 eventFilter.insert(eventCode == QLatin1String("122 ") || eventCode == QLatin1String("98 ")
                                        ? eventCode
                                        : eventCode + field);
-            form.setGridCell(j, gridRow, field);
+            form.setGridCell(Cell{gridRow, j}, field);
         }
     }
     if (index >= 8 && index < kEventsIndex) {
         const int rows = std::max(kFixedGridRows, lineCount - first + kFixedGridRows);
         form.setGridRowCount(rows + 1);
-        form.setGridCell(0, rows, QString());
+        form.setGridCell(Cell{rows, 0}, QString());
     }
     for (const QString &date : dates) {
         form.addComboItem(1, date);

@@ -99,9 +99,9 @@ protected:
 
     QAction *action(const char *name) { return window_->findChild<QAction *>(QString::fromLatin1(name)); }
     QTableWidget *grid() { return window_->findChild<QTableWidget *>(QStringLiteral("StringGrid1")); }
-    QString cell(int row, int column)
+    QString cell(Cell at)
     {
-        QTableWidgetItem *item = grid()->item(row - 1, column);
+        QTableWidgetItem *item = grid()->item(at.row - 1, at.column);
         return item ? item->text() : QString();
     }
     QByteArray dump(const QString &name)
@@ -152,8 +152,8 @@ TEST_F(SklavorWindowTest, PausesTheExchangeReadsBothArchivesAndNamesTheFirstToTh
     ASSERT_TRUE(idle());
     EXPECT_TRUE(dump(QStringLiteral("20061234.dvz")) == collector_->expectedDump(DravelMeter));
     EXPECT_TRUE(dump(QStringLiteral("5501.km5")) == collector_->expectedDump(Km5Meter));
-    EXPECT_EQ(cell(1, ColState), QStringLiteral("Архив прочитан"));
-    EXPECT_EQ(cell(2, ColState), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(cell(Cell{1, ColState}), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(cell(Cell{2, ColState}), QStringLiteral("Архив прочитан"));
     ASSERT_TRUE(pumpUntil([this] { return !workstationHeard_.isEmpty(); }, 5000));
     EXPECT_EQ(workstationHeard_.first().msg, quint32(protocol::WM_ARCHIVE_FILE));
     EXPECT_EQ(workstationHeard_.first().wParam, 0);
@@ -196,7 +196,7 @@ TEST_F(SklavorWindowTest, StopMidRunEnablesReadAtOnceAndLeavesTheEarlierDump)
     EXPECT_TRUE(action("Read")->isEnabled());
     EXPECT_FALSE(action("Stop")->isEnabled());
     ASSERT_TRUE(idle());
-    EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
+    EXPECT_EQ(cell(Cell{1, ColState}), QStringLiteral("Прервано пользователем"));
     EXPECT_EQ(dump(QStringLiteral("20061234.dvz")), QByteArray("earlier"));
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(workstationHeard_.isEmpty());
@@ -245,7 +245,7 @@ TEST_F(SklavorWindowTest, StopClickedDuringAReadEndsItBeforeTheNextRequest)
     EXPECT_TRUE(stopTaken);
     EXPECT_TRUE(prompter_.askedTexts().contains(QStringLiteral("Завершить процесс чтения архива ?")));
     EXPECT_EQ(requestsAfterStop, 0);
-    EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
+    EXPECT_EQ(cell(Cell{1, ColState}), QStringLiteral("Прервано пользователем"));
     EXPECT_TRUE(action("Read")->isEnabled());
     EXPECT_FALSE(action("Stop")->isEnabled());
 }
@@ -285,14 +285,14 @@ TEST_F(SklavorWindowTest, WhileAnOperationRunsConnectClearAndAddressesAreOff)
 TEST_F(SklavorWindowTest, MarksToggleByRowAndByTheHeader)
 {
     startWindow();
-    window_->StringGrid1MouseDown(1, ColMark);
-    EXPECT_EQ(window_->session().table().cell(1, ColMark), QString());
-    window_->StringGrid1MouseDown(0, ColMark);   // any unmarked: all marked
-    EXPECT_EQ(window_->session().table().cell(1, ColMark), QStringLiteral("R"));
-    EXPECT_EQ(window_->session().table().cell(2, ColMark), QStringLiteral("R"));
+    window_->StringGrid1MouseDown(Cell{1, ColMark});
+    EXPECT_EQ(window_->session().table().cell(Cell{1, ColMark}), QString());
+    window_->StringGrid1MouseDown(Cell{0, ColMark});   // any unmarked: all marked
+    EXPECT_EQ(window_->session().table().cell(Cell{1, ColMark}), QStringLiteral("R"));
+    EXPECT_EQ(window_->session().table().cell(Cell{2, ColMark}), QStringLiteral("R"));
     window_->SelectExecute();                     // all marked: none
     EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
-    window_->StringGrid1MouseDown(1, ColNumber);  // other columns do nothing
+    window_->StringGrid1MouseDown(Cell{1, ColNumber});  // other columns do nothing
     EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
 }
 
@@ -324,7 +324,7 @@ TEST_F(SklavorWindowTest, NetworkAddressTypedOnRowFiveIsWritten)
         AddressDialog dialog(QStringLiteral("5"), QString(), form);
         dialog.edit()->setText(QStringLiteral("1234"));
         form->setAddressText(5, dialog.confirmedText());
-        form->gridMouseDown(5, 0);
+        form->gridMouseDown(Cell{5, 0});
         prompter_.answers = {Prompter::Yes};
         form->RecAdrExecute();
         pumpUntil([&] { return !window_->busy(); }, 20000);

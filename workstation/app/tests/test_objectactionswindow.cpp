@@ -92,8 +92,8 @@ struct ObjectActionsWindowTest : InstallationTest {
     {
         const ws::ObjectList &list = w.mainViews().objectList();
         for (int r = 1; r < list.grid.rowCount(); ++r)
-            if (!list.grid.cell(r, 1).isEmpty() && list.grid.cell(r, 3) == street
-                && list.grid.cell(r, 9) == QString::number(nk))
+            if (!list.grid.cell(Cell{r, 1}).isEmpty() && list.grid.cell(Cell{r, 3}) == street
+                && list.grid.cell(Cell{r, 9}) == QString::number(nk))
                 return r;
         return -1;
     }
@@ -102,7 +102,7 @@ struct ObjectActionsWindowTest : InstallationTest {
     {
         const int row = rowOf(w, street, nk);
         ASSERT_GT(row, 0) << street.toStdString() << " " << nk;
-        w.mainViews().makeCellCurrent(3, row);
+        w.mainViews().makeCellCurrent(Cell{row, 3});
     }
 
     static QStringList rows(const QString &sql) { return queryRows(sql); }
@@ -218,7 +218,7 @@ TEST_F(ObjectActionsWindowTest, AddObjectFromTheMapMenuAtZoomFour)
         e.findChild<QLineEdit *>("Edit1")->setText("Новая");
         e.findChild<QLineEdit *>("Edit2")->setText("9");
         e.findChild<QLineEdit *>("Edit3")->setText("4242");
-        e.StringGrid1MouseDown(1, ws::HeatCol::Type);
+        e.StringGrid1MouseDown(Cell{1, ws::HeatCol::Type});
         auto *types = e.findChild<QComboBox *>("ComboBox1");
         e.ComboBox1Change(types->findText("ЦО"));
         prompts.answers = {Prompter::Yes};
@@ -288,8 +288,8 @@ TEST_F(ObjectActionsWindowTest, AddHeatSystemTakesTheFreeSlotOnce)
         EXPECT_EQ(exists, QStringList({"1", "0", "1", "0"}));
         EXPECT_EQ(e.findChild<QLineEdit *>("Edit1")->text(), "Лесная");
         e.findChild<QLineEdit *>("edGroup")->setText("Восток");
-        e.StringGrid1MouseDown(2, ws::HeatCol::InUse);
-        e.StringGrid1MouseDown(2, ws::HeatCol::Type);
+        e.StringGrid1MouseDown(Cell{2, ws::HeatCol::InUse});
+        e.StringGrid1MouseDown(Cell{2, ws::HeatCol::Type});
         e.ComboBox1Change(e.findChild<QComboBox *>("ComboBox1")->findText("ГВС"));
         prompts.answers = {Prompter::Yes};
         e.BitBtn1Click();
@@ -338,7 +338,7 @@ TEST_F(ObjectActionsWindowTest, DeletingAFourSystemMeterAsksOnce)
 
     // A group row or no record: nothing is asked but "Объект не выбран.".
     prompts.asked.clear();
-    w.mainViews().objectList().grid.setCell(w.state().settings.table.SlctRow, 1, QString());
+    w.mainViews().objectList().grid.setCell(Cell{w.state().settings.table.SlctRow, 1}, QString());
     w.action("DelTs")->trigger();
     w.action("OffOnSch")->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList(2, "Объект не выбран."));

@@ -37,7 +37,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     }
     const int row = rowOfStreet(w, "Лесная");
     ASSERT_GT(row, 0);
-    w.mainViews().makeCellCurrent(3, row);
+    w.mainViews().makeCellCurrent(Cell{row, 3});
 
     bool ran = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
@@ -63,14 +63,14 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
         EXPECT_EQ(e.findChild<QComboBox *>("ComboBox3")->currentText(), "Дравел");
 
         e.findChild<QLineEdit *>("Edit1")->setText("Новая");
-        e.StringGrid1MouseDown(2, ws::HeatCol::InUse);
-        e.StringGrid1MouseDown(2, ws::HeatCol::Type);
+        e.StringGrid1MouseDown(Cell{2, ws::HeatCol::InUse});
+        e.StringGrid1MouseDown(Cell{2, ws::HeatCol::Type});
         QComboBox *types = e.findChild<QComboBox *>("ComboBox1");
         EXPECT_TRUE(types->isVisible());
         e.ComboBox1Change(types->findText("ЦО"));
         EXPECT_FALSE(types->isVisible());
-        e.StringGrid1MouseDown(3, ws::HeatCol::InUse);
-        e.StringGrid1MouseDown(1, ws::HeatCol::WControl);   // heat power of system 0 checked from now on
+        e.StringGrid1MouseDown(Cell{3, ws::HeatCol::InUse});
+        e.StringGrid1MouseDown(Cell{1, ws::HeatCol::WControl});   // heat power of system 0 checked from now on
         prompts.answers = {Prompter::Yes};
         e.BitBtn1Click();
     };
@@ -116,8 +116,8 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     EXPECT_EQ(rowOfStreet(w, "Лесная"), -1);
     // The controlled valve shows on the valve tab, without data since the save.
     ASSERT_TRUE(pumpUntil([&] { return w.valveTab().cells().rowCount() == 2
-                                       && w.valveTab().cells().cell(1, 4) == "00001A2B"; }, 20000));
-    EXPECT_EQ(w.valveTab().cells().cell(1, 5), "НЕТ ДАННЫХ");
+                                       && w.valveTab().cells().cell(Cell{1, 4}) == "00001A2B"; }, 20000));
+    EXPECT_EQ(w.valveTab().cells().cell(Cell{1, 5}), "НЕТ ДАННЫХ");
     EXPECT_TRUE(w.findChild<QTabWidget *>("PageControl1")->isTabVisible(3));
 }
 
@@ -126,7 +126,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
     MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
-    w.mainViews().makeCellCurrent(3, rowOfStreet(w, "Лесная"));
+    w.mainViews().makeCellCurrent(Cell{rowOfStreet(w, "Лесная"), 3});
     const QStringList before = rows("SELECT * FROM \"Список_счетчиков\" ORDER BY rowid")
                                + rows("SELECT * FROM \"Список_ИБ\" ORDER BY rowid");
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
@@ -158,7 +158,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
 
     // No object selected.
     prompts.asked.clear();
-    w.mainViews().objectList().grid.setCell(s.settings.table.SlctRow, 1, QString());
+    w.mainViews().objectList().grid.setCell(Cell{s.settings.table.SlctRow, 1}, QString());
     w.action("RdctDB")->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Объект не выбран."}));
 }

@@ -201,7 +201,7 @@ TEST_F(DialogTest, ReportColumnOrderGrid)
     EXPECT_TRUE(grid->item(0, 3)->text().isEmpty());
 
     // Row 2 down: rows 2 and 3 trade their columns; the decimals go with them.
-    dialog.StringGrid2MouseDown(0, 2, Qt::LeftButton);
+    dialog.StringGrid2MouseDown(Cell{2, 0}, Qt::LeftButton);
     find<QToolButton>(&dialog, "SpeedButton14")->click();
     EXPECT_EQ(grid->item(3, 0)->text(), "2");
     EXPECT_EQ(grid->item(2, 0)->text(), "3");
@@ -209,9 +209,9 @@ TEST_F(DialogTest, ReportColumnOrderGrid)
 
     // A name typed for row 3, then offered by the name list for row 4.
     prompts.inputs = {"Тепло, Гкал"};
-    dialog.StringGrid2MouseDown(2, 3, Qt::LeftButton);
+    dialog.StringGrid2MouseDown(Cell{3, 2}, Qt::LeftButton);
     EXPECT_EQ(grid->item(3, 2)->text(), "Тепло, Гкал");
-    dialog.StringGrid2MouseDown(2, 4, Qt::RightButton);
+    dialog.StringGrid2MouseDown(Cell{4, 2}, Qt::RightButton);
     auto *names = find<QComboBox>(&dialog, "ComboBox3");
     EXPECT_FALSE(names->isHidden());
     const int at = names->findText("Тепло, Гкал");
@@ -223,9 +223,9 @@ TEST_F(DialogTest, ReportColumnOrderGrid)
 
     // Decimals picked on a row take effect at once; the date row offers none.
     auto *accuracy = find<QComboBox>(&dialog, "cbAccuracy");
-    dialog.StringGrid2MouseDown(3, 0, Qt::LeftButton);
+    dialog.StringGrid2MouseDown(Cell{0, 3}, Qt::LeftButton);
     EXPECT_TRUE(accuracy->isHidden());
-    dialog.StringGrid2MouseDown(3, 5, Qt::LeftButton);
+    dialog.StringGrid2MouseDown(Cell{5, 3}, Qt::LeftButton);
     EXPECT_FALSE(accuracy->isHidden());
     Q_EMIT accuracy->activated(6);
     EXPECT_EQ(tables.ColumnDecimals[5], 6);
@@ -245,7 +245,7 @@ TEST_F(DialogTest, DecimalsLockedFromTheReportPreview)
     state->OptionsFromMain = false;
     ws::SettingsDialogModel locked(*state);
     SettingsDialog dialog(locked, 0x180, autostart, "/opt/v");
-    dialog.StringGrid2MouseDown(3, 5, Qt::LeftButton);
+    dialog.StringGrid2MouseDown(Cell{5, 3}, Qt::LeftButton);
     EXPECT_TRUE(find<QComboBox>(&dialog, "cbAccuracy")->isHidden());
 }
 
@@ -272,7 +272,7 @@ TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
     // "Синхронно": band 2's day threshold 45 -> 47 moves every other threshold by 2.
     find<QCheckBox>(bands, "CheckBox1")->setChecked(true);
     prompts.inputs = {"47"};
-    bands->StringGrid1MouseDown(0, 4);
+    bands->StringGrid1MouseDown(Cell{4, 0});
     EXPECT_EQ(prompts.asked.last().text, "Укажите температуру:");
     QStringList day, night;
     for (int r = 6; r >= 1; --r) {
@@ -285,18 +285,18 @@ TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
     // Percent: 150 is asked again, 12.5 is taken with the system's mark.
     prompts.asked.clear();
     prompts.inputs = {"150", "12.5"};
-    bands->StringGrid1MouseDown(1, 1);
+    bands->StringGrid1MouseDown(Cell{1, 1});
     EXPECT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(grid->item(1, 1)->text(), "12,5");
     // Not a number: the conversion message, the cell unchanged.
     prompts.inputs = {"abc"};
-    bands->StringGrid1MouseDown(1, 2);
+    bands->StringGrid1MouseDown(Cell{2, 1});
     EXPECT_EQ(lastMessage(), "'abc' is not a valid floating point value");
     EXPECT_EQ(grid->item(2, 1)->text(), "20");
     // The tariff cell and the headings do nothing.
     prompts.asked.clear();
-    bands->StringGrid1MouseDown(1, 6);
-    bands->StringGrid1MouseDown(0, 0);
+    bands->StringGrid1MouseDown(Cell{6, 1});
+    bands->StringGrid1MouseDown(Cell{0, 0});
     EXPECT_TRUE(prompts.asked.isEmpty());
 
     // OK stores the bands at once, whatever the settings dialog ends with.

@@ -73,26 +73,26 @@ TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
     const ws::ObjectList &list = w.mainViews().objectList();
     int row = -1;
     for (int r = 1; r < list.grid.rowCount() && row < 0; ++r)
-        if (list.grid.cell(r, 6) == "12345678")
+        if (list.grid.cell(Cell{r, 6}) == "12345678")
             row = r;
     ASSERT_GT(row, 0);
-    w.mainViews().makeCellCurrent(3, row);
+    w.mainViews().makeCellCurrent(Cell{row, 3});
 
     bool filled = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
         e.show();
         QTableWidget *valves = e.grid(3);
         EXPECT_EQ(column(valves, 1), QStringList({""}));
-        e.StringGrid3MouseDown(0, 0);
+        e.StringGrid3MouseDown(Cell{0, 0});
         EXPECT_TRUE(s.RvlListPending);
-        e.StringGrid3MouseDown(0, 0);   // a second click while pending does nothing
+        e.StringGrid3MouseDown(Cell{0, 0});   // a second click while pending does nothing
         filled = pumpUntil([&] { return !s.RvlListPending; }, 60000);
         if (!filled)
             return;
         EXPECT_EQ(column(valves, 1), QStringList({"00001A2B", "00002000"}));
         EXPECT_EQ(column(valves, 3), QStringList({"1", "2"}));
-        e.StringGrid3MouseDown(1, 0);
-        e.StringGrid3MouseDown(2, 0);
+        e.StringGrid3MouseDown(Cell{1, 0});
+        e.StringGrid3MouseDown(Cell{2, 0});
         prompts.answers = {Prompter::Yes};
         e.BitBtn1Click();
     };

@@ -51,9 +51,9 @@ public:
     void ComboBox3Change();
     void BitBtn1Click();
     void BitBtn2Click();
-    void StringGrid1MouseDown(int row, int column);
-    void StringGrid2MouseDown(int row, int column);
-    void StringGrid3MouseDown(int row, int column);
+    void StringGrid1MouseDown(Cell at);
+    void StringGrid2MouseDown(Cell at);
+    void StringGrid3MouseDown(Cell at);
     void ComboBox1Change(int index);
     void PickMapPosition(int row);
 

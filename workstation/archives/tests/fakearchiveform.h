@@ -24,7 +24,7 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
     int heatSystem = 0;
     int columns = 37;
     int gridRows = 0;
-    QMap<std::pair<int, int>, QString> cells;   // (column, row)
+    QMap<Cell, QString> cells;
     QMap<int, QStringList> combos;
     QMap<int, int> comboIndex;
     int gaugeMin = -1, gaugeMax = -1, gaugePos = -1, pumps = 0;
@@ -98,9 +98,9 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
     {
         gridRows = rows;
         for (auto it = cells.begin(); it != cells.end();)
-            it = it.key().second >= rows ? cells.erase(it) : std::next(it);
+            it = it.key().row >= rows ? cells.erase(it) : std::next(it);
     }
-    void setGridCell(int column, int row, const QString &t) override { cells[{column, row}] = t; }
+    void setGridCell(Cell at, const QString &t) override { cells[at] = t; }
     int comboCount(int box) const override { return int(combos.value(box).size()); }
     QString comboText(int box) const override { return combos.value(box).value(comboIndex.value(box, -1)); }
     void clearCombo(int box) override
@@ -121,5 +121,5 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
     void setGaugePosition(int pos) override { gaugePos = pos; }
     void processPendingEvents() override { ++pumps; }
 
-    QString cell(int column, int row) const { return cells.value({column, row}); }
+    QString cell(Cell at) const { return cells.value(at); }
 };
