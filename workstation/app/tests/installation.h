@@ -17,8 +17,11 @@
 struct Installation {
     QTemporaryDir root;
     QTemporaryDir bus;
+    // A fixed folder in place of `root`, for pictures of windows that show paths.
+    QString fixedRoot;
 
-    QString dir() const { return root.filePath("Veltrano"); }
+    QString rootPath() const { return fixedRoot.isEmpty() ? root.path() : fixedRoot; }
+    QString dir() const { return QDir(rootPath()).filePath("Veltrano"); }
     QString path(const QString &relative) const { return QDir(dir()).filePath(relative); }
     QString dbPath() const { return path("Program/DataBase/ZoveZuve.db"); }
     QString cfgPath() const { return path("Program/DataBase/ZoveZuve.cfg"); }
@@ -27,7 +30,7 @@ struct Installation {
     bool build()
     {
         qputenv("VELTRANO_BUS_DIR", bus.path().toLocal8Bit());
-        QDir d(root.path());
+        QDir d(rootPath());
         for (const char *sub : {"Arhiv/Sklavor", "Temp", "Signal", "Mon", "Modem", "Map/Karta", "Help", "Report",
                                 "Config", "Program/DataBase"})
             if (!d.mkpath(QStringLiteral("Veltrano/") + QString::fromLatin1(sub)))
