@@ -47,8 +47,8 @@ void fill(reports::ExcelBook &book)
     const auto cells = book.current().Cells;
     for (auto it = cells.begin(); it != cells.end(); ++it)
         if (it.value().contains(QLatin1Char('{')))
-            book.toExcelCell(it.key().second, it.key().first, QString(it.value()).remove(QLatin1Char('{')) + "<&>");
-    book.toExcelCell(30, 1000, QStringLiteral("Расход"));
+            book.toExcelCell(Cell{it.key().first, it.key().second}, QString(it.value()).remove(QLatin1Char('{')) + "<&>");
+    book.toExcelCell(Cell{1000, 30}, QStringLiteral("Расход"));
     book.hideExcelRows(2, 3);
     book.current().Name = reports::workbookSheetName(QStringLiteral("Дравел500МАРТ2015"));
 }

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (GridId id : {GridId::Report, GridId::Header, GridId::Footer, GridId::Reference})
         for (int row = 0; row < w.grid(id).rowCount(); ++row)
             for (int column = 0; column < w.grid(id).columnCount(); ++column)
-                fuzz::require(again.grid(id).cell(column, row) == w.grid(id).cell(column, row));
+                fuzz::require(again.grid(id).cell(Cell{row, column}) == w.grid(id).cell(Cell{row, column}));
     again.saveOnClose();
     return 0;
 }

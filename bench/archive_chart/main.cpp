@@ -31,11 +31,11 @@ reports::ReportGrid benchGrid(bool gaps)
     const QDate start(2019, 3, 1);
     for (int i = 0; i < kRows; ++i) {
         const int row = kFirstRow + i;
-        grid.setCell(0, row, start.addDays(i / 24).toString(QStringLiteral("dd.MM.yy")));
-        grid.setCell(1, row, QString::number(i % 24 + 1) + QStringLiteral(":00"));
+        grid.setCell(Cell{row, 0}, start.addDays(i / 24).toString(QStringLiteral("dd.MM.yy")));
+        grid.setCell(Cell{row, 1}, QString::number(i % 24 + 1) + QStringLiteral(":00"));
         for (int c = 2; c <= 22; ++c) {
             const bool gap = gaps && i % 6 == 5;
-            grid.setCell(c, row, gap ? QStringLiteral(" ----") : QString::number(c * 10 + (i * 7 + c * 13) % 37) + QStringLiteral(",5"));
+            grid.setCell(Cell{row, c}, gap ? QStringLiteral(" ----") : QString::number(c * 10 + (i * 7 + c * 13) % 37) + QStringLiteral(",5"));
         }
     }
     return grid;

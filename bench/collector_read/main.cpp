@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         t.start();
         session.readMarkedArchives();
         readMs.push_back(t.nsecsElapsed() / 1e6);
-        if (session.table().cell(1, collector::ColState) != QStringLiteral("Архив прочитан")) {
+        if (session.table().cell(Cell{1, collector::ColState}) != QStringLiteral("Архив прочитан")) {
             std::fprintf(stderr, "collector_read: the archive was not read\n");
             return 1;
         }

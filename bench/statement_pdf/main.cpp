@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     w.setKind(reports::ReportKind::Hourly);
     w.loadReportKind();
     for (int k = 0; k < 24; ++k)
-        w.grid(reports::GridId::Report).setCell(k, 2, QStringLiteral("1"));
+        w.grid(reports::GridId::Report).setCell(Cell{2, k}, QStringLiteral("1"));
     w.selectPeriodDate(reports::BoxId::PeriodFrom, -1, QDate(2024, 3, 1));
     w.selectPeriodDate(reports::BoxId::PeriodTo, 1, QDate(2024, 3, 31));
 

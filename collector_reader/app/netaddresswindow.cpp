@@ -53,10 +53,10 @@ NetAddressWindow::NetAddressWindow(SklavorWindow &main)
     grid_->setMouseTracking(true);
     connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
         if (QApplication::mouseButtons() & Qt::LeftButton)
-            gridPressed(row + 1, column);
+            gridPressed(Cell{row + 1, column});
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int column) { gridPressed(0, column); });
+            [this](int column) { gridPressed(Cell{0, column}); });
     // The hint and the hand over the address column only.
     connect(grid_, &QTableWidget::cellEntered, this, [this](int, int column) {
         grid_->viewport()->setCursor(column == 2 ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -104,8 +104,9 @@ void NetAddressWindow::setAddressText(int row, const QString &text)
         grid_->item(row - 1, 2)->setText(text);
 }
 
-void NetAddressWindow::gridPressed(int row, int column)
+void NetAddressWindow::gridPressed(Cell at)
 {
+    const int row = at.row, column = at.column;
     if (column == 0) {
         if (row == 0) {
             toggleAllMarks();

@@ -2,6 +2,8 @@
 // NetAddressWindow "Сетевые адреса" (object name "TForm2"): the collector's 32 network
 // addresses, marked and edited in a grid and written or erased through the main window's
 // worker; the one-address editor (object name "TForm3").
+#include "platform/cell.h"
+
 #include <QDialog>
 #include <QVector>
 
@@ -42,7 +44,7 @@ private:
     void eraseAddresses();
     void toggleAllMarks();
     // A left press on a cell (row 0 the header): a mark toggled, or an address edited.
-    void gridPressed(int row, int column);
+    void gridPressed(Cell at);
     QStringList texts() const;
     void drawMarks();
     using SectorsOperation = void (CollectorSession::*)(const QVector<bool> &marked, const QStringList &texts);

@@ -188,10 +188,10 @@ void SklavorWindow::buildWindow()
     grid_->horizontalHeader()->setMinimumSectionSize(10);
     connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
         if (QApplication::mouseButtons() & Qt::LeftButton)
-            gridPressed(row + 1, column);
+            gridPressed(Cell{row + 1, column});
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int column) { gridPressed(0, column); });
+            [this](int column) { gridPressed(Cell{0, column}); });
 
     memo_ = new LogMemoView(this);
     memo_->setObjectName(QStringLiteral("Memo1"));
@@ -331,8 +331,9 @@ void SklavorWindow::applyActions()
 
 // --- table and log -------------------------------------------------------------------
 
-void SklavorWindow::setCell(int row, int column, const QString &text)
+void SklavorWindow::setCell(Cell at, const QString &text)
 {
+    const int row = at.row, column = at.column;
     if (row < 1 || row > grid_->rowCount() || column < 0 || column >= MeterColumnCount)
         return;
     QTableWidgetItem *item = grid_->item(row - 1, column);
@@ -366,7 +367,7 @@ void SklavorWindow::refreshGrid()
     }
     for (int r = 1; r < rows.size(); ++r) {
         for (int c = 0; c < MeterColumnCount; ++c)
-            setCell(r, c, rows[r][c]);
+            setCell(Cell{r, c}, rows[r][c]);
     }
     grid_->setRowHidden(0, session_->table().firstRowHidden());
 }
@@ -381,8 +382,9 @@ void SklavorWindow::appendLog(const QString &line)
     memo_->horizontalScrollBar()->setValue(0);
 }
 
-void SklavorWindow::gridPressed(int row, int column)
+void SklavorWindow::gridPressed(Cell at)
 {
+    const int row = at.row, column = at.column;
     if (column != ColMark)
         return;
     if (row == 0) {
@@ -390,7 +392,7 @@ void SklavorWindow::gridPressed(int row, int column)
         return;
     }
     session_->table().toggleMark(row);
-    setCell(row, ColMark, session_->table().cell(row, ColMark));
+    setCell(Cell{row, ColMark}, session_->table().cell(Cell{row, ColMark}));
     grid_->selectRow(row - 1);
 }
 

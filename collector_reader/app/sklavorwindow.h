@@ -81,12 +81,12 @@ private:
     void collapseToToolBar();
     void expandGrid();
     // A left press on the grid (row 0 the header): the mark column toggles.
-    void gridPressed(int row, int column);
+    void gridPressed(Cell at);
     // Runs `job` on the worker; `then` runs on the window's thread once it is done.
     void runJob(std::function<void()> job, std::function<void()> then = {});
     void applyActions();
     void refreshGrid();
-    void setCell(int row, int column, const QString &text);
+    void setCell(Cell at, const QString &text);
     void appendLog(const QString &line);
     void onActions(bool read, bool stop, bool erase, bool select, bool netAddress);
     void onRunFinished(int kind, int meterNumber);

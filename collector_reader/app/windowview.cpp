@@ -8,7 +8,7 @@ WindowView::WindowView(QObject *parent) : QObject(parent) {}
 
 void WindowView::log(const QString &line) { Q_EMIT logged(line); }
 void WindowView::tableChanged() { Q_EMIT tableWasChanged(); }
-void WindowView::cellChanged(int row, int column, const QString &text) { Q_EMIT cellWasChanged(row, column, text); }
+void WindowView::cellChanged(Cell at, const QString &text) { Q_EMIT cellWasChanged(at, text); }
 void WindowView::setGaugeVisible(bool visible) { Q_EMIT gaugeShown(visible); }
 void WindowView::moveGauge(int position, int maximum) { Q_EMIT gaugeMoved(position, maximum); }
 void WindowView::setCaption(const QString &caption) { Q_EMIT captionChanged(caption); }

@@ -14,7 +14,7 @@ public:
 
     void log(const QString &line) override;
     void tableChanged() override;
-    void cellChanged(int row, int column, const QString &text) override;
+    void cellChanged(Cell at, const QString &text) override;
     void setGaugeVisible(bool visible) override;
     // The run's progress moved (its listener, on the worker).
     void moveGauge(int position, int maximum);
@@ -30,7 +30,7 @@ public:
 Q_SIGNALS:
     void logged(const QString &line);
     void tableWasChanged();
-    void cellWasChanged(int row, int column, const QString &text);
+    void cellWasChanged(Cell at, const QString &text);
     void gaugeShown(bool visible);
     void gaugeMoved(int position, int maximum);
     void captionChanged(const QString &caption);

@@ -230,11 +230,11 @@ int CollectorSession::ConnectCollector()
             continue;
         ++used;
         const int row = table_.rowCount() - 1;
-        table_.setCell(row, ColSector, QString::number(n));
+        table_.setCell(Cell{row, ColSector}, QString::number(n));
         const int result = ReadSectorHeaderRow(row);
         if (result == SectorNotNormal) {
             // Its archive cannot be read, but the sector can still be erased.
-            table_.setCell(row, ColState, QStringLiteral("Статус НЕНОРМА"));
+            table_.setCell(Cell{row, ColState}, QStringLiteral("Статус НЕНОРМА"));
             table_.addRow();
             continue;
         }
@@ -260,7 +260,7 @@ int CollectorSession::ConnectCollector()
 
 int CollectorSession::ReadSectorHeaderRow(int row)
 {
-    const int sector = table_.cell(row, ColSector).toInt();
+    const int sector = table_.cell(Cell{row, ColSector}).toInt();
     int result = link_.SelectSector(sector, 0);
     if (result != 0)
         return result;
@@ -268,10 +268,10 @@ int CollectorSession::ReadSectorHeaderRow(int row)
     if (result != 0)
         return result;
     const uint8_t *head = link_.sectorData();
-    table_.setCell(row, ColMark, QStringLiteral("R"));
-    table_.setCell(row, ColNumber, meterNumberText(head));
-    table_.setCell(row, ColType, QString::fromUtf8(isDravelHead(head) ? DravelTypeText : Km5TypeText));
-    table_.setCell(row, ColDate, headerDateText(head));
+    table_.setCell(Cell{row, ColMark}, QStringLiteral("R"));
+    table_.setCell(Cell{row, ColNumber}, meterNumberText(head));
+    table_.setCell(Cell{row, ColType}, QString::fromUtf8(isDravelHead(head) ? DravelTypeText : Km5TypeText));
+    table_.setCell(Cell{row, ColDate}, headerDateText(head));
     return 0;
 }
 
@@ -338,14 +338,14 @@ void CollectorSession::readMarkedArchives()
 void CollectorSession::ReadMarkedMeter()
 {
     if (previousRow_ != 0) {
-        table_.setCell(previousRow_, ColCurrent, QString());
-        view_.cellChanged(previousRow_, ColCurrent, QString());
+        table_.setCell(Cell{previousRow_, ColCurrent}, QString());
+        view_.cellChanged(Cell{previousRow_, ColCurrent}, QString());
     }
-    table_.setCell(currentRow_, ColCurrent, QStringLiteral(">"));
-    view_.cellChanged(currentRow_, ColCurrent, QStringLiteral(">"));
+    table_.setCell(Cell{currentRow_, ColCurrent}, QStringLiteral(">"));
+    view_.cellChanged(Cell{currentRow_, ColCurrent}, QStringLiteral(">"));
     view_.setGaugeVisible(true);
     progress_.start(0);
-    const QString type = table_.cell(currentRow_, ColType);
+    const QString type = table_.cell(Cell{currentRow_, ColType});
     int status = SectorNotNormal;
     if (type == QString::fromUtf8(DravelTypeText))
         status = ReadDravelArchive();
@@ -358,8 +358,8 @@ void CollectorSession::endMeter(int status)
 {
     const QString text = status == SectorNotNormal ? QStringLiteral("Статус НЕНОРМА")
                                                    : protocol::archiveReadResultText(status);
-    table_.setCell(currentRow_, ColState, text);
-    view_.cellChanged(currentRow_, ColState, text);
+    table_.setCell(Cell{currentRow_, ColState}, text);
+    view_.cellChanged(Cell{currentRow_, ColState}, text);
     view_.setGaugeVisible(false);
     progress_.start(0);
     link_.reportNoise();
@@ -368,8 +368,8 @@ void CollectorSession::endMeter(int status)
 void CollectorSession::FinishReadRun()
 {
     message(QStringLiteral("Процесс чтения архива с УС завершен."), Prompter::Information);
-    table_.setCell(previousRow_, ColCurrent, QString());
-    view_.cellChanged(previousRow_, ColCurrent, QString());
+    table_.setCell(Cell{previousRow_, ColCurrent}, QString());
+    view_.cellChanged(Cell{previousRow_, ColCurrent}, QString());
     currentRow_ = previousRow_ = 0;
     publishTableState();
     const ArchiveRef first = firstReadMeter();
@@ -398,8 +398,8 @@ bool CollectorSession::EraseSector(int sector)
 
 void CollectorSession::eraseMarkedRow(int row)
 {
-    const int sector = table_.cell(row, ColSector).toInt();
-    if (table_.cell(row, ColType) != QString::fromUtf8(DravelTypeText)) {
+    const int sector = table_.cell(Cell{row, ColSector}).toInt();
+    if (table_.cell(Cell{row, ColType}) != QString::fromUtf8(DravelTypeText)) {
         if (EraseSector(sector))
             message(sectorErrorText(sector), Prompter::Warning);
         return;
@@ -453,7 +453,7 @@ void CollectorSession::eraseMarkedArchives()
     }
     reconnectAfterErase();
     message(QStringLiteral("Процесс удаления архива из УС завершен."), Prompter::Information);
-    table_.setCell(last, ColCurrent, QString());
+    table_.setCell(Cell{last, ColCurrent}, QString());
     view_.tableChanged();
     currentRow_ = previousRow_ = 0;
     if (!connected_)

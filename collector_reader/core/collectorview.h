@@ -3,6 +3,7 @@
 // progress gauge shown or hidden (its range and position are the run's WorkProgress),
 // captions and boxes, and questions. The logic may run on a worker
 // thread; the window's implementation carries every call over to its own thread.
+#include "platform/cell.h"
 #include "platform/prompter.h"
 
 #include <QList>
@@ -33,7 +34,7 @@ public:
     // The meter table changed: rows, cells or the hidden empty row.
     virtual void tableChanged() = 0;
     // One cell changed (progress and result texts while reading).
-    virtual void cellChanged(int row, int column, const QString &text) = 0;
+    virtual void cellChanged(Cell at, const QString &text) = 0;
     virtual void setGaugeVisible(bool visible) = 0;
     virtual void setCaption(const QString &caption) = 0;
     virtual void setFreeLabel(const QString &text) = 0;
@@ -68,7 +69,7 @@ public:
 
     void log(const QString &line) override { logLines.append(line); }
     void tableChanged() override { ++tableChanges; }
-    void cellChanged(int, int, const QString &) override { ++cellChanges; }
+    void cellChanged(Cell, const QString &) override { ++cellChanges; }
     void setGaugeVisible(bool visible) override { gaugeVisible = visible; }
     void setCaption(const QString &c) override { caption = c; }
     void setFreeLabel(const QString &t) override { freeLabel = t; }

@@ -20,9 +20,9 @@ void CollectorMeterTable::reset()
     firstRowHidden_ = false;
 }
 
-bool CollectorMeterTable::valid(int row, int column) const
+bool CollectorMeterTable::valid(Cell at) const
 {
-    return row >= 0 && row < rows_.size() && column >= 0 && column < MeterColumnCount;
+    return at.row >= 0 && at.row < rows_.size() && at.column >= 0 && at.column < MeterColumnCount;
 }
 
 int CollectorMeterTable::rowCount() const
@@ -31,17 +31,17 @@ int CollectorMeterTable::rowCount() const
     return rows_.size();
 }
 
-QString CollectorMeterTable::cell(int row, int column) const
+QString CollectorMeterTable::cell(Cell at) const
 {
     QMutexLocker lock(&mutex_);
-    return valid(row, column) ? rows_[row][column] : QString();
+    return valid(at) ? rows_[at.row][at.column] : QString();
 }
 
-void CollectorMeterTable::setCell(int row, int column, const QString &text)
+void CollectorMeterTable::setCell(Cell at, const QString &text)
 {
     QMutexLocker lock(&mutex_);
-    if (valid(row, column))
-        rows_[row][column] = text;
+    if (valid(at))
+        rows_[at.row][at.column] = text;
 }
 
 void CollectorMeterTable::addRow()

@@ -2,6 +2,8 @@
 // CollectorMeterTable: the reader's table of the archives on the collector, as texts in
 // the grid's columns. Row 0 is the header. The window shows it and marks rows while
 // the worker reads and writes it, so every access takes the table's lock.
+#include "platform/cell.h"
+
 #include <QMutex>
 #include <QString>
 #include <QVector>
@@ -34,8 +36,8 @@ public:
     // ResetMeterGrid's table: the header row and one empty data row.
     void reset();
     int rowCount() const;   // header included
-    QString cell(int row, int column) const;
-    void setCell(int row, int column, const QString &text);
+    QString cell(Cell at) const;
+    void setCell(Cell at, const QString &text);
     void addRow();
     void removeLastRow();
     QVector<Row> rows() const;
@@ -53,7 +55,7 @@ public:
     bool isDuplicateMeterRow(int row) const;
 
 private:
-    bool valid(int row, int column) const;
+    bool valid(Cell at) const;
 
     mutable QMutex mutex_;
     QVector<Row> rows_;

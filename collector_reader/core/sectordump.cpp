@@ -111,8 +111,8 @@ void CollectorSession::showSectionProgress(int section, int i, int n)
 {
     moveGauge(i, n - 1);
     const QString text = QString::fromUtf8(SectionTexts[section]) + QStringLiteral("%1/%2").arg(i).arg(n - 1);
-    table_.setCell(currentRow_, ColState, text);
-    view_.cellChanged(currentRow_, ColState, text);
+    table_.setCell(Cell{currentRow_, ColState}, text);
+    view_.cellChanged(Cell{currentRow_, ColState}, text);
 }
 
 int CollectorSession::readChain(int sector, QVector<int> &chain)
@@ -282,7 +282,7 @@ int CollectorSession::writeEntry(DumpWriter &writer, SectionAreas &areas, int se
 
 int CollectorSession::ReadDravelArchive()
 {
-    const int rowSector = table_.cell(currentRow_, ColSector).toInt();
+    const int rowSector = table_.cell(Cell{currentRow_, ColSector}).toInt();
     QVector<int> chain;
     int status = dravelChain(rowSector, chain);
     if (status != 0)
@@ -362,7 +362,7 @@ int CollectorSession::ReadDravelArchive()
 
 int CollectorSession::ReadKm5Archive()
 {
-    const int sector = table_.cell(currentRow_, ColSector).toInt();
+    const int sector = table_.cell(Cell{currentRow_, ColSector}).toInt();
     DumpHeader h{};
     uint32_t number = 0;
     int status = link_.SelectSector(sector, 0);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/programlauncher.h"
+#include "platform/cell.h"
 #include "platform/prompter.h"
 #include "platform/windowscolour.h"
 #include "workstation/app/gridcolumnfit.h"
@@ -86,12 +87,12 @@ private:
     ws::WorkstationState &state_;
 };
 
-void setCell(QTableWidget *grid, int row, int column, const QString &text)
+void setCell(QTableWidget *grid, Cell at, const QString &text)
 {
-    if (QTableWidgetItem *item = grid->item(row, column))
+    if (QTableWidgetItem *item = grid->item(at.row, at.column))
         item->setText(text);
     else
-        grid->setItem(row, column, new QTableWidgetItem(text));
+        grid->setItem(at.row, at.column, new QTableWidgetItem(text));
 }
 
 } // namespace
@@ -178,7 +179,7 @@ void AlarmLists::FillErrorRow(int row, int index)
     for (int c = 1; c < ws::kErrorListColumns && c < errors_->columnCount(); ++c) {
         if (c == 23)
             continue;
-        setCell(errors_, row, c, cells[size_t(c)]);
+        setCell(errors_, Cell{row, c}, cells[size_t(c)]);
     }
     colourTabs();
     // The columns before the state column keep the widths the object list gave them.
@@ -202,7 +203,7 @@ void AlarmLists::showErrorRows(const std::vector<int> &listed)
     errors_->setRowCount(std::max<int>(2, int(listed.size()) + 1));
     if (listed.empty()) {
         for (int c = 0; c < errors_->columnCount(); ++c)
-            setCell(errors_, 1, c, QString());
+            setCell(errors_, Cell{1, c}, QString());
     }
     for (size_t k = 0; k < listed.size(); ++k)
         FillErrorRow(int(k) + 1, listed[k]);
@@ -228,10 +229,10 @@ bool AlarmLists::FillAlarmTable(QString *error)
     const ws::SignallingRefresh refresh = ws::refreshSignallingList(heads, previous);
     signalling_->setRowCount(std::max<int>(2, int(refresh.rows.size()) + 1));
     for (int c = 0; c < ws::kSignallingColumns; ++c)
-        setCell(signalling_, 1, c, QString());
+        setCell(signalling_, Cell{1, c}, QString());
     for (size_t k = 0; k < refresh.rows.size(); ++k)
         for (int c = 0; c < ws::kSignallingColumns; ++c)
-            setCell(signalling_, int(k) + 1, c, refresh.rows[k][size_t(c)]);
+            setCell(signalling_, Cell{int(k) + 1, c}, refresh.rows[k][size_t(c)]);
     signallingFit_->fit();
     pages_->setTabVisible(kSignallingTab, refresh.tabVisible);
     views_.RestoreTabCaptions();

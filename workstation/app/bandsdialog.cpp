@@ -25,9 +25,9 @@ HotWaterBandsDialog::HotWaterBandsDialog(ws::DhwBandTable &table, std::function<
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setMouseTracking(true);
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { editCell(column, row); });
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { editCell(Cell{row, column}); });
     connect(grid_, &QTableWidget::cellEntered, this, [this](int row, int column) {
-        grid_->viewport()->setCursor(ws::DhwBandTable::isEditable(column, row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        grid_->viewport()->setCursor(ws::DhwBandTable::isEditable(Cell{row, column}) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     });
 
     synchronous_ = new QCheckBox(QStringLiteral("Синхронно"), this);
@@ -54,32 +54,32 @@ void HotWaterBandsDialog::showTable()
 {
     for (int r = 0; r < ws::DhwBandTable::kRows; ++r) {
         for (int c = 0; c < ws::DhwBandTable::kColumns; ++c) {
-            auto *item = new QTableWidgetItem(table_.cell(c, r));
+            auto *item = new QTableWidgetItem(table_.cell(Cell{r, c}));
             item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            item->setForeground(ws::DhwBandTable::isEditable(c, r) ? Qt::blue : Qt::black);
+            item->setForeground(ws::DhwBandTable::isEditable(Cell{r, c}) ? Qt::blue : Qt::black);
             grid_->setItem(r, c, item);
         }
     }
 }
 
-void HotWaterBandsDialog::editCell(int column, int row)
+void HotWaterBandsDialog::editCell(Cell at)
 {
-    if (ws::DhwBandTable::isPercentCell(column, row))
-        editPercent(column, row);
-    else if (ws::DhwBandTable::isThresholdCell(column, row))
-        editThreshold(column, row);
+    if (ws::DhwBandTable::isPercentCell(at))
+        editPercent(at);
+    else if (ws::DhwBandTable::isThresholdCell(at))
+        editThreshold(at);
     showTable();
 }
 
-void HotWaterBandsDialog::editPercent(int column, int row)
+void HotWaterBandsDialog::editPercent(Cell at)
 {
     for (;;) {
-        QString text = table_.cell(column, row);
+        QString text = table_.cell(at);
         if (!prompter().inputQuery(QStringLiteral("Изменить параметр"), QStringLiteral("Укажите % снятия:"), text))
             return;
         bool notNumber = false;
         if (ws::parseBandPercent(text, &notNumber)) {
-            table_.setCell(column, row, ws::bandPercentCellText(text));
+            table_.setCell(at, ws::bandPercentCellText(text));
             return;
         }
         if (notNumber) {
@@ -89,14 +89,14 @@ void HotWaterBandsDialog::editPercent(int column, int row)
     }
 }
 
-void HotWaterBandsDialog::editThreshold(int column, int row)
+void HotWaterBandsDialog::editThreshold(Cell at)
 {
-    const int old = table_.threshold(column, row);
+    const int old = table_.threshold(at);
     QString text = QString::number(old);
     if (!prompter().inputQuery(QStringLiteral("Изменить параметр"), QStringLiteral("Укажите температуру:"), text))
         return;
     if (text.trimmed().isEmpty()) {
-        table_.setCell(column, row, QString());
+        table_.setCell(at, QString());
         return;
     }
     const std::optional<int> value = ws::parseBandThreshold(text);
@@ -104,9 +104,9 @@ void HotWaterBandsDialog::editThreshold(int column, int row)
         prompter().message(ws::kApplicationTitle, ws::notAnIntegerText(text.trimmed()), Prompter::Critical);
         return;
     }
-    table_.setCell(column, row, QLatin1Char('<') + text.trimmed());
+    table_.setCell(at, QLatin1Char('<') + text.trimmed());
     if (synchronous_->isChecked())
-        table_.shiftThresholds(column, row, *value - old);
+        table_.shiftThresholds(at, *value - old);
 }
 
 void HotWaterBandsDialog::storeAndClose()

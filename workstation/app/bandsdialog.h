@@ -19,11 +19,11 @@ public:
 
 private:
     // A click on a threshold or a percent asks for its new value.
-    void editCell(int column, int row);
+    void editCell(Cell at);
     // OK: the bands stored at once.
     void storeAndClose();
-    void editPercent(int column, int row);
-    void editThreshold(int column, int row);
+    void editPercent(Cell at);
+    void editThreshold(Cell at);
     void showTable();
 
     ws::DhwBandTable &table_;

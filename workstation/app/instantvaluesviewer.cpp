@@ -55,7 +55,7 @@ void InstantValuesViewer::ViewMonExecute(int tag)
         missingText = QStringLiteral("Файл мгновенных значений ") + path + QStringLiteral(" не найден");
     } else {
         bool ok = false;
-        const int index = views_.objectListCell(state_.settings.table.SlctRow, 1).trimmed().toInt(&ok);
+        const int index = views_.objectListCell(Cell{state_.settings.table.SlctRow, 1}).trimmed().toInt(&ok);
         if (!ok || !state_.meters.validIndex(index)) {
             prompter().message(ws::kApplicationTitle, ws::ExchangeControl::NoObjectText);
             return;

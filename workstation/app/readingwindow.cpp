@@ -202,7 +202,7 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
         if (QWidget *main = parentWidget(); main && main->isMinimized())
             main->showNormal();
     });
-    connect(grid_, &QTableWidget::cellPressed, this, &ReadingWindow::onCellPressed);
+    connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) { onCellPressed(Cell{row, column}); });
 }
 
 QAction *ReadingWindow::addAction(const char *name, const QString &caption)
@@ -350,16 +350,16 @@ void ReadingWindow::expandReadingWindow()
     resize(width(), toolBar_->height() + listHeight_);
 }
 
-void ReadingWindow::onCellPressed(int row, int column)
+void ReadingWindow::onCellPressed(Cell at)
 {
     // The left button marks; the right one opens the pop-up menu.
-    if (column != 1 || (QApplication::mouseButtons() & Qt::RightButton))
+    if (at.column != 1 || (QApplication::mouseButtons() & Qt::RightButton))
         return;
-    if (row == 0) {
+    if (at.row == 0) {
         model_.ToggleAllMarks();
     } else {
-        model_.toggleMark(row);
-        setCurrentRow(row);
+        model_.toggleMark(at.row);
+        setCurrentRow(at.row);
     }
     applyModel();
 }

@@ -4,6 +4,8 @@
 // meter's progress and result. It shows the core's ReadingWindowModel; reading,
 // pausing and stopping are the archive side's, deleting and clearing on a collector
 // the collector dialogue's.
+#include "platform/cell.h"
+
 #include <QDialog>
 
 class QAction;
@@ -55,7 +57,7 @@ private:
     QToolButton *addButton(const char *name, QAction *action);
     void buildOptionsMenu();
     void placePanel();
-    void onCellPressed(int row, int column);
+    void onCellPressed(Cell at);
 
     ws::ReadingWindowModel &model_;
     ws::WorkstationState &state_;

@@ -5,6 +5,8 @@
 // and is shown, or prints in a batch. The logic here never touches a widget.
 #include "workstation/core/globaltables.h"
 
+#include "platform/cell.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>

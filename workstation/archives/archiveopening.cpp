@@ -203,8 +203,8 @@ void ArchiveOpening::openArchiveProcessing()
         return;
     Paused paused(monitoring_);
     const int row = state_.settings.table.SlctRow;
-    meterNumber_ = views_.objectListCell(row, 6);
-    modelName_ = views_.objectListCell(row, 7);
+    meterNumber_ = views_.objectListCell(Cell{row, 6});
+    modelName_ = views_.objectListCell(Cell{row, 7});
     const QString extension = extensionOfType(modelName_);
     if (extension.isEmpty()) {
         say(kUnknownType);

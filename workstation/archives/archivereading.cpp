@@ -100,13 +100,13 @@ void ArchiveReadingRun::readSelectedMeterArchive()
         return;
     }
     const int row = state_.settings.table.SlctRow;
-    const QString number = views_.objectListCell(row, 6);
+    const QString number = views_.objectListCell(Cell{row, 6});
     if (number.isEmpty()) {
         say(QStringLiteral("Объект не выбран."));
         return;
     }
     state_.ArchiveRequestNumber = number.toInt();
-    const int family = archiveFamilyOf(views_.objectListCell(row, 7));
+    const int family = archiveFamilyOf(views_.objectListCell(Cell{row, 7}));
     if (family < 0) {
         say(kUnknownType);
         return;

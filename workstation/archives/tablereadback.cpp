@@ -237,7 +237,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
             const int end = exhausted ? -1 : line.indexOf(QLatin1Char(';'), from);
             if (end < 0) {
                 exhausted = true;
-                target.setGridCell(j, gridRow, QString());
+                target.setGridCell(Cell{gridRow, j}, QString());
                 continue;
             }
             const QString field = line.mid(from, end - from);
@@ -253,13 +253,13 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
                 eventFilter.insert(eventCode == QLatin1String("122 ") || eventCode == QLatin1String("98 ")
                                        ? eventCode
                                        : eventCode + field);
-            target.setGridCell(j, gridRow, field);
+            target.setGridCell(Cell{gridRow, j}, field);
         }
     }
     if (index >= 8 && index < kEventsIndex) {
         const int rows = std::max(kFixedGridRows, lineCount - first + kFixedGridRows);
         target.setGridRowCount(rows + 1);
-        target.setGridCell(0, rows, QString());
+        target.setGridCell(Cell{rows, 0}, QString());
     }
     for (const QString &date : dates) {
         target.addBoxItem(TableBox::PeriodFrom, date);

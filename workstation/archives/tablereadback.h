@@ -4,6 +4,7 @@
 // asks of an existing table (reading time, record count, written by this program
 // version with the current settings). Beside them the look-ups of a heat system's
 // name, a meter's subscriber and a heat system's place in the workstation's meter list.
+#include "platform/cell.h"
 #include "workstation/core/globaltables.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ public:
     virtual ~ArchiveTableTarget() = default;
     virtual int gridColumnCount() const { return 37; }
     virtual void setGridRowCount(int rows) = 0;
-    virtual void setGridCell(int column, int row, const QString &text) = 0;
+    virtual void setGridCell(Cell at, const QString &text) = 0;
     virtual int boxCount(TableBox box) const = 0;
     virtual QString boxText(TableBox box) const = 0;
     virtual void clearBox(TableBox box) = 0;

@@ -65,9 +65,9 @@ void DhwBandTable::fill(const DhwTemperatureBands &bands)
     }
 }
 
-int DhwBandTable::threshold(int column, int row) const
+int DhwBandTable::threshold(Cell at) const
 {
-    const QString &text = cells_[row][column];
+    const QString &text = cells_[at.row][at.column];
     if (text.isEmpty())
         return 0;
     int value = 0;
@@ -78,23 +78,23 @@ void DhwBandTable::storeInto(DhwTemperatureBands &bands) const
 {
     for (int i = 0; i < DhwTemperatureBands::kBands; ++i) {
         const int row = rowOfBand(i);
-        bands.day[i] = threshold(0, row);
+        bands.day[i] = threshold(Cell{row, 0});
         if (i >= 1 && !cells_[row][1].isEmpty()) {
             double percent = 0;
             if (numfmt::parseFloat(cells_[row][1], percent))
                 bands.percent[i] = float(percent);
         }
-        bands.night[i] = threshold(2, row);
+        bands.night[i] = threshold(Cell{row, 2});
     }
 }
 
-void DhwBandTable::shiftThresholds(int column, int row, int delta)
+void DhwBandTable::shiftThresholds(Cell at, int delta)
 {
     for (int r = 1; r < kRows; ++r) {
         for (int c : {0, 2}) {
-            if ((c == column && r == row) || cells_[r][c].isEmpty())
+            if ((c == at.column && r == at.row) || cells_[r][c].isEmpty())
                 continue;
-            cells_[r][c] = QLatin1Char('<') + QString::number(threshold(c, r) + delta);
+            cells_[r][c] = QLatin1Char('<') + QString::number(threshold(Cell{r, c}) + delta);
         }
     }
 }

@@ -4,6 +4,8 @@
 // bands dialog edits them as a 7 × 3 table of texts: row 0 headings, band i in row
 // 6 - i; column 0 the day threshold as "<" + number, column 1 the percent, column 2 the
 // night threshold.
+#include "platform/cell.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -38,19 +40,19 @@ public:
     // Button1Click: the table into `bands` (band 0's percent is left as it is).
     void storeInto(DhwTemperatureBands &bands) const;
 
-    const QString &cell(int column, int row) const { return cells_[row][column]; }
-    void setCell(int column, int row, const QString &text) { cells_[row][column] = text; }
+    const QString &cell(Cell at) const { return cells_[at.row][at.column]; }
+    void setCell(Cell at, const QString &text) { cells_[at.row][at.column] = text; }
 
     // Cells the operator may edit: percents of rows 1..5 and thresholds of rows 1..6.
-    static bool isPercentCell(int column, int row) { return column == 1 && row >= 1 && row <= 5; }
-    static bool isThresholdCell(int column, int row) { return column != 1 && row >= 1 && row <= 6; }
-    static bool isEditable(int column, int row) { return isPercentCell(column, row) || isThresholdCell(column, row); }
+    static bool isPercentCell(Cell at) { return at.column == 1 && at.row >= 1 && at.row <= 5; }
+    static bool isThresholdCell(Cell at) { return at.column != 1 && at.row >= 1 && at.row <= 6; }
+    static bool isEditable(Cell at) { return isPercentCell(at) || isThresholdCell(at); }
 
     // The threshold a cell holds: the number after its first character, 0 when empty
     // (or not a number).
-    int threshold(int column, int row) const;
+    int threshold(Cell at) const;
     // ShiftThresholds: every other non-empty threshold cell moves by `delta`.
-    void shiftThresholds(int column, int row, int delta);
+    void shiftThresholds(Cell at, int delta);
 
 private:
     std::array<std::array<QString, kColumns>, kRows> cells_;

@@ -207,7 +207,7 @@ void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
 
 void ExchangeControl::toggleFastPolling()
 {
-    const QString numberText = views_.objectListCell(state_.settings.table.SlctRow, 6);
+    const QString numberText = views_.objectListCell(Cell{state_.settings.table.SlctRow, 6});
     if (numberText.trimmed().isEmpty()) {
         prompter().message(kApplicationTitle, NoObjectText);
         return;

@@ -57,7 +57,7 @@ void ProgramStarts::startRemoteConsole()
         return;
     }
     bool ok = false;
-    const int index = views_.objectListCell(state_.settings.table.SlctRow, 1).trimmed().toInt(&ok);
+    const int index = views_.objectListCell(Cell{state_.settings.table.SlctRow, 1}).trimmed().toInt(&ok);
     // An index the shown set does not hold (a list not yet rebuilt) counts as none.
     if (!ok || !state_.meters.validIndex(index)) {
         prompter().message(kApplicationTitle, ExchangeControl::NoObjectText);

@@ -292,13 +292,13 @@ EventTableContent FillEventTableContent(const GridCells &grid, bool showAll, int
     content.groupEnabled.assign(kEventGroupItems, false);
     for (int row = 0; row < rows; ++row) {
         const bool event = row >= 3;
-        content.notes << (event ? EventDescription(grid.cell(4, row), grid.cell(7, row)) : QString());
-        content.shown[size_t(row)] = row == 0 || (event && (showAll || IsFilteredEventCode(grid.cell(4, row))));
+        content.notes << (event ? EventDescription(grid.cell(Cell{row, 4}), grid.cell(Cell{row, 7})) : QString());
+        content.shown[size_t(row)] = row == 0 || (event && (showAll || IsFilteredEventCode(grid.cell(Cell{row, 4}))));
     }
     for (int row = std::max(first, 3); row <= last && row < rows; ++row) {
         if (!content.shown[size_t(row)])
             continue;
-        for (int item : EventGroupItems(grid.cell(4, row), grid.cell(6, row), grid.cell(7, row)))
+        for (int item : EventGroupItems(grid.cell(Cell{row, 4}), grid.cell(Cell{row, 6}), grid.cell(Cell{row, 7})))
             content.groupEnabled[size_t(item)] = true;
     }
     return content;
@@ -332,8 +332,8 @@ EventRowKey EventKeyOfPoint(const QString &seriesTitle, double msecsSinceEpoch)
 int FindEventRow(const GridCells &grid, const EventRowKey &key)
 {
     for (int row = 1; row < grid.rowCount(); ++row) {
-        if (grid.cell(0, row) == key.date && grid.cell(1, row) == key.time && grid.cell(4, row) == key.code
-            && grid.cell(5, row).trimmed() == key.name)
+        if (grid.cell(Cell{row, 0}) == key.date && grid.cell(Cell{row, 1}) == key.time && grid.cell(Cell{row, 4}) == key.code
+            && grid.cell(Cell{row, 5}).trimmed() == key.name)
             return row;
     }
     return -1;

@@ -221,24 +221,24 @@ const char *const kWordNamespace = "http://schemas.openxmlformats.org/wordproces
 
 } // namespace
 
-WordCellData *WordTableData::cell(int row, int column)
+WordCellData *WordTableData::cell(Cell at)
 {
-    if (row < 1 || row > int(Rows.size()) || column < 1 || column > int(Rows[size_t(row - 1)].size()))
+    if (at.row < 1 || at.row > int(Rows.size()) || at.column < 1 || at.column > int(Rows[size_t(at.row - 1)].size()))
         return nullptr;
-    return &Rows[size_t(row - 1)][size_t(column - 1)];
+    return &Rows[size_t(at.row - 1)][size_t(at.column - 1)];
 }
 
-bool WordTableData::mergeRight(int row, int column)
+bool WordTableData::mergeRight(Cell at)
 {
-    if (!cell(row, column) || !cell(row, column + 1))
+    if (!cell(at) || !cell(Cell{at.row, at.column + 1}))
         return false;
-    std::vector<WordCellData> &r = Rows[size_t(row - 1)];
-    WordCellData &left = r[size_t(column - 1)];
-    const WordCellData &right = r[size_t(column)];
+    std::vector<WordCellData> &r = Rows[size_t(at.row - 1)];
+    WordCellData &left = r[size_t(at.column - 1)];
+    const WordCellData &right = r[size_t(at.column)];
     left.Span += right.Span;
     if (!right.Text.isEmpty())
         left.Text += (left.Text.isEmpty() ? QString() : QStringLiteral("\n")) + right.Text;
-    r.erase(r.begin() + column);
+    r.erase(r.begin() + at.column);
     return true;
 }
 

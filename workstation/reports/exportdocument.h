@@ -2,6 +2,8 @@
 // The document the Word export fills: paragraphs (text with tab and line-break
 // characters, font, bold, page break before) and tables whose cells can be merged
 // to the right, written as .docx (WordprocessingML in a zip package).
+#include "platform/cell.h"
+
 #include <QString>
 #include <vector>
 
@@ -24,10 +26,10 @@ struct WordCellData {
 struct WordTableData {
     int Columns = 0;
     std::vector<std::vector<WordCellData>> Rows;
-    // Cell(row, column) from 1 in the current (merged) layout; null when absent.
-    WordCellData *cell(int row, int column);
-    // Merges Cell(row, column) with the cell on its right; false when there is none.
-    bool mergeRight(int row, int column);
+    // The cell at (row, column) from 1 in the current (merged) layout; null when absent.
+    WordCellData *cell(Cell at);
+    // Merges the cell with the cell on its right; false when there is none.
+    bool mergeRight(Cell at);
 };
 
 struct WordBlock {

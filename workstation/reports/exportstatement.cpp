@@ -44,9 +44,9 @@ void putText(ExcelBook &book, ExcelCursor &at, int column, const QString &text, 
     if (text.isEmpty())
         return;
     if (asNumber)
-        book.toExcelNumberCell(at.column, at.row, text);
+        book.toExcelNumberCell(Cell{at.row, at.column}, text);
     else
-        book.toExcelCell(at.column, at.row, text);
+        book.toExcelCell(Cell{at.row, at.column}, text);
     at.lastWritten = at.column;
 }
 
@@ -116,14 +116,14 @@ void setParagraphText(WordDocumentData &d, size_t at, const QString &text, bool 
 bool writeTableCell(WordDocumentData &d, WordCursor &at, const StatementLabel &label)
 {
     WordTableData &table = d.Blocks[at.table].Table;
-    if (!table.cell(at.row, at.column))
+    if (!table.cell(Cell{at.row, at.column}))
         return false;
     if (at.narrowest < label.Width && label.Frame.DrawLeft)
         for (int n = 1; n < label.Width / at.narrowest; ++n) {
             ++at.merged;
-            table.mergeRight(at.row, at.column);
+            table.mergeRight(Cell{at.row, at.column});
         }
-    WordCellData *cell = table.cell(at.row, at.column);
+    WordCellData *cell = table.cell(Cell{at.row, at.column});
     cell->Text = label.Caption;
     if (label.Font.Bold)
         cell->Bold = true;

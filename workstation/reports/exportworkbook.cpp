@@ -23,28 +23,28 @@ ExcelSheetData &ExcelBook::sheet(int n)
     return sheets_[size_t(n - 1)];
 }
 
-void ExcelBook::toExcelCell(int column, int row, const QString &text)
+void ExcelBook::toExcelCell(Cell at, const QString &text)
 {
-    if (column < 1 || row < 1)
+    if (at.column < 1 || at.row < 1)
         return;
     ExcelSheetData &sheet = current();
-    sheet.NumberCells.remove({row, column});
+    sheet.NumberCells.remove({at.row, at.column});
     if (text.isEmpty())
-        sheet.Cells.remove({row, column});
+        sheet.Cells.remove({at.row, at.column});
     else
-        sheet.Cells[{row, column}] = text;
+        sheet.Cells[{at.row, at.column}] = text;
 }
 
-void ExcelBook::toExcelNumberCell(int column, int row, const QString &text)
+void ExcelBook::toExcelNumberCell(Cell at, const QString &text)
 {
-    toExcelCell(column, row, text);
-    if (column >= 1 && row >= 1 && isStatementNumber(text))
-        current().NumberCells.insert({row, column});
+    toExcelCell(at, text);
+    if (at.column >= 1 && at.row >= 1 && isStatementNumber(text))
+        current().NumberCells.insert({at.row, at.column});
 }
 
-QString ExcelBook::fromExcelCell(int column, int row) const
+QString ExcelBook::fromExcelCell(Cell at) const
 {
-    return sheets_[size_t(current_ - 1)].Cells.value({row, column});
+    return sheets_[size_t(current_ - 1)].Cells.value({at.row, at.column});
 }
 
 void ExcelBook::hideExcelRows(int first, int last)

@@ -2,6 +2,8 @@
 // The workbook the Excel export and the reference workbook fill: sheets of text cells
 // (column and row from 1) with hidden rows, kept in memory and written as .xlsx at the
 // end. The cell operations are those of the spreadsheet automation they replace.
+#include "platform/cell.h"
+
 #include <QMap>
 #include <QPair>
 #include <QSet>
@@ -30,12 +32,12 @@ public:
     void select(int n) { current_ = n; }
     ExcelSheetData &current() { return sheet(current_); }
 
-    void toExcelCell(int column, int row, const QString &text);
+    void toExcelCell(Cell at, const QString &text);
     // A cell whose text is a number as a statement prints it ("-12,340"): written as
     // that number, with a number format of as many decimals, so that it shows the same
     // text (the decimal separator is the reader's) and can be calculated with.
-    void toExcelNumberCell(int column, int row, const QString &text);
-    QString fromExcelCell(int column, int row) const;
+    void toExcelNumberCell(Cell at, const QString &text);
+    QString fromExcelCell(Cell at) const;
     void hideExcelRows(int first, int last);
 
     // Writes every sheet as .xlsx (a temporary name renamed over `path`). False with

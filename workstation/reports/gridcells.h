@@ -1,6 +1,8 @@
 #pragma once
-// The report grid as the charts and the event table read it: cells by column and row,
+// The report grid as the charts and the event table read it: cells by row and column,
 // empty outside the grid.
+#include "platform/cell.h"
+
 #include <QString>
 
 namespace reports {
@@ -9,7 +11,7 @@ class GridCells {
 public:
     virtual ~GridCells() = default;
     virtual int rowCount() const = 0;
-    virtual QString cell(int column, int row) const = 0;
+    virtual QString cell(Cell at) const = 0;
 };
 
 } // namespace reports

@@ -58,22 +58,22 @@ public:
     void write(int row, int unitColumn, int t, int u)
     {
         const QString p1 = periodValue(unitColumn, true);
-        checked(t, row, startValue(kHeatColumn, false));
-        checked(u, row, endValue(kHeatColumn));
-        checked(u + 2, row, periodValue(kHeatColumn, false));
-        checked(t, row + 1, startValue(unitColumn, false));
-        checked(u, row + 1, endValue(unitColumn));
-        checked(u + 2, row + 1, p1);
-        if (book_.fromExcelCell(t + 1, row + 1) != kValue || book_.fromExcelCell(u + 1, row + 1) != kValue)
+        checked(Cell{row, t}, startValue(kHeatColumn, false));
+        checked(Cell{row, u}, endValue(kHeatColumn));
+        checked(Cell{row, u + 2}, periodValue(kHeatColumn, false));
+        checked(Cell{row + 1, t}, startValue(unitColumn, false));
+        checked(Cell{row + 1, u}, endValue(unitColumn));
+        checked(Cell{row + 1, u + 2}, p1);
+        if (book_.fromExcelCell(Cell{row + 1, t + 1}) != kValue || book_.fromExcelCell(Cell{row + 1, u + 1}) != kValue)
             return;
-        book_.toExcelCell(t + 1, row + 1, startValue(unitColumn + 1, true));
-        book_.toExcelCell(u + 1, row + 1, endValue(unitColumn + 1));
+        book_.toExcelCell(Cell{row + 1, t + 1}, startValue(unitColumn + 1, true));
+        book_.toExcelCell(Cell{row + 1, u + 1}, endValue(unitColumn + 1));
         double v1 = 0, v2 = 0;
         numfmt::parseFloat(p1, v1);
         numfmt::parseFloat(periodValue(unitColumn + 1, true), v2);
         const float difference = float(v1) - float(v2);
-        const bool periodCellEmpty = book_.fromExcelCell(u + 2, row + 1).isEmpty();
-        book_.toExcelCell(u + 2, row + 1,
+        const bool periodCellEmpty = book_.fromExcelCell(Cell{row + 1, u + 2}).isEmpty();
+        book_.toExcelCell(Cell{row + 1, u + 2},
                           periodCellEmpty ? QString() : numfmt::formatFloat(QStringLiteral("0.00"), difference));
     }
 
@@ -91,18 +91,18 @@ private:
         if (w_.period().begin == kFirstDataRow && !firstRowItself)
             return QStringLiteral("0");
         const int row = w_.period().begin == kFirstDataRow ? kFirstDataRow : w_.period().begin - 1;
-        return zeroForDashes(afterSlash(g_.cell(column, row)));
+        return zeroForDashes(afterSlash(g_.cell(Cell{row, column})));
     }
-    QString endValue(int column) const { return zeroForDashes(afterSlash(g_.cell(column, w_.period().end))); }
+    QString endValue(int column) const { return zeroForDashes(afterSlash(g_.cell(Cell{w_.period().end, column}))); }
     QString periodValue(int column, bool channel) const
     {
-        const QString text = zeroForDashes(g_.cell(column, g_.rowCount() - 1).section(QLatin1Char('/'), 0, 0));
+        const QString text = zeroForDashes(g_.cell(Cell{g_.rowCount() - 1, column}).section(QLatin1Char('/'), 0, 0));
         return channel && text.isEmpty() ? QStringLiteral("0") : text;
     }
     // A value goes only where the template asks for one; anything else there is emptied.
-    void checked(int column, int row, const QString &value)
+    void checked(Cell at, const QString &value)
     {
-        book_.toExcelCell(column, row, book_.fromExcelCell(column, row) == kValue ? value : QString());
+        book_.toExcelCell(at, book_.fromExcelCell(at) == kValue ? value : QString());
     }
 
     ReportWorkspace &w_;
@@ -177,7 +177,7 @@ bool sayUnmatched(const ReportWorkspace &w, const QStringList &unmatched)
 void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlaceholders &p, FillState &s, int column,
                    int row)
 {
-    QString f = book.fromExcelCell(column, row);
+    QString f = book.fromExcelCell(Cell{row, column});
     if (f.isEmpty())
         return;
     for (int k = 0; k < p.texts.size() && !s.endedEarly; ++k) {
@@ -201,7 +201,7 @@ void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlacehold
                 s.endColumn = column;
         }
     }
-    book.toExcelCell(column, row, f);
+    book.toExcelCell(Cell{row, column}, f);
 }
 
 } // namespace
@@ -244,8 +244,8 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                            QString(), QString(), QString(), QString()};
     const ReportGrid &reference = w.grid(GridId::Reference);
     for (int row = 1; row <= 15; ++row)
-        p.values << (row < reference.rowCount() && reference.cell(0, row) == QStringLiteral("1")
-                         ? reference.cell(2, row)
+        p.values << (row < reference.rowCount() && reference.cell(Cell{row, 0}) == QStringLiteral("1")
+                         ? reference.cell(Cell{row, 2})
                          : QString());
     p.firstCode = int(p.texts.size());
     for (const QString &code : systemCodes) {
@@ -264,7 +264,7 @@ bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferenceP
     FillState s;
     for (int q = 1; q < rowsBound; ++q)
         for (int r = 1; r < columnsBound; ++r) {
-            const QString f = book.fromExcelCell(r, q);
+            const QString f = book.fromExcelCell(Cell{q, r});
             if (f.contains(p.texts[kVolumeUnit]))
                 s.unitColumns.push_back(8);
             if (f.contains(p.texts[kMassUnit]))

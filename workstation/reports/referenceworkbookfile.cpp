@@ -59,12 +59,12 @@ bool cellReference(const QString &ref, int &row, int &column)
     return column <= kLastColumn && row >= 1 && row <= kLastRow;
 }
 
-QString cellName(int row, int column)
+QString cellName(Cell at)
 {
     QString letters;
-    for (int c = column; c > 0; c = (c - 1) / 26)
+    for (int c = at.column; c > 0; c = (c - 1) / 26)
         letters.prepend(QChar('A' + (c - 1) % 26));
-    return letters + QString::number(row);
+    return letters + QString::number(at.row);
 }
 
 QStringList sharedStrings(const QByteArray &xml)
@@ -137,10 +137,10 @@ QString cellText(const QString &cell, const QStringList &shared)
     return type == QLatin1String("s") ? shared.value(value.toInt()) : value;
 }
 
-QString newCell(int row, int column, const QString &oldCell, const QString &text)
+QString newCell(Cell at, const QString &oldCell, const QString &text)
 {
     const QString style = oldCell.isEmpty() ? QString() : attribute(startTagOf(oldCell), QStringLiteral("s"));
-    QString tag = QStringLiteral("<c r=\"%1\"").arg(cellName(row, column));
+    QString tag = QStringLiteral("<c r=\"%1\"").arg(cellName(at));
     if (!style.isEmpty())
         tag += QStringLiteral(" s=\"%1\"").arg(style);
     if (text.isEmpty())
@@ -268,7 +268,7 @@ bool ReferenceTemplate::save(const QString &path, QString *error) const
             changed.insert(it.key());
     for (const QPair<int, int> &at : changed) {
         RowXml &row = rows[at.first];
-        row.cells[at.second] = newCell(at.first, at.second, row.cells[at.second], filled.Cells.value(at));
+        row.cells[at.second] = newCell(Cell{at.first, at.second}, row.cells[at.second], filled.Cells.value(at));
         touched.insert(at.first);
     }
     QString newData;

@@ -21,15 +21,15 @@ void ReportGrid::setRowCount(int rows)
     hidden_.resize(size_t(rows_), false);
 }
 
-QString ReportGrid::cell(int column, int row) const
+QString ReportGrid::cell(Cell at) const
 {
-    return contains(column, row) ? cells_[size_t(row) * size_t(columns_) + size_t(column)] : QString();
+    return contains(at) ? cells_[size_t(at.row) * size_t(columns_) + size_t(at.column)] : QString();
 }
 
-void ReportGrid::setCell(int column, int row, const QString &text)
+void ReportGrid::setCell(Cell at, const QString &text)
 {
-    if (contains(column, row))
-        cells_[size_t(row) * size_t(columns_) + size_t(column)] = text;
+    if (contains(at))
+        cells_[size_t(at.row) * size_t(columns_) + size_t(at.column)] = text;
 }
 
 bool ReportGrid::isRowHidden(int row) const

@@ -23,11 +23,11 @@ public:
     void setRowCount(int rows);
 
     // Empty beyond the grid; writes beyond it are ignored.
-    QString cell(int column, int row) const override;
-    void setCell(int column, int row, const QString &text);
-    bool contains(int column, int row) const
+    QString cell(Cell at) const override;
+    void setCell(Cell at, const QString &text);
+    bool contains(Cell at) const
     {
-        return column >= 0 && column < columns_ && row >= 0 && row < rows_;
+        return at.column >= 0 && at.column < columns_ && at.row >= 0 && at.row < rows_;
     }
 
     bool isRowHidden(int row) const;

@@ -47,7 +47,7 @@ void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, Sums &s)
     for (int c = 2; c < kColumns; ++c) {
         if (c == kFaults)
             continue;
-        QString text = grid.cell(c, row);
+        QString text = grid.cell(Cell{row, c});
         if (cutAtSlash(c))
             text = text.section(QLatin1Char('/'), 0, 0);
         if (c == kWorkingTime && text != QLatin1String(" ----"))
@@ -95,13 +95,13 @@ QString fixed(double v, int decimals)
 
 void writeMeans(ReportGrid &grid, int row, const Sums &s)
 {
-    grid.setCell(0, row, QStringLiteral("Среднее"));
+    grid.setCell(Cell{row, 0}, QStringLiteral("Среднее"));
     for (int c = 1; c < kColumns; ++c)
-        grid.setCell(c, row, QString());
+        grid.setCell(Cell{row, c}, QString());
     if (s.counted == 0)
         return;
     for (int c = 2; c <= 10; ++c)
-        grid.setCell(c, row, numfmt::formatFloat(QStringLiteral("0.00"),
+        grid.setCell(Cell{row, c}, numfmt::formatFloat(QStringLiteral("0.00"),
                                                  double(s.signedSums[size_t(c)] / float(s.counted))));
 }
 
@@ -114,22 +114,22 @@ void writeTotals(ReportGrid &grid, int row, Sums &s, const TotalsRules &rules)
     for (int c = 0; c < 24; ++c)
         if (averagedOverCountedRows(c))
             t[size_t(c)] = s.counted > 0 ? t[size_t(c)] / float(s.counted) : 0.0F;
-    grid.setCell(0, row, QStringLiteral("Итого"));
+    grid.setCell(Cell{row, 0}, QStringLiteral("Итого"));
     for (int c = 2; c <= 16; ++c)
-        grid.setCell(c, row, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
+        grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
     double t1 = 0, t2 = 0;
-    numfmt::parseFloat(grid.cell(13, row), t1);
-    numfmt::parseFloat(grid.cell(14, row), t2);
-    grid.setCell(17, row, numfmt::formatFloat(rules.formats[17], t1 - t2));
+    numfmt::parseFloat(grid.cell(Cell{row, 13}), t1);
+    numfmt::parseFloat(grid.cell(Cell{row, 14}), t2);
+    grid.setCell(Cell{row, 17}, numfmt::formatFloat(rules.formats[17], t1 - t2));
     for (int c = 18; c <= 21; ++c)
-        grid.setCell(c, row, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
-    grid.setCell(kWorkingTime, row, fixed(double(t[kWorkingTime]), 2));
+        grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
+    grid.setCell(Cell{row, kWorkingTime}, fixed(double(t[kWorkingTime]), 2));
     float faults = 0;
     for (int c = 24; c <= 28; ++c)
         faults += t[size_t(c)];
-    grid.setCell(kFaults, row, numfmt::formatFloat(QStringLiteral("0.00"), double(faults)));
+    grid.setCell(Cell{row, kFaults}, numfmt::formatFloat(QStringLiteral("0.00"), double(faults)));
     for (int c = 24; c < kColumns; ++c)
-        grid.setCell(c, row, fixed(double(t[size_t(c)]), c <= 28 ? 2 : 4));
+        grid.setCell(Cell{row, c}, fixed(double(t[size_t(c)]), c <= 28 ? 2 : 4));
 }
 
 } // namespace
@@ -152,7 +152,7 @@ bool reportCellValue(const QString &text, bool cut, double &value)
 
 int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells)
 {
-    if (rules.withMeans && grid.cell(0, grid.rowCount() - 2) != QLatin1String("Среднее"))
+    if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, 0}) != QLatin1String("Среднее"))
         grid.setRowCount(grid.rowCount() + 1);
     Sums s;
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row)

@@ -71,14 +71,14 @@ ReportWorkspace::ReportWorkspace(ws::WorkstationState &state, ReportSchemes &sch
 {
     ReportGrid &report = reportGrid();
     for (int c = 0; c < 24; ++c)
-        report.setCell(c, 0, state_.tables.ArchiveColumnNames[size_t(c)]);
+        report.setCell(Cell{0, c}, state_.tables.ArchiveColumnNames[size_t(c)]);
     for (int c = 24; c < kReportColumns; ++c)
         report.setColumnWidth(c, -1);
     for (GridId id : {GridId::Header, GridId::Footer, GridId::Reference}) {
-        grid(id).setCell(1, 0, QStringLiteral("Название"));
-        grid(id).setCell(2, 0, QStringLiteral("Значение"));
+        grid(id).setCell(Cell{0, 1}, QStringLiteral("Название"));
+        grid(id).setCell(Cell{0, 2}, QStringLiteral("Значение"));
     }
-    grid(GridId::Chart).setCell(1, 0, QStringLiteral("Название"));
+    grid(GridId::Chart).setCell(Cell{0, 1}, QStringLiteral("Название"));
     DropDownBox &pages = box(BoxId::SettingsPage);
     pages.items = {QStringLiteral("Отчет"), QStringLiteral("График"), QStringLiteral("Справка"),
                    QStringLiteral("Конфигурация")};
@@ -325,7 +325,7 @@ void ReportWorkspace::readTable(int index)
 void ReportWorkspace::loadReportKind()
 {
     const ReportKind k = kind();
-    reportGrid().setCell(0, 0, k == ReportKind::Monthly ? QStringLiteral("Месяц")
+    reportGrid().setCell(Cell{0, 0}, k == ReportKind::Monthly ? QStringLiteral("Месяц")
                         : k == ReportKind::Yearly  ? QStringLiteral("Год")
                                                    : QStringLiteral("Дата"));
     busy(true);

@@ -172,9 +172,9 @@ public:
     void saveOnClose();
 
     // ---- the operator's edits (reportworkspace_edit.cpp) ----
-    // A mouse press on a grid at (column, row); `right` for the right button, `x` the
+    // A mouse press on a grid's cell; `right` for the right button, `x` the
     // pointer's position in the grid.
-    void gridPress(GridId id, int column, int row, bool right, int x);
+    void gridPress(GridId id, Cell at, bool right, int x);
     // The column chooser's item `index` becomes the caption of the chosen column.
     void chooseColumnCaption(int index);
     // "Загрузить архив...": another dump chosen, decoded and shown.
@@ -243,7 +243,7 @@ public:
 
     // ---- ArchiveTableTarget: where a table is read into ----
     void setGridRowCount(int rows) override;
-    void setGridCell(int column, int row, const QString &text) override { reportGrid().setCell(column, row, text); }
+    void setGridCell(Cell at, const QString &text) override { reportGrid().setCell(at, text); }
     int boxCount(ws::TableBox id) const override { return int(box(boxOf(id)).items.size()); }
     QString boxText(ws::TableBox id) const override { return box(boxOf(id)).text(); }
     void clearBox(ws::TableBox id) override;

@@ -30,9 +30,9 @@ void fail(const char *operation)
 
 void setRow(ReportGrid &g, int row, const QString &flag, const QString &name, const QString &value)
 {
-    g.setCell(0, row, flag);
-    g.setCell(1, row, name);
-    g.setCell(2, row, value);
+    g.setCell(Cell{row, 0}, flag);
+    g.setCell(Cell{row, 1}, name);
+    g.setCell(Cell{row, 2}, value);
 }
 
 // Reads the lines of one section in order; a missing line, or the next section's
@@ -53,7 +53,7 @@ public:
         for (int c = 0; c < count; ++c) {
             if (!next(line))
                 return false;
-            g.setCell(c, row, line);
+            g.setCell(Cell{row, c}, line);
         }
         return true;
     }
@@ -113,7 +113,7 @@ bool ReportWorkspace::readTableSection(int at)
         for (int c = 0; c < 24; ++c) {
             if (!in.next(line))
                 return false;
-            report.setCell(c, row, line);
+            report.setCell(Cell{row, c}, line);
         }
     if (layout == 0) {
         configChanged_ = true;
@@ -138,7 +138,7 @@ bool ReportWorkspace::readTableSection(int at)
                 return false;
     }
     for (int row = 1; row <= kChartRows && in.next(line); ++row)
-        chart.setCell(0, row, line);
+        chart.setCell(Cell{row, 0}, line);
     fillChartSeries(false);
     finishHeader(layout, false);
     return true;
@@ -182,15 +182,15 @@ void ReportWorkspace::finishHeader(int layout, bool defaults)
         setRow(header, 8, QStringLiteral("2"), QStringLiteral("Формула:"),
                QStringLiteral("(") + scheme + QStringLiteral("). ") + formula);
     if (layout == 0 || defaults) {
-        header.setCell(0, 4, QStringLiteral("1"));
-        header.setCell(1, 4, QStringLiteral("Адрес:"));
+        header.setCell(Cell{4, 0}, QStringLiteral("1"));
+        header.setCell(Cell{4, 1}, QStringLiteral("Адрес:"));
     }
-    header.setCell(2, 4, archives::FindMeterAddress(&state_.meters.shown, number, meterTypeText_));
+    header.setCell(Cell{4, 2}, archives::FindMeterAddress(&state_.meters.shown, number, meterTypeText_));
     if (layout <= 1 || defaults) {
-        header.setCell(0, kProgramRow, QStringLiteral("4"));
-        header.setCell(1, kProgramRow, QStringLiteral("Вельтрано:"));
+        header.setCell(Cell{kProgramRow, 0}, QStringLiteral("4"));
+        header.setCell(Cell{kProgramRow, 1}, QStringLiteral("Вельтрано:"));
     }
-    header.setCell(2, kProgramRow, state_.ProgramVersionText);
+    header.setCell(Cell{kProgramRow, 2}, state_.ProgramVersionText);
 }
 
 void ReportWorkspace::writeTableSection()
@@ -203,15 +203,15 @@ void ReportWorkspace::writeTableSection()
     out << tableSectionKey(tableIndex_);
     for (int row : {1, 2})
         for (int c = 0; c < 24; ++c)
-            out << reportGrid().cell(c, row);
+            out << reportGrid().cell(Cell{row, c});
     for (int row = 1; row <= kHeaderRows; ++row)
         for (int c = 0; c < 3; ++c)
-            out << headerGrid().cell(c, row);
+            out << headerGrid().cell(Cell{row, c});
     for (int row = 1; row <= kFooterRows; ++row)
         for (int c = 0; c < 3; ++c)
-            out << footerGrid().cell(c, row);
+            out << footerGrid().cell(Cell{row, c});
     for (int row = 1; row <= kChartRows; ++row)
-        out << chartGrid().cell(0, row);
+        out << chartGrid().cell(Cell{row, 0});
 }
 
 void ReportWorkspace::removeTableSection()
@@ -251,7 +251,7 @@ void ReportWorkspace::writeReferenceSection()
     *configLines_ << kReferenceKey;
     for (int row = 1; row <= kReferenceRows; ++row)
         for (int c = 0; c < 3; ++c)
-            *configLines_ << referenceGrid().cell(c, row);
+            *configLines_ << referenceGrid().cell(Cell{row, c});
 }
 
 void ReportWorkspace::removeReferenceSection()
@@ -286,12 +286,12 @@ void ReportWorkspace::fillDefaultLayout()
     const ReportKind k = kind();
     ReportGrid &report = reportGrid();
     for (int c = 0; c < 24; ++c) {
-        report.setCell(c, 1, settingsColumnName(c));
-        report.setCell(c, 2, QString::number(flags[size_t(c)]));
+        report.setCell(Cell{1, c}, settingsColumnName(c));
+        report.setCell(Cell{2, c}, QString::number(flags[size_t(c)]));
     }
     const bool dated = k == ReportKind::Daily || k == ReportKind::Monthly || k == ReportKind::Yearly;
-    report.setCell(0, 2, dated ? QStringLiteral("1") : QStringLiteral("0"));
-    report.setCell(1, 2, k == ReportKind::Hourly ? QStringLiteral("1") : QStringLiteral("0"));
+    report.setCell(Cell{2, 0}, dated ? QStringLiteral("1") : QStringLiteral("0"));
+    report.setCell(Cell{2, 1}, k == ReportKind::Hourly ? QStringLiteral("1") : QStringLiteral("0"));
 
     ReportGrid &header = grid(GridId::Header);
     const int number = meterNumberText_.toInt();
@@ -346,11 +346,11 @@ void ReportWorkspace::fillChartSeries(bool defaults)
     QList<QPair<QString, bool>> series;
     for (int row = 1; row <= kChartRows; ++row) {
         if (defaults)
-            chart.setCell(0, row, QString::number(flags[size_t(row + 1)]));
-        chart.setCell(1, row, state_.tables.ArchiveColumnNames[size_t(row + 1)]);
+            chart.setCell(Cell{row, 0}, QString::number(flags[size_t(row + 1)]));
+        chart.setCell(Cell{row, 1}, state_.tables.ArchiveColumnNames[size_t(row + 1)]);
         bool ok = false;
-        const int on = chart.cell(0, row).trimmed().toInt(&ok);
-        series << qMakePair(chart.cell(1, row), ok && on != 0);
+        const int on = chart.cell(Cell{row, 0}).trimmed().toInt(&ok);
+        series << qMakePair(chart.cell(Cell{row, 1}), ok && on != 0);
     }
     charts_->setSeries(series);
 }

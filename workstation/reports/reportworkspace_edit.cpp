@@ -71,24 +71,25 @@ QString meterNumberOf(const QFileInfo &dump)
 void ReportWorkspace::editNameAndValue(GridId id, int row)
 {
     ReportGrid &g = grid(id);
-    QString name = g.cell(1, row);
+    QString name = g.cell(Cell{row, 1});
     if (!ask(kNamePrompt, name))
         return;
-    g.setCell(1, row, name);
+    g.setCell(Cell{row, 1}, name);
     configChanged_ = true;
-    QString value = g.cell(2, row);
+    QString value = g.cell(Cell{row, 2});
     if (ask(kValuePrompt, value))
-        g.setCell(2, row, value);
+        g.setCell(Cell{row, 2}, value);
 }
 
-void ReportWorkspace::gridPress(GridId id, int column, int row, bool right, int x)
+void ReportWorkspace::gridPress(GridId id, Cell at, bool right, int x)
 {
+    const int row = at.row, column = at.column;
     ReportGrid &g = grid(id);
     if (id == GridId::Report) {
         box(BoxId::ColumnChooser).visible = false;
         boxChanged(BoxId::ColumnChooser);
-        if (row == 1 && g.cell(column, 1).startsWith(QLatin1String("->")))
-            g.setCell(column, 1, settingsColumnName(column));
+        if (row == 1 && g.cell(Cell{1, column}).startsWith(QLatin1String("->")))
+            g.setCell(Cell{1, column}, settingsColumnName(column));
     }
     if (right) {
         if (id == GridId::Report && row == 1)
@@ -96,50 +97,50 @@ void ReportWorkspace::gridPress(GridId id, int column, int row, bool right, int 
         gridChanged(id);
         return;
     }
-    if (row <= 0 || !g.contains(column, row))
+    if (row <= 0 || !g.contains(Cell{row, column}))
         return;
     switch (id) {
     case GridId::Report:
         if (row == 1) {
-            QString caption = g.cell(column, 1);
+            QString caption = g.cell(Cell{1, column});
             if (ask(kNamePrompt, caption)) {
-                g.setCell(column, 1, caption);
+                g.setCell(Cell{1, column}, caption);
                 configChanged_ = true;
             }
         } else if (row == 2) {
-            g.setCell(column, 2, toggled(g.cell(column, 2)));
+            g.setCell(Cell{2, column}, toggled(g.cell(Cell{2, column})));
             configChanged_ = true;
         }
         break;
     case GridId::Header:
         if (column == 0) {
-            const QString flag = g.cell(0, row);
-            g.setCell(0, row, nextHeaderFlag(flag));
-            configChanged_ = configChanged_ || flag != g.cell(0, row);
-        } else if (g.cell(0, row) == QLatin1String("0") || g.cell(0, row) == QLatin1String("1")) {
+            const QString flag = g.cell(Cell{row, 0});
+            g.setCell(Cell{row, 0}, nextHeaderFlag(flag));
+            configChanged_ = configChanged_ || flag != g.cell(Cell{row, 0});
+        } else if (g.cell(Cell{row, 0}) == QLatin1String("0") || g.cell(Cell{row, 0}) == QLatin1String("1")) {
             editNameAndValue(GridId::Header, row);
         }
         break;
     case GridId::Footer:
         if (column == 0) {
-            g.setCell(0, row, toggled(g.cell(0, row)));
+            g.setCell(Cell{row, 0}, toggled(g.cell(Cell{row, 0})));
             configChanged_ = true;
-        } else if (g.cell(0, row) == QLatin1String("0") || g.cell(0, row) == QLatin1String("1")) {
+        } else if (g.cell(Cell{row, 0}) == QLatin1String("0") || g.cell(Cell{row, 0}) == QLatin1String("1")) {
             editNameAndValue(GridId::Footer, row);
         }
         break;
     case GridId::Chart:
         if (column == 0)
-            g.setCell(0, row, toggled(g.cell(0, row)));
+            g.setCell(Cell{row, 0}, toggled(g.cell(Cell{row, 0})));
         configChanged_ = true;
         break;
     case GridId::Reference:
         if (column == 0) {
-            g.setCell(0, row, toggled(g.cell(0, row)));
+            g.setCell(Cell{row, 0}, toggled(g.cell(Cell{row, 0})));
         } else {
-            QString value = g.cell(2, row);
+            QString value = g.cell(Cell{row, 2});
             if (ask(kValuePrompt, value)) {
-                g.setCell(2, row, value);
+                g.setCell(Cell{row, 2}, value);
                 referenceChanged_ = true;
             }
         }
@@ -154,11 +155,11 @@ void ReportWorkspace::showColumnChooser(int column, int x)
     DropDownBox &chooser = box(BoxId::ColumnChooser);
     chooser.clear();
     for (int c = 0; c < 24; ++c) {
-        const QString caption = reportGrid().cell(c, 1);
+        const QString caption = reportGrid().cell(Cell{1, c});
         if (!caption.isEmpty() && !chooser.items.contains(caption))
             chooser.items << caption;
     }
-    chooser.index = int(chooser.items.indexOf(reportGrid().cell(column, 1)));
+    chooser.index = int(chooser.items.indexOf(reportGrid().cell(Cell{1, column})));
     chooser.visible = true;
     host_->placeColumnChooser(x);
     boxChanged(BoxId::ColumnChooser);
@@ -169,7 +170,7 @@ void ReportWorkspace::chooseColumnCaption(int index)
     DropDownBox &chooser = box(BoxId::ColumnChooser);
     if (index >= 0 && index < chooser.items.size()) {
         chooser.index = index;
-        reportGrid().setCell(chooserColumn_, 1, chooser.items[index]);
+        reportGrid().setCell(Cell{1, chooserColumn_}, chooser.items[index]);
         configChanged_ = true;
         gridChanged(GridId::Report);
     }

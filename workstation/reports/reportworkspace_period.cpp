@@ -68,9 +68,9 @@ void ReportWorkspace::GetBegEndInd()
     bool beginFound = false, yearChangeFound = false;
     int endState = 0;
     for (int row = kFirstDataRow; row < g.rowCount(); ++row) {
-        const QString date = g.cell(kDateColumn, row);
+        const QString date = g.cell(Cell{row, kDateColumn});
         if (k == ReportKind::Hourly) {
-            const QString faults = g.cell(kFaultsColumn, row);
+            const QString faults = g.cell(Cell{row, kFaultsColumn});
             if (!faults.isEmpty() && faults.startsWith(QLatin1Char(' '))) {
                 period_.lastHourly = row;
                 period_.lastHourlyDate = date;
@@ -129,14 +129,14 @@ void ReportWorkspace::sumNonWorkingHeat()
         return;
     const ReportGrid &g = reportGrid();
     for (int d = std::max(period_.begin, kFirstDataRow); d <= period_.end && d < g.rowCount(); ++d) {
-        const double hours = cellNumber(g.cell(kWorkingTimeColumn, d));
+        const double hours = cellNumber(g.cell(Cell{d, kWorkingTimeColumn}));
         if (hours >= 24)
             continue;
         float heat = 0;
         int fullDays = 0;
         for (int row = d - 1; row >= kFirstDataRow && fullDays < 3; --row) {
-            if (cellNumber(g.cell(kWorkingTimeColumn, row)) > 23.999) {
-                heat += float(cellNumber(g.cell(kHeatColumn, row)));
+            if (cellNumber(g.cell(Cell{row, kWorkingTimeColumn})) > 23.999) {
+                heat += float(cellNumber(g.cell(Cell{row, kHeatColumn})));
                 ++fullDays;
             }
         }

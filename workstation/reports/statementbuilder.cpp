@@ -97,7 +97,7 @@ int StatementBuilder::sourceRow(int r) const
 
 bool StatementBuilder::isTotalsRow(int row) const
 {
-    return cell(0, row) == QStringLiteral("Итого") || cell(1, row) == QStringLiteral("Итого");
+    return cell(Cell{row, 0}) == QStringLiteral("Итого") || cell(Cell{row, 1}) == QStringLiteral("Итого");
 }
 
 bool StatementBuilder::hasExtra(int k) const
@@ -226,8 +226,8 @@ QString StatementBuilder::titleText(int r) const
     QString pageDay = from;
     if (hourly_)
         for (int row = r; row >= 3; --row)
-            if (dateOf(cell(0, row))) {
-                pageDay = cell(0, row);
+            if (dateOf(cell(Cell{row, 0}))) {
+                pageDay = cell(Cell{row, 0});
                 break;
             }
     if (supplier_) {
@@ -270,9 +270,9 @@ void StatementBuilder::groupCaptions()
 {
     ReportGrid &g = w_.grid(GridId::Report);
     auto caption = [&](int k) {
-        if (g.cell(k, 1).startsWith(QLatin1String("->")))
-            g.setCell(k, 1, w_.settingsColumnName(k));
-        return g.cell(k, 1);
+        if (g.cell(Cell{1, k}).startsWith(QLatin1String("->")))
+            g.setCell(Cell{1, k}, w_.settingsColumnName(k));
+        return g.cell(Cell{1, k});
     };
     const int cw = f_.doc.ColumnWidth;
     int s = 1;
@@ -321,7 +321,7 @@ void StatementBuilder::columnHeadings()
         const int k = order(j);
         if (!shown(k))
             continue;
-        QString heading = cell(k, 0);
+        QString heading = cell(Cell{0, k});
         if (w_.results().LeakMixInEffect != 0 && k == 6)
             heading = QStringLiteral("Утечка");
         if (w_.results().LeakMixInEffect != 0 && k == 7)
@@ -367,7 +367,7 @@ void StatementBuilder::rowCells(int r)
     const bool bottom = r == E_ || r == R_ || (r == R_ - 1 && form_.F_Srednee && !hourly_) || isTotalsRow(r)
                         || isTotalsRow(r + 1);
     for (int j = 0; j < 24 && !supplier_; ++j) {
-        QString t = keptValue(j, cell(j, src), r);
+        QString t = keptValue(j, cell(Cell{src, j}), r);
         if (j == 0 && t != QStringLiteral("Итого") && t != QStringLiteral("Среднее"))
             if (const std::optional<QDate> d = dateOf(t))
                 t = d->toString(QStringLiteral("dd.MM.yyyy"));
@@ -386,7 +386,7 @@ void StatementBuilder::rowCells(int r)
             column = 34;
         else if (k == 4 && (res.M2EqM1InEffect == 1 || res.M2EqM1InEffect == 2))
             column = 34 + res.M2EqM1InEffect;
-        QString text = cell(column, src);
+        QString text = cell(Cell{src, column});
         if (k == 0 && (kind_ == ReportKind::Monthly || kind_ == ReportKind::Yearly)) {
             text = text.mid(text.indexOf(QLatin1Char('.')) + 1);
             if (kind_ == ReportKind::Yearly)
@@ -422,7 +422,7 @@ QString StatementBuilder::extraCaption(int k, int r, const QString &text)
         QString value = text;
         if (M_) {
             const int row = !supplier_ && r == R_ ? lastRow() : r;
-            QString m3 = cell(5, row);
+            QString m3 = cell(Cell{row, 5});
             if (m3.contains(QLatin1Char('/')))
                 m3 = m3.left(m3.indexOf(QLatin1Char('/')));
             if (m3.startsWith(QLatin1Char('-')))
@@ -436,7 +436,7 @@ QString StatementBuilder::extraCaption(int k, int r, const QString &text)
         f_.CurrentRemovalPercent = p;
         return p > 0 && p < 100 ? numfmt::floatToStrF(p, numfmt::FloatFormat::General, 7, 4) : QString();
     }
-    return f_.AddIfBelowThreshold(w_, k, r, text) ? text : QString();
+    return f_.AddIfBelowThreshold(w_, Cell{r, k}, text) ? text : QString();
 }
 
 void StatementBuilder::accumulate(int r)
@@ -446,7 +446,7 @@ void StatementBuilder::accumulate(int r)
         return;
     double tp = 0, t1 = 0, v = 0;
     if (T_) {
-        const QString tpText = cell(22, r), t1Text = cell(13, r);
+        const QString tpText = cell(Cell{r, 22}), t1Text = cell(Cell{r, 13});
         const bool missing = tpText.isEmpty() || tpText == QLatin1String(" ----") || t1Text.isEmpty()
                              || t1Text == QLatin1String(" ----");
         if (!missing && reportCellValue(tpText, true, tp) && numfmt::parseFloat(t1Text, t1) && tp > 0.001
@@ -454,9 +454,9 @@ void StatementBuilder::accumulate(int r)
             p_.S += float(tp);
     }
     if (hourly_ || daily_) {
-        if (reportCellValue(cell(3, r), true, v) && !cell(3, r).trimmed().isEmpty() && v > p_.maxM1)
+        if (reportCellValue(cell(Cell{r, 3}), true, v) && !cell(Cell{r, 3}).trimmed().isEmpty() && v > p_.maxM1)
             p_.maxM1 = float(v);
-        if (reportCellValue(cell(8, r), true, v) && !cell(8, r).trimmed().isEmpty() && v > p_.maxV1)
+        if (reportCellValue(cell(Cell{r, 8}), true, v) && !cell(Cell{r, 8}).trimmed().isEmpty() && v > p_.maxV1)
             p_.maxV1 = float(v);
     }
 }

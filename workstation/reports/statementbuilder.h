@@ -24,12 +24,12 @@ private:
         int c = 60;
     };
 
-    QString cell(int column, int row) const { return w_.reportGrid().cell(column, row); }
+    QString cell(Cell at) const { return w_.reportGrid().cell(at); }
     int lastRow() const { return w_.reportGrid().rowCount() - 1; }
     int sourceRow(int r) const;
     bool isTotalsRow(int row) const;
     bool hasExtra(int k) const;
-    bool shown(int k) const { return cell(k, 2) == QLatin1String("1"); }
+    bool shown(int k) const { return cell(Cell{2, k}) == QLatin1String("1"); }
     int order(int j) const;
     QString fmt(double v, const char *standardPattern) const;
 

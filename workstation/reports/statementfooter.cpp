@@ -99,7 +99,7 @@ void StatementBuilder::footer(int r)
         p_.S = 0;
         p_.y += 16;
     }
-    const QString tpt = cell(29, V);
+    const QString tpt = cell(Cell{V, 29});
     if (form_.F_EmptyPipe && tpt != QLatin1String("0") && tpt != QLatin1String("0,00") && tpt != QLatin1String("0.00")) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время отсутствия теплоносителя: ") + tpt
@@ -124,7 +124,7 @@ void StatementBuilder::footer(int r)
             const int s = w_.selectedHeatSystem();
             const QString scheme = s >= 0 && s < 4 ? w_.heatSystemScheme(s) : QString();
             if (scheme == QStringLiteral("М[3вп]") || scheme == QStringLiteral("М[3зп]")) {
-                const double qp = (number(cell(14, V)) - number(cell(15, V))) * number(valueOf(cell(5, V))) * 0.001;
+                const double qp = (number(cell(Cell{V, 14})) - number(cell(Cell{V, 15}))) * number(valueOf(cell(Cell{V, 5}))) * 0.001;
                 f_.textLine(w_, 0, p_.y,
                             QStringLiteral("Количество тепла затраченного на подпитку за отчетный период: Qп = ")
                                 + numfmt::formatFloat(QStringLiteral("0.0000"), qp));
@@ -194,7 +194,7 @@ void StatementBuilder::integratorTable(int r)
 // period into a new year, or an hourly day after the hour the period lookup remembered.
 bool StatementBuilder::splitsAtRestart(int r) const
 {
-    return (daily_ && w_.period().yearChange) || (hourly_ && cell(0, r - 1) == w_.period().lastHourlyDate);
+    return (daily_ && w_.period().yearChange) || (hourly_ && cell(Cell{r - 1, 0}) == w_.period().lastHourlyDate);
 }
 
 QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
@@ -212,22 +212,22 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     if (q == 0)
         return QString::fromUtf8(kIntegratorCaptions[m]);
     if (m == 10)
-        return q == 5 ? cell(23, lastRow()) : QString();
+        return q == 5 ? cell(Cell{lastRow(), 23}) : QString();
     switch (q) {
     case 1: {
         const int r1 = daily_ && form_.F_Srednee ? r - 2 : r - 1;
         if (m < 2)
-            return cell(m, r1);
+            return cell(Cell{r1, m});
         if (qFormula)
-            return cell(34, r);
+            return cell(Cell{r, 34});
         if (m2)
-            return cell(m2Column, r);
-        return readingOf(cell(col, r1));
+            return cell(Cell{r, m2Column});
+        return readingOf(cell(Cell{r1, col}));
     }
     case 2: {
         const int first = w_.period().firstYearLast + 1;
         if (m < 2)
-            return hourly_ ? cell(m, w_.period().lastHourly) : (m == 0 ? cell(0, first) : QStringLiteral("0:00"));
+            return hourly_ ? cell(Cell{w_.period().lastHourly, m}) : (m == 0 ? cell(Cell{first, 0}) : QStringLiteral("0:00"));
         if (qFormula || m2)
             return QString();
         if (m == 9)
@@ -236,20 +236,20 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return zero;
         // The readings at the start of 1 January are those at the end of 31 December,
         // unless the meter restarted its integrators at the new year.
-        const QString before = readingOf(cell(col, first - 1));
-        return number(readingOf(cell(col, first))) < number(before) ? zero : before;
+        const QString before = readingOf(cell(Cell{first - 1, col}));
+        return number(readingOf(cell(Cell{first, col}))) < number(before) ? zero : before;
     }
     case 3: {
         const int row = hourly_ ? w_.period().lastHourly - 1 : w_.period().firstYearLast;
         if (m < 2)
-            return cell(m, row);
+            return cell(Cell{row, m});
         if (qFormula || m2 || (m == 9 && hourly_))
             return QString();
-        return readingOf(cell(col, row));
+        return readingOf(cell(Cell{row, col}));
     }
     case 4: {
         if (m == 0)
-            return cell(0, A);
+            return cell(Cell{A, 0});
         if (m == 1)
             return QStringLiteral("0:00");
         if (qFormula || m2)
@@ -259,18 +259,18 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
                 return zero;
             if ((newYear || A < 4) && !ownReadings)
                 return zero;
-            const QString before = readingOf(cell(col, A - 1));
+            const QString before = readingOf(cell(Cell{A - 1, col}));
             if (w_.period().yearChange)
                 return before;
             const int last = r - (form_.F_Srednee ? 1 : 0) - 1;
-            return number(readingOf(cell(col, last))) >= number(before) ? before : zero;
+            return number(readingOf(cell(Cell{last, col}))) >= number(before) ? before : zero;
         }
         if (A > 3) {
             if (hourly_)
-                return readingOf(cell(col, A - 2));
-            return newYear && !ownReadings ? zero : readingOf(cell(col, A - 1));
+                return readingOf(cell(Cell{A - 2, col}));
+            return newYear && !ownReadings ? zero : readingOf(cell(Cell{A - 1, col}));
         }
-        return number(readingOf(cell(22, A))) <= 0.01 ? readingOf(cell(col, A)) : zero;
+        return number(readingOf(cell(Cell{A, 22}))) <= 0.01 ? readingOf(cell(Cell{A, col})) : zero;
     }
     case 5:
         if (m == 0)
@@ -280,9 +280,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (m == 0)
             return QStringLiteral("Итого");
         const int row = daily_ ? lastRow() : r;
-        QString v = qFormula ? valueOf(cell(34, r)) : m2 ? valueOf(cell(m2Column, r)) : readingsGrowth(m, r, X);
+        QString v = qFormula ? valueOf(cell(Cell{r, 34})) : m2 ? valueOf(cell(Cell{r, m2Column})) : readingsGrowth(m, r, X);
         if (v.isEmpty())
-            v = valueOf(cell(col, row));
+            v = valueOf(cell(Cell{row, col}));
         if (X && m == 2)
             v = numfmt::formatFloat(QStringLiteral("0.00"), number(v) + res.NonWorkingHeat);
         return v;
@@ -330,26 +330,26 @@ void StatementBuilder::legends(int V)
             if (line == 0 || line == 2) {
                 text = QString::fromUtf8(kLegendNames[line / 2][i]);
             } else if (line == 1) {
-                const QString tp = valueOf(cell(22, V));
+                const QString tp = valueOf(cell(Cell{V, 22}));
                 QString term;
                 if (i == 0) {
                     double a = 0, b = 0;
-                    term = readable(tp, a) && readable(valueOf(cell(23, V)), b) ? fmt(a + b, "0.00") : tp;
-                    const double Q = number(valueOf(cell(2, V))), Tp = number(tp);
-                    const double dt = number(cell(17, V));
+                    term = readable(tp, a) && readable(valueOf(cell(Cell{V, 23})), b) ? fmt(a + b, "0.00") : tp;
+                    const double Q = number(valueOf(cell(Cell{V, 2}))), Tp = number(tp);
+                    const double dt = number(cell(Cell{V, 17}));
                     float balance[7] = {};
                     balance[1] = float(Q);
                     if (Tp >= 0.001) {
-                        balance[2] = float(number(cell(24, V)) * Q / Tp);
-                        balance[3] = float(number(cell(25, V)) * Q / Tp);
-                        balance[4] = float(number(cell(26, V)) * Q / Tp);
+                        balance[2] = float(number(cell(Cell{V, 24})) * Q / Tp);
+                        balance[3] = float(number(cell(Cell{V, 25})) * Q / Tp);
+                        balance[4] = float(number(cell(Cell{V, 26})) * Q / Tp);
                     }
-                    balance[5] = float(number(cell(27, V)) * gmin * dt * 0.001);
-                    balance[6] = float(number(cell(28, V)) * gmax * dt * 0.001);
+                    balance[5] = float(number(cell(Cell{V, 27})) * gmin * dt * 0.001);
+                    balance[6] = float(number(cell(Cell{V, 28})) * gmax * dt * 0.001);
                     balance[0] = balance[1] + balance[2] + balance[3] + balance[4] + balance[5] + balance[6];
                     std::copy(std::begin(balance), std::end(balance), f_.HeatBalance.begin());
                 } else {
-                    term = i == 1 ? tp : cell(22 + i, V);
+                    term = i == 1 ? tp : cell(Cell{V, 22 + i});
                 }
                 if (!supplier_)
                     f_.records.WorkCounterValues[WorkCounterKeys[size_t(i)]] = term;
@@ -370,11 +370,11 @@ void StatementBuilder::signatures()
     p_.y += 32;
     const int bandWidth = f_.doc.BandSlots.back().Width;
     for (int i = 1; i < footer.rowCount(); ++i) {
-        if (footer.cell(0, i) != QLatin1String("1"))
+        if (footer.cell(Cell{i, 0}) != QLatin1String("1"))
             continue;
         const int nameAt = f_.doc.LabelCount();
-        f_.textLine(w_, 0, 0, footer.cell(1, i));
-        const QString value = footer.cell(2, i);
+        f_.textLine(w_, 0, 0, footer.cell(Cell{i, 1}));
+        const QString value = footer.cell(Cell{i, 2});
         StatementLabel &v2 = f_.textLine(w_, 0, 0, value.isEmpty() ? QString(70, QLatin1Char(' ')) : value);
         if (value.isEmpty()) {
             v2.AutoSize = false;
@@ -408,8 +408,8 @@ void StatementBuilder::endRecords()
     for (int i = 0; i < 9; ++i) {
         const int k = TotalsColumns[size_t(i)];
         const int startRow = i == 0 || B_ == 0 ? B_ : B_ - 1;
-        QString end = cell(k, Z);
-        QString start = startRow < 3 ? numfmt::formatFloat(formats[size_t(k)], 0) : cell(k, startRow);
+        QString end = cell(Cell{Z, k});
+        QString start = startRow < 3 ? numfmt::formatFloat(formats[size_t(k)], 0) : cell(Cell{startRow, k});
         if (i > 0) {
             end = readingOf(end);
             start = readingOf(start);

@@ -146,10 +146,10 @@ void StatementForm::FillPassport(ReportWorkspace &w, int mode)
     for (int r = 1; r <= rows; ++r) {
         PassportRow &e = PassportRows[size_t(r - 1)];
         int flag = 0;
-        numfmt::parseInt(header.cell(0, r), flag);
+        numfmt::parseInt(header.cell(Cell{r, 0}), flag);
         e.shown = flag != 0 ? 1 : 0;
-        e.caption = header.cell(1, r);
-        e.value = header.cell(2, r);
+        e.caption = header.cell(Cell{r, 1});
+        e.value = header.cell(Cell{r, 2});
         if (mode == 2) {
             for (int k = 1; k <= 3; ++k)
                 if (e.caption == gMaxCaption(k))
@@ -271,7 +271,7 @@ void StatementForm::FillPassport(ReportWorkspace &w, int mode)
         v.Left = n.Width + x + 5;
         v.Top = y;
         x = v.Left + v.Width + 20;
-        const QString gridCaption = header.cell(1, r);
+        const QString gridCaption = header.cell(Cell{r, 1});
         if (mode == 2 && (gridCaption == QStringLiteral("Адрес:") || gridCaption == QStringLiteral("Формула:"))) {
             x = 0;
             y += h;
@@ -295,16 +295,16 @@ bool StatementForm::BuildStatement(ReportWorkspace &w, bool supplier)
 
 float StatementForm::RemovalPercentFor(const ReportWorkspace &w, int row) const
 {
-    const QString t = w.reportGrid().cell(13, row);
+    const QString t = w.reportGrid().cell(Cell{row, 13});
     double t1 = 0;
     if (isMissing(t) || !numfmt::parseFloat(t, t1))
         return 0;
     return ws::DhwTemperatureBands::fromSettings(w.state().settings.form).percentFor(t1, DayNightBand == 0);
 }
 
-bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, int column, int row, const QString &value)
+bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, Cell at, const QString &value)
 {
-    const QString t = w.reportGrid().cell(13, row);
+    const QString t = w.reportGrid().cell(Cell{at.row, 13});
     double t1 = 0;
     if (isMissing(t) || !numfmt::parseFloat(t, t1))
         return false;
@@ -313,7 +313,7 @@ bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, int column, in
         double v = 0;
         if (!numfmt::parseFloat(value, v))
             v = 0;
-        TMinSums[size_t(column)] += float(v);
+        TMinSums[size_t(at.column)] += float(v);
     }
     return below;
 }

@@ -4,6 +4,7 @@
 // and the supplier layout share one builder (the supplier's differences are switches);
 // the header-only statement is the passport alone. It also keeps the records the HTML
 // protocol reads. GUI thread only (auto-sized labels are measured with the report font).
+#include "platform/cell.h"
 #include "workstation/reports/statementdocument.h"
 #include "workstation/reports/statementrecords.h"
 
@@ -54,7 +55,7 @@ public:
 
     // The hot-water "t<min" operations on the report grid's row.
     float RemovalPercentFor(const ReportWorkspace &w, int row) const;
-    bool AddIfBelowThreshold(const ReportWorkspace &w, int column, int row, const QString &value);
+    bool AddIfBelowThreshold(const ReportWorkspace &w, Cell at, const QString &value);
     QString ApplyRemovalPercent(const ReportWorkspace &w, int column, const QString &value);
 
     // Label recipes: a measured label appended to the current page.

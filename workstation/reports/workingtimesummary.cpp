@@ -22,10 +22,10 @@ QString WorkingTimeSummary(const ReportWorkspace &w)
     QString line;
     for (int row = w.period().begin; row >= 0 && row <= last; ++row) {
         if (!open) {
-            line = QStringLiteral("   ") + g.cell(0, row) + QString(16, QLatin1Char(' '));
+            line = QStringLiteral("   ") + g.cell(Cell{row, 0}) + QString(16, QLatin1Char(' '));
             open = true;
         }
-        const bool totals = g.cell(0, row) == QStringLiteral("Итого") || g.cell(1, row) == QStringLiteral("Итого");
+        const bool totals = g.cell(Cell{row, 0}) == QStringLiteral("Итого") || g.cell(Cell{row, 1}) == QStringLiteral("Итого");
         if (totals || (daily && row == last)) {
             text += line + numfmt::formatFloat(QStringLiteral("0.00"), S) + QStringLiteral(" час.\n");
             T += S;
@@ -33,10 +33,10 @@ QString WorkingTimeSummary(const ReportWorkspace &w)
             open = false;
             continue;
         }
-        QString tp = g.cell(22, row);
+        QString tp = g.cell(Cell{row, 22});
         if (tp.contains(QLatin1Char('/')))
             tp = tp.left(tp.indexOf(QLatin1Char('/')));
-        const QString t1Text = g.cell(13, row);
+        const QString t1Text = g.cell(Cell{row, 13});
         double p = 0, t1 = 0;
         if (t1Text.isEmpty() || t1Text == QLatin1String(" ----"))
             continue;

@@ -19,9 +19,9 @@ const QString kValuePrompt = QStringLiteral("Укажите значение:");
 
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
-void toggle(TextGrid &g, int row, int column)
+void toggle(TextGrid &g, Cell at)
 {
-    g.setCell(row, column, flag(g.cell(row, column) != QLatin1String("1")));
+    g.setCell(at, flag(g.cell(at) != QLatin1String("1")));
 }
 
 enum class Check { None, Limit, Integer };
@@ -72,23 +72,23 @@ Check heatColumnCheck(int column)
 void askForAllRows(TextGrid &g, int rows, int column, const QString &heading, const QString &what, Check check)
 {
     QString answer;
-    if (!askCellValue(QStringLiteral("Изменить ") + heading + what, heading, g.cell(1, column), false, check, answer))
+    if (!askCellValue(QStringLiteral("Изменить ") + heading + what, heading, g.cell(Cell{1, column}), false, check, answer))
         return;
     for (int r = 1; r < rows; ++r)
-        g.setCell(r, column, answer);
+        g.setCell(Cell{r, column}, answer);
 }
 
-void askForCell(TextGrid &g, int row, int column, const QString &heading, bool allowEmpty, Check check)
+void askForCell(TextGrid &g, Cell at, const QString &heading, bool allowEmpty, Check check)
 {
     QString answer;
-    if (askCellValue(QStringLiteral("Изменить ") + heading, heading, g.cell(row, column), allowEmpty, check, answer))
-        g.setCell(row, column, answer);
+    if (askCellValue(QStringLiteral("Изменить ") + heading, heading, g.cell(at), allowEmpty, check, answer))
+        g.setCell(at, answer);
 }
 
 void writeHeadings(TextGrid &g, const char *const *headings, int count)
 {
     for (int c = 0; c < count; ++c)
-        g.setCell(0, c, QString::fromUtf8(headings[c]));
+        g.setCell(Cell{0, c}, QString::fromUtf8(headings[c]));
 }
 
 } // namespace
@@ -132,24 +132,24 @@ void FillHeatSystemRow(ObjectEditorData &d, int row, bool inUse, bool off, doubl
     TextGrid &g = d.heat;
     if (row >= g.rowCount())
         g.setRowCount(row + 1);
-    g.setCell(row, HeatCol::InUse, flag(inUse));
-    g.setCell(row, HeatCol::Number, QString::number(row));
-    g.setCell(row, HeatCol::Type, d.RowSystemType);
-    g.setCell(row, HeatCol::Scheme, d.RowSchemeCode);
-    g.setCell(row, HeatCol::Off, flag(off));
-    g.setCell(row, HeatCol::Wmin, limitCell(wmin));
-    g.setCell(row, HeatCol::Wmax, limitCell(wmax));
-    g.setCell(row, HeatCol::WControl, flag(wControl));
-    g.setCell(row, HeatCol::X, QString::number(x));
-    g.setCell(row, HeatCol::Y, QString::number(y));
-    g.setCell(row, HeatCol::Picker, QString());
-    g.setCell(row, HeatCol::Exists, flag(existing));
+    g.setCell(Cell{row, HeatCol::InUse}, flag(inUse));
+    g.setCell(Cell{row, HeatCol::Number}, QString::number(row));
+    g.setCell(Cell{row, HeatCol::Type}, d.RowSystemType);
+    g.setCell(Cell{row, HeatCol::Scheme}, d.RowSchemeCode);
+    g.setCell(Cell{row, HeatCol::Off}, flag(off));
+    g.setCell(Cell{row, HeatCol::Wmin}, limitCell(wmin));
+    g.setCell(Cell{row, HeatCol::Wmax}, limitCell(wmax));
+    g.setCell(Cell{row, HeatCol::WControl}, flag(wControl));
+    g.setCell(Cell{row, HeatCol::X}, QString::number(x));
+    g.setCell(Cell{row, HeatCol::Y}, QString::number(y));
+    g.setCell(Cell{row, HeatCol::Picker}, QString());
+    g.setCell(Cell{row, HeatCol::Exists}, flag(existing));
 }
 
 bool AnyHeatSystemOn(const ObjectEditorData &d)
 {
     for (int r = 1; r < d.heatRowCount; ++r)
-        if (d.heat.cell(r, HeatCol::InUse) == QLatin1String("1") && d.heat.cell(r, HeatCol::Off) != QLatin1String("1"))
+        if (d.heat.cell(Cell{r, HeatCol::InUse}) == QLatin1String("1") && d.heat.cell(Cell{r, HeatCol::Off}) != QLatin1String("1"))
             return true;
     return false;
 }
@@ -161,7 +161,7 @@ void setHeatSystemCount(ObjectEditorData &d, int n)
         d.heat.setRowCount(n + 1);
     d.heatRowCount = n + 1;
     for (int r = 1; r <= n; ++r)
-        d.heat.setCell(r, HeatCol::Number, QString::number(r));
+        d.heat.setCell(Cell{r, HeatCol::Number}, QString::number(r));
 }
 
 namespace {
@@ -215,20 +215,20 @@ QString hex8(qint64 value)
     return QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-CellFollowUp editHeatCell(ObjectEditorData &d, int row, int column)
+CellFollowUp editHeatCell(ObjectEditorData &d, Cell at)
 {
-    const QString heading = heatHeading(column);
-    const Check check = heatColumnCheck(column);
-    if (row == 0) {
+    const QString heading = heatHeading(at.column);
+    const Check check = heatColumnCheck(at.column);
+    if (at.row == 0) {
         if (check != Check::None)
-            askForAllRows(d.heat, d.heatRowCount, column, heading, QStringLiteral(" для всех систем"), check);
+            askForAllRows(d.heat, d.heatRowCount, at.column, heading, QStringLiteral(" для всех систем"), check);
         return CellFollowUp::Done;
     }
-    switch (column) {
+    switch (at.column) {
     case HeatCol::InUse:
     case HeatCol::Off:
     case HeatCol::WControl:
-        toggle(d.heat, row, column);
+        toggle(d.heat, at);
         return CellFollowUp::Done;
     case HeatCol::Comment:
     case HeatCol::Wmin:
@@ -236,8 +236,8 @@ CellFollowUp editHeatCell(ObjectEditorData &d, int row, int column)
     case HeatCol::X:
     case HeatCol::Y:
         // A heat-power limit may be emptied: no limit.
-        askForCell(d.heat, row, column, heading,
-                   column == HeatCol::Comment || column == HeatCol::Wmin || column == HeatCol::Wmax, check);
+        askForCell(d.heat, at, heading,
+                   at.column == HeatCol::Comment || at.column == HeatCol::Wmin || at.column == HeatCol::Wmax, check);
         return CellFollowUp::Done;
     case HeatCol::Type:
         return CellFollowUp::ShowTypeList;
@@ -248,30 +248,30 @@ CellFollowUp editHeatCell(ObjectEditorData &d, int row, int column)
     }
 }
 
-CellFollowUp editPulseCell(ObjectEditorData &d, int row, int column)
+CellFollowUp editPulseCell(ObjectEditorData &d, Cell at)
 {
     const int rows = d.pulses.rowCount();
-    if (column >= PulseCol::Comment && column < PulseCol::Index) {
-        if (row == 0)
-            askForAllRows(d.pulses, rows, column, pulseHeading(column), QStringLiteral(" для всех ИБ"), Check::None);
+    if (at.column >= PulseCol::Comment && at.column < PulseCol::Index) {
+        if (at.row == 0)
+            askForAllRows(d.pulses, rows, at.column, pulseHeading(at.column), QStringLiteral(" для всех ИБ"), Check::None);
         else
-            askForCell(d.pulses, row, column, pulseHeading(column), false, Check::None);
-    } else if (row > 0 && column == PulseCol::Watched) {
-        toggle(d.pulses, row, column);
+            askForCell(d.pulses, at, pulseHeading(at.column), false, Check::None);
+    } else if (at.row > 0 && at.column == PulseCol::Watched) {
+        toggle(d.pulses, at);
     }
     return CellFollowUp::Done;
 }
 
-CellFollowUp editValveCell(ObjectEditorData &d, int row, int column, bool listPending)
+CellFollowUp editValveCell(ObjectEditorData &d, Cell at, bool listPending)
 {
-    if (column != ValveCol::Controlled)
+    if (at.column != ValveCol::Controlled)
         return CellFollowUp::Done;
-    if (row == 0)
+    if (at.row == 0)
         return listPending ? CellFollowUp::Done : CellFollowUp::RequestValveList;
-    if (d.valves.cell(row, column) == QLatin1String("1")) {
-        d.valves.setCell(row, column, flag(false));
+    if (d.valves.cell(at) == QLatin1String("1")) {
+        d.valves.setCell(at, flag(false));
     } else if (AnyHeatSystemOn(d)) {
-        d.valves.setCell(row, column, flag(true));
+        d.valves.setCell(at, flag(true));
     } else {
         prompter().message(kApplicationTitle,
                            QStringLiteral("Для управления РВ-Л необходимо включить тепловую систему."),
@@ -306,21 +306,21 @@ QString checkForSave(const ObjectEditorData &d)
     bool anyInUse = false;
     for (int r = 1; r < d.heatRowCount; ++r) {
         const TextGrid &g = d.heat;
-        if (g.cell(r, HeatCol::InUse) != QLatin1String("1"))
+        if (g.cell(Cell{r, HeatCol::InUse}) != QLatin1String("1"))
             continue;
         anyInUse = true;
-        if (g.cell(r, HeatCol::Type).isEmpty())
+        if (g.cell(Cell{r, HeatCol::Type}).isEmpty())
             return prefix + QStringLiteral("указать тип тепловой системы.");
         // An empty limit is no limit; two limits that are set must be in order.
         QVariant wmin, wmax;
-        const bool numbers = heatPowerLimitOf(g.cell(r, HeatCol::Wmin), wmin)
-                             && heatPowerLimitOf(g.cell(r, HeatCol::Wmax), wmax);
-        const bool checked = g.cell(r, HeatCol::WControl) == QLatin1String("1");
+        const bool numbers = heatPowerLimitOf(g.cell(Cell{r, HeatCol::Wmin}), wmin)
+                             && heatPowerLimitOf(g.cell(Cell{r, HeatCol::Wmax}), wmax);
+        const bool checked = g.cell(Cell{r, HeatCol::WControl}) == QLatin1String("1");
         if (checked && !numbers)
             return QStringLiteral("Проверьте значения Wmin и Wmax.");
         if (checked && !wmin.isNull() && !wmax.isNull() && wmin.toDouble() > wmax.toDouble())
             return QStringLiteral("Проверьте значения Wmin и Wmax.\nWmin не может быть больше Wmax.");
-        if (g.cell(r, HeatCol::X).isEmpty() || g.cell(r, HeatCol::Y).isEmpty())
+        if (g.cell(Cell{r, HeatCol::X}).isEmpty() || g.cell(Cell{r, HeatCol::Y}).isEmpty())
             return prefix + QStringLiteral("указать координаты счетчика.");
     }
     if (!anyInUse)
@@ -331,9 +331,9 @@ QString checkForSave(const ObjectEditorData &d)
 SlotAction slotAction(const ObjectEditorData &d, int r)
 {
     if (r < d.heatRowCount) {
-        if (d.heat.cell(r, HeatCol::InUse) == QLatin1String("1"))
+        if (d.heat.cell(Cell{r, HeatCol::InUse}) == QLatin1String("1"))
             return SlotAction::Save;
-        return d.heat.cell(r, HeatCol::Exists) == QLatin1String("1") ? SlotAction::Delete : SlotAction::Nothing;
+        return d.heat.cell(Cell{r, HeatCol::Exists}) == QLatin1String("1") ? SlotAction::Delete : SlotAction::Nothing;
     }
     return d.HeatSystemKeys[size_t(r - 1)] != kNoRow ? SlotAction::Delete : SlotAction::Nothing;
 }

@@ -113,9 +113,9 @@ enum class CellFollowUp { Done, ShowTypeList, PickPosition, RequestValveList };
 
 // A left-button click on a cell of one of the three grids: toggles a flag or asks for
 // a value through the prompter, and says what the window has to do next.
-CellFollowUp editHeatCell(ObjectEditorData &d, int row, int column);
-CellFollowUp editPulseCell(ObjectEditorData &d, int row, int column);
-CellFollowUp editValveCell(ObjectEditorData &d, int row, int column, bool listPending);
+CellFollowUp editHeatCell(ObjectEditorData &d, Cell at);
+CellFollowUp editPulseCell(ObjectEditorData &d, Cell at);
+CellFollowUp editValveCell(ObjectEditorData &d, Cell at, bool listPending);
 
 // The OK button's checks: the message of the first that fails, empty when all pass.
 QString checkForSave(const ObjectEditorData &d);

@@ -82,12 +82,12 @@ bool convertHeatSystem(const EditorSql &sql, const ObjectEditorData &d, int r, H
 {
     const TextGrid &g = d.heat;
     v.r = r;
-    v.off = g.cell(r, HeatCol::Off) == QLatin1String("1");
-    v.wControl = g.cell(r, HeatCol::WControl) == QLatin1String("1");
-    v.comment = g.cell(r, HeatCol::Comment);
-    v.systemCode = SystemTypeCode(sql, g.cell(r, HeatCol::Type));
-    return heatPowerLimitOf(g.cell(r, HeatCol::Wmin), v.wmin) && heatPowerLimitOf(g.cell(r, HeatCol::Wmax), v.wmax)
-           && numfmt::parseInt(g.cell(r, HeatCol::X), v.x) && numfmt::parseInt(g.cell(r, HeatCol::Y), v.y);
+    v.off = g.cell(Cell{r, HeatCol::Off}) == QLatin1String("1");
+    v.wControl = g.cell(Cell{r, HeatCol::WControl}) == QLatin1String("1");
+    v.comment = g.cell(Cell{r, HeatCol::Comment});
+    v.systemCode = SystemTypeCode(sql, g.cell(Cell{r, HeatCol::Type}));
+    return heatPowerLimitOf(g.cell(Cell{r, HeatCol::Wmin}), v.wmin) && heatPowerLimitOf(g.cell(Cell{r, HeatCol::Wmax}), v.wmax)
+           && numfmt::parseInt(g.cell(Cell{r, HeatCol::X}), v.x) && numfmt::parseInt(g.cell(Cell{r, HeatCol::Y}), v.y);
 }
 
 using Assignments = std::vector<std::pair<QString, QVariant>>;
@@ -191,11 +191,11 @@ void updateChangedLimits(const EditorSql &sql, const ObjectEditorData &d, const 
     const std::array<QString, 2> &opened = d.openedLimits[size_t(h.r)];
     QStringList set;
     QVariantList values;
-    if (d.heat.cell(h.r, HeatCol::Wmin) != opened[0]) {
+    if (d.heat.cell(Cell{h.r, HeatCol::Wmin}) != opened[0]) {
         set << QStringLiteral("\"Wmin\" = ?");
         values << h.wmin;
     }
-    if (d.heat.cell(h.r, HeatCol::Wmax) != opened[1]) {
+    if (d.heat.cell(Cell{h.r, HeatCol::Wmax}) != opened[1]) {
         set << QStringLiteral("\"Wmax\" = ?");
         values << h.wmax;
     }
@@ -211,7 +211,7 @@ void updateChangedLimits(const EditorSql &sql, const ObjectEditorData &d, const 
 void saveHeatSystem(const EditorSql &sql, ObjectEditorData &d, const SelectedMeter &old, const MeterLinkValues &link,
                     const HeatSystemValues &h, SaveOutcome &out)
 {
-    const bool existing = d.heat.cell(h.r, HeatCol::Exists) == QLatin1String("1");
+    const bool existing = d.heat.cell(Cell{h.r, HeatCol::Exists}) == QLatin1String("1");
     std::optional<int> key;
     if (existing) {
         key = locateHeatSystem(sql, old, h.r - 1);
@@ -358,8 +358,8 @@ bool openObjectForEditing(const EditorSql &sql, const SelectedMeter &meter, cons
         d.RowSystemType = f(SystemName).toString();
         d.RowSchemeCode = f(SchemeText).toString();
         FillHeatSystemRow(d, q + 1, true, f(Off).toBool(), wmin, wmax, (maskOf(masks, key) & 1) == 0, x, y, true);
-        d.openedLimits[size_t(q + 1)] = {d.heat.cell(q + 1, HeatCol::Wmin), d.heat.cell(q + 1, HeatCol::Wmax)};
-        d.heat.setCell(q + 1, HeatCol::Comment, f(Comment).toString());
+        d.openedLimits[size_t(q + 1)] = {d.heat.cell(Cell{q + 1, HeatCol::Wmin}), d.heat.cell(Cell{q + 1, HeatCol::Wmax})};
+        d.heat.setCell(Cell{q + 1, HeatCol::Comment}, f(Comment).toString());
         loadPulseHeads(sql, key, d);
         // The meter's own head comes after the heads the configuration names.
         LoadPulseInputs(sql, d.pulses, meterOwnHead(d.number), 0);

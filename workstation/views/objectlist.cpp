@@ -96,7 +96,7 @@ void ObjectList::setCaptions(const QStringList &captions)
 {
     captions_ = captions;
     for (int c = 0; c < grid.columnCount(); ++c)
-        grid.setCell(0, c, captions_.value(c));
+        grid.setCell(Cell{0, c}, captions_.value(c));
 }
 
 void ObjectList::setCaption(int column, const QString &caption)
@@ -104,14 +104,14 @@ void ObjectList::setCaption(int column, const QString &caption)
     while (captions_.size() <= column)
         captions_ << QString();
     captions_[column] = caption;
-    grid.setCell(0, column, caption);
+    grid.setCell(Cell{0, column}, caption);
 }
 
 void ObjectList::setColumnCount(int columns)
 {
     grid.setColumnCount(columns);
     for (int c = 0; c < columns; ++c)
-        grid.setCell(0, c, captions_.value(c));
+        grid.setCell(Cell{0, c}, captions_.value(c));
 }
 
 int ObjectList::orderingColumn() const
@@ -124,13 +124,13 @@ int ObjectList::recordIndexOfRow(int row) const
     if (row < 1)
         return -1;
     bool ok = false;
-    const int index = grid.cell(row, 1).toInt(&ok);
+    const int index = grid.cell(Cell{row, 1}).toInt(&ok);
     return ok && index >= 0 && index < int(records_.size()) ? index : -1;
 }
 
 bool ObjectList::isGroupRow(int row) const
 {
-    return GrpShow && row > 0 && row < grid.rowCount() && grid.cell(row, 1).isEmpty() && !grid.cell(row, 2).isEmpty();
+    return GrpShow && row > 0 && row < grid.rowCount() && grid.cell(Cell{row, 1}).isEmpty() && !grid.cell(Cell{row, 2}).isEmpty();
 }
 
 bool ObjectList::passesFilters(const MeterState &r) const
@@ -256,25 +256,25 @@ int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
 void ObjectList::writeIdentity(int row, int index)
 {
     const MeterState &r = records_[size_t(index)];
-    grid.setCell(row, 1, QString::number(index));
-    grid.setCell(row, 2, r.Group);
-    grid.setCell(row, 3, r.Street);
-    grid.setCell(row, 4, r.House);
-    grid.setCell(row, 5, r.Subscriber);
-    grid.setCell(row, 6, QString::number(r.Number));
-    grid.setCell(row, 7, r.DeviceTypeName);
+    grid.setCell(Cell{row, 1}, QString::number(index));
+    grid.setCell(Cell{row, 2}, r.Group);
+    grid.setCell(Cell{row, 3}, r.Street);
+    grid.setCell(Cell{row, 4}, r.House);
+    grid.setCell(Cell{row, 5}, r.Subscriber);
+    grid.setCell(Cell{row, 6}, QString::number(r.Number));
+    grid.setCell(Cell{row, 7}, r.DeviceTypeName);
     if (TSist) {
-        grid.setCell(row, 8, r.Comment);
-        grid.setCell(row, 9, r.Nk);
-        grid.setCell(row, 10, r.SystemTypeName);
-        grid.setCell(row, 11, r.SchemeCode);
+        grid.setCell(Cell{row, 8}, r.Comment);
+        grid.setCell(Cell{row, 9}, r.Nk);
+        grid.setCell(Cell{row, 10}, r.SystemTypeName);
+        grid.setCell(Cell{row, 11}, r.SchemeCode);
     }
 }
 
 void ObjectList::writeGroupRow(int row, const QString &group)
 {
     grid.clearRow(row, 1, lastIdentityColumn());
-    grid.setCell(row, 2, group);
+    grid.setCell(Cell{row, 2}, group);
 }
 
 QString ObjectList::filterCaption(bool showAll) const
@@ -321,7 +321,7 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
         void groupEnded(int row, const QString &mark) override
         {
             if (!mark.isEmpty())
-                list.grid.setCell(row, 3, mark);
+                list.grid.setCell(Cell{row, 3}, mark);
         }
     } writer(*this, rowToSelect);
     layOut(showAll, orderingColumn(), writer);
@@ -335,7 +335,7 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
             host_->objectListEmptied();
         grid.clearRow(1, 1, lastIdentityColumn());
     }
-    grid.setCell(1, 0, QStringLiteral(">"));
+    grid.setCell(Cell{1, 0}, QStringLiteral(">"));
     if (rowToSelect >= grid.rowCount())
         table_.SlctRow = rowToSelect = 1;
     ReselectPending = false;
@@ -346,8 +346,8 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
             host_->ShowCurrentObject(1, table_.SlctRow, 2);
         } else {
             if (rowToSelect == 1 && grid.rowCount() > 2 && mapView)
-                host_->selectCell(currentColumn, 2);
-            host_->selectCell(currentColumn, rowToSelect);
+                host_->selectCell(Cell{2, currentColumn});
+            host_->selectCell(Cell{rowToSelect, currentColumn});
         }
     }
     normaliseGroupFlags();
@@ -433,7 +433,7 @@ void ObjectList::reopenGroups(const QStringList &names)
 
 void ObjectList::ToggleGroup(int row)
 {
-    const QString name = grid.cell(row, 2);
+    const QString name = grid.cell(Cell{row, 2});
     const QStringList &items = filters[GroupBox].items;
     for (int i = 0; i < items.size(); ++i) {
         if (items[i].compare(name, Qt::CaseInsensitive) != 0)
@@ -446,7 +446,7 @@ void ObjectList::ToggleGroup(int row)
 
 int ObjectList::IsGroupOpen(int row) const
 {
-    const QString name = grid.cell(row, 2);
+    const QString name = grid.cell(Cell{row, 2});
     const QStringList &items = filters[GroupBox].items;
     for (int i = 0; i < items.size(); ++i)
         if (items[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -460,13 +460,13 @@ void ObjectList::SelectObjectByNumber(int recordIndex)
         return;
     const QString text = QString::number(recordIndex);
     for (int row = 1; row < grid.rowCount(); ++row) {
-        if (grid.cell(row, 1) != text)
+        if (grid.cell(Cell{row, 1}) != text)
             continue;
         if (host_) {
-            host_->selectCell(currentColumn, row);
+            host_->selectCell(Cell{row, currentColumn});
             if (currentColumn == 3)
-                host_->selectCell(2, row);
-            host_->selectCell(3, row);
+                host_->selectCell(Cell{row, 2});
+            host_->selectCell(Cell{row, 3});
         }
         currentColumn = 3;
         return;
@@ -493,7 +493,7 @@ void ObjectList::RefreshObjectListValues(bool massFlow, bool massIntegrators)
         }
         objectListValueTexts(records_[size_t(index)], massFlow, massIntegrators, texts);
         for (int c = kFirstValueColumn; c <= kLastListColumn; ++c)
-            grid.setCell(row, c, texts[size_t(c - kFirstValueColumn)]);
+            grid.setCell(Cell{row, c}, texts[size_t(c - kFirstValueColumn)]);
     }
 }
 
@@ -510,7 +510,7 @@ GroupRefreshResult ObjectList::RefreshGroupsAndErrors(bool currentGroupOnly)
         QString currentGroup;
         QString firstMemberGroup;
         Marks(ObjectList &l, GroupRefreshResult &r, bool only)
-            : list(l), result(r), groupOnly(only), currentGroup(l.grid.cell(l.table_.SlctRow, 2)) {}
+            : list(l), result(r), groupOnly(only), currentGroup(l.grid.cell(Cell{l.table_.SlctRow, 2})) {}
         void groupRow(int, int index) override { firstMemberGroup = list.records_[size_t(index)].Group; }
         void member(int index) override
         {
@@ -524,10 +524,10 @@ GroupRefreshResult ObjectList::RefreshGroupsAndErrors(bool currentGroupOnly)
         {
             // Only a row that is still a group row is rewritten: the records may have
             // changed since the build laid the list out.
-            if (row >= list.grid.rowCount() || !list.grid.cell(row, 1).isEmpty() || list.grid.cell(row, 3) == mark)
+            if (row >= list.grid.rowCount() || !list.grid.cell(Cell{row, 1}).isEmpty() || list.grid.cell(Cell{row, 3}) == mark)
                 return;
             list.writeGroupRow(row, firstMemberGroup);
-            list.grid.setCell(row, 3, mark);
+            list.grid.setCell(Cell{row, 3}, mark);
         }
     } marks(*this, result, currentGroupOnly);
     // The walk follows the group ordering; with groups off there are no group rows.

@@ -44,8 +44,8 @@ FilterSources readFilterSources(QSqlDatabase db);
 class ObjectListHost {
 public:
     virtual ~ObjectListHost() = default;
-    // The cell (column, row) became the current one.
-    virtual void selectCell(int column, int row) = 0;
+    // The cell became the current one.
+    virtual void selectCell(Cell at) = 0;
     virtual void ShowCurrentObject(int mode, int row, int kind) = 0;
     // The list holds no object: the parameter table's key counts are zeroed and the
     // table cleared.

@@ -11,7 +11,7 @@ namespace {
 bool identityEqual(const TextGrid &g, int a, int b)
 {
     for (const int c : {2, 3, 4, 6, 7})
-        if (g.cell(a, c) != g.cell(b, c))
+        if (g.cell(Cell{a, c}) != g.cell(Cell{b, c}))
             return false;
     return true;
 }
@@ -20,7 +20,7 @@ CellPaint captionCell(const ObjectList &list, int column)
 {
     CellPaint p;
     p.custom = true;
-    p.text = list.grid.cell(0, column);
+    p.text = list.grid.cell(Cell{0, column});
     const bool groups = list.GrpShow;
     if (column == 2 && groups)
         p.textColour = WinColour::Black;
@@ -38,18 +38,18 @@ CellPaint captionCell(const ObjectList &list, int column)
     return p;
 }
 
-CellPaint groupRowCell(const ObjectList &list, int row, int column, const ListPaintContext &context)
+CellPaint groupRowCell(const ObjectList &list, Cell at, const ListPaintContext &context)
 {
     CellPaint p;
     p.custom = true;
-    const QString mark = list.grid.cell(row, 3);
+    const QString mark = list.grid.cell(Cell{at.row, 3});
     p.background = mark == QLatin1String("Dogvr")   ? context.groupColours[2]
                    : mark == QLatin1String("Error") ? context.groupColours[1]
                                                     : context.groupColours[0];
-    p.textColour = column == 3 ? p.background : WinColour::Black;
-    p.text = list.grid.cell(row, column);
-    if (column == 2) {
-        p.icon = list.IsGroupOpen(row) ? ListIcon::OpenGroup : ListIcon::ClosedGroup;
+    p.textColour = at.column == 3 ? p.background : WinColour::Black;
+    p.text = list.grid.cell(at);
+    if (at.column == 2) {
+        p.icon = list.IsGroupOpen(at.row) ? ListIcon::OpenGroup : ListIcon::ClosedGroup;
         p.textDx = 22;
     }
     return p;
@@ -57,9 +57,10 @@ CellPaint groupRowCell(const ObjectList &list, int row, int column, const ListPa
 
 } // namespace
 
-CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterState> &records, int row, int column,
+CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterState> &records, Cell at,
                                const ListPaintContext &context)
 {
+    const int row = at.row, column = at.column;
     const TextGrid &g = list.grid;
     if (row == 0)
         return captionCell(list, column);
@@ -68,17 +69,17 @@ CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterSt
         if (row == context.selectedRow) {
             p.custom = true;
             p.textColour = p.background;   // the ">" stays invisible
-            p.text = g.cell(row, 0);
+            p.text = g.cell(Cell{row, 0});
             p.icon = ListIcon::RowPointer;
             p.iconDx = 1;
         }
         return p;
     }
-    if (list.GrpShow && g.cell(row, 1).isEmpty())
-        return groupRowCell(list, row, column, context);
+    if (list.GrpShow && g.cell(Cell{row, 1}).isEmpty())
+        return groupRowCell(list, at, context);
 
     CellPaint p;
-    const QString &text = g.cell(row, column);
+    const QString &text = g.cell(Cell{row, column});
     if (context.tableView && column > 12 && !text.isEmpty()) {
         p.custom = true;
         p.background = WinColour::White;
@@ -106,10 +107,10 @@ CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterSt
 
     const bool identity = column >= 2 && column <= 7;
     const bool joinsAbove = row >= 2 && ((identity && identityEqual(g, row - 1, row))
-                                         || (column == 2 && g.cell(row - 1, 2) == g.cell(row, 2)));
+                                         || (column == 2 && g.cell(Cell{row - 1, 2}) == g.cell(Cell{row, 2})));
     const bool joinsBelow = row < g.rowCount() - 1
                             && ((identity && identityEqual(g, row, row + 1))
-                                || (row >= 2 && column == 2 && g.cell(row + 1, 2) == g.cell(row, 2)));
+                                || (row >= 2 && column == 2 && g.cell(Cell{row + 1, 2}) == g.cell(Cell{row, 2})));
     if (!joinsAbove && !joinsBelow && !switchedOff)
         return p;
     CellPaint merged;

@@ -2,6 +2,8 @@
 // How the object list paints a cell, decided from the cell texts, the records and the
 // list's switches; the window only carries the decision out. Colours are Windows
 // colour values (0x00BBGGRR) as the settings keep them.
+#include "platform/cell.h"
+
 #include <QString>
 #include <array>
 #include <functional>
@@ -54,7 +56,7 @@ struct ListPaintContext {
     std::array<int, 3> groupColours{10682274, 10658559, 0x80FFFF};   // GrpColor1..3
 };
 
-CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterState> &records, int row, int column,
+CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterState> &records, Cell at,
                                const ListPaintContext &context);
 
 } // namespace ws

@@ -93,7 +93,7 @@ ParameterTable::ParameterTable() : grid(kParameterTableColumns, 2)
 {
     const QStringList captions = parameterTableHeaders();
     for (int c = 0; c < kParameterTableColumns; ++c)
-        grid.setCell(0, c, captions.value(c));
+        grid.setCell(Cell{0, c}, captions.value(c));
 }
 
 void ParameterTable::ClearParameterTable()
@@ -135,11 +135,11 @@ bool ParameterTable::showBlocks(const std::vector<MeterState> &all, const std::v
 void ParameterTable::writeRow(int &row, bool grow, const QString &label, const QString &value,
                               const QString (&limits)[4], const QString &state)
 {
-    grid.setCell(row, 0, label);
-    grid.setCell(row, 1, value);
+    grid.setCell(Cell{row, 0}, label);
+    grid.setCell(Cell{row, 1}, value);
     for (int c = 0; c < 4; ++c)
-        grid.setCell(row, 2 + c, limits[c]);
-    grid.setCell(row, 8, state);
+        grid.setCell(Cell{row, 2 + c}, limits[c]);
+    grid.setCell(Cell{row, 8}, state);
     ++row;
     if (grow)
         grid.setRowCount(row + 1);
@@ -288,7 +288,7 @@ bool ParameterTable::toggleCheck(int row, MeterStateSets &sets)
     }
     if (!block)
         return false;
-    const QString label = grid.cell(row, 0);
+    const QString label = grid.cell(Cell{row, 0});
     const QChar c6 = label.size() >= 6 ? label.at(5) : QChar();
     const QChar c7 = label.size() >= 7 ? label.at(6) : QChar();
     const int digit = c7.isDigit() ? c7.digitValue() : -1;
@@ -311,11 +311,11 @@ bool ParameterTable::toggleCheck(int row, MeterStateSets &sets)
         if (entry.key != block->key)
             continue;
         const int32_t mask = int32_t(1u << bitNumber);
-        if (grid.cell(row, 8) == kNotChecked) {
-            grid.setCell(row, 8, kBlank);
+        if (grid.cell(Cell{row, 8}) == kNotChecked) {
+            grid.setCell(Cell{row, 8}, kBlank);
             entry.mask &= ~mask;
         } else {
-            grid.setCell(row, 8, kNotChecked);
+            grid.setCell(Cell{row, 8}, kNotChecked);
             entry.mask |= mask;
         }
         return true;
@@ -338,8 +338,8 @@ void ParameterTable::enableChecks(MeterStateSets &sets, bool allMeters)
         }
     }
     for (int row = 2; row < grid.rowCount(); ++row)
-        if (grid.cell(row, 8) == kNotChecked)
-            grid.setCell(row, 8, kBlank);
+        if (grid.cell(Cell{row, 8}) == kNotChecked)
+            grid.setCell(Cell{row, 8}, kBlank);
 }
 
 } // namespace ws

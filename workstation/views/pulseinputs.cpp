@@ -14,7 +14,7 @@ QString orDefault(const QString &text, const QString &fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-bool ticked(const TextGrid &g, int row) { return g.cell(row, PulseCol::Watched) == QLatin1String("1"); }
+bool ticked(const TextGrid &g, int row) { return g.cell(Cell{row, PulseCol::Watched}) == QLatin1String("1"); }
 
 // Код of the first Список_ИБ row (in Код order) of this head, 0 when none.
 int headRowKey(const EditorSql &sql, qint64 head)
@@ -47,21 +47,21 @@ void LoadPulseInputs(const EditorSql &sql, TextGrid &g, qint64 head, int index)
 {
     const QString text = hex8(head);
     for (int r = 1; r < g.rowCount(); ++r)
-        if (g.cell(r, PulseCol::Head) == text)
+        if (g.cell(Cell{r, PulseCol::Head}) == text)
             return;
     const auto addRow = [&g] {
-        if (!g.cell(g.rowCount() - 1, PulseCol::Head).isEmpty())
+        if (!g.cell(Cell{g.rowCount() - 1, PulseCol::Head}).isEmpty())
             g.setRowCount(g.rowCount() + 1);
         return g.rowCount() - 1;
     };
     const bool vu = isVuHead(head);
     const int first = addRow();
-    g.setCell(first, PulseCol::Head, text);
-    g.setCell(first, PulseCol::Index, vu ? QStringLiteral("1") : QString::number(index));
+    g.setCell(Cell{first, PulseCol::Head}, text);
+    g.setCell(Cell{first, PulseCol::Index}, vu ? QStringLiteral("1") : QString::number(index));
     if (vu) {
         const int second = addRow();
-        g.setCell(second, PulseCol::Head, text);
-        g.setCell(second, PulseCol::Index, QStringLiteral("2"));
+        g.setCell(Cell{second, PulseCol::Head}, text);
+        g.setCell(Cell{second, PulseCol::Index}, QStringLiteral("2"));
     }
     const int key = headRowKey(sql, head);
     if (key == 0)
@@ -73,25 +73,25 @@ void LoadPulseInputs(const EditorSql &sql, TextGrid &g, qint64 head, int index)
         return;
     const int control = q.value(0).toInt();
     if (!vu) {
-        g.setCell(first, PulseCol::Watched, control != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        g.setCell(Cell{first, PulseCol::Watched}, control != 0 ? QStringLiteral("1") : QStringLiteral("0"));
         for (int c = 0; c < 3; ++c)
-            g.setCell(first, PulseCol::Comment + c, q.value(1 + c).toString());
+            g.setCell(Cell{first, PulseCol::Comment + c}, q.value(1 + c).toString());
         return;
     }
     for (int input = 1; input <= 2; ++input) {
         const int row = first + input - 1;
-        g.setCell(row, PulseCol::Watched, (control & input) != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        g.setCell(Cell{row, PulseCol::Watched}, (control & input) != 0 ? QStringLiteral("1") : QStringLiteral("0"));
         for (int c = 0; c < 3; ++c)
-            g.setCell(row, PulseCol::Comment + c, vuPart(q.value(1 + c).toString(), input));
+            g.setCell(Cell{row, PulseCol::Comment + c}, vuPart(q.value(1 + c).toString(), input));
     }
 }
 
 void SavePulseInputs(const EditorSql &sql, const TextGrid &g, const MeterLinkValues &link)
 {
     for (int i = 1; i < g.rowCount(); ++i) {
-        const QString headText = g.cell(i, PulseCol::Head);
+        const QString headText = g.cell(Cell{i, PulseCol::Head});
         if (headText.isEmpty()
-            || (g.cell(i, PulseCol::Index) == QLatin1String("1") && isVuHead(headText.toUInt(nullptr, 16))))
+            || (g.cell(Cell{i, PulseCol::Index}) == QLatin1String("1") && isVuHead(headText.toUInt(nullptr, 16))))
             continue;
         const qint64 head = qint64(headText.toUInt(nullptr, 16));
         int control = 0;
@@ -99,16 +99,16 @@ void SavePulseInputs(const EditorSql &sql, const TextGrid &g, const MeterLinkVal
         if (isVuHead(head)) {
             const int p = i - 1;
             control = (ticked(g, p) ? 1 : 0) + (ticked(g, i) ? 2 : 0);
-            comment = g.cell(p, PulseCol::Comment) + QLatin1Char(';') + g.cell(i, PulseCol::Comment);
-            state1 = orDefault(g.cell(p, PulseCol::State1), kNormal) + QLatin1Char(';')
-                     + orDefault(g.cell(i, PulseCol::State1), kNormal);
-            state0 = orDefault(g.cell(p, PulseCol::State0), kAbnormal) + QLatin1Char(';')
-                     + orDefault(g.cell(i, PulseCol::State0), kAbnormal);
+            comment = g.cell(Cell{p, PulseCol::Comment}) + QLatin1Char(';') + g.cell(Cell{i, PulseCol::Comment});
+            state1 = orDefault(g.cell(Cell{p, PulseCol::State1}), kNormal) + QLatin1Char(';')
+                     + orDefault(g.cell(Cell{i, PulseCol::State1}), kNormal);
+            state0 = orDefault(g.cell(Cell{p, PulseCol::State0}), kAbnormal) + QLatin1Char(';')
+                     + orDefault(g.cell(Cell{i, PulseCol::State0}), kAbnormal);
         } else {
             control = ticked(g, i) ? 1 : 0;
-            comment = g.cell(i, PulseCol::Comment);
-            state1 = orDefault(g.cell(i, PulseCol::State1), kNormal);
-            state0 = orDefault(g.cell(i, PulseCol::State0), kAbnormal);
+            comment = g.cell(Cell{i, PulseCol::Comment});
+            state1 = orDefault(g.cell(Cell{i, PulseCol::State1}), kNormal);
+            state0 = orDefault(g.cell(Cell{i, PulseCol::State0}), kAbnormal);
         }
         int key = headRowKey(sql, head);
         if (key == 0) {
@@ -119,7 +119,7 @@ void SavePulseInputs(const EditorSql &sql, const TextGrid &g, const MeterLinkVal
                                " \"Состояние0\" = ?, \"Улица\" = ?, \"Дом\" = ?, \"Number\" = ?, \"Индекс\" = ?,"
                                " \"Значение\" = -1, \"Telephon\" = ?, \"ComPort\" = ? WHERE \"Код\" = ?"),
                 {control, textValue(comment), state1, state0, textValue(link.street), textValue(link.house), link.number,
-                 g.cell(i, PulseCol::Index).toInt(), textValue(link.telephone), link.comPort, key});
+                 g.cell(Cell{i, PulseCol::Index}).toInt(), textValue(link.telephone), link.comPort, key});
         if (link.linkKind == 1)
             sql.run(QStringLiteral("UPDATE \"Список_ИБ\" SET \"IPadr\" = ?, \"TcpPort\" = ?, \"Ду\" = ?,"
                                    " \"IpProtocol\" = ? WHERE \"Код\" = ?"),

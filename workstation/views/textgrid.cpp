@@ -43,18 +43,18 @@ void TextGrid::setColumnCount(int columns)
     columns_ = columns;
 }
 
-const QString &TextGrid::cell(int row, int column) const
+const QString &TextGrid::cell(Cell at) const
 {
-    if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
+    if (at.row < 0 || at.row >= rows_ || at.column < 0 || at.column >= columns_)
         return kEmpty;
-    return cells_[size_t(row) * size_t(capacity_) + size_t(column)];
+    return cells_[size_t(at.row) * size_t(capacity_) + size_t(at.column)];
 }
 
-void TextGrid::setCell(int row, int column, const QString &text)
+void TextGrid::setCell(Cell at, const QString &text)
 {
-    if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
+    if (at.row < 0 || at.row >= rows_ || at.column < 0 || at.column >= columns_)
         return;
-    QString &cell = cells_[size_t(row) * size_t(capacity_) + size_t(column)];
+    QString &cell = cells_[size_t(at.row) * size_t(capacity_) + size_t(at.column)];
     if (cell != text)
         cell = text;
 }
@@ -62,13 +62,13 @@ void TextGrid::setCell(int row, int column, const QString &text)
 void TextGrid::clearRow(int row, int firstColumn, int lastColumn)
 {
     for (int c = firstColumn; c <= lastColumn; ++c)
-        setCell(row, c, QString());
+        setCell(Cell{row, c}, QString());
 }
 
 bool TextGrid::isEmptyRow(int row, int firstColumn, int lastColumn) const
 {
     for (int c = firstColumn; c <= lastColumn; ++c)
-        if (!cell(row, c).isEmpty())
+        if (!cell(Cell{row, c}).isEmpty())
             return false;
     return true;
 }

@@ -2,6 +2,8 @@
 // A grid of cell texts addressed as the list grids are: row 0 holds the captions,
 // column 0 the row pointer. The rules of the object list and the parameter table
 // write into it; the windows show it. Cells outside the grid read as empty.
+#include "platform/cell.h"
+
 #include <QString>
 #include <vector>
 
@@ -17,8 +19,8 @@ public:
     void setRowCount(int rows);
     void setColumnCount(int columns);
 
-    const QString &cell(int row, int column) const;
-    void setCell(int row, int column, const QString &text);
+    const QString &cell(Cell at) const;
+    void setCell(Cell at, const QString &text);
     void clearRow(int row, int firstColumn, int lastColumn);
     bool isEmptyRow(int row, int firstColumn, int lastColumn) const;
 

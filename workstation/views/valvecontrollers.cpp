@@ -50,22 +50,22 @@ bool FillRvlTable(const EditorSql &sql, TextGrid &tab)
     for (size_t i = 0; i < rows.size(); ++i) {
         const QVariantList &v = rows[i];
         const int r = int(i) + 1;
-        tab.setCell(r, RvlTabCol::Street, v[0].toString());
-        tab.setCell(r, RvlTabCol::House, v[1].toString());
-        tab.setCell(r, RvlTabCol::Number, QString::number(v[2].toLongLong()));
-        tab.setCell(r, RvlTabCol::Slot, v[3].toString());
-        tab.setCell(r, RvlTabCol::Address, hex8(v[4].toLongLong()));
+        tab.setCell(Cell{r, RvlTabCol::Street}, v[0].toString());
+        tab.setCell(Cell{r, RvlTabCol::House}, v[1].toString());
+        tab.setCell(Cell{r, RvlTabCol::Number}, QString::number(v[2].toLongLong()));
+        tab.setCell(Cell{r, RvlTabCol::Slot}, v[3].toString());
+        tab.setCell(Cell{r, RvlTabCol::Address}, hex8(v[4].toLongLong()));
         if (v[5].isNull()) {
             for (int c : {RvlTabCol::Percent, RvlTabCol::Mode, RvlTabCol::State})
-                tab.setCell(r, c, kNoData);
+                tab.setCell(Cell{r, c}, kNoData);
             continue;
         }
         const int sost = v[5].toInt();
-        tab.setCell(r, RvlTabCol::Percent, QString::number(v[6].toInt()));
-        tab.setCell(r, RvlTabCol::Mode, rvlModeText(sost));
+        tab.setCell(Cell{r, RvlTabCol::Percent}, QString::number(v[6].toInt()));
+        tab.setCell(Cell{r, RvlTabCol::Mode}, rvlModeText(sost));
         if ((sost & 0x80) == 0)
-            tab.setCell(r, RvlTabCol::Pending, QString());
-        tab.setCell(r, RvlTabCol::State, rvlStateText(sost));
+            tab.setCell(Cell{r, RvlTabCol::Pending}, QString());
+        tab.setCell(Cell{r, RvlTabCol::State}, rvlStateText(sost));
     }
     return true;
 }
@@ -73,32 +73,32 @@ bool FillRvlTable(const EditorSql &sql, TextGrid &tab)
 void selectRvlRow(TextGrid &tab, int row)
 {
     for (int r = 1; r < tab.rowCount(); ++r)
-        tab.setCell(r, RvlTabCol::Mark, r == row ? QStringLiteral(">") : QString());
+        tab.setCell(Cell{r, RvlTabCol::Mark}, r == row ? QStringLiteral(">") : QString());
 }
 
 void SendRvlCommand(const EditorSql &sql, TextGrid &tab, int row, int command, const QString &hint)
 {
-    const QString address = tab.cell(row, RvlTabCol::Address);
+    const QString address = tab.cell(Cell{row, RvlTabCol::Address});
     if (address.isEmpty())
         return;
-    if (command != RvlCommand::None && tab.cell(row, RvlTabCol::Pending).isEmpty()
-        && tab.cell(row, RvlTabCol::Mode) == rvlModeText(0x80)) {
+    if (command != RvlCommand::None && tab.cell(Cell{row, RvlTabCol::Pending}).isEmpty()
+        && tab.cell(Cell{row, RvlTabCol::Mode}) == rvlModeText(0x80)) {
         const QString question = QStringLiteral("Управление РВ-Л № ") + address + QStringLiteral(" у оператора.\n") + hint
                                  + QLatin1Char('?');
         if (prompter().message(kMainCaption, question, Prompter::Question, Prompter::YesNo) != Prompter::Yes)
             return;
     }
-    tab.setCell(row, RvlTabCol::Pending, QString::number(command));
+    tab.setCell(Cell{row, RvlTabCol::Pending}, QString::number(command));
     sql.run(QStringLiteral("UPDATE \"Список_РВЛ\" SET \"Cmd\" = ? WHERE rowid = (SELECT rowid FROM \"Список_РВЛ\""
                            " WHERE (\"Adr\" & 4294967295) = ? AND CAST(\"Number\" AS TEXT) = ?"
                            " AND CAST(\"Индекс\" AS TEXT) = ? ORDER BY \"Код\" LIMIT 1)"),
-            {command, addressOf(address), tab.cell(row, RvlTabCol::Number), tab.cell(row, RvlTabCol::Slot)});
+            {command, addressOf(address), tab.cell(Cell{row, RvlTabCol::Number}), tab.cell(Cell{row, RvlTabCol::Slot})});
 }
 
 void ClearRvlCommands(const EditorSql &sql, TextGrid &tab, int &selectedRow, int meterNumber)
 {
     for (int r = 1; r < tab.rowCount(); ++r) {
-        const QString number = tab.cell(r, RvlTabCol::Number);
+        const QString number = tab.cell(Cell{r, RvlTabCol::Number});
         if (number.isEmpty() || (meterNumber != 0 && number.toInt() != meterNumber))
             continue;
         selectedRow = r;
@@ -113,41 +113,41 @@ void AddRvlEditorRow(const EditorSql &sql, TextGrid &g, qint64 address, int slot
         return;
     const QString text = hex8(address);
     for (int r = 1; r < g.rowCount(); ++r)
-        if (g.cell(r, ValveCol::Address) == text)
+        if (g.cell(Cell{r, ValveCol::Address}) == text)
             return;
-    if (!g.cell(g.rowCount() - 1, ValveCol::Address).isEmpty())
+    if (!g.cell(Cell{g.rowCount() - 1, ValveCol::Address}).isEmpty())
         g.setRowCount(g.rowCount() + 1);
     const int row = g.rowCount() - 1;
-    g.setCell(row, ValveCol::Address, text);
-    g.setCell(row, ValveCol::Slot, QString::number(slot));
+    g.setCell(Cell{row, ValveCol::Address}, text);
+    g.setCell(Cell{row, ValveCol::Slot}, QString::number(slot));
     QSqlQuery q = sql.run(QStringLiteral("SELECT \"Cmd\", \"Proc\" FROM \"Список_РВЛ\" WHERE (\"Adr\" & 4294967295) = ?"
                                          " AND \"Индекс\" = ? AND \"Number\" = ? ORDER BY \"Код\" LIMIT 1"),
                           {qint64(quint32(address)), slot, meterNumber});
     if (!q.next())
         return;
-    g.setCell(row, ValveCol::Controlled, q.value(0).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0"));
-    g.setCell(row, ValveCol::State, q.value(1).toString());
+    g.setCell(Cell{row, ValveCol::Controlled}, q.value(0).toInt() != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    g.setCell(Cell{row, ValveCol::State}, q.value(1).toString());
 }
 
 void SaveRvlRows(const EditorSql &sql, const TextGrid &g, const MeterLinkValues &link, const QString &numberText)
 {
     for (int r = 1; r < g.rowCount(); ++r) {
-        const QString address = g.cell(r, ValveCol::Address);
+        const QString address = g.cell(Cell{r, ValveCol::Address});
         if (address.isEmpty())
             continue;
         QVariant key = sql.value(QStringLiteral("SELECT \"Код\" FROM \"Список_РВЛ\" WHERE (\"Adr\" & 4294967295) = ?"
                                                 " AND CAST(\"Number\" AS TEXT) = ? AND CAST(\"Индекс\" AS TEXT) = ?"
                                                 " ORDER BY \"Код\" LIMIT 1"),
-                                 {addressOf(address), numberText, g.cell(r, ValveCol::Slot)});
+                                 {addressOf(address), numberText, g.cell(Cell{r, ValveCol::Slot})});
         if (!key.isValid()) {
             key = sql.value(QStringLiteral("SELECT \"Код\" FROM \"Список_РВЛ\" ORDER BY \"Код\" DESC LIMIT 1")).toInt() + 1;
             sql.run(QStringLiteral("INSERT INTO \"Список_РВЛ\" (\"Код\", \"Adr\") VALUES (?, ?)"), {key, addressOf(address)});
         }
-        const int cmd = g.cell(r, ValveCol::Controlled) == QLatin1String("1") ? RvlCommand::Controlled : RvlCommand::None;
+        const int cmd = g.cell(Cell{r, ValveCol::Controlled}) == QLatin1String("1") ? RvlCommand::Controlled : RvlCommand::None;
         sql.run(QStringLiteral("UPDATE \"Список_РВЛ\" SET \"Number\" = ?, \"Индекс\" = ?, \"Cmd\" = ?, \"Sost\" = NULL,"
                                " \"Proc\" = NULL, \"Upr\" = NULL, \"Улица\" = ?, \"Дом\" = ?, \"Telephon\" = ?"
                                " WHERE \"Код\" = ?"),
-                {link.number, g.cell(r, ValveCol::Slot).toInt(), cmd, textValue(link.street), textValue(link.house),
+                {link.number, g.cell(Cell{r, ValveCol::Slot}).toInt(), cmd, textValue(link.street), textValue(link.house),
                  textValue(link.telephone), key});
         if (link.linkKind >= 2)
             sql.run(QStringLiteral("UPDATE \"Список_РВЛ\" SET \"ComPort\" = ?, \"Protocol\" = ?, \"Modem\" = ?"

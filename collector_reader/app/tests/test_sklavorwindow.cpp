@@ -112,8 +112,9 @@ protected:
     }
     void press(QAction *action) { press(window_->toolBar(), action); }
     // A left click on a grid's cell; row 1 is the grid's first row, row 0 its header.
-    static void pressCell(QTableWidget *table, int row, int column)
+    static void pressCell(QTableWidget *table, Cell target)
     {
+        const int row = target.row, column = target.column;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(table->window()));
         if (row == 0) {
             QHeaderView *header = table->horizontalHeader();
@@ -126,9 +127,9 @@ protected:
         ASSERT_TRUE(cell.isValid());
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    QString cell(int row, int column)
+    QString cell(Cell at)
     {
-        QTableWidgetItem *item = grid()->item(row - 1, column);
+        QTableWidgetItem *item = grid()->item(at.row - 1, at.column);
         return item ? item->text() : QString();
     }
     QByteArray dump(const QString &name)
@@ -179,8 +180,8 @@ TEST_F(SklavorWindowTest, PausesTheExchangeReadsBothArchivesAndNamesTheFirstToTh
     ASSERT_TRUE(idle());
     EXPECT_TRUE(dump(QStringLiteral("20061234.dvz")) == collector_->expectedDump(DravelMeter));
     EXPECT_TRUE(dump(QStringLiteral("5501.km5")) == collector_->expectedDump(Km5Meter));
-    EXPECT_EQ(cell(1, ColState), QStringLiteral("Архив прочитан"));
-    EXPECT_EQ(cell(2, ColState), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(cell(Cell{1, ColState}), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(cell(Cell{2, ColState}), QStringLiteral("Архив прочитан"));
     ASSERT_TRUE(pumpUntil([this] { return !workstationHeard_.isEmpty(); }, 5000));
     EXPECT_EQ(workstationHeard_.first().msg, quint32(protocol::WM_ARCHIVE_FILE));
     EXPECT_EQ(workstationHeard_.first().wParam, 0);
@@ -227,7 +228,7 @@ TEST_F(SklavorWindowTest, StopMidRunEnablesReadAtOnceAndLeavesTheEarlierDump)
     EXPECT_FALSE(actions().stop->isEnabled());
     clicked = true;
     ASSERT_TRUE(idle());
-    EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
+    EXPECT_EQ(cell(Cell{1, ColState}), QStringLiteral("Прервано пользователем"));
     EXPECT_EQ(dump(QStringLiteral("20061234.dvz")), QByteArray("earlier"));
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(workstationHeard_.isEmpty());
@@ -276,7 +277,7 @@ TEST_F(SklavorWindowTest, StopClickedDuringAReadEndsItBeforeTheNextRequest)
     EXPECT_TRUE(stopTaken);
     EXPECT_TRUE(prompter_.askedTexts().contains(QStringLiteral("Завершить процесс чтения архива ?")));
     EXPECT_EQ(requestsAfterStop, 0);
-    EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
+    EXPECT_EQ(cell(Cell{1, ColState}), QStringLiteral("Прервано пользователем"));
     EXPECT_TRUE(actions().read->isEnabled());
     EXPECT_FALSE(actions().stop->isEnabled());
 }
@@ -316,14 +317,14 @@ TEST_F(SklavorWindowTest, WhileAnOperationRunsConnectClearAndAddressesAreOff)
 TEST_F(SklavorWindowTest, MarksToggleByRowAndByTheHeader)
 {
     startWindow();
-    pressCell(grid(), 1, ColMark);
-    EXPECT_EQ(window_->session().table().cell(1, ColMark), QString());
-    pressCell(grid(), 0, ColMark);   // any unmarked: all marked
-    EXPECT_EQ(window_->session().table().cell(1, ColMark), QStringLiteral("R"));
-    EXPECT_EQ(window_->session().table().cell(2, ColMark), QStringLiteral("R"));
+    pressCell(grid(), Cell{1, ColMark});
+    EXPECT_EQ(window_->session().table().cell(Cell{1, ColMark}), QString());
+    pressCell(grid(), Cell{0, ColMark});   // any unmarked: all marked
+    EXPECT_EQ(window_->session().table().cell(Cell{1, ColMark}), QStringLiteral("R"));
+    EXPECT_EQ(window_->session().table().cell(Cell{2, ColMark}), QStringLiteral("R"));
     press(actions().select);         // all marked: none
     EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
-    pressCell(grid(), 1, ColNumber);  // other columns do nothing
+    pressCell(grid(), Cell{1, ColNumber});  // other columns do nothing
     EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
 }
 
@@ -365,9 +366,9 @@ TEST_F(SklavorWindowTest, NetworkAddressTypedOnRowFiveIsWritten)
                 yes->click();
         };
         QTimer::singleShot(0, type);
-        pressCell(form->grid(), 5, 2);
+        pressCell(form->grid(), Cell{5, 2});
         EXPECT_EQ(form->grid()->item(4, 2)->text(), QStringLiteral("00001234"));
-        pressCell(form->grid(), 5, 0);
+        pressCell(form->grid(), Cell{5, 0});
         EXPECT_TRUE(form->marks().value(4));
         prompter_.answers = {Prompter::Yes};
         press(form->toolBar(), form->actions().write);

@@ -16,14 +16,14 @@
 // A view that can act when a cell shows a given text (a stop, a collector going quiet).
 class HookedView : public collector::RecordingView {
 public:
-    std::function<void(int row, int column, const QString &text)> onCell;
+    std::function<void(Cell at, const QString &text)> onCell;
     QStringList cellTexts;
-    void cellChanged(int row, int column, const QString &text) override
+    void cellChanged(Cell at, const QString &text) override
     {
-        RecordingView::cellChanged(row, column, text);
+        RecordingView::cellChanged(at, text);
         cellTexts.append(text);
         if (onCell)
-            onCell(row, column, text);
+            onCell(at, text);
     }
 };
 

@@ -41,11 +41,11 @@ TEST_F(CollectorFixture, TheStartSearchFindsTheCollectorAt19200AndMovesBothTo576
     // Sectors 3, 7 and 12 carry one header: one row, three used sectors.
     CollectorMeterTable &t = session().table();
     ASSERT_EQ(t.rowCount(), 2);
-    EXPECT_EQ(t.cell(1, ColMark), QStringLiteral("R"));
-    EXPECT_EQ(t.cell(1, ColNumber), QStringLiteral("12345678"));
-    EXPECT_EQ(t.cell(1, ColType), QStringLiteral("Дравел"));
-    EXPECT_EQ(t.cell(1, ColDate), QStringLiteral("14.12.26. 10:30:15"));
-    EXPECT_EQ(t.cell(1, ColSector), QStringLiteral("3"));
+    EXPECT_EQ(t.cell(Cell{1, ColMark}), QStringLiteral("R"));
+    EXPECT_EQ(t.cell(Cell{1, ColNumber}), QStringLiteral("12345678"));
+    EXPECT_EQ(t.cell(Cell{1, ColType}), QStringLiteral("Дравел"));
+    EXPECT_EQ(t.cell(Cell{1, ColDate}), QStringLiteral("14.12.26. 10:30:15"));
+    EXPECT_EQ(t.cell(Cell{1, ColSector}), QStringLiteral("3"));
     EXPECT_EQ(view_.freeLabel, QStringLiteral("Свободно 29 сект."));
     EXPECT_TRUE(view_.actions.read);
     EXPECT_TRUE(view_.actions.erase);
@@ -189,10 +189,10 @@ TEST_F(CollectorFixture, ANotNormalSectorIsAnUnmarkedErasableRowAndTheConnection
     connectAtStart();
     CollectorMeterTable &t = session().table();
     ASSERT_EQ(t.rowCount(), 3);
-    EXPECT_EQ(t.cell(1, ColMark), QString());
-    EXPECT_EQ(t.cell(1, ColState), QStringLiteral("Статус НЕНОРМА"));
-    EXPECT_EQ(t.cell(1, ColSector), QStringLiteral("2"));
-    EXPECT_EQ(t.cell(2, ColNumber), QStringLiteral("87654321"));
+    EXPECT_EQ(t.cell(Cell{1, ColMark}), QString());
+    EXPECT_EQ(t.cell(Cell{1, ColState}), QStringLiteral("Статус НЕНОРМА"));
+    EXPECT_EQ(t.cell(Cell{1, ColSector}), QStringLiteral("2"));
+    EXPECT_EQ(t.cell(Cell{2, ColNumber}), QStringLiteral("87654321"));
     EXPECT_EQ(view_.freeLabel, QStringLiteral("Свободно 30 сект."));
 }
 

@@ -71,7 +71,7 @@ protected:
     {
         const QString text = QStringLiteral("%1").arg(meter, 8, 10, QLatin1Char('0'));
         for (int r = 1; r < session().table().rowCount(); ++r) {
-            if (session().table().cell(r, ColNumber) == text)
+            if (session().table().cell(Cell{r, ColNumber}) == text)
                 return r;
         }
         return 0;
@@ -80,7 +80,7 @@ protected:
     {
         CollectorMeterTable &t = session().table();
         for (int r = 1; r < t.rowCount(); ++r) {
-            if ((t.cell(r, ColMark) == QLatin1String("R")) != (r == row))
+            if ((t.cell(Cell{r, ColMark}) == QLatin1String("R")) != (r == row))
                 t.toggleMark(r);
         }
     }
@@ -103,8 +103,8 @@ TEST_F(SectorDump, ATwoSectorDravelArchiveAndAKm5ArchiveGiveTheExpectedFiles)
     EXPECT_EQ(sectionOf(dravel, 1).offset, 896u + 250 * 512);
     EXPECT_EQ(sectionOf(dravel, 4).count, 70u);
     EXPECT_EQ(dravel.mid(256, 640), QByteArray(640, '\0'));
-    EXPECT_EQ(session().table().cell(1, ColState), QStringLiteral("Архив прочитан"));
-    EXPECT_EQ(session().table().cell(2, ColState), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(session().table().cell(Cell{2, ColState}), QStringLiteral("Архив прочитан"));
     ASSERT_EQ(view_.finishedRuns.size(), 1);
     EXPECT_EQ(view_.finishedRuns.first(), qMakePair(0, int(DravelMeter)));
     EXPECT_EQ(prompter_.askedTexts(), QStringList{QStringLiteral("Процесс чтения архива с УС завершен.")});
@@ -158,7 +158,7 @@ TEST_F(SectorDump, AStopInTheDailySectionDescribesExactlyTheRecordsWritten)
 {
     collector_->addDravelArchive(smallDravel(777, {2}));
     connectAtStart();
-    view_.onCell = [this](int, int, const QString &text) {
+    view_.onCell = [this](Cell, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 2/")))
             progress_.cancel();
     };
@@ -179,8 +179,8 @@ TEST_F(SectorDump, AStopInTheDailySectionDescribesExactlyTheRecordsWritten)
     EXPECT_EQ(dump.mid(256, dailyArea - 256), expected.mid(256, dailyArea - 256));
     EXPECT_EQ(dump.mid(dailyArea, 2 * 512), QByteArray(2 * 512, '\0'));
     EXPECT_EQ(dump.mid(dailyArea + 2 * 512, 2 * 512), expected.mid(dailyArea + 2 * 512, 2 * 512));
-    EXPECT_EQ(session().table().cell(1, ColState), QStringLiteral("Прервано пользователем"));
-    EXPECT_EQ(session().table().cell(1, ColCurrent), QStringLiteral(">"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Прервано пользователем"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColCurrent}), QStringLiteral(">"));
     EXPECT_TRUE(view_.finishedRuns.isEmpty());
     EXPECT_EQ(session().firstReadMeter().kind, -1);
     EXPECT_TRUE(prompter_.asked.isEmpty());
@@ -195,7 +195,7 @@ TEST_F(SectorDump, AStopLeavesAnEarlierDumpAsItWas)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(earlier);
     f.close();
-    view_.onCell = [this](int, int, const QString &text) {
+    view_.onCell = [this](Cell, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 1/")))
             progress_.cancel();
     };
@@ -208,7 +208,7 @@ TEST_F(SectorDump, ACollectorFallingSilentEndsTheMeterWithNoLink)
 {
     collector_->addDravelArchive(smallDravel(777, {2}));
     connectAtStart();
-    view_.onCell = [this](int, int, const QString &text) {
+    view_.onCell = [this](Cell, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 3/")))
             collector_->setSectorSilent(2, true);
     };
@@ -217,7 +217,7 @@ TEST_F(SectorDump, ACollectorFallingSilentEndsTheMeterWithNoLink)
     EXPECT_EQ(sectionOf(dump, 1).count, 3u);
     EXPECT_EQ(sectionOf(dump, 1).offset, 896u + 5 * 512 + 1 * 512);
     EXPECT_EQ(sectionOf(dump, 3).count, 0u);
-    EXPECT_EQ(session().table().cell(1, ColState), QStringLiteral("Нет связи"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Нет связи"));
     // Not a stop: the run ends as usual, but names no archive.
     ASSERT_EQ(view_.finishedRuns.size(), 1);
     EXPECT_EQ(view_.finishedRuns.first(), qMakePair(-1, -1));
@@ -230,7 +230,7 @@ TEST_F(SectorDump, RecordsNeedingMorePagesThanTheChainHoldsAreADamagedArchive)
     collector_->addDravelArchive(spec);
     connectAtStart();
     readAll();
-    EXPECT_EQ(session().table().cell(1, ColState), QStringLiteral("Сбой в архиве"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Сбой в архиве"));
     EXPECT_FALSE(QFileInfo::exists(dumpPath(QStringLiteral("20061234.dvz"))));
 }
 
@@ -241,7 +241,7 @@ TEST_F(SectorDump, AChainEntryAbove31IsADamagedArchive)
     collector_->addDravelArchive(spec);
     connectAtStart();
     readAll();
-    EXPECT_EQ(session().table().cell(1, ColState), QStringLiteral("Сбой в архиве"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Сбой в архиве"));
 }
 
 TEST_F(SectorDump, ThreeMarkedRowsWithTheMiddleSilencedAfterConnecting)
@@ -252,9 +252,9 @@ TEST_F(SectorDump, ThreeMarkedRowsWithTheMiddleSilencedAfterConnecting)
     connectAtStart();
     collector_->setSectorSilent(2, true);
     readAll();
-    EXPECT_EQ(session().table().cell(1, ColState), QStringLiteral("Архив прочитан"));
-    EXPECT_EQ(session().table().cell(2, ColState), QStringLiteral("Нет связи"));
-    EXPECT_EQ(session().table().cell(3, ColState), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Архив прочитан"));
+    EXPECT_EQ(session().table().cell(Cell{2, ColState}), QStringLiteral("Нет связи"));
+    EXPECT_EQ(session().table().cell(Cell{3, ColState}), QStringLiteral("Архив прочитан"));
     ASSERT_EQ(view_.finishedRuns.size(), 1);
     EXPECT_EQ(view_.finishedRuns.last(), qMakePair(0, 111));
     // A later run of the third row alone names the third meter.
@@ -338,7 +338,7 @@ TEST_F(Erasing, ADravelRowErasesItsChainAndMarksTheUseBytes)
                                                   QStringLiteral("Процесс удаления архива из УС завершен.")}));
     // The reconnect lists what is left.
     EXPECT_EQ(session().table().rowCount(), 2);
-    EXPECT_EQ(session().table().cell(1, ColType), QStringLiteral("КМ-5"));
+    EXPECT_EQ(session().table().cell(Cell{1, ColType}), QStringLiteral("КМ-5"));
     EXPECT_EQ(view_.freeLabel, QStringLiteral("Свободно 31 сект."));
 }
 

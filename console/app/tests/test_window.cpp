@@ -4,6 +4,7 @@
 #include "console/app/consolewindow.h"
 #include "console/core/keyqueue.h"
 #include "console/core/tests/consoletestsupport.h"
+#include "platform/cell.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 #include "platform/messagebus.h"
@@ -354,9 +355,9 @@ struct LivePanelTest : WindowTest {
         WindowTest::TearDown();
     }
     QString display(ConsoleWindow &w) { return child<QTextEdit>(w, "RichEdit3")->toPlainText(); }
-    QString cell(ConsoleWindow &w, int r, int c)
+    QString cell(ConsoleWindow &w, Cell at)
     {
-        const QTableWidgetItem *item = child<QTableWidget>(w, "StringGrid10")->item(r, c);
+        const QTableWidgetItem *item = child<QTableWidget>(w, "StringGrid10")->item(at.row, at.column);
         return item ? item->text() : QString();
     }
 
@@ -379,16 +380,16 @@ TEST_F(LivePanelTest, TheWindowMirrorsThePanelAndItsLimits)
     ConsoleWindow w(iniPath(), {"/pCOM7", "/n12345678"});
     w.show();
     ASSERT_TRUE(pumpUntil([&] { return display(w).startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 20000)) << display(w).toStdString();
-    EXPECT_EQ(cell(w, 0, 2), QStringLiteral("Минимум"));
-    EXPECT_EQ(cell(w, 2, 0), QStringLiteral("G1,м3/ч"));
-    EXPECT_EQ(cell(w, 2, 2), QStringLiteral("1,5000"));
-    EXPECT_EQ(cell(w, 2, 3), QStringLiteral("20,0000"));
-    EXPECT_EQ(cell(w, 5, 2), QStringLiteral("40,0000"));
-    EXPECT_EQ(cell(w, 5, 3), QStringLiteral("150,0000"));
-    EXPECT_EQ(cell(w, 9, 2), QStringLiteral("6,0000"));
-    EXPECT_EQ(cell(w, 9, 3), QStringLiteral("16,0000"));
-    EXPECT_EQ(cell(w, 1, 1), QStringLiteral("0,0000"));
-    EXPECT_EQ(cell(w, 1, 4), QString());
+    EXPECT_EQ(cell(w, Cell{0, 2}), QStringLiteral("Минимум"));
+    EXPECT_EQ(cell(w, Cell{2, 0}), QStringLiteral("G1,м3/ч"));
+    EXPECT_EQ(cell(w, Cell{2, 2}), QStringLiteral("1,5000"));
+    EXPECT_EQ(cell(w, Cell{2, 3}), QStringLiteral("20,0000"));
+    EXPECT_EQ(cell(w, Cell{5, 2}), QStringLiteral("40,0000"));
+    EXPECT_EQ(cell(w, Cell{5, 3}), QStringLiteral("150,0000"));
+    EXPECT_EQ(cell(w, Cell{9, 2}), QStringLiteral("6,0000"));
+    EXPECT_EQ(cell(w, Cell{9, 3}), QStringLiteral("16,0000"));
+    EXPECT_EQ(cell(w, Cell{1, 1}), QStringLiteral("0,0000"));
+    EXPECT_EQ(cell(w, Cell{1, 4}), QString());
     EXPECT_EQ(child<QComboBox>(w, "Protocols")->currentText(), QStringLiteral("RS232"));
     EXPECT_EQ(child<QLabel>(w, "lbNumberVu")->text(), QStringLiteral("№12345678"));
     EXPECT_FALSE(child<QToolButton>(w, "SpeedButton2")->isChecked());   // the link panel closed

@@ -594,7 +594,7 @@ bool ArchiveProcessingWindow::eventFilter(QObject *watched, QEvent *event)
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QModelIndex at = view->indexAt(mouse->position().toPoint());
             if (at.isValid())
-                gridPress(id, at.column(), at.row(), mouse->button() == Qt::RightButton, mouse->position().toPoint().x());
+                gridPress(id, Cell{at.row(), at.column()}, mouse->button() == Qt::RightButton, mouse->position().toPoint().x());
             return true;
         }
     }

@@ -46,18 +46,18 @@ public:
         if (!index.isValid())
             return {};
         if (role == Qt::DisplayRole)
-            return cell(index.column(), index.row());
+            return cell(Cell{index.row(), index.column()});
         if (role == Qt::BackgroundRole && index.row() > 0)
             return form_->rowBackground(index.row());
         if (role == Qt::ForegroundRole && index.row() > 0)
             return QColor(Qt::black);
         return {};
     }
-    QString cell(int column, int row) const
+    QString cell(Cell at) const
     {
-        if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= kColumns)
+        if (at.row < 0 || at.row >= int(rows_.size()) || at.column < 0 || at.column >= kColumns)
             return QString();
-        return rows_[size_t(row)].value(column);
+        return rows_[size_t(at.row)].value(at.column);
     }
     void setRows(std::vector<QStringList> rows)
     {
@@ -118,7 +118,7 @@ void EventTableWindow::FillEventTable(bool showAll)
     for (int r = 0; r < grid.rowCount(); ++r) {
         QStringList &cells = rows[size_t(r)];
         for (int c = 0; c < 8; ++c)
-            cells << grid.cell(c, r);
+            cells << grid.cell(Cell{r, c});
         cells << content.notes.value(r);
     }
     if (!rows.empty()) {

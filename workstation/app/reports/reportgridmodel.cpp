@@ -55,11 +55,11 @@ int ReportGridModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : grid_.columnCount();
 }
 
-bool ReportGridModel::isFlagCell(int column, int row) const
+bool ReportGridModel::isFlagCell(Cell at) const
 {
     if (id_ == reports::GridId::Report)
-        return row == 2 && column < 24;
-    return column == 0 && row >= 1;
+        return at.row == 2 && at.column < 24;
+    return at.column == 0 && at.row >= 1;
 }
 
 QVariant ReportGridModel::data(const QModelIndex &index, int role) const
@@ -67,9 +67,9 @@ QVariant ReportGridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const int c = index.column(), r = index.row();
-    const QString text = grid_.cell(c, r);
-    const bool flag = isFlagCell(c, r);
-    const QString rowFlag = id_ == reports::GridId::Header ? grid_.cell(0, r) : QString();
+    const QString text = grid_.cell(Cell{r, c});
+    const bool flag = isFlagCell(Cell{r, c});
+    const QString rowFlag = id_ == reports::GridId::Header ? grid_.cell(Cell{r, 0}) : QString();
     switch (role) {
     case Qt::DisplayRole:
         return flag ? QVariant() : QVariant(text);

@@ -2,6 +2,7 @@
 // A grid of the report workspace shown in a table view: texts, check boxes for the
 // flag cells, the locked and generated rows of the header grid in grey. The view never
 // edits; presses go to the workspace, which decides.
+#include "platform/cell.h"
 #include "workstation/reports/reportcontrols.h"
 
 #include <QAbstractTableModel>
@@ -21,7 +22,7 @@ public:
     void refresh();
 
 private:
-    bool isFlagCell(int column, int row) const;
+    bool isFlagCell(Cell at) const;
 
     const reports::ReportGrid &grid_;
     reports::GridId id_;

@@ -117,15 +117,16 @@ bool ReportColumnsPage::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::MouseButtonPress) {
             const auto *e = static_cast<QMouseEvent *>(event);
             const QPoint at = e->position().toPoint();
-            pressCell(columnOrder_->columnAt(at.x()), columnOrder_->rowAt(at.y()), e->button());
+            pressCell(Cell{columnOrder_->rowAt(at.y()), columnOrder_->columnAt(at.x())}, e->button());
             return true;
         }
     }
     return SettingsPage::eventFilter(watched, event);
 }
 
-void ReportColumnsPage::pressCell(int column, int row, Qt::MouseButton button)
+void ReportColumnsPage::pressCell(Cell at, Qt::MouseButton button)
 {
+    const int row = at.row, column = at.column;
     nameChooser_->hide();
     if (column < 0 || row < 0)
         return;

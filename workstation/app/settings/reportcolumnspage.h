@@ -3,6 +3,7 @@
 // each is printed under and its decimals. A left click on a name asks for a new one, a
 // right click offers the names in use; a click on the decimals offers 0..7. Changes go to
 // the model at once.
+#include "platform/cell.h"
 #include "workstation/app/settings/settingspage.h"
 
 class QComboBox;
@@ -18,7 +19,7 @@ public:
     void showForm(const ws::OptionsForm &form) override;
 
     // A mouse press on a cell of the grid.
-    void pressCell(int column, int row, Qt::MouseButton button);
+    void pressCell(Cell at, Qt::MouseButton button);
     // Columns as wide as their texts.
     void fitColumns();
 

@@ -77,7 +77,7 @@ struct ObjectEditorWindowTest : InstallationTest {
     {
         const ws::ObjectList &list = w.mainViews().objectList();
         for (int r = 1; r < list.grid.rowCount(); ++r)
-            if (!list.grid.cell(r, 1).isEmpty() && list.grid.cell(r, 3) == street)
+            if (!list.grid.cell(Cell{r, 1}).isEmpty() && list.grid.cell(Cell{r, 3}) == street)
                 return r;
         return -1;
     }

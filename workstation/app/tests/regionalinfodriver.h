@@ -25,8 +25,8 @@ inline void startAndSelect(MainWindow &w, const QString &street)
     ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
     const ws::ObjectList &list = w.mainViews().objectList();
     for (int r = 1; r < list.grid.rowCount(); ++r)
-        if (list.grid.cell(r, 3) == street && !list.grid.cell(r, 1).isEmpty()) {
-            w.mainViews().makeCellCurrent(3, r);
+        if (list.grid.cell(Cell{r, 3}) == street && !list.grid.cell(Cell{r, 1}).isEmpty()) {
+            w.mainViews().makeCellCurrent(Cell{r, 3});
             return;
         }
     FAIL() << "no row of " << street.toStdString();

@@ -455,8 +455,8 @@ struct DecodedArchiveWindowsTest : InstallationTest {
     {
         const reports::ReportGrid &g = f.grid(reports::GridId::Report);
         for (int row = 3; row < g.rowCount(); ++row)
-            if (g.cell(0, row) == date)
-                return g.cell(column, row);
+            if (g.cell(Cell{row, 0}) == date)
+                return g.cell(Cell{row, column});
         return QStringLiteral("<no row>");
     }
 };

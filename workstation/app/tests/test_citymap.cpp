@@ -59,7 +59,7 @@ struct CityMapTest : InstallationTest {
         return pumpUntil([&] {
             int rows = 0;
             for (int r = 1; r < 100; ++r)
-                rows += !w.views().objectListCell(r, 1).isEmpty();
+                rows += !w.views().objectListCell(Cell{r, 1}).isEmpty();
             return w.state().MonitorPassDone && rows == count;
         });
     }
@@ -218,7 +218,7 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_TRUE(blocks[0].startsWith(QStringLiteral("Садовая 1 № 10"))) << blocks[0].toStdString();
     EXPECT_TRUE(blocks[1].contains(QStringLiteral("\nсостояние: "))) << blocks[1].toStdString();
-    const auto selectedRecord = [&] { return w.views().objectListCell(w.state().settings.table.SlctRow, 1).toInt(); };
+    const auto selectedRecord = [&] { return w.views().objectListCell(Cell{w.state().settings.table.SlctRow, 1}).toInt(); };
     map.clickOnMap();
     EXPECT_EQ(selectedRecord(), map.hitList().current());
     const int second = selectedRecord();
@@ -494,8 +494,8 @@ TEST_F(CityMapTest, TheMarkerAndThePinFollowZoomAndScrollAndAGroupRowShowsNoPin)
     ASSERT_FALSE(w.commands().showOnMap->isChecked());
     clickMenuItem(w, "Вид", "N7");
     auto *list = namedControl<QTableView>(w, "StringGrid1");
-    ASSERT_EQ(w.views().objectListCell(1, 2), QStringLiteral("Север"));
-    ASSERT_EQ(w.views().objectListCell(1, 1), QString());
+    ASSERT_EQ(w.views().objectListCell(Cell{1, 2}), QStringLiteral("Север"));
+    ASSERT_EQ(w.views().objectListCell(Cell{1, 1}), QString());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 4)).center());
     ASSERT_EQ(w.state().settings.table.SlctRow, 1);
     clickMenuItem(w, "Вид", "Show");

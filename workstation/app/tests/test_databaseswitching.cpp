@@ -65,7 +65,7 @@ struct DatabaseSwitchingTest : InstallationTest {
         QStringList out;
         const ws::ObjectList &list = w.mainViews().objectList();
         for (int r = 1; r < list.grid.rowCount(); ++r)
-            out << list.grid.cell(r, 3);
+            out << list.grid.cell(Cell{r, 3});
         return out;
     }
 };
@@ -91,7 +91,7 @@ TEST_F(DatabaseSwitchingTest, ASecondInstallationDatabaseIsTakenWithItsMasks)
         EXPECT_FALSE(w.commands().monitoring->isChecked());
         EXPECT_EQ(w.cityMap().mapKind(), 2);   // the map stays as it was
         EXPECT_EQ(w.mainViews().objectList().grid.rowCount(), 2);
-        EXPECT_EQ(w.mainViews().objectList().grid.cell(1, 0), ">");
+        EXPECT_EQ(w.mainViews().objectList().grid.cell(Cell{1, 0}), ">");
         EXPECT_EQ(s.settings.table.SlctRow, 1);
         {
             QMutexLocker locker(&s.meters.lock);

@@ -108,7 +108,7 @@ struct HeatPowerLimitsTest : InstallationTest {
         const QModelIndex cell = list->model()->index(rowOf(list, street), 3);
         list->scrollTo(cell);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
-        ASSERT_EQ(w.views().objectListCell(w.state().settings.table.SlctRow, 3), street);
+        ASSERT_EQ(w.views().objectListCell(Cell{w.state().settings.table.SlctRow, 3}), street);
     }
 
     static int rowOf(QTableView *list, const QString &street)

@@ -29,7 +29,7 @@ using MonitoringWindowsTest = InstallationTest;
 
 struct SelectedRow : ws::ViewsSeam {
     QString index;
-    QString objectListCell(int, int column) const override { return column == 1 ? index : QString(); }
+    QString objectListCell(Cell at) const override { return at.column == 1 ? index : QString(); }
 };
 
 } // namespace

@@ -95,8 +95,8 @@ struct ObjectActionsWindowTest : InstallationTest {
     {
         const ws::ObjectList &list = w.mainViews().objectList();
         for (int r = 1; r < list.grid.rowCount(); ++r)
-            if (!list.grid.cell(r, 1).isEmpty() && list.grid.cell(r, 3) == street
-                && list.grid.cell(r, 9) == QString::number(nk))
+            if (!list.grid.cell(Cell{r, 1}).isEmpty() && list.grid.cell(Cell{r, 3}) == street
+                && list.grid.cell(Cell{r, 9}) == QString::number(nk))
                 return r;
         return -1;
     }
@@ -105,7 +105,7 @@ struct ObjectActionsWindowTest : InstallationTest {
     {
         const int row = rowOf(w, street, nk);
         ASSERT_GT(row, 0) << street.toStdString() << " " << nk;
-        w.mainViews().makeCellCurrent(3, row);
+        w.mainViews().makeCellCurrent(Cell{row, 3});
     }
 
     static QStringList rows(const QString &sql) { return queryRows(sql); }
@@ -343,7 +343,7 @@ TEST_F(ObjectActionsWindowTest, DeletingAFourSystemMeterAsksOnce)
 
     // A group row or no record: nothing is asked but "Объект не выбран.".
     prompts.asked.clear();
-    w.mainViews().objectList().grid.setCell(w.state().settings.table.SlctRow, 1, QString());
+    w.mainViews().objectList().grid.setCell(Cell{w.state().settings.table.SlctRow, 1}, QString());
     w.commands().deleteObject->trigger();
     w.commands().switchCurrentOffOn->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList(2, "Объект не выбран."));

@@ -139,7 +139,7 @@ struct ObjectEditorSessionTest : ObjectEditorWindowTest {
     {
         const int row = rowOfStreet(w, street);
         ASSERT_GT(row, 0) << street.toStdString();
-        w.mainViews().makeCellCurrent(3, row);
+        w.mainViews().makeCellCurrent(Cell{row, 3});
     }
 };
 
@@ -253,7 +253,7 @@ TEST_F(ObjectEditorSessionTest, TheTypeListDropsDownAndTakesAMouseChoice)
         EXPECT_FALSE(list->isVisible());
         EXPECT_FALSE(types->isVisible());
         EXPECT_EQ(heat->item(2, ws::HeatCol::Type)->text(), "ГВС");
-        EXPECT_EQ(e.data().heat.cell(2, ws::HeatCol::Type), "ГВС");
+        EXPECT_EQ(e.data().heat.cell(Cell{2, ws::HeatCol::Type}), "ГВС");
 
         // A click on another cell of the grid leaves the type cell too.
         clickTypeCell(1);
@@ -284,7 +284,7 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
         return -1;
     };
     const auto groupRow = [&](const QString &group) {
-        return rowOf([&](int r) { return list.isGroupRow(r) && list.grid.cell(r, 2) == group; });
+        return rowOf([&](int r) { return list.isGroupRow(r) && list.grid.cell(Cell{r, 2}) == group; });
     };
     const auto rowOfKey = [&](int key) {
         return rowOf([&](int r) {
@@ -296,18 +296,18 @@ TEST_F(ObjectEditorSessionTest, AfterTheEditorTheListShowsTheSameObjectWithItsGr
         QStringList open;
         for (int r = 1; r < list.grid.rowCount(); ++r)
             if (list.isGroupRow(r) && list.IsGroupOpen(r))
-                open << list.grid.cell(r, 2);
+                open << list.grid.cell(Cell{r, 2});
         return open;
     };
     for (const char *group : {"Восток", "Запад"}) {
         const int row = groupRow(QString::fromUtf8(group));
         ASSERT_GT(row, 0) << group;
-        w.mainViews().pressListCell(2, row, Qt::LeftButton, 10);
+        w.mainViews().pressListCell(Cell{row, 2}, Qt::LeftButton, 10);
     }
     ASSERT_EQ(openGroups(), (QStringList{"Восток", "Запад"}));
     const int rowBefore = rowOfKey(key2);
     ASSERT_GT(rowBefore, 0);
-    w.mainViews().makeCellCurrent(3, rowBefore);
+    w.mainViews().makeCellCurrent(Cell{rowBefore, 3});
 
     // Cancelled, then saved on a street that comes before Березовая: the meter's
     // heat systems move up a row in their group, heat system 2 still selected.

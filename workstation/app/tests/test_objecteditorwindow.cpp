@@ -39,7 +39,7 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     }
     const int row = rowOfStreet(w, "Лесная");
     ASSERT_GT(row, 0);
-    w.mainViews().makeCellCurrent(3, row);
+    w.mainViews().makeCellCurrent(Cell{row, 3});
 
     bool ran = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
@@ -118,8 +118,8 @@ TEST_F(ObjectEditorWindowTest, OpensEditsAndSavesAMeter)
     EXPECT_EQ(rowOfStreet(w, "Лесная"), -1);
     // The controlled valve shows on the valve tab, without data since the save.
     ASSERT_TRUE(pumpUntil([&] { return w.valveTab().cells().rowCount() == 2
-                                       && w.valveTab().cells().cell(1, 4) == "00001A2B"; }, 20000));
-    EXPECT_EQ(w.valveTab().cells().cell(1, 5), "НЕТ ДАННЫХ");
+                                       && w.valveTab().cells().cell(Cell{1, 4}) == "00001A2B"; }, 20000));
+    EXPECT_EQ(w.valveTab().cells().cell(Cell{1, 5}), "НЕТ ДАННЫХ");
     EXPECT_TRUE(namedControl<QTabWidget>(w, "PageControl1")->isTabVisible(3));
 }
 
@@ -128,7 +128,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
     MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     ws::WorkstationState &s = w.state();
-    w.mainViews().makeCellCurrent(3, rowOfStreet(w, "Лесная"));
+    w.mainViews().makeCellCurrent(Cell{rowOfStreet(w, "Лесная"), 3});
     const QStringList before = rows("SELECT * FROM \"Список_счетчиков\" ORDER BY rowid")
                                + rows("SELECT * FROM \"Список_ИБ\" ORDER BY rowid");
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
@@ -160,7 +160,7 @@ TEST_F(ObjectEditorWindowTest, FailedSaveWritesNothingAndCancelNeverWaits)
 
     // No object selected.
     prompts.asked.clear();
-    w.mainViews().objectList().grid.setCell(s.settings.table.SlctRow, 1, QString());
+    w.mainViews().objectList().grid.setCell(Cell{s.settings.table.SlctRow, 1}, QString());
     w.commands().objectEditor->trigger();
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Объект не выбран."}));
 }

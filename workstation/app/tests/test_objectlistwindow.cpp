@@ -131,8 +131,8 @@ struct ObjectListWindowTest : InstallationTest {
         const ws::ObjectList &list = views(w).objectList();
         QStringList out;
         for (int r = 1; r < list.grid.rowCount(); ++r) {
-            const QString index = list.grid.cell(r, 1);
-            out << (index.isEmpty() ? "[" + list.grid.cell(r, 2) + "|" + list.grid.cell(r, 3) + "]" : index);
+            const QString index = list.grid.cell(Cell{r, 1});
+            out << (index.isEmpty() ? "[" + list.grid.cell(Cell{r, 2}) + "|" + list.grid.cell(Cell{r, 3}) + "]" : index);
         }
         return out;
     }
@@ -164,11 +164,11 @@ TEST_F(ObjectListWindowTest, OrderingsGroupsAndMarkedValuesAfterAPass)
         {12, 14, ""},       {1, 18, "н20,00"},   {1, 23, "н1,00"},    {1, 16, ""},        {1, 21, ""},
     };
     for (const auto &[row, column, text] : cells)
-        EXPECT_EQ(v.objectListCell(row, column), QString::fromUtf8(text)) << row << "," << column;
-    EXPECT_EQ(list.grid.cell(0, 6), "№ Счетчика");
+        EXPECT_EQ(v.objectListCell(Cell{row, column}), QString::fromUtf8(text)) << row << "," << column;
+    EXPECT_EQ(list.grid.cell(Cell{0, 6}), "№ Счетчика");
 
     // By subscriber: the empty ones first.
-    v.pressListCell(5, 0, Qt::LeftButton, 100);
+    v.pressListCell(Cell{0, 5}, Qt::LeftButton, 100);
     EXPECT_EQ(rows(w), (QStringList{"3", "6", "11", "5", "7", "8", "9", "10", "2", "4", "0", "1"}));
 
     // Groups: closed group rows with their marks; the record without a group after them.
@@ -185,17 +185,17 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
     MainViews &v = views(w);
     ws::ObjectList &list = v.objectList();
 
-    v.makeCellCurrent(3, rowOf(w, 7));
+    v.makeCellCurrent(Cell{rowOf(w, 7), 3});
     ASSERT_EQ(selectedRecord(w), 7);
     auto *panel1 = w.findChild<QLabel *>("StatusPanel1");
     EXPECT_EQ(panel1->text(), "Садовая   13");
 
     // Caption clicks re-order and keep it.
-    v.pressListCell(5, 0, Qt::LeftButton, 100);
+    v.pressListCell(Cell{0, 5}, Qt::LeftButton, 100);
     EXPECT_EQ(selectedRecord(w), 7);
-    v.pressListCell(4, 0, Qt::LeftButton, 100);   // "Дом" orders nothing
+    v.pressListCell(Cell{0, 4}, Qt::LeftButton, 100);   // "Дом" orders nothing
     EXPECT_EQ(w.state().settings.table.SlctCol, 5);
-    v.pressListCell(6, 0, Qt::LeftButton, 100);
+    v.pressListCell(Cell{0, 6}, Qt::LeftButton, 100);
     EXPECT_EQ(selectedRecord(w), 7);
     // Switched-off meters hidden and shown again.
     w.commands().switchedOff->trigger();
@@ -219,7 +219,7 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
     v.applyFilterChoice(ws::NumberBox);
     streets->setCurrentIndex(0);
     v.applyFilterChoice(ws::StreetBox);
-    v.makeCellCurrent(3, rowOf(w, 7));
+    v.makeCellCurrent(Cell{rowOf(w, 7), 3});
     // The scheme view: the heat-system rows switched off and on.
     w.commands().schemeView->trigger();
     EXPECT_EQ(list.grid.columnCount(), 12);
@@ -231,7 +231,7 @@ TEST_F(ObjectListWindowTest, TheSelectedRecordStaysSelected)
     EXPECT_EQ(selectedRecord(w), 7);
     // Groups on: the record hides in its closed group and a group row is selected.
     w.commands().groups->trigger();
-    EXPECT_EQ(list.grid.cell(w.state().settings.table.SlctRow, 1), "");
+    EXPECT_EQ(list.grid.cell(Cell{w.state().settings.table.SlctRow, 1}), "");
     w.close();
 }
 
@@ -258,9 +258,9 @@ TEST_F(ObjectListWindowTest, ErrorsTabFollowsTheGroups)
     w.alarmLists().setCurrentGroupOnly(true);
     v.objectList().ToggleGroup(3);   // Север
     v.BuildObjectList(1, false);
-    v.makeCellCurrent(3, 4);   // Север's first member
+    v.makeCellCurrent(Cell{4, 3});   // Север's first member
     EXPECT_EQ(listed(), (QStringList{"7", "8", "9"}));
-    v.makeCellCurrent(3, 2);   // Запад's group row
+    v.makeCellCurrent(Cell{2, 3});   // Запад's group row
     EXPECT_EQ(listed(), (QStringList{"2"}));
     w.close();
 }
@@ -272,7 +272,7 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     MainViews &v = views(w);
     auto *grid2 = w.findChild<QTableWidget *>("StringGrid2");
     // Meter 111 in the meter view shows both heat systems; in the table view just one.
-    v.makeCellCurrent(4, 1);
+    v.makeCellCurrent(Cell{1, 4});
     EXPECT_EQ(w.findChild<QLabel *>("StatusPanel0")->text(), "Организован контроль тепловых систем:   ЦО   ");
     auto *kinds = namedControl<QComboBox>(w, "ComboBox2");
     ASSERT_EQ(kinds->width(), 24);
@@ -284,9 +284,9 @@ TEST_F(ObjectListWindowTest, ParameterTableCheckSwitchReachesTheMaskFile)
     v.parameterView().showKind(1);
     EXPECT_EQ(w.findChild<QGroupBox *>("GroupBox1")->title(), "(t)");
     const ws::TextGrid &table = v.parameterTable().grid;
-    ASSERT_EQ(table.cell(5, 0), "     t2   (°C)");
+    ASSERT_EQ(table.cell(Cell{5, 0}), "     t2   (°C)");
     EXPECT_EQ(grid2->item(5, 0)->text(), "     t2   (°C)");
-    v.parameterView().pressCell(8, 5, Qt::LeftButton);
+    v.parameterView().pressCell(Cell{5, 8}, Qt::LeftButton);
     EXPECT_EQ(grid2->item(5, 8)->text(), "не контролируется");
     // Rows 20 pixels high (the font's height where that is more); every text and
     // caption whole in its column.
@@ -326,7 +326,7 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     w.commands().schemeView->trigger();
     const auto caption = [&w](int box) { return w.findChild<QGroupBox *>(QStringLiteral("GroupBox%1").arg(box))->title(); };
     // Meter 666, a two-system Dravel (heat systems 0 and 1).
-    v.makeCellCurrent(3, rowOf(w, 8));
+    v.makeCellCurrent(Cell{rowOf(w, 8), 3});
     EXPECT_EQ(caption(3), "Тепловая система №1: ЦО");
     EXPECT_EQ(caption(4), "Тепловая система №2: ГВС");
     EXPECT_EQ(caption(5), "Тепловая система №3: НЕТ");
@@ -336,7 +336,7 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
     EXPECT_EQ(w.findChild<QLabel *>("Label3")->text(), "Формула: Q=M1*(h1-h2)");
     EXPECT_EQ(w.state().ArchiveMeterNumber, "666");
     // A KM-5 next: panels 2 to 4 are cleared.
-    v.makeCellCurrent(3, rowOf(w, 7));
+    v.makeCellCurrent(Cell{rowOf(w, 7), 3});
     EXPECT_EQ(caption(4), "Тепловая система №2: НЕТ");
     EXPECT_EQ(v.schemePage().record(1), -1);
     EXPECT_EQ(w.findChild<QLabel *>("Label8")->text(), "");
@@ -357,7 +357,7 @@ TEST_F(ObjectListWindowTest, SchemePageCaptionsAndLayouts)
 
     // A group row: nothing selected.
     w.commands().groups->trigger();
-    v.makeCellCurrent(3, 1);
+    v.makeCellCurrent(Cell{1, 3});
     EXPECT_EQ(caption(3), "Тепловая система №1: объект не выбран");
     EXPECT_EQ(caption(6), "Тепловая система №4: объект не выбран");
     w.close();
@@ -428,7 +428,7 @@ TEST_F(ObjectListWindowTest, MenuItemsAndToolButtonsSwitchTheListOnceWithTheMous
     EXPECT_EQ(groups.count(), 2);
     EXPECT_EQ(objectRows(), all);
     for (int r = 1; r <= 12; ++r)
-        EXPECT_NE(views(w).objectListCell(r, 3), "Error") << r;
+        EXPECT_NE(views(w).objectListCell(Cell{r, 3}), "Error") << r;
     EXPECT_FALSE(checked("GrpShow"));
     EXPECT_FALSE(checked("N7"));
 
@@ -535,7 +535,7 @@ TEST_F(ObjectListWindowTest, ErrorsColumnsKeepTheOperatorsWidthAndGrowForWiderVa
     // The object list, its groups off, shows the same value whole.
     w.commands().groups->trigger();
     ASSERT_TRUE(awaitPasses(1));
-    ASSERT_EQ(views(w).objectListCell(rowOf(w, 7), kP1), wide);
+    ASSERT_EQ(views(w).objectListCell(Cell{rowOf(w, 7), kP1}), wide);
     EXPECT_GT(list->columnWidth(kP1), list->fontMetrics().horizontalAdvance(wide));
     w.close();
 }
@@ -631,7 +631,7 @@ TEST_F(ObjectListWindowTest, ALongSubscriberNumberLeavesTheIdentityColumnsTheirW
     // The list, its groups off from the menu, shows the number in its kept width too.
     auto *list = w.findChild<QTableView *>("StringGrid1");
     clickMenuItem(w, "Вид", "N7");
-    ASSERT_TRUE(pumpUntil([&] { return views(w).objectListCell(rowOf(w, 1), kSubscriber) == subscriber; }));
+    ASSERT_TRUE(pumpUntil([&] { return views(w).objectListCell(Cell{rowOf(w, 1), kSubscriber}) == subscriber; }));
     w.state().MonitorPassDone = false;
     ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
     for (int k = 0; k < 3; ++k)

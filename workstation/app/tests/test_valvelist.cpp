@@ -74,10 +74,10 @@ TEST_F(ValveListTest, TheReplyFillsTheEditorAndTheSaveStoresTheControllers)
     const ws::ObjectList &list = w.mainViews().objectList();
     int row = -1;
     for (int r = 1; r < list.grid.rowCount() && row < 0; ++r)
-        if (list.grid.cell(r, 6) == "12345678")
+        if (list.grid.cell(Cell{r, 6}) == "12345678")
             row = r;
     ASSERT_GT(row, 0);
-    w.mainViews().makeCellCurrent(3, row);
+    w.mainViews().makeCellCurrent(Cell{row, 3});
 
     bool filled = false;
     w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {

@@ -95,7 +95,7 @@ TestDump galleryDump()
 struct QuietMonitoring : ws::MonitoringSeam {};
 
 struct SelectedRow : ws::ViewsSeam {
-    QString objectListCell(int, int column) const override { return column == 1 ? QStringLiteral("0") : QString(); }
+    QString objectListCell(Cell at) const override { return at.column == 1 ? QStringLiteral("0") : QString(); }
 };
 
 // The exchange program as the workstation finds it on the bus, linked, answering nothing.

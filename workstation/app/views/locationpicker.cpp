@@ -1,5 +1,6 @@
 #include "workstation/app/views/locationpicker.h"
 
+#include "platform/cell.h"
 #include "platform/prompter.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mappaintbox.h"
@@ -21,9 +22,9 @@ namespace {
 constexpr int kColumnX = 9;
 constexpr int kColumnY = 10;
 
-bool integerCell(const QTableWidget *grid, int row, int column, int &value)
+bool integerCell(const QTableWidget *grid, Cell at, int &value)
 {
-    const QTableWidgetItem *item = grid ? grid->item(row, column) : nullptr;
+    const QTableWidgetItem *item = grid ? grid->item(at.row, at.column) : nullptr;
     bool ok = false;
     value = item ? item->text().trimmed().toInt(&ok) : 0;
     return ok;
@@ -74,7 +75,7 @@ void LocationPicker::setEditorRow(QTableWidget *grid, int row)
 {
     grid_ = grid;
     EditorRow = row;
-    HasPosition = integerCell(grid, row, kColumnX, PositionX) && integerCell(grid, row, kColumnY, PositionY);
+    HasPosition = integerCell(grid, Cell{row, kColumnX}, PositionX) && integerCell(grid, Cell{row, kColumnY}, PositionY);
 }
 
 void LocationPicker::showEvent(QShowEvent *event)

@@ -90,7 +90,7 @@ public:
     void RefreshGroupsAndErrors() override;
     void UpdateSchemeCaptions() override;
     void ShowCurrentObject(int mode, int row, int kind) override;
-    QString objectListCell(int row, int column) const override;
+    QString objectListCell(Cell at) const override;
     void storeSettings(ws::WorkstationSettings &s) const override;
     void SetFlowColumnCaptions() override;
     void SetIntegratorColumnCaptions() override;
@@ -98,12 +98,12 @@ public:
     // ---- object list (mainviews_list.cpp) ----
     // A cell of the list became current: its object is shown in the parameter table
     // and, in the scheme view, on the scheme page.
-    void makeCellCurrent(int column, int row);
+    void makeCellCurrent(Cell at);
     // A mouse press on a cell (row 0 is the caption row; x from the cell's left edge):
     // opens or closes a group, selects a row, or orders the list by a column.
-    void pressListCell(int column, int row, Qt::MouseButton button, int x);
+    void pressListCell(Cell at, Qt::MouseButton button, int x);
     // The right click: a caption shows its column's filter list, a row the object menu.
-    void openListMenu(int column, int row, const QPoint &globalPos);
+    void openListMenu(Cell at, const QPoint &globalPos);
     // The object menu (over the list or the map) is about to show: its items as the
     // current object and the menu's place ask.
     void prepareObjectMenu();
@@ -134,7 +134,7 @@ private:
     static constexpr int kNarrowColumnsWithSystems = 12;
 
     // ObjectListHost
-    void selectCell(int column, int row) override;
+    void selectCell(Cell at) override;
     void objectListEmptied() override;
 
     enum class View { None, Table, Map, Scheme };

@@ -59,13 +59,13 @@ void MainViews::setUpObjectList()
     list_->setCaptions(ws::objectListHeaders(o.F_rashod, o.F_integr));
     model_ = new ObjectListModel(*list_, this);
     grid->setModel(model_);
-    grid->setPaintDecision([this](int row, int column) {
+    grid->setPaintDecision([this](Cell at) {
         ws::ListPaintContext context;
         context.tableView = view_ == View::Table;
         context.selectedRow = state_.settings.table.SlctRow;
         context.selectedColumn = list_->currentColumn;
         context.groupColours = state_.settings.table.GrpColor;
-        return ws::decideObjectListCell(*list_, state_.meters.shown, row, column, context);
+        return ws::decideObjectListCell(*list_, state_.meters.shown, at, context);
     });
     grid->setColumnWidth(kPointerColumn, kPointerColumnWidth);
     grid->setColumnHidden(kRecordColumn, true);
@@ -78,7 +78,7 @@ void MainViews::setUpObjectList()
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
-                    makeCellCurrent(current.column(), current.row() + 1);
+                    makeCellCurrent(Cell{current.row() + 1, current.column()});
             });
     connect(grid, &ObjectListGrid::cellPressed, this, &MainViews::pressListCell);
     connect(grid, &ObjectListGrid::contextPopup, this, &MainViews::openListMenu);
@@ -132,7 +132,7 @@ void MainViews::showEmptyObjectList()
     ws::TextGrid &grid = list_->grid;
     grid.setRowCount(2);
     grid.clearRow(1, 0, grid.columnCount() - 1);
-    grid.setCell(1, kPointerColumn, QStringLiteral(">"));
+    grid.setCell(Cell{1, kPointerColumn}, QStringLiteral(">"));
     state_.settings.table.SlctRow = 1;
     listChanged();
 }
@@ -176,9 +176,9 @@ void MainViews::applyColumnWidths(int first, int last)
     }
 }
 
-QString MainViews::objectListCell(int row, int column) const
+QString MainViews::objectListCell(Cell at) const
 {
-    return list_->grid.cell(row, column);
+    return list_->grid.cell(at);
 }
 
 // ---- building and filtering ----
@@ -248,29 +248,29 @@ void MainViews::placeFilterCombos()
 
 // ---- selection ----
 
-void MainViews::selectCell(int column, int row)
+void MainViews::selectCell(Cell at)
 {
     model_->refreshed();
-    if (row >= 1 && row < list_->grid.rowCount()) {
-        const QModelIndex index = model_->index(row - 1, std::clamp(column, 0, model_->columnCount() - 1));
+    if (at.row >= 1 && at.row < list_->grid.rowCount()) {
+        const QModelIndex index = model_->index(at.row - 1, std::clamp(at.column, 0, model_->columnCount() - 1));
         const QSignalBlocker blocker(w_.list->selectionModel());
         w_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
-    makeCellCurrent(column, row);
+    makeCellCurrent(at);
 }
 
-void MainViews::makeCellCurrent(int column, int row)
+void MainViews::makeCellCurrent(Cell at)
 {
-    if (row < 1 || row >= list_->grid.rowCount())
+    if (at.row < 1 || at.row >= list_->grid.rowCount())
         return;
-    if (column >= 0)
-        list_->currentColumn = column;
-    ShowCurrentObject(column, row, 1);
+    if (at.column >= 0)
+        list_->currentColumn = at.column;
+    ShowCurrentObject(at.column, at.row, 1);
     if (view_ != View::Scheme)
         return;
     UpdateSchemeCaptions();
     bool isNumber = false;
-    const int systemNumber = list_->grid.cell(row, kSystemNumberColumn).toInt(&isNumber);
+    const int systemNumber = list_->grid.cell(Cell{at.row, kSystemNumberColumn}).toInt(&isNumber);
     if (isNumber)
         schemePage_->followHeatSystem(systemNumber);
 }
@@ -285,29 +285,29 @@ void MainViews::ShowCurrentObject(int mode, int row, int kind)
     ws::TableSection &table = state_.settings.table;
     ws::TextGrid &g = list_->grid;
     if (row > 0 && row != table.SlctRow) {
-        g.setCell(table.SlctRow, 0, QString());
-        g.setCell(row, 0, QStringLiteral(">"));
+        g.setCell(Cell{table.SlctRow, 0}, QString());
+        g.setCell(Cell{row, 0}, QStringLiteral(">"));
         table.SlctRow = row;
         w_.list->viewport()->update();
     }
     if (row == 0 || row >= g.rowCount())
         return;
-    if (list_->GrpShow && g.cell(row, kGroupColumn) != lastShownGroup_) {
-        lastShownGroup_ = g.cell(row, kGroupColumn);
+    if (list_->GrpShow && g.cell(Cell{row, kGroupColumn}) != lastShownGroup_) {
+        lastShownGroup_ = g.cell(Cell{row, kGroupColumn});
         RefreshGroupsAndErrors();
     }
     const int first = list_->recordIndexOfRow(row);
     Q_EMIT selectionShown(first);
     if (first < 0) {
         if (list_->GrpShow) {
-            setStatus(kObjectPanel, g.cell(table.SlctRow, kGroupColumn));
+            setStatus(kObjectPanel, g.cell(Cell{table.SlctRow, kGroupColumn}));
             setStatus(kSystemsPanel, QString());
             parameterView_->clear(true);
         }
         return;
     }
-    const QString street = g.cell(row, kStreetColumn), house = g.cell(row, kHouseColumn),
-                  number = g.cell(row, kNumberColumn), nk = g.cell(row, kSystemNumberColumn);
+    const QString street = g.cell(Cell{row, kStreetColumn}), house = g.cell(Cell{row, kHouseColumn}),
+                  number = g.cell(Cell{row, kNumberColumn}), nk = g.cell(Cell{row, kSystemNumberColumn});
     if (street.isEmpty() && house.isEmpty()) {
         setStatus(kObjectPanel, QStringLiteral("   "));
         setStatus(kSystemsPanel, QString());
@@ -370,13 +370,14 @@ ws::ParameterTable &MainViews::parameterTable()
 
 // ---- mouse and menus ----
 
-void MainViews::pressListCell(int column, int row, Qt::MouseButton button, int x)
+void MainViews::pressListCell(Cell at, Qt::MouseButton button, int x)
 {
+    const int row = at.row, column = at.column;
     ws::TableSection &table = state_.settings.table;
     const int last = list_->grid.rowCount() - 1;
     if (button == Qt::RightButton) {
         if (row >= 1 && row <= last)
-            selectCell(column > 0 ? column : list_->currentColumn, row);
+            selectCell(Cell{row, column > 0 ? column : list_->currentColumn});
     } else {
         hideFilterCombos();
         if (list_->GrpShow && column == kGroupColumn && row > 0 && x < kGroupIconWidth && list_->isGroupRow(row)) {
@@ -384,7 +385,7 @@ void MainViews::pressListCell(int column, int row, Qt::MouseButton button, int x
             BuildObjectList(table.SlctRow, false);
             refreshSoon();
         } else if (column == kPointerColumn && row > 0) {
-            selectCell(list_->currentColumn, row);
+            selectCell(Cell{row, list_->currentColumn});
         } else if (row == 0 && !list_->GrpShow && ordersTheList(column)) {
             rememberSelectedRecord();
             table.SlctCol = column;
@@ -396,8 +397,9 @@ void MainViews::pressListCell(int column, int row, Qt::MouseButton button, int x
         refreshSoon();
 }
 
-void MainViews::openListMenu(int column, int row, const QPoint &globalPos)
+void MainViews::openListMenu(Cell at, const QPoint &globalPos)
 {
+    const int row = at.row, column = at.column;
     const int current = state_.settings.table.SlctRow;
     const bool suppressed = row == 0 || list_->ObjectListEmpty || list_->recordIndexOfRow(current) < 0;
     placeFilterCombos();
@@ -428,7 +430,7 @@ void MainViews::prepareObjectMenu()
     }
     const ws::ObmenSection &o = state_.settings.obmen;
     if (polling)
-        polling->setChecked(o.F_opros && list_->grid.cell(row, 6) == QString::number(o.N_opros));
+        polling->setChecked(o.F_opros && list_->grid.cell(Cell{row, 6}) == QString::number(o.N_opros));
     switchOff->setChecked(state_.meters.shown[size_t(index)].SwitchedOff);
     objectMenuAdd_->setVisible(!menuFromMap_);
     switchOff->setVisible(list_->TSist);

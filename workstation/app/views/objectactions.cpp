@@ -38,7 +38,7 @@ EditorSql ObjectActions::sql() const
 ActionRow ObjectActions::selectedRow() const
 {
     const int row = state_.settings.table.SlctRow;
-    const auto cell = [&](int column) { return w_.views->objectListCell(row, column); };
+    const auto cell = [&](int column) { return w_.views->objectListCell(Cell{row, column}); };
     return {cell(1), cell(3), cell(4), cell(6), cell(7), cell(9), cell(10)};
 }
 

@@ -38,7 +38,7 @@ EditorSql ObjectEditing::sql() const
 
 QString ObjectEditing::listCell(int column) const
 {
-    return views_.objectListCell(state_.settings.table.SlctRow, column);
+    return views_.objectListCell(Cell{state_.settings.table.SlctRow, column});
 }
 
 void ObjectEditing::RdctDBExecute()

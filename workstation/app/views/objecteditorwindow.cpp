@@ -65,11 +65,11 @@ void drawPicture(QPainter &p, const QRect &cell, Picture picture)
 
 class PictureDelegate : public QStyledItemDelegate {
 public:
-    PictureDelegate(std::function<Picture(int, int)> picture, QObject *parent)
+    PictureDelegate(std::function<Picture(Cell)> picture, QObject *parent)
         : QStyledItemDelegate(parent), picture_(std::move(picture)) {}
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const Picture picture = picture_(index.row(), index.column());
+        const Picture picture = picture_(Cell{index.row(), index.column()});
         if (index.row() == 0) {
             p->fillRect(option.rect, option.palette.button());
             if (picture == Picture::None)
@@ -86,12 +86,12 @@ public:
     }
 
 private:
-    std::function<Picture(int, int)> picture_;
+    std::function<Picture(Cell)> picture_;
 };
 
-Picture flagPicture(const QTableWidget *grid, int row, int column)
+Picture flagPicture(const QTableWidget *grid, Cell at)
 {
-    const QTableWidgetItem *item = grid->item(row, column);
+    const QTableWidgetItem *item = grid->item(at.row, at.column);
     return item && item->text() == QLatin1String("1") ? Picture::TickedBox : Picture::Box;
 }
 
@@ -241,22 +241,22 @@ void ObjectEditorWindow::buildGrids()
     group(QStringLiteral("Контроль импульсных входов"), grids_[1], 2);
     group(QStringLiteral("Управление РВ-Л"), grids_[2], 2);
 
-    grids_[0]->setItemDelegate(new PictureDelegate([this](int row, int column) {
-        if (row == 0)
+    grids_[0]->setItemDelegate(new PictureDelegate([this](Cell at) {
+        if (at.row == 0)
             return Picture::None;
-        if (column == HeatCol::InUse || column == HeatCol::Off || column == HeatCol::WControl)
-            return flagPicture(grids_[0], row, column);
-        return column == HeatCol::Picker ? Picture::Pointer : Picture::None;
+        if (at.column == HeatCol::InUse || at.column == HeatCol::Off || at.column == HeatCol::WControl)
+            return flagPicture(grids_[0], at);
+        return at.column == HeatCol::Picker ? Picture::Pointer : Picture::None;
     }, this));
-    grids_[1]->setItemDelegate(new PictureDelegate([this](int row, int column) {
-        return row > 0 && column == PulseCol::Watched ? flagPicture(grids_[1], row, column) : Picture::None;
+    grids_[1]->setItemDelegate(new PictureDelegate([this](Cell at) {
+        return at.row > 0 && at.column == PulseCol::Watched ? flagPicture(grids_[1], at) : Picture::None;
     }, this));
-    grids_[2]->setItemDelegate(new PictureDelegate([this](int row, int column) {
-        if (column != ValveCol::Controlled)
+    grids_[2]->setItemDelegate(new PictureDelegate([this](Cell at) {
+        if (at.column != ValveCol::Controlled)
             return Picture::None;
-        if (row == 0)
+        if (at.row == 0)
             return state_.RvlListPending ? Picture::RefreshGrey : Picture::Refresh;
-        return flagPicture(grids_[2], row, column);
+        return flagPicture(grids_[2], at);
     }, this));
 
     systemTypeList_ = comboBox("ComboBox1", {}, grids_[0]->viewport());
@@ -290,7 +290,7 @@ void ObjectEditorWindow::showGrid(QTableWidget *grid, const TextGrid &text, int 
                 item = new QTableWidgetItem;
                 grid->setItem(r, c, item);
             }
-            item->setText(text.cell(r, c));
+            item->setText(text.cell(Cell{r, c}));
         }
     }
     grid->viewport()->update();
@@ -408,9 +408,10 @@ void ObjectEditorWindow::cancelChanges()
     reject();
 }
 
-void ObjectEditorWindow::clickHeatCell(int row, int column)
+void ObjectEditorWindow::clickHeatCell(Cell at)
 {
-    switch (editHeatCell(data_, row, column)) {
+    const int row = at.row;
+    switch (editHeatCell(data_, at)) {
     case CellFollowUp::ShowTypeList: {
         const QRect cell = grids_[0]->visualItemRect(grids_[0]->item(row, HeatCol::Type));
         systemTypeList_->setGeometry(cell.right() + 1 - cell.width(),
@@ -418,7 +419,7 @@ void ObjectEditorWindow::clickHeatCell(int row, int column)
                                      systemTypeList_->sizeHint().height());
         systemTypeRow_ = row;
         systemTypeList_->setCurrentIndex(
-            systemTypeList_->findText(data_.heat.cell(row, HeatCol::Type), Qt::MatchFixedString));
+            systemTypeList_->findText(data_.heat.cell(Cell{row, HeatCol::Type}), Qt::MatchFixedString));
         systemTypeList_->show();
         systemTypeList_->setFocus();
         break;
@@ -435,32 +436,32 @@ void ObjectEditorWindow::clickHeatCell(int row, int column)
 void ObjectEditorWindow::chooseSystemType(int index)
 {
     if (index >= 0)
-        data_.heat.setCell(systemTypeRow_, HeatCol::Type, systemTypeList_->itemText(index));
+        data_.heat.setCell(Cell{systemTypeRow_, HeatCol::Type}, systemTypeList_->itemText(index));
     systemTypeList_->hide();
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void ObjectEditorWindow::clickPulseCell(int row, int column)
+void ObjectEditorWindow::clickPulseCell(Cell at)
 {
-    editPulseCell(data_, row, column);
+    editPulseCell(data_, at);
     showGrid(grids_[1], data_.pulses, data_.pulses.rowCount());
 }
 
-void ObjectEditorWindow::clickValveCell(int row, int column)
+void ObjectEditorWindow::clickValveCell(Cell at)
 {
-    if (editValveCell(data_, row, column, state_.RvlListPending) == CellFollowUp::RequestValveList) {
+    if (editValveCell(data_, at, state_.RvlListPending) == CellFollowUp::RequestValveList) {
         if (requestValveList)
             requestValveList();
         for (int r = 1; r < data_.valves.rowCount(); ++r)
-            data_.valves.setCell(r, ValveCol::Address, QString());
+            data_.valves.setCell(Cell{r, ValveCol::Address}, QString());
     }
     showGrid(grids_[2], data_.valves, data_.valves.rowCount());
 }
 
 void ObjectEditorWindow::pickPositionOnMap(int row)
 {
-    const QString x = data_.heat.cell(row, HeatCol::X);
-    const QString y = data_.heat.cell(row, HeatCol::Y);
+    const QString x = data_.heat.cell(Cell{row, HeatCol::X});
+    const QString y = data_.heat.cell(Cell{row, HeatCol::Y});
     bool okX = false, okY = false;
     x.toInt(&okX);
     y.toInt(&okY);
@@ -470,8 +471,8 @@ void ObjectEditorWindow::pickPositionOnMap(int row)
         return;
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
     if (::pickMapPosition(*map_, grids_[0], row, this)) {
-        data_.heat.setCell(row, HeatCol::X, grids_[0]->item(row, HeatCol::X)->text());
-        data_.heat.setCell(row, HeatCol::Y, grids_[0]->item(row, HeatCol::Y)->text());
+        data_.heat.setCell(Cell{row, HeatCol::X}, grids_[0]->item(row, HeatCol::X)->text());
+        data_.heat.setCell(Cell{row, HeatCol::Y}, grids_[0]->item(row, HeatCol::Y)->text());
     }
 }
 
@@ -495,11 +496,11 @@ bool ObjectEditorWindow::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() != Qt::LeftButton || !at.isValid())
             return true;
         if (n == 0)
-            clickHeatCell(at.row(), at.column());
+            clickHeatCell(Cell{at.row(), at.column()});
         else if (n == 1)
-            clickPulseCell(at.row(), at.column());
+            clickPulseCell(Cell{at.row(), at.column()});
         else
-            clickValveCell(at.row(), at.column());
+            clickValveCell(Cell{at.row(), at.column()});
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -76,9 +76,9 @@ private:
     void saveChanges();
     void cancelChanges();
     // A left click on a cell of the heat-system, pulse-input and valve grid.
-    void clickHeatCell(int row, int column);
-    void clickPulseCell(int row, int column);
-    void clickValveCell(int row, int column);
+    void clickHeatCell(Cell at);
+    void clickPulseCell(Cell at);
+    void clickValveCell(Cell at);
     // The system-type list's choice into the heat-system row it was opened on.
     void chooseSystemType(int index);
     void pickPositionOnMap(int row);

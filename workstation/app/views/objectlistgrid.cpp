@@ -36,7 +36,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const ws::CellPaint d = grid_->paintDecision() ? grid_->paintDecision()(index.row() + 1, index.column())
+        const ws::CellPaint d = grid_->paintDecision() ? grid_->paintDecision()(Cell{index.row() + 1, index.column()})
                                                        : ws::CellPaint{};
         if (!d.custom) {
             QStyleOptionViewItem plain = option;
@@ -75,14 +75,14 @@ QVariant ObjectListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return QVariant();
-    return list_.grid.cell(index.row() + 1, index.column());
+    return list_.grid.cell(Cell{index.row() + 1, index.column()});
 }
 
 QVariant ObjectListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
-    return list_.grid.cell(0, section);
+    return list_.grid.cell(Cell{0, section});
 }
 
 void ObjectListModel::rebuilt()
@@ -166,13 +166,13 @@ void ObjectListGrid::mousePressEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     const int row = gridRowAt(at);
     const int column = columnAt(at.x());
-    Q_EMIT cellPressed(column, row, event->button(), at.x() + viewport()->x());
+    Q_EMIT cellPressed(Cell{row, column}, event->button(), at.x() + viewport()->x());
 }
 
 void ObjectListGrid::contextMenuEvent(QContextMenuEvent *event)
 {
     const QPoint at = viewport()->mapFromGlobal(event->globalPos());
-    Q_EMIT contextPopup(columnAt(at.x()), gridRowAt(at), event->globalPos());
+    Q_EMIT contextPopup(Cell{gridRowAt(at), columnAt(at.x())}, event->globalPos());
 }
 
 // ---- header ----
@@ -191,7 +191,7 @@ void ObjectListHeader::paintSection(QPainter *painter, const QRect &rect, int lo
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    const ws::CellPaint d = grid_->paintDecision()(0, logicalIndex);
+    const ws::CellPaint d = grid_->paintDecision()(Cell{0, logicalIndex});
     paintCell(painter, rect, d);
     painter->save();
     painter->setPen(QColor(160, 160, 160));
@@ -208,10 +208,10 @@ void ObjectListHeader::mousePressEvent(QMouseEvent *event)
     const int column = logicalIndexAt(x);
     if (column < 0 || cursor().shape() == Qt::SplitHCursor)
         return;
-    Q_EMIT grid_->cellPressed(column, 0, event->button(), x + grid_->viewport()->x());
+    Q_EMIT grid_->cellPressed(Cell{0, column}, event->button(), x + grid_->viewport()->x());
 }
 
 void ObjectListHeader::contextMenuEvent(QContextMenuEvent *event)
 {
-    Q_EMIT grid_->contextPopup(logicalIndexAt(event->pos().x()), 0, event->globalPos());
+    Q_EMIT grid_->contextPopup(Cell{0, logicalIndexAt(event->pos().x())}, event->globalPos());
 }

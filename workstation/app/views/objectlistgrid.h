@@ -3,6 +3,8 @@
 // of the text grid (the captions) is the view's header; text-grid row r is view row
 // r - 1. Cells are painted as the list's paint decisions say. Mouse presses reach the
 // owner after the view has moved its current cell, as the grid did.
+#include "platform/cell.h"
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QTableView>
@@ -39,7 +41,7 @@ public:
     explicit ObjectListGrid(QWidget *parent = nullptr);
 
     // The cell decision (text-grid coordinates) and the image-list icons.
-    using PaintDecision = std::function<ws::CellPaint(int row, int column)>;
+    using PaintDecision = std::function<ws::CellPaint(Cell at)>;
     void setPaintDecision(PaintDecision decide) { decide_ = std::move(decide); }
     const PaintDecision &paintDecision() const { return decide_; }
     static QPixmap listIcon(int index);
@@ -48,10 +50,10 @@ public:
     int gridRowAt(const QPoint &viewportPos) const;
 
 Q_SIGNALS:
-    // A mouse press (text-grid column and row, button, x from the grid's left edge).
-    void cellPressed(int column, int row, Qt::MouseButton button, int x);
+    // A mouse press (text-grid cell, button, x from the grid's left edge).
+    void cellPressed(Cell at, Qt::MouseButton button, int x);
     // The context menu asked for at a text-grid cell; `globalPos` where the menu goes.
-    void contextPopup(int column, int row, const QPoint &globalPos);
+    void contextPopup(Cell at, const QPoint &globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -25,14 +25,14 @@ constexpr int kRowHeight = 20;
 // The column whose click switches a parameter's alarm check.
 constexpr int kCheckColumn = 8;
 
-void setCell(QTableWidget *grid, int row, int column, const QString &text)
+void setCell(QTableWidget *grid, Cell at, const QString &text)
 {
-    QTableWidgetItem *item = grid->item(row, column);
+    QTableWidgetItem *item = grid->item(at.row, at.column);
     if (!item) {
         if (text.isEmpty())
             return;
         item = new QTableWidgetItem;
-        grid->setItem(row, column, item);
+        grid->setItem(at.row, at.column, item);
     }
     if (item->text() != text)
         item->setText(text);
@@ -49,7 +49,7 @@ protected:
         if (event->type() == QEvent::MouseButtonPress) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QPoint at = mouse->position().toPoint();
-            view_->pressCell(grid_->columnAt(at.x()), grid_->rowAt(at.y()), mouse->button());
+            view_->pressCell(Cell{grid_->rowAt(at.y()), grid_->columnAt(at.x())}, mouse->button());
         }
         return false;
     }
@@ -168,7 +168,7 @@ void ParameterTableView::write()
     grid->setRowHidden(0, true);   // the captions are the grid's header
     for (int r = 1; r < g.rowCount(); ++r)
         for (int c = 0; c < ws::kParameterTableColumns && c < grid->columnCount(); ++c)
-            setCell(grid, r, c, g.cell(r, c));
+            setCell(grid, Cell{r, c}, g.cell(Cell{r, c}));
     fit_->fit();
 }
 
@@ -204,11 +204,11 @@ void ParameterTableView::showKind(int index)
     Q_EMIT kindChosen();
 }
 
-void ParameterTableView::pressCell(int column, int row, Qt::MouseButton button)
+void ParameterTableView::pressCell(Cell at, Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || column != kCheckColumn)
+    if (button != Qt::LeftButton || at.column != kCheckColumn)
         return;
-    if (table_.toggleCheck(row, state_.meters))
+    if (table_.toggleCheck(at.row, state_.meters))
         write();
 }
 

@@ -50,7 +50,7 @@ public:
     // The operator chose a parameter kind: the table shows only that kind.
     void showKind(int index);
     // A press on the table: the check column switches a parameter's alarm check.
-    void pressCell(int column, int row, Qt::MouseButton button);
+    void pressCell(Cell at, Qt::MouseButton button);
 
 Q_SIGNALS:
     // The kind changed: the current object is to be shown again.

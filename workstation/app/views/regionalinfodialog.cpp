@@ -277,7 +277,7 @@ InfoVisCommand::InfoVisCommand(WorkstationState &state, ViewsSeam &views, QWidge
 
 void InfoVisCommand::open()
 {
-    const QString recordText = views_.objectListCell(state_.settings.table.SlctRow, 1);
+    const QString recordText = views_.objectListCell(Cell{state_.settings.table.SlctRow, 1});
     if (recordText.isEmpty()) {
         prompter().message(kMainCaption, QStringLiteral("Объект не выбран."), Prompter::Information);
         return;

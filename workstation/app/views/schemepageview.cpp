@@ -142,7 +142,7 @@ void SchemePageView::showSelectedRow(const ws::ObjectList &list)
         return;
     const int row = state_.settings.table.SlctRow;
     const ws::TextGrid &g = list.grid;
-    const ws::SelectedListRow selected{g.cell(row, 1), g.cell(row, 2), g.cell(row, 6), g.cell(row, 7)};
+    const ws::SelectedListRow selected{g.cell(Cell{row, 1}), g.cell(Cell{row, 2}), g.cell(Cell{row, 6}), g.cell(Cell{row, 7})};
     if (!texts_.UpdateSchemeCaptions(selected, list.GrpShow, state_.DbOperationPending, state_.meters.shown,
                                        state_.ArchiveMeterNumber, state_.ArchiveModelName))
         return;

@@ -46,7 +46,7 @@ ValveTab::ValveTab(WorkstationState &state, ViewsSeam &views, QTabWidget *pages,
     : QObject(grid), state_(state), views_(views), pages_(pages), grid_(grid), tab_(RvlTabCol::Count, 2)
 {
     for (int c = 0; c < RvlTabCol::Count; ++c)
-        tab_.setCell(0, c, rvlTabHeading(c));
+        tab_.setCell(Cell{0, c}, rvlTabHeading(c));
     grid_->setColumnCount(RvlTabCol::Count);
     grid_->horizontalHeader()->setDefaultSectionSize(100);
     grid_->setColumnWidth(0, 11);
@@ -78,7 +78,7 @@ void ValveTab::show()
     grid_->setRowCount(tab_.rowCount() - 1);
     QStringList headings;
     for (int c = 0; c < RvlTabCol::Count; ++c)
-        headings << tab_.cell(0, c);
+        headings << tab_.cell(Cell{0, c});
     grid_->setHorizontalHeaderLabels(headings);
     for (int r = 1; r < tab_.rowCount(); ++r) {
         for (int c = 0; c < RvlTabCol::Count; ++c) {
@@ -87,7 +87,7 @@ void ValveTab::show()
                 item = new QTableWidgetItem;
                 grid_->setItem(r - 1, c, item);
             }
-            item->setText(tab_.cell(r, c));
+            item->setText(tab_.cell(Cell{r, c}));
         }
     }
     grid_->viewport()->update();

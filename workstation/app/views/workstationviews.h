@@ -45,7 +45,7 @@ public:
     void ShowCurrentObject(int value, int row, int kind) override { list_->ShowCurrentObject(value, row, kind); }
     void repaintMap() override;
     void showMapHintIfHovering() override { list_->showMapHintIfHovering(); }
-    QString objectListCell(int row, int column) const override { return list_->objectListCell(row, column); }
+    QString objectListCell(Cell at) const override { return list_->objectListCell(at); }
     void OnRvlListMessage(qint64 wParam, qint64 lParam) override;
     void storeSettings(ws::WorkstationSettings &s) const override;
     void releaseMap() override;

@@ -52,7 +52,7 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
 struct FakeTableTarget : ws::ArchiveTableTarget {
     int columns = 37;
     int gridRows = 0;
-    QMap<std::pair<int, int>, QString> cells;   // (column, row)
+    QMap<Cell, QString> cells;
     QMap<ws::TableBox, QStringList> boxes;
     QMap<ws::TableBox, int> boxIndex;
 
@@ -61,9 +61,9 @@ struct FakeTableTarget : ws::ArchiveTableTarget {
     {
         gridRows = rows;
         for (auto it = cells.begin(); it != cells.end();)
-            it = it.key().second >= rows ? cells.erase(it) : std::next(it);
+            it = it.key().row >= rows ? cells.erase(it) : std::next(it);
     }
-    void setGridCell(int column, int row, const QString &t) override { cells[{column, row}] = t; }
+    void setGridCell(Cell at, const QString &t) override { cells[at] = t; }
     int boxCount(ws::TableBox box) const override { return int(boxes.value(box).size()); }
     QString boxText(ws::TableBox box) const override { return boxes.value(box).value(boxIndex.value(box, -1)); }
     void clearBox(ws::TableBox box) override
@@ -76,5 +76,5 @@ struct FakeTableTarget : ws::ArchiveTableTarget {
     QString boxItem(ws::TableBox box, int at) const override { return boxes.value(box).value(at); }
     void setBoxIndex(ws::TableBox box, int at) override { boxIndex[box] = at; }
 
-    QString cell(int column, int row) const { return cells.value({column, row}); }
+    QString cell(Cell at) const { return cells.value(at); }
 };

@@ -61,11 +61,11 @@ struct FakeMonitoring : MonitoringSeam {
 
 struct FakeViews : ViewsSeam {
     QString number, type;
-    QString objectListCell(int row, int column) const override
+    QString objectListCell(Cell at) const override
     {
-        if (row != 2)
+        if (at.row != 2)
             return QString();
-        return column == 6 ? number : column == 7 ? type : QString();
+        return at.column == 6 ? number : at.column == 7 ? type : QString();
     }
 };
 

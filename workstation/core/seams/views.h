@@ -1,6 +1,8 @@
 #pragma once
 // What the workstation core asks of the views (object list, map, schemes). The views
 // subsystem fills this in; until then the defaults do nothing and there is no map.
+#include "platform/cell.h"
+
 #include <QString>
 
 namespace ws {
@@ -50,7 +52,7 @@ public:
     virtual void showMapHintIfHovering() {}
     // Text of a cell of the object list (StringGrid1); column 1 of an object row holds
     // the index of its state record, column 6 the meter number. Empty when none.
-    virtual QString objectListCell(int row, int column) const { (void)row; (void)column; return QString(); }
+    virtual QString objectListCell(Cell at) const { (void)at; return QString(); }
 
     // WM_RVL_LIST reply of the exchange program (lParam 0: the valve list was read).
     virtual void OnRvlListMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }

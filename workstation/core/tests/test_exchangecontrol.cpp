@@ -43,8 +43,8 @@ struct FakeMonitoring : MonitoringSeam {
 };
 
 struct FakeViews : ViewsSeam {
-    QMap<std::pair<int, int>, QString> cells;
-    QString objectListCell(int row, int column) const override { return cells.value({row, column}); }
+    QMap<Cell, QString> cells;
+    QString objectListCell(Cell at) const override { return cells.value(at); }
 };
 
 struct FakeHost : ExchangeHost {

@@ -297,10 +297,10 @@ TEST(HotWaterBands, TableFromTheDefaults)
     };
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(table.cell(c, r), expected[r][c]) << r << "," << c;
-    EXPECT_FALSE(DhwBandTable::isEditable(1, 6));
-    EXPECT_FALSE(DhwBandTable::isEditable(0, 0));
-    EXPECT_TRUE(DhwBandTable::isEditable(1, 5));
+            EXPECT_EQ(table.cell(Cell{r, c}), expected[r][c]) << r << "," << c;
+    EXPECT_FALSE(DhwBandTable::isEditable(Cell{6, 1}));
+    EXPECT_FALSE(DhwBandTable::isEditable(Cell{0, 0}));
+    EXPECT_TRUE(DhwBandTable::isEditable(Cell{5, 1}));
 }
 
 TEST(HotWaterBands, SynchronousShiftMovesEveryOtherThreshold)
@@ -308,17 +308,17 @@ TEST(HotWaterBands, SynchronousShiftMovesEveryOtherThreshold)
     DhwBandTable table;
     table.fill(DhwTemperatureBands{});
     // Band 2 (row 4) day threshold 45 -> 47.
-    const int old = table.threshold(0, 4);
-    table.setCell(0, 4, "<47");
-    table.shiftThresholds(0, 4, 47 - old);
+    const int old = table.threshold(Cell{4, 0});
+    table.setCell(Cell{4, 0}, "<47");
+    table.shiftThresholds(Cell{4, 0}, 47 - old);
     DhwTemperatureBands bands;
     table.storeInto(bands);
     EXPECT_EQ(bands.day, (std::array<int, 6>{42, 44, 47, 50, 53, 56}));
     EXPECT_EQ(bands.night, (std::array<int, 6>{42, 0, 45, 48, 51, 54}));
     EXPECT_EQ(bands.percent[0], 100.0f);
 
-    table.setCell(2, 1, "");   // an emptied threshold: the band is no longer used
-    table.setCell(1, 1, "12,5");
+    table.setCell(Cell{1, 2}, "");   // an emptied threshold: the band is no longer used
+    table.setCell(Cell{1, 1}, "12,5");
     table.storeInto(bands);
     EXPECT_EQ(bands.night[5], 0);
     EXPECT_FLOAT_EQ(bands.percent[5], 12.5f);

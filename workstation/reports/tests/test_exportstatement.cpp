@@ -173,11 +173,11 @@ TEST(WorkbookExport, ANumberCellIsSavedAsANumberShowingItsDecimals)
 {
     QTemporaryDir dir;
     ExcelBook book;
-    book.toExcelNumberCell(2, 3, "12,50");
-    book.toExcelNumberCell(3, 3, "-7");
-    book.toExcelNumberCell(4, 3, "01.03.24");   // not a number: stays text
-    book.toExcelCell(5, 3, "8,25");             // asked as text: stays text
-    book.toExcelNumberCell(6, 4, "1234567,8901");   // wider than a column: the column widens
+    book.toExcelNumberCell(Cell{3, 2}, "12,50");
+    book.toExcelNumberCell(Cell{3, 3}, "-7");
+    book.toExcelNumberCell(Cell{3, 4}, "01.03.24");   // not a number: stays text
+    book.toExcelCell(Cell{3, 5}, "8,25");             // asked as text: stays text
+    book.toExcelNumberCell(Cell{4, 6}, "1234567,8901");   // wider than a column: the column widens
     const QString path = dir.filePath("n.xlsx");
     ASSERT_TRUE(book.saveXlsx(path));
     QList<zip::Entry> entries;
@@ -300,7 +300,7 @@ TEST(DocumentExport, ColumnsAsWideAsTheirWidestCellAndAWideTableTurnsThePage)
     WordTableData &t = d.addTable(2, 3);
     const QStringList cells = {"Дата", "Q", "Наработка, час", "01.02.24", "12345,6789", "24,00"};
     for (int i = 0; i < 6; ++i)
-        t.cell(i / 3 + 1, i % 3 + 1)->Text = cells[i];
+        t.cell(Cell{i / 3 + 1, i % 3 + 1})->Text = cells[i];
     // Widths by hand (thousandths of an em: digits 556, '.' and ',' 278, a capital 722,
     // other letters 600), then 2 x 40 twips of margin and 40 of slack:
     // "01.02.24" 3892 -> 623; "12345,6789" 5282 -> 846; "Наработка," (a caption wraps
@@ -318,11 +318,11 @@ TEST(DocumentExport, ColumnsAsWideAsTheirWidestCellAndAWideTableTurnsThePage)
     // (11906 less two margins of 10 mm), eleven do not.
     WordTableData &wide = d.addTable(1, 11);
     for (int c = 1; c <= 11; ++c)
-        wide.cell(1, c)->Text = "12345,6789";
+        wide.cell(Cell{1, c})->Text = "12345,6789";
     EXPECT_FALSE(d.landscape());
     WordTableData &wider = d.addTable(1, 12);
     for (int c = 1; c <= 12; ++c)
-        wider.cell(1, c)->Text = "12345,6789";
+        wider.cell(Cell{1, c})->Text = "12345,6789";
     EXPECT_TRUE(d.landscape());
 }
 

@@ -81,9 +81,9 @@ protected:
         w.setControlText(control::heatSystemRadio(1), "ГВС");
         for (int row = 0; row < 8; ++row)
             w.setControlVisible(control::heatSystemPanel(row), row <= 1);
-        w.grid(GridId::Reference).setCell(2, 1, "ООО Тепло");
-        w.grid(GridId::Reference).setCell(0, 6, "0");
-        w.grid(GridId::Reference).setCell(2, 6, "не для справки");
+        w.grid(GridId::Reference).setCell(Cell{1, 2}, "ООО Тепло");
+        w.grid(GridId::Reference).setCell(Cell{6, 0}, "0");
+        w.grid(GridId::Reference).setCell(Cell{6, 2}, "не для справки");
         period(w, "01.03.15", "03.03.15");
     }
 
@@ -95,7 +95,7 @@ protected:
         ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
         w.GetBegEndInd();
         w.writeTotals();
-        const QString total = w.grid(GridId::Report).cell(column, w.grid(GridId::Report).rowCount() - 1).section('/', 0, 0);
+        const QString total = w.grid(GridId::Report).cell(Cell{w.grid(GridId::Report).rowCount() - 1, column}).section('/', 0, 0);
         w.setTableIndex(kept);
         ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
         return total;
@@ -249,7 +249,7 @@ TEST(ReferenceTemplateFile, ReferencesOutsideTheSheetAreNoCells)
     ReferenceTemplate workbook;
     ASSERT_TRUE(workbook.open(path));
     EXPECT_EQ(workbook.book().sheet(1).Cells, (Cells{{{1, 1}, "{НП}"}, {{1, 16384}, "3"}}));
-    workbook.book().toExcelCell(1, 1, "ООО Тепло");
+    workbook.book().toExcelCell(Cell{1, 1}, "ООО Тепло");
     const QString result = dir.filePath("result.xlsx");
     ASSERT_TRUE(workbook.save(result));
     ReferenceTemplate back;

@@ -32,14 +32,14 @@ struct PeriodCase {
 int rowOf(const ReportWorkspace &w, const QString &date)
 {
     for (int r = kFirstDataRow; r < w.grid(GridId::Report).rowCount(); ++r)
-        if (w.grid(GridId::Report).cell(0, r) == date)
+        if (w.grid(GridId::Report).cell(Cell{r, 0}) == date)
             return r;
     return -1;
 }
 
 QString total(const ReportWorkspace &w, int column)
 {
-    return w.grid(GridId::Report).cell(column, w.grid(GridId::Report).rowCount() - 1);
+    return w.grid(GridId::Report).cell(Cell{w.grid(GridId::Report).rowCount() - 1, column});
 }
 
 std::vector<PeriodCase> periodCases()
@@ -79,9 +79,9 @@ std::vector<PeriodCase> periodCases()
                      "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
                          const ReportGrid &g = w.grid(GridId::Report);
                          const int means = g.rowCount() - 2;
-                         EXPECT_EQ(g.cell(0, means), "Среднее");
+                         EXPECT_EQ(g.cell(Cell{means, 0}), "Среднее");
                          for (int c = 1; c < 37; ++c)
-                             EXPECT_EQ(g.cell(c, means), "") << c;
+                             EXPECT_EQ(g.cell(Cell{means, c}), "") << c;
                          EXPECT_EQ(w.results().CountedRows, 0);
                          EXPECT_EQ(total(w, 13), "0,00");
                          EXPECT_EQ(total(w, 14), "0,00");
@@ -95,9 +95,9 @@ std::vector<PeriodCase> periodCases()
                      "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
                          const ReportGrid &g = w.grid(GridId::Report);
                          const int means = g.rowCount() - 2;
-                         EXPECT_EQ(g.cell(2, means), "0,50");
-                         EXPECT_EQ(g.cell(3, means), "15,00");
-                         EXPECT_EQ(g.cell(13, means), "");
+                         EXPECT_EQ(g.cell(Cell{means, 2}), "0,50");
+                         EXPECT_EQ(g.cell(Cell{means, 3}), "15,00");
+                         EXPECT_EQ(g.cell(Cell{means, 13}), "");
                          EXPECT_EQ(total(w, 2), "4,00000");   // sum of absolute values
                      }});
     // A day of 20 working hours after three full days of 2.4: 4 × 7.2 / 72.

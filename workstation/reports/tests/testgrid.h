@@ -26,6 +26,6 @@ inline void addRows(reports::ReportGrid &grid, const QStringList &rows)
         grid.setRowCount(r + 1);
         const QStringList cells = row.split(QLatin1Char(';'));
         for (int c = 0; c < cells.size(); ++c)
-            grid.setCell(c, r, cells[c]);
+            grid.setCell(Cell{r, c}, cells[c]);
     }
 }

@@ -106,13 +106,13 @@ TEST(ObjectActionsRules, NewObjectDefaults)
     for (int key : d.HeatSystemKeys)
         EXPECT_EQ(key, kNoRow);
     for (int r = 1; r <= 4; ++r) {
-        EXPECT_EQ(d.heat.cell(r, HeatCol::InUse), r == 1 ? "1" : "0") << r;
-        EXPECT_EQ(d.heat.cell(r, HeatCol::Wmin), "0,0");   // "0.0" with the decimal comma
-        EXPECT_EQ(d.heat.cell(r, HeatCol::Wmax), "0,0");
-        EXPECT_EQ(d.heat.cell(r, HeatCol::X), "819100");
-        EXPECT_EQ(d.heat.cell(r, HeatCol::Y), "409550");
-        EXPECT_EQ(d.heat.cell(r, HeatCol::Exists), "0");
-        EXPECT_EQ(d.heat.cell(r, HeatCol::Type), "");
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::InUse}), r == 1 ? "1" : "0") << r;
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::Wmin}), "0,0");   // "0.0" with the decimal comma
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::Wmax}), "0,0");
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::X}), "819100");
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::Y}), "409550");
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::Exists}), "0");
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::Type}), "");
     }
     ObjectEditorData none;
     prepareNewObject(none, {"Без обмена", "ETHERNET"}, {{0, "КМ-5", 2}}, {});

@@ -28,35 +28,35 @@ struct EditorRulesTest : ::testing::Test {
 
 TEST_F(EditorRulesTest, FilledRowShowsItsFlagsAndNumbers)
 {
-    EXPECT_EQ(d.heat.cell(1, HeatCol::InUse), "1");
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Number), "1");
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Type), "ЦО");
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Wmin), "1,5");
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Wmax), "20,0");
-    EXPECT_EQ(d.heat.cell(1, HeatCol::X), "100");
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Exists), "1");
-    EXPECT_EQ(d.heat.cell(2, HeatCol::InUse), "0");
-    EXPECT_EQ(d.heat.cell(2, HeatCol::Exists), "0");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::InUse}), "1");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Number}), "1");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Type}), "ЦО");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Wmin}), "1,5");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Wmax}), "20,0");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::X}), "100");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Exists}), "1");
+    EXPECT_EQ(d.heat.cell(Cell{2, HeatCol::InUse}), "0");
+    EXPECT_EQ(d.heat.cell(Cell{2, HeatCol::Exists}), "0");
 }
 
 TEST_F(EditorRulesTest, RowCountFollowsTheDeviceTypeAndKeepsHiddenRows)
 {
-    d.heat.setCell(3, HeatCol::Comment, "третья");
+    d.heat.setCell(Cell{3, HeatCol::Comment}, "третья");
     setHeatSystemCount(d, 1);
     EXPECT_EQ(d.heatRowCount, 2);
     setHeatSystemCount(d, 6);
     EXPECT_EQ(d.heatRowCount, 7);
-    EXPECT_EQ(d.heat.cell(3, HeatCol::Comment), "третья");
-    EXPECT_EQ(d.heat.cell(6, HeatCol::Number), "6");
-    EXPECT_EQ(d.heat.cell(6, HeatCol::InUse), "");
+    EXPECT_EQ(d.heat.cell(Cell{3, HeatCol::Comment}), "третья");
+    EXPECT_EQ(d.heat.cell(Cell{6, HeatCol::Number}), "6");
+    EXPECT_EQ(d.heat.cell(Cell{6, HeatCol::InUse}), "");
 }
 
 TEST_F(EditorRulesTest, HeadingClickWritesEveryRowAndRejectsBadNumbers)
 {
     prompts.inputs = {"  ", "abc", "2,5"};
-    editHeatCell(d, 0, HeatCol::Wmin);
+    editHeatCell(d, Cell{0, HeatCol::Wmin});
     for (int r = 1; r <= 4; ++r)
-        EXPECT_EQ(d.heat.cell(r, HeatCol::Wmin), "2,5") << r;
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::Wmin}), "2,5") << r;
     EXPECT_EQ(prompts.askedTexts(),
               QStringList({"Укажите значение:", "Укажите значение:", "Некорректное значение Wmin", "Укажите значение:"}));
     EXPECT_EQ(prompts.asked[0].caption, "Изменить Wmin для всех систем");
@@ -65,19 +65,19 @@ TEST_F(EditorRulesTest, HeadingClickWritesEveryRowAndRejectsBadNumbers)
 TEST_F(EditorRulesTest, CancelAfterARejectedNumberChangesNothing)
 {
     prompts.inputs = {"12x"};   // then cancelled
-    editHeatCell(d, 1, HeatCol::X);
-    EXPECT_EQ(d.heat.cell(1, HeatCol::X), "100");
+    editHeatCell(d, Cell{1, HeatCol::X});
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::X}), "100");
 }
 
 TEST_F(EditorRulesTest, EmptyAnswerIsAcceptedOnlyForTheComment)
 {
     prompts.inputs = {""};
-    editHeatCell(d, 1, HeatCol::Comment);
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Comment), "");
+    editHeatCell(d, Cell{1, HeatCol::Comment});
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Comment}), "");
     EXPECT_EQ(prompts.asked.size(), 1);
     prompts.inputs = {"", "новый"};
-    editPulseCell(d, 1, PulseCol::Comment);
-    EXPECT_EQ(d.pulses.cell(1, PulseCol::Comment), "новый");
+    editPulseCell(d, Cell{1, PulseCol::Comment});
+    EXPECT_EQ(d.pulses.cell(Cell{1, PulseCol::Comment}), "новый");
 }
 
 TEST_F(EditorRulesTest, ClicksByColumn)
@@ -94,28 +94,28 @@ TEST_F(EditorRulesTest, ClicksByColumn)
         {0, HeatCol::Comment, CellFollowUp::Done, "Комментарий"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(editHeatCell(d, c.row, c.column), c.result) << c.column;
-        EXPECT_EQ(d.heat.cell(c.row, c.column), QString::fromUtf8(c.cellAfter)) << c.column;
+        EXPECT_EQ(editHeatCell(d, Cell{c.row, c.column}), c.result) << c.column;
+        EXPECT_EQ(d.heat.cell(Cell{c.row, c.column}), QString::fromUtf8(c.cellAfter)) << c.column;
     }
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 TEST_F(EditorRulesTest, ValveOnlyWhileAHeatSystemIsOn)
 {
-    d.valves.setCell(1, ValveCol::Address, "00001A2B");
-    d.heat.setCell(1, HeatCol::Off, "1");
-    editValveCell(d, 1, ValveCol::Controlled, false);
-    EXPECT_EQ(d.valves.cell(1, ValveCol::Controlled), "");
+    d.valves.setCell(Cell{1, ValveCol::Address}, "00001A2B");
+    d.heat.setCell(Cell{1, HeatCol::Off}, "1");
+    editValveCell(d, Cell{1, ValveCol::Controlled}, false);
+    EXPECT_EQ(d.valves.cell(Cell{1, ValveCol::Controlled}), "");
     EXPECT_EQ(prompts.askedTexts(), QStringList({"Для управления РВ-Л необходимо включить тепловую систему."}));
-    d.heat.setCell(1, HeatCol::Off, "0");
-    editValveCell(d, 1, ValveCol::Controlled, false);
-    EXPECT_EQ(d.valves.cell(1, ValveCol::Controlled), "1");
-    d.heat.setCell(1, HeatCol::InUse, "0");
-    editValveCell(d, 1, ValveCol::Controlled, false);   // off is always allowed
-    EXPECT_EQ(d.valves.cell(1, ValveCol::Controlled), "0");
-    EXPECT_EQ(editValveCell(d, 0, ValveCol::Controlled, false), CellFollowUp::RequestValveList);
-    EXPECT_EQ(editValveCell(d, 0, ValveCol::Controlled, true), CellFollowUp::Done);
-    EXPECT_EQ(editValveCell(d, 1, ValveCol::Address, false), CellFollowUp::Done);
+    d.heat.setCell(Cell{1, HeatCol::Off}, "0");
+    editValveCell(d, Cell{1, ValveCol::Controlled}, false);
+    EXPECT_EQ(d.valves.cell(Cell{1, ValveCol::Controlled}), "1");
+    d.heat.setCell(Cell{1, HeatCol::InUse}, "0");
+    editValveCell(d, Cell{1, ValveCol::Controlled}, false);   // off is always allowed
+    EXPECT_EQ(d.valves.cell(Cell{1, ValveCol::Controlled}), "0");
+    EXPECT_EQ(editValveCell(d, Cell{0, ValveCol::Controlled}, false), CellFollowUp::RequestValveList);
+    EXPECT_EQ(editValveCell(d, Cell{0, ValveCol::Controlled}, true), CellFollowUp::Done);
+    EXPECT_EQ(editValveCell(d, Cell{1, ValveCol::Address}, false), CellFollowUp::Done);
 }
 
 TEST(LinkPanelsTest, ByLinkKind)
@@ -173,16 +173,16 @@ TEST_F(EditorRulesTest, ChecksInOrder)
         {[](ObjectEditorData &e) {
              e.link = {1, "ETHERNET", 0}; e.tcpPort = "1"; e.ipAddress = "127.0.0.1"; e.zunet = "0"; e.protocol = -1;
          }, p + "указать протокол."},
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Type, ""); }, p + "указать тип тепловой системы."},
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, "x"); }, "Проверьте значения Wmin и Wmax."},
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, "x"); e.heat.setCell(1, HeatCol::WControl, "0"); }, ""},
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, "30"); },
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::Type}, ""); }, p + "указать тип тепловой системы."},
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::Wmin}, "x"); }, "Проверьте значения Wmin и Wmax."},
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::Wmin}, "x"); e.heat.setCell(Cell{1, HeatCol::WControl}, "0"); }, ""},
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::Wmin}, "30"); },
          "Проверьте значения Wmin и Wmax.\nWmin не может быть больше Wmax."},
         // An empty limit is no limit, with the check on too.
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, ""); e.heat.setCell(1, HeatCol::Wmax, " "); }, ""},
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Wmin, "30"); e.heat.setCell(1, HeatCol::Wmax, ""); }, ""},
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::Y, ""); }, p + "указать координаты счетчика."},
-        {[](ObjectEditorData &e) { e.heat.setCell(1, HeatCol::InUse, "0"); }, p + "включить тепловую систему."},
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::Wmin}, ""); e.heat.setCell(Cell{1, HeatCol::Wmax}, " "); }, ""},
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::Wmin}, "30"); e.heat.setCell(Cell{1, HeatCol::Wmax}, ""); }, ""},
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::Y}, ""); }, p + "указать координаты счетчика."},
+        {[](ObjectEditorData &e) { e.heat.setCell(Cell{1, HeatCol::InUse}, "0"); }, p + "включить тепловую систему."},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -199,7 +199,7 @@ TEST_F(EditorRulesTest, SlotDecisions)
     d.HeatSystemKeys.fill(kNoRow);
     d.HeatSystemKeys[0] = 10;
     d.HeatSystemKeys[5] = 15;    // beyond the four rows of the device type: deleted
-    d.heat.setCell(3, HeatCol::Exists, "1");
+    d.heat.setCell(Cell{3, HeatCol::Exists}, "1");
     EXPECT_EQ(slotAction(d, 1), SlotAction::Save);
     EXPECT_EQ(slotAction(d, 2), SlotAction::Nothing);
     EXPECT_EQ(slotAction(d, 3), SlotAction::Delete);

@@ -68,9 +68,9 @@ TEST_F(ObjectEditorStoreTest, OpensHeatSystemsZeroAndTwo)
     const QStringList row2 = {"0", "2", "", "", "", "0", "1,5", "20,0", "0", "100", "200", "", "0"};
     const QStringList row3 = {"1", "3", "ГВС", "система 2", "М[2зв]", "0", "2,5", "30,0", "1", "300", "400", "", "1"};
     for (int c = 0; c < HeatCol::Count; ++c) {
-        EXPECT_EQ(d.heat.cell(1, c), row1[c]) << c;
-        EXPECT_EQ(d.heat.cell(2, c), row2[c]) << c;
-        EXPECT_EQ(d.heat.cell(3, c), row3[c]) << c;
+        EXPECT_EQ(d.heat.cell(Cell{1, c}), row1[c]) << c;
+        EXPECT_EQ(d.heat.cell(Cell{2, c}), row2[c]) << c;
+        EXPECT_EQ(d.heat.cell(Cell{3, c}), row3[c]) << c;
     }
     EXPECT_EQ(d.link.index, 3);   // COM3
     EXPECT_EQ(d.deviceType.text, "Дравел");
@@ -87,28 +87,28 @@ TEST_F(ObjectEditorStoreTest, OpensHeatSystemsZeroAndTwo)
     const QStringList state1 = {"", "вкл", "вкл"};
     const QStringList state0 = {"", "выкл", "авария"};
     for (int r = 1; r <= 3; ++r) {
-        EXPECT_EQ(d.pulses.cell(r, PulseCol::Head), heads[r - 1]);
-        EXPECT_EQ(d.pulses.cell(r, PulseCol::Index), indexes[r - 1]);
-        EXPECT_EQ(d.pulses.cell(r, PulseCol::Watched), watched[r - 1]);
-        EXPECT_EQ(d.pulses.cell(r, PulseCol::Comment), comments[r - 1]);
-        EXPECT_EQ(d.pulses.cell(r, PulseCol::State1), state1[r - 1]);
-        EXPECT_EQ(d.pulses.cell(r, PulseCol::State0), state0[r - 1]);
+        EXPECT_EQ(d.pulses.cell(Cell{r, PulseCol::Head}), heads[r - 1]);
+        EXPECT_EQ(d.pulses.cell(Cell{r, PulseCol::Index}), indexes[r - 1]);
+        EXPECT_EQ(d.pulses.cell(Cell{r, PulseCol::Watched}), watched[r - 1]);
+        EXPECT_EQ(d.pulses.cell(Cell{r, PulseCol::Comment}), comments[r - 1]);
+        EXPECT_EQ(d.pulses.cell(Cell{r, PulseCol::State1}), state1[r - 1]);
+        EXPECT_EQ(d.pulses.cell(Cell{r, PulseCol::State0}), state0[r - 1]);
     }
     ASSERT_EQ(d.valves.rowCount(), 3);
-    EXPECT_EQ(d.valves.cell(1, ValveCol::Address), "00001A2B");
-    EXPECT_EQ(d.valves.cell(1, ValveCol::Controlled), "1");
-    EXPECT_EQ(d.valves.cell(1, ValveCol::State), "40");
-    EXPECT_EQ(d.valves.cell(2, ValveCol::Address), "00002000");
-    EXPECT_EQ(d.valves.cell(2, ValveCol::Controlled), "0");
-    EXPECT_EQ(d.valves.cell(2, ValveCol::Slot), "2");
+    EXPECT_EQ(d.valves.cell(Cell{1, ValveCol::Address}), "00001A2B");
+    EXPECT_EQ(d.valves.cell(Cell{1, ValveCol::Controlled}), "1");
+    EXPECT_EQ(d.valves.cell(Cell{1, ValveCol::State}), "40");
+    EXPECT_EQ(d.valves.cell(Cell{2, ValveCol::Address}), "00002000");
+    EXPECT_EQ(d.valves.cell(Cell{2, ValveCol::Controlled}), "0");
+    EXPECT_EQ(d.valves.cell(Cell{2, ValveCol::Slot}), "2");
 }
 
 TEST_F(ObjectEditorStoreTest, MovedMeterShowsThePickedPoint)
 {
     ASSERT_TRUE(open(QPoint(7, 9)));
     for (int r = 1; r <= 4; ++r) {
-        EXPECT_EQ(d.heat.cell(r, HeatCol::X), "7") << r;
-        EXPECT_EQ(d.heat.cell(r, HeatCol::Y), "9") << r;
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::X}), "7") << r;
+        EXPECT_EQ(d.heat.cell(Cell{r, HeatCol::Y}), "9") << r;
     }
 }
 
@@ -171,9 +171,9 @@ TEST_F(ObjectEditorStoreTest, HeatPowerLimitsAreWrittenOnlyWhereTheOperatorChang
         return rows;
     };
     ASSERT_TRUE(open());
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Wmin), "");
-    EXPECT_EQ(d.heat.cell(1, HeatCol::Wmax), "");
-    EXPECT_EQ(d.heat.cell(3, HeatCol::Wmax), "0,5");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Wmin}), "");
+    EXPECT_EQ(d.heat.cell(Cell{1, HeatCol::Wmax}), "");
+    EXPECT_EQ(d.heat.cell(Cell{3, HeatCol::Wmax}), "0,5");
 
     // OK with nothing changed: every object row as it was, NULLs included (the heads
     // and valves are written anew by every save).
@@ -187,8 +187,8 @@ TEST_F(ObjectEditorStoreTest, HeatPowerLimitsAreWrittenOnlyWhereTheOperatorChang
     EXPECT_EQ(limits(), QStringList({"NULL|NULL", "2.5|0.53"}));
 
     // Changed cells are written as shown; an emptied one becomes NULL.
-    d.heat.setCell(1, HeatCol::Wmin, "0,2");
-    d.heat.setCell(3, HeatCol::Wmax, "");
+    d.heat.setCell(Cell{1, HeatCol::Wmin}, "0,2");
+    d.heat.setCell(Cell{3, HeatCol::Wmax}, "");
     ASSERT_EQ(saveEditedObject(sql(), d, meter).result, SaveOutcome::Saved);
     EXPECT_EQ(limits(), QStringList({"0.2|NULL", "2.5|NULL"}));
 }
@@ -234,7 +234,7 @@ TEST_F(ObjectEditorStoreTest, NothingIsWrittenWhenANumberDoesNotConvert)
     const QString before = dumpAll();
     const std::function<void(ObjectEditorData &)> faults[] = {
         [](ObjectEditorData &e) { e.number = "12a"; },
-        [](ObjectEditorData &e) { e.heat.setCell(3, HeatCol::Wmin, "x"); e.heat.setCell(3, HeatCol::WControl, "0"); },
+        [](ObjectEditorData &e) { e.heat.setCell(Cell{3, HeatCol::Wmin}, "x"); e.heat.setCell(Cell{3, HeatCol::WControl}, "0"); },
         [](ObjectEditorData &e) { e.link = {1, "ETHERNET", 0}; e.tcpPort = "20o1"; },
         [](ObjectEditorData &e) { e.link = {0, "Без обмена", 0}; e.zunet = "z"; },
     };
@@ -242,8 +242,8 @@ TEST_F(ObjectEditorStoreTest, NothingIsWrittenWhenANumberDoesNotConvert)
     for (const auto &fault : faults) {
         ObjectEditorData e = d;
         fault(e);
-        e.heat.setCell(2, HeatCol::InUse, "1");   // a new heat system too
-        e.heat.setCell(2, HeatCol::Type, "ЦО");
+        e.heat.setCell(Cell{2, HeatCol::InUse}, "1");   // a new heat system too
+        e.heat.setCell(Cell{2, HeatCol::Type}, "ЦО");
         EXPECT_EQ(saveEditedObject(sql(), e, meter).result, SaveOutcome::Failed);
         EXPECT_EQ(e.HeatSystemKeys[1], kNoRow);
         EXPECT_EQ(dumpAll(), before);
@@ -256,9 +256,9 @@ TEST_F(ObjectEditorStoreTest, AFailingValveWriteRollsEverythingBack)
     const QString before = dumpAll();
     ASSERT_TRUE(open());
     d.street = "Новая";
-    d.heat.setCell(2, HeatCol::InUse, "1");
-    d.heat.setCell(2, HeatCol::Type, "ЦО");
-    d.heat.setCell(3, HeatCol::InUse, "0");
+    d.heat.setCell(Cell{2, HeatCol::InUse}, "1");
+    d.heat.setCell(Cell{2, HeatCol::Type}, "ЦО");
+    d.heat.setCell(Cell{3, HeatCol::InUse}, "0");
     const SaveOutcome out = saveEditedObject(sql(), d, meter);
     EXPECT_EQ(out.result, SaveOutcome::Failed);
     EXPECT_FALSE(out.anySaved);
@@ -272,9 +272,9 @@ TEST_F(ObjectEditorStoreTest, NoExchangeLinkAndNewHeatSystem)
     d.link = {0, "Без обмена", 0};
     d.zunet.clear();
     d.subscriber.clear();
-    d.heat.setCell(2, HeatCol::InUse, "1");
-    d.heat.setCell(2, HeatCol::Type, "ГВС");
-    d.heat.setCell(2, HeatCol::Wmin, "0,5");
+    d.heat.setCell(Cell{2, HeatCol::InUse}, "1");
+    d.heat.setCell(Cell{2, HeatCol::Type}, "ГВС");
+    d.heat.setCell(Cell{2, HeatCol::Wmin}, "0,5");
     const SaveOutcome out = saveEditedObject(sql(), d, meter);
     ASSERT_EQ(out.result, SaveOutcome::Saved) << out.error.toStdString();
     const int added = d.HeatSystemKeys[1];
@@ -319,8 +319,8 @@ TEST_F(ObjectEditorStoreTest, SavingEmptyHeadsWritesDefaultTextsAndNewKeys)
     LoadPulseInputs(sql(), g, kHead, 3);
     LoadPulseInputs(sql(), g, kHead, 3);   // once
     ASSERT_EQ(g.rowCount(), 4);
-    g.setCell(2, PulseCol::Watched, "1");
-    g.setCell(3, PulseCol::Watched, "1");
+    g.setCell(Cell{2, PulseCol::Watched}, "1");
+    g.setCell(Cell{3, PulseCol::Watched}, "1");
     SavePulseInputs(sql(), g, ethernetLink("127.0.0.1", 4));
     QSqlQuery q(db);
     q.exec("SELECT \"Код\", \"Номер_головы\", \"Контроль\", \"Состояние1\", \"Состояние0\", \"Индекс\", \"Значение\","
@@ -373,7 +373,7 @@ struct ValveTabTest : ObjectEditorStoreTest {
     {
         QStringList out;
         for (int c = 0; c < RvlTabCol::Count; ++c)
-            out << tab.cell(r, c);
+            out << tab.cell(Cell{r, c});
         return out;
     }
 };
@@ -384,8 +384,8 @@ TEST_F(ValveTabTest, FillShowsTheControlledRows)
     insert("Список_РВЛ", {{"Код", 3}, {"Number", 77}, {"Индекс", 4}, {"Cmd", 2}, {"Adr", 1}, {"Sost", 6}, {"Proc", 5}});
     insert("Список_РВЛ", {{"Код", 4}, {"Number", 78}, {"Индекс", 1}, {"Cmd", 1}, {"Adr", 2}});
     tab.setRowCount(4);
-    tab.setCell(1, RvlTabCol::Pending, "2");
-    tab.setCell(2, RvlTabCol::Pending, "3");
+    tab.setCell(Cell{1, RvlTabCol::Pending}, "2");
+    tab.setCell(Cell{2, RvlTabCol::Pending}, "3");
     EXPECT_TRUE(FillRvlTable(sql(), tab));
     ASSERT_EQ(tab.rowCount(), 4);
     EXPECT_EQ(row(1), QStringList({"", "Лесная", "1", "12345678", "00001A2B", "40", "РУЧНОЙ", "ОТКРЫТА", "2", "1"}));
@@ -415,12 +415,12 @@ TEST_F(ValveTabTest, ManualModeAsksOnceThenClearing)
     prompts.answers = {Prompter::No};
     SendRvlCommand(sql(), tab, 3, RvlCommand::Open, "Открыть задвижку РВ-Л");
     EXPECT_EQ(scalar("SELECT \"Cmd\" FROM \"Список_РВЛ\" WHERE \"Код\" = 3").toInt(), 1);
-    EXPECT_EQ(tab.cell(3, RvlTabCol::Pending), "");
+    EXPECT_EQ(tab.cell(Cell{3, RvlTabCol::Pending}), "");
 
     int selected = 3;
     ClearRvlCommands(sql(), tab, selected, kNumber);
     EXPECT_EQ(selected, 2);
-    EXPECT_EQ(tab.cell(2, RvlTabCol::Mark), ">");
+    EXPECT_EQ(tab.cell(Cell{2, RvlTabCol::Mark}), ">");
     EXPECT_EQ(scalar("SELECT group_concat(\"Cmd\") FROM (SELECT \"Cmd\" FROM \"Список_РВЛ\" ORDER BY \"Код\")").toString(),
               "0,0,1");
     ClearRvlCommands(sql(), tab, selected, 0);
@@ -437,10 +437,10 @@ TEST_F(ObjectEditorStoreTest, EditorValveRows)
     EXPECT_EQ(g.rowCount(), 2);   // the first fills the empty row; the same address is not added again
     AddRvlEditorRow(sql(), g, 17, 3, kNumber);
     ASSERT_EQ(g.rowCount(), 3);
-    EXPECT_EQ(g.cell(2, ValveCol::Controlled), "");
+    EXPECT_EQ(g.cell(Cell{2, ValveCol::Controlled}), "");
 
     exec("DELETE FROM \"Список_РВЛ\"");
-    g.setCell(1, ValveCol::Controlled, "1");
+    g.setCell(Cell{1, ValveCol::Controlled}, "1");
     const MeterLinkValues link = ethernetLink("127.0.0.5", 3);
     SaveRvlRows(sql(), g, link, "12345678");
     EXPECT_EQ(scalar("SELECT group_concat(x) FROM (SELECT \"Код\" || ':' || \"Adr\" || ':' || \"Cmd\" || ':' ||"

@@ -13,10 +13,10 @@ using ws::ObjectList;
 namespace {
 
 struct Host : ws::ObjectListHost {
-    std::vector<std::pair<int, int>> selected;   // (column, row)
+    std::vector<Cell> selected;
     std::vector<std::array<int, 3>> shown;
     int emptied = 0;
-    void selectCell(int column, int row) override { selected.push_back({column, row}); }
+    void selectCell(Cell at) override { selected.push_back(at); }
     void ShowCurrentObject(int mode, int row, int kind) override { shown.push_back({mode, row, kind}); }
     void objectListEmptied() override { ++emptied; }
 };
@@ -58,8 +58,8 @@ struct ObjectListTest : ::testing::Test {
     {
         std::vector<std::string> out;
         for (int r = 1; r < list.grid.rowCount(); ++r) {
-            const QString index = list.grid.cell(r, 1);
-            out.push_back(index.isEmpty() ? ("[" + list.grid.cell(r, 2) + "|" + list.grid.cell(r, 3) + "]").toStdString()
+            const QString index = list.grid.cell(Cell{r, 1});
+            out.push_back(index.isEmpty() ? ("[" + list.grid.cell(Cell{r, 2}) + "|" + list.grid.cell(Cell{r, 3}) + "]").toStdString()
                                           : index.toStdString());
         }
         return out;
@@ -122,13 +122,13 @@ TEST_F(ObjectListTest, ObjectRowsCarryTheRecordsIdentity)
     const QStringList expected{">", "5", "Запад", "Садовая", "11", "1", "11111111", "Дравел", "", "0", "ТС0", ""};
     QStringList row;
     for (int c = 0; c < 12; ++c)
-        row << list.grid.cell(8, c);
-    row[0] = list.grid.cell(1, 0);   // the pointer stands in row 1 after a build
+        row << list.grid.cell(Cell{8, c});
+    row[0] = list.grid.cell(Cell{1, 0});   // the pointer stands in row 1 after a build
     EXPECT_EQ(row, expected);
-    EXPECT_EQ(list.grid.cell(0, 3), "Улица");
+    EXPECT_EQ(list.grid.cell(Cell{0, 3}), "Улица");
     // The meter view writes no heat-system columns.
     build(6, false);
-    EXPECT_EQ(list.grid.cell(1, 9), "");
+    EXPECT_EQ(list.grid.cell(Cell{1, 9}), "");
 }
 
 TEST_F(ObjectListTest, ClosedGroupsShowTheirRowAndMark)
@@ -144,9 +144,9 @@ TEST_F(ObjectListTest, ClosedGroupsShowTheirRowAndMark)
     EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 0, 0}));
 
     // A name is matched without regard to letter case; another name toggles nothing.
-    list.grid.setCell(5, 2, "ЗАПАД");
+    list.grid.setCell(Cell{5, 2}, "ЗАПАД");
     list.ToggleGroup(5);
-    list.grid.setCell(6, 2, "Юг");
+    list.grid.setCell(Cell{6, 2}, "Юг");
     list.ToggleGroup(6);
     EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 1, 0}));
     EXPECT_EQ(list.IsGroupOpen(6), 0);
@@ -180,8 +180,8 @@ TEST_F(ObjectListTest, FiltersAndTheirCaption)
     list.BuildObjectList(1, false);
     EXPECT_TRUE(list.ObjectListEmpty);
     EXPECT_EQ(list.grid.rowCount(), 2);
-    EXPECT_EQ(list.grid.cell(1, 1), "");
-    EXPECT_EQ(list.grid.cell(1, 0), ">");
+    EXPECT_EQ(list.grid.cell(Cell{1, 1}), "");
+    EXPECT_EQ(list.grid.cell(Cell{1, 0}), ">");
     EXPECT_EQ(host.emptied, 1);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ObjectListTest, ARefillAfterAnEditFindsTheObjectByItsKeyWithItsGroupsOpen
     list.BuildObjectList(1, false);
     const auto rowOfRecord = [&](int index) {
         for (int r = 1; r < list.grid.rowCount(); ++r)
-            if (list.grid.cell(r, 1) == QString::number(index))
+            if (list.grid.cell(Cell{r, 1}) == QString::number(index))
                 return r;
         return -1;
     };
@@ -228,7 +228,7 @@ TEST_F(ObjectListTest, ARefillAfterAnEditFindsTheObjectByItsKeyWithItsGroupsOpen
     host.selected.clear();
     list.FillFilterCombos(true, {}, {});
     ASSERT_FALSE(host.selected.empty());
-    EXPECT_EQ(list.grid.cell(host.selected.back().second, 1), "5");
+    EXPECT_EQ(list.grid.cell(Cell{host.selected.back().row, 1}), "5");
     EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 1, 0}));
 
     // Only the refill after the edit: the next one closes the groups again.
@@ -244,7 +244,7 @@ TEST_F(ObjectListTest, SelectionAfterABuild)
     list.BuildObjectList(20, false);
     EXPECT_EQ(table.SlctRow, 1);
     ASSERT_EQ(host.selected.size(), 1u);
-    EXPECT_EQ(host.selected[0].second, 1);
+    EXPECT_EQ(host.selected[0].row, 1);
     // Row 0 asks for a fresh layout of the current object instead.
     host.selected.clear();
     list.BuildObjectList(0, false);
@@ -254,7 +254,7 @@ TEST_F(ObjectListTest, SelectionAfterABuild)
     host.selected.clear();
     list.mapView = true;
     list.BuildObjectList(1, false);
-    EXPECT_EQ(host.selected, (std::vector<std::pair<int, int>>{{2, 2}, {2, 1}}));
+    EXPECT_EQ(host.selected, (std::vector<Cell>{Cell{2, 2}, Cell{1, 2}}));
 }
 
 TEST_F(ObjectListTest, ReorderingKeepsTheSelectedRecord)
@@ -266,13 +266,13 @@ TEST_F(ObjectListTest, ReorderingKeepsTheSelectedRecord)
     host.selected.clear();
     list.BuildObjectList(3, false);
     // By subscriber record 7 stands in row 4.
-    EXPECT_EQ(host.selected.back().second, 4);
+    EXPECT_EQ(host.selected.back().row, 4);
     EXPECT_FALSE(list.ReselectPending);
     // SelectObjectByNumber: the row of record 4, through column 2 when column 3 is current.
     host.selected.clear();
     list.currentColumn = 3;
     list.SelectObjectByNumber(4);
-    EXPECT_EQ(host.selected, (std::vector<std::pair<int, int>>{{3, 6}, {2, 6}, {3, 6}}));
+    EXPECT_EQ(host.selected, (std::vector<Cell>{Cell{6, 3}, Cell{6, 2}, Cell{6, 3}}));
     host.selected.clear();
     list.SelectObjectByNumber(-1);
     EXPECT_TRUE(host.selected.empty());
@@ -284,12 +284,12 @@ TEST_F(ObjectListTest, RefreshesRewriteTextsAndValuesInPlace)
     records[2].Street = "Новая";
     records[2].StateText = "Норма";
     list.RefreshObjectListTexts();
-    EXPECT_EQ(list.grid.cell(3, 3), "Новая");
+    EXPECT_EQ(list.grid.cell(Cell{3, 3}), "Новая");
     list.setColumnCount(31);
     list.RefreshObjectListValues(false, true);
-    EXPECT_EQ(list.grid.cell(3, 12), "Норма");
-    EXPECT_EQ(list.grid.cell(8, 12), "Отключен");
-    EXPECT_EQ(list.grid.cell(8, 17), "");   // switched off: no values
+    EXPECT_EQ(list.grid.cell(Cell{3, 12}), "Норма");
+    EXPECT_EQ(list.grid.cell(Cell{8, 12}), "Отключен");
+    EXPECT_EQ(list.grid.cell(Cell{8, 17}), "");   // switched off: no values
 }
 
 TEST_F(ObjectListTest, GroupRefreshMarksAndListsErrors)

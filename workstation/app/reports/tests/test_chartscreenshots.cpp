@@ -77,7 +77,7 @@ struct ReadBackSource : reports::ChartSource, reports::GridCells {
     QStringList bands;
 
     int rowCount() const override { return form.gridRows; }
-    QString cell(int column, int row) const override { return form.cell(column, row); }
+    QString cell(Cell at) const override { return form.cell(at); }
     const reports::GridCells &reportGrid() const override { return *this; }
     int beginRow() const override { return 3; }
     int endRow() const override { return form.gridRows - 1; }

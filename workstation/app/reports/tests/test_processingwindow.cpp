@@ -71,10 +71,10 @@ protected:
     bool hidden(ArchiveProcessingWindow &f, const char *name) { return namedControl<QWidget>(f, name)->isHidden(); }
     void click(ArchiveProcessingWindow &f, const char *name) { QTest::mouseClick(namedControl<QWidget>(f, name), Qt::LeftButton); }
     // A press on the report grid's cell.
-    void press(ArchiveProcessingWindow &f, int column, int row, Qt::MouseButton button = Qt::LeftButton)
+    void press(ArchiveProcessingWindow &f, Cell at, Qt::MouseButton button = Qt::LeftButton)
     {
         QTableView *v = f.gridView(GridId::Report);
-        const QRect cell = v->visualRect(v->model()->index(row, column));
+        const QRect cell = v->visualRect(v->model()->index(at.row, at.column));
         QTest::mousePress(v->viewport(), button, {}, cell.center());
     }
 
@@ -165,24 +165,24 @@ TEST_F(ProcessingWindow, AnEditedCaptionSurvivesAKindSwitchAndAnArrowCaptionReve
     ASSERT_TRUE(f.gridView(GridId::Report)->isVisible());
     EXPECT_TRUE(namedControl<QWidget>(f, "ComboBox3")->isVisible());
     prompts.inputs = {QStringLiteral("Тепло, Гкал")};
-    press(f, 2, 1);
-    EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Тепло, Гкал");
+    press(f, Cell{1, 2});
+    EXPECT_EQ(f.grid(GridId::Report).cell(Cell{1, 2}), "Тепло, Гкал");
     click(f, "RadioButton1");
-    EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Имя2");
+    EXPECT_EQ(f.grid(GridId::Report).cell(Cell{1, 2}), "Имя2");
     click(f, "RadioButton2");
-    EXPECT_EQ(f.grid(GridId::Report).cell(2, 1), "Тепло, Гкал");
+    EXPECT_EQ(f.grid(GridId::Report).cell(Cell{1, 2}), "Тепло, Гкал");
     EXPECT_EQ(f.gridView(GridId::Report)->model()->data(f.gridView(GridId::Report)->model()->index(1, 2)).toString(), "Тепло, Гкал");
     // "->" goes back to the settings' name before the input box asks (cancelled here).
-    f.grid(GridId::Report).setCell(4, 1, QStringLiteral("->M2"));
+    f.grid(GridId::Report).setCell(Cell{1, 4}, QStringLiteral("->M2"));
     prompts.asked.clear();
-    press(f, 4, 1);
-    EXPECT_EQ(f.grid(GridId::Report).cell(4, 1), "Имя4");
+    press(f, Cell{1, 4});
+    EXPECT_EQ(f.grid(GridId::Report).cell(Cell{1, 4}), "Имя4");
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].caption, "Изменить параметр");
     // The flag row toggles with a press.
-    const QString flag = f.grid(GridId::Report).cell(3, 2);
-    press(f, 3, 2);
-    EXPECT_NE(f.grid(GridId::Report).cell(3, 2), flag);
+    const QString flag = f.grid(GridId::Report).cell(Cell{2, 3});
+    press(f, Cell{2, 3});
+    EXPECT_NE(f.grid(GridId::Report).cell(Cell{2, 3}), flag);
     f.grab().save(dir.filePath("form2-settings.png"));
     f.reject();
 }

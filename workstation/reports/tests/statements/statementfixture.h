@@ -28,9 +28,9 @@ protected:
     {
         if (only)
             for (int k = 0; k < 24; ++k)
-                w.grid(GridId::Report).setCell(k, 2, QStringLiteral("0"));
+                w.grid(GridId::Report).setCell(Cell{2, k}, QStringLiteral("0"));
         for (int k : columns)
-            w.grid(GridId::Report).setCell(k, 2, QStringLiteral("1"));
+            w.grid(GridId::Report).setCell(Cell{2, k}, QStringLiteral("1"));
     }
     // Header or footer grid rows {flag, caption, value}.
     void setRows(GridId grid, const std::vector<std::array<const char *, 3>> &rows)
@@ -39,7 +39,7 @@ protected:
         g.setRowCount(int(rows.size()) + 1);
         for (size_t i = 0; i < rows.size(); ++i)
             for (int c = 0; c < 3; ++c)
-                g.setCell(c, int(i) + 1, QString::fromUtf8(rows[i][size_t(c)]));
+                g.setCell(Cell{int(i) + 1, c}, QString::fromUtf8(rows[i][size_t(c)]));
     }
     int run(const QString &from, const QString &to)
     {
