@@ -4,6 +4,7 @@
 // reply's length), alternately in one run; prints both medians and their ratio.
 #include "collector_reader/core/collectorsession.h"
 #include "collector_reader/core/collectorview.h"
+#include "platform/clock.h"
 #include "protocol/collectorrequest.h"
 #include "simulators/ptyfront.h"
 #include "simulators/sectorcollector.h"
@@ -61,7 +62,9 @@ int main(int argc, char **argv)
         ports.set(n, QStringLiteral("/nonexistent/tty%1").arg(n));
     ports.set(3, front.slavePath());
     collector::RecordingView view;
-    collector::CollectorSession session(view, ports, dir.path());
+    WorkProgress progress;
+    progress.setBreather([] { pumpPendingEvents(); });
+    collector::CollectorSession session(view, progress, ports, dir.path());
     session.startUp();
     if (!session.connected()) {
         std::fprintf(stderr, "collector_read: no collector\n");
@@ -77,7 +80,7 @@ int main(int argc, char **argv)
             session.table().toggleAllMarks();
         QElapsedTimer t;
         t.start();
-        session.ReadExecute();
+        session.readMarkedArchives();
         readMs.push_back(t.nsecsElapsed() / 1e6);
         if (session.table().cell(1, collector::ColState) != QStringLiteral("Архив прочитан")) {
             std::fprintf(stderr, "collector_read: the archive was not read\n");
@@ -102,7 +105,7 @@ int main(int argc, char **argv)
         }
         rawMs.push_back(t.nsecsElapsed() / 1e6);
         raw.close();
-        session.ConnectExecute();
+        session.connectCollector();
     }
     const double read = medianMs(readMs);
     const double rawTime = medianMs(rawMs);

@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     engine->setPoster([](quint32, qint64, qint64) {});
     auto dravel = std::make_unique<exchange::dravel::DravelFamily>(*engine);
     engine->start();
-    engine->timer1().start(3600000);  // only the cycle below
+    engine->pollTimer().start(3600000);  // only the cycle below
 
     // Every frame each adapter's line carried in one cycle, in its order.
     using Lines = std::vector<std::pair<quint16, QList<QByteArray>>>;
@@ -240,9 +240,9 @@ int main(int argc, char **argv)
             s.adapter->clearLog();
         QElapsedTimer timer;
         timer.start();
-        engine->Timer1Timer();
+        engine->runPollingCycle();
         const double ms = timer.nsecsElapsed() / 1e6;
-        engine->timer1().start(3600000);
+        engine->pollTimer().start(3600000);
         const Lines lines = linesOfCycle();
         if (sent.empty())
             sent = lines;
@@ -312,7 +312,7 @@ int main(int argc, char **argv)
                     cycleMs, rawMs, linkMs, cycleMs / rawMs);
     }
     const int exchanges = countOf(sent);
-    engine->timer1().stop();
+    engine->pollTimer().stop();
 
     const double cycleMs = bench::median(cycleTimes);
     const double rawMs = bench::median(rawTimes);

@@ -27,14 +27,18 @@ NetAddressWindow::NetAddressWindow(SklavorWindow &main)
 {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("Сетевые адреса"));
-    auto *tools = new QToolBar(this);
+    toolBar_ = new QToolBar(this);
     auto add = [&](const char *name, const QString &caption, void (NetAddressWindow::*handler)(), QStyle::StandardPixmap icon) {
-        QAction *a = tools->addAction(style()->standardIcon(icon), caption, this, handler);
+        QAction *a = toolBar_->addAction(style()->standardIcon(icon), caption, this, handler);
         a->setObjectName(QString::fromLatin1(name));
+        return a;
     };
-    add("RecAdr", QStringLiteral("Записать сетевые адреса"), &NetAddressWindow::RecAdrExecute, QStyle::SP_DialogSaveButton);
-    add("ErsAdr", QStringLiteral("Удалить сетевые адреса"), &NetAddressWindow::ErsAdrExecute, QStyle::SP_TrashIcon);
-    add("Select", QStringLiteral("Выделить все"), &NetAddressWindow::SelectExecute, QStyle::SP_DialogApplyButton);
+    actions_.write = add("RecAdr", QStringLiteral("Записать сетевые адреса"), &NetAddressWindow::writeAddresses,
+                         QStyle::SP_DialogSaveButton);
+    actions_.erase = add("ErsAdr", QStringLiteral("Удалить сетевые адреса"), &NetAddressWindow::eraseAddresses,
+                         QStyle::SP_TrashIcon);
+    actions_.select = add("Select", QStringLiteral("Выделить все"), &NetAddressWindow::toggleAllMarks,
+                          QStyle::SP_DialogApplyButton);
 
     grid_ = new QTableWidget(Rows, 3, this);
     grid_->setObjectName(QStringLiteral("StringGrid1"));
@@ -49,10 +53,10 @@ NetAddressWindow::NetAddressWindow(SklavorWindow &main)
     grid_->setMouseTracking(true);
     connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
         if (QApplication::mouseButtons() & Qt::LeftButton)
-            gridMouseDown(row + 1, column);
+            gridPressed(row + 1, column);
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int column) { gridMouseDown(0, column); });
+            [this](int column) { gridPressed(0, column); });
     // The hint and the hand over the address column only.
     connect(grid_, &QTableWidget::cellEntered, this, [this](int, int column) {
         grid_->viewport()->setCursor(column == 2 ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -60,13 +64,13 @@ NetAddressWindow::NetAddressWindow(SklavorWindow &main)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tools);
+    layout->addWidget(toolBar_);
     layout->addWidget(grid_);
     resize(287, 643);
-    FillNetAddressGrid();
+    fillGrid();
 }
 
-void NetAddressWindow::FillNetAddressGrid()
+void NetAddressWindow::fillGrid()
 {
     for (int r = 1; r <= Rows; ++r) {
         grid_->setItem(r - 1, 1, new QTableWidgetItem(QString::number(r)));
@@ -100,11 +104,11 @@ void NetAddressWindow::setAddressText(int row, const QString &text)
         grid_->item(row - 1, 2)->setText(text);
 }
 
-void NetAddressWindow::gridMouseDown(int row, int column)
+void NetAddressWindow::gridPressed(int row, int column)
 {
     if (column == 0) {
         if (row == 0) {
-            SelectExecute();
+            toggleAllMarks();
         } else {
             marks_[row - 1] = !marks_[row - 1];
             drawMarks();
@@ -121,20 +125,20 @@ void NetAddressWindow::gridMouseDown(int row, int column)
     }
 }
 
-void NetAddressWindow::SelectExecute()
+void NetAddressWindow::toggleAllMarks()
 {
     ToggleAllSectorMarks(marks_);
     drawMarks();
 }
 
-void NetAddressWindow::RecAdrExecute()
+void NetAddressWindow::writeAddresses()
 {
-    runOnMarkedSectors(&CollectorSession::RecAdrExecute);
+    runOnMarkedSectors(&CollectorSession::writeNetAddresses);
 }
 
-void NetAddressWindow::ErsAdrExecute()
+void NetAddressWindow::eraseAddresses()
 {
-    runOnMarkedSectors(&CollectorSession::ErsAdrExecute);
+    runOnMarkedSectors(&CollectorSession::eraseNetAddresses);
 }
 
 // A write or an erase of the marked sectors' addresses, on the main window's worker;
@@ -148,7 +152,7 @@ void NetAddressWindow::runOnMarkedSectors(SectorsOperation operation)
     const QStringList list = texts();
     SklavorWindow &main = main_;
     main.runJobForDialog([&main, operation, marked, list] { (main.session().*operation)(marked, list); },
-                         [this] { running_ = false; FillNetAddressGrid(); });
+                         [this] { running_ = false; fillGrid(); });
 }
 
 AddressDialog::AddressDialog(const QString &sectorText, const QString &address, QWidget *parent)

@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <QVector>
 
+class QAction;
 class QLineEdit;
 class QTableWidget;
+class QToolBar;
 
 namespace collector {
 
@@ -18,13 +20,17 @@ class NetAddressWindow : public QDialog {
 public:
     explicit NetAddressWindow(SklavorWindow &main);
 
-    // FillNetAddressGrid: columns 1 and 2 of the 32 rows from the EEPROM image.
-    void FillNetAddressGrid();
-    void RecAdrExecute();
-    void ErsAdrExecute();
-    void SelectExecute();
-    // A left press on a cell (row 0 the header).
-    void gridMouseDown(int row, int column);
+    // The window's commands (object names as documented).
+    struct Actions {
+        QAction *write = nullptr;    // "RecAdr" "Записать сетевые адреса"
+        QAction *erase = nullptr;    // "ErsAdr" "Удалить сетевые адреса"
+        QAction *select = nullptr;   // "Select" "Выделить все"
+    };
+    const Actions &actions() const { return actions_; }
+    QToolBar *toolBar() const { return toolBar_; }
+
+    // Columns 1 and 2 of the 32 rows from the EEPROM image.
+    void fillGrid();
     // The address dialog's result for a row, as "Да" leaves it.
     void setAddressText(int row, const QString &text);
 
@@ -32,12 +38,19 @@ public:
     QVector<bool> marks() const { return marks_; }
 
 private:
+    void writeAddresses();
+    void eraseAddresses();
+    void toggleAllMarks();
+    // A left press on a cell (row 0 the header): a mark toggled, or an address edited.
+    void gridPressed(int row, int column);
     QStringList texts() const;
     void drawMarks();
     using SectorsOperation = void (CollectorSession::*)(const QVector<bool> &marked, const QStringList &texts);
     void runOnMarkedSectors(SectorsOperation operation);
 
     SklavorWindow &main_;
+    Actions actions_;
+    QToolBar *toolBar_;
     QTableWidget *grid_;
     QVector<bool> marks_;
     bool running_ = false;

@@ -89,7 +89,7 @@ SklavorWindow::SklavorWindow(const QString &programFolder, QWidget *parent)
     workFolderUsable_ = QDir().mkpath(workFolder_);
 
     IniFile ini(programFolder_ + QStringLiteral("/sklavor.INI"));
-    session_ = std::make_unique<CollectorSession>(*view_, ComPortMap(ini), workFolder_, workFolderUsable_);
+    session_ = std::make_unique<CollectorSession>(*view_, progress_, ComPortMap(ini), workFolder_, workFolderUsable_);
     workerContext_->moveToThread(worker_);
     worker_->start();
 
@@ -97,11 +97,12 @@ SklavorWindow::SklavorWindow(const QString &programFolder, QWidget *parent)
     connect(view_, &WindowView::logged, this, &SklavorWindow::appendLog);
     connect(view_, &WindowView::tableWasChanged, this, &SklavorWindow::refreshGrid);
     connect(view_, &WindowView::cellWasChanged, this, &SklavorWindow::setCell);
-    connect(view_, &WindowView::gaugeChanged, this, [this](bool visible, int position, int maximum) {
-        gauge_->setVisible(visible);
+    connect(view_, &WindowView::gaugeShown, gauge_, &QWidget::setVisible);
+    connect(view_, &WindowView::gaugeMoved, this, [this](int position, int maximum) {
         gauge_->setRange(0, std::max(maximum, 0));
         gauge_->setValue(position);
     });
+    progress_.setListener([view = view_](int position, int maximum) { view->moveGauge(position, maximum); });
     connect(view_, &WindowView::captionChanged, this, &QWidget::setWindowTitle);
     connect(view_, &WindowView::freeLabelChanged, freeLabel_, &QLabel::setText);
     connect(view_, &WindowView::portsChanged, this, [this](const QStringList &ports, int selected) {
@@ -132,7 +133,7 @@ SklavorWindow::SklavorWindow(const QString &programFolder, QWidget *parent)
 SklavorWindow::~SklavorWindow()
 {
     if (!closed_) {
-        session_->requestStop();
+        progress_.cancel();
         waitIdle(CloseWaitMs);
     }
     worker_->quit();
@@ -187,10 +188,10 @@ void SklavorWindow::buildWindow()
     grid_->horizontalHeader()->setMinimumSectionSize(10);
     connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
         if (QApplication::mouseButtons() & Qt::LeftButton)
-            StringGrid1MouseDown(row + 1, column);
+            gridPressed(row + 1, column);
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int column) { StringGrid1MouseDown(0, column); });
+            [this](int column) { gridPressed(0, column); });
 
     memo_ = new LogMemoView(this);
     memo_->setObjectName(QStringLiteral("Memo1"));
@@ -200,35 +201,35 @@ void SklavorWindow::buildWindow()
     splitter->addWidget(memo_);
     splitter->setSizes({809, 135});
 
-    connect_ = makeAction("Connect", QStringLiteral("Установить связь"), &SklavorWindow::ConnectExecute);
-    read_ = makeAction("Read", QStringLiteral("Читать архив"), &SklavorWindow::ReadExecute);
-    stop_ = makeAction("Stop", QStringLiteral("Завершить чтение"), &SklavorWindow::StopExecute);
-    select_ = makeAction("Select", QStringLiteral("Выделить все"), &SklavorWindow::SelectExecute);
-    erase_ = makeAction("Erase", QStringLiteral("Удалить архив"), &SklavorWindow::EraseExecute);
-    adresNet_ = makeAction("AdresNet", QStringLiteral("NetAdr"), &SklavorWindow::AdresNetExecute);
-    adresNet_->setToolTip(QStringLiteral("Управление сетевыми адресами"));
-    clear_ = makeAction("ToolButton9", QStringLiteral("Очистить УС"), &SklavorWindow::ToolButton9Click);
+    actions_.connect = makeAction("Connect", QStringLiteral("Установить связь"), &SklavorWindow::connectCollector);
+    actions_.read = makeAction("Read", QStringLiteral("Читать архив"), &SklavorWindow::readArchives);
+    actions_.stop = makeAction("Stop", QStringLiteral("Завершить чтение"), &SklavorWindow::stopReading);
+    actions_.select = makeAction("Select", QStringLiteral("Выделить все"), &SklavorWindow::toggleAllMarks);
+    actions_.erase = makeAction("Erase", QStringLiteral("Удалить архив"), &SklavorWindow::eraseArchives);
+    actions_.netAddresses = makeAction("AdresNet", QStringLiteral("NetAdr"), &SklavorWindow::editNetAddresses);
+    actions_.netAddresses->setToolTip(QStringLiteral("Управление сетевыми адресами"));
+    actions_.clear = makeAction("ToolButton9", QStringLiteral("Очистить УС"), &SklavorWindow::clearCollector);
     QStyle *st = style();
-    connect_->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
-    read_->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
-    stop_->setIcon(st->standardIcon(QStyle::SP_BrowserStop));
-    select_->setIcon(markIcon(true));
-    erase_->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    clear_->setIcon(st->standardIcon(QStyle::SP_DialogResetButton));
-    adresNet_->setIcon(st->standardIcon(QStyle::SP_ComputerIcon));
+    actions_.connect->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    actions_.read->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    actions_.stop->setIcon(st->standardIcon(QStyle::SP_BrowserStop));
+    actions_.select->setIcon(markIcon(true));
+    actions_.erase->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    actions_.clear->setIcon(st->standardIcon(QStyle::SP_DialogResetButton));
+    actions_.netAddresses->setIcon(st->standardIcon(QStyle::SP_ComputerIcon));
 
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(QStringLiteral("ToolBar1"));
     toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolBar_->addAction(connect_);
+    toolBar_->addAction(actions_.connect);
     toolBar_->addSeparator();
-    toolBar_->addAction(read_);
-    toolBar_->addAction(stop_);
+    toolBar_->addAction(actions_.read);
+    toolBar_->addAction(actions_.stop);
     toolBar_->addSeparator();
-    toolBar_->addAction(select_);
-    toolBar_->addAction(erase_);
-    toolBar_->addAction(clear_);
-    toolBar_->addAction(adresNet_);
+    toolBar_->addAction(actions_.select);
+    toolBar_->addAction(actions_.erase);
+    toolBar_->addAction(actions_.clear);
+    toolBar_->addAction(actions_.netAddresses);
 
     auto *panel = new QWidget(this);
     auto *row = new QHBoxLayout(panel);
@@ -270,11 +271,11 @@ void SklavorWindow::buildWindow()
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *n1 = popup_->addAction(QStringLiteral("Свернуть"), this, &SklavorWindow::N1Click);
-    n1->setObjectName(QStringLiteral("N1"));
-    QAction *n2 = popup_->addAction(QStringLiteral("Развернуть"), this, &SklavorWindow::N2Click);
-    n2->setObjectName(QStringLiteral("N2"));
-    popup_->addAction(stop_);
+    actions_.collapse = popup_->addAction(QStringLiteral("Свернуть"), this, &SklavorWindow::collapseToToolBar);
+    actions_.collapse->setObjectName(QStringLiteral("N1"));
+    actions_.expand = popup_->addAction(QStringLiteral("Развернуть"), this, &SklavorWindow::expandGrid);
+    actions_.expand->setObjectName(QStringLiteral("N2"));
+    popup_->addAction(actions_.stop);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { popup_->popup(grid_->viewport()->mapToGlobal(at)); });
@@ -319,13 +320,13 @@ void SklavorWindow::onActions(bool read, bool stop, bool erase, bool select, boo
 void SklavorWindow::applyActions()
 {
     const bool idle = jobs_ == 0;
-    read_->setEnabled(states_.read);
-    stop_->setEnabled(states_.stop);
-    erase_->setEnabled(states_.erase);
-    select_->setEnabled(states_.select);
-    adresNet_->setEnabled(states_.netAddress && idle);
-    connect_->setEnabled(idle);
-    clear_->setEnabled(idle);
+    actions_.read->setEnabled(states_.read);
+    actions_.stop->setEnabled(states_.stop);
+    actions_.erase->setEnabled(states_.erase);
+    actions_.select->setEnabled(states_.select);
+    actions_.netAddresses->setEnabled(states_.netAddress && idle);
+    actions_.connect->setEnabled(idle);
+    actions_.clear->setEnabled(idle);
 }
 
 // --- table and log -------------------------------------------------------------------
@@ -370,7 +371,7 @@ void SklavorWindow::refreshGrid()
     grid_->setRowHidden(0, session_->table().firstRowHidden());
 }
 
-// Memo1Change: past the limit the top lines go, and the view stays at the end.
+// The log: past the limit the top lines go, and the view stays at the end.
 void SklavorWindow::appendLog(const QString &line)
 {
     memo_->appendLine(line);
@@ -380,12 +381,12 @@ void SklavorWindow::appendLog(const QString &line)
     memo_->horizontalScrollBar()->setValue(0);
 }
 
-void SklavorWindow::StringGrid1MouseDown(int row, int column)
+void SklavorWindow::gridPressed(int row, int column)
 {
     if (column != ColMark)
         return;
     if (row == 0) {
-        SelectExecute();
+        toggleAllMarks();
         return;
     }
     session_->table().toggleMark(row);
@@ -395,29 +396,29 @@ void SklavorWindow::StringGrid1MouseDown(int row, int column)
 
 // --- actions -------------------------------------------------------------------------
 
-void SklavorWindow::ConnectExecute()
+void SklavorWindow::connectCollector()
 {
-    runJob([this] { session_->ConnectExecute(); });
+    runJob([this] { session_->connectCollector(); });
 }
 
-void SklavorWindow::ReadExecute()
+void SklavorWindow::readArchives()
 {
-    runJob([this] { session_->ReadExecute(); });
+    runJob([this] { session_->readMarkedArchives(); });
 }
 
-void SklavorWindow::StopExecute()
+void SklavorWindow::stopReading()
 {
     if (prompter().message(QString::fromUtf8(Caption), QStringLiteral("Завершить процесс чтения архива ?"),
                            Prompter::Question, Prompter::YesNo)
         != Prompter::Yes)
         return;
-    session_->requestStop();
+    progress_.cancel();
     states_.read = states_.erase = true;
     states_.stop = false;
     applyActions();
 }
 
-void SklavorWindow::SelectExecute()
+void SklavorWindow::toggleAllMarks()
 {
     session_->table().toggleAllMarks();
     refreshGrid();
@@ -425,17 +426,17 @@ void SklavorWindow::SelectExecute()
         grid_->selectRow(grid_->rowCount() - 1);
 }
 
-void SklavorWindow::EraseExecute()
+void SklavorWindow::eraseArchives()
 {
-    runJob([this] { session_->EraseExecute(); });
+    runJob([this] { session_->eraseMarkedArchives(); });
 }
 
-void SklavorWindow::ToolButton9Click()
+void SklavorWindow::clearCollector()
 {
     runJob([this] { session_->clearCollector(); });
 }
 
-void SklavorWindow::AdresNetExecute()
+void SklavorWindow::editNetAddresses()
 {
     runJob([this] { session_->ReadEepromTable(); },
            [this] {
@@ -451,7 +452,7 @@ void SklavorWindow::onRunFinished(int kind, int meterNumber)
                         meterNumber);
 }
 
-void SklavorWindow::N1Click()
+void SklavorWindow::collapseToToolBar()
 {
     resize(width(), toolBar_->height() + CollapsedGridHeight);
     // Keep the row being read in view.
@@ -460,7 +461,7 @@ void SklavorWindow::N1Click()
         grid_->scrollToItem(grid_->item(row - 1, ColNumber));
 }
 
-void SklavorWindow::N2Click()
+void SklavorWindow::expandGrid()
 {
     resize(width(), toolBar_->height() + expandedHeight_);
 }
@@ -486,7 +487,7 @@ void SklavorWindow::closeEvent(QCloseEvent *event)
     }
     // A run still going is stopped as Stop does and awaited before the port closes.
     closing_ = true;
-    session_->requestStop();
+    progress_.cancel();
     if (waitIdle(CloseWaitMs))
         session_->closePort();
     sendPause(protocol::ResumePolling);

@@ -38,23 +38,29 @@ public:
     // asked to pause and 500 ms have passed).
     void start();
 
+    // The window's commands, made where the window is built (object names as documented).
+    struct Actions {
+        QAction *connect = nullptr;        // "Connect" "Установить связь"
+        QAction *read = nullptr;           // "Read" "Читать архив"
+        QAction *stop = nullptr;           // "Stop" "Завершить чтение"
+        QAction *select = nullptr;         // "Select" "Выделить все"
+        QAction *erase = nullptr;          // "Erase" "Удалить архив"
+        QAction *netAddresses = nullptr;   // "AdresNet": the network-address window
+        QAction *clear = nullptr;          // "ToolButton9" "Очистить УС"
+        QAction *collapse = nullptr;       // "N1" "Свернуть" of the grid's menu
+        QAction *expand = nullptr;         // "N2" "Развернуть"
+    };
+    const Actions &actions() const { return actions_; }
+    QToolBar *toolBar() const { return toolBar_; }
+    QTableWidget *grid() const { return grid_; }
+
     CollectorSession &session() { return *session_; }
+    // The run of the present operation: Stop cancels it.
+    const WorkProgress &progress() const { return progress_; }
     QString workFolder() const { return workFolder_; }
     bool busy() const { return jobs_ > 0; }
     // A job of the network-address window on the worker; `then` back on this thread.
     void runJobForDialog(std::function<void()> job, std::function<void()> then) { runJob(std::move(job), std::move(then)); }
-
-    // Handlers under their component names.
-    void ConnectExecute();
-    void ReadExecute();
-    void StopExecute();
-    void SelectExecute();
-    void EraseExecute();
-    void AdresNetExecute();
-    void ToolButton9Click();
-    void N1Click();
-    void N2Click();
-    void StringGrid1MouseDown(int row, int column);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -63,6 +69,19 @@ protected:
 private:
     void buildWindow();
     QAction *makeAction(const char *name, const QString &caption, void (SklavorWindow::*handler)());
+
+    // The actions' handlers.
+    void connectCollector();
+    void readArchives();
+    void stopReading();        // asks the operator first
+    void toggleAllMarks();
+    void eraseArchives();
+    void editNetAddresses();
+    void clearCollector();
+    void collapseToToolBar();
+    void expandGrid();
+    // A left press on the grid (row 0 the header): the mark column toggles.
+    void gridPressed(int row, int column);
     // Runs `job` on the worker; `then` runs on the window's thread once it is done.
     void runJob(std::function<void()> job, std::function<void()> then = {});
     void applyActions();
@@ -78,6 +97,9 @@ private:
     QString workFolder_;
     bool workFolderUsable_ = false;
     WindowView *view_;
+    // The operations' cancel and the gauge's moves. No breather: the logic runs on the
+    // worker, which has no events of the window to run.
+    WorkProgress progress_;
     std::unique_ptr<CollectorSession> session_;
     QThread *worker_;
     QObject *workerContext_;
@@ -95,13 +117,7 @@ private:
     QLabel *freeLabel_;
     QProgressBar *gauge_;
     QMenu *popup_;
-    QAction *connect_;
-    QAction *read_;
-    QAction *stop_;
-    QAction *select_;
-    QAction *erase_;
-    QAction *adresNet_;
-    QAction *clear_;
+    Actions actions_;
 };
 
 } // namespace collector

@@ -9,7 +9,8 @@ WindowView::WindowView(QObject *parent) : QObject(parent) {}
 void WindowView::log(const QString &line) { Q_EMIT logged(line); }
 void WindowView::tableChanged() { Q_EMIT tableWasChanged(); }
 void WindowView::cellChanged(int row, int column, const QString &text) { Q_EMIT cellWasChanged(row, column, text); }
-void WindowView::setGauge(bool visible, int position, int maximum) { Q_EMIT gaugeChanged(visible, position, maximum); }
+void WindowView::setGaugeVisible(bool visible) { Q_EMIT gaugeShown(visible); }
+void WindowView::moveGauge(int position, int maximum) { Q_EMIT gaugeMoved(position, maximum); }
 void WindowView::setCaption(const QString &caption) { Q_EMIT captionChanged(caption); }
 void WindowView::setFreeLabel(const QString &text) { Q_EMIT freeLabelChanged(text); }
 void WindowView::setPorts(const QStringList &ports, int selected) { Q_EMIT portsChanged(ports, selected); }

@@ -15,7 +15,9 @@ public:
     void log(const QString &line) override;
     void tableChanged() override;
     void cellChanged(int row, int column, const QString &text) override;
-    void setGauge(bool visible, int position, int maximum) override;
+    void setGaugeVisible(bool visible) override;
+    // The run's progress moved (its listener, on the worker).
+    void moveGauge(int position, int maximum);
     void setCaption(const QString &caption) override;
     void setFreeLabel(const QString &text) override;
     void setPorts(const QStringList &ports, int selected) override;
@@ -29,7 +31,8 @@ Q_SIGNALS:
     void logged(const QString &line);
     void tableWasChanged();
     void cellWasChanged(int row, int column, const QString &text);
-    void gaugeChanged(bool visible, int position, int maximum);
+    void gaugeShown(bool visible);
+    void gaugeMoved(int position, int maximum);
     void captionChanged(const QString &caption);
     void freeLabelChanged(const QString &text);
     void portsChanged(const QStringList &ports, int selected);

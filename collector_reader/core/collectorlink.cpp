@@ -33,8 +33,8 @@ int comPortNumber(const QString &portName)
     return ok && n > 0 ? n : 0;
 }
 
-CollectorLink::CollectorLink(CollectorView &view, std::atomic<bool> &stopRequested)
-    : view_(view), stop_(stopRequested)
+CollectorLink::CollectorLink(CollectorView &view, const WorkProgress &progress)
+    : view_(view), progress_(progress)
 {
     port_.setTimedByClock(true);
     resetAddress();
@@ -105,8 +105,8 @@ int CollectorLink::CollectorExchange(int replyLength)
             return noAnswer();
         if (received >= replyLength)
             break;
-        // While the rest of a reply in pieces is awaited, the window's messages run.
-        pumpPendingEvents();
+        // While the rest of a reply in pieces is awaited, the owner breathes.
+        progress_.breathe();
     }
     // Only a reply whose check bytes hold is the collector's: anything else is noise
     // on the line, counted and told once per reading (reportNoise).
@@ -135,8 +135,8 @@ void CollectorLink::reportNoise()
 bool CollectorLink::exchangeTries(int tries, int replyLength, bool stopCheck, int pauseAfterFailMs)
 {
     for (int t = 0; t < tries; ++t) {
-        pumpPendingEvents();
-        if (stopCheck && stop_.load())
+        progress_.breathe();
+        if (stopCheck && progress_.cancelled())
             return false;
         if (CollectorExchange(replyLength) == protocol::ExchangeOk)
             return true;
@@ -152,8 +152,8 @@ int CollectorLink::sectorCommand(int replyLength)
     int busyInARow = 0;
     for (;;) {
         ++sectorTries_;
-        pumpPendingEvents();
-        if (stop_.load())
+        progress_.breathe();
+        if (progress_.cancelled())
             return SectorStopped;
         const int result = CollectorExchange(replyLength);
         if (result == protocol::ExchangeOk)
@@ -197,7 +197,7 @@ QStringList CollectorLink::ScanComPorts()
 {
     QStringList found;
     for (int n : portMap_.existingPorts()) {
-        pumpPendingEvents();
+        progress_.breathe();
         SerialLine probe;
         if (probe.open(portMap_.devicePath(n)))
             found.append(QStringLiteral("COM%1").arg(n));

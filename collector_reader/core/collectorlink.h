@@ -2,14 +2,14 @@
 // The serial link to one data collector: the port, the request and reply buffers, the
 // exchange with DTR dropped while the request goes out, the tries of the sector
 // commands, speed changes, the port list and the waits. Blocking: it runs on the
-// reader's worker thread (or a test's thread); StopRequested may be set from any thread.
+// reader's worker thread (or a test's thread); the run's cancel may come from any thread.
 #include "collector_reader/core/collectorrules.h"
 #include "platform/serialline.h"
+#include "platform/workprogress.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <atomic>
 
 namespace collector {
 
@@ -33,7 +33,9 @@ public:
     static constexpr int MaxReplyReads = 11;
     static constexpr char MessageCaption[] = "Чтение архива с УС";
 
-    CollectorLink(CollectorView &view, std::atomic<bool> &stopRequested);
+    // `progress`: the run whose cancel ends the tries and the replies awaited, and
+    // which breathes between tries and while a reply comes in pieces.
+    CollectorLink(CollectorView &view, const WorkProgress &progress);
 
     void setPortMap(const ComPortMap &map) { portMap_ = map; }
     const ComPortMap &portMap() const { return portMap_; }
@@ -60,7 +62,7 @@ public:
     // Logs how many replies since the last call were noise, when any were.
     void reportNoise();
     // Up to `tries` exchanges of the built request; true at the first accepted reply.
-    // `stopCheck`: a set StopRequested ends it (false) before a try.
+    // `stopCheck`: a cancelled run ends it (false) before a try.
     bool exchangeTries(int tries, int replyLength, bool stopCheck = false, int pauseAfterFailMs = 0);
 
     int SelectSector(int sector, int page);              // SectorResult
@@ -81,7 +83,6 @@ public:
 
     void resetAddress();
     CollectorView &view() { return view_; }
-    bool stopRequested() const { return stop_.load(); }
 
 private:
     int sectorCommand(int replyLength);
@@ -89,7 +90,7 @@ private:
     int receive(int replyLength, int &received);
 
     CollectorView &view_;
-    std::atomic<bool> &stop_;
+    const WorkProgress &progress_;
     ComPortMap portMap_;
     QString portName_;
     SerialLine port_;

@@ -15,9 +15,9 @@ const char NoRowMarkedText[] = "Не выбран ни один счетчик."
 
 } // namespace
 
-CollectorSession::CollectorSession(CollectorView &view, const ComPortMap &ports,
+CollectorSession::CollectorSession(CollectorView &view, WorkProgress &progress, const ComPortMap &ports,
                                    const QString &workFolder, bool workFolderUsable)
-    : view_(view), link_(view, stopRequested_), workFolder_(workFolder),
+    : view_(view), progress_(progress), link_(view, progress), workFolder_(workFolder),
       workFolderUsable_(workFolderUsable)
 {
     link_.setPortMap(ports);
@@ -28,7 +28,16 @@ CollectorSession::~CollectorSession() = default;
 ArchiveRef CollectorSession::firstReadMeter() const
 {
     QMutexLocker lock(&firstMutex_);
-    return firstRead_;
+    return progress_.cancelled() ? ArchiveRef() : firstRead_;
+}
+
+void CollectorSession::resetCancel()
+{
+    if (progress_.cancelled()) {
+        QMutexLocker lock(&firstMutex_);
+        firstRead_ = ArchiveRef();
+    }
+    progress_.resetCancel();
 }
 
 Prompter::Answer CollectorSession::message(const QString &text, Prompter::Icon icon,
@@ -119,14 +128,14 @@ void CollectorSession::startUp()
     view_.setPorts(found, found.isEmpty() ? -1 : 0);
     setSpeedIndex(0);
     view_.setSpeedIndex(0);
-    resetStop();
+    resetCancel();
     if (!collectorSearch())
         message(QString::fromUtf8(NoLinkText), Prompter::Warning);
 }
 
-void CollectorSession::ConnectExecute()
+void CollectorSession::connectCollector()
 {
-    resetStop();
+    resetCancel();
     if (connected_) {
         const auto answer = message(
             QStringLiteral("Связь с УС уже установлена. Продолжить установление связи?"),
@@ -175,11 +184,11 @@ int CollectorSession::ConnectCollector()
     view_.setFreeLabel(QStringLiteral("Свободно"));
     if (link_.OpenComPort(baudOfSpeedIndex(speedIndex_)) != 0)
         return 5;
-    auto stoppedOr = [this](int otherwise) { return stopRequested_ ? 3 : otherwise; };
+    auto stoppedOr = [this](int otherwise) { return progress_.cancelled() ? 3 : otherwise; };
 
     link_.collectorVersion = 0;
     link_.BuildCollectorRequest(protocol::CMD_US_VERSION);
-    if (stopRequested_)
+    if (progress_.cancelled())
         return 3;
     view_.log(QStringLiteral("Запрос версии:"));
     if (!link_.exchangeTries(4, protocol::CollectorShortReply, true))
@@ -195,7 +204,7 @@ int CollectorSession::ConnectCollector()
         link_.flashPageSize = pageSizeFromDensity(r[13]);
     } else {
         link_.BuildCollectorRequest(protocol::CMD_US_FLASH_STATUS);
-        if (stopRequested_)
+        if (progress_.cancelled())
             return 3;
         view_.log(QStringLiteral("Запрос версии:"));
         if (!link_.exchangeTries(4, protocol::CollectorShortReply, true))
@@ -293,17 +302,10 @@ void CollectorSession::closePort()
 
 // --- reading run ---------------------------------------------------------------------
 
-void CollectorSession::requestStop()
-{
-    stopRequested_ = true;
-    QMutexLocker lock(&firstMutex_);
-    firstRead_ = ArchiveRef();
-}
-
-void CollectorSession::ReadExecute()
+void CollectorSession::readMarkedArchives()
 {
     SetCollectorBaud(speedIndex_);
-    resetStop();
+    resetCancel();
     {
         // The run names its own first archive, never one of an earlier run.
         QMutexLocker lock(&firstMutex_);
@@ -319,7 +321,7 @@ void CollectorSession::ReadExecute()
     publishActions();
     for (;;) {
         ReadMarkedMeter();
-        if (stopRequested_) {
+        if (progress_.cancelled()) {
             currentRow_ = previousRow_ = 0;
             publishTableState();
             return;
@@ -341,7 +343,8 @@ void CollectorSession::ReadMarkedMeter()
     }
     table_.setCell(currentRow_, ColCurrent, QStringLiteral(">"));
     view_.cellChanged(currentRow_, ColCurrent, QStringLiteral(">"));
-    view_.setGauge(true, 0, 0);
+    view_.setGaugeVisible(true);
+    progress_.start(0);
     const QString type = table_.cell(currentRow_, ColType);
     int status = SectorNotNormal;
     if (type == QString::fromUtf8(DravelTypeText))
@@ -357,7 +360,8 @@ void CollectorSession::endMeter(int status)
                                                    : protocol::archiveReadResultText(status);
     table_.setCell(currentRow_, ColState, text);
     view_.cellChanged(currentRow_, ColState, text);
-    view_.setGauge(false, 0, 0);
+    view_.setGaugeVisible(false);
+    progress_.start(0);
     link_.reportNoise();
 }
 
@@ -423,9 +427,9 @@ void CollectorSession::reconnectAfterErase()
     }
 }
 
-void CollectorSession::EraseExecute()
+void CollectorSession::eraseMarkedArchives()
 {
-    resetStop();
+    resetCancel();
     int row = table_.nextMarkedRow(0);
     if (row == 0) {
         message(QString::fromUtf8(NoRowMarkedText));
@@ -461,7 +465,7 @@ void CollectorSession::EraseExecute()
 
 void CollectorSession::clearCollector()
 {
-    resetStop();
+    resetCancel();
     for (int n = 0; n < SectorCount; ++n) {
         if (EraseSector(n))
             view_.log(sectorErrorText(n));
@@ -498,7 +502,7 @@ bool CollectorSession::EraseNetAddress(int row)
     return !link_.exchangeTries(4, protocol::CollectorShortReply);
 }
 
-void CollectorSession::RecAdrExecute(const QVector<bool> &marked, const QStringList &texts)
+void CollectorSession::writeNetAddresses(const QVector<bool> &marked, const QStringList &texts)
 {
     int row = NextMarkedSector(marked, texts, 0, true);
     if (row == 0) {
@@ -517,7 +521,7 @@ void CollectorSession::RecAdrExecute(const QVector<bool> &marked, const QStringL
     message(QStringLiteral("Процесс записи сетевых адресов завершен."), Prompter::Information);
 }
 
-void CollectorSession::ErsAdrExecute(const QVector<bool> &marked, const QStringList &texts)
+void CollectorSession::eraseNetAddresses(const QVector<bool> &marked, const QStringList &texts)
 {
     int row = NextMarkedSector(marked, texts, 0, false);
     if (row == 0) {

@@ -2,7 +2,8 @@
 // The collector reader's logic behind its main window: the collector search and
 // connection, the meter table, the reading run with its dump writers, erasing, and
 // the EEPROM's network addresses. Every operation blocks until done; the window runs
-// them one at a time on a worker thread. requestStop() may come from any thread.
+// them one at a time on a worker thread. The window's Stop cancels the run's progress,
+// from any thread; a cancelled run names no first archive.
 #include "collector_reader/core/collectorlink.h"
 #include "collector_reader/core/collectorview.h"
 #include "collector_reader/core/metertable.h"
@@ -30,8 +31,9 @@ public:
     static constexpr int NetAddressRows = 32;
 
     // `workFolder`: where dumps and bd_bak/ go; `workFolderUsable` false keeps Read off.
-    CollectorSession(CollectorView &view, const ComPortMap &ports, const QString &workFolder,
-                     bool workFolderUsable = true);
+    // `progress`: the operations' cancel, which the window's Stop sets.
+    CollectorSession(CollectorView &view, WorkProgress &progress, const ComPortMap &ports,
+                     const QString &workFolder, bool workFolderUsable = true);
     ~CollectorSession();
 
     CollectorMeterTable &table() { return table_; }
@@ -51,8 +53,8 @@ public:
     void ResetMeterGrid();
     // The start: ScanComPorts, then one collector search from 9600.
     void startUp();
-    // ConnectExecute: asks first when already connected; two searches at the present speed.
-    void ConnectExecute();
+    // Asks first when already connected; two searches at the present speed.
+    void connectCollector();
     // One pass of the search over the port box; true when connected.
     bool collectorSearch();
     int ConnectCollector();
@@ -60,10 +62,8 @@ public:
     bool ReadEepromTable();
     bool EraseSector(int sector);
 
-    void ReadExecute();           // the whole reading run
-    void requestStop();           // StopExecute after the operator's Yes
-    bool stopRequested() const { return stopRequested_.load(); }
-    void EraseExecute();
+    void readMarkedArchives();    // the whole reading run
+    void eraseMarkedArchives();
     void clearCollector();        // erases every sector
 
     // Network addresses: the grid text of row r (1-32), and the writers.
@@ -73,10 +73,10 @@ public:
 
     // SetCollectorBaud, keeping the speed box in step.
     int SetCollectorBaud(int index);
-    // RecAdrExecute and ErsAdrExecute of the network-address window: `marked` and `texts`
+    // The network-address window's write and erase of the marked rows: `marked` and `texts`
     // are its grid's rows 1-32 (index 0 is row 1).
-    void RecAdrExecute(const QVector<bool> &marked, const QStringList &texts);
-    void ErsAdrExecute(const QVector<bool> &marked, const QStringList &texts);
+    void writeNetAddresses(const QVector<bool> &marked, const QStringList &texts);
+    void eraseNetAddresses(const QVector<bool> &marked, const QStringList &texts);
 
     // FormClose: the port is closed when connected.
     void closePort();
@@ -101,6 +101,8 @@ private:
     void finishDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, int status);
     int ReadRecordPage(uint8_t *halfA, uint8_t *halfB);
     void showSectionProgress(int section, int i, int n);
+    // The gauge at `position` of 0..`maximum`, through the run's progress.
+    void moveGauge(int position, int maximum);
     void noteFirstRead(int kind, uint32_t number);
 
     // Erasing.
@@ -108,13 +110,14 @@ private:
     void reconnectAfterErase();
     void publishTableState();
     void publishActions();
-    void resetStop() { stopRequested_ = false; }
+    // A new operation: an earlier cancel is forgotten, and with it the cancelled run's first archive.
+    void resetCancel();
     Prompter::Answer message(const QString &text, Prompter::Icon icon = Prompter::NoIcon,
                              Prompter::Buttons buttons = Prompter::OkOnly);
     QString sectorErrorText(int sector) const;
 
     CollectorView &view_;
-    std::atomic<bool> stopRequested_{false};
+    WorkProgress &progress_;
     CollectorLink link_;
     CollectorMeterTable table_;
     CollectorEeprom eeprom_{};

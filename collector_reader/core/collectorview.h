@@ -1,6 +1,7 @@
 #pragma once
 // What the collector reader's logic shows: log lines, the meter table's changes, the
-// progress gauge, captions and boxes, and questions. The logic may run on a worker
+// progress gauge shown or hidden (its range and position are the run's WorkProgress),
+// captions and boxes, and questions. The logic may run on a worker
 // thread; the window's implementation carries every call over to its own thread.
 #include "platform/prompter.h"
 
@@ -33,7 +34,7 @@ public:
     virtual void tableChanged() = 0;
     // One cell changed (progress and result texts while reading).
     virtual void cellChanged(int row, int column, const QString &text) = 0;
-    virtual void setGauge(bool visible, int position, int maximum) = 0;
+    virtual void setGaugeVisible(bool visible) = 0;
     virtual void setCaption(const QString &caption) = 0;
     virtual void setFreeLabel(const QString &text) = 0;
     virtual void setPorts(const QStringList &ports, int selected) = 0;
@@ -56,8 +57,6 @@ public:
     int tableChanges = 0;
     int cellChanges = 0;
     bool gaugeVisible = false;
-    int gaugePosition = 0;
-    int gaugeMaximum = 0;
     QString caption;
     QString freeLabel;
     QStringList ports;
@@ -70,12 +69,7 @@ public:
     void log(const QString &line) override { logLines.append(line); }
     void tableChanged() override { ++tableChanges; }
     void cellChanged(int, int, const QString &) override { ++cellChanges; }
-    void setGauge(bool visible, int position, int maximum) override
-    {
-        gaugeVisible = visible;
-        gaugePosition = position;
-        gaugeMaximum = maximum;
-    }
+    void setGaugeVisible(bool visible) override { gaugeVisible = visible; }
     void setCaption(const QString &c) override { caption = c; }
     void setFreeLabel(const QString &t) override { freeLabel = t; }
     void setPorts(const QStringList &p, int selected) override

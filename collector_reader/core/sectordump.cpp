@@ -100,9 +100,16 @@ bool reserveSections(DumpWriter &writer, DumpHeader &h, SectionAreas &areas)
 
 } // namespace
 
+void CollectorSession::moveGauge(int position, int maximum)
+{
+    if (maximum != progress_.maximum())
+        progress_.start(maximum);
+    progress_.setPosition(position);
+}
+
 void CollectorSession::showSectionProgress(int section, int i, int n)
 {
-    view_.setGauge(true, i, n - 1);
+    moveGauge(i, n - 1);
     const QString text = QString::fromUtf8(SectionTexts[section]) + QStringLiteral("%1/%2").arg(i).arg(n - 1);
     table_.setCell(currentRow_, ColState, text);
     view_.cellChanged(currentRow_, ColState, text);
@@ -311,7 +318,7 @@ int CollectorSession::ReadDravelArchive()
     for (; section < protocol::EventSection && status == 0; ++section) {
         const uint32_t n = areas.count[section];
         for (uint32_t i = 0; i < n; ++i) {
-            if (stopRequested_) {
+            if (progress_.cancelled()) {
                 status = protocol::ArchiveStoppedByUser;
                 break;
             }
@@ -329,9 +336,9 @@ int CollectorSession::ReadDravelArchive()
         section = protocol::EventSection;
         const uint32_t n = areas.count[section];
         if (n > 0)
-            view_.setGauge(true, 0, int(n) - 1);
+            moveGauge(0, int(n) - 1);
         for (uint32_t p = 0; p * DravelEventsPerPage < n && status == 0; ++p) {
-            view_.setGauge(true, int(p) + 1, int(n) - 1);
+            moveGauge(int(p) + 1, int(n) - 1);
             nextPage();
             if ((status = link_.SelectSector(reading, page)) != 0 || (status = ReadRecordPage(a.data(), b.data())) != 0)
                 break;
@@ -386,7 +393,7 @@ int CollectorSession::ReadKm5Archive()
         const bool events = section == protocol::EventSection;
         const uint32_t n = areas.count[section];
         for (uint32_t i = 0; i < n; ++i) {
-            if (stopRequested_) {
+            if (progress_.cancelled()) {
                 status = protocol::ArchiveStoppedByUser;
                 break;
             }

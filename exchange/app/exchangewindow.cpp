@@ -50,54 +50,54 @@ ExchangeWindow::~ExchangeWindow()
 
 void ExchangeWindow::buildActions()
 {
-    start_ = new QAction(QStringLiteral("Старт!"), this);
-    start_->setObjectName(QStringLiteral("Start"));
-    options_ = new QAction(QStringLiteral("Настройки"), this);
-    options_->setObjectName(QStringLiteral("Options"));
-    options_->setCheckable(true);
-    options_->setChecked(true);
-    exit_ = new QAction(QStringLiteral("Выход"), this);
-    exit_->setObjectName(QStringLiteral("Exit"));
-    help_ = new QAction(QStringLiteral("О программе"), this);
-    help_->setObjectName(QStringLiteral("Help"));
-    connect(start_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
-    connect(options_, &QAction::triggered, this, &ExchangeWindow::OptionsExecute);
-    connect(exit_, &QAction::triggered, this, &ExchangeWindow::ExitExecute);
-    connect(help_, &QAction::triggered, this, &ExchangeWindow::HelpExecute);
+    startAction_ = new QAction(QStringLiteral("Старт!"), this);
+    startAction_->setObjectName(QStringLiteral("Start"));
+    settingsAction_ = new QAction(QStringLiteral("Настройки"), this);
+    settingsAction_->setObjectName(QStringLiteral("Options"));
+    settingsAction_->setCheckable(true);
+    settingsAction_->setChecked(true);
+    exitAction_ = new QAction(QStringLiteral("Выход"), this);
+    exitAction_->setObjectName(QStringLiteral("Exit"));
+    aboutAction_ = new QAction(QStringLiteral("О программе"), this);
+    aboutAction_->setObjectName(QStringLiteral("Help"));
+    connect(startAction_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
+    connect(settingsAction_, &QAction::triggered, this, &ExchangeWindow::showOrHideSettings);
+    connect(exitAction_, &QAction::triggered, this, &ExchangeWindow::askAndExit);
+    connect(aboutAction_, &QAction::triggered, this, &ExchangeWindow::showAbout);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Файл"));
-    file->addAction(options_);
+    file->addAction(settingsAction_);
     file->addSeparator();
-    file->addAction(exit_);
-    n1_ = menuBar()->addAction(QStringLiteral("Старт!"));
-    n1_->setObjectName(QStringLiteral("N1"));
-    connect(n1_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
+    file->addAction(exitAction_);
+    startMenuItem_ = menuBar()->addAction(QStringLiteral("Старт!"));
+    startMenuItem_->setObjectName(QStringLiteral("N1"));
+    connect(startMenuItem_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
     QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Помощь"));
     QAction *about = helpMenu->addAction(QStringLiteral("О программе..."));
     about->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(about, &QAction::triggered, this, &ExchangeWindow::HelpExecute);
+    connect(about, &QAction::triggered, this, &ExchangeWindow::showAbout);
 
     QToolBar *bar = addToolBar(QStringLiteral("ToolBar1"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
-    bar->addAction(exit_);
-    bar->addAction(options_);
-    bar->addAction(start_);
-    comboBox3_ = new QComboBox;
-    comboBox3_->setObjectName(QStringLiteral("ComboBox3"));
-    comboBox3_->addItems({QStringLiteral("Обмен"), QStringLiteral("Архив")});
-    connect(comboBox3_, qOverload<int>(&QComboBox::activated), &engine_,
-            &ExchangeEngine::ComboBox3Change);
-    bar->addWidget(comboBox3_);
-    auto *label5 = new QLabel(QStringLiteral(" Счетчик № "));
-    label5->setObjectName(QStringLiteral("Label5"));
-    label5Action_ = bar->addWidget(label5);
-    edit14_ = new QLineEdit;
-    edit14_->setObjectName(QStringLiteral("Edit14"));
-    edit14_->setMaximumWidth(90);
-    connect(edit14_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::setArchiveMeterText);
-    edit14Action_ = bar->addWidget(edit14_);
-    bar->addAction(help_);
+    bar->addAction(exitAction_);
+    bar->addAction(settingsAction_);
+    bar->addAction(startAction_);
+    modeBox_ = new QComboBox;
+    modeBox_->setObjectName(QStringLiteral("ComboBox3"));
+    modeBox_->addItems({QStringLiteral("Обмен"), QStringLiteral("Архив")});
+    connect(modeBox_, qOverload<int>(&QComboBox::activated), &engine_,
+            &ExchangeEngine::setMode);
+    bar->addWidget(modeBox_);
+    auto *archiveMeterLabel = new QLabel(QStringLiteral(" Счетчик № "));
+    archiveMeterLabel->setObjectName(QStringLiteral("Label5"));
+    archiveMeterLabelItem_ = bar->addWidget(archiveMeterLabel);
+    archiveMeterEdit_ = new QLineEdit;
+    archiveMeterEdit_->setObjectName(QStringLiteral("Edit14"));
+    archiveMeterEdit_->setMaximumWidth(90);
+    connect(archiveMeterEdit_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::setArchiveMeterText);
+    archiveMeterEditItem_ = bar->addWidget(archiveMeterEdit_);
+    bar->addAction(aboutAction_);
 }
 
 void ExchangeWindow::buildWidgets()
@@ -109,9 +109,9 @@ void ExchangeWindow::buildWidgets()
         engine_.selectArchiveMeter(treeItems_.indexOf(item));
     });
 
-    panel2_ = new QWidget;
-    panel2_->setObjectName(QStringLiteral("Panel2"));
-    auto *grid = new QVBoxLayout(panel2_);
+    settingsPanel_ = new QWidget;
+    settingsPanel_->setObjectName(QStringLiteral("Panel2"));
+    auto *grid = new QVBoxLayout(settingsPanel_);
     // Digits, backspace, '%', the apostrophe and '.' may be typed; the rest is swallowed.
     const auto *keys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9%'.]*")), this);
     auto row = [&](const QString &label, QLineEdit *&edit, const QString &name, const QString &unit) {
@@ -126,36 +126,36 @@ void ExchangeWindow::buildWidgets()
         line->addStretch();
         grid->addLayout(line);
     };
-    row(QStringLiteral("Период опроса"), edit1_, QStringLiteral("Edit1"), QStringLiteral("сек."));
-    row(QStringLiteral("Время ответа"), edit2_, QStringLiteral("Edit2"), QStringLiteral("цкл."));
-    chkbDebug_ = new QCheckBox(QStringLiteral("Режим отладки"));
-    chkbDebug_->setObjectName(QStringLiteral("chkbDebug"));
-    chkbDebug_->setTristate(true);
-    grid->addWidget(chkbDebug_);
+    row(QStringLiteral("Период опроса"), periodEdit_, QStringLiteral("Edit1"), QStringLiteral("сек."));
+    row(QStringLiteral("Время ответа"), answerCyclesEdit_, QStringLiteral("Edit2"), QStringLiteral("цкл."));
+    debugBox_ = new QCheckBox(QStringLiteral("Режим отладки"));
+    debugBox_->setObjectName(QStringLiteral("chkbDebug"));
+    debugBox_->setTristate(true);
+    grid->addWidget(debugBox_);
     grid->addStretch();
-    connect(edit1_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::Edit1Change);
-    connect(edit2_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::Edit2Change);
-    connect(chkbDebug_, &QCheckBox::stateChanged, this,
+    connect(periodEdit_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::applyPeriodText);
+    connect(answerCyclesEdit_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::applyAnswerCyclesText);
+    connect(debugBox_, &QCheckBox::stateChanged, this,
             [this](int state) { engine_.setDebugLevel(Qt::CheckState(state)); });
 
-    splitter2_ = new QSplitter(Qt::Vertical);
-    splitter2_->setObjectName(QStringLiteral("Splitter2"));
-    splitter2_->addWidget(tree_);
-    splitter2_->addWidget(panel2_);
-    connect(splitter2_, &QSplitter::splitterMoved, this, [this] {
-        if (options_->isChecked())
-            panel2Height_ = panel2_->height();
+    treeAndSettings_ = new QSplitter(Qt::Vertical);
+    treeAndSettings_->setObjectName(QStringLiteral("Splitter2"));
+    treeAndSettings_->addWidget(tree_);
+    treeAndSettings_->addWidget(settingsPanel_);
+    connect(treeAndSettings_, &QSplitter::splitterMoved, this, [this] {
+        if (settingsAction_->isChecked())
+            settingsPanelHeight_ = settingsPanel_->height();
         else
-            splitter2_->setSizes({splitter2_->height(), 0});
+            treeAndSettings_->setSizes({treeAndSettings_->height(), 0});
     });
 
-    memo1_ = new LogMemoView;
-    memo1_->setObjectName(QStringLiteral("Memo1"));
+    logView_ = new LogMemoView;
+    logView_->setObjectName(QStringLiteral("Memo1"));
     auto *pages = new QTabWidget;
-    pages->addTab(memo1_, QStringLiteral("Обмен"));
+    pages->addTab(logView_, QStringLiteral("Обмен"));
 
     auto *main = new QSplitter(Qt::Horizontal);
-    main->addWidget(splitter2_);
+    main->addWidget(treeAndSettings_);
     main->addWidget(pages);
     main->setStretchFactor(1, 1);
     setCentralWidget(main);
@@ -178,18 +178,18 @@ void ExchangeWindow::buildStatusBar()
 
 void ExchangeWindow::buildTray()
 {
-    popupMenu1_ = new QMenu(this);
-    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *n7 = popupMenu1_->addAction(QStringLiteral("Параметры обмена"));
-    QAction *n9 = popupMenu1_->addAction(QStringLiteral("О программе..."));
-    connect(n7, &QAction::triggered, this, &ExchangeWindow::N7Click);
-    connect(n9, &QAction::triggered, this, &ExchangeWindow::HelpExecute);
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction *showWindow = trayMenu_->addAction(QStringLiteral("Параметры обмена"));
+    QAction *about = trayMenu_->addAction(QStringLiteral("О программе..."));
+    connect(showWindow, &QAction::triggered, this, &ExchangeWindow::showAndRaise);
+    connect(about, &QAction::triggered, this, &ExchangeWindow::showAbout);
     hidesToTray_ = QSystemTrayIcon::isSystemTrayAvailable();
     if (!hidesToTray_)
         return;
     tray_ = new QSystemTrayIcon(trayIcon(TrayStopped), this);
     tray_->setToolTip(trayTip(TrayStopped));
-    tray_->setContextMenu(popupMenu1_);
+    tray_->setContextMenu(trayMenu_);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::DoubleClick)
             showAndRaise();
@@ -210,8 +210,8 @@ void ExchangeWindow::connectEngine()
         (panel == 1 ? statusPanel1_ : statusPanel2_)->setText(t);
     });
     connect(&engine_, &ExchangeEngine::startEnabledChanged, this, &ExchangeWindow::showControlStates);
-    connect(&engine_, &ExchangeEngine::archiveMeterTextChanged, edit14_, &QLineEdit::setText);
-    connect(&engine_, &ExchangeEngine::periodTextChanged, edit1_, &QLineEdit::setText);
+    connect(&engine_, &ExchangeEngine::archiveMeterTextChanged, archiveMeterEdit_, &QLineEdit::setText);
+    connect(&engine_, &ExchangeEngine::periodTextChanged, periodEdit_, &QLineEdit::setText);
     connect(&engine_, &ExchangeEngine::showWindowRequested, this, &ExchangeWindow::showAndRaise);
     connect(&engine_, &ExchangeEngine::closeRequested, this, &ExchangeWindow::closeForGood,
             Qt::QueuedConnection);
@@ -227,9 +227,9 @@ void ExchangeWindow::start()
     engine_.start();
     if (!listening)
         engine_.logLine(QStringLiteral("Окно программы обмена не зарегистрировано: сообщения не принимаются"));
-    panel2Height_ = panel2_->sizeHint().height();
-    edit1_->setText(engine_.periodText());
-    edit2_->setText(QString::number(engine_.settings().AnswerCycles));
+    settingsPanelHeight_ = settingsPanel_->sizeHint().height();
+    periodEdit_->setText(engine_.periodText());
+    answerCyclesEdit_->setText(QString::number(engine_.settings().AnswerCycles));
 }
 
 void ExchangeWindow::rebuildTree()
@@ -256,31 +256,31 @@ void ExchangeWindow::updateTreeNode(int index)
 
 void ExchangeWindow::appendLog(const QString &line)
 {
-    memo1_->appendLine(line);
+    logView_->appendLine(line);
 }
 
 void ExchangeWindow::dropFirstLogLine()
 {
-    memo1_->dropFirstLine();
+    logView_->dropFirstLine();
 }
 
 void ExchangeWindow::showRunning(bool running)
 {
     statusIcon_->setPixmap(statusImage(running));
     const QString text = running ? QStringLiteral("Стоп!") : QStringLiteral("Старт!");
-    start_->setText(text);
-    start_->setToolTip(text);
-    n1_->setText(text);
+    startAction_->setText(text);
+    startAction_->setToolTip(text);
+    startMenuItem_->setText(text);
     showControlStates();
 }
 
 void ExchangeWindow::showControlStates()
 {
-    start_->setEnabled(engine_.startEnabled());
-    n1_->setEnabled(engine_.startEnabled());
-    panel2_->setEnabled(engine_.settingsEnabled());
+    startAction_->setEnabled(engine_.startEnabled());
+    startMenuItem_->setEnabled(engine_.startEnabled());
+    settingsPanel_->setEnabled(engine_.settingsEnabled());
     // The mode may change only while nothing holds the link.
-    comboBox3_->setEnabled(engine_.settingsEnabled() && engine_.startEnabled());
+    modeBox_->setEnabled(engine_.settingsEnabled() && engine_.startEnabled());
 }
 
 void ExchangeWindow::showTrayState(int state)
@@ -293,34 +293,29 @@ void ExchangeWindow::showTrayState(int state)
 
 void ExchangeWindow::showMode(int index)
 {
-    comboBox3_->setCurrentIndex(index);
+    modeBox_->setCurrentIndex(index);
     const bool archive = index == ModeArchive;
-    edit14Action_->setVisible(archive);
-    label5Action_->setVisible(archive);
+    archiveMeterEditItem_->setVisible(archive);
+    archiveMeterLabelItem_->setVisible(archive);
 }
 
-void ExchangeWindow::OptionsExecute()
+void ExchangeWindow::showOrHideSettings()
 {
     // The action toggled its own check mark before this runs.
-    if (options_->isChecked()) {
-        splitter2_->setSizes({splitter2_->height() - panel2Height_, panel2Height_});
+    if (settingsAction_->isChecked()) {
+        treeAndSettings_->setSizes({treeAndSettings_->height() - settingsPanelHeight_, settingsPanelHeight_});
     } else {
-        panel2Height_ = panel2_->height() > 0 ? panel2_->height() : panel2Height_;
-        splitter2_->setSizes({splitter2_->height(), 0});
+        settingsPanelHeight_ = settingsPanel_->height() > 0 ? settingsPanel_->height() : settingsPanelHeight_;
+        treeAndSettings_->setSizes({treeAndSettings_->height(), 0});
     }
 }
 
-void ExchangeWindow::HelpExecute()
+void ExchangeWindow::showAbout()
 {
     // Shown without a nested event loop: a read running under it goes on meanwhile.
     auto *box = new AboutBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-void ExchangeWindow::N7Click()
-{
-    showAndRaise();
 }
 
 void ExchangeWindow::showAndRaise()
@@ -336,7 +331,7 @@ void ExchangeWindow::hideToTray()
         hide();
 }
 
-void ExchangeWindow::ExitExecute()
+void ExchangeWindow::askAndExit()
 {
     const Prompter::Answer a = prompter().message(
         QStringLiteral("Программа обмена"),

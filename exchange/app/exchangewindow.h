@@ -38,10 +38,6 @@ public:
     bool hidesToTray() const { return hidesToTray_; }
     void setHidesToTray(bool hides) { hidesToTray_ = hides; }
 
-    void ExitExecute();
-    void OptionsExecute();
-    void HelpExecute();
-    void N7Click();
     // The close steps, then the program ends.
     void closeForGood();
 
@@ -50,6 +46,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // "Выход": asks; Yes closes (after the running work stops), No hides to the tray.
+    void askAndExit();
+    // "Настройки": the settings panel under the tree is shown or folded away.
+    void showOrHideSettings();
+    void showAbout();
     void buildActions();
     void buildWidgets();
     void buildStatusBar();
@@ -71,29 +72,29 @@ private:
     UserInputInWaits userInput_;
     ExchangeEngine engine_;
     std::unique_ptr<winmsg::Endpoint> endpoint_;
-    QAction *start_ = nullptr;
-    QAction *options_ = nullptr;
-    QAction *exit_ = nullptr;
-    QAction *help_ = nullptr;
-    QAction *n1_ = nullptr;
+    QAction *startAction_ = nullptr;
+    QAction *settingsAction_ = nullptr;
+    QAction *exitAction_ = nullptr;
+    QAction *aboutAction_ = nullptr;
+    QAction *startMenuItem_ = nullptr;
     QTreeWidget *tree_ = nullptr;
-    QWidget *panel2_ = nullptr;
-    QSplitter *splitter2_ = nullptr;
-    QLineEdit *edit1_ = nullptr;
-    QLineEdit *edit2_ = nullptr;
-    QCheckBox *chkbDebug_ = nullptr;
-    QComboBox *comboBox3_ = nullptr;
-    QLineEdit *edit14_ = nullptr;
-    QAction *edit14Action_ = nullptr;
-    QAction *label5Action_ = nullptr;
-    LogMemoView *memo1_ = nullptr;
+    QWidget *settingsPanel_ = nullptr;
+    QSplitter *treeAndSettings_ = nullptr;
+    QLineEdit *periodEdit_ = nullptr;
+    QLineEdit *answerCyclesEdit_ = nullptr;
+    QCheckBox *debugBox_ = nullptr;
+    QComboBox *modeBox_ = nullptr;
+    QLineEdit *archiveMeterEdit_ = nullptr;
+    QAction *archiveMeterEditItem_ = nullptr;
+    QAction *archiveMeterLabelItem_ = nullptr;
+    LogMemoView *logView_ = nullptr;
     QLabel *statusIcon_ = nullptr;
     QLabel *statusPanel1_ = nullptr;
     QLabel *statusPanel2_ = nullptr;
     QSystemTrayIcon *tray_ = nullptr;
-    QMenu *popupMenu1_ = nullptr;
+    QMenu *trayMenu_ = nullptr;
     QList<QTreeWidgetItem *> treeItems_;
-    int panel2Height_ = 0;
+    int settingsPanelHeight_ = 0;
     bool hidesToTray_ = false;
     bool closing_ = false;
 };

@@ -71,7 +71,7 @@ QVector<ImpulseHead> DravelImpulseInputs::readHeads()
     return heads;
 }
 
-void DravelImpulseInputs::Control_Inputs()
+void DravelImpulseInputs::controlImpulseInputs()
 {
     MeterLink &link = ctx_.link();
     const quint32 savedNumber = link.CurrentMeterNumber;

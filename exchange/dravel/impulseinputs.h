@@ -1,5 +1,5 @@
 #pragma once
-// Control_Inputs: asks every watched impulse-input head of "Список_ИБ" for its input
+// controlImpulseInputs: asks every watched impulse-input head of "Список_ИБ" for its input
 // state and writes it into the head's `Значение`: a computing unit (ВУ) head gives the
 // state of its two inputs (0..3), a measuring block (ИБ) head 1 or 0, and a head that
 // does not answer -1. The polling cycle runs it before each row it polls.
@@ -34,7 +34,7 @@ class DravelImpulseInputs : public ImpulseInputControl {
 public:
     DravelImpulseInputs(ExchangeContext &ctx, DravelSession &session);
 
-    void Control_Inputs() override;
+    void controlImpulseInputs() override;
 
 private:
     enum class Walk { Next, End };

@@ -28,7 +28,7 @@ public:
     // program's lock: made now, kept under `key` and made once the lock ends (a later
     // write of the same key replaces it), or refused with *error (databasewrites.h).
     virtual WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) = 0;
-    // Timer1 enabled: every poll routine checks it before each request (off: result 3).
+    // The poll timer enabled: every poll routine checks it before each request (off: result 3).
     virtual bool pollingEnabled() const = 0;
     // Posts to the workstation's window; lost without error when it is missing.
     virtual void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) = 0;
@@ -62,15 +62,18 @@ public:
 class ServiceCommands {
 public:
     virtual ~ServiceCommands() = default;
-    virtual bool Find_ComPorts() = 0;
-    // Posts its own WM_METER_SEARCH replies; true when a meter answered.
-    virtual bool Check_Link() = 0;
-    virtual bool Read_ListVU() = 0;
+    // Looks for the serial ports that open; false when there is none.
+    virtual bool findComPorts() = 0;
+    // Asks on every port and speed for a meter; posts its own WM_METER_SEARCH
+    // replies; true when a meter answered.
+    virtual bool findMeterOnPorts() = 0;
+    // Reads the list of units a data collector polls; true when it was read.
+    virtual bool listCollectorUnits() = 0;
     virtual int unitCount() const = 0;
     // Address of unit k (1-based) of the last list; only asked for 1 <= k <= unitCount().
     virtual qint64 unitAddress(int k) const = 0;
-    virtual int Clear_FlashUS2() = 0;          // 0 cleared, 1 failed, 2 stopped
-    virtual int Clear_MeterArhiv(qint32 number) = 0;
+    virtual int clearCollectorFlash() = 0; // 0 cleared, 1 failed, 2 stopped
+    virtual int deleteMeterArchive(qint32 number) = 0;
     // COM port of the collector found by the last list read, 0 when none.
     virtual int collectorPort() const { return 0; }
     virtual void freeUnitList() {}
@@ -80,11 +83,11 @@ public:
 class ImpulseInputControl {
 public:
     virtual ~ImpulseInputControl() = default;
-    virtual void Control_Inputs() = 0;
+    virtual void controlImpulseInputs() = 0;
 };
 
 // The regional export's row loop. The engine runs the tick's frame around it:
-// the guard, the requery and cache check, holding Timer1 back, and everything
+// the guard, the requery and cache check, holding the poll timer back, and everything
 // that follows the loop.
 class RegionalExport {
 public:

@@ -57,11 +57,11 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
       writes_([this] { return database(); }, [this](const QString &line) { logLine(line); })
 {
     connectionName_ = QStringLiteral("divivororur-%1").arg(++connectionCounter);
-    timer1_.setSingleShot(false);
-    timer1_.setInterval(10000);
-    timer3_.setInterval(60000);
-    connect(&timer1_, &QTimer::timeout, this, &ExchangeEngine::Timer1Timer);
-    connect(&timer3_, &QTimer::timeout, this, &ExchangeEngine::Timer3Timer);
+    pollTimer_.setSingleShot(false);
+    pollTimer_.setInterval(10000);
+    exportTimer_.setInterval(60000);
+    connect(&pollTimer_, &QTimer::timeout, this, &ExchangeEngine::runPollingCycle);
+    connect(&exportTimer_, &QTimer::timeout, this, &ExchangeEngine::runExportTick);
     pauseOwnerTimer_.setInterval(PauseOwnerCheckMs);
     connect(&pauseOwnerTimer_, &QTimer::timeout, this, &ExchangeEngine::checkPauseOwner);
     link_.pollingEnabled = [this] { return pollingEnabled(); };
@@ -75,8 +75,8 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
 
 ExchangeEngine::~ExchangeEngine()
 {
-    timer1_.stop();
-    timer3_.stop();
+    pollTimer_.stop();
+    exportTimer_.stop();
     writes_.writeKeptBeforeClose();
     traceFile_.close();
     dispatcherdb::close(connectionName_);
@@ -152,9 +152,9 @@ void ExchangeEngine::start()
     periodText_ = QString::number(settings_.Period);
     openDatabase();
     loadObjects();
-    timer3_.start();
-    ComboBox3Change(ModeExchange);
-    StartExecute();
+    exportTimer_.start();
+    setMode(ModeExchange);
+    startOrStop();
     postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkStarted);
 }
 
@@ -183,7 +183,7 @@ void ExchangeEngine::openDatabase()
     setStatusText(1, text);
 }
 
-void ExchangeEngine::Requery_Tables()
+void ExchangeEngine::requeryTables()
 {
     if (!databaseOpen_) {
         dispatcherdb::close(connectionName_);
@@ -209,7 +209,7 @@ void ExchangeEngine::checkObjectCache()
         loadObjects();
 }
 
-void ExchangeEngine::Show_PollResult(const ObjectRow &row, int result)
+void ExchangeEngine::showPollResult(const ObjectRow &row, int result)
 {
     for (int index : cache_.showPollResult(row, result))
         Q_EMIT treeNodeChanged(index);
@@ -225,9 +225,9 @@ void ExchangeEngine::shutdown()
     if (services_)
         services_->freeUnitList();
     if (flags_.ExchangeRunning)
-        StartExecute();
-    timer1_.stop();
-    timer3_.stop();
+        startOrStop();
+    pollTimer_.stop();
+    exportTimer_.stop();
     writes_.writeKeptBeforeClose();
     cache_.clear();
 }
@@ -273,7 +273,7 @@ void ExchangeEngine::showMessage(const QString &text)
                        Prompter::OkOnly);
 }
 
-void ExchangeEngine::Edit1Change(const QString &text)
+void ExchangeEngine::applyPeriodText(const QString &text)
 {
     periodText_ = text;
     if (text.isEmpty())
@@ -286,7 +286,7 @@ void ExchangeEngine::Edit1Change(const QString &text)
         showMessage(QStringLiteral("Error change 't_period'"));
 }
 
-void ExchangeEngine::Edit2Change(const QString &text)
+void ExchangeEngine::applyAnswerCyclesText(const QString &text)
 {
     if (text.isEmpty())
         return;

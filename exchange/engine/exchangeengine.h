@@ -1,8 +1,8 @@
 #pragma once
 // The exchange program's engine: the object cache and tree, the Start action, the
-// polling cycle on Timer1, the export tick frame on Timer3, and the handlers of the
-// window messages. It holds no widget; the window shows its state through the
-// signals below and forwards the operator's actions to it.
+// polling cycle on the poll timer, the export tick frame on the export timer, and the
+// handlers of the window messages. It holds no widget; the window shows its state
+// through the signals below and forwards the operator's actions to it.
 #include "exchange/engine/exchangecontext.h"
 #include "exchange/engine/exchangesettings.h"
 #include "exchange/engine/logmemo.h"
@@ -52,7 +52,7 @@ public:
 
     // --- Life cycle ---
     // Construction steps of the main window: settings, trace file, database, cache and
-    // tree, polling on, WM_LINK_STATE (0, 1). Timer3 starts ticking.
+    // tree, polling on, WM_LINK_STATE (0, 1). The export timer starts ticking.
     void start();
     // The close steps (FormClose); runs once.
     void shutdown();
@@ -65,15 +65,17 @@ public:
     QSqlDatabase database() override;
     WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) override;
     const DatabaseWrites &databaseWrites() const { return writes_; }
-    bool pollingEnabled() const override { return timer1_.isActive(); }
+    bool pollingEnabled() const override { return pollTimer_.isActive(); }
     void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) override;
     void setStatusText(int panel, const QString &text) override;
     QString statusText(int panel) const override;
     QString archiveFolder() const override { return archiveFolder_; }
     void showWindow() override { Q_EMIT showWindowRequested(); }
 
-    // --- Actions and handlers with their documented names ---
-    void StartExecute();
+    // --- The operator's actions, the timers and the window messages ---
+    // The Start action: stops what runs; otherwise starts polling, or in archive mode
+    // reads the chosen meter's archive.
+    void startOrStop();
     // The operator's Start, which may come inside a pumped wait of running work: it
     // stops what runs, but starts nothing while other work holds the link (Start is
     // shown disabled then).
@@ -82,31 +84,45 @@ public:
     // what runs is stopped, and the window closes once no read is left running.
     void requestQuit();
     bool linkInUse() const { return flags_.linkInUse(); }
-    void Timer1Timer();
-    void Timer3Timer();
-    void ComboBox3Change(int index);
+    // The poll timer's tick (Timer1): one polling cycle over the object list.
+    void runPollingCycle();
+    // The export timer's tick (Timer3): the frame of one regional export pass.
+    void runExportTick();
+    // The mode box: ModeExchange or ModeArchive.
+    void setMode(int index);
     // The tree node the operator clicked: the meter (and family) of the next archive read.
     void selectArchiveMeter(int selectedNode);
-    void Edit1Change(const QString &text);
-    void Edit2Change(const QString &text);
+    // The period box as typed (seconds between cycles) and the answer box (cycles
+    // to wait for an answer): a whole number is taken, anything else is reported.
+    void applyPeriodText(const QString &text);
+    void applyAnswerCyclesText(const QString &text);
     // The debug box: unchecked 0, checked 1, partly checked 3 (the log's DebugBits).
     void setDebugLevel(Qt::CheckState state);
 
     // Window messages: `handleMessage` runs sent messages at once and queues posted
     // ones (they then run from the event loop, also inside a pumped wait);
-    // `dispatchMessage` runs any of them at once.
+    // `dispatchMessage` runs any of them at once, through the handler of its message.
     qint64 handleMessage(const winmsg::Message &m);
     qint64 dispatchMessage(const winmsg::Message &m);
-    void OnMyMess1(qint64 wParam, qint64 lParam);
-    void OnMyMess3(qint64 wParam, qint64 lParam);
-    void OnMyMess5(qint64 wParam, qint64 lParam);
-    void OnMyMess6(qint64 wParam, qint64 lParam);
-    void OnMyMess10(qint64 wParam, qint64 lParam);
-    void OnMyMess12(qint64 wParam, qint64 lParam);
-    void OnWMCopyData(const QByteArray &data);
+    // WM_EXCHANGE_PAUSE: lParam PausePolling or ResumePolling.
+    void pauseOrResumePolling(qint64 wParam, qint64 lParam);
+    // WM_ARCHIVE_READ: an archive read of meter lParam, or one of the commands coded
+    // in wParam (quit, Start, priority polling).
+    void answerArchiveRequest(qint64 wParam, qint64 lParam);
+    // WM_METER_SEARCH: the search over every port for a meter that answers.
+    void searchMeter(qint64 wParam, qint64 lParam);
+    // WM_COLLECTOR: collector command wParam with its argument lParam.
+    void runCollectorCommand(qint64 wParam, qint64 lParam);
+    // WM_RVL_LIST: the next Dravel poll asks its adapter for the РВ-Л list.
+    void noteRvlListRequest(qint64 wParam, qint64 lParam);
+    // WM_ARCHIVE_DATES: the period of the next archive read.
+    void setArchivePeriod(qint64 wParam, qint64 lParam);
+    // WM_COPYDATA: the login and password of the regional system.
+    void takeVisCredentials(const QByteArray &data);
 
     // --- Operations the export and the readers share with the cycle ---
-    void Requery_Tables();
+    // Reads the object list again (reopens a database that failed to open).
+    void requeryTables();
     // Rebuilds the cache and tree when the object list changed.
     void checkObjectCache();
     // Sets CurrentLink and the port, modem call or network peer up for one row.
@@ -115,10 +131,15 @@ public:
     // Resets the per-poll state of every family and polls the row; -1 when its
     // device type is not one of the polled families.
     int pollRow(const ObjectRow &row);
-    void Show_PollResult(const ObjectRow &row, int result);
-    bool Find_MeterLink(qint32 number, int family);
-    QString Find_Phone(qint32 number, int family) const;
-    void Read_Arhiv(qint32 number, int request);
+    // The tree icons of the row's nodes after its poll.
+    void showPollResult(const ObjectRow &row, int result);
+    // CurrentLink becomes the link of the meter's first row; true when the list has
+    // no such meter (the link stays then).
+    bool useLinkOfMeter(qint32 number, int family);
+    QString phoneOf(qint32 number, int family) const;
+    // One archive read: the modem call when the link has one, the family's reader,
+    // the hang-up.
+    void readMeterArchive(qint32 number, int request);
 
     // --- State for the window and the tests ---
     const ExchangeSettings &settings() const { return settings_; }
@@ -127,8 +148,8 @@ public:
     const ObjectTable &objectTable() const { return table_; }
     const ObjectCache &objectCache() const { return cache_; }
     const LogMemo &logMemo() const { return memo_; }
-    QTimer &timer1() { return timer1_; }
-    QTimer &timer3() { return timer3_; }
+    QTimer &pollTimer() { return pollTimer_; }
+    QTimer &exportTimer() { return exportTimer_; }
     int trayState() const { return trayState_; }
     int mode() const { return flags_.ArchiveMode ? ModeArchive : ModeExchange; }
     QString periodText() const { return periodText_; }
@@ -182,8 +203,21 @@ private:
     void startPolling();
     void stopRunning();
     void runArchiveRead();
+    // One pass over the object list; in priority mode, passes that alternate the
+    // priority meter with the other meters for as long as the mode lasts.
+    void pollingPasses();
     void pollingPass(const QVector<ObjectRow> &rows, bool prioritySnapshot);
     void cycleEnd();
+    // The ports whose closing a stop during work put off are closed now.
+    void closePortsIfPending();
+    // The poll timer as an export tick found it; it is held back during the tick.
+    struct HeldPollTimer {
+        int interval = 0;
+        bool wasEnabled = false;
+        bool wasRunning = false;
+    };
+    HeldPollTimer holdPollTimerBack();
+    void givePollTimerBack(const HeldPollTimer &held);
     void runPendingArchiveRequest();
     // A pause asked by another program lasts while that program runs: its process is
     // looked at every PauseOwnerCheckMs, and once it has ended, however it ended, the
@@ -192,9 +226,23 @@ private:
     void checkPauseOwner();
     RequestSetup requestSetupFor(qint64 wParam, qint64 lParam) const;
     void applyRequestSetup(const RequestSetup &setup);
+    // The commands that come as archive requests (quit, Start, priority polling):
+    // true when the request was one of them and has been run.
+    bool runArchiveRequestCommand(qint64 wParam, qint64 lParam);
+    // The read of a request that found the link free, its result posted, and polling
+    // on again when the request had stopped it or a service command had set the link.
+    void runRequestedArchiveRead();
     bool serviceBusy() const;
+    // Busy: replies (msg, busyReply, SearchBusy) and returns false. Otherwise pauses
+    // polling and marks the service command running.
+    bool takeServiceCommand(quint32 msg, qint64 busyReply);
     void beginServiceCommand();
     bool endServiceCommand();
+    // Finds the collector's port and reads its unit list; true when it was read (the
+    // collector's link then stays set and polling stays paused), the count posted.
+    bool readCollectorUnitList();
+    // Address of unit `unit` (1-based) of the last list, -1 when there is none.
+    qint64 collectorUnitAddress(qint64 unit) const;
     void showMessage(const QString &text);
     FamilyPoller *pollerFor(int family) const;
 
@@ -207,8 +255,8 @@ private:
     ObjectCache cache_;
     LogMemo memo_;
     TraceFile traceFile_;
-    QTimer timer1_;
-    QTimer timer3_;
+    QTimer pollTimer_;
+    QTimer exportTimer_;
     QTimer pauseOwnerTimer_;
     ProcessIdentity pauseOwner_;
     Poster poster_;

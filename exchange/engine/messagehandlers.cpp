@@ -24,33 +24,33 @@ qint64 ExchangeEngine::dispatchMessage(const winmsg::Message &m)
     if (shutDown_)
         return 0;
     switch (m.msg) {
-    case winmsg::WM_COPYDATA: OnWMCopyData(m.data); break;
+    case winmsg::WM_COPYDATA: takeVisCredentials(m.data); break;
     case winmsg::WM_CLOSE: Q_EMIT closeRequested(); break;
     case WM_EXCHANGE_PAUSE: {
         const bool wasPaused = flags_.PausedByMessage;
-        OnMyMess1(m.wParam, m.lParam);
+        pauseOrResumePolling(m.wParam, m.lParam);
         if (!wasPaused && flags_.PausedByMessage)
             watchPauseOwner(m.senderPid);
         break;
     }
-    case WM_ARCHIVE_READ: OnMyMess3(m.wParam, m.lParam); break;
-    case WM_METER_SEARCH: OnMyMess5(m.wParam, m.lParam); break;
-    case WM_COLLECTOR: OnMyMess6(m.wParam, m.lParam); break;
-    case WM_RVL_LIST: OnMyMess10(m.wParam, m.lParam); break;
-    case WM_ARCHIVE_DATES: OnMyMess12(m.wParam, m.lParam); break;
+    case WM_ARCHIVE_READ: answerArchiveRequest(m.wParam, m.lParam); break;
+    case WM_METER_SEARCH: searchMeter(m.wParam, m.lParam); break;
+    case WM_COLLECTOR: runCollectorCommand(m.wParam, m.lParam); break;
+    case WM_RVL_LIST: noteRvlListRequest(m.wParam, m.lParam); break;
+    case WM_ARCHIVE_DATES: setArchivePeriod(m.wParam, m.lParam); break;
     default: break;
     }
     refreshStartEnabled();
     return 0;
 }
 
-void ExchangeEngine::OnMyMess1(qint64 /*wParam*/, qint64 lParam)
+void ExchangeEngine::pauseOrResumePolling(qint64 /*wParam*/, qint64 lParam)
 {
     if (lParam == PausePolling && pollingEnabled()) {
-        StartExecute();
+        startOrStop();
         flags_.PausedByMessage = true;
     } else if (lParam == ResumePolling && !pollingEnabled() && flags_.PausedByMessage) {
-        StartExecute();
+        startOrStop();
         flags_.PausedByMessage = false;
     }
 }
@@ -79,7 +79,7 @@ void ExchangeEngine::checkPauseOwner()
         return;
     }
     logLine(ended + QStringLiteral(": обмен возобновлен"));
-    OnMyMess1(0, ResumePolling);
+    pauseOrResumePolling(0, ResumePolling);
 }
 
 ExchangeEngine::RequestSetup ExchangeEngine::requestSetupFor(qint64 wParam, qint64 lParam) const
@@ -122,7 +122,7 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
         archiveFolder_ = setup.folder;
 }
 
-void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
+void ExchangeEngine::answerArchiveRequest(qint64 wParam, qint64 lParam)
 {
     const RequestSetup setup = requestSetupFor(wParam, lParam);
     // While a cycle, an export tick or a read uses the link, the request's set-up
@@ -131,18 +131,8 @@ void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
         || flags_.archiveReadRunning();
     if (!linkInUse)
         applyRequestSetup(setup);
-
-    switch (classifyArchiveRead(wParam, lParam)) {
-    case ArchiveReadKind::Quit: requestQuit(); return;
-    case ArchiveReadKind::PressStart: StartExecute(); return;
-    case ArchiveReadKind::EndPriority: flags_.PriorityMode = false; return;
-    case ArchiveReadKind::PriorityOn:
-        flags_.PriorityMode = true;
-        flags_.PriorityMeter = static_cast<qint32>(lParam);
+    if (runArchiveRequestCommand(wParam, lParam))
         return;
-    case ArchiveReadKind::Nothing: return;
-    case ArchiveReadKind::Request: break;
-    }
 
     if (flags_.ArchiveMode)
         return;
@@ -150,9 +140,9 @@ void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
         link_.modem().HangUp_Modem();
     if (flags_.ExchangeRunning) {
         flags_.ResumePolling = true;
-        StartExecute();
+        startOrStop();
     }
-    ComboBox3Change(ModeArchive);
+    setMode(ModeArchive);
     setArchiveMeterText(QString::number(lParam));
     flags_.ArchiveRequest = archiveRequestByte(wParam & ArchiveRequestBits::CommandMask);
     flags_.ArchivePending = true;
@@ -161,13 +151,34 @@ void ExchangeEngine::OnMyMess3(qint64 wParam, qint64 lParam)
             pendingSetup_ = setup;
         return; // the cycle's end runs the read
     }
-    StartExecute();
+    runRequestedArchiveRead();
+}
+
+bool ExchangeEngine::runArchiveRequestCommand(qint64 wParam, qint64 lParam)
+{
+    switch (classifyArchiveRead(wParam, lParam)) {
+    case ArchiveReadKind::Quit: requestQuit(); return true;
+    case ArchiveReadKind::PressStart: startOrStop(); return true;
+    case ArchiveReadKind::EndPriority: flags_.PriorityMode = false; return true;
+    case ArchiveReadKind::PriorityOn:
+        flags_.PriorityMode = true;
+        flags_.PriorityMeter = static_cast<qint32>(lParam);
+        return true;
+    case ArchiveReadKind::Nothing: return true;
+    case ArchiveReadKind::Request: break;
+    }
+    return false;
+}
+
+void ExchangeEngine::runRequestedArchiveRead()
+{
+    startOrStop();
     flags_.ArchivePending = false;
     postToWorkstation(WM_ARCHIVE_READ, flags_.ArchiveResult, SectionFinal);
     if (!flags_.QuitRequested && (flags_.ResumePolling || flags_.LinkPreset)) {
         flags_.LinkPreset = false;
-        ComboBox3Change(ModeExchange);
-        StartExecute();
+        setMode(ModeExchange);
+        startOrStop();
         flags_.ResumePolling = false;
     }
 }
@@ -180,7 +191,7 @@ void ExchangeEngine::requestQuit()
         link_.modem().HangUp_Modem();
     link_.AnswerArrived = true;
     if (flags_.ExchangeRunning)
-        StartExecute();
+        startOrStop();
     if (!flags_.archiveReadRunning())
         Q_EMIT closeRequested();
 }
@@ -191,12 +202,12 @@ void ExchangeEngine::runPendingArchiveRequest()
         applyRequestSetup(*pendingSetup_);
         pendingSetup_.reset();
     }
-    StartExecute();
+    startOrStop();
     flags_.ArchivePending = false;
     postToWorkstation(WM_ARCHIVE_READ, flags_.ArchiveResult, SectionFinal);
     if (!flags_.QuitRequested && flags_.ResumePolling) {
-        ComboBox3Change(ModeExchange);
-        StartExecute();
+        setMode(ModeExchange);
+        startOrStop();
         flags_.ResumePolling = false;
     }
 }
@@ -213,7 +224,7 @@ void ExchangeEngine::beginServiceCommand()
     if (pollingEnabled()) {
         if (link_.CurrentLink.ComPort == 0)
             link_.AnswerArrived = true;
-        StartExecute();
+        startOrStop();
         flags_.ResumeAfterService = true;
     }
 }
@@ -223,26 +234,33 @@ bool ExchangeEngine::endServiceCommand()
     flags_.ServiceRunning = false;
     if (!flags_.ResumeAfterService)
         return false;
-    StartExecute();
+    startOrStop();
     flags_.ResumeAfterService = false;
     return true;
 }
 
-void ExchangeEngine::OnMyMess5(qint64, qint64)
+bool ExchangeEngine::takeServiceCommand(quint32 msg, qint64 busyReply)
 {
     if (serviceBusy()) {
-        postToWorkstation(WM_METER_SEARCH, SearchFailed, SearchBusy);
-        return;
+        postToWorkstation(msg, busyReply, SearchBusy);
+        return false;
     }
     beginServiceCommand();
     if (flags_.CycleGuard != 0) {
-        postToWorkstation(WM_METER_SEARCH, SearchFailed, SearchBusy);
-        return;
+        postToWorkstation(msg, busyReply, SearchBusy);
+        return false;
     }
     flags_.ServiceRunning = true;
     refreshStartEnabled();
-    if (services_ && services_->Find_ComPorts()) {
-        flags_.LinkPreset = services_->Check_Link();
+    return true;
+}
+
+void ExchangeEngine::searchMeter(qint64, qint64)
+{
+    if (!takeServiceCommand(WM_METER_SEARCH, SearchFailed))
+        return;
+    if (services_ && services_->findComPorts()) {
+        flags_.LinkPreset = services_->findMeterOnPorts();
         if (flags_.LinkPreset) {
             flags_.ServiceRunning = false;
             return; // its link settings stay for a following archive request
@@ -253,50 +271,50 @@ void ExchangeEngine::OnMyMess5(qint64, qint64)
     endServiceCommand();
 }
 
-void ExchangeEngine::OnMyMess6(qint64 wParam, qint64 lParam)
+bool ExchangeEngine::readCollectorUnitList()
 {
-    if (serviceBusy()) {
-        postToWorkstation(WM_COLLECTOR, ReplyBusy, SearchBusy);
-        return;
+    if (services_ && services_->findComPorts()) {
+        flags_.LinkPreset = services_->listCollectorUnits();
+        if (flags_.LinkPreset) {
+            flags_.ServiceRunning = false;
+            postToWorkstation(WM_COLLECTOR, ReplyUnitCount, services_->unitCount());
+            return true;
+        }
     }
-    beginServiceCommand();
-    if (flags_.CycleGuard != 0) {
-        postToWorkstation(WM_COLLECTOR, ReplyBusy, SearchBusy);
+    postToWorkstation(WM_COLLECTOR, ReplyUnitCount, -1);
+    return false;
+}
+
+qint64 ExchangeEngine::collectorUnitAddress(qint64 unit) const
+{
+    const int count = services_ ? services_->unitCount() : 0;
+    return unit >= 1 && unit <= count ? services_->unitAddress(static_cast<int>(unit)) : -1;
+}
+
+void ExchangeEngine::runCollectorCommand(qint64 wParam, qint64 lParam)
+{
+    if (!takeServiceCommand(WM_COLLECTOR, ReplyBusy))
         return;
-    }
-    flags_.ServiceRunning = true;
-    refreshStartEnabled();
     switch (wParam) {
     case CollectorReadList:
-        if (services_ && services_->Find_ComPorts()) {
-            flags_.LinkPreset = services_->Read_ListVU();
-            if (flags_.LinkPreset) {
-                flags_.ServiceRunning = false;
-                postToWorkstation(WM_COLLECTOR, ReplyUnitCount, services_->unitCount());
-                return;
-            }
-        }
-        postToWorkstation(WM_COLLECTOR, ReplyUnitCount, -1);
+        if (readCollectorUnitList())
+            return; // the collector's link stays set for its archive read
         break;
     case CollectorOwnNumber:
         flags_.ServiceRunning = false;
         postToWorkstation(WM_COLLECTOR, ReplyOwnNumber, link_.CurrentMeterNumber);
         return;
-    case CollectorUnitAddress: {
+    case CollectorUnitAddress:
         flags_.ServiceRunning = false;
-        const int count = services_ ? services_->unitCount() : 0;
-        const qint64 address =
-            lParam >= 1 && lParam <= count ? services_->unitAddress(static_cast<int>(lParam)) : -1;
-        postToWorkstation(WM_COLLECTOR, ReplyUnitAddress, address);
+        postToWorkstation(WM_COLLECTOR, ReplyUnitAddress, collectorUnitAddress(lParam));
         return;
-    }
     case CollectorDeleteMeter: {
-        const int r = services_ ? services_->Clear_MeterArhiv(static_cast<qint32>(lParam)) : 1;
+        const int r = services_ ? services_->deleteMeterArchive(static_cast<qint32>(lParam)) : 1;
         postToWorkstation(WM_COLLECTOR, ReplyMeterDeleted, r == 0 ? 0 : -1);
         break;
     }
     case CollectorClearFlash: {
-        const int r = services_ ? services_->Clear_FlashUS2() : 1;
+        const int r = services_ ? services_->clearCollectorFlash() : 1;
         postToWorkstation(WM_COLLECTOR, ReplyFlashCleared, r == 0 ? 0 : -1);
         break;
     }
@@ -307,18 +325,18 @@ void ExchangeEngine::OnMyMess6(qint64 wParam, qint64 lParam)
     endServiceCommand();
 }
 
-void ExchangeEngine::OnMyMess10(qint64 wParam, qint64 lParam)
+void ExchangeEngine::noteRvlListRequest(qint64 wParam, qint64 lParam)
 {
     if (wParam == 0 && lParam == 0)
         flags_.RvlListRequested = true;
 }
 
-void ExchangeEngine::OnMyMess12(qint64 wParam, qint64 lParam)
+void ExchangeEngine::setArchivePeriod(qint64 wParam, qint64 lParam)
 {
     flags_.ArchivePeriod = ArchivePeriod::decode(wParam, lParam);
 }
 
-void ExchangeEngine::OnWMCopyData(const QByteArray &data)
+void ExchangeEngine::takeVisCredentials(const QByteArray &data)
 {
     const VisCredentials c = VisCredentials::parse(data);
     if (c.hasLogin)

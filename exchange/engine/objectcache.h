@@ -80,7 +80,7 @@ public:
     // the cache once every row has been compared.
     bool differs(const QVector<ObjectRow> &rows, const std::function<bool()> &keepWalking) const;
 
-    // Show_PollResult: icons of the row's meter node and heat-system node. Returns
+    // The icons of the row's meter node and heat-system node. Returns
     // the indexes of the nodes changed (none, one or two).
     QVector<int> showPollResult(const ObjectRow &row, int result);
 

@@ -21,9 +21,9 @@ public:
     // The rows of one meter, in table order (the fast-monitoring filter).
     QVector<ObjectRow> rowsOfMeter(qint32 number) const;
 
-    // Find_MeterLink: the first row of that meter and family; nullptr when none.
+    // The first row of that meter and family; nullptr when none.
     const ObjectRow *findMeter(qint32 number, int family) const;
-    // Find_Phone: Telephon of that row, "" when none.
+    // Telephon of that row, "" when none.
     QString findPhone(qint32 number, int family) const;
 
 private:

@@ -1,4 +1,5 @@
-// The polling cycle on Timer1 and the frame of the regional export tick on Timer3.
+// The polling cycle on the poll timer and the frame of the regional export tick on
+// the export timer.
 #include "exchange/engine/exchangeengine.h"
 
 #include "exchange/link/modem.h"
@@ -6,10 +7,39 @@
 namespace exchange {
 
 namespace {
-constexpr int HeldBackInterval = 6000000; // Timer1 during an export tick
-}
+constexpr int HeldBackInterval = 6000000; // the poll timer during an export tick
 
-void ExchangeEngine::Timer1Timer()
+// The meters of a priority cycle: even passes poll the priority meter, odd passes the
+// next meter of the object list, where the priority meter is skipped once; the cycle
+// ends when the list is through.
+class PriorityPasses {
+public:
+    explicit PriorityPasses(QVector<qint32> meters) : meters_(std::move(meters)) {}
+    // False when the list is through.
+    bool meterOfPass(int pass, qint32 priorityMeter, qint32 *meter)
+    {
+        if (pass % 2 == 0) {
+            *meter = priorityMeter;
+            return true;
+        }
+        if (!skippedPriority_ && next_ < meters_.size() && meters_.at(next_) == priorityMeter) {
+            skippedPriority_ = true;
+            ++next_;
+        }
+        if (next_ >= meters_.size())
+            return false;
+        *meter = meters_.at(next_++);
+        return true;
+    }
+
+private:
+    QVector<qint32> meters_;
+    int next_ = 0;
+    bool skippedPriority_ = false;
+};
+} // namespace
+
+void ExchangeEngine::runPollingCycle()
 {
     // A tick inside the wait of a read, an export tick or a service command must not
     // start a cycle on the link they use.
@@ -20,39 +50,31 @@ void ExchangeEngine::Timer1Timer()
         return;
     }
     flags_.CycleGuard = 1;
-    timer1_.setInterval(settings_.Period * 1000);
-    Requery_Tables();
+    pollTimer_.setInterval(settings_.Period * 1000);
+    requeryTables();
     checkObjectCache();
+    pollingPasses();
+    cycleEnd();
+}
 
+void ExchangeEngine::pollingPasses()
+{
     const bool prioritySnapshot = flags_.PriorityMode;
-    const QVector<qint32> meters = cache_.meterList();
-    int round = 0;
-    int listIndex = 0;
-    bool skippedPriority = false;
-    for (;;) {
+    PriorityPasses priorityPasses(cache_.meterList());
+    for (int pass = 0;; ++pass) {
         QVector<ObjectRow> rows;
         if (prioritySnapshot) {
-            qint32 meter = flags_.PriorityMeter;
-            if (round % 2 == 1) {
-                if (!skippedPriority && listIndex < meters.size()
-                    && meters.at(listIndex) == flags_.PriorityMeter) {
-                    skippedPriority = true;
-                    ++listIndex;
-                }
-                if (listIndex >= meters.size())
-                    break;
-                meter = meters.at(listIndex++);
-            }
+            qint32 meter = 0;
+            if (!priorityPasses.meterOfPass(pass, flags_.PriorityMeter, &meter))
+                break;
             rows = table_.rowsOfMeter(meter);
         } else {
             rows = table_.rows();
         }
         pollingPass(rows, prioritySnapshot);
-        ++round;
         if (!(prioritySnapshot && flags_.PriorityMode && pollingEnabled()))
             break;
     }
-    cycleEnd();
 }
 
 void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySnapshot)
@@ -62,7 +84,7 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
             if (!pollingEnabled() || flags_.PriorityMode != prioritySnapshot)
                 break;
             if (inputs_)
-                inputs_->Control_Inputs();
+                inputs_->controlImpulseInputs();
             if (row.SwitchedOff)
                 continue;
             const LinkSetup setup = setUpRowLink(row);
@@ -75,7 +97,7 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
                 continue;
             if (result == PollStopped)
                 break;
-            Show_PollResult(row, result);
+            showPollResult(row, result);
         }
     } catch (...) {
         // The rest of the pass is dropped; the cycle end still runs.
@@ -121,23 +143,28 @@ void ExchangeEngine::cycleEnd()
 {
     hangUpIfCalling();
     if (flags_.CycleGuard == 2)
-        timer1_.setInterval(1);
+        pollTimer_.setInterval(1);
     flags_.CycleGuard = 0;
     refreshStartEnabled();
     if (!flags_.FirstCycleDone) {
         flags_.FirstCycleDone = true;
         postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkFirstCycleDone);
     }
+    closePortsIfPending();
+    if (flags_.ArchivePending)
+        runPendingArchiveRequest();
+}
+
+void ExchangeEngine::closePortsIfPending()
+{
     if (flags_.ClosePortsPending) {
         closePortsAfterPolling(QStringLiteral("Timer: Close COM-ports"));
         flags_.ClosePortsPending = false;
         refreshStartEnabled();
     }
-    if (flags_.ArchivePending)
-        runPendingArchiveRequest();
 }
 
-void ExchangeEngine::Timer3Timer()
+void ExchangeEngine::runExportTick()
 {
     // The tick must not use the link while another exchange does: skipped then.
     if (!export_ || flags_.ExportRunning || flags_.CycleGuard != 0
@@ -145,13 +172,9 @@ void ExchangeEngine::Timer3Timer()
         return;
     flags_.ExportRunning = true;
     refreshStartEnabled();
-    Requery_Tables();
+    requeryTables();
     checkObjectCache();
-    const int interval = timer1_.interval();
-    const bool wasEnabled = timer1_.isActive();
-    const bool wasRunning = flags_.ExchangeRunning;
-    timer1_.setInterval(HeldBackInterval);
-    timer1_.start();
+    const HeldPollTimer held = holdPollTimerBack();
     const QString status = statusText_[2];
     try {
         export_->exportRows();
@@ -159,25 +182,34 @@ void ExchangeEngine::Timer3Timer()
         // The rows after the failing one are examined at the next tick.
     }
     hangUpIfCalling();
-    if (flags_.ClosePortsPending) {
-        closePortsAfterPolling(QStringLiteral("Timer: Close COM-ports"));
-        flags_.ClosePortsPending = false;
-        refreshStartEnabled();
-    }
-    timer1_.setInterval(interval);
-    // Polling switched on or off during the tick keeps that state.
-    const bool enable = wasRunning == flags_.ExchangeRunning
-        ? wasEnabled
-        : flags_.ExchangeRunning && !flags_.ArchiveMode;
-    if (enable)
-        timer1_.start();
-    else
-        timer1_.stop();
+    closePortsIfPending();
+    givePollTimerBack(held);
     setStatusText(2, status);
     flags_.ExportRunning = false;
     refreshStartEnabled();
     if (flags_.ArchivePending)
         runPendingArchiveRequest();
+}
+
+ExchangeEngine::HeldPollTimer ExchangeEngine::holdPollTimerBack()
+{
+    const HeldPollTimer held{pollTimer_.interval(), pollTimer_.isActive(), flags_.ExchangeRunning};
+    pollTimer_.setInterval(HeldBackInterval);
+    pollTimer_.start();
+    return held;
+}
+
+void ExchangeEngine::givePollTimerBack(const HeldPollTimer &held)
+{
+    pollTimer_.setInterval(held.interval);
+    // Polling switched on or off during the tick keeps that state.
+    const bool enable = held.wasRunning == flags_.ExchangeRunning
+        ? held.wasEnabled
+        : flags_.ExchangeRunning && !flags_.ArchiveMode;
+    if (enable)
+        pollTimer_.start();
+    else
+        pollTimer_.stop();
 }
 
 } // namespace exchange

@@ -5,7 +5,7 @@
 
 namespace exchange {
 
-void ExchangeEngine::StartExecute()
+void ExchangeEngine::startOrStop()
 {
     if (flags_.ExchangeRunning)
         stopRunning();
@@ -21,7 +21,7 @@ void ExchangeEngine::startByOperator()
 {
     if (!flags_.ExchangeRunning && flags_.linkInUse())
         return;
-    StartExecute();
+    startOrStop();
 }
 
 void ExchangeEngine::stopRunning()
@@ -29,7 +29,7 @@ void ExchangeEngine::stopRunning()
     if (flags_.ArchiveMode) {
         flags_.StopRequested = true; // the running read ends by itself
     } else {
-        timer1_.stop();
+        pollTimer_.stop();
         loadObjects();
         logLine(QStringLiteral("Стоп!"));
         setRunning(false);
@@ -74,14 +74,14 @@ void ExchangeEngine::startPolling()
     logLine(QStringLiteral("Старт!"));
     setTrayState(TrayRunning);
     setRunning(true);
-    timer1_.setInterval(1);
-    timer1_.start();
+    pollTimer_.setInterval(1);
+    pollTimer_.start();
 }
 
 void ExchangeEngine::runArchiveRead()
 {
     if (inputs_)
-        inputs_->Control_Inputs();
+        inputs_->controlImpulseInputs();
     selectArchiveMeter(selectedNode_);
     if (archiveMeterText_ == QStringLiteral(" ")) {
         showMessage(QStringLiteral("Не выбран ни один счетчик."));
@@ -93,7 +93,7 @@ void ExchangeEngine::runArchiveRead()
     }
     flags_.ArchiveMeter = archiveMeterText_.trimmed().toInt();
     if (!flags_.LinkPreset)
-        Find_MeterLink(flags_.ArchiveMeter, flags_.ArchiveRequest);
+        useLinkOfMeter(flags_.ArchiveMeter, flags_.ArchiveRequest);
     if (link_.CurrentLink.ComPort == 0)
         link_.setUpNetworkPeer(link_.CurrentLink, flags_.LinkReported);
     else if (link_.Open_ComPort(9600) != 0)
@@ -106,7 +106,7 @@ void ExchangeEngine::runArchiveRead()
     setRunning(true);
     link_.pumpMessages();
 
-    Read_Arhiv(flags_.ArchiveMeter, flags_.ArchiveRequest);
+    readMeterArchive(flags_.ArchiveMeter, flags_.ArchiveRequest);
 
     if (link_.CurrentLink.ComPort != 0) {
         link_.closeAllPorts();
@@ -119,11 +119,11 @@ void ExchangeEngine::runArchiveRead()
         Q_EMIT closeRequested();
 }
 
-void ExchangeEngine::Read_Arhiv(qint32 number, int request)
+void ExchangeEngine::readMeterArchive(qint32 number, int request)
 {
     const bool overModem = link_.CurrentLink.Modem != 0 && link_.CurrentLink.ComPort != 0;
     if (overModem) {
-        const bool connected = link_.modem().Call_Modem(Find_Phone(number, request));
+        const bool connected = link_.modem().Call_Modem(phoneOf(number, request));
         link_.modem().ModemCall = connected ? 1 : 0;
     }
     FamilyPoller *reader = (request & 3) < 2 ? pollerFor(request & 3) : nullptr;
@@ -135,7 +135,7 @@ void ExchangeEngine::Read_Arhiv(qint32 number, int request)
         link_.modem().HangUp_Modem();
 }
 
-bool ExchangeEngine::Find_MeterLink(qint32 number, int family)
+bool ExchangeEngine::useLinkOfMeter(qint32 number, int family)
 {
     const ObjectRow *row = table_.findMeter(number, family);
     if (!row)
@@ -144,12 +144,12 @@ bool ExchangeEngine::Find_MeterLink(qint32 number, int family)
     return false;
 }
 
-QString ExchangeEngine::Find_Phone(qint32 number, int family) const
+QString ExchangeEngine::phoneOf(qint32 number, int family) const
 {
     return table_.findPhone(number, family);
 }
 
-void ExchangeEngine::ComboBox3Change(int index)
+void ExchangeEngine::setMode(int index)
 {
     flags_.ArchiveMode = index == ModeArchive;
     Q_EMIT modeChanged(index);

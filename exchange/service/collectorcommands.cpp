@@ -1,6 +1,6 @@
 // The dialogue with a УС2 data collector: finding it and reading the list of the
-// units it polls (Read_ListVU), clearing its Flash (Clear_FlashUS2) and deleting one
-// meter's archive folder from its file system (Clear_MeterArhiv).
+// units it polls (listCollectorUnits), clearing its Flash (clearCollectorFlash) and deleting one
+// meter's archive folder from its file system (deleteMeterArchive).
 #include "exchange/service/servicecommandset.h"
 
 #include "exchange/dravel/dravelcommands.h"
@@ -30,7 +30,7 @@ enum EraseResult : int { Erased = 0, EraseFailed = 1, EraseStopped = 2 };
 
 } // namespace
 
-bool ServiceCommandSet::Read_ListVU()
+bool ServiceCommandSet::listCollectorUnits()
 {
     setRetryCount(ListRetryLimit);
     MeterLink &link = ctx_.link();
@@ -140,7 +140,7 @@ ServiceCommandSet::Try ServiceCommandSet::fileCommand(quint8 sub, const QString 
     return collectorRequest(length, answerLength, ClearTries, true, beforeRetry);
 }
 
-int ServiceCommandSet::Clear_FlashUS2()
+int ServiceCommandSet::clearCollectorFlash()
 {
     setRetryCount(ClearRetryLimit);
     MeterLink &link = ctx_.link();
@@ -155,7 +155,7 @@ int ServiceCommandSet::Clear_FlashUS2()
     return t == Try::Answered ? Erased : t == Try::Stopped ? EraseStopped : EraseFailed;
 }
 
-int ServiceCommandSet::Clear_MeterArhiv(qint32 number)
+int ServiceCommandSet::deleteMeterArchive(qint32 number)
 {
     setRetryCount(ClearRetryLimit);
     MeterLink &link = ctx_.link();

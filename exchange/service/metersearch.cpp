@@ -1,4 +1,4 @@
-// The port search and the meter search (Find_ComPorts, Check_Link).
+// The port search and the meter search (findComPorts, findMeterOnPorts).
 #include "exchange/service/servicecommandset.h"
 
 #include "exchange/dravel/dravelsession.h"
@@ -62,7 +62,7 @@ void ServiceCommandSet::announceConnecting(const QString &item, int speed)
 
 // A port the exchange program itself still holds open counts as openable: it is
 // ours, and the service commands reopen it at their own speed.
-bool ServiceCommandSet::Find_ComPorts()
+bool ServiceCommandSet::findComPorts()
 {
     portList_.clear();
     MeterLink &link = ctx_.link();
@@ -81,7 +81,7 @@ bool ServiceCommandSet::Find_ComPorts()
     return !portList_.isEmpty();
 }
 
-bool ServiceCommandSet::Check_Link()
+bool ServiceCommandSet::findMeterOnPorts()
 {
     setRetryCount(SearchRetryLimit);
     const int selected = selectedPort_;

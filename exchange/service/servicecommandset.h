@@ -1,7 +1,7 @@
 #pragma once
 // The service commands that the workstation asks the exchange program for: the meter
-// search over every openable serial port and speed (Check_Link), and the dialogue with
-// a УС2 data collector (Read_ListVU, Clear_FlashUS2, Clear_MeterArhiv). They run on
+// search over every openable serial port and speed (findMeterOnPorts), and the dialogue with
+// a УС2 data collector (listCollectorUnits, clearCollectorFlash, deleteMeterArchive). They run on
 // the engine's thread with polling paused by the message handler, over a plain RS-232
 // line (no RS-CAN echo, no modem); every try pumps messages first.
 #include "exchange/engine/exchangecontext.h"
@@ -24,13 +24,13 @@ public:
     // (the impulse-input control reuses it). Optional.
     void setDravelSession(dravel::DravelSession *session) { session_ = session; }
 
-    bool Find_ComPorts() override;
-    bool Check_Link() override;
-    bool Read_ListVU() override;
+    bool findComPorts() override;
+    bool findMeterOnPorts() override;
+    bool listCollectorUnits() override;
     int unitCount() const override { return int(units_.size()); }
     qint64 unitAddress(int k) const override;
-    int Clear_FlashUS2() override;
-    int Clear_MeterArhiv(qint32 number) override;
+    int clearCollectorFlash() override;
+    int deleteMeterArchive(qint32 number) override;
     int collectorPort() const override { return collectorPort_; }
     void freeUnitList() override { units_.clear(); }
 
@@ -40,7 +40,7 @@ public:
     quint32 CollectorNumber() const { return collectorNumber_; }
     const QVector<qint64> &units() const { return units_; }
 
-    // Longest directory listing Clear_MeterArhiv follows; a collector that never
+    // Longest directory listing deleteMeterArchive follows; a collector that never
     // ends its listing is given up on there.
     static constexpr int MaxListing = 4096;
 
@@ -55,10 +55,10 @@ private:
     void announceConnecting(const QString &item, int speed);
     void setRetryCount(int tries);
 
-    // Check_Link on one port: 0 Dravel, 1 KM-5, 2 TEM-106 found, -1 nothing, -2 the
+    // findMeterOnPorts on one port: 0 Dravel, 1 KM-5, 2 TEM-106 found, -1 nothing, -2 the
     // port could not be opened.
     int searchPort(const QString &item, quint32 *number);
-    // Read_ListVU's steps after the collector answered on its port.
+    // listCollectorUnits's steps after the collector answered on its port.
     bool readUnitList();
     bool readUnitCount(int *count);
 

@@ -19,10 +19,10 @@ exchange::EngineConfig engineConfigIn(const QString &folder, const QString &tail
     return c;
 }
 
-void parkTimer1(exchange::ExchangeEngine &engine)
+void parkPollTimer(exchange::ExchangeEngine &engine)
 {
-    if (engine.timer1().isActive())
-        engine.timer1().start(3600000);
+    if (engine.pollTimer().isActive())
+        engine.pollTimer().start(3600000);
 }
 
 void sendMessage(exchange::ExchangeEngine &engine, quint32 msg, qint64 w, qint64 l)

@@ -1,5 +1,5 @@
 #pragma once
-// Running the exchange engine in a test: its settings in a test folder, a Timer1 that
+// Running the exchange engine in a test: its settings in a test folder, a poll timer that
 // starts no cycle by itself, messages handed to it as the bus would, and a bounded
 // wait that runs the event loop.
 #include "exchange/engine/exchangeengine.h"
@@ -12,8 +12,8 @@ namespace testsupport {
 // the database path `tail` as its command line. Program/ is made.
 exchange::EngineConfig engineConfigIn(const QString &folder, const QString &tail);
 
-// Polling stays on, but only the test starts a cycle (Timer1 gets an hour).
-void parkTimer1(exchange::ExchangeEngine &engine);
+// Polling stays on, but only the test starts a cycle (the poll timer gets an hour).
+void parkPollTimer(exchange::ExchangeEngine &engine);
 
 // One message from the workstation, handled at once.
 void sendMessage(exchange::ExchangeEngine &engine, quint32 msg, qint64 w, qint64 l);

@@ -85,7 +85,7 @@ bool RegionalExporter::exportRow(const ObjectRow &row, const QUrl &url, QSet<int
         return table.markFailed(row.code);
 
     QMap<int, QByteArray> bodies;
-    QString names = Get_SystemName(row.TSystem);
+    QString names = heatSystemName(row.TSystem);
     if (!addCompanions(row, last, t, bodies, sentAlong, names))
         return false;
     const QString about = QStringLiteral("Отправка данных о ") + row.TypeName + QLatin1Char(' ')
@@ -99,7 +99,7 @@ bool RegionalExporter::exportRow(const ObjectRow &row, const QUrl &url, QSet<int
     engine_.logLine(about + QStringLiteral(" по адресу ") + url.toString());
     if (!postBodies(bodies, url))
         return false;
-    engine_.Show_PollResult(row, result);
+    engine_.showPollResult(row, result);
     return true;
 }
 
@@ -125,7 +125,7 @@ bool RegionalExporter::addCompanions(const ObjectRow &row, const QDateTime &last
             return false;
         bodies.insert(other.code, body);
         sentAlong.insert(other.code);
-        names += QLatin1Char(',') + Get_SystemName(other.TSystem);
+        names += QLatin1Char(',') + heatSystemName(other.TSystem);
     }
     return true;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The regional export's row loop (Timer3's tick; the engine runs the frame around it:
-// its guard, the requery, holding Timer1 back and what follows the loop). For every
-// heat system that is to be sent and whose sending period has run out it polls the
-// meter once, builds the bodies of that heat system and of the meter's other heat
-// systems whose last post lies close to its own, posts them in ascending `Код_сч`
-// and records each outcome in `Сост_сч`.
+// The regional export's row loop (the export timer's tick; the engine runs the frame
+// around it: its guard, the requery, holding the poll timer back and what follows the
+// loop). For every heat system that is to be sent and whose sending period has run
+// out it polls the meter once, builds the bodies of that heat system and of the
+// meter's other heat systems whose last post lies close to its own, posts them in
+// ascending `Код_сч` and records each outcome in `Сост_сч`.
 #include "exchange/engine/exchangeengine.h"
 #include "exchange/vis/vishttpclient.h"
 

@@ -2,7 +2,7 @@
 
 namespace exchange::vis {
 
-QString Get_SystemName(int kind)
+QString heatSystemName(int kind)
 {
     switch (kind) {
     case 1: return QStringLiteral("ГВС");

@@ -14,8 +14,8 @@ using protocol::neverSent;
 using protocol::ParseSendTime;
 using protocol::Split;
 
-// Get_SystemName: "ГВС", "СВТ", "СВХ", "ХВС", "ЦО", "", "ГВС тупиковое", "Расходомер",
+// The heat-system name of a kind: "ГВС", "СВТ", "СВХ", "ХВС", "ЦО", "", "ГВС тупиковое", "Расходомер",
 // "ТС1" ... "ТС4" for kinds 1 ... 12; any other kind gives "".
-QString Get_SystemName(int kind);
+QString heatSystemName(int kind);
 
 } // namespace exchange::vis

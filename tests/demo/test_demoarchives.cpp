@@ -267,7 +267,7 @@ protected:
         collector::SklavorWindow reader(program);
         reader.start();
         ASSERT_TRUE(pumpUntil([&] { return reader.session().connected() && !reader.busy(); }, 60000));
-        reader.ReadExecute();
+        reader.actions().read->trigger();
         ASSERT_TRUE(pumpUntil([&] { return !reader.busy(); }, 120000));
         prompts.answers = {Prompter::Yes};
         reader.close();

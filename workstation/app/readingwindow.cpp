@@ -121,8 +121,8 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
     QAction *select = addAction("Select", QStringLiteral("Выделить все"));
     QAction *sizeOff = addAction("SizeOff", QStringLiteral("Свернуть"));
     QAction *sizeOn = addAction("SizeOn", QStringLiteral("Развернуть"));
-    eraseUs2_ = addAction("EraseUS2", QStringLiteral("Очистить УС2"));
-    deleteArh_ = addAction("DeleteArh", QStringLiteral("Удалить архивы"));
+    eraseMedium_ = addAction("EraseUS2", QStringLiteral("Очистить УС2"));
+    deleteArchives_ = addAction("DeleteArh", QStringLiteral("Удалить архивы"));
     QAction *restore = addAction("Restore", QStringLiteral("Восстановить"));
     const struct {
         QAction *action;
@@ -130,22 +130,22 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
     } icons[] = {{read_, QStyle::SP_MediaPlay},         {pause_, QStyle::SP_MediaPause},
                  {stop_, QStyle::SP_MediaStop},         {select, QStyle::SP_FileDialogContentsView},
                  {sizeOff, QStyle::SP_TitleBarShadeButton}, {sizeOn, QStyle::SP_TitleBarUnshadeButton},
-                 {eraseUs2_, QStyle::SP_TrashIcon},     {deleteArh_, QStyle::SP_DialogDiscardButton},
+                 {eraseMedium_, QStyle::SP_TrashIcon},     {deleteArchives_, QStyle::SP_DialogDiscardButton},
                  {restore, QStyle::SP_TitleBarNormalButton}};
     for (const auto &i : icons)
         i.action->setIcon(style()->standardIcon(i.icon));
 
-    toolButton1_ = addButton("ToolButton1", read_);
+    readButton_ = addButton("ToolButton1", read_);
     addButton("ToolButton2", pause_);
     addButton("ToolButton3", stop_);
     toolBar_->addSeparator();
     addButton("ToolButton5", select);
-    toolButton11_ = addButton("ToolButton11", deleteArh_);
-    toolButton12_ = addButton("ToolButton12", eraseUs2_);
+    deleteArchivesButton_ = addButton("ToolButton11", deleteArchives_);
+    eraseMediumButton_ = addButton("ToolButton12", eraseMedium_);
     buildOptionsMenu();
-    panel1_ = new QLabel(toolBar_);
-    panel1_->setObjectName(QStringLiteral("Panel1"));
-    toolBar_->addWidget(panel1_);
+    spacerPanel_ = new QLabel(toolBar_);
+    spacerPanel_->setObjectName(QStringLiteral("Panel1"));
+    toolBar_->addWidget(spacerPanel_);
     addButton("ToolButton6", sizeOff);
     addButton("ToolButton7", sizeOn);
     addButton("ToolButton8", restore);
@@ -168,7 +168,7 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
         grid_->setColumnWidth(c, widths[c]);
     auto *popup = new QMenu(grid_);
     popup->addAction(QStringLiteral("Свернуть"), this, &ReadingWindow::collapseReadingWindow);
-    popup->addAction(QStringLiteral("Развернуть"), this, &ReadingWindow::SizeOnExecute);
+    popup->addAction(QStringLiteral("Развернуть"), this, &ReadingWindow::expandReadingWindow);
     popup->addAction(QStringLiteral("Закрыть"), stop_, &QAction::trigger);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, popup,
@@ -193,11 +193,11 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
         applyModel();
     });
     connect(stop_, &QAction::triggered, this, then([this] { archives_.toggleReadingAllMeters(); }));
-    connect(deleteArh_, &QAction::triggered, this, then([&search] { search.deleteMarkedCollectorArchives(); }));
-    connect(eraseUs2_, &QAction::triggered, this, then([&search] { search.eraseCollectorMedium(); }));
+    connect(deleteArchives_, &QAction::triggered, this, then([&search] { search.deleteMarkedCollectorArchives(); }));
+    connect(eraseMedium_, &QAction::triggered, this, then([&search] { search.eraseCollectorMedium(); }));
     connect(select, &QAction::triggered, this, then([this] { model_.ToggleAllMarks(); }));
     connect(sizeOff, &QAction::triggered, this, &ReadingWindow::collapseReadingWindow);
-    connect(sizeOn, &QAction::triggered, this, &ReadingWindow::SizeOnExecute);
+    connect(sizeOn, &QAction::triggered, this, &ReadingWindow::expandReadingWindow);
     connect(restore, &QAction::triggered, this, [this] {
         if (QWidget *main = parentWidget(); main && main->isMinimized())
             main->showNormal();
@@ -259,14 +259,14 @@ void ReadingWindow::buildOptionsMenu()
     connect(replace, &QAction::triggered, this, [&o] { o.F_arhiv = false; });
     connect(append, &QAction::triggered, this, [&o] { o.F_arhiv = true; });
 
-    toolButton9_ = new QToolButton(toolBar_);
-    toolButton9_->setObjectName(QStringLiteral("ToolButton9"));
-    toolButton9_->setToolTip(QStringLiteral("Выбор чтения архива"));
-    toolButton9_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    toolButton9_->setMenu(options_);
-    toolButton9_->setPopupMode(QToolButton::InstantPopup);
-    toolButton9_->setAutoRaise(true);
-    toolBar_->addWidget(toolButton9_);
+    optionsButton_ = new QToolButton(toolBar_);
+    optionsButton_->setObjectName(QStringLiteral("ToolButton9"));
+    optionsButton_->setToolTip(QStringLiteral("Выбор чтения архива"));
+    optionsButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    optionsButton_->setMenu(options_);
+    optionsButton_->setPopupMode(QToolButton::InstantPopup);
+    optionsButton_->setAutoRaise(true);
+    toolBar_->addWidget(optionsButton_);
 }
 
 void ReadingWindow::applyModel()
@@ -294,11 +294,11 @@ void ReadingWindow::applyModel()
     pause_->setChecked(model_.pauseChecked);
     pause_->setToolTip(model_.pauseChecked ? QStringLiteral("Продолжить чтение") : QStringLiteral("Приостановить чтение"));
     stop_->setEnabled(model_.stopEnabled);
-    deleteArh_->setEnabled(model_.deleteEnabled);
-    toolButton11_->setVisible(model_.collectorButtonsVisible);
-    toolButton12_->setVisible(model_.collectorButtonsVisible);
-    eraseUs2_->setVisible(model_.collectorButtonsVisible);
-    deleteArh_->setVisible(model_.collectorButtonsVisible);
+    deleteArchives_->setEnabled(model_.deleteEnabled);
+    deleteArchivesButton_->setVisible(model_.collectorButtonsVisible);
+    eraseMediumButton_->setVisible(model_.collectorButtonsVisible);
+    eraseMedium_->setVisible(model_.collectorButtonsVisible);
+    deleteArchives_->setVisible(model_.collectorButtonsVisible);
     setProperty("Tag", model_.tag);
     placePanel();
 }
@@ -307,8 +307,9 @@ void ReadingWindow::applyModel()
 // the right edge.
 void ReadingWindow::placePanel()
 {
-    const int buttons = 2 * (toolButton11_->isVisibleTo(this) ? 1 : 0) + 8;
-    panel1_->setFixedWidth(std::max(0, width() - buttons * toolButton1_->width() - toolButton9_->sizeHint().width() - 16));
+    const int buttons = 2 * (deleteArchivesButton_->isVisibleTo(this) ? 1 : 0) + 8;
+    spacerPanel_->setFixedWidth(
+        std::max(0, width() - buttons * readButton_->width() - optionsButton_->sizeHint().width() - 16));
 }
 
 void ReadingWindow::resizeEvent(QResizeEvent *event)
@@ -344,7 +345,7 @@ void ReadingWindow::collapseReadingWindow()
     }
 }
 
-void ReadingWindow::SizeOnExecute()
+void ReadingWindow::expandReadingWindow()
 {
     resize(width(), toolBar_->height() + listHeight_);
 }

@@ -33,7 +33,7 @@ public:
     // Collapsed to its tool bar and 46 pixels of list, the row being read in view;
     // expanded to the list's last height.
     void collapseReadingWindow();
-    void SizeOnExecute();
+    void expandReadingWindow();
     // The list's current row.
     void setCurrentRow(int row);
     int listHeight() const { return listHeight_; }
@@ -62,16 +62,16 @@ private:
     ws::ArchivesSeam &archives_;
     QToolBar *toolBar_ = nullptr;
     QTableWidget *grid_ = nullptr;
-    QLabel *panel1_ = nullptr;
+    QLabel *spacerPanel_ = nullptr;
     QAction *read_ = nullptr;
     QAction *pause_ = nullptr;
     QAction *stop_ = nullptr;
-    QAction *deleteArh_ = nullptr;
-    QAction *eraseUs2_ = nullptr;
+    QAction *deleteArchives_ = nullptr;
+    QAction *eraseMedium_ = nullptr;
     QMenu *options_ = nullptr;
-    QToolButton *toolButton1_ = nullptr;
-    QToolButton *toolButton9_ = nullptr;    // the option drop-down
-    QToolButton *toolButton11_ = nullptr;
-    QToolButton *toolButton12_ = nullptr;
+    QToolButton *readButton_ = nullptr;
+    QToolButton *optionsButton_ = nullptr;    // the option drop-down
+    QToolButton *deleteArchivesButton_ = nullptr;
+    QToolButton *eraseMediumButton_ = nullptr;
     int listHeight_ = 0;
 };

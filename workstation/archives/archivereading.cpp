@@ -68,8 +68,8 @@ QString ArchiveReadingRun::resultText(qint64 result)
 }
 
 ArchiveReadingRun::ArchiveReadingRun(WorkstationState &state, ReadingWindowModel &window, ArchiveReadingHost &host,
-                                     ExchangeSeam &exchange, ViewsSeam &views)
-    : state_(state), window_(window), host_(host), exchange_(exchange), views_(views)
+                                     ExchangeSeam &exchange, ViewsSeam &views, WorkProgress &progress)
+    : state_(state), window_(window), host_(host), exchange_(exchange), views_(views), progress_(progress)
 {
 }
 
@@ -456,7 +456,7 @@ void ArchiveReadingRun::pauseReading(bool nowChecked)
     w.pauseChecked = nowChecked;
     if (nowChecked) {
         state_.ArchiveReadPaused = true;
-        host_.processPendingEvents();
+        progress_.breathe();
         w.pauseEnabled = false;
         w.caption = QStringLiteral("Чтение архива (Пауза)");
         host_.refreshReadingWindow();

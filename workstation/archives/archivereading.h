@@ -4,6 +4,7 @@
 // window, or all meters every hour or day) and follows the progress and results it
 // posts back. Requests, stops and periods are posted, never sent: nothing here waits
 // for the exchange program, and the state flags are the only coordination.
+#include "platform/workprogress.h"
 #include "workstation/core/readingwindowmodel.h"
 
 #include <QString>
@@ -38,16 +39,15 @@ public:
     // PeriodDialog, the period window, shown modally: its two date texts; false when it
     // was not left with OK.
     virtual bool askPeriod(QString &from, QString &to) = 0;
-    // Pending window messages run (bounded, no user input).
-    virtual void processPendingEvents() {}
     // OpenMeterArchive: the collector list's first meter read opened.
     virtual void openMeterArchive(int number, int kind) { (void)number; (void)kind; }
 };
 
 class ArchiveReadingRun {
 public:
+    // `progress` gives the windows a breath where a pause waits for the operator.
     ArchiveReadingRun(WorkstationState &state, ReadingWindowModel &window, ArchiveReadingHost &host,
-                      ExchangeSeam &exchange, ViewsSeam &views);
+                      ExchangeSeam &exchange, ViewsSeam &views, WorkProgress &progress);
 
     // "Текущего счетчика": the selected object's archive.
     void readSelectedMeterArchive();
@@ -93,6 +93,7 @@ private:
     ArchiveReadingHost &host_;
     ExchangeSeam &exchange_;
     ViewsSeam &views_;
+    WorkProgress &progress_;
     bool finishCurrentFirst_ = false;
 };
 

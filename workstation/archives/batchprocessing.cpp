@@ -30,8 +30,8 @@ QString BatchStartLine(const QDateTime &now)
 
 QString BatchSummaryText(const BatchState &s)
 {
-    return QStringLiteral("Обработано файлов: ") + QString::number(s.FilesProcessed)
-        + QStringLiteral("       Ошибок: ") + QString::number(s.BatchErrors);
+    return QStringLiteral("Обработано файлов: ") + QString::number(s.filesProcessed)
+        + QStringLiteral("       Ошибок: ") + QString::number(s.errors);
 }
 
 QString BatchSummaryLine(const BatchState &s)
@@ -61,9 +61,8 @@ void BatchWalk::walk(const QString &folder, const std::function<void(const QStri
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
-        if (steps_.pump)
-            steps_.pump();
-        if (state_.BatchCancelled)
+        state_.progress.breathe();
+        if (state_.progress.cancelled())
             return;
         if (entry.isDir()) {
             if (subfolders_ && !entry.isSymLink())
@@ -75,7 +74,7 @@ void BatchWalk::walk(const QString &folder, const std::function<void(const QStri
         const QString path = QDir::toNativeSeparators(entry.filePath());
         if (steps_.current)
             steps_.current(path);
-        ++state_.FilesProcessed;
+        ++state_.filesProcessed;
         try {
             each(path);
         } catch (const std::exception &) {
@@ -106,7 +105,7 @@ void BatchWalk::printOne(const QString &path, const QString &tempFolder)
 
 void BatchWalk::failed(const QString &path, int result, bool withReason)
 {
-    ++state_.BatchErrors;
+    ++state_.errors;
     steps_.log(path + QStringLiteral(" Error"));
     if (withReason)
         steps_.log(resultText(result));

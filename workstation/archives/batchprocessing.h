@@ -2,7 +2,9 @@
 // Batch processing of a folder of dumps: each dump decoded into a target folder, or
 // decoded and its statements printed for a period; a log line per dump and the
 // counts. The dialog keeps its state in BatchState, which the report printing reads
-// (the period and the cancel flag).
+// (the period and whether the run was cancelled).
+#include "platform/workprogress.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -15,9 +17,10 @@ namespace ws {
 struct BatchState {
     QDate from;                    // "с"
     QDate to;                      // "по"
-    bool BatchCancelled = false;
-    int FilesProcessed = 0;
-    int BatchErrors = 0;
+    // The run's breath between dumps and its cancel ("Отмена").
+    WorkProgress progress;
+    int filesProcessed = 0;
+    int errors = 0;
 };
 
 // The first (first = true) or last day of the date's month.
@@ -42,7 +45,6 @@ struct BatchSteps {
     std::function<int()> print;
     std::function<void(const QString &path)> current;   // the dump being processed
     std::function<void(const QString &line)> log;
-    std::function<void()> pump;                          // window messages between dumps
     // Texts of result codes 0..5; others read as code 1.
     std::array<QString, 6> resultTexts;
 };

@@ -14,7 +14,7 @@ public:
     bool cancelled() const override
     {
         const ws::BatchState *s = state_();
-        return s && s->BatchCancelled;
+        return s && s->progress.cancelled();
     }
     QDate fromDate() const override
     {

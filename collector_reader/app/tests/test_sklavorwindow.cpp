@@ -8,6 +8,7 @@
 #include "platform/messagebus.h"
 #include "platform/singleinstance.h"
 #include "platform/testing/desktopclick.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "platform/widgets/percentgauge.h"
 #include "protocol/collectorrequest.h"
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -97,8 +100,32 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return window_->session().connected() && !window_->busy(); }, 30000));
     }
 
-    QAction *action(const char *name) { return window_->findChild<QAction *>(QString::fromLatin1(name)); }
-    QTableWidget *grid() { return window_->findChild<QTableWidget *>(QStringLiteral("StringGrid1")); }
+    const SklavorWindow::Actions &actions() const { return window_->actions(); }
+    QTableWidget *grid() { return window_->grid(); }
+    // A left click on the action's tool button, as the operator gives it.
+    static void press(QToolBar *bar, QAction *action)
+    {
+        QWidget *button = bar->widgetForAction(action);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window()));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void press(QAction *action) { press(window_->toolBar(), action); }
+    // A left click on a grid's cell; row 1 is the grid's first row, row 0 its header.
+    static void pressCell(QTableWidget *table, int row, int column)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(table->window()));
+        if (row == 0) {
+            QHeaderView *header = table->horizontalHeader();
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+        const QRect cell = table->visualRect(table->model()->index(row - 1, column));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
     QString cell(int row, int column)
     {
         QTableWidgetItem *item = grid()->item(row - 1, column);
@@ -145,10 +172,10 @@ TEST_F(SklavorWindowTest, PausesTheExchangeReadsBothArchivesAndNamesTheFirstToTh
     EXPECT_EQ(exchangeHeard_.first().collectorRequests, 0);
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Чтение архива с УС №00001122"));
     EXPECT_EQ(grid()->rowCount(), 2);
-    EXPECT_TRUE(action("Read")->isEnabled());
-    EXPECT_FALSE(action("Stop")->isEnabled());
+    EXPECT_TRUE(actions().read->isEnabled());
+    EXPECT_FALSE(actions().stop->isEnabled());
 
-    window_->ReadExecute();
+    press(actions().read);
     ASSERT_TRUE(idle());
     EXPECT_TRUE(dump(QStringLiteral("20061234.dvz")) == collector_->expectedDump(DravelMeter));
     EXPECT_TRUE(dump(QStringLiteral("5501.km5")) == collector_->expectedDump(Km5Meter));
@@ -179,22 +206,26 @@ TEST_F(SklavorWindowTest, StopMidRunEnablesReadAtOnceAndLeavesTheEarlierDump)
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
     earlier.write("earlier");
     earlier.close();
-    // The stop is asked while the collector takes the request for the Dravel's third
-    // record page, so the run is cut there however fast the reading thread goes.
-    std::atomic<bool> stopAsked{false};
-    CollectorSession &session = window_->session();
+    // The collector holds its answer to the Dravel's third record page until Stop has
+    // been clicked, so the run is cut there however fast the reading thread goes.
+    std::atomic<bool> atThirdPage{false}, clicked{false};
     CollectorObserver observer(*collector_, [&](const QByteArray &r) {
-        if (!stopAsked && selectsRecordPage(r, 3)) {
-            session.requestStop();
-            stopAsked = true;
-        }
+        if (atThirdPage || !selectsRecordPage(r, 3))
+            return;
+        atThirdPage = true;
+        const QDeadlineTimer bound(20000);
+        while (!clicked && !bound.hasExpired())
+            QThread::msleep(1);
     });
-    window_->ReadExecute();
-    ASSERT_TRUE(pumpUntil([&] { return stopAsked.load(); }, 30000));
+    press(actions().read);
+    ASSERT_TRUE(pumpUntil([&] { return atThirdPage.load() && actions().stop->isEnabled(); }, 30000));
     prompter_.answers = {Prompter::Yes};
-    window_->StopExecute();
-    EXPECT_TRUE(action("Read")->isEnabled());
-    EXPECT_FALSE(action("Stop")->isEnabled());
+    press(actions().stop);
+    // Read is back at once, while the reading thread still waits for its answer.
+    EXPECT_TRUE(window_->busy());
+    EXPECT_TRUE(actions().read->isEnabled());
+    EXPECT_FALSE(actions().stop->isEnabled());
+    clicked = true;
     ASSERT_TRUE(idle());
     EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
     EXPECT_EQ(dump(QStringLiteral("20061234.dvz")), QByteArray("earlier"));
@@ -206,13 +237,13 @@ TEST_F(SklavorWindowTest, StopClickedDuringAReadEndsItBeforeTheNextRequest)
 {
     startWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    auto *bar = window_->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
-    const DesktopClick stopClick(bar->widgetForAction(action("Stop")));
+    QToolBar *bar = window_->toolBar();
+    const DesktopClick stopClick(bar->widgetForAction(actions().stop));
     // What the window thread shows, for the collector's thread to wait on.
     std::atomic<bool> stopShown{false};
-    QObject::connect(action("Stop"), &QAction::changed, window_.get(),
-                     [&] { stopShown = action("Stop")->isEnabled(); });
-    CollectorSession &session = window_->session();
+    QObject::connect(actions().stop, &QAction::changed, window_.get(),
+                     [&] { stopShown = actions().stop->isEnabled(); });
+    const WorkProgress &run = window_->progress();
     auto awaitWindow = [](const std::atomic<bool> &done) {
         const QDeadlineTimer bound(20000);
         while (!done && !bound.hasExpired())
@@ -234,20 +265,20 @@ TEST_F(SklavorWindowTest, StopClickedDuringAReadEndsItBeforeTheNextRequest)
         stopClick.queue();
         clicked = true;
         const QDeadlineTimer bound(20000);
-        while (!session.stopRequested() && !bound.hasExpired())
+        while (!run.cancelled() && !bound.hasExpired())
             QThread::msleep(1);
-        stopTaken = session.stopRequested();
+        stopTaken = run.cancelled();
     });
     prompter_.answers = {Prompter::Yes};
-    QTest::mouseClick(bar->widgetForAction(action("Read")), Qt::LeftButton);
+    press(actions().read);
     ASSERT_TRUE(idle());
     ASSERT_TRUE(clicked);
     EXPECT_TRUE(stopTaken);
     EXPECT_TRUE(prompter_.askedTexts().contains(QStringLiteral("Завершить процесс чтения архива ?")));
     EXPECT_EQ(requestsAfterStop, 0);
     EXPECT_EQ(cell(1, ColState), QStringLiteral("Прервано пользователем"));
-    EXPECT_TRUE(action("Read")->isEnabled());
-    EXPECT_FALSE(action("Stop")->isEnabled());
+    EXPECT_TRUE(actions().read->isEnabled());
+    EXPECT_FALSE(actions().stop->isEnabled());
 }
 
 TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)
@@ -260,7 +291,7 @@ TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)
         if (selectsRecordPage(r, 1))
             readingRecords = true;
     });
-    window_->ReadExecute();
+    press(actions().read);
     ASSERT_TRUE(pumpUntil([&] { return readingRecords.load(); }, 30000));
     prompter_.answers = {Prompter::Yes};
     EXPECT_TRUE(window_->close());
@@ -272,27 +303,27 @@ TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)
 TEST_F(SklavorWindowTest, WhileAnOperationRunsConnectClearAndAddressesAreOff)
 {
     startWindow();
-    window_->ReadExecute();
-    EXPECT_FALSE(action("Connect")->isEnabled());
-    EXPECT_FALSE(action("ToolButton9")->isEnabled());
-    EXPECT_FALSE(action("AdresNet")->isEnabled());
+    press(actions().read);
+    EXPECT_FALSE(actions().connect->isEnabled());
+    EXPECT_FALSE(actions().clear->isEnabled());
+    EXPECT_FALSE(actions().netAddresses->isEnabled());
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(action("Connect")->isEnabled());
-    EXPECT_TRUE(action("ToolButton9")->isEnabled());
-    EXPECT_TRUE(action("AdresNet")->isEnabled());
+    EXPECT_TRUE(actions().connect->isEnabled());
+    EXPECT_TRUE(actions().clear->isEnabled());
+    EXPECT_TRUE(actions().netAddresses->isEnabled());
 }
 
 TEST_F(SklavorWindowTest, MarksToggleByRowAndByTheHeader)
 {
     startWindow();
-    window_->StringGrid1MouseDown(1, ColMark);
+    pressCell(grid(), 1, ColMark);
     EXPECT_EQ(window_->session().table().cell(1, ColMark), QString());
-    window_->StringGrid1MouseDown(0, ColMark);   // any unmarked: all marked
+    pressCell(grid(), 0, ColMark);   // any unmarked: all marked
     EXPECT_EQ(window_->session().table().cell(1, ColMark), QStringLiteral("R"));
     EXPECT_EQ(window_->session().table().cell(2, ColMark), QStringLiteral("R"));
-    window_->SelectExecute();                     // all marked: none
+    press(actions().select);         // all marked: none
     EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
-    window_->StringGrid1MouseDown(1, ColNumber);  // other columns do nothing
+    pressCell(grid(), 1, ColNumber);  // other columns do nothing
     EXPECT_EQ(window_->session().table().nextMarkedRow(0), 0);
 }
 
@@ -321,19 +352,32 @@ TEST_F(SklavorWindowTest, NetworkAddressTypedOnRowFiveIsWritten)
             return;
         }
         EXPECT_EQ(form->grid()->item(4, 2)->text(), QStringLiteral("Не задан"));
-        AddressDialog dialog(QStringLiteral("5"), QString(), form);
-        dialog.edit()->setText(QStringLiteral("1234"));
-        form->setAddressText(5, dialog.confirmedText());
-        form->gridMouseDown(5, 0);
+        // A click on the address opens its editor, modal in turn: typed and confirmed
+        // from a timer too.
+        std::function<void()> type = [&] {
+            auto *editor = form->findChild<AddressDialog *>();
+            if (!editor || !editor->isVisible()) {
+                QTimer::singleShot(20, type);
+                return;
+            }
+            QTest::keyClicks(editor->edit(), QStringLiteral("1234"));
+            if (auto *yes = namedControl<QPushButton>(*editor, QStringLiteral("Button1")))
+                yes->click();
+        };
+        QTimer::singleShot(0, type);
+        pressCell(form->grid(), 5, 2);
+        EXPECT_EQ(form->grid()->item(4, 2)->text(), QStringLiteral("00001234"));
+        pressCell(form->grid(), 5, 0);
+        EXPECT_TRUE(form->marks().value(4));
         prompter_.answers = {Prompter::Yes};
-        form->RecAdrExecute();
+        press(form->toolBar(), form->actions().write);
         pumpUntil([&] { return !window_->busy(); }, 20000);
         EXPECT_EQ(form->grid()->item(4, 2)->text(), QStringLiteral("00001234"));
         checked = true;
         form->accept();
     };
     QTimer::singleShot(0, poke);
-    window_->AdresNetExecute();
+    press(actions().netAddresses);
     ASSERT_TRUE(pumpUntil([&] { return checked; }, 30000));
     EXPECT_EQ(collector_->eeprom().mid(60, 5), QByteArray::fromHex("3412000000"));
 }

@@ -44,6 +44,7 @@ protected:
         ports_.set(3, front_->slavePath());
         ASSERT_TRUE(dir_.isValid());
         setPrompter(&prompter_);
+        progress_.setBreather([] { pumpPendingEvents(); });
     }
 
     void TearDown() override
@@ -58,7 +59,7 @@ protected:
     collector::CollectorSession &session()
     {
         if (!session_)
-            session_ = std::make_unique<collector::CollectorSession>(view_, ports_, dir_.path());
+            session_ = std::make_unique<collector::CollectorSession>(view_, progress_, ports_, dir_.path());
         return *session_;
     }
 
@@ -83,6 +84,7 @@ protected:
     QTemporaryDir dir_;
     HookedView view_;
     ScriptedPrompter prompter_;
+    WorkProgress progress_;   // the run's cancel, as the window's Stop sets it
     std::unique_ptr<collector::CollectorSession> session_;
     // For tests whose outcome hangs on read time-outs against the collector's pauses.
     ManualClock manualClock_{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};

@@ -65,7 +65,7 @@ protected:
         session().table().toggleAllMarks();
         if (session().table().nextMarkedRow(0) == 0)
             session().table().toggleAllMarks();
-        session().ReadExecute();
+        session().readMarkedArchives();
     }
     int rowOf(uint32_t meter)
     {
@@ -113,6 +113,24 @@ TEST_F(SectorDump, ATwoSectorDravelArchiveAndAKm5ArchiveGiveTheExpectedFiles)
     EXPECT_FALSE(view_.gaugeVisible);
 }
 
+// The gauge runs over each section's records, then the event pages, and is hidden
+// with its range back to 0 when the meter ends.
+TEST_F(SectorDump, TheGaugeFollowsEachSectionAndEndsHidden)
+{
+    collector_->addDravelArchive(smallDravel(777, {2}));   // 5 hourly, 4 daily, 2 yearly, 3 events
+    connectAtStart();
+    QList<QPair<int, int>> moves;   // the gauge's states one after another, each once
+    progress_.setListener([&](int position, int maximum) {
+        if (moves.isEmpty() || moves.last() != qMakePair(position, maximum))
+            moves.append({position, maximum});
+    });
+    readAll();
+    const QList<QPair<int, int>> expected{{0, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 3}, {1, 3}, {2, 3},
+                                          {3, 3}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 0}};
+    EXPECT_EQ(moves, expected);
+    EXPECT_FALSE(view_.gaugeVisible);
+}
+
 TEST_F(SectorDump, AnEmptySectionTakesTheNextSectionsOffset)
 {
     collector_->addDravelArchive(smallDravel(777, {2}));
@@ -142,7 +160,7 @@ TEST_F(SectorDump, AStopInTheDailySectionDescribesExactlyTheRecordsWritten)
     connectAtStart();
     view_.onCell = [this](int, int, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 2/")))
-            session().requestStop();
+            progress_.cancel();
     };
     readAll();
     const QByteArray dump = fileBytes(QStringLiteral("777.dvz"));
@@ -179,7 +197,7 @@ TEST_F(SectorDump, AStopLeavesAnEarlierDumpAsItWas)
     f.close();
     view_.onCell = [this](int, int, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 1/")))
-            session().requestStop();
+            progress_.cancel();
     };
     readAll();
     EXPECT_EQ(fileBytes(QStringLiteral("777.dvz")), earlier);
@@ -241,7 +259,7 @@ TEST_F(SectorDump, ThreeMarkedRowsWithTheMiddleSilencedAfterConnecting)
     EXPECT_EQ(view_.finishedRuns.last(), qMakePair(0, 111));
     // A later run of the third row alone names the third meter.
     markOnly(3);
-    session().ReadExecute();
+    session().readMarkedArchives();
     ASSERT_EQ(view_.finishedRuns.size(), 2);
     EXPECT_EQ(view_.finishedRuns.last(), qMakePair(0, 333));
 }
@@ -252,7 +270,7 @@ TEST_F(SectorDump, ReadWithNoMarkedRowOnlySetsTheSpeed)
     connectAtStart();
     session().table().toggleAllMarks();   // all were marked: now none
     collector_->clearLog();
-    session().ReadExecute();
+    session().readMarkedArchives();
     EXPECT_EQ(prompter_.askedTexts(), QStringList{QStringLiteral("Не выбран ни один счетчик.")});
     ASSERT_EQ(collector_->requests().size(), 1);
     EXPECT_EQ(uint8_t(collector_->requests().first()[5]), protocol::CMD_US_SET_SPEED);
@@ -309,7 +327,7 @@ TEST_F(Erasing, ADravelRowErasesItsChainAndMarksTheUseBytes)
     connectAtStart();
     markOnly(rowOf(777));
     prompter_.answers = {Prompter::Yes};
-    session().EraseExecute();
+    session().eraseMarkedArchives();
     EXPECT_EQ(collector_->erasedSectors(), (QList<int>{3, 7, 12}));
     const QByteArray eeprom = collector_->eeprom();
     EXPECT_EQ(uint8_t(eeprom[4 + 3]), 0xFF);
@@ -330,7 +348,7 @@ TEST_F(Erasing, AFailedEraseWritesFEAndIsReported)
     collector_->setEraseFails(20, true);
     connectAtStart();
     prompter_.answers = {Prompter::Yes};
-    session().EraseExecute();
+    session().eraseMarkedArchives();
     EXPECT_EQ(uint8_t(collector_->eeprom()[4 + 20]), 0xFE);
     EXPECT_TRUE(prompter_.askedTexts().contains(QStringLiteral("Ошибка при очистке сектора № 20")));
     // 0xFE counts as free at the reconnect.
@@ -348,7 +366,7 @@ TEST_F(Erasing, AChainByte40ErasesNothingAndLeavesTheNetworkAddresses)
     collector_->setEepromBytes(36, addresses);
     connectAtStart();
     prompter_.answers = {Prompter::Yes};
-    session().EraseExecute();
+    session().eraseMarkedArchives();
     EXPECT_TRUE(collector_->erasedSectors().isEmpty());
     EXPECT_EQ(collector_->eeprom().mid(36, 192), addresses);
     EXPECT_TRUE(collector_->eepromWrites().isEmpty());
@@ -362,7 +380,7 @@ TEST_F(Erasing, AnEmptyChainErasesTheRowsSectorAlone)
     collector_->addDravelArchive(spec);
     connectAtStart();
     prompter_.answers = {Prompter::Yes};
-    session().EraseExecute();
+    session().eraseMarkedArchives();
     EXPECT_EQ(collector_->erasedSectors(), QList<int>{5});
 }
 
@@ -388,14 +406,14 @@ TEST_F(Erasing, NetworkAddressesAreWrittenAndErased)
     marked[4] = true;
     texts[4] = QStringLiteral("00001234");
     prompter_.answers = {Prompter::Yes};
-    session().RecAdrExecute(marked, texts);
+    session().writeNetAddresses(marked, texts);
     EXPECT_EQ(collector_->eeprom().mid(60, 5), QByteArray::fromHex("3412000000"));
     EXPECT_EQ(session().netAddressText(5), QStringLiteral("00001234"));
     marked.fill(false);
     marked[0] = true;
     collector_->setEepromBytes(36, QByteArray::fromHex("7856341200"));
     prompter_.answers = {Prompter::Yes};
-    session().ErsAdrExecute(marked, texts);
+    session().eraseNetAddresses(marked, texts);
     EXPECT_EQ(collector_->eeprom().mid(36, 5), QByteArray::fromHex("FFFFFFFFFF"));
     EXPECT_EQ(collector_->eepromWrites().last(), qMakePair(36, QByteArray::fromHex("FFFFFFFFFF")));
 }

@@ -163,7 +163,7 @@ TEST_F(StaleTemps, LeftoversGoAtTheStartAndBeforeTheirMetersReadingAndNothingEls
     session().table().toggleAllMarks();
     if (session().table().nextMarkedRow(0) == 0)
         session().table().toggleAllMarks();
-    session().ReadExecute();
+    session().readMarkedArchives();
     EXPECT_FALSE(QFileInfo::exists(dumpPath(later)));
     EXPECT_TRUE(fileBytes(QStringLiteral("20061234.dvz")) == collector_->expectedDump(Meter));
     for (const QString &name : kept.mid(1))

@@ -1,19 +1,24 @@
 // The window over the engine: its components, the log memo, the tree icons, hiding
-// instead of closing and the confirmed quit.
+// instead of closing and the confirmed quit. The operator's part is played with real
+// clicks and keys on the window's buttons, boxes, tree and tray menu.
 #include "exchange/app/exchangewindow.h"
 
 #include "database/dispatcherdb.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace exchange;
@@ -54,7 +59,7 @@ protected:
         window->engine().setFamilyPoller(0, &poller);
         window->show();
         window->start();
-        window->engine().timer1().start(3600000); // cycles only when the test runs one
+        window->engine().pollTimer().start(3600000); // cycles only when the test runs one
     }
     void TearDown() override
     {
@@ -64,7 +69,34 @@ protected:
     }
     template <typename T> T *child(const char *name)
     {
-        return window->findChild<T *>(QString::fromUtf8(name));
+        return namedControl<T>(*window, QString::fromUtf8(name));
+    }
+    // The tool bar's button of the action with that object name ("Start", "Exit").
+    void clickToolButton(const char *action)
+    {
+        QWidget *button = child<QToolBar>("ToolBar1")->widgetForAction(child<QAction>(action));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The tray icon's menu item with that caption, chosen as the operator chooses it.
+    void chooseTrayMenuItem(const QString &caption)
+    {
+        auto *menu = child<QMenu>("PopupMenu1");
+        QAction *item = nullptr;
+        for (QAction *a : menu->actions())
+            item = a->text() == caption ? a : item;
+        ASSERT_TRUE(item) << caption.toStdString();
+        menu->popup(QPoint(200, 200));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+    QString logText() { return child<QPlainTextEdit>("Memo1")->toPlainText(); }
+    // Shown once the tool bar has laid itself out again, as the next paint finds it.
+    static bool shown(QWidget *control)
+    {
+        QCoreApplication::sendPostedEvents();
+        return control->isVisible();
     }
 
     QTemporaryDir dir;
@@ -94,11 +126,15 @@ TEST_F(WindowFixture, ShowsTheEnginesStateInItsComponents)
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("60"));
     EXPECT_EQ(child<QLineEdit>("Edit2")->text(), QStringLiteral("100"));
 
-    window->engine().Timer1Timer();
+    window->engine().runPollingCycle();
     EXPECT_EQ(poller.polls, 1);
-    window->engine().StartExecute();
+    EXPECT_EQ(child<QAction>("Start")->text(), QStringLiteral("Стоп!"));
+    clickToolButton("Start");
     EXPECT_TRUE(child<QWidget>("Panel2")->isEnabled());
-    EXPECT_EQ(window->findChild<QAction *>("Start")->text(), QStringLiteral("Старт!"));
+    EXPECT_TRUE(child<QComboBox>("ComboBox3")->isEnabled());
+    EXPECT_EQ(child<QAction>("Start")->text(), QStringLiteral("Старт!"));
+    EXPECT_EQ(child<QAction>("N1")->text(), QStringLiteral("Старт!"));
+    EXPECT_TRUE(logText().endsWith(QStringLiteral("\nСтоп!\nObmen: Close COM-ports")));
 }
 
 TEST_F(WindowFixture, MemoFollowsTheLengthRule)
@@ -120,23 +156,25 @@ TEST_F(WindowFixture, ClosingHidesAndExitAsks)
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->engine().isShutDown());
-    window->N7Click();
+    chooseTrayMenuItem(QStringLiteral("Параметры обмена"));
     EXPECT_TRUE(window->isVisible());
 
     prompts.answers = {Prompter::Cancel};
-    window->ExitExecute();
+    clickToolButton("Exit");
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Завершить работу программы с прекращением обмена?"));
     EXPECT_EQ(prompts.asked[0].caption, QStringLiteral("Программа обмена"));
     EXPECT_TRUE(window->isVisible());
 
     prompts.answers = {Prompter::No};
-    window->ExitExecute();
+    clickToolButton("Exit");
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->engine().isShutDown());
 
+    chooseTrayMenuItem(QStringLiteral("Параметры обмена"));
     prompts.answers = {Prompter::Yes};
-    window->ExitExecute();
+    clickToolButton("Exit");
+    EXPECT_EQ(prompts.asked.size(), 3);
     EXPECT_TRUE(window->engine().isShutDown());
     IniFile ini(dir.filePath("Program/divivororur.INI"));
     ini.reload();
@@ -153,10 +191,15 @@ TEST_F(WindowFixture, WithoutATrayTheWindowStaysShown)
 
 TEST_F(WindowFixture, ArchiveModeShowsTheMeterBox)
 {
-    window->engine().StartExecute();
-    window->engine().ComboBox3Change(ModeArchive);
+    EXPECT_FALSE(shown(child<QLineEdit>("Edit14")));
+    clickToolButton("Start"); // polling off: the mode may change
+    QTest::keyClick(child<QComboBox>("ComboBox3"), Qt::Key_Down);
     EXPECT_EQ(child<QComboBox>("ComboBox3")->currentIndex(), 1);
+    EXPECT_EQ(window->engine().mode(), ModeArchive);
+    EXPECT_TRUE(shown(child<QLineEdit>("Edit14")));
     auto *tree = child<QTreeWidget>("TreeView1");
-    Q_EMIT tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    QTreeWidgetItem *circuit = tree->topLevelItem(0)->child(0);
+    tree->expandItem(tree->topLevelItem(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(circuit).center());
     EXPECT_EQ(child<QLineEdit>("Edit14")->text(), QStringLiteral("4711"));
 }

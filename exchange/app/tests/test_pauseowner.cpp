@@ -33,7 +33,7 @@ protected:
         window = std::make_unique<ExchangeWindow>(testsupport::engineConfigIn(dir.path(), dbPath));
         window->engine().setPoster([](quint32, qint64, qint64) {});
         window->start();
-        testsupport::parkTimer1(window->engine());
+        testsupport::parkPollTimer(window->engine());
     }
     void TearDown() override
     {

@@ -11,6 +11,7 @@
 #include "exchange/testsupport/enginesetup.h"
 #include "exchange/testsupport/testdatabase.h"
 #include "platform/testing/desktopclick.h"
+#include "platform/testing/namedcontrol.h"
 
 #include <QToolBar>
 #include <QtTest/QTest>
@@ -59,7 +60,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->start();
-        testsupport::parkTimer1(engine);
+        testsupport::parkPollTimer(engine);
     }
     void TearDown() override
     {
@@ -74,8 +75,8 @@ protected:
 
     QWidget *toolButton(const char *action)
     {
-        auto *bar = window->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
-        return bar->widgetForAction(window->findChild<QAction *>(QString::fromLatin1(action)));
+        auto *bar = namedControl<QToolBar>(*window, QStringLiteral("ToolBar1"));
+        return bar->widgetForAction(namedControl<QAction>(*window, QString::fromLatin1(action)));
     }
     // The read's result as posted to the workstation; empty while none was.
     std::optional<Posted> finalResult() const
@@ -143,7 +144,7 @@ TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPolli
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(engine.pollingEnabled());
-    EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Start"))->text(), QStringLiteral("Стоп!"));
+    EXPECT_EQ(namedControl<QAction>(*window, QStringLiteral("Start"))->text(), QStringLiteral("Стоп!"));
     EXPECT_FALSE(engine.flags().StopRequested);
 }
 

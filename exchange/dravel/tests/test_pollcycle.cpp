@@ -177,12 +177,12 @@ protected:
         engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
         family = std::make_unique<DravelFamily>(*engine);
         engine->start();
-        engine->timer1().start(3600000);  // cycles only when the test runs one
+        engine->pollTimer().start(3600000);  // cycles only when the test runs one
     }
     void cycle()
     {
-        engine->Timer1Timer();
-        engine->timer1().start(3600000);
+        engine->runPollingCycle();
+        engine->pollTimer().start(3600000);
     }
 
     using Posted = testsupport::Posted;
@@ -342,7 +342,7 @@ TEST_F(PollCycleTest, StopWithALineWhoseDeviceWentAwayShowsNoMessage)
     startEngine();
     cycle();
     pty->stop();
-    engine->StartExecute();   // "Стоп!"
+    engine->startOrStop();   // "Стоп!"
     EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join(QLatin1Char('|')).toStdString();
     const QStringList memo = engine->logMemo().lines();
     EXPECT_EQ(memo.filter(QStringLiteral("COM7: связь с устройством потеряна")).size(), 1);

@@ -74,19 +74,19 @@ private:
 
 class FakeServices : public ServiceCommands {
 public:
-    bool Find_ComPorts() override { ++calls; return portsFound; }
-    bool Check_Link() override { ++calls; return meterFound; }
-    bool Read_ListVU() override { ++calls; return listRead; }
+    bool findComPorts() override { ++calls; return portsFound; }
+    bool findMeterOnPorts() override { ++calls; return meterFound; }
+    bool listCollectorUnits() override { ++calls; return listRead; }
     int unitCount() const override { return units.size(); }
     qint64 unitAddress(int k) const override { return units.at(k - 1); }
-    int Clear_FlashUS2() override
+    int clearCollectorFlash() override
     {
         ++calls;
         if (duringCommand)
             duringCommand();
         return flashResult;
     }
-    int Clear_MeterArhiv(qint32 number) override { ++calls; deleted = number; return deleteResult; }
+    int deleteMeterArchive(qint32 number) override { ++calls; deleted = number; return deleteResult; }
     int collectorPort() const override { return collectorComPort; }
 
     bool portsFound = true, meterFound = false, listRead = true;
@@ -154,8 +154,8 @@ protected:
 
     EngineConfig config(const QString &tail) const { return testsupport::engineConfigIn(dir.path(), tail); }
 
-    // Starts the engine. Timer1 is left enabled with a long interval, so only the
-    // test starts cycles (by calling Timer1Timer) unless it lets the timer run.
+    // Starts the engine. The poll timer is left enabled with a long interval, so only the
+    // test starts cycles (by calling runPollingCycle) unless it lets the timer run.
     ExchangeEngine &startEngine(const QString &tail = QString(), bool useDbPath = true)
     {
         QDir(dir.path()).mkpath(QStringLiteral("Program"));
@@ -170,14 +170,14 @@ protected:
         engine->setFamilyPoller(2, tem.get());
         engine->setServiceCommands(&services);
         engine->start();
-        parkTimer1();
+        parkPollTimer();
         return *engine;
     }
-    void parkTimer1() { testsupport::parkTimer1(*engine); }
+    void parkPollTimer() { testsupport::parkPollTimer(*engine); }
     void cycle()
     {
-        engine->Timer1Timer();
-        parkTimer1();
+        engine->runPollingCycle();
+        parkPollTimer();
     }
     QList<qint32> polledNumbers() const
     {

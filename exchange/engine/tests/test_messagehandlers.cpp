@@ -63,7 +63,7 @@ TEST_F(EngineFixture, ArchiveRequestWhilePollingOffStaysInArchiveMode)
 {
     addRow(10, "0", 1);
     startEngine();
-    engine->StartExecute(); // polling off
+    engine->startOrStop(); // polling off
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
     EXPECT_EQ(dravel->reads.size(), 1);
     EXPECT_EQ(engine->mode(), ModeArchive);
@@ -129,7 +129,7 @@ TEST_F(EngineFixture, CollectorRequestPicksTheMetersCollectorFolder)
     addRow(10, "0", 1);
     QDir(dir.path()).mkpath(QStringLiteral("Arhiv/Sklavor/000042"));
     startEngine();
-    engine->StartExecute();
+    engine->startOrStop();
     send(WM_ARCHIVE_READ, makeArchiveRequest(protocol::FamilyDravel, false, false, false, false, false, true), 42);
     EXPECT_EQ(engine->archiveFolder(), QDir::cleanPath(dir.filePath("Arhiv/Sklavor/000042")) + "/");
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 43);
@@ -165,7 +165,7 @@ TEST_F(EngineFixture, QuitDuringAnArchiveReadClosesWhenTheReadEnds)
 TEST_F(EngineFixture, ArchiveReadOfAnUnknownMeterKeepsTheLastResult)
 {
     startEngine();
-    engine->StartExecute();
+    engine->startOrStop();
     dravel->archives = false;
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 99);
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 1, 0})); // ArchiveResult starts at 1
@@ -174,7 +174,7 @@ TEST_F(EngineFixture, ArchiveReadOfAnUnknownMeterKeepsTheLastResult)
 TEST_F(EngineFixture, CollectorCommands)
 {
     startEngine();
-    engine->StartExecute(); // polling off: no restarts to follow
+    engine->startOrStop(); // polling off: no restarts to follow
     services.units = {1001, 1002, 1003};
 
     struct Case { qint64 w, l; bool listRead; int result; Posted reply; };
@@ -291,7 +291,7 @@ TEST_F(EngineFixture, PauseAndResumeFromTheCollectorReader)
     EXPECT_FALSE(engine->flags().PausedByMessage);
 
     // A pause does not touch an archive read.
-    engine->StartExecute();
+    engine->startOrStop();
     dravel->duringRead = [this] { send(WM_EXCHANGE_PAUSE, 0, 1); };
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 0, 0}));

@@ -71,7 +71,7 @@ TEST_F(EngineFixture, StoppedPollEndsThePass)
     addRow(1, "0", 1);
     addRow(2, "0", 1);
     startEngine();
-    dravel->duringPoll = [this] { engine->StartExecute(); }; // polling switched off
+    dravel->duringPoll = [this] { engine->startOrStop(); }; // polling switched off
     cycle();
     EXPECT_EQ(polledNumbers(), (QList<qint32>{1}));
     EXPECT_EQ(engine->objectCache().tree()[0].image, ImageMeterBuilt);
@@ -170,21 +170,21 @@ TEST_F(EngineFixture, SecondTickDuringACycleStartsTheNextCycleAtOnce)
 {
     addRow(10, "0", 1);
     startEngine();
-    dravel->duringPoll = [this] { engine->Timer1Timer(); }; // Timer1 fires inside a wait
-    engine->Timer1Timer();
+    dravel->duringPoll = [this] { engine->runPollingCycle(); }; // the poll timer fires inside a wait
+    engine->runPollingCycle();
     EXPECT_EQ(engine->flags().CycleGuard, 0);
-    EXPECT_TRUE(engine->timer1().isActive());
-    EXPECT_EQ(engine->timer1().interval(), 1);
+    EXPECT_TRUE(engine->pollTimer().isActive());
+    EXPECT_EQ(engine->pollTimer().interval(), 1);
     EXPECT_TRUE(waitFor([this] { return polls.size() == 2; }));
-    EXPECT_EQ(engine->timer1().interval(), 60000); // the next cycle set Period again
+    EXPECT_EQ(engine->pollTimer().interval(), 60000); // the next cycle set Period again
 }
 
 TEST_F(EngineFixture, OneTickPerCycleWaitsForThePeriod)
 {
     addRow(10, "0", 1);
     startEngine();
-    engine->Timer1Timer();
-    EXPECT_EQ(engine->timer1().interval(), 60000);
+    engine->runPollingCycle();
+    EXPECT_EQ(engine->pollTimer().interval(), 60000);
 }
 
 TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
@@ -193,7 +193,7 @@ TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
     addRow(20, "0", 1);
     startEngine();
     dravel->duringPoll = [this] {
-        engine->StartExecute();
+        engine->startOrStop();
         EXPECT_FALSE(engine->startEnabled());
         EXPECT_TRUE(engine->flags().ClosePortsPending);
         EXPECT_FALSE(engine->logMemo().lines().contains(QStringLiteral("Timer: Close COM-ports")));
@@ -203,7 +203,7 @@ TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
     EXPECT_FALSE(engine->flags().ClosePortsPending);
     EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Timer: Close COM-ports")));
     EXPECT_FALSE(engine->flags().ExchangeRunning);
-    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_FALSE(engine->pollTimer().isActive());
     EXPECT_EQ(engine->trayState(), TrayStopped);
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
 }
@@ -211,7 +211,7 @@ TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
 TEST_F(EngineFixture, StartWhileIdleClosesThePortsAtOnce)
 {
     startEngine();
-    engine->StartExecute();
+    engine->startOrStop();
     EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Obmen: Close COM-ports")));
     EXPECT_TRUE(engine->startEnabled());
 }
@@ -219,16 +219,16 @@ TEST_F(EngineFixture, StartWhileIdleClosesThePortsAtOnce)
 TEST_F(EngineFixture, StartTurnsAnEmptyOrZeroPeriodIntoOne)
 {
     startEngine();
-    engine->StartExecute(); // off
+    engine->startOrStop(); // off
     for (const QString &text : {QString(), QStringLiteral("0")}) {
-        engine->Edit1Change(text);
-        engine->StartExecute();
+        engine->applyPeriodText(text);
+        engine->startOrStop();
         EXPECT_EQ(engine->periodText(), QStringLiteral("1"));
         EXPECT_EQ(engine->settings().Period, 1);
-        engine->StartExecute();
+        engine->startOrStop();
     }
     EXPECT_TRUE(prompts.asked.isEmpty());
-    engine->Edit1Change(QStringLiteral("1.5"));
+    engine->applyPeriodText(QStringLiteral("1.5"));
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Error change 't_period'"));
     EXPECT_EQ(engine->settings().Period, 1);

@@ -166,10 +166,10 @@ TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
     addRow(12345678, "1", 2);
     addRow(777, "0", 5);
     startEngine();
-    engine->StartExecute();
-    engine->ComboBox3Change(ModeArchive);
+    engine->startOrStop();
+    engine->setMode(ModeArchive);
 
-    engine->StartExecute(); // nothing selected
+    engine->startOrStop(); // nothing selected
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Не выбран ни один счетчик."));
 
@@ -181,12 +181,12 @@ TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
     engine->selectArchiveMeter(0); // the SA-94 meter
     EXPECT_EQ(engine->archiveMeterText(), QStringLiteral("777"));
     EXPECT_EQ(engine->flags().ArchiveRequest, 3);
-    engine->StartExecute();
+    engine->startOrStop();
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(prompts.asked[1].text, QStringLiteral("Неизвестный тип счетчика."));
 
     engine->setSelectedNode(2);
-    engine->StartExecute(); // the operator's own read of the selected meter
+    engine->startOrStop(); // the operator's own read of the selected meter
     ASSERT_EQ(km5->reads.size(), 1);
     EXPECT_EQ(km5->reads[0].first, 12345678);
     EXPECT_EQ(engine->trayState(), TrayStopped);
@@ -201,7 +201,7 @@ public:
     {
         ++ticks;
         enabledDuringTick = engine.pollingEnabled();
-        intervalDuringTick = engine.timer1().interval();
+        intervalDuringTick = engine.pollTimer().interval();
         if (during)
             during();
     }
@@ -219,17 +219,17 @@ TEST_F(EngineFixture, ExportTickHoldsTimer1BackAndGivesItBack)
     startEngine();
     FakeExport exporter(*engine);
     engine->setRegionalExport(&exporter);
-    EXPECT_TRUE(engine->timer3().isActive());
-    EXPECT_EQ(engine->timer3().interval(), 60000);
+    EXPECT_TRUE(engine->exportTimer().isActive());
+    EXPECT_EQ(engine->exportTimer().interval(), 60000);
 
-    engine->StartExecute(); // polling off
+    engine->startOrStop(); // polling off
     engine->setStatusText(2, QStringLiteral("Обмен отключен"));
     exporter.during = [this] { engine->setStatusText(2, QStringLiteral("Обмен включен")); };
-    engine->Timer3Timer();
+    engine->runExportTick();
     EXPECT_EQ(exporter.ticks, 1);
     EXPECT_TRUE(exporter.enabledDuringTick);
     EXPECT_EQ(exporter.intervalDuringTick, 6000000);
-    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_FALSE(engine->pollTimer().isActive());
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
     EXPECT_FALSE(engine->flags().ExportRunning);
 }
@@ -240,7 +240,7 @@ TEST_F(EngineFixture, ExportTickIsSkippedWhileACycleUsesTheLink)
     startEngine();
     FakeExport exporter(*engine);
     engine->setRegionalExport(&exporter);
-    dravel->duringPoll = [this] { engine->Timer3Timer(); };
+    dravel->duringPoll = [this] { engine->runExportTick(); };
     cycle();
     EXPECT_EQ(exporter.ticks, 0);
 }
@@ -255,7 +255,7 @@ TEST_F(EngineFixture, ArchiveRequestDuringAnExportTickRunsAfterIt)
         send(protocol::WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
         EXPECT_TRUE(dravel->reads.isEmpty());
     };
-    engine->Timer3Timer();
+    engine->runExportTick();
     EXPECT_EQ(dravel->reads.size(), 1);
     EXPECT_TRUE(wasPosted({protocol::WM_ARCHIVE_READ, 0, 0}));
     EXPECT_TRUE(engine->flags().ExchangeRunning); // polling was on, and is again

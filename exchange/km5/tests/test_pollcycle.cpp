@@ -141,12 +141,12 @@ protected:
         km5Family = std::make_unique<km5::Km5Family>(*engine);
         temFamily = std::make_unique<tem106::Tem106Family>(*engine);
         engine->start();
-        engine->timer1().start(3600000);  // cycles only when the test runs one
+        engine->pollTimer().start(3600000);  // cycles only when the test runs one
     }
     void cycle()
     {
-        engine->Timer1Timer();
-        testsupport::parkTimer1(*engine);
+        engine->runPollingCycle();
+        testsupport::parkPollTimer(*engine);
     }
     int requestsTo(qint32 number, int command) const
     {
@@ -228,7 +228,7 @@ TEST_F(Km5TemCycle, SwitchingPollingOffDuringTheLimitsWritesNothing)
     QObject::connect(&press, &QTimer::timeout, engine.get(), [&] {
         if (requestsTo(Km5Meter, 14) >= 3 && engine->pollingEnabled()) {
             press.stop();
-            engine->StartExecute();
+            engine->startOrStop();
         }
     });
     press.start();

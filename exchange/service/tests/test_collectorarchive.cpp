@@ -81,7 +81,7 @@ protected:
         dravel = std::make_unique<dravel::DravelFamily>(*engine);
         services = std::make_unique<service::ServiceCommandsPlugIn>(*engine, &dravel->session);
         engine->start();
-        testsupport::parkTimer1(*engine);
+        testsupport::parkPollTimer(*engine);
     }
     void TearDown() override
     {

@@ -25,12 +25,12 @@ protected:
     void connectCollector()
     {
         addLine(2, CollectorSpeed, {collector});
-        ASSERT_TRUE(commands.Find_ComPorts());
+        ASSERT_TRUE(commands.findComPorts());
     }
     void findCollector()
     {
         connectCollector();
-        ASSERT_TRUE(commands.Read_ListVU());
+        ASSERT_TRUE(commands.listCollectorUnits());
         collector->clearLog();
         ctx.posted.clear();
     }
@@ -66,9 +66,9 @@ TEST_F(CollectorCommands, ListReadFindsTheCollectorByItsModelLetterAndReadsThirt
     auto meter = std::make_shared<sim::DravelMeter>(11);
     addLine(1, 9600, {meter});
     addLine(2, CollectorSpeed, {collector});
-    ASSERT_TRUE(commands.Find_ComPorts());
+    ASSERT_TRUE(commands.findComPorts());
 
-    ASSERT_TRUE(commands.Read_ListVU());
+    ASSERT_TRUE(commands.listCollectorUnits());
 
     EXPECT_EQ(commands.CollectorNumber(), CollectorNumber);
     EXPECT_EQ(commands.collectorPort(), 2);
@@ -101,7 +101,7 @@ TEST_F(CollectorCommands, ListReadFindsTheCollectorByItsModelLetterAndReadsThirt
 TEST_F(CollectorCommands, ACollectorWithoutUnitsAnswersFEAndGivesAnEmptyList)
 {
     connectCollector();
-    ASSERT_TRUE(commands.Read_ListVU());
+    ASSERT_TRUE(commands.listCollectorUnits());
     EXPECT_EQ(commands.unitCount(), 0);
     EXPECT_FALSE(ctx.log_.memo.contains(QStringLiteral("Запрос списка адресов ВУ:")));
 }
@@ -110,7 +110,7 @@ TEST_F(CollectorCommands, AnUnreadableListIsFalseAndDropsNothingOnTheWay)
 {
     collector->setUnits({5, 6, 7});
     connectCollector();
-    ASSERT_TRUE(commands.Read_ListVU());
+    ASSERT_TRUE(commands.listCollectorUnits());
     ASSERT_EQ(commands.unitCount(), 3);
     // The version and the count are answered, the addresses never come.
     sim::Faults silent;
@@ -118,15 +118,15 @@ TEST_F(CollectorCommands, AnUnreadableListIsFalseAndDropsNothingOnTheWay)
     collector->setFaults(silent);
     collector->queueFaults({});  // version
     collector->queueFaults({});  // count
-    EXPECT_FALSE(commands.Read_ListVU());
+    EXPECT_FALSE(commands.listCollectorUnits());
     EXPECT_EQ(commands.unitCount(), 0);
 }
 
 TEST_F(CollectorCommands, NoCollectorOnAnyPortIsFalse)
 {
     addLine(1, 9600);
-    ASSERT_TRUE(commands.Find_ComPorts());
-    EXPECT_FALSE(commands.Read_ListVU());
+    ASSERT_TRUE(commands.findComPorts());
+    EXPECT_FALSE(commands.listCollectorUnits());
     EXPECT_FALSE(ctx.link().isPortOpen(1));
 }
 
@@ -134,7 +134,7 @@ TEST_F(CollectorCommands, FlashClearRetriesAt57600AfterTheFirstTry)
 {
     findCollector();
     collector->storeMeter(12345, {QStringLiteral("ARHIV.DAT")});
-    EXPECT_EQ(commands.Clear_FlashUS2(), 0);
+    EXPECT_EQ(commands.clearCollectorFlash(), 0);
     EXPECT_TRUE(collector->flashCleared());
     EXPECT_EQ(collector->folders(), (QStringList{"/", "/DRAVEL"}));
     EXPECT_TRUE(collector->files().isEmpty());
@@ -151,20 +151,20 @@ TEST_F(CollectorCommands, FlashClearGivesUpAfterFiveTriesOrOnAStop)
     sim::Faults silent;
     silent.silence = true;
     collector->setFaults(silent);
-    EXPECT_EQ(commands.Clear_FlashUS2(), 1);
+    EXPECT_EQ(commands.clearCollectorFlash(), 1);
     // 9600 unheard, then 57600, 38400 (unheard), 19200 (unheard), 9600 (unheard).
     EXPECT_EQ(collector->requests().size(), 1);
 
     ctx.flags().StopRequested = true;
-    EXPECT_EQ(commands.Clear_FlashUS2(), 2);
+    EXPECT_EQ(commands.clearCollectorFlash(), 2);
     EXPECT_FALSE(ctx.flags().StopRequested);   // taken by the clear
     EXPECT_FALSE(ctx.link().isPortOpen(2));
 }
 
 TEST_F(CollectorCommands, ClearWithoutAFoundCollectorFails)
 {
-    EXPECT_EQ(commands.Clear_FlashUS2(), 1);
-    EXPECT_EQ(commands.Clear_MeterArhiv(1), 1);
+    EXPECT_EQ(commands.clearCollectorFlash(), 1);
+    EXPECT_EQ(commands.deleteMeterArchive(1), 1);
 }
 
 TEST_F(CollectorCommands, DeletingAMetersArchiveRemovesItsFilesAndFolderOnly)
@@ -174,7 +174,7 @@ TEST_F(CollectorCommands, DeletingAMetersArchiveRemovesItsFilesAndFolderOnly)
     collector->storeMeter(777, {QStringLiteral("ARHIV.DAT")});
     collector->addFolder(QStringLiteral("/DRAVEL/NOTES"));   // not a meter's folder
 
-    EXPECT_EQ(commands.Clear_MeterArhiv(12345), 0);
+    EXPECT_EQ(commands.deleteMeterArchive(12345), 0);
 
     EXPECT_EQ(collector->folders(), (QStringList{"/", "/DRAVEL", "/DRAVEL/00000777", "/DRAVEL/NOTES"}));
     EXPECT_EQ(collector->files(), QStringList{"/DRAVEL/00000777/ARHIV.DAT"});
@@ -192,7 +192,7 @@ TEST_F(CollectorCommands, CollectorFramesGoOutWithTheirBuiltLength)
 {
     findCollector();
     collector->storeMeter(12345, {QStringLiteral("A.DAT")});
-    ASSERT_EQ(commands.Clear_MeterArhiv(12345), 0);
+    ASSERT_EQ(commands.deleteMeterArchive(12345), 0);
     for (const QByteArray &r : collector->requests()) {
         QByteArray text = r.mid(6, r.size() - 8);
         text.truncate(text.indexOf('\0') >= 0 ? text.indexOf('\0') : text.size());
@@ -207,7 +207,7 @@ TEST_F(CollectorCommands, AnEmptyMeterFolderIsDeletedAfterGoingUp)
 {
     findCollector();
     collector->storeMeter(55, {});
-    EXPECT_EQ(commands.Clear_MeterArhiv(55), 0);
+    EXPECT_EQ(commands.deleteMeterArchive(55), 0);
     EXPECT_EQ(collector->folders(), (QStringList{"/", "/DRAVEL"}));
     EXPECT_EQ(fileCommands().mid(4), (QStringList{"1 00000055", "2 *", "1 ..", "6 00000055"}));
 }
@@ -216,7 +216,7 @@ TEST_F(CollectorCommands, AMissingMeterFolderFailsAndChangesNothing)
 {
     findCollector();
     collector->storeMeter(55, {QStringLiteral("ARHIV.DAT")});
-    EXPECT_EQ(commands.Clear_MeterArhiv(56), 1);
+    EXPECT_EQ(commands.deleteMeterArchive(56), 1);
     EXPECT_EQ(collector->files(), QStringList{"/DRAVEL/00000055/ARHIV.DAT"});
 }
 
@@ -225,6 +225,6 @@ TEST_F(CollectorCommands, AStopBetweenTriesEndsTheDeletion)
     findCollector();
     collector->storeMeter(55, {QStringLiteral("ARHIV.DAT")});
     ctx.flags().StopRequested = true;
-    EXPECT_EQ(commands.Clear_MeterArhiv(55), 2);
+    EXPECT_EQ(commands.deleteMeterArchive(55), 2);
     EXPECT_EQ(collector->files(), QStringList{"/DRAVEL/00000055/ARHIV.DAT"});
 }

@@ -37,7 +37,7 @@ TEST_F(MeterSearch, FindComPortsListsTheMappedPortsThatOpen)
     addLine(1, 9600);
     addLine(3, 9600);            // COM2 names a device that is not there
     addLine(12, 9600);
-    EXPECT_TRUE(commands.Find_ComPorts());
+    EXPECT_TRUE(commands.findComPorts());
     EXPECT_EQ(commands.portList(), (QStringList{"COM1", "COM3", "COM12"}));
     EXPECT_EQ(commands.selectedPort(), 0);
     // Probing leaves no port open.
@@ -46,7 +46,7 @@ TEST_F(MeterSearch, FindComPortsListsTheMappedPortsThatOpen)
 
 TEST_F(MeterSearch, FindComPortsWithoutAnyPortIsFalse)
 {
-    EXPECT_FALSE(commands.Find_ComPorts());
+    EXPECT_FALSE(commands.findComPorts());
     EXPECT_TRUE(commands.portList().isEmpty());
 }
 
@@ -55,7 +55,7 @@ TEST_F(MeterSearch, APortTheProgramHoldsOpenCountsAsOpenable)
     addLine(2, 9600);
     ctx.link().CurrentLink.ComPort = 2;
     ASSERT_EQ(ctx.link().Open_ComPort(9600), 0);
-    EXPECT_TRUE(commands.Find_ComPorts());
+    EXPECT_TRUE(commands.findComPorts());
     EXPECT_EQ(commands.portList(), QStringList{"COM2"});
 }
 
@@ -65,9 +65,9 @@ TEST_F(MeterSearch, DravelAnsweringOnlyAt19200IsFoundAfterTwoVersionTries)
     addLine(1, 9600);
     sim::PtyFront &line2 = addLine(2, 19200, {meter});
     addLine(3, 9600);
-    ASSERT_TRUE(commands.Find_ComPorts());
+    ASSERT_TRUE(commands.findComPorts());
 
-    EXPECT_TRUE(commands.Check_Link());
+    EXPECT_TRUE(commands.findMeterOnPorts());
 
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, 0, DravelNumber}}));
     // COM1 was tried in vain, COM2 answered; COM3 was never reached.
@@ -90,9 +90,9 @@ TEST_F(MeterSearch, OnAnEchoingLineTheMeterBehindTheAdapterIsFound)
 {
     auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
     addLine(1, 9600, {meter}, true);
-    ASSERT_TRUE(commands.Find_ComPorts());
+    ASSERT_TRUE(commands.findComPorts());
 
-    EXPECT_TRUE(commands.Check_Link());
+    EXPECT_TRUE(commands.findMeterOnPorts());
 
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, 0, DravelNumber}}));
     EXPECT_EQ(meter->answersSent(), 1);
@@ -114,8 +114,8 @@ TEST_F(MeterSearch, AnEchoingLineWhoseMeterKeepsSilentFindsNothing)
     auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
     meter->setFaults(sim::Faults{true});
     addLine(1, 9600, {meter}, true);
-    ASSERT_TRUE(commands.Find_ComPorts());
-    EXPECT_FALSE(commands.Check_Link());
+    ASSERT_TRUE(commands.findComPorts());
+    EXPECT_FALSE(commands.findMeterOnPorts());
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
 }
 
@@ -124,8 +124,8 @@ TEST_F(MeterSearch, NothingConnectedRepliesNothingFound)
     addLine(1, 9600);
     addLine(2, 9600);
     addLine(3, 9600);
-    ASSERT_TRUE(commands.Find_ComPorts());
-    EXPECT_FALSE(commands.Check_Link());
+    ASSERT_TRUE(commands.findComPorts());
+    EXPECT_FALSE(commands.findMeterOnPorts());
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
     EXPECT_EQ(portsAnnounced(), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(commands.selectedPort(), 0);  // the port box's selection is restored
@@ -135,8 +135,8 @@ TEST_F(MeterSearch, DravelOnlyAt57600IsNotFoundAsADravelMeter)
 {
     auto meter = std::make_shared<sim::DravelMeter>(DravelNumber);
     sim::PtyFront &line = addLine(1, 57600, {meter});
-    ASSERT_TRUE(commands.Find_ComPorts());
-    EXPECT_FALSE(commands.Check_Link());
+    ASSERT_TRUE(commands.findComPorts());
+    EXPECT_FALSE(commands.findMeterOnPorts());
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
     EXPECT_EQ(meter->answersSent(), 0);
     // Three Dravel tries (9600, 19200, 38400), then KM-5 and TEM-106 at 9600, all unheard.
@@ -161,8 +161,8 @@ TEST_F(MeterSearch, Km5AndTem106MetersAreFoundByTheirOwnVersionRequests)
         for (int n = 1; n < port; ++n)
             addMissingLine(n);
         addLine(port, 9600, {c.device});
-        ASSERT_TRUE(commands.Find_ComPorts());
-        EXPECT_TRUE(commands.Check_Link()) << c.device->kind().toStdString();
+        ASSERT_TRUE(commands.findComPorts());
+        EXPECT_TRUE(commands.findMeterOnPorts()) << c.device->kind().toStdString();
         EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, c.kind, c.number}}))
             << c.device->kind().toStdString();
         ++port;

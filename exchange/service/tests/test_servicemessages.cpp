@@ -108,7 +108,7 @@ protected:
         engine->setServiceCommands(services.get());
         engine->setFamilyPoller(0, &dravel);
         engine->start();
-        testsupport::parkTimer1(*engine);   // only the test starts a cycle
+        testsupport::parkPollTimer(*engine);   // only the test starts a cycle
         received.clear();
     }
 
@@ -160,7 +160,7 @@ TEST_F(ServiceMessages, MeterSearchFindsTheDravelAt19200)
             connecting.append(r);
     EXPECT_EQ(connecting, (QList<Reply>{{1, LinkConnecting}, {2, LinkConnecting}}));
     // Polling stays off; the link is kept for a following archive request.
-    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_FALSE(engine->pollTimer().isActive());
     EXPECT_TRUE(engine->flags().LinkPreset);
 }
 
@@ -172,7 +172,7 @@ TEST_F(ServiceMessages, MeterSearchWithNothingConnected)
     startEngine();
     send(WM_METER_SEARCH, 0, 0);
     EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchNothingFound}}));
-    EXPECT_TRUE(engine->timer1().isActive());   // polling goes on after the search
+    EXPECT_TRUE(engine->pollTimer().isActive());   // polling goes on after the search
 }
 
 TEST_F(ServiceMessages, MeterSearchWithoutAnyPort)
@@ -195,9 +195,9 @@ TEST_F(ServiceMessages, MeterSearchDuringACycleIsBusy)
     dispatcherdb::close(QStringLiteral("rows"));
     startEngine();
     dravel.duringPoll = [this] { send(WM_METER_SEARCH, 0, 0); };
-    engine->Timer1Timer();
+    engine->runPollingCycle();
     EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchBusy}}));
-    EXPECT_FALSE(engine->timer1().isActive());   // polling stays off after a busy reply
+    EXPECT_FALSE(engine->pollTimer().isActive());   // polling stays off after a busy reply
 }
 
 TEST_F(ServiceMessages, CollectorDialogue)

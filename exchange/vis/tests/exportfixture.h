@@ -101,14 +101,14 @@ protected:
         if (beforeStart)
             beforeStart(*engine);
         engine->start();
-        parkTimer1();
+        parkPollTimer();
         return *engine;
     }
     // Polling stays on, but only the test starts a cycle.
-    void parkTimer1() { testsupport::parkTimer1(*engine); }
+    void parkPollTimer() { testsupport::parkPollTimer(*engine); }
     void tick()
     {
-        engine->Timer3Timer();
+        engine->runExportTick();
     }
 
     int typeCode(const QString &name)

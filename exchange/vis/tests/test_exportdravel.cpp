@@ -56,7 +56,7 @@ TEST_F(ExportWithDravel, TheBodyCarriesTheReadingsOfThisPoll)
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"Список_счетчиков\" SET \"ComPort\" = 1, \"Protocol\" = 1")));
     setField(code, QStringLiteral("OrganizationINN"), QStringLiteral("7701234567"));
     startEngine();
-    engine->StartExecute();   // polling off: the export polls all the same
+    engine->startOrStop();   // polling off: the export polls all the same
 
     tick();
 
@@ -83,5 +83,5 @@ TEST_F(ExportWithDravel, TheBodyCarriesTheReadingsOfThisPoll)
     EXPECT_EQ(server.requests().first().body, expected);
     EXPECT_FALSE(sendState(code).LastSendError);
     EXPECT_FALSE(sendState(code).LastSendDateTime.isEmpty());
-    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_FALSE(engine->pollTimer().isActive());
 }

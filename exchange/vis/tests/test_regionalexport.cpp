@@ -38,7 +38,7 @@ TEST_F(ExportTick, ADueHeatSystemIsPolledAndPostedOnce)
         setField(row.code, QStringLiteral("Q"), 0.125);
     };
     startEngine();
-    const int interval = engine->timer1().interval();
+    const int interval = engine->pollTimer().interval();
     engine->setStatusText(2, QStringLiteral("Обмен включен"));
 
     tick();
@@ -74,9 +74,9 @@ TEST_F(ExportTick, ADueHeatSystemIsPolledAndPostedOnce)
     EXPECT_TRUE(logged(QStringLiteral("Отправка данных о Дравел 12345 ГВС в ВИС МВИТУ по адресу http://")
                        + server.hostAndPort() + QStringLiteral("/api/mkd/mkd_temp_parametrs/index.php")));
     EXPECT_TRUE(logged(QStringLiteral("Данные отправлены в ВИС МВИТУ")));
-    // The frame gives Timer1 and the status text back.
-    EXPECT_TRUE(engine->timer1().isActive());
-    EXPECT_EQ(engine->timer1().interval(), interval);
+    // The frame gives the poll timer and the status text back.
+    EXPECT_TRUE(engine->pollTimer().isActive());
+    EXPECT_EQ(engine->pollTimer().interval(), interval);
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен включен"));
     EXPECT_FALSE(engine->flags().ExportRunning);
 }
@@ -229,7 +229,7 @@ TEST_F(ExportTick, AFailingServerLeavesTheHeatSystemDue)
 }
 
 // A server that takes the request and never answers: the post fails within the
-// transfer time-out, the tick ends, and polling gets Timer1 back.
+// transfer time-out, the tick ends, and polling gets its timer back.
 TEST_F(ExportTick, AServerThatNeverAnswersFailsWithinTheTimeOut)
 {
     const int code = addHeatSystem(Meter, QStringLiteral("0"));
@@ -245,7 +245,7 @@ TEST_F(ExportTick, AServerThatNeverAnswersFailsWithinTheTimeOut)
     EXPECT_TRUE(sendState(code).LastSendError);
     EXPECT_TRUE(sendState(code).LastSendDateTime.isEmpty());
     EXPECT_FALSE(engine->flags().ExportRunning);
-    EXPECT_TRUE(engine->timer1().isActive());
+    EXPECT_TRUE(engine->pollTimer().isActive());
 }
 
 TEST_F(ExportTick, AFailedSecondPostLeavesTheFirstSent)
@@ -321,15 +321,15 @@ TEST_F(ExportTick, WithPollingOffTheHeatSystemIsStillSentAndPollingStaysOff)
 {
     addHeatSystem(Meter, QStringLiteral("0"));
     startEngine();
-    engine->StartExecute();   // polling off
-    ASSERT_FALSE(engine->timer1().isActive());
-    // The poll sees Timer1 enabled (held back) while the tick runs.
+    engine->startOrStop();   // polling off
+    ASSERT_FALSE(engine->pollTimer().isActive());
+    // The poll sees the poll timer enabled (held back) while the tick runs.
     bool enabledDuringPoll = false;
     pollers[0].duringPoll = [&](const ObjectRow &) { enabledDuringPoll = engine->pollingEnabled(); };
     tick();
     EXPECT_TRUE(enabledDuringPoll);
     EXPECT_EQ(server.requestCount(), 1);
-    EXPECT_FALSE(engine->timer1().isActive());
+    EXPECT_FALSE(engine->pollTimer().isActive());
 }
 
 TEST_F(ExportTick, AQuoteInATextStillGivesValidJson)
@@ -353,7 +353,7 @@ TEST_F(ExportTick, TheRegionalSystemsCredentialsAreNeverLogged)
     protocol::VisCredentials c;
     c.login = QStringLiteral("dispatcher-login");
     c.password = QStringLiteral("s3cret-word");
-    engine->OnWMCopyData(c.encode());
+    engine->takeVisCredentials(c.encode());
     tick();
     ASSERT_EQ(server.requestCount(), 1);
     const QString memo = engine->logMemo().text();

@@ -73,6 +73,6 @@ TEST(SystemName, ByKind)
     const QStringList names = {"", "ГВС", "СВТ", "СВХ", "ХВС", "ЦО", "", "ГВС тупиковое", "Расходомер",
                                "ТС1", "ТС2", "ТС3", "ТС4", ""};
     for (int kind = 0; kind < names.size(); ++kind)
-        EXPECT_EQ(Get_SystemName(kind), names.at(kind)) << kind;
-    EXPECT_EQ(Get_SystemName(-1), QString());
+        EXPECT_EQ(heatSystemName(kind), names.at(kind)) << kind;
+    EXPECT_EQ(heatSystemName(-1), QString());
 }

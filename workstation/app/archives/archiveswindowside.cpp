@@ -107,8 +107,9 @@ ArchivesWindowSide::ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &li
     gauge_ = std::make_unique<archives::PumpingProgress>(gauge, currentClock());
     ownDecoder_ = std::make_unique<archives::WorkstationDumpDecoder>(window.state(), gauge_.get());
     decoder_->target = ownDecoder_.get();
+    readingProgress_.setBreather([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     reading_ = std::make_unique<ws::ArchiveReadingRun>(window.state(), link.readingModel(), *this, exchange,
-                                                       window.views());
+                                                       window.views(), readingProgress_);
     opening_ = std::make_unique<ws::ArchiveOpening>(window.state(), *this, *decoder_, *schemes_, monitoring,
                                                     window.views());
     reportSchemes_ = std::make_unique<reports::CatalogueReportSchemes>(schemes_->catalogue);
@@ -256,11 +257,6 @@ bool ArchivesWindowSide::askPeriod(QString &from, QString &to)
     from = period_->fromText();
     to = period_->toText();
     return true;
-}
-
-void ArchivesWindowSide::processPendingEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // ---- the windows of the opening ----

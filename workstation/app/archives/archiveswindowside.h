@@ -79,7 +79,6 @@ public:
     void collapseReadingWindow() override;
     void setReadingCurrentRow(int row) override;
     bool askPeriod(QString &from, QString &to) override;
-    void processPendingEvents() override;
     void openMeterArchive(int number, int kind) override { opening_->OpenMeterArchive(number, kind); }
 
     // "Пакетная обработка...": the batch dialog, made once and shown modally.
@@ -115,6 +114,8 @@ private:
     std::unique_ptr<archives::PumpingProgress> gauge_;
     std::unique_ptr<archives::WorkstationDumpDecoder> ownDecoder_;
     std::unique_ptr<SchemeSlot> schemes_;
+    // The reading run's breath: pending window messages, no user input.
+    WorkProgress readingProgress_;
     std::unique_ptr<ws::ArchiveReadingRun> reading_;
     std::unique_ptr<ws::ArchiveOpening> opening_;
     std::unique_ptr<reports::CatalogueReportSchemes> reportSchemes_;

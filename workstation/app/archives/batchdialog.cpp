@@ -55,14 +55,16 @@ BatchDialog::BatchDialog(ws::WorkstationState &state, ws::MonitoringSeam &monito
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     buildControls();
+    // Between dumps the dialog stays live and "Отмена" can be pressed.
+    batch_.progress.setBreather([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     calendar_ = new CalendarDialog(this);
     const auto period = ws::DefaultBatchPeriod(today, ws_.settings.print.Day);
     batch_.from = period.first;
     batch_.to = period.second;
-    edit1_->setText(batch_.from.toString(kDateFormat));
-    edit2_->setText(batch_.to.toString(kDateFormat));
-    label1_->setText(ws_.settings.names.Src);
-    label2_->setText(ws_.settings.names.Dst);
+    fromEdit_->setText(batch_.from.toString(kDateFormat));
+    toEdit_->setText(batch_.to.toString(kDateFormat));
+    sourceLabel_->setText(ws_.settings.names.Src);
+    targetLabel_->setText(ws_.settings.names.Dst);
     operationChanged();
 }
 
@@ -72,9 +74,9 @@ void BatchDialog::buildControls()
     auto *run = new QGroupBox(QStringLiteral("Выполнить"), this);
     auto *runRow = new QHBoxLayout(run);
     runRow->addWidget(new QLabel(QStringLiteral("Операция:"), run));
-    comboBox1_ = named(new QComboBox(run), "ComboBox1");
-    comboBox1_->addItems({QStringLiteral("Печать"), QStringLiteral("Преобразование в TXT")});
-    runRow->addWidget(comboBox1_);
+    operationBox_ = named(new QComboBox(run), "ComboBox1");
+    operationBox_->addItems({QStringLiteral("Печать"), QStringLiteral("Преобразование в TXT")});
+    runRow->addWidget(operationBox_);
     layout->addWidget(run);
 
     auto folderGroup = [this, layout](const QString &title, QLabel *&label, const char *labelName,
@@ -97,91 +99,92 @@ void BatchDialog::buildControls()
         layout->addWidget(group);
         return group;
     };
-    QGroupBox *source = folderGroup(QStringLiteral("Источник"), label1_, "Label1",
+    QGroupBox *source = folderGroup(QStringLiteral("Источник"), sourceLabel_, "Label1",
                                     QStringLiteral("Выберите пакетную папку:"), &ws::NamesSection::Src, false);
     subfolders_ = named(new QCheckBox(QStringLiteral("Включить все вложенные папки"), source), "CheckBox1");
     source->layout()->addWidget(subfolders_);
-    target_ = folderGroup(QStringLiteral("Назначение"), label2_, "Label2", QStringLiteral("Выберите целевую папку:"),
-                          &ws::NamesSection::Dst, true);
+    targetGroup_ = folderGroup(QStringLiteral("Назначение"), targetLabel_, "Label2",
+                               QStringLiteral("Выберите целевую папку:"), &ws::NamesSection::Dst, true);
 
-    period_ = new QGroupBox(QStringLiteral("Отчетный период"), this);
-    auto *periodRow = new QHBoxLayout(period_);
-    edit1_ = named(new QLineEdit(period_), "Edit1");
-    edit2_ = named(new QLineEdit(period_), "Edit2");
-    for (QLineEdit *e : {edit1_, edit2_}) {
+    periodGroup_ = new QGroupBox(QStringLiteral("Отчетный период"), this);
+    auto *periodRow = new QHBoxLayout(periodGroup_);
+    fromEdit_ = named(new QLineEdit(periodGroup_), "Edit1");
+    toEdit_ = named(new QLineEdit(periodGroup_), "Edit2");
+    for (QLineEdit *e : {fromEdit_, toEdit_}) {
         e->setReadOnly(true);
-        periodRow->addWidget(new QLabel(e == edit1_ ? QStringLiteral("с ") : QStringLiteral("по"), period_));
+        periodRow->addWidget(new QLabel(e == fromEdit_ ? QStringLiteral("с ") : QStringLiteral("по"), periodGroup_));
         periodRow->addWidget(e);
-        auto *calendar = new QToolButton(period_);
-        calendar->setObjectName(e == edit1_ ? QStringLiteral("SpeedButton1") : QStringLiteral("SpeedButton2"));
+        auto *calendar = new QToolButton(periodGroup_);
+        calendar->setObjectName(e == fromEdit_ ? QStringLiteral("SpeedButton1") : QStringLiteral("SpeedButton2"));
         calendar->setText(QStringLiteral("..."));
-        connect(calendar, &QToolButton::clicked, this, [this, e] { pickDate(e == edit1_); });
+        connect(calendar, &QToolButton::clicked, this, [this, e] { pickDate(e == fromEdit_); });
         periodRow->addWidget(calendar);
     }
-    layout->addWidget(period_);
+    layout->addWidget(periodGroup_);
 
-    label3_ = named(new QLabel(this), "Label3");
-    layout->addWidget(label3_);
+    statusLabel_ = named(new QLabel(this), "Label3");
+    layout->addWidget(statusLabel_);
     auto *buttons = new QHBoxLayout;
-    button1_ = named(new QPushButton(kStart, this), "Button1");
-    button2_ = named(new QPushButton(QStringLiteral("Отмена"), this), "Button2");
-    button5_ = named(new QPushButton(QStringLiteral("Подробно >>"), this), "Button5");
-    button1_->setEnabled(false);
-    buttons->addWidget(button5_);
+    startButton_ = named(new QPushButton(kStart, this), "Button1");
+    cancelButton_ = named(new QPushButton(QStringLiteral("Отмена"), this), "Button2");
+    detailsButton_ = named(new QPushButton(QStringLiteral("Подробно >>"), this), "Button5");
+    startButton_->setEnabled(false);
+    buttons->addWidget(detailsButton_);
     buttons->addStretch();
-    buttons->addWidget(button1_);
-    buttons->addWidget(button2_);
+    buttons->addWidget(startButton_);
+    buttons->addWidget(cancelButton_);
     layout->addLayout(buttons);
-    richEdit1_ = named(new QTextEdit(this), "RichEdit1");
-    richEdit1_->setReadOnly(true);
-    richEdit1_->setLineWrapMode(QTextEdit::NoWrap);
-    richEdit1_->hide();
-    richEdit1_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *saveAs = new QAction(QStringLiteral("Сохранить как..."), richEdit1_);
+    log_ = named(new QTextEdit(this), "RichEdit1");
+    log_->setReadOnly(true);
+    log_->setLineWrapMode(QTextEdit::NoWrap);
+    log_->hide();
+    log_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *saveAs = new QAction(QStringLiteral("Сохранить как..."), log_);
     saveAs->setObjectName(QStringLiteral("SaveAs"));
-    connect(saveAs, &QAction::triggered, this, &BatchDialog::SaveAsClick);
-    richEdit1_->addAction(saveAs);
-    layout->addWidget(richEdit1_);
+    connect(saveAs, &QAction::triggered, this, &BatchDialog::saveLogAs);
+    log_->addAction(saveAs);
+    layout->addWidget(log_);
 
-    connect(comboBox1_, &QComboBox::currentIndexChanged, this, [this] { operationChanged(); });
-    connect(button1_, &QPushButton::clicked, this, &BatchDialog::Button1Click);
-    connect(button2_, &QPushButton::clicked, this, &BatchDialog::Button2Click);
-    connect(button5_, &QPushButton::clicked, this, &BatchDialog::Button5Click);
+    connect(operationBox_, &QComboBox::currentIndexChanged, this, [this] { operationChanged(); });
+    connect(startButton_, &QPushButton::clicked, this, &BatchDialog::startOrClose);
+    connect(cancelButton_, &QPushButton::clicked, this, &BatchDialog::cancelRun);
+    connect(detailsButton_, &QPushButton::clicked, this, &BatchDialog::toggleDetails);
 }
 
 void BatchDialog::showEvent(QShowEvent *event)
 {
-    label3_->clear();
-    button1_->setText(kStart);
-    richEdit1_->clear();
-    LogColoured = 0;
+    statusLabel_->clear();
+    startButton_->setText(kStart);
+    log_->clear();
+    colouredUpTo_ = 0;
     QDialog::showEvent(event);
 }
 
 void BatchDialog::startCheck()
 {
-    const bool print = comboBox1_->currentIndex() == 0;
-    const bool ready = !label1_->text().isEmpty()
-        && (print ? !edit1_->text().isEmpty() && !edit2_->text().isEmpty() : !label2_->text().isEmpty());
-    button1_->setEnabled(ready);
+    const bool print = operationBox_->currentIndex() == 0;
+    const bool ready = !sourceLabel_->text().isEmpty()
+        && (print ? !fromEdit_->text().isEmpty() && !toEdit_->text().isEmpty() : !targetLabel_->text().isEmpty());
+    startButton_->setEnabled(ready);
 }
 
 void BatchDialog::operationChanged()
 {
-    const bool print = comboBox1_->currentIndex() == 0;
-    target_->setVisible(!print);
-    period_->setVisible(print);
+    const bool print = operationBox_->currentIndex() == 0;
+    targetGroup_->setVisible(!print);
+    periodGroup_->setVisible(print);
     startCheck();
 }
 
 void BatchDialog::pickDate(bool first)
 {
-    QLineEdit *edit = first ? edit1_ : edit2_;
-    QLineEdit *other = first ? edit2_ : edit1_;
+    QLineEdit *edit = first ? fromEdit_ : toEdit_;
+    QLineEdit *other = first ? toEdit_ : fromEdit_;
     QDate initial = QDate::fromString(edit->text(), kDateFormat).addYears(100);
     if (!initial.isValid())
         initial = ws::MonthEdgeDate(first, QDate::currentDate().addMonths(-1));
-    calendar_->move(edit->mapToGlobal(QPoint(-28, 0)).x(), period_->mapToGlobal(QPoint(0, period_->height())).y());
+    calendar_->move(edit->mapToGlobal(QPoint(-28, 0)).x(),
+                    periodGroup_->mapToGlobal(QPoint(0, periodGroup_->height())).y());
     calendar_->setDate(initial);
     if (calendar_->exec() != QDialog::Accepted)
         return;
@@ -198,14 +201,14 @@ void BatchDialog::pickDate(bool first)
 }
 
 // The log's lines into the chosen text file, in the code page of the system's texts.
-bool BatchDialog::SaveAsClick()
+bool BatchDialog::saveLogAs()
 {
     const QString path = chooseSaveFile();
     if (path.isEmpty())
         return false;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(codepage::toCp1251(richEdit1_->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"))
+        file.write(codepage::toCp1251(log_->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"))
                                       + QStringLiteral("\r\n")));
         if (file.commit())
             return true;
@@ -214,26 +217,26 @@ bool BatchDialog::SaveAsClick()
     return false;
 }
 
-void BatchDialog::Button5Click()
+void BatchDialog::toggleDetails()
 {
-    const bool open = richEdit1_->isHidden();
-    button5_->setText(open ? QStringLiteral("Подробно <<") : QStringLiteral("Подробно >>"));
-    richEdit1_->setVisible(open);
+    const bool open = log_->isHidden();
+    detailsButton_->setText(open ? QStringLiteral("Подробно <<") : QStringLiteral("Подробно >>"));
+    log_->setVisible(open);
     resize(width(), height() + (open ? 400 : -400));
 }
 
 void BatchDialog::appendLog(const QString &line)
 {
-    richEdit1_->append(line);
+    log_->append(line);
     colourNewLog();
 }
 
 // The first "Ok" of the new text green, else its first "Error" red.
 void BatchDialog::colourNewLog()
 {
-    QTextDocument *doc = richEdit1_->document();
+    QTextDocument *doc = log_->document();
     const QString text = doc->toPlainText();
-    const int from = std::min(LogColoured, int(text.size()));
+    const int from = std::min(colouredUpTo_, int(text.size()));
     const QString added = text.mid(from);
     int at = added.indexOf(QLatin1String("Ok"));
     QColor colour = Qt::darkGreen;
@@ -251,66 +254,65 @@ void BatchDialog::colourNewLog()
         format.setForeground(colour);
         cursor.mergeCharFormat(format);
     }
-    richEdit1_->moveCursor(QTextCursor::End);
+    log_->moveCursor(QTextCursor::End);
     // The next line takes the caret's format, which after a line's closing " Ok" is the
     // word's colour: only the word is to be coloured.
-    richEdit1_->setCurrentCharFormat(QTextCharFormat());
-    LogColoured = int(doc->toPlainText().size());
+    log_->setCurrentCharFormat(QTextCharFormat());
+    colouredUpTo_ = int(doc->toPlainText().size());
 }
 
 void BatchDialog::setControlsEnabled(bool on)
 {
     for (QWidget *w : findChildren<QWidget *>())
-        if (w != button2_ && w != richEdit1_ && w != button5_)
+        if (w != cancelButton_ && w != log_ && w != detailsButton_)
             w->setEnabled(on);
 }
 
-void BatchDialog::Button1Click()
+void BatchDialog::startOrClose()
 {
-    if (button1_->text() != kStart) {
+    if (startButton_->text() != kStart) {
         leave();
         return;
     }
-    TimersWereOn = false;
-    batch_.FilesProcessed = 0;
-    batch_.BatchErrors = 0;
-    batch_.BatchCancelled = false;
+    monitoringPaused_ = false;
+    batch_.filesProcessed = 0;
+    batch_.errors = 0;
+    batch_.progress.resetCancel();
     setControlsEnabled(false);
-    richEdit1_->clear();
-    LogColoured = 0;
+    log_->clear();
+    colouredUpTo_ = 0;
     appendLog(ws::BatchStartLine(QDateTime::currentDateTime()));
     if (monitoring_.isRunning()) {
         monitoring_.PauseMonitoring();
-        TimersWereOn = true;
+        monitoringPaused_ = true;
     }
     ws::BatchSteps run = steps;
-    run.current = [this](const QString &path) { label3_->setText(path); };
+    run.current = [this](const QString &path) { statusLabel_->setText(path); };
     run.log = [this](const QString &line) { appendLog(line); };
-    run.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     ws::BatchWalk walk(batch_, run, subfolders_->isChecked());
     const QString source = QString(ws_.settings.names.Src).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (comboBox1_->currentIndex() == 1)
+    if (operationBox_->currentIndex() == 1)
         walk.ConvertDumpFolder(source, QString(ws_.settings.names.Dst).replace(QLatin1Char('\\'), QLatin1Char('/')));
     else
         walk.PrintDumpFolder(source, QDir(ws_.programDir).filePath(QStringLiteral("Temp")));
-    label3_->setText(ws::BatchSummaryText(batch_));
+    statusLabel_->setText(ws::BatchSummaryText(batch_));
     appendLog(ws::BatchSummaryLine(batch_));
-    button1_->setText(kDone);
+    startButton_->setText(kDone);
     setControlsEnabled(true);
 }
 
-void BatchDialog::Button2Click()
+void BatchDialog::cancelRun()
 {
-    batch_.BatchCancelled = true;
-    button1_->setText(kStart);
+    batch_.progress.cancel();
+    startButton_->setText(kStart);
     leave();
 }
 
 void BatchDialog::leave()
 {
-    button1_->setText(kStart);
-    if (TimersWereOn)
+    startButton_->setText(kStart);
+    if (monitoringPaused_)
         monitoring_.resumeTimers();
-    TimersWereOn = false;
+    monitoringPaused_ = false;
     reject();
 }

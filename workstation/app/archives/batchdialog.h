@@ -1,7 +1,7 @@
 #pragma once
 // BatchDialog "Пакетная обработка": the operation, the source and target folders, the
-// period, a coloured log of the run. Its state (the period, the cancel flag, the
-// counts) is a BatchState that the report printing reads through state().
+// period, a coloured log of the run. Its state (the period, the run's progress and
+// cancel, the counts) is a BatchState that the report printing reads through state().
 #include "workstation/archives/batchprocessing.h"
 
 #include <QDialog>
@@ -37,10 +37,10 @@ public:
     // The save dialog of the log's "Сохранить как...": the chosen path, empty when cancelled.
     std::function<QString()> chooseSaveFile;
 
-    void Button1Click();   // "Старт" / "Готово"
-    void Button2Click();   // "Отмена"
-    void Button5Click();   // "Подробно >>"
-    bool SaveAsClick();    // the log's "Сохранить как..."
+    void startOrClose();    // "Старт" / "Готово"
+    void cancelRun();       // "Отмена"
+    void toggleDetails();   // "Подробно >>"
+    bool saveLogAs();       // the log's "Сохранить как..."
     CalendarDialog *calendar() const { return calendar_; }
     void showEvent(QShowEvent *event) override;
 
@@ -57,15 +57,15 @@ private:
     ws::WorkstationState &ws_;
     ws::MonitoringSeam &monitoring_;
     ws::BatchState batch_;
-    bool TimersWereOn = false;
-    int LogColoured = 0;
+    bool monitoringPaused_ = false;   // by this run, to be resumed on leaving
+    int colouredUpTo_ = 0;            // the log's text length already coloured
 
-    QComboBox *comboBox1_ = nullptr;
-    QLabel *label1_ = nullptr, *label2_ = nullptr, *label3_ = nullptr;
+    QComboBox *operationBox_ = nullptr;
+    QLabel *sourceLabel_ = nullptr, *targetLabel_ = nullptr, *statusLabel_ = nullptr;
     QCheckBox *subfolders_ = nullptr;
-    QGroupBox *target_ = nullptr, *period_ = nullptr;
-    QLineEdit *edit1_ = nullptr, *edit2_ = nullptr;
-    QPushButton *button1_ = nullptr, *button2_ = nullptr, *button5_ = nullptr;
-    QTextEdit *richEdit1_ = nullptr;
+    QGroupBox *targetGroup_ = nullptr, *periodGroup_ = nullptr;
+    QLineEdit *fromEdit_ = nullptr, *toEdit_ = nullptr;
+    QPushButton *startButton_ = nullptr, *cancelButton_ = nullptr, *detailsButton_ = nullptr;
+    QTextEdit *log_ = nullptr;
     CalendarDialog *calendar_ = nullptr;   // the month calendar of the period's buttons
 };

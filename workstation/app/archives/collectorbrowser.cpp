@@ -54,51 +54,51 @@ void CollectorBrowser::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    splitter2_ = named(new QSplitter(Qt::Horizontal, this), "Splitter2");
-    layout->addWidget(splitter2_, 1);
+    panelSplitter_ = named(new QSplitter(Qt::Horizontal, this), "Splitter2");
+    layout->addWidget(panelSplitter_, 1);
 
     // The local side.
-    auto *left = named(new QWidget(splitter2_), "Panel1");
+    auto *left = named(new QWidget(panelSplitter_), "Panel1");
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(2, 2, 2, 0);
     driveBox_ = named(new QComboBox(left), "DriveComboBox2");
     for (const QStorageInfo &s : QStorageInfo::mountedVolumes())
         if (s.isValid() && s.isReady())
             driveBox_->addItem(s.rootPath());
-    label2_ = named(new QLabel(left), "Label2");
+    directoryLabel_ = named(new QLabel(left), "Label2");
     // Long paths never widen the window.
-    label2_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    splitter3_ = named(new QSplitter(Qt::Horizontal, left), "Splitter3");
-    directoryList_ = named(new QListWidget(splitter3_), "DirectoryListBox2");
-    fileList_ = named(new QListWidget(splitter3_), "FileListBox2");
+    directoryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    listSplitter_ = named(new QSplitter(Qt::Horizontal, left), "Splitter3");
+    directoryList_ = named(new QListWidget(listSplitter_), "DirectoryListBox2");
+    fileList_ = named(new QListWidget(listSplitter_), "FileListBox2");
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     leftLayout->addWidget(driveBox_);
-    leftLayout->addWidget(label2_);
-    leftLayout->addWidget(splitter3_, 1);
+    leftLayout->addWidget(directoryLabel_);
+    leftLayout->addWidget(listSplitter_, 1);
     leftLayout->addWidget(named(new QStatusBar(left), "StatusBar2"));
 
     // The medium.
-    auto *right = named(new QWidget(splitter2_), "Panel2");
+    auto *right = named(new QWidget(panelSplitter_), "Panel2");
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(2, 2, 2, 0);
-    comboBox1_ = named(new QComboBox(right), "ComboBox1");
-    label1_ = named(new QLabel(right), "Label1");
-    label1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    for (QComboBox *box : {driveBox_, comboBox1_}) {
+    mediumBox_ = named(new QComboBox(right), "ComboBox1");
+    nodePathLabel_ = named(new QLabel(right), "Label1");
+    nodePathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QComboBox *box : {driveBox_, mediumBox_}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(8);
     }
-    treeView1_ = named(new QTreeWidget(right), "TreeView1");
-    treeView1_->setHeaderHidden(true);
-    treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mediumTree_ = named(new QTreeWidget(right), "TreeView1");
+    mediumTree_->setHeaderHidden(true);
+    mediumTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *status = named(new QStatusBar(right), "StatusBar1");
     status->setSizeGripEnabled(false);
     spacePanel_ = named(new QLabel(status), "Panel0");
     spacePanel_->setMinimumWidth(200);
     status->addWidget(spacePanel_, 1);
-    rightLayout->addWidget(comboBox1_);
-    rightLayout->addWidget(label1_);
-    rightLayout->addWidget(treeView1_, 1);
+    rightLayout->addWidget(mediumBox_);
+    rightLayout->addWidget(nodePathLabel_);
+    rightLayout->addWidget(mediumTree_, 1);
     rightLayout->addWidget(status);
 
     buttonRow_ = new QWidget(this);
@@ -113,43 +113,43 @@ void CollectorBrowser::buildControls()
         buttons_ << named(new QPushButton(QString::fromUtf8(caption), buttonRow_), name);
     for (QPushButton *b : buttons_)
         b->setAutoDefault(false);
-    connect(buttons_[0], &QPushButton::clicked, this, &CollectorBrowser::BitBtn5Click);
-    connect(buttons_[1], &QPushButton::clicked, this, &CollectorBrowser::BitBtn1Click);
-    connect(buttons_[2], &QPushButton::clicked, this, &CollectorBrowser::BitBtn2Click);
-    connect(buttons_[3], &QPushButton::clicked, this, &CollectorBrowser::BitBtn3Click);
-    connect(buttons_[4], &QPushButton::clicked, this, &CollectorBrowser::BitBtn4Click);
+    connect(buttons_[0], &QPushButton::clicked, this, &CollectorBrowser::openChosenDump);
+    connect(buttons_[1], &QPushButton::clicked, this, &CollectorBrowser::mergeChosenDumps);
+    connect(buttons_[2], &QPushButton::clicked, this, &CollectorBrowser::copySelectedNode);
+    connect(buttons_[3], &QPushButton::clicked, this, &CollectorBrowser::moveSelectedNode);
+    connect(buttons_[4], &QPushButton::clicked, this, &CollectorBrowser::deleteSelectedNode);
 
     connect(driveBox_, &QComboBox::textActivated, this, [this](const QString &root) { setDirectory(root); });
     connect(directoryList_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         setDirectory(item->text() == QLatin1String("..") ? QFileInfo(directory_).path()
                                                           : QDir(directory_).filePath(item->text()));
     });
-    connect(fileList_, &QListWidget::itemDoubleClicked, this, &CollectorBrowser::BitBtn5Click);
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, &CollectorBrowser::openChosenDump);
     // Another medium chosen by the operator: its tree.
-    connect(comboBox1_, &QComboBox::activated, this, [this] {
-        BuildTree();
-        TreeView1Click();
-        UpdateDriveStatus();
+    connect(mediumBox_, &QComboBox::activated, this, [this] {
+        buildTree();
+        showSelectedNode();
+        updateDriveStatus();
     });
-    connect(treeView1_, &QTreeWidget::currentItemChanged, this, &CollectorBrowser::TreeView1Click);
-    connect(treeView1_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+    connect(mediumTree_, &QTreeWidget::currentItemChanged, this, &CollectorBrowser::showSelectedNode);
+    connect(mediumTree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (item->data(0, kImageRole).toInt() == ws::FolderClosed)
             setImage(item, ws::FolderOpen);
     });
-    connect(treeView1_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+    connect(mediumTree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
         if (item->data(0, kImageRole).toInt() == ws::FolderOpen)
             setImage(item, ws::FolderClosed);
     });
-    connect(splitter2_, &QSplitter::splitterMoved, this, [this] {
+    connect(panelSplitter_, &QSplitter::splitterMoved, this, [this] {
         if (width() > 0)
-            LeftPanelPercent = splitter2_->sizes().value(0) * 100 / width();
+            leftPanelPercent_ = panelSplitter_->sizes().value(0) * 100 / width();
     });
-    connect(splitter3_, &QSplitter::splitterMoved, this, [this] {
-        const int panel = splitter2_->sizes().value(0);
+    connect(listSplitter_, &QSplitter::splitterMoved, this, [this] {
+        const int panel = panelSplitter_->sizes().value(0);
         if (panel > 0)
-            FolderListPercent = splitter3_->sizes().value(0) * 100 / panel;
+            folderListPercent_ = listSplitter_->sizes().value(0) * 100 / panel;
     });
-    for (QWidget *w : std::initializer_list<QWidget *>{comboBox1_, treeView1_, driveBox_, directoryList_, fileList_})
+    for (QWidget *w : std::initializer_list<QWidget *>{mediumBox_, mediumTree_, driveBox_, directoryList_, fileList_})
         w->installEventFilter(this);
 }
 
@@ -157,19 +157,19 @@ void CollectorBrowser::buildControls()
 
 void CollectorBrowser::prepare(const QStringList &mediumItems)
 {
-    comboBox1_->clear();
+    mediumBox_->clear();
     for (const QString &item : mediumItems)
-        comboBox1_->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), item);
-    comboBox1_->setCurrentIndex(mediumItems.isEmpty() ? -1 : 0);
+        mediumBox_->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), item);
+    mediumBox_->setCurrentIndex(mediumItems.isEmpty() ? -1 : 0);
     const QString local = QDir(ws_.programDir).filePath(QStringLiteral("Arhiv/Sklavor"));
     QDir().mkpath(local);
     setDirectory(local);
-    SelectedNodeIndex = 0;
-    label1_->clear();
+    selectedNode_ = 0;
+    nodePathLabel_->clear();
     spacePanel_->clear();
-    BuildTree();
-    TreeView1Click();
-    UpdateDriveStatus();
+    buildTree();
+    showSelectedNode();
+    updateDriveStatus();
 }
 
 void CollectorBrowser::showOn(const QStringList &mediumItems)
@@ -180,7 +180,7 @@ void CollectorBrowser::showOn(const QStringList &mediumItems)
 
 QString CollectorBrowser::mediumRoot() const
 {
-    return ws::MediumRootOf(comboBox1_->currentText());
+    return ws::MediumRootOf(mediumBox_->currentText());
 }
 
 void CollectorBrowser::setImage(QTreeWidgetItem *item, int image)
@@ -193,7 +193,7 @@ void CollectorBrowser::setImage(QTreeWidgetItem *item, int image)
 
 QTreeWidgetItem *CollectorBrowser::addNode(const ws::MediumNode &node, QTreeWidgetItem *parent)
 {
-    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeView1_);
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(mediumTree_);
     item->setText(0, node.text);
     setImage(item, node.image);
     for (const ws::MediumNode &child : node.children)
@@ -201,31 +201,31 @@ QTreeWidgetItem *CollectorBrowser::addNode(const ws::MediumNode &node, QTreeWidg
     return item;
 }
 
-void CollectorBrowser::BuildTree()
+void CollectorBrowser::buildTree()
 {
-    const QSignalBlocker quiet(treeView1_);
-    treeView1_->clear();
+    const QSignalBlocker quiet(mediumTree_);
+    mediumTree_->clear();
     const QString root = mediumRoot();
     if (root.isEmpty())
         return;
     QTreeWidgetItem *top = addNode(ws::AddFolderToTree(root, root, ws::MediumRoot, openDocument), nullptr);
     if (top->childCount() > 0)
         top->setExpanded(true);
-    treeView1_->setCurrentItem(top);
+    mediumTree_->setCurrentItem(top);
 }
 
-void CollectorBrowser::TreeView1Click()
+void CollectorBrowser::showSelectedNode()
 {
-    QTreeWidgetItem *item = treeView1_->currentItem();
+    QTreeWidgetItem *item = mediumTree_->currentItem();
     if (!item)
         return;
-    label1_->setText(TreeNodePath(-1));
-    SelectedNodeIndex = absoluteIndex(item);
+    nodePathLabel_->setText(treeNodePath(-1));
+    selectedNode_ = absoluteIndex(item);
 }
 
-void CollectorBrowser::UpdateDriveStatus()
+void CollectorBrowser::updateDriveStatus()
 {
-    const QString item = comboBox1_->currentText();
+    const QString item = mediumBox_->currentText();
     if (!item.isEmpty()) {
         const auto [freeBytes, totalBytes] = driveSpace(mediumRoot());
         spacePanel_->setText(ws::DriveSpaceText(freeBytes, totalBytes));
@@ -242,7 +242,7 @@ void CollectorBrowser::UpdateDriveStatus()
 int CollectorBrowser::absoluteIndex(const QTreeWidgetItem *target) const
 {
     int index = 0;
-    for (QTreeWidgetItemIterator it(treeView1_); *it; ++it, ++index)
+    for (QTreeWidgetItemIterator it(mediumTree_); *it; ++it, ++index)
         if (*it == target)
             return index;
     return -1;
@@ -250,7 +250,7 @@ int CollectorBrowser::absoluteIndex(const QTreeWidgetItem *target) const
 
 QTreeWidgetItem *CollectorBrowser::nodeAt(int index) const
 {
-    for (QTreeWidgetItemIterator it(treeView1_); *it; ++it, --index)
+    for (QTreeWidgetItemIterator it(mediumTree_); *it; ++it, --index)
         if (index == 0)
             return *it;
     return nullptr;
@@ -272,9 +272,9 @@ ws::MediumNode CollectorBrowser::nodeOf(const QTreeWidgetItem *item) const
     return node;
 }
 
-QString CollectorBrowser::TreeNodePath(int index) const
+QString CollectorBrowser::treeNodePath(int index) const
 {
-    const QTreeWidgetItem *item = index < 0 ? treeView1_->currentItem() : nodeAt(index);
+    const QTreeWidgetItem *item = index < 0 ? mediumTree_->currentItem() : nodeAt(index);
     return item ? ws::TreeNodePath(chainOf(item), item->data(0, kImageRole).toInt()) : QString();
 }
 
@@ -283,7 +283,7 @@ QString CollectorBrowser::TreeNodePath(int index) const
 void CollectorBrowser::setDirectory(const QString &folder)
 {
     directory_ = QDir::cleanPath(QDir(folder).absolutePath());
-    label2_->setText(directory_);
+    directoryLabel_->setText(directory_);
     const QDir dir(directory_);
     directoryList_->clear();
     if (!dir.isRoot())
@@ -305,7 +305,7 @@ void CollectorBrowser::refreshLists()
 
 bool CollectorBrowser::nothingSelected()
 {
-    if (SelectedNodeIndex > 0 && nodeAt(SelectedNodeIndex))
+    if (selectedNode_ > 0 && nodeAt(selectedNode_))
         return false;
     tell(QStringLiteral("Нет выбранных файлов"));
     return true;
@@ -323,7 +323,7 @@ void CollectorBrowser::tell(const QString &text)
 
 // ---- the buttons ----
 
-void CollectorBrowser::BitBtn5Click()
+void CollectorBrowser::openChosenDump()
 {
     QList<QListWidgetItem *> chosen = fileList_->selectedItems();
     if (chosen.isEmpty()) {
@@ -334,7 +334,7 @@ void CollectorBrowser::BitBtn5Click()
     openDump(QDir(directory_).filePath(file->text()), directory_.contains(QLatin1String("Sklavor")));
 }
 
-void CollectorBrowser::BitBtn1Click()
+void CollectorBrowser::mergeChosenDumps()
 {
     QStringList chosen;
     for (int row = 0; row < fileList_->count(); ++row)
@@ -350,11 +350,11 @@ void CollectorBrowser::BitBtn1Click()
     refreshLists();
 }
 
-bool CollectorBrowser::CopyTreeNode(bool move)
+bool CollectorBrowser::copyTreeNode(bool move)
 {
     if (nothingSelected())
         return false;
-    const QTreeWidgetItem *item = nodeAt(SelectedNodeIndex);
+    const QTreeWidgetItem *item = nodeAt(selectedNode_);
     const bool file = item->data(0, kImageRole).toInt() == ws::DumpFileImage;
     const QString question = (move ? QStringLiteral("Перенести ") : QStringLiteral("Копировать "))
                            + (file ? QStringLiteral("файл ") : QStringLiteral("директорию ")) + item->text(0)
@@ -370,11 +370,11 @@ bool CollectorBrowser::CopyTreeNode(bool move)
     return done;
 }
 
-bool CollectorBrowser::DeleteTreeNode(bool askFirst)
+bool CollectorBrowser::deleteTreeNode(bool askFirst)
 {
     if (nothingSelected())
         return false;
-    const QTreeWidgetItem *item = nodeAt(SelectedNodeIndex);
+    const QTreeWidgetItem *item = nodeAt(selectedNode_);
     const bool file = item->data(0, kImageRole).toInt() == ws::DumpFileImage;
     if (askFirst
         && !ask((file ? QStringLiteral("Удалить файл ") : QStringLiteral("Удалить директорию ")) + item->text(0)))
@@ -385,39 +385,39 @@ bool CollectorBrowser::DeleteTreeNode(bool askFirst)
         ws::DeleteDumpFolder(path, say);
     else if (!QFile::remove(path))
         say(QStringLiteral("Could NOT delete") + path);
-    BuildTree();
-    TreeView1Click();
+    buildTree();
+    showSelectedNode();
     return true;
 }
 
-void CollectorBrowser::BitBtn2Click()
+void CollectorBrowser::copySelectedNode()
 {
-    if (CopyTreeNode(false))
+    if (copyTreeNode(false))
         tell(QStringLiteral("Копирование завершено"));
 }
 
 // Move: the medium keeps everything unless every copy succeeded.
-void CollectorBrowser::BitBtn3Click()
+void CollectorBrowser::moveSelectedNode()
 {
-    const int selected = SelectedNodeIndex;
-    if (!CopyTreeNode(true))
+    const int selected = selectedNode_;
+    if (!copyTreeNode(true))
         return;
-    SelectedNodeIndex = selected;
-    DeleteTreeNode(false);
-    UpdateDriveStatus();
+    selectedNode_ = selected;
+    deleteTreeNode(false);
+    updateDriveStatus();
     tell(QStringLiteral("Перенос завершен"));
 }
 
-void CollectorBrowser::BitBtn4Click()
+void CollectorBrowser::deleteSelectedNode()
 {
-    if (!DeleteTreeNode(true))
+    if (!deleteTreeNode(true))
         return;
-    UpdateDriveStatus();
+    updateDriveStatus();
     tell(QStringLiteral("Удаление завершено"));
 }
 
 // F3, F5 and F6 press buttons of other captions, as the operators know them.
-bool CollectorBrowser::FormKeyDown(int key)
+bool CollectorBrowser::pressButtonOfKey(int key)
 {
     int button = -1;
     switch (key) {
@@ -434,14 +434,14 @@ bool CollectorBrowser::FormKeyDown(int key)
 
 bool CollectorBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
+    if (event->type() == QEvent::KeyPress && pressButtonOfKey(static_cast<QKeyEvent *>(event)->key()))
         return true;
     return QDialog::eventFilter(watched, event);
 }
 
 void CollectorBrowser::keyPressEvent(QKeyEvent *event)
 {
-    if (!FormKeyDown(event->key()))
+    if (!pressButtonOfKey(event->key()))
         QDialog::keyPressEvent(event);
 }
 
@@ -452,7 +452,7 @@ void CollectorBrowser::showEvent(QShowEvent *event)
     const ws::FormSection &form = ws_.settings.form;
     resize(form.Width13, form.Height13);
     move(form.Left13, form.Top13);
-    treeView1_->setFocus();
+    mediumTree_->setFocus();
     QDialog::showEvent(event);
 }
 
@@ -480,16 +480,16 @@ void CollectorBrowser::done(int result)
 void CollectorBrowser::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    FormResize();
+    placeButtonsAndPanels();
 }
 
-void CollectorBrowser::FormResize()
+void CollectorBrowser::placeButtonsAndPanels()
 {
     const int w = width();
     for (int i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setGeometry(i * w / 5, 0, w / 5, buttonRow_->height());
-    const int left = w * LeftPanelPercent / 100;
-    splitter2_->setSizes({left, w - left});
-    const int folders = left * FolderListPercent / 100;
-    splitter3_->setSizes({folders, left - folders});
+    const int left = w * leftPanelPercent_ / 100;
+    panelSplitter_->setSizes({left, w - left});
+    const int folders = left * folderListPercent_ / 100;
+    listSplitter_->setSizes({folders, left - folders});
 }

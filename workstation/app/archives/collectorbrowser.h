@@ -39,23 +39,9 @@ public:
     void setDirectory(const QString &folder);
     QString directory() const { return directory_; }
 
-    void BuildTree();             // the tree of the medium chosen in the medium box
-    void TreeView1Click();
-    void UpdateDriveStatus();
     // The node's path; -1 for the selected node.
-    QString TreeNodePath(int index) const;
-    bool CopyTreeNode(bool move);
-    bool DeleteTreeNode(bool ask);
-
-    void BitBtn5Click();   // "F2 Открыть"
-    void BitBtn1Click();   // "F3 Объединить"
-    void BitBtn2Click();   // "F5 Копировать"
-    void BitBtn3Click();   // "F6 Перенести"
-    void BitBtn4Click();   // "F8 Удалить"
-    // The keys of the window and its lists: true when one pressed a button.
-    bool FormKeyDown(int key);
-
-    int selectedNodeIndex() const { return SelectedNodeIndex; }
+    QString treeNodePath(int index) const;
+    int selectedNodeIndex() const { return selectedNode_; }
     QTreeWidgetItem *nodeAt(int index) const;
 
 protected:
@@ -68,7 +54,20 @@ protected:
 
 private:
     void buildControls();
-    void FormResize();
+    void buildTree();             // the tree of the medium chosen in the medium box
+    void showSelectedNode();      // its path, and its index kept
+    void updateDriveStatus();
+    bool copyTreeNode(bool move);
+    bool deleteTreeNode(bool ask);
+
+    void openChosenDump();       // "F2 Открыть"
+    void mergeChosenDumps();     // "F3 Объединить"
+    void copySelectedNode();     // "F5 Копировать"
+    void moveSelectedNode();     // "F6 Перенести"
+    void deleteSelectedNode();   // "F8 Удалить"
+    // The keys of the window and its lists: true when one pressed a button.
+    bool pressButtonOfKey(int key);
+    void placeButtonsAndPanels();
     void rememberPlacement();
     QStringList chainOf(const QTreeWidgetItem *item) const;
     int absoluteIndex(const QTreeWidgetItem *item) const;
@@ -82,21 +81,21 @@ private:
     void tell(const QString &text);
 
     ws::WorkstationState &ws_;
-    int SelectedNodeIndex = 0;
-    int LeftPanelPercent = 50;
-    int FolderListPercent = 50;
+    int selectedNode_ = 0;
+    int leftPanelPercent_ = 50;
+    int folderListPercent_ = 50;
     QString directory_;
 
     QComboBox *driveBox_ = nullptr;
-    QLabel *label2_ = nullptr;
+    QLabel *directoryLabel_ = nullptr;
     QListWidget *directoryList_ = nullptr;
     QListWidget *fileList_ = nullptr;
-    QComboBox *comboBox1_ = nullptr;
-    QLabel *label1_ = nullptr;
-    QTreeWidget *treeView1_ = nullptr;
+    QComboBox *mediumBox_ = nullptr;
+    QLabel *nodePathLabel_ = nullptr;
+    QTreeWidget *mediumTree_ = nullptr;
     QLabel *spacePanel_ = nullptr;
-    QSplitter *splitter2_ = nullptr;   // between the panels
-    QSplitter *splitter3_ = nullptr;   // between the folder and file lists
+    QSplitter *panelSplitter_ = nullptr;   // between the panels
+    QSplitter *listSplitter_ = nullptr;   // between the folder and file lists
     QWidget *buttonRow_ = nullptr;
     QList<QPushButton *> buttons_;     // in the row's order: F2, F3, F5, F6, F8
 };

@@ -18,8 +18,8 @@ FolderDialog::FolderDialog(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form16"));
     setWindowTitle(QStringLiteral("Обзор папок"));
     auto *layout = new QVBoxLayout(this);
-    label1_ = new QLabel(this);
-    label1_->setObjectName(QStringLiteral("Label1"));
+    promptLabel_ = new QLabel(this);
+    promptLabel_->setObjectName(QStringLiteral("Label1"));
     drives_ = new QComboBox(this);
     drives_->setObjectName(QStringLiteral("DriveComboBox1"));
     for (const QStorageInfo &s : QStorageInfo::mountedVolumes())
@@ -34,28 +34,28 @@ FolderDialog::FolderDialog(QWidget *parent) : QDialog(parent)
     for (int c = 1; c < model_->columnCount(); ++c)
         tree_->hideColumn(c);
     tree_->setHeaderHidden(true);
-    edit1_ = new QLineEdit(this);
-    edit1_->setObjectName(QStringLiteral("Edit1"));
-    edit1_->setReadOnly(true);
+    folderEdit_ = new QLineEdit(this);
+    folderEdit_->setObjectName(QStringLiteral("Edit1"));
+    folderEdit_->setReadOnly(true);
     auto *buttons = new QHBoxLayout;
-    button1_ = new QPushButton(QStringLiteral("Создать папку..."), this);
-    button1_->setObjectName(QStringLiteral("Button1"));
+    createButton_ = new QPushButton(QStringLiteral("Создать папку..."), this);
+    createButton_->setObjectName(QStringLiteral("Button1"));
     auto *ok = new QPushButton(QStringLiteral("ОК"), this);
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    buttons->addWidget(button1_);
+    buttons->addWidget(createButton_);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    layout->addWidget(label1_);
+    layout->addWidget(promptLabel_);
     layout->addWidget(drives_);
     layout->addWidget(tree_, 1);
-    layout->addWidget(edit1_);
+    layout->addWidget(folderEdit_);
     layout->addLayout(buttons);
     resize(420, 460);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(createButton_, &QPushButton::clicked, this, [this] { createFolder(); });
     connect(drives_, &QComboBox::textActivated, this, [this](const QString &root) { setFolder(root); });
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) { folderChanged(model_->filePath(index)); });
@@ -76,7 +76,7 @@ void FolderDialog::folderChanged(const QString &path)
 {
     if (path.isEmpty())
         return;
-    edit1_->setText(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+    folderEdit_->setText(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
     const int drive = drives_->findText(QStorageInfo(path).rootPath());
     if (drive >= 0)
         drives_->setCurrentIndex(drive);
@@ -84,20 +84,20 @@ void FolderDialog::folderChanged(const QString &path)
 
 void FolderDialog::setPrompt(const QString &text)
 {
-    label1_->setText(text);
+    promptLabel_->setText(text);
 }
 
 void FolderDialog::setCreateVisible(bool on)
 {
-    button1_->setVisible(on);
+    createButton_->setVisible(on);
 }
 
 QString FolderDialog::folder() const
 {
-    return edit1_->text();
+    return folderEdit_->text();
 }
 
-bool FolderDialog::Button1Click()
+bool FolderDialog::createFolder()
 {
     const QString current = folder();
     QString name = QStringLiteral("Новая папка");

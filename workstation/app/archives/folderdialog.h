@@ -21,21 +21,20 @@ public:
     // Edit1: the chosen folder with a trailing "/".
     QString folder() const;
 
-    // "Создать папку...": "Новая папка", else "Новая папка(n)" from 2 on, offered in an
-    // input box; false when cancelled or the folder could not be made.
-    bool Button1Click();
-
     // The folder dialog of the batch and settings dialogs: the chosen folder, empty
     // when cancelled.
     static QString choose(QWidget *parent, const QString &prompt, const QString &folder, bool canCreate);
 
 private:
     void folderChanged(const QString &path);
+    // "Создать папку...": "Новая папка", else "Новая папка(n)" from 2 on, offered in an
+    // input box; false when cancelled or the folder could not be made.
+    bool createFolder();
 
-    QLabel *label1_ = nullptr;
+    QLabel *promptLabel_ = nullptr;
     QComboBox *drives_ = nullptr;
     QTreeView *tree_ = nullptr;
     QFileSystemModel *model_ = nullptr;
-    QLineEdit *edit1_ = nullptr;
-    QPushButton *button1_ = nullptr;
+    QLineEdit *folderEdit_ = nullptr;
+    QPushButton *createButton_ = nullptr;
 };

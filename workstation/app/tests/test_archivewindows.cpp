@@ -169,7 +169,7 @@ TEST_F(ArchiveWindowsTest, TheReadingWindowsCommandsMarksAndOptions)
     const int expanded = reading->height();
     reading->collapseReadingWindow();
     EXPECT_EQ(reading->height(), toolBar + 46);
-    reading->SizeOnExecute();
+    reading->expandReadingWindow();
     EXPECT_EQ(reading->height(), expanded);
     reading->grab().save(QDir(inst.root.path()).filePath("form6.png"));
 

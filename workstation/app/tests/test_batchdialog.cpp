@@ -2,6 +2,7 @@
 // a decoder and a printer that answer as the test says, the coloured log, the
 // summary, and monitoring paused for the run.
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/archives/batchdialog.h"
 #include "workstation/app/archives/folderdialog.h"
 #include "workstation/app/reports/perioddialogwindows.h"
@@ -56,7 +57,7 @@ struct BatchDialogTest : ::testing::Test {
     template <class W>
     static W *child(BatchDialog &d, const char *name)
     {
-        return d.findChild<W *>(QString::fromLatin1(name));
+        return namedControl<W>(d, QString::fromLatin1(name));
     }
 };
 
@@ -173,12 +174,12 @@ TEST_F(BatchDialogTest, ConvertNeedsATargetAndCancelStopsTheRun)
     dialog.steps.convert = [&](const QString &, const QString &out) {
         EXPECT_EQ(out, root.filePath("out") + "/");
         ++converted;
-        dialog.state().BatchCancelled = true;   // "Отмена" while the first dump decodes
+        child<QPushButton>(dialog, "Button2")->click();   // "Отмена" while the first dump decodes
         return 0;
     };
     child<QPushButton>(dialog, "Button1")->click();
     EXPECT_EQ(converted, 1);
-    EXPECT_EQ(dialog.state().FilesProcessed, 1);
+    EXPECT_EQ(dialog.state().filesProcessed, 1);
     EXPECT_EQ(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("Обработано файлов: 1       Ошибок: 0"));
 }
 
@@ -215,14 +216,20 @@ TEST_F(BatchDialogTest, TheFolderDialogCreatesTheNextFreeNewFolder)
     EXPECT_EQ(dialog.folder(), root.filePath("base") + "/");
     // The name offered is the first free one; the operator keeps it.
     prompts.inputs = {QStringLiteral("Новая папка(2)")};
-    EXPECT_TRUE(dialog.Button1Click());
+    auto *create = namedControl<QPushButton>(dialog, "Button1");
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->text(), QStringLiteral("Создать папку..."));
+    create->click();
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].caption, QStringLiteral("Создать папку"));
     EXPECT_EQ(prompts.asked[0].text, root.filePath("base") + "/");
     EXPECT_TRUE(QFileInfo(root.filePath("base/Новая папка(2)")).isDir());
     EXPECT_EQ(dialog.folder(), root.filePath("base/Новая папка(2)") + "/");
     // Cancelled: nothing made.
-    EXPECT_FALSE(dialog.Button1Click());
+    create->click();
+    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(dialog.folder(), root.filePath("base/Новая папка(2)") + "/");
+    EXPECT_EQ(QDir(root.filePath("base/Новая папка(2)")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     setPrompter(nullptr);
 }
 
@@ -296,11 +303,12 @@ TEST_F(BatchDialogTest, TheLogIsSavedAsCp1251LinesAndAFailedSaveIsTold)
 
     // A folder that does not exist: told, nothing written.
     dialog.chooseSaveFile = [&] { return root.filePath("missing/log.txt"); };
-    EXPECT_FALSE(dialog.SaveAsClick());
+    saveAs->trigger();
     EXPECT_EQ(prompts.asked.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("missing/log.txt")));
     // Cancelled: nothing asked.
     dialog.chooseSaveFile = [] { return QString(); };
-    EXPECT_FALSE(dialog.SaveAsClick());
+    saveAs->trigger();
     EXPECT_EQ(prompts.asked.size(), 1);
     setPrompter(nullptr);
 }

@@ -2,6 +2,7 @@
 // and its texts, copying with merging per folder, moving, deleting, opening, keys,
 // and the workstation's "Чтение архива с УС2" opening it on a fake medium.
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "workstation/app/archives/archiveswindowside.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using archives::testing::hourlyCountIn;
@@ -79,9 +81,12 @@ struct CollectorBrowserTest : ::testing::Test {
         QDir().mkpath(QFileInfo(p).path());
         ASSERT_TRUE(d.writeTo(p));
     }
-    QTreeWidget *tree() const { return browser->findChild<QTreeWidget *>("TreeView1"); }
-    QString text(const char *name) const { return browser->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
-    QPushButton *button(const char *name) const { return browser->findChild<QPushButton *>(QString::fromLatin1(name)); }
+    QTreeWidget *tree() const { return namedControl<QTreeWidget>(*browser, "TreeView1"); }
+    QString text(const char *name) const { return namedControl<QLabel>(*browser, QString::fromLatin1(name))->text(); }
+    QPushButton *button(const char *name) const
+    {
+        return namedControl<QPushButton>(*browser, QString::fromLatin1(name));
+    }
     // The node of that path below the root, selected as a click does.
     void select(const QStringList &names)
     {
@@ -131,7 +136,7 @@ TEST_F(CollectorBrowserTest, TheMediumsTreeCaptionAndSpace)
     select({"DRAVEL", "000456", "456.dvz"});
     EXPECT_EQ(browser->selectedNodeIndex(), 6);
     EXPECT_EQ(text("Label1"), medium() + "/DRAVEL/000456/456.dvz");
-    EXPECT_EQ(browser->TreeNodePath(2), medium() + "/DRAVEL/000123/*.dvz");
+    EXPECT_EQ(browser->treeNodePath(2), medium() + "/DRAVEL/000123/*.dvz");
     tree()->topLevelItem(0)->child(0)->setExpanded(true);
     EXPECT_EQ(tree()->topLevelItem(0)->child(0)->data(0, Qt::UserRole).toInt(), 2);
     tree()->topLevelItem(0)->child(0)->setExpanded(false);
@@ -139,9 +144,9 @@ TEST_F(CollectorBrowserTest, TheMediumsTreeCaptionAndSpace)
 
     // The operator chooses the medium labelled 1A: no number in the caption, and the
     // tree of the new medium (missing here: empty).
-    auto *box = browser->findChild<QComboBox *>("ComboBox1");
-    box->setCurrentIndex(1);
-    Q_EMIT box->activated(1);
+    auto *box = namedControl<QComboBox>(*browser, "ComboBox1");
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_EQ(box->currentIndex(), 1);
     EXPECT_EQ(browser->windowTitle(), QStringLiteral("Чтение архива с УС2"));
     EXPECT_EQ(lines(), QStringList{"3:" + root.filePath("media/1A")});
 }
@@ -243,7 +248,7 @@ TEST_F(CollectorBrowserTest, OpenMergeAndTheKeysOfOtherCaptions)
     ASSERT_TRUE(archives::testing::hourlyDump(77, {2}).writeTo(sklavor("b.dvz")));
     ASSERT_TRUE(archives::testing::hourlyDump(77, {1}).writeTo(sklavor("A.dvz")));
     browser->setDirectory(sklavor());
-    auto *files = browser->findChild<QListWidget *>("FileListBox2");
+    auto *files = namedControl<QListWidget>(*browser, "FileListBox2");
     ASSERT_EQ(files->count(), 2);
     EXPECT_EQ(files->item(0)->text(), "A.dvz");
 
@@ -344,7 +349,7 @@ TEST_F(CollectorActionWindowTest, TheActionOpensTheBrowserOnTheCollectorsMedium)
     whenModal<CollectorBrowser>(
         [&](CollectorBrowser *b) {
             caption = b->windowTitle();
-            label = b->findChild<QLabel *>("Label1")->text();
+            label = namedControl<QLabel>(*b, "Label1")->text();
             b->reject();
         },
         &seen);
@@ -359,7 +364,7 @@ TEST_F(CollectorActionWindowTest, TheActionOpensTheBrowserOnTheCollectorsMedium)
     int items = -1;
     whenModal<CollectorBrowser>(
         [&](CollectorBrowser *b) {
-            items = b->findChild<QComboBox *>("ComboBox1")->count();
+            items = namedControl<QComboBox>(*b, "ComboBox1")->count();
             b->reject();
         },
         &seen);

@@ -107,7 +107,8 @@ struct ArchiveReadingTest : ::testing::Test {
     FakeHost host;
     FakeExchange exchange;
     FakeViews views;
-    ArchiveReadingRun run{state, window, host, exchange, views};
+    WorkProgress progress;
+    ArchiveReadingRun run{state, window, host, exchange, views, progress};
 
     void SetUp() override
     {

@@ -98,8 +98,8 @@ TEST_F(BatchWalkTest, ConvertsEveryDumpOfTheTreeAndLogsEach)
     EXPECT_EQ(sorted(log), sorted({a + " Ok", b + " Ok", bad + " Error", d + " Ok", e + " Ok"}));
     EXPECT_EQ(sorted(shown), sorted({a, b, bad, d, e}));
     EXPECT_EQ(decoded.filter(" -> out").size(), 5);
-    EXPECT_EQ(state.FilesProcessed, 5);
-    EXPECT_EQ(state.BatchErrors, 1);
+    EXPECT_EQ(state.filesProcessed, 5);
+    EXPECT_EQ(state.errors, 1);
     EXPECT_EQ(BatchSummaryLine(state), QStringLiteral("===== Обработано файлов: 5       Ошибок: 1 ====="));
 
     // Without subfolders: the top folder's dumps only.
@@ -107,7 +107,7 @@ TEST_F(BatchWalkTest, ConvertsEveryDumpOfTheTreeAndLogsEach)
     log.clear();
     BatchWalk(top, steps(), false).ConvertDumpFolder(dir.path(), dir.filePath("out"));
     EXPECT_EQ(sorted(log), sorted({a + " Ok", b + " Ok", bad + " Error"}));
-    EXPECT_EQ(top.FilesProcessed, 3);
+    EXPECT_EQ(top.filesProcessed, 3);
 }
 
 TEST_F(BatchWalkTest, CancelAfterTheFirstDumpStartsNoOther)
@@ -118,13 +118,13 @@ TEST_F(BatchWalkTest, CancelAfterTheFirstDumpStartsNoOther)
     BatchSteps s = steps();
     const auto convert = s.convert;
     s.convert = [&](const QString &dump, const QString &out) {
-        state.BatchCancelled = true;   // "Отмена" pressed while the first dump decodes
+        state.progress.cancel();   // "Отмена" pressed while the first dump decodes
         return convert(dump, out);
     };
     BatchWalk(state, s, true).ConvertDumpFolder(dir.path(), dir.filePath("out"));
     EXPECT_EQ(log.size(), 1);
     EXPECT_TRUE(log.value(0).endsWith(" Ok"));
-    EXPECT_EQ(state.FilesProcessed, 1);
+    EXPECT_EQ(state.filesProcessed, 1);
 }
 
 TEST_F(BatchWalkTest, PrintingLogsTheReasonOfAFailure)
@@ -145,5 +145,5 @@ TEST_F(BatchWalkTest, PrintingLogsTheReasonOfAFailure)
     QFile::remove(dir.filePath("2.dvz"));
     BatchWalk(again, steps(), false).PrintDumpFolder(dir.path(), dir.filePath("Temp"));
     EXPECT_EQ(log, (QStringList{ok + " Error", "Отменено пользователем"}));
-    EXPECT_EQ(again.BatchErrors, 1);
+    EXPECT_EQ(again.errors, 1);
 }

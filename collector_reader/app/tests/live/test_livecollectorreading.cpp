@@ -156,7 +156,7 @@ TEST_F(LiveCollectorReadingTest, TheReaderPausesTheExchangeReadsAndTheWorkstatio
             f->reject();
         },
         &formSeen, 180000);
-    reader->ReadExecute();
+    reader->actions().read->trigger();
     ASSERT_TRUE(pumpUntil([&] { return !reader->busy(); }, 120000));
     EXPECT_TRUE(collectorDump("11111111.dvz") == scene.collector->expectedDump(Dravel));
     EXPECT_TRUE(collectorDump("5501.km5") == scene.collector->expectedDump(Km5));

@@ -3,6 +3,7 @@
 // without a window. Tests kill it in the middle of a run and start it again.
 #include "collector_reader/core/collectorsession.h"
 #include "collector_reader/core/collectorview.h"
+#include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -20,13 +21,15 @@ int main(int argc, char **argv)
         ports.set(n, QStringLiteral("/nonexistent/tty%1").arg(n));
     ports.set(3, args.at(1));
     collector::RecordingView view;
-    collector::CollectorSession session(view, ports, args.at(2));
+    WorkProgress progress;
+    progress.setBreather([] { pumpPendingEvents(); });
+    collector::CollectorSession session(view, progress, ports, args.at(2));
     session.startUp();
     if (!session.connected())
         return 1;
     session.table().toggleAllMarks();
     if (session.table().nextMarkedRow(0) == 0)
         session.table().toggleAllMarks();
-    session.ReadExecute();
+    session.readMarkedArchives();
     return session.firstReadMeter().number > 0 ? 0 : 1;
 }
