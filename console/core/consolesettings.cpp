@@ -1,6 +1,7 @@
 #include "console/core/consolesettings.h"
 
 #include "platform/inifile.h"
+#include "platform/inisettings.h"
 
 #include <QFileInfo>
 
@@ -9,6 +10,18 @@ namespace console {
 namespace {
 const QString Ports = QStringLiteral("Ports");
 const QString Panels = QStringLiteral("Panels");
+
+const IniSetting<ConsoleSettings> kPortKeys[] = {
+    {"nPort", &ConsoleSettings::nPort},
+    {"Boudrate", &ConsoleSettings::Boudrate},
+    {"protocol", &ConsoleSettings::protocol, INT_MIN, INT_MAX, IniUse::WrittenOnly},
+    {"IPadr", &ConsoleSettings::IPadr},
+    {"TcpPort", &ConsoleSettings::TcpPort},
+};
+const IniSetting<ConsoleSettings> kPanelKeys[] = {
+    {"Tabl", &ConsoleSettings::Tabl},
+    {"Connect", &ConsoleSettings::Connect},
+};
 }
 
 QString settingsPathFor(const QString &executablePath)
@@ -28,12 +41,8 @@ bool LoadSettings(const QString &path, ConsoleSettings &s, QString *error)
             *error = ini.errorString();
         return false;
     }
-    s.nPort = ini.readInteger(Ports, QStringLiteral("nPort"), s.nPort);
-    s.Boudrate = ini.readInteger(Ports, QStringLiteral("Boudrate"), s.Boudrate);
-    s.IPadr = ini.readString(Ports, QStringLiteral("IPadr"), s.IPadr);
-    s.TcpPort = ini.readInteger(Ports, QStringLiteral("TcpPort"), s.TcpPort);
-    s.Tabl = ini.readBool(Panels, QStringLiteral("Tabl"), s.Tabl);
-    s.Connect = ini.readBool(Panels, QStringLiteral("Connect"), s.Connect);
+    readIniSettings(ini, Ports, kPortKeys, s);
+    readIniSettings(ini, Panels, kPanelKeys, s);
     return true;
 }
 
@@ -41,13 +50,8 @@ bool SaveSettings(const QString &path, const ConsoleSettings &s, QString *error)
 {
     IniFile ini(path);
     ini.reload();
-    ini.writeInteger(Ports, QStringLiteral("nPort"), s.nPort);
-    ini.writeInteger(Ports, QStringLiteral("Boudrate"), s.Boudrate);
-    ini.writeInteger(Ports, QStringLiteral("protocol"), s.protocol);
-    ini.writeString(Ports, QStringLiteral("IPadr"), s.IPadr);
-    ini.writeInteger(Ports, QStringLiteral("TcpPort"), s.TcpPort);
-    ini.writeBool(Panels, QStringLiteral("Tabl"), s.Tabl);
-    ini.writeBool(Panels, QStringLiteral("Connect"), s.Connect);
+    writeIniSettings(ini, Ports, kPortKeys, s);
+    writeIniSettings(ini, Panels, kPanelKeys, s);
     if (ini.save())
         return true;
     if (error)

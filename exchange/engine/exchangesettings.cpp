@@ -1,6 +1,7 @@
 #include "exchange/engine/exchangesettings.h"
 
 #include "platform/inifile.h"
+#include "platform/inisettings.h"
 
 #include <QFileInfo>
 
@@ -8,6 +9,13 @@ namespace exchange {
 
 namespace {
 const QString Section = QStringLiteral("Obmen");
+
+const IniSetting<ExchangeSettings> kKeys[] = {
+    {"PERIOD", &ExchangeSettings::Period},
+    {"ANSWER", &ExchangeSettings::AnswerCycles},
+    {"DBG", &ExchangeSettings::DebugBits, INT_MIN, INT_MAX, IniUse::WrittenAsDefault},
+    {"VisServer", &ExchangeSettings::VisServer, INT_MIN, INT_MAX, IniUse::ReadOnly},
+};
 }
 
 QString ExchangeSettings::pathForExecutable(const QString &executablePath)
@@ -24,10 +32,8 @@ ExchangeSettings ExchangeSettings::read(const QString &iniPath)
     IniFile ini(iniPath);
     ini.reload();
     ExchangeSettings s;
-    s.Period = ini.readInteger(Section, QStringLiteral("PERIOD"), s.Period);
-    s.AnswerCycles = ini.readInteger(Section, QStringLiteral("ANSWER"), s.AnswerCycles);
-    s.DebugBits = ini.readInteger(Section, QStringLiteral("DBG"), s.DebugBits);
-    s.VisServer = ini.readString(Section, QStringLiteral("VisServer")).trimmed();
+    readIniSettings(ini, Section, kKeys, s);
+    s.VisServer = s.VisServer.trimmed();
     return s;
 }
 
@@ -35,9 +41,7 @@ bool ExchangeSettings::write(const QString &iniPath, QString *error) const
 {
     IniFile ini(iniPath);
     ini.reload();
-    ini.writeInteger(Section, QStringLiteral("PERIOD"), Period);
-    ini.writeInteger(Section, QStringLiteral("ANSWER"), AnswerCycles);
-    ini.writeInteger(Section, QStringLiteral("DBG"), 0);
+    writeIniSettings(ini, Section, kKeys, *this);
     if (ini.save())
         return true;
     if (error)

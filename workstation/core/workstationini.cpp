@@ -1,6 +1,7 @@
 #include "workstation/core/workstationini.h"
 
 #include "platform/inifile.h"
+#include "platform/inisettings.h"
 #include "workstation/core/globaltables.h"
 #include "workstation/core/modulepaths.h"
 #include "workstation/core/secrettext.h"
@@ -66,6 +67,98 @@ int layoutWidthAtClose(const ColumnLayout &c)
     return (c.visible && c.currentWidth >= 0) ? c.currentWidth : c.keptWidth;
 }
 
+// ---- the keys of each section, in the order they are written ----
+
+constexpr int kMaxSeconds = INT_MAX / 1000;
+constexpr IniUse kWrittenOnly = IniUse::WrittenOnly;
+
+const IniSetting<ButtonsSection> kButtonKeys[] = {
+    {"GrpShow", &ButtonsSection::GrpShow}, {"OTKL", &ButtonsSection::OTKL},
+    {"Detals", &ButtonsSection::Detals},   {"TSist", &ButtonsSection::TSist},
+    {"SizeFull", &ButtonsSection::SizeFull}, {"Show", &ButtonsSection::Show},
+};
+
+// Only while a map is loaded.
+const IniSetting<MapSection> kMapPositionKeys[] = {
+    {"Scale", &MapSection::Scale}, {"HorzPos", &MapSection::HorzPos}, {"VertPos", &MapSection::VertPos},
+};
+
+// Only for a window that is not maximized.
+const IniSetting<FormSection> kFormBoundsKeys[] = {
+    {"Width", &FormSection::Width}, {"Height", &FormSection::Height},
+    {"Left", &FormSection::Left},   {"Top", &FormSection::Top},
+};
+const IniSetting<FormSection> kFormPreviewKeys[] = {
+    {"Width13", &FormSection::Width13}, {"Height13", &FormSection::Height13},
+    {"Left13", &FormSection::Left13},   {"Top13", &FormSection::Top13},
+    {"QRzoom", &FormSection::QRzoom},
+};
+const IniSetting<FormSection> kFormReportFontKeys[] = {
+    {"OtchetSize", &FormSection::OtchetSize}, {"OtchetHeight", &FormSection::OtchetHeight},
+};
+// After the hot-water bands.
+const IniSetting<FormSection> kFormReportKeys[] = {
+    {"OtchetFont", &FormSection::OtchetFont},
+    {"OtchetMY", &FormSection::OtchetMY},
+    {"Qsrednee", &FormSection::Qsrednee, INT_MIN, INT_MAX, kWrittenOnly},
+    {"UtchPodm", &FormSection::UtchPodm},
+    {"M2EqM1", &FormSection::M2EqM1},
+    {"Qformula", &FormSection::Qformula, INT_MIN, INT_MAX, kWrittenOnly},
+    {"Qpotreb", &FormSection::Qpotreb},
+    {"F_Srednee", &FormSection::F_Srednee},
+    {"F_t1LTt1min", &FormSection::F_t1LTt1min},
+    {"F_Seven", &FormSection::F_Seven, INT_MIN, INT_MAX, kWrittenOnly},
+    {"F_SaveMon", &FormSection::F_SaveMon},
+    {"F_EmptyPipe", &FormSection::F_EmptyPipe},
+};
+
+const IniSetting<ErrorSection> kErrorKeys[] = {
+    {"Utechk", &ErrorSection::Utechk, kLeakMin, kLeakMax},
+};
+
+// A period below one second would make the timers spin.
+const IniSetting<TimerSection> kTimerKeys[] = {
+    {"Period", &TimerSection::Period, 1, kMaxSeconds},
+    {"Config", &TimerSection::Config, 1, kMaxSeconds},
+    {"Errmes", &TimerSection::Errmes, 1, kMaxSeconds},
+    {"F_errmes", &TimerSection::F_errmes},
+    {"F_errsnd", &TimerSection::F_errsnd},
+    {"F_errfil", &TimerSection::F_errfil},
+    {"FileSound", &TimerSection::FileSound},
+    {"Sound", &TimerSection::Sound},
+};
+
+const IniSetting<NamesSection> kNameKeys[] = {
+    {"Baz", &NamesSection::Baz}, {"Map", &NamesSection::Map}, {"Pdu", &NamesSection::Pdu},
+    {"Dis", &NamesSection::Dis}, {"Upd", &NamesSection::Upd}, {"Dvz", &NamesSection::Dvz},
+    {"Src", &NamesSection::Src}, {"Dst", &NamesSection::Dst}, {"Mon", &NamesSection::Mon},
+};
+
+const IniSetting<ObmenSection> kObmenKeys[] = {
+    {"F_obmen", &ObmenSection::F_obmen},       {"F_autorun", &ObmenSection::F_autorun},
+    {"F_arhiv", &ObmenSection::F_arhiv},       {"F_integr", &ObmenSection::F_integr},
+    {"F_rashod", &ObmenSection::F_rashod},     {"F_opros", &ObmenSection::F_opros},
+    {"F_ArhClose", &ObmenSection::F_ArhClose}, {"F_ArhRead", &ObmenSection::F_ArhRead},
+    {"F_Hdokach", &ObmenSection::F_Hdokach},   {"F_Ddokach", &ObmenSection::F_Ddokach},
+    {"F_DdokShow", &ObmenSection::F_DdokShow}, {"F_CrtUS2", &ObmenSection::F_CrtUS2},
+    {"F_ArhAsk", &ObmenSection::F_ArhAsk},     {"F_hr", &ObmenSection::F_hr},
+    {"F_sb", &ObmenSection::F_sb},             {"F_wt", &ObmenSection::F_wt},
+    {"N_opros", &ObmenSection::N_opros},
+    {"Dt_dok", &ObmenSection::Dt_dok},         {"TH_min", &ObmenSection::TH_min},
+    {"TD_hr", &ObmenSection::TD_hr},           {"TD_min", &ObmenSection::TD_min},
+};
+
+// Before the group colours.
+const IniSetting<TableSection> kTableKeys[] = {
+    {"SlctRow", &TableSection::SlctRow}, {"View", &TableSection::View}, {"SlctCol", &TableSection::SlctCol},
+};
+
+const IniSetting<PrintSection> kPrintKeys[] = {{"Day", &PrintSection::Day}};
+const IniSetting<ArhivSection> kArhivKeys[] = {{"Day", &ArhivSection::Day}, {"MaxCntErr", &ArhivSection::MaxCntErr}};
+const IniSetting<SnSection> kSnKeys[] = {{"Identificator", &SnSection::Identificator}};
+// The password is scrambled in the file (see read and write).
+const IniSetting<VisSection> kVisKeys[] = {{"login", &VisSection::login}};
+
 // ---- reading, one piece per step of the documented order ----
 
 void readSplitters(const IniFile &ini, WorkstationSettings &s)
@@ -104,85 +197,27 @@ void readReport(const IniFile &ini, WorkstationSettings &s, GlobalTables &t)
     s.report.OrderCol = order;
 }
 
-void readButtonsWithoutGroups(const IniFile &ini, ButtonsSection &b)
-{
-    b.OTKL = ini.readBool(kButtons, QStringLiteral("OTKL"), b.OTKL);
-    b.Detals = ini.readBool(kButtons, QStringLiteral("Detals"), b.Detals);
-    b.TSist = ini.readBool(kButtons, QStringLiteral("TSist"), b.TSist);
-    b.SizeFull = ini.readBool(kButtons, QStringLiteral("SizeFull"), b.SizeFull);
-    b.Show = ini.readBool(kButtons, QStringLiteral("Show"), b.Show);
-}
-
 void readMapPosition(const IniFile &ini, MapSection &m)
 {
     m.FlagMap = ini.readBool(kMap, QStringLiteral("FlagMap"), m.FlagMap);
-    if (!m.FlagMap)
-        return;
-    m.Scale = ini.readInteger(kMap, QStringLiteral("Scale"), m.Scale);
-    m.HorzPos = ini.readInteger(kMap, QStringLiteral("HorzPos"), m.HorzPos);
-    m.VertPos = ini.readInteger(kMap, QStringLiteral("VertPos"), m.VertPos);
+    if (m.FlagMap)
+        readIniSettings(ini, kMap, kMapPositionKeys, m);
 }
 
 void readFormWindow(const IniFile &ini, FormSection &f)
 {
     f.InitMax = ini.readBool(kForm, QStringLiteral("InitMax"), f.InitMax);
-    if (!f.InitMax) {
-        f.Width = ini.readInteger(kForm, QStringLiteral("Width"), f.Width);
-        f.Height = ini.readInteger(kForm, QStringLiteral("Height"), f.Height);
-        f.Left = ini.readInteger(kForm, QStringLiteral("Left"), f.Left);
-        f.Top = ini.readInteger(kForm, QStringLiteral("Top"), f.Top);
-    }
+    if (!f.InitMax)
+        readIniSettings(ini, kForm, kFormBoundsKeys, f);
     f.stateAtClose = f.InitMax ? WindowShowState::Maximized : WindowShowState::Normal;
-    f.Width13 = ini.readInteger(kForm, QStringLiteral("Width13"), f.Width13);
-    f.Height13 = ini.readInteger(kForm, QStringLiteral("Height13"), f.Height13);
-    f.Left13 = ini.readInteger(kForm, QStringLiteral("Left13"), f.Left13);
-    f.Top13 = ini.readInteger(kForm, QStringLiteral("Top13"), f.Top13);
-    f.QRzoom = ini.readInteger(kForm, QStringLiteral("QRzoom"), f.QRzoom);
-}
-
-void readTimer(const IniFile &ini, TimerSection &t)
-{
-    // A period below one second would make the timers spin.
-    t.Period = readInRange(ini, kTimer, QStringLiteral("Period"), t.Period, 1, INT_MAX / 1000);
-    t.Config = readInRange(ini, kTimer, QStringLiteral("Config"), t.Config, 1, INT_MAX / 1000);
-    t.Errmes = readInRange(ini, kTimer, QStringLiteral("Errmes"), t.Errmes, 1, INT_MAX / 1000);
-    t.F_errmes = ini.readBool(kTimer, QStringLiteral("F_errmes"), t.F_errmes);
-    t.F_errsnd = ini.readBool(kTimer, QStringLiteral("F_errsnd"), t.F_errsnd);
-    t.F_errfil = ini.readBool(kTimer, QStringLiteral("F_errfil"), t.F_errfil);
-    t.FileSound = ini.readString(kTimer, QStringLiteral("FileSound"), t.FileSound);
-    t.Sound = ini.readInteger(kTimer, QStringLiteral("Sound"), t.Sound);
+    readIniSettings(ini, kForm, kFormPreviewKeys, f);
 }
 
 void readNames(const IniFile &ini, const QString &programDir, NamesSection &n)
 {
-    n.Baz = ini.readString(kNames, QStringLiteral("Baz"), n.Baz);
-    n.Map = ini.readString(kNames, QStringLiteral("Map"), n.Map);
-    n.Pdu = ini.readString(kNames, QStringLiteral("Pdu"), n.Pdu);
-    n.Dis = ini.readString(kNames, QStringLiteral("Dis"), n.Dis);
-    n.Upd = ini.readString(kNames, QStringLiteral("Upd"), n.Upd);
-    n.Dvz = ini.readString(kNames, QStringLiteral("Dvz"), n.Dvz);
-    n.Src = existingFolderOrEmpty(programDir, ini.readString(kNames, QStringLiteral("Src"), n.Src));
-    n.Dst = existingFolderOrEmpty(programDir, ini.readString(kNames, QStringLiteral("Dst"), n.Dst));
-    n.Mon = existingFolderOrEmpty(programDir, ini.readString(kNames, QStringLiteral("Mon"), n.Mon));
-}
-
-struct BoolKey { const char *name; bool ObmenSection::*field; };
-const BoolKey kObmenFlags[] = {
-    {"F_obmen", &ObmenSection::F_obmen},       {"F_autorun", &ObmenSection::F_autorun},
-    {"F_arhiv", &ObmenSection::F_arhiv},       {"F_integr", &ObmenSection::F_integr},
-    {"F_rashod", &ObmenSection::F_rashod},     {"F_opros", &ObmenSection::F_opros},
-    {"F_ArhClose", &ObmenSection::F_ArhClose}, {"F_ArhRead", &ObmenSection::F_ArhRead},
-    {"F_Hdokach", &ObmenSection::F_Hdokach},   {"F_Ddokach", &ObmenSection::F_Ddokach},
-    {"F_DdokShow", &ObmenSection::F_DdokShow}, {"F_CrtUS2", &ObmenSection::F_CrtUS2},
-    {"F_ArhAsk", &ObmenSection::F_ArhAsk},     {"F_hr", &ObmenSection::F_hr},
-    {"F_sb", &ObmenSection::F_sb},             {"F_wt", &ObmenSection::F_wt},
-};
-
-void readObmenFlags(const IniFile &ini, ObmenSection &o)
-{
-    for (const BoolKey &k : kObmenFlags)
-        o.*k.field = ini.readBool(kObmen, QString::fromLatin1(k.name), o.*k.field);
-    o.N_opros = ini.readInteger(kObmen, QStringLiteral("N_opros"), o.N_opros);
+    readIniSettings(ini, kNames, kNameKeys, n);
+    for (QString *folder : {&n.Src, &n.Dst, &n.Mon})
+        *folder = existingFolderOrEmpty(programDir, *folder);
 }
 
 void readMapColours(const IniFile &ini, MapSection &m)
@@ -195,31 +230,14 @@ void readMapColours(const IniFile &ini, MapSection &m)
 
 void readFormReport(const IniFile &ini, FormSection &f)
 {
-    f.OtchetSize = ini.readInteger(kForm, QStringLiteral("OtchetSize"), f.OtchetSize);
-    f.OtchetFont = ini.readString(kForm, QStringLiteral("OtchetFont"), f.OtchetFont);
-    f.OtchetHeight = ini.readInteger(kForm, QStringLiteral("OtchetHeight"), f.OtchetHeight);
+    readIniSettings(ini, kForm, kFormReportFontKeys, f);
     for (int i = 0; i < kHotWaterBands; ++i)
         f.Dt1min[i] = ini.readInteger(kForm, key("Dt1min", i), f.Dt1min[i]);
     for (int i = 0; i < kHotWaterBands; ++i)
         f.Nt1min[i] = ini.readInteger(kForm, key("Nt1min", i), f.Nt1min[i]);
     for (int i = 0; i < kHotWaterBands; ++i)
         f.Pt1min[i] = float(ini.readFloat(kForm, key("Pt1min", i), f.Pt1min[i]));
-    f.OtchetMY = ini.readBool(kForm, QStringLiteral("OtchetMY"), f.OtchetMY);
-    f.UtchPodm = ini.readInteger(kForm, QStringLiteral("UtchPodm"), f.UtchPodm);
-    f.M2EqM1 = ini.readInteger(kForm, QStringLiteral("M2EqM1"), f.M2EqM1);
-    f.Qpotreb = ini.readBool(kForm, QStringLiteral("Qpotreb"), f.Qpotreb);
-    f.F_Srednee = ini.readBool(kForm, QStringLiteral("F_Srednee"), f.F_Srednee);
-    f.F_t1LTt1min = ini.readBool(kForm, QStringLiteral("F_t1LTt1min"), f.F_t1LTt1min);
-    f.F_SaveMon = ini.readBool(kForm, QStringLiteral("F_SaveMon"), f.F_SaveMon);
-    f.F_EmptyPipe = ini.readBool(kForm, QStringLiteral("F_EmptyPipe"), f.F_EmptyPipe);
-}
-
-void readObmenDownloads(const IniFile &ini, ObmenSection &o)
-{
-    o.Dt_dok = ini.readString(kObmen, QStringLiteral("Dt_dok"), o.Dt_dok);
-    o.TH_min = ini.readInteger(kObmen, QStringLiteral("TH_min"), o.TH_min);
-    o.TD_hr = ini.readInteger(kObmen, QStringLiteral("TD_hr"), o.TD_hr);
-    o.TD_min = ini.readInteger(kObmen, QStringLiteral("TD_min"), o.TD_min);
+    readIniSettings(ini, kForm, kFormReportKeys, f);
 }
 
 // ---- writing ----
@@ -253,72 +271,19 @@ void writeReport(IniFile &ini, const WorkstationSettings &s, const GlobalTables 
     }
 }
 
-void writeButtons(IniFile &ini, const ButtonsSection &b)
-{
-    ini.writeBool(kButtons, QStringLiteral("GrpShow"), b.GrpShow);
-    ini.writeBool(kButtons, QStringLiteral("OTKL"), b.OTKL);
-    ini.writeBool(kButtons, QStringLiteral("Detals"), b.Detals);
-    ini.writeBool(kButtons, QStringLiteral("TSist"), b.TSist);
-    ini.writeBool(kButtons, QStringLiteral("SizeFull"), b.SizeFull);
-    ini.writeBool(kButtons, QStringLiteral("Show"), b.Show);
-}
-
 void writeMapPosition(IniFile &ini, const MapSection &m)
 {
     ini.writeBool(kMap, QStringLiteral("FlagMap"), m.mapLoadedAtClose);
-    if (!m.mapLoadedAtClose)
-        return;
-    ini.writeInteger(kMap, QStringLiteral("Scale"), m.Scale);
-    ini.writeInteger(kMap, QStringLiteral("HorzPos"), m.HorzPos);
-    ini.writeInteger(kMap, QStringLiteral("VertPos"), m.VertPos);
+    if (m.mapLoadedAtClose)
+        writeIniSettings(ini, kMap, kMapPositionKeys, m);
 }
 
 void writeFormWindow(IniFile &ini, const FormSection &f)
 {
     ini.writeBool(kForm, QStringLiteral("InitMax"), f.stateAtClose == WindowShowState::Maximized);
-    if (f.stateAtClose == WindowShowState::Normal) {
-        ini.writeInteger(kForm, QStringLiteral("Width"), f.Width);
-        ini.writeInteger(kForm, QStringLiteral("Height"), f.Height);
-        ini.writeInteger(kForm, QStringLiteral("Left"), f.Left);
-        ini.writeInteger(kForm, QStringLiteral("Top"), f.Top);
-    }
-    ini.writeInteger(kForm, QStringLiteral("Width13"), f.Width13);
-    ini.writeInteger(kForm, QStringLiteral("Height13"), f.Height13);
-    ini.writeInteger(kForm, QStringLiteral("Left13"), f.Left13);
-    ini.writeInteger(kForm, QStringLiteral("Top13"), f.Top13);
-    ini.writeInteger(kForm, QStringLiteral("QRzoom"), f.QRzoom);
-}
-
-void writeTimer(IniFile &ini, const TimerSection &t)
-{
-    ini.writeInteger(kTimer, QStringLiteral("Period"), t.Period);
-    ini.writeInteger(kTimer, QStringLiteral("Config"), t.Config);
-    ini.writeInteger(kTimer, QStringLiteral("Errmes"), t.Errmes);
-    ini.writeBool(kTimer, QStringLiteral("F_errmes"), t.F_errmes);
-    ini.writeBool(kTimer, QStringLiteral("F_errsnd"), t.F_errsnd);
-    ini.writeBool(kTimer, QStringLiteral("F_errfil"), t.F_errfil);
-    ini.writeString(kTimer, QStringLiteral("FileSound"), t.FileSound);
-    ini.writeInteger(kTimer, QStringLiteral("Sound"), t.Sound);
-}
-
-void writeNames(IniFile &ini, const NamesSection &n)
-{
-    ini.writeString(kNames, QStringLiteral("Baz"), n.Baz);
-    ini.writeString(kNames, QStringLiteral("Map"), n.Map);
-    ini.writeString(kNames, QStringLiteral("Pdu"), n.Pdu);
-    ini.writeString(kNames, QStringLiteral("Dis"), n.Dis);
-    ini.writeString(kNames, QStringLiteral("Upd"), n.Upd);
-    ini.writeString(kNames, QStringLiteral("Dvz"), n.Dvz);
-    ini.writeString(kNames, QStringLiteral("Src"), n.Src);
-    ini.writeString(kNames, QStringLiteral("Dst"), n.Dst);
-    ini.writeString(kNames, QStringLiteral("Mon"), n.Mon);
-}
-
-void writeObmenFlags(IniFile &ini, const ObmenSection &o)
-{
-    for (const BoolKey &k : kObmenFlags)
-        ini.writeBool(kObmen, QString::fromLatin1(k.name), o.*k.field);
-    ini.writeInteger(kObmen, QStringLiteral("N_opros"), o.N_opros);
+    if (f.stateAtClose == WindowShowState::Normal)
+        writeIniSettings(ini, kForm, kFormBoundsKeys, f);
+    writeIniSettings(ini, kForm, kFormPreviewKeys, f);
 }
 
 void writeMapColours(IniFile &ini, const MapSection &m)
@@ -331,34 +296,14 @@ void writeMapColours(IniFile &ini, const MapSection &m)
 
 void writeFormReport(IniFile &ini, const FormSection &f)
 {
-    ini.writeInteger(kForm, QStringLiteral("OtchetSize"), f.OtchetSize);
-    ini.writeInteger(kForm, QStringLiteral("OtchetHeight"), f.OtchetHeight);
+    writeIniSettings(ini, kForm, kFormReportFontKeys, f);
     for (int i = 0; i < kHotWaterBands; ++i)
         ini.writeInteger(kForm, key("Dt1min", i), f.Dt1min[i]);
     for (int i = 0; i < kHotWaterBands; ++i)
         ini.writeInteger(kForm, key("Nt1min", i), f.Nt1min[i]);
     for (int i = 0; i < kHotWaterBands; ++i)
         ini.writeFloat(kForm, key("Pt1min", i), f.Pt1min[i]);
-    ini.writeString(kForm, QStringLiteral("OtchetFont"), f.OtchetFont);
-    ini.writeBool(kForm, QStringLiteral("OtchetMY"), f.OtchetMY);
-    ini.writeBool(kForm, QStringLiteral("Qsrednee"), f.Qsrednee);
-    ini.writeInteger(kForm, QStringLiteral("UtchPodm"), f.UtchPodm);
-    ini.writeInteger(kForm, QStringLiteral("M2EqM1"), f.M2EqM1);
-    ini.writeBool(kForm, QStringLiteral("Qformula"), f.Qformula);
-    ini.writeBool(kForm, QStringLiteral("Qpotreb"), f.Qpotreb);
-    ini.writeBool(kForm, QStringLiteral("F_Srednee"), f.F_Srednee);
-    ini.writeBool(kForm, QStringLiteral("F_t1LTt1min"), f.F_t1LTt1min);
-    ini.writeBool(kForm, QStringLiteral("F_Seven"), f.F_Seven);
-    ini.writeBool(kForm, QStringLiteral("F_SaveMon"), f.F_SaveMon);
-    ini.writeBool(kForm, QStringLiteral("F_EmptyPipe"), f.F_EmptyPipe);
-}
-
-void writeObmenDownloads(IniFile &ini, const ObmenSection &o)
-{
-    ini.writeString(kObmen, QStringLiteral("Dt_dok"), o.Dt_dok);
-    ini.writeInteger(kObmen, QStringLiteral("TH_min"), o.TH_min);
-    ini.writeInteger(kObmen, QStringLiteral("TD_hr"), o.TD_hr);
-    ini.writeInteger(kObmen, QStringLiteral("TD_min"), o.TD_min);
+    writeIniSettings(ini, kForm, kFormReportKeys, f);
 }
 
 } // namespace
@@ -378,30 +323,25 @@ void WorkstationIni::read(const IniFile &ini, const QString &programDir, Worksta
     s = WorkstationSettings::defaults(programDir);
     readSplitters(ini, s);
     readReport(ini, s, tables);
-    readButtonsWithoutGroups(ini, s.buttons);
+    readIniSettings(ini, kButtons, kButtonKeys, s.buttons);
     readMapPosition(ini, s.map);
     readFormWindow(ini, s.form);
-    s.error.Utechk = readInRange(ini, kError, QStringLiteral("Utechk"), s.error.Utechk, kLeakMin, kLeakMax);
-    readTimer(ini, s.timer);
+    readIniSettings(ini, kError, kErrorKeys, s.error);
+    readIniSettings(ini, kTimer, kTimerKeys, s.timer);
     readNames(ini, programDir, s.names);
-    readObmenFlags(ini, s.obmen);
-    s.table.SlctRow = ini.readInteger(kTable, QStringLiteral("SlctRow"), s.table.SlctRow);
-    s.table.SlctCol = ini.readInteger(kTable, QStringLiteral("SlctCol"), s.table.SlctCol);
+    readIniSettings(ini, kObmen, kObmenKeys, s.obmen);
+    readIniSettings(ini, kTable, kTableKeys, s.table);
     for (size_t i = 0; i < s.comboBox.ItemInd.size(); ++i)
         s.comboBox.ItemInd[i] = ini.readInteger(kComboBox, key("ItemInd", ComboBoxSection::boxNumbers[i]),
                                                 s.comboBox.ItemInd[i]);
     readMapColours(ini, s.map);
     for (int i = 0; i < 3; ++i)
         s.table.GrpColor[i] = ini.readInteger(kTable, key("GrpColor", i + 1), s.table.GrpColor[i]);
-    s.table.View = ini.readInteger(kTable, QStringLiteral("View"), s.table.View);
-    s.buttons.GrpShow = ini.readBool(kButtons, QStringLiteral("GrpShow"), s.buttons.GrpShow);
     readFormReport(ini, s.form);
-    readObmenDownloads(ini, s.obmen);
-    s.print.Day = ini.readInteger(kPrint, QStringLiteral("Day"), s.print.Day);
-    s.arhiv.Day = ini.readInteger(kArhiv, QStringLiteral("Day"), s.arhiv.Day);
-    s.arhiv.MaxCntErr = ini.readInteger(kArhiv, QStringLiteral("MaxCntErr"), s.arhiv.MaxCntErr);
-    s.sn.Identificator = ini.readString(kSn, QStringLiteral("Identificator"));
-    s.vis.login = ini.readString(kVis, QStringLiteral("login"));
+    readIniSettings(ini, kPrint, kPrintKeys, s.print);
+    readIniSettings(ini, kArhiv, kArhivKeys, s.arhiv);
+    readIniSettings(ini, kSn, kSnKeys, s.sn);
+    readIniSettings(ini, kVis, kVisKeys, s.vis);
     s.vis.password = unscrambleText(ini.readString(kVis, QStringLiteral("password")));
 }
 
@@ -415,28 +355,25 @@ void WorkstationIni::write(IniFile &ini, const WorkstationSettings &s, const Glo
 {
     writeSplitters(ini, s);
     writeReport(ini, s, tables);
-    writeButtons(ini, s.buttons);
+    writeIniSettings(ini, kButtons, kButtonKeys, s.buttons);
     writeMapPosition(ini, s.map);
     writeFormWindow(ini, s.form);
-    ini.writeInteger(kError, QStringLiteral("Utechk"), s.error.Utechk);
-    writeTimer(ini, s.timer);
-    writeNames(ini, s.names);
-    writeObmenFlags(ini, s.obmen);
-    ini.writeInteger(kTable, QStringLiteral("SlctRow"), s.table.SlctRow);
-    ini.writeInteger(kTable, QStringLiteral("View"), s.table.View);
-    ini.writeInteger(kTable, QStringLiteral("SlctCol"), s.table.SlctCol);
+    writeIniSettings(ini, kError, kErrorKeys, s.error);
+    writeIniSettings(ini, kTimer, kTimerKeys, s.timer);
+    writeIniSettings(ini, kNames, kNameKeys, s.names);
+    // Obmen's download keys follow its flags: all of them here, as they come in the file.
+    writeIniSettings(ini, kObmen, kObmenKeys, s.obmen);
+    writeIniSettings(ini, kTable, kTableKeys, s.table);
     for (size_t i = 0; i < s.comboBox.ItemInd.size(); ++i)
         ini.writeInteger(kComboBox, key("ItemInd", ComboBoxSection::boxNumbers[i]), s.comboBox.ItemInd[i]);
     writeMapColours(ini, s.map);
     for (int i = 0; i < 3; ++i)
         ini.writeInteger(kTable, key("GrpColor", i + 1), s.table.GrpColor[i]);
     writeFormReport(ini, s.form);
-    writeObmenDownloads(ini, s.obmen);
-    ini.writeInteger(kPrint, QStringLiteral("Day"), s.print.Day);
-    ini.writeInteger(kArhiv, QStringLiteral("Day"), s.arhiv.Day);
-    ini.writeInteger(kArhiv, QStringLiteral("MaxCntErr"), s.arhiv.MaxCntErr);
-    ini.writeString(kSn, QStringLiteral("Identificator"), s.sn.Identificator);
-    ini.writeString(kVis, QStringLiteral("login"), s.vis.login);
+    writeIniSettings(ini, kPrint, kPrintKeys, s.print);
+    writeIniSettings(ini, kArhiv, kArhivKeys, s.arhiv);
+    writeIniSettings(ini, kSn, kSnKeys, s.sn);
+    writeIniSettings(ini, kVis, kVisKeys, s.vis);
     ini.writeString(kVis, QStringLiteral("password"), scrambleText(s.vis.password));
 }
 

@@ -261,3 +261,29 @@ TEST_F(EngineFixture, ArchiveRequestDuringAnExportTickRunsAfterIt)
     EXPECT_TRUE(engine->flags().ExchangeRunning); // polling was on, and is again
     EXPECT_EQ(engine->mode(), ModeExchange);
 }
+
+// A full settings file read and written back at close is the same file, byte for byte,
+// but for DBG, which lasts one run; VisServer, set by hand, stays as it was.
+TEST(ExchangeSettingsFile, AFullFileWrittenBackIsTheSameFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("divivororur.INI");
+    const QByteArray full = "[Obmen]\r\nPERIOD=30\r\nANSWER=250\r\nDBG=3\r\nVisServer= 127.0.0.7:8080\r\n";
+    for (const QByteArray &written : {full, full + "\r\n[ComPorts]\r\nCOM7=/dev/pts/5\r\n"}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(written);
+        f.close();
+        const ExchangeSettings s = ExchangeSettings::read(path);
+        EXPECT_EQ(s.VisServer, QStringLiteral("127.0.0.7:8080"));
+        ASSERT_TRUE(s.write(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray(written).replace("DBG=3", "DBG=0"));
+    }
+    // Into a new file: the keys it writes, in their order.
+    const QString fresh = dir.filePath("new.INI");
+    ASSERT_TRUE(ExchangeSettings::read(path).write(fresh));
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Obmen]\r\nPERIOD=30\r\nANSWER=250\r\nDBG=0\r\n"));
+}

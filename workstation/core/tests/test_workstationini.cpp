@@ -429,6 +429,83 @@ TEST_F(IniFixture, RoundTripKeepsEveryValueAndWritesCyrillicAs1251)
     EXPECT_FALSE(back.splitters.objectList[5].visible);
 }
 
+// A full file (every key, none at its default) read and written back, over itself or
+// into a new file, is the same file byte for byte: each key is read into the member it is
+// written from.
+TEST_F(IniFixture, AFullFileReadAndWrittenBackIsTheSameFile)
+{
+    load();
+    s.splitters.Panel1Wdth = 301;
+    s.splitters.WdthP1 = 302;
+    s.splitters.Grpbox1Hgth = 303;
+    // Widths as the window hands them over at close; column 1's and those past 12 are
+    // never read, so they are the file's -1.
+    for (int n = 1; n < kObjectListColumns; ++n) {
+        const int width = (n >= 2 && n <= 12) ? 40 + n : -1;
+        s.splitters.objectList[n] = {width, n % 3 != 0, width};
+    }
+    for (int n = 1; n < kParameterColumns; ++n)
+        s.splitters.parameterTable[n] = {60 + n, n % 2 == 0, 60 + n};
+    for (int i = 0; i < kReportColumns; ++i) {
+        s.report.OrderCol[i] = kReportColumns - 1 - i;
+        s.report.FieldNam[i] = QStringLiteral("Поле %1").arg(i);
+        tables.ColumnDecimals[i] = i % 7;
+    }
+    s.buttons = {false, false, true, true, true, true};
+    s.map.mapLoadedAtClose = true;
+    s.map.Scale = 3;
+    s.map.HorzPos = 120;
+    s.map.VertPos = 240;
+    for (int n = 0; n < kStateKinds; ++n) {
+        s.map.SchColor[n] = 0x102030 + n;
+        s.map.SchSize[n] = n + 2;
+    }
+    s.form.stateAtClose = WindowShowState::Normal;
+    s.form.Width = 1001, s.form.Height = 702, s.form.Left = -4, s.form.Top = 5;
+    s.form.Width13 = 701, s.form.Height13 = 502, s.form.Left13 = 11, s.form.Top13 = 12, s.form.QRzoom = 150;
+    s.form.OtchetSize = 9, s.form.OtchetHeight = 18, s.form.OtchetFont = QStringLiteral("Liberation Serif");
+    for (int i = 0; i < kHotWaterBands; ++i) {
+        s.form.Dt1min[i] = 30 + i;
+        s.form.Nt1min[i] = 20 + i;
+        s.form.Pt1min[i] = 12.5f + float(i);
+    }
+    s.form.OtchetMY = s.form.Qpotreb = s.form.F_Srednee = s.form.F_t1LTt1min = true;
+    s.form.F_SaveMon = s.form.F_EmptyPipe = true;
+    s.form.UtchPodm = 2, s.form.M2EqM1 = 1;
+    s.error.Utechk = 7;
+    s.timer = {11, 12, 13, true, false, true, QStringLiteral("Sound\\alarm.wav"), 2};
+    ASSERT_TRUE(QDir(dir.path()).mkpath("in") && QDir(dir.path()).mkpath("out") && QDir(dir.path()).mkpath("Mon2"));
+    s.names = {"База.db", "Карта.dir", "P\\pdu", "P\\dis", "P\\upd", "Архив\\", "in", "out", "Mon2"};
+    s.obmen = {true, true, false, false, true, true, true, true, true, true, true, false, true, false, false, true,
+               4, QStringLiteral("01.02.24"), 15, 13, 45};
+    s.table = {5, 6, {1, 2, 3}, 0};
+    for (size_t i = 0; i < s.comboBox.ItemInd.size(); ++i)
+        s.comboBox.ItemInd[i] = int(i) + 1;
+    s.print.Day = 20;
+    s.arhiv = {21, 999};
+    s.sn.Identificator = hashStartupPassword(QStringLiteral("Ключ"));
+    s.vis = {QStringLiteral("диспетчер"), QStringLiteral("секрет")};
+    ASSERT_TRUE(WorkstationIni::save(iniPath(), s, tables));
+    const QByteArray full = fileBytes();
+
+    // Over itself; the window says again that a map is loaded.
+    load();
+    s.map.mapLoadedAtClose = s.map.FlagMap;
+    ASSERT_TRUE(WorkstationIni::save(iniPath(), s, tables));
+    EXPECT_EQ(fileBytes(), full);
+    // Into a new file.
+    const QString fresh = dir.filePath(QStringLiteral("fresh.INI"));
+    ASSERT_TRUE(WorkstationIni::save(fresh, s, tables));
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), full);
+    // No value was left at its default.
+    EXPECT_EQ(s.timer.Period, 11);
+    EXPECT_EQ(s.names.Mon, QStringLiteral("Mon2"));
+    EXPECT_EQ(s.obmen.TD_min, 45);
+    EXPECT_EQ(s.vis.password, QStringLiteral("секрет"));
+}
+
 TEST_F(IniFixture, UnknownKeysSurviveTheCloseAndAnUnreadableFileIsNotReplaced)
 {
     writeRaw("[ComPorts]\r\nCOM7=/dev/pts/5\r\n[Timer]\r\nPeriod=9\r\n");
