@@ -14,6 +14,12 @@ void WorkProgress::setPosition(int position)
     tell();
 }
 
+void WorkProgress::finish() const
+{
+    if (finishListener_)
+        finishListener_();
+}
+
 void WorkProgress::breathe() const
 {
     if (breather_)

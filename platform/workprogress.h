@@ -19,6 +19,8 @@ public:
     // Run at each breath: the owner's pending events, so its window stays drawn and
     // its Stop button can be pressed.
     void setBreather(std::function<void()> breather) { breather_ = std::move(breather); }
+    // Told when the work is over, so its gauge may go.
+    void setFinishListener(std::function<void()> listener) { finishListener_ = std::move(listener); }
 
     // A new range; the position goes back to its start.
     void start(int maximum, int minimum = 0);
@@ -27,6 +29,9 @@ public:
     int position() const { return position_; }
     int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
+
+    // The work is over.
+    void finish() const;
 
     // Where the logic used to run pending events: the owner's breather runs.
     void breathe() const;
@@ -41,6 +46,7 @@ private:
 
     Listener listener_;
     std::function<void()> breather_;
+    std::function<void()> finishListener_;
     int minimum_ = 0;
     int maximum_ = 0;
     int position_ = 0;

@@ -3,6 +3,8 @@
 // dialog, or a meter's dump in the collector archive folder is decoded into the
 // program's Temp folder and shown in the archive processing window (or printed in a
 // batch without showing it). Monitoring stands still around the whole opening.
+#include "platform/workprogress.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -12,7 +14,6 @@
 #include <memory>
 
 namespace archives {
-class DecodeProgress;
 }
 
 namespace ws {
@@ -68,7 +69,7 @@ public:
     // The same dialog titled "Восстановить архив".
     virtual QString chooseDumpToRepair(const QString &folder) { return chooseArchiveFile(folder); }
     // The status-bar gauge a repair moves; none by default.
-    virtual archives::DecodeProgress *repairProgress() { return nullptr; }
+    virtual WorkProgress *repairProgress() { return nullptr; }
 };
 
 class ArchiveOpening {

@@ -80,7 +80,7 @@ bool copyNode(const MediumNode &node, const QString &source, const QString &targ
 
 } // namespace
 
-bool TreeView1Compare(const MediumNode &a, const MediumNode &b)
+bool isBeforeInTree(const MediumNode &a, const MediumNode &b)
 {
     if (a.image != b.image)
         return a.image < b.image;
@@ -105,7 +105,7 @@ MediumNode AddFolderToTree(const QString &folder, const QString &text, int image
         else if (isDump(entry))
             node.children.append({entry.fileName(), DumpFileImage, {}});
     }
-    std::stable_sort(node.children.begin(), node.children.end(), TreeView1Compare);
+    std::stable_sort(node.children.begin(), node.children.end(), isBeforeInTree);
     return node;
 }
 

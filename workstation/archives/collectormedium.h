@@ -21,7 +21,7 @@ struct MediumNode {
 };
 
 // Tree order: by image (folders before files), then by text without case.
-bool TreeView1Compare(const MediumNode &a, const MediumNode &b);
+bool isBeforeInTree(const MediumNode &a, const MediumNode &b);
 
 // AddFolderToTree: `folder` and, below it, its folders and dump files (".dvz" in any
 // case), each level in tree order. Folders that are hidden or reached through a link

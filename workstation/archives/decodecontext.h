@@ -2,6 +2,7 @@
 // What a decoding takes from the workstation: its settings and tables, the scheme
 // catalogue, the state records (meter addresses and types), the event names and the
 // progress gauge. The caller builds one per decoding; nothing here outlives it.
+#include "platform/workprogress.h"
 #include "workstation/core/globaltables.h"
 #include "workstation/core/meterstate.h"
 
@@ -29,15 +30,6 @@ public:
     virtual uint8_t SchemeColumnSet(int8_t code) const = 0;
 };
 
-// The status-bar gauge: shown with a maximum, raised by one per record, hidden.
-class DecodeProgress {
-public:
-    virtual ~DecodeProgress() = default;
-    virtual void show(qint64 maximum) = 0;
-    virtual void advance() = 0;
-    virtual void hide() = 0;
-};
-
 // A row of Message_Dravel.
 struct EventName {
     int code = 0;          // Код события
@@ -55,7 +47,7 @@ struct ArchiveDecodeContext {
     QString ProgramVersionText;
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
     QHash<int, EventName> eventNames;          // Message_Dravel by code, first row of a code
-    DecodeProgress *progress = nullptr;        // none: no gauge
+    WorkProgress *progress = nullptr;          // one step per record; none: no gauge
 };
 
 // Look-ups in the state records, first match in array order, exact comparisons.

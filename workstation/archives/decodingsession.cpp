@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unistd.h>
 
@@ -139,19 +140,19 @@ void DecodingSession::readRecord(qint64 offset, RecordBuffer &buffer) const
 void DecodingSession::progressShow(qint64 maximum) const
 {
     if (context.progress)
-        context.progress->show(maximum);
+        context.progress->start(int(std::min<qint64>(maximum, INT_MAX)));
 }
 
 void DecodingSession::progressAdvance() const
 {
     if (context.progress)
-        context.progress->advance();
+        context.progress->step();
 }
 
 void DecodingSession::progressHide() const
 {
     if (context.progress)
-        context.progress->hide();
+        context.progress->finish();
 }
 
 } // namespace archives

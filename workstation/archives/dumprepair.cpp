@@ -91,7 +91,7 @@ QString RepairedDumpPath(const QString &path, const QString &meterNumber)
     return folder + QLatin1Char('/') + meterNumber + QStringLiteral("_recover.dvz");
 }
 
-RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress, const QString &outputArg)
+RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, const QString &outputArg)
 {
     RepairOutcome out;
     const QString path = QString(pathArg).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -142,7 +142,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress
         qint64 kept = 0;
         SectionFilter filter;
         if (progress)
-            progress->show(s.count);
+            progress->start(int(s.count));
         // Runs of kept records go over in one piece.
         const char *section = bytes.constData() + s.offset;
         qint64 runFrom = 0;
@@ -152,7 +152,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress
         };
         for (qint64 r = 0; r < s.count; ++r) {
             if (progress)
-                progress->advance();
+                progress->step();
             if (k != 4 && !filter.keep(reinterpret_cast<const uint8_t *>(section + r * rs))) {
                 copyRun(r);
                 runFrom = r + 1;
@@ -160,7 +160,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, DecodeProgress *progress
         }
         copyRun(s.count);
         if (progress)
-            progress->hide();
+            progress->finish();
         out.fixes += int(s.count - kept);
         protocol::le::putU32(h.data() + kSectionTableAt + 8 * k, uint32_t(startsAt));
         protocol::le::putU32(h.data() + kSectionTableAt + 8 * k + 4, uint32_t(kept));

@@ -4,9 +4,11 @@
 // order left out, offsets and counts rewritten. The chosen file is never changed.
 #include <QString>
 
+class WorkProgress;
+
 namespace archives {
 
-class DecodeProgress;
+
 
 struct RepairOutcome {
     int result = 0;          // 1: the file could not be opened
@@ -22,7 +24,7 @@ QString RepairedDumpPath(const QString &path, const QString &meterNumber);
 
 // Repairs `path` into `outputPath` (empty: RepairedDumpPath beside it). The copy
 // appears only when complete; an output equal to the input is refused.
-RepairOutcome RepairArchiveDump(const QString &path, DecodeProgress *progress = nullptr,
+RepairOutcome RepairArchiveDump(const QString &path, WorkProgress *progress = nullptr,
                                 const QString &outputPath = QString());
 
 } // namespace archives

@@ -9,10 +9,18 @@ PumpingProgress::PumpingProgress(Gauge gauge, Clock &clock, std::function<void()
 {
     if (!pump_)
         pump_ = [] { pumpPendingEvents(); };
+    work_.setListener([this](int position, int maximum) {
+        if (!shown_)
+            show(maximum);
+        else
+            advanceBy(position - value_);
+    });
+    work_.setFinishListener([this] { hide(); });
 }
 
 void PumpingProgress::show(qint64 maximum)
 {
+    shown_ = true;
     value_ = 0;
     lastPumpMs_ = clock_.tickMs();
     if (gauge_.show)
@@ -38,6 +46,7 @@ void PumpingProgress::advanceBy(qint64 steps)
 
 void PumpingProgress::hide()
 {
+    shown_ = false;
     if (gauge_.hide)
         gauge_.hide();
 }

@@ -28,7 +28,7 @@ bool ReadEventNames(QSqlDatabase db, QHash<int, EventName> &names, QString *erro
     return true;
 }
 
-WorkstationDumpDecoder::WorkstationDumpDecoder(ws::WorkstationState &state, DecodeProgress *progress)
+WorkstationDumpDecoder::WorkstationDumpDecoder(ws::WorkstationState &state, WorkProgress *progress)
     : state_(state), progress_(progress), catalogue_(state.connectionName, state.meters, &facts_)
 {
 }

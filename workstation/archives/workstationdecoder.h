@@ -22,7 +22,7 @@ bool ReadEventNames(QSqlDatabase db, QHash<int, EventName> &names, QString *erro
 
 class WorkstationDumpDecoder : public ws::ArchiveDecoderSeam {
 public:
-    explicit WorkstationDumpDecoder(ws::WorkstationState &state, DecodeProgress *progress = nullptr);
+    explicit WorkstationDumpDecoder(ws::WorkstationState &state, WorkProgress *progress = nullptr);
 
     int ConvertArchiveDump(const QString &dumpPath, const QString &outDir, QString &number,
                            QString &model) override;
@@ -33,7 +33,7 @@ public:
 
 private:
     ws::WorkstationState &state_;
-    DecodeProgress *progress_;
+    WorkProgress *progress_;
     ArchiveDecodeState decodeState_;
     DecodeStateFacts facts_{decodeState_};
     ws::SchemeCatalogue catalogue_;

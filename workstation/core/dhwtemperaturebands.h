@@ -37,7 +37,7 @@ public:
 
     DhwBandTable();                              // headings and the band-0 tariff cell
     void fill(const DhwTemperatureBands &bands);
-    // Button1Click: the table into `bands` (band 0's percent is left as it is).
+    // OK: the table into `bands` (band 0's percent is left as it is).
     void storeInto(DhwTemperatureBands &bands) const;
 
     const QString &cell(Cell at) const { return cells_[at.row][at.column]; }

@@ -105,7 +105,7 @@ ArchivesWindowSide::ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &li
             b->hide();
     };
     gauge_ = std::make_unique<archives::PumpingProgress>(gauge, currentClock());
-    ownDecoder_ = std::make_unique<archives::WorkstationDumpDecoder>(window.state(), gauge_.get());
+    ownDecoder_ = std::make_unique<archives::WorkstationDumpDecoder>(window.state(), &gauge_->work());
     decoder_->target = ownDecoder_.get();
     readingProgress_.setBreather([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     reading_ = std::make_unique<ws::ArchiveReadingRun>(window.state(), link.readingModel(), *this, exchange,
@@ -288,9 +288,9 @@ QString ArchivesWindowSide::chooseDumpToRepair(const QString &folder)
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-archives::DecodeProgress *ArchivesWindowSide::repairProgress()
+WorkProgress *ArchivesWindowSide::repairProgress()
 {
-    return gauge_.get();
+    return &gauge_->work();
 }
 
 QStringList ArchivesWindowSide::chooseDumpsToMerge(const QString &folder)

@@ -99,7 +99,7 @@ public:
     // ArchiveOpeningHost
     QString chooseArchiveFile(const QString &folder) override;
     QString chooseDumpToRepair(const QString &folder) override;
-    archives::DecodeProgress *repairProgress() override;
+    WorkProgress *repairProgress() override;
     std::unique_ptr<ws::ArchiveFormSeam> createArchiveForm() override;
 
 private:

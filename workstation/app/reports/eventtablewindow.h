@@ -30,7 +30,7 @@ public:
     // The grid's current row, scrolled into view.
     void setCurrentRow(int row);
     int currentRow() const;
-    // StringGrid1DrawCell's background of a row.
+    // The background the grid paints a row with.
     QColor rowBackground(int row) const;
     QTableView *grid() const { return grid_; }
     EventTableModel *model() const { return model_; }

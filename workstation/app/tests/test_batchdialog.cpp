@@ -249,7 +249,7 @@ TEST_F(BatchDialogTest, TheCalendarSetsADateBelowThePeriodAndTheEmptyEdgeAndKeep
             opened = c->date();
             at = c->pos();
             c->setDate(QDate(2024, 2, 3));
-            c->findChild<QPushButton *>("Button1")->click();
+            namedControl<QPushButton>(*c, "Button1")->click();
         },
         &seen);
     child<QToolButton>(dialog, "SpeedButton1")->click();
@@ -265,7 +265,7 @@ TEST_F(BatchDialogTest, TheCalendarSetsADateBelowThePeriodAndTheEmptyEdgeAndKeep
 
     // "Отмена" leaves the dates alone.
     seen = false;
-    whenModal<CalendarDialog>([](CalendarDialog *c) { c->findChild<QPushButton *>("Button2")->click(); }, &seen);
+    whenModal<CalendarDialog>([](CalendarDialog *c) { namedControl<QPushButton>(*c, "Button2")->click(); }, &seen);
     child<QToolButton>(dialog, "SpeedButton2")->click();
     ASSERT_TRUE(seen);
     EXPECT_EQ(edit2->text(), QStringLiteral("29.02.24"));

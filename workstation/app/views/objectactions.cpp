@@ -92,7 +92,7 @@ void ObjectActions::unavailable(const EditorDbError &e)
 void ObjectActions::afterPost()
 {
     state_.DbPostDone = false;
-    w_.editing->ADOTable1AfterPost();
+    w_.editing->noteObjectListPosted();
 }
 
 // ---- adding ----

@@ -161,12 +161,12 @@ void ObjectEditing::afterCommit(const SaveOutcome &outcome)
         applyWControl(state_.meters.masks, outcome.wControl);
     }
     for (int i = 0; i < outcome.postedRows; ++i)
-        ADOTable1AfterPost();
+        noteObjectListPosted();
     state_.DialogAccepted = outcome.anySaved;
     state_.ObjectsChanged = true;
 }
 
-void ObjectEditing::ADOTable1AfterPost()
+void ObjectEditing::noteObjectListPosted()
 {
     if (state_.BulkUpdate)
         return;

@@ -40,7 +40,7 @@ public:
     // The OK button's writes for the open editor.
     void saveEditor(ObjectEditorWindow &editor);
     // After a post of Список_счетчиков (unless a bulk update runs).
-    void ADOTable1AfterPost();
+    void noteObjectListPosted();
     void RequestRvlList();
     void OnRvlListMessage(qint64 wParam, qint64 lParam);
 

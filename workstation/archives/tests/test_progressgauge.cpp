@@ -71,3 +71,24 @@ TEST(PumpingProgress, ManyRecordsAtOnceCountAsOneStep)
     EXPECT_EQ(progress.value(), 35001);
     EXPECT_EQ(g.log, (QStringList{"show 100000", "value 35000"}));
 }
+
+// The decoding reports to the gauge's WorkProgress: its start shows the gauge, its steps
+// count records (pumping on the same 50 ms rule), its finish hides it, and the next start
+// shows it anew from zero.
+TEST(PumpingProgress, FollowsTheWorkItListensTo)
+{
+    LoggedGauge g;
+    PumpingProgress progress = g.progress();
+    WorkProgress &work = progress.work();
+
+    work.start(20);
+    g.clock.advance(50);
+    work.step();
+    work.step(3);
+    work.finish();
+    work.start(7);
+    EXPECT_EQ(progress.value(), 0);
+    work.finish();
+    EXPECT_EQ(g.pumps, 1);
+    EXPECT_EQ(g.log, (QStringList{"show 20", "value 1", "hide", "show 7", "hide"}));
+}
