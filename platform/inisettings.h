@@ -8,6 +8,7 @@
 #include "platform/inifile.h"
 
 #include <QString>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <variant>
@@ -78,4 +79,87 @@ void writeIniSettings(IniFile &ini, const QString &section, const IniSetting<Set
 {
     for (const IniSetting<Settings> &row : rows)
         writeIniSetting(ini, section, row, s);
+}
+
+// A run of numbered keys (prefix and number: "SchColor_1".."SchColor_5") held in one array
+// member, element i under number firstNumber + i, or under numbers[i] where the numbers
+// have gaps. As for IniSetting, an element's default is the value it holds before reading
+// and an integer outside the range gives that default.
+template <class Settings, class T, std::size_t N>
+struct NumberedIniSetting {
+    const char *prefix;
+    std::array<T, N> Settings::*member;
+    int firstNumber = 0;
+    int lo = INT_MIN;
+    int hi = INT_MAX;
+    const std::array<int, N> *numbers = nullptr;
+
+    QString key(std::size_t i) const
+    {
+        const int n = numbers ? (*numbers)[i] : firstNumber + int(i);
+        return QString::fromLatin1(prefix) + QString::number(n);
+    }
+};
+
+namespace inisettings_detail {
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int lo, int hi, int &v)
+{
+    const int read = ini.readInteger(section, key, v);
+    if (read >= lo && read <= hi)
+        v = read;
+}
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, bool &v)
+{
+    v = ini.readBool(section, key, v);
+}
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, QString &v)
+{
+    v = ini.readString(section, key, v);
+}
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, float &v)
+{
+    v = float(ini.readFloat(section, key, v));
+}
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, int v) { ini.writeInteger(section, key, v); }
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, bool v) { ini.writeBool(section, key, v); }
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, const QString &v)
+{
+    ini.writeString(section, key, v);
+}
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, float v) { ini.writeFloat(section, key, v); }
+} // namespace inisettings_detail
+
+// One element of a numbered run, for runs whose keys interleave with others in the file.
+template <class Settings, class T, std::size_t N>
+void readNumberedIniSetting(const IniFile &ini, const QString &section, const NumberedIniSetting<Settings, T, N> &row,
+                            std::size_t i, Settings &s)
+{
+    inisettings_detail::readValue(ini, section, row.key(i), row.lo, row.hi, (s.*row.member)[i]);
+}
+
+template <class Settings, class T, std::size_t N>
+void writeNumberedIniSetting(IniFile &ini, const QString &section, const NumberedIniSetting<Settings, T, N> &row,
+                             std::size_t i, const Settings &s)
+{
+    inisettings_detail::writeValue(ini, section, row.key(i), (s.*row.member)[i]);
+}
+
+// Runs of the same length, interleaved: every run's first element, then every run's second...
+// (one run alone is written in order).
+template <class Settings, class T, std::size_t N, std::size_t Rows>
+void readIniSettings(const IniFile &ini, const QString &section,
+                             const NumberedIniSetting<Settings, T, N> (&rows)[Rows], Settings &s)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        for (const auto &row : rows)
+            readNumberedIniSetting(ini, section, row, i, s);
+}
+
+template <class Settings, class T, std::size_t N, std::size_t Rows>
+void writeIniSettings(IniFile &ini, const QString &section,
+                              const NumberedIniSetting<Settings, T, N> (&rows)[Rows], const Settings &s)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        for (const auto &row : rows)
+            writeNumberedIniSetting(ini, section, row, i, s);
 }

@@ -37,12 +37,6 @@ constexpr int kLeakMax = 100;
 
 QString key(const char *name, int n) { return QString::fromLatin1(name) + QString::number(n); }
 
-int readInRange(const IniFile &ini, const QString &section, const QString &name, int def, int lo, int hi)
-{
-    const int v = ini.readInteger(section, name, def);
-    return (v < lo || v > hi) ? def : v;
-}
-
 // An existing folder, or empty: a stale batch or log folder is dropped at start.
 QString existingFolderOrEmpty(const QString &programDir, const QString &stored)
 {
@@ -72,6 +66,23 @@ int layoutWidthAtClose(const ColumnLayout &c)
 constexpr int kMaxSeconds = INT_MAX / 1000;
 constexpr IniUse kWrittenOnly = IniUse::WrittenOnly;
 
+const IniSetting<SplittersSection> kSplitterKeys[] = {
+    {"Panel1Wdth", &SplittersSection::Panel1Wdth}, {"WdthP1", &SplittersSection::WdthP1},
+    {"Grpbox1Hgth", &SplittersSection::Grpbox1Hgth},
+};
+// The column layouts: a width and a shown flag per column, written with their own rules.
+const char *const kObjectWidthKey = "Str1_";
+const char *const kObjectShownKey = "VisStr1_";
+const char *const kParameterWidthKey = "Str2_";
+const char *const kParameterShownKey = "VisStr2_";
+
+// Interleaved per column: order, caption, decimals.
+const NumberedIniSetting<ReportSection, int, kReportColumns> kReportOrderKey{"OrderCol_", &ReportSection::OrderCol};
+const NumberedIniSetting<ReportSection, QString, kReportColumns> kReportCaptionKey{"FieldNam_",
+                                                                                  &ReportSection::FieldNam};
+const NumberedIniSetting<GlobalTables, int, kReportColumns> kReportDecimalsKey{
+    "AccuracyParameters_", &GlobalTables::ColumnDecimals, 0, 0, kMaxDecimals};
+
 const IniSetting<ButtonsSection> kButtonKeys[] = {
     {"GrpShow", &ButtonsSection::GrpShow}, {"OTKL", &ButtonsSection::OTKL},
     {"Detals", &ButtonsSection::Detals},   {"TSist", &ButtonsSection::TSist},
@@ -81,6 +92,11 @@ const IniSetting<ButtonsSection> kButtonKeys[] = {
 // Only while a map is loaded.
 const IniSetting<MapSection> kMapPositionKeys[] = {
     {"Scale", &MapSection::Scale}, {"HorzPos", &MapSection::HorzPos}, {"VertPos", &MapSection::VertPos},
+};
+
+// Interleaved per state: colour, marker size.
+const NumberedIniSetting<MapSection, int, kStateKinds> kMapColourKeys[] = {
+    {"SchColor_", &MapSection::SchColor, 1}, {"SchSize_", &MapSection::SchSize, 1},
 };
 
 // Only for a window that is not maximized.
@@ -96,6 +112,10 @@ const IniSetting<FormSection> kFormPreviewKeys[] = {
 const IniSetting<FormSection> kFormReportFontKeys[] = {
     {"OtchetSize", &FormSection::OtchetSize}, {"OtchetHeight", &FormSection::OtchetHeight},
 };
+const NumberedIniSetting<FormSection, int, kHotWaterBands> kDayBandKeys[] = {{"Dt1min", &FormSection::Dt1min}};
+const NumberedIniSetting<FormSection, int, kHotWaterBands> kNightBandKeys[] = {{"Nt1min", &FormSection::Nt1min}};
+const NumberedIniSetting<FormSection, float, kHotWaterBands> kPercentBandKeys[] = {
+    {"Pt1min", &FormSection::Pt1min}};
 // After the hot-water bands.
 const IniSetting<FormSection> kFormReportKeys[] = {
     {"OtchetFont", &FormSection::OtchetFont},
@@ -153,6 +173,11 @@ const IniSetting<TableSection> kTableKeys[] = {
     {"SlctRow", &TableSection::SlctRow}, {"View", &TableSection::View}, {"SlctCol", &TableSection::SlctCol},
 };
 
+const NumberedIniSetting<ComboBoxSection, int, ComboBoxSection::boxNumbers.size()> kComboBoxKeys[] = {
+    {"ItemInd", &ComboBoxSection::ItemInd, 0, INT_MIN, INT_MAX, &ComboBoxSection::boxNumbers}};
+// After the map colours.
+const NumberedIniSetting<TableSection, int, 3> kGroupColourKeys[] = {{"GrpColor", &TableSection::GrpColor, 1}};
+
 const IniSetting<PrintSection> kPrintKeys[] = {{"Day", &PrintSection::Day}};
 const IniSetting<ArhivSection> kArhivKeys[] = {{"Day", &ArhivSection::Day}, {"MaxCntErr", &ArhivSection::MaxCntErr}};
 const IniSetting<SnSection> kSnKeys[] = {{"Identificator", &SnSection::Identificator}};
@@ -164,37 +189,35 @@ const IniSetting<VisSection> kVisKeys[] = {{"login", &VisSection::login}};
 void readSplitters(const IniFile &ini, WorkstationSettings &s)
 {
     SplittersSection &sp = s.splitters;
-    sp.Panel1Wdth = ini.readInteger(kSplitters, QStringLiteral("Panel1Wdth"), sp.Panel1Wdth);
-    sp.WdthP1 = ini.readInteger(kSplitters, QStringLiteral("WdthP1"), sp.WdthP1);
-    sp.Grpbox1Hgth = ini.readInteger(kSplitters, QStringLiteral("Grpbox1Hgth"), sp.Grpbox1Hgth);
+    readIniSettings(ini, kSplitters, kSplitterKeys, sp);
     for (int n = 1; n < kObjectListColumns; ++n) {
         ColumnLayout &c = sp.objectList[n];
         if (n >= 2 && n <= 12)
-            c.keptWidth = ini.readInteger(kSplitters, key("Str1_", n), c.keptWidth);
-        c.visible = ini.readBool(kSplitters, key("VisStr1_", n), c.visible);
+            c.keptWidth = ini.readInteger(kSplitters, key(kObjectWidthKey, n), c.keptWidth);
+        c.visible = ini.readBool(kSplitters, key(kObjectShownKey, n), c.visible);
     }
     for (int n = 1; n < kParameterColumns; ++n) {
         ColumnLayout &c = sp.parameterTable[n];
-        c.keptWidth = ini.readInteger(kSplitters, key("Str2_", n), c.keptWidth);
-        c.visible = ini.readBool(kSplitters, key("VisStr2_", n), c.visible);
+        c.keptWidth = ini.readInteger(kSplitters, key(kParameterWidthKey, n), c.keptWidth);
+        c.visible = ini.readBool(kSplitters, key(kParameterShownKey, n), c.visible);
     }
 }
 
 void readReport(const IniFile &ini, WorkstationSettings &s, GlobalTables &t)
 {
-    std::array<int, kReportColumns> order{};
-    for (int i = 0; i < kReportColumns; ++i) {
-        order[i] = ini.readInteger(kReport, key("OrderCol_", i), i);
-        s.report.FieldNam[i] = ini.readString(kReport, key("FieldNam_", i), t.ColumnCaptions[i]);
-        t.ColumnDecimals[i] = readInRange(ini, kReport, key("AccuracyParameters_", i),
-                                          t.ColumnDecimals[i], 0, kMaxDecimals);
+    // A caption missing from the file is the one the tables hold.
+    s.report.FieldNam = t.ColumnCaptions;
+    for (std::size_t i = 0; i < kReportColumns; ++i) {
+        readNumberedIniSetting(ini, kReport, kReportOrderKey, i, s.report);
+        readNumberedIniSetting(ini, kReport, kReportCaptionKey, i, s.report);
+        readNumberedIniSetting(ini, kReport, kReportDecimalsKey, i, t);
     }
     // The report shows column order[i] at position i: anything but a permutation
     // would show a column twice and lose another, so the built-in order is used.
+    std::array<int, kReportColumns> &order = s.report.OrderCol;
     if (!isPermutation(order))
         for (int i = 0; i < kReportColumns; ++i)
             order[i] = i;
-    s.report.OrderCol = order;
 }
 
 void readMapPosition(const IniFile &ini, MapSection &m)
@@ -220,24 +243,20 @@ void readNames(const IniFile &ini, const QString &programDir, NamesSection &n)
         *folder = existingFolderOrEmpty(programDir, *folder);
 }
 
-void readMapColours(const IniFile &ini, MapSection &m)
+// The report's [Form] keys, in file order: font, hot-water bands, report flags.
+template <class Walk>
+void walkFormReport(Walk &&walk)
 {
-    for (int n = 1; n <= kStateKinds; ++n) {
-        m.SchColor[n - 1] = ini.readInteger(kMap, key("SchColor_", n), m.SchColor[n - 1]);
-        m.SchSize[n - 1] = ini.readInteger(kMap, key("SchSize_", n), m.SchSize[n - 1]);
-    }
+    walk(kFormReportFontKeys);
+    walk(kDayBandKeys);
+    walk(kNightBandKeys);
+    walk(kPercentBandKeys);
+    walk(kFormReportKeys);
 }
 
 void readFormReport(const IniFile &ini, FormSection &f)
 {
-    readIniSettings(ini, kForm, kFormReportFontKeys, f);
-    for (int i = 0; i < kHotWaterBands; ++i)
-        f.Dt1min[i] = ini.readInteger(kForm, key("Dt1min", i), f.Dt1min[i]);
-    for (int i = 0; i < kHotWaterBands; ++i)
-        f.Nt1min[i] = ini.readInteger(kForm, key("Nt1min", i), f.Nt1min[i]);
-    for (int i = 0; i < kHotWaterBands; ++i)
-        f.Pt1min[i] = float(ini.readFloat(kForm, key("Pt1min", i), f.Pt1min[i]));
-    readIniSettings(ini, kForm, kFormReportKeys, f);
+    walkFormReport([&](const auto &rows) { readIniSettings(ini, kForm, rows, f); });
 }
 
 // ---- writing ----
@@ -245,29 +264,27 @@ void readFormReport(const IniFile &ini, FormSection &f)
 void writeSplitters(IniFile &ini, const WorkstationSettings &s)
 {
     const SplittersSection &sp = s.splitters;
-    ini.writeInteger(kSplitters, QStringLiteral("Panel1Wdth"), sp.Panel1Wdth);
-    ini.writeInteger(kSplitters, QStringLiteral("WdthP1"), sp.WdthP1);
-    ini.writeInteger(kSplitters, QStringLiteral("Grpbox1Hgth"), sp.Grpbox1Hgth);
+    writeIniSettings(ini, kSplitters, kSplitterKeys, sp);
     for (int n = 1; n < kObjectListColumns; ++n) {
         const ColumnLayout &c = sp.objectList[n];
-        ini.writeBool(kSplitters, key("VisStr1_", n), c.visible);
+        ini.writeBool(kSplitters, key(kObjectShownKey, n), c.visible);
         if (n < 8 || s.buttons.TSist)
-            ini.writeInteger(kSplitters, key("Str1_", n), layoutWidthAtClose(c));
+            ini.writeInteger(kSplitters, key(kObjectWidthKey, n), layoutWidthAtClose(c));
     }
-    ini.writeInteger(kSplitters, QStringLiteral("Str1_12"), sp.objectList[12].keptWidth);
+    ini.writeInteger(kSplitters, key(kObjectWidthKey, 12), sp.objectList[12].keptWidth);
     for (int n = 1; n < kParameterColumns; ++n) {
         const ColumnLayout &c = sp.parameterTable[n];
-        ini.writeBool(kSplitters, key("VisStr2_", n), c.visible);
-        ini.writeInteger(kSplitters, key("Str2_", n), layoutWidthAtClose(c));
+        ini.writeBool(kSplitters, key(kParameterShownKey, n), c.visible);
+        ini.writeInteger(kSplitters, key(kParameterWidthKey, n), layoutWidthAtClose(c));
     }
 }
 
 void writeReport(IniFile &ini, const WorkstationSettings &s, const GlobalTables &t)
 {
-    for (int i = 0; i < kReportColumns; ++i) {
-        ini.writeInteger(kReport, key("OrderCol_", i), s.report.OrderCol[i]);
-        ini.writeString(kReport, key("FieldNam_", i), s.report.FieldNam[i]);
-        ini.writeInteger(kReport, key("AccuracyParameters_", i), t.ColumnDecimals[i]);
+    for (std::size_t i = 0; i < kReportColumns; ++i) {
+        writeNumberedIniSetting(ini, kReport, kReportOrderKey, i, s.report);
+        writeNumberedIniSetting(ini, kReport, kReportCaptionKey, i, s.report);
+        writeNumberedIniSetting(ini, kReport, kReportDecimalsKey, i, t);
     }
 }
 
@@ -286,24 +303,9 @@ void writeFormWindow(IniFile &ini, const FormSection &f)
     writeIniSettings(ini, kForm, kFormPreviewKeys, f);
 }
 
-void writeMapColours(IniFile &ini, const MapSection &m)
-{
-    for (int n = 1; n <= kStateKinds; ++n) {
-        ini.writeInteger(kMap, key("SchColor_", n), m.SchColor[n - 1]);
-        ini.writeInteger(kMap, key("SchSize_", n), m.SchSize[n - 1]);
-    }
-}
-
 void writeFormReport(IniFile &ini, const FormSection &f)
 {
-    writeIniSettings(ini, kForm, kFormReportFontKeys, f);
-    for (int i = 0; i < kHotWaterBands; ++i)
-        ini.writeInteger(kForm, key("Dt1min", i), f.Dt1min[i]);
-    for (int i = 0; i < kHotWaterBands; ++i)
-        ini.writeInteger(kForm, key("Nt1min", i), f.Nt1min[i]);
-    for (int i = 0; i < kHotWaterBands; ++i)
-        ini.writeFloat(kForm, key("Pt1min", i), f.Pt1min[i]);
-    writeIniSettings(ini, kForm, kFormReportKeys, f);
+    walkFormReport([&](const auto &rows) { writeIniSettings(ini, kForm, rows, f); });
 }
 
 } // namespace
@@ -331,12 +333,9 @@ void WorkstationIni::read(const IniFile &ini, const QString &programDir, Worksta
     readNames(ini, programDir, s.names);
     readIniSettings(ini, kObmen, kObmenKeys, s.obmen);
     readIniSettings(ini, kTable, kTableKeys, s.table);
-    for (size_t i = 0; i < s.comboBox.ItemInd.size(); ++i)
-        s.comboBox.ItemInd[i] = ini.readInteger(kComboBox, key("ItemInd", ComboBoxSection::boxNumbers[i]),
-                                                s.comboBox.ItemInd[i]);
-    readMapColours(ini, s.map);
-    for (int i = 0; i < 3; ++i)
-        s.table.GrpColor[i] = ini.readInteger(kTable, key("GrpColor", i + 1), s.table.GrpColor[i]);
+    readIniSettings(ini, kComboBox, kComboBoxKeys, s.comboBox);
+    readIniSettings(ini, kMap, kMapColourKeys, s.map);
+    readIniSettings(ini, kTable, kGroupColourKeys, s.table);
     readFormReport(ini, s.form);
     readIniSettings(ini, kPrint, kPrintKeys, s.print);
     readIniSettings(ini, kArhiv, kArhivKeys, s.arhiv);
@@ -364,11 +363,9 @@ void WorkstationIni::write(IniFile &ini, const WorkstationSettings &s, const Glo
     // Obmen's download keys follow its flags: all of them here, as they come in the file.
     writeIniSettings(ini, kObmen, kObmenKeys, s.obmen);
     writeIniSettings(ini, kTable, kTableKeys, s.table);
-    for (size_t i = 0; i < s.comboBox.ItemInd.size(); ++i)
-        ini.writeInteger(kComboBox, key("ItemInd", ComboBoxSection::boxNumbers[i]), s.comboBox.ItemInd[i]);
-    writeMapColours(ini, s.map);
-    for (int i = 0; i < 3; ++i)
-        ini.writeInteger(kTable, key("GrpColor", i + 1), s.table.GrpColor[i]);
+    writeIniSettings(ini, kComboBox, kComboBoxKeys, s.comboBox);
+    writeIniSettings(ini, kMap, kMapColourKeys, s.map);
+    writeIniSettings(ini, kTable, kGroupColourKeys, s.table);
     writeFormReport(ini, s.form);
     writeIniSettings(ini, kPrint, kPrintKeys, s.print);
     writeIniSettings(ini, kArhiv, kArhivKeys, s.arhiv);
