@@ -83,13 +83,24 @@ const NumberedIniSetting<ReportSection, QString, kReportColumns> kReportCaptionK
 const NumberedIniSetting<GlobalTables, int, kReportColumns> kReportDecimalsKey{
     "AccuracyParameters_", &GlobalTables::ColumnDecimals, 0, 0, kMaxDecimals};
 
+template <class Report, class Tables, class Walk>
+void walkReportColumns(Report &report, Tables &tables, Walk &&walk)
+{
+    for (std::size_t i = 0; i < kReportColumns; ++i) {
+        walk(kReportOrderKey, i, report);
+        walk(kReportCaptionKey, i, report);
+        walk(kReportDecimalsKey, i, tables);
+    }
+}
+
 const IniSetting<ButtonsSection> kButtonKeys[] = {
     {"GrpShow", &ButtonsSection::GrpShow}, {"OTKL", &ButtonsSection::OTKL},
     {"Detals", &ButtonsSection::Detals},   {"TSist", &ButtonsSection::TSist},
     {"SizeFull", &ButtonsSection::SizeFull}, {"Show", &ButtonsSection::Show},
 };
 
-// Only while a map is loaded.
+// Read into FlagMap, written from whether a map is loaded at close; the position only then.
+const QString kMapLoadedKey = QStringLiteral("FlagMap");
 const IniSetting<MapSection> kMapPositionKeys[] = {
     {"Scale", &MapSection::Scale}, {"HorzPos", &MapSection::HorzPos}, {"VertPos", &MapSection::VertPos},
 };
@@ -99,7 +110,8 @@ const NumberedIniSetting<MapSection, int, kStateKinds> kMapColourKeys[] = {
     {"SchColor_", &MapSection::SchColor, 1}, {"SchSize_", &MapSection::SchSize, 1},
 };
 
-// Only for a window that is not maximized.
+// Read into InitMax, written from the state at close; the bounds only when not maximized.
+const QString kMaximizedKey = QStringLiteral("InitMax");
 const IniSetting<FormSection> kFormBoundsKeys[] = {
     {"Width", &FormSection::Width}, {"Height", &FormSection::Height},
     {"Left", &FormSection::Left},   {"Top", &FormSection::Top},
@@ -183,6 +195,7 @@ const IniSetting<ArhivSection> kArhivKeys[] = {{"Day", &ArhivSection::Day}, {"Ma
 const IniSetting<SnSection> kSnKeys[] = {{"Identificator", &SnSection::Identificator}};
 // The password is scrambled in the file (see read and write).
 const IniSetting<VisSection> kVisKeys[] = {{"login", &VisSection::login}};
+const QString kPasswordKey = QStringLiteral("password");
 
 // ---- reading, one piece per step of the documented order ----
 
@@ -207,11 +220,9 @@ void readReport(const IniFile &ini, WorkstationSettings &s, GlobalTables &t)
 {
     // A caption missing from the file is the one the tables hold.
     s.report.FieldNam = t.ColumnCaptions;
-    for (std::size_t i = 0; i < kReportColumns; ++i) {
-        readNumberedIniSetting(ini, kReport, kReportOrderKey, i, s.report);
-        readNumberedIniSetting(ini, kReport, kReportCaptionKey, i, s.report);
-        readNumberedIniSetting(ini, kReport, kReportDecimalsKey, i, t);
-    }
+    walkReportColumns(s.report, t, [&](const auto &row, std::size_t i, auto &into) {
+        readNumberedIniSetting(ini, kReport, row, i, into);
+    });
     // The report shows column order[i] at position i: anything but a permutation
     // would show a column twice and lose another, so the built-in order is used.
     std::array<int, kReportColumns> &order = s.report.OrderCol;
@@ -222,14 +233,14 @@ void readReport(const IniFile &ini, WorkstationSettings &s, GlobalTables &t)
 
 void readMapPosition(const IniFile &ini, MapSection &m)
 {
-    m.FlagMap = ini.readBool(kMap, QStringLiteral("FlagMap"), m.FlagMap);
+    m.FlagMap = ini.readBool(kMap, kMapLoadedKey, m.FlagMap);
     if (m.FlagMap)
         readIniSettings(ini, kMap, kMapPositionKeys, m);
 }
 
 void readFormWindow(const IniFile &ini, FormSection &f)
 {
-    f.InitMax = ini.readBool(kForm, QStringLiteral("InitMax"), f.InitMax);
+    f.InitMax = ini.readBool(kForm, kMaximizedKey, f.InitMax);
     if (!f.InitMax)
         readIniSettings(ini, kForm, kFormBoundsKeys, f);
     f.stateAtClose = f.InitMax ? WindowShowState::Maximized : WindowShowState::Normal;
@@ -281,23 +292,21 @@ void writeSplitters(IniFile &ini, const WorkstationSettings &s)
 
 void writeReport(IniFile &ini, const WorkstationSettings &s, const GlobalTables &t)
 {
-    for (std::size_t i = 0; i < kReportColumns; ++i) {
-        writeNumberedIniSetting(ini, kReport, kReportOrderKey, i, s.report);
-        writeNumberedIniSetting(ini, kReport, kReportCaptionKey, i, s.report);
-        writeNumberedIniSetting(ini, kReport, kReportDecimalsKey, i, t);
-    }
+    walkReportColumns(s.report, t, [&](const auto &row, std::size_t i, const auto &from) {
+        writeNumberedIniSetting(ini, kReport, row, i, from);
+    });
 }
 
 void writeMapPosition(IniFile &ini, const MapSection &m)
 {
-    ini.writeBool(kMap, QStringLiteral("FlagMap"), m.mapLoadedAtClose);
+    ini.writeBool(kMap, kMapLoadedKey, m.mapLoadedAtClose);
     if (m.mapLoadedAtClose)
         writeIniSettings(ini, kMap, kMapPositionKeys, m);
 }
 
 void writeFormWindow(IniFile &ini, const FormSection &f)
 {
-    ini.writeBool(kForm, QStringLiteral("InitMax"), f.stateAtClose == WindowShowState::Maximized);
+    ini.writeBool(kForm, kMaximizedKey, f.stateAtClose == WindowShowState::Maximized);
     if (f.stateAtClose == WindowShowState::Normal)
         writeIniSettings(ini, kForm, kFormBoundsKeys, f);
     writeIniSettings(ini, kForm, kFormPreviewKeys, f);
@@ -341,7 +350,7 @@ void WorkstationIni::read(const IniFile &ini, const QString &programDir, Worksta
     readIniSettings(ini, kArhiv, kArhivKeys, s.arhiv);
     readIniSettings(ini, kSn, kSnKeys, s.sn);
     readIniSettings(ini, kVis, kVisKeys, s.vis);
-    s.vis.password = unscrambleText(ini.readString(kVis, QStringLiteral("password")));
+    s.vis.password = unscrambleText(ini.readString(kVis, kPasswordKey));
 }
 
 void WorkstationIni::readDefaults(const QString &programDir, WorkstationSettings &s, GlobalTables &tables)
@@ -371,7 +380,7 @@ void WorkstationIni::write(IniFile &ini, const WorkstationSettings &s, const Glo
     writeIniSettings(ini, kArhiv, kArhivKeys, s.arhiv);
     writeIniSettings(ini, kSn, kSnKeys, s.sn);
     writeIniSettings(ini, kVis, kVisKeys, s.vis);
-    ini.writeString(kVis, QStringLiteral("password"), scrambleText(s.vis.password));
+    ini.writeString(kVis, kPasswordKey, scrambleText(s.vis.password));
 }
 
 bool WorkstationIni::load(const QString &path, const QString &programDir, WorkstationSettings &s,
