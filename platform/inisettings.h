@@ -30,23 +30,42 @@ struct IniSetting {
     IniUse use = IniUse::ReadAndWrite;
 };
 
+namespace inisettings_detail {
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int lo, int hi, int &v)
+{
+    const int read = ini.readInteger(section, key, v);
+    if (read >= lo && read <= hi)
+        v = read;
+}
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, bool &v)
+{
+    v = ini.readBool(section, key, v);
+}
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, QString &v)
+{
+    v = ini.readString(section, key, v);
+}
+inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, float &v)
+{
+    v = float(ini.readFloat(section, key, v));
+}
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, int v) { ini.writeInteger(section, key, v); }
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, bool v) { ini.writeBool(section, key, v); }
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, const QString &v)
+{
+    ini.writeString(section, key, v);
+}
+inline void writeValue(IniFile &ini, const QString &section, const QString &key, float v) { ini.writeFloat(section, key, v); }
+} // namespace inisettings_detail
+
 template <class Settings>
 void readIniSetting(const IniFile &ini, const QString &section, const IniSetting<Settings> &row, Settings &s)
 {
     if (row.use == IniUse::WrittenOnly)
         return;
     const QString key = QString::fromLatin1(row.key);
-    if (auto m = std::get_if<int Settings::*>(&row.member)) {
-        const int v = ini.readInteger(section, key, s.**m);
-        if (v >= row.lo && v <= row.hi)
-            s.**m = v;
-    } else if (auto b = std::get_if<bool Settings::*>(&row.member)) {
-        s.**b = ini.readBool(section, key, s.**b);
-    } else if (auto t = std::get_if<QString Settings::*>(&row.member)) {
-        s.**t = ini.readString(section, key, s.**t);
-    } else if (auto f = std::get_if<float Settings::*>(&row.member)) {
-        s.**f = float(ini.readFloat(section, key, s.**f));
-    }
+    std::visit([&](auto member) { inisettings_detail::readValue(ini, section, key, row.lo, row.hi, s.*member); },
+               row.member);
 }
 
 template <class Settings>
@@ -57,14 +76,7 @@ void writeIniSetting(IniFile &ini, const QString &section, const IniSetting<Sett
     static const Settings defaults{};
     const Settings &from = row.use == IniUse::WrittenAsDefault ? defaults : s;
     const QString key = QString::fromLatin1(row.key);
-    if (auto m = std::get_if<int Settings::*>(&row.member))
-        ini.writeInteger(section, key, from.**m);
-    else if (auto b = std::get_if<bool Settings::*>(&row.member))
-        ini.writeBool(section, key, from.**b);
-    else if (auto t = std::get_if<QString Settings::*>(&row.member))
-        ini.writeString(section, key, from.**t);
-    else if (auto f = std::get_if<float Settings::*>(&row.member))
-        ini.writeFloat(section, key, from.**f);
+    std::visit([&](auto member) { inisettings_detail::writeValue(ini, section, key, from.*member); }, row.member);
 }
 
 template <class Settings, std::size_t N>
@@ -101,33 +113,6 @@ struct NumberedIniSetting {
     }
 };
 
-namespace inisettings_detail {
-inline void readValue(const IniFile &ini, const QString &section, const QString &key, int lo, int hi, int &v)
-{
-    const int read = ini.readInteger(section, key, v);
-    if (read >= lo && read <= hi)
-        v = read;
-}
-inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, bool &v)
-{
-    v = ini.readBool(section, key, v);
-}
-inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, QString &v)
-{
-    v = ini.readString(section, key, v);
-}
-inline void readValue(const IniFile &ini, const QString &section, const QString &key, int, int, float &v)
-{
-    v = float(ini.readFloat(section, key, v));
-}
-inline void writeValue(IniFile &ini, const QString &section, const QString &key, int v) { ini.writeInteger(section, key, v); }
-inline void writeValue(IniFile &ini, const QString &section, const QString &key, bool v) { ini.writeBool(section, key, v); }
-inline void writeValue(IniFile &ini, const QString &section, const QString &key, const QString &v)
-{
-    ini.writeString(section, key, v);
-}
-inline void writeValue(IniFile &ini, const QString &section, const QString &key, float v) { ini.writeFloat(section, key, v); }
-} // namespace inisettings_detail
 
 // One element of a numbered run, for runs whose keys interleave with others in the file.
 template <class Settings, class T, std::size_t N>
