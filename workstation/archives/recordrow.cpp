@@ -298,6 +298,13 @@ void RowBuilder::difference(int col)
         r_.RecordValues[col] = v;
         const bool known = r_.ReadingKnown[col];
         r_.ReadingKnown[col] = true;
+        if (r_.RowBroken && known && v < r_.PreviousValues[col]) {
+            // A broken row's reading below the last one is the spoiled record's, not a
+            // restart of the register: the last good reading stays, as the integrators
+            // keep theirs, so the next row does not count the whole register.
+            out_.put(rowtext::NoValue);
+            return;
+        }
         if (r_.RowBroken || !known)
             r_.PreviousValues[col] = v;
         if (v < r_.PreviousValues[col] && v >= 0.0)

@@ -489,6 +489,35 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
     }
 }
 
+// A record written with zero readings (the meter lost power) breaks its row. The meter's
+// own M1'-M2' and M2'-M1' registers then keep their last good reading, as the
+// integrators do: the next row shows the growth since it, not the whole register, and
+// the day's total stays the registers' growth.
+TEST(MainBranch, AZeroRecordDoesNotRestartTheMetersDifferenceRegisters)
+{
+    const int M1M2 = 85, M2M1 = 89;
+    DecodeFixture fx;
+    TestDump dump;
+    auto r = [&](int h, float m1, float m2, float d12, float d21) {
+        return rec(5, 3, 21, h, {{M1, m1}, {M2, m2}, {M1M2, d12}, {M2M1, d21}, {Tp, float(h)}});
+    };
+    dump.addRecord(0, r(1, 100.0f, 50.0f, 50.0f, 7.0f))
+        .addRecord(0, r(2, 103.0f, 52.0f, 51.0f, 7.5f))
+        .addRecord(0, r(3, 0.0f, 0.0f, 0.0f, 0.0f))
+        .addRecord(0, r(4, 109.0f, 56.0f, 53.0f, 8.0f))
+        .addRecord(0, r(5, 112.0f, 58.0f, 54.0f, 8.25f));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 6), QStringLiteral("1,000"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral(" ----/103"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 6), QStringLiteral(" ----"));
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 6), QStringLiteral("2,000"));
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 7), QStringLiteral("0,500"));
+    EXPECT_EQ(cell(t, "05.03.21;5:00", 6), QStringLiteral("1,000"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 6), QStringLiteral("4,0000"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 7), QStringLiteral("1,2500"));
+}
+
 // A table that starts in the middle of a day, as a collector's dump does: its first
 // record has no reading before it, so its hour adds no growth, heat or weight to the
 // day; the day's totals are those of the hours after it. Scheme М[2зв]: t2 weighs by M2.
