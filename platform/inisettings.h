@@ -113,7 +113,6 @@ struct NumberedIniSetting {
     }
 };
 
-
 // One element of a numbered run, for runs whose keys interleave with others in the file.
 template <class Settings, class T, std::size_t N>
 void readNumberedIniSetting(const IniFile &ini, const QString &section, const NumberedIniSetting<Settings, T, N> &row,
@@ -133,7 +132,7 @@ void writeNumberedIniSetting(IniFile &ini, const QString &section, const Numbere
 // (one run alone is written in order).
 template <class Settings, class T, std::size_t N, std::size_t Rows>
 void readIniSettings(const IniFile &ini, const QString &section,
-                             const NumberedIniSetting<Settings, T, N> (&rows)[Rows], Settings &s)
+                     const NumberedIniSetting<Settings, T, N> (&rows)[Rows], Settings &s)
 {
     for (std::size_t i = 0; i < N; ++i)
         for (const auto &row : rows)
@@ -142,7 +141,7 @@ void readIniSettings(const IniFile &ini, const QString &section,
 
 template <class Settings, class T, std::size_t N, std::size_t Rows>
 void writeIniSettings(IniFile &ini, const QString &section,
-                              const NumberedIniSetting<Settings, T, N> (&rows)[Rows], const Settings &s)
+                      const NumberedIniSetting<Settings, T, N> (&rows)[Rows], const Settings &s)
 {
     for (std::size_t i = 0; i < N; ++i)
         for (const auto &row : rows)

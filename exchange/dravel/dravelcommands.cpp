@@ -3,7 +3,6 @@
 #include "exchange/dravel/dravelframing.h"
 #include "protocol/requestframe.h"
 
-
 namespace exchange::dravel {
 
 namespace {

@@ -72,5 +72,4 @@ int setExchangeMode(ExchangeContext &ctx, int mode);
 // the port could not be reopened, or an index outside SpeedTable).
 int switchLineSpeed(ExchangeContext &ctx, int index);
 
-
 } // namespace exchange::dravel

@@ -17,7 +17,6 @@ using namespace protocol;
 
 namespace {
 
-
 void put(QByteArray &target, int offset, const QByteArray &part)
 {
     target.replace(offset, part.size(), part);

@@ -8,8 +8,6 @@ class WorkProgress;
 
 namespace archives {
 
-
-
 struct RepairOutcome {
     int result = 0;          // 1: the file could not be opened
     bool written = false;

@@ -9,7 +9,6 @@ namespace reports {
 
 namespace {
 
-
 QString cutMark(bool cut)
 {
     return cut ? QStringLiteral(" !") : QString();

@@ -322,10 +322,8 @@ QWidget *ArchiveProcessingWindow::buildKinds()
     grid->addWidget(new QLabel(QStringLiteral("Дата окончания:"), box), 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Кол-во записей:"), box), 0, 3);
     // Each kind's radio, first date, last date and record count.
-    const ReportKind kinds[] = {ReportKind::Hourly, ReportKind::Daily, ReportKind::Monthly, ReportKind::Yearly,
-                                ReportKind::Events};
     int r = 1;
-    for (ReportKind kind : kinds) {
+    for (ReportKind kind : reports::kAllKinds) {
         auto *radio = new QRadioButton(box);
         keep(control::kindRadio(kind), radio);
         radio->setAutoExclusive(false);

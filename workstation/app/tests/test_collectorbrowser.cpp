@@ -116,7 +116,6 @@ struct CollectorBrowserTest : ::testing::Test {
     }
 };
 
-
 } // namespace
 
 TEST_F(CollectorBrowserTest, TheMediumsTreeCaptionAndSpace)

@@ -340,7 +340,6 @@ void MainViews::showDetails()
     ShowCurrentObject(1, state_.settings.table.SlctRow, 0);
 }
 
-
 void MainViews::setUpParameterView()
 {
     ParameterTableView::Widgets widgets;

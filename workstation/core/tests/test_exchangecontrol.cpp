@@ -28,7 +28,6 @@ using namespace ws;
 
 namespace {
 
-
 struct FakeMonitoring : MonitoringSeam {
     bool running = false, pass = false;
     QStringList calls;

@@ -358,7 +358,6 @@ TEST(EventTableWindow, RowsNotesAndColours)
     EXPECT_TRUE(grid->isRowHidden(1));
 }
 
-
 // ---- time axis ----
 
 TEST(ArchiveChart, DateTicksStandAtRoundTimes)
