@@ -38,6 +38,7 @@ public:
 private:
     void readRecord(qint64 r, RecordBuffer &buf) { section_.read(r, buf); }
     void skip(qint64 r);
+    bool fitsBetweenNeighbours(qint64 r, const QDateTime &time);
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
     void storeJanuaryMeans(const QDate &date);
@@ -66,7 +67,27 @@ void MainBranchTable::skip(qint64 r)
     ++row_.skippedCount;
     row_.afterSkip = true;
     row_.lastSkippedIndex = r;
+    row_.tpGap = true;
     --count_;
+}
+
+// Whether the record at r, dated `time`, may follow the last accepted record: one
+// interval on, or off the step of the walk where the next record does not return to
+// it. A record whose date leaves a step the next record resumes (a year, day or hour
+// byte off, a record stored twice, two records swapped) is damaged; a clock that was
+// set, whose next records keep to the new date, is not.
+bool MainBranchTable::fitsBetweenNeighbours(qint64 r, const QDateTime &time)
+{
+    const QDateTime &previous = row_.PreviousRecordTime;
+    const bool inStep = row_.kind == 0 ? previous.secsTo(time) == 3600
+        : row_.kind == 1             ? previous.date().daysTo(time.date()) == 1
+                                     : previous < time;
+    if (inStep || r == 0)
+        return true;
+    QDateTime next;
+    if (!RecordDateTime(section_.at(r - 1), next) || !(previous < next))
+        return true;
+    return previous < time && time < next;
 }
 
 void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
@@ -75,7 +96,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     session_.progressAdvance();
     readRecord(r, buf_);
     QDateTime time;
-    if (!RecordDateTime(buf_, time)) {
+    if (!RecordDateTime(buf_, time) || (row_.HavePreviousRecord && !fitsBetweenNeighbours(r, time))) {
         skip(r);
         return;
     }
@@ -100,7 +121,9 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     else
         row_.afterSkip = false;
 
+    row_.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
     DecodeRecordRow(writer_.text(), buf_, row_, numbers_, settings_);
+    row_.nextRecord = nullptr;
     writer_.endRow();
     row_.rowDate = date;
     row_.RowBroken = false;

@@ -58,6 +58,8 @@ private:
 
     void yearChange();
     void integrator(int col);
+    bool outOfLine(int col, double current, double last) const;
+    bool nextReading(int col, double &next) const;
     void firstReading(int col, double current);
     void endSkippedRun();
     // Cells of interval-amount rows.
@@ -66,7 +68,9 @@ private:
     void amountT1MinusT2();
     void amountOperatingTime();
     float counterValue(int i);
-    float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.intervalHours(); }
+    float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.intervalHours() * float(intervals_); }
+    bool tpOutOfLine(double current, double last) const;
+    int spannedIntervals() const;
     void difference(int col);
     void volumeDifference(int col);
     void mean(int col);
@@ -108,6 +112,8 @@ private:
     const CellNumbers &n_;
     const RecordRowSettings &s_;
     float tp_ = 0.0f;
+    int intervals_ = 1;            // intervals this row's operating time covers
+    bool withoutTime_ = false;     // the row has no operating time: it gives no hours
 };
 
 void RowBuilder::yearChange()
@@ -144,13 +150,21 @@ void RowBuilder::integrator(int col)
         firstReading(col, current);
         return;
     }
-    if (current < r_.PreviousValues[col] && r_.schemeCode != 59) {
-        current = r_.PreviousValues[col];
-        r_.RowBroken = true;
+    // After skipped records the growth counts from the reading before them.
+    const double last = r_.skippedCount > 0 ? r_.skipSnapshot[col] : r_.PreviousValues[col];
+    if (r_.schemeCode != 59 && outOfLine(col, current, last)) {
+        // The damaged record's reading, not the meter's: this row shows no growth in
+        // this column and the next row counts from the last good reading.
+        current = last;
+        brokenCell(current);
+        if (keepsPresence(col)) {
+            r_.ValuePresent[col] = false;
+            r_.IntervalIncrements[col] = 0.0;
+        }
+        r_.PreviousValues[col] = current;
+        return;
     }
-    const double inc = r_.skippedCount > 0
-        ? (current - r_.skipSnapshot[col]) / double(r_.skippedCount + r_.extraCount + 1)
-        : current - r_.PreviousValues[col];
+    const double inc = current - last;
     if (r_.RowBroken) {
         brokenCell(current);
     } else {
@@ -163,6 +177,26 @@ void RowBuilder::integrator(int col)
         r_.IntervalIncrements[col] = inc;
     }
     r_.PreviousValues[col] = current;
+}
+
+// A reading below the last good one, or above it and above the next record's reading
+// (which does not fall below the last good one), belongs to a damaged record.
+bool RowBuilder::outOfLine(int col, double current, double last) const
+{
+    if (current < last)
+        return true;
+    double next = 0.0;
+    return current != last && nextReading(col, next) && next >= last && current > next;
+}
+
+// The next record's reading of column col, rounded as the column is.
+bool RowBuilder::nextReading(int col, double &next) const
+{
+    const int at = fieldOffset(col, r_.system);
+    if (!r_.nextRecord || IsInvalidFloat(*r_.nextRecord, at))
+        return false;
+    next = RoundTo(double(DecodeRecordFloat(*r_.nextRecord, at)), s_.columnDecimals[col]);
+    return true;
 }
 
 // A reading without one before it in the table: the growth of its interval is not
@@ -183,9 +217,9 @@ void RowBuilder::firstReading(int col, double current)
     r_.ReadingKnown[col] = true;
 }
 
-// The increments after a run of skipped records are spread over it in the first row
-// that shows values; from the next row on they are the growth between records again,
-// whichever integrators the heat system has.
+// The increments after a run of skipped records count from the readings before it in
+// the first row that shows values; from the next row on they are the growth between
+// records again, whichever integrators the heat system has.
 void RowBuilder::endSkippedRun()
 {
     if (r_.afterSkip)
@@ -298,11 +332,15 @@ void RowBuilder::difference(int col)
         r_.RecordValues[col] = v;
         const bool known = r_.ReadingKnown[col];
         r_.ReadingKnown[col] = true;
-        if (r_.RowBroken && known && v < r_.PreviousValues[col]) {
-            // A broken row's reading below the last one is the spoiled record's, not a
-            // restart of the register: the last good reading stays, as the integrators
-            // keep theirs, so the next row does not count the whole register.
+        double next = 0.0;
+        const double last = r_.PreviousValues[col];
+        if (known && v < last && nextReading(col, next) && next >= last) {
+            // A reading below the last one that the next record returns above is the
+            // spoiled record's, not a restart of the register: the last good reading
+            // stays, as the integrators keep theirs, so the next row does not count the
+            // whole register.
             out_.put(rowtext::NoValue);
+            r_.RecordValues[col] = last;
             return;
         }
         if (r_.RowBroken || !known)
@@ -375,43 +413,70 @@ void RowBuilder::t1MinusT2()
 void RowBuilder::operatingTime()
 {
     const int col = 22;
-    if (absent(col) || r_.afterSkip) {
-        out_.put(rowtext::NoValuePair);
-        tp_ = r_.lastTp;
-    } else {
-        double &current = r_.RecordValues[col];
+    double &current = r_.RecordValues[col];
+    const double last = r_.PreviousValues[col];
+    if (!absent(col))
         current = rounded(col);
-        if (r_.RowBroken)
-            r_.PreviousValues[col] = current;
-        if (current < r_.PreviousValues[col] && current >= 0.0)
-            r_.PreviousValues[col] = 0.0;
-        double d = current - r_.PreviousValues[col];
-        if (d < 0.0)
-            d = current;
-        if (r_.kind == 0 && (d < 0.0 || d > 1.0))
-            d = 1.0;
-        else if (r_.kind == 1 && (d < 0.0 || d > 24.0))
-            d = 24.0;
-        r_.ColumnTotals[col] += d;
-        if (r_.RowBroken) {
-            brokenCell(r_.ColumnTotals[col]);
-        } else {
-            number(col, 0, col, d, '/');
-            number(col, 1, col, r_.ColumnTotals[col], ';');
-        }
-        ++r_.DayRowCount;
-        tp_ = float(d);
-        r_.lastTp = tp_;
+    if (absent(col) || r_.afterSkip || (!r_.RowBroken && tpOutOfLine(current, last))) {
+        // No operating time in this row: it gives no hours, and the next row with a
+        // good reading fits the span since the last one.
+        out_.put(rowtext::NoValuePair);
+        current = last;
+        r_.tpGap = true;
+        withoutTime_ = true;
+        return;
     }
-    r_.PreviousValues[col] = absent(col) ? 0.0 : r_.RecordValues[col];
+    if (r_.RowBroken)
+        r_.PreviousValues[col] = current;
+    if (current < r_.PreviousValues[col] && current >= 0.0)
+        r_.PreviousValues[col] = 0.0;
+    double d = current - r_.PreviousValues[col];
+    if (d < 0.0)
+        d = current;
+    intervals_ = spannedIntervals();
+    const double most = double(r_.intervalHours()) * intervals_;
+    if (r_.kind <= 1 && (d < 0.0 || d > most))
+        d = most;
+    r_.ColumnTotals[col] += d;
+    if (r_.RowBroken) {
+        brokenCell(r_.ColumnTotals[col]);
+    } else {
+        number(col, 0, col, d, '/');
+        number(col, 1, col, r_.ColumnTotals[col], ';');
+    }
+    ++r_.DayRowCount;
+    tp_ = float(d);
+    r_.lastTp = tp_;
+    r_.lastTpTime = r_.RecordTime;
+    r_.tpGap = false;
+    r_.PreviousValues[col] = current;
+}
+
+// An operating time above the last good one and above the next record's.
+bool RowBuilder::tpOutOfLine(double current, double last) const
+{
+    double next = 0.0;
+    return current > last && nextReading(22, next) && next >= last && current > next;
+}
+
+// The intervals a row's operating time may cover: its own, and after rows or records
+// without operating time every interval since the last row that had it.
+int RowBuilder::spannedIntervals() const
+{
+    if (!r_.tpGap || !r_.lastTpTime.isValid() || r_.kind > 1)
+        return 1;
+    const qint64 seconds = r_.lastTpTime.secsTo(r_.RecordTime);
+    const qint64 interval = r_.kind == 0 ? 3600 : 86400;
+    return int(std::max<qint64>(1, (seconds + interval / 2) / interval));
 }
 
 void RowBuilder::balance()
 {
     // Time counters: hours in the interval with the power off, in a failure, stopped
     // by t1 - t2 or by a flow limit.
+    // A row without operating time leaves its counters' steps to the next row with it.
     std::array<float, CounterCount> delta{};
-    for (int i = 0; i < CounterCount; ++i) {
+    for (int i = 0; i < CounterCount && !withoutTime_; ++i) {
         delta[i] = counterValue(i);
         if (delta[i] < 0.0f)
             delta[i] = 0.0f;
@@ -452,10 +517,11 @@ void RowBuilder::balance()
 
     // Monthly and yearly rows span far more than the interval the balance fits a row
     // into: their counters keep their own increments.
-    if (r_.kind <= 1)
+    if (r_.kind <= 1 && !withoutTime_)
         fitIntoInterval(delta, flag, emptyPipe, marks);
-    const bool fullTime = (r_.kind == 0 && tp_ >= 0.999f) || (r_.kind == 1 && tp_ >= 23.999f);
-    if (fullTime) {
+    const bool fullTime = (r_.kind == 0 && tp_ >= 0.999f * float(intervals_))
+        || (r_.kind == 1 && tp_ >= 23.999f * float(intervals_));
+    if (fullTime && !withoutTime_) {
         if (!((emptyPipe && s_.F_EmptyPipe) || r_.afterSkip))
             marks.set(";");
         delta.fill(0.0f);

@@ -60,6 +60,14 @@ struct RowState {
     int extraCount = 0;
     std::array<double, RecordColumns> skipSnapshot{};
 
+    // The record after the current one in the walk (none for the newest): a reading
+    // above both the last good one and the next record's is the damaged record's.
+    const RecordBuffer *nextRecord = nullptr;
+    // Time of the last row that counted operating time, and whether rows or records
+    // since then went without it: the next row that has it fits the whole span.
+    QDateTime lastTpTime;
+    bool tpGap = false;
+
     // 1 January of a daily table: t1..t4 taken from elsewhere.
     bool correctionSet = false;
     std::array<float, 4> correction{};

@@ -234,7 +234,9 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
 
 void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 {
-    const double hours = mode == 0 ? 1.0 : 24.0;
+    // The rows in place of skipped damaged records give no hours: the next row with a
+    // good operating time covers them.
+    const double hours = row_.skippedCount > 0 ? 0.0 : mode == 0 ? 1.0 : 24.0;
     TableText &out = text();
     for (int q = first; q < end; ++q) {
         const QDate rowDate = mode == 0 ? date : date.addDays(q);

@@ -154,7 +154,7 @@ TEST(MainBranch, RowShapes)
     }
 }
 
-TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextSpreadsTheIncrement)
+TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextCountsTheGrowthSinceTheLastGoodRow)
 {
     DecodeFixture fx;
     TestDump dump;
@@ -170,11 +170,14 @@ TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextSpreadsTheIncrement)
     EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral(" ----/0,00"));
     EXPECT_EQ(cell(t, "05.03.21;3:00", 13), QStringLiteral(" ----"));
     EXPECT_EQ(cell(t, "05.03.21;3:00", 23), QStringLiteral("П"));
-    // Then the increment since 2:00 over three intervals: (112 - 103) / 3.
-    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral("3,000/112,000"));
+    // Then the growth since 2:00, once: 112 - 103; its operating time at most the two
+    // hours since 2:00.
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral("9,000/112,000"));
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 22), QStringLiteral("2,00/4,00"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("12,0000"));
 }
 
-TEST(MainBranch, ASteppedBackIntegratorBreaksTheRow)
+TEST(MainBranch, ASteppedBackIntegratorBreaksOnlyItsOwnColumn)
 {
     DecodeFixture fx;
     TestDump dump;
@@ -184,10 +187,11 @@ TEST(MainBranch, ASteppedBackIntegratorBreaksTheRow)
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
     EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("1,000/101,000"));
     EXPECT_EQ(cell(t, "05.03.21;2:00", 4), QStringLiteral(" ----/500"));
-    EXPECT_EQ(cell(t, "05.03.21;2:00", 13), QStringLiteral(" ----"));
-    EXPECT_EQ(cell(t, "05.03.21;2:00", 17), QStringLiteral(" ----"));
-    // Tp of a broken row: no increment, the day's running total so far.
-    EXPECT_EQ(cell(t, "05.03.21;2:00", 22), QStringLiteral(" ----/1"));
+    // The other columns of the row keep their values; the differences of M2 have none.
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 6), QStringLiteral(" ----"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 13), QStringLiteral("70,00"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 17), QStringLiteral("20,00"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 22), QStringLiteral("1,00/2,00"));
 
     // Scheme 59 steps back as a negative increment.
     DecodeFixture fx59;
@@ -412,16 +416,15 @@ TEST(MainBranch, ARecordOnADayThatDoesNotExistIsSkipped)
         const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
         EXPECT_EQ(tableRowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;Итого"}));
         EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral(" ----/0,00"));
-        // The growth since the last row with values, spread over the skipped record,
-        // the row after it and this one.
-        EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("1,000/13,000"));
+        // The growth since the last row with values, counted once.
+        EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("3,000/13,000"));
     }
 }
 
 // One spoiled record in a heat system with two pipes (V3 absent, as in М[2зв]) spoils
 // only the rows after it that the rules name: the row after it shows no values, the
-// next one the growth since the last row with values spread over three intervals, and
-// every later row the growth between consecutive records again. Eight records whose
+// next one the growth since the last row with values, counted once, and every later
+// row the growth between consecutive records again. Eight records whose
 // readings grow each interval by Q 1, M1 3, M2 2 and V1 4; the fourth one is spoiled.
 TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
 {
@@ -446,7 +449,7 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
         {"1,0000/12,0000", "3,000/106,000", "2,000/54,000", "4,000/208,000"},
         {nullptr, nullptr, nullptr, nullptr},
         {" ----/0,00", " ----/0,00", " ----/0,00", " ----/0,00"},
-        {"1,0000/15,0000", "3,000/115,000", "2,000/60,000", "4,000/220,000"},
+        {"3,0000/15,0000", "9,000/115,000", "6,000/60,000", "12,000/220,000"},
         {"1,0000/16,0000", "3,000/118,000", "2,000/62,000", "4,000/224,000"},
         {"1,0000/17,0000", "3,000/121,000", "2,000/64,000", "4,000/228,000"},
     }};
@@ -480,11 +483,13 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
                 EXPECT_EQ(cell(t, keys[i], columns[k]), QString::fromUtf8(expected[size_t(i)][size_t(k)]))
                     << keys[i].toStdString() << " column " << columns[k];
         }
-        // The day's totals of the hourly table: five intervals with growth.
+        // The day's totals of the hourly table: the growth of all seven intervals, and
+        // the eight hours of operating time.
         if (c.kind == 0) {
-            EXPECT_EQ(cell(t, "05.03.21;Итого", 2), QStringLiteral("5,00000"));
-            EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("15,0000"));
-            EXPECT_EQ(cell(t, "05.03.21;Итого", 8), QStringLiteral("20,0000"));
+            EXPECT_EQ(cell(t, "05.03.21;Итого", 2), QStringLiteral("7,00000"));
+            EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("21,0000"));
+            EXPECT_EQ(cell(t, "05.03.21;Итого", 8), QStringLiteral("28,0000"));
+            EXPECT_EQ(cell(t, "05.03.21;Итого", 22), QStringLiteral("8,00"));
         }
     }
 }

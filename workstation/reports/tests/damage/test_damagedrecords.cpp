@@ -1,0 +1,222 @@
+// The demo's Dravel dump, one daily record of 10.12.25 damaged in each way a meter's
+// flash or a broken read damages it: the December statement still totals the month the
+// meter measured. Its "Итого" row equals its readings block's (end reading less start
+// reading) and the undamaged dump's, and its hours never exceed the month's 744.
+#include "platform/numformat.h"
+#include "simulators/dravel.h"
+#include "simulators/dravelarchive.h"
+#include "simulators/scenario.h"
+#include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodestate.h"
+#include "workstation/archives/recordlayout.h"
+#include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/reports/tests/statements/statementfixture.h"
+
+#include <QFile>
+#include <cstring>
+#include <functional>
+
+namespace reports::testing {
+namespace {
+
+const QString kSourceDir = QStringLiteral(VELTRANO_SOURCE_DIR);
+
+// The dump a complete reading of the demo's first Dravel (scripts/demo.d/meters.scn)
+// gives: a heating season from 01.10.25 to 20.01.26, newest record first.
+QByteArray demoDravelDump()
+{
+    static const QByteArray dump = [] {
+        QFile scenario(kSourceDir + QStringLiteral("/scripts/demo.d/meters.scn"));
+        if (!scenario.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QList<sim::DeviceSpec> specs;
+        QString error;
+        if (!sim::parseScenario(QString::fromUtf8(scenario.readAll()), specs, &error))
+            return QByteArray();
+        for (const sim::DeviceSpec &spec : specs) {
+            if (spec.number != 11111111)
+                continue;
+            const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(sim::makeDevice(spec, &error));
+            return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
+        }
+        return QByteArray();
+    }();
+    return dump;
+}
+
+uint32_t u32At(const QByteArray &b, int at)
+{
+    uint32_t v;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+// A dump's record of a section by its date and hour (newest first in the file).
+struct DumpEditor {
+    QByteArray bytes;
+    int offset(int section) const { return int(u32At(bytes, 32 + 8 * section)); }
+    int count(int section) const { return int(u32At(bytes, 36 + 8 * section)); }
+    // File position of the record of that stamp, -1 when there is none.
+    int find(int section, int day, int month, int year, int hour = 24) const
+    {
+        for (int r = 0; r < count(section); ++r) {
+            const int at = offset(section) + 512 * r;
+            const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData() + at);
+            if (p[0] == day && p[1] == month && p[2] == year && p[3] == hour)
+                return at;
+        }
+        return -1;
+    }
+    float floatAt(int at) const
+    {
+        float v;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        return v;
+    }
+    void setFloat(int at, float v) { std::memcpy(bytes.data() + at, &v, 4); }
+    // Offset in a record of column col of heat system 1.
+    static int field(int col) { return archives::fieldOffset(col, 0); }
+};
+
+class DamagedRecords : public StatementFixture {
+protected:
+    // Decodes `dump` into the fixture's folder and opens heat system 1's table of `kind`.
+    void decode(const QByteArray &dump, ReportKind kind)
+    {
+        const QString path = dir.filePath(QStringLiteral("11111111.dvz"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(dump) == dump.size());
+        f.close();
+        archives::testing::FakeSchemes decodeSchemes;
+        archives::ArchiveDecodeState decodeState;
+        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        // A folder of its own for every dump: tables of the same reading are not decoded again.
+        const archives::DecodeResult r = archives::ConvertArchiveDump(
+            decodeState, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
+        ASSERT_TRUE(r.ok()) << r.reason.toStdString();
+        openKind(kind);
+    }
+    int decodings_ = 0;
+    // The daily statement of December 2025 of heat system 1, Q, M1, M2, V1, V2 and Tp
+    // shown.
+    void decemberStatement(const QByteArray &dump)
+    {
+        decode(dump, ReportKind::Daily);
+        showColumns({0, 2, 3, 4, 8, 9, 22, 23});
+        ASSERT_EQ(run(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+    }
+    // The "Итого" row of the statement's table: Q, M1, M2, V1, V2, Tp.
+    std::string tableTotals() const
+    {
+        const ReportGrid &g = w.grid(GridId::Report);
+        QStringList out;
+        for (int c : {2, 3, 4, 8, 9, 22})
+            out << g.cell(Cell{g.rowCount() - 1, c});
+        return out.join(QLatin1Char(' ')).toStdString();
+    }
+    // The "Итого" line of the readings block ("Показания интеграторов"), by caption.
+    std::string readingsTotals() const
+    {
+        // Its rows: the captions, the end readings, the start readings, "Итого".
+        const StatementLabel *heading = label(QStringLiteral("Показания интеграторов:"));
+        if (!heading)
+            return std::string();
+        const int captionsTop = heading->Top + 32, totalTop = captionsTop + 48;
+        QStringList out;
+        for (const char *caption : {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"}) {
+            int left = -1;
+            for (const StatementLabel &l : doc().LabelSlots)
+                if (l.Top == captionsTop && l.Caption == QString::fromUtf8(caption))
+                    left = l.Left;
+            QString value = QStringLiteral("<none>");
+            for (const StatementLabel &l : doc().LabelSlots)
+                if (l.Top == totalTop && l.Left == left)
+                    value = l.Caption;
+            out << value;
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    }
+    // The hours of the time balance's "Тотч." term.
+    double balanceHours() const
+    {
+        const StatementLabel *term = labelStarting(QStringLiteral("Тотч. = "));
+        if (!term)
+            return -1;
+        for (const StatementLabel &l : doc().LabelSlots) {
+            if (l.Top == term->Top + 16 && l.Caption.endsWith(QStringLiteral(" = "))) {
+                double v = -1;
+                numfmt::parseFloat(l.Caption.chopped(3).trimmed(), v);
+                return v;
+            }
+        }
+        return -1;
+    }
+};
+
+struct Damage {
+    const char *name;
+    std::function<void(DumpEditor &, int at)> apply;   // at: the record of 10.12.25
+};
+
+void setByte(DumpEditor &d, int at, int offset, int value)
+{
+    d.bytes[at + offset] = char(value);
+}
+
+const Damage kDamages[] = {
+    {"hour byte 0", [](DumpEditor &d, int at) { setByte(d, at, 3, 0); }},
+    {"hour byte 25", [](DumpEditor &d, int at) { setByte(d, at, 3, 25); }},
+    {"hour byte one back", [](DumpEditor &d, int at) { setByte(d, at, 3, 23); }},
+    {"minute 61", [](DumpEditor &d, int at) { setByte(d, at, 4, 61); }},
+    {"day 0", [](DumpEditor &d, int at) { setByte(d, at, 0, 0); }},
+    {"day 32", [](DumpEditor &d, int at) { setByte(d, at, 0, 32); }},
+    {"day one ahead", [](DumpEditor &d, int at) { setByte(d, at, 0, 11); }},
+    {"month 13", [](DumpEditor &d, int at) { setByte(d, at, 1, 13); }},
+    {"31.02", [](DumpEditor &d, int at) { setByte(d, at, 0, 31), setByte(d, at, 1, 2); }},
+    {"year one ahead", [](DumpEditor &d, int at) { setByte(d, at, 2, 26); }},
+    {"year one behind", [](DumpEditor &d, int at) { setByte(d, at, 2, 24); }},
+    {"all zero", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\0')); }},
+    {"all 0xFF", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\xff')); }},
+    {"the day before stored twice", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, d.bytes.mid(at + 512, 512)); }},
+    {"swapped with the next day", [](DumpEditor &d, int at) {
+         const QByteArray day = d.bytes.mid(at, 512);
+         d.bytes.replace(at, 512, d.bytes.mid(at - 512, 512));
+         d.bytes.replace(at - 512, 512, day);
+     }},
+    {"spiked Q and M1", [](DumpEditor &d, int at) {
+         d.setFloat(at + d.field(2), d.floatAt(at + d.field(2)) + 5000.0f);
+         d.setFloat(at + d.field(3), d.floatAt(at + d.field(3)) + 100000.0f);
+     }},
+    {"M1 stepped back", [](DumpEditor &d, int at) { d.setFloat(at + d.field(3), d.floatAt(at + d.field(3)) - 1000.0f); }},
+    {"invalid Tp", [](DumpEditor &d, int at) { d.bytes.replace(at + d.field(22), 4, QByteArray(4, '\xff')); }},
+    {"huge Tp", [](DumpEditor &d, int at) { d.setFloat(at + d.field(22), 1.0e9f); }},
+};
+
+TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
+{
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    decemberStatement(healthy);
+    const std::string expected = tableTotals();
+    // The readings of the demo's season at the ends of December, a month of full days.
+    ASSERT_EQ(expected, "247,6283 5952,397 5863,110 6214,366 6003,787 744,00");
+    ASSERT_EQ(readingsTotals(), expected);
+
+    for (const Damage &damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{healthy};
+        const int at = d.find(1, 10, 12, 25);
+        ASSERT_GE(at, 0);
+        damage.apply(d, at);
+        decemberStatement(d.bytes);
+        EXPECT_EQ(tableTotals(), expected);
+        EXPECT_EQ(readingsTotals(), expected);
+        const double hours = balanceHours();
+        EXPECT_GE(hours, 0.0);
+        EXPECT_LE(hours, 744.0);
+    }
+}
+
+} // namespace
+} // namespace reports::testing
+
