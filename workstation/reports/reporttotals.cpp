@@ -41,17 +41,32 @@ struct Sums {
     int bad = 0;
 };
 
+// Whether the row's working time is known and not zero: only such rows enter the means.
+bool rowWorked(const ReportGrid &grid, int row)
+{
+    double hours = 0;
+    const QString text = grid.cell(Cell{row, kWorkingTime}).section(QLatin1Char('/'), 0, 0);
+    return text != QLatin1String(" ----") && reportCellValue(text, false, hours) && hours > 0.0;
+}
+
+// The temperatures, pressures and their differences: the means of the rows that worked.
+bool meanColumn(int column)
+{
+    return column >= 13 && column <= 21;
+}
+
 void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, Sums &s)
 {
     float m1 = 0, m2 = 0;
+    const bool worked = rowWorked(grid, row);
+    if (worked)
+        ++s.counted;
     for (int c = 2; c < kColumns; ++c) {
-        if (c == kFaults)
+        if (c == kFaults || (meanColumn(c) && !worked))
             continue;
         QString text = grid.cell(Cell{row, c});
         if (cutAtSlash(c))
             text = text.section(QLatin1Char('/'), 0, 0);
-        if (c == kWorkingTime && text != QLatin1String(" ----"))
-            ++s.counted;
         double v = 0;
         if (!reportCellValue(text, false, v)) {
             ++s.bad;

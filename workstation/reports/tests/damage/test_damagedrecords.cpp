@@ -217,6 +217,65 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
     }
 }
 
+// An hourly record of 07.01.26 10:00 whose day byte reads the 8th makes no day of its
+// own between two parts of the 7th: the statement of 07.01-08.01 runs to the real 8th,
+// and each day's totals stay those of the undamaged dump.
+TEST_F(DamagedRecords, AnHourlyRecordDatedADayAheadIsSkipped)
+{
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    // The period's hours (date and time), its last rows of the days, and the sums of
+    // the rows' Q, M1 and Tp.
+    auto period = [this](const QByteArray &dump) {
+        decode(dump, ReportKind::Hourly);
+        EXPECT_EQ(run(QStringLiteral("07.01.26"), QStringLiteral("08.01.26")), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        QStringList hours, dayEnds;
+        double q = 0, m1 = 0, tp = 0;
+        auto add = [&g](int r, int c, double &sum) {
+            double v = 0;
+            if (numfmt::parseFloat(g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed(), v))
+                sum += v;
+        };
+        for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r) {
+            hours << g.cell(Cell{r, 0}) + QLatin1Char(' ') + g.cell(Cell{r, 1});
+            if (g.cell(Cell{r, 1}) == QLatin1String("24:00"))
+                dayEnds << g.cell(Cell{r, 0}) + QLatin1Char(' ') + g.cell(Cell{r, 2}) + QLatin1Char(' ') + g.cell(Cell{r, 3});
+            add(r, 2, q), add(r, 3, m1), add(r, 22, tp);
+        }
+        return QStringLiteral("%1 hours, first %2, last %3 | %4 | Q %5 M1 %6 Tp %7")
+            .arg(hours.size())
+            .arg(hours.value(0), hours.value(hours.size() - 1), dayEnds.join(QStringLiteral(", ")))
+            .arg(q, 0, 'f', 4)
+            .arg(m1, 0, 'f', 3)
+            .arg(tp, 0, 'f', 2)
+            .toStdString();
+    };
+    const std::string expected = period(healthy);
+    ASSERT_NE(expected.find("last 08.01.26 Итого"), std::string::npos) << expected;
+    DumpEditor d{healthy};
+    const int at = d.find(0, 7, 1, 26, 10);
+    ASSERT_GE(at, 0);
+    d.bytes[at] = 8;
+    // The hours around the damaged one differ, not the days' totals nor the last hour.
+    EXPECT_EQ(period(d.bytes), expected);
+}
+
+// A row without operating time enters no mean: the demo's first monthly record
+// (30.09.25, before the season, Tp 0) leaves the season's P1 of 6,0 alone.
+TEST_F(DamagedRecords, ARowWithoutOperatingTimeEntersNoMean)
+{
+    decode(demoDravelDump(), ReportKind::Monthly);
+    showColumns({0, 2, 19, 22});
+    const QStringList dates = w.box(BoxId::PeriodFrom).items;
+    ASSERT_GE(dates.size(), 2);
+    ASSERT_EQ(run(dates.first(), dates.last()), 0);
+    const ReportGrid &g = w.grid(GridId::Report);
+    for (int r = w.period().begin; r <= w.period().end; ++r)
+        if (g.cell(Cell{r, 22}).section(QLatin1Char('/'), 0, 0).trimmed() != QLatin1String("0,00"))
+            EXPECT_EQ(g.cell(Cell{r, 19}), QStringLiteral("6,0")) << r;
+    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, 19}), QStringLiteral("6,0"));
+}
+
 } // namespace
 } // namespace reports::testing
-
