@@ -222,7 +222,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return cell(Cell{r, 34});
         if (m2)
             return cell(Cell{r, m2Column});
-        return readingOf(cell(Cell{r1, col}));
+        return goodReading(r1, col);
     }
     case 2: {
         const int first = w_.period().firstYearLast + 1;
@@ -259,16 +259,16 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
                 return zero;
             if ((newYear || A < 4) && !ownReadings)
                 return zero;
-            const QString before = readingOf(cell(Cell{A - 1, col}));
+            const QString before = goodReading(A - 1, col);
             if (w_.period().yearChange)
                 return before;
             const int last = r - (form_.F_Srednee ? 1 : 0) - 1;
-            return number(readingOf(cell(Cell{last, col}))) >= number(before) ? before : zero;
+            return number(goodReading(last, col)) >= number(before) ? before : zero;
         }
         if (A > 3) {
             if (hourly_)
-                return readingOf(cell(Cell{A - 2, col}));
-            return newYear && !ownReadings ? zero : readingOf(cell(Cell{A - 1, col}));
+                return goodReading(A - 2, col);
+            return newYear && !ownReadings ? zero : goodReading(A - 1, col);
         }
         return number(readingOf(cell(Cell{A, 22}))) <= 0.01 ? readingOf(cell(Cell{A, col})) : zero;
     }
@@ -288,6 +288,19 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         return v;
     }
     }
+}
+
+// The reading of column col at the end of row `row`: that of the last row up to it
+// whose cell holds a value, not a filler's rounded reading or a skipped row's zero; the
+// row's own when no row before it has one.
+QString StatementBuilder::goodReading(int row, int col) const
+{
+    for (int at = row; at >= 3; --at) {
+        const QString text = cell(Cell{at, col});
+        if (!valueOf(text).trimmed().startsWith(QLatin1String("----")))
+            return readingOf(text);
+    }
+    return readingOf(cell(Cell{row, col}));
 }
 
 // An integrator's total as its own readings in the table give it: the end reading

@@ -217,10 +217,34 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
     }
 }
 
-// An hourly record of 07.01.26 10:00 whose day byte reads the 8th makes no day of its
-// own between two parts of the 7th: the statement of 07.01-08.01 runs to the real 8th,
-// and each day's totals stay those of the undamaged dump.
-TEST_F(DamagedRecords, AnHourlyRecordDatedADayAheadIsSkipped)
+// A damaged record at either end of the period: the readings block reads the last good
+// readings, as the table counts. The growth of a damaged day before the period falls on
+// the period's first counting row, so its hours may pass the month's by that one day.
+TEST_F(DamagedRecords, AtThePeriodsEndsTheReadingsBlockAgreesWithTheTable)
+{
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    for (const auto &[day, month] : {std::pair{30, 11}, std::pair{1, 12}, std::pair{31, 12}}) {
+        for (const Damage &damage : kDamages) {
+            SCOPED_TRACE(QStringLiteral("%1.%2 %3").arg(day).arg(month).arg(QString::fromUtf8(damage.name)).toStdString());
+            DumpEditor d{healthy};
+            const int at = d.find(1, day, month, 25);
+            ASSERT_GE(at, 0);
+            damage.apply(d, at);
+            decemberStatement(d.bytes);
+            EXPECT_EQ(readingsTotals(), tableTotals());
+            const double hours = balanceHours();
+            EXPECT_GE(hours, 0.0);
+            EXPECT_LE(hours, month == 11 ? 744.0 + 24.0 : 744.0);
+        }
+    }
+}
+
+// Hourly: each damage to the record of 07.01.26 10:00 costs the hours around it, not
+// the days' totals, the growth of the period's rows or the last hour. A record whose day
+// byte reads the 8th makes no day of its own between two parts of the 7th, so the
+// statement of 07.01-08.01 runs to the real 8th.
+TEST_F(DamagedRecords, OneDamagedHourlyRecordCostsItsHoursButNoDay)
 {
     const QByteArray healthy = demoDravelDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -253,12 +277,17 @@ TEST_F(DamagedRecords, AnHourlyRecordDatedADayAheadIsSkipped)
     };
     const std::string expected = period(healthy);
     ASSERT_NE(expected.find("last 08.01.26 Итого"), std::string::npos) << expected;
-    DumpEditor d{healthy};
-    const int at = d.find(0, 7, 1, 26, 10);
-    ASSERT_GE(at, 0);
-    d.bytes[at] = 8;
-    // The hours around the damaged one differ, not the days' totals nor the last hour.
-    EXPECT_EQ(period(d.bytes), expected);
+    const Damage dayAhead = {"day byte one ahead", [](DumpEditor &d, int at) { setByte(d, at, 0, 8); }};
+    std::vector<Damage> damages(std::begin(kDamages), std::end(kDamages));
+    damages.push_back(dayAhead);
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{healthy};
+        const int at = d.find(0, 7, 1, 26, 10);
+        ASSERT_GE(at, 0);
+        damage.apply(d, at);
+        EXPECT_EQ(period(d.bytes), expected);
+    }
 }
 
 // A row without operating time enters no mean: the demo's first monthly record
