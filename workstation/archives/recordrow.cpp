@@ -59,6 +59,7 @@ private:
     void yearChange();
     void integrator(int col);
     bool outOfLine(int col, double current, double last) const;
+    bool spikes(int col, double current, double last) const;
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current);
     void endSkippedRun();
@@ -69,7 +70,6 @@ private:
     void amountOperatingTime();
     float counterValue(int i);
     float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.intervalHours() * float(intervals_); }
-    bool tpOutOfLine(double current, double last) const;
     int spannedIntervals() const;
     void difference(int col);
     void volumeDifference(int col);
@@ -183,10 +183,22 @@ void RowBuilder::integrator(int col)
 // (which does not fall below the last good one), belongs to a damaged record.
 bool RowBuilder::outOfLine(int col, double current, double last) const
 {
-    if (current < last)
-        return true;
-    double next = 0.0;
-    return current != last && nextReading(col, next) && next >= last && current > next;
+    return current < last || spikes(col, current, last);
+}
+
+// A reading above the last good one and above the next record's, which does not fall
+// below the last good one.
+bool RowBuilder::spikes(int col, double current, double last) const
+{
+    const int at = fieldOffset(col, r_.system);
+    if (current <= last || !r_.nextRecord || IsInvalidFloat(*r_.nextRecord, at))
+        return false;
+    // Most next readings lie above: rounding keeps them there, so they need none.
+    const double raw = DecodeRecordFloat(*r_.nextRecord, at);
+    if (raw > current)
+        return false;
+    const double next = RoundTo(raw, s_.columnDecimals[col]);
+    return next >= last && current > next;
 }
 
 // The next record's reading of column col, rounded as the column is.
@@ -417,7 +429,7 @@ void RowBuilder::operatingTime()
     const double last = r_.PreviousValues[col];
     if (!absent(col))
         current = rounded(col);
-    if (absent(col) || r_.afterSkip || (!r_.RowBroken && tpOutOfLine(current, last))) {
+    if (absent(col) || r_.afterSkip || (!r_.RowBroken && spikes(col, current, last))) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
         out_.put(rowtext::NoValuePair);
@@ -452,12 +464,6 @@ void RowBuilder::operatingTime()
     r_.PreviousValues[col] = current;
 }
 
-// An operating time above the last good one and above the next record's.
-bool RowBuilder::tpOutOfLine(double current, double last) const
-{
-    double next = 0.0;
-    return current > last && nextReading(22, next) && next >= last && current > next;
-}
 
 // The intervals a row's operating time may cover: its own, and after rows or records
 // without operating time every interval since the last row that had it.
