@@ -128,6 +128,10 @@ void RowBuilder::yearChange()
             r_.RecordValues[col] = rounded(col);
             if (r_.RecordValues[col] < r_.PreviousValues[col])
                 r_.PreviousValues[col] = 0.0;
+            // A meter that restarts its integrators with the year also does so after
+            // skipped records: the growth counts from zero, not from before them.
+            if (r_.RecordValues[col] < r_.skipSnapshot[col])
+                r_.skipSnapshot[col] = 0.0;
         } else {
             r_.PreviousValues[col] = 0.0;
         }

@@ -494,6 +494,25 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
     }
 }
 
+// A meter that restarts its integrators with the new year, with the record of 31
+// December skipped: the first row that counts after it counts from zero, and the rows
+// after it the growth between records again.
+TEST(MainBranch, AYearRestartAfterASkippedRecordCountsFromZero)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(1, rec(30, 12, 25, 24, {{M1, 100.0f}, {Tp, 24.0f}}))
+        .addRecord(1, rec(31, 12, 25, 0, {{M1, 103.0f}, {Tp, 48.0f}}))
+        .addRecord(1, rec(1, 1, 26, 24, {{M1, 2.0f}, {Tp, 24.0f}}))
+        .addRecord(1, rec(2, 1, 26, 24, {{M1, 5.0f}, {Tp, 48.0f}}))
+        .addRecord(1, rec(3, 1, 26, 24, {{M1, 8.0f}, {Tp, 72.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(cell(t, "01.01.26;24:00", 3), QStringLiteral(" ----/0,00"));
+    EXPECT_EQ(cell(t, "02.01.26;24:00", 3), QStringLiteral("5,000/5,000"));
+    EXPECT_EQ(cell(t, "03.01.26;24:00", 3), QStringLiteral("3,000/8,000"));
+}
+
 // A record written with zero readings (the meter lost power) breaks its row. The meter's
 // own M1'-M2' and M2'-M1' registers then keep their last good reading, as the
 // integrators do: the next row shows the growth since it, not the whole register, and
