@@ -166,6 +166,7 @@ void RowBuilder::integrator(int col)
             r_.IntervalIncrements[col] = 0.0;
         }
         r_.PreviousValues[col] = current;
+        r_.SpansTwoRows[col] = true;
         return;
     }
     const double inc = current - last;
@@ -177,9 +178,10 @@ void RowBuilder::integrator(int col)
     }
     r_.ColumnTotals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
-        r_.ValuePresent[col] = true;
+        r_.ValuePresent[col] = !r_.SpansTwoRows[col];
         r_.IntervalIncrements[col] = inc;
     }
+    r_.SpansTwoRows[col] = false;
     r_.PreviousValues[col] = current;
 }
 

@@ -36,6 +36,9 @@ struct RowState {
     // meter's own M1'-M2', M2'-M1' of hourly rows) since the last one went missing:
     // only then has a row an increment.
     std::array<bool, RecordColumns> ReadingKnown{};
+    // The column's last row showed no growth for a damaged reading: its next increment
+    // spans two rows, so the differences with other columns are not taken from it.
+    std::array<bool, RecordColumns> SpansTwoRows{};
     // Day sums, reset by every total row.
     std::array<double, 37> ColumnTotals{};
     std::array<double, 2> WeightedSums{};

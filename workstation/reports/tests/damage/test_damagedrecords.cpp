@@ -102,7 +102,7 @@ protected:
     void decemberStatement(const QByteArray &dump)
     {
         decode(dump, ReportKind::Daily);
-        showColumns({0, 2, 3, 4, 8, 9, 22, 23});
+        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
         ASSERT_EQ(run(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
     }
     // The "Итого" row of the statement's table: Q, M1, M2, V1, V2, Tp.
@@ -135,6 +135,14 @@ protected:
             out << value;
         }
         return out.join(QLatin1Char(' ')).toStdString();
+    }
+    // A number of the statement's "Итого" row.
+    double tableTotal(int column) const
+    {
+        const ReportGrid &g = w.grid(GridId::Report);
+        double v = -1;
+        numfmt::parseFloat(g.cell(Cell{g.rowCount() - 1, column}), v);
+        return v;
     }
     // The hours of the time balance's "Тотч." term.
     double balanceHours() const
@@ -201,6 +209,7 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
     // The readings of the demo's season at the ends of December, a month of full days.
     ASSERT_EQ(expected, "247,6283 5952,397 5863,110 6214,366 6003,787 744,00");
     ASSERT_EQ(readingsTotals(), expected);
+    const double leak = tableTotal(6);   // M1'-M2', from the growths of M1 and M2
 
     for (const Damage &damage : kDamages) {
         SCOPED_TRACE(damage.name);
@@ -211,6 +220,10 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
         decemberStatement(d.bytes);
         EXPECT_EQ(tableTotals(), expected);
         EXPECT_EQ(readingsTotals(), expected);
+        // A difference of two growths over unlike spans is none: the damage costs its
+        // rows' differences, never adds to them.
+        EXPECT_LE(tableTotal(6), leak);
+        EXPECT_GT(tableTotal(6), leak - 3 * 3.0);
         const double hours = balanceHours();
         EXPECT_GE(hours, 0.0);
         EXPECT_LE(hours, 744.0);
@@ -300,9 +313,11 @@ TEST_F(DamagedRecords, ARowWithoutOperatingTimeEntersNoMean)
     ASSERT_GE(dates.size(), 2);
     ASSERT_EQ(run(dates.first(), dates.last()), 0);
     const ReportGrid &g = w.grid(GridId::Report);
-    for (int r = w.period().begin; r <= w.period().end; ++r)
-        if (g.cell(Cell{r, 22}).section(QLatin1Char('/'), 0, 0).trimmed() != QLatin1String("0,00"))
+    for (int r = w.period().begin; r <= w.period().end; ++r) {
+        if (g.cell(Cell{r, 22}).section(QLatin1Char('/'), 0, 0).trimmed() != QLatin1String("0,00")) {
             EXPECT_EQ(g.cell(Cell{r, 19}), QStringLiteral("6,0")) << r;
+        }
+    }
     EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, 19}), QStringLiteral("6,0"));
 }
 
