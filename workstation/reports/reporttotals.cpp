@@ -41,7 +41,8 @@ struct Sums {
     int bad = 0;
 };
 
-// Whether the row's working time is known and not zero: only such rows enter the means.
+// Whether the row's working time is known and not zero: only such rows enter the means
+// of a period that has one.
 bool rowWorked(const ReportGrid &grid, int row)
 {
     double hours = 0;
@@ -55,14 +56,18 @@ bool meanColumn(int column)
     return column >= 13 && column <= 21;
 }
 
-void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, Sums &s)
+// One row into the sums. With `onlyWorked` only rows that worked enter the means;
+// without (a period in which no row worked) every row whose working time is known.
+void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, bool onlyWorked, Sums &s)
 {
     float m1 = 0, m2 = 0;
-    const bool worked = rowWorked(grid, row);
-    if (worked)
+    const bool counts = onlyWorked ? rowWorked(grid, row)
+                                   : grid.cell(Cell{row, kWorkingTime}).section(QLatin1Char('/'), 0, 0)
+                                         != QLatin1String(" ----");
+    if (counts)
         ++s.counted;
     for (int c = 2; c < kColumns; ++c) {
-        if (c == kFaults || (meanColumn(c) && !worked))
+        if (c == kFaults || (meanColumn(c) && onlyWorked && !counts))
             continue;
         QString text = grid.cell(Cell{row, c});
         if (cutAtSlash(c))
@@ -170,8 +175,11 @@ int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &
     if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, 0}) != QLatin1String("Среднее"))
         grid.setRowCount(grid.rowCount() + 1);
     Sums s;
+    bool anyWorked = false;
+    for (int row = std::max(first, 0); row <= last && row < grid.rowCount() && !anyWorked; ++row)
+        anyWorked = rowWorked(grid, row);
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row)
-        addRow(grid, row, rules, s);
+        addRow(grid, row, rules, anyWorked, s);
     if (rules.withMeans)
         writeMeans(grid, grid.rowCount() - 2, s);
     writeTotals(grid, grid.rowCount() - 1, s, rules);

@@ -2,6 +2,8 @@
 // test; the footer blocks are in statementfooter.cpp.
 #include "workstation/reports/statementbuilder.h"
 
+#include <cmath>
+
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/reporttotals.h"
@@ -454,9 +456,21 @@ void StatementBuilder::accumulate(int r)
             p_.S += float(tp);
     }
     if (hourly_ || daily_) {
-        if (reportCellValue(cell(Cell{r, 3}), true, v) && !cell(Cell{r, 3}).trimmed().isEmpty() && v > p_.maxM1)
+        // A row after rows without a value of the column counts their growth too (a
+        // damaged record's rows): its flow is per interval.
+        auto perInterval = [this, r](int col, double &value) {
+            const QString text = cell(Cell{r, col});
+            if (text.trimmed().isEmpty() || !reportCellValue(text, true, value))
+                return false;
+            int intervals = 1;
+            for (int before = r - 1; before >= 3 && cell(Cell{before, col}).startsWith(QLatin1String(" ----")); --before)
+                ++intervals;
+            value /= intervals;
+            return true;
+        };
+        if (perInterval(3, v) && v > p_.maxM1)
             p_.maxM1 = float(v);
-        if (reportCellValue(cell(Cell{r, 8}), true, v) && !cell(Cell{r, 8}).trimmed().isEmpty() && v > p_.maxV1)
+        if (perInterval(8, v) && v > p_.maxV1)
             p_.maxV1 = float(v);
     }
 }

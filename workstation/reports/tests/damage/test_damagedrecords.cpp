@@ -144,6 +144,12 @@ protected:
         numfmt::parseFloat(g.cell(Cell{g.rowCount() - 1, column}), v);
         return v;
     }
+    // The line of the maximum hourly flow.
+    std::string maximumFlow() const
+    {
+        const StatementLabel *l = labelStarting(QStringLiteral("Максимальный часовой расход"));
+        return l ? l->Caption.toStdString() : std::string();
+    }
     // The hours of the time balance's "Тотч." term.
     double balanceHours() const
     {
@@ -210,6 +216,8 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
     ASSERT_EQ(expected, "247,6283 5952,397 5863,110 6214,366 6003,787 744,00");
     ASSERT_EQ(readingsTotals(), expected);
     const double leak = tableTotal(6);   // M1'-M2', from the growths of M1 and M2
+    const std::string maximum = maximumFlow();
+    ASSERT_EQ(maximum, "Максимальный часовой расход (т/ч): 9,6379   (м3/ч): 10,0725");
 
     for (const Damage &damage : kDamages) {
         SCOPED_TRACE(damage.name);
@@ -224,6 +232,8 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
         // rows' differences, never adds to them.
         EXPECT_LE(tableTotal(6), leak);
         EXPECT_GT(tableTotal(6), leak - 3 * 3.0);
+        // A row that counts several days gives its flow per day.
+        EXPECT_EQ(maximumFlow(), maximum);
         const double hours = balanceHours();
         EXPECT_GE(hours, 0.0);
         EXPECT_LE(hours, 744.0);
