@@ -59,6 +59,11 @@ private:
     void yearChange();
     void integrator(int col);
     bool outOfLine(int col, double current, double last) const;
+    // Both columns have an increment of this row, over the same rows.
+    bool comparable(int a, int b) const
+    {
+        return r_.ValuePresent[a] && r_.ValuePresent[b] && r_.IncrementRows[a] == r_.IncrementRows[b];
+    }
     bool spikes(int col, double current, double last) const;
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current);
@@ -178,7 +183,8 @@ void RowBuilder::integrator(int col)
     }
     r_.ColumnTotals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
-        r_.ValuePresent[col] = !r_.SpansTwoRows[col];
+        r_.ValuePresent[col] = true;
+        r_.IncrementRows[col] = r_.SpansTwoRows[col] ? 2 : 1;
         r_.IntervalIncrements[col] = inc;
     }
     r_.SpansTwoRows[col] = false;
@@ -336,7 +342,7 @@ void RowBuilder::difference(int col)
 {
     if (r_.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-        if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
+        if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
             out_.put(rowtext::NoValue);
         } else {
             const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
@@ -383,7 +389,7 @@ void RowBuilder::difference(int col)
 void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
-    if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[8] || !r_.ValuePresent[9]) {
+    if (r_.RowBroken || r_.afterSkip || !comparable(8, 9)) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -610,7 +616,7 @@ float RowBuilder::counterValue(int i)
 void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
-    if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
+    if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         out_.put(rowtext::NoValue);
         return;
@@ -637,7 +643,7 @@ void RowBuilder::heat()
 void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
-    if (r_.RowBroken || r_.afterSkip || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
+    if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         return;
     }

@@ -37,8 +37,9 @@ struct RowState {
     // only then has a row an increment.
     std::array<bool, RecordColumns> ReadingKnown{};
     // The column's last row showed no growth for a damaged reading: its next increment
-    // spans two rows, so the differences with other columns are not taken from it.
+    // spans two rows. Differences are taken only between increments of as many rows.
     std::array<bool, RecordColumns> SpansTwoRows{};
+    std::array<uint8_t, RecordColumns> IncrementRows{};
     // Day sums, reset by every total row.
     std::array<double, 37> ColumnTotals{};
     std::array<double, 2> WeightedSums{};

@@ -540,6 +540,10 @@ TEST(MainBranch, AZeroRecordDoesNotRestartTheMetersDifferenceRegisters)
     EXPECT_EQ(cell(t, "05.03.21;5:00", 6), QStringLiteral("1,000"));
     EXPECT_EQ(cell(t, "05.03.21;Итого", 6), QStringLiteral("4,0000"));
     EXPECT_EQ(cell(t, "05.03.21;Итого", 7), QStringLiteral("1,2500"));
+    // M1 and M2 both count two hours in the row after: their leak and M2 columns agree.
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 30), QStringLiteral("2,000"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 30), QStringLiteral("4,00"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 35), QStringLiteral("8,00"));
 }
 
 // A table that starts in the middle of a day, as a collector's dump does: its first
