@@ -116,9 +116,8 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         const int tpAt = fieldOffset(22, row_.system);
         row_.RowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.intervalHours();
     }
-    if (row_.afterSkip && r == row_.lastSkippedIndex - 1)
-        ++row_.extraCount;
-    else
+    // The row right after a run of skipped records shows no values.
+    if (!(row_.afterSkip && r == row_.lastSkippedIndex - 1))
         row_.afterSkip = false;
 
     row_.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;

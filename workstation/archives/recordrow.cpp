@@ -249,7 +249,6 @@ void RowBuilder::endSkippedRun()
     if (r_.afterSkip)
         return;
     r_.skippedCount = 0;
-    r_.extraCount = 0;
 }
 
 // An amount cell: the record's amount of the interval and the integrator at its end.
@@ -476,7 +475,6 @@ void RowBuilder::operatingTime()
     r_.PreviousValues[col] = current;
 }
 
-
 // The intervals a row's operating time may cover: its own, and after rows or records
 // without operating time every interval since the last row that had it.
 int RowBuilder::spannedIntervals() const
@@ -491,8 +489,8 @@ int RowBuilder::spannedIntervals() const
 void RowBuilder::balance()
 {
     // Time counters: hours in the interval with the power off, in a failure, stopped
-    // by t1 - t2 or by a flow limit.
-    // A row without operating time leaves its counters' steps to the next row with it.
+    // by t1 - t2 or by a flow limit. A row without operating time leaves their steps to
+    // the next row with it.
     std::array<float, CounterCount> delta{};
     for (int i = 0; i < CounterCount && !withoutTime_; ++i) {
         delta[i] = counterValue(i);

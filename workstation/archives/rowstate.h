@@ -57,11 +57,11 @@ struct RowState {
     bool LeadingFill = false;
     QDate rowDate;                       // date of the last decoded row
 
-    // Records skipped since the last decoded row, and the rows shown empty after them.
+    // Records skipped since the last row that showed values, the row shown empty after
+    // them, and the readings before them, from which the next row counts.
     int skippedCount = 0;
     bool afterSkip = false;
     qint64 lastSkippedIndex = -1;
-    int extraCount = 0;
     std::array<double, RecordColumns> skipSnapshot{};
 
     // The record after the current one in the walk (none for the newest): a reading
