@@ -130,12 +130,13 @@ TEST(SecondBranch, ThreeWholeDays)
         << hourly[73].toStdString();
     EXPECT_TRUE(hourly[73].contains(QStringLiteral(";1,00/500,00;"))) << hourly[73].toStdString();
 
-    // One daily row per day; its own pass starts from the header again.
+    // One daily row per day, P1 and P2 the means of its hours; its own pass starts
+    // from the header again.
     const QStringList daily = rows(fx, 1);
     ASSERT_EQ(daily.size(), 3);
     EXPECT_EQ(daily[0], QStringLiteral(
         "01.02.24;24:00;6,0000/88,0000;48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;"
-        "48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;70,0;50,0;0,0;0,0;20,0;0,0;144,0;120,0;0,0;"
+        "48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;70,0;50,0;0,0;0,0;20,0;0,0;6,0;5,0;0,0;"
         "24,00/452,00;;0,0;0,0;0,0;0,0;0,0;0,0;12,0;0,0;12,0;0,0;6,0;36,0;36,0;"));
     EXPECT_TRUE(daily[2].startsWith(QStringLiteral("03.02.24;24:00;6,0000/100,0000;48,0000/1000,0000;")));
     // Monthly and yearly sections without records: header and column line only.
