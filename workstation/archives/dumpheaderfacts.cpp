@@ -108,6 +108,11 @@ bool HasKm5Magic(const HeaderBytes &h)
     return h[0] == 'K' && h[1] == 'M' && h[2] == '-' && h[3] == '5' && h[4] == ' ';
 }
 
+bool StoresOldestFirst(const HeaderBytes &h)
+{
+    return HasDravelMagic(h) && h[6] == 'A' && h[7] == 0;
+}
+
 ModelDecision DecideModel(const HeaderBytes &h, const QString &verilonName, const QString &meterType)
 {
     ModelDecision d;

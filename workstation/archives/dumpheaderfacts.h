@@ -45,6 +45,9 @@ qint64 SectionRecordsHeld(const DumpSectionTable &table, int k, qint64 fileSize)
 
 bool HasDravelMagic(const HeaderBytes &h);   // "DRAVL"
 bool HasKm5Magic(const HeaderBytes &h);      // "KM-5 "
+// An SA-94 dump ("DRAVL", model 'A', sub-type 0) keeps its sections oldest first;
+// every other dump newest first.
+bool StoresOldestFirst(const HeaderBytes &h);
 
 struct ModelDecision {
     bool sa94 = false;        // decoded by the SA-94 decoder instead

@@ -61,18 +61,21 @@ int clampSections(std::array<Section, kSections> &sections, qint64 size)
 
 class SectionFilter {
 public:
+    explicit SectionFilter(bool oldestFirst) : oldestFirst_(oldestFirst) {}
     // True when the record is written: it has a time and a date that exists (the
-    // decoder skips any other), and it lies strictly before the last record written.
+    // decoder skips any other), and it follows the last record written in the dump's
+    // stored order (strictly before it, or strictly after it in an oldest-first dump).
     bool keep(const uint8_t *record)
     {
         const qint64 time = RecordEndMsecs(record);
-        if (time < 0 || (last_ >= 0 && time >= last_))
+        if (time < 0 || (last_ >= 0 && (oldestFirst_ ? time <= last_ : time >= last_)))
             return false;
         last_ = time;
         return true;
     }
 
 private:
+    bool oldestFirst_;
     qint64 last_ = -1;
 };
 
@@ -140,7 +143,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
         const int rs = recordSize(k);
         const qint64 startsAt = copy.size();
         qint64 kept = 0;
-        SectionFilter filter;
+        SectionFilter filter(StoresOldestFirst(h));
         if (progress)
             progress->start(int(s.count));
         // Runs of kept records go over in one piece.
