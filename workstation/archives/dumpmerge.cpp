@@ -3,6 +3,7 @@
 #include "platform/prompter.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/dumpheaderfacts.h"
+#include "workstation/archives/recordfields.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QFile>
@@ -113,20 +114,17 @@ QByteArray reversedRecords(const QByteArray &bytes, int size)
 // to the whole records the file holds.
 class SectionBytes {
 public:
-    // `reversed`: the records newest first although the dump stores them oldest first.
-    SectionBytes(QFile &f, const Header &h, int section, int size, bool reversed)
+    // The records are handed out newest first: a section stored oldest first (by its
+    // records' times; `otherwise` when they do not tell) is turned round.
+    SectionBytes(QFile &f, const Header &h, int section, int size, bool otherwise)
     {
         const qint64 offset = u32(h, 32 + 8 * section);
         const qint64 room = offset <= f.size() ? (f.size() - offset) / size : 0;
         const qint64 n = std::min<qint64>(u32(h, 36 + 8 * section), room);
+        oldestFirst_ = otherwise;
         if (n <= 0)
             return;
-        if (reversed) {
-            if (f.seek(offset))
-                read_ = reversedRecords(f.read(n * size), size);
-            data_ = read_.constData();
-            size_ = read_.size();
-        } else if (uchar *mapped = f.map(offset, n * size)) {
+        if (uchar *mapped = f.map(offset, n * size)) {
             file_ = &f;
             mapped_ = mapped;
             data_ = reinterpret_cast<const char *>(mapped);
@@ -135,6 +133,12 @@ public:
             read_ = f.read(n * size);
             data_ = read_.constData();
             size_ = read_.size() / size * size;
+        }
+        oldestFirst_ = archives::SectionStoredOldestFirst(reinterpret_cast<const uint8_t *>(data_), size_ / size,
+                                                          size, otherwise);
+        if (oldestFirst_) {
+            read_ = reversedRecords(QByteArray::fromRawData(data_, int(size_)), size);
+            data_ = read_.constData();
         }
     }
     ~SectionBytes()
@@ -146,6 +150,7 @@ public:
     SectionBytes &operator=(const SectionBytes &) = delete;
     const char *data() const { return data_; }
     qint64 size() const { return size_; }
+    bool storedOldestFirst() const { return oldestFirst_; }
 
 private:
     QFile *file_ = nullptr;
@@ -153,6 +158,7 @@ private:
     QByteArray read_;
     const char *data_ = nullptr;
     qint64 size_ = 0;
+    bool oldestFirst_ = false;
 };
 
 // One section of the merged dump, written at `at`: the base's records, then those of
@@ -325,15 +331,19 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
     merged.write(config);
 
     qint64 position = kHeaderSize + configLength;
-    // Every dump merged is of the base's model, so of its stored order.
+    // The order a section is taken in when its records do not tell: the model's.
     archives::HeaderBytes baseBytes{};
     std::memcpy(baseBytes.data(), base.constData(), baseBytes.size());
     const bool oldestFirst = archives::StoresOldestFirst(baseBytes);
     for (int section = 0; section < kSections; ++section) {
         const int size = section < 4 ? kRecordSize : kEventSize;
-        MergedSection records(merged, position, size, oldestFirst);
+        std::vector<std::unique_ptr<SectionBytes>> parts;
         for (size_t i = 0; i < sources.size(); ++i)
-            records.add(SectionBytes(*opened[i], sources[i].header, section, size, oldestFirst), i == 0);
+            parts.push_back(std::make_unique<SectionBytes>(*opened[i], sources[i].header, section, size, oldestFirst));
+        // The merged section keeps the base's stored order.
+        MergedSection records(merged, position, size, parts.front()->storedOldestFirst());
+        for (size_t i = 0; i < parts.size(); ++i)
+            records.add(*parts[i], i == 0);
         records.finish();
         putU32(header, 32 + 8 * section, quint32(position));
         putU32(header, 36 + 8 * section, records.count());
