@@ -166,55 +166,42 @@ TEST_F(Km5Damage, OneSpoiledDayLeavesTheLaterReadingsAndTheTotalsAsTheMeterMeasu
     ASSERT_EQ(undamaged.end.size(), 3);
     EXPECT_DOUBLE_EQ(undamaged.hours, 744);
 
-    // Records the walk skips for their date or time, whose amounts are still there:
-    // the next day's row counts them, so the month's totals are the meter's.
+    // Records the walk skips for their date or time. Where their amounts are still
+    // there the next day's row counts them, so the month's totals and both readings
+    // are the meter's; where they are gone (all zero, all 0xFF) the readings after
+    // them stay the header's and the table still totals its readings block.
     const struct {
         const char *name;
+        bool amountsKept;
         std::function<void(uint8_t *)> spoil;
-    } skipped[] = {
-        {"hour byte 0", [](uint8_t *r) { r[3] = 0; }},
-        {"hour byte 25", [](uint8_t *r) { r[3] = 25; }},
-        {"minute 61", [](uint8_t *r) { r[4] = 61; }},
-        {"day 0", [](uint8_t *r) { r[0] = 0; }},
-        {"day 32", [](uint8_t *r) { r[0] = 32; }},
-        {"month 13", [](uint8_t *r) { r[1] = 13; }},
+    } cases[] = {
+        {"hour byte 0", true, [](uint8_t *r) { r[3] = 0; }},
+        {"hour byte 25", true, [](uint8_t *r) { r[3] = 25; }},
+        {"minute 61", true, [](uint8_t *r) { r[4] = 61; }},
+        {"day 0", true, [](uint8_t *r) { r[0] = 0; }},
+        {"day 32", true, [](uint8_t *r) { r[0] = 32; }},
+        {"month 13", true, [](uint8_t *r) { r[1] = 13; }},
+        {"all zero", false, [](uint8_t *r) { std::fill(r, r + 512, uint8_t(0)); }},
+        {"all 0xFF", false, [](uint8_t *r) { std::fill(r, r + 512, uint8_t(0xFF)); }},
     };
-    for (const auto &c : skipped) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray dump = healthy;
         ASSERT_TRUE(spoilDailyRecord(dump, 10, 12, 25, c.spoil));
-        const Statement s = statement(dump, QStringLiteral("skipped"));
-        expectBalanced(s, 744);
-        ASSERT_EQ(s.end.size(), 3);
-        ASSERT_EQ(s.start.size(), 3);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(s.end[i], undamaged.end[i]) << i;
-            EXPECT_EQ(s.start[i], undamaged.start[i]) << i;
-            expectClose(s.total[i], undamaged.total[i], "the month's growth");
-        }
-        EXPECT_EQ(s.end[2], undamaged.end[2]);
-        // 10.12 is a row without values; Tp loses that day only.
-        EXPECT_TRUE(s.days.value(9).startsWith(QStringLiteral("10.12.25        ----"))) << s.days.value(9).toStdString();
-        EXPECT_DOUBLE_EQ(s.total[7], 720);
-    }
-
-    // Records whose amounts are gone: the readings after them stay the header's, and
-    // the table still totals its readings block.
-    const struct {
-        const char *name;
-        std::function<void(uint8_t *)> spoil;
-    } lost[] = {
-        {"all zero", [](uint8_t *r) { std::fill(r, r + 512, uint8_t(0)); }},
-        {"all 0xFF", [](uint8_t *r) { std::fill(r, r + 512, uint8_t(0xFF)); }},
-    };
-    for (const auto &c : lost) {
-        SCOPED_TRACE(c.name);
-        QByteArray dump = healthy;
-        ASSERT_TRUE(spoilDailyRecord(dump, 10, 12, 25, c.spoil));
-        const Statement s = statement(dump, QStringLiteral("lost"));
+        const Statement s = statement(dump, QStringLiteral("spoiled"));
         expectBalanced(s, 744);
         ASSERT_EQ(s.end.size(), 3);
         EXPECT_EQ(s.end, undamaged.end);
+        // 10.12 is a row without values; Tp loses that day only.
+        EXPECT_TRUE(s.days.value(9).startsWith(QStringLiteral("10.12.25        ----"))) << s.days.value(9).toStdString();
+        EXPECT_DOUBLE_EQ(s.total[7], 720);
+        if (!c.amountsKept)
+            continue;
+        ASSERT_EQ(s.start.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(s.start[i], undamaged.start[i]) << i;
+            expectClose(s.total[i], undamaged.total[i], "the month's growth");
+        }
     }
 }
 
