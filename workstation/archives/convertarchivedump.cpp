@@ -24,6 +24,7 @@ QString ShortDumpText(const QString &path)
 
 namespace {
 
+constexpr qint64 kSectionTableAt = 32;
 constexpr qint64 kDravelDataOffset = 992;
 constexpr qint64 kConfigExtraFrom = 896;
 
@@ -46,19 +47,22 @@ void rebuildColumnFormats(ws::GlobalTables &t)
 void readSectionTable(ArchiveDecodeState &st, DecodingSession &session)
 {
     const HeaderBytes &h = st.DumpHeader;
-    const DumpSectionTable table = ReadDumpSectionTable(h);
-    std::array<qint64, DumpSections> offsets = table.offsets, counts{};
-    st.ArchiveTruncatedMask = 0;
+    std::array<qint64, DumpSections> offsets{}, counts{};
     for (int k = 0; k < DumpSections; ++k) {
-        counts[size_t(k)] = SectionRecordsHeld(table, k, st.DumpFileSize);
-        if (counts[size_t(k)] < table.counts[size_t(k)] && (k == 0 || k == 1 || k == 4))
-            st.ArchiveTruncatedMask |= uint8_t(k == 4 ? 4 : k + 1);
+        offsets[k] = protocol::le::getU32(h.data() + kSectionTableAt + 8 * k);
+        counts[k] = protocol::le::getU32(h.data() + kSectionTableAt + 8 * k + 4);
     }
+    st.ArchiveTruncatedMask = 0;
     if (st.modelTextIs('T')) {
         offsets[1] = offsets[0];
         counts[1] = counts[0];
-        st.ArchiveTruncatedMask = uint8_t((st.ArchiveTruncatedMask & ~2) | ((st.ArchiveTruncatedMask & 1) << 1));
     }
+    if (counts[0] * 512 + offsets[0] > st.DumpFileSize)
+        st.ArchiveTruncatedMask |= 1;
+    if (counts[1] * 512 + offsets[1] > st.DumpFileSize)
+        st.ArchiveTruncatedMask |= 2;
+    if (counts[4] * 8 + offsets[4] > st.DumpFileSize)
+        st.ArchiveTruncatedMask |= 4;
 
     const int length = protocol::le::getI16(h.data() + 22);
     st.DumpConfigExtra.fill(0);

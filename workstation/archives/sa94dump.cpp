@@ -12,6 +12,7 @@ namespace archives {
 
 namespace {
 
+constexpr qint64 kSectionTableAt = 32;
 constexpr qint64 kNoRecordsUpTo = 992;
 constexpr int kModelCodeAt = 240;
 constexpr int kModelCodeSize = 10;
@@ -22,15 +23,20 @@ const QString kPrefix = QStringLiteral("SA-94");
 // Offsets and counts (signed), the truncation mask; no events in any case.
 void readSections(ArchiveDecodeState &st)
 {
-    const DumpSectionTable table = ReadDumpSectionTable(st.DumpHeader);
-    std::array<qint64, DumpSections> offsets = table.offsets, counts{};
+    const uint8_t *h = st.DumpHeader.data();
+    std::array<qint64, DumpSections> offsets{}, counts{};
+    for (int k = 0; k < DumpSections; ++k) {
+        offsets[k] = int32_t(protocol::le::getU32(h + kSectionTableAt + 8 * k));
+        counts[k] = int32_t(protocol::le::getU32(h + kSectionTableAt + 8 * k + 4));
+    }
     const qint64 size = st.DumpFileSize;
     st.ArchiveTruncatedMask = 0;
-    for (int k = 0; k < DumpSections; ++k) {
-        counts[size_t(k)] = SectionRecordsHeld(table, k, size);
-        if (counts[size_t(k)] < table.counts[size_t(k)] && (k == 0 || k == 1 || k == 4))
-            st.ArchiveTruncatedMask |= uint8_t(k == 4 ? 4 : k + 1);
-    }
+    if (offsets[0] + 512 * counts[0] > size)
+        st.ArchiveTruncatedMask |= 1;
+    if (offsets[1] + 512 * counts[1] > size)
+        st.ArchiveTruncatedMask |= 2;
+    if (offsets[4] + 8 * counts[4] > size)
+        st.ArchiveTruncatedMask |= 4;
     st.DumpConfigExtra.fill(0);
     if (size <= kNoRecordsUpTo) {
         offsets.fill(0);

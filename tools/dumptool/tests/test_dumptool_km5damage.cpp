@@ -151,8 +151,9 @@ void expectBalanced(const Statement &s, double periodHours)
     EXPECT_LE(s.hours, periodHours);
     for (const QString &day : s.days) {
         const QList<double> numbers = numbersOf(day.mid(8));
-        if (numbers.size() >= 8)
+        if (numbers.size() >= 8) {
             EXPECT_LE(numbers[7], 24.0) << day.toStdString();
+        }
     }
 }
 
@@ -268,4 +269,17 @@ TEST_F(Km5Damage, ADailyCountIntoTheNextSectionIsCutThereAndSaidSo)
     EXPECT_TRUE(err.contains(QStringLiteral("архив обрезан")) && err.contains(QStringLiteral("суточных %1 из %2").arg(daily).arg(daily + 40)))
         << err.toStdString();
     EXPECT_EQ(s.total, statement(healthy, QStringLiteral("healthy")).total);
+
+    // A negative count is said as the number it is, and no day is read for it.
+    protocol::le::putU32(bytes + 44, uint32_t(-5));
+    const QString path = tmp.filePath(QStringLiteral("negative.km5"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dump);
+    f.close();
+    const ToolRun r = runDumptool({QStringLiteral("statement"), path, QStringLiteral("--kind"), QStringLiteral("daily"),
+                                   QStringLiteral("--from"), QStringLiteral("01.12.25"), QStringLiteral("--to"),
+                                   QStringLiteral("31.12.25"), QStringLiteral("--root"), root, QStringLiteral("--pdf"),
+                                   tmp.filePath(QStringLiteral("negative.pdf"))});
+    EXPECT_TRUE(r.err.contains(QStringLiteral("суточных 0 из -5"))) << r.err.toStdString();
 }
