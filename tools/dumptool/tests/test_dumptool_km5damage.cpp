@@ -2,7 +2,6 @@
 // exchange program stores it) costs its own row, never a total: December's daily
 // statement of each damaged copy is read back with pdftotext, and its table total,
 // its readings block and its time balance are held against the undamaged dump's.
-#include "database/dispatcherdb.h"
 #include "protocol/dumpbytes.h"
 #include "simulators/km5.h"
 
@@ -102,9 +101,7 @@ protected:
     void SetUp() override
     {
         root = tmp.filePath(QStringLiteral("Veltrano"));
-        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Arhiv")));
-        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Program/DataBase")));
-        ASSERT_TRUE(dispatcherdb::create(root + QStringLiteral("/Program/DataBase/ZoveZuve.db")).ok);
+        ASSERT_TRUE(makeToolInstallation(root));
         // The demo's KM-5: a heating season from 01.10.25, read on 20.01.26.
         sim::Km5Meter meter(33333333);
         QString error;

@@ -74,20 +74,31 @@ protected:
         }
         dispatcherdb::close(QStringLiteral("sa94e2e"));
     }
+
+    // The meter's archive read by the exchange program: the dump's path, empty when
+    // the reading failed.
+    QString readMetersDump()
+    {
+        using namespace protocol::ArchiveRequestBits;
+        qint64 result = -1;
+        readArchive(Hourly | Events, kMeter, &result);
+        EXPECT_EQ(result, 0);
+        return result == 0 ? root + QStringLiteral("/Arhiv/%1.dvz").arg(kMeter) : QString();
+    }
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 } // namespace
 
 TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dump)
 {
-    using namespace protocol::ArchiveRequestBits;
-    qint64 result = -1;
-    readArchive(Hourly | Events, kMeter, &result);
-    ASSERT_EQ(result, 0);
-    const QString dump = root + QStringLiteral("/Arhiv/%1.dvz").arg(kMeter);
-    QFile dumpFile(dump);
-    ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly));
-    const QByteArray bytes = dumpFile.readAll();
+    const QString dump = readMetersDump();
+    ASSERT_FALSE(dump.isEmpty());
+    const QByteArray bytes = fileBytes(dump);
     ASSERT_GE(bytes.size(), 512);
     ASSERT_EQ(bytes.mid(0, 8), QByteArray("DRAVL A\0", 8));
     ASSERT_EQ(bytes.mid(16, 5), QByteArray("06.54"));
@@ -139,16 +150,9 @@ TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dum
 // adds nothing.
 TEST_F(Sa94EndToEnd, ARepairAndASelfMergeOfTheMetersDumpFollowItsStoredOrder)
 {
-    using namespace protocol::ArchiveRequestBits;
-    qint64 result = -1;
-    readArchive(Hourly | Events, kMeter, &result);
-    ASSERT_EQ(result, 0);
-    const QString dump = root + QStringLiteral("/Arhiv/%1.dvz").arg(kMeter);
-    const auto readAll = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray bytes = readAll(dump);
+    const QString dump = readMetersDump();
+    ASSERT_FALSE(dump.isEmpty());
+    const QByteArray bytes = fileBytes(dump);
     const auto u32 = [](const QByteArray &b, int at) {
         return protocol::le::getU32(reinterpret_cast<const uint8_t *>(b.constData()) + at);
     };
@@ -162,12 +166,12 @@ TEST_F(Sa94EndToEnd, ARepairAndASelfMergeOfTheMetersDumpFollowItsStoredOrder)
 
     const QString repaired = root + QStringLiteral("/repaired.dvz");
     ASSERT_TRUE(archives::RepairArchiveDump(dump, nullptr, repaired).written);
-    EXPECT_EQ(u32(readAll(repaired), 36), timed);
+    EXPECT_EQ(u32(fileBytes(repaired), 36), timed);
 
     const QString copy = root + QStringLiteral("/copy.dvz"), merged = root + QStringLiteral("/merged.dvz");
     ASSERT_TRUE(QFile::copy(dump, copy));
     ASSERT_TRUE(ws::MergeArchiveDumps({copy, dump}, false, [](const QString &) {}, merged).written);
-    const QByteArray mergedBytes = readAll(merged);
+    const QByteArray mergedBytes = fileBytes(merged);
     ASSERT_EQ(u32(mergedBytes, 36), hourly);
     EXPECT_EQ(mergedBytes.mid(int(u32(mergedBytes, 32)), int(hourly) * 512), bytes.mid(int(at), int(hourly) * 512));
 }
