@@ -2,11 +2,9 @@
 
 #include "decodeenvironment.h"
 #include "usage.h"
-#include "protocol/dumpbytes.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
-
-#include <algorithm>
+#include "workstation/archives/dumpheaderfacts.h"
 
 namespace dumptool {
 
@@ -47,24 +45,24 @@ bool parse(const QStringList &args, DecodeArgs &a)
     return !a.outDir.isEmpty();
 }
 
-// "часовых 700 из 1000" for each section that holds fewer whole records than its
-// header gives (the file ends before it does), by the header's own pairs.
-QStringList cutSections(const archives::ArchiveDecodeState &state)
+} // namespace
+
+void warnIfCut(const QString &dump, const archives::ArchiveDecodeState &state, QTextStream &err)
 {
     static const char *const kNames[] = {"часовых", "суточных", "месячных", "годовых", "событий"};
+    const archives::HeaderBytes &h = state.DumpHeader;
+    const archives::DumpSectionTable table = archives::ReadDumpSectionTable(h);
     QStringList cut;
-    for (int k = 0; k < 5; ++k) {
-        const qint64 offset = protocol::le::getU32(state.DumpHeader.data() + 32 + 8 * k);
-        const qint64 count = protocol::le::getU32(state.DumpHeader.data() + 36 + 8 * k);
-        const qint64 size = k < 4 ? 512 : 8;
-        const qint64 held = offset < state.DumpFileSize ? std::min(count, (state.DumpFileSize - offset) / size) : 0;
-        if (held < count)
+    for (int k = 0; k < archives::DumpSections; ++k) {
+        const qint64 held = archives::SectionRecordsHeld(table, k, state.DumpFileSize);
+        const qint64 count = table.counts[size_t(k)];
+        if (held != count)
             cut << QStringLiteral("%1 %2 из %3").arg(QString::fromUtf8(kNames[k])).arg(held).arg(count);
     }
-    return cut;
+    if (!cut.isEmpty())
+        err << "dumptool: " << dump << QStringLiteral(": архив обрезан, записей в файле из указанных в заголовке: ")
+            << cut.join(QStringLiteral(", ")) << '\n';
 }
-
-} // namespace
 
 int runDecode(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -84,10 +82,7 @@ int runDecode(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "dumptool: " << a.dump << ": " << r.reason << '\n';
         return r.code == archives::DecodeFailed ? ExitOther : ExitRefused;
     }
-    const QStringList cut = cutSections(env.state);
-    if (!cut.isEmpty())
-        err << "dumptool: " << a.dump << QStringLiteral(": архив обрезан, записей в файле из указанных в заголовке: ")
-            << cut.join(QStringLiteral(", ")) << '\n';
+    warnIfCut(a.dump, env.state, err);
     const auto &paths = env.context().tables.ArchiveTablePaths;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (!paths[i].isEmpty())

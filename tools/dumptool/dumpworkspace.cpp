@@ -1,5 +1,6 @@
 #include "dumpworkspace.h"
 
+#include "decodecommand.h"
 #include "decodeenvironment.h"
 #include "platform/numformat.h"
 #include "platform/prompter.h"
@@ -151,6 +152,7 @@ int withOpenedDump(const QString &dump, const QString &root, const QString &data
     int exitCode = ExitWritten;
     windowHost.shown = [&] {
         OpenedDump opened{*workspace, statements, state, programDir};
+        warnIfCut(dump, decoder.decodeState(), err);
         exitCode = use(opened);
     };
     ErrorStreamPrompter prompts(err);

@@ -1,5 +1,7 @@
 #include "workstation/archives/decodingsession.h"
 
+#include "workstation/archives/dumpheaderfacts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,13 +26,14 @@ DecodingSession::~DecodingSession()
         QFile::remove(t.staged);
 }
 
-qint64 DecodingSession::recordsInFile(int section, int recordSize) const
+qint64 DecodingSession::recordsInFile(int section) const
 {
-    const qint64 offset = state.DumpSectionOffsets[section];
-    const qint64 count = state.DumpSectionCounts[section];
-    if (count <= 0 || offset >= state.DumpFileSize)
-        return 0;
-    return std::min(count, (state.DumpFileSize - offset) / recordSize);
+    // The head keeps the header's counts as unsigned numbers; a count above 2^31 is a
+    // negative one and holds no record.
+    DumpSectionTable table{state.DumpSectionOffsets, state.DumpSectionCounts};
+    for (qint64 &count : table.counts)
+        count = int32_t(uint32_t(count));
+    return SectionRecordsHeld(table, section, state.DumpFileSize);
 }
 
 void DecodingSession::ensureTableFolder() const

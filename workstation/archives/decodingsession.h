@@ -38,8 +38,9 @@ public:
     QString tableFolder() const { return ArchiveTableFolder(outDir, prefix, serial()); }
 
     // The records of a section that lie in the file: the count, lowered to the whole
-    // records between the section's offset and the file's end.
-    qint64 recordsInFile(int section, int recordSize) const;
+    // records between the section's offset and the file's end or the next section's
+    // start, whichever comes first.
+    qint64 recordsInFile(int section) const;
 
     // Creates the meter's table folder when missing ("Cannot create directory.").
     void ensureTableFolder() const;

@@ -4,6 +4,8 @@
 #include "workstation/archives/recordfields.h"
 #include "workstation/core/safepath.h"
 
+#include <algorithm>
+
 namespace archives {
 
 namespace {
@@ -76,9 +78,39 @@ bool HasDravelMagic(const HeaderBytes &h)
     return h[0] == 'D' && h[1] == 'R' && h[2] == 'A' && h[3] == 'V' && h[4] == 'L';
 }
 
+DumpSectionTable ReadDumpSectionTable(const HeaderBytes &h)
+{
+    DumpSectionTable t;
+    for (int k = 0; k < DumpSections; ++k) {
+        t.offsets[size_t(k)] = int32_t(protocol::le::getU32(h.data() + 32 + 8 * k));
+        t.counts[size_t(k)] = int32_t(protocol::le::getU32(h.data() + 36 + 8 * k));
+    }
+    return t;
+}
+
+qint64 SectionRecordsHeld(const DumpSectionTable &table, int k, qint64 fileSize)
+{
+    const qint64 offset = table.offsets[size_t(k)], count = table.counts[size_t(k)];
+    if (count <= 0 || offset < 0)
+        return 0;
+    qint64 end = fileSize;
+    for (int other = 0; other < DumpSections; ++other) {
+        const qint64 start = table.offsets[size_t(other)];
+        if (other != k && table.counts[size_t(other)] > 0 && start > offset)
+            end = std::min(end, start);
+    }
+    const qint64 size = k < 4 ? 512 : 8;
+    return offset < end ? std::min(count, (end - offset) / size) : 0;
+}
+
 bool HasKm5Magic(const HeaderBytes &h)
 {
     return h[0] == 'K' && h[1] == 'M' && h[2] == '-' && h[3] == '5' && h[4] == ' ';
+}
+
+bool StoresOldestFirst(const HeaderBytes &h)
+{
+    return HasDravelMagic(h) && h[6] == 'A' && h[7] == 0;
 }
 
 ModelDecision DecideModel(const HeaderBytes &h, const QString &verilonName, const QString &meterType)

@@ -31,8 +31,23 @@ int32_t FirmwareVersionNumber(const HeaderBytes &h);
 // 2000 + (year % 100); null otherwise or when no such date exists.
 QDate FirmwareDate(const HeaderBytes &h, int32_t versionNumber);
 
+// The header's five (offset, count) pairs at bytes 32..71: hourly, daily, monthly,
+// yearly, events; signed, as stored.
+struct DumpSectionTable {
+    std::array<qint64, DumpSections> offsets{};
+    std::array<qint64, DumpSections> counts{};
+};
+DumpSectionTable ReadDumpSectionTable(const HeaderBytes &h);
+// The records of section k that lie in the file and before the next non-empty section
+// starts (a count that runs on would read another section's bytes as records); 0 for
+// a negative count.
+qint64 SectionRecordsHeld(const DumpSectionTable &table, int k, qint64 fileSize);
+
 bool HasDravelMagic(const HeaderBytes &h);   // "DRAVL"
 bool HasKm5Magic(const HeaderBytes &h);      // "KM-5 "
+// An SA-94 dump ("DRAVL", model 'A', sub-type 0) keeps its sections oldest first;
+// every other dump newest first.
+bool StoresOldestFirst(const HeaderBytes &h);
 
 struct ModelDecision {
     bool sa94 = false;        // decoded by the SA-94 decoder instead

@@ -2,6 +2,8 @@
 
 #include "platform/prompter.h"
 #include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/dumpheaderfacts.h"
+#include "workstation/archives/recordfields.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QFile>
@@ -98,15 +100,28 @@ bool sameModel(const Header &a, const Header &b)
     return a.left(5) == b.left(5) && a[6] == b[6];
 }
 
+// The records of `bytes` (whole records of `size` bytes) in the opposite order.
+QByteArray reversedRecords(const QByteArray &bytes, int size)
+{
+    const qint64 n = bytes.size() / size;
+    QByteArray out(int(n * size), Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i)
+        std::memcpy(out.data() + (n - 1 - i) * size, bytes.constData() + i * size, size_t(size));
+    return out;
+}
+
 // A section's records as they lie in the file (mapped, else read): the count, lowered
 // to the whole records the file holds.
 class SectionBytes {
 public:
-    SectionBytes(QFile &f, const Header &h, int section, int size)
+    // The records are handed out newest first: a section stored oldest first (by its
+    // records' times; `otherwise` when they do not tell) is turned round.
+    SectionBytes(QFile &f, const Header &h, int section, int size, bool otherwise)
     {
         const qint64 offset = u32(h, 32 + 8 * section);
         const qint64 room = offset <= f.size() ? (f.size() - offset) / size : 0;
         const qint64 n = std::min<qint64>(u32(h, 36 + 8 * section), room);
+        oldestFirst_ = otherwise;
         if (n <= 0)
             return;
         if (uchar *mapped = f.map(offset, n * size)) {
@@ -119,6 +134,12 @@ public:
             data_ = read_.constData();
             size_ = read_.size() / size * size;
         }
+        oldestFirst_ = archives::SectionStoredOldestFirst(reinterpret_cast<const uint8_t *>(data_), size_ / size,
+                                                          size, otherwise);
+        if (oldestFirst_) {
+            read_ = reversedRecords(QByteArray::fromRawData(data_, int(size_)), size);
+            data_ = read_.constData();
+        }
     }
     ~SectionBytes()
     {
@@ -129,6 +150,7 @@ public:
     SectionBytes &operator=(const SectionBytes &) = delete;
     const char *data() const { return data_; }
     qint64 size() const { return size_; }
+    bool storedOldestFirst() const { return oldestFirst_; }
 
 private:
     QFile *file_ = nullptr;
@@ -136,14 +158,19 @@ private:
     QByteArray read_;
     const char *data_ = nullptr;
     qint64 size_ = 0;
+    bool oldestFirst_ = false;
 };
 
 // One section of the merged dump, written at `at`: the base's records, then those of
-// the other files older than the last one taken. Records go over in runs, straight
-// from where they lie, not one by one.
+// the other files older than the last one taken, all taken newest first. Records go
+// over in runs, straight from where they lie, not one by one; for a dump stored oldest
+// first they are gathered and written in that order at the end.
 class MergedSection {
 public:
-    MergedSection(QSaveFile &out, qint64 at, int size) : out_(out), start_(at), end_(at), size_(size) {}
+    MergedSection(QSaveFile &out, qint64 at, int size, bool oldestFirst)
+        : out_(out), start_(at), end_(at), size_(size), oldestFirst_(oldestFirst)
+    {
+    }
 
     void add(const SectionBytes &records, bool base)
     {
@@ -168,7 +195,7 @@ public:
                 // The equal record replaces the last one taken; the rest follow it unchecked.
                 endRun(i);
                 runFrom = i + 1;
-                end_ -= size_;
+                dropLast();
                 write(r, size_);
                 last_ = QByteArray(r, size_);
                 free = true;
@@ -176,22 +203,42 @@ public:
         }
         endRun(n);
     }
+    // Writes the records gathered for a dump stored oldest first.
+    void finish()
+    {
+        if (!oldestFirst_)
+            return;
+        out_.seek(start_);
+        out_.write(reversedRecords(gathered_, size_));
+    }
     qint64 end() const { return end_; }
     quint32 count() const { return quint32((end_ - start_) / size_); }
 
 private:
     void write(const char *bytes, qint64 length)
     {
-        out_.seek(end_);
-        out_.write(bytes, length);
+        if (oldestFirst_) {
+            gathered_.append(bytes, int(length));
+        } else {
+            out_.seek(end_);
+            out_.write(bytes, length);
+        }
         end_ += length;
+    }
+    void dropLast()
+    {
+        end_ -= size_;
+        if (oldestFirst_)
+            gathered_.chop(size_);
     }
 
     QSaveFile &out_;
     const qint64 start_;
     qint64 end_;
     const int size_;
-    QByteArray last_;   // the last record taken
+    const bool oldestFirst_;
+    QByteArray gathered_;   // newest first, for a dump stored oldest first
+    QByteArray last_;       // the last record taken
 };
 
 struct Source {
@@ -284,11 +331,20 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
     merged.write(config);
 
     qint64 position = kHeaderSize + configLength;
+    // The order a section is taken in when its records do not tell: the model's.
+    archives::HeaderBytes baseBytes{};
+    std::memcpy(baseBytes.data(), base.constData(), baseBytes.size());
+    const bool oldestFirst = archives::StoresOldestFirst(baseBytes);
     for (int section = 0; section < kSections; ++section) {
         const int size = section < 4 ? kRecordSize : kEventSize;
-        MergedSection records(merged, position, size);
+        std::vector<std::unique_ptr<SectionBytes>> parts;
         for (size_t i = 0; i < sources.size(); ++i)
-            records.add(SectionBytes(*opened[i], sources[i].header, section, size), i == 0);
+            parts.push_back(std::make_unique<SectionBytes>(*opened[i], sources[i].header, section, size, oldestFirst));
+        // The merged section keeps the base's stored order.
+        MergedSection records(merged, position, size, parts.front()->storedOldestFirst());
+        for (size_t i = 0; i < parts.size(); ++i)
+            records.add(*parts[i], i == 0);
+        records.finish();
         putU32(header, 32 + 8 * section, quint32(position));
         putU32(header, 36 + 8 * section, records.count());
         position = records.end();

@@ -61,18 +61,22 @@ int clampSections(std::array<Section, kSections> &sections, qint64 size)
 
 class SectionFilter {
 public:
+    explicit SectionFilter(bool oldestFirst) : oldestFirst_(oldestFirst) {}
     // True when the record is written: it has a time and a date that exists (the
-    // decoder skips any other), and it lies strictly before the last record written.
+    // decoder skips any other), and it follows the last record written in the
+    // section's stored order (strictly before it, or strictly after it in a section
+    // stored oldest first).
     bool keep(const uint8_t *record)
     {
         const qint64 time = RecordEndMsecs(record);
-        if (time < 0 || (last_ >= 0 && time >= last_))
+        if (time < 0 || (last_ >= 0 && (oldestFirst_ ? time <= last_ : time >= last_)))
             return false;
         last_ = time;
         return true;
     }
 
 private:
+    bool oldestFirst_;
     qint64 last_ = -1;
 };
 
@@ -140,11 +144,12 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
         const int rs = recordSize(k);
         const qint64 startsAt = copy.size();
         qint64 kept = 0;
-        SectionFilter filter;
         if (progress)
             progress->start(int(s.count));
         // Runs of kept records go over in one piece.
         const char *section = bytes.constData() + s.offset;
+        SectionFilter filter(SectionStoredOldestFirst(reinterpret_cast<const uint8_t *>(section), s.count, rs,
+                                                      StoresOldestFirst(h)));
         qint64 runFrom = 0;
         auto copyRun = [&](qint64 end) {
             copy.append(section + runFrom * rs, int((end - runFrom) * rs));

@@ -1,7 +1,8 @@
 #pragma once
 // A damaged dump repaired into a copy beside it: sections cut to the file's end,
-// records without a time, with a date that does not exist or out of the newest-first
-// order left out, offsets and counts rewritten. The chosen file is never changed.
+// records without a time, with a date that does not exist or out of their section's
+// stored order (newest first, or oldest first as SA-94 meters keep them) left out,
+// offsets and counts rewritten. The chosen file is never changed.
 #include <QString>
 
 class WorkProgress;

@@ -113,7 +113,7 @@ void WriteEventsTable(DecodingSession &session)
     session.openTable(writer, EventsTableIndex);
     writer.write(session.headerBlock(st.schemeCode(0)) + EventsColumnLine());
 
-    const qint64 count = session.recordsInFile(4, 8);
+    const qint64 count = session.recordsInFile(4);
     st.DumpSectionCounts[4] = count;
     const QByteArray section = session.readAt(st.DumpSectionOffsets[4], count * 8);
     session.progressShow(count);

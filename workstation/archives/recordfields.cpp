@@ -110,6 +110,20 @@ qint64 RecordEndMsecs(const uint8_t *record)
     return CalendarMsecs(year, month, day, record[3] - 1, record[4], 0);
 }
 
+bool SectionStoredOldestFirst(const uint8_t *records, qint64 n, int size, bool otherwise)
+{
+    qint64 rising = 0, falling = 0, last = -1;
+    for (qint64 i = 0; i < n; ++i) {
+        const qint64 time = RecordEndMsecs(records + i * size);
+        if (time < 0)
+            continue;
+        if (last >= 0 && time != last)
+            ++(time > last ? rising : falling);
+        last = time;
+    }
+    return rising == falling ? otherwise : rising > falling;
+}
+
 float ReadFloatAt(const QByteArray &bytes, qint64 offset)
 {
     if (offset < 0 || bytes.size() < offset + 4)

@@ -53,6 +53,11 @@ inline bool RecordHasTime(const uint8_t *record)
 // hour byte - 1 and minute; -1 when it has no time or its date does not exist. The
 // decoder skips such a record and a repair leaves it out.
 qint64 RecordEndMsecs(const uint8_t *record);
+// Whether the n records of `size` bytes at `records` (each beginning with a record's
+// date and time bytes) are stored oldest first: more neighbouring records with a time
+// rise than fall. A section that shows neither (one record, no times) is taken as
+// `otherwise`.
+bool SectionStoredOldestFirst(const uint8_t *records, qint64 n, int size, bool otherwise);
 
 // The bits of the little-endian float32 at p, in one load.
 inline uint32_t RecordFloatBits(const uint8_t *p)

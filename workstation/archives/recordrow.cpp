@@ -4,6 +4,7 @@
 #include "workstation/archives/tablerows.h"
 
 #include <cmath>
+#include <utility>
 
 namespace archives {
 
@@ -260,7 +261,9 @@ void RowBuilder::amount(int col, int slot)
             r_.ValuePresent[col] = false;
         return;
     }
-    const float v = value(col);
+    float v = value(col);
+    if (s_.carriedAmounts)
+        v += std::exchange((*s_.carriedAmounts)[size_t(slot)], 0.0f);
     float &integrator = (*s_.integrators)[size_t(slot)];
     integrator += v;
     r_.RecordValues[col] = v;
@@ -316,9 +319,12 @@ void RowBuilder::amountOperatingTime()
     if (absent(col)) {
         out_.put(rowtext::NoValuePair);
         tp_ = r_.lastTp;
+        // The row's other values still count in the day's means.
+        r_.DayTpMissing = true;
+        ++r_.DayRowCount;
         return;
     }
-    const float v = value(col);
+    const float v = r_.RowBroken ? value(col) : r_.operatingTimeAmount(value(col));
     r_.RecordValues[col] = v;
     tp_ = v;
     r_.lastTp = v;

@@ -24,6 +24,9 @@ struct RecordRowSettings {
     bool intervalAmounts = false;
     std::array<float, 8> *integrators = nullptr;
     std::array<double, 37> *runningValues = nullptr;
+    // Amounts of records the walk skipped, which the next valid cell of their slot
+    // counts with its own, so a skipped record's growth is counted once.
+    std::array<float, 8> *carriedAmounts = nullptr;
 };
 
 // Writes the row text of the record in `buf` (with its "\n") to `out`.

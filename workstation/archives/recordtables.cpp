@@ -40,7 +40,7 @@ void ForEachRecordTable(DecodingSession &session,
 {
     const QStringList config = ConfigurationTableLines(session);
     for (int kind = 0; kind < ArchiveKinds; ++kind) {
-        SectionRecords section(session, session.state.DumpSectionOffsets[kind], session.recordsInFile(kind, RecordSize));
+        SectionRecords section(session, session.state.DumpSectionOffsets[kind], session.recordsInFile(kind));
         for (int s = 0; s < HeatSystems; ++s) {
             std::pair<int, int> channels = WriteSystemConfig(config, s);
             // The table names its flows by head address only: their channels come

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -45,6 +46,7 @@ struct RowState {
     std::array<double, 2> WeightedSums{};
     int DayRowCount = 0;
     bool DayTotalsWritten = false;
+    bool DayTpMissing = false;           // a record of the day had no valid operating time
 
     // The walk.
     QDateTime RecordTime;
@@ -84,6 +86,10 @@ struct RowState {
     // reading after it), each always written in its column's one form.
     std::array<RepeatedNumber, 2 * TableColumns> shownNumbers{};
 
+    // The integrators (Q, M1, M2, M3, V1, V2, V3, Tp) of a table whose rows show each
+    // record's amount: a filler row shows their readings.
+    const std::array<float, 8> *amountReadings = nullptr;
+
     // The table.
     int system = 0;
     int kind = 0;
@@ -103,6 +109,12 @@ struct RowState {
     }
     // The interval a row of this table covers, in hours.
     float intervalHours() const { return kind == 0 ? 1.0f : 24.0f; }
+    // A record's own operating time as an hourly or daily row counts it: never more
+    // than the row's interval (a spoiled value would outweigh the period).
+    float operatingTimeAmount(float tp) const
+    {
+        return kind <= 1 ? std::min(tp, intervalHours()) : tp;
+    }
 };
 
 } // namespace archives

@@ -1,6 +1,7 @@
 // Record tables of SA-94 dumps: heat system 1 only, each section in its stored order;
 // hourly tables close each day with a total row.
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordtables.h"
 #include "workstation/archives/sa94dump.h"
 #include "workstation/archives/sa94rows.h"
@@ -16,14 +17,12 @@ namespace {
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
 
-// The records of section k that lie whole in the file (0 for one past its end).
+// The records of section k that lie whole in the file before the next section (0 for
+// one past its end).
 qint64 storedRecords(ArchiveDecodeState &st, int k)
 {
     qint64 &count = st.DumpSectionCounts[k];
-    const qint64 offset = st.DumpSectionOffsets[k];
-    if (offset + RecordSize * count > st.DumpFileSize)
-        count = (st.DumpFileSize - offset) / RecordSize;
-    count = std::max<qint64>(count, 0);
+    count = SectionRecordsHeld({st.DumpSectionOffsets, st.DumpSectionCounts}, k, st.DumpFileSize);
     return count;
 }
 

@@ -38,7 +38,7 @@ bool tableIsCurrent(const DecodingSession &session, const QString &path, qint64 
         && ws::TableLinesCurrent(lines, session.context.ProgramVersionText, session.context.F_Seven);
 }
 
-constexpr size_t kV1Slot = 4, kV3Slot = 6;
+constexpr size_t kV1Slot = 4, kV3Slot = 6, kTpSlot = 7;
 
 // The header's integrators of heat system s: the values at the newest record's end.
 Integrators headerIntegrators(const DecodingSession &session, int system)
@@ -69,6 +69,7 @@ public:
         // Each table starts from the header's own integrators, so a record one table
         // drops never shifts the values of the next.
         integrators_ = headerIntegrators(session, system);
+        row_.amountReadings = &integrators_;
         settings_.F_EmptyPipe = session.context.F_EmptyPipe;
         settings_.emptyPipeCounts = &session.state.EmptyPipeEventCounts;
         settings_.emptyPipe = &emptyPipe_;
@@ -76,6 +77,7 @@ public:
         settings_.intervalAmounts = true;
         settings_.integrators = &integrators_;
         settings_.runningValues = &session.state.ColumnRunningValues2;
+        settings_.carriedAmounts = &carried_;
         // Daily tables keep a row per day, not per record.
         writer_.setRowsMostlyDropped(kind == 1);
     }
@@ -84,6 +86,8 @@ public:
 
 private:
     void subtractAmounts();
+    bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
+    void carrySkippedAmounts(const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
 
     DecodingSession &session_;
@@ -94,6 +98,7 @@ private:
     EmptyPipeIndex emptyPipe_;
     RowState row_;
     Integrators integrators_;
+    Integrators carried_{};   // amounts of skipped records, for the next row
     RecordRowSettings settings_;
     RecordBuffer buf_{};   // the record walked, which the filler rows read too
     ArchiveTableWriter writer_;
@@ -117,10 +122,14 @@ void SecondBranchTable::subtractAmounts()
 {
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
+        QDateTime time;
+        const bool skipped = !RecordDateTime(buf, time);
+        // The oldest record may be a first row that covers more than its interval.
+        const bool firstRow = r == section_.count() - 1;
         for (size_t slot = 0; slot < kIntegratorSlotColumns.size(); ++slot) {
-            const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.system);
-            if (!IsInvalidFloat(buf, at))
-                integrators_[slot] -= DecodeRecordFloat(buf, at);
+            float amount = 0.0f;
+            if (recordAmount(buf, slot, amount, !firstRow) && !(skipped && slot == kTpSlot))
+                integrators_[slot] -= amount;
         }
     }
     // A reading is never negative: a header total below what the section's own amounts
@@ -133,6 +142,30 @@ void SecondBranchTable::subtractAmounts()
     }
 }
 
+// A record's valid amount of an integrator slot, its operating time as a row counts it.
+bool SecondBranchTable::recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp) const
+{
+    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.system);
+    if (IsInvalidFloat(buf, at))
+        return false;
+    amount = DecodeRecordFloat(buf, at);
+    if (slot == kTpSlot && clampTp)
+        amount = row_.operatingTimeAmount(amount);
+    return true;
+}
+
+// A record without a date keeps its growth: the next row counts it, so the readings
+// after it stay those the header gives. Its operating time has no day to go to and
+// never entered the readings.
+void SecondBranchTable::carrySkippedAmounts(const RecordBuffer &buf)
+{
+    for (size_t slot = 0; slot < kTpSlot; ++slot) {
+        float amount = 0.0f;
+        if (recordAmount(buf, slot, amount))
+            carried_[slot] += amount;
+    }
+}
+
 void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     session_.progressAdvance();
@@ -140,12 +173,17 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     const RecordBuffer &buf = buf_;
     QDateTime time;
     if (!RecordDateTime(buf, time)) {
+        carrySkippedAmounts(buf);
         --count_;
         return;
     }
     row_.RecordTime = time;
     const int hour = buf[3];
     const QDate date = time.date();
+    // A day whose 24:00 record is missing still gets its own row, made of the records
+    // it has, before a later day's record comes in.
+    if (row_.kind == 1 && !row_.DayTotalsWritten && row_.rowDate.isValid() && row_.rowDate < date)
+        rows.AddDailyRec(row_.rowDate);
     const TableRows::Placement placed = rows.PlaceRecord(hour);
     if (placed == TableRows::Placement::Repeat)
         --count_;

@@ -216,6 +216,13 @@ int TableRows::FillRecordGap()
 
 void TableRows::fillerIntegrator(TableText &out, int col) const
 {
+    if (row_.amountReadings) {
+        // Amount rows: the reading the meter had when the last row ended.
+        out.put(rowtext::NoReading);
+        AppendFixed(out, (*row_.amountReadings)[size_t(col <= 5 ? col - 2 : col - 4)], 8, 4);
+        out.put(';');
+        return;
+    }
     const int offset = fieldOffset(col, row_.system);
     double value = row_.RecordValues[col];
     if (!IsInvalidFloat(record_, offset)) {
@@ -256,7 +263,9 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
                 out.put(rowtext::NoValue);
         }
         out.put(rowtext::NoReading);
-        AppendDecimals(out, row_.ColumnTotals[22], 2);
+        // A daily filler row of amount rows shows the operating-time reading.
+        const bool tpReading = row_.amountReadings && mode == 1;
+        AppendDecimals(out, tpReading ? double((*row_.amountReadings)[7]) : row_.ColumnTotals[22], 2);
         out.put(';');
         out.put(rowtext::Power);
         out.put(';');
@@ -267,7 +276,9 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         out.put('\n');
         endRow();
         row_.DayTotalsWritten = false;
-        row_.ColumnTotals[24] += hours;
+        // A daily filler row is a day of its own: its hours stay out of the next row.
+        if (mode == 0)
+            row_.ColumnTotals[24] += hours;
         if (mode == 0 && q == 24 && hourlyLeft_ > 0)
             AddItogRec(rowDate);
     }
@@ -293,6 +304,7 @@ void TableRows::resetDaySums()
     row_.ColumnTotals.fill(0.0);
     row_.WeightedSums.fill(0.0);
     row_.DayRowCount = 0;
+    row_.DayTpMissing = false;
     row_.DayTotalsWritten = true;
 }
 
@@ -421,20 +433,27 @@ void TableRows::AddDailyRec(const QDate &date)
     };
     one(m.t1);
     one(m.t2);
-    f8(ct[15], 1);
+    // A day of several records shows their means, not their sums.
+    f8(perRow(15), 1);
     out.put(';');
-    f8(ct[16], 1);
+    f8(perRow(16), 1);
     out.put(';');
     one(m.t1 - m.t2);
     for (int c = 18; c <= 21; ++c) {
-        f8(ct[c], 1);
+        f8(perRow(c), 1);
         out.put(';');
     }
-    f8(ct[22], 2);
-    out.put('/');
+    // A day whose operating time went missing keeps its amounts: only its Tp is unknown.
+    const bool tpUnknown = row_.DayTpMissing && ct[22] == 0.0;
+    if (tpUnknown) {
+        out.put(rowtext::NoReading);
+    } else {
+        f8(ct[22], 2);
+        out.put('/');
+    }
     f8(running[22], 2);
     out.put(';');
-    bool missing = ct[22] == 0.0;
+    bool missing = ct[22] == 0.0 && !tpUnknown;
     if (ct[24] > 0.005)
         out.put(rowtext::Power);
     if (ct[25] > 0.005)
@@ -459,7 +478,6 @@ void TableRows::AddDailyRec(const QDate &date)
         // next day's row.
         out.truncate(rowStart);
         WriteHourRows(date, 0, 1, 1);
-        row_.ColumnTotals[24] = 0.0;
     } else {
         endRow();
     }

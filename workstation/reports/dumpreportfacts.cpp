@@ -23,6 +23,8 @@ ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const Q
     f.isVisT = state.TypeFlags.IsVisT;
     f.subtypeMaker = state.TypeFlags.IsDravel;
     f.subtypeVk = state.TypeFlags.IsVerilon;
+    const char model = char(state.DumpHeader[6]);
+    f.amountRows = !f.isSa94 && model != 'B' && model != 'A';
     f.sa94ModeText = sa94ModeText.isEmpty() ? state.Sa94.Sa94ModeText : sa94ModeText;
     f.flowChannelText = state.FlowChannelText;
     f.flowChannelDiameter = state.FlowChannelDiameter;

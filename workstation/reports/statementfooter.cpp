@@ -31,6 +31,22 @@ QString readingOf(const QString &t)
     return slash >= 0 ? t.mid(slash + 1) : t;
 }
 
+// The reading before a row of amounts: its reading less its amount, in the reading's
+// own decimals.
+QString readingBeforeAmount(const QString &t)
+{
+    const QString reading = readingOf(t);
+    double end = 0, amount = 0;
+    if (!numfmt::parseFloat(reading, end))
+        return reading;
+    if (!numfmt::parseFloat(t.section(QLatin1Char('/'), 0, 0), amount))
+        amount = 0;
+    const int separator = std::max(reading.lastIndexOf(QLatin1Char(',')), reading.lastIndexOf(QLatin1Char('.')));
+    const int decimals = separator < 0 ? 0 : int(reading.size()) - separator - 1;
+    const QString pattern = decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+    return numfmt::formatFloat(pattern, end - amount);
+}
+
 QString valueOf(const QString &t)
 {
     const int slash = t.indexOf(QLatin1Char('/'));
@@ -254,6 +270,10 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return QStringLiteral("0:00");
         if (qFormula || m2)
             return zero;
+        // Readings that are running sums of the rows never restart: the start is the
+        // reading before the period's first row.
+        if (facts.amountRows && !hourly_)
+            return A > 3 ? readingOf(cell(Cell{A - 1, col})) : readingBeforeAmount(cell(Cell{A, col}));
         if (m == 9) {
             if (hourly_)
                 return zero;

@@ -46,10 +46,7 @@ protected:
     void SetUp() override
     {
         root = tmp.filePath(QStringLiteral("Veltrano"));
-        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Arhiv")));
-        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Temp")));
-        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Program/DataBase")));
-        ASSERT_TRUE(dispatcherdb::create(dbPath()).ok);
+        ASSERT_TRUE(makeToolInstallation(root));
     }
 
     QString dbPath() const { return root + QStringLiteral("/Program/DataBase/ZoveZuve.db"); }

@@ -4,6 +4,9 @@
 // EEPROM, so channel bytes beyond the flow table must read 0.
 #include "database/dispatcherdb.h"
 #include "exchangerun.h"
+#include "protocol/dumpbytes.h"
+#include "workstation/archives/dumpmerge.h"
+#include "workstation/archives/dumprepair.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -71,20 +74,31 @@ protected:
         }
         dispatcherdb::close(QStringLiteral("sa94e2e"));
     }
+
+    // The meter's archive read by the exchange program: the dump's path, empty when
+    // the reading failed.
+    QString readMetersDump()
+    {
+        using namespace protocol::ArchiveRequestBits;
+        qint64 result = -1;
+        readArchive(Hourly | Events, kMeter, &result);
+        EXPECT_EQ(result, 0);
+        return result == 0 ? root + QStringLiteral("/Arhiv/%1.dvz").arg(kMeter) : QString();
+    }
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 } // namespace
 
 TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dump)
 {
-    using namespace protocol::ArchiveRequestBits;
-    qint64 result = -1;
-    readArchive(Hourly | Events, kMeter, &result);
-    ASSERT_EQ(result, 0);
-    const QString dump = root + QStringLiteral("/Arhiv/%1.dvz").arg(kMeter);
-    QFile dumpFile(dump);
-    ASSERT_TRUE(dumpFile.open(QIODevice::ReadOnly));
-    const QByteArray bytes = dumpFile.readAll();
+    const QString dump = readMetersDump();
+    ASSERT_FALSE(dump.isEmpty());
+    const QByteArray bytes = fileBytes(dump);
     ASSERT_GE(bytes.size(), 512);
     ASSERT_EQ(bytes.mid(0, 8), QByteArray("DRAVL A\0", 8));
     ASSERT_EQ(bytes.mid(16, 5), QByteArray("06.54"));
@@ -128,4 +142,36 @@ TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dum
         for (int i = 8; i < hourly.size(); ++i)
             EXPECT_EQ(hourly[i].count(QLatin1Char(';')), hourly[i].contains(QStringLiteral("Итого")) ? 37 : 30) << i;
     }
+}
+
+// The exchange program stores the model-A dump newest first, as it stores every
+// Dravel dump: a repair follows that order and leaves out only the records without a
+// time (hour byte 0, which the decoder skips too), and a merge with a copy of itself
+// adds nothing.
+TEST_F(Sa94EndToEnd, ARepairAndASelfMergeOfTheMetersDumpFollowItsStoredOrder)
+{
+    const QString dump = readMetersDump();
+    ASSERT_FALSE(dump.isEmpty());
+    const QByteArray bytes = fileBytes(dump);
+    const auto u32 = [](const QByteArray &b, int at) {
+        return protocol::le::getU32(reinterpret_cast<const uint8_t *>(b.constData()) + at);
+    };
+    const uint32_t hourly = u32(bytes, 36), at = u32(bytes, 32);
+    ASSERT_GT(hourly, 1u);
+    uint32_t timed = 0;
+    for (uint32_t i = 0; i < hourly; ++i) {
+        const uint8_t hour = uint8_t(bytes[int(at + 512 * i + 3)]);
+        timed += hour >= 1 && hour <= 24 ? 1 : 0;
+    }
+
+    const QString repaired = root + QStringLiteral("/repaired.dvz");
+    ASSERT_TRUE(archives::RepairArchiveDump(dump, nullptr, repaired).written);
+    EXPECT_EQ(u32(fileBytes(repaired), 36), timed);
+
+    const QString copy = root + QStringLiteral("/copy.dvz"), merged = root + QStringLiteral("/merged.dvz");
+    ASSERT_TRUE(QFile::copy(dump, copy));
+    ASSERT_TRUE(ws::MergeArchiveDumps({copy, dump}, false, [](const QString &) {}, merged).written);
+    const QByteArray mergedBytes = fileBytes(merged);
+    ASSERT_EQ(u32(mergedBytes, 36), hourly);
+    EXPECT_EQ(mergedBytes.mid(int(u32(mergedBytes, 32)), int(hourly) * 512), bytes.mid(int(at), int(hourly) * 512));
 }

@@ -1,6 +1,9 @@
 #pragma once
 // dumptool run as a process, its exit code and both outputs.
+#include "database/dispatcherdb.h"
 #include "platform/testing/programrun.h"
+
+#include <QDir>
 
 #include <QTemporaryDir>
 
@@ -22,4 +25,13 @@ inline ToolRun runDumptool(const QStringList &args, QProcessEnvironment env,
 inline ToolRun runDumptool(const QStringList &args, const std::function<void()> &inChild = {})
 {
     return runDumptool(args, QProcessEnvironment::systemEnvironment(), inChild);
+}
+
+// An installation folder for dumptool's --root: Arhiv, Temp and a new dispatcher
+// database in Program/DataBase.
+inline bool makeToolInstallation(const QString &root)
+{
+    return QDir().mkpath(root + QStringLiteral("/Arhiv")) && QDir().mkpath(root + QStringLiteral("/Temp"))
+           && QDir().mkpath(root + QStringLiteral("/Program/DataBase"))
+           && dispatcherdb::create(root + QStringLiteral("/Program/DataBase/ZoveZuve.db")).ok;
 }

@@ -31,12 +31,15 @@ QByteArray record(const Rec &r, char source, int size)
     return b;
 }
 
-// A dump with hourly records `hours` and events `events`, newest first.
+// A dump with hourly records `hours` and events `events`, stored in the order given
+// (newest first; an SA-94 dump, `sa94`, oldest first).
 QByteArray dump(quint32 serialBcd, char source, const QList<Rec> &hours, const QList<Rec> &events = {},
-                int extraHourCount = 0)
+                int extraHourCount = 0, bool sa94 = false)
 {
     QByteArray h(256, '\0');
     h.replace(0, 6, "DRAVL ");
+    if (sa94)
+        h[6] = 'A';
     for (int i = 0; i < 4; ++i)
         h[8 + i] = char(serialBcd >> (8 * i));
     h[22] = char(992 & 0xFF);
@@ -207,4 +210,27 @@ TEST_F(MergeTest, FilesThatCannotBeReadOrAreOfAnotherModelAreLeftOutAndNotCounte
     const QString same = write("a.dvz", dump(0x123, 'A', {{8, 5}, {7, 5}}));
     EXPECT_EQ(merge({base, same}).mergedCount, 2);
     EXPECT_EQ(records(read("~123.dvz"), 0, 512), (QStringList{"B9/5", "A8/5", "A7/5"}));
+}
+
+TEST_F(MergeTest, Sa94ReadsThatOverlapHoldEveryRecordOnceOldestFirst)
+{
+    // An earlier read of days 7 to 10 and a later one of days 9 to 12, each oldest first.
+    const QString earlier = write("a.dvz", dump(0x12345678, 'A', {{7, 5}, {8, 5}, {9, 5}, {10, 5}}, {}, 0, true));
+    const QString later = write("b.dvz", dump(0x12345678, 'B', {{9, 5}, {10, 5}, {11, 5}, {12, 5}}, {}, 0, true));
+    ASSERT_TRUE(merge({later, earlier}).written);
+    // The later read is the base; the earlier one's 10/5 is newer than the base's
+    // oldest and left out, its 9/5 takes the place of the base's, the older follow.
+    EXPECT_EQ(records(read("~12345678.dvz"), 0, 512),
+              (QStringList{"A7/5", "A8/5", "A9/5", "B10/5", "B11/5", "B12/5"}));
+}
+
+TEST_F(MergeTest, ADumpMergedWithACopyOfItselfGainsNothing)
+{
+    for (const bool sa94 : {false, true}) {
+        SCOPED_TRACE(sa94 ? "SA-94, oldest first" : "newest first");
+        const QList<Rec> hours = sa94 ? QList<Rec>{{7, 5}, {8, 5}, {9, 5}} : QList<Rec>{{9, 5}, {8, 5}, {7, 5}};
+        const QByteArray source = dump(0x12345678, 'A', hours, {}, 0, sa94);
+        ASSERT_TRUE(merge({write("a.dvz", source), write("b.dvz", source)}).written);
+        EXPECT_EQ(read("~12345678.dvz"), source);
+    }
 }

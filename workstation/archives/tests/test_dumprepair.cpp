@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace archives;
 using archives::testing::TestDump;
 using archives::testing::TestRecord;
@@ -40,7 +42,31 @@ struct RepairTest : ::testing::Test {
     static QByteArray record(const TestRecord &r) { return QByteArray(reinterpret_cast<const char *>(r.bytes.data()), 512); }
 };
 
+// An SA-94 dump (model 'A', sub-type 0) whose hourly and daily sections hold the
+// records in the order given, as the meter stores them: oldest first.
+TestDump sa94OldestFirst(const std::vector<TestRecord> &hourly, const std::vector<TestRecord> &daily)
+{
+    TestDump d;
+    d.model('A', 0);
+    // The builder stores its list newest first: give it the records the other way round.
+    for (auto it = hourly.rbegin(); it != hourly.rend(); ++it)
+        d.addRecord(0, *it);
+    for (auto it = daily.rbegin(); it != daily.rend(); ++it)
+        d.addRecord(1, *it);
+    return d;
+}
+
 } // namespace
+
+TEST_F(RepairTest, AnSa94RecordOutOfItsOldestFirstOrderIsTheOneLeftOut)
+{
+    const TestRecord one(5, 3, 24, 1), two(5, 3, 24, 2), three(5, 3, 24, 3);
+    const QString path = write("12345.dvz", sa94OldestFirst({one, three, two}, {}).build());
+    const RepairOutcome r = RepairArchiveDump(path);
+    ASSERT_TRUE(r.written) << r.message.toStdString();
+    EXPECT_EQ(r.fixes, 1);
+    EXPECT_EQ(read(r.outputPath), sa94OldestFirst({one, three}, {}).build());
+}
 
 TEST_F(RepairTest, ASectionPastTheEndIsCutToTheRecordsThatFit)
 {
@@ -149,6 +175,9 @@ TEST_F(RepairTest, ACorrectDumpIsCopiedAsItIs)
         // The empty events section points at the file's end: no fault.
         {"no events", TestDump().addRecord(0, TestRecord(5, 3, 24, 1))},
         {"exactly 992 bytes", TestDump()},
+        // An SA-94 dump keeps its records oldest first.
+        {"SA-94, oldest first", sa94OldestFirst({TestRecord(5, 3, 24, 1), TestRecord(5, 3, 24, 2), TestRecord(5, 3, 24, 3)},
+                                                {TestRecord(4, 3, 24, 24), TestRecord(5, 3, 24, 24)})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

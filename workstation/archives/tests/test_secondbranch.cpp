@@ -130,12 +130,13 @@ TEST(SecondBranch, ThreeWholeDays)
         << hourly[73].toStdString();
     EXPECT_TRUE(hourly[73].contains(QStringLiteral(";1,00/500,00;"))) << hourly[73].toStdString();
 
-    // One daily row per day; its own pass starts from the header again.
+    // One daily row per day, P1 and P2 the means of its hours; its own pass starts
+    // from the header again.
     const QStringList daily = rows(fx, 1);
     ASSERT_EQ(daily.size(), 3);
     EXPECT_EQ(daily[0], QStringLiteral(
         "01.02.24;24:00;6,0000/88,0000;48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;"
-        "48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;70,0;50,0;0,0;0,0;20,0;0,0;144,0;120,0;0,0;"
+        "48,0000/904,0000;36,0000/728,0000;0,0000/0,0000;12,0000;0,0000;70,0;50,0;0,0;0,0;20,0;0,0;6,0;5,0;0,0;"
         "24,00/452,00;;0,0;0,0;0,0;0,0;0,0;0,0;12,0;0,0;12,0;0,0;6,0;36,0;36,0;"));
     EXPECT_TRUE(daily[2].startsWith(QStringLiteral("03.02.24;24:00;6,0000/100,0000;48,0000/1000,0000;")));
     // Monthly and yearly sections without records: header and column line only.
@@ -404,4 +405,42 @@ TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;7:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/ ----"));
     // M1 keeps its numbers.
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 3, 3).left(7), QStringLiteral("2,0000/"));
+}
+
+// A KM-5 daily section of 1 to 3 February (each day Q 0,25, M1 2, Tp 24 h; header Q
+// 100, M1 1000, Tp 500) with the second day spoiled. A day without a date is a row
+// without values at the readings of the day before; its amounts go into the next
+// row, so the newest row still ends at the header's readings. A day without a valid
+// Tp keeps its amounts and shows the Tp reading it had. Neither Tp enters the readings.
+TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
+{
+    const struct {
+        const char *name;
+        TestRecord second;
+        const char *secondRow;   // Q, M1 and Tp cells of 02.02.24
+        const char *thirdRow;    // the same of 03.02.24
+    } cases[] = {
+        {"hour byte 0", hour(2, 0, {{Tp, 24.0f}}), " ----/99,5000; ----/996,0000; ----/476,00",
+         "0,5000/100,0000;4,0000/1000,0000;24,00/500,00"},
+        {"Tp invalid", hour(2, 24, {{Tp, kInvalid}}), "0,2500/99,7500;2,0000/998,0000; ----/476,00",
+         "0,2500/100,0000;2,0000/1000,0000;24,00/500,00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump d;
+        d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+        d.headerFloat(80, 100.0f).headerFloat(84, 1000.0f).headerFloat(108, 500.0f);
+        d.addRecord(1, hour(1, 24, {{Tp, 24.0f}})).addRecord(1, c.second).addRecord(1, hour(3, 24, {{Tp, 24.0f}}));
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList daily = rows(fx, 1);
+        ASSERT_EQ(daily.size(), 3);
+        const auto cells = [](const QString &row) {
+            return row.section(QLatin1Char(';'), 2, 3) + QLatin1Char(';') + row.section(QLatin1Char(';'), 22, 22);
+        };
+        EXPECT_EQ(cells(daily[0]), QStringLiteral("0,2500/99,5000;2,0000/996,0000;24,00/476,00"));
+        EXPECT_TRUE(daily[1].startsWith(QStringLiteral("02.02.24;24:00;"))) << daily[1].toStdString();
+        EXPECT_EQ(cells(daily[1]), QString::fromUtf8(c.secondRow));
+        EXPECT_EQ(cells(daily[2]), QString::fromUtf8(c.thirdRow));
+    }
 }
