@@ -168,6 +168,18 @@ protected:
                               QStringLiteral("[ComPorts]\r\nCOM3=%1\r\n").arg(ptyOf(1122)).toLocal8Bit()));
     }
 
+    // The installation, its meters and the exchange program.
+    void startDemo()
+    {
+        makeInstallation();
+        if (HasFatalFailure())
+            return;
+        startMeters();
+        if (HasFatalFailure())
+            return;
+        startExchange();
+    }
+
     // The network meter takes 127.0.0.2, or the next address no other simulator holds,
     // as scripts/demo gives it, so a demo running on this machine leaves the test alone.
     void startOnAFreeNetworkAddress(const QList<sim::DeviceSpec> &specs)
@@ -413,13 +425,7 @@ protected:
 
 TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEvents)
 {
-    makeInstallation();
-    if (HasFatalFailure())
-        return;
-    startMeters();
-    if (HasFatalFailure())
-        return;
-    startExchange();
+    startDemo();
     if (HasFatalFailure())
         return;
     readArchive(11111111, protocol::FamilyDravel);
@@ -454,14 +460,8 @@ TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEven
 // scenario's sources and blocks give them for the scheme the meters answer with.
 TEST_F(DemoArchives, PollingTheDemoDravelsFillsTheHeadsOfEveryChannel)
 {
-    makeInstallation();
-    if (HasFatalFailure())
-        return;
-    startMeters();
-    if (HasFatalFailure())
-        return;
     // The exchange program polls from its start.
-    startExchange();
+    startDemo();
     if (HasFatalFailure())
         return;
 

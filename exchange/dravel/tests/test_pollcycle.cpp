@@ -165,6 +165,17 @@ protected:
         return value(QStringLiteral("SELECT max(\"Код_сч\") FROM \"Список_счетчиков\"")).toInt();
     }
 
+    // COM7 is mapped to a link to meter A's line, which the line makes again when it
+    // starts again.
+    void reachLineThroughLink()
+    {
+        linkedLine = dir.filePath(QStringLiteral("COM7.line"));
+        QString error;
+        pty->stop();
+        pty->addLink(linkedLine);
+        ASSERT_TRUE(pty->start(&error)) << error.toStdString();
+    }
+
     void startEngine()
     {
         const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
@@ -294,11 +305,8 @@ TEST_F(PollCycleTest, OneCycleWritesWhatTheMetersSentAndASilentMeterIsMarkedAlon
 // again without the dispatcher stopping and starting the exchange.
 TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
 {
-    linkedLine = dir.filePath(QStringLiteral("COM7.line"));
+    ASSERT_NO_FATAL_FAILURE(reachLineThroughLink());
     QString error;
-    pty->stop();
-    pty->addLink(linkedLine);
-    ASSERT_TRUE(pty->start(&error)) << error.toStdString();
     const int a0 = addRow(MeterA, 0, true);
     const int a1 = addRow(MeterA, 1, true);
     startEngine();
@@ -343,12 +351,9 @@ TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
 // trace file.
 TEST_F(PollCycleTest, ALineGoneWhileStoppedShowsNoLinkInTheFirstCycleAfterStart)
 {
-    linkedLine = dir.filePath(QStringLiteral("COM7.line"));
     extraSettings = QStringLiteral("DBG=2\r\n");
+    ASSERT_NO_FATAL_FAILURE(reachLineThroughLink());
     QString error;
-    pty->stop();
-    pty->addLink(linkedLine);
-    ASSERT_TRUE(pty->start(&error)) << error.toStdString();
     const int a0 = addRow(MeterA, 0, true);
     const int a1 = addRow(MeterA, 1, true);
     startEngine();
