@@ -356,10 +356,19 @@ TEST_F(PollCycleTest, ALineGoneWhileStoppedShowsNoLinkInTheFirstCycleAfterStart)
     QString error;
     const int a0 = addRow(MeterA, 0, true);
     const int a1 = addRow(MeterA, 1, true);
+    // The computing unit's impulse inputs, watched on the same line.
+    exec(QStringLiteral("INSERT INTO \"Список_ИБ\" (\"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\","
+                        " \"Ду\", \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\","
+                        " \"Значение\") VALUES (1, 1, ?, 16777216, 35, 0, ?, 0, 0, '127.0.0.1', 0, 0, 7)"),
+         {MeterA, ComPort});
+    auto head = [&] {
+        return value(QStringLiteral("SELECT \"Значение\" FROM \"Список_ИБ\" WHERE \"Код\" = 1")).toInt();
+    };
     startEngine();
     cycle();
     for (int code : {a0, a1})
         ASSERT_EQ(state(code, "ошибки").toInt(), 0) << code;
+    ASSERT_EQ(head(), 2);
 
     engine->startOrStop();   // "Стоп!": the ports are closed
     pty->stop();
@@ -368,6 +377,7 @@ TEST_F(PollCycleTest, ALineGoneWhileStoppedShowsNoLinkInTheFirstCycleAfterStart)
     cycle();
     for (int code : {a0, a1})
         EXPECT_EQ(state(code, "ошибки").toInt(), 1) << code;
+    EXPECT_EQ(head(), -1);
     cycle();   // still away
     for (int code : {a0, a1})
         EXPECT_EQ(state(code, "ошибки").toInt(), 1) << code;
