@@ -133,8 +133,11 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
     ModemDialogue &modem = link.modem();
     *ready = false;
     if (head.link.comPort != 0) {
-        if (link.openComPort(9600) != 0)
+        if (link.openComPort(9600) != 0) {
+            // A line that cannot be opened answers nothing, as a silent head.
+            writeValue(head.code, NoAnswerValue);
             return Walk::Next;
+        }
         if (head.link.modemType == 0)
             modem.hangUpIfCalling();
         else if (!modem.keepCallTo(head.Telephon, head.link.modemType))

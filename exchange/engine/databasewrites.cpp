@@ -1,8 +1,11 @@
 #include "exchange/engine/databasewrites.h"
 
 #include "database/dispatcherdb.h"
+#include "database/schema.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -53,6 +56,20 @@ bool lockHeldElsewhere(sqlite3 *handle)
 QString heatSystemWriteKey(int code)
 {
     return QStringLiteral("heat system %1").arg(code);
+}
+
+bool writeNoAnswerMark(QSqlDatabase &db, int code, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                  .arg(dispatcherdb::quoted(dispatcherdb::table::States), dispatcherdb::quoted(QStringLiteral("ошибки")),
+                       dispatcherdb::quoted(QStringLiteral("код_сч"))));
+    q.addBindValue(true);
+    q.addBindValue(code);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
 }
 
 DatabaseWrites::DatabaseWrites(Database database, Logger log, QObject *parent)

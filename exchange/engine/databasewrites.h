@@ -24,6 +24,10 @@ enum class WriteOutcome { Written, Deferred, Failed };
 // The key of what a poll writes for one heat system (`Код_сч`), whatever its family.
 QString heatSystemWriteKey(int code);
 
+// Marks heat system `code` as not answering ("ошибки" of its "Сост_сч" row); its last
+// values stay.
+bool writeNoAnswerMark(QSqlDatabase &db, int code, QString *error);
+
 class DatabaseWrites : public QObject {
     Q_OBJECT
 public:

@@ -133,6 +133,8 @@ public:
     int pollRow(const ObjectRow &row);
     // The tree icons of the row's nodes after its poll.
     void showPollResult(const ObjectRow &row, int result);
+    // The row is written and shown as not answering.
+    void markNoAnswer(const ObjectRow &row);
     // The link settings become the link of the meter's first row; true when the list has
     // no such meter (the link stays then).
     bool useLinkOfMeter(qint32 number, int family);

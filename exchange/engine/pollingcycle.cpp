@@ -88,8 +88,10 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
             if (row.SwitchedOff)
                 continue;
             const LinkSetup setup = setUpRowLink(row);
-            if (setup == LinkSetup::PortFailed)
+            if (setup == LinkSetup::PortFailed) {
+                markNoAnswer(row);
                 continue;
+            }
             if (setup == LinkSetup::DialFailed)
                 break;
             const int result = pollRow(row);
@@ -102,6 +104,18 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySn
     } catch (...) {
         // The rest of the pass is dropped; the cycle end still runs.
     }
+}
+
+// A row whose line cannot be opened has no link: the workstation shows it as it shows
+// a meter that keeps silent.
+void ExchangeEngine::markNoAnswer(const ObjectRow &row)
+{
+    const int code = row.code;
+    QString error;
+    const DatabaseWrite write = [code](QSqlDatabase &db, QString *e) { return writeNoAnswerMark(db, code, e); };
+    if (writeToDatabase(heatSystemWriteKey(code), write, &error) == WriteOutcome::Failed)
+        logLine(error);
+    showPollResult(row, PollNoAnswer);
 }
 
 ExchangeEngine::LinkSetup ExchangeEngine::setUpRowLink(const ObjectRow &row)

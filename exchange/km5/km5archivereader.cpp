@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace exchange::km5 {
 
 using namespace protocol;
@@ -151,8 +153,14 @@ bool Km5ArchiveReader::openDump(qint32 number, int request)
         }
         if (copy.result == DatedCopyResult::CopyFailed)
             ctx_.log().logLine(copy.errorText);
-        if (mode_ == Mode::Append)
-            takePreviousDump();
+        if (mode_ == Mode::Append && !takePreviousDump()) {
+            // Appending to a dump whose reading ended early would leave its unread
+            // records out for good: this reading replaces it instead.
+            ctx_.log().logLine(QStringLiteral("Архив в файле прочитан не полностью: файл будет заменен"));
+            previous_.close();
+            previousEntries_ = {};
+            mode_ = Mode::Replace;
+        }
     }
     if (!writer_->create()) {
         errorMessage(ErrorWriteFileText);
@@ -186,15 +194,21 @@ bool Km5ArchiveReader::askReplaceOrAppend(int request, Mode &mode)
 }
 
 // The earlier dump's sections, to be copied after the new records. A file that is not
-// a KM-5 dump gives none (it stays as <number>.bak).
-void Km5ArchiveReader::takePreviousDump()
+// a KM-5 dump gives none (it stays as <number>.bak). False for a KM-5 dump whose
+// reading ended early: a reading fills every section's offset, even an empty one's, so
+// a section at offset 0 was never reached. (A reading that ends in the events, the last
+// section, leaves no hole to an append: the events are always read in full.)
+bool Km5ArchiveReader::takePreviousDump()
 {
     if (!previous_.open(writer_->targetPath())) {
         errorMessage(ErrorReadFileText);
-        return;
+        return true;
     }
-    if (previous_.header().hasMagic(Km5Magic))
-        previousEntries_ = previous_.header().sections;
+    if (!previous_.header().hasMagic(Km5Magic))
+        return true;
+    previousEntries_ = previous_.header().sections;
+    return std::none_of(previousEntries_.begin(), previousEntries_.end(),
+                        [](const DumpSectionEntry &e) { return e.offset == 0; });
 }
 
 // Clock and scheme, totals and configuration memory.

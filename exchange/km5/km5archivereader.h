@@ -13,6 +13,9 @@
 //   earlier dump's records, so the header counts always describe the records in the
 //   file and the next append reads on from the earlier newest record. The earlier
 //   dump stays beside it as <number>.bak.
+// - an appending reading of a dump whose own reading ended early (sections it never
+//   reached) replaces it, so no records are left out between its newest and the older
+//   ones it never got.
 #include "exchange/engine/exchangecontext.h"
 #include "exchange/km5/km5dump.h"
 #include "protocol/dumpfile.h"
@@ -52,7 +55,7 @@ private:
     bool readVersion(qint32 number);
     bool openDump(qint32 number, int request);
     bool askReplaceOrAppend(int request, Mode &mode);
-    void takePreviousDump();
+    bool takePreviousDump();
     bool readHead();
     bool readSection(int section);
     bool searchNewer(int section, int &count);

@@ -90,14 +90,6 @@ bool writeScheme(QSqlDatabase &db, int schemeCode, int rowCode, QString *error)
     return execute(db, sql, {find.value(0), rowCode}, error);
 }
 
-bool writeNoAnswer(QSqlDatabase &db, int rowCode, QString *error)
-{
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                            .arg(quoted(dispatcherdb::table::States), quoted(QStringLiteral("ошибки")),
-                                 quoted(QStringLiteral("код_сч")));
-    return execute(db, sql, {true, rowCode}, error);
-}
-
 } // namespace
 
 void Km5Poller::saveRow(bool noAnswer)
@@ -107,7 +99,7 @@ void Km5Poller::saveRow(bool noAnswer)
     const int rowCode = rowCode_;
     DatabaseWrite write;
     if (noAnswer) {
-        write = [rowCode](QSqlDatabase &db, QString *error) { return writeNoAnswer(db, rowCode, error); };
+        write = [rowCode](QSqlDatabase &db, QString *error) { return writeNoAnswerMark(db, rowCode, error); };
     } else {
         const bool scheme = marks_.formula && data_.SchemeIndex != NoSchemeIndex;
         const int schemeCode = scheme ? int(SchemeCodeTable[data_.SchemeIndex]) : 0;

@@ -1,6 +1,14 @@
 #include "exchange/link/exchangelog.h"
 
+#include "platform/clock.h"
+
 namespace exchange {
+
+void ExchangeLog::linkEvent(const QString &text)
+{
+    logLine(text);
+    writeLog(currentClock().now().toString(QStringLiteral("dd.MM.yy hh:mm:ss ")) + text + QLatin1Char('\n'));
+}
 
 void ExchangeLog::traceText(const QString &text)
 {

@@ -26,6 +26,10 @@ public:
     bool traceToMemo() const { return (DebugBits & 1) != 0; }
     bool traceToFile() const { return (DebugBits & 2) != 0; }
 
+    // A line lost or back: to the memo, and with its date and time to the trace file
+    // whatever the debug bits, so the file still tells when the link failed after
+    // the memo's older lines are gone.
+    void linkEvent(const QString &text);
     // A trace text: to the memo with bit 0, to the file (+ "\n") with bit 1.
     void traceText(const QString &text);
     // A byte trace line: prefix, then each byte as two upper-case hex digits and a blank.

@@ -208,10 +208,16 @@ void MeterLink::closeAllPortsChecked()
 
 void MeterLink::loseDevice(int n)
 {
-    const QString why = d->ports[n]->errorString();
     closePort(n);
+    markAway(n, QStringLiteral("%1: связь с устройством потеряна (устройство отключено)").arg(portName(n)));
+}
+
+void MeterLink::markAway(int n, const QString &logText)
+{
+    if (d->away(n))
+        return;
     d->deviceAway[size_t(n)] = true;
-    log_.logLine(QStringLiteral("%1: связь с устройством потеряна (%2)").arg(portName(n), why));
+    log_.linkEvent(logText);
 }
 
 bool MeterLink::dropIfDeviceGone()
@@ -241,14 +247,14 @@ int MeterLink::openComPort(int speed)
         auto line = std::make_unique<SerialLine>();
         if (!line->open(path)) {
             if (d->away(n))
-                return 0;   // still away: tried again at the next open
+                return 1;   // still away, logged when it went: tried again at the next open
             // A device that opens but takes no line settings is a configuration failure.
             const QString error = line->errorString();
             if (error.startsWith(QLatin1String("GetCommState failed"))
                 || error.startsWith(QLatin1String("SetCommState failed")))
                 showError(error.section(QLatin1Char(':'), 0, 0));
             else
-                log_.logLine(failText);
+                markAway(n, failText);
             return 1;
         }
         line->purge();
@@ -260,7 +266,7 @@ int MeterLink::openComPort(int speed)
         d->ports[n] = std::move(line);
         if (d->away(n)) {
             d->deviceAway[size_t(n)] = false;
-            log_.logLine(QStringLiteral("%1: связь с устройством восстановлена").arg(portName(n)));
+            log_.linkEvent(QStringLiteral("%1: связь с устройством восстановлена").arg(portName(n)));
         }
     }
     if (settings.modemType != 0 && modem_->initState == 0) {

@@ -207,6 +207,8 @@ public:
 private:
     // Closes port n, whose device has gone, and logs it once.
     void loseDevice(int n);
+    // Port n's line is lost: logged once (memo and trace file) until it opens again.
+    void markAway(int n, const QString &logText);
     // Waits (letting events run) until ms have passed or the wait is ended.
     void waitForAnswer(int ms);
 

@@ -14,8 +14,8 @@ namespace exchange {
 
 struct MeterLink::Private {
     std::array<std::unique_ptr<SerialLine>, PortCount> ports;
-    // Ports whose device went away while open: still ours, as a Windows handle stays
-    // open on an unplugged adapter; each open tries the device again, quietly.
+    // Ports whose line is lost: the device went away while open, or the port could not
+    // be opened; each open tries the device again, quietly, until it is back.
     std::array<bool, PortCount> deviceAway{};
     bool away(int n) const { return n >= 0 && n < PortCount && deviceAway[size_t(n)]; }
     QUdpSocket *udp = nullptr;

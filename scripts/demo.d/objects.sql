@@ -13,16 +13,18 @@ VALUES
   ('Мира', '21', 'поликлиника', 33333333, '0', 2, 1, 'Поликлиника', 'Центр', 8, 1, '', 0, 0, 0, 0, 0, 800, 515, ''),
   ('Заречная', '3', 'детский сад', 106, '0', 3, 2, 'Детсад 7', 'Юг', 9, 1, '', 0, 0, 0, 0, 0, 1015, 650, '');
 INSERT INTO "Сост_сч" ("код_сч", "ошибки") SELECT "Код_сч", 1 FROM "Список_счетчиков";
--- The simulated Dravels answer with scheme code 24 ("М[2зв]", a closed two-flow scheme
--- that counts heat), the KM-5 with its scheme 0, code 32: the catalogue rows give the
--- channel counts, so the exchange program writes the measuring heads of every channel
--- and the scheme page draws them, and the statements have their heat columns. The
--- 24 row is one of those every database is created with (create-db).
+-- The simulated Dravels answer with scheme code 18, a closed two-flow scheme that
+-- counts heat and one of the codes a poll takes the formula answer with (the codes of
+-- the catalogue rows every database is created with are not); the KM-5 with its
+-- scheme 0, code 32. The catalogue rows give the channel counts, so the exchange
+-- program writes the measuring heads of every channel and the scheme page draws them,
+-- and the statements have their heat columns.
 INSERT INTO "КодыСхем" ("КодСхемы", "Цифровое", "Название", "число расходов", "число температур",
                         "число давлений", "счет тепла", "Формула")
-VALUES ('М[1зв]', 32, 'Закрытая однопоточная', 1, 2, 2, 1, 'Q=M1*(h1-h2)');
+VALUES ('М[2з]', 18, 'Закрытая двухпоточная', 2, 2, 2, 1, 'Q=M1*(h1-h2)'),
+       ('М[1зв]', 32, 'Закрытая однопоточная', 1, 2, 2, 1, 'Q=M1*(h1-h2)');
 INSERT INTO "Счетчики" ("код_счетчика", "индекс")
-  SELECT "Код_сч", (SELECT "индекс" FROM "КодыСхем" WHERE "Цифровое" = 24) FROM "Список_счетчиков";
+  SELECT "Код_сч", (SELECT "индекс" FROM "КодыСхем" WHERE "Цифровое" = 18) FROM "Список_счетчиков";
 -- Names of the archive events the meters record: the event table and the event chart
 -- show these.
 INSERT INTO "Message_Dravel" ("Код события", "Наименование события", "Примечание", "Принадлежность")

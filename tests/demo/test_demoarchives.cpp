@@ -168,6 +168,18 @@ protected:
                               QStringLiteral("[ComPorts]\r\nCOM3=%1\r\n").arg(ptyOf(1122)).toLocal8Bit()));
     }
 
+    // The installation, its meters and the exchange program.
+    void startDemo()
+    {
+        makeInstallation();
+        if (HasFatalFailure())
+            return;
+        startMeters();
+        if (HasFatalFailure())
+            return;
+        startExchange();
+    }
+
     // The network meter takes 127.0.0.2, or the next address no other simulator holds,
     // as scripts/demo gives it, so a demo running on this machine leaves the test alone.
     void startOnAFreeNetworkAddress(const QList<sim::DeviceSpec> &specs)
@@ -271,6 +283,16 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !reader.busy(); }, 120000));
         prompts.answers = {Prompter::Yes};
         reader.close();
+    }
+
+    // One line of sqlite3's answer on the demo database, fields split at '|'.
+    QStringList databaseRow(const QString &sql)
+    {
+        const ProgramRun r = run(QStringLiteral("sqlite3"),
+                                 {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
+                                  program + QStringLiteral("/DataBase/ZoveZuve.db"), sql});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out.trimmed().split(QLatin1Char('|'));
     }
 
     void quitExchange()
@@ -403,13 +425,7 @@ protected:
 
 TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEvents)
 {
-    makeInstallation();
-    if (HasFatalFailure())
-        return;
-    startMeters();
-    if (HasFatalFailure())
-        return;
-    startExchange();
+    startDemo();
     if (HasFatalFailure())
         return;
     readArchive(11111111, protocol::FamilyDravel);
@@ -437,4 +453,54 @@ TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEven
     // DEMO_ARCHIVES_KEEP=FOLDER keeps the installation with its dumps (hourly records
     // too) there, for a look by hand.
     keepInstallation();
+}
+
+// The scheme page draws the heads of a heat system from its "Счетчики" row: polling the
+// demo's Dravels fills the channel sources and the heads' addresses there, as the
+// scenario's sources and blocks give them for the scheme the meters answer with.
+TEST_F(DemoArchives, PollingTheDemoDravelsFillsTheHeadsOfEveryChannel)
+{
+    // The exchange program polls from its start.
+    startDemo();
+    if (HasFatalFailure())
+        return;
+
+    const QString fields = QStringLiteral(
+        "c.\"индекс\" = (SELECT \"индекс\" FROM \"КодыСхем\" WHERE \"Цифровое\" = 18), "
+        "c.\"G1\", c.\"Ду_G1\", c.\"тип_G1\", c.\"G2\", c.\"Ду_G2\", c.\"G3\", "
+        "c.\"ист_t1\", c.\"канал_t1\", c.\"ист_t2\", c.\"канал_t2\", c.\"ист_t3\", "
+        "c.\"P1\", c.\"канал_P1\", c.\"P2\", c.\"канал_P2\", c.\"P3\"");
+    // Blocks of meters.scn: 11111111 has 0x1F111111 (its own head), 0xA1B2C3, 0xA1B2C4
+    // (Ду 50), 0xA1B2C5, 0xA1B2C6 (Ду 32); 22222222 has 0x2F222222, 0xC00001, 0xC00002
+    // (Ду 40). Scheme 18: two flows, two temperatures, two pressures.
+    const struct {
+        int number;
+        int heatSystem;
+        const char *expected;
+    } rows[] = {
+        // ts0.sources 0x01 0x02 0 | 0x00 0x01 0 0 | 0x00 0x02 0
+        {11111111, 0, "1|10597059|50|э|10597060|50||521212177|0|10597059|0||521212177|0|10597060|0|"},
+        // ts1.sources 0x03 0x04 0 | 0x03 0x00 0 0 | 0x04 0x00 0
+        {11111111, 1, "1|10597061|32|э|10597062|32||10597061|0|521212177|0||10597062|0|521212177|0|"},
+        // ts0.sources 0x01 0x02 0 | 0x00 0x01 0 0 | 0x00 0x00 0
+        {22222222, 0, "1|12582913|40|э|12582914|40||790766114|0|12582913|0||790766114|0|790766114|0|"},
+    };
+    for (const auto &row : rows) {
+        const QString sql = QStringLiteral("SELECT %1 FROM \"Счетчики\" c JOIN \"Список_счетчиков\" s"
+                                           " ON s.\"Код_сч\" = c.\"код_счетчика\""
+                                           " WHERE s.\"Number\" = %2 AND s.\"Nk\" = '%3'")
+                                .arg(fields)
+                                .arg(row.number)
+                                .arg(row.heatSystem);
+        QString written;
+        // The first cycle polls every row within a few seconds; a busy machine may take longer.
+        pumpUntil(
+            [&] {
+                written = databaseRow(sql).join(QLatin1Char('|'));
+                return written == QString::fromUtf8(row.expected);
+            },
+            60000);
+        EXPECT_EQ(written.toStdString(), row.expected) << row.number << " " << row.heatSystem;
+    }
+    quitExchange();
 }

@@ -7,6 +7,7 @@
 #include "exchange/testsupport/posted.h"
 #include "exchange/testsupport/testdatabase.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "simulators/dravel.h"
 #include "simulators/hayesmodem.h"
@@ -164,13 +165,24 @@ protected:
         return value(QStringLiteral("SELECT max(\"Код_сч\") FROM \"Список_счетчиков\"")).toInt();
     }
 
+    // COM7 is mapped to a link to meter A's line, which the line makes again when it
+    // starts again.
+    void reachLineThroughLink()
+    {
+        linkedLine = dir.filePath(QStringLiteral("COM7.line"));
+        QString error;
+        pty->stop();
+        pty->addLink(linkedLine);
+        ASSERT_TRUE(pty->start(&error)) << error.toStdString();
+    }
+
     void startEngine()
     {
         const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         const QString line7 = linkedLine.isEmpty() ? pty->slavePath() : linkedLine;
-        ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(line7).toLatin1()
+        ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n%1[ComPorts]\r\nCOM7=%2\r\n").arg(extraSettings, line7).toLatin1()
                   + extraPorts.toLatin1());
         ini.close();
         engine = std::make_unique<ExchangeEngine>(c);
@@ -201,6 +213,7 @@ protected:
     std::unique_ptr<DravelFamily> family;
     QList<Posted> posted;
     QString extraPorts;   // more [ComPorts] lines for the program's INI
+    QString extraSettings;   // more [Obmen] lines
     QString linkedLine;   // COM7 by this link to the line rather than the line itself
 };
 
@@ -292,11 +305,8 @@ TEST_F(PollCycleTest, OneCycleWritesWhatTheMetersSentAndASilentMeterIsMarkedAlon
 // again without the dispatcher stopping and starting the exchange.
 TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
 {
-    linkedLine = dir.filePath(QStringLiteral("COM7.line"));
+    ASSERT_NO_FATAL_FAILURE(reachLineThroughLink());
     QString error;
-    pty->stop();
-    pty->addLink(linkedLine);
-    ASSERT_TRUE(pty->start(&error)) << error.toStdString();
     const int a0 = addRow(MeterA, 0, true);
     const int a1 = addRow(MeterA, 1, true);
     startEngine();
@@ -327,11 +337,66 @@ TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
     auto count = [&](const QString &start) {
         return std::count_if(memo.begin(), memo.end(), [&](const QString &l) { return l.startsWith(start); });
     };
-    EXPECT_EQ(count(QStringLiteral("COM7: связь с устройством потеряна (")), 1);
+    EXPECT_EQ(count(QStringLiteral("COM7: связь с устройством потеряна (устройство отключено)")), 1);
     EXPECT_EQ(count(QStringLiteral("COM7: связь с устройством восстановлена")), 1);
     // Not a line per exchange with the line gone, and no message box.
     for (const char *text : {"Error1: Read_PageDV()", "WriteFile failed", "ReadFile failed", "Ошибка инициализации порта"})
         EXPECT_EQ(count(QString::fromUtf8(text)), 0) << text;
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// The adapter is unplugged while polling is stopped (its ports closed): after "Старт!"
+// the first cycle marks its heat systems as not answering, so the workstation shows no
+// link. The line lost and the line back are logged once each, in the memo and in the
+// trace file.
+TEST_F(PollCycleTest, ALineGoneWhileStoppedShowsNoLinkInTheFirstCycleAfterStart)
+{
+    extraSettings = QStringLiteral("DBG=2\r\n");
+    ASSERT_NO_FATAL_FAILURE(reachLineThroughLink());
+    QString error;
+    const int a0 = addRow(MeterA, 0, true);
+    const int a1 = addRow(MeterA, 1, true);
+    // The computing unit's impulse inputs, watched on the same line.
+    exec(QStringLiteral("INSERT INTO \"Список_ИБ\" (\"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\","
+                        " \"Ду\", \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\","
+                        " \"Значение\") VALUES (1, 1, ?, 16777216, 35, 0, ?, 0, 0, '127.0.0.1', 0, 0, 7)"),
+         {MeterA, ComPort});
+    auto head = [&] {
+        return value(QStringLiteral("SELECT \"Значение\" FROM \"Список_ИБ\" WHERE \"Код\" = 1")).toInt();
+    };
+    startEngine();
+    cycle();
+    for (int code : {a0, a1})
+        ASSERT_EQ(state(code, "ошибки").toInt(), 0) << code;
+    ASSERT_EQ(head(), 2);
+
+    engine->startOrStop();   // "Стоп!": the ports are closed
+    pty->stop();
+    ASSERT_FALSE(QFileInfo::exists(linkedLine));
+    engine->startOrStop();   // "Старт!"
+    cycle();
+    for (int code : {a0, a1})
+        EXPECT_EQ(state(code, "ошибки").toInt(), 1) << code;
+    EXPECT_EQ(head(), -1);
+    cycle();   // still away
+    for (int code : {a0, a1})
+        EXPECT_EQ(state(code, "ошибки").toInt(), 1) << code;
+
+    ASSERT_TRUE(pty->start(&error)) << error.toStdString();
+    cycle();
+    for (int code : {a0, a1})
+        EXPECT_EQ(state(code, "ошибки").toInt(), 0) << code;
+
+    const QString lost = QStringLiteral("Ошибка инициализации порта COM7");
+    const QString back = QStringLiteral("COM7: связь с устройством восстановлена");
+    const QStringList memo = engine->logMemo().lines();
+    EXPECT_EQ(memo.count(lost), 1);
+    EXPECT_EQ(memo.count(back), 1);
+    QFile traceFile(testsupport::engineConfigIn(dir.path(), dbPath).traceFilePath);
+    ASSERT_TRUE(traceFile.open(QIODevice::ReadOnly));
+    const QString trace = codepage::fromCp1251(traceFile.readAll());
+    EXPECT_EQ(trace.count(lost), 1);
+    EXPECT_EQ(trace.count(back), 1);
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 

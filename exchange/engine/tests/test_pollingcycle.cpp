@@ -234,13 +234,17 @@ TEST_F(EngineFixture, StartTurnsAnEmptyOrZeroPeriodIntoOne)
     EXPECT_EQ(engine->settings().Period, 1);
 }
 
-TEST_F(EngineFixture, UnopenablePortPassesTheRowOver)
+TEST_F(EngineFixture, UnopenablePortPassesTheRowOverAsNotAnswering)
 {
-    addRow(10, "0", 1, false, 7);
     addRow(20, "0", 1);
     mapComPort(7, dir.filePath(QStringLiteral("no-such-device")));
+    const int unopenable = addRow(10, "0", 1, false, 7);
     startEngine();
+    exec(QStringLiteral("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") VALUES (%1, 0)").arg(unopenable));
     cycle();
-    EXPECT_EQ(polledNumbers(), (QList<qint32>{20}));
-    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Ошибка инициализации порта COM7")));
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{20, 20}));
+    // Written as no answer in the first cycle; the failure logged once.
+    EXPECT_EQ(database.state(unopenable, QStringLiteral("ошибки")).toInt(), 1);
+    EXPECT_EQ(engine->logMemo().lines().count(QStringLiteral("Ошибка инициализации порта COM7")), 1);
 }

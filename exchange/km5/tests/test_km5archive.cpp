@@ -341,6 +341,41 @@ TEST_F(Km5Archive, StoppedAppendKeepsTheOldSectionsWithTheirCounts)
     EXPECT_EQ(sectionOf(dump(), 1).count, sectionOf(first, 1).count + 3);
 }
 
+// A first reading stopped part-way keeps the newest records of the section it was in;
+// an append to that dump would read only records newer than those and leave the older
+// ones out for good. The next reading, whether it would append or replace, gives the
+// dump an uninterrupted reading gives.
+TEST_F(Km5Archive, AReadingAfterAStoppedFirstReadingHasEveryRecord)
+{
+    const struct {
+        int stopSection;   // 1 hourly … 5 events, as the percent messages name them
+        int request;
+    } cases[] = {{1, Append}, {1, Replace}, {3, Append}, {5, Append}};
+    meter->setRing(0, 130, 100);
+    meter->setRing(1, 10, 100);
+    meter->setRing(2, 12, 48);
+    meter->setRing(4, 30, 100);
+    const QByteArray full = meter->expectedDump({});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stopSection);
+        QFile::remove(dumpPath);
+        stopWhen(c.stopSection, 50);
+        ASSERT_EQ(read(Replace), protocol::ArchiveStoppedByUser);
+        ASSERT_LT(dump().size(), full.size());
+        ctx.onPost = nullptr;
+        ctx.memo().clear();
+
+        EXPECT_EQ(read(c.request), protocol::ArchiveRead);
+        const QByteArray written = dump();
+        for (int h = 0; h < 5; ++h)
+            EXPECT_EQ(sectionOf(written, h).count, sectionOf(full, h).count) << h;
+        EXPECT_TRUE(sameDump(written, full));
+        // Only an append to a dump with sections never reached says why it replaces.
+        EXPECT_EQ(ctx.memo().memoContains(QStringLiteral("Архив в файле прочитан не полностью")),
+                  c.request == Append && c.stopSection < 5);
+    }
+}
+
 TEST_F(Km5Archive, FailedReadingKeepsTheOldDump)
 {
     ASSERT_EQ(read(Replace), protocol::ArchiveRead);
