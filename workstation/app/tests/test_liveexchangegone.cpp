@@ -9,7 +9,6 @@
 #include "workstation/core/exchangecontrol.h"
 
 #include <QAction>
-#include <QSqlQuery>
 #include <QStringList>
 
 namespace {
@@ -49,17 +48,9 @@ struct LiveExchangeGoneTest : LiveExchangeTest {
         startLive(kScenario, "127.0.0.63", &port);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "liveexchangegone").ok);
-        {
-            QSqlQuery q(QSqlDatabase::database("liveexchangegone", false));
-            ASSERT_TRUE(q.exec("INSERT INTO \"КодыСистем\" (\"Код\", \"Кодсистемы\") VALUES (1, 'Отопление')"));
-            ASSERT_TRUE(q.exec(QStringLiteral(
-                "INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Number\", \"Nk\", \"Type\", \"ТСистема\","
-                " \"ComPort\", \"Protocol\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"ZUNETadr\", \"Modem\")"
-                " VALUES ('Лесная', 1, 22222222, '0', 1, 1, 0, 0, '127.0.0.63', %1, 0, 9000001, 0)").arg(port)));
-            ASSERT_TRUE(addMeterStateRows(q));
-        }
-        dispatcherdb::close("liveexchangegone");
+        addNetworkDravels(QStringLiteral("127.0.0.63"), port, {22222222});
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(writeExchangeIni("[Obmen]\r\nPERIOD=60\r\n"));
         // Monitoring passes every second.
         inst.writeIni("[Timer]\r\nPeriod=1\r\n");
