@@ -200,6 +200,24 @@ bool IniFile::save(bool ownerOnly)
 
 QString IniFile::errorString() const { return d->error; }
 
+bool rewriteIniFile(const QString &path, const std::function<void(IniFile &)> &change, bool ownerOnly,
+                    QString *error)
+{
+    IniFile ini(path);
+    if (!ini.reload()) {
+        if (error)
+            *error = QStringLiteral("Файл настроек %1 не прочитан (%2); он оставлен без изменений.")
+                         .arg(path, ini.errorString());
+        return false;
+    }
+    change(ini);
+    if (ini.save(ownerOnly))
+        return true;
+    if (error)
+        *error = QStringLiteral("Файл настроек %1 не записан (%2).").arg(path, ini.errorString());
+    return false;
+}
+
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
     const int i = d->findKey(section, key);

@@ -8,6 +8,7 @@
 // Lines that are not changed are written back exactly as read (with CRLF ends).
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class IniFile {
@@ -50,3 +51,11 @@ private:
     struct Data;
     std::unique_ptr<Data> d;
 };
+
+// Rewrites a program's settings file: `change` sets the program's own keys on the
+// profile as it was read, every other section and key stays. A file that exists but
+// cannot be read is never replaced, since all it holds beyond the program's own keys
+// (the [ComPorts] map among them) would be lost. False when the file was not read or
+// not written, with *error a message that names the file.
+bool rewriteIniFile(const QString &path, const std::function<void(IniFile &)> &change, bool ownerOnly = false,
+                    QString *error = nullptr);

@@ -316,10 +316,12 @@ void SklavorWindow::onActions(bool read, bool stop, bool erase, bool select, boo
 }
 
 // The table of enabled actions; while an operation runs, nothing else may start a
-// second exchange on the same line.
+// second exchange on the same line, and the line it uses keeps its port and speed.
 void SklavorWindow::applyActions()
 {
     const bool idle = jobs_ == 0;
+    portBox_->setEnabled(idle);
+    speedBox_->setEnabled(idle);
     actions_.read->setEnabled(states_.read);
     actions_.stop->setEnabled(states_.stop);
     actions_.erase->setEnabled(states_.erase);

@@ -48,15 +48,10 @@ bool LoadSettings(const QString &path, ConsoleSettings &s, QString *error)
 
 bool SaveSettings(const QString &path, const ConsoleSettings &s, QString *error)
 {
-    IniFile ini(path);
-    ini.reload();
-    writeIniSettings(ini, Ports, kPortKeys, s);
-    writeIniSettings(ini, Panels, kPanelKeys, s);
-    if (ini.save())
-        return true;
-    if (error)
-        *error = ini.errorString();
-    return false;
+    return rewriteIniFile(path, [&s](IniFile &ini) {
+        writeIniSettings(ini, Ports, kPortKeys, s);
+        writeIniSettings(ini, Panels, kPanelKeys, s);
+    }, false, error);
 }
 
 } // namespace console

@@ -19,7 +19,8 @@ struct ConsoleSettings {
 QString settingsPathFor(const QString &executablePath);
 // False with *error set when the file exists and cannot be read (defaults then).
 bool LoadSettings(const QString &path, ConsoleSettings &s, QString *error);
-// Keeps every other key of the file; false with *error set when it cannot be written.
+// Keeps every other key of the file; a file that exists but cannot be read is left as
+// it is. False, with *error naming the file, when it was not written.
 bool SaveSettings(const QString &path, const ConsoleSettings &s, QString *error);
 
 } // namespace console

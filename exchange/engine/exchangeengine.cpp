@@ -2,6 +2,7 @@
 
 #include "database/dispatcherdb.h"
 #include "exchange/engine/archivetemps.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
 #include "protocol/dumptemps.h"
@@ -146,7 +147,7 @@ void ExchangeEngine::start()
     log_->DebugBits = settings_.DebugBits;
     link_.answerTurns = settings_.AnswerCycles;
     if (settings_.DebugBits & 2)
-        traceFile_.create(config_.traceFilePath);
+        traceFile_.open(config_.traceFilePath, currentClock().now());
     archiveFolder_ = startArchiveFolder(config_.startFolder);
     protocol::removeAllStaleDumpTemps(archiveReadFolders(archiveFolder_, config_.programFolder));
     periodText_ = QString::number(settings_.Period);
@@ -220,7 +221,12 @@ void ExchangeEngine::shutdown()
     if (shutDown_ || !started_)
         return;
     shutDown_ = true;
-    settings_.write(config_.iniPath);
+    QString error;
+    if (!settings_.write(config_.iniPath, &error)) {
+        logLine(error);
+        traceFile_.write(error + QLatin1Char('\n'));
+        showMessage(error);
+    }
     traceFile_.close();
     if (services_)
         services_->freeUnitList();

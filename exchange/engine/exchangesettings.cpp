@@ -39,14 +39,8 @@ ExchangeSettings ExchangeSettings::read(const QString &iniPath)
 
 bool ExchangeSettings::write(const QString &iniPath, QString *error) const
 {
-    IniFile ini(iniPath);
-    ini.reload();
-    writeIniSettings(ini, Section, kKeys, *this);
-    if (ini.save())
-        return true;
-    if (error)
-        *error = ini.errorString();
-    return false;
+    return rewriteIniFile(iniPath, [this](IniFile &ini) { writeIniSettings(ini, Section, kKeys, *this); }, false,
+                          error);
 }
 
 } // namespace exchange

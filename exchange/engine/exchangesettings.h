@@ -19,7 +19,8 @@ struct ExchangeSettings {
     static QString pathForExecutable(const QString &executablePath);
     // Missing or unreadable file: the defaults.
     static ExchangeSettings read(const QString &iniPath);
-    // Keeps the file's other sections and keys. Returns false when it cannot be written.
+    // Keeps the file's other sections and keys; a file that exists but cannot be read
+    // is left as it is. False, with *error naming the file, when it was not written.
     bool write(const QString &iniPath, QString *error = nullptr) const;
 };
 

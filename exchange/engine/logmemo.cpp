@@ -33,11 +33,15 @@ QString LogMemo::text() const
     return t;
 }
 
-bool TraceFile::create(const QString &path)
+bool TraceFile::open(const QString &path, const QDateTime &startedAt)
 {
     close();
     file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    write(QStringLiteral("==== Запуск программы обмена %1 ====\n")
+              .arg(startedAt.toString(QStringLiteral("dd.MM.yy hh:mm:ss"))));
+    return true;
 }
 
 void TraceFile::write(const QString &text)

@@ -3,6 +3,7 @@
 // often run as root. A test of what a program does with a file or folder it may not
 // write gives those two capabilities up, so the bits count as for any other user.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cerrno>
@@ -83,5 +84,32 @@ inline bool permissionBitsCount(const QString &folder)
     ::unlink(probe.constData());
     return refused;
 }
+
+// An existing file that this thread cannot read, while the object lives: mode 0 with the
+// permission bits counting. Its folder stays writable, so a program could still replace
+// the file. The mode goes back to 0600 at the end.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const QString &path) : path_(QFile::encodeName(path))
+    {
+        ::chmod(path_.constData(), 0);
+    }
+    ~UnreadableFile() { ::chmod(path_.constData(), 0600); }
+    UnreadableFile(const UnreadableFile &) = delete;
+    UnreadableFile &operator=(const UnreadableFile &) = delete;
+
+    // False where the bits do not count for this thread (the test is then skipped).
+    bool unreadable() const
+    {
+        const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return fd < 0;
+    }
+
+private:
+    PermissionBitsApply bits_;
+    QByteArray path_;
+};
 
 } // namespace filerights

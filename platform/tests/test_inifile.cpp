@@ -1,4 +1,5 @@
 #include "platform/inifile.h"
+#include "platform/testing/filerights.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,40 @@ TEST_F(IniFileTest, SaveIntoAMissingFolderFailsWithAReason)
     ini.writeInteger("A", "b", 1);
     EXPECT_FALSE(ini.save());
     EXPECT_FALSE(ini.errorString().isEmpty());
+}
+
+// The settings writers of every program go through rewriteIniFile: their own keys
+// are set, the rest of the file stays, and a file they could not read stays as it is.
+TEST_F(IniFileTest, ARewriteKeepsOtherSectionsAndNeverReplacesAFileItCouldNotRead)
+{
+    const auto setPeriod = [](IniFile &ini) { ini.writeInteger("Obmen", "PERIOD", 30); };
+    QString error;
+    ASSERT_TRUE(rewriteIniFile(path(), setPeriod, false, &error)) << error.toStdString();
+    EXPECT_EQ(readRaw(), QByteArray("[Obmen]\r\nPERIOD=30\r\n"));   // a missing file is made
+
+    const QByteArray full("[ComPorts]\r\nCOM7=/dev/pts/5\r\n[Obmen]\r\nPERIOD=60\r\n");
+    writeRaw(full);
+    ASSERT_TRUE(rewriteIniFile(path(), setPeriod, false, &error)) << error.toStdString();
+    EXPECT_EQ(readRaw(), QByteArray("[ComPorts]\r\nCOM7=/dev/pts/5\r\n[Obmen]\r\nPERIOD=30\r\n"));
+
+    writeRaw(full);
+    bool changed = false;
+    {
+        filerights::UnreadableFile unreadable(path());
+        if (!unreadable.unreadable())
+            GTEST_SKIP() << "permission bits do not count here";
+        EXPECT_FALSE(rewriteIniFile(path(), [&](IniFile &ini) { changed = true; setPeriod(ini); }, false, &error));
+    }
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(readRaw(), full);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Файл настроек ") + path() + QStringLiteral(" не прочитан")))
+        << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"veltrano.INI"}));
+
+    // A folder where the file should be is not read either.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.INI"));
+    EXPECT_FALSE(rewriteIniFile(dir.filePath("folder.INI"), setPeriod, false, &error));
+    EXPECT_TRUE(error.contains(dir.filePath("folder.INI"))) << error.toStdString();
 }
 
 } // namespace

@@ -84,12 +84,14 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     // Handlers run from the event loop, not inside the bus's own reading.
     connect(&window_, &MainWindow::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
             Qt::QueuedConnection);
+    connect(&exchange, &ws::ExchangeControl::exchangeProgramGone, this, [&archives] { archives.exchangeProgramGone(); });
     hookActions();
 }
 
 void LinkAndMonitoring::started()
 {
     exchange_->timer4().start();
+    exchange_->presenceTimer().start();
 }
 
 void LinkAndMonitoring::hookActions()

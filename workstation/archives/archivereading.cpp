@@ -35,6 +35,9 @@ QString connectingText(const QString &number)
 
 } // namespace
 
+const QString ArchiveReadingRun::ExchangeGoneText =
+    QStringLiteral("Ошибка чтения архива. Программа обмена завершила работу.");
+
 int archiveFamilyOf(const QString &deviceType)
 {
     if (deviceType == QStringLiteral("Дравел") || deviceType == QStringLiteral("Верилон-ВК"))
@@ -319,9 +322,9 @@ void ArchiveReadingRun::stepAfterResult(QString text)
         state_.ReadListRow = window_.NextMarkedReadRow(state_.ReadListPrevRow);
         if (state_.ReadListRow <= state_.ReadListPrevRow)
             break;
-        // A missing exchange program stays missing for the rest of the list: it is
-        // not looked for (and started) once per row.
-        if (text == ExchangeControl::NotFoundText)
+        // A missing or vanished exchange program stays missing for the rest of the
+        // list: it is not looked for (and started) once per row.
+        if (text == ExchangeControl::NotFoundText || text == ExchangeGoneText)
             continue;
         if (requestRow(&text)) {
             host_.refreshReadingWindow();
@@ -375,9 +378,23 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
         host_.refreshReadingWindow();
         return;
     }
-    if (lParam != 0)
+    if (lParam == 0)
+        takeResult(resultText(wParam));
+}
+
+void ArchiveReadingRun::exchangeProgramGone()
+{
+    if (!state_.ArchiveReadActive)
         return;
-    const QString text = resultText(wParam);
+    // A paused run whose meter has its result waits for the operator, not for a program.
+    if (state_.ArchiveReadAll && state_.ArchiveReadPaused && window_.pauseEnabled)
+        return;
+    takeResult(ExchangeGoneText);
+}
+
+void ArchiveReadingRun::takeResult(const QString &text)
+{
+    const QString number = QString::number(state_.ArchiveRequestNumber);
     if (state_.ArchiveReadAll) {
         if (state_.ArchiveReadPaused) {
             // This meter's reading has ended; the run waits for the operator.
@@ -405,7 +422,7 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
 void ArchiveReadingRun::endReadingStatus()
 {
     state_.ArchiveReadActive = false;
-    host_.setStatusText(2, QStringLiteral(" "));
+    host_.setStatusText(2, ExchangeControl::idleStatusText(state_));
 }
 
 // ---- the automatic download ----

@@ -61,6 +61,9 @@ public:
     bool RequestNextArchive();
     // WM_ARCHIVE_READ from the exchange program.
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam);
+    // The exchange program has gone: the read in progress ends with ExchangeGoneText,
+    // and a run records it on its remaining rows without starting another program.
+    void exchangeProgramGone();
     // The automatic download: 0 stop, 1 hourly, 2 daily.
     void StartAutoArchiveRead(int mode);
     // The reading window's Read and Pause (after the check mark has toggled).
@@ -74,8 +77,11 @@ public:
     // Texts the operator sees.
     static QString progressText(qint64 section, qint64 percent);   // empty: not a section
     static QString resultText(qint64 result);                      // empty: no text
+    static const QString ExchangeGoneText;
 
 private:
+    // The result of the request out, as its text.
+    void takeResult(const QString &text);
     bool requestRow(QString *refusal);
     void stepAfterResult(QString text);
     void endRun();

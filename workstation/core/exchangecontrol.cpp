@@ -28,6 +28,13 @@ const QString ExchangeControl::WatchdogMissingModuleText = QStringLiteral(
 const QString ExchangeControl::NoLinkText = QStringLiteral(
     "Связь не установлена. Возможная причина: \nотсутствие физического соединения с приборами.\n"
     "После проверки кабельной сети перезагрузите приложение.");
+const QString ExchangeControl::GoneStatusText =
+    QStringLiteral("ПРОГРАММА ОБМЕНА НЕ РАБОТАЕТ: ПРИБОРЫ НЕ ОПРАШИВАЮТСЯ");
+
+QString ExchangeControl::idleStatusText(const WorkstationState &state)
+{
+    return state.ExchangeGone ? GoneStatusText : QStringLiteral(" ");
+}
 
 namespace {
 
@@ -59,6 +66,8 @@ ExchangeControl::ExchangeControl(WorkstationState &state, ExchangeHost &host, Mo
 {
     timer4_.setInterval(60000);
     connect(&timer4_, &QTimer::timeout, this, &ExchangeControl::watchExchangeProgram);
+    presenceTimer_.setInterval(PresenceCheckMs);
+    connect(&presenceTimer_, &QTimer::timeout, this, &ExchangeControl::checkExchangePresence);
 }
 
 // ---- starting and finding ----
@@ -117,6 +126,8 @@ bool ExchangeControl::FindExchangeWindow()
             return true;
     }
     state_.ExchangeWindowFound = waitForExchangeWindow();
+    if (state_.ExchangeWindowFound)
+        noteExchangePresent();
     return !state_.ExchangeWindowFound;
 }
 
@@ -168,10 +179,38 @@ void ExchangeControl::watchExchangeProgram()
     timer4Running_ = false;
 }
 
+// ---- the presence watch ----
+
+void ExchangeControl::checkExchangePresence()
+{
+    if (exchangeWindowExists()) {
+        noteExchangePresent();
+        return;
+    }
+    if (!exchangeSeen_)
+        return;
+    exchangeSeen_ = false;
+    state_.ExchangeWindowFound = false;
+    state_.ExchangeGone = true;
+    qWarning("Программа обмена: её окно пропало, приборы не опрашиваются");
+    host_.setStatusText(2, GoneStatusText);
+    Q_EMIT exchangeProgramGone();
+}
+
+void ExchangeControl::noteExchangePresent()
+{
+    exchangeSeen_ = true;
+    if (!state_.ExchangeGone)
+        return;
+    state_.ExchangeGone = false;
+    host_.setStatusText(2, QStringLiteral(" "));
+}
+
 // ---- messages from the exchange program ----
 
 void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
 {
+    noteExchangePresent();
     switch (lParam) {
     case protocol::LinkStarted: {
         ObmenSection &o = state_.settings.obmen;

@@ -42,6 +42,10 @@ public:
     void startExchangeProgram() override;
 
     void watchExchangeProgram();
+    // The presence watch: an exchange program that was there and whose window can no
+    // longer be found (the program ended or was killed) is announced at once, on the
+    // status panel and by exchangeProgramGone; its return ends the announcement.
+    void checkExchangePresence();
     void toggleFastPolling();
     void OnLinkStateMessage(qint64 wParam, qint64 lParam);
     void OnZunetAddressMessage(qint64 wParam, qint64 lParam) { ApplyZunetAddress(int(wParam), quint32(lParam)); }
@@ -50,6 +54,8 @@ public:
     void ApplyZunetPort(int adapter, int port);
 
     QTimer &timer4() { return timer4_; }
+    QTimer &presenceTimer() { return presenceTimer_; }
+    static constexpr int PresenceCheckMs = 2000;
     // Waits for the exchange window end after this long (ms).
     void setWaitBound(int ms) { waitBoundMs_ = ms; }
     static constexpr int DefaultWaitBoundMs = 20000;
@@ -59,10 +65,19 @@ public:
     static const QString MissingModuleText;  // startExchangeProgram's text for an empty [Names] Dis
     static const QString WatchdogMissingModuleText;
     static const QString NoLinkText;         // link state 4
+    static const QString GoneStatusText;     // status panel 2 while the exchange program is gone
+    // Status panel 2 when no reading is shown: the announcement while the exchange
+    // program is gone, else blank.
+    static QString idleStatusText(const WorkstationState &state);
     // "Счетчик № " + number + ": ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ"
     static QString fastMonitoringText(int number);
 
+Q_SIGNALS:
+    // The exchange program has gone; a read in progress will get no result.
+    void exchangeProgramGone();
+
 private:
+    void noteExchangePresent();
     void startExchange(const QString &missingModuleText);
     bool exchangeWindowExists() const;
     bool waitForExchangeWindow();
@@ -76,6 +91,8 @@ private:
     MonitoringSeam &monitoring_;
     ViewsSeam &views_;
     QTimer timer4_;
+    QTimer presenceTimer_;
+    bool exchangeSeen_ = false;
     bool timer4Running_ = false;
     int waitBoundMs_ = DefaultWaitBoundMs;
 };

@@ -3,6 +3,7 @@
 #include "database/dispatcherdb.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
+#include "workstation/core/exchangecontrol.h"
 #include "workstation/core/seams/noticeseam.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
@@ -217,6 +218,8 @@ void Monitoring::OnMonitorPassFinished(const std::shared_ptr<PassResult> &result
 QString Monitoring::objectListStatusText() const
 {
     const WorkstationState &s = state_;
+    if (s.ExchangeGone)
+        return ExchangeControl::GoneStatusText;
     if (s.ArchiveReadActive || s.ExchangeLinkState == 0) {
         if (s.ExchangeLinkState == 0 && !host_.isChecked(MonitoringHost::Toggle::ArchiveAll))
             return kNoLinkText;

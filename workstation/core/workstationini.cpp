@@ -397,20 +397,7 @@ bool WorkstationIni::load(const QString &path, const QString &programDir, Workst
 bool WorkstationIni::save(const QString &path, const WorkstationSettings &s, const GlobalTables &tables,
                           QString *error)
 {
-    IniFile ini(path);
-    if (!ini.reload()) {
-        // Never replace a file we could not read: its unknown keys would be lost.
-        if (error)
-            *error = ini.errorString();
-        return false;
-    }
-    write(ini, s, tables);
-    if (!ini.save(/*ownerOnly=*/true)) {
-        if (error)
-            *error = ini.errorString();
-        return false;
-    }
-    return true;
+    return rewriteIniFile(path, [&](IniFile &ini) { write(ini, s, tables); }, /*ownerOnly=*/true, error);
 }
 
 } // namespace ws

@@ -49,6 +49,9 @@ struct WorkstationState {
     // Shared with the exchange-program control, monitoring and the views.
     bool ExchangeStartedByUs = false;
     bool ExchangeWindowFound = false;
+    // The exchange program was there and has gone (ended, killed, its window closed):
+    // nobody polls the meters until it is back.
+    bool ExchangeGone = false;
     bool HelpOpened = false;
     bool DbOperationPending = false;
     bool DbPostDone = false;

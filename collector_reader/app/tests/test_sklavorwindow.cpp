@@ -15,6 +15,7 @@
 #include "protocol/messages.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
@@ -301,17 +302,39 @@ TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)
     window_.reset();
 }
 
-TEST_F(SklavorWindowTest, WhileAnOperationRunsConnectClearAndAddressesAreOff)
+TEST_F(SklavorWindowTest, WhileAnOperationRunsConnectClearAddressesPortAndSpeedAreOff)
 {
     startWindow();
+    auto *portBox = namedControl<QComboBox>(*window_, QStringLiteral("ComboBox1"));
+    auto *speedBox = namedControl<QComboBox>(*window_, QStringLiteral("ComboBox2"));
+    ASSERT_TRUE(portBox && speedBox);
+    ASSERT_GT(speedBox->count(), 1);
+    const int speed = speedBox->currentIndex();
+    const int otherSpeed = speed + 1 < speedBox->count() ? speed + 1 : speed - 1;
+    const Qt::Key towardsOther = otherSpeed > speed ? Qt::Key_Down : Qt::Key_Up;
+
     press(actions().read);
+    // The read's end comes back through the event loop, so the run is still on here.
+    ASSERT_TRUE(window_->busy());
     EXPECT_FALSE(actions().connect->isEnabled());
     EXPECT_FALSE(actions().clear->isEnabled());
     EXPECT_FALSE(actions().netAddresses->isEnabled());
+    EXPECT_FALSE(portBox->isEnabled());
+    EXPECT_FALSE(speedBox->isEnabled());
+    // The operator's key on the speed box changes nothing the worker reads.
+    QTest::keyClick(speedBox, towardsOther);
+    EXPECT_EQ(speedBox->currentIndex(), speed);
+    EXPECT_EQ(window_->session().speedIndex(), speed);
+
     ASSERT_TRUE(idle());
     EXPECT_TRUE(actions().connect->isEnabled());
     EXPECT_TRUE(actions().clear->isEnabled());
     EXPECT_TRUE(actions().netAddresses->isEnabled());
+    EXPECT_TRUE(portBox->isEnabled());
+    EXPECT_TRUE(speedBox->isEnabled());
+    QTest::keyClick(speedBox, towardsOther);
+    EXPECT_EQ(speedBox->currentIndex(), otherSpeed);
+    EXPECT_EQ(window_->session().speedIndex(), otherSpeed);
 }
 
 TEST_F(SklavorWindowTest, MarksToggleByRowAndByTheHeader)

@@ -11,6 +11,7 @@
 #include "platform/prompter.h"
 #include "platform/serialline.h"
 #include "platform/testing/desktopclick.h"
+#include "platform/testing/filerights.h"
 #include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
@@ -328,6 +329,34 @@ TEST_F(WindowTest, UnreadableSettingsShowTheMessageThenDefaults)
     EXPECT_EQ(child<QLineEdit>(w, "LabeledEdit1")->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(child<QLineEdit>(w, "LabeledEdit2")->text(), QStringLiteral("2001"));
     EXPECT_EQ(child<QComboBox>(w, "Boud")->currentIndex(), 0);
+}
+
+// A settings file the console cannot read at its close keeps what it holds (its port
+// map among it), and the message names it.
+TEST_F(WindowTest, AtCloseAnUnreadableSettingsFileIsLeftAsItIsAndNamed)
+{
+    const QByteArray before = comPorts() + "[Ports]\r\nBoudrate=2\r\n";
+    writeIni(before);
+    ConsoleWindow w(iniPath(), {});
+    w.autoStart = false;
+    w.LoadSettings();
+    w.show();
+    child<QComboBox>(w, "Boud")->setCurrentIndex(4);
+    {
+        filerights::UnreadableFile unreadable(iniPath());
+        if (!unreadable.unreadable())
+            GTEST_SKIP() << "permission bits do not count here";
+        w.close();
+    }
+    QFile f(iniPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    const QString text = prompts.asked.first().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка записи ini файла\nФайл настроек ") + iniPath()
+                                + QStringLiteral(" не прочитан (")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("); он оставлен без изменений."))) << text.toStdString();
 }
 
 namespace {

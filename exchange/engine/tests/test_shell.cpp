@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/inifile.h"
+#include "platform/testing/filerights.h"
 
 using namespace enginetest;
 
@@ -46,19 +47,46 @@ TEST(LogMemoRule, ATextOf16001CharactersLosesItsFirstLineAtTheNextChange)
     EXPECT_GT(memo.length(), LogMemo::Limit);
 }
 
-TEST(TraceFileWriter, CutsLongTextsAndWrites1251)
+TEST(TraceFileWriter, CutsLongTextsAndWrites1251AfterTheStartLine)
 {
     QTemporaryDir dir;
     TraceFile trace;
     trace.write(QStringLiteral("dropped before the file exists"));
-    ASSERT_TRUE(trace.create(dir.filePath("t.txt")));
+    ASSERT_TRUE(trace.open(dir.filePath("t.txt"), QDateTime(QDate(2025, 12, 20), QTime(7, 5, 9))));
     trace.write(QStringLiteral("Обмен\n"));
     trace.write(QString(600, QLatin1Char('x')));
     trace.close();
     QFile f(dir.filePath("t.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    EXPECT_EQ(bytes, codepage::toCp1251(QStringLiteral("Обмен\n")) + QByteArray(511, 'x'));
+    EXPECT_EQ(bytes, codepage::toCp1251(QStringLiteral("==== Запуск программы обмена 20.12.25 07:05:09 ====\nОбмен\n"))
+                         + QByteArray(511, 'x'));
+}
+
+// A program killed while tracing keeps DBG in its settings file; the one started after
+// it traces too, below the trace of the run that ended badly.
+TEST_F(EngineFixture, ARestartedProgramAppendsItsTraceToThePreviousRunsTrace)
+{
+    const QString tracePath = config(dbPath).traceFilePath;
+    const auto traceTo = [&](const QString &text) {
+        QDir(dir.path()).mkpath(QStringLiteral("Program"));
+        IniFile ini(config(dbPath).iniPath);
+        ini.writeInteger("Obmen", "DBG", 2);
+        ASSERT_TRUE(ini.save());
+        startEngine();
+        engine->log().traceText(text);
+        engine.reset();   // no close steps: as after a kill
+    };
+    traceTo(QStringLiteral("первый запуск"));
+    traceTo(QStringLiteral("второй запуск"));
+    QFile f(tracePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("==== Запуск программы обмена ")));
+    EXPECT_EQ(lines[1], QStringLiteral("первый запуск"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("==== Запуск программы обмена ")));
+    EXPECT_EQ(lines[3], QStringLiteral("второй запуск"));
 }
 
 TEST_F(EngineFixture, DebugSettingLastsOneRun)
@@ -81,7 +109,9 @@ TEST_F(EngineFixture, DebugSettingLastsOneRun)
 
     QFile trace(dir.filePath("Program/trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    EXPECT_EQ(trace.readAll(), QByteArray("-> 01 AB \n"));
+    const QByteArray traced = trace.readAll();
+    EXPECT_TRUE(traced.startsWith(codepage::toCp1251(QStringLiteral("==== Запуск программы обмена ")))) << traced.data();
+    EXPECT_TRUE(traced.endsWith(" ====\n-> 01 AB \n")) << traced.data();
     IniFile ini(dir.filePath("Program/divivororur.INI"));
     ini.reload();
     EXPECT_EQ(ini.readInteger("Obmen", "DBG", -1), 0);
@@ -286,4 +316,30 @@ TEST(ExchangeSettingsFile, AFullFileWrittenBackIsTheSameFile)
     QFile f(fresh);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[Obmen]\r\nPERIOD=30\r\nANSWER=250\r\nDBG=0\r\n"));
+}
+
+// A settings file the program cannot read at its close (its [ComPorts] map among what
+// it holds) is left as it is, and the operator is told which file.
+TEST_F(EngineFixture, AtCloseAnUnreadableSettingsFileIsLeftAsItIsAndNamed)
+{
+    mapComPort(7, QStringLiteral("/dev/pts/5"));
+    const QString iniPath = config(dbPath).iniPath;
+    startEngine();
+    QFile f(iniPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ASSERT_TRUE(before.contains("COM7=/dev/pts/5"));
+    {
+        filerights::UnreadableFile unreadable(iniPath);
+        if (!unreadable.unreadable())
+            GTEST_SKIP() << "permission bits do not count here";
+        engine->shutdown();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked.first().text.startsWith(QStringLiteral("Файл настроек ") + iniPath + QStringLiteral(" не прочитан")))
+        << prompts.asked.first().text.toStdString();
+    EXPECT_TRUE(engine->logMemo().lines().contains(prompts.asked.first().text));
 }

@@ -182,6 +182,12 @@ void ArchivesWindowSide::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     refreshReadingWindow();
 }
 
+void ArchivesWindowSide::exchangeProgramGone()
+{
+    reading_->exchangeProgramGone();
+    refreshReadingWindow();
+}
+
 // ---- the windows of the reading run ----
 
 void ArchivesWindowSide::setStatusText(int panel, const QString &text)

@@ -62,6 +62,27 @@ struct LiveExchangeTest : ::testing::Test {
                && q.exec("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT \"Код_сч\", 2 FROM \"Список_счетчиков\"");
     }
 
+    // The object list of Dravel meters behind network adapter 9000001 at address:port,
+    // one heating system each, in the order given (street "Лесная", houses 1, 2, ...),
+    // with their state rows.
+    void addNetworkDravels(const QString &address, quint16 port, std::initializer_list<uint32_t> numbers)
+    {
+        ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "livedravels").ok);
+        {
+            QSqlQuery q(QSqlDatabase::database("livedravels", false));
+            ASSERT_TRUE(q.exec("INSERT INTO \"КодыСистем\" (\"Код\", \"Кодсистемы\") VALUES (1, 'Отопление')"));
+            const QString row = QStringLiteral(
+                "INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Number\", \"Nk\", \"Type\", \"ТСистема\","
+                " \"ComPort\", \"Protocol\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"ZUNETadr\", \"Modem\")"
+                " VALUES ('Лесная', '%1', %2, '0', 1, 1, 0, 0, '%3', %4, 0, 9000001, 0)");
+            int house = 0;
+            for (uint32_t number : numbers)
+                ASSERT_TRUE(q.exec(row.arg(++house).arg(number).arg(address).arg(port)));
+            ASSERT_TRUE(addMeterStateRows(q));
+        }
+        dispatcherdb::close("livedravels");
+    }
+
     // The exchange program's own INI beside it.
     bool writeExchangeIni(const QByteArray &text)
     {

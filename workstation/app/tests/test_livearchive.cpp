@@ -75,21 +75,10 @@ struct LiveArchiveTest : LiveExchangeTest {
         startLive(kScenario, "127.0.0.62", &port);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "livearchive").ok);
-        {
-            QSqlQuery q(QSqlDatabase::database("livearchive", false));
-            ASSERT_TRUE(q.exec("INSERT INTO \"КодыСистем\" (\"Код\", \"Кодсистемы\") VALUES (1, 'Отопление')"));
-            const QString row = QStringLiteral(
-                "INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Number\", \"Nk\", \"Type\", \"ТСистема\","
-                " \"ComPort\", \"Protocol\", \"IPadr\", \"TcpPort\", \"IpProtocol\", \"ZUNETadr\", \"Modem\")"
-                " VALUES ('%1', '%2', %3, '0', 1, 1, 0, 0, '127.0.0.62', %4, 0, 9000001, 0)");
-            // Object-list order: street, then house.
-            ASSERT_TRUE(q.exec(row.arg("Лесная").arg(1).arg(22222222).arg(port)));
-            ASSERT_TRUE(q.exec(row.arg("Лесная").arg(2).arg(44444444).arg(port)));   // no such meter
-            ASSERT_TRUE(q.exec(row.arg("Лесная").arg(3).arg(33333333).arg(port)));
-            ASSERT_TRUE(addMeterStateRows(q));
-        }
-        dispatcherdb::close("livearchive");
+        // Object-list order: street, then house; 44444444 is no such meter.
+        addNetworkDravels(QStringLiteral("127.0.0.62"), port, {22222222, 44444444, 33333333});
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(writeExchangeIni("[Obmen]\r\nPERIOD=60\r\n"));
     }
     // Reads the archive of the meter in object-list row `row` through the exchange program.

@@ -332,6 +332,42 @@ TEST_F(ArchiveReadingTest, WithoutTheExchangeProgramEveryRowSaysSoAndTheListEnds
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Процесс чтения архива завершен."});
 }
 
+TEST_F(ArchiveReadingTest, AVanishedExchangeProgramEndsASingleReadWithAResultThatSaysSo)
+{
+    select(QStringLiteral("1234"), QStringLiteral("Дравел"));
+    run.readSelectedMeterArchive();
+    run.OnArchiveProgressMessage(27, 1);
+    ASSERT_EQ(host.status, QStringLiteral("Счетчик № 1234: ЧТЕНИЕ ПОЧАСОВОГО АРХИВА 27%"));
+    state.ExchangeGone = true;   // as the exchange control sets it before it tells
+    run.exchangeProgramGone();
+    EXPECT_EQ(prompts.askedTexts(),
+              QStringList{"Счетчик № 1234:\nОшибка чтения архива. Программа обмена завершила работу."});
+    EXPECT_FALSE(state.ArchiveReadActive);
+    EXPECT_FALSE(state.ReadingWindowShown);
+    EXPECT_EQ(host.status, QStringLiteral("ПРОГРАММА ОБМЕНА НЕ РАБОТАЕТ: ПРИБОРЫ НЕ ОПРАШИВАЮТСЯ"));
+    // Nothing is read any more: a second notice changes nothing.
+    run.exchangeProgramGone();
+    EXPECT_EQ(prompts.asked.size(), 1);
+}
+
+TEST_F(ArchiveReadingTest, AVanishedExchangeProgramEndsAListOnEveryRowLeftWithoutStartingAnother)
+{
+    startListOfThree();
+    run.OnArchiveProgressMessage(0, 0);   // the first meter read, the second asked for
+    const int looked = exchange.looked;
+    state.ExchangeGone = true;
+    run.exchangeProgramGone();
+    EXPECT_EQ(column(6), (QStringList{"Чтение архива завершено успешно",
+                                      "Ошибка чтения архива. Программа обмена завершила работу.",
+                                      "Ошибка чтения архива. Программа обмена завершила работу."}));
+    EXPECT_EQ(exchange.looked, looked);   // no program is started for the rows left
+    EXPECT_EQ(exchange.posts.size(), 2);
+    EXPECT_FALSE(state.ArchiveReadAll);
+    EXPECT_FALSE(state.ArchiveReadActive);
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Процесс чтения архива завершен."});
+    EXPECT_EQ(host.status, QStringLiteral("ПРОГРАММА ОБМЕНА НЕ РАБОТАЕТ: ПРИБОРЫ НЕ ОПРАШИВАЮТСЯ"));
+}
+
 TEST_F(ArchiveReadingTest, PauseYesFinishesTheMeterAndGoesOnPauseNoStopsItAndReadsItAgain)
 {
     startListOfThree();

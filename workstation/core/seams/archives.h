@@ -21,6 +21,8 @@ public:
     // WM_ARCHIVE_READ from the exchange program: progress (lParam 1-5, wParam the
     // percent) or the final result (lParam 0, wParam the ArchiveReadResult).
     virtual void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
+    // The exchange program has gone: a read in progress ends, as no result will come.
+    virtual void exchangeProgramGone() {}
     // WM_ARCHIVE_FILE from the collector reader: dump kind and meter number (-1: none).
     virtual void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
     // SendArchiveDateRange: the period dialog; posts WM_ARCHIVE_DATES and returns 0 on

@@ -276,6 +276,41 @@ TEST_F(ExchangeControlTest, LinkStatesSetThePanelTheLinkStateAndTheArchiveAction
     EXPECT_EQ(prompts.asked.size(), 1);
 }
 
+TEST_F(ExchangeControlTest, AnExchangeProgramThatWasThereAndHasGoneIsAnnouncedUntilItIsBack)
+{
+    int gone = 0;
+    QObject::connect(control.get(), &ExchangeControl::exchangeProgramGone, [&] { ++gone; });
+    // Never there: nothing to announce.
+    control->checkExchangePresence();
+    EXPECT_EQ(gone, 0);
+    EXPECT_FALSE(state->ExchangeGone);
+
+    auto window = std::make_unique<ExchangeWindow>();
+    ASSERT_TRUE(window->endpoint.open());
+    control->checkExchangePresence();
+    host.status = QStringLiteral("Счетчик № 1234: ЧТЕНИЕ ПОЧАСОВОГО АРХИВА 27%");
+    window.reset();   // its window is gone
+    control->checkExchangePresence();
+    EXPECT_EQ(gone, 1);
+    EXPECT_TRUE(state->ExchangeGone);
+    EXPECT_FALSE(state->ExchangeWindowFound);
+    EXPECT_EQ(host.status, ExchangeControl::GoneStatusText);
+    EXPECT_EQ(ExchangeControl::idleStatusText(*state), ExchangeControl::GoneStatusText);
+    control->checkExchangePresence();   // told once
+    EXPECT_EQ(gone, 1);
+
+    // Back (here by its first message): the announcement ends.
+    window = std::make_unique<ExchangeWindow>();
+    ASSERT_TRUE(window->endpoint.open());
+    control->OnLinkStateMessage(0, 1);
+    EXPECT_FALSE(state->ExchangeGone);
+    EXPECT_EQ(host.status, QStringLiteral(" "));
+    EXPECT_EQ(ExchangeControl::idleStatusText(*state), QStringLiteral(" "));
+    window.reset();
+    control->checkExchangePresence();
+    EXPECT_EQ(gone, 2);
+}
+
 TEST_F(ExchangeControlTest, AnAdapterAnnouncementRewritesItsRowsWithMonitoringPaused)
 {
     auto row = [&](int number, int adapter) {
