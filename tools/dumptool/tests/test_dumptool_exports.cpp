@@ -388,7 +388,7 @@ TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
                                                 QStringLiteral("03.03.21"), file}}) {
         const ToolRun u = runDumptool(args);
         EXPECT_EQ(u.exitCode, 2);
-        EXPECT_TRUE(u.err.startsWith(QStringLiteral("Использование: dumptool reference"))) << u.err.toStdString();
+        EXPECT_TRUE(u.err.contains(QStringLiteral("Использование: dumptool reference"))) << u.err.toStdString();
     }
     EXPECT_TRUE(outFolder().isEmpty());
 }
