@@ -137,7 +137,9 @@ QString cellText(const QString &cell, const QStringList &shared)
     return type == QLatin1String("s") ? shared.value(value.toInt()) : value;
 }
 
-QString newCell(Cell at, const QString &oldCell, const QString &text)
+// A cell with the template cell's style: a number (its text as a statement prints it,
+// "-12,340") is stored as a number, anything else as an inline string.
+QString newCell(Cell at, const QString &oldCell, const QString &text, bool number)
 {
     const QString style = oldCell.isEmpty() ? QString() : attribute(startTagOf(oldCell), QStringLiteral("s"));
     QString tag = QStringLiteral("<c r=\"%1\"").arg(cellName(at));
@@ -145,6 +147,9 @@ QString newCell(Cell at, const QString &oldCell, const QString &text)
         tag += QStringLiteral(" s=\"%1\"").arg(style);
     if (text.isEmpty())
         return tag + QStringLiteral("/>");
+    if (number)
+        return tag + QStringLiteral("><v>") + QString(text).replace(QLatin1Char(','), QLatin1Char('.'))
+               + QStringLiteral("</v></c>");
     return tag + QStringLiteral(" t=\"inlineStr\"><is><t xml:space=\"preserve\">") + escape(text)
            + QStringLiteral("</t></is></c>");
 }
@@ -268,7 +273,8 @@ bool ReferenceTemplate::save(const QString &path, QString *error) const
             changed.insert(it.key());
     for (const QPair<int, int> &at : changed) {
         RowXml &row = rows[at.first];
-        row.cells[at.second] = newCell(Cell{at.first, at.second}, row.cells[at.second], filled.Cells.value(at));
+        row.cells[at.second] = newCell(Cell{at.first, at.second}, row.cells[at.second], filled.Cells.value(at),
+                                       filled.NumberCells.contains(at));
         touched.insert(at.first);
     }
     QString newData;

@@ -192,7 +192,8 @@ bool writeTemplate(const QString &path, const Cells &cells)
 // What a spreadsheet program sees of the first sheet: its name, non-empty cells, hidden rows.
 struct SheetSeen {
     QString name;
-    Cells cells;
+    Cells cells;              // a number cell's text is its stored value ("102.5")
+    QSet<QString> numbers;    // the cells stored as numbers (<v> without a type)
     QSet<int> hiddenRows;
 };
 
@@ -235,6 +236,8 @@ bool readSheet(const QString &path, SheetSeen &seen)
         }
         if (!text.isEmpty())
             seen.cells[ref] = text;
+        if (!text.isEmpty() && type.isEmpty())
+            seen.numbers.insert(ref);
     }
     return !r.hasError();
 }
@@ -302,21 +305,21 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
         // The row before the period gives the start readings; totals over 01.03-03.03.
         {"a period inside the table", "01.03.21", "03.03.21", "МАРТ",
          {{"C2", "Показания на 01.03.2021"}, {"E2", "03.03.2021"},
-          {"C3", "102,0000"}, {"E3", "108,0000"}, {"G3", "6,0000"},
-          {"C4", "1050,000"}, {"D4", "840,000"}, {"E4", "1200,000"}, {"F4", "960,000"},
-          {"G4", "30,00"},   // M1 - M2 over the period: 150 - 120
-          {"C7", "51,0000"}, {"E7", "54,0000"},
-          {"C8", "303,000"}, {"E8", "312,000"}, {"G8", "9,000"}}},
+          {"C3", "102.0000"}, {"E3", "108.0000"}, {"G3", "6.0000"},
+          {"C4", "1050.000"}, {"D4", "840.000"}, {"E4", "1200.000"}, {"F4", "960.000"},
+          {"G4", "30.00"},   // M1 - M2 over the period: 150 - 120
+          {"C7", "51.0000"}, {"E7", "54.0000"},
+          {"C8", "303.000"}, {"E8", "312.000"}, {"G8", "9.000"}}},
         // From the table's first row: heat and M1 start at 0, M2 at that row's own
         // reading; the first record has no reading before it, so the totals are the
         // growth after it (Q 100 -> 104, M1 1000 -> 1100, M2 800 -> 880, V 300 -> 306).
         {"a period from the first row", "27.02.21", "01.03.21", "ФЕВРАЛЬ",
          {{"C2", "Показания на 27.02.2021"}, {"E2", "01.03.2021"},
-          {"C3", "0"}, {"E3", "104,0000"}, {"G3", "4,0000"},
-          {"C4", "0"}, {"D4", "800,000"}, {"E4", "1100,000"}, {"F4", "880,000"},
-          {"G4", "20,00"},   // 100 - 80
-          {"C7", "0"}, {"E7", "52,0000"},
-          {"C8", "0"}, {"E8", "306,000"}, {"G8", "6,000"}}},
+          {"C3", "0"}, {"E3", "104.0000"}, {"G3", "4.0000"},
+          {"C4", "0"}, {"D4", "800.000"}, {"E4", "1100.000"}, {"F4", "880.000"},
+          {"G4", "20.00"},   // 100 - 80
+          {"C7", "0"}, {"E7", "52.0000"},
+          {"C8", "0"}, {"E8", "306.000"}, {"G8", "6.000"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,6 +342,12 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
         for (auto it = c.values.begin(); it != c.values.end(); ++it)
             expected[it.key()] = it.value();
         EXPECT_EQ(text(seen.cells), text(expected));
+        // Readings, totals and running numbers are numbers; nothing else is.
+        QSet<QString> numbers = {QStringLiteral("A3"), QStringLiteral("A5"), QStringLiteral("A7")};
+        for (auto it = c.values.begin(); it != c.values.end(); ++it)
+            if (!it.key().endsWith(QLatin1Char('2')))
+                numbers.insert(it.key());
+        EXPECT_EQ(seen.numbers, numbers);
         EXPECT_EQ(seen.hiddenRows, (QSet<int>{5, 6}));
         EXPECT_EQ(outFolder(), QStringList{QStringLiteral("справка.xlsx")});
         keepForLooking(file, QStringLiteral("reference-%1.xlsx").arg(QString::fromUtf8(c.month)));
