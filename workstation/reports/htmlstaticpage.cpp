@@ -297,7 +297,8 @@ QString htmlStaticPage(const QString &protocolXml)
     const XmlNode *sum = one(d, QStringLiteral("RECORDS_SUM"));
     const std::vector<Caption> caps = captions(one(d, QStringLiteral("RECORDS_CAP")), records);
     QString page = QStringLiteral("<div id=\"AVPage\" style=\"width:210mm;min-height:297mm;padding:10mm;"
-                                  "box-sizing:border-box;font-family:Arial,sans-serif;font-size:9pt;\">");
+                                  "box-sizing:border-box;font-family:Arial,sans-serif;font-size:9pt;\">"
+                                  "<style>table{font-size:9pt;font-family:Arial,sans-serif;}</style>");
     page += headBlock(h) + recordsTable(caps, records, sum) + countersTable(d) + totalsAndLegend(caps, d, sum);
     page += cell(QStringLiteral("div"), value(h, QStringLiteral("DATATO")) + QStringLiteral("\u00a0Подпись ________________________"),
                  QStringLiteral("margin-top:5mm;"));

@@ -329,6 +329,8 @@ TEST(HtmlProtocol, UnwritableFileIsReported)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.html"});
 }
 
+// With scripts the renderer draws the page in place of the written one; without, the
+// written one shows: either way one page, with the same texts.
 TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
 {
     const QString chromium = QStandardPaths::findExecutable("chromium");
@@ -338,19 +340,27 @@ TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
     const QString path = dir.filePath("protocol.html");
     HtmlProtocolWriter w = writer(0, header(), threeDays());
     ASSERT_TRUE(w.SaveToFile(path));
-    const testing_support::ViewerRun run = testing_support::chromiumDumpDom(chromium, dir.filePath("profile"), path);
+    for (const bool scripts : {true, false}) {
+    SCOPED_TRACE(scripts ? "scripts" : "no scripts");
+    const testing_support::ViewerRun run =
+        testing_support::chromiumDumpDom(chromium, dir.filePath(scripts ? "profile" : "profile-no-scripts"), path, scripts);
     ASSERT_TRUE(run.finished) << "chromium did not finish";
     const QString dom = QString::fromUtf8(run.out);
     const QString body = dom.mid(dom.indexOf("<body"));
-    EXPECT_TRUE(dom.contains("<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на "
-                             "ЦО</title>"))
-        << dom.left(2000).toStdString();
+    if (scripts)
+        EXPECT_TRUE(dom.contains("<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на "
+                                 "ЦО</title>"))
+            << dom.left(2000).toStdString();
+    EXPECT_EQ(body.count("Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на ЦО"), 1)
+        << body.left(3000).toStdString();
+    EXPECT_EQ(body.count("id=\"AVPage\""), scripts ? 0 : 1);
     EXPECT_TRUE(body.contains("(с 01.03.2015 по 03.03.2015)"));
     for (const char *date : {"01.03.15", "02.03.15", "03.03.15"})
         EXPECT_EQ(body.count(QString::fromLatin1(date)), 1) << date;   // one table row a record
     EXPECT_EQ(body.count("Итого:"), 2);   // records table and totals table
     EXPECT_TRUE(body.contains("Тепло &amp; Свет &lt;1&gt;"));   // the text itself, shown literally
-    EXPECT_TRUE(body.contains("<b style=\"float: left;\">&lt;&gt;</b>"));
+    EXPECT_TRUE(body.contains(QRegularExpression("<b style=\"float: ?left;\">&lt;&gt;</b>")));
+    }
 }
 
 } // namespace
