@@ -23,6 +23,7 @@ constexpr int kMassUnit = 7;          // {тонн}
 constexpr int kStartDate = 2, kEndDate = 3;
 constexpr int kHeatColumn = 2;
 constexpr int kDailyTable = 8;        // daily table of heat system 0
+constexpr int kConsumerRow = 1, kAddressRow = 3;   // reference parameters {НП} and {АС}
 const QString kValue = QStringLiteral("{знач}");
 
 void say(const QString &text)
@@ -250,10 +251,14 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                            w.meterNumberText(),
                            QString(), QString(), QString(), QString()};
     const ReportGrid &reference = w.grid(GridId::Reference);
-    for (int row = 1; row <= 15; ++row)
-        p.values << (row < reference.rowCount() && reference.cell(Cell{row, 0}) == QStringLiteral("1")
-                         ? reference.cell(Cell{row, 2})
-                         : QString());
+    for (int row = 1; row <= 15; ++row) {
+        const bool on = row < reference.rowCount() && reference.cell(Cell{row, 0}) == QStringLiteral("1");
+        const QString text = on ? reference.cell(Cell{row, 2}) : QString();
+        // The consumer and building address the settings leave empty are the meter's in the database.
+        p.values << (on && text.isEmpty() && row == kConsumerRow   ? w.meterSubscriber()
+                     : on && text.isEmpty() && row == kAddressRow ? w.meterAddress()
+                                                                  : text);
+    }
     p.firstCode = int(p.texts.size());
     for (const QString &code : systemCodes) {
         p.texts << QLatin1Char('{') + code + QLatin1Char('}');

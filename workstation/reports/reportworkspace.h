@@ -131,6 +131,10 @@ public:
     // ---- the meter and the table shown (reportworkspace.cpp) ----
     QString meterTypeText() const { return meterTypeText_; }
     QString meterNumberText() const { return meterNumberText_; }
+    // What the database's meter list holds of the dump's meter: its subscriber
+    // ("Абонент") and its address ("Улица Дом"); empty when the list lacks it.
+    QString meterSubscriber() const;
+    QString meterAddress() const;
     // The archive table shown: heat system + 8 x kind, or kEventsTableIndex.
     void setTableIndex(int index) { tableIndex_ = index; }
     ReportKind kind() const;

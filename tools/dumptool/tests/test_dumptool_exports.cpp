@@ -358,6 +358,28 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
     EXPECT_EQ(text(original.cells), text(referenceTemplate()));
 }
 
+// Without report settings for the meter (no window has filled its reference lines),
+// the consumer and the building's address are the meter's in the database; the contract,
+// which the database does not hold, stays empty.
+TEST_F(DumptoolReference, ConsumerAndAddressFromTheDatabaseWithoutReportSettings)
+{
+    execSql({QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", "
+                            "\"Абонент\") VALUES ('Садовая', '12', 1, 12345, 'ЖЭУ-3')")});
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Temp/Дравел12345.vlx")));
+    Cells cells = referenceTemplate();
+    cells[QStringLiteral("C1")] = QStringLiteral("Договор № {Д№}");
+    cells[QStringLiteral("D1")] = QStringLiteral("Адрес строения: {АС}");
+    ASSERT_TRUE(writeTemplate(root + QStringLiteral("/Program/Spravka.xlsx"), cells));
+    const QString file = out + QStringLiteral("/справка.xlsx");
+    const ToolRun r = reference(QStringLiteral("01.03.21"), QStringLiteral("03.03.21"), file);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    SheetSeen seen;
+    ASSERT_TRUE(readSheet(file, seen));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("B1")), QStringLiteral("Потребитель: ЖЭУ-3"));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("C1")), QStringLiteral("Договор № "));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("D1")), QStringLiteral("Адрес строения: Садовая 12"));
+}
+
 TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
 {
     struct Case {
@@ -535,6 +557,39 @@ TEST_F(DumptoolHtml, ChromiumShowsTheProtocolsTitleDaysAndTotals)
     EXPECT_EQ(body.count(QStringLiteral("02.03.2021")), 4);
     EXPECT_EQ(body.count(QStringLiteral("Итого:")), 2);
     EXPECT_TRUE(body.contains(QStringLiteral("Тепло &amp; Свет &lt;1&gt;")));
+}
+
+// The meter's subscriber and address come from the database's meter list; stored
+// fields that name them win, stored fields left empty do not blank them.
+TEST_F(DumptoolHtml, SubscriberAndAddressFromTheDatabaseUnlessStoredFieldsSetThem)
+{
+    execSql({QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", "
+                            "\"Абонент\") VALUES ('Садовая', '12', 1, 12345, 'ЖЭУ-3')")});
+    struct Case {
+        const char *name;
+        const char *stored;   // the fields file, none when null
+        const char *abonent, *address, *consumer;
+    };
+    const Case cases[] = {
+        {"no stored fields", nullptr, "ЖЭУ-3", "Садовая 12", ""},
+        {"stored fields left empty", "cfgHtml\r\nУК Центр\r\n\r\n\r\n\r\n\r\n", "ЖЭУ-3", "Садовая 12", "УК Центр"},
+        {"stored fields set", "cfgHtml\r\n\r\nЦТП 5\r\n\r\nул. Мира 5\r\n\r\n", "ЦТП 5", "ул. Мира 5", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fields);
+        if (c.stored)
+            ASSERT_TRUE(writeBytes(fields, codepage::toCp1251(QString::fromUtf8(c.stored))));
+        const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString text = codepage::fromCp1251(fileBytes(html));
+        EXPECT_TRUE(text.contains(el("ABONENT", QString::fromUtf8(c.abonent)))) << text.left(1500).toStdString();
+        EXPECT_TRUE(text.contains(el("ADDRESS", QString::fromUtf8(c.address))));
+        EXPECT_TRUE(text.contains(el("CONSUMER", QString::fromUtf8(c.consumer))));
+        // The page written for readers without scripts names them too.
+        EXPECT_TRUE(text.contains(QStringLiteral("Абонент:</td><td style=\"border-bottom:1px solid #000;font-style:italic;"
+                                                 "width:35%;\">%1</td>").arg(QString::fromUtf8(c.abonent))));
+    }
 }
 
 TEST_F(DumptoolHtml, ASchemeWithoutAProtocolExitsTwoAndWritesNothing)
