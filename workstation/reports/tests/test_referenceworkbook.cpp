@@ -164,22 +164,44 @@ TEST_F(ReferenceWorkbook, NumbersAreNumberCellsAndTextsStayTexts)
     ASSERT_FALSE(result.isEmpty()) << prompts.askedTexts().join('|').toStdString();
     QList<zip::Entry> entries;
     ASSERT_TRUE(zip::readAll(result, entries));
-    QString sheet;
-    for (const zip::Entry &e : entries)
+    QString sheet, styles;
+    for (const zip::Entry &e : entries) {
         if (e.name == "xl/worksheets/sheet1.xml")
             sheet = QString::fromUtf8(e.data);
+        if (e.name == "xl/styles.xml")
+            styles = QString::fromUtf8(e.data);
+    }
+    // The number format a cell's style gives it: the built-in "0" (id 1) or one of the file's.
+    const auto formatOf = [&styles](const QString &cell) {
+        const int style = QRegularExpression(" s=\"(\\d+)\"").match(cell).captured(1).toInt();
+        const QString xfs = styles.mid(styles.indexOf("<cellXfs"));
+        QRegularExpressionMatchIterator it = QRegularExpression("<xf\\b[^>]*>").globalMatch(xfs);
+        QString xf;
+        for (int i = 0; i <= style && it.hasNext(); ++i)
+            xf = it.next().captured(0);
+        const QString id = QRegularExpression("numFmtId=\"(\\d+)\"").match(xf).captured(1);
+        if (id == "1")
+            return QStringLiteral("0");
+        return QRegularExpression(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"([^\"]*)\"").arg(id))
+            .match(styles)
+            .captured(1);
+    };
     const auto cellXml = [&sheet](const QString &ref) {
         const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*?(?:/>|>.*?</c>)").arg(ref));
         return re.match(sheet).captured(0);
     };
+    // Each shows as many decimals as the statement's text had.
     const struct {
         const char *ref, *value;   // the <v> a number cell holds
-    } numbers[] = {{"A3", "1"}, {"C3", "0"}, {"E3", "104.5"}, {"D4", "400.0"}, {"G4", "3.00"}, {"A7", "2"}};
+        const char *format;
+    } numbers[] = {{"A3", "1", "0"},       {"C3", "0", "0"},       {"E3", "104.5", "0.0"},
+                   {"D4", "400.0", "0.0"}, {"G4", "3.00", "0.00"}, {"A7", "2", "0"}};
     for (const auto &n : numbers) {
         const QString xml = cellXml(n.ref);
         SCOPED_TRACE(xml.toStdString());
         EXPECT_TRUE(xml.contains(QStringLiteral("<v>%1</v>").arg(n.value)));
         EXPECT_FALSE(xml.contains(" t=\""));
+        EXPECT_EQ(formatOf(xml), n.format);
     }
     for (const char *text : {"A1", "B3", "B4", "C2", "E2"}) {
         const QString xml = cellXml(text);
