@@ -296,7 +296,9 @@ QString htmlStaticPage(const QString &protocolXml)
     const std::vector<const XmlNode *> records = kids(one(d, QStringLiteral("RECORDS")), QStringLiteral("RECORD"));
     const XmlNode *sum = one(d, QStringLiteral("RECORDS_SUM"));
     const std::vector<Caption> caps = captions(one(d, QStringLiteral("RECORDS_CAP")), records);
-    QString page = QStringLiteral("<div id=\"AVPage\" style=\"width:210mm;min-height:297mm;padding:10mm;"
+    // At most the A4 width the renderer draws, narrower where the reader's page is (an
+    // office program's page has its own margins).
+    QString page = QStringLiteral("<div id=\"AVPage\" style=\"max-width:210mm;padding:10mm;"
                                   "box-sizing:border-box;font-family:Arial,sans-serif;font-size:9pt;\">"
                                   "<style>table{font-size:9pt;font-family:Arial,sans-serif;}</style>");
     page += headBlock(h) + recordsTable(caps, records, sum) + countersTable(d) + totalsAndLegend(caps, d, sum);
