@@ -380,6 +380,21 @@ TEST_F(DumptoolReference, ConsumerAndAddressFromTheDatabaseWithoutReportSettings
     EXPECT_EQ(seen.cells.value(QStringLiteral("D1")), QStringLiteral("Адрес строения: Садовая 12"));
 }
 
+// A period that runs past the table's first day fills the sheet from the days the
+// table has, and says which.
+TEST_F(DumptoolReference, APeriodPastTheTablesStartTakesItsFirstDay)
+{
+    const QString file = out + QStringLiteral("/справка.xlsx");
+    const ToolRun r = reference(QStringLiteral("20.02.21"), QStringLiteral("01.03.21"), file);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: архив хранит не весь период с 20.02.21 по 01.03.21; "
+                                    "выведены дни с 27.02.21 по 01.03.21\n"));
+    SheetSeen seen;
+    ASSERT_TRUE(readSheet(file, seen));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("C2")), QStringLiteral("Показания на 27.02.2021"));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("E2")), QStringLiteral("01.03.2021"));
+}
+
 TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
 {
     struct Case {

@@ -162,15 +162,9 @@ TEST_F(ReferenceWorkbook, NumbersAreNumberCellsAndTextsStayTexts)
     prepare(w);
     const QString result = run(w);
     ASSERT_FALSE(result.isEmpty()) << prompts.askedTexts().join('|').toStdString();
-    QList<zip::Entry> entries;
-    ASSERT_TRUE(zip::readAll(result, entries));
-    QString sheet, styles;
-    for (const zip::Entry &e : entries) {
-        if (e.name == "xl/worksheets/sheet1.xml")
-            sheet = QString::fromUtf8(e.data);
-        if (e.name == "xl/styles.xml")
-            styles = QString::fromUtf8(e.data);
-    }
+    const QString sheet = packagePart(result, "xl/worksheets/sheet1.xml");
+    const QString styles = packagePart(result, "xl/styles.xml");
+    ASSERT_FALSE(sheet.isEmpty());
     // The number format a cell's style gives it: the built-in "0" (id 1) or one of the file's.
     const auto formatOf = [&styles](const QString &cell) {
         const int style = QRegularExpression(" s=\"(\\d+)\"").match(cell).captured(1).toInt();
