@@ -73,6 +73,32 @@ LaunchResult openDocument(const QString &path)
     return r == LaunchResult::FileNotFound ? LaunchResult::Failed : r;
 }
 
+namespace {
+
+// One line of xdg-mime's answer; empty when it is missing, fails or takes too long.
+QString askXdgMime(const QStringList &args)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (program.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QString();
+    }
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+}
+
+} // namespace
+
+bool hasDefaultApplication(const QString &path)
+{
+    const QString type = askXdgMime({QStringLiteral("query"), QStringLiteral("filetype"), QFileInfo(path).absoluteFilePath()});
+    return !type.isEmpty() && !askXdgMime({QStringLiteral("query"), QStringLiteral("default"), type}).isEmpty();
+}
+
 const char *launchResultText(LaunchResult r)
 {
     switch (r) {

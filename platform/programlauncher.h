@@ -12,6 +12,9 @@ LaunchResult openProgram(const QString &program, const QStringList &args,
                          const QString &workingDir, qint64 *pid = nullptr);
 // Opens a document with the desktop's default application (xdg-open).
 LaunchResult openDocument(const QString &path);
+// Whether the desktop names a default application for the document's type (xdg-mime);
+// false when it names none or cannot be asked.
+bool hasDefaultApplication(const QString &path);
 const char *launchResultText(LaunchResult r);
 
 } // namespace launcher

@@ -91,14 +91,49 @@ QDate dateArg(const QString &text)
     return numfmt::parseDateTime(text, t) ? t.date() : QDate();
 }
 
-void selectReport(reports::ReportWorkspace &w, reports::ReportKind kind, int system, const QDate &from,
-                  const QDate &to)
+bool periodArgs(const QHash<QString, QString> &options, QDate &from, QDate &to, QString &why)
+{
+    for (const auto &[name, date] : {std::pair<QString, QDate *>{QStringLiteral("--from"), &from},
+                                     std::pair<QString, QDate *>{QStringLiteral("--to"), &to}}) {
+        const QString text = options.value(name);
+        *date = dateArg(text);
+        if (date->isValid())
+            continue;
+        why = text.isEmpty() ? QStringLiteral("нет %1 ДД.ММ.ГГ").arg(name)
+                             : QStringLiteral("%1 %2: это не дата, ожидается ДД.ММ.ГГ или ДД.ММ.ГГГГ").arg(name, text);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// "выведены дни с 01.01.26 по 20.01.26": the period the boxes hold, in the kind's units.
+QString periodShown(const reports::ReportWorkspace &w, reports::ReportKind kind)
+{
+    const QDate from = dateArg(w.periodFromText()), to = dateArg(w.periodToText());
+    switch (kind) {
+    case reports::ReportKind::Monthly:
+        return QStringLiteral("месяцы с %1 по %2").arg(from.toString(QStringLiteral("MM.yy")), to.toString(QStringLiteral("MM.yy")));
+    case reports::ReportKind::Yearly:
+        return QStringLiteral("годы с %1 по %2").arg(from.year()).arg(to.year());
+    default:
+        return QStringLiteral("дни с %1 по %2").arg(w.periodFromText(), w.periodToText());
+    }
+}
+
+} // namespace
+
+QString selectReport(reports::ReportWorkspace &w, reports::ReportKind kind, int system, const QDate &from,
+                     const QDate &to)
 {
     w.setKind(kind);
     w.loadReportKind();
     w.selectHeatSystem(system - 1);
-    w.selectPeriodDate(reports::BoxId::PeriodFrom, -1, from);
-    w.selectPeriodDate(reports::BoxId::PeriodTo, 1, to);
+    if (!w.selectPeriodWithinTable(from, to))
+        return QString();
+    return QStringLiteral("dumptool: архив хранит не весь период с %1 по %2; выведены %3\n")
+        .arg(from.toString(QStringLiteral("dd.MM.yy")), to.toString(QStringLiteral("dd.MM.yy")), periodShown(w, kind));
 }
 
 int withOpenedDump(const QString &dump, const QString &root, const QString &database, QTextStream &err,

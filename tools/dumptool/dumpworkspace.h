@@ -4,6 +4,7 @@
 #include "workstation/reports/reportcontrols.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QTextStream>
 #include <functional>
@@ -37,11 +38,18 @@ struct OpenedDump {
 // A date argument, DD.MM.YY or DD.MM.YYYY; invalid when it is none.
 QDate dateArg(const QString &text);
 
-// The report kind, heat system (1-8) and period chosen as the
-// operator chooses them: the start box takes the table's last date on or before `from`,
-// the end box its first date on or after `to`.
-void selectReport(reports::ReportWorkspace &workspace, reports::ReportKind kind, int system, const QDate &from,
-                  const QDate &to);
+// The period options --from and --to read into `from` and `to`. False with `why` naming
+// the first option missing or not a date, and the form expected.
+bool periodArgs(const QHash<QString, QString> &options, QDate &from, QDate &to, QString &why);
+
+// The report kind, heat system (1-8) and period chosen as the operator chooses them:
+// the start box takes the table's last date on or before `from`, the end box its first
+// date on or after `to` (monthly and yearly tables by month and year). A period that
+// runs past either end of the table keeps the part the table holds; the line saying
+// which part is returned then (empty otherwise), for the command to print once the
+// report is made.
+QString selectReport(reports::ReportWorkspace &workspace, reports::ReportKind kind, int system, const QDate &from,
+                     const QDate &to);
 
 // Decodes `dump` with the installation under `root` (empty: default settings and a
 // temporary program folder) and the database `database` (empty: the settings' one)

@@ -16,7 +16,7 @@ struct ReferenceArgs {
     QDate from, to;
 };
 
-bool parse(const QStringList &args, ReferenceArgs &a)
+bool parse(const QStringList &args, ReferenceArgs &a, QString &why)
 {
     ToolArguments t;
     if (!splitArguments(args, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--root"),
@@ -26,11 +26,9 @@ bool parse(const QStringList &args, ReferenceArgs &a)
         return false;
     a.dump = t.positional[0];
     a.file = t.positional[1];
-    a.from = dateArg(t.options.value(QStringLiteral("--from")));
-    a.to = dateArg(t.options.value(QStringLiteral("--to")));
     a.root = t.options.value(QStringLiteral("--root"));
     a.database = t.options.value(QStringLiteral("--db"));
-    return a.from.isValid() && a.to.isValid();
+    return periodArgs(t.options, a.from, a.to, why);
 }
 
 } // namespace
@@ -39,16 +37,22 @@ int runReference(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     (void)out;
     ReferenceArgs a;
-    if (!parse(args, a)) {
+    QString why;
+    if (!parse(args, a, why)) {
+        if (!why.isEmpty())
+            err << "dumptool: " << why << '\n';
         err << usageOf(Command::Reference);
         return ExitOther;
     }
-    return withOpenedDump(a.dump, a.root, a.database, err, [&a](OpenedDump &d) {
+    return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
         // The reference sheet is made from the daily report; its period picks the days.
-        selectReport(d.workspace, reports::ReportKind::Daily, 1, a.from, a.to);
+        const QString periodNote = selectReport(d.workspace, reports::ReportKind::Daily, 1, a.from, a.to);
         const QString written = reports::ReferenceWorkbookRun(
             d.workspace, reports::systemCodesOf(d.state.connectionName), nullptr, a.file);
-        return written.isEmpty() ? ExitReport : ExitWritten;
+        if (written.isEmpty())
+            return ExitReport;
+        err << periodNote;
+        return ExitWritten;
     });
 }
 

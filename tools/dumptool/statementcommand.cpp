@@ -24,7 +24,9 @@ struct StatementArgs {
     int system = 1;
 };
 
-bool parse(const QStringList &args, StatementArgs &a)
+// False when the command line is not one; `why` is then the line to say before the
+// usage text (empty when the usage alone says it).
+bool parse(const QStringList &args, StatementArgs &a, QString &why)
 {
     using reports::ReportKind;
     static const QHash<QString, ReportKind> kinds = {{QStringLiteral("hourly"), ReportKind::Hourly},
@@ -40,10 +42,13 @@ bool parse(const QStringList &args, StatementArgs &a)
         return t.options.value(QString::fromLatin1(name), otherwise);
     };
     a.dump = t.positional[0];
-    if (kinds.contains(option("--kind")))
-        a.kind = kinds.value(option("--kind"));
-    a.from = dateArg(option("--from"));
-    a.to = dateArg(option("--to"));
+    if (!kinds.contains(option("--kind"))) {
+        why = QStringLiteral("--kind: ожидается hourly, daily, monthly или yearly");
+        return false;
+    }
+    a.kind = kinds.value(option("--kind"));
+    if (!periodArgs(t.options, a.from, a.to, why))
+        return false;
     a.system = option("--system", QStringLiteral("1")).toInt();
     a.layout = option("--layout", QStringLiteral("standard"));
     a.root = option("--root");
@@ -54,9 +59,16 @@ bool parse(const QStringList &args, StatementArgs &a)
     a.html = option("--html");
     const bool layoutKnown = a.layout == QLatin1String("standard") || a.layout == QLatin1String("supplier")
                              || a.layout == QLatin1String("passport");
-    return a.kind && a.from.isValid() && a.to.isValid() && a.system >= 1 && a.system <= 8
-           && layoutKnown && !(a.pdf.isEmpty() && a.xlsx.isEmpty() && a.docx.isEmpty() && a.html.isEmpty())
-           && (a.html.isEmpty() || (*a.kind == ReportKind::Daily && a.layout == QLatin1String("standard")));
+    if (a.system < 1 || a.system > 8)
+        why = QStringLiteral("--system: ожидается номер тепловой системы от 1 до 8");
+    else if (!layoutKnown)
+        why = QStringLiteral("--layout: ожидается standard, supplier или passport");
+    else if (a.pdf.isEmpty() && a.xlsx.isEmpty() && a.docx.isEmpty() && a.html.isEmpty())
+        why = QStringLiteral("не указан ни один файл: --pdf, --xlsx, --docx или --html");
+    else if (!a.html.isEmpty() && (*a.kind != ReportKind::Daily || a.layout != QLatin1String("standard")))
+        why = QStringLiteral("--html: протокол HTML составляется только из стандартной суточной ведомости "
+                             "(--kind daily, --layout standard)");
+    return why.isEmpty();
 }
 
 } // namespace
@@ -65,21 +77,25 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     (void)out;
     StatementArgs a;
-    if (!parse(args, a)) {
+    QString why;
+    if (!parse(args, a, why)) {
+        if (!why.isEmpty())
+            err << "dumptool: " << why << '\n';
         err << usageOf(Command::Statement);
         return ExitOther;
     }
     return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
         reports::ReportWorkspace &w = d.workspace;
-        selectReport(w, *a.kind, a.system, a.from, a.to);
+        const QString periodNote = selectReport(w, *a.kind, a.system, a.from, a.to);
         w.setStatementLayout(a.layout == QLatin1String("supplier")   ? reports::StatementLayout::Supplier
                              : a.layout == QLatin1String("passport") ? reports::StatementLayout::HeaderOnly
                                                                      : reports::StatementLayout::Standard);
         const int result = w.runReport();
         if (result != 0) {
-            err << "dumptool: " << result << ' ' << w.resultText(result) << '\n';
+            err << "dumptool: " << w.resultText(result) << '\n';
             return ExitReport;
         }
+        err << periodNote;
         if (!a.html.isEmpty() && w.results().ProtocolType < 0) {
             err << QStringLiteral("dumptool: --html: у схемы этой тепловой системы нет протокола HTML\n");
             return ExitOther;

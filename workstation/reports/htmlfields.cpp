@@ -66,6 +66,15 @@ void applyHtmlFields(const HtmlFields &fields, QMap<int, QString> &header)
     header[12] = fields.responsible;
 }
 
+HtmlFields withHeaderDefaults(HtmlFields fields, const QMap<int, QString> &header)
+{
+    if (fields.abonent.isEmpty())
+        fields.abonent = header.value(7);
+    if (fields.address.isEmpty())
+        fields.address = header.value(9);
+    return fields;
+}
+
 QString Md5HexOf(const QString &text)
 {
     return QString::fromLatin1(

@@ -26,6 +26,9 @@ bool LoadHtmlConfig(const QString &path, HtmlFields &fields);
 bool SaveHtmlConfig(const QString &path, const HtmlFields &fields);
 // The accepted fields go into header keys 6, 7, 9, 11 and 12.
 void applyHtmlFields(const HtmlFields &fields, QMap<int, QString> &header);
+// The stored fields, the subscriber and address they leave empty taken from the header
+// (keys 7 and 9: the meter's in the database, or the report settings').
+HtmlFields withHeaderDefaults(HtmlFields fields, const QMap<int, QString> &header);
 
 // MD5 of the text's cp1251 bytes, 32 lowercase hexadecimal digits.
 QString Md5HexOf(const QString &text);

@@ -370,10 +370,12 @@ QByteArray HtmlProtocolWriter::render()
     WriteLine(element(QStringLiteral("TITLE"), QString()), 0);
     WriteLine(QString(), 0);
     WriteLine(QStringLiteral("<script id=\"AVProtocol\" type=\"application/xml\">"), 0);
+    const int protocolStart = int(out_.size());
     WriteLine(open(QStringLiteral("AV_PROTOCOL")), 2);
     writeHeader();
     writeData();
     WriteLine(close(QStringLiteral("AV_PROTOCOL")), 2);
+    const QString protocol = codepage::fromCp1251(out_.mid(protocolStart));
     WriteLine(close(QStringLiteral("script")), 0);
     WriteLine(QString(), 0);
     WriteLine(open(QStringLiteral("script")), 0);
@@ -382,6 +384,7 @@ QByteArray HtmlProtocolWriter::render()
     WriteLine(QString(), 0);
     WriteLine(close(QStringLiteral("HEAD")), 0);
     WriteLine(QStringLiteral("<BODY onload=\"StartUp()\">"), 0);
+    WriteLine(htmlStaticPage(protocol), 0);
     WriteLine(close(QStringLiteral("BODY")), 0);
     WriteLine(close(QStringLiteral("HTML")), 0);
     return out_;

@@ -84,5 +84,8 @@ private:
 
 // The renderer: one line of script defining StartUp().
 QString htmlRendererScript();
+// The page the renderer draws, as HTML of its own (a div "AVPage" that the renderer
+// replaces), from the AV_PROTOCOL XML; empty when it lacks its header or data.
+QString htmlStaticPage(const QString &protocolXml);
 
 } // namespace reports

@@ -28,7 +28,7 @@ bool WriteHtmlProtocolWithStoredFields(const HtmlExportPlace &place, HtmlProtoco
             *error = QStringLiteral("Error: Save Html Config");
         return false;
     }
-    applyHtmlFields(fields, data.ReportHeaderMap);
+    applyHtmlFields(withHeaderDefaults(fields, data.ReportHeaderMap), data.ReportHeaderMap);
     return WriteHtmlProtocol(place, data, fileName, error);
 }
 

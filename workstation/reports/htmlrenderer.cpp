@@ -1,5 +1,6 @@
 // The protocol's renderer: reads the XML of the script element "AVProtocol" and draws
-// the printable A4 statement with DOM calls, so every text shows literally. Kept
+// the printable A4 statement with DOM calls, so every text shows literally, in place of
+// the same page written out for readers without scripts (htmlstaticpage.cpp). Kept
 // readable here and joined into one line when written; every statement ends with ';'
 // or '}' and there are no line comments, so the join is safe.
 #include "workstation/reports/htmlprotocol.h"
@@ -19,6 +20,8 @@ function StartUp(){
  else{x=new ActiveXObject("Microsoft.XMLDOM");x.async=false;x.loadXML(t);}
  var h=avOne(x,"AV_HEADER"),d=avOne(x,"AV_DATA");
  if(!h||!d){return;}
+ var old=document.getElementById("AVPage");
+ if(old){old.parentNode.removeChild(old);}
  var st=document.createElement("style");
  st.appendChild(document.createTextNode("table{font-size:9pt;font-family:Arial,sans-serif;}"));
  document.getElementsByTagName("head")[0].appendChild(st);

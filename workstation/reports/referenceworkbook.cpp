@@ -23,6 +23,7 @@ constexpr int kMassUnit = 7;          // {тонн}
 constexpr int kStartDate = 2, kEndDate = 3;
 constexpr int kHeatColumn = 2;
 constexpr int kDailyTable = 8;        // daily table of heat system 0
+constexpr int kConsumerRow = 1, kAddressRow = 3;   // reference parameters {НП} and {АС}
 const QString kValue = QStringLiteral("{знач}");
 
 void say(const QString &text)
@@ -66,15 +67,15 @@ public:
         checked(Cell{row + 1, u + 2}, p1);
         if (book_.fromExcelCell(Cell{row + 1, t + 1}) != kValue || book_.fromExcelCell(Cell{row + 1, u + 1}) != kValue)
             return;
-        book_.toExcelCell(Cell{row + 1, t + 1}, startValue(unitColumn + 1, true));
-        book_.toExcelCell(Cell{row + 1, u + 1}, endValue(unitColumn + 1));
+        book_.toExcelNumberCell(Cell{row + 1, t + 1}, startValue(unitColumn + 1, true));
+        book_.toExcelNumberCell(Cell{row + 1, u + 1}, endValue(unitColumn + 1));
         double v1 = 0, v2 = 0;
         numfmt::parseFloat(p1, v1);
         numfmt::parseFloat(periodValue(unitColumn + 1, true), v2);
         const float difference = float(v1) - float(v2);
         const bool periodCellEmpty = book_.fromExcelCell(Cell{row + 1, u + 2}).isEmpty();
-        book_.toExcelCell(Cell{row + 1, u + 2},
-                          periodCellEmpty ? QString() : numfmt::formatFloat(QStringLiteral("0.00"), difference));
+        book_.toExcelNumberCell(Cell{row + 1, u + 2},
+                                periodCellEmpty ? QString() : numfmt::formatFloat(QStringLiteral("0.00"), difference));
     }
 
 private:
@@ -102,7 +103,7 @@ private:
     // A value goes only where the template asks for one; anything else there is emptied.
     void checked(Cell at, const QString &value)
     {
-        book_.toExcelCell(at, book_.fromExcelCell(at) == kValue ? value : QString());
+        book_.toExcelNumberCell(at, book_.fromExcelCell(at) == kValue ? value : QString());
     }
 
     ReportWorkspace &w_;
@@ -180,6 +181,8 @@ void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlacehold
     QString f = book.fromExcelCell(Cell{row, column});
     if (f.isEmpty())
         return;
+    const QString before = f;
+    bool runningNumber = false;
     for (int k = 0; k < p.texts.size() && !s.endedEarly; ++k) {
         const QString &placeholder = p.texts[k];
         const int at = placeholder.isEmpty() ? -1 : int(f.indexOf(placeholder));
@@ -187,6 +190,7 @@ void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlacehold
             continue;
         if (k == kRunningNumber) {
             f = QString::number(++s.running);
+            runningNumber = true;
         } else if (k == kVolumeUnit || k == kMassUnit) {
             ++s.unitsPassed;
             f = braceless(placeholder);
@@ -201,7 +205,11 @@ void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlacehold
                 s.endColumn = column;
         }
     }
-    book.toExcelCell(Cell{row, column}, f);
+    // A value a block has written (a number) is left as it is when no placeholder is in it.
+    if (runningNumber)
+        book.toExcelNumberCell(Cell{row, column}, f);
+    else if (f != before)
+        book.toExcelCell(Cell{row, column}, f);
 }
 
 } // namespace
@@ -243,10 +251,14 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                            w.meterNumberText(),
                            QString(), QString(), QString(), QString()};
     const ReportGrid &reference = w.grid(GridId::Reference);
-    for (int row = 1; row <= 15; ++row)
-        p.values << (row < reference.rowCount() && reference.cell(Cell{row, 0}) == QStringLiteral("1")
-                         ? reference.cell(Cell{row, 2})
-                         : QString());
+    for (int row = 1; row <= 15; ++row) {
+        const bool on = row < reference.rowCount() && reference.cell(Cell{row, 0}) == QStringLiteral("1");
+        const QString text = on ? reference.cell(Cell{row, 2}) : QString();
+        // The consumer and building address the settings leave empty are the meter's in the database.
+        p.values << (on && text.isEmpty() && row == kConsumerRow   ? w.meterSubscriber()
+                     : on && text.isEmpty() && row == kAddressRow ? w.meterAddress()
+                                                                  : text);
+    }
     p.firstCode = int(p.texts.size());
     for (const QString &code : systemCodes) {
         p.texts << QLatin1Char('{') + code + QLatin1Char('}');

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <map>
 
 namespace reports {
@@ -11,6 +12,7 @@ namespace {
 const QString kWorkbook = QStringLiteral("xl/workbook.xml");
 const QString kWorkbookRels = QStringLiteral("xl/_rels/workbook.xml.rels");
 const QString kSharedStrings = QStringLiteral("xl/sharedStrings.xml");
+const QString kStyles = QStringLiteral("xl/styles.xml");
 
 QByteArray entryData(const QList<zip::Entry> &entries, const QString &name)
 {
@@ -137,14 +139,122 @@ QString cellText(const QString &cell, const QStringList &shared)
     return type == QLatin1String("s") ? shared.value(value.toInt()) : value;
 }
 
-QString newCell(Cell at, const QString &oldCell, const QString &text)
+// The styles a filled number takes: the template cell's own style with a number format
+// of as many decimals as the number's text has, so that "2490,100" shows as written and
+// keeps the template's borders and font. A template without styles leaves numbers as
+// they are (shown in the General format).
+class NumberStyles {
+public:
+    explicit NumberStyles(const QString &styles) : xml_(styles)
+    {
+        const int open = int(xml_.indexOf(QStringLiteral("<cellXfs")));
+        const int close = int(xml_.indexOf(QStringLiteral("</cellXfs>")));
+        if (open < 0 || close < open)
+            return;
+        static const QRegularExpression xf(QStringLiteral("<xf\\b[^>]*?(?:/>|>.*?</xf>)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+        for (auto it = xf.globalMatch(xml_.mid(open, close - open)); it.hasNext();)
+            xfs_ << it.next().captured(0);
+        static const QRegularExpression format(QStringLiteral("<numFmt\\b[^>]*>"));
+        for (auto it = format.globalMatch(xml_); it.hasNext();) {
+            const QString tag = it.next().captured(0);
+            const int id = attribute(tag, QStringLiteral("numFmtId")).toInt();
+            formatIds_.insert(attribute(tag, QStringLiteral("formatCode")), id);
+            nextFormatId_ = std::max(nextFormatId_, id + 1);
+        }
+        originalXfs_ = int(xfs_.size());
+    }
+
+    // The index of the style for a number of `decimals` decimals in a cell of style `base`.
+    QString styleFor(const QString &base, int decimals)
+    {
+        if (xfs_.isEmpty())
+            return base;
+        const int b = std::clamp(base.toInt(), 0, originalXfs_ - 1);
+        const auto key = qMakePair(b, decimals);
+        if (!made_.contains(key)) {
+            static const QRegularExpression formatAttributes(QStringLiteral("\\s(?:numFmtId|applyNumberFormat)=\"[^\"]*\""));
+            QString xf = xfs_[b];
+            const int tagEnd = int(xf.indexOf(QLatin1Char('>')));
+            QString tag = xf.left(tagEnd).remove(formatAttributes);
+            tag.insert(3, QStringLiteral(" numFmtId=\"%1\" applyNumberFormat=\"1\"").arg(formatId(decimals)));
+            made_.insert(key, int(xfs_.size()));
+            xfs_ << tag + xf.mid(tagEnd);
+        }
+        return QString::number(made_.value(key));
+    }
+
+    bool changed() const { return xfs_.size() > originalXfs_; }
+
+    QString xml() const
+    {
+        QString out = xml_;
+        const int open = int(out.indexOf(QStringLiteral("<cellXfs")));
+        const int close = int(out.indexOf(QStringLiteral("</cellXfs>")));
+        out.replace(open, close - open, QStringLiteral("<cellXfs count=\"%1\">").arg(xfs_.size()) + xfs_.join(QString()));
+        if (addedFormats_.isEmpty())
+            return out;
+        const int formatsEnd = int(out.indexOf(QStringLiteral("</numFmts>")));
+        if (formatsEnd >= 0) {
+            out.insert(formatsEnd, addedFormats_.join(QString()));
+            static const QRegularExpression count(QStringLiteral("<numFmts\\b[^>]*>"));
+            const QRegularExpressionMatch m = count.match(out);
+            out.replace(m.capturedStart(), m.capturedLength(),
+                        QStringLiteral("<numFmts count=\"%1\">").arg(formatIds_.size()));
+        } else {
+            // The formats come first in the style sheet.
+            const int sheetStart = int(out.indexOf(QLatin1Char('>'), int(out.indexOf(QStringLiteral("<styleSheet"))))) + 1;
+            out.insert(sheetStart, QStringLiteral("<numFmts count=\"%1\">").arg(addedFormats_.size())
+                                       + addedFormats_.join(QString()) + QStringLiteral("</numFmts>"));
+        }
+        return out;
+    }
+
+private:
+    int formatId(int decimals)
+    {
+        if (decimals == 0)
+            return 1;   // the built-in "0"
+        const QString code = QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+        if (!formatIds_.contains(code)) {
+            formatIds_.insert(code, nextFormatId_);
+            addedFormats_ << QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"%2\"/>").arg(nextFormatId_++).arg(code);
+        }
+        return formatIds_.value(code);
+    }
+
+    QString xml_;
+    QStringList xfs_;
+    int originalXfs_ = 0;
+    QMap<QString, int> formatIds_;
+    QStringList addedFormats_;
+    QMap<QPair<int, int>, int> made_;
+    int nextFormatId_ = 164;   // the first id of a format of our own
+};
+
+int decimalsOf(const QString &number)
 {
-    const QString style = oldCell.isEmpty() ? QString() : attribute(startTagOf(oldCell), QStringLiteral("s"));
+    const int comma = int(number.indexOf(QLatin1Char(',')));
+    return comma < 0 ? 0 : int(number.size()) - comma - 1;
+}
+
+// A cell with the template cell's style: a number (its text as a statement prints it,
+// "-12,340") is stored as a number with a format of its decimals, anything else as an
+// inline string.
+QString newCell(Cell at, const QString &oldCell, const QString &text, NumberStyles *numberStyles)
+{
+    QString style = oldCell.isEmpty() ? QString() : attribute(startTagOf(oldCell), QStringLiteral("s"));
+    const bool number = numberStyles != nullptr;
+    if (number && !text.isEmpty())
+        style = numberStyles->styleFor(style, decimalsOf(text));
     QString tag = QStringLiteral("<c r=\"%1\"").arg(cellName(at));
     if (!style.isEmpty())
         tag += QStringLiteral(" s=\"%1\"").arg(style);
     if (text.isEmpty())
         return tag + QStringLiteral("/>");
+    if (number)
+        return tag + QStringLiteral("><v>") + QString(text).replace(QLatin1Char(','), QLatin1Char('.'))
+               + QStringLiteral("</v></c>");
     return tag + QStringLiteral(" t=\"inlineStr\"><is><t xml:space=\"preserve\">") + escape(text)
            + QStringLiteral("</t></is></c>");
 }
@@ -258,6 +368,7 @@ bool ReferenceTemplate::save(const QString &path, QString *error) const
                 row.cells[cc] = cell;
         }
     }
+    NumberStyles numberStyles(QString::fromUtf8(entryData(entries_, kStyles)));
     QSet<int> touched = filled.HiddenRows;
     QSet<QPair<int, int>> changed;
     for (auto it = filled.Cells.begin(); it != filled.Cells.end(); ++it)
@@ -268,7 +379,8 @@ bool ReferenceTemplate::save(const QString &path, QString *error) const
             changed.insert(it.key());
     for (const QPair<int, int> &at : changed) {
         RowXml &row = rows[at.first];
-        row.cells[at.second] = newCell(Cell{at.first, at.second}, row.cells[at.second], filled.Cells.value(at));
+        row.cells[at.second] = newCell(Cell{at.first, at.second}, row.cells[at.second], filled.Cells.value(at),
+                                       filled.NumberCells.contains(at) ? &numberStyles : nullptr);
         touched.insert(at.first);
     }
     QString newData;
@@ -294,6 +406,8 @@ bool ReferenceTemplate::save(const QString &path, QString *error) const
     for (zip::Entry &e : out) {
         if (e.name == sheetEntry_)
             e.data = sheetXml.toUtf8();
+        else if (e.name == kStyles && numberStyles.changed())
+            e.data = numberStyles.xml().toUtf8();
         else if (e.name == kWorkbook)
             e.data = renamedSheet(QString::fromUtf8(e.data), originalName_, workbookSheetName(filled.Name)).toUtf8();
     }

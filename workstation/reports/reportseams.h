@@ -145,8 +145,13 @@ public:
         (void)path, (void)number, (void)model, (void)collector;
         return 5;
     }
-    // A saved export shown with the desktop's default application.
-    virtual void openDocument(const QString &path) { (void)path; }
+    // A saved export shown with the desktop's default application; false when no
+    // program was there to show it.
+    virtual bool openDocument(const QString &path)
+    {
+        (void)path;
+        return false;
+    }
     // The column chooser placed at x under the report grid's top.
     virtual void placeColumnChooser(int x) { (void)x; }
 };

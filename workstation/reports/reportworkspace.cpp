@@ -396,8 +396,13 @@ void ReportWorkspace::makeHeaderOnlyStatement() { runStatement(StatementLayout::
 
 void ReportWorkspace::makeReferenceWorkbook()
 {
-    ReferenceWorkbookRun(*this, systemCodesOf(state_.connectionName),
-                         [this](const QString &path) { host_->openDocument(path); });
+    bool opened = false;
+    const QString saved = ReferenceWorkbookRun(*this, systemCodesOf(state_.connectionName),
+                                               [this, &opened](const QString &path) { opened = host_->openDocument(path); });
+    // With no program to show it, the operator is told where the workbook went.
+    if (!saved.isEmpty() && !opened)
+        say(QStringLiteral("Справка сохранена в файл:\n%1\nПрограмма для открытия книг Excel не найдена.")
+                .arg(QDir::toNativeSeparators(saved)));
 }
 
 void ReportWorkspace::showChartOrEvents()

@@ -131,6 +131,10 @@ public:
     // ---- the meter and the table shown (reportworkspace.cpp) ----
     QString meterTypeText() const { return meterTypeText_; }
     QString meterNumberText() const { return meterNumberText_; }
+    // What the database's meter list holds of the dump's meter: its subscriber
+    // ("Абонент") and its address ("Улица Дом"); empty when the list lacks it.
+    QString meterSubscriber() const;
+    QString meterAddress() const;
     // The archive table shown: heat system + 8 x kind, or kEventsTableIndex.
     void setTableIndex(int index) { tableIndex_ = index; }
     ReportKind kind() const;
@@ -210,8 +214,12 @@ public:
     // Builds the statement of the layout set; 0, or a result code (resultText).
     int runReport();
     // The item of a period box nearest to `date`, at or before it (direction < 0) or at
-    // or after it; none when the box holds anything but dates.
+    // or after it; none when the box holds anything but dates. Monthly and yearly items
+    // are compared by their month or year.
     void selectPeriodDate(BoxId id, int direction, const QDate &date);
+    // Both period boxes set for `from`..`to`; a period that runs past either end of the
+    // table keeps the part the table holds. True when an end was moved in so.
+    bool selectPeriodWithinTable(const QDate &from, const QDate &to);
     // The calendar under a period box; the date chosen selects the nearest item.
     void pickPeriodDate(BoxId id);
     QString resultText(int code) const;

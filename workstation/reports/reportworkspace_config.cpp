@@ -277,6 +277,16 @@ std::array<quint8, 24> ReportWorkspace::defaultColumnFlags() const
     return table[size_t(set)];
 }
 
+QString ReportWorkspace::meterSubscriber() const
+{
+    return ws::FindMeterComment(state_.meters.shown, meterNumberText_.toInt(), meterTypeText_);
+}
+
+QString ReportWorkspace::meterAddress() const
+{
+    return archives::FindMeterAddress(&state_.meters.shown, meterNumberText_.toInt(), meterTypeText_);
+}
+
 void ReportWorkspace::fillDefaultLayout()
 {
     const ReportDumpFacts facts = dumpFacts();
@@ -294,14 +304,11 @@ void ReportWorkspace::fillDefaultLayout()
     report.setCell(Cell{2, 1}, k == ReportKind::Hourly ? QStringLiteral("1") : QStringLiteral("0"));
 
     ReportGrid &header = grid(GridId::Header);
-    const int number = meterNumberText_.toInt();
     const bool rowShown = r < kHeatSystemRows;
     setRow(header, 1, QStringLiteral("1"), QStringLiteral("Организация:"), QString());
-    setRow(header, 2, QStringLiteral("1"), QStringLiteral("Абонент:"),
-           ws::FindMeterComment(state_.meters.shown, number, meterTypeText_));
+    setRow(header, 2, QStringLiteral("1"), QStringLiteral("Абонент:"), meterSubscriber());
     setRow(header, 3, QStringLiteral("1"), QStringLiteral("Дата:"), text(control::kReadDate));
-    setRow(header, 4, QStringLiteral("1"), QStringLiteral("Адрес:"),
-           archives::FindMeterAddress(&state_.meters.shown, number, meterTypeText_));
+    setRow(header, 4, QStringLiteral("1"), QStringLiteral("Адрес:"), meterAddress());
     setRow(header, 6, QStringLiteral("1"), QStringLiteral("Версия ПО:"), text(control::kSoftwareVersion));
     setRow(header, 7, QStringLiteral("1"), QStringLiteral("Тепловая система %1:").arg(r + 1),
            rowShown ? heatSystemCaption(r) : QString());

@@ -50,6 +50,17 @@ int protocolTypeOf(const QString &scheme, int32_t channelFlags)
     return -1;
 }
 
+// Monthly and yearly rows are dated at their period's last day (24:00, the same instant
+// as the next period's start), so they are looked up by the month or year a date lies in.
+QDate periodKey(ReportKind kind, const QDate &date)
+{
+    if (kind == ReportKind::Monthly)
+        return QDate(date.year(), date.month(), 1);
+    if (kind == ReportKind::Yearly)
+        return QDate(date.year(), 1, 1);
+    return date;
+}
+
 } // namespace
 
 void ReportWorkspace::GetBegEndInd()
@@ -199,13 +210,16 @@ void ReportWorkspace::selectPeriodDate(BoxId id, int direction, const QDate &dat
     std::optional<QDate> best;
     int bestAt = -1;
     bool readable = !b.items.isEmpty() && date.isValid();
+    const ReportKind k = kind();
+    const QDate wanted = date.isValid() ? periodKey(k, date) : date;
     for (int i = 0; readable && i < b.items.size(); ++i) {
-        const std::optional<QDate> d = dateOf(b.items[i]);
+        std::optional<QDate> d = dateOf(b.items[i]);
         if (!d) {
             readable = false;
             break;
         }
-        const bool onSide = direction < 0 ? *d <= date : *d >= date;
+        d = periodKey(k, *d);
+        const bool onSide = direction < 0 ? *d <= wanted : *d >= wanted;
         const bool better = !best || (direction < 0 ? *d > *best : *d < *best);
         if (onSide && better) {
             best = d;
@@ -214,6 +228,33 @@ void ReportWorkspace::selectPeriodDate(BoxId id, int direction, const QDate &dat
     }
     b.index = readable ? bestAt : -1;
     boxChanged(id);
+}
+
+bool ReportWorkspace::selectPeriodWithinTable(const QDate &from, const QDate &to)
+{
+    selectPeriodDate(BoxId::PeriodFrom, -1, from);
+    selectPeriodDate(BoxId::PeriodTo, 1, to);
+    const QStringList &items = box(BoxId::PeriodFrom).items;
+    const std::optional<QDate> firstItem = items.isEmpty() ? std::nullopt : dateOf(items.first());
+    const std::optional<QDate> lastItem = items.isEmpty() ? std::nullopt : dateOf(items.last());
+    if (!firstItem || !lastItem || !from.isValid() || !to.isValid())
+        return false;
+    const ReportKind k = kind();
+    const QDate first = periodKey(k, *firstItem), last = periodKey(k, *lastItem);
+    const QDate wantedFrom = periodKey(k, from), wantedTo = periodKey(k, to);
+    // A period with nothing of it in the table is left as the boxes found it.
+    if (wantedTo < first || wantedFrom > last || wantedTo < wantedFrom)
+        return false;
+    bool moved = false;
+    if (wantedFrom < first) {
+        selectBoxItem(BoxId::PeriodFrom, 0);
+        moved = true;
+    }
+    if (wantedTo > last) {
+        selectBoxItem(BoxId::PeriodTo, int(box(BoxId::PeriodTo).items.size()) - 1);
+        moved = true;
+    }
+    return moved;
 }
 
 void ReportWorkspace::pickPeriodDate(BoxId id)

@@ -192,7 +192,8 @@ bool writeTemplate(const QString &path, const Cells &cells)
 // What a spreadsheet program sees of the first sheet: its name, non-empty cells, hidden rows.
 struct SheetSeen {
     QString name;
-    Cells cells;
+    Cells cells;              // a number cell's text is its stored value ("102.5")
+    QSet<QString> numbers;    // the cells stored as numbers (<v> without a type)
     QSet<int> hiddenRows;
 };
 
@@ -235,6 +236,8 @@ bool readSheet(const QString &path, SheetSeen &seen)
         }
         if (!text.isEmpty())
             seen.cells[ref] = text;
+        if (!text.isEmpty() && type.isEmpty())
+            seen.numbers.insert(ref);
     }
     return !r.hasError();
 }
@@ -302,21 +305,21 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
         // The row before the period gives the start readings; totals over 01.03-03.03.
         {"a period inside the table", "01.03.21", "03.03.21", "МАРТ",
          {{"C2", "Показания на 01.03.2021"}, {"E2", "03.03.2021"},
-          {"C3", "102,0000"}, {"E3", "108,0000"}, {"G3", "6,0000"},
-          {"C4", "1050,000"}, {"D4", "840,000"}, {"E4", "1200,000"}, {"F4", "960,000"},
-          {"G4", "30,00"},   // M1 - M2 over the period: 150 - 120
-          {"C7", "51,0000"}, {"E7", "54,0000"},
-          {"C8", "303,000"}, {"E8", "312,000"}, {"G8", "9,000"}}},
+          {"C3", "102.0000"}, {"E3", "108.0000"}, {"G3", "6.0000"},
+          {"C4", "1050.000"}, {"D4", "840.000"}, {"E4", "1200.000"}, {"F4", "960.000"},
+          {"G4", "30.00"},   // M1 - M2 over the period: 150 - 120
+          {"C7", "51.0000"}, {"E7", "54.0000"},
+          {"C8", "303.000"}, {"E8", "312.000"}, {"G8", "9.000"}}},
         // From the table's first row: heat and M1 start at 0, M2 at that row's own
         // reading; the first record has no reading before it, so the totals are the
         // growth after it (Q 100 -> 104, M1 1000 -> 1100, M2 800 -> 880, V 300 -> 306).
         {"a period from the first row", "27.02.21", "01.03.21", "ФЕВРАЛЬ",
          {{"C2", "Показания на 27.02.2021"}, {"E2", "01.03.2021"},
-          {"C3", "0"}, {"E3", "104,0000"}, {"G3", "4,0000"},
-          {"C4", "0"}, {"D4", "800,000"}, {"E4", "1100,000"}, {"F4", "880,000"},
-          {"G4", "20,00"},   // 100 - 80
-          {"C7", "0"}, {"E7", "52,0000"},
-          {"C8", "0"}, {"E8", "306,000"}, {"G8", "6,000"}}},
+          {"C3", "0"}, {"E3", "104.0000"}, {"G3", "4.0000"},
+          {"C4", "0"}, {"D4", "800.000"}, {"E4", "1100.000"}, {"F4", "880.000"},
+          {"G4", "20.00"},   // 100 - 80
+          {"C7", "0"}, {"E7", "52.0000"},
+          {"C8", "0"}, {"E8", "306.000"}, {"G8", "6.000"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,6 +342,12 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
         for (auto it = c.values.begin(); it != c.values.end(); ++it)
             expected[it.key()] = it.value();
         EXPECT_EQ(text(seen.cells), text(expected));
+        // Readings, totals and running numbers are numbers; nothing else is.
+        QSet<QString> numbers = {QStringLiteral("A3"), QStringLiteral("A5"), QStringLiteral("A7")};
+        for (auto it = c.values.begin(); it != c.values.end(); ++it)
+            if (!it.key().endsWith(QLatin1Char('2')))
+                numbers.insert(it.key());
+        EXPECT_EQ(seen.numbers, numbers);
         EXPECT_EQ(seen.hiddenRows, (QSet<int>{5, 6}));
         EXPECT_EQ(outFolder(), QStringList{QStringLiteral("справка.xlsx")});
         keepForLooking(file, QStringLiteral("reference-%1.xlsx").arg(QString::fromUtf8(c.month)));
@@ -347,6 +356,43 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
     SheetSeen original;
     ASSERT_TRUE(readSheet(root + QStringLiteral("/Program/Spravka.xlsx"), original));
     EXPECT_EQ(text(original.cells), text(referenceTemplate()));
+}
+
+// Without report settings for the meter (no window has filled its reference lines),
+// the consumer and the building's address are the meter's in the database; the contract,
+// which the database does not hold, stays empty.
+TEST_F(DumptoolReference, ConsumerAndAddressFromTheDatabaseWithoutReportSettings)
+{
+    execSql({QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", "
+                            "\"Абонент\") VALUES ('Садовая', '12', 1, 12345, 'ЖЭУ-3')")});
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Temp/Дравел12345.vlx")));
+    Cells cells = referenceTemplate();
+    cells[QStringLiteral("C1")] = QStringLiteral("Договор № {Д№}");
+    cells[QStringLiteral("D1")] = QStringLiteral("Адрес строения: {АС}");
+    ASSERT_TRUE(writeTemplate(root + QStringLiteral("/Program/Spravka.xlsx"), cells));
+    const QString file = out + QStringLiteral("/справка.xlsx");
+    const ToolRun r = reference(QStringLiteral("01.03.21"), QStringLiteral("03.03.21"), file);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    SheetSeen seen;
+    ASSERT_TRUE(readSheet(file, seen));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("B1")), QStringLiteral("Потребитель: ЖЭУ-3"));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("C1")), QStringLiteral("Договор № "));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("D1")), QStringLiteral("Адрес строения: Садовая 12"));
+}
+
+// A period that runs past the table's first day fills the sheet from the days the
+// table has, and says which.
+TEST_F(DumptoolReference, APeriodPastTheTablesStartTakesItsFirstDay)
+{
+    const QString file = out + QStringLiteral("/справка.xlsx");
+    const ToolRun r = reference(QStringLiteral("20.02.21"), QStringLiteral("01.03.21"), file);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: архив хранит не весь период с 20.02.21 по 01.03.21; "
+                                    "выведены дни с 27.02.21 по 01.03.21\n"));
+    SheetSeen seen;
+    ASSERT_TRUE(readSheet(file, seen));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("C2")), QStringLiteral("Показания на 27.02.2021"));
+    EXPECT_EQ(seen.cells.value(QStringLiteral("E2")), QStringLiteral("01.03.2021"));
 }
 
 TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
@@ -388,7 +434,7 @@ TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
                                                 QStringLiteral("03.03.21"), file}}) {
         const ToolRun u = runDumptool(args);
         EXPECT_EQ(u.exitCode, 2);
-        EXPECT_TRUE(u.err.startsWith(QStringLiteral("Использование: dumptool reference"))) << u.err.toStdString();
+        EXPECT_TRUE(u.err.contains(QStringLiteral("Использование: dumptool reference"))) << u.err.toStdString();
     }
     EXPECT_TRUE(outFolder().isEmpty());
 }
@@ -526,6 +572,39 @@ TEST_F(DumptoolHtml, ChromiumShowsTheProtocolsTitleDaysAndTotals)
     EXPECT_EQ(body.count(QStringLiteral("02.03.2021")), 4);
     EXPECT_EQ(body.count(QStringLiteral("Итого:")), 2);
     EXPECT_TRUE(body.contains(QStringLiteral("Тепло &amp; Свет &lt;1&gt;")));
+}
+
+// The meter's subscriber and address come from the database's meter list; stored
+// fields that name them win, stored fields left empty do not blank them.
+TEST_F(DumptoolHtml, SubscriberAndAddressFromTheDatabaseUnlessStoredFieldsSetThem)
+{
+    execSql({QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", "
+                            "\"Абонент\") VALUES ('Садовая', '12', 1, 12345, 'ЖЭУ-3')")});
+    struct Case {
+        const char *name;
+        const char *stored;   // the fields file, none when null
+        const char *abonent, *address, *consumer;
+    };
+    const Case cases[] = {
+        {"no stored fields", nullptr, "ЖЭУ-3", "Садовая 12", ""},
+        {"stored fields left empty", "cfgHtml\r\nУК Центр\r\n\r\n\r\n\r\n\r\n", "ЖЭУ-3", "Садовая 12", "УК Центр"},
+        {"stored fields set", "cfgHtml\r\n\r\nЦТП 5\r\n\r\nул. Мира 5\r\n\r\n", "ЦТП 5", "ул. Мира 5", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fields);
+        if (c.stored)
+            ASSERT_TRUE(writeBytes(fields, codepage::toCp1251(QString::fromUtf8(c.stored))));
+        const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString text = codepage::fromCp1251(fileBytes(html));
+        EXPECT_TRUE(text.contains(el("ABONENT", QString::fromUtf8(c.abonent)))) << text.left(1500).toStdString();
+        EXPECT_TRUE(text.contains(el("ADDRESS", QString::fromUtf8(c.address))));
+        EXPECT_TRUE(text.contains(el("CONSUMER", QString::fromUtf8(c.consumer))));
+        // The page written for readers without scripts names them too.
+        EXPECT_TRUE(text.contains(QStringLiteral("Абонент:</td><td style=\"border-bottom:1px solid #000;font-style:italic;"
+                                                 "width:35%;\">%1</td>").arg(QString::fromUtf8(c.abonent))));
+    }
 }
 
 TEST_F(DumptoolHtml, ASchemeWithoutAProtocolExitsTwoAndWritesNothing)

@@ -110,14 +110,15 @@ TEST_F(DumptoolStatement, RefusalsExitWithTheirCodesAndLeaveNoFile)
         const char *stderrPart;
     };
     const Case cases[] = {
-        {"period outside the table", "01.04.21", "02.04.21", 3, "2 Нет данных для отображения"},
-        {"to before from", "05.03.21", "03.03.21", 3, "3 Конечная дата должна превосходить начальную дату"},
+        {"period outside the table", "01.04.21", "02.04.21", 3, "dumptool: Нет данных для отображения\n"},
+        {"to before from", "05.03.21", "03.03.21", 3, "dumptool: Конечная дата должна превосходить начальную дату\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ToolRun r = statement(QStringLiteral("hourly"), QString::fromLatin1(c.from), QString::fromLatin1(c.to));
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.stderrPart))) << r.err.toStdString();
+        // The message alone, without the run's internal result number.
+        EXPECT_EQ(r.err, QString::fromUtf8(c.stderrPart));
         EXPECT_TRUE(outFolder().isEmpty());
     }
     // An unreadable dump is refused.
@@ -192,7 +193,11 @@ TEST_F(DumptoolStatement, HtmlOnlyForADailyStandardStatement)
                                                   QStringLiteral("--html"), html}
                                       + more);
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Использование: dumptool statement"))) << r.err.toStdString();
+        const QStringList lines = r.err.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], QStringLiteral("dumptool: --html: протокол HTML составляется только из стандартной "
+                                           "суточной ведомости (--kind daily, --layout standard)"));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Использование: dumptool statement"))) << r.err.toStdString();
     }
     EXPECT_TRUE(outFolder().isEmpty());
 }

@@ -184,7 +184,10 @@ public:
     {
         return f.reloader_ ? f.reloader_(path, number, model, collector) : 5;
     }
-    void openDocument(const QString &path) override { launcher::openDocument(path); }
+    bool openDocument(const QString &path) override
+    {
+        return launcher::hasDefaultApplication(path) && launcher::openDocument(path) == launcher::LaunchResult::Started;
+    }
     void placeColumnChooser(int x) override
     {
         QComboBox *chooser = f.comboBox(BoxId::ColumnChooser);

@@ -79,6 +79,8 @@ void HtmlFieldsDialog::LoadHtmlConfig()
 {
     reports::HtmlFields f;
     const bool ok = reports::LoadHtmlConfig(fieldsFile_, f);
+    // A meter without stored fields starts from its subscriber and address in the database.
+    f = reports::withHeaderDefaults(f, header_);
     edConsumer_->setText(f.consumer);
     edAbonent_->setText(f.abonent);
     edPhone_->setText(f.phone);

@@ -2,6 +2,7 @@
 // LibreOffice headless as an independent reader of the .xlsx and .docx files we write:
 // each test gets its own profile folder, every run is bounded.
 #include "platform/testing/headlessviewer.h"
+#include "platform/ziparchive.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -10,6 +11,18 @@
 #include <QUrl>
 
 namespace reports::testing {
+
+// The text of one part of an office package ("xl/styles.xml"); empty when it has none.
+inline QString packagePart(const QString &path, const QString &name)
+{
+    QList<zip::Entry> entries;
+    if (!zip::readAll(path, entries))
+        return QString();
+    for (const zip::Entry &e : entries)
+        if (e.name == name)
+            return QString::fromUtf8(e.data);
+    return QString();
+}
 
 inline QString officeProgram()
 {

@@ -180,15 +180,9 @@ TEST(WorkbookExport, ANumberCellIsSavedAsANumberShowingItsDecimals)
     book.toExcelNumberCell(Cell{4, 6}, "1234567,8901");   // wider than a column: the column widens
     const QString path = dir.filePath("n.xlsx");
     ASSERT_TRUE(book.saveXlsx(path));
-    QList<zip::Entry> entries;
-    ASSERT_TRUE(zip::readAll(path, entries));
-    QString sheet, styles;
-    for (const zip::Entry &e : entries) {
-        if (e.name == "xl/worksheets/sheet1.xml")
-            sheet = QString::fromUtf8(e.data);
-        if (e.name == "xl/styles.xml")
-            styles = QString::fromUtf8(e.data);
-    }
+    const QString sheet = testing::packagePart(path, "xl/worksheets/sheet1.xml");
+    const QString styles = testing::packagePart(path, "xl/styles.xml");
+    ASSERT_FALSE(sheet.isEmpty());
     EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"B3\" s=\"\\d+\"><v>12.5</v></c>"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"C3\" s=\"\\d+\"><v>-7</v></c>"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"D3\" t=\"s\">"))) << sheet.toStdString();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace reports {
@@ -173,7 +174,7 @@ TEST(HtmlProtocol, ThreeDayHeatingProtocolIsWrittenByteForByte)
         "        <VENDOR_SOFT>Вельтрано 3.0.7</VENDOR_SOFT>", "        <VENDOR_HASH></VENDOR_HASH>",
         "        <SALT></SALT>", "        <HASH>" + md5 + "</HASH>", "      </AV_HASH>", "    </AV_DATA>",
         "  </AV_PROTOCOL>", "</script>", "", "<script>", "RENDERER", "</script>", "", "</HEAD>",
-        "<BODY onload=\"StartUp()\">", "</BODY>", "</HTML>", ""};
+        "<BODY onload=\"StartUp()\">", "PAGE", "</BODY>", "</HTML>", ""};
 
     QStringList lines = linesOf(bytes);
     ASSERT_EQ(lines.size(), expected.size());
@@ -181,12 +182,55 @@ TEST(HtmlProtocol, ThreeDayHeatingProtocolIsWrittenByteForByte)
     EXPECT_TRUE(lines[rendererAt].startsWith("function StartUp(){"));
     EXPECT_FALSE(lines[rendererAt].contains('\n'));
     lines[rendererAt] = "RENDERER";
+    // The page for readers without scripts, on one line (its texts: the next test).
+    const int pageAt = int(expected.indexOf("PAGE"));
+    EXPECT_TRUE(lines[pageAt].startsWith("<div id=\"AVPage\"")) << lines[pageAt].left(80).toStdString();
+    lines[pageAt] = "PAGE";
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
     EXPECT_EQ(w.hash(), md5);
     EXPECT_EQ(bytes, codepage::toCp1251(codepage::fromCp1251(bytes)));   // cp1251 all through
     EXPECT_FALSE(bytes.contains(codepage::toCp1251(kSalt)));
     EXPECT_FALSE(bytes.contains(codepage::toCp1251(builtInHtmlSalt())));
+}
+
+// The page written into the body holds the statement's texts in the order the renderer
+// draws them, escaped as HTML; the renderer removes it before drawing its own.
+TEST(HtmlProtocol, ThePageIsInTheBodyForReadersWithoutScripts)
+{
+    HtmlProtocolWriter w = writer(0, header(), threeDays());
+    const QStringList lines = linesOf(w.render());
+    const QString page = lines.value(int(lines.indexOf("<BODY onload=\"StartUp()\">")) + 1);
+    ASSERT_TRUE(page.startsWith("<div id=\"AVPage\"")) << page.left(80).toStdString();
+    EXPECT_TRUE(page.contains("<td style=\"border-bottom:1px solid #000;font-style:italic;width:35%;\">"
+                              "Тепло &amp; Свет &lt;1&gt;</td>"));
+    // The texts, tags taken out, in page order.
+    QString text = page;
+    text.replace(QRegularExpression("<[^>]*>"), "|");
+    text.replace(QRegularExpression("\\|+"), "|");
+    const QStringList expectedInOrder = {
+        "|Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на ЦО|",
+        "|(с 01.03.2015 по 03.03.2015)|", "|Потребитель:|Тепло &amp; Свет &lt;1&gt;|Абонент:|ЦТП 5|",
+        "|Адрес потребителя:|ул. Мира 5|Телефон:|22-33-44|", "|Ответственное лицо:|Иванов|",
+        "|Прибор:|КМ-5|Сер.номер:|1234|Расход 1:|0,025..25,000 м3/ч\u00a0\u00a0ДУ 32 мм|",
+        "|Модель:|КМ-5|Версия ПО:|2.01|Расход 2:|0,011..11,000 м3/ч\u00a0\u00a0ДУ 0 мм|",
+        "|М[2зв]\u00a0\u00a0\u00a0Q=M1*(h1-h2)|",
+        "|Дата/Время|Q|M1|M2|M1-M2|V1|V2|V1-V2|T1|T2|P1|P2|Tнар|",
+        "|[Гкал]|[тонн]|[тонн]|Подмес|Утечка|[куб.м.]|[куб.м.]|Подмес|Утечка|[°C]|[°C]|[ат]|[ат]|[час]|",
+        "|01.03.15|2a|3a|4a|7a|6a|8a|9a|12a|11a|13a|14a|19a|20a|22a|",
+        "|02.03.15|&lt;&gt;|3b|4b|7b|6b|&lt;&gt;|8b|9b|12b|11b|T|13b|14b|19b|20b|0,00|",
+        "|Итого:|2s|3s|4s|7s|6s|8s|9s|12s|11s|13s|14s|19s|20s| ----|",
+        "|Отч.пер|Нараб.|Gmin|Gmax|dTmin|Эл.пит.|Проч.ав.|T [ч]|w0| =|w1| +|w2| +|w3| +|w4| +|w5| +|w6|",
+        "|Q [Гкал]|q0| =|q1| +|q2| +|q3| +|q4| +|q5| +|q6|", "|Нарастающим|итогом на:|Q [Гкал]|M1 [тонн]|M2 [тонн]|V1 [куб.м.]|V2 [куб.м.]|Tнар [час]|",
+        "|s0|s1|s2|s3|s5|s6|s8|", "|e0|e1|e2|e3|e5|e6|e8|", "|Итого:|2s|3s|4s|8s|9s| ----|",
+        "|(&lt;)\u00a0параметр &lt; min|", "|(E)\u00a0функц.отказ|", "|03.03.2015\u00a0Подпись ________________________|"};
+    int at = 0;
+    for (const QString &part : expectedInOrder) {
+        const int found = int(text.indexOf(part, at));
+        EXPECT_GE(found, 0) << part.toStdString() << "\n in " << text.mid(at, 400).toStdString();
+        if (found >= 0)
+            at = found + int(part.size()) - 1;
+    }
 }
 
 TEST(HtmlProtocol, HotWaterSingleFlowSchemeMovesT2IntoThvAndEmptiesTheSecondFlow)
@@ -285,6 +329,8 @@ TEST(HtmlProtocol, UnwritableFileIsReported)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.html"});
 }
 
+// With scripts the renderer draws the page in place of the written one; without, the
+// written one shows: either way one page, with the same texts.
 TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
 {
     const QString chromium = QStandardPaths::findExecutable("chromium");
@@ -294,19 +340,27 @@ TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
     const QString path = dir.filePath("protocol.html");
     HtmlProtocolWriter w = writer(0, header(), threeDays());
     ASSERT_TRUE(w.SaveToFile(path));
-    const testing_support::ViewerRun run = testing_support::chromiumDumpDom(chromium, dir.filePath("profile"), path);
+    for (const bool scripts : {true, false}) {
+    SCOPED_TRACE(scripts ? "scripts" : "no scripts");
+    const testing_support::ViewerRun run =
+        testing_support::chromiumDumpDom(chromium, dir.filePath(scripts ? "profile" : "profile-no-scripts"), path, scripts);
     ASSERT_TRUE(run.finished) << "chromium did not finish";
     const QString dom = QString::fromUtf8(run.out);
     const QString body = dom.mid(dom.indexOf("<body"));
-    EXPECT_TRUE(dom.contains("<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на "
-                             "ЦО</title>"))
-        << dom.left(2000).toStdString();
+    if (scripts)
+        EXPECT_TRUE(dom.contains("<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на "
+                                 "ЦО</title>"))
+            << dom.left(2000).toStdString();
+    EXPECT_EQ(body.count("Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на ЦО"), 1)
+        << body.left(3000).toStdString();
+    EXPECT_EQ(body.count("id=\"AVPage\""), scripts ? 0 : 1);
     EXPECT_TRUE(body.contains("(с 01.03.2015 по 03.03.2015)"));
     for (const char *date : {"01.03.15", "02.03.15", "03.03.15"})
         EXPECT_EQ(body.count(QString::fromLatin1(date)), 1) << date;   // one table row a record
     EXPECT_EQ(body.count("Итого:"), 2);   // records table and totals table
     EXPECT_TRUE(body.contains("Тепло &amp; Свет &lt;1&gt;"));   // the text itself, shown literally
-    EXPECT_TRUE(body.contains("<b style=\"float: left;\">&lt;&gt;</b>"));
+    EXPECT_TRUE(body.contains(QRegularExpression("<b style=\"float: ?left;\">&lt;&gt;</b>")));
+    }
 }
 
 } // namespace

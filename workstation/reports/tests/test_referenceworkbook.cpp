@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -128,25 +129,79 @@ TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
     ASSERT_TRUE(back.open(result));
     const ExcelSheetData &sheet = back.book().sheet(1);
     EXPECT_EQ(sheet.Name, "Дравел500МАРТ2015");
+    // Numbers are stored as numbers: they read back with the file's decimal point.
+    const auto number = [](QString text) { return text.replace(',', '.'); };
     Cells expected = {{{1, 1}, "Дравел №500 за МАРТ 2015"},
                       {{1, 2}, "Потребитель: ООО Тепло"},
                       {{2, 3}, "Показания на 01.03.2015"},
                       {{2, 5}, "01.03.2015"},
                       {{2, 7}, "Расход"},
                       // first data row: heat and V1 start at 0, V2 at the row's own reading
-                      {{3, 1}, "1"}, {{3, 2}, "ЦО"}, {{3, 3}, "0"}, {{3, 5}, "104,5"}, {{3, 7}, heatTotal},
-                      {{4, 2}, "м.куб."}, {{4, 3}, "0"}, {{4, 4}, "400,0"}, {{4, 5}, "526,0"}, {{4, 6}, "424,0"},
-                      {{4, 7}, "3,00"},   // V1 - V2 over the period: 36 - 33
+                      {{3, 1}, "1"}, {{3, 2}, "ЦО"}, {{3, 3}, "0"}, {{3, 5}, "104.5"}, {{3, 7}, number(heatTotal)},
+                      {{4, 2}, "м.куб."}, {{4, 3}, "0"}, {{4, 4}, "400.0"}, {{4, 5}, "526.0"}, {{4, 6}, "424.0"},
+                      {{4, 7}, "3.00"},   // V1 - V2 over the period: 36 - 33
                       {{5, 1}, "2"}, {{5, 2}, "ЦО"}, {{6, 2}, "м.куб."},
                       // no running number consumed by the hidden block; the day before the period
-                      {{7, 1}, "2"}, {{7, 2}, "ГВС"}, {{7, 3}, "50,0"}, {{7, 5}, "52,1"},
-                      {{8, 2}, "тонн"}, {{8, 3}, "300,0"}, {{8, 5}, "309,6"}, {{8, 7}, m1Total},
+                      {{7, 1}, "2"}, {{7, 2}, "ГВС"}, {{7, 3}, "50.0"}, {{7, 5}, "52.1"},
+                      {{8, 2}, "тонн"}, {{8, 3}, "300.0"}, {{8, 5}, "309.6"}, {{8, 7}, number(m1Total)},
                       {{9, 1}, "Итого "}};
     expected[{2, 5}] = "03.03.2015";
     EXPECT_EQ(sheet.Cells, expected);
     EXPECT_EQ(sheet.HiddenRows, (QSet<int>{5, 6}));
     EXPECT_EQ(v1Total.left(2), "36");
     EXPECT_FALSE(gvsHeatTotal.isEmpty());
+}
+
+// The sheet's XML as the package holds it: the running numbers and readings are number
+// cells (<v>, no type), the codes, units and texts strings.
+TEST_F(ReferenceWorkbook, NumbersAreNumberCellsAndTextsStayTexts)
+{
+    writeTemplate(templateCells());
+    writeTables();
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    const QString result = run(w);
+    ASSERT_FALSE(result.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+    const QString sheet = packagePart(result, "xl/worksheets/sheet1.xml");
+    const QString styles = packagePart(result, "xl/styles.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    // The number format a cell's style gives it: the built-in "0" (id 1) or one of the file's.
+    const auto formatOf = [&styles](const QString &cell) {
+        const int style = QRegularExpression(" s=\"(\\d+)\"").match(cell).captured(1).toInt();
+        const QString xfs = styles.mid(styles.indexOf("<cellXfs"));
+        QRegularExpressionMatchIterator it = QRegularExpression("<xf\\b[^>]*>").globalMatch(xfs);
+        QString xf;
+        for (int i = 0; i <= style && it.hasNext(); ++i)
+            xf = it.next().captured(0);
+        const QString id = QRegularExpression("numFmtId=\"(\\d+)\"").match(xf).captured(1);
+        if (id == "1")
+            return QStringLiteral("0");
+        return QRegularExpression(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"([^\"]*)\"").arg(id))
+            .match(styles)
+            .captured(1);
+    };
+    const auto cellXml = [&sheet](const QString &ref) {
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*?(?:/>|>.*?</c>)").arg(ref));
+        return re.match(sheet).captured(0);
+    };
+    // Each shows as many decimals as the statement's text had.
+    const struct {
+        const char *ref, *value;   // the <v> a number cell holds
+        const char *format;
+    } numbers[] = {{"A3", "1", "0"},       {"C3", "0", "0"},       {"E3", "104.5", "0.0"},
+                   {"D4", "400.0", "0.0"}, {"G4", "3.00", "0.00"}, {"A7", "2", "0"}};
+    for (const auto &n : numbers) {
+        const QString xml = cellXml(n.ref);
+        SCOPED_TRACE(xml.toStdString());
+        EXPECT_TRUE(xml.contains(QStringLiteral("<v>%1</v>").arg(n.value)));
+        EXPECT_FALSE(xml.contains(" t=\""));
+        EXPECT_EQ(formatOf(xml), n.format);
+    }
+    for (const char *text : {"A1", "B3", "B4", "C2", "E2"}) {
+        const QString xml = cellXml(text);
+        SCOPED_TRACE(xml.toStdString());
+        EXPECT_TRUE(xml.contains(" t=\"inlineStr\""));
+    }
 }
 
 TEST_F(ReferenceWorkbook, AFillThatEndsEarlyWritesNoResult)
@@ -227,7 +282,8 @@ TEST_F(ReferenceWorkbook, LibreOfficeOpensTheFilledWorkbook)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(dir.filePath("out")).entryList().join(',').toStdString();
     const QStringList lines = QString::fromUtf8(csv.readAll()).remove('\r').split('\n');
     EXPECT_EQ(csvFields(lines.value(0)).mid(0, 2), (QStringList{"Дравел №500 за МАРТ 2015", "Потребитель: ООО Тепло"}));
-    EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"0", "400,0", "526,0", "424,0", "3,00"}));
+    // Numbers show as LibreOffice shows a number of the General format.
+    EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"0", "400", "526", "424", "3"}));
 }
 
 // A template whose sheet names cells outside any sheet (past column XFD or row 1048576,

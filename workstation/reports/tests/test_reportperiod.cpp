@@ -5,6 +5,7 @@
 #include "workstation/reports/tests/reportfixture.h"
 
 #include <functional>
+#include <memory>
 
 using namespace reports;
 using namespace reports::testing;
@@ -216,6 +217,47 @@ TEST_F(ReportPeriod, PeriodBoxesTakeTheNearestListedDateOnTheirSide)
     w.selectPeriodDate(BoxId::PeriodTo, 1, QDate(2024, 3, 1));
     EXPECT_EQ(w.box(BoxId::PeriodTo).index, -1);
     EXPECT_EQ(w.box(BoxId::PeriodTo).text(), "");
+}
+
+// Monthly and yearly rows are dated at their month's and year's last day (24:00, the
+// next one's first instant): the boxes choose them by the month and year of the date.
+TEST_F(ReportPeriod, MonthlyAndYearlyBoxesTakeTheRowOfTheDatesMonthOrYear)
+{
+    const struct {
+        ReportKind kind;
+        int index;
+        QStringList dates;
+        BoxId box;
+        QDate date;
+        const char *expected;   // "" an emptied box
+    } cases[] = {
+        {ReportKind::Monthly, 16, {day(30, 9, 25), day(31, 10, 25), day(30, 11, 25), day(31, 12, 25)},
+         BoxId::PeriodFrom, QDate(2025, 11, 1), "30.11.25"},
+        {ReportKind::Monthly, 16, {}, BoxId::PeriodTo, QDate(2025, 11, 30), "30.11.25"},
+        {ReportKind::Monthly, 16, {}, BoxId::PeriodFrom, QDate(2025, 10, 1), "31.10.25"},
+        {ReportKind::Monthly, 16, {}, BoxId::PeriodTo, QDate(2025, 12, 1), "31.12.25"},
+        {ReportKind::Monthly, 16, {}, BoxId::PeriodFrom, QDate(2025, 8, 31), ""},
+        {ReportKind::Monthly, 16, {}, BoxId::PeriodTo, QDate(2026, 1, 1), ""},
+        {ReportKind::Yearly, 24, {day(31, 12, 24), day(31, 12, 25)}, BoxId::PeriodFrom, QDate(2025, 1, 1), "31.12.25"},
+        {ReportKind::Yearly, 24, {}, BoxId::PeriodTo, QDate(2025, 1, 1), "31.12.25"},
+        {ReportKind::Yearly, 24, {}, BoxId::PeriodTo, QDate(2024, 12, 31), "31.12.24"},
+    };
+    std::unique_ptr<ReportWorkspace> w;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date.toString().toStdString());
+        if (!c.dates.isEmpty()) {
+            QStringList rows;
+            for (const QString &date : c.dates)
+                rows << tableRow(date, "24:00", {});
+            writeTable(c.index, 24, rows);
+            w = std::make_unique<ReportWorkspace>(state, schemes);
+            w->setKind(c.kind);
+            open(*w);
+            ASSERT_EQ(w->tableIndex(), c.index);
+        }
+        w->selectPeriodDate(c.box, c.box == BoxId::PeriodFrom ? -1 : 1, c.date);
+        EXPECT_EQ(w->box(c.box).text(), QString::fromUtf8(c.expected));
+    }
 }
 
 // A batch over every shown heat system, printed one after another; the cancel flag is

@@ -1,5 +1,6 @@
 // The archive processing window ArchiveProcessingWindow and the period dialogs on the offscreen
 // platform: the controls follow the workspace, the operator's presses reach it.
+#include "database/dispatcherdb.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "platform/russianlanguage.h"
@@ -7,6 +8,7 @@
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/reports/processingcharts.h"
+#include "workstation/reports/exportworkbook.h"
 #include "workstation/reports/tests/reportfixture.h"
 
 #include <QApplication>
@@ -22,6 +24,9 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -338,6 +343,48 @@ TEST_F(ProcessingWindow, ThePeriodDialogOffersThePreviousMonthOrAMonthBack)
     EXPECT_TRUE(seen);
     EXPECT_EQ(d.toText(), "15.03.24");
     setClock(nullptr);
+}
+
+// "Справка ЛОРЭН" on a desktop that names no program for workbooks (an empty XDG
+// configuration): the window says where it saved the workbook.
+TEST_F(ProcessingWindow, TheReferenceWorkbookSaysWhereItWentWhenNoProgramOpensIt)
+{
+    const QString connection = QStringLiteral("reference-window");
+    ASSERT_TRUE(dispatcherdb::create(dir.filePath("codes.db")).ok);
+    ASSERT_TRUE(dispatcherdb::open(dir.filePath("codes.db"), connection).ok);
+    {
+        QSqlQuery q(QSqlDatabase::database(connection, false));
+        ASSERT_TRUE(q.exec("INSERT INTO \"КодыСистем\" (\"Код\", \"Кодсистемы\") VALUES (1, 'Отопление'), (2, 'ГВС')"));
+    }
+    state.connectionName = connection;
+    QDir(dir.path()).mkpath("Program");
+    ExcelBook book(1);
+    book.sheet(1).Cells = {{{1, 3}, "{НРП}"}, {{1, 5}, "{ОРП}"}, {{2, 1}, "{ПП}"}, {{2, 2}, "{Отопление}"},
+                           {{2, 3}, "{знач}"}, {{2, 5}, "{знач}"}, {{4, 1}, "{ПП}"}, {{4, 2}, "{ГВС}"},
+                           {{4, 3}, "{знач}"}, {{4, 5}, "{знач}"}};
+    ASSERT_TRUE(book.saveXlsx(dir.filePath("Program/Spravka.xlsx")));
+    QTemporaryDir desktop;
+    const QByteArray keys[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"};
+    std::vector<std::pair<QByteArray, QByteArray>> kept;
+    for (const QByteArray &key : keys) {
+        kept.emplace_back(key, qgetenv(key.constData()));
+        qputenv(key.constData(), key == "XDG_CURRENT_DESKTOP" ? QByteArray() : desktop.path().toLocal8Bit());
+    }
+    {
+        ArchiveProcessingWindow f(state, schemes);
+        open(f);
+        f.show();
+        click(f, "ToolButton6");
+        f.reject();
+    }
+    for (const auto &[key, value] : kept)
+        qputenv(key.constData(), value);
+    const QString saved = dir.filePath("Report/Дравел500МАРТ2024.xlsx");
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(prompts.askedTexts(),
+              QStringList{"Справка сохранена в файл:\n" + QDir::toNativeSeparators(saved)
+                          + "\nПрограмма для открытия книг Excel не найдена."});
+    dispatcherdb::close(connection);
 }
 
 TEST_F(ProcessingWindow, ADoubleClickOnADayClosesTheCalendarAndOnTheMonthArrowNothing)
