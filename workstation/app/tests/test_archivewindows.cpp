@@ -788,6 +788,59 @@ TEST_F(ReadingWithTheMouseTest, ATem106ArchiveIsSaidToBeNotRead)
     EXPECT_EQ(grid->item(rowOf("500"), 6)->text(), QStringLiteral("Чтение архива завершено успешно"));
 }
 
+// Closing the workstation while a meter's archive is read: its result comes while the
+// quit question waits (as a real box waits, running the events) and is shown only once
+// the question is answered "Нет", in the order it came.
+TEST_F(ReadingWithTheMouseTest, AReadsResultWaitsUntilTheQuitQuestionIsAnswered)
+{
+    startLinked();
+    auto *endpoint = w->findChild<winmsg::Endpoint *>();
+    ASSERT_NE(endpoint, nullptr);
+    int results = 0;
+    QObject::connect(endpoint, &winmsg::Endpoint::messageReceived, [&](const winmsg::Message &m) {
+        if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == 0)
+            ++results;
+    });
+    clickMenuItem(*w, "Архив", "Arhiv");
+    ASSERT_TRUE(exchange.asked(500));
+
+    struct QuestionThatWaits : ScriptedPrompter {
+        std::function<void()> whileAsked;
+        QStringList askedMeanwhile;
+        bool asking = false;
+        Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+        {
+            if (asking)
+                askedMeanwhile << text;
+            const Answer answer = ScriptedPrompter::message(caption, text, icon, buttons);
+            if (text == QStringLiteral("Завершить работу программы ?") && whileAsked) {
+                asking = true;
+                whileAsked();
+                asking = false;
+            }
+            return answer;
+        }
+    } boxes;
+    QString panelMeanwhile;
+    boxes.whileAsked = [&] {
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, 0, 0);
+        EXPECT_TRUE(pumpUntil([&] { return results == 1; }));
+        QCoreApplication::processEvents();
+        panelMeanwhile = panel2->text();
+    };
+    boxes.answers = {Prompter::No};
+    setPrompter(&boxes);
+    FakeExchange::tell(winmsg::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(pumpUntil([&] { return boxes.asked.size() == 2; }));
+    setPrompter(&prompts);
+    EXPECT_TRUE(boxes.askedMeanwhile.isEmpty()) << boxes.askedMeanwhile.join('|').toStdString();
+    EXPECT_EQ(panelMeanwhile, QStringLiteral("Счетчик № 500: СОЕДИНЕНИЕ..."));
+    EXPECT_EQ(boxes.askedTexts(), (QStringList{"Завершить работу программы ?",
+                                               "Счетчик № 500:\nЧтение архива завершено успешно"}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(panel2->text(), QStringLiteral(" "));
+}
+
 TEST_F(ReadingWithTheMouseTest, TheReadingWindowsCloseButtonEndsTheListAsItsOwnCloseDoes)
 {
     startLinked();
