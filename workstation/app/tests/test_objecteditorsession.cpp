@@ -409,65 +409,62 @@ TEST_F(ObjectEditorSessionTest, ClosingTheWorkstationGoesThroughTheOpenEditorFir
         {"unchanged", true, nullptr, {Prompter::Yes}, {quitQuestion}, "555"},
         {"title bar", false, "778", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "778"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    // A fresh start with "Тел." 555, the editor opened on it and `work` done in its run.
+    const auto editAndWork = [&](MainWindow &w, const std::function<void(ObjectEditorWindow &)> &work) {
         update("UPDATE \"Список_счетчиков\" SET \"Telephon\" = '555'");
         prompts.asked.clear();
+        startWithAPass(w);
+        w.show();
+        selectStreet(w, "Лесная");
+        w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
+            QTimer::singleShot(0, &e, [&] { work(e); });
+            e.exec();
+        };
+        w.commands().objectEditor->trigger();
+    };
+    const auto expectTelephones = [&](const QString &stored) {
+        for (const auto &row : readRows(inst.dbPath(), "Список_счетчиков"))
+            EXPECT_EQ(row.at("Telephon"), stored);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         {
             MainWindow w(inst.dir(), inst.iniPath(), false);
-            startWithAPass(w);
-            w.show();
-            selectStreet(w, "Лесная");
-            w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
-                QTimer::singleShot(0, &e, [&] {
-                    if (c.typed) {
-                        QTest::mouseClick(e.telephoneEdit(), Qt::LeftButton);
-                        e.telephoneEdit()->selectAll();
-                        QTest::keyClicks(e.telephoneEdit(), c.typed);
-                    }
-                    prompts.answers = c.answers;
-                    if (c.byBus) {
-                        EXPECT_EQ(winmsg::postMessage("TForm1", "Вельтрано", winmsg::WM_CLOSE, 0, 0),
-                                  winmsg::Delivery::Delivered);
-                    } else {
-                        QCloseEvent close;
-                        QCoreApplication::sendEvent(w.windowHandle(), &close);
-                    }
-                });
-                e.exec();
-            };
-            w.commands().objectEditor->trigger();
+            editAndWork(w, [&](ObjectEditorWindow &e) {
+                if (c.typed) {
+                    QTest::mouseClick(e.telephoneEdit(), Qt::LeftButton);
+                    e.telephoneEdit()->selectAll();
+                    QTest::keyClicks(e.telephoneEdit(), c.typed);
+                }
+                prompts.answers = c.answers;
+                if (c.byBus) {
+                    EXPECT_EQ(winmsg::postMessage("TForm1", "Вельтрано", winmsg::WM_CLOSE, 0, 0),
+                              winmsg::Delivery::Delivered);
+                } else {
+                    QCloseEvent close;
+                    QCoreApplication::sendEvent(w.windowHandle(), &close);
+                }
+            });
             ASSERT_TRUE(pumpUntil([&] { return !w.isVisible(); }, 20000)) << prompts.askedTexts().join("/").toStdString();
             EXPECT_EQ(prompts.askedTexts(), c.asked);
         }
-        for (const auto &row : readRows(inst.dbPath(), "Список_счетчиков"))
-            EXPECT_EQ(row.at("Telephon"), c.stored);
+        expectTelephones(c.stored);
     }
 
     // A change the checks refuse: the editor says why and both windows stay.
-    update("UPDATE \"Список_счетчиков\" SET \"Telephon\" = '555'");
-    prompts.asked.clear();
     MainWindow w(inst.dir(), inst.iniPath(), false);
-    startWithAPass(w);
-    w.show();
-    selectStreet(w, "Лесная");
     bool stayed = false;
-    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
-        QTimer::singleShot(0, &e, [&] {
-            QTest::mouseClick(e.groupEdit(), Qt::LeftButton);
-            e.groupEdit()->selectAll();
-            QTest::keyClick(e.groupEdit(), Qt::Key_Delete);
-            w.close();
-            stayed = e.isVisible() && w.isVisible();
-            clickCancel(e);
-        });
-        e.exec();
-    };
-    w.commands().objectEditor->trigger();
+    editAndWork(w, [&](ObjectEditorWindow &e) {
+        QTest::mouseClick(e.groupEdit(), Qt::LeftButton);
+        e.groupEdit()->selectAll();
+        QTest::keyClick(e.groupEdit(), Qt::Key_Delete);
+        w.close();
+        stayed = e.isVisible() && w.isVisible();
+        clickCancel(e);
+    });
     EXPECT_TRUE(stayed);
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Для сохранения базы данных необходимо указать название группы."});
-    for (const auto &row : readRows(inst.dbPath(), "Список_счетчиков"))
-        EXPECT_EQ(row.at("Telephon"), "555");
+    expectTelephones("555");
     prompts.answers = {Prompter::Yes};
     w.close();
 }
