@@ -10,6 +10,7 @@
 #include "workstation/core/workstationstate.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QDir>
 #include <QFileInfo>
 
@@ -48,6 +49,17 @@ int main(int argc, char **argv)
         return 1;
     }
     window.showAsSaved();
+    // The desktop session ends: the window closes as its close button closes it, so the
+    // open object editor and the quit question answer first; a close they keep back
+    // cancels the logout where the session lets the program ask.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager &session) {
+            if (session.allowsInteraction() && !window.close())
+                session.cancel();
+            session.release();
+        },
+        Qt::DirectConnection);
 
     // The command line: a map command when no map came from the settings, and the
     // open-archive dialog once when there is any argument.

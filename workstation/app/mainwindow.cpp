@@ -9,6 +9,7 @@
 #include "workstation/app/views/databaseswitching.h"
 #include "workstation/app/views/regionalinfodialog.h"
 #include "workstation/app/views/objectediting.h"
+#include "workstation/app/views/objecteditorwindow.h"
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"
 #include "workstation/core/modemsetup.h"
@@ -129,7 +130,8 @@ void MainWindow::deleteChildWindows()
 ws::StartupResult MainWindow::start()
 {
     // The window can be found by the other programs from the moment it exists.
-    endpoint_ = std::make_unique<winmsg::Endpoint>(QStringLiteral("TForm1"), ws::kMainCaption);
+    // A child as well, so that what listens on the window can find its endpoint.
+    endpoint_ = std::make_unique<winmsg::Endpoint>(QStringLiteral("TForm1"), ws::kMainCaption, this);
     endpoint_->setHandler([this](const winmsg::Message &m) { return onWindowMessage(m); });
     endpoint_->open();
 
@@ -159,6 +161,11 @@ void MainWindow::showAsSaved()
 
 qint64 MainWindow::onWindowMessage(const winmsg::Message &m)
 {
+    if (closeQuestionOpen_) {
+        if (m.msg != winmsg::WM_CLOSE)   // a close is being asked already
+            heldMessages_ << m;
+        return 0;
+    }
     if (m.msg == winmsg::WM_CLOSE) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return 0;
@@ -651,17 +658,42 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     if (!closeConfirmed_) {
-        ws::ShutdownSequence shutdown(*state_, *this, *views_, *monitoring_);
-        if (!shutdown.closeQuery()) {
+        if (closeQuestionOpen_ || !askToClose()) {
             event->ignore();
             return;
         }
         closeConfirmed_ = true;
-        shutdown.close();
+        ws::ShutdownSequence(*state_, *this, *views_, *monitoring_).close();
         if (endpoint_)
             endpoint_->close();
     }
     event->accept();
+}
+
+bool MainWindow::askToClose()
+{
+    closeQuestionOpen_ = true;
+    const bool confirmed = objectEditorLetsClose()
+                           && ws::ShutdownSequence(*state_, *this, *views_, *monitoring_).closeQuery();
+    closeQuestionOpen_ = false;
+    // Declined: what came meanwhile is taken in the order it came.
+    const QList<winmsg::Message> held = std::exchange(heldMessages_, {});
+    if (!confirmed)
+        for (const winmsg::Message &m : held)
+            onWindowMessage(m);
+    return confirmed;
+}
+
+bool MainWindow::objectEditorLetsClose()
+{
+    ObjectEditorWindow *editor = objectEditing_ ? objectEditing_->editor() : nullptr;
+    if (!editor)
+        return true;
+    // The editor's session ends first (monitoring resumed, the editor freed); the
+    // close comes again after it.
+    if (!editor->isVisible() || editor->closeForQuit())
+        objectEditing_->afterSession = [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); };
+    return false;
 }
 
 void MainWindow::storeWindowSettings(ws::WorkstationState &state)

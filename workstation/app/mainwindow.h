@@ -145,6 +145,10 @@ private:
     qint64 onWindowMessage(const winmsg::Message &m);
     void deleteChildWindows();
     void closeWhileStarting();
+    // The close's questions, the object editor's first; true when the window may close.
+    bool askToClose();
+    // An open object editor answers first; false while it keeps the close back.
+    bool objectEditorLetsClose();
 
     std::unique_ptr<ws::WorkstationState> state_;
     std::unique_ptr<ws::ViewsSeam> views_;
@@ -157,6 +161,10 @@ private:
     bool closeConfirmed_ = false;
     bool starting_ = false;              // start() runs: a close ends the start-up
     bool closedWhileStarting_ = false;
+    // While the close's questions wait for an answer, the bus's messages wait too: a
+    // result box (an archive read's end) would otherwise open over the question.
+    bool closeQuestionOpen_ = false;
+    QList<winmsg::Message> heldMessages_;
 
     MainActions actions_;
     QSplitter *listSplitter_ = nullptr;     // Splitter1: the list beside the map or schemes

@@ -18,6 +18,15 @@ constexpr qint64 kAutoRestart = 7;
 
 const QString kUnknownType = QStringLiteral("Неизвестный тип счетчика.");
 
+// Why a meter's archive cannot be asked for: the exchange program reads no ТЭМ-106
+// archive, which is no unknown type.
+QString typeRefusal(const QString &deviceType)
+{
+    if (deviceType == QStringLiteral("ТЭМ-106"))
+        return QStringLiteral("Архив счетчика ТЭМ-106 не читается.");
+    return kUnknownType;
+}
+
 void say(const QString &text)
 {
     prompter().message(kApplicationTitle, text);
@@ -109,9 +118,10 @@ void ArchiveReadingRun::readSelectedMeterArchive()
         return;
     }
     state_.ArchiveRequestNumber = number.toInt();
-    const int family = archiveFamilyOf(views_.objectListCell(Cell{row, 7}));
+    const QString deviceType = views_.objectListCell(Cell{row, 7});
+    const int family = archiveFamilyOf(deviceType);
     if (family < 0) {
-        say(kUnknownType);
+        say(typeRefusal(deviceType));
         return;
     }
     if (state_.AutoDownloadRunning)
@@ -258,9 +268,10 @@ bool ArchiveReadingRun::requestRow(QString *refusal)
     }
     const QString number = window_.rows[size_t(row)][2];
     state_.ArchiveRequestNumber = number.toInt();
-    const int family = archiveFamilyOf(window_.rows[size_t(row)][3]);
+    const QString &deviceType = window_.rows[size_t(row)][3];
+    const int family = archiveFamilyOf(deviceType);
     if (family < 0) {
-        *refusal = kUnknownType;
+        *refusal = typeRefusal(deviceType);
         return false;
     }
     state_.ArchiveReadActive = true;

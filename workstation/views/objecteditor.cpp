@@ -101,6 +101,21 @@ ObjectEditorData::ObjectEditorData()
     writeHeadings(valves, kValveHeadings, ValveCol::Count);
 }
 
+bool sameEditorContents(const ObjectEditorData &a, const ObjectEditorData &b)
+{
+    const auto entries = [](const ObjectEditorData &d) {
+        return QStringList{d.group,     d.subscriber, d.number, d.street,          d.house,
+                           d.telephone, d.tcpPort,    d.ipAddress, d.zunet, d.deviceType.text,
+                           d.link.text};
+    };
+    const auto choices = [](const ObjectEditorData &d) {
+        return std::array<int, 7>{d.deviceType.index, d.link.index, d.protocol,    d.archiveRate,
+                                  d.modem,            d.ipProtocol, d.heatRowCount};
+    };
+    return entries(a) == entries(b) && choices(a) == choices(b) && a.heat == b.heat && a.pulses == b.pulses
+           && a.valves == b.valves;
+}
+
 QString heatHeading(int column) { return QString::fromUtf8(kHeatHeadings[column]); }
 QString pulseHeading(int column) { return QString::fromUtf8(kPulseHeadings[column]); }
 

@@ -74,6 +74,10 @@ struct ObjectEditorData {
     QString RowSchemeCode;    // copied into column 4
 };
 
+// True when the operator's part of `a` and `b` is the same: the entries, the lists'
+// choices and the three grids.
+bool sameEditorContents(const ObjectEditorData &a, const ObjectEditorData &b);
+
 QString heatHeading(int column);
 QString pulseHeading(int column);
 

@@ -73,4 +73,15 @@ bool TextGrid::isEmptyRow(int row, int firstColumn, int lastColumn) const
     return true;
 }
 
+bool TextGrid::operator==(const TextGrid &other) const
+{
+    if (rows_ != other.rows_ || columns_ != other.columns_)
+        return false;
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c)
+            if (cell(Cell{r, c}) != other.cell(Cell{r, c}))
+                return false;
+    return true;
+}
+
 } // namespace ws

@@ -23,6 +23,9 @@ public:
     void setCell(Cell at, const QString &text);
     void clearRow(int row, int firstColumn, int lastColumn);
     bool isEmptyRow(int row, int firstColumn, int lastColumn) const;
+    // Same size and the same text in every cell.
+    bool operator==(const TextGrid &other) const;
+    bool operator!=(const TextGrid &other) const { return !(*this == other); }
 
 private:
     int columns_;

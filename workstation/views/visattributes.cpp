@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <iterator>
 
 namespace ws {
 
@@ -12,12 +13,26 @@ namespace {
 const QStringList kTokens = {QStringLiteral("Electro"), QStringLiteral("Gas"), QStringLiteral("Heat"),
                              QStringLiteral("Water"), QStringLiteral("Drain")};
 
+// The columns of VisField, in its order.
+const char *const kVisColumns[] = {"FrequenceSend", "NeedSend",    "OrganizationINN", "OrganizationName",
+                                   "TypeObject",    "FiasId",      "AddressObject",   "CoordLat",
+                                   "CoordLon",      "TypeResurs", "NumEntranceBuilding"};
+static_assert(std::size(kVisColumns) == size_t(VisField::NumEntranceBuilding) + 1);
+
+template <class T>
+std::optional<T> nullable(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.value<T>();
+}
+
 const QString kRowOfKey = QStringLiteral(
     "rowid = (SELECT rowid FROM \"Сост_сч\" WHERE \"код_сч\" = ? ORDER BY rowid LIMIT 1)");
 
 } // namespace
 
-const QString kInitialResourceText = QStringLiteral("Канализация");
+const QString kDefaultResourceText = QStringLiteral("Тепло");
 
 const QStringList &resourceTexts()
 {
@@ -103,31 +118,35 @@ bool readVisAttributes(const EditorSql &sql, int key, VisAttributes &a)
                           {key});
     if (!q.next())
         return false;
-    a.frequence = q.value(0).toInt();
+    a.frequence = nullable<int>(q.value(0));
     a.needSend = q.value(1).toBool();
     a.organizationInn = q.value(2).toString();
     a.organizationName = q.value(3).toString();
     a.typeObject = q.value(4).toString();
     a.fiasId = q.value(5).toString();
     a.address = q.value(6).toString();
-    a.latitude = q.value(7).toDouble();
-    a.longitude = q.value(8).toDouble();
+    a.latitude = nullable<double>(q.value(7));
+    a.longitude = nullable<double>(q.value(8));
     a.resource = q.value(9).toString();
-    a.entrance = q.value(10).toInt();
+    a.entrance = nullable<int>(q.value(10));
     a.lastSend = q.value(11).toString();
     return true;
 }
 
-bool writeVisAttributes(const EditorSql &sql, int key, const VisAttributes &a)
+bool writeVisChanges(const EditorSql &sql, int key, const VisChanges &changes)
 {
-    QSqlQuery q = sql.run(QStringLiteral("UPDATE \"Сост_сч\" SET \"FrequenceSend\" = ?, \"NeedSend\" = ?,"
-                                         " \"OrganizationINN\" = ?, \"OrganizationName\" = ?, \"TypeObject\" = ?,"
-                                         " \"FiasId\" = ?, \"AddressObject\" = ?, \"CoordLat\" = ?, \"CoordLon\" = ?,"
-                                         " \"TypeResurs\" = ?, \"NumEntranceBuilding\" = ? WHERE ")
-                              + kRowOfKey,
-                          {a.frequence, a.needSend, textValue(a.organizationInn), textValue(a.organizationName),
-                           textValue(a.typeObject), textValue(a.fiasId), textValue(a.address), a.latitude, a.longitude,
-                           textValue(a.resource), a.entrance, key});
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[field, value] : changes) {
+        sets << QStringLiteral("\"%1\" = ?").arg(QLatin1String(kVisColumns[int(field)]));
+        values << value;
+    }
+    if (sets.isEmpty())
+        return true;
+    values << key;
+    QSqlQuery q = sql.run(QStringLiteral("UPDATE \"Сост_сч\" SET ") + sets.join(QStringLiteral(", "))
+                              + QStringLiteral(" WHERE ") + kRowOfKey,
+                          values);
     return q.numRowsAffected() > 0;
 }
 

@@ -3,7 +3,7 @@
 // without widgets: the resource list and its tokens, the next-post line, the
 // coordinates as shown and as stored, the rules of the dialog's entries (typed or
 // pasted) and the read and write of the heat system's Сост_сч row. The write changes
-// only the attributes the dialog edits, on the row found when it opened; the send
+// only the attributes the operator changed, on the row found when it opened; the send
 // state the exchange program keeps there is left alone.
 #include "workstation/views/editorsql.h"
 
@@ -11,27 +11,48 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ws {
 
+// A field the row has never been given (NULL) is empty here and in the dialog.
 struct VisAttributes {
-    int frequence = 0;          // FrequenceSend, minutes
-    bool needSend = false;      // NeedSend
-    QString organizationInn;    // OrganizationINN
-    QString organizationName;   // OrganizationName
-    QString typeObject;         // TypeObject
-    QString fiasId;             // FiasId
-    QString address;            // AddressObject
-    double latitude = 0;        // CoordLat
-    double longitude = 0;       // CoordLon
-    QString resource;           // TypeResurs token
-    int entrance = 0;           // NumEntranceBuilding
-    QString lastSend;           // LastSendDateTime, read only
+    std::optional<int> frequence;      // FrequenceSend, minutes
+    bool needSend = false;             // NeedSend
+    QString organizationInn;           // OrganizationINN
+    QString organizationName;          // OrganizationName
+    QString typeObject;                // TypeObject
+    QString fiasId;                    // FiasId
+    QString address;                   // AddressObject
+    std::optional<double> latitude;    // CoordLat
+    std::optional<double> longitude;   // CoordLon
+    QString resource;                  // TypeResurs token
+    std::optional<int> entrance;       // NumEntranceBuilding
+    QString lastSend;                  // LastSendDateTime, read only
 };
 
-// The items of cbbTypeResource in order; "Канализация" is the list's first text.
+// The attributes the dialog writes, each one column of the row.
+enum class VisField {
+    FrequenceSend,
+    NeedSend,
+    OrganizationINN,
+    OrganizationName,
+    TypeObject,
+    FiasId,
+    AddressObject,
+    CoordLat,
+    CoordLon,
+    TypeResurs,
+    NumEntranceBuilding,
+};
+// The fields the operator changed, with the values to store.
+using VisChanges = std::vector<std::pair<VisField, QVariant>>;
+
+// The items of cbbTypeResource in order.
 const QStringList &resourceTexts();
-extern const QString kInitialResourceText;
+// The list's text for a row that holds no known token: the dialog is a heat meter's.
+extern const QString kDefaultResourceText;
 // The list text of a stored token; `current` for an unknown or empty token.
 QString ResourceText(const QString &token, const QString &current);
 // The token of a list text; empty for any other text.
@@ -60,8 +81,8 @@ bool entryAccepts(EntryRule rule, QString &text, QChar decimal);
 // Reads the attributes of the first Сост_сч row of heat system `key`; false when it
 // has none.
 bool readVisAttributes(const EditorSql &sql, int key, VisAttributes &a);
-// One UPDATE of the edited columns of that row. False when the heat system has no
-// Сост_сч row any more.
-bool writeVisAttributes(const EditorSql &sql, int key, const VisAttributes &a);
+// One UPDATE of the changed columns of that row, the others left as they are (NULL
+// stays NULL). False when the heat system has no Сост_сч row any more.
+bool writeVisChanges(const EditorSql &sql, int key, const VisChanges &changes);
 
 } // namespace ws

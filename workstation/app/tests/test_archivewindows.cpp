@@ -65,9 +65,18 @@ struct ArchiveWindowsTest : InstallationTest {
     std::unique_ptr<MainWindow> w;
     FakeDecoder decoder;
 
-    void startWith(int heatSystems)
+    // `prepare` runs on the database before the workstation starts.
+    void startWith(int heatSystems, const std::function<void(QSqlDatabase &)> &prepare = {})
     {
         inst.addHeatSystems(heatSystems);
+        if (prepare) {
+            ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "prepare").ok);
+            {
+                QSqlDatabase db = QSqlDatabase::database("prepare", false);
+                prepare(db);
+            }
+            dispatcherdb::close("prepare");
+        }
         w = std::make_unique<MainWindow>(inst.dir(), inst.iniPath(), false);
         ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
         side().setDecoder(&decoder);
@@ -516,11 +525,12 @@ struct ReadingWithTheMouseTest : ArchiveWindowsTest {
     FakeExchange exchange;
     QLabel *panel2 = nullptr;
 
-    // One meter (500), the exchange program there and linked, the window on the screen.
-    void startLinked()
+    // Meters 500, 501, … (one by default), the exchange program there and linked, the
+    // window on the screen.
+    void startLinked(int meters = 1, const std::function<void(QSqlDatabase &)> &prepare = {})
     {
         ASSERT_TRUE(exchange.open()) << exchange.endpoint.errorString().toStdString();
-        startWith(1);
+        startWith(meters, prepare);
         panel2 = w->findChild<QLabel *>("StatusPanel2");
         exchange.tell(protocol::WM_LINK_STATE, 0, protocol::LinkFirstAnswer);
         ASSERT_TRUE(pumpUntil([&] { return w->commands().archiveCurrent->isEnabled(); }));
@@ -739,6 +749,96 @@ TEST_F(ReadingWithTheMouseTest, TheStatusBarIsClearedWhenAReadingEnds)
         EXPECT_EQ(reading->findChild<QTableWidget *>("StringGrid1")->item(1, 6)->text(), QString::fromUtf8(c.text));
     }
     setPrompter(&prompts);
+}
+
+// The exchange program reads no ТЭМ-106 archive: the dispatcher is told so, for the
+// meter alone and as its row's result in "Всех счетчиков", whose run goes on past it.
+TEST_F(ReadingWithTheMouseTest, ATem106ArchiveIsSaidToBeNotRead)
+{
+    startLinked(2, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("UPDATE \"Список_счетчиков\" SET \"Type\" = (SELECT \"Код\" FROM \"Тип прибора\""
+                           " WHERE \"Тип прибора\" = 'ТЭМ-106') WHERE \"Number\" = 501"));
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    });
+    const QString notRead = QStringLiteral("Архив счетчика ТЭМ-106 не читается.");
+    ReadingWindow *reading = w->link().readingWindow();
+    clickMenuItem(*w, "Архив", "ArhivAll");
+    ASSERT_TRUE(reading->isVisible());
+    auto *grid = reading->findChild<QTableWidget *>("StringGrid1");
+    const auto rowOf = [&](const QString &number) {
+        for (int r = 1; r < grid->rowCount(); ++r)
+            if (grid->item(r, 2) && grid->item(r, 2)->text() == number)
+                return r;
+        return -1;
+    };
+    ASSERT_GT(rowOf("501"), 0);
+    ASSERT_GT(rowOf("500"), 0);
+    exchange.received.clear();
+    clickToolButton(*reading, "ToolButton1");   // "Читать архив"
+    ASSERT_TRUE(exchange.asked(500));
+    // Requests come in the order they were posted: none for 501 came before.
+    for (const winmsg::Message &m : exchange.received)
+        EXPECT_NE(m.lParam, 501);
+    EXPECT_EQ(grid->item(rowOf("501"), 6)->text(), notRead);
+    FakeExchange::tell(protocol::WM_ARCHIVE_READ, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return prompts.askedTexts().contains("Процесс чтения архива завершен."); }));
+    EXPECT_FALSE(prompts.askedTexts().contains("Неизвестный тип счетчика."));
+    EXPECT_EQ(grid->item(rowOf("501"), 6)->text(), notRead);
+    EXPECT_EQ(grid->item(rowOf("500"), 6)->text(), QStringLiteral("Чтение архива завершено успешно"));
+}
+
+// Closing the workstation while a meter's archive is read: its result comes while the
+// quit question waits (as a real box waits, running the events) and is shown only once
+// the question is answered "Нет", in the order it came.
+TEST_F(ReadingWithTheMouseTest, AReadsResultWaitsUntilTheQuitQuestionIsAnswered)
+{
+    startLinked();
+    auto *endpoint = w->findChild<winmsg::Endpoint *>();
+    ASSERT_NE(endpoint, nullptr);
+    int results = 0;
+    QObject::connect(endpoint, &winmsg::Endpoint::messageReceived, [&](const winmsg::Message &m) {
+        if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == 0)
+            ++results;
+    });
+    clickMenuItem(*w, "Архив", "Arhiv");
+    ASSERT_TRUE(exchange.asked(500));
+
+    struct QuestionThatWaits : ScriptedPrompter {
+        std::function<void()> whileAsked;
+        QStringList askedMeanwhile;
+        bool asking = false;
+        Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+        {
+            if (asking)
+                askedMeanwhile << text;
+            const Answer answer = ScriptedPrompter::message(caption, text, icon, buttons);
+            if (text == QStringLiteral("Завершить работу программы ?") && whileAsked) {
+                asking = true;
+                whileAsked();
+                asking = false;
+            }
+            return answer;
+        }
+    } boxes;
+    QString panelMeanwhile;
+    boxes.whileAsked = [&] {
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, 0, 0);
+        EXPECT_TRUE(pumpUntil([&] { return results == 1; }));
+        QCoreApplication::processEvents();
+        panelMeanwhile = panel2->text();
+    };
+    boxes.answers = {Prompter::No};
+    setPrompter(&boxes);
+    FakeExchange::tell(winmsg::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(pumpUntil([&] { return boxes.asked.size() == 2; }));
+    setPrompter(&prompts);
+    EXPECT_TRUE(boxes.askedMeanwhile.isEmpty()) << boxes.askedMeanwhile.join('|').toStdString();
+    EXPECT_EQ(panelMeanwhile, QStringLiteral("Счетчик № 500: СОЕДИНЕНИЕ..."));
+    EXPECT_EQ(boxes.askedTexts(), (QStringList{"Завершить работу программы ?",
+                                               "Счетчик № 500:\nЧтение архива завершено успешно"}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(panel2->text(), QStringLiteral(" "));
 }
 
 TEST_F(ReadingWithTheMouseTest, TheReadingWindowsCloseButtonEndsTheListAsItsOwnCloseDoes)

@@ -270,6 +270,56 @@ TEST_F(CityMapTest, MarkersHintsClicksAndDraggingOverRealMonitoring)
     w.close();
 }
 
+// The operator's right click on an object lands on the hover marker drawn under the
+// mouse: the object is selected and its menu opens; beside the objects the map's own.
+TEST_F(CityMapTest, ARightClickOnAnObjectOpensItsMenu)
+{
+    addObject(QStringLiteral("Садовая"), 101, 1000, 2000);
+    addObject(QStringLiteral("Лесная"), 103, 3000, 800);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ASSERT_TRUE(listed(w, 2));
+    showForTheMouse(w);
+    clickToolButton(w, "ToolButton2");   // "Карта"
+    CityMap &map = w.cityMap();
+    QWidget *box = map.paintBox();
+    const auto visibleMenu = [&]() -> QMenu * {
+        for (QMenu *menu : w.findChildren<QMenu *>())
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    };
+    const auto selectedNumber = [&] {
+        const int record = w.views().objectListCell(Cell{w.state().settings.table.SlctRow, 1}).toInt();
+        return w.state().meters.shown[size_t(record)].Number;
+    };
+    struct Case {
+        QPoint mapPoint;    // MapX div 4, MapY div 4
+        const char *menu;   // the menu that opens
+        int selected;       // the object selected by then
+    };
+    for (const Case &c : {Case{QPoint(750, 200), "PopupMenu1", 103}, Case{QPoint(250, 500), "PopupMenu1", 101},
+                          Case{QPoint(600, 400), "PopupMenu2", 101}}) {
+        SCOPED_TRACE(c.menu);
+        QTest::mouseMove(box, c.mapPoint);   // the paint box counts in map pixels
+        ASSERT_TRUE(pumpUntil([&] { return map.mapMouse() == c.mapPoint; }, 5000));
+        QWidget *viewport = map.scrollBox()->viewport();
+        const QPoint onViewport = box->mapTo(viewport, c.mapPoint);
+        QWidget *under = viewport->childAt(onViewport);
+        ASSERT_NE(under, nullptr);
+        if (QString(c.menu) == "PopupMenu1") {
+            EXPECT_EQ(under, namedControl<QWidget>(w, "Image3"));   // the hover marker
+        }
+        QTest::mouseClick(under, Qt::RightButton, {}, under->mapFrom(viewport, onViewport));
+        ASSERT_TRUE(pumpUntil([&] { return visibleMenu() != nullptr; }, 5000));
+        EXPECT_EQ(visibleMenu()->objectName(), c.menu);
+        EXPECT_EQ(selectedNumber(), c.selected);
+        QTest::keyClick(visibleMenu(), Qt::Key_Escape);
+        ASSERT_TRUE(pumpUntil([&] { return visibleMenu() == nullptr; }, 5000));
+    }
+    w.close();
+}
+
 TEST_F(CityMapTest, AnUnknownDrawingWordIsReportedOnceAndTheMarkersAreStillDrawn)
 {
     DvpFile f;

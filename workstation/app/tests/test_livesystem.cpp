@@ -8,7 +8,12 @@
 #include "workstation/app/tests/operatormouse.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
+#include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/noticewindow.h"
+#include "workstation/app/settingsdialog.h"
+#include "workstation/app/tests/modalwindow.h"
+#include "workstation/core/noticescheduler.h"
+#include "platform/testing/namedcontrol.h"
 #include "workstation/app/tests/livefixture.h"
 #include "workstation/core/alarms.h"
 
@@ -18,6 +23,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QSet>
 #include <QThread>
 #include <sys/types.h>
@@ -168,8 +175,33 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
     // Q, M1-M3 (no integrators here), W, P1-P4, t1-t4, G1-G4, Gm1-Gm4.
     EXPECT_TRUE(lines[5].endsWith(";0;0;0;0;0,42;6;4;0;0;130;50;0;0;5,2;5,1;0;0;5,1;5;0;0;")) << lines[5].toStdString();
 
-    // Closing the workstation makes the exchange program it started quit.
+    // "Нет" answers the alarm, and "Настройки..." → OK with nothing changed leaves it
+    // answered: no notice of it over the next passes and a round of notices.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    AlarmNoticeWindow *alarm = w.alarmLists().noticeWindow();
+    QTest::mouseClick(namedControl<QPushButton>(*alarm, "Button2"), Qt::LeftButton);
+    ASSERT_FALSE(alarm->isVisible());
+    ASSERT_TRUE(set[2].AlarmAcknowledged);
+    bool settingsSeen = false;
+    whenModal<SettingsDialog>([](SettingsDialog *d) { QTest::mouseClick(namedControl<QPushButton>(*d, "BitBtn1"), Qt::LeftButton); },
+                              &settingsSeen);
+    clickMenuItem(w, "Мониторинг", "Options");
+    ASSERT_TRUE(settingsSeen);
+    int noticeTicks = 0;
+    QObject::connect(&w.link().notices().noticeTimer(), &QTimer::timeout, [&] { ++noticeTicks; });
+    for (int pass = 0; pass < 3; ++pass) {
+        w.state().MonitorPassDone = false;
+        ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone || alarm->isVisible(); }, 20000));
+    }
+    // The round the settings started walks the heat systems at once and finds none to
+    // tell of: the next round is the notice period away.
+    ASSERT_TRUE(pumpUntil([&] { return noticeTicks >= 1 || alarm->isVisible(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(alarm->isVisible());
+    EXPECT_TRUE(set[2].AlarmAcknowledged);
+    EXPECT_EQ(set[2].StateText, ws::StateWords::Error);
+
+    // Closing the workstation makes the exchange program it started quit.
     clickMenuItem(w, "Файл", "Exit");
     ASSERT_FALSE(w.isVisible());
     QDeadlineTimer gone(20000);

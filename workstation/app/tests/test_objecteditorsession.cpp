@@ -5,6 +5,7 @@
 // editor or another modal window is open and come when it closes.
 #include "editorclicks.h"
 #include "editorinstallation.h"
+#include "platform/messagebus.h"
 #include "platform/serialline.h"
 #include "platform/testing/namedcontrol.h"
 #include "workstation/app/alarmlists.h"
@@ -386,3 +387,84 @@ TEST_F(ObjectEditorSessionTest, NoticesWaitWhileAModalWindowIsOpenAndComeWhenItC
 }
 
 } // namespace
+
+// The workstation closed while the object editor is open, from the bus (WM_CLOSE, as
+// the demo's timed close sends it) or by its title bar: the editor's own question
+// comes first and its answer is kept in the database; a change the checks refuse
+// keeps the editor and the workstation open.
+TEST_F(ObjectEditorSessionTest, ClosingTheWorkstationGoesThroughTheOpenEditorFirst)
+{
+    const QString saveQuestion = "     База данных была изменена.\nСохранить изменения в базе данных?";
+    const QString quitQuestion = "Завершить работу программы ?";
+    const struct Case {
+        const char *name;
+        bool byBus;             // else the title bar's close button
+        const char *typed;      // into "Тел.", nullptr: nothing changed
+        QList<Prompter::Answer> answers;
+        QStringList asked;
+        const char *stored;     // Telephon of both heat systems afterwards
+    } cases[] = {
+        {"saved", true, "777", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "777"},
+        {"dropped", true, "777", {Prompter::No, Prompter::Yes}, {saveQuestion, quitQuestion}, "555"},
+        {"unchanged", true, nullptr, {Prompter::Yes}, {quitQuestion}, "555"},
+        {"title bar", false, "778", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "778"},
+    };
+    // A fresh start with "Тел." 555, the editor opened on it and `work` done in its run.
+    const auto editAndWork = [&](MainWindow &w, const std::function<void(ObjectEditorWindow &)> &work) {
+        update("UPDATE \"Список_счетчиков\" SET \"Telephon\" = '555'");
+        prompts.asked.clear();
+        startWithAPass(w);
+        w.show();
+        selectStreet(w, "Лесная");
+        w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
+            QTimer::singleShot(0, &e, [&] { work(e); });
+            e.exec();
+        };
+        w.commands().objectEditor->trigger();
+    };
+    const auto expectTelephones = [&](const QString &stored) {
+        for (const auto &row : readRows(inst.dbPath(), "Список_счетчиков"))
+            EXPECT_EQ(row.at("Telephon"), stored);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            MainWindow w(inst.dir(), inst.iniPath(), false);
+            editAndWork(w, [&](ObjectEditorWindow &e) {
+                if (c.typed) {
+                    QTest::mouseClick(e.telephoneEdit(), Qt::LeftButton);
+                    e.telephoneEdit()->selectAll();
+                    QTest::keyClicks(e.telephoneEdit(), c.typed);
+                }
+                prompts.answers = c.answers;
+                if (c.byBus) {
+                    EXPECT_EQ(winmsg::postMessage("TForm1", "Вельтрано", winmsg::WM_CLOSE, 0, 0),
+                              winmsg::Delivery::Delivered);
+                } else {
+                    QCloseEvent close;
+                    QCoreApplication::sendEvent(w.windowHandle(), &close);
+                }
+            });
+            ASSERT_TRUE(pumpUntil([&] { return !w.isVisible(); }, 20000)) << prompts.askedTexts().join("/").toStdString();
+            EXPECT_EQ(prompts.askedTexts(), c.asked);
+        }
+        expectTelephones(c.stored);
+    }
+
+    // A change the checks refuse: the editor says why and both windows stay.
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    bool stayed = false;
+    editAndWork(w, [&](ObjectEditorWindow &e) {
+        QTest::mouseClick(e.groupEdit(), Qt::LeftButton);
+        e.groupEdit()->selectAll();
+        QTest::keyClick(e.groupEdit(), Qt::Key_Delete);
+        w.close();
+        stayed = e.isVisible() && w.isVisible();
+        clickCancel(e);
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Для сохранения базы данных необходимо указать название группы."});
+    expectTelephones("555");
+    prompts.answers = {Prompter::Yes};
+    w.close();
+}

@@ -1,8 +1,8 @@
 // The regional-system attributes dialog from the main window, offscreen: the selected
 // heat system's labels and next-post minutes, the entries as stored, typed and pasted
-// text held to the entries' rules, and OK writing the attributes of that heat system's
-// row (found by its key, though another device type shares its number) with the
-// coordinates cut to 6 decimals of their 32-bit floats.
+// text held to the entries' rules, and OK writing the changed attributes of that heat
+// system's row (found by its key, though another device type shares its number) with
+// the coordinates cut to 6 decimals of their 32-bit floats; a row never set stays NULL.
 #include "installation.h"
 #include "regionalinfodriver.h"
 
@@ -192,4 +192,84 @@ TEST_F(RegionalInfoDialogTest, NextPostLinesAndRefusals)
         QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
     });
     EXPECT_EQ(stored(dravel), before);
+}
+
+// A row never given its attributes: empty entries, "Тепло" for the heat meter, and "Ок"
+// without a change neither asks nor writes; a typed entrance number is the one column
+// written, the others stay NULL.
+TEST_F(RegionalInfoDialogTest, OkWritesOnlyWhatTheOperatorChanged)
+{
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    startAndSelect(w, "Полевая");
+    const QString attributes =
+        "SELECT ifnull(\"FrequenceSend\", 'NULL') || '|' || ifnull(\"NeedSend\", 'NULL') || '|' ||"
+        " ifnull(\"OrganizationINN\", 'NULL') || '|' || ifnull(\"OrganizationName\", 'NULL') || '|' ||"
+        " ifnull(\"TypeObject\", 'NULL') || '|' || ifnull(\"FiasId\", 'NULL') || '|' || ifnull(\"AddressObject\", 'NULL')"
+        " || '|' || ifnull(\"CoordLat\", 'NULL') || '|' || ifnull(\"CoordLon\", 'NULL') || '|' ||"
+        " ifnull(\"TypeResurs\", 'NULL') || '|' || ifnull(\"NumEntranceBuilding\", 'NULL')"
+        " FROM \"Сост_сч\" WHERE \"код_сч\" = ?";
+    const auto read = [&] {
+        QSqlQuery q(QSqlDatabase::database("veltrano", false));
+        q.prepare(attributes);
+        q.addBindValue(km5);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    };
+    {
+        QSqlQuery q(QSqlDatabase::database("veltrano", false));
+        ASSERT_TRUE(q.exec("UPDATE \"Сост_сч\" SET \"FrequenceSend\" = NULL, \"NeedSend\" = 0,"
+                           " \"OrganizationINN\" = NULL, \"OrganizationName\" = NULL, \"TypeObject\" = NULL,"
+                           " \"FiasId\" = NULL, \"AddressObject\" = NULL, \"CoordLat\" = NULL, \"CoordLon\" = NULL,"
+                           " \"TypeResurs\" = NULL, \"NumEntranceBuilding\" = NULL"));
+    }
+    const QString never = "NULL|0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL";
+    ASSERT_EQ(read(), never);
+
+    openDialog(w, [&](RegionalInfoDialog &d) {
+        for (const char *entry : {"edtFrequencySending", "edtOrganizationINN", "edtOrganizationName", "edtTypeObject",
+                                  "edtUniqNumberGAR", "edtAddressObject", "edtCoordLatitudeObject",
+                                  "edtCoordLongitudeObject", "edtNumEntranceBuilding"})
+            EXPECT_EQ(text(d, entry), "") << entry;
+        EXPECT_EQ(namedControl<QComboBox>(d, "cbbTypeResource")->currentText(), "Тепло");
+        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(read(), never);
+
+    // Typed and typed back: no change either.
+    openDialog(w, [&](RegionalInfoDialog &d) {
+        auto *inn = namedControl<QLineEdit>(d, "edtOrganizationINN");
+        QTest::mouseClick(inn, Qt::LeftButton);
+        QTest::keyClicks(inn, "77");
+        QTest::keyClick(inn, Qt::Key_Backspace);
+        QTest::keyClick(inn, Qt::Key_Backspace);
+        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(read(), never);
+
+    // One entry typed: asked, and only that column written.
+    openDialog(w, [&](RegionalInfoDialog &d) {
+        auto *entrance = namedControl<QLineEdit>(d, "edtNumEntranceBuilding");
+        QTest::mouseClick(entrance, Qt::LeftButton);
+        QTest::keyClicks(entrance, "3");
+        prompts.answers = {Prompter::Yes};
+        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+    });
+    EXPECT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
+    EXPECT_EQ(read(), "NULL|0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|3");
+
+    // The resource chosen with the keys: written as its token.
+    prompts.asked.clear();
+    openDialog(w, [&](RegionalInfoDialog &d) {
+        EXPECT_EQ(text(d, "edtNumEntranceBuilding"), "3");
+        auto *resource = namedControl<QComboBox>(d, "cbbTypeResource");
+        QTest::mouseClick(resource->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(resource, Qt::Key_Down);   // "Тепло" → "Вода"
+        EXPECT_EQ(resource->currentText(), "Вода");
+        prompts.answers = {Prompter::Yes};
+        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+    });
+    EXPECT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(read(), "NULL|0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|Water|3");
 }

@@ -3,6 +3,9 @@
 #include "installation.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
+#include "platform/testing/pumpuntil.h"
+#include "workstation/app/linkandmonitoring.h"
+#include "workstation/core/noticescheduler.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/bandsdialog.h"
 #include "workstation/app/mainwindow.h"
@@ -489,4 +492,45 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
     QStringList saved;
     ASSERT_TRUE(ws::ModemConfigFile::load(suggested, saved));
     EXPECT_EQ(saved, ws::ModemCommandSets()[5].commands);
+}
+
+TEST_F(MainWindowTools, AnAlarmAnsweredNoStaysAnsweredAcrossSettingsThatLeaveMonitoringAlone)
+{
+    inst.addHeatSystems(1);   // without link: "Нет связи"
+    inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\nErrmes=1\r\nF_errmes=1\r\n");
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ws::WorkstationState &s = w.state();
+    ASSERT_TRUE(pumpUntil([&] { return s.MonitorPassDone && s.meters.shown[0].StateText == "Нет связи"; }, 20000));
+    ws::NoticeScheduler &notices = w.link().notices();
+    s.ExchangeLinkState = 1;
+    notices.restart();
+    AlarmNoticeWindow *notice = w.alarmLists().noticeWindow();
+    ASSERT_TRUE(pumpUntil([&] { return notice->isVisible(); }, 20000));
+    QTest::mouseClick(namedControl<QPushButton>(*notice, "Button2"), Qt::LeftButton);
+    ASSERT_FALSE(notice->isVisible());
+    ASSERT_TRUE(s.meters.shown[0].AlarmAcknowledged);
+
+    // "Настройки..." → OK with nothing changed.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<SettingsDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            QTest::mouseClick(namedControl<QPushButton>(*dialog, "BitBtn1"), Qt::LeftButton);
+        }
+    });
+    w.commands().settings->trigger();
+    ASSERT_TRUE(seen);
+
+    // Two passes and a full round of notices later the heat system is still answered.
+    int ticks = 0;
+    QObject::connect(&notices.noticeTimer(), &QTimer::timeout, [&] { ++ticks; });
+    for (int i = 0; i < 2; ++i) {
+        s.MonitorPassDone = false;
+        ASSERT_TRUE(pumpUntil([&] { return s.MonitorPassDone; }, 20000));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return ticks >= 3 || notice->isVisible(); }, 20000));
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(s.meters.shown[0].AlarmAcknowledged);
+    w.close();
 }

@@ -212,10 +212,10 @@ bool CityMap::eventFilter(QObject *watched, QEvent *event)
                 doubleClickOnMap();
             return true;
         case QEvent::ContextMenu:
-            if (watched == selectedPin_)
-                openMenuOnMap(selectedPin_->pos() + static_cast<QContextMenuEvent *>(event)->pos() +
-                                      QPoint(scrollBox_->horizontalScrollBar()->value(),
-                                             scrollBox_->verticalScrollBar()->value()));
+            // The hover marker stands over the object the mouse is on: its right click
+            // is the map's, at that point.
+            openMenuOnMap(static_cast<QWidget *>(watched)->pos() + static_cast<QContextMenuEvent *>(event)->pos() +
+                          QPoint(scrollBox_->horizontalScrollBar()->value(), scrollBox_->verticalScrollBar()->value()));
             return true;
         default:
             return false;

@@ -14,6 +14,7 @@
 #include <QMutexLocker>
 #include <QPoint>
 #include <QTableWidget>
+#include <utility>
 
 using namespace ws;
 
@@ -89,6 +90,14 @@ bool ObjectEditing::fillEditor(Opening opening, const QPoint &mapPoint, ObjectEd
 
 void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
 {
+    struct SessionEnd {
+        std::function<void()> &then;
+        ~SessionEnd()
+        {
+            if (const std::function<void()> next = std::exchange(then, {}))
+                next();
+        }
+    } end{afterSession};
     bool paused = false;
     try {
         auto editor = std::make_unique<ObjectEditorWindow>(state_, w_.map, w_.form);
@@ -212,6 +221,7 @@ void ObjectEditing::OnRvlListMessage(qint64 wParam, qint64 lParam)
         } catch (const EditorDbError &e) {
             qWarning("valve list: %s", qPrintable(e.text));
         }
+        editor_->takeValvesAsOpened();
     }
     editor_->showGrids();
 }

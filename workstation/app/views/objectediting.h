@@ -45,6 +45,9 @@ public:
     void OnRvlListMessage(qint64 wParam, qint64 lParam);
 
     ObjectEditorWindow *editor() const { return editor_; }
+    // Run once when the editor's session has ended (the monitoring resumed, the
+    // database work done), then forgotten: a close that waited for the editor.
+    std::function<void()> afterSession;
     // How the editor runs modally; tests replace it to work the open editor.
     std::function<void(ObjectEditorWindow &)> runEditor;
 

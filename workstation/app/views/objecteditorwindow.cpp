@@ -5,6 +5,7 @@
 #include "workstation/core/schemecatalogue.h"
 #include "workstation/core/workstationstate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QEvent>
@@ -350,6 +351,13 @@ void ObjectEditorWindow::showData()
     linkBox_->setCurrentIndex(data_.link.index);
     showLinkPanels();
     showGrids();
+    collectEntries();
+    opened_ = data_;
+}
+
+void ObjectEditorWindow::takeValvesAsOpened()
+{
+    opened_.valves = data_.valves;
 }
 
 void ObjectEditorWindow::collectEntries()
@@ -388,18 +396,51 @@ void ObjectEditorWindow::fitHeatSystemRows()
     showGrid(grids_[0], data_.heat, data_.heatRowCount);
 }
 
-void ObjectEditorWindow::saveChanges()
+ObjectEditorWindow::SaveAnswer ObjectEditorWindow::askAndSave()
 {
     collectEntries();
     const QString failed = checkForSave(data_);
     if (!failed.isEmpty()) {
         prompter().message(kMainCaption, failed, Prompter::Warning);
-        return;
+        return SaveAnswer::CheckFailed;
     }
     const QString question = QStringLiteral("     База данных была изменена.\nСохранить изменения в базе данных?");
-    if (prompter().message(kMainCaption, question, Prompter::Question, Prompter::YesNo) == Prompter::Yes && onSave)
-        onSave();
-    done(state_.DialogAccepted ? QDialog::Accepted : QDialog::Rejected);
+    if (prompter().message(kMainCaption, question, Prompter::Question, Prompter::YesNo) != Prompter::Yes || !onSave)
+        return SaveAnswer::Dropped;
+    onSave();
+    return state_.DialogAccepted ? SaveAnswer::Saved : SaveAnswer::SaveFailed;
+}
+
+void ObjectEditorWindow::saveChanges()
+{
+    if (askAndSave() != SaveAnswer::CheckFailed)
+        done(state_.DialogAccepted ? QDialog::Accepted : QDialog::Rejected);
+}
+
+bool ObjectEditorWindow::closeForQuit()
+{
+    // A prompt or picker of the editor's own is still open: it is answered first.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        return false;
+    collectEntries();
+    if (sameEditorContents(opened_, data_)) {
+        cancelChanges();
+        return true;
+    }
+    raise();
+    activateWindow();
+    switch (askAndSave()) {
+    case SaveAnswer::Saved:
+        done(QDialog::Accepted);
+        return true;
+    case SaveAnswer::Dropped:
+        cancelChanges();
+        return true;
+    case SaveAnswer::CheckFailed:
+    case SaveAnswer::SaveFailed:
+        break;
+    }
+    return false;
 }
 
 void ObjectEditorWindow::cancelChanges()

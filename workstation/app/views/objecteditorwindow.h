@@ -28,8 +28,17 @@ public:
     ~ObjectEditorWindow() override;
 
     ws::ObjectEditorData &data() { return data_; }
-    // The entries and lists as the data holds them (after the opener filled it).
+    // The entries and lists as the data holds them (after the opener filled it); what
+    // they show then counts as unchanged.
     void showData();
+    // The workstation is closing. An unchanged editor closes; a changed one asks its
+    // own save question first and saves or drops the change as answered. False while
+    // the editor stays open: a check failed, the save failed, or a window of its own
+    // still waits for the operator.
+    bool closeForQuit();
+    // The valve grid as the exchange program's reply has just filled it counts as
+    // unchanged.
+    void takeValvesAsOpened();
     // The entries into the data (before the save).
     void collectEntries();
     // The grids redrawn from the data.
@@ -74,6 +83,10 @@ private:
     void fitHeatSystemRows();
     // OK: the checks, the question, then the caller's save.
     void saveChanges();
+    enum class SaveAnswer { CheckFailed, Saved, SaveFailed, Dropped };
+    // The checks and the save question; Yes runs the caller's save. The window stays
+    // open: the caller closes it as the answer asks.
+    SaveAnswer askAndSave();
     void cancelChanges();
     // A left click on a cell of the heat-system, pulse-input and valve grid.
     void clickHeatCell(Cell at);
@@ -92,6 +105,7 @@ private:
     ws::WorkstationState &state_;
     CityMap *map_;
     ws::ObjectEditorData data_;
+    ws::ObjectEditorData opened_;   // data_ as showData showed it
     QLineEdit *groupEdit_ = nullptr, *streetEdit_ = nullptr, *houseEdit_ = nullptr, *meterNumberEdit_ = nullptr,
               *subscriberEdit_ = nullptr, *tcpPortEdit_ = nullptr, *ipAddressEdit_ = nullptr, *zunetEdit_ = nullptr,
               *telephoneEdit_ = nullptr;

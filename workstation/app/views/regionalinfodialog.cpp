@@ -48,20 +48,33 @@ QLabel *boldLabel(QWidget *parent, const char *name)
     return l;
 }
 
-bool toInt(const QString &text, int &value)
+QString numberText(const std::optional<int> &value)
 {
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
+    return value ? QString::number(*value) : QString();
 }
 
-bool toCoordinate(QString text, QChar decimal, double &value)
+// A changed entry's text as the value its column stores; invalid when it does not convert.
+QVariant storedValue(VisField field, const QString &text, QChar decimal)
 {
     bool ok = false;
-    const float f = text.replace(decimal, QLatin1Char('.')).toFloat(&ok);
-    if (ok)
-        value = storedCoordinate(f);
-    return ok;
+    switch (field) {
+    case VisField::FrequenceSend:
+    case VisField::NumEntranceBuilding: {
+        const int value = text.toInt(&ok);
+        return ok ? QVariant(value) : QVariant();
+    }
+    case VisField::CoordLat:
+    case VisField::CoordLon: {
+        const float value = QString(text).replace(decimal, QLatin1Char('.')).toFloat(&ok);
+        return ok ? QVariant(storedCoordinate(value)) : QVariant();
+    }
+    case VisField::NeedSend:
+        return text == QLatin1String("1");
+    case VisField::TypeResurs:
+        return textValue(ResourceToken(text));
+    default:
+        return textValue(text);
+    }
 }
 
 } // namespace
@@ -124,7 +137,8 @@ RegionalInfoDialog::RegionalInfoDialog(QWidget *parent, QChar decimal) : QDialog
     resourceBox_->setEditable(true);
     resourceBox_->setInsertPolicy(QComboBox::NoInsert);
     resourceBox_->addItems(resourceTexts());
-    resourceBox_->setCurrentText(kInitialResourceText);
+    // The item itself, not only its text: the arrow keys then move on from it.
+    resourceBox_->setCurrentIndex(int(resourceTexts().indexOf(kDefaultResourceText)));
     add("Частота запроса/отправки данных (мин)", frequencyEdit_);
     add("Эксплуатирующая организация (ИНН)", organizationInnEdit_);
     add("Эксплуатирующая организация (наименование)", organizationNameEdit_);
@@ -214,47 +228,68 @@ void RegionalInfoDialog::setTarget(int meterKey, const QString &connectionName)
 
 void RegionalInfoDialog::showAttributes(const VisAttributes &a)
 {
-    frequencyEdit_->setText(QString::number(a.frequence));
+    frequencyEdit_->setText(numberText(a.frequence));
     sendDataBox_->setChecked(a.needSend);
     organizationInnEdit_->setText(a.organizationInn);
     organizationNameEdit_->setText(a.organizationName);
     objectTypeEdit_->setText(a.typeObject);
     garNumberEdit_->setText(a.fiasId);
     addressEdit_->setText(a.address);
-    latitudeEdit_->setText(coordinateText(a.latitude, decimal_));
-    longitudeEdit_->setText(coordinateText(a.longitude, decimal_));
-    resourceBox_->setCurrentText(ResourceText(a.resource, resourceBox_->currentText()));
-    entranceEdit_->setText(QString::number(a.entrance));
+    latitudeEdit_->setText(a.latitude ? coordinateText(*a.latitude, decimal_) : QString());
+    longitudeEdit_->setText(a.longitude ? coordinateText(*a.longitude, decimal_) : QString());
+    resourceBox_->setCurrentIndex(int(resourceTexts().indexOf(ResourceText(a.resource, kDefaultResourceText))));
+    entranceEdit_->setText(numberText(a.entrance));
+    shownTexts_ = entryTexts();
 }
 
-bool RegionalInfoDialog::readAttributes(VisAttributes &out) const
+QStringList RegionalInfoDialog::entryTexts() const
 {
-    VisAttributes a = out;
-    if (!toInt(frequencyEdit_->text(), a.frequence) || !toInt(entranceEdit_->text(), a.entrance)
-        || !toCoordinate(latitudeEdit_->text(), decimal_, a.latitude)
-        || !toCoordinate(longitudeEdit_->text(), decimal_, a.longitude))
-        return false;
-    a.needSend = sendDataBox_->isChecked();
-    a.organizationInn = organizationInnEdit_->text();
-    a.organizationName = organizationNameEdit_->text();
-    a.typeObject = objectTypeEdit_->text();
-    a.fiasId = garNumberEdit_->text();
-    a.address = addressEdit_->text();
-    a.resource = ResourceToken(resourceBox_->currentText());
-    out = a;
+    return {frequencyEdit_->text(),
+            sendDataBox_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+            organizationInnEdit_->text(),
+            organizationNameEdit_->text(),
+            objectTypeEdit_->text(),
+            garNumberEdit_->text(),
+            addressEdit_->text(),
+            latitudeEdit_->text(),
+            longitudeEdit_->text(),
+            resourceBox_->currentText(),
+            entranceEdit_->text()};
+}
+
+bool RegionalInfoDialog::changedAttributes(VisChanges &changes) const
+{
+    const QStringList now = entryTexts();
+    VisChanges found;
+    for (int i = 0; i < now.size(); ++i) {
+        if (now[i] == shownTexts_.value(i))
+            continue;
+        const auto field = VisField(i);
+        const QVariant value = storedValue(field, now[i], decimal_);
+        if (!value.isValid())
+            return false;
+        found.emplace_back(field, value);
+    }
+    changes = std::move(found);
     return true;
 }
 
 void RegionalInfoDialog::saveAttributes()
 {
+    VisChanges changes;
+    const bool converted = changedAttributes(changes);
+    // Nothing changed: nothing to ask and nothing to write.
+    if (converted && changes.empty()) {
+        close();
+        return;
+    }
     if (prompter().message(kMainCaption, QStringLiteral("     База данных была изменена.\nСохранить изменения в базе данных?"),
                            Prompter::Question, Prompter::YesNo)
         == Prompter::Yes) {
-        VisAttributes a;
         bool written = false;
-        if (readAttributes(a)) {
+        if (converted) {
             try {
-                written = writeVisAttributes(EditorSql(QSqlDatabase::database(connection_, false)), meterKey_, a);
+                written = writeVisChanges(EditorSql(QSqlDatabase::database(connection_, false)), meterKey_, changes);
                 if (!written)
                     prompter().message(kMainCaption, QStringLiteral("Запись не найдена."), Prompter::Information);
                 written = true;
@@ -303,7 +338,7 @@ void InfoVisCommand::open()
         VisAttributes a;
         if (!readVisAttributes(sql, record.MeterKey, a))
             throw EditorDbError{QStringLiteral("the heat system has no state row")};
-        const std::optional<QString> next = nextPostText(a.needSend, a.lastSend, a.frequence, currentClock().now());
+        const std::optional<QString> next = nextPostText(a.needSend, a.lastSend, a.frequence.value_or(0), currentClock().now());
         if (!next)
             throw EditorDbError{QStringLiteral("LastSendDateTime is no date: ") + a.lastSend};
         RegionalInfoDialog form(parent_);

@@ -26,10 +26,11 @@ public:
     // The selected heat system.
     void setHeatSystem(const QString &deviceType, int number, int nk, const QString &scheme);
     void setNextSending(const QString &text);
-    // The attributes into the entries and back; false (and `a` unchanged) when a number
-    // does not convert.
+    // The attributes into the entries; what they show now is what OK compares with.
     void showAttributes(const ws::VisAttributes &a);
-    bool readAttributes(ws::VisAttributes &a) const;
+    // The fields whose entries differ from what showAttributes put there; false when
+    // a changed number does not convert.
+    bool changedAttributes(ws::VisChanges &changes) const;
 
     // The Сост_сч row written by OK: its heat system's Код_сч and the connection.
     void setTarget(int meterKey, const QString &connectionName);
@@ -38,11 +39,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // OK: asked, then the entries written into the heat system's row.
+    // OK: when an entry changed, asked, then the changed entries written into the heat
+    // system's row; nothing changed closes the window without a question.
     void saveAttributes();
     // A click on the caption beside the box switches the sending as the box does.
     void toggleSending();
     QLineEdit *addEntry(const char *name, ws::EntryRule rule, int maxLength = 0);
+    // Each field's control as text, in VisField order.
+    QStringList entryTexts() const;
 
     QChar decimal_;
     int meterKey_ = 0;
@@ -64,6 +68,7 @@ private:
     QLineEdit *entranceEdit_ = nullptr;
     QComboBox *resourceBox_ = nullptr;
     QCheckBox *sendDataBox_ = nullptr;
+    QStringList shownTexts_;   // entryTexts() as showAttributes left them
 };
 
 // The dialog for the heat system of the selected object-list row.

@@ -148,7 +148,12 @@ TEST_F(ArchiveReadingTest, ASingleReadPostsTheRequestBitsOfTheTypeAndShowsConnec
     const struct {
         const char *type;
         qint64 bits;   // -1: refused
-    } cases[] = {{"Дравел", 24580}, {"Верилон-ВК", 24580}, {"КМ-5", 24581}, {"ТЭМ-106", -1}, {"SA-94", -1}};
+        const char *refusal;
+    } cases[] = {{"Дравел", 24580, ""},
+                 {"Верилон-ВК", 24580, ""},
+                 {"КМ-5", 24581, ""},
+                 {"ТЭМ-106", -1, "Архив счетчика ТЭМ-106 не читается."},
+                 {"SA-94", -1, "Неизвестный тип счетчика."}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         exchange.posts.clear();
@@ -158,7 +163,7 @@ TEST_F(ArchiveReadingTest, ASingleReadPostsTheRequestBitsOfTheTypeAndShowsConnec
         run.readSelectedMeterArchive();
         if (c.bits < 0) {
             EXPECT_TRUE(exchange.posts.isEmpty());
-            EXPECT_EQ(prompts.askedTexts(), QStringList{"Неизвестный тип счетчика."});
+            EXPECT_EQ(prompts.askedTexts(), QStringList{QString::fromUtf8(c.refusal)});
             EXPECT_FALSE(state.ArchiveReadActive);
             continue;
         }
@@ -315,7 +320,7 @@ TEST_F(ArchiveReadingTest, ARowThatCannotBeAskedForShowsWhyAndTheRunGoesOn)
     state.settings.obmen.F_ArhRead = true;
     run.toggleReadingAllMeters();
     run.OnArchiveProgressMessage(0, 0);
-    EXPECT_EQ(window.rows[2][6], QStringLiteral("Неизвестный тип счетчика."));
+    EXPECT_EQ(window.rows[2][6], QStringLiteral("Архив счетчика ТЭМ-106 не читается."));
     EXPECT_EQ(exchange.posts.last(), (Post{Read, 24581, 33}));
     EXPECT_TRUE(prompts.asked.isEmpty());
 

@@ -1,6 +1,7 @@
 // The regional-system attributes: resource tokens, the next-post line with the send
 // time's clamps, the coordinates as shown and as stored, the entries' rules for typed
-// and pasted text, and the write of the edited columns only, on the row of the key.
+// and pasted text, NULL read as nothing, and the write of the changed columns only, on
+// the row of the key.
 #include "editorfixture.h"
 #include "workstation/views/visattributes.h"
 
@@ -14,13 +15,13 @@ TEST(VisAttributes, ResourceTokens)
         {"Электро", "Electro"}, {"Газ", "Gas"}, {"Тепло", "Heat"}, {"Вода", "Water"}, {"Канализация", "Drain"}};
     for (const auto &[text, token] : table) {
         EXPECT_EQ(ResourceToken(QString::fromUtf8(text)), token);
-        EXPECT_EQ(ResourceText(QString::fromLatin1(token), kInitialResourceText), text);
+        EXPECT_EQ(ResourceText(QString::fromLatin1(token), kDefaultResourceText), text);
     }
     EXPECT_EQ(resourceTexts(), QStringList({"Электро", "Газ", "Тепло", "Вода", "Канализация"}));
-    EXPECT_EQ(ResourceText("", kInitialResourceText), "Канализация");
+    EXPECT_EQ(ResourceText("", kDefaultResourceText), "Тепло");   // a heat meter's
     EXPECT_EQ(ResourceText("heat", "Вода"), "Вода");   // tokens are exact
     EXPECT_EQ(ResourceToken("Пар"), "");
-    EXPECT_EQ(ResourceToken(kInitialResourceText), "Drain");
+    EXPECT_EQ(ResourceToken(kDefaultResourceText), "Heat");
 }
 
 TEST(VisAttributes, SplitTextDropsEmptyPieces)
@@ -131,45 +132,46 @@ struct VisRowTest : EditorDbFixture {
 
 } // namespace
 
-TEST_F(VisRowTest, WritesTheEditedColumnsOfTheKeysRowOnly)
+TEST_F(VisRowTest, WritesTheChangedColumnsOfTheKeysRowOnly)
 {
+    const QString allColumns =
+        "SELECT ifnull(\"FrequenceSend\", 'NULL') || '|' || \"NeedSend\" || '|' || ifnull(\"OrganizationINN\", 'NULL')"
+        " || '|' || ifnull(\"OrganizationName\", 'NULL') || '|' || ifnull(\"TypeObject\", 'NULL') || '|' ||"
+        " ifnull(\"FiasId\", 'NULL') || '|' || ifnull(\"AddressObject\", 'NULL') || '|' || ifnull(\"CoordLat\", 'NULL')"
+        " || '|' || ifnull(\"CoordLon\", 'NULL') || '|' || ifnull(\"TypeResurs\", 'NULL') || '|' ||"
+        " ifnull(\"NumEntranceBuilding\", 'NULL') || '|' || \"LastSendDateTime\" || '|' || \"LastSendError\" || '|' || \"W\""
+        " FROM \"Сост_сч\" WHERE \"код_сч\" = ?";
     exec("UPDATE \"Сост_сч\" SET \"LastSendDateTime\" = '24-05-17 11-12-00', \"LastSendError\" = 1, \"W\" = 3.5,"
-         " \"NeedSend\" = 1, \"FrequenceSend\" = 60, \"TypeResurs\" = 'Heat', \"CoordLat\" = 37.6173"
-         " WHERE \"код_сч\" = ?", {key2});
+         " \"NeedSend\" = 1, \"FrequenceSend\" = 60, \"TypeResurs\" = 'Heat', \"CoordLat\" = 37.6173,"
+         " \"CoordLon\" = NULL, \"NumEntranceBuilding\" = NULL, \"OrganizationINN\" = NULL WHERE \"код_сч\" = ?", {key2});
     VisAttributes a;
     ASSERT_TRUE(readVisAttributes(sql(), key2, a));
     EXPECT_EQ(a.frequence, 60);
     EXPECT_TRUE(a.needSend);
     EXPECT_EQ(a.resource, "Heat");
     EXPECT_EQ(a.lastSend, "24-05-17 11-12-00");
-    EXPECT_DOUBLE_EQ(a.latitude, 37.6173);
+    EXPECT_EQ(a.latitude, 37.6173);
+    // Never set: nothing, not 0.
+    EXPECT_FALSE(a.longitude.has_value());
+    EXPECT_FALSE(a.entrance.has_value());
+    EXPECT_EQ(a.organizationInn, "");
 
     const QStringList otherRow = stateRow(key0);
-    a = {};
-    a.frequence = 15;
-    a.needSend = false;
-    a.organizationInn = "7701234567";
-    a.organizationName = "ООО Тепло";
-    a.typeObject = "МКД";
-    a.fiasId = "0c5b2444-70a0-4932-980c-b4dc0d3f02b5";
-    a.address = "Лесная, 1";
-    a.latitude = storedCoordinate(37.6173f);
-    a.longitude = storedCoordinate(55.1234567f);
-    a.resource = "Water";
-    a.entrance = -2;
-    a.lastSend = "must not be written";
-    ASSERT_TRUE(writeVisAttributes(sql(), key2, a));
-    EXPECT_EQ(scalar("SELECT \"FrequenceSend\" || '|' || \"NeedSend\" || '|' || \"OrganizationINN\" || '|' ||"
-                     " \"OrganizationName\" || '|' || \"TypeObject\" || '|' || \"FiasId\" || '|' || \"AddressObject\""
-                     " || '|' || \"CoordLat\" || '|' || \"CoordLon\" || '|' || \"TypeResurs\" || '|' ||"
-                     " \"NumEntranceBuilding\" || '|' || \"LastSendDateTime\" || '|' || \"LastSendError\" || '|' || \"W\""
-                     " FROM \"Сост_сч\" WHERE \"код_сч\" = ?", {key2}).toString(),
-              "15|0|7701234567|ООО Тепло|МКД|0c5b2444-70a0-4932-980c-b4dc0d3f02b5|Лесная, 1|37.617298|55.123455|Water|-2"
-              "|24-05-17 11-12-00|1|3.5");
+    const QString before = scalar(allColumns, {key2}).toString();
+    EXPECT_EQ(before, "60|1|NULL|NULL|NULL|NULL|NULL|37.6173|NULL|Heat|NULL|24-05-17 11-12-00|1|3.5");
+    // Only the changed columns are written; the others keep their value or NULL.
+    ASSERT_TRUE(writeVisChanges(sql(), key2,
+                                {{VisField::NeedSend, false},
+                                 {VisField::OrganizationName, "ООО Тепло"},
+                                 {VisField::CoordLon, storedCoordinate(55.1234567f)},
+                                 {VisField::TypeResurs, "Water"},
+                                 {VisField::NumEntranceBuilding, -2}}));
+    EXPECT_EQ(scalar(allColumns, {key2}).toString(),
+              "60|0|NULL|ООО Тепло|NULL|NULL|NULL|37.6173|55.123455|Water|-2|24-05-17 11-12-00|1|3.5");
     // Heat system 0 of the same meter is not touched.
     EXPECT_EQ(stateRow(key0), otherRow);
 
     exec("DELETE FROM \"Сост_сч\" WHERE \"код_сч\" = ?", {key2});
-    EXPECT_FALSE(writeVisAttributes(sql(), key2, a));
+    EXPECT_FALSE(writeVisChanges(sql(), key2, {{VisField::FrequenceSend, 15}}));
     EXPECT_FALSE(readVisAttributes(sql(), key2, a));
 }
