@@ -1,0 +1,96 @@
+// The statement preview of a demo meter's own dump, for the pictures in docs/
+// (scripts/docs-pictures). DEMO_PICTURES_INSTALLATION names a demo installation whose
+// meters the programs have read (demo_archive_tests keeps one with DEMO_ARCHIVES_KEEP)
+// and DEMO_PICTURES_DIR the folder for the picture; without them the test is skipped.
+// The operator selects Садовая 12 (the fourth row of the list), opens its archive
+// ("Архив" → "Обработка архива"), picks the daily kind, December 2025 and "Отчет", and
+// the preview is saved as veltrano-statement-preview.png.
+#include "platform/inifile.h"
+#include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
+#include "platform/testing/pumpuntil.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/reports/archiveprocessingwindow.h"
+#include "workstation/app/reports/statementpreview.h"
+#include "workstation/app/tests/modalwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Picks `date` in a period box as the operator does: typing it into the closed box.
+void pick(QComboBox *box, const QString &date)
+{
+    ASSERT_GE(box->findText(date), 0) << date.toStdString();
+    box->setFocus();
+    QTest::keyClicks(box, date);
+    EXPECT_EQ(box->currentText(), date);
+}
+
+} // namespace
+
+TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
+{
+    const QString installation = qEnvironmentVariable("DEMO_PICTURES_INSTALLATION");
+    const QString out = qEnvironmentVariable("DEMO_PICTURES_DIR");
+    if (installation.isEmpty() || out.isEmpty())
+        GTEST_SKIP() << "DEMO_PICTURES_INSTALLATION and DEMO_PICTURES_DIR name no demo and no folder";
+    QTemporaryDir bus;
+    qputenv("VELTRANO_BUS_DIR", bus.path().toLocal8Bit());
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    // No exchange program and no alarm notices over the windows: the meters are gone.
+    {
+        IniFile ini(installation + QStringLiteral("/veltrano.INI"));
+        ini.writeInteger(QStringLiteral("Obmen"), QStringLiteral("F_obmen"), 0);
+        ini.writeInteger(QStringLiteral("Timer"), QStringLiteral("F_errmes"), 0);
+        ini.writeInteger(QStringLiteral("Table"), QStringLiteral("SlctRow"), 4);
+        ASSERT_TRUE(ini.save(true)) << ini.errorString().toStdString();
+    }
+
+    auto w = std::make_unique<MainWindow>(installation, installation + QStringLiteral("/veltrano.INI"), false);
+    ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
+    bool seen = false, previewed = false, saved = false;
+    QString caption;
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
+            caption = f->windowTitle();
+            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton2"), Qt::LeftButton);
+            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("01.12.25"));
+            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("31.12.25"));
+            whenModal<StatementPreview>(
+                [&](StatementPreview *p) {
+                    p->resize(900, 1000);
+                    p->preview()->updatePreview();
+                    p->preview()->setZoomFactor(0.9);
+                    QApplication::processEvents();
+                    QDir().mkpath(out);
+                    saved = p->grab().save(out + QStringLiteral("/veltrano-statement-preview.png"));
+                    p->close();
+                },
+                &previewed);
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton2"), Qt::LeftButton);
+            f->reject();
+        },
+        &seen, 120000);
+    w->commands().archiveProcessing->trigger();
+    pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 11111111 (Дравел)"));
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(saved);
+    w->close();
+    w.reset();
+    setPrompter(nullptr);
+    qunsetenv("VELTRANO_BUS_DIR");
+}
