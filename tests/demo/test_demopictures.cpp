@@ -1,7 +1,8 @@
-// The statement preview of a demo meter's own dump, for the pictures in docs/
-// (scripts/docs-pictures). DEMO_PICTURES_INSTALLATION names a demo installation whose
-// meters the programs have read (demo_archive_tests keeps one with DEMO_ARCHIVES_KEEP)
-// and DEMO_PICTURES_DIR the folder for the picture; without them the test is skipped.
+// Pictures of the demo for docs/ (scripts/docs-pictures), saved into DEMO_PICTURES_DIR;
+// without it the tests are skipped.
+// The statement preview of a demo meter's own dump: DEMO_PICTURES_INSTALLATION names a
+// demo installation whose meters the programs have read (demo_archive_tests keeps one
+// with DEMO_ARCHIVES_KEEP).
 // The operator selects Садовая 12 (the fourth row of the list), opens its archive
 // ("Архив" → "Обработка архива"), picks the daily kind, December 2025 and "Отчет", and
 // the preview is saved as veltrano-statement-preview.png.
@@ -9,6 +10,8 @@
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
+#include "console/app/consolewindow.h"
+#include "simulators/scenario.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/statementpreview.h"
@@ -23,6 +26,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -93,4 +97,47 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
     w.reset();
     setPrompter(nullptr);
     qunsetenv("VELTRANO_BUS_DIR");
+}
+
+// The remote console on the demo's first Dravel (its scenario section, on a line of its
+// own), on the page with its heat reading after one press of "▼": tarvimonel.png.
+TEST(DemoPictures, TheRemoteConsoleOnTheDemosDravel)
+{
+    const QString out = qEnvironmentVariable("DEMO_PICTURES_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "DEMO_PICTURES_DIR names no folder";
+    QFile scenario(QStringLiteral(VELTRANO_SOURCE_DIR "/scripts/demo.d/meters.scn"));
+    ASSERT_TRUE(scenario.open(QIODevice::ReadOnly));
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(QString::fromUtf8(scenario.readAll()), specs, &error)) << error.toStdString();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("lines"))));
+    specs = specs.mid(0, 1);   // 11111111 behind its RS-CAN adapter
+    sim::resolveLinks(specs, tmp.path());
+    sim::Simulation meters;
+    ASSERT_TRUE(meters.start(specs, &error)) << error.toStdString();
+    const QString ini = tmp.filePath(QStringLiteral("tarvimonel.INI"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ComPorts]\r\nCOM7=" + tmp.filePath(QStringLiteral("lines/COM7")).toLocal8Bit() + "\r\n");
+    }
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    {
+        console::ConsoleWindow w(ini, {QStringLiteral("/pCOM7"), QStringLiteral("/n11111111")});
+        w.show();
+        auto *display = w.findChild<QTextEdit *>(QStringLiteral("RichEdit3"));
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return display->toPlainText().startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 20000));
+        QTest::mouseClick(namedControl<QToolButton>(w, "SpeedButton30"), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return display->toPlainText().startsWith(QStringLiteral("Q= 1520.50")); }, 10000))
+            << display->toPlainText().toStdString();
+        QDir().mkpath(out);
+        EXPECT_TRUE(w.grab().save(out + QStringLiteral("/tarvimonel.png")));
+        w.close();
+    }
+    setPrompter(nullptr);
+    meters.stop();
 }
