@@ -4,8 +4,9 @@
 // demo installation whose meters the programs have read (demo_archive_tests keeps one
 // with DEMO_ARCHIVES_KEEP).
 // The operator selects Садовая 12 (the fourth row of the list), opens its archive
-// ("Архив" → "Обработка архива"), picks the daily kind, December 2025 and "Отчет", and
-// the preview is saved as veltrano-statement-preview.png.
+// ("Архив" → "Обработка архива"), picks the daily kind, December 2025 and "Отчет": the
+// preview is saved as veltrano-statement-preview.png; then the hourly kind, 10.01.26 to
+// 19.01.26 and "График": the chart is saved as veltrano-archive-chart.png.
 #include "platform/inifile.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
@@ -14,9 +15,11 @@
 #include "simulators/scenario.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
+#include "workstation/app/reports/chartswindow.h"
 #include "workstation/app/reports/statementpreview.h"
 #include "workstation/app/tests/modalwindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -32,12 +35,16 @@
 
 namespace {
 
-// Picks `date` in a period box as the operator does: typing it into the closed box.
+// Picks `date` in a period box as the operator does: a click on it in the box's list.
 void pick(QComboBox *box, const QString &date)
 {
-    ASSERT_GE(box->findText(date), 0) << date.toStdString();
-    box->setFocus();
-    QTest::keyClicks(box, date);
+    const int index = box->findText(date);
+    ASSERT_GE(index, 0) << date.toStdString();
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    const QModelIndex item = list->model()->index(index, box->modelColumn());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
     EXPECT_EQ(box->currentText(), date);
 }
 
@@ -49,6 +56,7 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
     const QString out = qEnvironmentVariable("DEMO_PICTURES_DIR");
     if (installation.isEmpty() || out.isEmpty())
         GTEST_SKIP() << "DEMO_PICTURES_INSTALLATION and DEMO_PICTURES_DIR name no demo and no folder";
+    ASSERT_TRUE(QDir().mkpath(out));
     QTemporaryDir bus;
     qputenv("VELTRANO_BUS_DIR", bus.path().toLocal8Bit());
     ScriptedPrompter prompts;
@@ -64,7 +72,7 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
 
     auto w = std::make_unique<MainWindow>(installation, installation + QStringLiteral("/veltrano.INI"), false);
     ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
-    bool seen = false, previewed = false, saved = false;
+    bool seen = false, previewed = false, saved = false, charted = false;
     QString caption;
     whenModal<ArchiveProcessingWindow>(
         [&](ArchiveProcessingWindow *f) {
@@ -78,12 +86,27 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
                     p->preview()->updatePreview();
                     p->preview()->setZoomFactor(0.9);
                     QApplication::processEvents();
-                    QDir().mkpath(out);
                     saved = p->grab().save(out + QStringLiteral("/veltrano-statement-preview.png"));
                     p->close();
                 },
                 &previewed);
             QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton2"), Qt::LeftButton);
+            // "График" of ten days of hours: day and night, the last power cut, an
+            // evening of high flow.
+            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton1"), Qt::LeftButton);
+            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("10.01.26"));
+            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("19.01.26"));
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton3"), Qt::LeftButton);
+            ChartsWindow *chart = nullptr;
+            if (pumpUntil([&] {
+                    chart = f->findChild<ChartsWindow *>();
+                    return chart && chart->isVisible();
+                })) {
+                chart->resize(1400, 800);
+                QApplication::processEvents();
+                charted = chart->grab().save(out + QStringLiteral("/veltrano-archive-chart.png"));
+                chart->close();
+            }
             f->reject();
         },
         &seen, 120000);
@@ -93,6 +116,7 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
     EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 11111111 (Дравел)"));
     EXPECT_TRUE(previewed);
     EXPECT_TRUE(saved);
+    EXPECT_TRUE(charted);
     w->close();
     w.reset();
     setPrompter(nullptr);
