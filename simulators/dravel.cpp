@@ -182,7 +182,31 @@ uint32_t floatBits(float value)
     return bits;
 }
 
+namespace {
+
+float bitsFloat(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
 DravelMeter::DravelMeter(uint32_t number) : SimulatedDevice(number) {}
+
+// The panel shows heat system 0 as the current-data answers give it: the heat
+// integrator (its two floats summed), t1, t2 and the first flow's lower limit.
+DravelPanelValues DravelMeter::panelValues() const
+{
+    const DravelHeatSystem &s = systems_[0];
+    DravelPanelValues v;
+    v.q = double(bitsFloat(s.integrators[0][0])) + double(bitsFloat(s.integrators[0][1]));
+    v.t1 = bitsFloat(s.instant[4]);
+    v.t2 = bitsFloat(s.instant[5]);
+    v.g1min = s.limits[0].G[0];
+    return v;
+}
 
 QString DravelMeter::kind() const
 {
@@ -575,6 +599,7 @@ QByteArray DravelMeter::answer(const QByteArray &request)
     if (quint8(request.at(4)) == protocol::CMD_VERSION)
         return versionAnswer();
     if (panel_) {
+        panel_->showValues(panelValues());
         int length = 0;
         uint8_t command = 0;
         QByteArray payload;

@@ -16,6 +16,7 @@ namespace sim {
 
 class DravelArchive;
 class DravelFrontPanel;
+struct DravelPanelValues;
 
 // Raw IEEE bits of a float (instant values and integrators are kept as bits, so a
 // scenario can give infinity or NaN).
@@ -125,6 +126,7 @@ protected:
     QByteArray frame(uint8_t command, int length, const std::function<void(char *)> &fill) const;
 
 private:
+    DravelPanelValues panelValues() const;
     bool configureOne(const QString &key, const QString &value, QString *why);
     QByteArray currentDataAnswer(const QByteArray &request, const QString &name) const;
     QByteArray versionAnswer() const;

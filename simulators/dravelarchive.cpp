@@ -426,6 +426,8 @@ DumpRecord DravelArchive::storyRecord(int section, uint32_t sequence) const
 
 // A season's record: the readings after its last hour (Tu the meter's own hours
 // without power), the means of its hours with power; M3, V3, P3 and t4 are absent.
+// Hours of flow above its limit count as Tgu, not as operating time, so that a period's
+// Tp and time counters add up to its hours, as the statements' time balance reads them.
 DumpRecord DravelArchive::seasonRecord(int section, uint32_t sequence) const
 {
     const MeteringStory::Period period = season_->periods(section).value(int(sequence));
@@ -439,13 +441,18 @@ DumpRecord DravelArchive::seasonRecord(int section, uint32_t sequence) const
         const MeteringStory::Readings r = season_->readingsAfter(storySystem, period.endHour);
         const MeteringStory::Means m = season_->means(storySystem, period);
         const std::pair<int, double> values[] = {
-            {36, r.m1}, {40, r.m2}, {48, r.v1}, {52, r.v2}, {57, r.q}, {65, r.tp}, {69, r.te},
-            {73, 0.0}, {77, r.flowHigh}, {81, r.flowLow}, {85, r.leak}, {89, 0.0},
+            {36, r.m1}, {40, r.m2}, {48, r.v1}, {52, r.v2}, {57, r.q}, {65, r.tp - r.flowHigh}, {69, r.te},
+            {73, 0.0}, {77, r.flowHigh}, {81, 0.0}, {85, r.leak}, {89, 0.0},
             {97, m.t1}, {101, m.t2}, {105, m.t3}, {109, m.p1}, {113, m.p2}};
         for (const auto &v : values)
             le::putFloat(p + v.first, float(v.second));
         for (int absent : {44, 61, 117, 121})
             putAbsent(p + absent);
+        // Answer byte 5 = 0xFE means "no such part": a meter never begins a part with it.
+        // A reading whose first byte would be 0xFE is one step of its last bit lower.
+        for (int part : {0, protocol::DumpSystemBlock::IntegratorSize})
+            if (p[36 + part] == NoSuchRecord)
+                p[36 + part] = NoSuchRecord - 1;
     }
     return DumpRecord::read(b.data());
 }

@@ -37,11 +37,28 @@ DravelPanelPage page(const QString &l1, const QString &l2, uint8_t mode, uint8_t
 
 DravelFrontPanel::DravelFrontPanel()
 {
-    pages_ = {
-        page(QStringLiteral("ДРАВЕЛ-ВУ"), QStringLiteral("Меню: Вниз"), 1),
-        page(QStringLiteral("Q=  123.45 Гкал"), QStringLiteral("t1=  95.5 t2=  60.2"), 2, 30),
-        page(QStringLiteral("Уставки G1"), QStringLiteral("Gmin=  1.500"), 0, 0, 29, 5),
+    pages_ = {page(QStringLiteral("ДРАВЕЛ-ВУ"), QStringLiteral("Меню: Вниз"), 1)};
+    pages_ += valuePages({});
+}
+
+// The heat page and the edited G1 limit, as the meter's own display writes them.
+QList<DravelPanelPage> DravelFrontPanel::valuePages(const DravelPanelValues &v)
+{
+    return {
+        page(QString::asprintf("Q=%8.2f ", v.q) + QStringLiteral("Гкал"),
+             QString::asprintf("t1=%6.1f t2=%6.1f", double(v.t1), double(v.t2)), 2, 30),
+        page(QStringLiteral("Уставки G1"), QString::asprintf("Gmin=%7.3f", double(v.g1min)), 0, 0, 29, 5),
     };
+}
+
+void DravelFrontPanel::showValues(const DravelPanelValues &values)
+{
+    QMutexLocker lock(&mutex_);
+    if (!defaultPages_)
+        return;
+    const QList<DravelPanelPage> shown = valuePages(values);
+    for (int i = 0; i < shown.size(); ++i)
+        pages_[i + 1] = shown[i];
 }
 
 QByteArray DravelFrontPanel::toPanelText(const QString &text)
@@ -74,6 +91,7 @@ void DravelFrontPanel::setPages(const QList<DravelPanelPage> &pages)
     QMutexLocker lock(&mutex_);
     pages_ = pages;
     page_ = 0;
+    defaultPages_ = false;
 }
 
 QList<DravelPanelPage> DravelFrontPanel::pages() const

@@ -25,6 +25,13 @@ struct DravelPanelPage {
     QMap<uint8_t, int> keys;
 };
 
+// What the panel's value pages show of the meter: heat system 0's heat reading (Gcal),
+// its supply and return temperatures and the lower limit of its first flow.
+struct DravelPanelValues {
+    double q = 0;
+    float t1 = 0, t2 = 0, g1min = 0;
+};
+
 class DravelFrontPanel {
 public:
     static constexpr int LineLength = 24;
@@ -34,6 +41,9 @@ public:
     // A panel of three pages: a greeting, the heat values and a field being edited.
     DravelFrontPanel();
 
+    // The value pages of the default script show these; pages given by setPages stay.
+    void showValues(const DravelPanelValues &values);
+    // Pages of their own; the meter's values no longer change them.
     void setPages(const QList<DravelPanelPage> &pages);
     QList<DravelPanelPage> pages() const;
     int currentPage() const;
@@ -53,12 +63,14 @@ public:
     static QByteArray toPanelText(const QString &text);
 
 private:
+    static QList<DravelPanelPage> valuePages(const DravelPanelValues &values);
     static QByteArray fitted(const QByteArray &line);
 
     mutable QMutex mutex_;
     QList<DravelPanelPage> pages_;
     int page_ = 0;
     bool lineByLine_ = false;
+    bool defaultPages_ = true;
     QStringList log_;
 };
 

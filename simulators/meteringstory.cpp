@@ -174,7 +174,6 @@ void MeteringStory::sumUp()
                 r.tu += 1;
             } else if (s == 0 && h.emptyPipe) {
                 r.te += 1;
-                r.flowLow += 1;
             } else {
                 const double m1 = h.g1[size_t(s)], m2 = h.g2[size_t(s)];
                 r.tp += 1;

@@ -40,10 +40,11 @@ public:
     };
 
     // Readings of one heat system after a number of hours (Tu counts the meter's own
-    // hours without power; Te those of a fault, the empty pipe's).
+    // hours without power; Te those of a fault, the empty pipe's; flowHigh the operating
+    // hours whose flow was above its limit, which a Dravel counts as Tgu instead of Tp).
     struct Readings {
         double q = 0, m1 = 0, m2 = 0, v1 = 0, v2 = 0, leak = 0;   // Gcal, t, m3, M1'-M2'
-        double tp = 0, tu = 0, te = 0, flowHigh = 0, flowLow = 0; // hours
+        double tp = 0, tu = 0, te = 0, flowHigh = 0;              // hours
     };
 
     // Means over the hours with power of a period (zeros when it had none).

@@ -681,6 +681,9 @@ bool SectorCollector::configure(const QMap<QString, QString> &settings, QString 
         spec.counts = {300, 40, 12, 2, 70};
         spec.schemeCodes = schemes;
         spec.stamp = stamp;
+        // The version the collector read from the meter, as its sector header keeps it.
+        if (rest.contains(QStringLiteral("dravel.version")))
+            spec.version = rest.take(QStringLiteral("dravel.version")).trimmed().toLatin1().left(5);
         if (season.isValid()) {
             // Three weeks of hours, every day, month and year of the season, every event.
             spec.season = season;

@@ -89,7 +89,8 @@ public:
     // Scenario keys: version, page (264 or 528), dravel (meter number: an archive in
     // sectors 0 and 1), km5 (meter number: an archive in sector 5); season (dd.MM.yy),
     // stamp (dd.MM.yy HH:mm:ss) and dravel.schemes (four numbers): both archives tell a
-    // heating season up to the stamp, the Dravel's in sectors 0 to 2.
+    // heating season up to the stamp, the Dravel's in sectors 0 to 2; dravel.version (5
+    // characters): the Dravel's version in its sector header (default 01.23).
     bool configure(const QMap<QString, QString> &settings, QString *error) override;
 
 protected:

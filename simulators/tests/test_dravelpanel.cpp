@@ -25,6 +25,20 @@ QByteArray answerTo(DravelMeter &meter, const QByteArray &request)
     return r ? r->bytes() : QByteArray();
 }
 
+// The Dravel meter a one-device scenario describes; null (with a failure) when it has none.
+std::shared_ptr<DravelMeter> meterOfScenario(const char *scenario)
+{
+    QList<DeviceSpec> specs;
+    QString error;
+    if (!parseScenario(QString::fromUtf8(scenario), specs, &error) || specs.isEmpty()) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    const std::shared_ptr<SimulatedDevice> device = makeDevice(specs.first(), &error);
+    EXPECT_TRUE(device) << error.toStdString();
+    return std::dynamic_pointer_cast<DravelMeter>(device);
+}
+
 } // namespace
 
 TEST(DravelPanel, DisplayKeyLineAndRestartAnswers)
@@ -82,16 +96,9 @@ TEST(DravelPanel, DisplayKeyLineAndRestartAnswers)
 
 TEST(DravelPanel, ScenarioKeys)
 {
-    QList<DeviceSpec> specs;
-    QString error;
-    ASSERT_TRUE(parseScenario(QStringLiteral("[device]\nkind = dravel\nnumber = 5\ntransport = pty\npanel = yes\n"
-                                             "panel.linebyline = yes\n"),
-                              specs, &error))
-        << error.toStdString();
-    auto device = makeDevice(specs.first(), &error);
-    ASSERT_TRUE(device) << error.toStdString();
-    auto *meter = dynamic_cast<DravelMeter *>(device.get());
-    ASSERT_NE(meter, nullptr);
+    const std::shared_ptr<DravelMeter> meter =
+        meterOfScenario("[device]\nkind = dravel\nnumber = 5\ntransport = pty\npanel = yes\npanel.linebyline = yes\n");
+    ASSERT_TRUE(meter);
     ASSERT_TRUE(meter->frontPanel());
     EXPECT_EQ(meter->frontPanel()->pages().size(), 3);
 
@@ -99,4 +106,36 @@ TEST(DravelPanel, ScenarioKeys)
     QString why;
     EXPECT_FALSE(plain.configure({{QStringLiteral("panel"), QStringLiteral("maybe")}}, &why));
     EXPECT_FALSE(plain.frontPanel());
+}
+
+// The default pages show what the meter's current data say, as the list and the dump
+// show them: heat system 0's heat integrator (its two floats summed), t1, t2 and the
+// lower limit of G1. Pages of a test's own stay as they are given.
+TEST(DravelPanel, TheValuePagesShowTheMetersOwnValues)
+{
+    const std::shared_ptr<DravelMeter> meter =
+        meterOfScenario("[device]\nkind = dravel\nnumber = 12345678\ntransport = pty\npanel = yes\n"
+                        "ts0.values = 1.25 12.5 12.1 0 95.5 60.75 0 0 6.5 3.5 0 12.4 12.0 0 0\n"
+                        "ts0.limits1 = 1 20 2 18 40 150 45 140 0x0A 0x64 0x0F 0x5A\n"
+                        "ts0.integrators = 1500:20.5 3120 3050 0 3150 3080 0\n");
+    ASSERT_TRUE(meter);
+    // Line 1 and line 2 of the page shown, as 24 characters of code page 866.
+    const auto lines = [&] {
+        const QByteArray display = answerTo(*meter, control(10));
+        return QPair<QByteArray, QByteArray>(display.mid(9, 24), display.mid(33, 24));
+    };
+    const auto padded = [](const QString &text) {
+        return DravelFrontPanel::toPanelText(text).leftJustified(DravelFrontPanel::LineLength, ' ');
+    };
+    answerTo(*meter, control(1, DravelFrontPanel::KeyDown));
+    EXPECT_EQ(lines().first, padded(QStringLiteral("Q= 1520.50 Гкал")));
+    EXPECT_EQ(lines().second, padded(QStringLiteral("t1=  95.5 t2=  60.8")));
+    answerTo(*meter, control(1, DravelFrontPanel::KeyDown));
+    EXPECT_EQ(lines().first, padded(QStringLiteral("Уставки G1")));
+    EXPECT_EQ(lines().second, padded(QStringLiteral("Gmin=  1.000")));
+
+    DravelPanelPage own;
+    own.line1 = "OWN";
+    meter->frontPanel()->setPages({own, own});
+    EXPECT_EQ(lines().first, padded(QStringLiteral("OWN")));
 }

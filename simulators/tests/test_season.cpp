@@ -136,6 +136,51 @@ TEST(DravelSeason, HoursWithoutPowerLeaveNoRecordAndTheNextCountsThem)
     EXPECT_EQ(codes, (QSet<int>{4, 16, 26, 98, 122}));
 }
 
+// A day is 24 hours: between two daily records of a Dravel, the operating time Tp and
+// the counters Tu (power), Te (failure), Tgd and Tgu (flow limits) of heat system 0 grow
+// by 24 in all, so a statement's time balance holds. The two evenings of flow above the
+// limit (four hours each) are Tgu, not Tp: 8 hours of Tgu in all.
+TEST(DravelSeason, EveryDaysOperatingTimeAndCountersAddUpToItsHours)
+{
+    sim::DravelArchive a(11111111);
+    a.setClock(kClock);
+    a.setSeason(kFirst);
+    const int heatSystem0 = protocol::DumpRecord::systemOffset(0);
+    const auto counters = [&](const QByteArray &r, int offset) { return floatAt(r, heatSystem0 + offset); };
+    float tgu = 0;
+    for (uint32_t seq = 1; seq < a.ring(1).total; ++seq) {
+        const QByteArray before = a.record(1, seq - 1).toBytes(), after = a.record(1, seq).toBytes();
+        float day = floatAt(after, 24) - floatAt(before, 24);   // Tu
+        for (int offset : {29, 33, 37, 41, 45})                  // Tp, Te, Tdt, Tgu, Tgd
+            day += counters(after, offset) - counters(before, offset);
+        EXPECT_NEAR(day, 24.0f, 1e-3f) << seq;
+        tgu += counters(after, 41) - counters(before, 41);
+    }
+    EXPECT_NEAR(tgu, 8.0f, 1e-3f);
+}
+
+// Answer byte 5 = 0xFE means "no such part", so no part of a record the meter holds may
+// begin with it; the reading that would (the first day's M1 of 11111111) is one step of
+// its last bit lower and still within a millionth of the story's.
+TEST(DravelSeason, NoRecordPartBeginsWithTheNoSuchPartMark)
+{
+    sim::DravelArchive a(11111111);
+    a.setClock(kClock);
+    a.setSeason(kFirst);
+    for (int section = 0; section < 4; ++section) {
+        for (uint32_t seq = 0; seq < a.ring(section).total; ++seq) {
+            for (int s = 0; s < protocol::HeatSystemCount; ++s) {
+                ASSERT_NE(uint8_t(a.integratorPart(section, seq, s).at(0)), 0xFE) << section << " " << seq;
+                ASSERT_NE(uint8_t(a.averagePart(section, seq, s).at(0)), 0xFE) << section << " " << seq;
+            }
+        }
+    }
+    const MeteringStory story(kFirst, kClock, 11111111);
+    const float firstDayM1 = floatAt(a.record(1, 1).toBytes(), protocol::DumpRecord::systemOffset(0));
+    EXPECT_NEAR(firstDayM1, story.readingsAfter(0, 24).m1, 1e-6 * story.readingsAfter(0, 24).m1);
+    EXPECT_GT(firstDayM1, 150.0f);
+}
+
 // A season's meter keeps its configuration in the EEPROM that a dump copies: its heads
 // (blocks with an address) and per heat system the scheme and the heads of its flows,
 // pressures and temperatures, so the empty-pipe events of head 1 belong to the flow
@@ -219,6 +264,8 @@ TEST(CollectorSeason, TheCollectorKeepsTheNewestRecordsOfTheSeason)
     EXPECT_TRUE(dvz.mid(int(hourlyAt), 155) == newest.left(155));
     EXPECT_EQ(uint8_t(dvz[12]), 49);
     EXPECT_EQ(uint8_t(dvz[13]), 49);
+    // Without dravel.version the sector header names the collector's default version.
+    EXPECT_EQ(dvz.mid(16, 5), QByteArray("01.23"));
 
     // The KM-5's hourly amounts are never negative.
     const QByteArray km5 = collector.expectedDump(33333333);
@@ -238,4 +285,17 @@ TEST(CollectorSeason, TheCollectorKeepsTheNewestRecordsOfTheSeason)
         for (int offset : {36, 40, 48, 57, 65})
             ASSERT_GE(floatAt(r, offset), 0.0f) << i << " " << offset;
     }
+}
+
+// The demo's collector names the version it read from the meter, as the meter's own
+// dump does.
+TEST(CollectorSeason, TheDravelsVersionIsTheOneTheScenarioGives)
+{
+    sim::SectorCollector collector(1122);
+    QString error;
+    ASSERT_TRUE(collector.configure({{"dravel", "11111111"}, {"dravel.version", "06.54"}, {"season", "01.10.25"},
+                                     {"stamp", "20.01.26 10:30:15"}},
+                                    &error))
+        << error.toStdString();
+    EXPECT_EQ(collector.expectedDump(11111111).mid(16, 5), QByteArray("06.54"));
 }

@@ -4,7 +4,9 @@
 // workstation asks it, the collector reader reads both archives of the simulated
 // collector, and dumptool makes a daily statement of every dump and decodes its events.
 // Every statement has rows and an "Итого" row whose heat is the sum of its rows; every
-// dump names at least three events.
+// dump names at least three events; every Dravel dump tells one story (days of 24 hours,
+// three power cuts, months that are the sum of their days), and the collector's copy
+// tells the meter's.
 #include "collector_reader/app/sklavorwindow.h"
 #include "platform/codepage.h"
 #include "platform/messagebus.h"
@@ -369,6 +371,89 @@ protected:
             EXPECT_FALSE(row.value(23).contains(QStringLiteral("О"))) << row.join(';').toStdString();
     }
 
+    // One story in every table of a Dravel dump: every day of the season is 24 hours of
+    // operating time Tp and the counters Tu, Te, Tdt, Tgd and Tgu; a day marked "П" (a
+    // power cut) has Tu, so the only such days are the three power cuts; a month's Tp is
+    // the sum of its days' and its marks are marks of its days.
+    void checkOneStory(const QString &dump)
+    {
+        SCOPED_TRACE(dump.toStdString());
+        const auto before = [](const QString &cell) { return numberOf(cell.section(QLatin1Char('/'), 0, 0)); };
+        QMap<QString, double> monthTp;        // "10.25" -> Tp of its days
+        QMap<QString, QString> monthMarks;    // "10.25" -> the letters of its days
+        int powerCuts = 0;
+        for (const QStringList &row : decodedRows(dump, QStringLiteral("1Суточная"))) {
+            if (row.value(0) == QLatin1String("30.09.25"))
+                continue;   // the day before the season: the meter was not counting yet
+            double hours = before(row.value(22));
+            for (int column = 24; column <= 28; ++column)
+                hours += numberOf(row.value(column));
+            EXPECT_NEAR(hours, 24.0, 1e-3) << row.join(';').toStdString();
+            if (row.value(23).contains(QStringLiteral("П"))) {
+                ++powerCuts;
+                EXPECT_GT(numberOf(row.value(24)), 0.0) << row.join(';').toStdString();
+            }
+            const QString month = row.value(0).mid(3);
+            monthTp[month] += before(row.value(22));
+            monthMarks[month] += row.value(23);
+        }
+        EXPECT_EQ(powerCuts, 3);
+        int months = 0;
+        for (const QStringList &row : decodedRows(dump, QStringLiteral("1Месячная"))) {
+            const QString month = row.value(0).mid(3);
+            if (!monthTp.contains(month))
+                continue;
+            ++months;
+            EXPECT_NEAR(before(row.value(22)), monthTp.value(month), 1e-3) << row.join(';').toStdString();
+            for (const QChar mark : row.value(23))
+                EXPECT_TRUE(monthMarks.value(month).contains(mark)) << row.join(';').toStdString();
+        }
+        EXPECT_EQ(months, 3);   // October, November, December
+    }
+
+    // The collector's copy of a Dravel tells what the meter's own dump tells: the same
+    // version, and the same daily amounts, readings, operating time and time counters.
+    // (The empty-pipe mark "О" and the flow limits need the meter's configuration, which
+    // a copy written from collector sectors does not carry.)
+    void checkCollectorCopy(const QString &meterDump, const QString &collectorDump)
+    {
+        const QString meterDir = tmp.filePath(QStringLiteral("meter.version"));
+        const QString copyDir = tmp.filePath(QStringLiteral("copy.version"));
+        for (const auto &[dump, dir] : {std::pair{meterDump, meterDir}, std::pair{collectorDump, copyDir}}) {
+            const ProgramRun r = run(binDir() + QStringLiteral("/dumptool"),
+                                     {QStringLiteral("decode"), dump, dir, QStringLiteral("--root"), root});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        }
+        const auto versionLine = [](const QString &dir) {
+            for (QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                const QString path = it.next();
+                if (!path.endsWith(QStringLiteral("1Суточная.txt")))
+                    continue;
+                QFile f(path);
+                if (f.open(QIODevice::ReadOnly))
+                    for (const QString &line : codepage::fromCp1251(f.readAll()).split(QLatin1Char('\n')))
+                        if (line.startsWith(QStringLiteral("* Версия ПО:")))
+                            return line;
+            }
+            return QString();
+        };
+        EXPECT_EQ(versionLine(copyDir), versionLine(meterDir));
+        EXPECT_TRUE(versionLine(meterDir).startsWith(QStringLiteral("* Версия ПО: 06.54"))) << versionLine(meterDir).toStdString();
+        QMap<QString, QStringList> meterDays;
+        for (const QStringList &row : decodedRows(meterDump, QStringLiteral("1Суточная")))
+            meterDays.insert(row.value(0), row);
+        int compared = 0;
+        for (const QStringList &row : decodedRows(collectorDump, QStringLiteral("1Суточная"))) {
+            if (!meterDays.contains(row.value(0)) || row.value(0) == QLatin1String("30.09.25"))
+                continue;
+            const QStringList meterRow = meterDays.value(row.value(0));
+            for (int column : {2, 3, 4, 6, 7, 8, 9, 11, 12, 22, 24, 25, 26, 27, 28})
+                EXPECT_EQ(row.value(column), meterRow.value(column)) << column << " " << row.join(';').toStdString();
+            ++compared;
+        }
+        EXPECT_EQ(compared, 111);   // 01.10.25 ... 19.01.26
+    }
+
     void keepInstallation()
     {
         const QString keep = qEnvironmentVariable("DEMO_ARCHIVES_KEEP");
@@ -450,6 +535,9 @@ TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEven
     checkKm5Readings(dumps[2]);
     checkKm5Readings(dumps[4]);
     checkEmptyPipeDay(dumps[0]);
+    for (const QString &dravel : {dumps[0], dumps[1], dumps[3]})
+        checkOneStory(dravel);
+    checkCollectorCopy(dumps[0], dumps[3]);
     // DEMO_ARCHIVES_KEEP=FOLDER keeps the installation with its dumps (hourly records
     // too) there, for a look by hand.
     keepInstallation();

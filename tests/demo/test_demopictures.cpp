@@ -1,0 +1,167 @@
+// Pictures of the demo for docs/ (scripts/docs-pictures), saved into DEMO_PICTURES_DIR;
+// without it the tests are skipped.
+// The statement preview of a demo meter's own dump: DEMO_PICTURES_INSTALLATION names a
+// demo installation whose meters the programs have read (demo_archive_tests keeps one
+// with DEMO_ARCHIVES_KEEP).
+// The operator selects Садовая 12 (the fourth row of the list), opens its archive
+// ("Архив" → "Обработка архива"), picks the daily kind, December 2025 and "Отчет": the
+// preview is saved as veltrano-statement-preview.png; then the hourly kind, 10.01.26 to
+// 19.01.26 and "График": the chart is saved as veltrano-archive-chart.png.
+#include "platform/inifile.h"
+#include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
+#include "platform/testing/pumpuntil.h"
+#include "console/app/consolewindow.h"
+#include "simulators/scenario.h"
+#include "workstation/app/mainwindow.h"
+#include "workstation/app/reports/archiveprocessingwindow.h"
+#include "workstation/app/reports/chartswindow.h"
+#include "workstation/app/reports/statementpreview.h"
+#include "workstation/app/tests/modalwindow.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Picks `date` in a period box as the operator does: a click on it in the box's list.
+void pick(QComboBox *box, const QString &date)
+{
+    const int index = box->findText(date);
+    ASSERT_GE(index, 0) << date.toStdString();
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    const QModelIndex item = list->model()->index(index, box->modelColumn());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    EXPECT_EQ(box->currentText(), date);
+}
+
+} // namespace
+
+TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
+{
+    const QString installation = qEnvironmentVariable("DEMO_PICTURES_INSTALLATION");
+    const QString out = qEnvironmentVariable("DEMO_PICTURES_DIR");
+    if (installation.isEmpty() || out.isEmpty())
+        GTEST_SKIP() << "DEMO_PICTURES_INSTALLATION and DEMO_PICTURES_DIR name no demo and no folder";
+    ASSERT_TRUE(QDir().mkpath(out));
+    QTemporaryDir bus;
+    qputenv("VELTRANO_BUS_DIR", bus.path().toLocal8Bit());
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    // No exchange program and no alarm notices over the windows: the meters are gone.
+    {
+        IniFile ini(installation + QStringLiteral("/veltrano.INI"));
+        ini.writeInteger(QStringLiteral("Obmen"), QStringLiteral("F_obmen"), 0);
+        ini.writeInteger(QStringLiteral("Timer"), QStringLiteral("F_errmes"), 0);
+        ini.writeInteger(QStringLiteral("Table"), QStringLiteral("SlctRow"), 4);
+        ASSERT_TRUE(ini.save(true)) << ini.errorString().toStdString();
+    }
+
+    auto w = std::make_unique<MainWindow>(installation, installation + QStringLiteral("/veltrano.INI"), false);
+    ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
+    bool seen = false, previewed = false, saved = false, charted = false;
+    QString caption;
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
+            caption = f->windowTitle();
+            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton2"), Qt::LeftButton);
+            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("01.12.25"));
+            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("31.12.25"));
+            whenModal<StatementPreview>(
+                [&](StatementPreview *p) {
+                    p->resize(900, 1000);
+                    p->preview()->updatePreview();
+                    p->preview()->setZoomFactor(0.9);
+                    QApplication::processEvents();
+                    saved = p->grab().save(out + QStringLiteral("/veltrano-statement-preview.png"));
+                    p->close();
+                },
+                &previewed);
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton2"), Qt::LeftButton);
+            // "График" of ten days of hours: day and night, the last power cut, an
+            // evening of high flow.
+            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton1"), Qt::LeftButton);
+            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("10.01.26"));
+            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("19.01.26"));
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton3"), Qt::LeftButton);
+            ChartsWindow *chart = nullptr;
+            if (pumpUntil([&] {
+                    chart = f->findChild<ChartsWindow *>();
+                    return chart && chart->isVisible();
+                })) {
+                chart->resize(1400, 800);
+                QApplication::processEvents();
+                charted = chart->grab().save(out + QStringLiteral("/veltrano-archive-chart.png"));
+                chart->close();
+            }
+            f->reject();
+        },
+        &seen, 120000);
+    w->commands().archiveProcessing->trigger();
+    pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(caption, QStringLiteral("Обработка архива счетчика № 11111111 (Дравел)"));
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(charted);
+    w->close();
+    w.reset();
+    setPrompter(nullptr);
+    qunsetenv("VELTRANO_BUS_DIR");
+}
+
+// The remote console on the demo's first Dravel (its scenario section, on a line of its
+// own), on the page with its heat reading after one press of "▼": tarvimonel.png.
+TEST(DemoPictures, TheRemoteConsoleOnTheDemosDravel)
+{
+    const QString out = qEnvironmentVariable("DEMO_PICTURES_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "DEMO_PICTURES_DIR names no folder";
+    QFile scenario(QStringLiteral(VELTRANO_SOURCE_DIR "/scripts/demo.d/meters.scn"));
+    ASSERT_TRUE(scenario.open(QIODevice::ReadOnly));
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(QString::fromUtf8(scenario.readAll()), specs, &error)) << error.toStdString();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("lines"))));
+    specs = specs.mid(0, 1);   // 11111111 behind its RS-CAN adapter
+    sim::resolveLinks(specs, tmp.path());
+    sim::Simulation meters;
+    ASSERT_TRUE(meters.start(specs, &error)) << error.toStdString();
+    const QString ini = tmp.filePath(QStringLiteral("tarvimonel.INI"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ComPorts]\r\nCOM7=" + tmp.filePath(QStringLiteral("lines/COM7")).toLocal8Bit() + "\r\n");
+    }
+    ScriptedPrompter prompts;
+    setPrompter(&prompts);
+    {
+        console::ConsoleWindow w(ini, {QStringLiteral("/pCOM7"), QStringLiteral("/n11111111")});
+        w.show();
+        auto *display = w.findChild<QTextEdit *>(QStringLiteral("RichEdit3"));
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return display->toPlainText().startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 20000));
+        QTest::mouseClick(namedControl<QToolButton>(w, "SpeedButton30"), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return display->toPlainText().startsWith(QStringLiteral("Q= 1520.50")); }, 10000))
+            << display->toPlainText().toStdString();
+        QDir().mkpath(out);
+        EXPECT_TRUE(w.grab().save(out + QStringLiteral("/tarvimonel.png")));
+        w.close();
+    }
+    setPrompter(nullptr);
+    meters.stop();
+}
