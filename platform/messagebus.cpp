@@ -103,19 +103,19 @@ bool ensurePrivateDirectory(const QString &dir, QString *why)
     }
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0) {
-        *why = QStringLiteral("cannot inspect %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+        *why = QStringLiteral("Не удается проверить папку %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        *why = QStringLiteral("%1 is not a folder").arg(dir);
+        *why = QStringLiteral("%1 не является папкой").arg(dir);
         return false;
     }
     if (st.st_uid != ::geteuid()) {
-        *why = QStringLiteral("%1 belongs to another user").arg(dir);
+        *why = QStringLiteral("Папка %1 принадлежит другому пользователю").arg(dir);
         return false;
     }
     if ((st.st_mode & 077) != 0) {
-        *why = QStringLiteral("%1 is open to other users (mode %2)")
+        *why = QStringLiteral("Папка %1 открыта другим пользователям (права %2)")
                    .arg(dir).arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
         return false;
     }

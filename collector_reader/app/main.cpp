@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     if (!first && instance.errorString().isEmpty())
         return 0;   // a copy runs already: end silently
 
+    useRussianSystemLocale();
     QApplication app(argc, argv);
     useRussianLanguage(app);
     if (!first)

@@ -74,7 +74,7 @@ void CollectorLink::BuildCollectorRequest(uint8_t sub, uint8_t p6, uint8_t p7, u
 int CollectorLink::noAnswer()
 {
     port_.purge();
-    view_.log(QStringLiteral("No answer"));
+    view_.log(QStringLiteral("Нет ответа"));
     return protocol::ExchangeNoAnswer;
 }
 
@@ -116,7 +116,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     }
     if (reply_[CommandByte] != uint8_t(request_.at(CommandByte))) {
         port_.purge();
-        view_.log(QStringLiteral("Busy resource 0x") + hexByte(reply_[CommandByte]));
+        view_.log(QStringLiteral("Ресурс занят 0x") + hexByte(reply_[CommandByte]));
         sectorTries_ = 0;
         return protocol::ExchangeOtherCommand;
     }

@@ -23,6 +23,7 @@ int main(int argc, char **argv)
         return 0; // a copy runs already: end silently
 
     preferQtEventDispatcher();  // the poll runs pending events before every request
+    useRussianSystemLocale();
     QApplication app(argc, argv);
     useRussianLanguage(app);
     if (!first)

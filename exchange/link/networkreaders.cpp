@@ -234,7 +234,7 @@ bool MeterLink::sendDatagram(int n)
                         sizeof to);
     } while (sent < 0 && errno == EINTR);
     if (sent != n) {
-        log_.logLine(sent < 0 ? qt_error_string(errno) : QStringLiteral("Datagram was not sent whole"));
+        log_.logLine(sent < 0 ? qt_error_string(errno) : QStringLiteral("Датаграмма отправлена не целиком"));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #ifdef VELTRANO_TEST_GUI
+#include "platform/russianlanguage.h"
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -21,6 +22,9 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     if (config.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+#ifdef VELTRANO_TEST_GUI
+    useRussianSystemLocale();   // the windows' standard dialogs, as the programs show them
+#endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

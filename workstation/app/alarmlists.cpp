@@ -110,6 +110,10 @@ AlarmLists::AlarmLists(ws::WorkstationState &state, QTableWidget *errors, QTable
         const auto &layout = state_.settings.splitters.objectList;
         return column >= int(layout.size()) || layout[size_t(column)].visible;
     };
+    errorsFit_->widthLimit = [this](int column) {
+        const auto &layout = state_.settings.splitters.objectList;
+        return column < int(layout.size()) ? ws::objectColumnWidthLimit(layout[size_t(column)], column) : 0;
+    };
     signallingFit_ = new GridColumnFit(signalling_);
     notice_ = new AlarmNoticeWindow(state_, mainWindow);
     buildMenus();
@@ -182,8 +186,9 @@ void AlarmLists::FillErrorRow(int row, int index)
         setCell(errors_, Cell{row, c}, cells[size_t(c)]);
     }
     colourTabs();
-    // The columns before the state column keep the widths the object list gave them.
-    errorsFit_->fit(kFirstFittedErrorColumn);
+    // The columns before the state column start with the object list's widths and
+    // grow, as the list's do, to show their captions and texts.
+    errorsFit_->fit(kFirstIdentityColumn);
 }
 
 void AlarmLists::RefreshGroupsAndErrors(const QString &selectedGroup)

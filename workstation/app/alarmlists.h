@@ -72,6 +72,7 @@ private:
     void buildMenus();
 
     static constexpr int kFirstFittedErrorColumn = 12;
+    static constexpr int kFirstIdentityColumn = 2;   // "Группа"
 
     ws::WorkstationState &state_;
     QTableWidget *errors_;

@@ -71,11 +71,15 @@ void GridColumnFit::fit(int first, int last)
         }
         const QString caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         if (!caption.isEmpty())
-            in.captionWidth = captionFont.horizontalAdvance(caption) + captionMargin;
+            in.captionWidth = captionFont.horizontalAdvance(caption)
+                + (captionIndent ? captionIndent(c) + 2 : captionMargin);
         in.switchedOn = !switchedOn || switchedOn(c);
         in.mayHide = firstHiding_ >= 0 && c >= firstHiding_;
         in.operatorWidth = operatorWidths_.value(c, -1);
-        const int width = ws::fittedColumnWidth(in, 1);
+        int width = ws::fittedColumnWidth(in, 1);
+        const int limit = widthLimit && in.operatorWidth < 0 ? widthLimit(c) : 0;
+        if (limit > 0 && width > limit)
+            width = std::max(limit, in.width);
         if (width < 0) {
             grid_->setColumnHidden(c, true);
             continue;

@@ -19,6 +19,10 @@ public:
     // Pixels the cell painting needs around a text beyond the line and three pixels:
     // by default the standard item delegate's margins, the widest any grid draws with.
     int extraMargin = 0;
+    // Where the grid's caption painting starts its text (default: the header's margin).
+    std::function<int(int column)> captionIndent;
+    // The widest the program makes a column (<= 0: no limit); an operator's width stands.
+    std::function<int(int column)> widthLimit;
 
     // Fits columns `first` to `last` (-1: the last column) from the model's texts.
     void fit(int first = 0, int last = -1);

@@ -135,16 +135,17 @@ void LinkAndMonitoring::logInstantValues()
 
 // ---- what the window shows ----
 
+// The picture goes on the action: its button takes the action's picture back whenever
+// the action changes (checked, enabled), so a picture set on the button alone is lost.
 void LinkAndMonitoring::setPassImage(bool passRunning)
 {
-    if (QToolButton *button = window_.monitoringButton())
-        button->setIcon(QApplication::style()->standardIcon(passRunning ? QStyle::SP_BrowserReload
-                                                                        : QStyle::SP_ComputerIcon));
+    window_.commands().monitoring->setIcon(MainWindow::monitoringIcon(passRunning));
 }
 
 void LinkAndMonitoring::setMonitoringChecked(bool on)
 {
     window_.commands().monitoring->setChecked(on);
+    window_.showMonitoringOn(on);
     if (QToolButton *button = window_.monitoringButton())
         button->setToolTip(on ? QStringLiteral("Мониторинг включен") : QStringLiteral("Мониторинг отключен"));
 }

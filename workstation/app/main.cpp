@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     if (!first && single.errorString().isEmpty())
         return 0;
 
+    useRussianSystemLocale();
     QApplication app(argc, argv);
     useRussianLanguage(app);
     if (!first)

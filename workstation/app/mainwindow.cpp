@@ -34,6 +34,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -244,6 +245,9 @@ void MainWindow::buildActions()
 
     makeAction(a.monitoring, "GoMntr", "Включить", true);
     a.monitoring->setToolTip(QStringLiteral("Включить мониторинг"));
+    // The button always shows a picture (a pass running or not), never the caption,
+    // so the tool bar keeps its place when monitoring is switched.
+    a.monitoring->setIcon(monitoringIcon(false));
     a.monitoring->setEnabled(false);   // enabled by the map loader
 
     // Commands whose subsystems connect and enable them once they have started.
@@ -363,6 +367,16 @@ void MainWindow::buildMenus()
     help->addAction(a.about);
 }
 
+QIcon MainWindow::monitoringIcon(bool passRunning)
+{
+    return QApplication::style()->standardIcon(passRunning ? QStyle::SP_BrowserReload : QStyle::SP_ComputerIcon);
+}
+
+void MainWindow::showMonitoringOn(bool on)
+{
+    monitoringOff_->setVisible(!on);
+}
+
 void MainWindow::buildToolBar()
 {
     QToolBar *bar = addToolBar(QStringLiteral("ToolBar1"));
@@ -428,7 +442,13 @@ void MainWindow::buildClientArea()
         if (column == kStateColumn && width > 0)
             state_->settings.splitters.objectList[kStateColumn].keptWidth = width;
     });
-    (new QVBoxLayout(objectListFrame_))->addWidget(objectList_);
+    // Said over the list, where the values are, while they are not being refreshed.
+    monitoringOff_ = new QLabel(QStringLiteral("Мониторинг отключен: значения не обновляются"), objectListFrame_);
+    monitoringOff_->setObjectName(QStringLiteral("MonitoringOffLine"));
+    monitoringOff_->setStyleSheet(QStringLiteral("QLabel { background: #FFF2A8; color: #7A1F00; padding: 3px; }"));
+    auto *listLayout = new QVBoxLayout(objectListFrame_);
+    listLayout->addWidget(monitoringOff_);
+    listLayout->addWidget(objectList_);
     (new QVBoxLayout(listPanel_))->addWidget(objectListFrame_);
 
     viewPages_ = new QStackedWidget(listSplitter_);

@@ -10,6 +10,7 @@
 #include "workstation/core/startupsequence.h"
 #include "workstation/core/workstationstate.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <memory>
 
@@ -70,6 +71,10 @@ public:
     QProgressBar *progressGauge() const { return progressGauge_; }
     // The tool bar's monitoring button (ToolButton14): its picture shows a running pass.
     QToolButton *monitoringButton() const { return monitoringButton_; }
+    // The monitoring button's picture: a pass running, or monitoring waiting or off.
+    static QIcon monitoringIcon(bool passRunning);
+    // The line over the object list that says its values are not refreshed.
+    void showMonitoringOn(bool on);
     void setStatusText(int panel, const QString &text) override;
 
     void showAbout();
@@ -186,6 +191,7 @@ private:
     QProgressBar *progressGauge_ = nullptr;
     QToolButton *heatSystemsButton_ = nullptr;   // ToolButton12
     QToolButton *monitoringButton_ = nullptr;    // ToolButton14
+    QLabel *monitoringOff_ = nullptr;            // over the object list while monitoring is off
     QToolButton *detailsButton_ = nullptr;       // ToolButton18
     QToolButton *switchedOffButton_ = nullptr;   // ToolButton21
 

@@ -143,13 +143,18 @@ ReadingWindow::ReadingWindow(ws::ReadingWindowModel &model, ws::WorkstationState
     deleteArchivesButton_ = addButton("ToolButton11", deleteArchives_);
     eraseMediumButton_ = addButton("ToolButton12", eraseMedium_);
     buildOptionsMenu();
+    // Panel1 takes the room between the buttons, so the buttons after it stay at the
+    // right edge; the window is never narrower than its buttons, so the tool bar never
+    // hides one behind an extension button.
     spacerPanel_ = new QLabel(toolBar_);
     spacerPanel_->setObjectName(QStringLiteral("Panel1"));
+    spacerPanel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar_->addWidget(spacerPanel_);
     addButton("ToolButton6", sizeOff);
     addButton("ToolButton7", sizeOn);
     addButton("ToolButton8", restore);
     addButton("ToolButton10", stop_);
+    setMinimumWidth(std::max(minimumWidth(), toolBar_->sizeHint().width()));
 
     grid_ = new QTableWidget(this);
     grid_->setObjectName(QStringLiteral("StringGrid1"));
@@ -300,16 +305,6 @@ void ReadingWindow::applyModel()
     eraseMedium_->setVisible(model_.collectorButtonsVisible);
     deleteArchives_->setVisible(model_.collectorButtonsVisible);
     setProperty("Tag", model_.tag);
-    placePanel();
-}
-
-// Panel1 takes the room between the buttons so that the buttons after it stay at
-// the right edge.
-void ReadingWindow::placePanel()
-{
-    const int buttons = 2 * (deleteArchivesButton_->isVisibleTo(this) ? 1 : 0) + 8;
-    spacerPanel_->setFixedWidth(
-        std::max(0, width() - buttons * readButton_->width() - optionsButton_->sizeHint().width() - 16));
 }
 
 void ReadingWindow::resizeEvent(QResizeEvent *event)
@@ -318,7 +313,6 @@ void ReadingWindow::resizeEvent(QResizeEvent *event)
     const int list = height() - toolBar_->height();
     if (list > kCollapsedList)
         listHeight_ = list;
-    placePanel();
 }
 
 void ReadingWindow::showWindow()

@@ -56,7 +56,6 @@ private:
     QAction *addAction(const char *name, const QString &caption);
     QToolButton *addButton(const char *name, QAction *action);
     void buildOptionsMenu();
-    void placePanel();
     void onCellPressed(Cell at);
 
     ws::ReadingWindowModel &model_;

@@ -148,7 +148,7 @@ bool ArchiveTableWriter::finish()
 
 QString CannotWriteTableText(const QString &path)
 {
-    return QStringLiteral("Cannot write table file %1.").arg(path);
+    return QStringLiteral("Не удалось записать файл таблицы %1.").arg(path);
 }
 
 } // namespace archives

@@ -57,7 +57,7 @@ bool copyNode(const MediumNode &node, const QString &source, const QString &targ
     const QString target = joined(targetFolder, node.text);
     if (node.isFile()) {
         if (!copyFileWhole(source, target)) {
-            rules.say(QStringLiteral("Cannot copy \"") + source + QStringLiteral("\" to \"") + target
+            rules.say(QStringLiteral("Не удалось скопировать \"") + source + QStringLiteral("\" в \"") + target
                       + QStringLiteral("\"."));
             return false;
         }
@@ -162,7 +162,7 @@ bool CopyMediumNode(const MediumNode &node, const QString &source, const QString
     const QString from = QFileInfo(source).canonicalFilePath();
     const QString to = joined(QFileInfo(targetFolder).canonicalFilePath(), node.text);
     if (!from.isEmpty() && (to == from || to.startsWith(from + QLatin1Char('/')))) {
-        rules.say(QStringLiteral("Cannot copy \"") + source + QStringLiteral("\" into itself."));
+        rules.say(QStringLiteral("Нельзя скопировать \"") + source + QStringLiteral("\" в саму себя."));
         return false;
     }
     return copyNode(node, source, targetFolder, rules, nullptr);

@@ -66,9 +66,9 @@ QString XdgAutostart::setAutostart(const QString &programPath, bool on)
         return QString();
     }
     if (holdsLineBreak(programPath))
-        return QStringLiteral("Invalid program path for the autostart entry.");
+        return QStringLiteral("Неверный путь к программе для автозапуска.");
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("Cannot create the autostart folder %1.").arg(QFileInfo(path).absolutePath());
+        return QStringLiteral("Не удалось создать папку автозапуска %1.").arg(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

@@ -1,5 +1,5 @@
 #pragma once
-// "Автозапуск Вельтрано при загрузке Windows": the workstation starts with the
+// "Автозапуск Вельтрано при входе в систему": the workstation starts with the
 // operator's desktop session through an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/veltrano.desktop (~/.config when the variable is unset).
 #include <QString>

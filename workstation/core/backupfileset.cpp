@@ -74,9 +74,9 @@ QString privateBackupFolder(const QString &programDir, QString *error, const QSt
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(QStringLiteral("Cannot create temp directory."));
     if (st.st_uid != ::getuid())
-        return fail(QStringLiteral("The backup folder %1 belongs to another user.").arg(folder));
+        return fail(QStringLiteral("Папка резервной копии %1 принадлежит другому пользователю.").arg(folder));
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return fail(QStringLiteral("The backup folder %1 is open to other users.").arg(folder));
+        return fail(QStringLiteral("Папка резервной копии %1 открыта другим пользователям.").arg(folder));
     return folder;
 }
 
@@ -112,7 +112,7 @@ private:
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *error = QStringLiteral("Cannot write %1.").arg(to);
+        *error = QStringLiteral("Не удалось записать %1.").arg(to);
         QFile::remove(from);
         return false;
     }
@@ -190,7 +190,7 @@ bool copyTableFiles(const QString &fromFolder, const QString &toFolder, QString 
         const QString scratch = scratchName(target);
         QFile::remove(scratch);
         if (!QFile::copy(QDir(fromFolder).filePath(f.file), scratch)) {
-            *error = QStringLiteral("Cannot write %1.").arg(target);
+            *error = QStringLiteral("Не удалось записать %1.").arg(target);
             return false;
         }
         if (!replaceFile(scratch, target, error))
@@ -206,7 +206,7 @@ BackupFileSet::SaveResult BackupFileSet::save(const QString &databasePath, const
 {
     SaveResult result;
     if (folders.isEmpty()) {
-        result.error = QStringLiteral("No backup folder.");
+        result.error = QStringLiteral("Нет папки резервной копии.");
         return result;
     }
     QString error;

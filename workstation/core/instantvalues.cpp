@@ -101,7 +101,7 @@ int LogInstantValues(const QString &monFolder, const std::vector<MeterState> &re
         if (appendTo(p.file, r, instantValuesLine(r, now))) {
             ++written;
         } else if (problems) {
-            *problems << QStringLiteral("Cannot write ") + p.file;
+            *problems << QStringLiteral("Не удалось записать ") + p.file;
         }
     }
     return written;

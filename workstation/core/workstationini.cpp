@@ -205,8 +205,10 @@ void readSplitters(const IniFile &ini, WorkstationSettings &s)
     readIniSettings(ini, kSplitters, kSplitterKeys, sp);
     for (int n = 1; n < kObjectListColumns; ++n) {
         ColumnLayout &c = sp.objectList[n];
-        if (n >= 2 && n <= 12)
+        if (n >= 2 && n <= 12) {
             c.keptWidth = ini.readInteger(kSplitters, key(kObjectWidthKey, n), c.keptWidth);
+            c.saved = ini.valueExists(kSplitters, key(kObjectWidthKey, n));
+        }
         c.visible = ini.readBool(kSplitters, key(kObjectShownKey, n), c.visible);
     }
     for (int n = 1; n < kParameterColumns; ++n) {

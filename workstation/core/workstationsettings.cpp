@@ -6,14 +6,26 @@
 
 namespace ws {
 
+int defaultObjectColumnWidth(int column)
+{
+    // Kept widths of object-list columns 2 to 12; the others start hidden (-1).
+    static const int objectWidths[] = {115, 115, 50, 65, 65, 65, 115, 40, 50, 50, 75};
+    return (column >= 2 && column <= 12) ? objectWidths[column - 2] : -1;
+}
+
+int objectColumnWidthLimit(const ColumnLayout &column, int n)
+{
+    if (defaultObjectColumnWidth(n) < 0)
+        return 0;
+    return column.saved ? column.keptWidth : 2 * defaultObjectColumnWidth(n);
+}
+
 WorkstationSettings WorkstationSettings::defaults(const QString &programDir)
 {
     WorkstationSettings s;
-    // Kept widths of object-list columns 2 to 12; the others start hidden (-1).
-    const int objectWidths[] = {115, 115, 50, 65, 65, 65, 115, 40, 50, 50, 75};
     for (int n = 1; n < kObjectListColumns; ++n) {
         ColumnLayout &c = s.splitters.objectList[n];
-        c.keptWidth = (n >= 2 && n <= 12) ? objectWidths[n - 2] : -1;
+        c.keptWidth = defaultObjectColumnWidth(n);
         c.visible = n != 9 && n != 11;
     }
     const int parameterWidths[] = {70, 40, 40, 40, 40, 40, 40, 80};

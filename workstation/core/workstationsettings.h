@@ -18,7 +18,17 @@ struct ColumnLayout {
     int keptWidth = -1;
     bool visible = true;
     int currentWidth = -1;
+    bool saved = false;   // the kept width came from the settings file
 };
+
+// The width an object-list column starts with when the settings file has none
+// (columns 2 to 12; -1, hidden, for the others).
+int defaultObjectColumnWidth(int column);
+// The widest the program makes object-list column `n` (the errors list shares its
+// columns): a width from the settings file stands; a column without one grows to show
+// its caption and texts, up to twice its starting width, so that one long comment
+// does not push the others off a small screen; 0 for no limit (the value columns).
+int objectColumnWidthLimit(const ColumnLayout &column, int n);
 
 struct SplittersSection {
     int Panel1Wdth = 465;

@@ -62,8 +62,8 @@ const KindTexts *kindTexts(ChartKind kind)
 QString periodPart(const QString &first, const QString &last)
 {
     if (first == last)
-        return QStringLiteral(" за ") + first;
-    return QStringLiteral(" с ") + first + QStringLiteral(" по ") + last;
+        return QStringLiteral("за ") + first;
+    return QStringLiteral("с ") + first + QStringLiteral(" по ") + last;
 }
 
 QString meterPart(const QString &number, const QString &type)
@@ -80,17 +80,19 @@ QString ArchiveChartCaption(ChartKind kind)
 }
 
 QString ArchiveChartTitle(ChartKind kind, const QString &number, const QString &type, const QString &first,
-                          const QString &last)
+                          const QString &last, const QString &periodBreak)
 {
     const KindTexts *texts = kindTexts(kind);
     if (!texts)
         return QString();
-    return QString::fromUtf8(texts->prefix) + meterPart(number, type) + periodPart(first, last);
+    return QString::fromUtf8(texts->prefix) + meterPart(number, type) + periodBreak + periodPart(first, last);
 }
 
-QString EventChartTitle(const QString &number, const QString &type, const QString &first, const QString &last)
+QString EventChartTitle(const QString &number, const QString &type, const QString &first, const QString &last,
+                        const QString &periodBreak)
 {
-    return QStringLiteral("Архив событий счетчика № ") + meterPart(number, type) + periodPart(first, last);
+    return QStringLiteral("Архив событий счетчика № ") + meterPart(number, type) + periodBreak
+        + periodPart(first, last);
 }
 
 bool ChartRowTime(const QString &date, const QString &time, double &x)

@@ -27,10 +27,13 @@ const std::array<QColor, kValueSeries> &ValueSeriesColors();
 QString ChartPeriodText(ChartKind kind, const QString &boxText);
 QString ArchiveChartCaption(ChartKind kind);   // empty: the caption stays
 // Prefix + number + " (" + type + ")" + " за " first, or " с " first " по " last;
+// `periodBreak` stands for the blank before the period ("<br>" puts the period on a
+// line of its own in a chart title, so a narrow window never cuts the meter number).
 // empty when no kind is chosen. The period texts are taken as they are.
 QString ArchiveChartTitle(ChartKind kind, const QString &number, const QString &type, const QString &first,
-                          const QString &last);
-QString EventChartTitle(const QString &number, const QString &type, const QString &first, const QString &last);
+                          const QString &last, const QString &periodBreak = QStringLiteral(" "));
+QString EventChartTitle(const QString &number, const QString &type, const QString &first, const QString &last,
+                        const QString &periodBreak = QStringLiteral(" "));
 
 // A row's time: date "dd.mm.yy" plus time "h:mm[:ss]", "24:00" read as "23:59".
 // False when either cannot be read.

@@ -465,5 +465,5 @@ TEST(SklavorProgram, ABusFolderOpenToOthersEndsTheStartWithTheReason)
     EXPECT_EQ(program.exitCode(), 1);   // not the silent 0 of a second copy
     const QString said = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("папка связи между программами недоступна"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("open to other users"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("открыта другим пользователям"))) << said.toStdString();
 }

@@ -108,14 +108,14 @@ TEST_F(CollectorFixture, RepliesInPiecesWithBadChecksSilentOrBusy)
     for (int i = 0; i < 3; ++i)
         collector_->queueFaults(sim::Faults{false, false, false, 0, 12, 20, 0});
     EXPECT_EQ(link.ReadSectorData(44, 0), SectorNoAnswer);
-    EXPECT_EQ(view_.logLines.count(QStringLiteral("No answer")), 3);
+    EXPECT_EQ(view_.logLines.count(QStringLiteral("Нет ответа")), 3);
 
     // Bad check bytes twice, then good: the third try succeeds. Replies that fail the
     // check are noise, told once as a count, never as the collector's answers.
     collector_->queueFaults(sim::Faults{false, true});
     collector_->queueFaults(sim::Faults{false, true, true});
     EXPECT_EQ(select(), SectorOk);
-    EXPECT_FALSE(view_.logLines.join('\n').contains(QStringLiteral("Busy resource")));
+    EXPECT_FALSE(view_.logLines.join('\n').contains(QStringLiteral("Ресурс занят")));
     link.reportNoise();
     link.reportNoise();
     EXPECT_EQ(view_.logLines.filter(QStringLiteral("Ошибка КС")),
@@ -123,14 +123,14 @@ TEST_F(CollectorFixture, RepliesInPiecesWithBadChecksSilentOrBusy)
     // Noise ahead of a reply spoils that try only.
     collector_->queueFaults(sim::Faults{false, false, false, 9});
     EXPECT_EQ(select(), SectorOk);
-    EXPECT_FALSE(view_.logLines.join('\n').contains(QStringLiteral("Busy resource")));
+    EXPECT_FALSE(view_.logLines.join('\n').contains(QStringLiteral("Ресурс занят")));
     view_.logLines.clear();
 
     // Three busy replies do not use up the tries.
     for (int i = 0; i < 3; ++i)
         collector_->queueFaults(sim::Faults{false, false, true});
     EXPECT_EQ(select(), SectorOk);
-    EXPECT_EQ(view_.logLines.count(QStringLiteral("Busy resource 0x80")), 3);
+    EXPECT_EQ(view_.logLines.count(QStringLiteral("Ресурс занят 0x80")), 3);
 
     // A collector that stays busy is given up after 30 replies in a row.
     collector_->setFaults(sim::Faults{false, false, true});

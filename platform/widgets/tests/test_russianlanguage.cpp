@@ -1,16 +1,20 @@
 // The programs' standard dialogs in Russian: Qt's translations and the Russian locale
 // reach the file dialog's texts and the calendar's month and day names.
 #include "platform/russianlanguage.h"
+#include "platform/testing/pumpuntil.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -58,6 +62,31 @@ TEST_F(RussianLanguage, TheFileDialogSpeaksRussian)
         EXPECT_FALSE(text.isEmpty()) << label;
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[а-яА-Я]")))) << text.toStdString();
     }
+}
+
+// What the dialog lists: a folder's type and the time it was changed, as the columns
+// "Тип" and "Дата изменения" show them. The test program sets the system locale as
+// the programs do before their application exists.
+TEST_F(RussianLanguage, TheFileDialogListsFoldersAndDatesInRussian)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Архив")));
+    QFileDialog dialog(nullptr, QStringLiteral("Загрузить архив"), folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    ASSERT_NE(model, nullptr);
+    QModelIndex archive;
+    ASSERT_TRUE(pumpUntil([&] {
+        archive = model->index(folder.path() + QStringLiteral("/Архив"));
+        return archive.isValid() && !model->index(archive.row(), 3, archive.parent()).data().toString().isEmpty();
+    }));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Тип"));
+    EXPECT_EQ(model->index(archive.row(), 2, archive.parent()).data().toString(), QStringLiteral("Папка"));
+    // Russian short date and time: day.month.year hours:minutes, no English month.
+    const QString changed = model->index(archive.row(), 3, archive.parent()).data().toString();
+    const QDateTime when = model->lastModified(archive);
+    EXPECT_EQ(changed, when.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
 }
 
 TEST_F(RussianLanguage, TheCalendarNamesMonthsAndDaysInRussian)

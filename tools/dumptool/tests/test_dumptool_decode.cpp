@@ -360,7 +360,7 @@ TEST_F(DumptoolDecode, ADecodingThatFailsOnItsLastTableLeavesTheFolderAsItWas)
                                   filerights::giveUpOverrideInChild);
     QFile::setPermissions(yearly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Cannot write table file ") + yearly
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Не удалось записать файл таблицы ") + yearly
                          + QStringLiteral(".\n"));
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(contents(), before);

@@ -213,7 +213,7 @@ bool BatchDialog::saveLogAs()
         if (file.commit())
             return true;
     }
-    prompter().message(windowTitle(), QStringLiteral("Cannot create file ") + path, Prompter::Critical);
+    prompter().message(windowTitle(), QStringLiteral("Не удалось создать файл ") + path, Prompter::Critical);
     return false;
 }
 

@@ -311,7 +311,8 @@ void ChartsWindow::drawValueChart()
         setWindowTitle(caption);
         valueChart_->setTitle(reports::ArchiveChartTitle(kind, source_->meterNumber(), source_->meterType(),
                                                      reports::ChartPeriodText(kind, source_->periodFromText()),
-                                                     reports::ChartPeriodText(kind, source_->periodToText())));
+                                                     reports::ChartPeriodText(kind, source_->periodToText()),
+                                                     kTitlePeriodBreak));
     }
     auto data = reports::BuildArchiveSeries(source_->reportGrid(), source_->beginRow(), source_->endRow());
     const bool thin = depthSwitch_->isChecked();

@@ -82,6 +82,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // A chart title's period goes on a second line: a narrow window cuts the end of a
+    // line, never the meter number on the first.
+    static constexpr const char *kTitlePeriodBreak = "<br>";
+
     QWidget *buildValuePage();
     QWidget *buildEventPage();
     void applyValueRanges();

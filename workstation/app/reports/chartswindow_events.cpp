@@ -41,7 +41,7 @@ void ChartsWindow::drawEventChart()
     bandTags_.clear();
     eventLayer_->lines().clear();
     eventChart_->setTitle(reports::EventChartTitle(source_->meterNumber(), source_->meterType(), source_->periodFromText(),
-                                               source_->periodToText()));
+                                               source_->periodToText(), kTitlePeriodBreak));
 
     const std::vector<bool> shown = eventTable_ ? eventTable_->shownRows() : std::vector<bool>();
     const std::vector<reports::EventBand> bands = reports::BuildEventBands(

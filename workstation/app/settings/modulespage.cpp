@@ -57,7 +57,7 @@ ModulesPage::ModulesPage(ws::SettingsDialogModel &model, const FileChooser &choo
     layout->addLayout(buttons);
 
     startExchange_ = checkBox(1, QStringLiteral("Автоматический запуск модуля связи"), this);
-    autostart_ = checkBox(23, QStringLiteral("Автозапуск Вельтрано при загрузке Windows"), this);
+    autostart_ = checkBox(23, QStringLiteral("Автозапуск Вельтрано при входе в систему"), this);
     // Starting with the system starts the exchange program too.
     connect(autostart_, &QCheckBox::clicked, this, [this](bool on) {
         if (on)

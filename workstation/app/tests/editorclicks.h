@@ -3,6 +3,7 @@
 // one of its grids where the cell is drawn, an entry of the open system-type list
 // chosen by typing its first letter, and a click on one of its buttons. The editor
 // must be shown for its cells to have their places.
+#include "operatormouse.h"
 #include "workstation/app/views/objecteditorwindow.h"
 
 #include <QApplication>
@@ -34,5 +35,5 @@ inline void typeFirstLetterOf(QComboBox *list, const QString &entry)
     QApplication::sendEvent(list, &release);
 }
 
-inline void clickOk(ObjectEditorWindow &e) { QTest::mouseClick(e.okButton(), Qt::LeftButton); }
-inline void clickCancel(ObjectEditorWindow &e) { QTest::mouseClick(e.cancelButton(), Qt::LeftButton); }
+inline void clickOk(ObjectEditorWindow &e) { clickWidget(e.okButton()); }
+inline void clickCancel(ObjectEditorWindow &e) { clickWidget(e.cancelButton()); }

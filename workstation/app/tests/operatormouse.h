@@ -1,16 +1,16 @@
 #pragma once
 // The operator's mouse on a main window: the window shown on the offscreen screen,
 // a menu opened from the menu bar and its item clicked where it is drawn, a tool
-// button clicked. Include it before anything else that includes <QTest>.
-#ifndef QTEST_QPA_MOUSE_HANDLING
-#define QTEST_QPA_MOUSE_HANDLING   // clicks reach the windows as the platform delivers them
-#endif
+// button clicked. The test program is built with QTEST_QPA_MOUSE_HANDLING, so clicks
+// reach the windows as the platform delivers them.
 #include "platform/testing/pumpuntil.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -49,6 +49,35 @@ inline void clickMenuItem(QMainWindow &w, const QString &title, const char *name
     ASSERT_TRUE(item->isEnabled()) << name;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     ASSERT_TRUE(pumpUntil([menu] { return !menu->isVisible(); }, 5000)) << name;
+}
+
+// `w` where the operator can click it: the page holding it in front in every tab or page
+// control above it, and its window shown. A click through the platform lands on what is
+// drawn at its point, so the target must be the one drawn there.
+inline void bringIntoView(QWidget *w)
+{
+    for (QWidget *child = w, *parent = w->parentWidget(); parent; child = parent, parent = parent->parentWidget()) {
+        auto *pages = qobject_cast<QStackedWidget *>(parent);
+        if (!pages)
+            continue;
+        if (auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget()))
+            tabs->setCurrentWidget(child);
+        else
+            pages->setCurrentWidget(child);
+    }
+    QWidget *window = w->window();
+    if (!window->isVisible()) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+}
+
+// A click on `w` (at `at`, default its middle) once it is in view.
+inline void clickWidget(QWidget *w, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint())
+{
+    ASSERT_NE(w, nullptr);
+    bringIntoView(w);
+    QTest::mouseClick(w, button, {}, at);
 }
 
 inline void clickToolButton(QWidget &w, const char *name)

@@ -26,7 +26,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTableWidget>
-#define QTEST_QPA_MOUSE_HANDLING   // clicks reach the windows as the platform delivers them
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>

@@ -602,7 +602,7 @@ TEST_F(ObjectListWindowTest, TheErrorsAndSignallingListsStartWithTheirFirstRowUn
     w.close();
 }
 
-TEST_F(ObjectListWindowTest, ALongSubscriberNumberLeavesTheIdentityColumnsTheirWidths)
+TEST_F(ObjectListWindowTest, ALongSubscriberNumberWidensItsColumnOnlyToItsLimit)
 {
     inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nGrpShow=1\r\n[Table]\r\nSlctCol=2\r\n");
     const QString subscriber(130, QChar(u'7'));
@@ -617,14 +617,21 @@ TEST_F(ObjectListWindowTest, ALongSubscriberNumberLeavesTheIdentityColumnsTheirW
     MainWindow w(inst.dir(), inst.iniPath(), false);
     startWithAPass(w);
     showForTheMouse(w);
-    // The kept widths of a first start: "№ абонента" 65, "№ Счетчика" 65, "Тип счетчика" 65.
+    // A first start has no saved widths: "№ абонента", "№ Счетчика" and "Тип счетчика"
+    // (starting at 65 each) grow to show their captions and texts, at most to 130, so
+    // the long number is cut at 130 and pushes nothing off the screen.
     constexpr int kSubscriber = 5;
-    const int kept[] = {65, 65, 65};
+    const auto expectFitted = [](QTableView *grid, int column) {
+        EXPECT_LE(grid->columnWidth(column), 130) << column;
+        const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GT(grid->columnWidth(column), grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption)) << column;
+    };
     auto *errors = w.findChild<QTableWidget *>("StringGrid3");
     clickTab(w, AlarmLists::kErrorsTab);
     ASSERT_TRUE(pumpUntil([&] { return errors->item(1, kSubscriber) && errors->item(1, kSubscriber)->text() == subscriber; }));
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(errors->columnWidth(kSubscriber + k), kept[k]) << kSubscriber + k;
+    EXPECT_EQ(errors->columnWidth(kSubscriber), 130);
+    for (int k = 1; k < 3; ++k)
+        expectFitted(errors, kSubscriber + k);
     // The values are still fitted: t1 shows whole.
     EXPECT_GT(errors->columnWidth(19), errors->fontMetrics().horizontalAdvance("О95,00"));
 
@@ -634,7 +641,8 @@ TEST_F(ObjectListWindowTest, ALongSubscriberNumberLeavesTheIdentityColumnsTheirW
     ASSERT_TRUE(pumpUntil([&] { return views(w).objectListCell(Cell{rowOf(w, 1), kSubscriber}) == subscriber; }));
     w.state().MonitorPassDone = false;
     ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(list->columnWidth(kSubscriber + k), kept[k]) << kSubscriber + k;
+    EXPECT_EQ(list->columnWidth(kSubscriber), 130);
+    for (int k = 1; k < 3; ++k)
+        expectFitted(list, kSubscriber + k);
     w.close();
 }

@@ -4,6 +4,7 @@
 // system's row (found by its key, though another device type shares its number) with
 // the coordinates cut to 6 decimals of their 32-bit floats; a row never set stays NULL.
 #include "installation.h"
+#include "operatormouse.h"
 #include "regionalinfodriver.h"
 
 #include <QCheckBox>
@@ -128,10 +129,10 @@ TEST_F(RegionalInfoDialogTest, ShowsTheSelectedHeatSystemAndWritesItsRow)
         entrance->insert("-");
         EXPECT_EQ(entrance->text(), "-3");
         namedControl<QComboBox>(d, "cbbTypeResource")->setCurrentText("Пар");
-        QTest::mouseClick(namedControl<QLabel>(d, "lblSendData"), Qt::LeftButton);
+        clickWidget(namedControl<QLabel>(d, "lblSendData"));
         EXPECT_FALSE(namedControl<QCheckBox>(d, "chkSendData")->isChecked());
         prompts.answers = {Prompter::Yes};
-        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        clickWidget(namedControl<QPushButton>(d, "btnOk"));
     });
     EXPECT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
     // The send state the exchange program keeps stays; the other device type's row too.
@@ -159,7 +160,7 @@ TEST_F(RegionalInfoDialogTest, NextPostLinesAndRefusals)
         ASSERT_TRUE(q.exec());
         openDialog(w, [&](RegionalInfoDialog &d) {
             EXPECT_EQ(label(d, "lblNextSendingValue"), c.shown) << c.last;
-            QTest::mouseClick(namedControl<QPushButton>(d, "btnCancel"), Qt::LeftButton);
+            clickWidget(namedControl<QPushButton>(d, "btnCancel"));
         });
     }
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -180,7 +181,7 @@ TEST_F(RegionalInfoDialogTest, NextPostLinesAndRefusals)
         namedControl<QLineEdit>(d, "edtFrequencySending")->clear();
         namedControl<QLineEdit>(d, "edtOrganizationINN")->setText("изменено");
         prompts.answers = {Prompter::Yes};
-        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        clickWidget(namedControl<QPushButton>(d, "btnOk"));
     });
     EXPECT_EQ(prompts.askedTexts().last(), "Ошибка обновления базы данных");
     EXPECT_EQ(prompts.asked.last().caption, "Информация для ВИС МВИТУ");
@@ -189,7 +190,7 @@ TEST_F(RegionalInfoDialogTest, NextPostLinesAndRefusals)
     openDialog(w, [&](RegionalInfoDialog &d) {
         namedControl<QLineEdit>(d, "edtOrganizationINN")->setText("изменено");
         prompts.answers = {Prompter::No};
-        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        clickWidget(namedControl<QPushButton>(d, "btnOk"));
     });
     EXPECT_EQ(stored(dravel), before);
 }

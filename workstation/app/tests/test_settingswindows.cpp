@@ -1,6 +1,7 @@
 // The settings dialog, the bands dialog, the notice window, the alarm lists and the
 // modem window on the offscreen platform, driven through their controls.
 #include "installation.h"
+#include "operatormouse.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
@@ -71,7 +72,7 @@ struct DialogTest : ::testing::Test {
     // A click on a grid's cell where the cell is drawn.
     static void clickCell(QTableWidget *grid, int column, int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(grid->viewport(), button, {}, grid->visualItemRect(grid->item(row, column)).center());
+        clickWidget(grid->viewport(), button, grid->visualItemRect(grid->item(row, column)).center());
     }
 };
 
@@ -279,7 +280,7 @@ TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
     EXPECT_EQ(grid->item(4, 0)->text(), "<45");
 
     // "Синхронно": band 2's day threshold 45 -> 47 moves every other threshold by 2.
-    QTest::mouseClick(find<QCheckBox>(bands, "CheckBox1"), Qt::LeftButton);
+    clickWidget(find<QCheckBox>(bands, "CheckBox1"));
     prompts.inputs = {"47"};
     clickCell(grid, 0, 4);
     EXPECT_EQ(prompts.asked.last().text, "Укажите температуру:");
@@ -309,7 +310,7 @@ TEST_F(DialogTest, BandsDialogShiftsAndBoundsPercents)
     EXPECT_TRUE(prompts.asked.isEmpty());
 
     // OK stores the bands at once, whatever the settings dialog ends with.
-    QTest::mouseClick(find<QPushButton>(bands, "Button1"), Qt::LeftButton);
+    clickWidget(find<QPushButton>(bands, "Button1"));
     dialog.reject();
     EXPECT_EQ(state->settings.form.Dt1min, (std::array<int, 6>{42, 44, 47, 50, 53, 56}));
     EXPECT_FLOAT_EQ(state->settings.form.Pt1min[5], 12.5f);
@@ -327,10 +328,10 @@ TEST_F(DialogTest, ModulePageChoosesAndRemovesPaths)
         return dir.filePath("Program/divivororur");
     };
     grid->setCurrentCell(4, 0);
-    QTest::mouseClick(find<QPushButton>(modules, "Button1"), Qt::LeftButton);
+    clickWidget(find<QPushButton>(modules, "Button1"));
     EXPECT_EQ(grid->item(4, 2)->text(), "Program/divivororur");
     EXPECT_EQ(grid->item(4, 0)->foreground().color(), QColor(Qt::red));   // the file is not there
-    QTest::mouseClick(find<QPushButton>(modules, "Button2"), Qt::LeftButton);
+    clickWidget(find<QPushButton>(modules, "Button2"));
     EXPECT_TRUE(grid->item(4, 2)->text().isEmpty());
     EXPECT_FALSE(find<QCheckBox>(modules, "CheckBox1")->isEnabled());
     EXPECT_TRUE(model->moduleChanged);

@@ -151,6 +151,7 @@ private:
     void setListColumnCount(int count);
     void applyColumnWidths(int first, int last);
     void listChanged();
+    void fitIdentityColumns();
     void fitValueColumns();
     void hideFilterCombos();
     void placeFilterCombos();

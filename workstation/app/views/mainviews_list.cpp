@@ -74,6 +74,13 @@ void MainViews::setUpObjectList()
         const auto &layout = state_.settings.splitters.objectList;
         return column >= int(layout.size()) || layout[size_t(column)].visible;
     };
+    listFit_->captionIndent = [grid](int column) {
+        return grid->paintDecision() ? grid->paintDecision()(Cell{0, column}).textDx : 2;
+    };
+    listFit_->widthLimit = [this](int column) {
+        const auto &layout = state_.settings.splitters.objectList;
+        return column < int(layout.size()) ? ws::objectColumnWidthLimit(layout[size_t(column)], column) : 0;
+    };
 
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
@@ -147,9 +154,8 @@ void MainViews::syncListSwitches()
 
 void MainViews::listChanged()
 {
-    // The identity columns keep the widths the settings and the operator give them:
-    // only the value columns are the program's to fit.
     model_->refreshed();
+    fitIdentityColumns();
     if (w_.listFrame)
         w_.listFrame->setTitle(list_->groupBoxCaption());
     w_.list->horizontalHeader()->viewport()->update();
@@ -493,6 +499,22 @@ void MainViews::RefreshObjectListValues()
     model_->refreshed();
     fitValueColumns();
     listChanged();
+}
+
+// The identity columns keep the widths the settings file and the operator give them;
+// one the file has no width for grows to show its caption and its texts whole, and
+// keeps that width from then on.
+void MainViews::fitIdentityColumns()
+{
+    auto &layout = state_.settings.splitters.objectList;
+    const int last = std::min(kFirstValueColumn, model_->columnCount()) - 1;
+    std::array<int, kFirstValueColumn> before{};
+    for (int c = kGroupColumn; c <= last; ++c)
+        before[size_t(c)] = w_.list->columnWidth(c);
+    listFit_->fit(kGroupColumn, last);
+    for (int c = kGroupColumn; c <= last; ++c)
+        if (!w_.list->isColumnHidden(c) && w_.list->columnWidth(c) > before[size_t(c)])
+            layout[size_t(c)].keptWidth = w_.list->columnWidth(c);
 }
 
 // The value columns: shown while they hold text, wide enough for it; their widths

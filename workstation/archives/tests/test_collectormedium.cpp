@@ -165,7 +165,7 @@ TEST_F(CollectorMediumTest, AFailedCopyStopsWithAMessageAndLeavesTheOldTargetWho
     ASSERT_TRUE(QFile::remove(path("medium/D/2.dvz")));
     EXPECT_FALSE(CopyMediumNode(tree, path("medium/D"), path("local"), rules(false)));
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].startsWith("Cannot copy \"" + path("medium/D/2.dvz") + "\"")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].startsWith("Не удалось скопировать \"" + path("medium/D/2.dvz") + "\"")) << said[0].toStdString();
     QFile old(path("local/D/2.dvz"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old two");

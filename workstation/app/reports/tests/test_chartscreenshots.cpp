@@ -141,7 +141,7 @@ TEST(ChartScreenshots, ValueAndEventChartsOfADecodedDump)
     charts.setSeriesTitles(columnNames());
     charts.resize(1000, 640);
     charts.drawValueChart();
-    EXPECT_EQ(charts.valueChart()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел) с 01.03.21 по 02.03.21"));
+    EXPECT_EQ(charts.valueChart()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел)<br>с 01.03.21 по 02.03.21"));
     const auto t1 = charts.valueLayer()->runs(11);   // Series12: t1
     ASSERT_FALSE(t1.empty());
     EXPECT_GT(t1.front().size(), 20u);
