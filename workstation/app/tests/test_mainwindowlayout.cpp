@@ -304,8 +304,9 @@ TEST_F(SmallScreenTest, TheReadingWindowToolBarHasNoExtensionArrow)
             EXPECT_TRUE(!extension || !extension->isVisible()) << width;
             for (QAction *a : bar->actions()) {
                 QWidget *item = bar->widgetForAction(a);
-                if (item && !item->isHidden())
+                if (item && !item->isHidden()) {
                     EXPECT_TRUE(bar->rect().contains(item->geometry())) << item->objectName().toStdString() << " at " << width;
+                }
             }
         }
     }

@@ -231,7 +231,7 @@ TEST_F(RegionalInfoDialogTest, OkWritesOnlyWhatTheOperatorChanged)
                                   "edtCoordLongitudeObject", "edtNumEntranceBuilding"})
             EXPECT_EQ(text(d, entry), "") << entry;
         EXPECT_EQ(namedControl<QComboBox>(d, "cbbTypeResource")->currentText(), "Тепло");
-        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        clickWidget(namedControl<QPushButton>(d, "btnOk"));
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -240,11 +240,11 @@ TEST_F(RegionalInfoDialogTest, OkWritesOnlyWhatTheOperatorChanged)
     // Typed and typed back: no change either.
     openDialog(w, [&](RegionalInfoDialog &d) {
         auto *inn = namedControl<QLineEdit>(d, "edtOrganizationINN");
-        QTest::mouseClick(inn, Qt::LeftButton);
+        clickWidget(inn);
         QTest::keyClicks(inn, "77");
         QTest::keyClick(inn, Qt::Key_Backspace);
         QTest::keyClick(inn, Qt::Key_Backspace);
-        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        clickWidget(namedControl<QPushButton>(d, "btnOk"));
     });
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_EQ(read(), never);
@@ -252,10 +252,10 @@ TEST_F(RegionalInfoDialogTest, OkWritesOnlyWhatTheOperatorChanged)
     // One entry typed: asked, and only that column written.
     openDialog(w, [&](RegionalInfoDialog &d) {
         auto *entrance = namedControl<QLineEdit>(d, "edtNumEntranceBuilding");
-        QTest::mouseClick(entrance, Qt::LeftButton);
+        clickWidget(entrance);
         QTest::keyClicks(entrance, "3");
         prompts.answers = {Prompter::Yes};
-        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        clickWidget(namedControl<QPushButton>(d, "btnOk"));
     });
     EXPECT_EQ(prompts.askedTexts(), QStringList({"     База данных была изменена.\nСохранить изменения в базе данных?"}));
     EXPECT_EQ(read(), "NULL|0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|3");
@@ -265,11 +265,11 @@ TEST_F(RegionalInfoDialogTest, OkWritesOnlyWhatTheOperatorChanged)
     openDialog(w, [&](RegionalInfoDialog &d) {
         EXPECT_EQ(text(d, "edtNumEntranceBuilding"), "3");
         auto *resource = namedControl<QComboBox>(d, "cbbTypeResource");
-        QTest::mouseClick(resource->lineEdit(), Qt::LeftButton);
+        clickWidget(resource->lineEdit());
         QTest::keyClick(resource, Qt::Key_Down);   // "Тепло" → "Вода"
         EXPECT_EQ(resource->currentText(), "Вода");
         prompts.answers = {Prompter::Yes};
-        QTest::mouseClick(namedControl<QPushButton>(d, "btnOk"), Qt::LeftButton);
+        clickWidget(namedControl<QPushButton>(d, "btnOk"));
     });
     EXPECT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(read(), "NULL|0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|Water|3");

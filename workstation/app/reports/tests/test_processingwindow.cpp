@@ -141,16 +141,20 @@ TEST_F(ProcessingWindow, ADumpsFactsAppearInTheirDocumentedControls)
     } edits[] = {{"Edit14", "Дравел"}, {"Edit16", "06.55"}, {"Edit17", "14.03.24"}, {"Edit18", "М[2зв]"},
                  {"Edit19", "М[1з]"},  {"Edit20", "Нет"},   {"Edit11", "24"},       {"Edit12", "2"},
                  {"Edit13", "1"},      {"Edit7", "01.03.24"}, {"Edit8", "02.03.24"}, {"Edit5", "01.03.24"}};
-    for (const auto &e : edits)
-        if (const QLineEdit *edit = namedControl<QLineEdit>(f, e.name))
+    for (const auto &e : edits) {
+        if (const QLineEdit *edit = namedControl<QLineEdit>(f, e.name)) {
             EXPECT_EQ(edit->text(), QString::fromUtf8(e.text)) << e.name;
+        }
+    }
     const struct {
         const char *name, *text;
     } captions[] = {{"RadioButton1", "Часовой"}, {"RadioButton2", "Суточный !"}, {"RadioButton3", "События"},
                     {"RadioButton4", "ЦО"},      {"RadioButton5", "ГВС"}};
-    for (const auto &c : captions)
-        if (const QRadioButton *radio = namedControl<QRadioButton>(f, c.name))
+    for (const auto &c : captions) {
+        if (const QRadioButton *radio = namedControl<QRadioButton>(f, c.name)) {
             EXPECT_EQ(radio->text(), QString::fromUtf8(c.text)) << c.name;
+        }
+    }
     EXPECT_EQ(namedControl<QLabel>(f, "StaticText1")->text(), QStringLiteral(" - Котельная"));
     EXPECT_EQ(namedControl<QPlainTextEdit>(f, "Memo1")->toPlainText(), QStringLiteral("Конфигурация тепловых систем\n1 G1=1"));
     EXPECT_TRUE(namedControl<QRadioButton>(f, "RadioButton2")->isChecked());
