@@ -192,13 +192,10 @@ TEST(MainBranch, AnHourWithoutOperatingTimeEntersNoDayMean)
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
     EXPECT_EQ(cell(t, "05.03.21;2:00", 22), QStringLiteral("0,00/1,00"));
-    const QString total = QStringLiteral("05.03.21;Итого");
-    EXPECT_EQ(cell(t, total, 13), QStringLiteral("80,00"));
-    EXPECT_EQ(cell(t, total, 14), QStringLiteral("55,00"));
-    EXPECT_EQ(cell(t, total, 17), QStringLiteral("25,00"));
-    EXPECT_EQ(cell(t, total, 19), QStringLiteral("6,0"));
-    EXPECT_EQ(cell(t, total, 20), QStringLiteral("5,00"));
-    EXPECT_EQ(cell(t, total, 22), QStringLiteral("2,00"));
+    QStringList means;
+    for (int column : {13, 14, 17, 19, 20, 22})
+        means << cell(t, QStringLiteral("05.03.21;Итого"), column);
+    EXPECT_EQ(means, QStringList({"80,00", "55,00", "25,00", "6,0", "5,00", "2,00"}));
 }
 
 TEST(MainBranch, ASteppedBackIntegratorBreaksOnlyItsOwnColumn)
