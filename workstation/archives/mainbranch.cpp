@@ -41,7 +41,7 @@ private:
     bool fitsBetweenNeighbours(qint64 r, const QDateTime &time);
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
-    void storeJanuaryMeans(const QDate &date);
+    void storeJanuaryMeans(const QDate &date, const TableRows &rows);
 
     DecodingSession &session_;
     SectionRecords &section_;
@@ -130,24 +130,21 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     if (row_.kind == 0 && hour == 24 && count_ != 0) {
         rows.setHourlyRecordsLeft(count_);
         if (date.month() == 1 && date.day() == 1)
-            storeJanuaryMeans(date);
+            storeJanuaryMeans(date, rows);
         rows.AddItogRec(date);
     }
     row_.YearChanged = false;
 }
 
-void MainBranchTable::storeJanuaryMeans(const QDate &date)
+void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows)
 {
-    const auto &ct = row_.ColumnTotals;
-    const int n = row_.DayRowCount;
-    auto perRow = [&](int c) { return n == 0 ? 0.0 : ct[c] / n; };
-    const int m = row_.schemeFlowCount == 1 ? 3 : 4;
+    const TableRows::DayMeans means = rows.dayMeans();
     NewYearDayMeans e;
     e.date = date;
-    e.t1 = float(ct[3] != 0.0 ? row_.WeightedSums[0] / ct[3] : perRow(13));
-    e.t2 = float(ct[m] != 0.0 ? row_.WeightedSums[1] / ct[m] : perRow(14));
-    e.t3 = float(perRow(15));
-    e.t4 = float(perRow(16));
+    e.t1 = float(means.t1);
+    e.t2 = float(means.t2);
+    e.t3 = float(rows.perRow(15));
+    e.t4 = float(rows.perRow(16));
     e.system = row_.system;
     corrections_.push_back(e);
 }

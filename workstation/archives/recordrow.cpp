@@ -319,9 +319,10 @@ void RowBuilder::amountOperatingTime()
     if (absent(col)) {
         out_.put(rowtext::NoValuePair);
         tp_ = r_.lastTp;
-        // The row's other values still count in the day's means.
+        // The row's other values count in the day's means only when no row of the day worked.
         r_.DayTpMissing = true;
         ++r_.DayRowCount;
+        r_.closeRowMeans(false);
         return;
     }
     const float v = r_.RowBroken ? value(col) : r_.operatingTimeAmount(value(col));
@@ -340,6 +341,7 @@ void RowBuilder::amountOperatingTime()
     }
     (*s_.runningValues)[size_t(col)] = integrator;
     ++r_.DayRowCount;
+    r_.closeRowMeans(v > 0.0f);
 }
 
 // M1'-M2' and M2'-M1': the meter's own hourly values, else from the increments.
@@ -415,12 +417,17 @@ void RowBuilder::mean(int col)
     r_.RecordValues[col] = v;
     cell(col, v);
     r_.ColumnTotals[col] += v;
-    if (col == 13 && r_.ValuePresent[3])
+    r_.RowMeans.addMean(col, v);
+    if (col == 13 && r_.ValuePresent[3]) {
         r_.WeightedSums[0] += std::fabs(r_.IntervalIncrements[3]) * v;
+        r_.RowMeans.addWeighted(0, r_.IntervalIncrements[3], v);
+    }
     if (col == 14) {
         const int m = r_.schemeFlowCount == 1 ? 3 : 4;
-        if (r_.ValuePresent[m])
+        if (r_.ValuePresent[m]) {
             r_.WeightedSums[1] += std::fabs(r_.IntervalIncrements[m]) * v;
+            r_.RowMeans.addWeighted(1, r_.IntervalIncrements[m], v);
+        }
     }
 }
 
@@ -453,6 +460,7 @@ void RowBuilder::operatingTime()
         current = last;
         r_.tpGap = true;
         withoutTime_ = true;
+        r_.closeRowMeans(false);
         return;
     }
     if (r_.RowBroken)
@@ -474,6 +482,7 @@ void RowBuilder::operatingTime()
         number(col, 1, col, r_.ColumnTotals[col], ';');
     }
     ++r_.DayRowCount;
+    r_.closeRowMeans(d > 0.0);
     tp_ = float(d);
     r_.lastTp = tp_;
     r_.lastTpTime = r_.RecordTime;

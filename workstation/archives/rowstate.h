@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,34 @@ struct NewYearDayMeans {
     QDate date;
     float t1 = 0, t2 = 0, t3 = 0, t4 = 0;
     int system = 0;
+};
+
+// The means of rows that worked (operating time above 0): the current row's, kept
+// until its operating time is known, and the day's. A day in which a row worked takes
+// its means from those rows alone; a row without operating time enters none.
+struct WorkedMeans {
+    std::array<double, 9> sums{};        // columns 13..21
+    std::array<double, 2> weighted{};    // |M| x t1, |M| x t2
+    std::array<double, 2> masses{};      // the |M| of those products
+    int rows = 0;
+
+    void addMean(int col, double v) { sums[size_t(col - 13)] += v; }
+    void addWeighted(int i, double mass, double t)
+    {
+        weighted[size_t(i)] += std::fabs(mass) * t;
+        masses[size_t(i)] += std::fabs(mass);
+    }
+    void add(const WorkedMeans &row)
+    {
+        for (size_t i = 0; i < sums.size(); ++i)
+            sums[i] += row.sums[i];
+        for (size_t i = 0; i < 2; ++i) {
+            weighted[i] += row.weighted[i];
+            masses[i] += row.masses[i];
+        }
+        ++rows;
+    }
+    double mean(int col) const { return rows == 0 ? 0.0 : sums[size_t(col - 13)] / rows; }
 };
 
 struct RowState {
@@ -44,6 +73,14 @@ struct RowState {
     // Day sums, reset by every total row.
     std::array<double, 37> ColumnTotals{};
     std::array<double, 2> WeightedSums{};
+    WorkedMeans RowMeans, WorkedDayMeans;
+    // The current row's means enter the day's worked ones when it worked.
+    void closeRowMeans(bool worked)
+    {
+        if (worked)
+            WorkedDayMeans.add(RowMeans);
+        RowMeans = WorkedMeans{};
+    }
     int DayRowCount = 0;
     bool DayTotalsWritten = false;
     bool DayTpMissing = false;           // a record of the day had no valid operating time

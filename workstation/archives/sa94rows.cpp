@@ -170,12 +170,16 @@ void Sa94Row::means()
         const double value = DecodeRecordFloat(buf_, offset);
         row_.RecordValues[size_t(col)] = value;
         row_.ColumnTotals[size_t(col)] += value;
+        row_.RowMeans.addMean(col, value);
         hundredths(value);
-        if (col == T1)
+        if (col == T1) {
             row_.WeightedSums[0] += std::fabs(row_.IntervalIncrements[M1]) * value;
+            row_.RowMeans.addWeighted(0, row_.IntervalIncrements[M1], value);
+        }
         if (col == T2) {
             const double dm = row_.schemeFlowCount == 1 ? row_.IntervalIncrements[M1] : row_.IntervalIncrements[M2];
             row_.WeightedSums[1] += std::fabs(dm) * value;
+            row_.RowMeans.addWeighted(1, dm, value);
         }
     }
 }
@@ -203,6 +207,7 @@ float Sa94Row::operatingTime()
     row_.RecordValues[Tp] = tpRow;
     row_.ColumnTotals[Tp] += tpRow;
     ++row_.DayRowCount;
+    row_.closeRowMeans(tpRow > 0.0f);
     AppendDecimals(out_, tpRow, 2);
     out_.put('/');
     hundredths(row_.ColumnTotals[Tp]);

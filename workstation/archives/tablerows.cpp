@@ -289,6 +289,11 @@ TableRows::DayMeans TableRows::dayMeans() const
     const auto &ct = row_.ColumnTotals;
     const int m = row_.schemeFlowCount == 1 ? 3 : 4;
     DayMeans d;
+    if (const WorkedMeans &worked = row_.WorkedDayMeans; worked.rows > 0) {
+        d.t1 = worked.masses[0] != 0.0 ? worked.weighted[0] / worked.masses[0] : worked.mean(13);
+        d.t2 = worked.masses[1] != 0.0 ? worked.weighted[1] / worked.masses[1] : worked.mean(14);
+        return d;
+    }
     d.t1 = ct[3] != 0.0 ? row_.WeightedSums[0] / ct[3] : perRow(13);
     d.t2 = ct[m] != 0.0 ? row_.WeightedSums[1] / ct[m] : perRow(14);
     return d;
@@ -296,6 +301,8 @@ TableRows::DayMeans TableRows::dayMeans() const
 
 double TableRows::perRow(int col) const
 {
+    if (row_.WorkedDayMeans.rows > 0)
+        return row_.WorkedDayMeans.mean(col);
     return row_.DayRowCount == 0 ? 0.0 : row_.ColumnTotals[col] / row_.DayRowCount;
 }
 
@@ -303,6 +310,7 @@ void TableRows::resetDaySums()
 {
     row_.ColumnTotals.fill(0.0);
     row_.WeightedSums.fill(0.0);
+    row_.WorkedDayMeans = WorkedMeans{};
     row_.DayRowCount = 0;
     row_.DayTpMissing = false;
     row_.DayTotalsWritten = true;

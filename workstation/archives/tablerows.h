@@ -87,15 +87,17 @@ public:
     // The hourly section still holds records (total rows follow hour 24).
     void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
 
-private:
-    struct TotalForm;
-    void fillerIntegrator(TableText &out, int col) const;
-    void writeTotalRow(TableText &out, const QDate &date, const TotalForm &form);
+    // The day's means so far: t1 and t2 weighted by their masses, the others per row.
     struct DayMeans {
         double t1 = 0, t2 = 0;
     };
     DayMeans dayMeans() const;
     double perRow(int col) const;
+
+private:
+    struct TotalForm;
+    void fillerIntegrator(TableText &out, int col) const;
+    void writeTotalRow(TableText &out, const QDate &date, const TotalForm &form);
     void resetDaySums();
     TableText &text() { return writer_.text(); }
     void endRow() { writer_.endRow(); }

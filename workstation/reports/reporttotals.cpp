@@ -37,6 +37,7 @@ struct Sums {
     std::array<float, kColumns> totals{};
     std::array<float, kColumns> signedSums{};   // for the means, columns 2..10
     std::array<float, 2> weighted{};            // sum |M| * t1, sum |M| * t2
+    std::array<float, 2> weights{};             // the M of the rows in those sums, as their columns total them
     int counted = 0;
     int bad = 0;
 };
@@ -92,10 +93,16 @@ void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, bool only
             s.totals[size_t(c)] = float(roundHalfEven(double(s.totals[size_t(c)] + f), 3));
         else
             s.totals[size_t(c)] += f;
-        if (c == 13)
+        // A row left out of the means leaves its mass out of their weights too.
+        if (c == 13) {
             s.weighted[0] += std::fabs(m1) * f;
-        if (c == 14)
-            s.weighted[1] += (rules.flowCount == 1 ? std::fabs(m1) : std::fabs(m2)) * f;
+            s.weights[0] = float(roundHalfEven(double(s.weights[0] + m1), 3));
+        }
+        if (c == 14) {
+            const float m = rules.flowCount == 1 ? m1 : m2;
+            s.weighted[1] += std::fabs(m) * f;
+            s.weights[1] = float(roundHalfEven(double(s.weights[1] + m), 3));
+        }
     }
 }
 
@@ -128,9 +135,8 @@ void writeMeans(ReportGrid &grid, int row, const Sums &s)
 void writeTotals(ReportGrid &grid, int row, Sums &s, const TotalsRules &rules)
 {
     auto &t = s.totals;
-    const float m2Weight = rules.flowCount == 1 ? t[3] : t[4];
-    t[13] = weightedMean(s.weighted[0], t[3], t[13], s.counted);
-    t[14] = weightedMean(s.weighted[1], m2Weight, t[14], s.counted);
+    t[13] = weightedMean(s.weighted[0], s.weights[0], t[13], s.counted);
+    t[14] = weightedMean(s.weighted[1], s.weights[1], t[14], s.counted);
     for (int c = 0; c < 24; ++c)
         if (averagedOverCountedRows(c))
             t[size_t(c)] = s.counted > 0 ? t[size_t(c)] / float(s.counted) : 0.0F;

@@ -194,6 +194,8 @@ void ReportWorkspace::clearChangeFlags()
 
 void ReportWorkspace::setGridRowCount(int rows)
 {
+    // A table read again holds its own texts.
+    limitedHours_.reset();
     reportGrid().setRowCount(std::max(rows, kFirstDataRow));
 }
 

@@ -19,6 +19,7 @@
 #include "workstation/archives/archiveformseam.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/reports/htmlprotocol.h"
+#include "workstation/reports/periodhours.h"
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/reportgrid.h"
 #include "workstation/reports/reportseams.h"
@@ -332,6 +333,7 @@ private:
 
     // the period and the run
     PeriodRows period_;
+    std::optional<LimitedHours> limitedHours_;   // the period's first row, as the last run wrote it
     int reportedHeatSystem_ = kNoCheckedHeatSystem;
     StatementLayout layout_ = StatementLayout::Standard;
     ReportRunResults results_;

@@ -124,6 +124,9 @@ void ReportWorkspace::writeTotals()
     rules.flowCount = schemes_.LastSchemeFlowCount();
     rules.withMeans = state_.settings.form.F_Srednee;
     int bad = 0;
+    if (limitedHours_)
+        restoreHours(reportGrid(), *limitedHours_);
+    limitedHours_ = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
     results_.CountedRows = writePeriodTotals(reportGrid(), period_.begin, period_.end, rules, &bad);
     // One message for the run: a table full of bad cells must not stack up boxes.
     if (bad > 0)

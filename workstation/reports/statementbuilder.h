@@ -48,6 +48,7 @@ private:
     bool splitsAtRestart(int r) const;
     QString integratorText(int q, int m, int r, bool X) const;
     QString readingsGrowth(int m, int r, bool X) const;
+    QString workingTimeBefore(int A, int col) const;
     QString goodReading(int row, int col) const;
     void legends(int r);
     void signatures();

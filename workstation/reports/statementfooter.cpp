@@ -279,7 +279,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
                 return zero;
             if ((newYear || A < 4) && !ownReadings)
                 return zero;
-            const QString before = goodReading(A - 1, col);
+            const QString before = workingTimeBefore(A, col);
             if (w_.period().yearChange)
                 return before;
             const int last = r - (form_.F_Srednee ? 1 : 0) - 1;
@@ -321,6 +321,19 @@ QString StatementBuilder::goodReading(int row, int col) const
             return readingOf(text);
     }
     return readingOf(cell(Cell{row, col}));
+}
+
+// The operating time's reading at the period's start: the last good one before it,
+// unless the period's first row with a value counts from before the period (a damaged
+// record just before it); then that row's reading less the hours it counts inside the
+// period, as the table's total has them.
+QString StatementBuilder::workingTimeBefore(int A, int col) const
+{
+    if (valueOf(cell(Cell{A - 1, col})).trimmed().startsWith(QLatin1String("----")))
+        for (int row = A; row <= E_; ++row)
+            if (!valueOf(cell(Cell{row, col})).trimmed().startsWith(QLatin1String("----")))
+                return readingBeforeAmount(cell(Cell{row, col}));
+    return goodReading(A - 1, col);
 }
 
 // An integrator's total as its own readings in the table give it: the end reading

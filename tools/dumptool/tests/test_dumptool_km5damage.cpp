@@ -45,6 +45,7 @@ struct Statement {
     QList<double> total;                 // Q, M1, t1, t2, t1-t2, P1, P2, Tp, НС
     QList<double> end, start, growth;    // Q, M1, Tp
     double hours = -1;                   // Тотч.
+    QString maximum;                     // the maximum hourly flow's line
     QStringList days;                    // the table's day rows as printed
 };
 
@@ -66,6 +67,8 @@ Statement readStatement(const QString &text)
                 s.growth = numbers.mid(0, 3);
         } else if (const QRegularExpressionMatch m = reading.match(line); m.hasMatch()) {
             (m.captured(1) == QLatin1String("24:00") ? s.end : s.start) = numbersOf(m.captured(2)).mid(0, 3);
+        } else if (trimmed.startsWith(QStringLiteral("Максимальный часовой расход"))) {
+            s.maximum = trimmed.simplified();
         } else if (const QRegularExpressionMatch b = balance.match(line); b.hasMatch()) {
             s.hours = numberOf(b.captured(1));
         } else if (totals == 0 && day.match(line).hasMatch()) {
@@ -190,6 +193,8 @@ TEST_F(Km5Damage, OneSpoiledDayLeavesTheLaterReadingsAndTheTotalsAsTheMeterMeasu
         expectBalanced(s, 744);
         ASSERT_EQ(s.end.size(), 3);
         EXPECT_EQ(s.end, undamaged.end);
+        // The row after the spoiled day counts two days: its flow is per day.
+        EXPECT_EQ(s.maximum, undamaged.maximum);
         // 10.12 is a row without values; Tp loses that day only.
         EXPECT_TRUE(s.days.value(9).startsWith(QStringLiteral("10.12.25        ----"))) << s.days.value(9).toStdString();
         EXPECT_DOUBLE_EQ(s.total[7], 720);
@@ -216,6 +221,19 @@ TEST_F(Km5Damage, AnInvalidOrHugeOperatingTimeCostsOnlyThatValue)
         // The day keeps its heat and mass; only its Tp is "----".
         expectClose(s.total[0], undamaged.total[0], "Q");
         expectClose(s.total[1], undamaged.total[1], "M1");
+        // A day without a known operating time enters no mean, nor its mass their
+        // weights: t1 and t2 are the other days' means weighted by M1, P1 and P2 the
+        // other days' 6,0 and 4,5.
+        double mass = 0, t1 = 0, t2 = 0;
+        for (const QString &day : s.days) {
+            const QList<double> n = numbersOf(day.mid(8));
+            if (n.size() < 8)
+                continue;
+            mass += n[1], t1 += n[1] * n[2], t2 += n[1] * n[3];
+        }
+        expectClose(s.total[2], t1 / mass, "t1");
+        expectClose(s.total[3], t2 / mass, "t2");
+        EXPECT_EQ(s.total.mid(5, 2), undamaged.total.mid(5, 2));
         ASSERT_EQ(s.days.size(), 31);
         EXPECT_EQ(s.days[29].section(QLatin1Char(' '), 1).simplified(),
                   undamaged.days[29].section(QLatin1Char(' '), 1).simplified().section(QLatin1Char(' '), 0, 6)

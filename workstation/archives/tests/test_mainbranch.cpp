@@ -177,6 +177,27 @@ TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextCountsTheGrowthSinceTheLas
     EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("12,0000"));
 }
 
+// A row without operating time enters none of the day's means: the hour of 2:00
+// stood (Tp did not grow) with t1 40, t2 30, P1 9, P2 8; the day's means are those of
+// 1:00 and 3:00. t1 weighted by M1 (only 3:00 has an increment): 80; t2 without M2 per
+// row: (50 + 60) / 2 = 55; t1-t2 25; P1 (6 + 6) / 2, P2 (5 + 5) / 2. Before, 2:00 entered:
+// t2 46,67, P1 7,0, P2 6,00.
+TEST(MainBranch, AnHourWithoutOperatingTimeEntersNoDayMean)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(0, rec(5, 3, 21, 1, {{M1, 100.0f}, {T1, 70.0f}, {T2, 50.0f}, {P1, 6.0f}, {P2, 5.0f}, {Tp, 1.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 2, {{M1, 100.0f}, {T1, 40.0f}, {T2, 30.0f}, {P1, 9.0f}, {P2, 8.0f}, {Tp, 1.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 3, {{M1, 104.0f}, {T1, 80.0f}, {T2, 60.0f}, {P1, 6.0f}, {P2, 5.0f}, {Tp, 2.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 22), QStringLiteral("0,00/1,00"));
+    QStringList means;
+    for (int column : {13, 14, 17, 19, 20, 22})
+        means << cell(t, QStringLiteral("05.03.21;Итого"), column);
+    EXPECT_EQ(means, QStringList({"80,00", "55,00", "25,00", "6,0", "5,00", "2,00"}));
+}
+
 TEST(MainBranch, ASteppedBackIntegratorBreaksOnlyItsOwnColumn)
 {
     DecodeFixture fx;

@@ -130,6 +130,26 @@ TEST(Sa94Dump, HourlyGoldenWithADayClosedAtHour24AndTheLastDayClosedAtTheEnd)
     EXPECT_EQ(fx.state.DumpSectionCounts[0], 3);
 }
 
+// An hour without operating time enters none of the day's means: 2:00 stood with
+// tатм -8, P1 9, P2 8; the day's means are those of 1:00 and 3:00 (-5,00, 6,0, 5,00,
+// where all three hours gave -6,00, 7,0, 6,00). t1 keeps its M1 weights: 2:00 had no flow.
+TEST(Sa94Dump, AnHourWithoutOperatingTimeEntersNoDayMean)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    store(dump, 0,
+          {rec(5, 3, 21, 1, {{M1, 50.0f}, {T1, 70.0f}, {Tatm, -5.0f}, {P1, 6.0f}, {P2, 5.0f}, {Tp, 1.0f}}),
+           rec(5, 3, 21, 2, {{M1, 50.0f}, {T1, 40.0f}, {Tatm, -8.0f}, {P1, 9.0f}, {P2, 8.0f}, {Tp, 0.0f}}),
+           rec(5, 3, 21, 3, {{M1, 52.0f}, {T1, 80.0f}, {Tatm, -5.0f}, {P1, 6.0f}, {P2, 5.0f}, {Tp, 1.0f}})});
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray table = fx.table(recordTableIndex(0, 0));
+    ASSERT_EQ(cells(table, 3).value(1), QStringLiteral("Итого"));
+    // t1 = (50 × 70 + 2 × 80) / 52; tатм, P1, P2 of the two hours that worked; Tp 2.
+    EXPECT_EQ(cellRange(table, 3, 13, 13), QStringLiteral("70,38"));
+    EXPECT_EQ(cellRange(table, 3, 18, 20), QStringLiteral("-5,00;6,0;5,00"));
+    EXPECT_EQ(cellRange(table, 3, 22, 22), QStringLiteral("2,00"));
+}
+
 TEST(Sa94Dump, FramePathsStateAndConfigurationTable)
 {
     Sa94Fixture fx;

@@ -144,6 +144,29 @@ TEST(SecondBranch, ThreeWholeDays)
     EXPECT_TRUE(rows(fx, 3).isEmpty());
 }
 
+// An hour that stood (Tp 0) with t1 40, t2 30, P1 9, P2 8 enters no mean of its day,
+// neither the hourly table's total row nor the daily row: the 23 hours that worked give
+// t1 70, t2 50, t1-t2 20, P1 6, P2 5. With it they were 68,75, 49,17, 6,125 and 5,125.
+TEST(SecondBranch, AnHourWithoutOperatingTimeEntersNoDayMean)
+{
+    DecodeFixture fx;
+    TestDump dump = visT();
+    for (int h = 1; h <= 24; ++h) {
+        if (h == 5)
+            dump.addRecord(0, hour(1, h, {{Tp, 0.0f}, {T1, 40.0f}, {T2, 30.0f}, {P1, 9.0f}, {P2, 8.0f}}));
+        else
+            dump.addRecord(0, hour(1, h));
+    }
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QStringList total = rowOf(rows(fx, 0), QStringLiteral("01.02.24;Итого")).split(QLatin1Char(';'));
+    EXPECT_EQ(QStringList({total.value(13), total.value(14), total.value(17), total.value(19), total.value(20),
+                           total.value(22)}),
+              QStringList({"70,0", "50,0", "20,0", "6,0", "5,00", "23,00"}));
+    const QStringList day = rowOf(rows(fx, 1), QStringLiteral("01.02.24;24:00")).split(QLatin1Char(';'));
+    EXPECT_EQ(QStringList({day.value(13), day.value(14), day.value(17), day.value(19), day.value(20)}),
+              QStringList({"70,0", "50,0", "20,0", "6,0", "5,0"}));
+}
+
 // A KM-5 dump as the exchange program and the collector reader write it: the header
 // holds Q, M1, M2 in places 0-2, the meter's volume total (its totals item 4) in place
 // 6 and Tp in place 7; the records of its configuration 0 carry the volume as V1 and

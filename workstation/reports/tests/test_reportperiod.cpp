@@ -66,6 +66,18 @@ std::vector<PeriodCase> periodCases()
                       tableRow(day(2, 3, 24), "", {{3, "30"}, {4, "10"}, {14, "50"}, {22, "24"}})},
                      "01.03.24", "02.03.24", false, 0,
                      [](const ReportWorkspace &w) { EXPECT_EQ(total(w, 14), "47,50"); }});
+    // A row without working time enters no mean, and its mass weighs nothing in them.
+    cases.push_back({"a row without working time weighs nothing", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{3, "10"}, {4, "10"}, {13, "60"}, {14, "40"}, {19, "6"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{3, "30"}, {4, "30"}, {13, "70"}, {14, "50"}, {19, "9"}, {22, " ----"}}),
+                      tableRow(day(3, 3, 24), "", {{3, "10"}, {4, "10"}, {13, "80"}, {14, "60"}, {19, "6"}, {22, "24"}})},
+                     "01.03.24", "03.03.24", false, 0, [](const ReportWorkspace &w) {
+                         EXPECT_EQ(total(w, 3), "50,0000");
+                         EXPECT_EQ(total(w, 13), "70,00");   // (10 × 60 + 10 × 80) / 20
+                         EXPECT_EQ(total(w, 14), "50,00");   // (10 × 40 + 10 × 60) / 20
+                         EXPECT_EQ(total(w, 19), "6,00");
+                         EXPECT_EQ(w.results().CountedRows, 2);
+                     }});
     // 0.0004 is 0.000 at M1's three decimals: the total is 0.
     cases.push_back({"values rounded to the column's decimals", kDaily0,
                      {tableRow(day(1, 3, 24), "", {{3, "0,0004/12,5"}, {22, "24"}}),
@@ -153,6 +165,29 @@ std::vector<PeriodCase> periodCases()
 }
 
 class ReportPeriod : public ReportFixture {};
+
+// The row after a record skipped the day before the period counts two days' growth,
+// but of its 48 hours only its own day's 24 inside the period; a period that holds the
+// skipped day has the row's 48 hours again.
+TEST_F(ReportPeriod, TheFirstRowCountsOnlyItsHoursInsideThePeriod)
+{
+    writeTable(kDaily0, 24,
+               {tableRow(day(29, 2, 24), "", {{2, "1,0/10,0"}, {22, "24,00/100,00"}}),
+                tableRow(day(1, 3, 24), "", {{2, " ----/0,0"}, {22, " ----/0,00"}}),
+                tableRow(day(2, 3, 24), "", {{2, "2,0/12,0"}, {22, "48,00/148,00"}}),
+                tableRow(day(3, 3, 24), "", {{2, "1,0/13,0"}, {22, "24,00/172,00"}})});
+    ReportWorkspace w(state, schemes);
+    open(w);
+    period(w, QStringLiteral("02.03.24"), QStringLiteral("03.03.24"));
+    ASSERT_EQ(w.runReport(), 0);
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{rowOf(w, day(2, 3, 24)), 22}), "24,00/148,00");
+    EXPECT_EQ(total(w, 22), "48,00");
+    EXPECT_EQ(total(w, 2), "3,00000");   // the growth since the last good reading stays whole
+    period(w, QStringLiteral("01.03.24"), QStringLiteral("03.03.24"));
+    ASSERT_EQ(w.runReport(), 0);
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{rowOf(w, day(2, 3, 24)), 22}), "48,00/148,00");
+    EXPECT_EQ(total(w, 22), "72,00");
+}
 
 TEST_F(ReportPeriod, CasesOfThePeriodAndItsTotals)
 {

@@ -242,11 +242,15 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
 
 // A damaged record at either end of the period: the readings block reads the last good
 // readings, as the table counts. The growth of a damaged day before the period falls on
-// the period's first counting row, so its hours may pass the month's by that one day.
+// the period's first counting row, but of its hours only those of its days inside the
+// period: the month's time stays within its 744 hours.
 TEST_F(DamagedRecords, AtThePeriodsEndsTheReadingsBlockAgreesWithTheTable)
 {
     const QByteArray healthy = demoDravelDump();
     ASSERT_FALSE(healthy.isEmpty());
+    decemberStatement(healthy);
+    ASSERT_EQ(run(QStringLiteral("01.11.25"), QStringLiteral("31.12.25")), 0);
+    const double twoMonthsHours = balanceHours();
     for (const auto &[day, month] : {std::pair{30, 11}, std::pair{1, 12}, std::pair{31, 12}}) {
         for (const Damage &damage : kDamages) {
             SCOPED_TRACE(QStringLiteral("%1.%2 %3").arg(day).arg(month).arg(QString::fromUtf8(damage.name)).toStdString());
@@ -258,7 +262,17 @@ TEST_F(DamagedRecords, AtThePeriodsEndsTheReadingsBlockAgreesWithTheTable)
             EXPECT_EQ(readingsTotals(), tableTotals());
             const double hours = balanceHours();
             EXPECT_GE(hours, 0.0);
-            EXPECT_LE(hours, month == 11 ? 744.0 + 24.0 : 744.0);
+            // Every day of the demo's December works 24 hours; a damaged last day may
+            // cost its own.
+            if (day == 31)
+                EXPECT_LE(hours, 744.0);
+            else
+                EXPECT_EQ(hours, 744.0);
+            if (month == 11) {
+                // A period holding the damaged day counts that row's hours again in full.
+                ASSERT_EQ(run(QStringLiteral("01.11.25"), QStringLiteral("31.12.25")), 0);
+                EXPECT_EQ(balanceHours(), twoMonthsHours);
+            }
         }
     }
 }
