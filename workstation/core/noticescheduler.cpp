@@ -173,9 +173,17 @@ void NoticeScheduler::afterPassTakenOver()
     if (window_.isNoticeVisible())
         return;
     if (shouldRun())
-        timer_.start();
+        enable();
     else
         timer_.stop();
+}
+
+// A running timer keeps its deadline: passes come every few seconds, and restarting
+// the round's wait at each of them would put the next round off for ever.
+void NoticeScheduler::enable()
+{
+    if (!timer_.isActive())
+        timer_.start();
 }
 
 void NoticeScheduler::signalRowChanged(int gridRow)
@@ -193,7 +201,7 @@ void NoticeScheduler::signalRowChanged(int gridRow)
 
 void NoticeScheduler::noticeClosed()
 {
-    timer_.start();
+    enable();
 }
 
 void NoticeScheduler::setHeld(bool held)

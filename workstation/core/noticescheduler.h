@@ -22,7 +22,8 @@ public:
     // One tick of the timer: the next notice of the round, or the wait for one.
     void nextNotice();
     // After every take-over of a pass: unless a notice is shown, Timer3 runs exactly
-    // when notices are on and the exchange program has reported a link.
+    // when notices are on and the exchange program has reported a link; a wait under
+    // way (the time between rounds) goes on from where it is.
     void afterPassTakenOver();
 
     // NoticeControl
@@ -43,6 +44,8 @@ private:
     void nextSignalNotice();
     // The round is over: the signal phase of the next one after the round's time.
     void startNextRound();
+    // Runs the timer unless it runs already.
+    void enable();
     void showErrorNotice(int index);
     void showSignalNotice(const SignallingRow &row);
     void sound();

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -352,6 +353,17 @@ struct RecordingNotices : ws::NoticeControl {
 
 using MainWindowTools = InstallationTest;
 
+// veltrano.INI as scripts/demo writes it for a 1024×768 screen (without the exchange
+// program's start and the map, which this installation has not): a pass every 2 s,
+// notices on with the default 30 s between rounds.
+const QByteArray kDemoIni =
+    "[Names]\r\nMon=Mon\\\r\n"
+    "[Timer]\r\nPeriod=2\r\nConfig=3\r\nF_errmes=1\r\nF_errsnd=0\r\n"
+    "[Form]\r\nF_SaveMon=1\r\nOtchetMY=1\r\nF_EmptyPipe=1\r\nInitMax=0\r\nLeft=900\r\nTop=0\r\nWidth=1024\r\n"
+    "Height=768\r\n"
+    "[Splitters]\r\nWdthP1=1004\r\nStr1_2=60\r\nStr1_3=90\r\nStr1_4=40\r\nStr1_5=85\r\nStr1_6=75\r\nStr1_7=65\r\n"
+    "Str1_8=95\r\nStr1_10=80\r\nStr1_12=75\r\n";
+
 } // namespace
 
 TEST_F(MainWindowTools, SignallingListReportsAndNotices)
@@ -533,5 +545,43 @@ TEST_F(MainWindowTools, AnAlarmAnsweredNoStaysAnsweredAcrossSettingsThatLeaveMon
     ASSERT_TRUE(pumpUntil([&] { return ticks >= 3 || notice->isVisible(); }, 20000));
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(s.meters.shown[0].AlarmAcknowledged);
+    w.close();
+}
+
+// On the demo's settings a pass comes every 2 s and a round of notices every 30 s: the
+// passes between must not put the round off, or a notice closed with "Да" would come
+// back only when something (the settings dialog's OK) starts a round at once.
+TEST_F(MainWindowTools, OnTheDemosSettingsTheNextRoundOfNoticesIsDueItsPeriodAfterTheAnswerWhatever)
+{
+    inst.addHeatSystems(1);   // without link: "Нет связи"
+    inst.writeIni(kDemoIni);
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    ws::WorkstationState &s = w.state();
+    ASSERT_EQ(s.settings.timer.Period, 2);
+    ASSERT_EQ(s.settings.timer.Errmes, 30);
+    ASSERT_TRUE(pumpUntil([&] { return s.MonitorPassDone && s.meters.shown[0].StateText == "Нет связи"; }, 20000));
+    s.ExchangeLinkState = 1;   // the exchange program has reported its link
+    AlarmNoticeWindow *notice = w.alarmLists().noticeWindow();
+    ASSERT_TRUE(pumpUntil([&] { return notice->isVisible(); }, 20000));
+
+    QTest::mouseClick(namedControl<QPushButton>(*notice, "Button1"), Qt::LeftButton);   // "Да"
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    ASSERT_FALSE(notice->isVisible());
+    ASSERT_FALSE(s.meters.shown[0].AlarmAcknowledged);
+    QTimer &round = w.link().notices().noticeTimer();
+    ASSERT_EQ(round.interval(), 30000);
+
+    for (int pass = 0; pass < 3; ++pass) {
+        s.MonitorPassDone = false;
+        ASSERT_TRUE(pumpUntil([&] { return s.MonitorPassDone; }, 20000));
+    }
+    ASSERT_GE(sinceAnswer.elapsed(), 3000);
+    EXPECT_TRUE(round.isActive());
+    // The round is due 30 s after the answer (a coarse timer of 30 s may round its time
+    // by up to a second), not 30 s after the last pass.
+    EXPECT_LE(round.remainingTime(), 30000 - sinceAnswer.elapsed() + 1000);
+    EXPECT_FALSE(notice->isVisible());
     w.close();
 }

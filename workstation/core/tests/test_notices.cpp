@@ -1,10 +1,12 @@
 // Alarm notice scheduling (Timer3): the two phases, one notice at a time, the texts,
 // the hold of the settings dialog, the sounds.
+#include "platform/testing/pumpuntil.h"
 #include "workstation/core/alarms.h"
 #include "workstation/core/noticescheduler.h"
 #include "workstation/core/soundsink.h"
 #include "workstation/core/workstationstate.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -316,4 +318,27 @@ TEST_F(NoticeTest, AfterATakeOverTheTimerRunsExactlyWhenNoticesAreOnAndALinkWasR
         timer->afterPassTakenOver();
         EXPECT_EQ(timer->noticeTimer().isActive(), c.active) << c.on << c.link << c.visible;
     }
+}
+
+// Monitoring passes every few seconds enable the timer again and again; the wait
+// between rounds still ends, so a notice closed without "Нет" comes back by itself.
+TEST_F(NoticeTest, PassesFasterThanTheRoundDoNotPutTheNextRoundOff)
+{
+    state.settings.timer.Errmes = 1;
+    records({{1111, StateWords::Error}});
+    timer->nextNotice();
+    ASSERT_EQ(shownNumbers(), QList<int>{1111});
+    close();
+    ASSERT_EQ(timer->noticeTimer().interval(), 1000);
+
+    QTimer passes;
+    int passCount = 0;
+    passes.setInterval(50);
+    QObject::connect(&passes, &QTimer::timeout, [&] {
+        ++passCount;
+        timer->afterPassTakenOver();
+    });
+    passes.start();
+    EXPECT_TRUE(pumpUntil([&] { return window.errors.size() == 2; }, 20000)) << "passes seen: " << passCount;
+    EXPECT_EQ(shownNumbers(), (QList<int>{1111, 1111}));
 }
