@@ -593,8 +593,9 @@ TEST_F(DumptoolHtml, SubscriberAndAddressFromTheDatabaseUnlessStoredFieldsSetThe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(fields);
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(writeBytes(fields, codepage::toCp1251(QString::fromUtf8(c.stored))));
+        }
         const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QString text = codepage::fromCp1251(fileBytes(html));

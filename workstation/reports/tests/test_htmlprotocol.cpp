@@ -347,10 +347,11 @@ TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
     ASSERT_TRUE(run.finished) << "chromium did not finish";
     const QString dom = QString::fromUtf8(run.out);
     const QString body = dom.mid(dom.indexOf("<body"));
-    if (scripts)
+    if (scripts) {
         EXPECT_TRUE(dom.contains("<title>Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на "
                                  "ЦО</title>"))
             << dom.left(2000).toStdString();
+    }
     EXPECT_EQ(body.count("Месячная ведомость учёта тепловой энергии и теплоносителя за Март 2015 на ЦО"), 1)
         << body.left(3000).toStdString();
     EXPECT_EQ(body.count("id=\"AVPage\""), scripts ? 0 : 1);
