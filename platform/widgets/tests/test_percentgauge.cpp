@@ -51,7 +51,8 @@ TEST(PercentGauge, ThePercentageIsCentredAndReadsOnBothParts)
         EXPECT_EQ(text.light > 10, c.lightText) << c.value;
         EXPECT_EQ(text.dark > 10, c.darkText) << c.value;
         // The filled part is the gauge colour where no text stands.
-        if (c.value > 0)
+        if (c.value > 0) {
             EXPECT_EQ(image.pixelColor(4, 4), QColor(0, 0, 128)) << c.value;
+        }
     }
 }
