@@ -60,6 +60,14 @@ void pick(QComboBox *box, const QString &date)
     EXPECT_EQ(box->currentText(), date);
 }
 
+// Picks a kind of records (its radio button) and its period, as the operator does.
+void choosePeriod(ArchiveProcessingWindow *f, const char *kind, const QString &from, const QString &to)
+{
+    QTest::mouseClick(namedControl<QRadioButton>(*f, kind), Qt::LeftButton);
+    pick(f->comboBox(reports::BoxId::PeriodFrom), from);
+    pick(f->comboBox(reports::BoxId::PeriodTo), to);
+}
+
 // Presses "График" in the processing window and waits for its chart.
 ChartsWindow *chartOf(ArchiveProcessingWindow *f)
 {
@@ -116,9 +124,7 @@ void pictureTheProcessingWindow(ArchiveProcessingWindow *f, QStringList &saved)
     QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton5"), Qt::LeftButton);
 
     // December's days: the season's coldest month.
-    QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton2"), Qt::LeftButton);
-    pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("01.12.25"));
-    pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("31.12.25"));
+    choosePeriod(f, "RadioButton2", QStringLiteral("01.12.25"), QStringLiteral("31.12.25"));
     if (ChartsWindow *chart = chartOf(f)) {
         chart->resize(1200, 720);
         if (grabbed(chart, QStringLiteral("veltrano-value-chart.png")))
@@ -174,9 +180,7 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
     whenModal<ArchiveProcessingWindow>(
         [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
-            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton2"), Qt::LeftButton);
-            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("01.12.25"));
-            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("31.12.25"));
+            choosePeriod(f, "RadioButton2", QStringLiteral("01.12.25"), QStringLiteral("31.12.25"));
             whenModal<StatementPreview>(
                 [&](StatementPreview *p) {
                     p->resize(900, 1000);
@@ -190,15 +194,8 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
             QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton2"), Qt::LeftButton);
             // "График" of ten days of hours: day and night, the last power cut, an
             // evening of high flow.
-            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton1"), Qt::LeftButton);
-            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("10.01.26"));
-            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("19.01.26"));
-            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton3"), Qt::LeftButton);
-            ChartsWindow *chart = nullptr;
-            if (pumpUntil([&] {
-                    chart = f->findChild<ChartsWindow *>();
-                    return chart && chart->isVisible();
-                })) {
+            choosePeriod(f, "RadioButton1", QStringLiteral("10.01.26"), QStringLiteral("19.01.26"));
+            if (ChartsWindow *chart = chartOf(f)) {
                 chart->resize(1400, 800);
                 QApplication::processEvents();
                 charted = chart->grab().save(out + QStringLiteral("/veltrano-archive-chart.png"));
