@@ -7,6 +7,10 @@
 // dump names at least three events; every Dravel dump tells one story (days of 24 hours,
 // three power cuts, months that are the sum of their days), and the collector's copy
 // tells the meter's.
+// DEMO_PICTURES_DIR=FOLDER (scripts/docs-pictures) saves pictures for docs/ there: the
+// collector reader while it reads (sklavor-gauge.png) and after (sklavor.png), and, when
+// the test runs on a display, the exchange program's window at the screen's top left
+// while it reads 11111111's hours (divivororur.png).
 #include "collector_reader/app/sklavorwindow.h"
 #include "platform/codepage.h"
 #include "platform/messagebus.h"
@@ -20,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -229,7 +234,7 @@ protected:
         });
         ASSERT_TRUE(workstation->open());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), picturedOnScreen() ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VELTRANO_BUS_DIR"), busDir);
         exchange.setProcessEnvironment(env);
         exchange.setWorkingDirectory(program);
@@ -259,10 +264,14 @@ protected:
                                       request, number),
                   winmsg::Delivery::Delivered);
         qint64 result = -1;
+        bool pictured = !picturedOnScreen() || number != 11111111 || !hourly;
         ASSERT_TRUE(pumpUntil(
             [&] {
                 for (int i = before; i < received.size(); ++i) {
                     const winmsg::Message &m = received[i];
+                    if (!pictured && m.msg == protocol::WM_ARCHIVE_READ && m.lParam == protocol::SectionHourly
+                        && m.wParam >= 60)
+                        pictured = pictureTheExchangeWindow();
                     if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == protocol::SectionFinal) {
                         result = m.wParam;
                         return true;
@@ -275,14 +284,45 @@ protected:
         ASSERT_EQ(result, protocol::ArchiveRead) << number;
     }
 
+    static QString picturesDir() { return qEnvironmentVariable("DEMO_PICTURES_DIR"); }
+
+    // The exchange program shows its window only where pictures of it are asked for.
+    static bool picturedOnScreen()
+    {
+        return !picturesDir().isEmpty() && !qEnvironmentVariable("DISPLAY").isEmpty();
+    }
+
+    // The exchange program's window: Xvfb has no window manager, so it lies at the top
+    // left at its own size.
+    static bool pictureTheExchangeWindow()
+    {
+        const ProgramRun r = run(QStringLiteral("import"),
+                                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                  QStringLiteral("760x520+0+0"), QStringLiteral("+repage"),
+                                  picturesDir() + QStringLiteral("/divivororur.png")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return true;
+    }
+
     // "Чтение архива с УС": the collector reader connects and reads every archive.
     void readCollector()
     {
         collector::SklavorWindow reader(program);
         reader.start();
+        reader.resize(760, 420);
         ASSERT_TRUE(pumpUntil([&] { return reader.session().connected() && !reader.busy(); }, 60000));
         reader.actions().read->trigger();
+        if (!picturesDir().isEmpty()) {
+            // Half-way through the first archive.
+            auto *gauge = reader.findChild<QProgressBar *>(QStringLiteral("CGauge1"));
+            ASSERT_NE(gauge, nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return !reader.busy() || gauge->value() * 2 >= gauge->maximum(); }, 120000));
+            EXPECT_TRUE(reader.busy()) << "the reading ended before its picture";
+            EXPECT_TRUE(reader.grab().save(picturesDir() + QStringLiteral("/sklavor-gauge.png")));
+        }
         ASSERT_TRUE(pumpUntil([&] { return !reader.busy(); }, 120000));
+        if (!picturesDir().isEmpty())
+            EXPECT_TRUE(reader.grab().save(picturesDir() + QStringLiteral("/sklavor.png")));
         prompts.answers = {Prompter::Yes};
         reader.close();
     }

@@ -6,8 +6,15 @@
 // The operator selects Садовая 12 (the fourth row of the list), opens its archive
 // ("Архив" → "Обработка архива"), picks the daily kind, December 2025 and "Отчет": the
 // preview is saved as veltrano-statement-preview.png; then the hourly kind, 10.01.26 to
-// 19.01.26 and "График": the chart is saved as veltrano-archive-chart.png.
+// 19.01.26 and "График": the chart is saved as veltrano-archive-chart.png. Then the
+// window's settings (veltrano-processing-settings.png), the period's calendar
+// (veltrano-calendar.png), the dialog of "Загрузить архив" on the demo's Arhiv/
+// (veltrano-file-dialog.png), the chart of December's days, flat and in 3D
+// (veltrano-value-chart.png, veltrano-chart-3d.png), and the chart of the events
+// (veltrano-event-chart.png); at last "Редактор объектов" on Садовая 12
+// (veltrano-object-editor.png).
 #include "platform/inifile.h"
+#include "platform/russianlanguage.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
@@ -16,8 +23,10 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/chartswindow.h"
+#include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/reports/statementpreview.h"
 #include "workstation/app/tests/modalwindow.h"
+#include "workstation/app/views/objecteditorwindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -25,6 +34,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -48,6 +60,95 @@ void pick(QComboBox *box, const QString &date)
     EXPECT_EQ(box->currentText(), date);
 }
 
+// Picks a kind of records (its radio button) and its period, as the operator does.
+void choosePeriod(ArchiveProcessingWindow *f, const char *kind, const QString &from, const QString &to)
+{
+    QTest::mouseClick(namedControl<QRadioButton>(*f, kind), Qt::LeftButton);
+    pick(f->comboBox(reports::BoxId::PeriodFrom), from);
+    pick(f->comboBox(reports::BoxId::PeriodTo), to);
+}
+
+// Presses "График" in the processing window and waits for its chart.
+ChartsWindow *chartOf(ArchiveProcessingWindow *f)
+{
+    QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton3"), Qt::LeftButton);
+    ChartsWindow *chart = nullptr;
+    pumpUntil([&] {
+        chart = f->findChild<ChartsWindow *>();
+        return chart && chart->isVisible();
+    });
+    return chart && chart->isVisible() ? chart : nullptr;
+}
+
+bool grabbed(QWidget *w, const QString &file)
+{
+    QApplication::processEvents();
+    return w->grab().save(qEnvironmentVariable("DEMO_PICTURES_DIR") + QLatin1Char('/') + file);
+}
+
+// The processing window's own dialogs and the further charts, each saved as it shows.
+void pictureTheProcessingWindow(ArchiveProcessingWindow *f, QStringList &saved)
+{
+    auto *settings = namedControl<QToolButton>(*f, "ToolButton1");
+    QTest::mouseClick(settings, Qt::LeftButton);
+    f->resize(1280, 760);
+    if (grabbed(f, QStringLiteral("veltrano-processing-settings.png")))
+        saved << QStringLiteral("settings");
+    QTest::mouseClick(settings, Qt::LeftButton);
+
+    bool seen = false;
+    whenModal<CalendarDialog>(
+        [&](CalendarDialog *c) {
+            if (grabbed(c, QStringLiteral("veltrano-calendar.png")))
+                saved << QStringLiteral("calendar");
+            c->reject();
+        },
+        &seen);
+    QTest::mouseClick(namedControl<QToolButton>(*f, "SpeedButton1"), Qt::LeftButton);
+
+    whenModal<QFileDialog>(
+        [&](QFileDialog *d) {
+            d->resize(820, 460);
+            // The columns widened as the operator drags them, so that the types and dates
+            // show whole; the size column hidden as the header's menu hides it (Qt's Russian
+            // locale names the unit "KiB").
+            if (auto *files = d->findChild<QTreeView *>()) {
+                files->header()->hideSection(1);
+                files->header()->resizeSections(QHeaderView::ResizeToContents);
+            }
+            if (grabbed(d, QStringLiteral("veltrano-file-dialog.png")))
+                saved << QStringLiteral("file dialog");
+            d->reject();
+        },
+        &seen);
+    QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton5"), Qt::LeftButton);
+
+    // December's days: the season's coldest month.
+    choosePeriod(f, "RadioButton2", QStringLiteral("01.12.25"), QStringLiteral("31.12.25"));
+    if (ChartsWindow *chart = chartOf(f)) {
+        chart->resize(1200, 720);
+        if (grabbed(chart, QStringLiteral("veltrano-value-chart.png")))
+            saved << QStringLiteral("value chart");
+        auto *depth = namedControl<QToolButton>(*chart, "ToolButton1");
+        depth->click();
+        if (grabbed(chart, QStringLiteral("veltrano-chart-3d.png")))
+            saved << QStringLiteral("3D chart");
+        depth->click();
+        chart->close();
+    }
+    // Every event the meter keeps.
+    QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton3"), Qt::LeftButton);
+    QComboBox *from = f->comboBox(reports::BoxId::PeriodFrom), *to = f->comboBox(reports::BoxId::PeriodTo);
+    pick(from, from->itemText(0));
+    pick(to, to->itemText(to->count() - 1));
+    if (ChartsWindow *chart = chartOf(f)) {
+        chart->resize(1200, 760);
+        if (grabbed(chart, QStringLiteral("veltrano-event-chart.png")))
+            saved << QStringLiteral("event chart");
+        chart->close();
+    }
+}
+
 } // namespace
 
 TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
@@ -61,6 +162,7 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
     qputenv("VELTRANO_BUS_DIR", bus.path().toLocal8Bit());
     ScriptedPrompter prompts;
     setPrompter(&prompts);
+    useRussianLanguage(*qApp);   // as the workstation's own start does
     // No exchange program and no alarm notices over the windows: the meters are gone.
     {
         IniFile ini(installation + QStringLiteral("/veltrano.INI"));
@@ -74,12 +176,11 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
     ASSERT_EQ(w->start().outcome, ws::StartupOutcome::Running);
     bool seen = false, previewed = false, saved = false, charted = false;
     QString caption;
+    QStringList pictured;
     whenModal<ArchiveProcessingWindow>(
         [&](ArchiveProcessingWindow *f) {
             caption = f->windowTitle();
-            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton2"), Qt::LeftButton);
-            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("01.12.25"));
-            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("31.12.25"));
+            choosePeriod(f, "RadioButton2", QStringLiteral("01.12.25"), QStringLiteral("31.12.25"));
             whenModal<StatementPreview>(
                 [&](StatementPreview *p) {
                     p->resize(900, 1000);
@@ -93,20 +194,14 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
             QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton2"), Qt::LeftButton);
             // "График" of ten days of hours: day and night, the last power cut, an
             // evening of high flow.
-            QTest::mouseClick(namedControl<QRadioButton>(*f, "RadioButton1"), Qt::LeftButton);
-            pick(f->comboBox(reports::BoxId::PeriodFrom), QStringLiteral("10.01.26"));
-            pick(f->comboBox(reports::BoxId::PeriodTo), QStringLiteral("19.01.26"));
-            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton3"), Qt::LeftButton);
-            ChartsWindow *chart = nullptr;
-            if (pumpUntil([&] {
-                    chart = f->findChild<ChartsWindow *>();
-                    return chart && chart->isVisible();
-                })) {
+            choosePeriod(f, "RadioButton1", QStringLiteral("10.01.26"), QStringLiteral("19.01.26"));
+            if (ChartsWindow *chart = chartOf(f)) {
                 chart->resize(1400, 800);
                 QApplication::processEvents();
                 charted = chart->grab().save(out + QStringLiteral("/veltrano-archive-chart.png"));
                 chart->close();
             }
+            pictureTheProcessingWindow(f, pictured);
             f->reject();
         },
         &seen, 120000);
@@ -117,6 +212,18 @@ TEST(DemoPictures, TheStatementPreviewOfTheDemosDecember)
     EXPECT_TRUE(previewed);
     EXPECT_TRUE(saved);
     EXPECT_TRUE(charted);
+    EXPECT_EQ(pictured, (QStringList{"settings", "calendar", "file dialog", "value chart", "3D chart", "event chart"}));
+
+    bool edited = false, editorSaved = false;
+    whenModal<ObjectEditorWindow>(
+        [&](ObjectEditorWindow *e) {
+            editorSaved = grabbed(e, QStringLiteral("veltrano-object-editor.png"));
+            e->reject();
+        },
+        &edited);
+    w->commands().objectEditor->trigger();
+    pumpUntil([&] { return edited && !QApplication::activeModalWidget(); }, 30000);
+    EXPECT_TRUE(editorSaved);
     w->close();
     w.reset();
     setPrompter(nullptr);
