@@ -321,8 +321,9 @@ protected:
             EXPECT_TRUE(reader.grab().save(picturesDir() + QStringLiteral("/sklavor-gauge.png")));
         }
         ASSERT_TRUE(pumpUntil([&] { return !reader.busy(); }, 120000));
-        if (!picturesDir().isEmpty())
+        if (!picturesDir().isEmpty()) {
             EXPECT_TRUE(reader.grab().save(picturesDir() + QStringLiteral("/sklavor.png")));
+        }
         prompts.answers = {Prompter::Yes};
         reader.close();
     }
