@@ -58,13 +58,13 @@ QString heatSystemWriteKey(int code)
     return QStringLiteral("heat system %1").arg(code);
 }
 
-bool writeNoAnswerMark(QSqlDatabase &db, int code, QString *error)
+bool writeAnswerMark(QSqlDatabase &db, int code, bool noAnswer, QString *error)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                   .arg(dispatcherdb::quoted(dispatcherdb::table::States), dispatcherdb::quoted(QStringLiteral("ошибки")),
                        dispatcherdb::quoted(QStringLiteral("код_сч"))));
-    q.addBindValue(true);
+    q.addBindValue(noAnswer);
     q.addBindValue(code);
     if (q.exec())
         return true;

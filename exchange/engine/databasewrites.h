@@ -24,9 +24,13 @@ enum class WriteOutcome { Written, Deferred, Failed };
 // The key of what a poll writes for one heat system (`Код_сч`), whatever its family.
 QString heatSystemWriteKey(int code);
 
-// Marks heat system `code` as not answering ("ошибки" of its "Сост_сч" row); its last
+// Sets whether heat system `code` answers ("ошибки" of its "Сост_сч" row); its last
 // values stay.
-bool writeNoAnswerMark(QSqlDatabase &db, int code, QString *error);
+bool writeAnswerMark(QSqlDatabase &db, int code, bool noAnswer, QString *error);
+inline bool writeNoAnswerMark(QSqlDatabase &db, int code, QString *error)
+{
+    return writeAnswerMark(db, code, true, error);
+}
 
 class DatabaseWrites : public QObject {
     Q_OBJECT

@@ -1,14 +1,10 @@
 #include "exchange/tem106/tem106poller.h"
 
-#include "database/schema.h"
 #include "exchange/tem106/temframe.h"
 #include "exchange/tem106/tem106framing.h"
 #include "platform/clock.h"
 #include "protocol/messages.h"
 #include "protocol/requestframe.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace exchange::tem106 {
 
@@ -85,17 +81,7 @@ void Tem106Poller::saveRow(bool noAnswer)
         return;
     const int rowCode = rowCode_;
     DatabaseWrite write = [noAnswer, rowCode](QSqlDatabase &db, QString *error) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                      .arg(dispatcherdb::quoted(dispatcherdb::table::States),
-                           dispatcherdb::quoted(QStringLiteral("ошибки")),
-                           dispatcherdb::quoted(QStringLiteral("код_сч"))));
-        q.addBindValue(noAnswer);
-        q.addBindValue(rowCode);
-        if (q.exec())
-            return true;
-        *error = q.lastError().text();
-        return false;
+        return writeAnswerMark(db, rowCode, noAnswer, error);
     };
     QString error;
     if (ctx_.writeToDatabase(heatSystemWriteKey(rowCode), std::move(write), &error) == WriteOutcome::Failed)
