@@ -164,6 +164,39 @@ void writeLineText(WordDocumentData &d, WordCursor &at, const std::vector<Statem
     }
 }
 
+// The labels in the order a flowing document writes them: a legend that stands right
+// of a table follows the table, each of its lines a paragraph of its own. Its lines
+// take the places just below the table's last row, above whatever comes next.
+std::vector<StatementLabel> flowingOrder(const std::vector<StatementLabel> &labels)
+{
+    std::vector<StatementLabel> out, legend;
+    out.reserve(labels.size());
+    bool tableSeen = false;
+    const auto placeLegend = [&] {
+        int top = out.empty() ? 0 : out.back().Top;
+        for (StatementLabel &l : legend) {
+            l.Top = ++top;
+            l.Left = 0;
+            out.push_back(l);
+        }
+        legend.clear();
+        tableSeen = false;
+    };
+    for (const StatementLabel &l : labels) {
+        if (l.BesideTable) {
+            legend.push_back(l);
+            continue;
+        }
+        if (!legend.empty() && !out.empty() && ((tableSeen && !l.Frame.DrawLeft) || l.Band != out.back().Band))
+            placeLegend();
+        if (!legend.empty() && l.Frame.DrawLeft)
+            tableSeen = true;
+        out.push_back(l);
+    }
+    placeLegend();
+    return out;
+}
+
 } // namespace
 
 OfficeExportContext officeExportContext(const ReportWorkspace &workspace)
@@ -176,16 +209,83 @@ OfficeExportContext officeExportContext(const ReportWorkspace &workspace)
     return context;
 }
 
+namespace {
+
+// The rows a sheet repeats on every printed page: those of the table's column
+// captions, the framed cells before the first date or time of the page's table.
+struct HeadingRows {
+    int first = 0, last = 0;
+    bool bodySeen = false;
+    void add(const StatementLabel &label, int row)
+    {
+        if (bodySeen || !label.Frame.DrawLeft)
+            return;
+        if (label.DateOrTime) {
+            bodySeen = true;
+            return;
+        }
+        if (first == 0)
+            first = row;
+        last = row;
+    }
+};
+
+// A sheet prints as its page: columns of the table's width across the page's width (or
+// as far as its cells go), rows down to its last cell.
+void setSheetPrinting(ExcelSheetData &sheet, const StatementDocument &doc, int columnWidth, const HeadingRows &heading)
+{
+    int lastRow = 0, lastColumn = (doc.printableWidth() + columnWidth - 1) / columnWidth;
+    for (auto it = sheet.Cells.cbegin(); it != sheet.Cells.cend(); ++it) {
+        lastRow = std::max(lastRow, it.key().first);
+        lastColumn = std::max(lastColumn, it.key().second);
+    }
+    sheet.Print.ColumnPixels.assign(size_t(lastColumn), columnWidth);
+    sheet.Print.LastRow = lastRow;
+    sheet.Print.LastColumn = lastColumn;
+    sheet.Print.RepeatFirst = heading.first;
+    sheet.Print.RepeatLast = heading.last;
+}
+
+// The statement's page, font and line height, from its table's cells (the first
+// framed one) or the passport's first caption.
+WorkbookPrintData statementPrinting(const StatementDocument &doc)
+{
+    WorkbookPrintData print;
+    print.Set = true;
+    print.LeftMargin = doc.Page.LeftMargin;
+    print.TopMargin = doc.Page.TopMargin;
+    print.RightMargin = doc.Page.RightMargin;
+    print.BottomMargin = doc.Page.BottomMargin;
+    const StatementLabel *model = &doc.passportCaption(1);
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.Frame.DrawLeft) {
+            model = &l;
+            break;
+        }
+    print.FontName = model->Font.Name;
+    print.FontSize = model->Font.Size;
+    constexpr double kPointsPerPixel = 72.0 / StatementDocument::PixelsPerInch;
+    if (model->Height > 0)
+        print.RowHeight = model->Height * kPointsPerPixel;
+    return print;
+}
+
+} // namespace
+
 ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
 {
     ExcelBook book(doc.BandCount());
+    book.Print = statementPrinting(doc);
     const int columnWidth = std::max(1, doc.ColumnWidth);
     ExcelCursor at;
     at.unit = columnWidth;
+    HeadingRows heading;
     book.select(1);
     book.current().Name = pageSheetName(1);
     for (const StatementLabel &label : doc.LabelSlots) {
         if (label.Top < at.prevTop) {
+            setSheetPrinting(book.current(), doc, columnWidth, heading);
+            heading = HeadingRows{};
             at = ExcelCursor{at.sheet + 1, 1, 1, columnWidth, 0, 0, 0};
             book.select(at.sheet);
             book.current().Name = pageSheetName(at.sheet);
@@ -201,6 +301,7 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
                          ? (label.Left + label.Width) / kRightAlignedColumnWidth + 1
                          : label.Left / columnWidth + 1;
         putText(book, at, column, label.Caption, !label.DateOrTime);
+        heading.add(label, at.row);
         // A label of width 0 must not bring the unit to 0.
         if (label.Width < at.unit)
             at.unit = std::max(1, label.Width);
@@ -208,11 +309,14 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
         at.prevTop = label.Top;
         at.column += label.Width / at.unit;
     }
+    setSheetPrinting(book.current(), doc, columnWidth, heading);
     return book;
 }
 
-WordDocumentData statementWordDocument(StatementDocument &doc, const OfficeExportContext &context)
+WordDocumentData statementWordDocument(StatementDocument &page, const OfficeExportContext &context)
 {
+    StatementDocument doc = page;
+    doc.LabelSlots = flowingOrder(page.LabelSlots);
     WordDocumentData d;
     d.LeftMargin = doc.Page.LeftMargin;
     d.TopMargin = doc.Page.TopMargin;

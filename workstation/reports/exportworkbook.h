@@ -12,11 +12,30 @@
 
 namespace reports {
 
+// How a sheet prints, as a statement's page does: the width of each column, the cells
+// printed (from A1), and the rows every printed page repeats at its top.
+struct SheetPrintData {
+    std::vector<int> ColumnPixels;          // columns 1.. in pixels
+    int LastRow = 0, LastColumn = 0;        // the print area A1 to here; 0 none
+    int RepeatFirst = 0, RepeatLast = 0;    // rows repeated on every page; 0 none
+};
+
 struct ExcelSheetData {
     QString Name;
     QMap<QPair<int, int>, QString> Cells;   // (row, column) -> text
     QSet<QPair<int, int>> NumberCells;      // cells written as numbers (their text is one)
     QSet<int> HiddenRows;
+    SheetPrintData Print;
+};
+
+// How every sheet of a statement's workbook prints: upright A4 one page wide, the
+// statement's margins, its font and line height. Without it the reader's defaults hold.
+struct WorkbookPrintData {
+    bool Set = false;
+    double LeftMargin = 10, TopMargin = 10, RightMargin = 10, BottomMargin = 5;   // millimetres
+    QString FontName;                       // empty: the reader's
+    int FontSize = 0;                       // points
+    double RowHeight = 0;                   // points; 0 the reader's
 };
 
 class ExcelBook {
@@ -40,6 +59,8 @@ public:
     QString fromExcelCell(Cell at) const;
     void hideExcelRows(int first, int last);
 
+    WorkbookPrintData Print;
+
     // Writes every sheet as .xlsx (a temporary name renamed over `path`). False with
     // `error` set on failure.
     bool saveXlsx(const QString &path, QString *error = nullptr) const;
@@ -52,6 +73,9 @@ private:
 // Whether `text` is a number as a statement prints it: an optional "-", digits, and
 // optionally a decimal comma with digits. Dates, times, " ----" and marks are not.
 bool isStatementNumber(const QString &text);
+// Whether `text` is such a number followed by the sign of a balance line (" = ", " + "),
+// as the time and heat balances print their terms; `number` and `sign` are its parts.
+bool isStatementTerm(const QString &text, QString *number = nullptr, QString *sign = nullptr);
 
 // A sheet name the workbook format accepts: []:*?/\ become '_', at most 31 characters.
 QString workbookSheetName(const QString &name);

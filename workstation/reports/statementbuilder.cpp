@@ -390,9 +390,11 @@ void StatementBuilder::rowCells(int r)
             column = 34 + res.M2EqM1InEffect;
         QString text = cell(Cell{src, column});
         if (k == 0 && (kind_ == ReportKind::Monthly || kind_ == ReportKind::Yearly)) {
+            // A year is printed whole, as the title names it.
+            const std::optional<QDate> date = kind_ == ReportKind::Yearly ? dateOf(text) : std::nullopt;
             text = text.mid(text.indexOf(QLatin1Char('.')) + 1);
             if (kind_ == ReportKind::Yearly)
-                text = text.mid(text.indexOf(QLatin1Char('.')) + 1);
+                text = date ? QString::number(date->year()) : text.mid(text.indexOf(QLatin1Char('.')) + 1);
         }
         if (k == 1) {
             QDateTime t;

@@ -43,6 +43,7 @@ struct StatementLabel {
     bool WordWrap = true;
     bool Transparent = false;
     bool DateOrTime = false;         // a table's date or time cell: exports keep it as text
+    bool BesideTable = false;        // a legend right of a table: a flowing document puts it below
     double CaptionWidth = -1;        // the caption on one line in its font; -1 not measured
     double FontScale = 1;            // below 1: drawn smaller to fit its cell
     LabelFrame Frame;

@@ -169,9 +169,9 @@ void StatementBuilder::integratorTable(int r)
     const int Lm = taking.back();
     p_.c = (3 * f_.doc.PageHeaderBand1.Width / 4) / (g + 2);
     const int c = p_.c;
-    f_.textLine(w_, g * c, p_.y, QStringLiteral("Классификация нештатных ситуаций (НС):"));
+    f_.textLine(w_, g * c, p_.y, QStringLiteral("Классификация нештатных ситуаций (НС):")).BesideTable = true;
     p_.y += 16;
-    f_.textLine(w_, (g + 2) * c, p_.y, QStringLiteral("О-отсутствие теплоносителя"));
+    f_.textLine(w_, (g + 2) * c, p_.y, QStringLiteral("О-отсутствие теплоносителя")).BesideTable = true;
     p_.y += 16;
     const bool J = splitsAtRestart(r);
     static const char *const kSituations[4] = {"Т-отключение по t1-t2<min", "Р-отключение по Gmin, Gmax",
@@ -201,7 +201,7 @@ void StatementBuilder::integratorTable(int r)
         else
             situation = q <= 1 ? q : q == 4 ? 2 : q == 5 ? 3 : (q == 6 && !X) ? 3 : -1;
         if (situation >= 0)
-            f_.textLine(w_, x, p_.y, QString::fromUtf8(kSituations[situation]));
+            f_.textLine(w_, x, p_.y, QString::fromUtf8(kSituations[situation])).BesideTable = true;
         p_.y += h_;
     }
 }

@@ -178,3 +178,43 @@ TEST_F(StatementPages, ADayThatSpansTwoPagesTitlesEachPageWithItsFirstRowsDay)
         }
     }
 }
+
+namespace {
+
+// The date cells of a statement's table rows, in their order.
+QStringList dateCells(const StatementDocument &doc)
+{
+    QStringList out;
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.DateOrTime && l.Frame.DrawLeft)
+            out << l.Caption;
+    return out;
+}
+
+} // namespace
+
+// A monthly row names its month and year as the table holds them; a yearly row its
+// year whole, as its title does (the table's two digits are 2000 and on).
+TEST_F(StatementPages, MonthlyAndYearlyRowsNameTheirMonthOrWholeYear)
+{
+    const struct {
+        ReportKind kind;
+        int table;
+        QStringList dates;
+        QStringList cells;
+    } cases[] = {
+        {ReportKind::Monthly, kMonthly0, {"31.01.24", "29.02.24"}, {"01.24", "02.24"}},
+        {ReportKind::Yearly, kYearly0, {"31.12.24", "31.12.25"}, {"2024", "2025"}},
+        {ReportKind::Yearly, kYearly0, {"31.12.09", "31.12.10"}, {"2009", "2010"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dates.join(' ').toStdString());
+        QStringList rows;
+        for (const QString &d : c.dates)
+            rows << tableRow(d, "", {{2, "1,5"}, {3, "1"}, {22, "24"}});
+        writeTable(c.table, 24, rows);
+        openKind(c.kind);
+        ASSERT_EQ(run(c.dates.first(), c.dates.last()), 0);
+        EXPECT_EQ(dateCells(doc()).mid(0, c.cells.size()), c.cells);
+    }
+}
