@@ -5,6 +5,8 @@
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/reportworkspace.h"
 
+#include <QMap>
+
 #include <algorithm>
 
 namespace reports {
@@ -246,8 +248,9 @@ void setSheetPrinting(ExcelSheetData &sheet, const StatementDocument &doc, int c
     sheet.Print.RepeatLast = heading.last;
 }
 
-// The statement's page, font and line height, from its table's cells (the first
-// framed one) or the passport's first caption.
+// The statement's page and font (that of its table's first cell, or of the passport's
+// first caption), and its line height: the height most of its table's cells have (a
+// caption of two lines is higher).
 WorkbookPrintData statementPrinting(const StatementDocument &doc)
 {
     WorkbookPrintData print;
@@ -257,16 +260,24 @@ WorkbookPrintData statementPrinting(const StatementDocument &doc)
     print.RightMargin = doc.Page.RightMargin;
     print.BottomMargin = doc.Page.BottomMargin;
     const StatementLabel *model = &doc.passportCaption(1);
-    for (const StatementLabel &l : doc.LabelSlots)
-        if (l.Frame.DrawLeft) {
+    QMap<int, int> heights;
+    for (const StatementLabel &l : doc.LabelSlots) {
+        if (!l.Frame.DrawLeft)
+            continue;
+        if (model == &doc.passportCaption(1))
             model = &l;
-            break;
-        }
+        ++heights[l.Height];
+    }
     print.FontName = model->Font.Name;
     print.FontSize = model->Font.Size;
+    int line = 0, most = 0;
+    for (auto it = heights.cbegin(); it != heights.cend(); ++it)
+        if (it.key() > 0 && it.value() > most) {
+            line = it.key();
+            most = it.value();
+        }
     constexpr double kPointsPerPixel = 72.0 / StatementDocument::PixelsPerInch;
-    if (model->Height > 0)
-        print.RowHeight = model->Height * kPointsPerPixel;
+    print.RowHeight = line * kPointsPerPixel;
     return print;
 }
 

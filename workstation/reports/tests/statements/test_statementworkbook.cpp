@@ -4,6 +4,7 @@
 #include "platform/prompter.h"
 #include "platform/ziparchive.h"
 #include "workstation/reports/exportstatement.h"
+#include "workstation/reports/tests/officereader.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 #include <QMap>
@@ -334,6 +335,9 @@ TEST_F(PrintedWorkbook, EverySheetPrintsOnA4OneWideWithItsWidthsAreaAndHeadings)
     }
     for (size_t c = 1; c < widths.size(); ++c)
         EXPECT_GT(widths[c], 0.0) << "column " << c;
+    // Rows as high as the table's lines: 16 pixels, 12 points.
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<sheetFormatPr defaultRowHeight=\"12\" customHeight=\"1\"/>")))
+        << sheet.toStdString();
 
     // The rows repeated on every page are the table's column captions: the row with the
     // first column's caption, and not the first day's row.
@@ -428,4 +432,32 @@ TEST_F(PrintedWorkbook, TheDocumentPutsTheSituationsLegendBelowTheIntegratorTabl
         previous = at;
     }
     EXPECT_GT(xml.indexOf(QStringLiteral("Тотч. = ")), previous);
+}
+
+// LibreOffice prints the workbook of a one-page statement on one A4 page, with the
+// header's texts whole and the signature lines on it.
+TEST_F(PrintedWorkbook, LibreOfficePrintsTheWorkbookOnAsManyPagesAsTheStatement)
+{
+    if (reports::testing::officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString xlsx = exportDecember();
+    ASSERT_FALSE(xlsx.isEmpty());
+    ASSERT_EQ(service.form.doc.BandCount(), 1);
+    QString log;
+    ASSERT_TRUE(reports::testing::officeConvert(dir.filePath(QStringLiteral("profile")), xlsx, QStringLiteral("pdf"),
+                                       dir.filePath(QStringLiteral("out")), &log))
+        << log.toStdString();
+    const QString pdf = dir.filePath(QStringLiteral("out/december.pdf"));
+    const testing_support::ViewerRun info = testing_support::runViewer(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.ok()) << info.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(info.out).contains(QRegularExpression("Pages:\\s+1\\n"))) << info.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(info.out).contains(QRegularExpression("Page size:\\s+595\\.\\d* x 841\\.\\d* pts")))
+        << info.out.toStdString();
+    const testing_support::ViewerRun text =
+        testing_support::runViewer(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.ok()) << text.err.toStdString();
+    const QString page = QString::fromUtf8(text.out);
+    for (const char *whole : {"Организация:", "ООО \"Теплосеть Северного района\"", "Формула:", "Q = M1 * (h1 - h2)",
+                              "Итого", "Представитель абонента:", "Представитель организации:"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(whole))) << whole << "\n" << page.toStdString();
 }
