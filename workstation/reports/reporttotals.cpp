@@ -3,6 +3,7 @@
 #include "platform/numformat.h"
 #include "workstation/reports/reportgrid.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace reports {
@@ -90,7 +91,7 @@ void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, bool only
         if (sumOfAbsolutes(c))
             s.totals[size_t(c)] += std::fabs(f);
         else if (roundedRunningSum(c))
-            s.totals[size_t(c)] = float(roundHalfEven(double(s.totals[size_t(c)] + f), 3));
+            s.totals[size_t(c)] = float(roundHalfEven(double(s.totals[size_t(c)] + f), std::max(3, rules.decimals[size_t(c)])));
         else
             s.totals[size_t(c)] += f;
         // A row left out of the means leaves its mass out of their weights too.

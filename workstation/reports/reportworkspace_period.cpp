@@ -27,6 +27,32 @@ std::optional<QDate> dateOf(const QString &text)
     return t.date();
 }
 
+// The most decimals the period's rows show in a column (its value before "/"), -1 when
+// no row shows a number there. A table's own decimals can exceed the settings' (a
+// KM-5's days are sums of its hours with four), and a total shows those of its column.
+int shownDecimals(const ReportGrid &grid, int first, int last, int column)
+{
+    int shown = -1;
+    for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row) {
+        if (grid.cell(Cell{row, 0}) == QLatin1String("Итого") || grid.cell(Cell{row, 1}) == QLatin1String("Итого"))
+            continue;
+        const QString text = grid.cell(Cell{row, column}).section(QLatin1Char('/'), 0, 0).trimmed();
+        double value = 0;
+        if (text.isEmpty() || !numfmt::parseFloat(text, value) || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
+            continue;
+        const int separator = int(std::max(text.indexOf(QLatin1Char(',')), text.indexOf(QLatin1Char('.'))));
+        shown = std::max(shown, separator < 0 ? 0 : int(text.size()) - separator - 1);
+    }
+    return shown;
+}
+
+// The decimals of a number format ("0.000" 3, "0" 0).
+int patternDecimals(const QString &pattern)
+{
+    const int point = int(pattern.indexOf(QLatin1Char('.')));
+    return point < 0 ? 0 : int(pattern.size()) - point - 1;
+}
+
 double cellNumber(const QString &text)
 {
     double v = 0;
@@ -127,6 +153,15 @@ void ReportWorkspace::writeTotals()
     if (limitedHours_)
         restoreHours(reportGrid(), *limitedHours_);
     limitedHours_ = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
+    for (int c = kHeatColumn; c < kWorkingTimeColumn; ++c) {
+        // Only a table printed with more decimals than the column's format keeps its
+        // own: fewer stay as they are (a mean of whole numbers has its fraction).
+        const int shown = shownDecimals(reportGrid(), period_.begin, period_.end, c);
+        if (shown <= patternDecimals(rules.formats[size_t(c)]))
+            continue;
+        rules.decimals[size_t(c)] = shown;
+        rules.formats[size_t(c)] = shown > 0 ? QStringLiteral("0.") + QString(shown, QLatin1Char('0')) : QStringLiteral("0");
+    }
     results_.CountedRows = writePeriodTotals(reportGrid(), period_.begin, period_.end, rules, &bad);
     // One message for the run: a table full of bad cells must not stack up boxes.
     if (bad > 0)

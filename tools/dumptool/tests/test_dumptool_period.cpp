@@ -42,7 +42,8 @@ struct PrintedPeriod {
 PrintedPeriod readPeriod(const QString &text)
 {
     PrintedPeriod p;
-    static const QRegularExpression row(QStringLiteral("^\\s*(\\d\\d(?:\\.\\d\\d){0,2})\\s+(\\S+)"));
+    // A day (dd.mm.yy), a month (mm.yy) or a whole year (yyyy).
+    static const QRegularExpression row(QStringLiteral("^\\s*(\\d{4}|\\d\\d(?:\\.\\d\\d){0,2})\\s+(\\S+)"));
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         if (trimmed.contains(QStringLiteral("ведомость учета")) && p.title.isEmpty())
@@ -120,11 +121,11 @@ TEST_F(DumptoolPeriod, MonthlyAndYearlyPeriodsHoldTheMonthsAndYearsAsked)
          {"10.25", "11.25", "12.25"}, ""},
         {"two months from mid-month to mid-month", "monthly", "15.11.25", "15.12.25",
          "период с Ноябрь 2025г. по Декабрь 2025г.", {"11.25", "12.25"}, ""},
-        {"a year", "yearly", "01.01.25", "31.12.25", "2025г.", {"25"}, ""},
+        {"a year", "yearly", "01.01.25", "31.12.25", "2025г.", {"2025"}, ""},
         {"months past both ends", "monthly", "01.06.25", "30.06.26", "период с Сентябрь 2025г. по Декабрь 2025г.",
          {"09.25", "10.25", "11.25", "12.25"},
          "dumptool: архив хранит не весь период с 01.06.25 по 30.06.26; выведены месяцы с 09.25 по 12.25\n"},
-        {"years past the end", "yearly", "01.01.25", "31.12.27", "2025г.", {"25"},
+        {"years past the end", "yearly", "01.01.25", "31.12.27", "2025г.", {"2025"},
          "dumptool: архив хранит не весь период с 01.01.25 по 31.12.27; выведены годы с 2025 по 2025\n"},
     };
     for (const Case &c : cases) {

@@ -365,3 +365,37 @@ TEST_F(ReportPeriod, ReportButtonsShowTheResultText)
 }
 
 } // namespace
+
+// A table printed with more decimals than its column's format (a KM-5's days, sums of
+// its hours with four decimals, where the decoding made M1's format "0.000") totals
+// its rows as they show them, with as many decimals; a table that shows the format's
+// decimals or fewer keeps the format.
+TEST_F(ReportPeriod, TotalsShowTheDecimalsTheirRowsShow)
+{
+    const struct {
+        const char *name;
+        QStringList m1;
+        const char *total;
+    } cases[] = {
+        // 239.3774 + 240.2721 + 1000.1234, every digit kept.
+        {"four decimals", {"239,3774/1", "240,2721/2", "1000,1234/3"}, "1479,7729"},
+        // One row with four decimals is enough: 1.5 + 2.25 + 0.0001.
+        {"mixed", {"1,5/1", "2,25/2", "0,0001/3"}, "3,7501"},
+        // As the format shows them: three decimals.
+        {"three decimals", {"239,377/1", "240,272/2", "1000,123/3"}, "1479,772"},
+        {"whole numbers", {"10/1", "20/2", "30/3"}, "60,000"},
+    };
+    tables_.ColumnFormats[3] = QStringLiteral("0.000");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList rows;
+        for (int d = 0; d < c.m1.size(); ++d)
+            rows << tableRow(day(d + 1, 3, 24), "", {{3, c.m1[d]}, {22, "24"}});
+        writeTable(kDaily0, 24, rows);
+        ReportWorkspace w(state, schemes);
+        open(w);
+        period(w, QStringLiteral("01.03.24"), day(int(c.m1.size()), 3, 24));
+        ASSERT_EQ(w.runReport(), 0);
+        EXPECT_EQ(total(w, 3), QString::fromLatin1(c.total));
+    }
+}
