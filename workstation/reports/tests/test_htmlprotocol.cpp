@@ -364,5 +364,47 @@ TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
     }
 }
 
+// The readings block's "Итого" is the readings' own growth, end less start in their
+// decimals, so it agrees with the two rows above it; the records table's "Итого" stays
+// the sum of its rows. With scripts and without.
+TEST(HtmlProtocol, ChromiumAndThePageWithoutScriptsShowTheReadingsGrowthAsTheirTotal)
+{
+    HtmlProtocolWriter w = writer(0, header(), threeDays());
+    w.SetTotalsStart({{0, "01.03.2015"}, {1, "8261,9551"}, {2, "254713,2800"}, {3, "250000,00"}, {4, "0"},
+                      {5, "264239,09"}, {6, "100,5"}, {7, "0"}, {8, "40467,00"}});
+    w.SetTotalsEnd({{0, "03.03.2015"}, {1, "8568,1846"}, {2, "262154,6600"}, {3, "257000,00"}, {4, "0"},
+                    {5, "272005,28"}, {6, "200,25"}, {7, "0"}, {8, "41211,00"}});
+    const QString expected = "|Итого:|306,2295|7441,3800|7000,00|7766,19|99,75|744,00|";
+    // The texts of the last "Итого:" row.
+    // The texts of the "Итого:" row that starts at `from`.
+    const auto totalRow = [](QString html, qsizetype from) {
+        html = html.mid(from);
+        html = html.left(html.indexOf("</tr>"));
+        html.replace(QRegularExpression("<[^>]*>"), "|");
+        return html.replace(QRegularExpression("\\|+"), "|").prepend('|');
+    };
+    const auto lastTotal = [&](const QString &html) { return totalRow(html, html.lastIndexOf("Итого:")); };
+    const QString page = codepage::fromCp1251(w.render());
+    const QString body = page.mid(page.indexOf("<BODY"));
+    EXPECT_EQ(lastTotal(body), expected);
+    EXPECT_TRUE(totalRow(body, body.indexOf("Итого:")).startsWith("|Итого:|2s|3s|4s|7s|6s|8s|9s|"))
+        << totalRow(body, body.indexOf("Итого:")).toStdString();
+
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("protocol.html");
+    ASSERT_TRUE(w.SaveToFile(path));
+    for (const bool scripts : {true, false}) {
+        SCOPED_TRACE(scripts ? "scripts" : "no scripts");
+        const testing_support::ViewerRun run = testing_support::chromiumDumpDom(
+            chromium, dir.filePath(scripts ? "profile" : "profile-no-scripts"), path, scripts);
+        ASSERT_TRUE(run.finished) << "chromium did not finish";
+        const QString dom = QString::fromUtf8(run.out);
+        EXPECT_EQ(lastTotal(dom.mid(dom.indexOf("<body"))), expected);
+    }
+}
+
 } // namespace
 } // namespace reports
