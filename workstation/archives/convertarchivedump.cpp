@@ -7,6 +7,7 @@
 #include "workstation/archives/tablewriters.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 
 namespace archives {
@@ -65,6 +66,8 @@ void readSectionTable(ArchiveDecodeState &st, DecodingSession &session)
         st.ArchiveTruncatedMask |= 4;
 
     const int length = protocol::le::getI16(h.data() + 22);
+    const QByteArray configuration = session.readAt(256, std::max<qint64>(0, std::min<qint64>(length, kConfigExtraFrom) - 256));
+    st.DumpHoldsConfiguration = std::any_of(configuration.begin(), configuration.end(), [](char b) { return b != 0; });
     st.DumpConfigExtra.fill(0);
     if (length > kConfigExtraFrom) {
         const QByteArray extra = session.readAt(kConfigExtraFrom, DumpConfigExtraSize);

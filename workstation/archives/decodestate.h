@@ -41,6 +41,9 @@ struct ArchiveDecodeState {
     qint64 DumpFileSize = 0;
     // Length of header plus configuration, when 256..992: where the sections begin.
     int DumpDataOffset = 992;
+    // The configuration block (bytes 256 up to the length) holds something: read from
+    // the meter, not a collector's copy, whose block is all zero.
+    bool DumpHoldsConfiguration = false;
     DumpTypeFlags TypeFlags;
     std::array<QString, 8> TableBaseNames;
     std::array<double, ArchiveColumnCount> ColumnRunningValues2{};

@@ -1,5 +1,7 @@
 #include "workstation/reports/dumpreportfacts.h"
 
+#include "workstation/archives/dumpheaderfacts.h"
+
 #include <cstring>
 
 namespace reports {
@@ -25,6 +27,7 @@ ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const Q
     f.subtypeVk = state.TypeFlags.IsVerilon;
     const char model = char(state.DumpHeader[6]);
     f.amountRows = !f.isSa94 && model != 'B' && model != 'A';
+    f.limitsFromPoll = archives::HasKm5Magic(state.DumpHeader) && state.DumpHoldsConfiguration;
     f.sa94ModeText = sa94ModeText.isEmpty() ? state.Sa94.Sa94ModeText : sa94ModeText;
     f.flowChannelText = state.FlowChannelText;
     f.flowChannelDiameter = state.FlowChannelDiameter;

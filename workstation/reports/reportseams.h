@@ -39,6 +39,9 @@ struct ReportDumpFacts {
     bool subtypeMaker = false;     // the maker's meter, sub-type 1 or 3
     bool subtypeVk = false;        // sub-type 4, Верилон-ВК
     bool amountRows = false;       // rows show each record's amount beside the reading (KM-5, ВИС.Т)
+    // A KM-5 dump read from the meter holds no flow limits: the meter's poll has them,
+    // in its heat systems' state records.
+    bool limitsFromPoll = false;
     QString sa94ModeText;
     // Per heat system 0..3 and flow channel 0..2.
     std::array<std::array<QString, 3>, 4> flowChannelText;

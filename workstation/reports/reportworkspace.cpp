@@ -173,6 +173,24 @@ void ReportWorkspace::setMemoLines(const QStringList &lines)
     host_->controlChanged(control::kConfiguration);
 }
 
+ReportDumpFacts ReportWorkspace::dumpFacts() const
+{
+    ReportDumpFacts facts = keptFacts_ ? *keptFacts_ : dumpFacts_();
+    if (!facts.limitsFromPoll)
+        return facts;
+    const int number = meterNumberText_.toInt();
+    for (const ws::MeterState &m : state_.meters.shown) {
+        const int system = m.Nk.trimmed().toInt();   // heat systems count from 0
+        if (m.Number != number || m.DeviceTypeName != meterTypeText_ || system < 0 || system >= 4)
+            continue;
+        for (size_t c = 0; c < 3; ++c) {
+            facts.gmin[size_t(system)][c] = m.Gmin[c];
+            facts.gmax[size_t(system)][c] = m.Gmax[c];
+        }
+    }
+    return facts;
+}
+
 void ReportWorkspace::keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths)
 {
     readBack_->keepTablePaths(tablePaths);

@@ -89,7 +89,9 @@ public:
     // The facts of the last decoding; once the opening has filled the workspace, those of
     // the decoding that filled it.
     void setDumpFacts(std::function<ReportDumpFacts()> facts) { dumpFacts_ = std::move(facts); }
-    ReportDumpFacts dumpFacts() const { return keptFacts_ ? *keptFacts_ : dumpFacts_(); }
+    // The last decoded dump's facts; a dump that holds no flow limits where the meter's
+    // poll has them gets those of its heat systems' state records.
+    ReportDumpFacts dumpFacts() const;
     ReportWindowHost &host() const { return *host_; }
     ReportCharts &charts() const { return *charts_; }
     ReportStatements &statements() const { return *statements_; }

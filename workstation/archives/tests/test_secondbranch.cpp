@@ -467,3 +467,20 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
         EXPECT_EQ(cells(daily[2]), QString::fromUtf8(c.thirdRow));
     }
 }
+
+// A KM-5 dump read from the meter carries the meter's configuration memory; a copy
+// from a collector carries a block of zeros, which says it holds none.
+TEST(SecondBranch, AKm5DumpSaysWhetherItHoldsTheMetersConfiguration)
+{
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read);
+        DecodeFixture fx;
+        TestDump d;
+        d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+        if (read)
+            d.configByte(895, 0x2A);   // the block's last byte
+        d.addRecord(0, hour(1, 1));
+        ASSERT_TRUE(fx.decode(d).ok());
+        EXPECT_EQ(fx.state.DumpHoldsConfiguration, read);
+    }
+}

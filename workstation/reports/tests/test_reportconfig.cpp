@@ -236,6 +236,42 @@ TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
     EXPECT_EQ(w.grid(GridId::Chart).cell(Cell{21, 1}), "Tp");
 }
 
+// A dump that holds no flow limits while the meter's poll has them (a KM-5 read from
+// the meter) shows those of its heat system's state record: that meter's, that heat
+// system's; a dump that does not say so keeps its own.
+TEST_F(ReportConfig, ADumpWithoutFlowLimitsShowsThoseTheMetersPollRead)
+{
+    const auto record = [](int number, const char *type, const char *system, float gmin, float gmax) {
+        ws::MeterState m;
+        m.Number = number;
+        m.DeviceTypeName = QString::fromUtf8(type);
+        m.Nk = QString::fromLatin1(system);
+        m.Gmin[0] = gmin;
+        m.Gmax[0] = gmax;
+        return m;
+    };
+    state.meters.shown = {record(500, "Дравел", "0", 5, 50), record(501, "Дравел", "1", 7, 70),
+                          record(500, "КМ-5", "1", 9, 90), record(500, "Дравел", "1", 2, 18)};
+    const struct {
+        bool limitsFromPoll;
+        const char *gmin, *gmax;
+    } cases[] = {{true, "2,000", "18,000"}, {false, "0,000", "0,000"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limitsFromPoll);
+        ReportDumpFacts facts;
+        facts.limitsFromPoll = c.limitsFromPoll;
+        ReportWorkspace w(state, schemes);
+        w.setDumpFacts([facts] { return facts; });
+        open(w);
+        w.selectHeatSystem(1);
+        const ReportGrid &h = w.grid(GridId::Header);
+        EXPECT_EQ(h.cell(Cell{10, 1}), "G1min (м3/ч):");
+        EXPECT_EQ(h.cell(Cell{10, 2}), c.gmin);
+        EXPECT_EQ(h.cell(Cell{11, 2}), c.gmax);
+        EXPECT_EQ(w.dumpFacts().gmax[0][0], c.limitsFromPoll ? 50.0F : 0.0F);
+    }
+}
+
 TEST_F(ReportConfig, ASchemeWithoutColumnSetShowsTheShortSet)
 {
     writeTable(kDaily0, 40, {tableRow("01.03.24", "", {})});
