@@ -12,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -52,8 +53,11 @@ class ChartsBesideProcessing : public ReportFixture {
 protected:
     ChartsBesideProcessing()
     {
-        const QStringList days = {tableRow("01.12.25", "", {}), tableRow("02.12.25", "", {}),
-                                  tableRow("03.12.25", "", {}), tableRow("04.12.25", "", {})};
+        // Heat and the two masses of four days.
+        const QStringList days = {tableRow("01.12.25", "", {{2, "12,5"}, {3, "30,1"}, {4, "29,8"}}),
+                                  tableRow("02.12.25", "", {{2, "14,0"}, {3, "31,0"}, {4, "30,6"}}),
+                                  tableRow("03.12.25", "", {{2, "11,2"}, {3, "28,4"}, {4, "28,0"}}),
+                                  tableRow("04.12.25", "", {{2, "13,6"}, {3, "30,2"}, {4, "29,9"}})};
         writeTable(8, 24, days);
         writeTable(9, 16, days);
         // Events whose names are longer than a narrow column.
@@ -119,6 +123,11 @@ TEST_F(ChartsBesideProcessing, ChartTitlesShowTheMeterAndThePeriodWhole)
         const QRectF drawn = title->mapRectToScene(title->boundingRect());
         EXPECT_GE(drawn.left(), 0) << c.kind;
         EXPECT_LE(drawn.right(), view->viewport()->width()) << c.kind;
+        // The screen as the dispatcher sees it, when pictures are asked for.
+        const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(shots).filePath(QStringLiteral("charts-beside-processing-%1.png").arg(QString::fromLatin1(c.kind))));
     }
     f.reject();
 }

@@ -189,9 +189,21 @@ void SchemePageView::giveSpaceToDrawings()
     bool any = false;
     for (int k = 0; k < kHeatSystems; ++k)
         any = any || texts_.SchemeRecords[size_t(k)] >= 0;
-    for (int k = 0; k < kHeatSystems; ++k) {
-        // With nothing selected the four panels stand as they are, empty.
+    for (int k = 0; k < kHeatSystems; ++k)   // with nothing selected the four stand as they are, empty
         drawn[size_t(k)] = !any || texts_.SchemeRecords[size_t(k)] >= 0;
+    // Every refresh of the captions comes here: the panels change only with the meter.
+    if (!drawnPanels_ || *drawnPanels_ != drawn || anyDrawn_ != any) {
+        drawnPanels_ = drawn;
+        anyDrawn_ = any;
+        arrangePanels(drawn, any);
+    }
+    // The page is never narrower than its drawings: the list beside it gives way.
+    scroll_->setMinimumWidth(panels_->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width());
+}
+
+void SchemePageView::arrangePanels(const std::array<bool, 4> &drawn, bool any)
+{
+    for (int k = 0; k < kHeatSystems; ++k) {
         QGroupBox *box = boxes_[size_t(k)];
         drawings_[size_t(k)]->setVisible(drawn[size_t(k)]);
         drawings_[size_t(k)]->setMinimumSize(any && drawn[size_t(k)] ? leastDrawingSize() : QSize(0, 0));
@@ -209,8 +221,6 @@ void SchemePageView::giveSpaceToDrawings()
                                              QSizePolicy::Preferred);
     }
     panels_->layout()->activate();
-    // The page is never narrower than its drawings: the list beside it gives way.
-    scroll_->setMinimumWidth(panels_->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void SchemePageView::followHeatSystem(int systemNumber)

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <array>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -56,6 +57,7 @@ private:
     std::vector<ws::SchemeShape> shapes(int k, int width, int height) const;
     void layOut(int layout);
     void giveSpaceToDrawings();
+    void arrangePanels(const std::array<bool, 4> &drawn, bool any);
     void repaint();
     void showAll();
     void showOne(int heatSystem);
@@ -66,6 +68,8 @@ private:
     QLabel *captionBar_ = nullptr;                // Panel4
     QScrollArea *scroll_ = nullptr;               // the panels, scrolled up and down on a low page
     QWidget *panels_ = nullptr;
+    std::optional<std::array<bool, 4>> drawnPanels_;   // the panels with a drawing, as laid out
+    bool anyDrawn_ = false;
     std::array<QWidget *, 2> halves_{};           // Panel2 (systems 1, 2), Panel3 (3, 4)
     std::array<QGroupBox *, 4> boxes_{};          // GroupBox3..6
     std::array<QLabel *, 4> formulaLabels_{};

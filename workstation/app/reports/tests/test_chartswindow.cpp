@@ -7,7 +7,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QGraphicsTextItem>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QListWidget>
