@@ -14,14 +14,30 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's own settings (the file dialog's history and last folder) go to a folder of
     // this run: the user's QtProject.conf, shared with every parallel test program, could
     // hold folders of other runs that vanish while a dialog looks at them.
     QTemporaryDir config;
     if (config.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+#ifdef VELTRANO_TEST_SMALL_SCREEN
+    // The smallest screen the programs are made for, 1024 x 768, as the offscreen
+    // platform's only screen: windows that place themselves by the screen do it as
+    // they would there.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && config.isValid()) {
+        const QString screenFile = config.filePath(QStringLiteral("screen.json"));
+        QFile json(screenFile);
+        if (json.open(QIODevice::WriteOnly)) {
+            json.write("{ \"screens\": [ { \"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": 1024, "
+                       "\"height\": 768, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }");
+            json.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));
+        }
+    }
+#endif
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef VELTRANO_TEST_GUI
     useRussianSystemLocale();   // the windows' standard dialogs, as the programs show them
 #endif

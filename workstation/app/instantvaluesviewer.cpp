@@ -1,6 +1,7 @@
 #include "workstation/app/instantvaluesviewer.h"
 
 #include "platform/prompter.h"
+#include "platform/widgets/filedialogs.h"
 #include "workstation/core/exchangecontrol.h"
 #include "workstation/core/instantvalues.h"
 #include "workstation/core/modulepaths.h"
@@ -37,6 +38,7 @@ QString InstantValuesViewer::askForFile()
     const QString folder = mon.isEmpty() ? state_.programDir
                                          : ws::resolveModulePath(state_.programDir, ws::folderPart(mon));
     QFileDialog dialog(this, QString(), folder, QStringLiteral("Мгновенные значения (*.txt)"));
+    filedialogs::prepare(dialog);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

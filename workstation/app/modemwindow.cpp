@@ -1,12 +1,12 @@
 #include "workstation/app/modemwindow.h"
 
 #include "platform/prompter.h"
+#include "platform/widgets/filedialogs.h"
 #include "workstation/core/modemsetup.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,10 +44,10 @@ ModemWindow::ModemWindow(ws::ModemSetup &setup, const QStringList &ports, const 
     setObjectName(QStringLiteral("Form19"));
     setWindowTitle(QStringLiteral("Настройка модема"));
     chooseOpenFile = [this](const QString &folder) {
-        return QFileDialog::getOpenFileName(this, QString(), folder, kFilter);
+        return filedialogs::openFileName(this, QString(), folder, kFilter);
     };
     chooseSaveFile = [this](const QString &suggested) {
-        return QFileDialog::getSaveFileName(this, QString(), suggested, kFilter);
+        return filedialogs::saveFileName(this, QString(), suggested, kFilter);
     };
 
     port_ = new QComboBox(this);

@@ -1,6 +1,7 @@
 #include "workstation/app/settingsdialog.h"
 
 #include "platform/prompter.h"
+#include "platform/widgets/filedialogs.h"
 #include "workstation/app/archives/folderdialog.h"
 #include "workstation/app/bandsdialog.h"
 #include "workstation/app/settings/errorspage.h"
@@ -17,7 +18,6 @@
 #include "workstation/core/workstationstate.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,7 +33,7 @@ SettingsDialog::SettingsDialog(ws::SettingsDialogModel &model, int tabMask, ws::
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Настройки"));
     chooseFile = [this](const QString &title, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, title, folder, filter);
+        return filedialogs::openFileName(this, title, folder, filter);
     };
     chooseFolder = [this](const QString &folder) {
         return FolderDialog::choose(this, QStringLiteral("Выберите папку:"), folder, true);

@@ -95,6 +95,25 @@ QString EventChartTitle(const QString &number, const QString &type, const QStrin
         + periodPart(first, last);
 }
 
+QStringList WrapTitleLines(const QStringList &lines, int width, const std::function<int(const QString &)> &textWidth)
+{
+    QStringList out;
+    for (const QString &line : lines) {
+        QString current;
+        for (const QString &word : line.split(QLatin1Char(' '))) {
+            const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && textWidth(longer) > width) {
+                out << current;
+                current = word;
+            } else {
+                current = longer;
+            }
+        }
+        out << current;
+    }
+    return out;
+}
+
 bool ChartRowTime(const QString &date, const QString &time, double &x)
 {
     const QString t = time.trimmed() == QLatin1String("24:00") ? QStringLiteral("23:59") : time.trimmed();

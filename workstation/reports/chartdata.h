@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <array>
 #include <vector>
 
@@ -34,6 +35,11 @@ QString ArchiveChartTitle(ChartKind kind, const QString &number, const QString &
                           const QString &last, const QString &periodBreak = QStringLiteral(" "));
 QString EventChartTitle(const QString &number, const QString &type, const QString &first, const QString &last,
                         const QString &periodBreak = QStringLiteral(" "));
+
+// A title's lines broken further at blanks, so that none is wider than `width` as
+// `textWidth` measures it; a word wider than that stands alone on its line. Lines that
+// fit stay as they are.
+QStringList WrapTitleLines(const QStringList &lines, int width, const std::function<int(const QString &)> &textWidth);
 
 // A row's time: date "dd.mm.yy" plus time "h:mm[:ss]", "24:00" read as "23:59".
 // False when either cannot be read.

@@ -1,4 +1,5 @@
 #include "workstation/app/archives/archiveswindowside.h"
+#include "platform/widgets/filedialogs.h"
 #include "workstation/app/archives/batchdialog.h"
 #include "workstation/app/archives/collectorbrowser.h"
 #include "workstation/archives/collectoraction.h"
@@ -270,6 +271,7 @@ QStringList dumpDialog(QWidget *parent, const QString &title, const QString &fol
 {
     QFileDialog dialog(parent, title, folder);
     dialog.setObjectName(QStringLiteral("OpenDialog3"));
+    filedialogs::prepare(dialog);
     dialog.setNameFilters({QStringLiteral("Архивы Дравел (*.dvz *.DVZ)"), QStringLiteral("Архивы KM-5 (*.km5 *.KM5)"),
                            QStringLiteral("Архивы ТЭМ-106 (*.tem *.TEM)"),
                            QStringLiteral("Все архивы (*.dvz *.km5 *.tem *.DVZ *.KM5 *.TEM)")});

@@ -1,4 +1,5 @@
 #include "workstation/app/archives/batchdialog.h"
+#include "platform/widgets/filedialogs.h"
 #include "workstation/app/archives/folderdialog.h"
 #include "workstation/app/reports/perioddialogwindows.h"
 
@@ -49,6 +50,7 @@ BatchDialog::BatchDialog(ws::WorkstationState &state, ws::MonitoringSeam &monito
     };
     chooseSaveFile = [this] {
         QFileDialog dialog(this);
+        filedialogs::prepare(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         dialog.setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));

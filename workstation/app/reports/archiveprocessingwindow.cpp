@@ -1,5 +1,6 @@
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "platform/programlauncher.h"
+#include "platform/widgets/filedialogs.h"
 
 #include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/reports/processingcharts.h"
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -177,8 +177,8 @@ public:
     {
         if (f.chooseDump_)
             return f.chooseDump_(folder);
-        return QFileDialog::getOpenFileName(&f, QStringLiteral("Загрузить архив"), folder,
-                                            QStringLiteral("Архивы (*.dvz *.km5 *.tem *.DVZ *.KM5 *.TEM)"));
+        return filedialogs::openFileName(&f, QStringLiteral("Загрузить архив"), folder,
+                                         QStringLiteral("Архивы (*.dvz *.km5 *.tem *.DVZ *.KM5 *.TEM)"));
     }
     int reloadArchive(const QString &path, const QString &number, const QString &model, bool collector) override
     {

@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QColorDialog>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineSeries>
@@ -309,10 +310,11 @@ void ChartsWindow::drawValueChart()
     const QString caption = reports::ArchiveChartCaption(kind);
     if (!caption.isEmpty()) {
         setWindowTitle(caption);
-        valueChart_->setTitle(reports::ArchiveChartTitle(kind, source_->meterNumber(), source_->meterType(),
-                                                     reports::ChartPeriodText(kind, source_->periodFromText()),
-                                                     reports::ChartPeriodText(kind, source_->periodToText()),
-                                                     kTitlePeriodBreak));
+        valueTitle_ = reports::ArchiveChartTitle(kind, source_->meterNumber(), source_->meterType(),
+                                                 reports::ChartPeriodText(kind, source_->periodFromText()),
+                                                 reports::ChartPeriodText(kind, source_->periodToText()),
+                                                 kTitlePeriodBreak);
+        fitTitle(valueView_);
     }
     auto data = reports::BuildArchiveSeries(source_->reportGrid(), source_->beginRow(), source_->endRow());
     const bool thin = depthSwitch_->isChecked();
@@ -328,6 +330,7 @@ void ChartsWindow::drawValueChart()
     applyValueRanges();
     valueLayer_->changed();
     show();
+    fitTitle(valueView_);
 }
 
 void ChartsWindow::applyValueRanges()
@@ -520,6 +523,11 @@ bool ChartsWindow::eventFilter(QObject *watched, QEvent *event)
             && x < kCheckWidth + kItemHeight;
         seriesList_->viewport()->setCursor(overSquare ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
+    // The views resize their charts to themselves next; the titles are fitted to that.
+    if (event->type() == QEvent::Resize && (watched == valueView_ || watched == eventView_)) {
+        auto *view = static_cast<QChartView *>(watched);
+        fitTitle(view, static_cast<QResizeEvent *>(event)->size().width() - 2 * view->frameWidth());
+    }
     if (eventView_ && watched == eventView_->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF at = eventChart_->mapFromScene(eventView_->mapToScene(mouse->position().toPoint()));
@@ -528,6 +536,30 @@ bool ChartsWindow::eventFilter(QObject *watched, QEvent *event)
             pickEventPoint(line, index);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ChartsWindow::fitTitle(QChartView *view, int width)
+{
+    QChart *chart = view->chart();
+    const QString &title = view == valueView_ ? valueTitle_ : eventTitle_;
+    if (title.isEmpty())
+        return;
+    const int chartWidth = width >= 0 ? width : view->isVisible() ? view->viewport()->width() : 0;
+    if (chartWidth <= 0) {
+        chart->setTitle(title);
+        return;
+    }
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    if (chart->layout())
+        chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    // The title is rich text: its document keeps a few pixels at either side.
+    constexpr int kDocumentMargins = 10;
+    const int lineWidth = chartWidth - int(left + right) - chart->margins().left() - chart->margins().right() - kDocumentMargins;
+    const QFontMetrics metrics(chart->titleFont());
+    const QString lineBreak = QString::fromLatin1(kTitlePeriodBreak);
+    chart->setTitle(reports::WrapTitleLines(title.split(lineBreak), lineWidth,
+                                            [&metrics](const QString &text) { return metrics.horizontalAdvance(text); })
+                        .join(lineBreak));
 }
 
 // ---- printing ----

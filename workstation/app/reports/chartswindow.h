@@ -96,6 +96,10 @@ private:
     void moveLeftAxis(QChart *chart, double by);
     void printChart(QChartView *view);
     static void tickAll(QListWidget *list);
+    // The chart's title, its lines broken further where the chart is too narrow for
+    // them (the chart would cut them short); as made while the view is not shown. The
+    // width is the view's, or the one it is being resized to.
+    void fitTitle(QChartView *view, int width = -1);
 
     reports::ChartSource *source_ = nullptr;
     EventTableWindow *eventTable_ = nullptr;
@@ -124,4 +128,5 @@ private:
     // The 3D switch: ToolButton1 on the value page, the same switch on the event page.
     QAction *depthSwitch_ = nullptr;
     bool autoX_ = true, autoY_ = true;
+    QString valueTitle_, eventTitle_;   // as made, before any break for the width
 };

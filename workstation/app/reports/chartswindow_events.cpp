@@ -40,8 +40,9 @@ void ChartsWindow::drawEventChart()
     bands_.clear();
     bandTags_.clear();
     eventLayer_->lines().clear();
-    eventChart_->setTitle(reports::EventChartTitle(source_->meterNumber(), source_->meterType(), source_->periodFromText(),
-                                               source_->periodToText(), kTitlePeriodBreak));
+    eventTitle_ = reports::EventChartTitle(source_->meterNumber(), source_->meterType(), source_->periodFromText(),
+                                           source_->periodToText(), kTitlePeriodBreak);
+    fitTitle(eventView_);
 
     const std::vector<bool> shown = eventTable_ ? eventTable_->shownRows() : std::vector<bool>();
     const std::vector<reports::EventBand> bands = reports::BuildEventBands(
@@ -71,6 +72,7 @@ void ChartsWindow::drawEventChart()
     applyEventRanges(10.0 * double(bands.size()));
     showTickedGroups();
     show();
+    fitTitle(eventView_);
 }
 
 void ChartsWindow::applyEventRanges(double top)

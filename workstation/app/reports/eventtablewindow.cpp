@@ -88,6 +88,8 @@ EventTableWindow::EventTableWindow(QWidget *parent) : QWidget(parent, Qt::Window
     grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    // The notes take what the other columns leave of the width.
+    grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid_->verticalHeader()->setMinimumSectionSize(1);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -134,6 +136,7 @@ void EventTableWindow::FillEventTable(bool showAll)
     grid_->setColumnHidden(2, true);
     for (int r = 0; r < int(shown_.size()); ++r)
         grid_->setRowHidden(r, !shown_[size_t(r)]);
+    fitColumns();
 
     if (chart_) {
         QListWidget *groups = chart_->groupList();
@@ -143,6 +146,23 @@ void EventTableWindow::FillEventTable(bool showAll)
             const Qt::ItemFlags flags = item->flags();
             item->setFlags(content.groupEnabled[size_t(i)] ? flags | Qt::ItemIsEnabled : flags & ~Qt::ItemIsEnabled);
         }
+    }
+}
+
+// Each column as wide as its widest shown text, the headings' row included; the notes
+// column last, stretched to the grid's edge.
+void EventTableWindow::fitColumns()
+{
+    const QFontMetrics metrics(grid_->font());
+    const int margins = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 2;
+    for (int c = 0; c < kColumns - 1; ++c) {
+        if (grid_->isColumnHidden(c))
+            continue;
+        int widest = 0;
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (r == 0 || rowShown(r))
+                widest = std::max(widest, metrics.horizontalAdvance(model_->cell(Cell{r, c})));
+        grid_->setColumnWidth(c, widest + margins);
     }
 }
 

@@ -36,6 +36,8 @@ public:
     EventTableModel *model() const { return model_; }
 
 private:
+    void fitColumns();
+
     reports::ChartSource *source_ = nullptr;
     ChartsWindow *chart_ = nullptr;
     QTableView *grid_ = nullptr;

@@ -1,5 +1,6 @@
 #include "workstation/app/reports/exportactions.h"
 
+#include "platform/widgets/filedialogs.h"
 #include "workstation/app/reports/fieldshtmldialog.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/exportstatement.h"
@@ -34,6 +35,7 @@ StatementExportActions::StatementExportActions(QWidget *parent, reports::ReportW
 {
     chooseFile = [this](const QString &folder, const QString &name, const QString &filter) {
         QFileDialog dialog(parent_, QString(), folder, filter);
+        filedialogs::prepare(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.selectFile(name);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()

@@ -3,6 +3,7 @@
 #include "workstation/app/views/citymap.h"
 
 #include "platform/prompter.h"
+#include "platform/widgets/filedialogs.h"
 #include "workstation/app/views/mappaintbox.h"
 #include "workstation/core/modulepaths.h"
 #include "workstation/core/seams/monitoring.h"
@@ -13,7 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -110,8 +111,8 @@ CityMap::CityMap(ws::WorkstationState &state, ws::ViewsSeam &views, Window windo
         actions_.moveObject->setEnabled(false);   // until an object editor is there
 
     chooseMapFile = [this] {
-        return QFileDialog::getOpenFileName(w_.form, QStringLiteral("Загрузить карту"), state_.programDir,
-                                            QStringLiteral("Карта (*.dvp);;Карта (*.dir)"));
+        return filedialogs::openFileName(w_.form, QStringLiteral("Загрузить карту"), state_.programDir,
+                                         QStringLiteral("Карта (*.dvp);;Карта (*.dir)"));
     };
     scrollBox_->installEventFilter(this);
     qApp->installEventFilter(this);

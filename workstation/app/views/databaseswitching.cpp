@@ -4,6 +4,7 @@
 #include "platform/messagebus.h"
 #include "platform/programlauncher.h"
 #include "platform/prompter.h"
+#include "platform/widgets/filedialogs.h"
 #include "protocol/messages.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/mainviews.h"
@@ -23,6 +24,7 @@ DatabaseSwitching::DatabaseSwitching(WorkstationState &state, ExchangeSeam &exch
         QFileDialog dialog(w_.form, QStringLiteral("Загрузить базу данных"), state_.programDir,
                            QStringLiteral("База данных (*.db *.mdb)"));
         dialog.setObjectName(QStringLiteral("OpenDialog2"));
+        filedialogs::prepare(dialog);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QStringLiteral("db"));
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()

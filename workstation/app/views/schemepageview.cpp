@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,13 +43,24 @@ SchemePageView::SchemePageView(QWidget *page, ws::WorkstationState &state, QObje
     captionBar_->setPalette(caption);
     captionBar_->setMinimumHeight(kCaptionBarHeight);
     pageLayout->addWidget(captionBar_);
-    auto *row = new QHBoxLayout;
+    // A page lower than its drawings need scrolls them; one too narrow takes width from
+    // the list beside it (its least width, below).
+    scroll_ = new QScrollArea(page);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panels_ = new QWidget(scroll_);
+    auto *row = new QHBoxLayout(panels_);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    pageLayout->addLayout(row, 1);
+    scroll_->setWidget(panels_);
+    pageLayout->addWidget(scroll_, 1);
+    // The caption bar's text may be cut rather than hold the list back.
+    captionBar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     // Heat systems 1 and 2 on the left half, 3 and 4 on the right.
     for (int side = 0; side < 2; ++side) {
-        QWidget *half = new QWidget(page);
+        QWidget *half = new QWidget(panels_);
         half->setObjectName(side == 0 ? QStringLiteral("Panel2") : QStringLiteral("Panel3"));
         halves_[size_t(side)] = half;
         auto *column = new QVBoxLayout(half);
@@ -56,12 +69,22 @@ SchemePageView::SchemePageView(QWidget *page, ws::WorkstationState &state, QObje
         row->addWidget(half, 1);
         for (int k = side * 2; k < side * 2 + 2; ++k)
             buildPanel(k, half);
+        // Below panels that keep only their captions.
+        column->addStretch(0);
     }
     captionBar_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(captionBar_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { menu_->popup(captionBar_->mapToGlobal(at)); });
     for (int k = 0; k < kHeatSystems; ++k)
         boxes_[size_t(k)]->setTitle(QStringLiteral("Тепловая система №%1: объект не выбран").arg(k + 1));
+    giveSpaceToDrawings();
+}
+
+QSize SchemePageView::leastDrawingSize()
+{
+    // The heat computer's and the flow meters' pictures (80 x 100) with the value
+    // boxes of four temperatures, three pressures and three flows beside them.
+    return QSize(360, 200);
 }
 
 // "All heat systems" or one of them, one checked at a time.
@@ -153,7 +176,51 @@ void SchemePageView::showSelectedRow(const ws::ObjectList &list)
         schemeLabels_[size_t(k)]->setText(texts.scheme);
     }
     captionBar_->setText(texts_.captionBar);
+    giveSpaceToDrawings();
     repaint();
+}
+
+// A panel without a heat system keeps only its caption and leaves its place to the
+// drawings; a half of the page without a drawing narrows to its captions. Every
+// drawing gets at least its least size.
+void SchemePageView::giveSpaceToDrawings()
+{
+    std::array<bool, kHeatSystems> drawn{};
+    bool any = false;
+    for (int k = 0; k < kHeatSystems; ++k)
+        any = any || texts_.SchemeRecords[size_t(k)] >= 0;
+    for (int k = 0; k < kHeatSystems; ++k)   // with nothing selected the four stand as they are, empty
+        drawn[size_t(k)] = !any || texts_.SchemeRecords[size_t(k)] >= 0;
+    // Every refresh of the captions comes here: the panels change only with the meter.
+    if (!drawnPanels_ || *drawnPanels_ != drawn || anyDrawn_ != any) {
+        drawnPanels_ = drawn;
+        anyDrawn_ = any;
+        arrangePanels(drawn, any);
+    }
+    // The page is never narrower than its drawings: the list beside it gives way.
+    scroll_->setMinimumWidth(panels_->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width());
+}
+
+void SchemePageView::arrangePanels(const std::array<bool, 4> &drawn, bool any)
+{
+    for (int k = 0; k < kHeatSystems; ++k) {
+        QGroupBox *box = boxes_[size_t(k)];
+        drawings_[size_t(k)]->setVisible(drawn[size_t(k)]);
+        drawings_[size_t(k)]->setMinimumSize(any && drawn[size_t(k)] ? leastDrawingSize() : QSize(0, 0));
+        schemeLabels_[size_t(k)]->setVisible(drawn[size_t(k)]);
+        formulaLabels_[size_t(k)]->setVisible(drawn[size_t(k)]);
+        box->setSizePolicy(QSizePolicy::Preferred, drawn[size_t(k)] ? QSizePolicy::Preferred : QSizePolicy::Maximum);
+        auto *column = static_cast<QBoxLayout *>(box->parentWidget()->layout());
+        column->setStretchFactor(box, drawn[size_t(k)] ? 1 : 0);
+    }
+    auto *row = static_cast<QBoxLayout *>(panels_->layout());
+    for (int side = 0; side < 2; ++side) {
+        const bool drawing = drawn[size_t(2 * side)] || drawn[size_t(2 * side + 1)];
+        row->setStretchFactor(halves_[size_t(side)], drawing ? 1 : 0);
+        halves_[size_t(side)]->setSizePolicy(drawing ? QSizePolicy::Preferred : QSizePolicy::Maximum,
+                                             QSizePolicy::Preferred);
+    }
+    panels_->layout()->activate();
 }
 
 void SchemePageView::followHeatSystem(int systemNumber)
@@ -207,6 +274,7 @@ void SchemePageView::layOut(int layout)
     default:
         return;
     }
+    giveSpaceToDrawings();
     // The four-panel layout halves the page both ways; the layouts keep the halves.
     if (layout == kAllSchemes || layout == kKeepLayout)
         page_->layout()->activate();

@@ -9,12 +9,14 @@
 
 #include <QObject>
 #include <array>
+#include <optional>
 #include <vector>
 
 class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QWidget;
 class SchemePanel;
 
@@ -41,6 +43,10 @@ public:
     // A double click on panel 0..3: that heat system alone, or all four again.
     void togglePanel(int panel);
 
+    // The least size of a drawing that keeps every label and value box of a heat
+    // system clear of its pictures.
+    static QSize leastDrawingSize();
+
 private:
     // The layouts: all four panels, or one heat system 1..4 on its half of the page.
     static constexpr int kAllSchemes = 0;
@@ -50,6 +56,8 @@ private:
     void buildPanel(int k, QWidget *half);
     std::vector<ws::SchemeShape> shapes(int k, int width, int height) const;
     void layOut(int layout);
+    void giveSpaceToDrawings();
+    void arrangePanels(const std::array<bool, 4> &drawn, bool any);
     void repaint();
     void showAll();
     void showOne(int heatSystem);
@@ -58,6 +66,10 @@ private:
     ws::WorkstationState &state_;
     ws::SchemePage texts_;
     QLabel *captionBar_ = nullptr;                // Panel4
+    QScrollArea *scroll_ = nullptr;               // the panels, scrolled up and down on a low page
+    QWidget *panels_ = nullptr;
+    std::optional<std::array<bool, 4>> drawnPanels_;   // the panels with a drawing, as laid out
+    bool anyDrawn_ = false;
     std::array<QWidget *, 2> halves_{};           // Panel2 (systems 1, 2), Panel3 (3, 4)
     std::array<QGroupBox *, 4> boxes_{};          // GroupBox3..6
     std::array<QLabel *, 4> formulaLabels_{};

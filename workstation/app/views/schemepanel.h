@@ -19,6 +19,8 @@ public:
     static QPixmap schemePicture(int index);
     // Draws a shape list (also used to paint the page into an image).
     static void drawShapes(QPainter &painter, const std::vector<ws::SchemeShape> &shapes);
+    // The shapes as the next paint draws them at the panel's current size.
+    std::vector<ws::SchemeShape> shapes() const { return shapes_ ? shapes_(width(), height()) : std::vector<ws::SchemeShape>(); }
 
 Q_SIGNALS:
     void doubleClicked(int panel);

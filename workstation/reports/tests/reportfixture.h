@@ -58,9 +58,9 @@ protected:
     // Fills the workspace in the order the archive opening does, for a meter with
     // heat systems 1 and 2 of the given schemes.
     void open(ReportWorkspace &w, const QString &scheme1 = QStringLiteral("М[2зв]"),
-              const QString &scheme2 = QStringLiteral("М[1з]"))
+              const QString &scheme2 = QStringLiteral("М[1з]"), const QString &number = QStringLiteral("500"))
     {
-        w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
+        w.setReportIdentity(QStringLiteral("Дравел") + number + QStringLiteral(".vlx"), QStringLiteral("Дравел"), number);
         w.setControlText(control::heatSystemScheme(0), scheme1);
         w.setControlText(control::heatSystemScheme(1), scheme2);
         for (int row = 2; row <= 7; ++row)

@@ -61,6 +61,27 @@ TEST(ChartTexts, CaptionsAndTitles)
               QStringLiteral("Архив событий счетчика № 12345 (Дравел) с 01.03.19 по 02.03.19"));
 }
 
+// A title too wide for its chart breaks at blanks, line by line; widths here are one
+// unit per character.
+TEST(ChartTexts, TitleLinesBreakAtBlanksToFitTheWidth)
+{
+    const auto chars = [](const QString &text) { return int(text.size()); };
+    const QStringList title = {"Почасовой архив счетчика № 11111111 (Дравел)", "с 01.12.25 01:00 по 04.12.25 24:00"};
+    struct Case {
+        int width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {44, title},   // both fit as they are
+        {40, {"Почасовой архив счетчика № 11111111", "(Дравел)", "с 01.12.25 01:00 по 04.12.25 24:00"}},
+        {30, {"Почасовой архив счетчика №", "11111111 (Дравел)", "с 01.12.25 01:00 по 04.12.25", "24:00"}},
+        {5, {"Почасовой", "архив", "счетчика", "№", "11111111", "(Дравел)", "с", "01.12.25", "01:00", "по",
+             "04.12.25", "24:00"}},   // words wider than the line stand alone
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WrapTitleLines(title, c.width, chars), c.lines) << c.width;
+}
+
 TEST(ChartRows, TimeOfARow)
 {
     struct Case {

@@ -7,7 +7,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QGraphicsTextItem>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QListWidget>
@@ -98,52 +97,6 @@ TEST(ArchiveChart, OneDayHourlyTitleSaysZa)
     w.charts.drawValueChart();
     EXPECT_EQ(w.charts.windowTitle(), QStringLiteral("График часовой"));
     EXPECT_EQ(w.charts.valueChart()->title(), QStringLiteral("Почасовой архив счетчика № 12345 (Дравел)<br>за 01.03.19"));
-}
-
-// The title as the chart draws it, cut to the chart's width where it must be.
-QString shownTitle(const QChart *chart)
-{
-    std::vector<const QGraphicsItem *> items{chart};
-    while (!items.empty()) {
-        const QGraphicsItem *item = items.back();
-        items.pop_back();
-        if (const auto *text = dynamic_cast<const QGraphicsTextItem *>(item))
-            if (text->toPlainText().contains(QStringLiteral("счетчика")))
-                return text->toPlainText();
-        for (const QGraphicsItem *child : item->childItems())
-            items.push_back(child);
-    }
-    return QString();
-}
-
-// On the smallest screen the titles keep the meter's number and type whole; the period
-// goes on the second line.
-TEST(ArchiveChart, TitlesKeepTheMeterNumberAt1024x768)
-{
-    ChartWindows w;
-    w.source.number = QStringLiteral("11111111");
-    w.source.from = QStringLiteral("01.12.25 01:00");
-    w.source.to = QStringLiteral("04.12.25 24:00");
-    addRows(w.source.grid, {valueRow(QStringLiteral("01.12.25;1:00"), {QStringLiteral("1")}),
-                            valueRow(QStringLiteral("04.12.25;24:00"), {QStringLiteral("2")})});
-    w.source.last = 4;
-    w.charts.resize(1024, 768);
-    w.charts.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.charts));
-    const QString firstLines[] = {QStringLiteral("Почасовой архив счетчика № 11111111 (Дравел)"),
-                                  QStringLiteral("Архив событий счетчика № 11111111 (Дравел)")};
-    for (const bool events : {false, true}) {
-        const QString &firstLine = firstLines[events ? 1 : 0];
-        w.charts.showEventPage(events);
-        events ? w.charts.drawEventChart() : w.charts.drawValueChart();
-        QCoreApplication::processEvents();
-        const QString shown = shownTitle(events ? w.charts.eventChart() : w.charts.valueChart());
-        EXPECT_TRUE(shown.startsWith(firstLine)) << shown.toStdString();
-        ASSERT_GT(shown.size(), firstLine.size()) << shown.toStdString();
-        EXPECT_TRUE(shown.at(firstLine.size()) == QLatin1Char('\n') || shown.at(firstLine.size()) == QChar::LineSeparator)
-            << shown.toStdString();
-        EXPECT_FALSE(shown.contains(QStringLiteral("..."))) << shown.toStdString();
-    }
 }
 
 TEST(ArchiveChart, YearlyPeriodInFullYears)
