@@ -220,6 +220,7 @@ protected:
             ran = true;
             e.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+            e.groupEdit()->setText(QStringLiteral("Центр"));
             e.streetEdit()->setText(QStringLiteral("Садовая"));
             e.houseEdit()->setText(QStringLiteral("12"));
             e.meterNumberEdit()->setText(QStringLiteral("11111111"));
@@ -236,6 +237,9 @@ protected:
             QTableWidget *heat = e.heatGrid();
             clickCell(heat, 1, ws::HeatCol::Type);
             typeFirstLetterOf(e.systemTypeList(), QStringLiteral("Отопление"));
+            // The list finds an entry by the letters typed within the input interval:
+            // the operator's next choice is a pause later, a new search.
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
             clickCell(heat, 2, ws::HeatCol::InUse);
             clickCell(heat, 2, ws::HeatCol::Type);
             typeFirstLetterOf(e.systemTypeList(), QStringLiteral("ГВС"));
