@@ -525,8 +525,9 @@ protected:
         shell.start(QStringLiteral("bash"), {QStringLiteral("-euc"), blocks[0]});
         ASSERT_TRUE(shell.waitForFinished(300000));
         ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-        const QStringList made = QDir(scratch).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        ASSERT_EQ(made.size(), 1);
+        // The folder mktemp made (Qt's programs add runtime-root there without XDG_RUNTIME_DIR).
+        const QStringList made = QDir(scratch).entryList({QStringLiteral("tmp.*")}, QDir::Dirs);
+        ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
         const QDir out(scratch + QLatin1Char('/') + made[0]);
         for (const char *name : {"december.pdf", "december.xlsx", "december.html", "november.pdf", "hot-water.pdf",
                                  "spravka.xlsx", "33333333.km5", "merged.dvz"})
