@@ -84,7 +84,9 @@ QString catalogueText(const SiteCatalogue &catalogue)
 
 bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *error)
 {
-    SiteCatalogue c;
+    // A section the file leaves out keeps what `catalogue` holds.
+    SiteCatalogue c = catalogue;
+    bool systemsSeen = false, schemesSeen = false;
     enum { None, Systems, Schemes } section = None;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
@@ -99,10 +101,16 @@ bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *
             continue;
         if (line.trimmed() == SystemSection) {
             section = Systems;
+            if (!systemsSeen)
+                c.systemTypes.clear();
+            systemsSeen = true;
             continue;
         }
         if (line.trimmed() == SchemeSection) {
             section = Schemes;
+            if (!schemesSeen)
+                c.schemes.clear();
+            schemesSeen = true;
             continue;
         }
         if (section == None)

@@ -34,7 +34,9 @@ SiteCatalogue builtInSiteCatalogue();
 // КодСхемы;Цифровое;Название;число расходов;число температур;число давлений;счет тепла
 // (0 or 1);Формула. Empty lines and lines beginning with '#' are skipped.
 QString catalogueText(const SiteCatalogue &catalogue);
-// False with *error naming the line when the text is not a catalogue.
+// Replaces the sections of `catalogue` that the text holds; a section it leaves out
+// stays as it was. False, with *error naming the line and `catalogue` unchanged, when
+// the text is not a catalogue.
 bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *error);
 
 // Adds the catalogue's rows to a database that has none of its own yet: the types get

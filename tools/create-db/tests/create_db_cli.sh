@@ -47,6 +47,11 @@ printf '# наш каталог\r\n[КодыСистем]\r\nТеплоснаб�
 [ "$("$sqlite" -separator '|' "$dir/own.db" 'SELECT * FROM "КодыСхем" WHERE "индекс" > 4; SELECT "Код", "Кодсистемы" FROM "КодыСистем"')" = \
   "5|Z[9]|40|Своя|1|2|0|0|Q=0
 1|Теплоснабжение" ] || fail "own catalogue rows"
+# A file of schemes alone keeps the built-in heat-system types.
+printf '[КодыСхем]\nZ[9];40;Своя;1;2;0;0;Q=0\n' > "$dir/schemes.txt"
+"$tool" --catalogue "$dir/schemes.txt" "$dir/schemes.db" >/dev/null || fail "schemes-only catalogue refused"
+[ "$("$sqlite" "$dir/schemes.db" 'SELECT count(*) FROM "КодыСхем"; SELECT "Кодсистемы" FROM "КодыСистем" WHERE "Код" = 6')" = "5
+Отопление" ] || fail "schemes-only catalogue"
 for bad in 'М[1з];16;x;1;1;1;1' 'Z;64;x;1;1;1;1;f' 'Z;1;x;1;1;1;2;f' 'Z;1;x;4;1;1;1;f'; do
   printf '[КодыСхем]\n%s\n' "$bad" > "$dir/bad.txt"
   status=0
