@@ -1,6 +1,7 @@
 #include "database/dispatcherdb.h"
 #include "database/schema.h"
 #include "database/seedrows.h"
+#include "database/sitecatalogue.h"
 #include "database/sqlexec.h"
 
 #include <QAtomicInteger>
@@ -256,7 +257,7 @@ bool seedCatalogues(QSqlDatabase &db, QString *error)
     return seedSchemeCodes(db, error) && seedDeviceTypes(db, error);
 }
 
-bool buildNewDatabase(const QString &file, QString *error)
+bool buildNewDatabase(const QString &file, const SiteCatalogue *catalogue, QString *error)
 {
     const QString name = uniqueConnectionName("create");
     bool ok = false;
@@ -268,7 +269,7 @@ bool buildNewDatabase(const QString &file, QString *error)
             WriteTransaction transaction(db);
             ok = transaction.begin(error) && createTables(db, error)
                  && addFamilyDeviceTypes(db, error) && seedCatalogues(db, error)
-                 && transaction.commit(error);
+                 && (!catalogue || writeSiteCatalogue(db, *catalogue, error)) && transaction.commit(error);
         }
         db.close();
     }
@@ -346,7 +347,9 @@ void close(const QString &connectionName)
     files.byConnection.remove(connectionName);
 }
 
-OpenResult create(const QString &path)
+namespace {
+
+OpenResult createWith(const QString &path, const SiteCatalogue *catalogue)
 {
     if (path.isEmpty())
         return failure(QStringLiteral("Не указан файл базы данных."));
@@ -362,7 +365,7 @@ OpenResult create(const QString &path)
         return failure(QStringLiteral("Не удалось создать файл в папке %1 (%2)")
                            .arg(info.absolutePath(), reason));
     }
-    if (!buildNewDatabase(scratch, &reason)) {
+    if (!buildNewDatabase(scratch, catalogue, &reason)) {
         removeDatabaseFiles(scratch);
         return failure(QStringLiteral("Не удалось создать базу данных %1 (%2)").arg(path, reason));
     }
@@ -374,6 +377,18 @@ OpenResult create(const QString &path)
                            : QStringLiteral("Не удалось создать базу данных %1").arg(path));
     }
     return {true, QString()};
+}
+
+} // namespace
+
+OpenResult create(const QString &path)
+{
+    return createWith(path, nullptr);
+}
+
+OpenResult create(const QString &path, const SiteCatalogue &catalogue)
+{
+    return createWith(path, &catalogue);
 }
 
 bool ensureSchemaAndSeed(QSqlDatabase &db, QString *error)

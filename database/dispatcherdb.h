@@ -9,6 +9,10 @@
 class QSqlQuery;
 
 namespace dispatcherdb {
+struct SiteCatalogue;
+}
+
+namespace dispatcherdb {
 
 // How long a statement waits for another program's write to end before it fails.
 constexpr int BusyTimeoutMs = 5000;
@@ -30,6 +34,9 @@ void close(const QString &connectionName);
 // Creates a new database file with the whole schema and the seeded catalogue rows.
 // Refuses to touch an existing file. The file appears complete or not at all.
 OpenResult create(const QString &path);
+// The same with a site's catalogue (heat-system types and schemes) written after the
+// start-up rows, in the same transaction.
+OpenResult create(const QString &path, const SiteCatalogue &catalogue);
 
 // Creates any missing table and adds the seeding rows that are missing; running it
 // twice changes nothing. All in one transaction.

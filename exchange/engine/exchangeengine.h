@@ -11,6 +11,7 @@
 #include "platform/messagebus.h"
 #include "platform/processalive.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -217,6 +218,8 @@ private:
         int interval = 0;
         bool wasEnabled = false;
         bool wasRunning = false;
+        int remaining = -1;       // ms left to the next cycle when held; -1 when not running
+        QElapsedTimer heldFor;    // since the hold
     };
     HeldPollTimer holdPollTimerBack();
     void givePollTimerBack(const HeldPollTimer &held);

@@ -207,7 +207,9 @@ void ExchangeEngine::runExportTick()
 
 ExchangeEngine::HeldPollTimer ExchangeEngine::holdPollTimerBack()
 {
-    const HeldPollTimer held{pollTimer_.interval(), pollTimer_.isActive(), flags_.ExchangeRunning};
+    HeldPollTimer held{pollTimer_.interval(), pollTimer_.isActive(), flags_.ExchangeRunning,
+                       pollTimer_.isActive() ? pollTimer_.remainingTime() : -1, {}};
+    held.heldFor.start();
     pollTimer_.setInterval(HeldBackInterval);
     pollTimer_.start();
     return held;
@@ -220,10 +222,18 @@ void ExchangeEngine::givePollTimerBack(const HeldPollTimer &held)
     const bool enable = held.wasRunning == flags_.ExchangeRunning
         ? held.wasEnabled
         : flags_.ExchangeRunning && !flags_.ArchiveMode;
-    if (enable)
-        pollTimer_.start();
-    else
+    if (!enable) {
         pollTimer_.stop();
+        return;
+    }
+    // The tick must not push the next cycle back: restarted with its whole interval
+    // after every tick, a timer whose period equals the tick's would never run a cycle.
+    // It goes on with the time it had left (a cycle due meanwhile runs at once); the
+    // cycle sets the period again.
+    if (held.wasEnabled && held.remaining >= 0)
+        pollTimer_.start(int(qBound(qint64(1), qint64(held.remaining) - held.heldFor.elapsed(), qint64(held.interval))));
+    else
+        pollTimer_.start();
 }
 
 } // namespace exchange

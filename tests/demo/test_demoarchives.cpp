@@ -16,6 +16,7 @@
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
 #include "platform/testing/programrun.h"
+#include "platform/testing/readmeblocks.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "simulators/scenario.h"
@@ -505,6 +506,55 @@ protected:
     }
 
     // dumptool statement --kind daily of December 2025, and the check of its rows.
+    // The README's dumptool examples, run as written from a folder that holds the demo
+    // as demo/Veltrano and the build as build/bin: every file they name is written.
+    void runReadmeDumptoolExamples()
+    {
+        const QStringList blocks = readmeShellBlocks(kSourceDir + QStringLiteral("/README.md"),
+                                                     QStringLiteral("### dumptool: archive dumps from the command line"));
+        ASSERT_EQ(blocks.size(), 1);
+        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("build"))));
+        ASSERT_TRUE(QFile::link(binDir(), tmp.filePath(QStringLiteral("build/bin"))));
+        const QString scratch = tmp.filePath(QStringLiteral("readme"));
+        ASSERT_TRUE(QDir().mkpath(scratch));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), scratch);
+        QProcess shell;
+        shell.setProcessEnvironment(env);
+        shell.setWorkingDirectory(tmp.path());
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-euc"), blocks[0]});
+        ASSERT_TRUE(shell.waitForFinished(300000));
+        ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        // The folder mktemp made (Qt's programs add runtime-root there without XDG_RUNTIME_DIR).
+        const QStringList made = QDir(scratch).entryList({QStringLiteral("tmp.*")}, QDir::Dirs);
+        ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+        const QDir out(scratch + QLatin1Char('/') + made[0]);
+        for (const char *name : {"december.pdf", "december.xlsx", "december.html", "november.pdf", "hot-water.pdf",
+                                 "spravka.xlsx", "33333333.km5", "merged.dvz"})
+            EXPECT_GT(QFileInfo(out.filePath(QString::fromLatin1(name))).size(), 0) << name;
+        EXPECT_FALSE(QDir(out.filePath(QStringLiteral("tables"))).isEmpty());
+        // Scheme M[2з] has the heating protocol.
+        QFile html(out.filePath(QStringLiteral("december.html")));
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(codepage::fromCp1251(html.readAll()).contains(QStringLiteral("<TEMPLATENAME>ЦО</TEMPLATENAME>")));
+    }
+
+    // The caption of heat system 2 in the header of its daily statement of `dump`.
+    QString secondHeatSystemCaption(const QString &dump)
+    {
+        const QString pdf = tmp.filePath(QStringLiteral("system2.pdf"));
+        QFile::remove(pdf);
+        const ProgramRun r = run(binDir() + QStringLiteral("/dumptool"),
+                                 {QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("daily"),
+                                  QStringLiteral("--system"), QStringLiteral("2"), QStringLiteral("--from"),
+                                  QStringLiteral("01.12.25"), QStringLiteral("--to"), QStringLiteral("31.12.25"),
+                                  QStringLiteral("--root"), root, QStringLiteral("--pdf"), pdf});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const ProgramRun text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        static const QRegularExpression caption(QStringLiteral("Тепловая система 2:\\s+(\\S+)"));
+        return caption.match(text.out).captured(1);
+    }
+
     void checkDailyStatement(const QString &dump)
     {
         SCOPED_TRACE(dump.toStdString());
@@ -579,6 +629,11 @@ TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEven
     for (const QString &dravel : {dumps[0], dumps[1], dumps[3]})
         checkOneStory(dravel);
     checkCollectorCopy(dumps[0], dumps[3]);
+    // The meter's own dump names its heat systems as the database does; the collector's
+    // copy, by the scheme code each reports (18: "ЦО"), as the processing window does.
+    EXPECT_EQ(secondHeatSystemCaption(dumps[0]), QStringLiteral("ГВС"));
+    EXPECT_EQ(secondHeatSystemCaption(dumps[3]), QStringLiteral("ЦО"));
+    runReadmeDumptoolExamples();
     // DEMO_ARCHIVES_KEEP=FOLDER keeps the installation with its dumps (hourly records
     // too) there, for a look by hand.
     keepInstallation();
@@ -632,4 +687,48 @@ TEST_F(DemoArchives, PollingTheDemoDravelsFillsTheHeadsOfEveryChannel)
         EXPECT_EQ(written.toStdString(), row.expected) << row.number << " " << row.heatSystem;
     }
     quitExchange();
+}
+
+// The scheme codes of the demo's catalogue are the ones the statements, the HTML
+// protocol and the leak check compare with, letter for letter (\u004D is the Latin M,
+// \u041C the Cyrillic one), and the demo's Dravels point at the code of their scheme 18.
+TEST_F(DemoArchives, TheDemoCatalogueSpellsItsSchemeCodesAsTheyAreCompared)
+{
+    makeInstallation();
+    if (HasFatalFailure())
+        return;
+    const struct {
+        int digital;
+        const char16_t *code;
+    } reported[] = {
+        {18, u"\u004D[2\u0437]"},          // M[2з]
+        {32, u"\u004D[1\u043E]"},          // M[1о]
+        {33, u"\u004D[2o]"},                // M[2o], all Latin
+        {16, u"\u041C[1\u0437]"},          // М[1з]
+        {23, u"\u041C[3\u0437\u0432]"},   // М[3зв]
+        {24, u"\u041C[2\u0437\u0432]"},   // М[2зв]
+        {25, u"\u041C[3\u0432\u043F]"},   // М[3вп]
+    };
+    for (const auto &c : reported) {
+        const QString sql = QStringLiteral("SELECT \"КодСхемы\" FROM \"КодыСхем\" WHERE \"Цифровое\" = %1").arg(c.digital);
+        EXPECT_EQ(databaseRow(sql), QStringList{QString::fromUtf16(c.code)}) << c.digital;
+    }
+    // The codes of the HTML protocol's schemes, and the hot-water and make-up ones, each once.
+    for (const char16_t *code : {u"\u041C[3\u0437]", u"\u041C[3\u0437\u043F]", u"\u041C[2o\u043A]"}) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM \"КодыСхем\" WHERE \"КодСхемы\" = '%1'")
+                                .arg(QString::fromUtf16(code));
+        EXPECT_EQ(databaseRow(sql), QStringList{QStringLiteral("1")}) << QString::fromUtf16(code).toStdString();
+    }
+    EXPECT_EQ(databaseRow(QStringLiteral("SELECT count(*) FROM \"КодыСхем\" WHERE \"КодСхемы\" = '\u041C[2\u0437]'")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(databaseRow(QStringLiteral(
+                  "SELECT group_concat(DISTINCT k.\"КодСхемы\") FROM \"Счетчики\" c JOIN \"Список_счетчиков\" o"
+                  " ON o.\"Код_сч\" = c.\"код_счетчика\" JOIN \"КодыСхем\" k ON k.\"индекс\" = c.\"индекс\""
+                  " WHERE o.\"Type\" = 1")),
+              QStringList{QStringLiteral("\u004D[2\u0437]")});
+    EXPECT_EQ(databaseRow(QStringLiteral(
+                  "SELECT group_concat(name, ',') FROM (SELECT y.\"Кодсистемы\" AS name FROM \"Список_счетчиков\" o"
+                  " JOIN \"КодыСистем\" y ON y.\"Код\" = o.\"ТСистема\" WHERE o.\"Number\" = 11111111"
+                  " ORDER BY o.\"Nk\")")),
+              QStringList{QStringLiteral("Отопление,ГВС")});
 }

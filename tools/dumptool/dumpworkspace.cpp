@@ -192,7 +192,12 @@ int withOpenedDump(const QString &dump, const QString &root, const QString &data
     };
     ErrorStreamPrompter prompts(err);
     ws::ArchiveOpening opening(state, openingHost, decoder, names, monitoring, views);
-    const int decoded = opening.ReloadArchive(dump, QFileInfo(dump).completeBaseName(), QString(), false);
+    // A copy in the installation's collector folder is named as the workstation names
+    // it there: by its scheme codes, never by the database's heat systems.
+    const bool collector = !root.isEmpty()
+                           && QFileInfo(QFileInfo(dump).absolutePath()).canonicalFilePath()
+                                  == QFileInfo(QDir(root).filePath(QStringLiteral("Arhiv/Sklavor"))).canonicalFilePath();
+    const int decoded = opening.ReloadArchive(dump, QFileInfo(dump).completeBaseName(), QString(), collector);
     if (decoded != 0) // the opening has said why, through the prompter
         return decoded == archives::DecodeFailed ? ExitOther : ExitRefused;
     return exitCode;

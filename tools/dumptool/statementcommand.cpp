@@ -96,10 +96,9 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
             return ExitReport;
         }
         err << periodNote;
-        if (!a.html.isEmpty() && w.results().ProtocolType < 0) {
-            err << QStringLiteral("dumptool: --html: у схемы этой тепловой системы нет протокола HTML\n");
-            return ExitOther;
-        }
+        // A scheme without an HTML protocol costs that one file; the others asked for
+        // are still written.
+        const bool htmlPossible = w.results().ProtocolType >= 0;
         reports::StatementForm &form = d.statements.form;
         int exitCode = ExitWritten;
         QString failure;
@@ -114,7 +113,11 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!a.docx.isEmpty() && reports::ExportReportToWord(form.doc, a.docx, office).isEmpty())
             exitCode = ExitNotWritten;
         const reports::HtmlExportPlace place{d.programDir, d.state.settingsPath, d.state.ProgramVersionText};
-        if (!a.html.isEmpty()
+        if (!a.html.isEmpty() && !htmlPossible) {
+            err << QStringLiteral("dumptool: --html: у схемы этой тепловой системы нет протокола HTML, ")
+                << a.html << QStringLiteral(" не записан\n");
+            exitCode = ExitNotWritten;
+        } else if (!a.html.isEmpty()
             && !reports::WriteHtmlProtocolWithStoredFields(place, reports::htmlProtocolData(w, form.records), a.html,
                                                            &failure)) {
             err << "dumptool: " << a.html << ": " << failure << '\n';

@@ -6,6 +6,8 @@
 #include "platform/inifile.h"
 #include "platform/testing/filerights.h"
 
+#include <QThread>
+
 using namespace enginetest;
 
 TEST(ExchangeSettingsFile, PathAndDefaults)
@@ -262,6 +264,30 @@ TEST_F(EngineFixture, ExportTickHoldsTimer1BackAndGivesItBack)
     EXPECT_FALSE(engine->pollTimer().isActive());
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
     EXPECT_FALSE(engine->flags().ExportRunning);
+}
+
+// Export ticks come every 60 s, as do the cycles of the default period: a tick that
+// restarted the poll timer with its whole period would keep every later cycle from
+// starting. After a tick the timer runs on with what it had left.
+TEST_F(EngineFixture, ExportTickLeavesTheNextCycleWhereItWas)
+{
+    addRow(10, "0", 1);
+    startEngine();
+    // Times to the millisecond: a coarse timer may report up to 5 % more.
+    engine->pollTimer().setTimerType(Qt::PreciseTimer);
+    cycle();   // the timer parked for an hour: a long way to the next cycle
+    ASSERT_TRUE(engine->pollTimer().isActive());
+    const int period = engine->pollTimer().interval();
+    FakeExport exporter(*engine);
+    engine->setRegionalExport(&exporter);
+    // The tick takes its time; the cycle's due time does not move with it.
+    exporter.during = [] { QThread::msleep(30); };
+    const int before = engine->pollTimer().remainingTime();
+    engine->runExportTick();
+    ASSERT_EQ(exporter.ticks, 1);
+    EXPECT_TRUE(engine->pollTimer().isActive());
+    EXPECT_LE(engine->pollTimer().remainingTime(), before - 30) << before;
+    EXPECT_LE(engine->pollTimer().interval(), period - 30);
 }
 
 TEST_F(EngineFixture, ExportTickIsSkippedWhileACycleUsesTheLink)

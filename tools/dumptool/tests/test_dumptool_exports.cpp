@@ -608,16 +608,43 @@ TEST_F(DumptoolHtml, SubscriberAndAddressFromTheDatabaseUnlessStoredFieldsSetThe
     }
 }
 
-TEST_F(DumptoolHtml, ASchemeWithoutAProtocolExitsTwoAndWritesNothing)
+TEST_F(DumptoolHtml, ASchemeWithoutAProtocolCostsTheProtocolAloneAndSaysSo)
 {
     execSql({kMoreSchemes});
     ASSERT_TRUE(dailyDump(18).writeTo(dump));   // С18: no protocol type
-    const ToolRun r = protocol(QStringLiteral("28.02.21"), QStringLiteral("02.03.21"));
-    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("--html: у схемы этой тепловой системы нет протокола HTML")))
-        << r.err.toStdString();
-    EXPECT_TRUE(outFolder().isEmpty());
-    EXPECT_EQ(fileBytes(fields), fieldsBytes);
+    struct Case {
+        const char *name;
+        QStringList extra;         // the other files asked for beside --html
+        QStringList written;       // what the folder holds afterwards
+    };
+    const QString pdf = out + QStringLiteral("/statement.pdf"), xlsx = out + QStringLiteral("/statement.xlsx");
+    const Case cases[] = {
+        {"the protocol alone", {}, {}},
+        {"with a PDF and a workbook",
+         {QStringLiteral("--pdf"), pdf, QStringLiteral("--xlsx"), xlsx},
+         {QStringLiteral("statement.pdf"), QStringLiteral("statement.xlsx")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(out));
+        const ToolRun r = runDumptool(QStringList{QStringLiteral("statement"), dump, QStringLiteral("--kind"),
+                                                  QStringLiteral("daily"), QStringLiteral("--from"),
+                                                  QStringLiteral("28.02.21"), QStringLiteral("--to"),
+                                                  QStringLiteral("02.03.21"), QStringLiteral("--root"), root,
+                                                  QStringLiteral("--html"), html}
+                                      + c.extra);
+        EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+        // One line names the file that was not made.
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("--html: у схемы этой тепловой системы нет протокола HTML")));
+        EXPECT_TRUE(lines[0].contains(html));
+        EXPECT_EQ(outFolder(), c.written);
+        EXPECT_EQ(fileBytes(fields), fieldsBytes);
+    }
+    EXPECT_TRUE(fileBytes(pdf).startsWith("%PDF"));
+    EXPECT_TRUE(fileBytes(xlsx).startsWith("PK"));
 }
 
 } // namespace
