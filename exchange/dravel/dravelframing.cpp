@@ -103,11 +103,18 @@ int readOverSerial(MeterLink &link, int n, int L)
     ExchangeLog &log = link.log();
 
     const int start = link.answerStart();
+    const int answerLength = L - start;
     const bool searchNumber = link.meterNumber != protocol::UniversalMeterNumber;
+    // Behind an RS-CAN adapter the answer follows the adapter's echo of this very
+    // request: whatever came ahead of that echo (a late answer to an earlier request)
+    // is stale.
+    const bool echoFirst = start > 0;
     const SerialSearch search{link, n, L};
     link.setEchoSkipped(false);
     int t = 0;
-    int i = 0;
+    int echo = -1;               // where the echo of this request lies
+    int scan = 0;                // where the echo search goes on
+    int a = echoFirst ? -1 : 0;  // where the answer search goes on
     for (int c = 0; c <= link.answerTurns + 10 && L <= MeterLink::AnswerBufferSize; ++c) {
         const int space = MeterLink::AnswerBufferSize - t;
         if (space <= 0)
@@ -119,29 +126,34 @@ int readOverSerial(MeterLink &link, int n, int L)
             log.logLine(line->errorString());
             return protocol::ExchangeNoAnswer;
         }
-        if (t - i < L)
-            continue;
-        if (searchNumber) {
-            // Stop where too few bytes follow for a whole answer: the search goes on
-            // from there once more bytes have come, so an answer whose start is still
-            // arriving is not skipped.
-            while (t - i >= L && !search.numberAt(i + start, t))
-                ++i;
-            if (t - i < L)
+        if (a < 0) {
+            while (scan + n <= t && !search.echoAt(scan, t))
+                ++scan;
+            if (scan + n > t)
                 continue;
-        } else {
-            // Any meter answers the universal number under its own number, so a frame
-            // that repeats the request is an RS-CAN adapter's echo, also where the
-            // line's settings leave no room for one ahead of the answer.
-            while (t - i >= L && search.echoAt(i + start, t)) {
-                i += n;
-                link.setEchoSkipped(true);
-            }
-            if (t - i < L)
-                continue;
+            echo = scan;
+            a = scan + n;
+            link.setEchoSkipped(true);
         }
-        if (i > 0)
-            link.moveAnswerBack(i, L);
+        // Our own request coming back is never the answer; unless any meter may answer
+        // (the universal number), the answer starts with the meter's number and bytes
+        // ahead of it are noise. The search stops where too few bytes follow for a
+        // whole answer and goes on from there once more have come.
+        bool found = false;
+        while (a + answerLength <= t) {
+            if (search.echoAt(a, t)) {
+                a += n;
+                link.setEchoSkipped(true);
+            } else if (!searchNumber || search.numberAt(a, t)) {
+                found = true;
+                break;
+            } else {
+                ++a;
+            }
+        }
+        if (!found)
+            continue;
+        link.takeAnswerAt(echo, a, L);
         return checkSerialAnswer(link, *line, L, t);
     }
     return serialNoAnswer(link, *line, t);

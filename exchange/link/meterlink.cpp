@@ -300,10 +300,14 @@ void MeterLink::storeReceived(const quint8 *bytes, int n)
     std::memcpy(answer_.data(), bytes, size_t(std::clamp(n, 0, AnswerBufferSize)));
 }
 
-void MeterLink::moveAnswerBack(int skipped, int length)
+void MeterLink::takeAnswerAt(int echoAt, int answerAt, int length)
 {
-    std::memmove(answer_.data() + answerStart_, answer_.data() + skipped + answerStart_,
-                 size_t(length - answerStart_));
+    if (answerAt != answerStart_)
+        std::memmove(answer_.data() + answerStart_, answer_.data() + answerAt,
+                     size_t(length - answerStart_));
+    // The echo is the request itself; the area ahead of the answer shows it.
+    if (echoAt >= 0)
+        std::memcpy(answer_.data(), request_.data(), size_t(answerStart_));
 }
 
 } // namespace exchange

@@ -135,12 +135,16 @@ public:
     // after it; false on a line error.
     bool readTurnInto(SerialLine &line, int want, int *t);
     // Reads until L bytes have come (KM-5, TEM-106): no answer when the first turn
-    // brings fewer than shortAnswer bytes or `turns` turns end short of L.
+    // brings fewer than shortAnswer bytes or `turns` turns end short of L. The
+    // request's first requestLength bytes coming back ahead of the answer are our own
+    // request, never the answer: they are dropped.
     enum class WholeAnswer { Complete, NoAnswer, LineError };
-    WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t);
-    // Moves the answer found `skipped` bytes past answerStart() back to it (the
-    // `length` - answerStart() bytes from there): what came ahead of it was no answer.
-    void moveAnswerBack(int skipped, int length);
+    WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t,
+                                int requestLength);
+    // Moves the answer found at received()[answerAt] to answerStart() (the `length` -
+    // answerStart() bytes from there): what came ahead of it was no answer. With an
+    // echo found (echoAt >= 0) the area ahead of the answer shows the request.
+    void takeAnswerAt(int echoAt, int answerAt, int length);
 
     // --- Network exchanges ---
     // Sends the request's first n bytes to the UDP peer and waits up to udpTimeoutMs()

@@ -59,14 +59,21 @@ bool MeterLink::readTurnInto(SerialLine &line, int want, int *t)
 }
 
 MeterLink::WholeAnswer MeterLink::readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns,
-                                                  int *t)
+                                                  int *t, int requestLength)
 {
+    int dropped = 0;   // bytes of our own request that came back ahead of the answer
     for (int c = 0;; ++c) {
         const int space = std::min(L, AnswerBufferSize - *t);
         if (!readTurnInto(line, space, t))
             return WholeAnswer::LineError;
+        while (requestLength > 0 && *t >= requestLength
+               && std::memcmp(answer_.data(), request_.data(), size_t(requestLength)) == 0) {
+            std::memmove(answer_.data(), answer_.data() + requestLength, size_t(*t - requestLength));
+            *t -= requestLength;
+            dropped += requestLength;
+        }
         const bool complete = *t >= L;
-        if (*t < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)))
+        if (*t + dropped < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)))
             return WholeAnswer::NoAnswer;
         if (complete)
             return WholeAnswer::Complete;
