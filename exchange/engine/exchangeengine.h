@@ -267,6 +267,9 @@ private:
     ImpulseInputControl *inputs_ = nullptr;
     RegionalExport *export_ = nullptr;
     std::optional<RequestSetup> pendingSetup_;
+    // The meter a search's link preset belongs to; 0 when the preset (a collector's)
+    // serves any meter read through it.
+    qint32 presetMeter_ = 0;
 
     QString connectionName_;
     DatabaseWrites writes_;
