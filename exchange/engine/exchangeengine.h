@@ -121,8 +121,10 @@ public:
     void takeVisCredentials(const QByteArray &data);
 
     // --- Operations the export and the readers share with the cycle ---
-    // Reads the object list again (reopens a database that failed to open).
+    // Reads the object list and the [ComPorts] map again (reopens a database that
+    // failed to open).
     void requeryTables();
+    void reloadComPorts();
     // Rebuilds the cache and tree when the object list changed.
     void checkObjectCache();
     // Sets the link settings and the port, modem call or network peer up for one row.

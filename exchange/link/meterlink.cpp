@@ -249,10 +249,8 @@ int MeterLink::openComPort(int speed)
             if (d->away(n))
                 return 1;   // still away, logged when it went: tried again at the next open
             // A device that opens but takes no line settings is a configuration failure.
-            const QString error = line->errorString();
-            if (error.startsWith(QLatin1String("GetCommState failed"))
-                || error.startsWith(QLatin1String("SetCommState failed")))
-                showError(error.section(QLatin1Char(':'), 0, 0));
+            if (line->openFailure() == SerialLine::OpenFailure::NoLineSettings)
+                showError(line->errorString().section(QLatin1Char(':'), 0, 0));
             else
                 markAway(n, failText);
             return 1;

@@ -20,6 +20,16 @@ QString portNotOpenText()
 
 } // namespace
 
+int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n)
+{
+    int dropped = 0;
+    while (n > 0 && t - dropped >= n && std::memcmp(received, request, size_t(n)) == 0) {
+        std::memmove(received, received + n, size_t(t - dropped - n));
+        dropped += n;
+    }
+    return dropped;
+}
+
 SerialLine *MeterLink::requestPort(int n)
 {
     log_.trace(QStringLiteral("-> "), request_.data(), n);
@@ -66,12 +76,9 @@ MeterLink::WholeAnswer MeterLink::readWholeAnswer(SerialLine &line, int L, int s
         const int space = std::min(L, AnswerBufferSize - *t);
         if (!readTurnInto(line, space, t))
             return WholeAnswer::LineError;
-        while (requestLength > 0 && *t >= requestLength
-               && std::memcmp(answer_.data(), request_.data(), size_t(requestLength)) == 0) {
-            std::memmove(answer_.data(), answer_.data() + requestLength, size_t(*t - requestLength));
-            *t -= requestLength;
-            dropped += requestLength;
-        }
+        const int own = dropOwnRequest(answer_.data(), *t, request_.data(), requestLength);
+        *t -= own;
+        dropped += own;
         const bool complete = *t >= L;
         if (*t + dropped < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)))
             return WholeAnswer::NoAnswer;

@@ -24,6 +24,7 @@ struct PollCall {
     qint32 number;
     QString nk;
     int comPort, protocol;
+    QString device;   // the open port's device, empty over the network
 };
 
 // Polls by recording the call; `duringPoll` runs inside a poll as a handler
@@ -33,8 +34,9 @@ public:
     explicit FakePoller(ExchangeContext &ctx, QVector<PollCall> &calls) : ctx_(ctx), calls_(calls) {}
     int poll(const ObjectRow &row) override
     {
+        SerialLine *port = ctx_.link().currentPort();
         calls_.append({row.Number, row.Nk, ctx_.link().settings.comPort,
-                       ctx_.link().settings.serialProtocol});
+                       ctx_.link().settings.serialProtocol, port ? port->devicePath() : QString()});
         if (duringPoll) {
             auto hook = duringPoll;
             if (onceOnly)

@@ -477,4 +477,46 @@ TEST_F(LateAnswers, StaleBytesOnTheLineAreDiscardedBeforeTheRequest)
     }
 }
 
+TEST(SerialAnswerSearch, WhereTheAnswerLiesAmongTheBytesReceived)
+{
+    const QByteArray request = protocol::makeRequest(MeterNumber, protocol::CMD_VERSION);
+    const QByteArray anyRequest = protocol::makeRequest(protocol::UniversalMeterNumber, protocol::CMD_VERSION);
+    const QByteArray answer = shortAnswerTo(request, 0x22);
+    const QByteArray late = shortAnswerTo(request, 0x11);
+    const QByteArray noise = QByteArray::fromHex("F0F1F2");
+    // Another meter's answer: 87 65 43 21 in place of our number.
+    const QByteArray foreign = protocol::withCheckBytes(QByteArray::fromHex("87654321") + answer.mid(4, 10));
+    struct Case {
+        const char *name;
+        bool echoFirst, anyNumber;
+        QByteArray received;
+        int echoAt, answerAt;
+    };
+    const Case cases[] = {
+        {"plain line, answer alone", false, false, answer, -1, 0},
+        {"plain line, noise first", false, false, noise + answer, -1, 3},
+        {"plain line, request came back first", false, false, request + answer, -1, 16},
+        {"plain line, answer not whole yet", false, false, request + answer.left(8), -1, -1},
+        {"plain line, another meter's answer", false, false, foreign, -1, -1},
+        {"adapter, echo then answer", true, false, request + answer, 0, 16},
+        {"adapter, late answer then echo", true, false, late + request, 16, -1},
+        {"adapter, late answer, echo, answer", true, false, late + request + answer, 16, 32},
+        {"adapter, answer without echo", true, false, answer, -1, -1},
+        {"adapter, echo, noise, answer", true, false, request + noise + answer, 0, 19},
+        {"adapter, echo twice", true, false, request + request, 0, -1},
+        {"any meter: the request is skipped, any number taken", false, true, anyRequest + foreign, -1, 16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray &req = c.anyNumber ? anyRequest : request;
+        const dravel::SerialAnswer found = dravel::findSerialAnswer(
+            reinterpret_cast<const quint8 *>(c.received.constData()), int(c.received.size()),
+            reinterpret_cast<const quint8 *>(req.constData()), 16, 16, c.echoFirst, c.anyNumber);
+        if (c.answerAt >= 0 || c.echoFirst) {
+            EXPECT_EQ(found.echoAt, c.echoAt);
+        }
+        EXPECT_EQ(found.answerAt, c.answerAt);
+    }
+}
+
 } // namespace
