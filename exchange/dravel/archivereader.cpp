@@ -348,8 +348,12 @@ int DravelArchiveReader::chooseFileAndMode(Reading &r)
 // meter's configuration into it.
 int DravelArchiveReader::openDump(Reading &r)
 {
-    const DumpWriter::ResumeOutcome resumed = r.writer->resume(&r.saved);
-    if (resumed == DumpWriter::ResumeOutcome::Resumed) {
+    QString aside;
+    const DumpWriter::ResumeOutcome resumed = r.writer->resume(&r.saved, originOf(r), &aside);
+    if (resumed == DumpWriter::ResumeOutcome::NotOurs) {
+        logLine(QStringLiteral("Файл %1 не относится к этому чтению: он отложен как %2")
+                    .arg(partFileName(r.dumpName), aside));
+    } else if (resumed == DumpWriter::ResumeOutcome::Resumed) {
         const std::optional<DumpHeader> header = r.writer->readHeader();
         if (header) {
             header_ = *header;
@@ -428,6 +432,19 @@ void DravelArchiveReader::appendToDump(Reading &r, const QByteArray &bytes)
         logLine(QString::fromLatin1(ErrorWriteFileText));
 }
 
+ResumeOrigin DravelArchiveReader::originOf(const Reading &r) const
+{
+    ResumeOrigin o;
+    o.number = quint32(r.number);
+    for (int a = 0; a < DumpSectionCount; ++a) {
+        const bool taken = (a != HourlySection || r.options.hourly) && (a != EventSection || r.options.events);
+        if (taken)
+            o.sections |= uint8_t(1u << a);
+    }
+    o.start = r.appending ? ResumeOrigin::AppendingToEarlierDump : ResumeOrigin::NewFile;
+    return o;
+}
+
 ResumeState DravelArchiveReader::resumeStateOf(const Reading &r) const
 {
     ResumeState s;
@@ -457,7 +474,7 @@ int DravelArchiveReader::finish(Reading &r, int result)
                 result = ArchiveReadError;
             }
         }
-        if (r.writer->isOpen() && r.writer->suspend(resumeStateOf(r)) == DumpWriter::SuspendOutcome::Failed)
+        if (r.writer->isOpen() && r.writer->suspend(resumeStateOf(r), DravelDataOffset, originOf(r)) == DumpWriter::SuspendOutcome::Failed)
             logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ") + r.writer->errorString());
     }
     r.old.close();

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace archivetest;
@@ -219,7 +220,7 @@ TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
     EXPECT_FALSE(QFileInfo::exists(path(DumpName)));
     ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
     const std::optional<ResumeState> state =
-        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))));
+        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).left(ResumeState::Size));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->section, DailySection);
     // Daily ring: N = 49 mod 40 = 9, so index 33 is the k = 16th newest.
@@ -255,7 +256,7 @@ TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
     readFromWorkstation();
     ASSERT_EQ(stops, 2);
     const std::optional<ResumeState> state =
-        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))));
+        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).left(ResumeState::Size));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->section, DailySection);
     EXPECT_EQ(state->nextIndex, 19u);
@@ -312,6 +313,54 @@ TEST_F(ArchiveTest, StoppedAppendKeepsTheEarlierDumpAndResumes)
     readFromWorkstation(int(ArchiveRequestBits::Append));
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
     EXPECT_TRUE(fileBytes(path(DumpName)) == fileBytes(other.filePath(DumpName)));
+}
+
+// A new reading stopped, then a complete dump put in place (restored, copied from a
+// collector) before the next reading, which appends: the part of the new reading is
+// not continued into the dump (its records would repeat and run back in time) but set
+// aside with a log line; the dump ends as an appending reading that was never stopped
+// leaves it.
+TEST_F(ArchiveTest, APartOfAnotherReadingIsSetAsideNeverSpliced)
+{
+    archive->setInvalidEventEvery(0);
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение суточного архива")))
+            ctx.flags_.StopRequested = true;
+    };
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    const QByteArray part = fileBytes(path(QStringLiteral("12345678.dvz.part")));
+    ctx.onStatus = nullptr;
+
+    // The complete dump, read elsewhere, and a copy where the same reading runs unbroken.
+    const QString here = ctx.folder;
+    QTemporaryDir elsewhere, unbroken;
+    ctx.folder = elsewhere.path() + QLatin1Char('/');
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    const QByteArray complete = fileBytes(elsewhere.filePath(DumpName));
+    writeFile(path(DumpName), complete);
+    writeFile(unbroken.filePath(DumpName), complete);
+    archive->addRecords(HourlySection, 5);
+    archive->setClock(archive->clock().addSecs(5 * 3600));
+
+    ctx.folder = here;
+    ctx.log_.clear();
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    const QStringList aside = QDir(here).entryList({QStringLiteral("12345678.dvz.part.*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(fileBytes(path(aside.first())) == part);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Файл 12345678.dvz.part не относится к этому чтению: он отложен как ")
+                                      + aside.first()));
+
+    ctx.folder = unbroken.path() + QLatin1Char('/');
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == fileBytes(unbroken.filePath(DumpName)));
+    EXPECT_EQ(fileBytes(path(DumpName)).size(), fileBytes(unbroken.filePath(DumpName)).size());
 }
 
 // A reading that ends before any record leaves no dump and no resume files.
