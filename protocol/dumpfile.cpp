@@ -52,6 +52,17 @@ bool DumpWriter::create()
     return true;
 }
 
+std::optional<ResumeOrigin> DumpWriter::resumeOrigin() const
+{
+    QFile datFile(sibling(resumeStateFileName(name_)));
+    if (!datFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = datFile.readAll();
+    if (bytes.size() != ResumeState::Size + ResumeOrigin::Size)
+        return std::nullopt;
+    return ResumeOrigin::fromBytes(bytes.mid(ResumeState::Size));
+}
+
 DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state, const std::optional<ResumeOrigin> &own,
                                              QString *asideName)
 {

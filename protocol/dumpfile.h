@@ -52,6 +52,9 @@ public:
     ResumeOutcome resume(ResumeState *state, const std::optional<ResumeOrigin> &own = std::nullopt,
                          QString *asideName = nullptr);
 
+    // The origin <name>.dat records for its interrupted reading, when it records one.
+    std::optional<ResumeOrigin> resumeOrigin() const;
+
     bool isOpen() const { return file_.isOpen(); }
     qint64 size() const;   // also the write position: records are always added at the end
 
