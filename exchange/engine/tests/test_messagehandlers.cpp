@@ -303,6 +303,20 @@ TEST_F(EngineFixture, SearchPresetServesOnlyTheMeterItFound)
     }
 }
 
+TEST_F(EngineFixture, AnArchiveReadTakesTheLinkTheObjectListHoldsNow)
+{
+    const int code = addRow(10, "0", 1);
+    startEngine();
+    engine->startOrStop();   // polling off: no cycle reads the list again
+    ASSERT_FALSE(engine->flags().ExchangeRunning);
+    exec(QStringLiteral("UPDATE \"Список_счетчиков\" SET \"ArhivRate\" = 3, \"IPadr\" = '127.0.0.9'"
+                        " WHERE \"Код_сч\" = %1").arg(code));
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    ASSERT_FALSE(dravel->reads.isEmpty());
+    EXPECT_EQ(dravel->readLink.archiveSpeedIndex, 3);
+    EXPECT_EQ(dravel->readLink.ipAddress, QStringLiteral("127.0.0.9"));
+}
+
 TEST_F(EngineFixture, PauseAndResumeFromTheCollectorReader)
 {
     addRow(10, "0", 1);
