@@ -153,6 +153,45 @@ TEST_F(DravelOnPty, TraceLinesGoToMemoAndFile)
     EXPECT_TRUE(log.file.endsWith(QStringLiteral("No answer 0\n")));
 }
 
+// A meter behind an RS-CAN adapter whose answers come just past the answer time: the
+// late answer to one request and the echo of the next arrive together. A flag, formula
+// and version request each get no answer then, never their own echo or another
+// request's answer; once the meter is quick again the right answer is taken.
+TEST_F(DravelOnPty, AnswersJustPastTheAnswerTimeNeverPassForLaterRequests)
+{
+    // State flags 04 .. 80 in bytes 8-13, scheme code 7 in byte 7 and (all four heat
+    // systems) bytes 8-11; the check bytes by the frame rule.
+    struct Kind { const char *name; quint8 command, p1, p2, p3; QByteArray answer; };
+    const Kind kinds[] = {
+        {"flags", protocol::CMD_READ_BLOCK, 0, 0, 50,
+         protocol::withCheckBytes(QByteArray::fromHex("78563412" "10" "000000" "040000000080"))},
+        {"formula", protocol::CMD_READ_BLOCK, 10, 0, 0,
+         protocol::withCheckBytes(QByteArray::fromHex("78563412" "10" "0000" "07" "07000000" "0000"))},
+        {"version", protocol::CMD_VERSION, 0, 0, 0, versionAnswer()},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        start(true);
+        sim::DravelHeatSystem s;
+        s.stateFlags = {0x04, 0, 0, 0, 0, 0x80};
+        s.schemeCode = 7;
+        meter->setHeatSystem(0, s);
+        // Answer time: AnswerCycles + 11 read turns of L + 1 ms (L = 32 with the echo).
+        const int answerTime = (link.answerTurns + 11) * (VersionReplySpan + 1);
+        sim::Faults late;
+        late.delayMs = answerTime + 20;
+        meter->setFaults(late);
+        link.makeRequest(k.command, k.p1, k.p2, k.p3);
+        EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+        EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);   // the first answer and this echo
+        meter->setFaults(sim::Faults());
+        ASSERT_EQ(readVersion(), protocol::ExchangeOk);          // the second answer and this echo, then its answer
+        EXPECT_EQ(bufferBytes(link, 16, 16), k.answer);
+        link.closeAllPorts();
+        front.reset();
+    }
+}
+
 TEST_F(DravelOnPty, PortStaysOpenAndKeepsItsSettings)
 {
     start(true);
