@@ -4,6 +4,8 @@
 // 00 00 7F FF mean 0, any other float with an all-ones exponent is invalid; record
 // dates and event times as the tables write them; little-endian numbers out of the
 // configuration bytes; the packed firmware date; rounding half up.
+#include "protocol/recordtimes.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -35,29 +37,12 @@ bool ReadEventClock(const RecordBuffer &buf, EventClock &clock);
 // when FormatEventTime gives "-1" or the date does not exist.
 QDateTime EventDateTime(const RecordBuffer &buf);
 
-// Whether day, month and year name a day of the Gregorian calendar (QDate::isValid
-// for years after 0).
-bool IsCalendarDate(int year, int month, int day);
-// Milliseconds since 1970 (UTC) of a calendar date and a time of day: the records'
-// and events' times without the calendar's own construction, which costs several
-// times more and runs once per record.
-qint64 CalendarMsecs(int year, int month, int day, int hour, int minute, int second);
-
-// Whether a record's hour and minute bytes (3 and 4) give it a time: hour 1 to 24,
-// minute below 60.
-inline bool RecordHasTime(const uint8_t *record)
-{
-    return record[3] != 0 && record[3] <= 24 && record[4] <= 59;
-}
-// The end of a 512-byte record's interval in milliseconds since 1970 (UTC): its date,
-// hour byte - 1 and minute; -1 when it has no time or its date does not exist. The
-// decoder skips such a record and a repair leaves it out.
-qint64 RecordEndMsecs(const uint8_t *record);
-// Whether the n records of `size` bytes at `records` (each beginning with a record's
-// date and time bytes) are stored oldest first: more neighbouring records with a time
-// rise than fall. A section that shows neither (one record, no times) is taken as
-// `otherwise`.
-bool SectionStoredOldestFirst(const uint8_t *records, qint64 n, int size, bool otherwise);
+// Record dates and times, and the order a section is stored in: the dump's own rules.
+using protocol::CalendarMsecs;
+using protocol::IsCalendarDate;
+using protocol::RecordEndMsecs;
+using protocol::RecordHasTime;
+using protocol::SectionStoredOldestFirst;
 
 // The bits of the little-endian float32 at p, in one load.
 inline uint32_t RecordFloatBits(const uint8_t *p)
