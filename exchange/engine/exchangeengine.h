@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,8 @@ public:
     // The close steps (FormClose); runs once.
     void shutdown();
     bool isShutDown() const { return shutDown_; }
+    // The engine's database connection ends (after shutdown, on the engine's thread).
+    void closeDatabase();
 
     // --- ExchangeContext ---
     MeterLink &link() override { return link_; }
@@ -283,7 +286,7 @@ private:
     QString visLogin_;
     QString visPassword_;
     bool started_ = false;
-    bool shutDown_ = false;
+    std::atomic<bool> shutDown_{false}; // looked at from the window's thread too
 };
 
 } // namespace exchange
