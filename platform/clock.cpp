@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/linethread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

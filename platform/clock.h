@@ -10,8 +10,7 @@ public:
     virtual QDateTime now() const = 0;            // naive local time
     virtual qint64 tickMs() const = 0;            // monotonic milliseconds
     // Pauses `ms`, pumping events (user input only under UserInputInWaits) when an
-    // event loop runs on the application's thread; on another thread the thread's wait
-    // check runs at each step instead.
+    // event loop runs.
     // Ends early once `until` (if given) returns true. Returns whether `until` fired.
     virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
     // True for a test clock whose time moves only when told (see ManualClock).
@@ -35,14 +34,8 @@ void settlePeers();
 
 // Runs the pending events once (user input excluded unless a UserInputInWaits lives),
 // as a zero pause does; returns false when it could not: not the application's thread,
-// or pauses nested too deep. On another thread no event runs: the thread's wait check
-// (below) runs instead, and the answer is false.
+// or pauses nested too deep.
 bool pumpPendingEvents();
-
-// The calling thread's check at every pause step and every pump (a worker's way to
-// take a stop or a close while its work waits); nullptr removes it. The function must
-// outlive its installation.
-void setThreadWaitCheck(std::function<void()> *check);
 
 // While one lives, the pauses of the application's thread let the operator's clicks
 // and keys through too, so a window stays usable during long link work. Whoever holds

@@ -1,7 +1,5 @@
 #include "platform/linethread.h"
 
-#include "platform/clock.h"
-#include "platform/prompter.h"
 
 LineThread::LineThread(const QString &name) : context_(new QObject)
 {

@@ -12,6 +12,16 @@
 #include <functional>
 #include <mutex>
 
+// What the line thread sets up for itself, for any worker thread:
+// - the thread's check at every pause step of the clock seam and every pump
+//   (pumpPendingEvents), where the application's thread runs its events: a worker
+//   takes its interrupts there and runs no event; nullptr removes it. The function
+//   must outlive its installation.
+void setThreadWaitCheck(std::function<void()> *check);
+// - the thread's questions (prompter()) asked on the application's thread; the
+//   worker waits for the answer.
+void askPromptsOnApplicationThread(bool yes);
+
 class LineThread {
 public:
     explicit LineThread(const QString &name = QStringLiteral("line worker"));

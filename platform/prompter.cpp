@@ -1,4 +1,5 @@
 #include "platform/prompter.h"
+#include "platform/linethread.h"
 
 #include <QCoreApplication>
 #include <QThread>

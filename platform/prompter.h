@@ -26,9 +26,6 @@ public:
 // without a desktop never blocks.
 Prompter &prompter();
 void setPrompter(Prompter *p); // nullptr restores the default
-// From now on the calling (worker) thread's questions are asked on the application's
-// thread, and the worker waits for the answer.
-void askPromptsOnApplicationThread(bool yes);
 
 // A prompter for tests: answers from queues, records every question.
 class ScriptedPrompter : public Prompter {
