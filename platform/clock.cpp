@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/linethread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,9 @@ constexpr int kMaxPumpDepth = 4;
 thread_local int pumpDepth = 0;
 // Live UserInputInWaits objects (they live on the application's thread).
 int userInputHolders = 0;
+// A worker thread's own check, run where the application's thread would pump events.
+thread_local std::function<void()> *threadWaitCheck = nullptr;
+thread_local int waitCheckDepth = 0;
 
 bool onApplicationThread()
 {
@@ -30,7 +34,18 @@ bool onApplicationThread()
 // the application's thread and the nesting limit allows it; returns whether it did.
 bool pumpEvents()
 {
-    if (!onApplicationThread() || pumpDepth >= kMaxPumpDepth)
+    if (!onApplicationThread()) {
+        // A worker runs no event loop inside its work; it only takes the commands that
+        // are meant to reach running work. A command taken there may wait again: the
+        // same depth limit holds.
+        if (threadWaitCheck && *threadWaitCheck && waitCheckDepth < kMaxPumpDepth) {
+            ++waitCheckDepth;
+            (*threadWaitCheck)();
+            --waitCheckDepth;
+        }
+        return false;
+    }
+    if (pumpDepth >= kMaxPumpDepth)
         return false;
     ++pumpDepth;
     QCoreApplication::processEvents(userInputHolders > 0 ? QEventLoop::AllEvents
@@ -95,6 +110,11 @@ void settlePeers()
 bool pumpPendingEvents()
 {
     return pumpEvents();
+}
+
+void setThreadWaitCheck(std::function<void()> *check)
+{
+    threadWaitCheck = check;
 }
 
 UserInputInWaits::UserInputInWaits() { ++userInputHolders; }

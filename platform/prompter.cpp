@@ -1,7 +1,11 @@
 #include "platform/prompter.h"
+#include "platform/linethread.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -43,13 +47,56 @@ LoggingPrompter &loggingPrompter()
 }
 
 std::atomic<Prompter *> installed{nullptr};
+thread_local bool promptsOnApplicationThread = false;
+
+Prompter &installedPrompter()
+{
+    Prompter *p = installed.load();
+    return p ? *p : loggingPrompter();
+}
+
+// A worker's question asked on the application's thread, where the windows are: the
+// worker waits for the answer, the window never waits for the worker.
+class ApplicationThreadPrompter : public Prompter {
+public:
+    Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+    {
+        Answer answer = Ok;
+        onApplicationThread([&] { answer = installedPrompter().message(caption, text, icon, buttons); });
+        return answer;
+    }
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override
+    {
+        bool taken = false;
+        onApplicationThread([&] { taken = installedPrompter().inputQuery(caption, prompt, value, password); });
+        return taken;
+    }
+
+private:
+    static void onApplicationThread(const std::function<void()> &ask)
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || app->thread() == QThread::currentThread())
+            ask();
+        else
+            QMetaObject::invokeMethod(app, ask, Qt::BlockingQueuedConnection);
+    }
+};
 
 } // namespace
 
 Prompter &prompter()
 {
-    Prompter *p = installed.load();
-    return p ? *p : loggingPrompter();
+    if (promptsOnApplicationThread) {
+        static ApplicationThreadPrompter forwarder;
+        return forwarder;
+    }
+    return installedPrompter();
+}
+
+void askPromptsOnApplicationThread(bool yes)
+{
+    promptsOnApplicationThread = yes;
 }
 
 void setPrompter(Prompter *p)

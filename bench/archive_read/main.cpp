@@ -7,6 +7,7 @@
 #include "exchange/dravel/archivereader.h"
 #include "exchange/dravel/dravelframing.h"
 #include "platform/eventloop.h"
+#include "platform/linethread.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
 #include "simulators/netadapter.h"
@@ -131,18 +132,31 @@ int main(int argc, char **argv)
     pointAtAdapter(ctx.link_, front.port());
 
     dravel::DravelArchiveReader reader(ctx);
-    QElapsedTimer t;
-    t.start();
-    reader.readArchive(qint32(MeterNumber), 0);
-    const double readMs = double(t.nsecsElapsed()) / 1e6;
+    // The reading and the bare link exchanges run on a line thread, as the exchange
+    // program runs them; the raw socket's exchanges on this thread.
+    LineThread line;
+    ctx.link_.moveToThread(line.thread());
+    line.start();
+    double readMs = 0;
+    line.call([&] {
+        QElapsedTimer t;
+        t.start();
+        reader.readArchive(qint32(MeterNumber), 0);
+        readMs = double(t.nsecsElapsed()) / 1e6;
+    });
     const int exchanges = reader.exchangeCount();
 
     QFile dump(reader.lastDumpPath());
     const bool same = dump.open(QIODevice::ReadOnly) && dump.readAll() == sim::expectedDravelDump(*meter, *archive);
 
-    pointAtAdapter(ctx.link_, front.port());
     int linkFailed = 0, rawFailed = 0;
-    const double linkMs = linkExchanges(ctx.link_, exchanges, &linkFailed);
+    double linkMs = 0;
+    line.call([&] {
+        pointAtAdapter(ctx.link_, front.port());
+        linkMs = linkExchanges(ctx.link_, exchanges, &linkFailed);
+        ctx.link_.closeAllPorts();
+        ctx.link_.moveToThread(app.thread());
+    });
     const double rawMs = rawExchanges(front.port(), exchanges, &rawFailed);
 
     std::printf("archive: %d hourly, %d daily, %d monthly, %d yearly records, %d events; 2 heat systems\n",

@@ -1,10 +1,11 @@
 // link_roundtrip [rounds]: median time of one version request/answer through the meter
-// link (UDP, simulated adapter and Dravel meter on 127.0.0.2) and of a raw UDP echo of
+// link on its line thread (UDP, simulated adapter and Dravel meter on 127.0.0.2) and of a raw UDP echo of
 // the same sizes (16 bytes out, 16 back, on 127.0.0.3), measured alternately in one run.
 // A third series sends the same request from a raw socket to the simulated adapter: its
 // difference to the link is the link's own cost, without the simulator's work.
 #include "exchange/dravel/dravelframing.h"
 #include "platform/eventloop.h"
+#include "platform/linethread.h"
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
 #include "simulators/netfront.h"
@@ -81,12 +82,20 @@ int main(int argc, char **argv)
         else if (keep)
             times.push_back(ns);
     };
+    LineThread line;
+    link.moveToThread(line.thread());
+    line.start();
     for (int i = -WarmUpRounds; i < rounds; ++i) {
         const bool keep = i >= 0;
-        timed([&] { return exchange::dravel::readAnswer(link, 16, 32) == 0; }, linkTimes, keep);
+        // The link's round trip on its line thread, as the exchange program makes it.
+        line.call([&] { timed([&] { return exchange::dravel::readAnswer(link, 16, 32) == 0; }, linkTimes, keep); });
         timed([&] { return raw.exchange(request) == request.size(); }, rawTimes, keep);
         timed([&] { return rawToAdapter.exchange(request) == request.size(); }, adapterTimes, keep);
     }
+    line.call([&] {
+        link.closeAllPorts();
+        link.moveToThread(app.thread());
+    });
     if (linkTimes.empty() || rawTimes.empty() || adapterTimes.empty()) {
         std::fprintf(stderr, "link_roundtrip: no round trip succeeded\n");
         return 1;

@@ -16,6 +16,7 @@
 
 #include "database/dispatcherdb.h"
 #include "platform/eventloop.h"
+#include "platform/linethread.h"
 #include "platform/prompter.h"
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -213,8 +215,14 @@ int main(int argc, char **argv)
     auto engine = std::make_unique<exchange::ExchangeEngine>(config);
     engine->setPoster([](quint32, qint64, qint64) {});
     auto dravel = std::make_unique<exchange::dravel::DravelFamily>(*engine);
-    engine->start();
-    engine->pollTimer().start(3600000);  // only the cycle below
+    // On a line thread of its own, as the exchange program runs it.
+    LineThread line;
+    engine->moveToThread(line.thread());
+    line.start();
+    line.call([&] {
+        engine->start();
+        engine->pollTimer().start(3600000);  // only the cycle below
+    });
 
     // Every frame each adapter's line carried in one cycle, in its order.
     using Lines = std::vector<std::pair<quint16, QList<QByteArray>>>;
@@ -238,11 +246,14 @@ int main(int argc, char **argv)
     auto runCycle = [&] {
         for (Site &s : sites)
             s.adapter->clearLog();
-        QElapsedTimer timer;
-        timer.start();
-        engine->runPollingCycle();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        engine->pollTimer().start(3600000);
+        double ms = 0;
+        line.call([&] {
+            QElapsedTimer timer;
+            timer.start();
+            engine->runPollingCycle();
+            ms = timer.nsecsElapsed() / 1e6;
+            engine->pollTimer().start(3600000);
+        });
         const Lines lines = linesOfCycle();
         if (sent.empty())
             sent = lines;
@@ -267,8 +278,14 @@ int main(int argc, char **argv)
         return timer.nsecsElapsed() / 1e6;
     };
     // The same exchanges through the meter link (any answer of 16 bytes or more is
-    // taken, its check bytes tested at its end).
+    // taken, its check bytes tested at its end), on the line thread.
+    std::function<double()> linkOnLineThread;
     auto runLink = [&] {
+        double ms = 0;
+        line.call([&] { ms = linkOnLineThread(); });
+        return ms;
+    };
+    linkOnLineThread = [&] {
         exchange::MeterLink &link = engine->link();
         link.settings = exchange::LinkSettings();
         link.setAnswerStart(16);
@@ -312,7 +329,7 @@ int main(int argc, char **argv)
                     cycleMs, rawMs, linkMs, cycleMs / rawMs);
     }
     const int exchanges = countOf(sent);
-    engine->pollTimer().stop();
+    line.call([&] { engine->pollTimer().stop(); });
 
     const double cycleMs = bench::median(cycleTimes);
     const double rawMs = bench::median(rawTimes);
@@ -339,6 +356,11 @@ int main(int argc, char **argv)
     if (changedCycles > 0)
         std::printf("note: %d cycles sent another number of frames than the first\n", changedCycles);
     setPrompter(nullptr);
+    line.call([&] {
+        engine->shutdown();
+        engine->closeDatabase();
+        engine->moveToThread(app.thread());
+    });
     dravel.reset();
     engine.reset();
     dispatcherdb::close(connection);

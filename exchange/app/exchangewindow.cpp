@@ -46,6 +46,62 @@ ExchangeWindow::~ExchangeWindow()
 {
     if (endpoint_)
         endpoint_->close();
+    if (started_ && !closing_) {
+        // Never closed for good (a test's window): the engine still ends on its thread.
+        closing_ = true;
+        finishLineThread();
+    }
+    lineThread_.wait();
+}
+
+void ExchangeWindow::toEngine(std::function<void()> work)
+{
+    if (started_)
+        lineThread_.post(std::move(work));
+    else
+        work();
+}
+
+void ExchangeWindow::interruptEngine(std::function<void()> command)
+{
+    if (started_)
+        lineThread_.interrupt(std::move(command));
+    else
+        command();
+}
+
+void ExchangeWindow::onLineThread(const std::function<void(ExchangeEngine &)> &look)
+{
+    if (!started_) {
+        look(engine_);
+        return;
+    }
+    if (closing_) {
+        lineThread_.wait(); // the engine has come back to this thread
+        look(engine_);
+        return;
+    }
+    lineThread_.call([&] { look(engine_); });
+    // What the engine reported until now has been queued to this thread: shown now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void ExchangeWindow::startOrStop()
+{
+    interruptEngine([this] { engine_.startByOperator(); });
+}
+
+void ExchangeWindow::finishLineThread()
+{
+    // The plug-ins and the engine's connection end where they were made.
+    lineThread_.interrupt([this] { engine_.shutdown(); });
+    lineThread_.finish([this] {
+        engine_.shutdown();
+        plugIns_.reset();
+        engine_.closeDatabase();
+        engine_.moveToThread(QCoreApplication::instance()->thread());
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    });
 }
 
 void ExchangeWindow::buildActions()
@@ -60,7 +116,7 @@ void ExchangeWindow::buildActions()
     exitAction_->setObjectName(QStringLiteral("Exit"));
     aboutAction_ = new QAction(QStringLiteral("О программе"), this);
     aboutAction_->setObjectName(QStringLiteral("Help"));
-    connect(startAction_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
+    connect(startAction_, &QAction::triggered, this, &ExchangeWindow::startOrStop);
     connect(settingsAction_, &QAction::triggered, this, &ExchangeWindow::showOrHideSettings);
     connect(exitAction_, &QAction::triggered, this, &ExchangeWindow::askAndExit);
     connect(aboutAction_, &QAction::triggered, this, &ExchangeWindow::showAbout);
@@ -71,7 +127,7 @@ void ExchangeWindow::buildActions()
     file->addAction(exitAction_);
     startMenuItem_ = menuBar()->addAction(QStringLiteral("Старт!"));
     startMenuItem_->setObjectName(QStringLiteral("N1"));
-    connect(startMenuItem_, &QAction::triggered, &engine_, &ExchangeEngine::startByOperator);
+    connect(startMenuItem_, &QAction::triggered, this, &ExchangeWindow::startOrStop);
     QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("&Помощь"));
     QAction *about = helpMenu->addAction(QStringLiteral("О программе..."));
     about->setShortcut(QKeySequence(Qt::Key_F1));
@@ -86,8 +142,8 @@ void ExchangeWindow::buildActions()
     modeBox_ = new QComboBox;
     modeBox_->setObjectName(QStringLiteral("ComboBox3"));
     modeBox_->addItems({QStringLiteral("Обмен"), QStringLiteral("Архив")});
-    connect(modeBox_, qOverload<int>(&QComboBox::activated), &engine_,
-            &ExchangeEngine::setMode);
+    connect(modeBox_, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { toEngine([this, index] { engine_.setMode(index); }); });
     bar->addWidget(modeBox_);
     auto *archiveMeterLabel = new QLabel(QStringLiteral(" Счетчик № "));
     archiveMeterLabel->setObjectName(QStringLiteral("Label5"));
@@ -95,7 +151,8 @@ void ExchangeWindow::buildActions()
     archiveMeterEdit_ = new QLineEdit;
     archiveMeterEdit_->setObjectName(QStringLiteral("Edit14"));
     archiveMeterEdit_->setMaximumWidth(90);
-    connect(archiveMeterEdit_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::setArchiveMeterText);
+    connect(archiveMeterEdit_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { toEngine([this, text] { engine_.setArchiveMeterText(text); }); });
     archiveMeterEditItem_ = bar->addWidget(archiveMeterEdit_);
     bar->addAction(aboutAction_);
 }
@@ -106,7 +163,8 @@ void ExchangeWindow::buildWidgets()
     tree_->setObjectName(QStringLiteral("TreeView1"));
     tree_->setHeaderHidden(true);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        engine_.selectArchiveMeter(treeItems_.indexOf(item));
+        const int index = treeItems_.indexOf(item);
+        toEngine([this, index] { engine_.selectArchiveMeter(index); });
     });
 
     settingsPanel_ = new QWidget;
@@ -133,10 +191,12 @@ void ExchangeWindow::buildWidgets()
     debugBox_->setTristate(true);
     grid->addWidget(debugBox_);
     grid->addStretch();
-    connect(periodEdit_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::applyPeriodText);
-    connect(answerCyclesEdit_, &QLineEdit::textEdited, &engine_, &ExchangeEngine::applyAnswerCyclesText);
+    connect(periodEdit_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { toEngine([this, text] { engine_.applyPeriodText(text); }); });
+    connect(answerCyclesEdit_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { toEngine([this, text] { engine_.applyAnswerCyclesText(text); }); });
     connect(debugBox_, &QCheckBox::stateChanged, this,
-            [this](int state) { engine_.setDebugLevel(Qt::CheckState(state)); });
+            [this](int state) { toEngine([this, state] { engine_.setDebugLevel(Qt::CheckState(state)); }); });
 
     treeAndSettings_ = new QSplitter(Qt::Vertical);
     treeAndSettings_->setObjectName(QStringLiteral("Splitter2"));
@@ -199,17 +259,37 @@ void ExchangeWindow::buildTray()
 
 void ExchangeWindow::connectEngine()
 {
+    // The state a report shows is copied where the engine runs and shown here.
+    auto show = [this](std::function<void()> showIt) {
+        QMetaObject::invokeMethod(this, std::move(showIt), Qt::AutoConnection);
+    };
     connect(&engine_, &ExchangeEngine::logLineAdded, this, &ExchangeWindow::appendLog);
     connect(&engine_, &ExchangeEngine::logFirstLineDropped, this, &ExchangeWindow::dropFirstLogLine);
-    connect(&engine_, &ExchangeEngine::treeRebuilt, this, &ExchangeWindow::rebuildTree);
-    connect(&engine_, &ExchangeEngine::treeNodeChanged, this, &ExchangeWindow::updateTreeNode);
-    connect(&engine_, &ExchangeEngine::runningChanged, this, &ExchangeWindow::showRunning);
+    connect(&engine_, &ExchangeEngine::treeRebuilt, this, [this, show] {
+        show([this, tree = engine_.objectCache().tree()] { rebuildTree(tree); });
+    }, Qt::DirectConnection);
+    connect(&engine_, &ExchangeEngine::treeNodeChanged, this, [this, show](int index) {
+        const QVector<TreeNode> &tree = engine_.objectCache().tree();
+        if (index >= 0 && index < tree.size())
+            show([this, index, image = tree.at(index).image] { updateTreeNode(index, image); });
+    }, Qt::DirectConnection);
+    auto showStates = [this, show] {
+        show([this, start = engine_.startEnabled(), settings = engine_.settingsEnabled()] {
+            startEnabled_ = start;
+            settingsEnabled_ = settings;
+            showControlStates();
+        });
+    };
+    connect(&engine_, &ExchangeEngine::runningChanged, this, [this, show, showStates](bool running) {
+        showStates();
+        show([this, running] { showRunning(running); });
+    }, Qt::DirectConnection);
     connect(&engine_, &ExchangeEngine::trayStateChanged, this, &ExchangeWindow::showTrayState);
     connect(&engine_, &ExchangeEngine::modeChanged, this, &ExchangeWindow::showMode);
     connect(&engine_, &ExchangeEngine::statusTextChanged, this, [this](int panel, const QString &t) {
         (panel == 1 ? statusPanel1_ : statusPanel2_)->setText(t);
     });
-    connect(&engine_, &ExchangeEngine::startEnabledChanged, this, &ExchangeWindow::showControlStates);
+    connect(&engine_, &ExchangeEngine::startEnabledChanged, this, showStates, Qt::DirectConnection);
     connect(&engine_, &ExchangeEngine::archiveMeterTextChanged, archiveMeterEdit_, &QLineEdit::setText);
     connect(&engine_, &ExchangeEngine::periodTextChanged, periodEdit_, &QLineEdit::setText);
     connect(&engine_, &ExchangeEngine::showWindowRequested, this, &ExchangeWindow::showAndRaise);
@@ -217,27 +297,45 @@ void ExchangeWindow::connectEngine()
             Qt::QueuedConnection);
 }
 
-void ExchangeWindow::start()
+void ExchangeWindow::start(std::function<void(ExchangeEngine &)> afterStart)
 {
+    if (started_)
+        return;
     endpoint_ = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
                                                    QString::fromUtf8(protocol::ExchangeWindowCaption));
-    endpoint_->setHandler([this](const winmsg::Message &m) { return engine_.handleMessage(m); });
+    // Every message may stop what runs (a pause, a quit, an archive request): each is
+    // taken by running work at its next pause. Their result is always 0.
+    endpoint_->setHandler([this](const winmsg::Message &m) {
+        lineThread_.interrupt([this, m] { engine_.dispatchMessage(m); });
+        return qint64(0);
+    });
     const bool listening = endpoint_->open();
     buildTray();
-    engine_.start();
-    if (!listening)
-        engine_.logLine(QStringLiteral("Окно программы обмена не зарегистрировано: сообщения не принимаются"));
     settingsPanelHeight_ = settingsPanel_->sizeHint().height();
-    periodEdit_->setText(engine_.periodText());
-    answerCyclesEdit_->setText(QString::number(engine_.settings().AnswerCycles));
+    started_ = true;
+    engine_.moveToThread(lineThread_.thread());
+    lineThread_.start();
+    lineThread_.post([this, listening, afterStart = std::move(afterStart)] {
+        if (makePlugIns_)
+            plugIns_ = makePlugIns_(engine_);
+        engine_.start();
+        if (afterStart)
+            afterStart(engine_);
+        if (!listening)
+            engine_.logLine(QStringLiteral("Окно программы обмена не зарегистрировано: сообщения не принимаются"));
+        QMetaObject::invokeMethod(this, [this, period = engine_.periodText(), cycles = engine_.settings().AnswerCycles] {
+            periodEdit_->setText(period);
+            answerCyclesEdit_->setText(QString::number(cycles));
+        }, Qt::QueuedConnection);
+    });
 }
 
-void ExchangeWindow::rebuildTree()
+void ExchangeWindow::rebuildTree(const QVector<TreeNode> &tree)
 {
     tree_->clear();
     treeItems_.clear();
     QTreeWidgetItem *meter = nullptr;
-    for (const TreeNode &node : engine_.objectCache().tree()) {
+    for (const TreeNode &node : tree) {
         QTreeWidgetItem *item = node.level == 0 || !meter ? new QTreeWidgetItem(tree_)
                                                           : new QTreeWidgetItem(meter);
         if (node.level == 0)
@@ -248,10 +346,10 @@ void ExchangeWindow::rebuildTree()
     }
 }
 
-void ExchangeWindow::updateTreeNode(int index)
+void ExchangeWindow::updateTreeNode(int index, int image)
 {
     if (index >= 0 && index < treeItems_.size())
-        treeItems_[index]->setIcon(0, treeIcon(engine_.objectCache().tree().at(index).image));
+        treeItems_[index]->setIcon(0, treeIcon(image));
 }
 
 void ExchangeWindow::appendLog(const QString &line)
@@ -276,11 +374,11 @@ void ExchangeWindow::showRunning(bool running)
 
 void ExchangeWindow::showControlStates()
 {
-    startAction_->setEnabled(engine_.startEnabled());
-    startMenuItem_->setEnabled(engine_.startEnabled());
-    settingsPanel_->setEnabled(engine_.settingsEnabled());
+    startAction_->setEnabled(startEnabled_);
+    startMenuItem_->setEnabled(startEnabled_);
+    settingsPanel_->setEnabled(settingsEnabled_);
     // The mode may change only while nothing holds the link.
-    modeBox_->setEnabled(engine_.settingsEnabled() && engine_.startEnabled());
+    modeBox_->setEnabled(settingsEnabled_ && startEnabled_);
 }
 
 void ExchangeWindow::showTrayState(int state)
@@ -337,12 +435,17 @@ void ExchangeWindow::askAndExit()
         QStringLiteral("Программа обмена"),
         QStringLiteral("Завершить работу программы с прекращением обмена?"), Prompter::Question,
         Prompter::YesNoCancel);
-    if (a == Prompter::Yes && engine_.linkInUse())
-        engine_.requestQuit(); // the work stops first; the window closes after it
-    else if (a == Prompter::Yes)
-        closeForGood();
-    else if (a == Prompter::No)
+    if (a == Prompter::Yes) {
+        // Work that holds the link stops first; the window closes after it.
+        interruptEngine([this] {
+            if (engine_.linkInUse())
+                engine_.requestQuit();
+            else
+                Q_EMIT engine_.closeRequested();
+        });
+    } else if (a == Prompter::No) {
         hideToTray();
+    }
 }
 
 void ExchangeWindow::closeForGood()
@@ -350,13 +453,19 @@ void ExchangeWindow::closeForGood()
     if (closing_)
         return;
     closing_ = true;
-    engine_.shutdown();
     if (endpoint_)
         endpoint_->close();
     if (tray_)
         tray_->hide();
     close();
-    qApp->quit();
+    if (started_) {
+        // The program ends once the engine has: a question its shutdown asks is still
+        // answered here.
+        finishLineThread();
+    } else {
+        engine_.shutdown();
+        qApp->quit();
+    }
 }
 
 void ExchangeWindow::closeEvent(QCloseEvent *event)

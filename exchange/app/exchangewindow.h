@@ -3,10 +3,18 @@
 // engine's tree, log, status and settings, forwards the operator's actions, and
 // carries the window's message-bus endpoint and tray icon. Closing or minimising it
 // only hides it in the tray; "Выход" asks, and the workstation's quit closes it.
+//
+// Once started, the engine lives on the line thread: every exchange and its waits run
+// there, and this window's thread never waits on a line. The window's actions and the
+// messages of the bus reach the engine as queued calls; Start (which stops what runs),
+// the exit, the close and the bus messages are interrupts, taken by work that is
+// running at its next pause. The engine's reports come back by queued signals, with
+// the state they show copied on the line thread.
 #include "exchange/engine/exchangeengine.h"
-#include "platform/clock.h"
+#include "platform/linethread.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -31,9 +39,19 @@ public:
     explicit ExchangeWindow(const EngineConfig &config, QWidget *parent = nullptr);
     ~ExchangeWindow() override;
 
+    // The engine: set it up before start(); afterwards it belongs to the line thread
+    // (look at it through onLineThread).
     ExchangeEngine &engine() { return engine_; }
-    // Opens the endpoint, adds the tray icon and runs the engine's start.
-    void start();
+    // What the program plugs into the engine (families, services, export), built on the
+    // line thread before the engine starts and released there when the window closes.
+    using PlugIns = std::function<std::shared_ptr<void>(ExchangeEngine &engine)>;
+    void setPlugIns(PlugIns make) { makePlugIns_ = std::move(make); }
+    // Opens the endpoint, adds the tray icon and starts the engine on the line thread;
+    // `afterStart` runs there right after the engine's start (a test parks its timers).
+    void start(std::function<void(ExchangeEngine &engine)> afterStart = {});
+    // Runs `look` on the line thread once what was given to it has run; returns after
+    // it, with the window showing what the engine reported until then.
+    void onLineThread(const std::function<void(ExchangeEngine &engine)> &look);
     // Without a tray the window stays shown where it would hide.
     bool hidesToTray() const { return hidesToTray_; }
     void setHidesToTray(bool hides) { hidesToTray_ = hides; }
@@ -58,19 +76,32 @@ private:
     void connectEngine();
     void hideToTray();
     void showAndRaise();
-    void rebuildTree();
-    void updateTreeNode(int index);
+    void rebuildTree(const QVector<TreeNode> &tree);
+    void updateTreeNode(int index, int image);
     void appendLog(const QString &line);
     void dropFirstLogLine();
     void showRunning(bool running);
     void showTrayState(int state);
     void showMode(int index);
     void showControlStates();
+    // The operator's Start: it stops what runs, also in the middle of an exchange's wait.
+    void startOrStop();
+    // Runs `work` on the line thread after what was given before; `command` as an
+    // interrupt there.
+    void toEngine(std::function<void()> work);
+    void interruptEngine(std::function<void()> command);
+    // The engine's shutdown as an interrupt, then its end on the line thread.
+    void finishLineThread();
 
-    // The engine's waits let the operator's clicks through; the engine guards its
-    // actions against re-entering the work that waits.
-    UserInputInWaits userInput_;
     ExchangeEngine engine_;
+    // After the engine: it ends (and stops running the engine) before the engine goes.
+    LineThread lineThread_{QStringLiteral("divivororur line")};
+    PlugIns makePlugIns_;
+    std::shared_ptr<void> plugIns_; // on the line thread
+    bool started_ = false;
+    // The engine's state as last reported, for the controls.
+    bool startEnabled_ = true;
+    bool settingsEnabled_ = true;
     std::unique_ptr<winmsg::Endpoint> endpoint_;
     QAction *startAction_ = nullptr;
     QAction *settingsAction_ = nullptr;

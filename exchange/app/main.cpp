@@ -15,6 +15,24 @@
 #include <QApplication>
 #include <QDir>
 
+namespace {
+
+// Everything plugged into the engine; made and released on the engine's line thread.
+struct PlugIns {
+    explicit PlugIns(exchange::ExchangeEngine &engine)
+        : dravel(engine), km5(engine), tem106(engine), services(engine, &dravel.session),
+          regionalExport(engine)
+    {
+    }
+    exchange::dravel::DravelFamily dravel;
+    exchange::km5::Km5Family km5;
+    exchange::tem106::Tem106Family tem106;
+    exchange::service::ServiceCommandsPlugIn services;
+    exchange::vis::RegionalExportPlugIn regionalExport;
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     SingleInstance instance(QStringLiteral("MorvestaObmen"));
@@ -22,7 +40,7 @@ int main(int argc, char **argv)
     if (!first && instance.errorString().isEmpty())
         return 0; // a copy runs already: end silently
 
-    preferQtEventDispatcher();  // the poll runs pending events before every request
+    preferQtEventDispatcher();
     useRussianSystemLocale();
     QApplication app(argc, argv);
     useRussianLanguage(app);
@@ -43,11 +61,9 @@ int main(int argc, char **argv)
         + QString::fromUtf8(protocol::ExchangeWindowCaption) + QStringLiteral(".txt");
 
     exchange::ExchangeWindow window(config);
-    exchange::dravel::DravelFamily dravel(window.engine());
-    exchange::km5::Km5Family km5(window.engine());
-    exchange::tem106::Tem106Family tem106(window.engine());
-    exchange::service::ServiceCommandsPlugIn services(window.engine(), &dravel.session);
-    exchange::vis::RegionalExportPlugIn regionalExport(window.engine());
+    window.setPlugIns([](exchange::ExchangeEngine &engine) {
+        return std::static_pointer_cast<void>(std::make_shared<PlugIns>(engine));
+    });
     window.show();
     window.start();
     const int rc = app.exec();

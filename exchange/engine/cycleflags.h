@@ -1,7 +1,8 @@
 #pragma once
 // The flags through which the message handlers, the two timers and the running
-// exchange steer each other. Everything runs on one thread; a handler that runs
-// inside a pumped wait changes only these flags and lets the running work notice.
+// exchange steer each other. They belong to the engine's thread (the program's line
+// thread); a command taken as an interrupt inside a wait of running work changes
+// only these flags and lets the running work notice.
 #include "protocol/messages.h"
 
 #include <QtGlobal>

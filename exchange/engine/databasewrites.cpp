@@ -73,7 +73,7 @@ bool writeAnswerMark(QSqlDatabase &db, int code, bool noAnswer, QString *error)
 }
 
 DatabaseWrites::DatabaseWrites(Database database, Logger log, QObject *parent)
-    : QObject(parent), database_(std::move(database)), log_(std::move(log))
+    : QObject(parent), database_(std::move(database)), log_(std::move(log)), retry_(this)
 {
     retry_.setSingleShot(true);
     retry_.setInterval(RetryMs);

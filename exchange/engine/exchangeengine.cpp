@@ -54,8 +54,11 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     : QObject(parent),
       config_(config),
       log_(std::make_unique<Log>(*this)),
-      link_(*log_),
-      writes_([this] { return database(); }, [this](const QString &line) { logLine(line); })
+      link_(*log_, this),
+      pollTimer_(this),
+      exportTimer_(this),
+      pauseOwnerTimer_(this),
+      writes_([this] { return database(); }, [this](const QString &line) { logLine(line); }, this)
 {
     connectionName_ = QStringLiteral("divivororur-%1").arg(++connectionCounter);
     pollTimer_.setSingleShot(false);
@@ -258,6 +261,13 @@ void ExchangeEngine::shutdown()
     exportTimer_.stop();
     writes_.writeKeptBeforeClose();
     cache_.clear();
+}
+
+void ExchangeEngine::closeDatabase()
+{
+    writes_.writeKeptBeforeClose();
+    dispatcherdb::close(connectionName_);
+    databaseOpen_ = false;
 }
 
 void ExchangeEngine::setTrayState(int state)

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,8 @@ public:
     // The close steps (FormClose); runs once.
     void shutdown();
     bool isShutDown() const { return shutDown_; }
+    // The engine's database connection ends (after shutdown, on the engine's thread).
+    void closeDatabase();
 
     // --- ExchangeContext ---
     MeterLink &link() override { return link_; }
@@ -77,9 +80,9 @@ public:
     // The Start action: stops what runs; otherwise starts polling, or in archive mode
     // reads the chosen meter's archive.
     void startOrStop();
-    // The operator's Start, which may come inside a pumped wait of running work: it
-    // stops what runs, but starts nothing while other work holds the link (Start is
-    // shown disabled then).
+    // The operator's Start, which may come as an interrupt inside a wait of running
+    // work: it stops what runs, but starts nothing while other work holds the link
+    // (Start is shown disabled then).
     void startByOperator();
     // The quit of the workstation's command and of the operator's "Выход" during work:
     // what runs is stopped, and the window closes once no read is left running.
@@ -101,8 +104,10 @@ public:
     void setDebugLevel(Qt::CheckState state);
 
     // Window messages: `handleMessage` runs sent messages at once and queues posted
-    // ones (they then run from the event loop, also inside a pumped wait);
-    // `dispatchMessage` runs any of them at once, through the handler of its message.
+    // ones to the engine's event loop; `dispatchMessage` runs any of them at once,
+    // through the handler of its message. The program's window hands every message
+    // to its line thread as an interrupt, which runs it through `dispatchMessage`,
+    // inside a wait of running work too.
     qint64 handleMessage(const winmsg::Message &m);
     qint64 dispatchMessage(const winmsg::Message &m);
     // WM_EXCHANGE_PAUSE: lParam PausePolling or ResumePolling.
@@ -291,7 +296,7 @@ private:
     QString visLogin_;
     QString visPassword_;
     bool started_ = false;
-    bool shutDown_ = false;
+    std::atomic<bool> shutDown_{false}; // looked at from the window's thread too
 };
 
 } // namespace exchange

@@ -43,7 +43,9 @@ void ExchangeEngine::stopRunning()
     }
     setStatusText(2, QStringLiteral("Обмен отключен"));
     setTrayState(TrayStopped);
-    if (link_.settings.comPort == 0)
+    // A read that is asked to stop still waits for the answer in flight and ends with
+    // its closing requests: its peer stays.
+    if (link_.settings.comPort == 0 && !flags_.ArchiveMode)
         link_.releaseNetworkPeer(flags_.LinkReported);
     Q_EMIT runningChanged(flags_.ExchangeRunning);
 }

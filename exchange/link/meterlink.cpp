@@ -70,7 +70,7 @@ bool waitUntil(int ms, const std::function<bool(int)> &ready)
                 return true;
             if (left() <= 0)
                 return false;
-            c.sleepMs(0);  // pumps events
+            c.sleepMs(0);  // pumps events, or takes a line thread's interrupts
         }
     }
     auto check = [&] { return ready(int(std::min<qint64>(left(), IoSliceMs))); };

@@ -170,10 +170,11 @@ public:
     void pause(int ms);
     // Ends the wait in progress (quitting, a service command taking the line).
     void endWait() { waitEnded_ = true; }
-    // Runs pending events once (user input excluded), for a try that exchanges right
-    // after it: what the pump handled of the UDP socket is then all that is stale, so
+    // Runs pending events once (user input excluded) on the application's thread, or
+    // takes the interrupts waiting on a line thread, for a try that exchanges right
+    // after it: what a pump handled of the UDP socket is then all that is stale, so
     // the exchange need not look again. (Between other tries a zero pause of the
-    // clock seam lets events run.)
+    // clock seam does the same.)
     void pumpBeforeExchange();
     // An exchange other than over UDP: the pump before it no longer stands for the
     // UDP socket's queue at a later exchange.

@@ -2,11 +2,15 @@
 
 #include "platform/clock.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace exchange::vis {
 
@@ -31,29 +35,75 @@ QNetworkRequest makeRequest(const QUrl &url)
 
 } // namespace
 
-VisHttpClient::VisHttpClient()
-{
-    manager_.setProxy(QNetworkProxy::NoProxy);
-}
+// The manager and its replies, on their own thread with its own event loop.
+class VisHttpClient::Network {
+public:
+    Network()
+    {
+        thread.setObjectName(QStringLiteral("regional http"));
+        manager.setProxy(QNetworkProxy::NoProxy);
+        manager.moveToThread(&thread);
+        thread.start();
+    }
+    ~Network()
+    {
+        thread.quit();
+        thread.wait();
+    }
+    QThread thread;
+    QNetworkAccessManager manager;
+};
+
+namespace {
+
+// One post as the network thread sees it; the caller looks at the flags.
+struct Flight {
+    std::atomic<bool> sent{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> abandoned{false};
+    // Written on the network thread before `finished`.
+    int status = 0;
+    QString error;
+    QPointer<QNetworkReply> reply;
+};
+
+} // namespace
+
+VisHttpClient::VisHttpClient() : network_(std::make_unique<Network>()) {}
+
+VisHttpClient::~VisHttpClient() = default;
 
 VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &body)
 {
     Result result;
     Clock &clock = waitClock_ ? *waitClock_ : currentClock();
-    QPointer<QNetworkReply> reply = manager_.post(makeRequest(url), body);
-    bool finished = false;
+    auto flight = std::make_shared<Flight>();
+    QNetworkAccessManager *manager = &network_->manager;
+    QMetaObject::invokeMethod(manager, [manager, flight, url, body] {
+        QNetworkReply *reply = manager->post(makeRequest(url), body);
+        flight->reply = reply;
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [flight] { flight->sent = true; });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [manager, flight, reply] {
+            if (!flight->abandoned) {
+                flight->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                reply->readAll(); // the answer's text is not judged
+                if (reply->error() != QNetworkReply::NoError)
+                    flight->error = reply->errorString();
+            }
+            reply->deleteLater();
+            manager->clearConnectionCache();
+            flight->finished = true;
+        });
+    }, Qt::QueuedConnection);
+
     bool sent = false;
     qint64 sentAt = 0;
-    // The connections end with this function (a reply outlives it until deleted).
-    QObject scope;
-    QObject::connect(reply, &QNetworkReply::finished, &scope, [&finished] { finished = true; });
-    QObject::connect(reply, &QNetworkReply::requestSent, &scope, [&] {
-        sent = true;
-        sentAt = clock.tickMs();
-    });
-
     const qint64 start = clock.tickMs();
-    while (!finished) {
+    while (!flight->finished) {
+        if (!sent && flight->sent) {
+            sent = true;
+            sentAt = clock.tickMs();
+        }
         const qint64 now = clock.tickMs();
         const qint64 left = sent ? sentAt + timeouts_.transferMs - now : start + timeouts_.connectMs - now;
         if (left <= 0) {
@@ -62,27 +112,27 @@ VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &bod
         }
         const bool wasSent = sent;
         clock.sleepMs(int(left), [&] {
-            if (!finished && sent == wasSent)
+            if (!flight->finished && flight->sent == wasSent)
                 QThread::msleep(NetworkSliceMs);
-            return finished || sent != wasSent;
+            return flight->finished || flight->sent != wasSent;
         });
     }
 
-    if (reply && !finished) {
-        reply->abort();
-    } else if (reply) {
-        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reply->readAll();   // the answer's text is not judged
-        if (reply->error() != QNetworkReply::NoError)
-            result.error = reply->errorString();
-        else if (result.status < 200 || result.status > 299)
-            result.error = QStringLiteral("HTTP status %1").arg(result.status);
-        else
-            result.ok = true;
+    if (!flight->finished) {
+        flight->abandoned = true;
+        QMetaObject::invokeMethod(manager, [flight] {
+            if (flight->reply)
+                flight->reply->abort();
+        }, Qt::QueuedConnection);
+        return result;
     }
-    if (reply)
-        reply->deleteLater();
-    manager_.clearConnectionCache();
+    result.status = flight->status;
+    if (!flight->error.isEmpty())
+        result.error = flight->error;
+    else if (result.status < 200 || result.status > 299)
+        result.error = QStringLiteral("HTTP status %1").arg(result.status);
+    else
+        result.ok = true;
     return result;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // The regional export's HTTP client: one POST of a body with the headers the regional
-// system's server expects, waited for with event pumping (window messages keep being
-// handled) but never for ever: the connection must stand within the connect time-out
-// and the answer must be complete within the transfer time-out after the request went
-// out. Both are counted on the clock seam. No proxy, no redirects, no credentials;
-// cookies are kept. After every post the connection is dropped.
+// system's server expects. The network manager runs on a thread of its own, so the
+// post works from a thread without an event loop (the exchange program's line thread);
+// the caller waits on the clock seam, never for ever: the connection must stand within
+// the connect time-out and the answer must be complete within the transfer time-out
+// after the request went out. No proxy, no redirects, no credentials; cookies are
+// kept. After every post the connection is dropped.
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
+
+#include <memory>
 
 class Clock;
 
@@ -27,6 +29,9 @@ public:
     };
 
     VisHttpClient();
+    ~VisHttpClient();
+    VisHttpClient(const VisHttpClient &) = delete;
+    VisHttpClient &operator=(const VisHttpClient &) = delete;
     void setTimeouts(const Timeouts &t) { timeouts_ = t; }
     const Timeouts &timeouts() const { return timeouts_; }
     // The clock the waits are counted on; without one, the current clock. A test that
@@ -38,7 +43,8 @@ public:
     Result post(const QUrl &url, const QByteArray &body);
 
 private:
-    QNetworkAccessManager manager_;
+    class Network;
+    std::unique_ptr<Network> network_;
     Timeouts timeouts_;
     Clock *waitClock_ = nullptr;
 };

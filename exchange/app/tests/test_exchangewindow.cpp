@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <atomic>
 
 using namespace exchange;
 
@@ -28,7 +29,7 @@ namespace {
 class CountingPoller : public FamilyPoller {
 public:
     int poll(const ObjectRow &) override { ++polls; return PollComplete; }
-    int polls = 0;
+    std::atomic<int> polls{0};
 };
 
 class WindowFixture : public ::testing::Test {
@@ -58,8 +59,27 @@ protected:
         window->engine().setPoster([](quint32, qint64, qint64) {});
         window->engine().setFamilyPoller(0, &poller);
         window->show();
-        window->start();
-        window->engine().pollTimer().start(3600000); // cycles only when the test runs one
+        // Cycles only when the test runs one.
+        window->start([](ExchangeEngine &engine) { engine.pollTimer().start(3600000); });
+        settle();
+    }
+    // The line thread has run what the window gave it, and the window shows what the
+    // engine reported meanwhile.
+    void settle()
+    {
+        window->onLineThread([](ExchangeEngine &) {});
+    }
+    QStringList memoLines()
+    {
+        QStringList lines;
+        window->onLineThread([&](ExchangeEngine &engine) { lines = engine.logMemo().lines(); });
+        return lines;
+    }
+    bool shutDown()
+    {
+        bool down = false;
+        window->onLineThread([&](ExchangeEngine &engine) { down = engine.isShutDown(); });
+        return down;
     }
     void TearDown() override
     {
@@ -126,10 +146,11 @@ TEST_F(WindowFixture, ShowsTheEnginesStateInItsComponents)
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("60"));
     EXPECT_EQ(child<QLineEdit>("Edit2")->text(), QStringLiteral("100"));
 
-    window->engine().runPollingCycle();
+    window->onLineThread([](ExchangeEngine &engine) { engine.runPollingCycle(); });
     EXPECT_EQ(poller.polls, 1);
     EXPECT_EQ(child<QAction>("Start")->text(), QStringLiteral("Стоп!"));
     clickToolButton("Start");
+    settle();
     EXPECT_TRUE(child<QWidget>("Panel2")->isEnabled());
     EXPECT_TRUE(child<QComboBox>("ComboBox3")->isEnabled());
     EXPECT_EQ(child<QAction>("Start")->text(), QStringLiteral("Старт!"));
@@ -140,12 +161,14 @@ TEST_F(WindowFixture, ShowsTheEnginesStateInItsComponents)
 TEST_F(WindowFixture, MemoFollowsTheLengthRule)
 {
     auto *memo = child<QPlainTextEdit>("Memo1");
-    for (int i = 0; i < 40; ++i)
-        window->engine().logLine(QString(500, QLatin1Char('a' + i % 26)));
-    EXPECT_EQ(memo->document()->blockCount(), window->engine().logMemo().lines().size());
-    EXPECT_EQ(memo->document()->firstBlock().text(), window->engine().logMemo().lines().first());
-    EXPECT_EQ(memo->toPlainText() + QStringLiteral("\n"),
-              window->engine().logMemo().lines().join(QStringLiteral("\n")) + QStringLiteral("\n"));
+    window->onLineThread([](ExchangeEngine &engine) {
+        for (int i = 0; i < 40; ++i)
+            engine.logLine(QString(500, QLatin1Char('a' + i % 26)));
+    });
+    const QStringList lines = memoLines();
+    EXPECT_EQ(memo->document()->blockCount(), lines.size());
+    EXPECT_EQ(memo->document()->firstBlock().text(), lines.first());
+    EXPECT_EQ(memo->toPlainText() + QStringLiteral("\n"), lines.join(QStringLiteral("\n")) + QStringLiteral("\n"));
     // What scrolled out is gone: no undo history holds it.
     EXPECT_EQ(memo->document()->availableUndoSteps(), 0);
 }
@@ -155,7 +178,7 @@ TEST_F(WindowFixture, ClosingHidesAndExitAsks)
     window->setHidesToTray(true);
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->engine().isShutDown());
+    EXPECT_FALSE(shutDown());
     chooseTrayMenuItem(QStringLiteral("Параметры обмена"));
     EXPECT_TRUE(window->isVisible());
 
@@ -169,13 +192,14 @@ TEST_F(WindowFixture, ClosingHidesAndExitAsks)
     prompts.answers = {Prompter::No};
     clickToolButton("Exit");
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->engine().isShutDown());
+    EXPECT_FALSE(shutDown());
 
     chooseTrayMenuItem(QStringLiteral("Параметры обмена"));
     prompts.answers = {Prompter::Yes};
     clickToolButton("Exit");
     EXPECT_EQ(prompts.asked.size(), 3);
-    EXPECT_TRUE(window->engine().isShutDown());
+    settle(); // the engine has asked the window to close
+    EXPECT_TRUE(shutDown());
     IniFile ini(dir.filePath("Program/divivororur.INI"));
     ini.reload();
     EXPECT_EQ(ini.readInteger("Obmen", "PERIOD", -1), 60);
@@ -193,13 +217,18 @@ TEST_F(WindowFixture, ArchiveModeShowsTheMeterBox)
 {
     EXPECT_FALSE(shown(child<QLineEdit>("Edit14")));
     clickToolButton("Start"); // polling off: the mode may change
+    settle();
     QTest::keyClick(child<QComboBox>("ComboBox3"), Qt::Key_Down);
+    settle();
     EXPECT_EQ(child<QComboBox>("ComboBox3")->currentIndex(), 1);
-    EXPECT_EQ(window->engine().mode(), ModeArchive);
+    int mode = -1;
+    window->onLineThread([&](ExchangeEngine &engine) { mode = engine.mode(); });
+    EXPECT_EQ(mode, ModeArchive);
     EXPECT_TRUE(shown(child<QLineEdit>("Edit14")));
     auto *tree = child<QTreeWidget>("TreeView1");
     QTreeWidgetItem *circuit = tree->topLevelItem(0)->child(0);
     tree->expandItem(tree->topLevelItem(0));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(circuit).center());
+    settle();
     EXPECT_EQ(child<QLineEdit>("Edit14")->text(), QStringLiteral("4711"));
 }

@@ -32,9 +32,18 @@ protected:
         ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
         window = std::make_unique<ExchangeWindow>(testsupport::engineConfigIn(dir.path(), dbPath));
         window->engine().setPoster([](quint32, qint64, qint64) {});
-        window->start();
-        testsupport::parkPollTimer(window->engine());
+        window->start([](ExchangeEngine &engine) { testsupport::parkPollTimer(engine); });
     }
+    // A look at the engine's state where it runs.
+    template <typename T> T state(const std::function<T(ExchangeEngine &)> &look)
+    {
+        T value{};
+        window->onLineThread([&](ExchangeEngine &engine) { value = look(engine); });
+        return value;
+    }
+    bool pollingOn() { return state<bool>([](ExchangeEngine &e) { return e.pollingEnabled(); }); }
+    bool pausedByMessage() { return state<bool>([](ExchangeEngine &e) { return e.flags().PausedByMessage; }); }
+    QString stateText() { return state<QString>([](ExchangeEngine &e) { return e.statusText(2); }); }
     void TearDown() override
     {
         if (reader.state() != QProcess::NotRunning) {
@@ -68,7 +77,10 @@ protected:
         reader.start(folder + QStringLiteral("/sklavor"), {});
         ASSERT_TRUE(reader.waitForStarted(10000));
     }
-    bool logged(const QString &line) const { return window->engine().logMemo().lines().contains(line); }
+    int logCount(const QString &line)
+    {
+        return state<int>([&](ExchangeEngine &e) { return int(e.logMemo().lines().count(line)); });
+    }
 
     QTemporaryDir dir, busDir;
     ScriptedPrompter prompts;
@@ -78,24 +90,23 @@ protected:
 
 TEST_F(PauseOwnerTest, PollingResumesWhenTheReaderThatPausedItIsKilled)
 {
-    ExchangeEngine &engine = window->engine();
-    ASSERT_TRUE(engine.pollingEnabled());
+    ASSERT_TRUE(pollingOn());
     startCollectorReader();
-    ASSERT_TRUE(pumpUntil([&] { return engine.flags().PausedByMessage; }, 20000));
-    EXPECT_FALSE(engine.pollingEnabled());
-    EXPECT_EQ(engine.statusText(2), QStringLiteral("Обмен отключен"));
+    ASSERT_TRUE(pumpUntil([&] { return pausedByMessage(); }, 20000));
+    EXPECT_FALSE(pollingOn());
+    EXPECT_EQ(stateText(), QStringLiteral("Обмен отключен"));
 
     // While the reader runs, the pause holds.
     pumpUntil([] { return false; }, 1500);
-    EXPECT_FALSE(engine.pollingEnabled());
-    EXPECT_FALSE(logged(ResumedLine));
+    EXPECT_FALSE(pollingOn());
+    EXPECT_EQ(logCount(ResumedLine), 0);
 
     reader.kill();
     ASSERT_TRUE(reader.waitForFinished(10000));
-    ASSERT_TRUE(pumpUntil([&] { return engine.pollingEnabled(); }, 10000));
-    EXPECT_FALSE(engine.flags().PausedByMessage);
-    EXPECT_EQ(engine.statusText(2), QStringLiteral("Обмен включен"));
-    EXPECT_EQ(engine.logMemo().lines().count(ResumedLine), 1);
+    ASSERT_TRUE(pumpUntil([&] { return pollingOn(); }, 10000));
+    EXPECT_FALSE(pausedByMessage());
+    EXPECT_EQ(stateText(), QStringLiteral("Обмен включен"));
+    EXPECT_EQ(logCount(ResumedLine), 1);
 }
 
 } // namespace

@@ -10,11 +10,18 @@
 
 #include "exchange/testsupport/enginesetup.h"
 #include "exchange/testsupport/testdatabase.h"
+#include "platform/messagebus.h"
 #include "platform/testing/desktopclick.h"
 #include "platform/testing/namedcontrol.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -53,14 +60,17 @@ protected:
 
         window = std::make_unique<ExchangeWindow>(testsupport::engineConfigIn(dir.path(), dbPath));
         ExchangeEngine &engine = window->engine();
-        engine.setPoster([this](quint32 msg, qint64 w, qint64 l) { posted.append({msg, w, l}); });
+        engine.setPoster([this](quint32 msg, qint64 w, qint64 l) {
+            const QMutexLocker lock(&postedLock);
+            posted.append({msg, w, l});
+        });
         reader = std::make_unique<dravel::DravelArchiveReader>(engine);
         family = std::make_unique<dravel::DravelArchiveFamily>(*reader);
         engine.setFamilyPoller(exchange::FamilyDravel, family.get());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->start();
-        testsupport::parkPollTimer(engine);
+        window->start([](ExchangeEngine &engine) { testsupport::parkPollTimer(engine); });
+        window->onLineThread([](ExchangeEngine &) {}); // started
     }
     void TearDown() override
     {
@@ -79,36 +89,52 @@ protected:
         return bar->widgetForAction(namedControl<QAction>(*window, QString::fromLatin1(action)));
     }
     // The read's result as posted to the workstation; empty while none was.
-    std::optional<Posted> finalResult() const
+    std::optional<Posted> finalResult()
     {
+        const QMutexLocker lock(&postedLock);
         for (const Posted &p : posted) {
             if (p.msg == WM_ARCHIVE_READ && p.l == SectionFinal)
                 return p;
         }
         return std::nullopt;
     }
-    // The workstation asks for the meter's archive while polling is on; `button` is
-    // clicked as the meter takes the request for hourly record ClickedRecord, before it
-    // answers. Returns once the read's result is posted.
-    void readAndClickDuringIt(QWidget *button)
+    // The workstation asks for the meter's archive while polling is on; the tool bar
+    // button of `action` is clicked as the meter takes the request for hourly record
+    // ClickedRecord, and the meter answers once the window has taken the click (and
+    // handed it to the line thread). Returns once the read's result is posted.
+    void readAndClickDuringIt(const char *action)
     {
-        const DesktopClick click(button);
-        // Seen on the meter's thread as each request comes.
+        const DesktopClick click(toolButton(action));
+        // After the window's own handler: the click has reached the line thread.
+        QObject::connect(namedControl<QAction>(*window, QString::fromLatin1(action)), &QAction::triggered,
+                         window.get(), [this] { clickTaken = true; });
+        // Seen on the meter's thread as each request comes, before it answers.
         meter->setRequestObserver([this, click](const QByteArray &r) {
             if (clicked && r.size() > 4 && quint8(r[4]) == RecordCommand)
                 ++recordRequestsAfterClick;
             if (isHourlyRecordRequest(r) && ++hourlyRecords == ClickedRecord) {
                 click.queue();
                 clicked = true;
+                QElapsedTimer bound;
+                bound.start();
+                while (!clickTaken && bound.elapsed() < 10000)
+                    QThread::msleep(1);
             }
         });
-        winmsg::Message request;
-        request.msg = WM_ARCHIVE_READ;
-        request.wParam = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false);
-        request.lParam = MeterNumber;
-        window->engine().handleMessage(request);
+        // Posted as the workstation posts it: the window's thread never waits for it.
+        ASSERT_EQ(winmsg::postMessage(QString::fromUtf8(MainWindowClass), QString::fromUtf8(ExchangeWindowCaption),
+                                      WM_ARCHIVE_READ,
+                                      makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false),
+                                      MeterNumber),
+                  winmsg::Delivery::Delivered);
         ASSERT_TRUE(testsupport::waitFor([&] { return finalResult().has_value(); }, 30000));
         ASSERT_TRUE(clicked);
+    }
+    bool pollingOn()
+    {
+        bool on = false;
+        window->onLineThread([&](ExchangeEngine &engine) { on = engine.pollingEnabled(); });
+        return on;
     }
     QString file(const QString &name) const { return dir.filePath(QStringLiteral("Arhiv/") + name); }
 
@@ -120,22 +146,25 @@ protected:
     std::unique_ptr<ExchangeWindow> window;
     std::unique_ptr<dravel::DravelArchiveReader> reader;
     std::unique_ptr<dravel::DravelArchiveFamily> family;
+    QMutex postedLock; // the line thread posts, the test reads
     QList<Posted> posted;
     std::atomic<int> hourlyRecords{0};
     std::atomic<bool> clicked{false};
+    std::atomic<bool> clickTaken{false};
     std::atomic<int> recordRequestsAfterClick{0};
 };
 
 TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPollingGoesOn)
 {
-    ExchangeEngine &engine = window->engine();
-    ASSERT_TRUE(engine.pollingEnabled());
-    readAndClickDuringIt(toolButton("Start"));
+    ASSERT_TRUE(pollingOn());
+    readAndClickDuringIt("Start");
 
     EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
     // The record being asked when the click came was the last one asked.
     EXPECT_EQ(recordRequestsAfterClick, 0);
-    EXPECT_TRUE(engine.logMemo().lines().contains(QStringLiteral("Прервано пользователем")));
+    QStringList lines;
+    window->onLineThread([&](ExchangeEngine &engine) { lines = engine.logMemo().lines(); });
+    EXPECT_TRUE(lines.contains(QStringLiteral("Прервано пользователем")));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.dat"))));
 
@@ -143,25 +172,70 @@ TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPolli
     // over to switch it off later.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(engine.pollingEnabled());
+    EXPECT_TRUE(pollingOn());
     EXPECT_EQ(namedControl<QAction>(*window, QStringLiteral("Start"))->text(), QStringLiteral("Стоп!"));
-    EXPECT_FALSE(engine.flags().StopRequested);
+    bool stopLeft = true;
+    window->onLineThread([&](ExchangeEngine &engine) { stopLeft = engine.flags().StopRequested; });
+    EXPECT_FALSE(stopLeft);
+}
+
+// Nanoseconds the calling thread has waited, runnable, for a processor (the kernel's
+// run-queue time): a loaded machine's share of a gap, not the thread's own.
+qint64 runQueueWaitNs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
+// Over a slow line (every answer of the meter comes late) the read runs on the line
+// thread: the window's own timer keeps its pace all along, and "Стоп!" ends the read
+// with the exchange it came in (which its time-out bounds): no record is asked after.
+// A gap of the timer counts without the time the window's thread only waited for a
+// processor, so a loaded machine does not count against the window.
+TEST_F(StopDuringReadTest, OverASlowLineTheWindowKeepsItsPaceAndStopEndsTheReadWithinOneExchange)
+{
+    constexpr int AnswerDelayMs = 80; // every answer this late, within the link's time-out
+    constexpr qint64 LongestWindowDelayMs = 100;
+    sim::Faults slow;
+    slow.delayMs = AnswerDelayMs;
+    meter->setFaults(slow);
+
+    QElapsedTimer sinceTick;
+    qint64 queuedAtTick = runQueueWaitNs();
+    qint64 longestDelayMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 queued = runQueueWaitNs();
+        const qint64 ownMs = sinceTick.restart() - (queued - queuedAtTick) / 1000000;
+        queuedAtTick = queued;
+        longestDelayMs = std::max(longestDelayMs, ownMs);
+    });
+    sinceTick.start();
+    ticker.start();
+    readAndClickDuringIt("Start");
+    ticker.stop();
+
+    EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
+    EXPECT_EQ(recordRequestsAfterClick, 0);
+    EXPECT_LE(longestDelayMs, LongestWindowDelayMs);
 }
 
 TEST_F(StopDuringReadTest, ExitConfirmedDuringAReadStopsItThenCloses)
 {
-    ExchangeEngine &engine = window->engine();
     prompts.answers = {Prompter::Yes};
-    readAndClickDuringIt(toolButton("Exit"));
+    readAndClickDuringIt("Exit");
 
     EXPECT_EQ(prompts.askedTexts(), QStringList{QStringLiteral("Завершить работу программы с прекращением обмена?")});
     EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
     EXPECT_EQ(recordRequestsAfterClick, 0);
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
     // The window closes once the read has ended, and polling does not start again.
-    ASSERT_TRUE(testsupport::waitFor([&] { return engine.isShutDown(); }, 5000));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(engine.pollingEnabled());
+    ASSERT_TRUE(testsupport::waitFor([&] { return window->engine().isShutDown(); }, 5000));
+    EXPECT_FALSE(pollingOn());
 }
 
 } // namespace

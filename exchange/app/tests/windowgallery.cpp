@@ -13,6 +13,7 @@
 
 #include <QSqlQuery>
 #include <QToolBar>
+#include <atomic>
 
 using namespace exchange;
 
@@ -28,7 +29,7 @@ public:
         ++polls;
         return PollComplete;
     }
-    int polls = 0;
+    std::atomic<int> polls{0}; // counted on the line thread
 };
 
 struct ExchangeGallery : ::testing::Test {
@@ -92,6 +93,7 @@ TEST_F(ExchangeGallery, ExchangeWindowPollingThenStopped)
     ASSERT_TRUE(pumpUntil([&] { return poller.polls == 3; }));
     gallery::show(window.get(), kProgram + "ExchangeWindow-polling");
     clickToolBarButton("Start");
+    window->onLineThread([](ExchangeEngine &) {}); // the stop has been taken and shown
     gallery::show(window.get(), kProgram + "ExchangeWindow-stopped");
 }
 
