@@ -109,13 +109,10 @@ void pictureTheProcessingWindow(ArchiveProcessingWindow *f, QStringList &saved)
     whenModal<QFileDialog>(
         [&](QFileDialog *d) {
             d->resize(820, 460);
-            // The columns widened as the operator drags them, so that the types and dates
-            // show whole; the size column hidden as the header's menu hides it (Qt's Russian
-            // locale names the unit "KiB").
-            if (auto *files = d->findChild<QTreeView *>()) {
-                files->header()->hideSection(1);
+            // The dialog shows sizes in the Russian units itself and fits its columns once
+            // its folder is listed; the picture may come first, so they are fitted here.
+            if (auto *files = d->findChild<QTreeView *>())
                 files->header()->resizeSections(QHeaderView::ResizeToContents);
-            }
             if (grabbed(d, QStringLiteral("veltrano-file-dialog.png")))
                 saved << QStringLiteral("file dialog");
             d->reject();

@@ -110,12 +110,14 @@ void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
     for (const SchemeShape &s : shapes)
         if (std::find(kept.begin(), kept.end(), s) == kept.end())
             kept.push_back(s);
-    std::vector<QRect> pictures, flowMeters, texts;
+    std::vector<QRect> pictures, flowMeters, pipes, texts;
     for (const SchemeShape &s : kept)
         if (s.kind == SchemeShape::Picture) {
             pictures.push_back(area(s));
             if (s.picture == 1)
                 flowMeters.push_back(area(s));
+        } else if (s.kind == SchemeShape::Rectangle && s.brush == kSchemeWhite) {
+            pipes.push_back(area(s));
         }
     const auto blocked = [&](const QRect &r) {
         const auto hits = [&r](const QRect &other) { return other.intersects(r); };
@@ -136,8 +138,14 @@ void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
         if (sensor)
             r = r.united(covered(kept[last]));
         for (const QRect &meter : flowMeters)
-            if (r.intersects(meter))
+            if (r.intersects(meter)) {
                 r.moveRight(meter.left() - 2);
+                // A flow's name put out beside its meter would lie across the pipe:
+                // it goes just above it, a little clear of its line.
+                for (const QRect &pipe : pipes)
+                    if (r.intersects(pipe))
+                        r.moveBottom(pipe.top() - 3);
+            }
         const QRect placed = freePlace(r, height, blocked);
         const QPoint offset = placed.topLeft() - covered(kept[i]).united(covered(kept[last])).topLeft();
         for (size_t k = i; k <= last; ++k) {

@@ -1,7 +1,8 @@
 // The scheme view beside the object list in a 1024 x 768 window, the list as wide as
 // the demo keeps it: every label and value box of a selected meter's heat systems lies
 // inside its drawing, clear of the heat computer's and the flow meters' pictures, and
-// the drawing lies on the page; the splitter at the list's edge moves both ways.
+// the drawing lies on the page; a meter of one or two heat systems is seen whole without
+// scrolling; the splitter at the list's edge moves both ways.
 #include "installation.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/mainwindow.h"
@@ -12,9 +13,13 @@
 #include "workstation/views/schemedrawing.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -139,15 +144,18 @@ TEST_F(SchemesBesideTheList, EveryValueOfEverySchemeIsClearOfThePicturesOnThePag
     MainWindow w(inst.dir(), inst.iniPath(), false);
     start(w);
     auto *page = w.findChild<QWidget *>("PageShm");
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
     struct Case {
         int number;
         int systems;
+        bool whole;           // every drawing shown at once, the page unscrolled
         QStringList values;   // some of the texts that must be shown whole
     };
     const Case cases[] = {
-        {22222222, 1, {"18,40000", "18,20000", "88,00", "55,50", "6,50", "3,90"}},
-        {11111111, 2, {"130,00", "55,50", "6,50", "18,40000"}},
-        {44444444, 4, {"88,00", "55,50", "60,25", "61,50", "6,50", "3,90", "4,75", "3,50000"}},
+        {22222222, 1, true, {"18,40000", "18,20000", "88,00", "55,50", "6,50", "3,90"}},
+        {11111111, 2, true, {"130,00", "55,50", "6,50", "18,40000"}},
+        {44444444, 4, false, {"88,00", "55,50", "60,25", "61,50", "6,50", "3,90", "4,75", "3,50000"}},
     };
     for (const Case &c : cases) {
         selectMeter(w, c.number);
@@ -155,20 +163,34 @@ TEST_F(SchemesBesideTheList, EveryValueOfEverySchemeIsClearOfThePicturesOnThePag
         QCoreApplication::processEvents();
         // Nothing of the page is cut at its sides: it stands whole beside the list.
         EXPECT_LE(page->mapTo(&w, QPoint(page->width(), 0)).x(), w.width()) << c.number;
+        if (c.whole) {
+            // Nothing to scroll: what is on the page is in view as it opens.
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << c.number;
+            EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << c.number;
+        }
+        const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(shots).filePath(QStringLiteral("schemes-beside-the-list-%1.png").arg(c.number)));
         for (int k = 0; k < 4; ++k) {
             auto *drawing = w.findChild<SchemePanel *>(QStringLiteral("PaintBox%1").arg(k + 2));
             ASSERT_NE(drawing, nullptr);
             if (k >= c.systems) {
                 // A heat system the meter lacks: its caption says so, no drawing.
-                EXPECT_TRUE(w.findChild<QGroupBox *>(QStringLiteral("GroupBox%1").arg(k + 3))->title().endsWith("НЕТ"));
+                auto *box = w.findChild<QGroupBox *>(QStringLiteral("GroupBox%1").arg(k + 3));
+                EXPECT_TRUE(box->title().endsWith("НЕТ"));
                 EXPECT_FALSE(drawing->isVisible()) << c.number << " panel " << k;
+                if (c.whole) {
+                    // Its caption in view too, not pushed under the page's foot.
+                    const QRect caption = box->rect().translated(box->mapTo(scroll->viewport(), QPoint()));
+                    EXPECT_TRUE(scroll->viewport()->rect().contains(caption)) << c.number << " panel " << k;
+                }
                 continue;
             }
             ASSERT_TRUE(drawing->isVisible()) << c.number << " panel " << k;
             // A page that scrolls its drawings: this one scrolled into view.
-            for (QWidget *p = drawing->parentWidget(); p; p = p->parentWidget())
-                if (auto *scroll = qobject_cast<QScrollArea *>(p))
-                    scroll->ensureWidgetVisible(drawing, 0, 0);
+            if (!c.whole)
+                scroll->ensureWidgetVisible(drawing, 0, 0);
             QCoreApplication::processEvents();
             const std::vector<ws::SchemeShape> shapes = drawing->shapes();
             const QFontMetrics metrics(drawing->font());
@@ -191,6 +213,8 @@ TEST_F(SchemesBesideTheList, EveryValueOfEverySchemeIsClearOfThePicturesOnThePag
                 EXPECT_EQ(shown.intersected(r), QRegion(r)) << what;   // not cut by the page or the window
                 if (s.kind == ws::SchemeShape::ValueBox) {
                     texts << s.text;
+                    if (c.number == 11111111 && k == 0 && s.text == QStringLiteral("130,00"))
+                        EXPECT_EQ(s.brush, w.state().settings.map.SchColor[4]) << "the supply above its limit";
                     // The box holds its text whole.
                     EXPECT_LE(metrics.horizontalAdvance(s.text) + 2, r.width()) << what;
                 }

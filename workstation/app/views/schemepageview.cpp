@@ -203,6 +203,10 @@ void SchemePageView::giveSpaceToDrawings()
 
 void SchemePageView::arrangePanels(const std::array<bool, 4> &drawn, bool any)
 {
+    // Two heat systems on the left and none on the right: a column of two drawings
+    // would be twice as high as a low page, so the two stand side by side with the
+    // right half's captions in one thin row under them.
+    const bool sideBySide = any && drawn[0] && drawn[1] && !drawn[2] && !drawn[3];
     for (int k = 0; k < kHeatSystems; ++k) {
         QGroupBox *box = boxes_[size_t(k)];
         drawings_[size_t(k)]->setVisible(drawn[size_t(k)]);
@@ -211,14 +215,21 @@ void SchemePageView::arrangePanels(const std::array<bool, 4> &drawn, bool any)
         formulaLabels_[size_t(k)]->setVisible(drawn[size_t(k)]);
         box->setSizePolicy(QSizePolicy::Preferred, drawn[size_t(k)] ? QSizePolicy::Preferred : QSizePolicy::Maximum);
         auto *column = static_cast<QBoxLayout *>(box->parentWidget()->layout());
-        column->setStretchFactor(box, drawn[size_t(k)] ? 1 : 0);
+        column->setStretchFactor(box, drawn[size_t(k)] || sideBySide ? 1 : 0);
     }
     auto *row = static_cast<QBoxLayout *>(panels_->layout());
+    row->setDirection(sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     for (int side = 0; side < 2; ++side) {
         const bool drawing = drawn[size_t(2 * side)] || drawn[size_t(2 * side + 1)];
-        row->setStretchFactor(halves_[size_t(side)], drawing ? 1 : 0);
-        halves_[size_t(side)]->setSizePolicy(drawing ? QSizePolicy::Preferred : QSizePolicy::Maximum,
-                                             QSizePolicy::Preferred);
+        QWidget *half = halves_[size_t(side)];
+        static_cast<QBoxLayout *>(half->layout())
+            ->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        row->setStretchFactor(half, drawing ? 1 : 0);
+        const QSizePolicy::Policy narrowed = drawing ? QSizePolicy::Preferred : QSizePolicy::Maximum;
+        if (sideBySide)
+            half->setSizePolicy(QSizePolicy::Preferred, narrowed);
+        else
+            half->setSizePolicy(narrowed, QSizePolicy::Preferred);
     }
     panels_->layout()->activate();
 }

@@ -328,6 +328,41 @@ TEST(SchemeTexts, TheDefaultSplitsCrowdedSchemeKeepsEveryTextClearOfPicturesAndT
         EXPECT_TRUE(hasLabel(shapes, QString::fromLatin1(name))) << name;
 }
 
+TEST(SchemeTexts, AFlowsNameBesideItsMeterStandsAboveThePipeNotAcrossIt)
+{
+    // The Part's place of "G1" and "G2" is on the flow meter's picture, three pixels
+    // above the pipe's top: put out beside the meter it would cross the pipe's lines.
+    const QSize sizes[] = {{360, 200}, {372, 330}, {640, 400}};
+    for (const QSize &size : sizes) {
+        std::vector<SchemeShape> shapes = ws::heatSchemeShapes(heatSystem(), size.width(), size.height(), true, kColours);
+        ws::separateSchemeTexts(shapes, size.height(), sevenPerCharacter, 14);
+        std::vector<QRect> pipes, pictures;
+        for (const SchemeShape &s : shapes) {
+            if (s.kind == SchemeShape::Rectangle && s.brush == 0xFFFFFF && s.left == 25)
+                pipes.push_back(covered(s));
+            if (s.kind == SchemeShape::Picture)
+                pictures.push_back(covered(s));
+        }
+        ASSERT_EQ(pipes.size(), 2u);
+        int names = 0;
+        for (const SchemeShape &s : shapes) {
+            if (s.kind != SchemeShape::Label || !s.text.startsWith('G'))
+                continue;
+            ++names;
+            const QRect name = covered(s);
+            const std::string what = s.text.toStdString() + " at " + std::to_string(size.width()) + "x"
+                                     + std::to_string(size.height());
+            EXPECT_LE(name.right(), size.width() - 140 - 2) << what;
+            EXPECT_GE(name.top(), 0) << what;
+            for (const QRect &r : pipes)
+                EXPECT_FALSE(name.intersects(r)) << what;
+            for (const QRect &r : pictures)
+                EXPECT_FALSE(name.intersects(r)) << what;
+        }
+        EXPECT_EQ(names, 2);
+    }
+}
+
 TEST(SchemeTexts, OverlappingTextsMoveDownByTheirHeightOrUpAtTheBottom)
 {
     std::vector<SchemeShape> shapes = {
