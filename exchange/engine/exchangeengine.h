@@ -284,6 +284,7 @@ private:
     QString visPassword_;
     bool started_ = false;
     bool shutDown_ = false;
+    bool pollingStopAnnounced_ = false;   // the workstation was told polling is off
 };
 
 } // namespace exchange

@@ -172,6 +172,7 @@ void ArchiveReadingRun::FillReadingList(const QString &caption)
     // A list of all meters is never a collector's, whatever the window showed before.
     w.tag = 0;
     state_.ArchiveReadPaused = false;
+    listRunEnded_ = false;
     for (const MeterState &m : state_.meters.shown) {
         if (m.SwitchedOff)
             continue;
@@ -245,7 +246,7 @@ void ArchiveReadingRun::stopList()
             host_.openMeterArchive(firstRead, 0);
         return;
     }
-    if (!ask(QStringLiteral("Завершить процесс чтения архива ?"))) {
+    if (!(listRunEnded_ && !state_.ArchiveReadAll) && !ask(QStringLiteral("Завершить процесс чтения архива ?"))) {
         undoArhivAllToggle();
         return;
     }
@@ -350,6 +351,7 @@ void ArchiveReadingRun::endRun()
     const ObmenSection &o = state_.settings.obmen;
     if (state_.ArchiveReadAll) {
         state_.ArchiveReadAll = false;
+        listRunEnded_ = true;
         endReadingStatus();
         host_.refreshReadingWindow();
         say(QStringLiteral("Процесс чтения архива завершен."));
@@ -391,6 +393,18 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     }
     if (lParam == 0)
         takeResult(resultText(wParam));
+}
+
+void ArchiveReadingRun::showHeldProgress(qint64 wParam, qint64 lParam)
+{
+    QString text;
+    if (lParam >= 1 && lParam <= 5)
+        text = progressText(lParam, wParam);
+    else if (lParam == 0)
+        text = resultText(wParam);
+    if (!text.isEmpty())
+        host_.setStatusText(2, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
+                                   + QStringLiteral(": ") + text);
 }
 
 void ArchiveReadingRun::exchangeProgramGone()
@@ -505,6 +519,7 @@ void ArchiveReadingRun::pauseReading(bool nowChecked)
         return;
     }
     state_.ArchiveReadAll = false;
+    listRunEnded_ = true;
     endReadingStatus();
     host_.refreshReadingWindow();
     say(QStringLiteral("Процесс чтения архива со всех счетчиков завершен."));

@@ -192,9 +192,11 @@ void ExchangeControl::checkExchangePresence()
     exchangeSeen_ = false;
     state_.ExchangeWindowFound = false;
     state_.ExchangeGone = true;
+    state_.ExchangePollingOff = false;   // nobody to poll at all now
     qWarning("Программа обмена: её окно пропало, приборы не опрашиваются");
     host_.setStatusText(2, GoneStatusText);
     Q_EMIT exchangeProgramGone();
+    Q_EMIT pollingShownChanged();
 }
 
 void ExchangeControl::noteExchangePresent()
@@ -204,6 +206,15 @@ void ExchangeControl::noteExchangePresent()
         return;
     state_.ExchangeGone = false;
     host_.setStatusText(2, QStringLiteral(" "));
+    Q_EMIT pollingShownChanged();
+}
+
+void ExchangeControl::notePolling(bool on)
+{
+    if (state_.ExchangePollingOff == !on)
+        return;
+    state_.ExchangePollingOff = !on;
+    Q_EMIT pollingShownChanged();
 }
 
 // ---- messages from the exchange program ----
@@ -212,7 +223,14 @@ void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
 {
     noteExchangePresent();
     switch (lParam) {
+    case protocol::LinkPollingStopped:
+        notePolling(false);
+        break;
+    case protocol::LinkPollingStarted:
+        notePolling(true);
+        break;
     case protocol::LinkStarted: {
+        notePolling(true);   // a program that starts, polls
         ObmenSection &o = state_.settings.obmen;
         if (o.F_opros) {
             if (waitForExchangeWindow()) {

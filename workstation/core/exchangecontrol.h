@@ -75,9 +75,12 @@ public:
 Q_SIGNALS:
     // The exchange program has gone; a read in progress will get no result.
     void exchangeProgramGone();
+    // ExchangeGone or ExchangePollingOff has changed: whether the meters are polled.
+    void pollingShownChanged();
 
 private:
     void noteExchangePresent();
+    void notePolling(bool on);
     void startExchange(const QString &missingModuleText);
     bool exchangeWindowExists() const;
     bool waitForExchangeWindow();

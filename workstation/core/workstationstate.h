@@ -52,6 +52,9 @@ struct WorkstationState {
     // The exchange program was there and has gone (ended, killed, its window closed):
     // nobody polls the meters until it is back.
     bool ExchangeGone = false;
+    // The exchange program runs with its polling switched off ("Стоп!", its search
+    // panel): the values shown are not refreshed until it polls again.
+    bool ExchangePollingOff = false;
     bool HelpOpened = false;
     bool DbOperationPending = false;
     bool DbPostDone = false;

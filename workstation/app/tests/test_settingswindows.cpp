@@ -373,6 +373,10 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     RecordingNotices notices;
     w.setNoticeControl(&notices);
+    // "Срабатывание сигнализации..." before any signalling row names what is missing.
+    w.commands().alarms->trigger();
+    ASSERT_FALSE(prompts.asked.isEmpty());
+    EXPECT_EQ(prompts.asked.last().text, "Список сигнализации пуст: нет ВУ с отчетом о сигнализации");
     {
         QSqlDatabase db = QSqlDatabase::database(w.state().connectionName, false);
         QSqlQuery q(db);

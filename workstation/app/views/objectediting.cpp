@@ -127,7 +127,7 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
         if (state_.DialogAccepted)
             state_.DbOperationPending = true;
         editor.reset();
-        if (paused) {
+        if (paused && !programClosing) {
             views_.restoreListPlaceAtNextRefill();
             monitoring_.resumeMonitoring(true);
         }

@@ -313,6 +313,29 @@ TEST_F(ArchiveReadingTest, WithCloseAtEndAFinishedListClosesWithoutAQuestion)
     EXPECT_EQ(exchange.posts.size(), 3);   // no stop for a finished list
 }
 
+// Unticking "Всех счетчиков" once the list's run has ended closes the list: no process
+// runs, so nothing is asked and no stop is sent. Before a new run the question is back.
+TEST_F(ArchiveReadingTest, AListWhoseRunEndedClosesWithoutTheStopQuestion)
+{
+    startListOfThree();
+    for (int i = 0; i < 3; ++i)
+        run.OnArchiveProgressMessage(0, 0);
+    ASSERT_FALSE(state.ArchiveReadAll);
+    prompts.asked.clear();
+    run.toggleReadingAllMeters();
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_FALSE(host.allChecked);
+    EXPECT_EQ(exchange.posts.size(), 3);   // the three requests, no stop
+
+    // A new list whose reading runs asks again.
+    startListOfThree();
+    prompts.answers = {Prompter::No};
+    run.toggleReadingAllMeters();
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Завершить процесс чтения архива ?"});
+    EXPECT_TRUE(host.allChecked);
+}
+
 TEST_F(ArchiveReadingTest, ARowThatCannotBeAskedForShowsWhyAndTheRunGoesOn)
 {
     state.meters.shown = {meter(11, "Дравел", "Садовая"), meter(22, "ТЭМ-106", "Лесная"),

@@ -21,6 +21,9 @@ public:
     // WM_ARCHIVE_READ from the exchange program: progress (lParam 1-5, wParam the
     // percent) or the final result (lParam 0, wParam the ArchiveReadResult).
     virtual void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
+    // The same message while a question holds it back: the status bar tells what it
+    // says now; its whole handling (the result's box) comes when the question ends.
+    virtual void showHeldArchiveProgress(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
     // The exchange program has gone: a read in progress ends, as no result will come.
     virtual void exchangeProgramGone() {}
     // WM_ARCHIVE_FILE from the collector reader: dump kind and meter number (-1: none).

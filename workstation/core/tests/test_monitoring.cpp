@@ -103,7 +103,8 @@ struct MonitoringTest : DbFixture {
         q.exec("SELECT max(\"Код_сч\") FROM \"Список_счетчиков\"");
         q.next();
         const int key = q.value(0).toInt();
-        writeOther("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") VALUES (?, ?)", {key, noAnswer});
+        // As the exchange program's writer leaves a polled meter: its flag word and the mark.
+        writeOther("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\", \"сбои_обмена\") VALUES (?, ?, 0)", {key, noAnswer});
         writeOther("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") VALUES (?, 1)", {key});
         return key;
     }
