@@ -218,7 +218,14 @@ void AlarmLists::showErrorRows(const std::vector<int> &listed)
 
 // ---- signalling list ----
 
-bool AlarmLists::FillAlarmTable(QString *error)
+void AlarmLists::FillAlarmTable()
+{
+    QString error;
+    if (!refillSignallingList(&error))
+        qWarning("%s", qPrintable(error));
+}
+
+bool AlarmLists::refillSignallingList(QString *error)
 {
     std::vector<ws::ImpulseHeadRow> heads;
     if (!ws::readImpulseHeads(QSqlDatabase::database(state_.connectionName, false), heads, error))

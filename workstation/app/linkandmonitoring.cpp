@@ -30,14 +30,15 @@
 namespace {
 
 // The alarm lists as monitoring's refresh tick uses them: a report folder that cannot
-// be made ends the tick with its error, as any refresher's error does.
-class RefreshNotices : public ws::NoticeWindow {
+// be made ends the tick with its error, as any refresher's error does. The refresh
+// only fills the list; the notices themselves are the scheduler's, so here none.
+class RefreshNotices : public ws::NoNoticeWindow {
 public:
     explicit RefreshNotices(AlarmLists &lists) : lists_(lists) {}
     void FillAlarmTable() override
     {
         QString error;
-        if (!lists_.FillAlarmTable(&error))
+        if (!lists_.refillSignallingList(&error))
             throw std::runtime_error(error.toStdString());
     }
 
@@ -93,7 +94,7 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
 
 void LinkAndMonitoring::started()
 {
-    exchange_->timer4().start();
+    exchange_->watchdogTimer().start();
     exchange_->presenceTimer().start();
 }
 

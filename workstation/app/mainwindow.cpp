@@ -76,11 +76,12 @@ void applyColumn(QTableView *grid, int column, const ws::ColumnLayout &layout, b
 
 MainWindow::MainWindow(const QString &programDir, const QString &settingsPath, bool interactive)
     : state_(std::make_unique<ws::WorkstationState>(programDir, settingsPath)),
-      views_(std::make_unique<ws::ViewsSeam>()),
-      archives_(std::make_unique<ws::ArchivesSeam>()),
-      monitoring_(std::make_unique<ws::MonitoringSeam>()),
-      exchange_(std::make_unique<ws::ExchangeSeam>()),
-      options_(std::make_unique<ws::OptionsSeam>()),
+      // Until the subsystems are set up below, each seam stands for none.
+      views_(std::make_unique<ws::NoViews>()),
+      archives_(std::make_unique<ws::NoArchives>()),
+      monitoring_(std::make_unique<ws::NoMonitoring>()),
+      exchange_(std::make_unique<ws::NoExchangeProgram>()),
+      options_(std::make_unique<ws::NoSettingsDialog>()),
       interactive_(interactive)
 {
     setObjectName(QStringLiteral("Form1"));

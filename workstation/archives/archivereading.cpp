@@ -132,7 +132,7 @@ void ArchiveReadingRun::readSelectedMeterArchive()
     if (o.F_ArhAsk && SendArchiveDateRange() != 0)
         return;
     state_.ArchiveReadActive = true;
-    host_.setStatusText(2, connectingText(number));
+    host_.setStatusText(LinkStatusPanel, connectingText(number));
     post(protocol::WM_ARCHIVE_READ,
          protocol::makeArchiveRequest(family, o.F_arhiv, o.F_ArhAsk, o.F_wt, o.F_sb, o.F_hr, false),
          state_.ArchiveRequestNumber);
@@ -281,7 +281,7 @@ bool ArchiveReadingRun::requestRow(QString *refusal)
         window_.rows[size_t(previous)][0].clear();
     window_.rows[size_t(row)][0] = QStringLiteral(">");
     host_.setReadingCurrentRow(row);
-    host_.setStatusText(2, connectingText(number));
+    host_.setStatusText(LinkStatusPanel, connectingText(number));
     const ObmenSection &o = state_.settings.obmen;
     const bool automatic = state_.AutoDownloadRunning;
     post(protocol::WM_ARCHIVE_READ,
@@ -328,7 +328,7 @@ void ArchiveReadingRun::stepAfterResult(QString text)
     for (;;) {
         setRowState(state_.ReadListRow, text);
         if (state_.AutoDownloadRunning && !state_.ArchiveReadAll)
-            host_.setStatusText(2, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
+            host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
                                        + QStringLiteral(": ") + text);
         state_.ReadListPrevRow = state_.ReadListRow;
         state_.ReadListRow = window_.NextMarkedReadRow(state_.ReadListPrevRow);
@@ -377,7 +377,7 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     const QString number = QString::number(state_.ArchiveRequestNumber);
     if (lParam >= 1 && lParam <= 5) {
         const QString text = progressText(lParam, wParam);
-        host_.setStatusText(2, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
+        host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
         if (state_.ArchiveReadAll || (o.F_Ddokach && o.F_DdokShow)) {
             setRowState(state_.ReadListRow, text);
             host_.refreshReadingWindow();
@@ -403,7 +403,7 @@ void ArchiveReadingRun::showHeldProgress(qint64 wParam, qint64 lParam)
     else if (lParam == 0)
         text = resultText(wParam);
     if (!text.isEmpty())
-        host_.setStatusText(2, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
+        host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
                                    + QStringLiteral(": ") + text);
 }
 
@@ -423,7 +423,7 @@ void ArchiveReadingRun::takeResult(const QString &text)
     if (state_.ArchiveReadAll) {
         if (state_.ArchiveReadPaused) {
             // This meter's reading has ended; the run waits for the operator.
-            host_.setStatusText(2, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
+            host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
             setRowState(state_.ReadListRow, text);
             window_.pauseEnabled = true;
             host_.refreshReadingWindow();
@@ -447,7 +447,7 @@ void ArchiveReadingRun::takeResult(const QString &text)
 void ArchiveReadingRun::endReadingStatus()
 {
     state_.ArchiveReadActive = false;
-    host_.setStatusText(2, ExchangeControl::idleStatusText(state_));
+    host_.setStatusText(LinkStatusPanel, ExchangeControl::idleStatusText(state_));
 }
 
 // ---- the automatic download ----

@@ -74,7 +74,7 @@ void MeterSearch::clearSearchFlags()
 {
     state_.ReadingWindowShown = false;
     state_.ArchiveReadActive = false;
-    host_.setStatusText(2, QStringLiteral(" "));
+    host_.setStatusText(LinkStatusPanel, QStringLiteral(" "));
 }
 
 void MeterSearch::OnSearchReplyMessage(qint64 wParam, qint64 lParam)

@@ -17,6 +17,13 @@ extern const QString kMainCaption;
 extern const QString kApplicationTitle;  // "Вельтрано 3.0": caption of plain messages
 extern const QString kSingleInstanceName;// "Morvesta"
 
+// The main window's status-bar panels by what they carry.
+enum StatusPanel : int {
+    // StatusPanel2: the link with the exchange program, fast monitoring, the monitoring
+    // pass's errors and the archive reading's progress and result.
+    LinkStatusPanel = 2,
+};
+
 struct WorkstationState {
     explicit WorkstationState(const QString &programDir, const QString &settingsPath,
                               GlobalTables &tables = mainTables());

@@ -27,7 +27,7 @@ namespace {
 
 using MonitoringWindowsTest = InstallationTest;
 
-struct SelectedRow : ws::ViewsSeam {
+struct SelectedRow : ws::NoViews {
     QString index;
     QString objectListCell(Cell at) const override { return at.column == 1 ? index : QString(); }
 };

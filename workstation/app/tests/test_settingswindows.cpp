@@ -384,7 +384,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
                            "\"Комментарий\", \"Состояние0\", \"Контроль\", \"Значение\", \"Индекс\") VALUES "
                            "(1, 17, 'Мира', '10', 89, 'Дверь', 'открыта', 1, 0, 2)"));
     }
-    ASSERT_TRUE(w.alarmLists().FillAlarmTable());
+    ASSERT_TRUE(w.alarmLists().refillSignallingList());
     auto *grid = namedControl<QTableWidget>(w, "StringGrid4");
     EXPECT_EQ(grid->item(1, 5)->text(), "открыта");
     // Every shown column holds its texts and caption whole.
@@ -406,7 +406,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     EXPECT_EQ(prompts.asked.last().text, "Файл отчета о сигнализации ВУ 89 не найден");
 
     // No change: nothing reported again.
-    ASSERT_TRUE(w.alarmLists().FillAlarmTable());
+    ASSERT_TRUE(w.alarmLists().refillSignallingList());
     EXPECT_EQ(notices.changed.size(), 1);
 
     // The notice window: "Нет" marks the heat system and reports the close.

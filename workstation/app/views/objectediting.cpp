@@ -180,7 +180,7 @@ void ObjectEditing::noteObjectListPosted()
     if (state_.BulkUpdate)
         return;
     if (w_.setStatus)
-        w_.setStatus(2, QStringLiteral(" ИДЕТ ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ"));
+        w_.setStatus(LinkStatusPanel, QStringLiteral(" ИДЕТ ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ"));
     state_.DbPostDone = true;
 }
 

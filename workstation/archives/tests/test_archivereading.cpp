@@ -26,7 +26,7 @@ std::ostream &operator<<(std::ostream &os, const Post &p) { return os << "(" << 
 constexpr quint32 Read = protocol::WM_ARCHIVE_READ;
 const Post Stop{Read, 255, 0};
 
-struct FakeExchange : ExchangeSeam {
+struct FakeExchange : NoExchangeProgram {
     bool windowMissing = false;
     int looked = 0;
     QList<Post> posts;
@@ -42,7 +42,7 @@ struct FakeExchange : ExchangeSeam {
     }
 };
 
-struct FakeViews : ViewsSeam {
+struct FakeViews : NoViews {
     QMap<Cell, QString> cells;
     QString objectListCell(Cell at) const override { return cells.value(at); }
 };

@@ -28,7 +28,7 @@ using namespace ws;
 
 namespace {
 
-struct FakeMonitoring : MonitoringSeam {
+struct FakeMonitoring : NoMonitoring {
     bool running = false, pass = false;
     QStringList calls;
     bool isRunning() const override { return running; }
@@ -41,7 +41,7 @@ struct FakeMonitoring : MonitoringSeam {
     }
 };
 
-struct FakeViews : ViewsSeam {
+struct FakeViews : NoViews {
     QMap<Cell, QString> cells;
     QString objectListCell(Cell at) const override { return cells.value(at); }
 };
@@ -207,7 +207,7 @@ TEST_F(ExchangeControlTest, TheWatchdogStartsTheProgramOnlyForHeatSystemsThatWai
     control->watchExchangeProgram();
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(record));
-    EXPECT_EQ(control->timer4().interval(), 60000);
+    EXPECT_EQ(control->watchdogTimer().interval(), 60000);
 }
 
 TEST_F(ExchangeControlTest, AWatchdogTickDuringItsOwnErrorBoxDoesNotStartAgain)

@@ -28,7 +28,7 @@ struct Post {
 };
 std::ostream &operator<<(std::ostream &os, const Post &p) { return os << "(" << p.msg << "," << p.w << "," << p.l << ")"; }
 
-struct FakeExchange : ExchangeSeam {
+struct FakeExchange : NoExchangeProgram {
     bool windowMissing = false;
     QList<Post> posts;
     bool FindExchangeWindow() override { return windowMissing; }
@@ -39,7 +39,7 @@ struct FakeExchange : ExchangeSeam {
     }
 };
 
-struct FakeArchives : ArchivesSeam {
+struct FakeArchives : NoArchives {
     int dateRangeAsked = 0, browserShown = 0, reads = 0;
     void readArchives() override { ++reads; }
     QList<std::pair<qint64, qint64>> progress;
@@ -321,8 +321,8 @@ TEST_F(MeterSearchTest, ClearingTheCollectorAsksToRestartItAndReadsTheListAgain)
 
 TEST_F(MeterSearchTest, TheMessageMapSendsEachReplyToItsHandler)
 {
-    struct NullMonitoring : MonitoringSeam {} monitoring;
-    struct NullViews : ViewsSeam {
+    struct NullMonitoring : NoMonitoring {} monitoring;
+    struct NullViews : NoViews {
         int rvl = 0;
         void OnRvlListMessage(qint64, qint64) override { ++rvl; }
     } views;
