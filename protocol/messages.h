@@ -39,6 +39,10 @@ enum LinkState : int {
     LinkFirstAnswer = 3,     // a meter answered for the first time since start
     LinkStateFour = 4,       // understood by the workstation, never sent
     LinkFirstCycleDone = 5,  // the first polling cycle has ended
+    // Polling switched off ("Стоп!", the search panel) and on again: the workstation
+    // tells its dispatcher that the values it shows are not refreshed meanwhile.
+    LinkPollingStopped = 6,
+    LinkPollingStarted = 7,
 };
 
 // wParam of a WM_ARCHIVE_READ request from the workstation.

@@ -153,8 +153,8 @@ int main(int argc, char **argv)
     ws::WorkstationState state(dir.path(), dir.filePath(QStringLiteral("veltrano.INI")));
     state.DatabasePath = path;
     ws::MonitoringHost host;
-    ws::ViewsSeam views;
-    ws::NoticeWindow notices;
+    ws::NoViews views;
+    ws::NoNoticeWindow notices;
     ws::Monitoring monitoring(state, host, views, notices);
     // How long each pass held the lock, seen from the monitoring thread.
     std::vector<qint64> passHolds;

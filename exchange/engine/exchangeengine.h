@@ -297,6 +297,7 @@ private:
     QString visPassword_;
     bool started_ = false;
     std::atomic<bool> shutDown_{false}; // looked at from the window's thread too
+    bool pollingStopAnnounced_ = false;   // the workstation was told polling is off
 };
 
 } // namespace exchange

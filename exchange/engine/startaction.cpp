@@ -4,6 +4,8 @@
 #include "exchange/link/modem.h"
 #include "platform/clock.h"
 
+#include <utility>
+
 namespace exchange {
 
 void ExchangeEngine::startOrStop()
@@ -34,6 +36,8 @@ void ExchangeEngine::stopRunning()
         loadObjects();
         logLine(QStringLiteral("Стоп!"));
         setRunning(false);
+        postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkPollingStopped);
+        pollingStopAnnounced_ = true;
         if (flags_.CycleGuard != 0 || flags_.ExportRunning) {
             flags_.ClosePortsPending = true;
             refreshStartEnabled();
@@ -79,6 +83,9 @@ void ExchangeEngine::startPolling()
     setRunning(true);
     pollTimer_.setInterval(1);
     pollTimer_.start();
+    // The first start is announced by LinkStarted; a restart ends an announced stop.
+    if (std::exchange(pollingStopAnnounced_, false))
+        postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkPollingStarted);
 }
 
 void ExchangeEngine::runArchiveRead()

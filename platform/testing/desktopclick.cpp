@@ -22,3 +22,8 @@ void DesktopClick::queue() const
     Input::handleMouseEvent<Input::AsynchronousDelivery>(window_, mouse_, local_, global_, Qt::NoButton,
                                                           Qt::LeftButton, QEvent::MouseButtonRelease);
 }
+
+void queueDesktopClose(QWidget *window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window->windowHandle());
+}

@@ -21,3 +21,7 @@ private:
     QPointF local_;
     QPointF global_;
 };
+
+// The close a window's title bar asks for, queued as the window system delivers it:
+// unlike a close event sent straight to the window, it meets Qt's modal rules.
+void queueDesktopClose(QWidget *window);

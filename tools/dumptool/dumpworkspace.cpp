@@ -171,8 +171,9 @@ int withOpenedDump(const QString &dump, const QString &root, const QString &data
     CatalogueNames names(catalogue);
     reports::CatalogueReportSchemes reportSchemes(catalogue);
     reports::StatementService statements;
-    ws::MonitoringSeam monitoring;
-    ws::ViewsSeam views;
+    // A command-line run: no monitoring, no views.
+    ws::NoMonitoring monitoring;
+    ws::NoViews views;
     ToolWindowHost windowHost;
     ToolOpeningHost openingHost;
     reports::ReportWorkspace *workspace = nullptr;

@@ -218,7 +218,14 @@ void AlarmLists::showErrorRows(const std::vector<int> &listed)
 
 // ---- signalling list ----
 
-bool AlarmLists::FillAlarmTable(QString *error)
+void AlarmLists::FillAlarmTable()
+{
+    QString error;
+    if (!refillSignallingList(&error))
+        qWarning("%s", qPrintable(error));
+}
+
+bool AlarmLists::refillSignallingList(QString *error)
 {
     std::vector<ws::ImpulseHeadRow> heads;
     if (!ws::readImpulseHeads(QSqlDatabase::database(state_.connectionName, false), heads, error))
@@ -268,7 +275,11 @@ void AlarmLists::switchOffContextRowControl()
 void AlarmLists::openAlarmReport()
 {
     const int row = std::max(1, signalling_->currentRow());
-    const QString meter = rowTexts(signalling_, row).value(2);
+    const QString meter = row < signalling_->rowCount() ? rowTexts(signalling_, row).value(2) : QString();
+    if (meter.trimmed().isEmpty()) {
+        prompter().message(ws::kApplicationTitle, ws::NoSignallingRowsText);
+        return;
+    }
     const QString path = ws::alarmReportPath(state_.programDir, meter);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         prompter().message(ws::kApplicationTitle, ws::noAlarmReportText(meter));

@@ -42,7 +42,9 @@ public:
     // FillAlarmTable: the signalling list from Список_ИБ; changes are reported to the
     // report files and the notices. False with `error` when the report folder cannot
     // be made (the refresh tick ends there).
-    bool FillAlarmTable(QString *error = nullptr);
+    bool refillSignallingList(QString *error = nullptr);
+    // The same as the notice side asks for it; an error goes to the log.
+    void FillAlarmTable() override;
     // "Срабатывание сигнализации...": the report file of the current signalling row.
     void openAlarmReport();
     // switchOffContextRowControl: "Отключить контроль" of the signalling row under the context menu.

@@ -30,14 +30,15 @@
 namespace {
 
 // The alarm lists as monitoring's refresh tick uses them: a report folder that cannot
-// be made ends the tick with its error, as any refresher's error does.
-class RefreshNotices : public ws::NoticeWindow {
+// be made ends the tick with its error, as any refresher's error does. The refresh
+// only fills the list; the notices themselves are the scheduler's, so here none.
+class RefreshNotices : public ws::NoNoticeWindow {
 public:
     explicit RefreshNotices(AlarmLists &lists) : lists_(lists) {}
     void FillAlarmTable() override
     {
         QString error;
-        if (!lists_.FillAlarmTable(&error))
+        if (!lists_.refillSignallingList(&error))
             throw std::runtime_error(error.toStdString());
     }
 
@@ -84,13 +85,16 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     // Handlers run from the event loop, not inside the bus's own reading.
     connect(&window_, &MainWindow::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
             Qt::QueuedConnection);
+    connect(&window_, &MainWindow::windowMessageHeld, this,
+            [this](const winmsg::Message &m) { messageMap_->showHeld(m); });
     connect(&exchange, &ws::ExchangeControl::exchangeProgramGone, this, [&archives] { archives.exchangeProgramGone(); });
+    connect(&exchange, &ws::ExchangeControl::pollingShownChanged, this, [this] { window_.showWhetherValuesAreFresh(); });
     hookActions();
 }
 
 void LinkAndMonitoring::started()
 {
-    exchange_->timer4().start();
+    exchange_->watchdogTimer().start();
     exchange_->presenceTimer().start();
 }
 

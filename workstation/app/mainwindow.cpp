@@ -1,6 +1,7 @@
 #include "workstation/app/mainwindow.h"
 
 #include "platform/prompter.h"
+#include "platform/widgets/blockedcloserelay.h"
 #include "workstation/app/aboutbox.h"
 #include "workstation/app/actionmirror.h"
 #include "workstation/app/alarmlists.h"
@@ -75,11 +76,12 @@ void applyColumn(QTableView *grid, int column, const ws::ColumnLayout &layout, b
 
 MainWindow::MainWindow(const QString &programDir, const QString &settingsPath, bool interactive)
     : state_(std::make_unique<ws::WorkstationState>(programDir, settingsPath)),
-      views_(std::make_unique<ws::ViewsSeam>()),
-      archives_(std::make_unique<ws::ArchivesSeam>()),
-      monitoring_(std::make_unique<ws::MonitoringSeam>()),
-      exchange_(std::make_unique<ws::ExchangeSeam>()),
-      options_(std::make_unique<ws::OptionsSeam>()),
+      // Until the subsystems are set up below, each seam stands for none.
+      views_(std::make_unique<ws::NoViews>()),
+      archives_(std::make_unique<ws::NoArchives>()),
+      monitoring_(std::make_unique<ws::NoMonitoring>()),
+      exchange_(std::make_unique<ws::NoExchangeProgram>()),
+      options_(std::make_unique<ws::NoSettingsDialog>()),
       interactive_(interactive)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -92,6 +94,7 @@ MainWindow::MainWindow(const QString &programDir, const QString &settingsPath, b
     buildStatusBar();
     setUpTools();
     setUpMonitoring();
+    blockedClose_ = std::make_unique<BlockedCloseRelay>(this);
 }
 
 // Qt deletes child windows and helpers in QWidget's destructor, after the members
@@ -103,6 +106,7 @@ MainWindow::MainWindow(const QString &programDir, const QString &settingsPath, b
 MainWindow::~MainWindow()
 {
     endpoint_.reset();
+    blockedClose_.reset();
     databaseSwitching_.reset();
     infoVis_.reset();
     objectEditing_.reset();
@@ -163,8 +167,10 @@ void MainWindow::showAsSaved()
 qint64 MainWindow::onWindowMessage(const winmsg::Message &m)
 {
     if (closeQuestionOpen_) {
-        if (m.msg != winmsg::WM_CLOSE)   // a close is being asked already
+        if (m.msg != winmsg::WM_CLOSE) {   // a close is being asked already
             heldMessages_ << m;
+            Q_EMIT windowMessageHeld(m);
+        }
         return 0;
     }
     if (m.msg == winmsg::WM_CLOSE) {
@@ -374,7 +380,22 @@ QIcon MainWindow::monitoringIcon(bool passRunning)
 
 void MainWindow::showMonitoringOn(bool on)
 {
-    monitoringOff_->setVisible(!on);
+    monitoringOn_ = on;
+    showWhetherValuesAreFresh();
+}
+
+// One line over the list says why its values stand still, the nearest cause first.
+void MainWindow::showWhetherValuesAreFresh()
+{
+    QString why;
+    if (!monitoringOn_)
+        why = QStringLiteral("Мониторинг отключен: значения не обновляются");
+    else if (state_->ExchangeGone)
+        why = QStringLiteral("Программа обмена не работает: значения не обновляются");
+    else if (state_->ExchangePollingOff)
+        why = QStringLiteral("Опрос приборов в программе обмена отключен: значения не обновляются");
+    monitoringOff_->setText(why);
+    monitoringOff_->setVisible(!why.isEmpty());
 }
 
 void MainWindow::buildToolBar()
@@ -683,6 +704,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
         closeConfirmed_ = true;
+        if (objectEditing_)
+            objectEditing_->programClosing = true;
         ws::ShutdownSequence(*state_, *this, *views_, *monitoring_).close();
         if (endpoint_)
             endpoint_->close();
@@ -709,11 +732,16 @@ bool MainWindow::objectEditorLetsClose()
     ObjectEditorWindow *editor = objectEditing_ ? objectEditing_->editor() : nullptr;
     if (!editor)
         return true;
-    // The editor's session ends first (monitoring resumed, the editor freed); the
-    // close comes again after it.
-    if (!editor->isVisible() || editor->closeForQuit())
+    // An editor not shown yet cannot be asked: the close comes again once its
+    // session has ended.
+    if (!editor->isVisible()) {
         objectEditing_->afterSession = [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); };
-    return false;
+        return false;
+    }
+    // The editor's answer (saved, dropped, unchanged) ends its dialog; the quit
+    // question follows at once, so a single answer to each is enough, also for a
+    // desktop logout that needs the answer now.
+    return editor->closeForQuit();
 }
 
 void MainWindow::storeWindowSettings(ws::WorkstationState &state)

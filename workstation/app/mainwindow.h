@@ -24,6 +24,7 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class QWidget;
+class BlockedCloseRelay;
 
 class AlarmLists;
 class ObjectListGrid;
@@ -75,6 +76,8 @@ public:
     static QIcon monitoringIcon(bool passRunning);
     // The line over the object list that says its values are not refreshed.
     void showMonitoringOn(bool on);
+    // The same line for the exchange program: gone, or its polling switched off.
+    void showWhetherValuesAreFresh();
     void setStatusText(int panel, const QString &text) override;
 
     void showAbout();
@@ -105,6 +108,9 @@ Q_SIGNALS:
     // Every other window message for this window, for the message map of the
     // exchange-program link.
     void windowMessage(const winmsg::Message &message);
+    // A message held back while the close's questions wait; windowMessage follows it
+    // when they are answered No.
+    void windowMessageHeld(const winmsg::Message &message);
     // Each text put on a status panel, also those a later one replaces before a repaint.
     void statusTextSet(int panel, const QString &text);
 
@@ -162,6 +168,8 @@ private:
     std::unique_ptr<ws::ExchangeSeam> exchange_;
     std::unique_ptr<ws::OptionsSeam> options_;
     std::unique_ptr<winmsg::Endpoint> endpoint_;
+    // The title bar's close reaches the window under the object editor as the bus's does.
+    std::unique_ptr<BlockedCloseRelay> blockedClose_;
     bool interactive_;
     bool closeConfirmed_ = false;
     bool starting_ = false;              // start() runs: a close ends the start-up
@@ -191,7 +199,8 @@ private:
     QProgressBar *progressGauge_ = nullptr;
     QToolButton *heatSystemsButton_ = nullptr;   // ToolButton12
     QToolButton *monitoringButton_ = nullptr;    // ToolButton14
-    QLabel *monitoringOff_ = nullptr;            // over the object list while monitoring is off
+    QLabel *monitoringOff_ = nullptr;            // over the object list while values stand still
+    bool monitoringOn_ = false;
     QToolButton *detailsButton_ = nullptr;       // ToolButton18
     QToolButton *switchedOffButton_ = nullptr;   // ToolButton21
 

@@ -43,6 +43,13 @@ private:
 class ListsMonitoring : public ws::MonitoringSeam {
 public:
     explicit ListsMonitoring(std::function<ws::MonitoringSeam &()> get) : get_(std::move(get)) {}
+    bool isRunning() const override { return get_().isRunning(); }
+    void PauseMonitoring() override { get_().PauseMonitoring(); }
+    bool passRunning() const override { return get_().passRunning(); }
+    void resumeTimers() override { get_().resumeTimers(); }
+    bool resumeMonitoring(bool repaintMap = true, bool refilter = true) override { return get_().resumeMonitoring(repaintMap, refilter); }
+    bool WaitForMonitorPass() override { return get_().WaitForMonitorPass(); }
+    void applyTimerSettings() override { get_().applyTimerSettings(); }
     void refreshSoon() override { get_().refreshSoon(); }
 
 private:
@@ -52,7 +59,31 @@ private:
 class ListsViews : public ws::ViewsSeam {
 public:
     explicit ListsViews(std::function<ws::ViewsSeam &()> get) : get_(std::move(get)) {}
+    void LoadMap(const QString &mapCommand) override { get_().LoadMap(mapCommand); }
+    int mapKind() const override { return get_().mapKind(); }
+    void BuildObjectList(int row, bool showAll) override { get_().BuildObjectList(row, showAll); }
+    void FillFilterCombos(bool keepSelection) override { get_().FillFilterCombos(keepSelection); }
+    void rememberListPlace() override { get_().rememberListPlace(); }
+    void restoreListPlaceAtNextRefill() override { get_().restoreListPlaceAtNextRefill(); }
     void RestoreTabCaptions() override { get_().RestoreTabCaptions(); }
+    void SetFlowColumnCaptions() override { get_().SetFlowColumnCaptions(); }
+    void SetIntegratorColumnCaptions() override { get_().SetIntegratorColumnCaptions(); }
+    void showTableView() override { get_().showTableView(); }
+    void showMapView() override { get_().showMapView(); }
+    void showSchemesView() override { get_().showSchemesView(); }
+    void FillRvlTable() override { get_().FillRvlTable(); }
+    void RefreshObjectListTexts() override { get_().RefreshObjectListTexts(); }
+    void RefreshObjectListValues() override { get_().RefreshObjectListValues(); }
+    void DrawMapObjects() override { get_().DrawMapObjects(); }
+    void RefreshGroupsAndErrors() override { get_().RefreshGroupsAndErrors(); }
+    void UpdateSchemeCaptions() override { get_().UpdateSchemeCaptions(); }
+    void ShowCurrentObject(int value, int row, int kind) override { get_().ShowCurrentObject(value, row, kind); }
+    void repaintMap() override { get_().repaintMap(); }
+    void showMapHintIfHovering() override { get_().showMapHintIfHovering(); }
+    QString objectListCell(Cell at) const override { return get_().objectListCell(at); }
+    void OnRvlListMessage(qint64 wParam, qint64 lParam) override { get_().OnRvlListMessage(wParam, lParam); }
+    void storeSettings(ws::WorkstationSettings &s) const override { get_().storeSettings(s); }
+    void releaseMap() override { get_().releaseMap(); }
 
 private:
     std::function<ws::ViewsSeam &()> get_;

@@ -119,8 +119,9 @@ void AlarmNoticeWindow::showErrorNotice(const ws::ErrorNotice &notice)
     systemText_->setText(notice.systemText);
     errorStateText_->setText(notice.stateText);
     soundBox_->setChecked(notice.sound);
-    acknowledgeIndex_ = notice.recordIndex;
-    acknowledgeGeneration_ = state_.meters.generation;
+    // The shown set belongs to this thread: read without the lock.
+    const ws::MeterStateSets &m = state_.meters;
+    acknowledgeKey_ = m.validIndex(notice.recordIndex) ? m.shown[size_t(notice.recordIndex)].MeterKey : 0;
     centreOnParent();
     show();
 }
@@ -133,7 +134,7 @@ void AlarmNoticeWindow::showSignalNotice(const ws::SignalNotice &notice)
     addressText_->setText(notice.addressText);
     signalStateText_->setText(notice.stateText);
     soundBox_->setChecked(notice.sound);
-    acknowledgeIndex_ = -1;
+    acknowledgeKey_ = 0;
     centreOnParent();
     show();
 }
@@ -151,9 +152,10 @@ void AlarmNoticeWindow::acknowledgeAndClose()
     ws::MeterStateSets &m = state_.meters;
     {
         QMutexLocker locker(&m.lock);
-        // The index is only good for the set it was taken from.
-        if (m.generation == acknowledgeGeneration_ && m.validIndex(acknowledgeIndex_))
-            m.shown[size_t(acknowledgeIndex_)].AlarmAcknowledged = true;
+        // By the heat system's key: the records may have been rebuilt meanwhile.
+        const int index = acknowledgeKey_ != 0 ? m.indexOfKey(acknowledgeKey_) : -1;
+        if (index >= 0)
+            m.shown[size_t(index)].AlarmAcknowledged = true;
     }
     close();
 }

@@ -51,6 +51,5 @@ private:
     QLabel *signalStateText_ = nullptr;          // Panel1, red
     QPushButton *noButton_ = nullptr;            // Button2 "Нет"
     QCheckBox *soundBox_ = nullptr;              // CheckBox2 "Звук"
-    int acknowledgeIndex_ = -1;   // Button2's Tag
-    quint64 acknowledgeGeneration_ = 0;
+    int acknowledgeKey_ = 0;   // Button2's Tag: Код_сч of the noticed heat system, 0 none
 };

@@ -132,7 +132,7 @@ void ArchiveReadingRun::readSelectedMeterArchive()
     if (o.F_ArhAsk && SendArchiveDateRange() != 0)
         return;
     state_.ArchiveReadActive = true;
-    host_.setStatusText(2, connectingText(number));
+    host_.setStatusText(LinkStatusPanel, connectingText(number));
     post(protocol::WM_ARCHIVE_READ,
          protocol::makeArchiveRequest(family, o.F_arhiv, o.F_ArhAsk, o.F_wt, o.F_sb, o.F_hr, false),
          state_.ArchiveRequestNumber);
@@ -172,6 +172,7 @@ void ArchiveReadingRun::FillReadingList(const QString &caption)
     // A list of all meters is never a collector's, whatever the window showed before.
     w.tag = 0;
     state_.ArchiveReadPaused = false;
+    listRunEnded_ = false;
     for (const MeterState &m : state_.meters.shown) {
         if (m.SwitchedOff)
             continue;
@@ -245,7 +246,7 @@ void ArchiveReadingRun::stopList()
             host_.openMeterArchive(firstRead, 0);
         return;
     }
-    if (!ask(QStringLiteral("Завершить процесс чтения архива ?"))) {
+    if (!(listRunEnded_ && !state_.ArchiveReadAll) && !ask(QStringLiteral("Завершить процесс чтения архива ?"))) {
         undoArhivAllToggle();
         return;
     }
@@ -280,7 +281,7 @@ bool ArchiveReadingRun::requestRow(QString *refusal)
         window_.rows[size_t(previous)][0].clear();
     window_.rows[size_t(row)][0] = QStringLiteral(">");
     host_.setReadingCurrentRow(row);
-    host_.setStatusText(2, connectingText(number));
+    host_.setStatusText(LinkStatusPanel, connectingText(number));
     const ObmenSection &o = state_.settings.obmen;
     const bool automatic = state_.AutoDownloadRunning;
     post(protocol::WM_ARCHIVE_READ,
@@ -327,7 +328,7 @@ void ArchiveReadingRun::stepAfterResult(QString text)
     for (;;) {
         setRowState(state_.ReadListRow, text);
         if (state_.AutoDownloadRunning && !state_.ArchiveReadAll)
-            host_.setStatusText(2, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
+            host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
                                        + QStringLiteral(": ") + text);
         state_.ReadListPrevRow = state_.ReadListRow;
         state_.ReadListRow = window_.NextMarkedReadRow(state_.ReadListPrevRow);
@@ -350,6 +351,7 @@ void ArchiveReadingRun::endRun()
     const ObmenSection &o = state_.settings.obmen;
     if (state_.ArchiveReadAll) {
         state_.ArchiveReadAll = false;
+        listRunEnded_ = true;
         endReadingStatus();
         host_.refreshReadingWindow();
         say(QStringLiteral("Процесс чтения архива завершен."));
@@ -375,7 +377,7 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     const QString number = QString::number(state_.ArchiveRequestNumber);
     if (lParam >= 1 && lParam <= 5) {
         const QString text = progressText(lParam, wParam);
-        host_.setStatusText(2, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
+        host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
         if (state_.ArchiveReadAll || (o.F_Ddokach && o.F_DdokShow)) {
             setRowState(state_.ReadListRow, text);
             host_.refreshReadingWindow();
@@ -391,6 +393,18 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     }
     if (lParam == 0)
         takeResult(resultText(wParam));
+}
+
+void ArchiveReadingRun::showHeldProgress(qint64 wParam, qint64 lParam)
+{
+    QString text;
+    if (lParam >= 1 && lParam <= 5)
+        text = progressText(lParam, wParam);
+    else if (lParam == 0)
+        text = resultText(wParam);
+    if (!text.isEmpty())
+        host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
+                                   + QStringLiteral(": ") + text);
 }
 
 void ArchiveReadingRun::exchangeProgramGone()
@@ -409,7 +423,7 @@ void ArchiveReadingRun::takeResult(const QString &text)
     if (state_.ArchiveReadAll) {
         if (state_.ArchiveReadPaused) {
             // This meter's reading has ended; the run waits for the operator.
-            host_.setStatusText(2, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
+            host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
             setRowState(state_.ReadListRow, text);
             window_.pauseEnabled = true;
             host_.refreshReadingWindow();
@@ -433,7 +447,7 @@ void ArchiveReadingRun::takeResult(const QString &text)
 void ArchiveReadingRun::endReadingStatus()
 {
     state_.ArchiveReadActive = false;
-    host_.setStatusText(2, ExchangeControl::idleStatusText(state_));
+    host_.setStatusText(LinkStatusPanel, ExchangeControl::idleStatusText(state_));
 }
 
 // ---- the automatic download ----
@@ -505,6 +519,7 @@ void ArchiveReadingRun::pauseReading(bool nowChecked)
         return;
     }
     state_.ArchiveReadAll = false;
+    listRunEnded_ = true;
     endReadingStatus();
     host_.refreshReadingWindow();
     say(QStringLiteral("Процесс чтения архива со всех счетчиков завершен."));

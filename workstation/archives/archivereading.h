@@ -61,6 +61,8 @@ public:
     bool RequestNextArchive();
     // WM_ARCHIVE_READ from the exchange program.
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam);
+    // The status bar's line for a WM_ARCHIVE_READ that waits behind a question.
+    void showHeldProgress(qint64 wParam, qint64 lParam);
     // The exchange program has gone: the read in progress ends with ExchangeGoneText,
     // and a run records it on its remaining rows without starting another program.
     void exchangeProgramGone();
@@ -101,6 +103,9 @@ private:
     ViewsSeam &views_;
     WorkProgress &progress_;
     bool finishCurrentFirst_ = false;
+    // The list's run has come to its end: closing the list stops nothing, so it asks
+    // nothing.
+    bool listRunEnded_ = false;
 };
 
 // The family of a device type for an archive request: "Дравел" and "Верилон-ВК" 0,

@@ -47,6 +47,8 @@ AlarmReportResult writeAlarmReport(const QString &programDir, const SignallingCe
     return result;
 }
 
+const QString NoSignallingRowsText = QStringLiteral("Список сигнализации пуст: нет ВУ с отчетом о сигнализации");
+
 QString noAlarmReportText(const QString &meterText)
 {
     return QStringLiteral("Файл отчета о сигнализации ВУ ") + meterText + QStringLiteral(" не найден");

@@ -31,5 +31,7 @@ AlarmReportResult writeAlarmReport(const QString &programDir, const SignallingCe
 extern const QString CannotCreateReportFolderText;   // "Cannot create Report directory."
 // openAlarmReport's text when the meter has no report yet.
 QString noAlarmReportText(const QString &meterText);
+// openAlarmReport's text when the signalling list has no row to name a meter.
+extern const QString NoSignallingRowsText;
 
 } // namespace ws

@@ -250,6 +250,12 @@ void SetMeterStatus(MeterState &record, bool firstFill, int *alarmCount, const A
         countAlarm();
         return;
     }
+    if (!record.ValuesRead) {
+        // It answers, and nothing more is known: no word that would judge values.
+        setWord(QString(), 0);
+        calm();
+        return;
+    }
     const unsigned a = unsigned(record.AlarmMask);
     const int e = record.ExchangeFlags;
     const bool fault = EvaluateFaults(record);

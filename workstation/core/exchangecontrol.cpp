@@ -64,8 +64,8 @@ ExchangeControl::ExchangeControl(WorkstationState &state, ExchangeHost &host, Mo
                                  ViewsSeam &views, QObject *parent)
     : QObject(parent), state_(state), host_(host), monitoring_(monitoring), views_(views)
 {
-    timer4_.setInterval(60000);
-    connect(&timer4_, &QTimer::timeout, this, &ExchangeControl::watchExchangeProgram);
+    watchdogTimer_.setInterval(60000);
+    connect(&watchdogTimer_, &QTimer::timeout, this, &ExchangeControl::watchExchangeProgram);
     presenceTimer_.setInterval(PresenceCheckMs);
     connect(&presenceTimer_, &QTimer::timeout, this, &ExchangeControl::checkExchangePresence);
 }
@@ -170,13 +170,13 @@ void ExchangeControl::watchExchangeProgram()
 {
     // A failed start shows a modal box; the ticks that come while it waits for the
     // operator must not start (and fail) again beside it.
-    if (timer4Running_)
+    if (watchdogTickRunning_)
         return;
-    timer4Running_ = true;
+    watchdogTickRunning_ = true;
     state_.ExchangeWindowFound = exchangeWindowExists();
     if (!state_.ExchangeWindowFound && !monitoring_.passRunning() && needSendPending())
         startExchange(WatchdogMissingModuleText);
-    timer4Running_ = false;
+    watchdogTickRunning_ = false;
 }
 
 // ---- the presence watch ----
@@ -192,9 +192,11 @@ void ExchangeControl::checkExchangePresence()
     exchangeSeen_ = false;
     state_.ExchangeWindowFound = false;
     state_.ExchangeGone = true;
+    state_.ExchangePollingOff = false;   // nobody to poll at all now
     qWarning("Программа обмена: её окно пропало, приборы не опрашиваются");
-    host_.setStatusText(2, GoneStatusText);
+    host_.setStatusText(LinkStatusPanel, GoneStatusText);
     Q_EMIT exchangeProgramGone();
+    Q_EMIT pollingShownChanged();
 }
 
 void ExchangeControl::noteExchangePresent()
@@ -203,7 +205,16 @@ void ExchangeControl::noteExchangePresent()
     if (!state_.ExchangeGone)
         return;
     state_.ExchangeGone = false;
-    host_.setStatusText(2, QStringLiteral(" "));
+    host_.setStatusText(LinkStatusPanel, QStringLiteral(" "));
+    Q_EMIT pollingShownChanged();
+}
+
+void ExchangeControl::notePolling(bool on)
+{
+    if (state_.ExchangePollingOff == !on)
+        return;
+    state_.ExchangePollingOff = !on;
+    Q_EMIT pollingShownChanged();
 }
 
 // ---- messages from the exchange program ----
@@ -212,28 +223,35 @@ void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
 {
     noteExchangePresent();
     switch (lParam) {
+    case protocol::LinkPollingStopped:
+        notePolling(false);
+        break;
+    case protocol::LinkPollingStarted:
+        notePolling(true);
+        break;
     case protocol::LinkStarted: {
+        notePolling(true);   // a program that starts, polls
         ObmenSection &o = state_.settings.obmen;
         if (o.F_opros) {
             if (waitForExchangeWindow()) {
                 postToExchange(protocol::WM_ARCHIVE_READ, 2 + (o.F_opros ? 1 : 0), o.N_opros);
-                host_.setStatusText(2, o.F_opros ? fastMonitoringText(o.N_opros) : QStringLiteral(" "));
+                host_.setStatusText(LinkStatusPanel, o.F_opros ? fastMonitoringText(o.N_opros) : QStringLiteral(" "));
             }
         }
         sendVisCredentials();
         break;
     }
     case protocol::LinkConnecting:
-        host_.setStatusText(2, QStringLiteral("Установка соединения: COM%1").arg(wParam));
+        host_.setStatusText(LinkStatusPanel, QStringLiteral("Установка соединения: COM%1").arg(wParam));
         break;
     case protocol::LinkFirstAnswer:
-        host_.setStatusText(2, wParam == 0 ? QStringLiteral("Связь установлена: ETHERNET")
+        host_.setStatusText(LinkStatusPanel, wParam == 0 ? QStringLiteral("Связь установлена: ETHERNET")
                                            : QStringLiteral("Связь установлена: COM%1").arg(wParam));
         state_.ExchangeLinkState = 1;
         host_.enableArchiveActions();
         break;
     case protocol::LinkStateFour:
-        host_.setStatusText(2, QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕНА"));
+        host_.setStatusText(LinkStatusPanel, QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕНА"));
         prompter().message(kApplicationTitle, NoLinkText);
         break;
     case protocol::LinkFirstCycleDone:
@@ -262,7 +280,7 @@ void ExchangeControl::toggleFastPolling()
     else
         postToExchange(protocol::WM_ARCHIVE_READ, on ? protocol::ArchiveCmdPriorityOn : protocol::ArchiveCmdEndPriority,
                        o.N_opros);
-    host_.setStatusText(2, on ? fastMonitoringText(o.N_opros) : QStringLiteral(" "));
+    host_.setStatusText(LinkStatusPanel, on ? fastMonitoringText(o.N_opros) : QStringLiteral(" "));
 }
 
 void ExchangeControl::ApplyZunetAddress(int adapter, quint32 address)

@@ -53,7 +53,7 @@ public:
     void ApplyZunetAddress(int adapter, quint32 address);
     void ApplyZunetPort(int adapter, int port);
 
-    QTimer &timer4() { return timer4_; }
+    QTimer &watchdogTimer() { return watchdogTimer_; }
     QTimer &presenceTimer() { return presenceTimer_; }
     static constexpr int PresenceCheckMs = 2000;
     // Waits for the exchange window end after this long (ms).
@@ -75,9 +75,12 @@ public:
 Q_SIGNALS:
     // The exchange program has gone; a read in progress will get no result.
     void exchangeProgramGone();
+    // ExchangeGone or ExchangePollingOff has changed: whether the meters are polled.
+    void pollingShownChanged();
 
 private:
     void noteExchangePresent();
+    void notePolling(bool on);
     void startExchange(const QString &missingModuleText);
     bool exchangeWindowExists() const;
     bool waitForExchangeWindow();
@@ -90,10 +93,10 @@ private:
     ExchangeHost &host_;
     MonitoringSeam &monitoring_;
     ViewsSeam &views_;
-    QTimer timer4_;
+    QTimer watchdogTimer_;   // Timer4: restarts the exchange program when it is needed
     QTimer presenceTimer_;
     bool exchangeSeen_ = false;
-    bool timer4Running_ = false;
+    bool watchdogTickRunning_ = false;
     int waitBoundMs_ = DefaultWaitBoundMs;
 };
 

@@ -90,7 +90,7 @@ int LogInstantValues(const QString &monFolder, const std::vector<MeterState> &re
         return 0;
     int written = 0;
     for (const MeterState &r : records) {
-        if (r.SwitchedOff || r.StateText == StateWords::NoLink)
+        if (r.SwitchedOff || r.StateText == StateWords::NoLink || !r.ValuesRead)
             continue;
         const InstantValuesPath p = instantValuesPath(monFolder, r);
         if (!QFileInfo(p.folder).isDir() && !QDir().mkpath(p.folder)) {

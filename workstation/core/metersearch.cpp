@@ -74,7 +74,7 @@ void MeterSearch::clearSearchFlags()
 {
     state_.ReadingWindowShown = false;
     state_.ArchiveReadActive = false;
-    host_.setStatusText(2, QStringLiteral(" "));
+    host_.setStatusText(LinkStatusPanel, QStringLiteral(" "));
 }
 
 void MeterSearch::OnSearchReplyMessage(qint64 wParam, qint64 lParam)
@@ -117,6 +117,13 @@ void MeterSearch::setUpFoundMeter(int family, qint64 number)
     w.collectorButtonsVisible = false;
     state_.ArchiveReadPaused = false;
     w.rows[1] = {QString(), QStringLiteral("R"), QString::number(number), familyName(family)};
+    // The address as the object list holds it, when the found meter is one of ours.
+    for (const MeterState &m : state_.meters.shown)
+        if (m.Number == number && m.DeviceTypeName == familyName(family)) {
+            w.rows[1][4] = m.Street;
+            w.rows[1][5] = m.House;
+            break;
+        }
     w.tag = 0;
     host_.showReadingWindow();
     host_.listArchiveActions();

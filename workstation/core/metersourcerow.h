@@ -32,6 +32,10 @@ struct MeterSourceRow {
     std::array<double, 4> P{}, Pmin{}, Pmax{}, Pdn{}, Pdv{};
     std::array<double, 4> Gm{};
     std::array<double, 3> M{}, V{};
+    // Some measured value or flag word above is stored: false for a heat system whose
+    // values the exchange program never wrote (no Сост_сч row, or one that holds only
+    // the no-answer mark, as for a meter polled only for an answer).
+    bool valuesRead = true;
     // Счетчики
     std::array<QString, 3> flowKind;   // тип_G1..3; "и" is an impulse channel
     std::array<int, 3> flowSource{};   // G1..G3

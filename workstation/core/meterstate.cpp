@@ -37,11 +37,22 @@ void RebuildMeterStates(MeterStateSets &sets, const std::vector<int> &rowKeys)
     for (int i = 0; sameRows && i < count; ++i)
         sameRows = sets.masks[i].key == rowKeys[i];
     const bool countChanged = count != sets.meterCount();
+    if (countChanged || !sameRows) {
+        // New records, each knowing its heat system; an alarm the operator answered
+        // stays answered for that heat system wherever its row now stands.
+        std::vector<MeterState> rebuilt(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            rebuilt[i].RowIndex = i;
+            rebuilt[i].MeterKey = rowKeys[i];
+            const int was = sets.indexOfKey(rowKeys[i]);
+            rebuilt[i].AlarmAcknowledged = was >= 0 && sets.shown[size_t(was)].AlarmAcknowledged;
+        }
+        sets.shown.swap(rebuilt);
+    }
     if (countChanged) {
-        sets.shown.assign(size_t(count), MeterState{});
         sets.work.assign(size_t(count), MeterState{});
         for (int i = 0; i < count; ++i)
-            sets.shown[i].RowIndex = sets.work[i].RowIndex = i;
+            sets.work[i].RowIndex = i;
     }
     // Any change of rows moves the indexes on, even at the same count.
     if (!sameRows || countChanged)

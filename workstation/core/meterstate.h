@@ -41,6 +41,9 @@ struct MeterState {
     QString Telephone;
     bool SwitchedOff = false;
     bool NoAnswer = false;
+    // The exchange program has written values for this heat system; until then the
+    // windows show its link alone, never values, limits or a state they imply.
+    bool ValuesRead = true;
     int ExchangeFlags = 0;
     int ControlMask = 0;
     int MapX = 0;
@@ -99,8 +102,10 @@ struct MeterStateSets {
 
 // RebuildMeterStates: brings the sets and masks to the rows now in the object list
 // (`rowKeys`, their Код_сч in object-list order). Each heat system keeps its mask by
-// Код_сч; a new one gets mask 1. When the count changed both sets become new, empty
-// records (the next monitoring pass fills them). Takes MeterStatesLock.
+// Код_сч; a new one gets mask 1. When the rows changed the shown set becomes new, empty
+// records (the next monitoring pass fills them) that keep only their heat system's
+// Код_сч and its alarm answer; when the count changed the work set is new as well.
+// Takes MeterStatesLock.
 void RebuildMeterStates(MeterStateSets &sets, const std::vector<int> &rowKeys);
 
 } // namespace ws

@@ -62,6 +62,25 @@ public:
     int nextInt() { return next().toInt(); }
     bool nextBool() { return next().toInt() != 0; }
     double nextDouble() { return next().toDouble(); }
+    // A measured value: notes whether the exchange program ever wrote one.
+    double nextValue()
+    {
+        const QVariant v = next();
+        anyValue = anyValue || !v.isNull();
+        return v.toDouble();
+    }
+    int nextFlags()
+    {
+        const QVariant v = next();
+        anyValue = anyValue || !v.isNull();
+        return v.toInt();
+    }
+    template <size_t N> void values(std::array<double, N> &out)
+    {
+        for (double &v : out)
+            v = nextValue();
+    }
+    bool anyValue = false;
     double nextLimit()
     {
         const QVariant v = next();
@@ -86,7 +105,7 @@ private:
 void readChannelGroup(RowCursor &c, std::array<double, 4> &v, std::array<double, 4> &min,
                       std::array<double, 4> &max, std::array<double, 4> &dn, std::array<double, 4> &dv)
 {
-    c.doubles(v);
+    c.values(v);
     c.doubles(min);
     c.doubles(max);
     c.doubles(dn);
@@ -119,19 +138,21 @@ MeterSourceRow readRow(const QSqlQuery &query)
     r.deviceTypeName = c.nextText();
     r.systemTypeName = c.nextText();
     r.stateKey = c.nextInt();
-    r.exchangeFlags = c.nextInt();
+    // The flag words come with the values of a read; the no-answer mark alone does not.
+    r.exchangeFlags = c.nextFlags();
     r.noAnswer = c.nextBool();
-    r.errorIB = c.nextInt();
-    r.W = c.nextDouble();
+    r.errorIB = c.nextFlags();
+    r.W = c.nextValue();
     r.Wmin = c.nextLimit();
     r.Wmax = c.nextLimit();
-    r.Q = c.nextDouble();
+    r.Q = c.nextValue();
     readChannelGroup(c, r.G, r.Gmin, r.Gmax, r.Gdn, r.Gdv);
     readChannelGroup(c, r.t, r.tmin, r.tmax, r.tdn, r.tdv);
     readChannelGroup(c, r.P, r.Pmin, r.Pmax, r.Pdn, r.Pdv);
-    c.doubles(r.Gm);
-    c.doubles(r.M);
-    c.doubles(r.V);
+    c.values(r.Gm);
+    c.values(r.M);
+    c.values(r.V);
+    r.valuesRead = c.anyValue;
     for (QString &kind : r.flowKind)
         kind = c.nextText();
     c.ints(r.flowSource);
@@ -251,6 +272,7 @@ void FillMeterState(MeterState &record, const MeterSourceRow &row, int rowIndex,
     record.HeatCounted = row.heatCounted;
 
     record.NoAnswer = row.noAnswer;
+    record.ValuesRead = row.valuesRead;
     record.ExchangeFlags = row.exchangeFlags;
     record.ControlMask = masks.maskOf(row.key, 0);
     record.W = float(row.W);

@@ -73,10 +73,10 @@ Monitoring::Monitoring(WorkstationState &state, MonitoringHost &host, ViewsSeam 
                        QObject *parent)
     : QObject(parent), state_(state), host_(host), views_(views), notices_(notices)
 {
-    timer1_.setInterval(3000);
-    timer2_.setInterval(10000);
-    connect(&timer1_, &QTimer::timeout, this, &Monitoring::scheduleTick);
-    connect(&timer2_, &QTimer::timeout, this, &Monitoring::refreshTick);
+    passTimer_.setInterval(3000);
+    refreshTimer_.setInterval(10000);
+    connect(&passTimer_, &QTimer::timeout, this, &Monitoring::scheduleTick);
+    connect(&refreshTimer_, &QTimer::timeout, this, &Monitoring::refreshTick);
 
     thread_ = new QThread;
     worker_ = new MonitorPassWorker(QStringLiteral("veltrano-monitor-%1").arg(quintptr(this), 0, 16));
@@ -89,8 +89,8 @@ Monitoring::Monitoring(WorkstationState &state, MonitoringHost &host, ViewsSeam 
 
 Monitoring::~Monitoring()
 {
-    timer1_.stop();
-    timer2_.stop();
+    passTimer_.stop();
+    refreshTimer_.stop();
     if (abandon_)
         abandon_->store(true);
     thread_->quit();
@@ -125,9 +125,9 @@ void Monitoring::scheduleTick()
 {
     // A modal question of the schedule keeps this tick open; the ticks that come
     // meanwhile must not ask again or start a pass beside it.
-    if (timer1Running_)
+    if (passTickRunning_)
         return;
-    timer1Running_ = true;
+    passTickRunning_ = true;
     bool setPassRunning = false;
     try {
         if (!(autoDownloadCheck_ && autoDownloadCheck_()) && !PassRunning) {
@@ -135,7 +135,7 @@ void Monitoring::scheduleTick()
             setPassRunning = true;
             host_.setPassImage(true);
             views_.showMapHintIfHovering();
-            timer1_.setInterval(periodMs());
+            passTimer_.setInterval(periodMs());
             QDir::setCurrent(state_.programDir);
             startPass();
         }
@@ -146,7 +146,7 @@ void Monitoring::scheduleTick()
         }
         showError(kErrorTimer1, QString::fromLocal8Bit(e.what()));
     }
-    timer1Running_ = false;
+    passTickRunning_ = false;
 }
 
 void Monitoring::startPass()
@@ -207,7 +207,7 @@ void Monitoring::OnMonitorPassFinished(const std::shared_ptr<PassResult> &result
         if (afterTakeOver_)
             afterTakeOver_();
         if (const QString text = objectListStatusText(); !text.isEmpty())
-            host_.setStatusText(2, text);
+            host_.setStatusText(LinkStatusPanel, text);
         break;
     }
     state_.MonitorPassDone = true;
@@ -243,7 +243,7 @@ void Monitoring::refreshTick()
         const WorkstationSettings &s = state_.settings;
         notices_.FillAlarmTable();
         views_.FillRvlTable();
-        timer2_.setInterval(configMs());
+        refreshTimer_.setInterval(configMs());
         if (state_.ObjectsChanged && ipConflictCheck_)
             ipConflictCheck_();
         if (state_.RefilterRequest) {
@@ -278,19 +278,19 @@ void Monitoring::refreshTick()
 
 void Monitoring::switchOnOrOff()
 {
-    const bool wasOn = timer1_.isActive();
+    const bool wasOn = passTimer_.isActive();
     on_ = !on_;
     host_.setMonitoringChecked(on_);
     if (wasOn)
         WaitForMonitorPass();
     if (on_) {
-        timer1_.setInterval(periodMs());
-        timer2_.setInterval(configMs());
-        timer1_.start();
-        timer2_.start();
+        passTimer_.setInterval(periodMs());
+        refreshTimer_.setInterval(configMs());
+        passTimer_.start();
+        refreshTimer_.start();
     } else {
-        timer1_.stop();
-        timer2_.stop();
+        passTimer_.stop();
+        refreshTimer_.stop();
     }
     views_.repaintMap();
 }
@@ -311,14 +311,14 @@ bool Monitoring::WaitForMonitorPass()
     if (abandon_)
         abandon_->store(true);
     qWarning("Мониторинг: проход базы данных не закончился за %d мс и прерван", waitBoundMs_);
-    host_.setStatusText(2, QStringLiteral("Мониторинг: опрос базы данных прерван"));
+    host_.setStatusText(LinkStatusPanel, QStringLiteral("Мониторинг: опрос базы данных прерван"));
     return false;
 }
 
 void Monitoring::PauseMonitoring()
 {
-    timer1_.stop();
-    timer2_.stop();
+    passTimer_.stop();
+    refreshTimer_.stop();
     WaitForMonitorPass();
     if (!waitUntil([this] { return !Timer2Running; }))
         qWarning("Мониторинг: обновление окна не закончилось за %d с", waitBoundMs_ / 1000);
@@ -326,8 +326,8 @@ void Monitoring::PauseMonitoring()
 
 void Monitoring::resumeTimers()
 {
-    timer1_.start();
-    timer2_.start();
+    passTimer_.start();
+    refreshTimer_.start();
 }
 
 bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
@@ -335,13 +335,13 @@ bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
     state_.MonitorPassDone = false;
     if (refilter)
         state_.RefilterRequest = true;
-    timer1_.setInterval(1);
-    timer1_.start();
+    passTimer_.setInterval(1);
+    passTimer_.start();
     const bool passed = waitUntil([this] { return state_.MonitorPassDone; });
     if (!passed)
         qWarning("Мониторинг: первый проход после паузы не закончился за %d с", waitBoundMs_ / 1000);
-    timer2_.setInterval(1);
-    timer2_.start();
+    refreshTimer_.setInterval(1);
+    refreshTimer_.start();
     if (repaintMap)
         views_.repaintMap();
     return passed;
@@ -349,13 +349,13 @@ bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
 
 void Monitoring::applyTimerSettings()
 {
-    timer1_.setInterval(periodMs());
-    timer2_.setInterval(configMs());
+    passTimer_.setInterval(periodMs());
+    refreshTimer_.setInterval(configMs());
 }
 
 void Monitoring::refreshSoon()
 {
-    timer2_.setInterval(1);
+    refreshTimer_.setInterval(1);
 }
 
 // ---- errors ----

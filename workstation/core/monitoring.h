@@ -62,7 +62,7 @@ public:
     void setPassHooks(const PassHooks &hooks);
 
     // MonitoringSeam
-    bool isRunning() const override { return timer1_.isActive(); }
+    bool isRunning() const override { return passTimer_.isActive(); }
     bool passRunning() const override { return PassRunning; }
     void PauseMonitoring() override;
     void resumeTimers() override;
@@ -80,8 +80,8 @@ public:
     void setWaitBound(int ms) { waitBoundMs_ = ms; }
     static constexpr int DefaultWaitBoundMs = 30000;
 
-    QTimer &timer1() { return timer1_; }
-    QTimer &timer2() { return timer2_; }
+    QTimer &passTimer() { return passTimer_; }
+    QTimer &refreshTimer() { return refreshTimer_; }
 
     // Flags of the GUI thread.
     bool PassRunning = false;
@@ -109,8 +109,8 @@ private:
     MonitoringHost &host_;
     ViewsSeam &views_;
     NoticeWindow &notices_;
-    QTimer timer1_;
-    QTimer timer2_;
+    QTimer passTimer_;      // Timer1: a monitoring pass every [Timer] Period
+    QTimer refreshTimer_;   // Timer2: the lists' refresh every [Timer] Config
     QThread *thread_ = nullptr;   // owned; left running only when it will not end
     PassHooks hooks_;
     MonitorPassWorker *worker_ = nullptr;
@@ -120,7 +120,7 @@ private:
     std::function<void()> ipConflictCheck_;
     std::function<void()> instantValuesLog_;
     bool on_ = false;
-    bool timer1Running_ = false;
+    bool passTickRunning_ = false;
     bool errorShown_ = false;
     int waitBoundMs_ = DefaultWaitBoundMs;
 };

@@ -127,6 +127,12 @@ TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alar
             filled[i].ControlMask = sets.masks[i].mask;
         sets.savedMasks.assign(filled.size(), ControlMaskEntry{});
         sets.controlMaskCount = int(filled.size());
+        // An answered alarm stays answered for its heat system, found by key.
+        for (MeterState &next : filled) {
+            const int was = sets.indexOfKey(next.MeterKey);
+            next.AlarmAcknowledged = was >= 0 && sets.shown[size_t(was)].AlarmAcknowledged
+                                     && !isCalmWord(next.StateText);
+        }
         ++sets.generation;
     } else {
         // What carries over from pass to pass, taken from the shown set as it is now:

@@ -81,7 +81,7 @@ void OptionsRunner::handOverFastMonitoring()
         return;
     }
     exchange_.postToExchange(protocol::WM_ARCHIVE_READ, (o.F_opros ? 1 : 0) + 2, o.N_opros);
-    host_.setStatusText(2, o.F_opros ? QStringLiteral("Счетчик № %1: ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ").arg(o.N_opros)
+    host_.setStatusText(LinkStatusPanel, o.F_opros ? QStringLiteral("Счетчик № %1: ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ").arg(o.N_opros)
                                      : QStringLiteral(" "));
 }
 

@@ -17,6 +17,13 @@ extern const QString kMainCaption;
 extern const QString kApplicationTitle;  // "Вельтрано 3.0": caption of plain messages
 extern const QString kSingleInstanceName;// "Morvesta"
 
+// The main window's status-bar panels by what they carry.
+enum StatusPanel : int {
+    // StatusPanel2: the link with the exchange program, fast monitoring, the monitoring
+    // pass's errors and the archive reading's progress and result.
+    LinkStatusPanel = 2,
+};
+
 struct WorkstationState {
     explicit WorkstationState(const QString &programDir, const QString &settingsPath,
                               GlobalTables &tables = mainTables());
@@ -52,6 +59,9 @@ struct WorkstationState {
     // The exchange program was there and has gone (ended, killed, its window closed):
     // nobody polls the meters until it is back.
     bool ExchangeGone = false;
+    // The exchange program runs with its polling switched off ("Стоп!", its search
+    // panel): the values shown are not refreshed until it polls again.
+    bool ExchangePollingOff = false;
     bool HelpOpened = false;
     bool DbOperationPending = false;
     bool DbPostDone = false;

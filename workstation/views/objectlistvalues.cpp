@@ -83,7 +83,7 @@ void objectListValueTexts(const MeterState &r, bool massFlow, bool massIntegrato
     for (QString &text : out)
         text.clear();
     at(12) = r.StateText;
-    if (r.SwitchedOff || r.NoAnswer)
+    if (r.SwitchedOff || r.NoAnswer || !r.ValuesRead)
         return;
     // Channel counts beyond what a record holds are taken as the most it holds.
     const int flows = std::min(r.FlowCount, 3);

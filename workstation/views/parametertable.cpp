@@ -64,6 +64,8 @@ QString heatSystemStateWord(const MeterState &r)
         return QStringLiteral("отключен");
     if (r.NoAnswer)
         return QStringLiteral("нет связи");
+    if (!r.ValuesRead)
+        return QString();
     if (bit(r.ExchangeFlags, 7))
         return QStringLiteral("счет выключен");
     if ((unsigned(r.ExchangeFlags) & 0x7Cu) != 0 && ((unsigned(r.IbErrors) >> 12) & 7u) == 0)
@@ -136,9 +138,9 @@ void ParameterTable::writeRow(int &row, bool grow, const QString &label, const Q
                               const QString (&limits)[4], const QString &state)
 {
     grid.setCell(Cell{row, 0}, label);
-    grid.setCell(Cell{row, 1}, value);
+    grid.setCell(Cell{row, 1}, valuesUnread_ ? QString() : value);
     for (int c = 0; c < 4; ++c)
-        grid.setCell(Cell{row, 2 + c}, limits[c]);
+        grid.setCell(Cell{row, 2 + c}, valuesUnread_ ? QString() : limits[c]);
     grid.setCell(Cell{row, 8}, state);
     ++row;
     if (grow)
@@ -147,7 +149,9 @@ void ParameterTable::writeRow(int &row, bool grow, const QString &label, const Q
 
 void ParameterTable::writeBlock(const MeterState &r, int &row, bool grow)
 {
-    const bool off = r.SwitchedOff || r.NoAnswer;
+    // Values never read: the rows stand, empty, with no state that would judge them.
+    valuesUnread_ = !r.ValuesRead;
+    const bool off = r.SwitchedOff || r.NoAnswer || valuesUnread_;
     const int summer = summerMode(r);
     const int temps = std::clamp(r.TempCount, 0, 4);
     const int presses = std::clamp(r.PressCount, 0, 3);

@@ -77,6 +77,7 @@ private:
 
     std::vector<ParameterLayoutEntry> key_;
     bool forced_ = false;
+    bool valuesUnread_ = false;   // the block being written has no values read
 };
 
 } // namespace ws

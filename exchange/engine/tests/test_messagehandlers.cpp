@@ -266,8 +266,12 @@ TEST_F(EngineFixture, MeterSearch)
 {
     startEngine();
     services.portsFound = false;
+    const qsizetype before = posted.size();
     send(WM_METER_SEARCH, 0, 0);
-    EXPECT_EQ(posted.last(), (Posted{WM_METER_SEARCH, 255, 1}));
+    // Polling stands still for the search and the workstation is told, then it is back.
+    EXPECT_EQ(posted.mid(before), (QList<Posted>{{WM_LINK_STATE, 0, protocol::LinkPollingStopped},
+                                                 {WM_METER_SEARCH, 255, 1},
+                                                 {WM_LINK_STATE, 0, protocol::LinkPollingStarted}}));
     EXPECT_TRUE(engine->flags().ExchangeRunning);
 
     services.portsFound = true;

@@ -183,6 +183,11 @@ void ArchivesWindowSide::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     refreshReadingWindow();
 }
 
+void ArchivesWindowSide::showHeldArchiveProgress(qint64 wParam, qint64 lParam)
+{
+    reading_->showHeldProgress(wParam, lParam);
+}
+
 void ArchivesWindowSide::exchangeProgramGone()
 {
     reading_->exchangeProgramGone();

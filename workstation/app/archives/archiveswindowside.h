@@ -55,7 +55,10 @@ public:
     // ArchivesSeam
     void openArchiveDump() override { opening_->openArchiveDump(); }
     void StartAutoArchiveRead(int kind) override { reading_->StartAutoArchiveRead(kind); }
+    // Its windows are made with this side, before the start-up ends.
+    void createStartupWindows() override {}
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) override;
+    void showHeldArchiveProgress(qint64 wParam, qint64 lParam) override;
     void exchangeProgramGone() override;
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { opening_->OnArchiveFileMessage(wParam, lParam); }
     int SendArchiveDateRange() override { return reading_->SendArchiveDateRange(); }

@@ -788,9 +788,10 @@ TEST_F(ReadingWithTheMouseTest, ATem106ArchiveIsSaidToBeNotRead)
     EXPECT_EQ(grid->item(rowOf("500"), 6)->text(), QStringLiteral("Чтение архива завершено успешно"));
 }
 
-// Closing the workstation while a meter's archive is read: its result comes while the
-// quit question waits (as a real box waits, running the events) and is shown only once
-// the question is answered "Нет", in the order it came.
+// Closing the workstation while a meter's archive is read: its progress and result come
+// while the quit question waits (as a real box waits, running the events); the status
+// bar tells them at once, the result's box comes only once the question is answered
+// "Нет", in the order it came.
 TEST_F(ReadingWithTheMouseTest, AReadsResultWaitsUntilTheQuitQuestionIsAnswered)
 {
     startLinked();
@@ -821,12 +822,16 @@ TEST_F(ReadingWithTheMouseTest, AReadsResultWaitsUntilTheQuitQuestionIsAnswered)
             return answer;
         }
     } boxes;
-    QString panelMeanwhile;
+    // The status bar follows the held messages: the percent read, then the result.
+    QStringList panelMeanwhile;
     boxes.whileAsked = [&] {
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, 76, 1);
+        EXPECT_TRUE(pumpUntil([&] { return panel2->text().contains("76%"); }));
+        panelMeanwhile << panel2->text();
         FakeExchange::tell(protocol::WM_ARCHIVE_READ, 0, 0);
         EXPECT_TRUE(pumpUntil([&] { return results == 1; }));
         QCoreApplication::processEvents();
-        panelMeanwhile = panel2->text();
+        panelMeanwhile << panel2->text();
     };
     boxes.answers = {Prompter::No};
     setPrompter(&boxes);
@@ -834,7 +839,8 @@ TEST_F(ReadingWithTheMouseTest, AReadsResultWaitsUntilTheQuitQuestionIsAnswered)
     EXPECT_TRUE(pumpUntil([&] { return boxes.asked.size() == 2; }));
     setPrompter(&prompts);
     EXPECT_TRUE(boxes.askedMeanwhile.isEmpty()) << boxes.askedMeanwhile.join('|').toStdString();
-    EXPECT_EQ(panelMeanwhile, QStringLiteral("Счетчик № 500: СОЕДИНЕНИЕ..."));
+    EXPECT_EQ(panelMeanwhile, (QStringList{"Счетчик № 500: ЧТЕНИЕ ПОЧАСОВОГО АРХИВА 76%",
+                                           "Счетчик № 500: Чтение архива завершено успешно"}));
     EXPECT_EQ(boxes.askedTexts(), (QStringList{"Завершить работу программы ?",
                                                "Счетчик № 500:\nЧтение архива завершено успешно"}));
     EXPECT_TRUE(w->isVisible());

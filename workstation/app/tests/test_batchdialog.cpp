@@ -25,7 +25,7 @@
 
 namespace {
 
-struct FakeMonitoring : ws::MonitoringSeam {
+struct FakeMonitoring : ws::NoMonitoring {
     bool running = true;
     QStringList calls;
     bool isRunning() const override { return running; }

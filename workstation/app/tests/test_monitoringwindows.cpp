@@ -27,7 +27,7 @@ namespace {
 
 using MonitoringWindowsTest = InstallationTest;
 
-struct SelectedRow : ws::ViewsSeam {
+struct SelectedRow : ws::NoViews {
     QString index;
     QString objectListCell(Cell at) const override { return at.column == 1 ? index : QString(); }
 };
@@ -120,5 +120,35 @@ TEST_F(MonitoringWindowsTest, MessagesOnTheBusReachTheHandlersAndTheSwitchShowsM
     goMntr->trigger();
     EXPECT_TRUE(goMntr->isChecked());
     EXPECT_EQ(namedControl<QToolButton>(w, "ToolButton14")->toolTip(), QStringLiteral("Мониторинг включен"));
+    w.close();
+}
+
+// The exchange program switches its polling off (its search panel, "Стоп!"): the line
+// over the list says the values stand still until it polls again; with monitoring off
+// as well, the line names monitoring first.
+TEST_F(MonitoringWindowsTest, PollingOffInTheExchangeProgramIsSaidOverTheList)
+{
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    auto *line = w.findChild<QLabel *>("MonitoringOffLine");
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(w.commands().monitoring->isChecked());
+    const QString pollingOff = QStringLiteral("Опрос приборов в программе обмена отключен: значения не обновляются");
+    const auto tell = [](qint64 code) {
+        ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_LINK_STATE, 0, code),
+                  winmsg::Delivery::Delivered);
+    };
+    EXPECT_TRUE(line->isHidden());
+    tell(protocol::LinkPollingStopped);
+    ASSERT_TRUE(pumpUntil([&] { return !line->isHidden(); }));
+    EXPECT_EQ(line->text(), pollingOff);
+
+    w.commands().monitoring->trigger();   // monitoring off too
+    EXPECT_EQ(line->text(), QStringLiteral("Мониторинг отключен: значения не обновляются"));
+    w.commands().monitoring->trigger();
+    EXPECT_EQ(line->text(), pollingOff);
+
+    tell(protocol::LinkPollingStarted);
+    ASSERT_TRUE(pumpUntil([&] { return line->isHidden(); }));
     w.close();
 }

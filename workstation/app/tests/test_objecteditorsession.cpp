@@ -7,6 +7,7 @@
 #include "editorinstallation.h"
 #include "platform/messagebus.h"
 #include "platform/serialline.h"
+#include "platform/testing/desktopclick.h"
 #include "platform/testing/namedcontrol.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/linkandmonitoring.h"
@@ -396,18 +397,24 @@ TEST_F(ObjectEditorSessionTest, ClosingTheWorkstationGoesThroughTheOpenEditorFir
 {
     const QString saveQuestion = "     База данных была изменена.\nСохранить изменения в базе данных?";
     const QString quitQuestion = "Завершить работу программы ?";
+    // Logout: the desktop session asks the window to close and needs its answer at
+    // once; the editor's and the quit question's answers are all it takes.
+    enum class By { Bus, TitleBar, Logout };
     const struct Case {
         const char *name;
-        bool byBus;             // else the title bar's close button
+        By by;
         const char *typed;      // into "Тел.", nullptr: nothing changed
         QList<Prompter::Answer> answers;
         QStringList asked;
         const char *stored;     // Telephon of both heat systems afterwards
     } cases[] = {
-        {"saved", true, "777", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "777"},
-        {"dropped", true, "777", {Prompter::No, Prompter::Yes}, {saveQuestion, quitQuestion}, "555"},
-        {"unchanged", true, nullptr, {Prompter::Yes}, {quitQuestion}, "555"},
-        {"title bar", false, "778", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "778"},
+        {"saved", By::Bus, "777", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "777"},
+        {"dropped", By::Bus, "777", {Prompter::No, Prompter::Yes}, {saveQuestion, quitQuestion}, "555"},
+        {"unchanged", By::Bus, nullptr, {Prompter::Yes}, {quitQuestion}, "555"},
+        {"title bar", By::TitleBar, "778", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "778"},
+        {"title bar unchanged", By::TitleBar, nullptr, {Prompter::Yes}, {quitQuestion}, "555"},
+        {"logout", By::Logout, "779", {Prompter::Yes, Prompter::Yes}, {saveQuestion, quitQuestion}, "779"},
+        {"logout unchanged", By::Logout, nullptr, {Prompter::Yes}, {quitQuestion}, "555"},
     };
     // A fresh start with "Тел." 555, the editor opened on it and `work` done in its run.
     const auto editAndWork = [&](MainWindow &w, const std::function<void(ObjectEditorWindow &)> &work) {
@@ -437,12 +444,17 @@ TEST_F(ObjectEditorSessionTest, ClosingTheWorkstationGoesThroughTheOpenEditorFir
                     QTest::keyClicks(e.telephoneEdit(), c.typed);
                 }
                 prompts.answers = c.answers;
-                if (c.byBus) {
+                switch (c.by) {
+                case By::Bus:
                     EXPECT_EQ(winmsg::postMessage("TForm1", "Вельтрано", winmsg::WM_CLOSE, 0, 0),
                               winmsg::Delivery::Delivered);
-                } else {
-                    QCloseEvent close;
-                    QCoreApplication::sendEvent(w.windowHandle(), &close);
+                    break;
+                case By::TitleBar:
+                    queueDesktopClose(&w);
+                    break;
+                case By::Logout:
+                    EXPECT_TRUE(w.close());
+                    break;
                 }
             });
             ASSERT_TRUE(pumpUntil([&] { return !w.isVisible(); }, 20000)) << prompts.askedTexts().join("/").toStdString();

@@ -373,6 +373,10 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     RecordingNotices notices;
     w.setNoticeControl(&notices);
+    // "Срабатывание сигнализации..." before any signalling row names what is missing.
+    w.commands().alarms->trigger();
+    ASSERT_FALSE(prompts.asked.isEmpty());
+    EXPECT_EQ(prompts.asked.last().text, "Список сигнализации пуст: нет ВУ с отчетом о сигнализации");
     {
         QSqlDatabase db = QSqlDatabase::database(w.state().connectionName, false);
         QSqlQuery q(db);
@@ -380,7 +384,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
                            "\"Комментарий\", \"Состояние0\", \"Контроль\", \"Значение\", \"Индекс\") VALUES "
                            "(1, 17, 'Мира', '10', 89, 'Дверь', 'открыта', 1, 0, 2)"));
     }
-    ASSERT_TRUE(w.alarmLists().FillAlarmTable());
+    ASSERT_TRUE(w.alarmLists().refillSignallingList());
     auto *grid = namedControl<QTableWidget>(w, "StringGrid4");
     EXPECT_EQ(grid->item(1, 5)->text(), "открыта");
     // Every shown column holds its texts and caption whole.
@@ -402,7 +406,7 @@ TEST_F(MainWindowTools, SignallingListReportsAndNotices)
     EXPECT_EQ(prompts.asked.last().text, "Файл отчета о сигнализации ВУ 89 не найден");
 
     // No change: nothing reported again.
-    ASSERT_TRUE(w.alarmLists().FillAlarmTable());
+    ASSERT_TRUE(w.alarmLists().refillSignallingList());
     EXPECT_EQ(notices.changed.size(), 1);
 
     // The notice window: "Нет" marks the heat system and reports the close.

@@ -92,9 +92,9 @@ TestDump galleryDump()
 }
 
 // Monitoring that is not running, for the batch dialog.
-struct QuietMonitoring : ws::MonitoringSeam {};
+struct QuietMonitoring : ws::NoMonitoring {};
 
-struct SelectedRow : ws::ViewsSeam {
+struct SelectedRow : ws::NoViews {
     QString objectListCell(Cell at) const override { return at.column == 1 ? QStringLiteral("0") : QString(); }
 };
 

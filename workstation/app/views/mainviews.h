@@ -46,7 +46,10 @@ struct WorkstationState;
 class MonitoringSeam;
 }
 
-class MainViews : public QObject, public ws::ViewsSeam, private ws::ObjectListHost {
+// The list side of the views: the map's part of the seam (LoadMap, mapKind, the map's
+// drawing and release, the valve list) belongs to the city map beside it, so here it
+// stands for none.
+class MainViews : public QObject, public ws::NoViews, private ws::ObjectListHost {
     Q_OBJECT
 public:
     // The main window's widgets the views fill and follow.

@@ -127,7 +127,7 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
         if (state_.DialogAccepted)
             state_.DbOperationPending = true;
         editor.reset();
-        if (paused) {
+        if (paused && !programClosing) {
             views_.restoreListPlaceAtNextRefill();
             monitoring_.resumeMonitoring(true);
         }
@@ -180,7 +180,7 @@ void ObjectEditing::noteObjectListPosted()
     if (state_.BulkUpdate)
         return;
     if (w_.setStatus)
-        w_.setStatus(2, QStringLiteral(" ИДЕТ ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ"));
+        w_.setStatus(LinkStatusPanel, QStringLiteral(" ИДЕТ ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ"));
     state_.DbPostDone = true;
 }
 

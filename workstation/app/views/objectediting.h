@@ -48,6 +48,9 @@ public:
     // Run once when the editor's session has ended (the monitoring resumed, the
     // database work done), then forgotten: a close that waited for the editor.
     std::function<void()> afterSession;
+    // Set once the program's close is confirmed while the editor's session is still
+    // under way: the session then ends without resuming the monitoring.
+    bool programClosing = false;
     // How the editor runs modally; tests replace it to work the open editor.
     std::function<void(ObjectEditorWindow &)> runEditor;
 

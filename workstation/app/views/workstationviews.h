@@ -51,7 +51,7 @@ public:
     void releaseMap() override;
 
 private:
-    std::unique_ptr<ws::ViewsSeam> list_ = std::make_unique<ws::ViewsSeam>();
+    std::unique_ptr<ws::ViewsSeam> list_ = std::make_unique<ws::NoViews>();
     CityMap *map_ = nullptr;
     ObjectEditing *editing_ = nullptr;
     ValveTab *valves_ = nullptr;

@@ -51,7 +51,7 @@ struct FakeSchemes : ArchiveSchemeNames {
     }
 };
 
-struct FakeMonitoring : MonitoringSeam {
+struct FakeMonitoring : NoMonitoring {
     bool running = true;
     QStringList calls;
     bool isRunning() const override { return running; }
@@ -59,7 +59,7 @@ struct FakeMonitoring : MonitoringSeam {
     void resumeTimers() override { calls << "resume"; }
 };
 
-struct FakeViews : ViewsSeam {
+struct FakeViews : NoViews {
     QString number, type;
     QString objectListCell(Cell at) const override
     {

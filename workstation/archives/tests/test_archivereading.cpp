@@ -26,7 +26,7 @@ std::ostream &operator<<(std::ostream &os, const Post &p) { return os << "(" << 
 constexpr quint32 Read = protocol::WM_ARCHIVE_READ;
 const Post Stop{Read, 255, 0};
 
-struct FakeExchange : ExchangeSeam {
+struct FakeExchange : NoExchangeProgram {
     bool windowMissing = false;
     int looked = 0;
     QList<Post> posts;
@@ -42,7 +42,7 @@ struct FakeExchange : ExchangeSeam {
     }
 };
 
-struct FakeViews : ViewsSeam {
+struct FakeViews : NoViews {
     QMap<Cell, QString> cells;
     QString objectListCell(Cell at) const override { return cells.value(at); }
 };
@@ -311,6 +311,29 @@ TEST_F(ArchiveReadingTest, WithCloseAtEndAFinishedListClosesWithoutAQuestion)
     EXPECT_TRUE(host.arhivEnabled);
     EXPECT_EQ(state.ArchiveReadSingle, 0);
     EXPECT_EQ(exchange.posts.size(), 3);   // no stop for a finished list
+}
+
+// Unticking "Всех счетчиков" once the list's run has ended closes the list: no process
+// runs, so nothing is asked and no stop is sent. Before a new run the question is back.
+TEST_F(ArchiveReadingTest, AListWhoseRunEndedClosesWithoutTheStopQuestion)
+{
+    startListOfThree();
+    for (int i = 0; i < 3; ++i)
+        run.OnArchiveProgressMessage(0, 0);
+    ASSERT_FALSE(state.ArchiveReadAll);
+    prompts.asked.clear();
+    run.toggleReadingAllMeters();
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_FALSE(host.allChecked);
+    EXPECT_EQ(exchange.posts.size(), 3);   // the three requests, no stop
+
+    // A new list whose reading runs asks again.
+    startListOfThree();
+    prompts.answers = {Prompter::No};
+    run.toggleReadingAllMeters();
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Завершить процесс чтения архива ?"});
+    EXPECT_TRUE(host.allChecked);
 }
 
 TEST_F(ArchiveReadingTest, ARowThatCannotBeAskedForShowsWhyAndTheRunGoesOn)

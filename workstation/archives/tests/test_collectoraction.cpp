@@ -18,7 +18,7 @@ struct FakeMedia : MediaSource {
     QList<MountedVolume> volumes() const override { return list; }
 };
 
-struct FakeExchange : ExchangeSeam {
+struct FakeExchange : NoExchangeProgram {
     bool present = false;
     QList<QList<qint64>> posts;
     bool FindExchangeWindow() override { return !present; }

@@ -1,6 +1,6 @@
 #pragma once
 // What the workstation core asks of the archive side. The archive subsystem fills
-// this in; until then the defaults do nothing.
+// this in; NoArchives stands for none.
 #include <QtGlobal>
 
 namespace ws {
@@ -10,37 +10,60 @@ public:
     virtual ~ArchivesSeam() = default;
     // The archive windows created at start (reading window, collector medium
     // browser, folder dialog ...).
-    virtual void createStartupWindows() {}
+    virtual void createStartupWindows() = 0;
     // "Загрузить архив...": the open-archive dialog, run once at start when the
     // program was given an argument.
-    virtual void openArchiveDump() {}
+    virtual void openArchiveDump() = 0;
 
     // The automatic download: kind 1 hourly, 2 daily, 0 stop. The reading ends by
     // clearing WorkstationState::AutoDownloadRunning.
-    virtual void StartAutoArchiveRead(int kind) { (void)kind; }
+    virtual void StartAutoArchiveRead(int kind) = 0;
     // WM_ARCHIVE_READ from the exchange program: progress (lParam 1-5, wParam the
     // percent) or the final result (lParam 0, wParam the ArchiveReadResult).
-    virtual void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
+    virtual void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) = 0;
+    // The same message while a question holds it back: the status bar tells what it
+    // says now; its whole handling (the result's box) comes when the question ends.
+    virtual void showHeldArchiveProgress(qint64 wParam, qint64 lParam) = 0;
     // The exchange program has gone: a read in progress ends, as no result will come.
-    virtual void exchangeProgramGone() {}
+    virtual void exchangeProgramGone() = 0;
     // WM_ARCHIVE_FILE from the collector reader: dump kind and meter number (-1: none).
-    virtual void OnArchiveFileMessage(qint64 wParam, qint64 lParam) { (void)wParam; (void)lParam; }
+    virtual void OnArchiveFileMessage(qint64 wParam, qint64 lParam) = 0;
     // SendArchiveDateRange: the period dialog; posts WM_ARCHIVE_DATES and returns 0 on
     // OK, 4 when cancelled.
-    virtual int SendArchiveDateRange() { return 4; }
+    virtual int SendArchiveDateRange() = 0;
     // RequestNextArchive: asks the exchange program for the archive of the reading
     // list's row ReadListRow.
-    virtual void RequestNextArchive() {}
+    virtual void RequestNextArchive() = 0;
     // The reading window's Read: the marked rows are read one after the other.
-    virtual void readArchives() {}
+    virtual void readArchives() = 0;
     // The reading window's Stop (and "Всех счетчиков"): ends or closes the list run.
-    virtual void toggleReadingAllMeters() {}
+    virtual void toggleReadingAllMeters() = 0;
     // A list run of "Всех счетчиков" is open (its check mark is set).
-    virtual bool readingAllMeters() const { return false; }
+    virtual bool readingAllMeters() const = 0;
     // The reading window's Pause after its check mark has toggled.
-    virtual void pauseReading(bool nowChecked) { (void)nowChecked; }
+    virtual void pauseReading(bool nowChecked) = 0;
     // The collector medium browser CollectorBrowser, shown modally.
-    virtual void showCollectorBrowser() {}
+    virtual void showCollectorBrowser() = 0;
+};
+
+// A workstation without the archive side (a headless host, or a test that does not
+// read archives): no archive window, and no read is asked for.
+class NoArchives : public ArchivesSeam {
+public:
+    void createStartupWindows() override {}
+    void openArchiveDump() override {}
+    void StartAutoArchiveRead(int kind) override { (void)kind; }
+    void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
+    void showHeldArchiveProgress(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
+    void exchangeProgramGone() override {}
+    void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
+    int SendArchiveDateRange() override { return 4; }   // as if cancelled
+    void RequestNextArchive() override {}
+    void readArchives() override {}
+    void toggleReadingAllMeters() override {}
+    bool readingAllMeters() const override { return false; }
+    void pauseReading(bool nowChecked) override { (void)nowChecked; }
+    void showCollectorBrowser() override {}
 };
 
 } // namespace ws

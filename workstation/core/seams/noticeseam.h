@@ -29,30 +29,47 @@ struct SignallingRow {
     QString street, house, meterNumber, headNumber, comment, stateText, value;
 };
 
-// The notice window and the signalling list as the scheduling sees them. The
-// defaults stand for a workstation without a notice window.
+// The notice window and the signalling list as the scheduling sees them;
+// NoNoticeWindow stands for a workstation without one.
 class NoticeWindow {
 public:
     virtual ~NoticeWindow() = default;
-    virtual bool isNoticeVisible() const { return false; }
+    virtual bool isNoticeVisible() const = 0;
     // A modal window of the workstation is open: a notice shown now could not be
     // answered until it closes.
-    virtual bool modalWindowOpen() const { return false; }
+    virtual bool modalWindowOpen() const = 0;
     // FillAlarmTable: the signalling list refilled from the table (every Timer2 tick).
-    virtual void FillAlarmTable() {}
+    virtual void FillAlarmTable() = 0;
     // Caption "Обнаружена ошибка!", page 0 with the texts, made visible.
-    virtual void showErrorNotice(const ErrorNotice &notice) { (void)notice; }
+    virtual void showErrorNotice(const ErrorNotice &notice) = 0;
     // Caption "Сигнализация!", page 1 with the texts, made visible.
-    virtual void showSignalNotice(const SignalNotice &notice) { (void)notice; }
+    virtual void showSignalNotice(const SignalNotice &notice) = 0;
     // After the sound: restore the window, bring it to the foreground and the top.
-    virtual void raiseNotice() {}
-    virtual void hideNotice() {}
+    virtual void raiseNotice() = 0;
+    virtual void hideNotice() = 0;
     // The tab "Сигнализация" is shown (some input is watched).
-    virtual bool signallingTabVisible() const { return false; }
+    virtual bool signallingTabVisible() const = 0;
     // Data rows of the signalling list (the grid's rows below its header).
-    virtual int signallingRowCount() const { return 0; }
-    virtual SignallingRow signallingRow(int dataRow) const { (void)dataRow; return {}; }
+    virtual int signallingRowCount() const = 0;
+    virtual SignallingRow signallingRow(int dataRow) const = 0;
 };
+
+// A workstation without a notice window: no notice is ever shown and the
+// signalling list is empty.
+class NoNoticeWindow : public NoticeWindow {
+public:
+    bool isNoticeVisible() const override { return false; }
+    bool modalWindowOpen() const override { return false; }
+    void FillAlarmTable() override {}
+    void showErrorNotice(const ErrorNotice &notice) override { (void)notice; }
+    void showSignalNotice(const SignalNotice &notice) override { (void)notice; }
+    void raiseNotice() override {}
+    void hideNotice() override {}
+    bool signallingTabVisible() const override { return false; }
+    int signallingRowCount() const override { return 0; }
+    SignallingRow signallingRow(int dataRow) const override { (void)dataRow; return {}; }
+};
+
 
 // What the other side tells the scheduling.
 class NoticeControl {

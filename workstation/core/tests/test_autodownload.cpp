@@ -13,7 +13,7 @@ using namespace ws;
 
 namespace {
 
-struct RecordingArchives : ArchivesSeam {
+struct RecordingArchives : NoArchives {
     QList<int> started;
     void StartAutoArchiveRead(int kind) override { started << kind; }
 };

@@ -267,7 +267,7 @@ TEST(BackupFolder, EachInstallationHasItsOwnFolderHoweverItIsReached)
 
 namespace {
 
-struct FakeMonitoring : MonitoringSeam {
+struct FakeMonitoring : NoMonitoring {
     bool running = true;
     QStringList calls;
     bool isRunning() const override { return running; }
@@ -279,7 +279,7 @@ struct FakeMonitoring : MonitoringSeam {
     }
 };
 
-struct FakeExchange : ExchangeSeam {
+struct FakeExchange : NoExchangeProgram {
     QList<QList<qint64>> posts;
     bool postToExchange(quint32 msg, qint64 wParam, qint64 lParam) override
     {

@@ -28,7 +28,7 @@ using namespace ws;
 
 namespace {
 
-struct FakeMonitoring : MonitoringSeam {
+struct FakeMonitoring : NoMonitoring {
     bool running = false, pass = false;
     QStringList calls;
     bool isRunning() const override { return running; }
@@ -41,7 +41,7 @@ struct FakeMonitoring : MonitoringSeam {
     }
 };
 
-struct FakeViews : ViewsSeam {
+struct FakeViews : NoViews {
     QMap<Cell, QString> cells;
     QString objectListCell(Cell at) const override { return cells.value(at); }
 };
@@ -207,7 +207,7 @@ TEST_F(ExchangeControlTest, TheWatchdogStartsTheProgramOnlyForHeatSystemsThatWai
     control->watchExchangeProgram();
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(record));
-    EXPECT_EQ(control->timer4().interval(), 60000);
+    EXPECT_EQ(control->watchdogTimer().interval(), 60000);
 }
 
 TEST_F(ExchangeControlTest, AWatchdogTickDuringItsOwnErrorBoxDoesNotStartAgain)
@@ -309,6 +309,38 @@ TEST_F(ExchangeControlTest, AnExchangeProgramThatWasThereAndHasGoneIsAnnouncedUn
     window.reset();
     control->checkExchangePresence();
     EXPECT_EQ(gone, 2);
+}
+
+// The exchange program switches its polling off ("Стоп!", its search panel) and on:
+// the workstation keeps whether the meters are polled, and a program that has gone
+// polls nothing, whatever it said before.
+TEST_F(ExchangeControlTest, PollingSwitchedOffInTheExchangeProgramIsKeptUntilItPollsAgain)
+{
+    int changes = 0;
+    QObject::connect(control.get(), &ExchangeControl::pollingShownChanged, [&] { ++changes; });
+    auto window = std::make_unique<ExchangeWindow>();
+    ASSERT_TRUE(window->endpoint.open());
+    control->checkExchangePresence();
+    const struct { qint64 code; bool off; int changes; } steps[] = {
+        {protocol::LinkPollingStopped, true, 1},
+        {protocol::LinkPollingStopped, true, 1},   // told once
+        {protocol::LinkFirstCycleDone, true, 1},   // other states leave it
+        {protocol::LinkPollingStarted, false, 2},
+        {protocol::LinkPollingStopped, true, 3},
+        {protocol::LinkStarted, false, 4},         // a program starting polls
+        {protocol::LinkPollingStopped, true, 5},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.code);
+        control->OnLinkStateMessage(0, s.code);
+        EXPECT_EQ(state->ExchangePollingOff, s.off);
+        EXPECT_EQ(changes, s.changes);
+    }
+    window.reset();
+    control->checkExchangePresence();
+    EXPECT_TRUE(state->ExchangeGone);
+    EXPECT_FALSE(state->ExchangePollingOff);
+    EXPECT_EQ(changes, 6);
 }
 
 TEST_F(ExchangeControlTest, AnAdapterAnnouncementRewritesItsRowsWithMonitoringPaused)

@@ -74,14 +74,20 @@ TEST_F(InstantValuesTest, TheFirstReadingCreatesFolderFileAndHeadLinesThenLinesA
 
 TEST_F(InstantValuesTest, SilentOrSwitchedOffHeatSystemsGetNoLineAndKeepTheirOlderLines)
 {
-    std::vector<MeterState> records = {record(1, QStringLiteral("0")), record(2, QStringLiteral("0"))};
-    EXPECT_EQ(LogInstantValues(mon(), records, kNow), 2);
+    std::vector<MeterState> records = {record(1, QStringLiteral("0")), record(2, QStringLiteral("0")),
+                                       record(3, QStringLiteral("0"))};
+    EXPECT_EQ(LogInstantValues(mon(), records, kNow), 3);
     const QString second = instantValuesPath(mon(), records[1]).file;
     const QByteArray before = readAll(second);
     records[0].StateText = StateWords::NoLink;
     records[1].SwitchedOff = true;
+    // Values never read (a meter polled only for an answer): no line of zeros.
+    records[2].ValuesRead = false;
+    records[2].StateText.clear();
+    const QByteArray thirdBefore = readAll(instantValuesPath(mon(), records[2]).file);
     EXPECT_EQ(LogInstantValues(mon(), records, kNow), 0);
     EXPECT_EQ(readAll(second), before);
+    EXPECT_EQ(readAll(instantValuesPath(mon(), records[2]).file), thirdBefore);
     EXPECT_EQ(LogInstantValues(dir.filePath(QStringLiteral("NoSuchFolder")), {record(3, "0")}, kNow), 0);
 }
 

@@ -28,7 +28,7 @@ struct Post {
 };
 std::ostream &operator<<(std::ostream &os, const Post &p) { return os << "(" << p.msg << "," << p.w << "," << p.l << ")"; }
 
-struct FakeExchange : ExchangeSeam {
+struct FakeExchange : NoExchangeProgram {
     bool windowMissing = false;
     QList<Post> posts;
     bool FindExchangeWindow() override { return windowMissing; }
@@ -39,7 +39,7 @@ struct FakeExchange : ExchangeSeam {
     }
 };
 
-struct FakeArchives : ArchivesSeam {
+struct FakeArchives : NoArchives {
     int dateRangeAsked = 0, browserShown = 0, reads = 0;
     void readArchives() override { ++reads; }
     QList<std::pair<qint64, qint64>> progress;
@@ -154,6 +154,29 @@ TEST_F(MeterSearchTest, TheFoundFamilyNamesTheRowsType)
     EXPECT_EQ(window.rows[1][3], QStringLiteral("ТЭМ-106"));
     search.OnSearchReplyMessage(1, 78);
     EXPECT_EQ(window.rows[1][3], QStringLiteral("КМ-5"));
+}
+
+// A found meter that the object list holds shows its street and house from there; one
+// of another type with the same number, or one not listed, shows none.
+TEST_F(MeterSearchTest, AFoundMeterOfOursShowsItsAddress)
+{
+    MeterState ours;
+    ours.Number = 11111111;
+    ours.DeviceTypeName = QStringLiteral("Дравел");
+    ours.Street = QStringLiteral("Садовая");
+    ours.House = QStringLiteral("12");
+    state.meters.shown = {ours};
+    const struct { int family; qint64 number; const char *street; const char *house; } cases[] = {
+        {0, 11111111, "Садовая", "12"},
+        {1, 11111111, "", ""},   // a КМ-5 with that number is another meter
+        {0, 22222222, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        search.OnSearchReplyMessage(c.family, c.number);
+        EXPECT_EQ(window.rows[1][4], QString::fromUtf8(c.street));
+        EXPECT_EQ(window.rows[1][5], QString::fromUtf8(c.house));
+    }
 }
 
 TEST_F(MeterSearchTest, WithReadAtOnceTheArchiveSideReadsTheFoundMeter)
@@ -298,8 +321,8 @@ TEST_F(MeterSearchTest, ClearingTheCollectorAsksToRestartItAndReadsTheListAgain)
 
 TEST_F(MeterSearchTest, TheMessageMapSendsEachReplyToItsHandler)
 {
-    struct NullMonitoring : MonitoringSeam {} monitoring;
-    struct NullViews : ViewsSeam {
+    struct NullMonitoring : NoMonitoring {} monitoring;
+    struct NullViews : NoViews {
         int rvl = 0;
         void OnRvlListMessage(qint64, qint64) override { ++rvl; }
     } views;

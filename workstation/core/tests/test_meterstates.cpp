@@ -4,6 +4,7 @@
 #include "workstation/core/controlmask.h"
 #include "workstation/core/meterstate.h"
 #include "workstation/core/meterstatereader.h"
+#include "workstation/core/monitorpass.h"
 
 #include <QFile>
 
@@ -143,6 +144,30 @@ TEST_F(MeterStatesTest, MissingDetailRowsGiveEmptyTextsAndZeros)
     EXPECT_EQ(m.AlarmMask, 0);   // no scheme: no limit checks
 }
 
+// A heat system whose values the exchange program never wrote (a meter polled only for
+// an answer: its Сост_сч row holds the no-answer mark alone, or no row at all) says its
+// link and nothing else: no "Норма", no values read, no alarm.
+TEST_F(MeterStatesTest, AHeatSystemNeverReadSaysOnlyItsLink)
+{
+    const int answered = addHeatSystem("A", "1", 1, 1);                      // ошибки 0, rest NULL
+    const int silent = addHeatSystem("A", "2", 1, 2, {{"ошибки", true}});   // no answer
+    const int bare = addHeatSystem("A", "3", 1, 3);
+    exec(QStringLiteral("DELETE FROM \"Сост_сч\" WHERE \"код_сч\" = ?"), {bare});
+    const int read = addHeatSystem("A", "4", 1, 4, {{"t1", 0.0}});           // a value, though 0
+    const std::vector<MeterSourceRow> rows = readRows();
+    ASSERT_EQ(keysOf(rows), (std::vector<int>{answered, silent, bare, read}));
+    std::vector<MeterState> set(rows.size());
+    const int alarms = FillMeterStates(set, rows, masksForRows(keysOf(rows), {}), AlarmSettings{}, false);
+    const struct { bool valuesRead; const char *word; } expected[] = {
+        {false, ""}, {false, "Нет связи"}, {false, ""}, {true, "Норма"}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(set[i].ValuesRead, expected[i].valuesRead);
+        EXPECT_EQ(set[i].StateText, QString::fromUtf8(expected[i].word));
+    }
+    EXPECT_EQ(alarms, 1);   // the silent one
+}
+
 TEST_F(MeterStatesTest, StateWordsFromTheDatabase)
 {
     const int scheme = schemeIndex(QStringLiteral("\u041C[2\u0437\u0432]"));   // М[2зв]: 2/2/2
@@ -197,6 +222,66 @@ TEST(RebuildMeterStates, MasksFollowTheirHeatSystemsAndNewOnesGetOne)
     EXPECT_EQ(sets.meterCount(), 0);
     EXPECT_TRUE(sets.masks.empty());
     EXPECT_FALSE(sets.validIndex(0));
+}
+
+// An alarm answered "Нет" belongs to its heat system (Код_сч): it stays answered when
+// another object is added or deleted and the rows move, and a new heat system in
+// another's former place starts unanswered.
+TEST(RebuildMeterStates, AnAnsweredAlarmStaysWithItsHeatSystem)
+{
+    const struct Case {
+        const char *name;
+        std::vector<int> rows;
+        std::vector<bool> answered;   // per new row
+    } cases[] = {
+        {"added before it", {5, 10, 20, 30}, {false, false, true, false}},
+        {"deleted before it", {20, 30}, {true, false}},
+        {"same count, another in front", {15, 20, 30}, {false, true, false}},
+        {"it deleted", {10, 30}, {false, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MeterStateSets sets;
+        sets.resize(3);
+        sets.masks = {{1, 10}, {1, 20}, {1, 30}};
+        for (int i = 0; i < 3; ++i)
+            sets.shown[i].MeterKey = (i + 1) * 10;
+        sets.shown[1].AlarmAcknowledged = true;   // 20 answered
+        RebuildMeterStates(sets, c.rows);
+        ASSERT_EQ(sets.meterCount(), int(c.rows.size()));
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(sets.shown[i].MeterKey, c.rows[i]);
+            EXPECT_EQ(sets.shown[i].AlarmAcknowledged, c.answered[i]) << "row " << i;
+        }
+    }
+}
+
+// A pass that finds other rows than the sets have (the object list changed under
+// it) keeps the answer of a heat system still in alarm, by key; a calm one drops it.
+TEST(TakeOverPass, AnAnsweredAlarmFollowsItsKeyWhenThePassFoundOtherRows)
+{
+    MeterStateSets sets;
+    sets.resize(2);
+    sets.masks = {{1, 10}, {1, 20}};
+    sets.shown[0].MeterKey = 10;
+    sets.shown[1].MeterKey = 20;
+    sets.shown[0].AlarmAcknowledged = true;
+    sets.shown[1].AlarmAcknowledged = true;
+    PassResult pass;
+    pass.complete = true;
+    pass.rowsChanged = true;
+    pass.generation = sets.generation;
+    pass.work.resize(3);
+    const struct { int key; const char *word; } filled[] = {{5, "ОШИБКА"}, {10, "ОШИБКА"}, {20, "Норма"}};
+    for (size_t i = 0; i < 3; ++i) {
+        pass.work[i].MeterKey = filled[i].key;
+        pass.work[i].StateText = QString::fromUtf8(filled[i].word);
+    }
+    ASSERT_EQ(TakeOverPass(sets, pass, nullptr), TakeOverOutcome::TakenOver);
+    ASSERT_EQ(sets.meterCount(), 3);
+    EXPECT_FALSE(sets.shown[0].AlarmAcknowledged);   // new heat system
+    EXPECT_TRUE(sets.shown[1].AlarmAcknowledged);    // 10, still in alarm
+    EXPECT_FALSE(sets.shown[2].AlarmAcknowledged);   // 20, calm now
 }
 
 TEST(RebuildMeterStates, IndexOfKeyFindsTheShownRecord)

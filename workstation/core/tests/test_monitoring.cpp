@@ -30,7 +30,7 @@ struct RecordingHost : MonitoringHost {
     bool isChecked(Toggle toggle) const override { return checked.contains(toggle); }
 };
 
-struct RecordingViews : ViewsSeam {
+struct RecordingViews : NoViews {
     QStringList calls;
     std::function<void()> onBuild;
     void BuildObjectList(int row, bool keep) override
@@ -53,7 +53,7 @@ struct RecordingViews : ViewsSeam {
     void repaintMap() override { calls << "repaintMap"; }
 };
 
-struct RecordingNotices : NoticeWindow {
+struct RecordingNotices : NoNoticeWindow {
     int fills = 0;
     void FillAlarmTable() override { ++fills; }
 };
@@ -103,7 +103,8 @@ struct MonitoringTest : DbFixture {
         q.exec("SELECT max(\"Код_сч\") FROM \"Список_счетчиков\"");
         q.next();
         const int key = q.value(0).toInt();
-        writeOther("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") VALUES (?, ?)", {key, noAnswer});
+        // As the exchange program's writer leaves a polled meter: its flag word and the mark.
+        writeOther("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\", \"сбои_обмена\") VALUES (?, ?, 0)", {key, noAnswer});
         writeOther("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") VALUES (?, 1)", {key});
         return key;
     }
@@ -223,8 +224,8 @@ TEST_F(MonitoringTest, PauseDuringASlowPassReturnsOnlyAfterItsResultWasTakenOver
     EXPECT_FALSE(monitoring->PassRunning);
     EXPECT_EQ(monitoring->passesTakenOver, 1);
     EXPECT_EQ(state->meters.meterCount(), 1);
-    EXPECT_FALSE(monitoring->timer1().isActive());
-    EXPECT_FALSE(monitoring->timer2().isActive());
+    EXPECT_FALSE(monitoring->passTimer().isActive());
+    EXPECT_FALSE(monitoring->refreshTimer().isActive());
     // The lock is free again: the GUI thread takes it at once.
     EXPECT_TRUE(state->meters.lock.tryLock());
     state->meters.lock.unlock();
@@ -338,7 +339,7 @@ TEST_F(MonitoringTest, SwitchingTwiceLeavesMonitoringAsItWasAndWaitsForAPassStar
     addOther("Абрикосовая", 100);
     monitoring->switchOnOrOff();
     EXPECT_TRUE(monitoring->isRunning());
-    EXPECT_TRUE(monitoring->timer2().isActive());
+    EXPECT_TRUE(monitoring->refreshTimer().isActive());
     EXPECT_TRUE(host.monitoringChecked);
     monitoring->scheduleTick();   // a tick in between
     monitoring->switchOnOrOff();
@@ -357,9 +358,9 @@ TEST_F(MonitoringTest, ResumeRunsOnePassAtOnceThenTheRefreshWithTheFiltersRefill
     EXPECT_TRUE(monitoring->resumeMonitoring(false));
     EXPECT_EQ(monitoring->passesTakenOver, 1);
     EXPECT_TRUE(state->RefilterRequest);
-    EXPECT_EQ(monitoring->timer1().interval(), 5000);   // restored by the pass start
-    EXPECT_EQ(monitoring->timer2().interval(), 1);
-    EXPECT_TRUE(monitoring->timer2().isActive());
+    EXPECT_EQ(monitoring->passTimer().interval(), 5000);   // restored by the pass start
+    EXPECT_EQ(monitoring->refreshTimer().interval(), 1);
+    EXPECT_TRUE(monitoring->refreshTimer().isActive());
     EXPECT_FALSE(views.calls.contains("repaintMap") && views.calls.count("repaintMap") > 1);
 }
 
@@ -380,7 +381,7 @@ TEST_F(MonitoringTest, RefreshTickCallsTheViewsInOrderAndRebuildsTheListUntilThe
     EXPECT_EQ(notices.fills, 1);
     EXPECT_EQ(logs, 1);
     EXPECT_EQ(checks, 1);
-    EXPECT_EQ(monitoring->timer2().interval(), 5000);
+    EXPECT_EQ(monitoring->refreshTimer().interval(), 5000);
     // Before the first take-over every tick rebuilds the list.
     views.calls.clear();
     monitoring->refreshTick();

@@ -14,7 +14,7 @@ using namespace ws;
 
 namespace {
 
-struct FakeNoticeWindow : NoticeWindow {
+struct FakeNoticeWindow : NoNoticeWindow {
     bool visible = false;
     bool modal = false;
     bool tab = false;

@@ -377,7 +377,7 @@ struct FakeHost : SettingsDialogHost {
     void setStatusText(int panel, const QString &text) override { calls << QStringLiteral("status%1:%2").arg(panel).arg(text); }
 };
 
-struct FakeExchange : ExchangeSeam {
+struct FakeExchange : NoExchangeProgram {
     bool missing = false;
     QStringList calls;
     bool FindExchangeWindow() override { calls << "find"; return missing; }
@@ -389,7 +389,7 @@ struct FakeExchange : ExchangeSeam {
     void sendVisCredentials() override { calls << "vis"; }
 };
 
-struct FakeMonitoring : MonitoringSeam {
+struct FakeMonitoring : NoMonitoring {
     QStringList calls;
     void applyTimerSettings() override { calls << "timers"; }
     void refreshSoon() override { calls << "refresh"; }
@@ -403,7 +403,7 @@ struct FakeNotices : NoticeControl {
     void restart() override { calls << "restart"; }
 };
 
-struct FakeViews : ViewsSeam {
+struct FakeViews : NoViews {
     int builds = 0;
     void BuildObjectList(int, bool) override { ++builds; }
 };

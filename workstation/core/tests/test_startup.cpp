@@ -60,7 +60,7 @@ public:
     void releaseWindowResources() override { log << "release"; }
 };
 
-class RecordingViews : public ViewsSeam {
+class RecordingViews : public NoViews {
 public:
     QStringList &log;
     explicit RecordingViews(QStringList &l) : log(l) {}
@@ -74,14 +74,14 @@ public:
     void releaseMap() override { log << "releaseMap"; }
 };
 
-class RecordingExchange : public ExchangeSeam {
+class RecordingExchange : public NoExchangeProgram {
 public:
     QStringList &log;
     explicit RecordingExchange(QStringList &l) : log(l) {}
     void ListComPorts() override { log << "ListComPorts"; }
 };
 
-class FakeMonitoring : public MonitoringSeam {
+class FakeMonitoring : public NoMonitoring {
 public:
     bool running = false;
     int paused = 0, resumed = 0;

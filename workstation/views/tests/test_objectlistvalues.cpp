@@ -54,6 +54,17 @@ TEST(ObjectListValues, CalmRecordShowsEveryValueNormal)
         EXPECT_EQ(text(r, column), QString::fromUtf8(expected)) << column;
 }
 
+// A heat system whose values were never read shows none: no 0 in any value column,
+// its state word (empty, or "Нет связи") as the records hold it.
+TEST(ObjectListValues, ValuesNeverReadAreEmpty)
+{
+    ws::MeterState r = calm();
+    r.ValuesRead = false;
+    r.StateText.clear();
+    for (int column = ws::kFirstValueColumn; column <= 30; ++column)
+        EXPECT_EQ(text(r, column), QString()) << column;
+}
+
 TEST(ObjectListValues, MarksByTheRules)
 {
     struct Case {

@@ -120,6 +120,29 @@ TEST_F(ParameterTableTest, FlowRowsInBothUnitViews)
     EXPECT_EQ(texts(table.grid, 3), expected({"     V2 (м3)", "200,00", "", "", "", "", "", "", "интегратор"}));
 }
 
+// Values never read (a meter polled only for an answer): each row stands with its
+// label, but no value, no limit and no state that would judge them; the header says
+// no word unless the link is lost.
+TEST_F(ParameterTableTest, ValuesNeverReadShowNoValueLimitOrState)
+{
+    records[0].ValuesRead = false;
+    table.kind = ws::AllKinds;
+    table.showBlocks(records, {0}, 2);
+    ASSERT_GT(table.grid.rowCount(), 3);
+    EXPECT_EQ(texts(table.grid, 1), expected({"ЦО", "", "", "", "", "", "", "", ""}));
+    for (int row = 2; row < table.grid.rowCount(); ++row) {
+        const QStringList cells = texts(table.grid, row);
+        SCOPED_TRACE(cells.join('|').toStdString());
+        EXPECT_FALSE(cells[0].isEmpty());
+        for (int c = 1; c <= 5; ++c)
+            EXPECT_EQ(cells[c], QString());
+        EXPECT_TRUE(cells[8].trimmed().isEmpty() || cells[8] == "интегратор");
+    }
+    records[0].NoAnswer = true;
+    table.showBlocks(records, {0}, 2);
+    EXPECT_EQ(table.grid.cell(Cell{1, 8}), "нет связи");
+}
+
 TEST_F(ParameterTableTest, StateWordsOfTheRows)
 {
     struct Case {
