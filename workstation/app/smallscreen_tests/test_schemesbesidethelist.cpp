@@ -213,8 +213,9 @@ TEST_F(SchemesBesideTheList, EveryValueOfEverySchemeIsClearOfThePicturesOnThePag
                 EXPECT_EQ(shown.intersected(r), QRegion(r)) << what;   // not cut by the page or the window
                 if (s.kind == ws::SchemeShape::ValueBox) {
                     texts << s.text;
-                    if (c.number == 11111111 && k == 0 && s.text == QStringLiteral("130,00"))
+                    if (c.number == 11111111 && k == 0 && s.text == QStringLiteral("130,00")) {
                         EXPECT_EQ(s.brush, w.state().settings.map.SchColor[4]) << "the supply above its limit";
+                    }
                     // The box holds its text whole.
                     EXPECT_LE(metrics.horizontalAdvance(s.text) + 2, r.width()) << what;
                 }
