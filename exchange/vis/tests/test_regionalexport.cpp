@@ -74,9 +74,12 @@ TEST_F(ExportTick, ADueHeatSystemIsPolledAndPostedOnce)
     EXPECT_TRUE(logged(QStringLiteral("Отправка данных о Дравел 12345 ГВС в ВИС МВИТУ по адресу http://")
                        + server.hostAndPort() + QStringLiteral("/api/mkd/mkd_temp_parametrs/index.php")));
     EXPECT_TRUE(logged(QStringLiteral("Данные отправлены в ВИС МВИТУ")));
-    // The frame gives the poll timer and the status text back.
+    // The frame gives the poll timer and the status text back: the next cycle comes
+    // when it was due before the tick, never later than a whole period from now (the
+    // cycle then sets the period again).
     EXPECT_TRUE(engine->pollTimer().isActive());
-    EXPECT_EQ(engine->pollTimer().interval(), interval);
+    EXPECT_GT(engine->pollTimer().interval(), 0);
+    EXPECT_LE(engine->pollTimer().interval(), interval);
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен включен"));
     EXPECT_FALSE(engine->flags().ExportRunning);
 }
