@@ -4,6 +4,7 @@
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordfields.h"
+#include "workstation/archives/sectiondamage.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QFile>
@@ -161,10 +162,10 @@ private:
     bool oldestFirst_ = false;
 };
 
-// One section of the merged dump, written at `at`: the base's records, then those of
-// the other files older than the last one taken, all taken newest first. Records go
-// over in runs, straight from where they lie, not one by one; for a dump stored oldest
-// first they are gathered and written in that order at the end.
+// One section of the merged dump, written at `at`, taken newest first. Events: the
+// base's, then those of the other files older than the last one taken; they go over in
+// runs, straight from where they lie. For a dump stored oldest first the records are
+// gathered and written in that order at the end.
 class MergedSection {
 public:
     MergedSection(QSaveFile &out, qint64 at, int size, bool oldestFirst)
@@ -203,6 +204,8 @@ public:
         }
         endRun(n);
     }
+    // Takes one record after those taken (newest first).
+    void put(const char *record) { write(record, size_); }
     // Writes the records gathered for a dump stored oldest first.
     void finish()
     {
@@ -245,6 +248,40 @@ struct Source {
     QString path;
     Header header;
 };
+
+// A record one read holds, for the union of the reads.
+struct HeldRecord {
+    qint64 time;
+    int rank;   // of the reads holding one time, the lowest is taken
+    const char *bytes;
+};
+
+// The union of the reads' records by time, each time once, damaged records out,
+// newest first. Of records of one time the base's is taken, then the first other
+// read's; a read's oldest record gives way to another's, as the meter may have been
+// writing over it while it was read.
+std::vector<HeldRecord> unionOfReads(const std::vector<std::unique_ptr<SectionBytes>> &parts,
+                                     const std::vector<Source> &sources, int size)
+{
+    std::vector<HeldRecord> held;
+    const int reads = int(parts.size());
+    for (int p = 0; p < reads; ++p) {
+        const SectionBytes &part = *parts[size_t(p)];
+        archives::SectionDamageRules rules;
+        rules.latestTime = archives::LatestRecordTime(reinterpret_cast<const uint8_t *>(sources[size_t(p)].header.constData()));
+        const archives::SectionDamage damage = archives::DecideSectionDamage(
+            reinterpret_cast<const uint8_t *>(part.data()), part.size() / size, size, rules);
+        const std::vector<qint64> &kept = damage.chronological();
+        for (size_t k = 0; k < kept.size(); ++k)
+            held.push_back({damage.time(kept[k]), k == 0 ? reads + p : p, part.data() + kept[k] * size});
+    }
+    std::sort(held.begin(), held.end(), [](const HeldRecord &a, const HeldRecord &b) {
+        return a.time != b.time ? a.time > b.time : a.rank < b.rank;
+    });
+    held.erase(std::unique(held.begin(), held.end(), [](const HeldRecord &a, const HeldRecord &b) { return a.time == b.time; }),
+               held.end());
+    return held;
+}
 
 } // namespace
 
@@ -342,8 +379,13 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
             parts.push_back(std::make_unique<SectionBytes>(*opened[i], sources[i].header, section, size, oldestFirst));
         // The merged section keeps the base's stored order.
         MergedSection records(merged, position, size, parts.front()->storedOldestFirst());
-        for (size_t i = 0; i < parts.size(); ++i)
-            records.add(*parts[i], i == 0);
+        if (size == kEventSize) {
+            for (size_t i = 0; i < parts.size(); ++i)
+                records.add(*parts[i], i == 0);
+        } else {
+            for (const HeldRecord &r : unionOfReads(parts, sources, size))
+                records.put(r.bytes);
+        }
         records.finish();
         putU32(header, 32 + 8 * section, quint32(position));
         putU32(header, 36 + 8 * section, records.count());
