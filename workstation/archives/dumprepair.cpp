@@ -135,6 +135,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
             SectionDamageRules rules;
             rules.oldestFirstOtherwise = StoresOldestFirst(h);
             rules.latestTime = LatestRecordTime(h.data());
+            rules.interval = SectionInterval(k);
             const SectionDamage damage
                 = DecideSectionDamage(reinterpret_cast<const uint8_t *>(section), s.count, rs, rules);
             for (qint64 r = 0; r < s.count; ++r)

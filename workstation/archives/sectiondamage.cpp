@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -114,6 +116,68 @@ qint64 usualStep(const std::vector<qint64> &times)
     return best;
 }
 
+// Of records with one time, the chain keeps the one whose place among the chain's
+// records fits that time best: a record that repeats a neighbour's date lies a step
+// from where its time belongs, the record it repeats does not.
+// `places`: each record's place in the section, oldest first, counting the records
+// without a time too.
+void keepTheRecordInItsPlace(const std::vector<qint64> &times, const std::vector<qint64> &places,
+                             std::vector<uint8_t> &onChain, qint64 step)
+{
+    const size_t n = times.size();
+    std::vector<size_t> byTime(n);
+    for (size_t m = 0; m < n; ++m)
+        byTime[m] = m;
+    std::stable_sort(byTime.begin(), byTime.end(), [&](size_t a, size_t b) { return times[a] < times[b]; });
+    std::vector<qint64> chainBefore(n, -1), chainAfter(n, -1);
+    for (size_t m = 0, last = SIZE_MAX; m < n; ++m) {
+        chainBefore[m] = last == SIZE_MAX ? -1 : qint64(last);
+        if (onChain[m])
+            last = m;
+    }
+    for (size_t m = n, next = SIZE_MAX; m-- > 0;) {
+        chainAfter[m] = next == SIZE_MAX ? -1 : qint64(next);
+        if (onChain[m])
+            next = m;
+    }
+    for (size_t g = 0; g < n;) {
+        size_t h = g;
+        while (h < n && times[byTime[h]] == times[byTime[g]])
+            ++h;
+        size_t member = SIZE_MAX;
+        for (size_t k = g; k < h; ++k)
+            if (onChain[byTime[k]])
+                member = byTime[k];
+        if (h - g > 1 && member != SIZE_MAX && step > 0) {
+            const qint64 a = chainBefore[member], b = chainAfter[member];
+            const auto misfit = [&](size_t m) -> double {
+                const double at = double(places[m]);
+                double expected;
+                if (a >= 0 && b >= 0)
+                    expected = double(times[size_t(a)])
+                        + double(times[size_t(b)] - times[size_t(a)]) * (at - double(places[size_t(a)]))
+                            / double(places[size_t(b)] - places[size_t(a)]);
+                else if (a >= 0)
+                    expected = double(times[size_t(a)]) + double(step) * (at - double(places[size_t(a)]));
+                else if (b >= 0)
+                    expected = double(times[size_t(b)]) - double(step) * (double(places[size_t(b)]) - at);
+                else
+                    return 0.0;
+                return std::fabs(double(times[m]) - expected);
+            };
+            size_t best = member;
+            for (size_t k = g; k < h; ++k) {
+                const size_t m = byTime[k];
+                if ((a < 0 || qint64(m) > a) && (b < 0 || qint64(m) < b) && misfit(m) < misfit(best))
+                    best = m;
+            }
+            onChain[member] = 0;
+            onChain[best] = 1;
+        }
+        g = h;
+    }
+}
+
 // Whether a reading may grow by `step` in `hours`: the bound, with room for float32
 // rounding at the reading's size.
 bool withinBound(double step, double hours, double perHour, double reading)
@@ -161,6 +225,18 @@ double growthBound(const CountingColumn &column, const std::vector<double> &rise
 
 } // namespace
 
+qint64 SectionInterval(int section)
+{
+    constexpr qint64 hour = qint64(kMsecsPerHour);
+    switch (section) {
+    case 0: return hour;
+    case 1: return 24 * hour;
+    case 2: return 730 * hour + 30 * 60000;   // a mean month: 30.44 days
+    case 3: return 8766 * hour;               // 365.25 days
+    default: return 0;
+    }
+}
+
 qint64 LatestRecordTime(const uint8_t *h)
 {
     const int year = 2000 + h[26], month = h[25], day = h[24], hour = h[27], minute = h[28], second = h[29];
@@ -180,7 +256,6 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     d.onChain_.assign(size_t(n), 0);
     for (qint64 i = 0; i < n; ++i)
         d.times_[size_t(i)] = RecordEndMsecs(records + i * size);
-    d.oldestFirst_ = SectionStoredOldestFirst(records, n, size, rules.oldestFirstOtherwise);
     // A record dated after the dump was read is damaged, when the dump's clock agrees
     // with its records at all.
     if (rules.latestTime >= 0) {
@@ -189,29 +264,49 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
             timed += t >= 0;
             later += t > rules.latestTime;
         }
-        if (2 * later < timed)
+        if (2 * later <= timed)
             for (qint64 &t : d.times_)
                 if (t > rules.latestTime)
                     t = -1;
     }
+    if (rules.orderKnown) {
+        d.oldestFirst_ = rules.oldestFirstOtherwise;
+    } else {
+        StoredOrderVotes votes;
+        qint64 last = -1;
+        for (qint64 t : d.times_) {
+            if (t < 0)
+                continue;
+            if (last >= 0 && t != last)
+                ++(t > last ? votes.rising : votes.falling);
+            last = t;
+        }
+        d.oldestFirst_ = votes.oldestFirst(rules.oldestFirstOtherwise);
+    }
 
     // Dates: the records with a time, oldest first by their stored place.
-    std::vector<qint64> timed;
-    std::vector<qint64> times;
+    std::vector<qint64> timed, times, places;
     for (qint64 k = 0; k < n; ++k) {
         const qint64 i = d.oldestFirst_ ? k : n - 1 - k;
         if (d.times_[size_t(i)] >= 0) {
             timed.push_back(i);
             times.push_back(d.times_[size_t(i)]);
+            places.push_back(k);
         }
     }
     // Among chains of one length, the one whose records lie one step from a stored
-    // neighbour: a record that repeats its neighbour's date is the one left out.
-    const qint64 step = usualStep(times);
+    // neighbour (months and years within their lengths' spread).
+    const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times);
     std::vector<uint8_t> regular(times.size(), 0);
+    const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
+    // A record lies regularly when it is one, two or three steps from a record that
+    // many places before or after it: a damaged neighbour does not spoil its place.
     for (size_t m = 0; m < times.size(); ++m)
-        regular[m] = (m > 0 && times[m] - times[m - 1] == step) || (m + 1 < times.size() && times[m + 1] - times[m] == step);
-    const std::vector<uint8_t> onChain = longestChain(times, regular, true);
+        for (size_t k = 1; k <= 3 && !regular[m]; ++k)
+            regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
+                || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
+    std::vector<uint8_t> onChain = longestChain(times, regular, true);
+    keepTheRecordInItsPlace(times, places, onChain, step);
     for (size_t m = 0; m < timed.size(); ++m) {
         if (onChain[m]) {
             d.onChain_[size_t(timed[m])] = 1;

@@ -59,13 +59,19 @@ private:
 
 struct SectionDamageRules {
     bool oldestFirstOtherwise = false;   // the stored order when the times do not tell
+    bool orderKnown = false;             // the stored order is oldestFirstOtherwise, whatever the times
     std::vector<CountingColumn> columns;
     CountingKind kind = CountingKind::Readings;
     int recordsPerDay = 1;               // 24 for an hourly section: the restart rule's day
+    qint64 interval = 0;                 // msecs between records (a month's mean); 0: the usual step
     // No record ends after this (msecs since 1970; -1: no such time): a record dated
-    // later is damaged, unless most records are, when this clock tells nothing.
+    // later is damaged, unless more than half the records are, when this clock tells
+    // nothing.
     qint64 latestTime = -1;
 };
+
+// The interval between the records of section k (0 hourly, 1 daily, 2 monthly, 3 yearly).
+qint64 SectionInterval(int section);
 
 // Decides the damage of the n records of `size` bytes at `records` (each beginning
 // with its date and time bytes).

@@ -56,7 +56,8 @@ std::vector<qint64> damagedReadings(const SectionDamage &d)
 }
 
 SectionDamage decide(const std::vector<TestRecord> &records, std::vector<CountingColumn> columns = {{kAt}},
-                     CountingKind kind = CountingKind::Readings, int perDay = 24, qint64 latest = -1)
+                     CountingKind kind = CountingKind::Readings, int perDay = 24, qint64 latest = -1,
+                     bool modelOldestFirst = true)
 {
     const std::vector<uint8_t> bytes = stored(records);
     SectionDamageRules rules;
@@ -64,6 +65,7 @@ SectionDamage decide(const std::vector<TestRecord> &records, std::vector<Countin
     rules.kind = kind;
     rules.recordsPerDay = perDay;
     rules.latestTime = latest;
+    rules.oldestFirstOtherwise = modelOldestFirst;
     return DecideSectionDamage(bytes.data(), qint64(records.size()), 512, rules);
 }
 
@@ -75,6 +77,7 @@ TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
         const char *name;
         std::vector<TestRecord> records;   // stored order
         std::vector<qint64> damaged;
+        bool modelOldestFirst = true;   // the order the times are too few to outvote
     };
     const TestRecord year2001(5, 3, 1, 3), fiveYearsOn(5, 3, 29, 5), noHour(5, 3, 24, 0), day32(32, 3, 24, 3);
     std::vector<TestRecord> newestFirst = hours({1, 2, 3, 4, 5});
@@ -95,7 +98,7 @@ TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
         // The clock put forward: the records after it keep to it.
         {"clock change forward", hours({1, 2, 3, 7, 8, 9}), {}},
         {"no hour, day 32", hours({1, 2, 3, 4, 5}), {1, 3}},
-        {"stored newest first", newestFirst, {3}},
+        {"stored newest first", newestFirst, {3}, false},
     };
     cases[1].records[2] = year2001;
     cases[2].records[4] = fiveYearsOn;
@@ -110,7 +113,8 @@ TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
         uint8_t header[256] = {};
         const uint8_t readAt[6] = {6, 3, 24, 10, 0, 0};
         std::copy(readAt, readAt + 6, header + 24);
-        const SectionDamage d = decide(c.records, {}, CountingKind::Readings, 24, LatestRecordTime(header));
+        const SectionDamage d
+            = decide(c.records, {}, CountingKind::Readings, 24, LatestRecordTime(header), c.modelOldestFirst);
         EXPECT_EQ(damagedDates(d), c.damaged);
         EXPECT_EQ(d.damagedDates(), qint64(c.damaged.size()));
     }
