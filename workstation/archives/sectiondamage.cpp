@@ -48,10 +48,12 @@ private:
 };
 
 // The longest chain of the sequence's keys (strictly rising, or never falling), in
-// O(n log n); among chains of one length the one with the most `regular` members.
+// O(n log n); among chains of one length the one with the most `regular` members and
+// the most links `bonus` (of the best link before it, member, member) favours.
 // Returns whether each member is on it.
-template <typename Key>
-std::vector<uint8_t> longestChain(const std::vector<Key> &keys, const std::vector<uint8_t> &regular, bool strict)
+template <typename Key, typename Bonus>
+std::vector<uint8_t> longestChain(const std::vector<Key> &keys, const std::vector<uint8_t> &regular, bool strict,
+                                  Bonus bonus)
 {
     const size_t n = keys.size();
     std::vector<uint8_t> on(n, 0);
@@ -69,8 +71,9 @@ std::vector<uint8_t> longestChain(const std::vector<Key> &keys, const std::vecto
     for (size_t i = 0; i < n; ++i) {
         const size_t rank = size_t(std::lower_bound(sorted.begin(), sorted.end(), keys[i]) - sorted.begin());
         const auto prior = tree.below(strict ? rank : rank + 1);
-        score[i] = std::max<int64_t>(prior.first, 0) + lengthWeight + regular[i];
         before[i] = prior.first >= 0 ? prior.second : -1;
+        score[i] = std::max<int64_t>(prior.first, 0) + lengthWeight + regular[i]
+            + (before[i] >= 0 ? bonus(size_t(before[i]), i) : 0);
         tree.put(rank, score[i], qint64(i));
         if (score[i] > bestScore) {
             bestScore = score[i];
@@ -305,7 +308,10 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         for (size_t k = 1; k <= 3 && !regular[m]; ++k)
             regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
                 || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
-    std::vector<uint8_t> onChain = longestChain(times, regular, true);
+    // A record one step after the chain's record before it is the one the walk expects
+    // (of two records swapped, the one in step stays).
+    std::vector<uint8_t> onChain
+        = longestChain(times, regular, true, [&](size_t before, size_t m) { return steps(times[m] - times[before], 1) ? 1 : 0; });
     keepTheRecordInItsPlace(times, places, onChain, step);
     for (size_t m = 0; m < timed.size(); ++m) {
         if (onChain[m]) {
@@ -395,7 +401,7 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                     // one of two chains of one length.
                     rising.push_back(q == from || v.value[at[q]] >= v.value[at[q - 1]]);
                 }
-                const std::vector<uint8_t> on = longestChain(keys, rising, false);
+                const std::vector<uint8_t> on = longestChain(keys, rising, false, [](size_t, size_t) { return 0; });
                 // A link that grows beyond the bound splits the chain: the longest
                 // piece stays (the newer of two as long).
                 std::vector<size_t> chain;
