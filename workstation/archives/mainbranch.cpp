@@ -21,9 +21,10 @@ namespace {
 
 class MainBranchTable {
 public:
-    MainBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system,
-                    std::vector<NewYearDayMeans> &corrections)
-        : session_(session), section_(section), count_(section.count()), corrections_(corrections),
+    MainBranchTable(DecodingSession &session, SectionRecords &section, const std::vector<uint8_t> &sectionBytes,
+                    int kind, int system, std::vector<NewYearDayMeans> &corrections)
+        : session_(session), section_(section), sectionBytes_(sectionBytes), count_(section.count()),
+          corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -47,6 +48,7 @@ private:
 
     DecodingSession &session_;
     SectionRecords &section_;
+    const std::vector<uint8_t> &sectionBytes_;   // the section's records, read once for all heat systems
     qint64 count_;
     std::vector<NewYearDayMeans> &corrections_;
     CellNumbers numbers_;
@@ -80,15 +82,14 @@ void MainBranchTable::skip(qint64 r)
 void MainBranchTable::decideDamage()
 {
     const qint64 n = section_.count();
-    std::vector<uint8_t> records(size_t(n) * RecordSize);
-    for (qint64 r = 0; r < n; ++r)
-        std::memcpy(records.data() + size_t(r) * RecordSize, section_.at(r).data(), RecordSize);
+    if (sectionBytes_.size() != size_t(n) * RecordSize)
+        return;
     SectionDamageRules rules;
     rules.interval = SectionInterval(row_.kind);
     rules.recordsPerDay = row_.kind == 0 ? 24 : 1;
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.system)});
-    damage_ = DecideSectionDamage(records.data(), n, RecordSize, rules);
+    damage_ = DecideSectionDamage(sectionBytes_.data(), n, RecordSize, rules);
 }
 
 // Whether the record at r, dated `time`, may follow the last accepted record: one
@@ -220,8 +221,16 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<NewYearDayMeans> corrections;
+    std::vector<uint8_t> sectionBytes;
+    int bytesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        MainBranchTable(session, section, kind, s, corrections).write(channels);
+        if (kind != bytesOfKind) {
+            bytesOfKind = kind;
+            sectionBytes.resize(size_t(section.count()) * RecordSize);
+            for (qint64 r = 0; r < section.count(); ++r)
+                std::memcpy(sectionBytes.data() + size_t(r) * RecordSize, section.at(r).data(), RecordSize);
+        }
+        MainBranchTable(session, section, sectionBytes, kind, s, corrections).write(channels);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace archives {
@@ -300,19 +301,24 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     // Among chains of one length, the one whose records lie one step from a stored
     // neighbour (months and years within their lengths' spread).
     const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times);
-    std::vector<uint8_t> regular(times.size(), 0);
     const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
-    // A record lies regularly when it is one, two or three steps from a record that
-    // many places before or after it: a damaged neighbour does not spoil its place.
-    for (size_t m = 0; m < times.size(); ++m)
-        for (size_t k = 1; k <= 3 && !regular[m]; ++k)
-            regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
-                || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
-    // A record one step after the chain's record before it is the one the walk expects
-    // (of two records swapped, the one in step stays).
-    std::vector<uint8_t> onChain
-        = longestChain(times, regular, true, [&](size_t before, size_t m) { return steps(times[m] - times[before], 1) ? 1 : 0; });
-    keepTheRecordInItsPlace(times, places, onChain, step);
+    // Times that rise all through (a healthy section) are the chain.
+    std::vector<uint8_t> onChain(times.size(), 1);
+    if (std::adjacent_find(times.begin(), times.end(), std::greater_equal<qint64>()) != times.end()) {
+        std::vector<uint8_t> regular(times.size(), 0);
+        // A record lies regularly when it is one, two or three steps from a record
+        // that many places before or after it: a damaged neighbour does not spoil its
+        // place.
+        for (size_t m = 0; m < times.size(); ++m)
+            for (size_t k = 1; k <= 3 && !regular[m]; ++k)
+                regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
+                    || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
+        // A record one step after the chain's record before it is the one the walk
+        // expects (of two records swapped, the one in step stays).
+        onChain = longestChain(times, regular, true,
+                               [&](size_t before, size_t m) { return steps(times[m] - times[before], 1) ? 1 : 0; });
+        keepTheRecordInItsPlace(times, places, onChain, step);
+    }
     for (size_t m = 0; m < timed.size(); ++m) {
         if (onChain[m]) {
             d.onChain_[size_t(timed[m])] = 1;
@@ -362,6 +368,21 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                 const double grew = v.value[at[b]] - v.value[at[a]];
                 return grew >= 0.0 && withinBound(grew, hoursBetween(at[a], at[b]), bound, v.value[at[b]]);
             };
+
+            // Readings that never fall nor outgrow the bound (a healthy column) are the chain.
+            bool healthy = true;
+            for (size_t q = 1; q < at.size() && healthy; ++q)
+                healthy = fits(q - 1, q);
+            if (healthy) {
+                for (size_t q = 0; q < at.size(); ++q) {
+                    damaged[size_t(order[at[q]])] = 0;
+                    kept[size_t(order[at[q]])] = v.value[at[q]];
+                }
+                d.readingDamaged_.push_back(std::move(damaged));
+                d.restart_.push_back(std::move(restart));
+                d.values_.push_back(std::move(kept));
+                continue;
+            }
 
             // Restarts: a drop below every one of the last few readings, which grew
             // within the bound somewhere (a spike or two before it are no level), after
