@@ -22,8 +22,9 @@ namespace {
 class MainBranchTable {
 public:
     MainBranchTable(DecodingSession &session, SectionRecords &section, const std::vector<uint8_t> &sectionBytes,
-                    int kind, int system, std::vector<NewYearDayMeans> &corrections)
-        : session_(session), section_(section), sectionBytes_(sectionBytes), count_(section.count()),
+                    SectionDamage &datesOf, int kind, int system, std::vector<NewYearDayMeans> &corrections)
+        : session_(session), section_(section), sectionBytes_(sectionBytes), datesOf_(datesOf),
+          count_(section.count()),
           corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
@@ -49,6 +50,7 @@ private:
     DecodingSession &session_;
     SectionRecords &section_;
     const std::vector<uint8_t> &sectionBytes_;   // the section's records, read once for all heat systems
+    SectionDamage &datesOf_;                      // the section's dates, decided once for all heat systems
     qint64 count_;
     std::vector<NewYearDayMeans> &corrections_;
     CellNumbers numbers_;
@@ -89,7 +91,9 @@ void MainBranchTable::decideDamage()
     rules.recordsPerDay = row_.kind == 0 ? 24 : 1;
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.system)});
+    rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     damage_ = DecideSectionDamage(sectionBytes_.data(), n, RecordSize, rules);
+    datesOf_ = damage_;
 }
 
 // Whether the record at r, dated `time`, may follow the last accepted record: one
@@ -222,15 +226,17 @@ void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<NewYearDayMeans> corrections;
     std::vector<uint8_t> sectionBytes;
+    SectionDamage datesOf;
     int bytesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         if (kind != bytesOfKind) {
             bytesOfKind = kind;
+            datesOf = SectionDamage();
             sectionBytes.resize(size_t(section.count()) * RecordSize);
             for (qint64 r = 0; r < section.count(); ++r)
                 std::memcpy(sectionBytes.data() + size_t(r) * RecordSize, section.at(r).data(), RecordSize);
         }
-        MainBranchTable(session, section, sectionBytes, kind, s, corrections).write(channels);
+        MainBranchTable(session, section, sectionBytes, datesOf, kind, s, corrections).write(channels);
     });
 }
 

@@ -256,89 +256,99 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     const int recordsPerDay = rules.recordsPerDay;
     SectionDamage d;
     n = std::max<qint64>(n, 0);
-    d.times_.resize(size_t(n));
-    d.onChain_.assign(size_t(n), 0);
-    for (qint64 i = 0; i < n; ++i)
-        d.times_[size_t(i)] = RecordEndMsecs(records + i * size);
-    // A record dated after the dump was read is damaged, when the dump's clock agrees
-    // with its records at all.
-    if (rules.latestTime >= 0) {
-        qint64 timed = 0, later = 0;
-        for (qint64 t : d.times_) {
-            timed += t >= 0;
-            later += t > rules.latestTime;
-        }
-        if (2 * later <= timed)
-            for (qint64 &t : d.times_)
-                if (t > rules.latestTime)
-                    t = -1;
-    }
-    if (rules.orderKnown) {
-        d.oldestFirst_ = rules.oldestFirstOtherwise;
+    if (rules.datesOf && rules.datesOf->count() == n) {
+        d.oldestFirst_ = rules.datesOf->oldestFirst_;
+        d.step_ = rules.datesOf->step_;
+        d.times_ = rules.datesOf->times_;
+        d.onChain_ = rules.datesOf->onChain_;
+        d.chronological_ = rules.datesOf->chronological_;
     } else {
-        StoredOrderVotes votes;
-        qint64 last = -1;
-        for (qint64 t : d.times_) {
-            if (t < 0)
-                continue;
-            if (last >= 0 && t != last)
-                ++(t > last ? votes.rising : votes.falling);
-            last = t;
+        d.times_.resize(size_t(n));
+        d.onChain_.assign(size_t(n), 0);
+        for (qint64 i = 0; i < n; ++i)
+            d.times_[size_t(i)] = RecordEndMsecs(records + i * size);
+        // A record dated after the dump was read is damaged, when the dump's clock agrees
+        // with its records at all.
+        if (rules.latestTime >= 0) {
+            qint64 timed = 0, later = 0;
+            for (qint64 t : d.times_) {
+                timed += t >= 0;
+                later += t > rules.latestTime;
+            }
+            if (2 * later <= timed)
+                for (qint64 &t : d.times_)
+                    if (t > rules.latestTime)
+                        t = -1;
         }
-        d.oldestFirst_ = votes.oldestFirst(rules.oldestFirstOtherwise);
-    }
+        if (rules.orderKnown) {
+            d.oldestFirst_ = rules.oldestFirstOtherwise;
+        } else {
+            StoredOrderVotes votes;
+            qint64 last = -1;
+            for (qint64 t : d.times_) {
+                if (t < 0)
+                    continue;
+                if (last >= 0 && t != last)
+                    ++(t > last ? votes.rising : votes.falling);
+                last = t;
+            }
+            d.oldestFirst_ = votes.oldestFirst(rules.oldestFirstOtherwise);
+        }
 
-    // Dates: the records with a time, oldest first by their stored place.
-    std::vector<qint64> timed, times, places;
-    for (qint64 k = 0; k < n; ++k) {
-        const qint64 i = d.oldestFirst_ ? k : n - 1 - k;
-        if (d.times_[size_t(i)] >= 0) {
-            timed.push_back(i);
-            times.push_back(d.times_[size_t(i)]);
-            places.push_back(k);
+        // Dates: the records with a time, oldest first by their stored place.
+        std::vector<qint64> timed, times, places;
+        for (qint64 k = 0; k < n; ++k) {
+            const qint64 i = d.oldestFirst_ ? k : n - 1 - k;
+            if (d.times_[size_t(i)] >= 0) {
+                timed.push_back(i);
+                times.push_back(d.times_[size_t(i)]);
+                places.push_back(k);
+            }
         }
-    }
-    // Among chains of one length, the one whose records lie one step from a stored
-    // neighbour (months and years within their lengths' spread).
-    const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times);
-    const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
-    // Times that rise all through (a healthy section) are the chain.
-    std::vector<uint8_t> onChain(times.size(), 1);
-    if (std::adjacent_find(times.begin(), times.end(), std::greater_equal<qint64>()) != times.end()) {
-        std::vector<uint8_t> regular(times.size(), 0);
-        // A record lies regularly when it is one, two or three steps from a record
-        // that many places before or after it: a damaged neighbour does not spoil its
-        // place.
-        for (size_t m = 0; m < times.size(); ++m)
-            for (size_t k = 1; k <= 3 && !regular[m]; ++k)
-                regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
-                    || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
-        // A record one step after the chain's record before it is the one the walk
-        // expects (of two records swapped, the one in step stays).
-        onChain = longestChain(times, regular, true,
-                               [&](size_t before, size_t m) { return steps(times[m] - times[before], 1) ? 1 : 0; });
-        keepTheRecordInItsPlace(times, places, onChain, step);
-    }
-    for (size_t m = 0; m < timed.size(); ++m) {
-        if (onChain[m]) {
-            d.onChain_[size_t(timed[m])] = 1;
-            d.chronological_.push_back(timed[m]);
+        // Among chains of one length, the one whose records lie one step from a stored
+        // neighbour (months and years within their lengths' spread).
+        const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times);
+        d.step_ = step;
+        const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
+        // Times that rise all through (a healthy section) are the chain.
+        std::vector<uint8_t> onChain(times.size(), 1);
+        if (std::adjacent_find(times.begin(), times.end(), std::greater_equal<qint64>()) != times.end()) {
+            std::vector<uint8_t> regular(times.size(), 0);
+            // A record lies regularly when it is one, two or three steps from a record
+            // that many places before or after it: a damaged neighbour does not spoil its
+            // place.
+            for (size_t m = 0; m < times.size(); ++m)
+                for (size_t k = 1; k <= 3 && !regular[m]; ++k)
+                    regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
+                        || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
+            // A record one step after the chain's record before it is the one the walk
+            // expects (of two records swapped, the one in step stays).
+            onChain = longestChain(times, regular, true,
+                                   [&](size_t before, size_t m) { return steps(times[m] - times[before], 1) ? 1 : 0; });
+            keepTheRecordInItsPlace(times, places, onChain, step);
+        }
+        for (size_t m = 0; m < timed.size(); ++m) {
+            if (onChain[m]) {
+                d.onChain_[size_t(timed[m])] = 1;
+                d.chronological_.push_back(timed[m]);
+            }
         }
     }
 
     const std::vector<qint64> &order = d.chronological_;
     const size_t good = order.size();
-    const double stepHours = step > 0 ? double(step) / kMsecsPerHour : 1.0;
+    const double stepHours = d.step_ > 0 ? double(d.step_) / kMsecsPerHour : 1.0;
     const size_t fewestAfterDrop = size_t(std::max(recordsPerDay, kFewestRestartRecords));
     for (const CountingColumn &column : columns) {
-        std::vector<uint8_t> damaged(size_t(n), 1), restart(size_t(n), 0);
-        std::vector<double> kept(size_t(n), 0.0);
+        std::vector<uint8_t> damaged, restart;
         const ColumnValues v = readColumn(records, size, order, column.offset);
         auto hoursBetween = [&](size_t a, size_t b) {
             return double(d.times_[size_t(order[b])] - d.times_[size_t(order[a])]) / kMsecsPerHour;
         };
 
         if (kind == CountingKind::IntervalAmounts) {
+            damaged.assign(size_t(n), 1);
+            restart.assign(size_t(n), 0);
             // Each record's amount stands alone: not a number, negative or more than
             // the meter counts in its interval is damaged.
             std::vector<double> rises;
@@ -349,7 +359,6 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
             for (size_t p = 0; p < good; ++p) {
                 const bool ok = v.valid[p] && v.value[p] >= 0.0 && withinBound(v.value[p], stepHours, bound, 0.0);
                 damaged[size_t(order[p])] = ok ? 0 : 1;
-                kept[size_t(order[p])] = ok ? v.value[p] : 0.0;
             }
         } else {
             // The valid readings, oldest first.
@@ -373,16 +382,14 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
             bool healthy = true;
             for (size_t q = 1; q < at.size() && healthy; ++q)
                 healthy = fits(q - 1, q);
-            if (healthy) {
-                for (size_t q = 0; q < at.size(); ++q) {
-                    damaged[size_t(order[at[q]])] = 0;
-                    kept[size_t(order[at[q]])] = v.value[at[q]];
-                }
-                d.readingDamaged_.push_back(std::move(damaged));
-                d.restart_.push_back(std::move(restart));
-                d.values_.push_back(std::move(kept));
+            if (healthy && at.size() == good) {
+                d.readingDamaged_.emplace_back();
+                d.restart_.emplace_back();
                 continue;
             }
+
+            damaged.assign(size_t(n), 1);
+            restart.assign(size_t(n), 0);
 
             // Restarts: a drop below every one of the last few readings, which grew
             // within the bound somewhere (a spike or two before it are no level), after
@@ -443,7 +450,6 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                 for (size_t c = bestFrom; c < bestTo; ++c) {
                     const qint64 i = order[at[chain[c]]];
                     damaged[size_t(i)] = 0;
-                    kept[size_t(i)] = v.value[at[chain[c]]];
                 }
                 if (e > 0 && bestTo > bestFrom)
                     restart[size_t(order[at[chain[bestFrom]]])] = 1;
@@ -451,7 +457,6 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         }
         d.readingDamaged_.push_back(std::move(damaged));
         d.restart_.push_back(std::move(restart));
-        d.values_.push_back(std::move(kept));
     }
     return d;
 }

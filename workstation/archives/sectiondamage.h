@@ -37,11 +37,18 @@ public:
     qint64 time(qint64 i) const { return times_[size_t(i)]; }
     bool dateDamaged(qint64 i) const { return !onChain_[size_t(i)]; }
     int columnCount() const { return int(readingDamaged_.size()); }
-    bool readingDamaged(int column, qint64 i) const { return readingDamaged_[size_t(column)][size_t(i)] != 0; }
+    // A column without damage keeps no list: its readings are damaged where dates are.
+    bool readingDamaged(int column, qint64 i) const
+    {
+        const std::vector<uint8_t> &damaged = readingDamaged_[size_t(column)];
+        return damaged.empty() ? dateDamaged(i) : damaged[size_t(i)] != 0;
+    }
     // The first reading of a new count after the meter restarted.
-    bool restartsAt(int column, qint64 i) const { return restart_[size_t(column)][size_t(i)] != 0; }
-    // The reading the column's chain gives record i (0 for a damaged one).
-    double reading(int column, qint64 i) const { return values_[size_t(column)][size_t(i)]; }
+    bool restartsAt(int column, qint64 i) const
+    {
+        const std::vector<uint8_t> &restart = restart_[size_t(column)];
+        return !restart.empty() && restart[size_t(i)] != 0;
+    }
     // Records with a good date, oldest first.
     const std::vector<qint64> &chronological() const { return chronological_; }
     qint64 damagedDates() const { return count() - qint64(chronological_.size()); }
@@ -49,12 +56,12 @@ public:
 private:
     friend SectionDamage DecideSectionDamage(const uint8_t *, qint64, int, const struct SectionDamageRules &);
     bool oldestFirst_ = false;
+    qint64 step_ = 0;   // msecs between records
     std::vector<qint64> times_;
     std::vector<uint8_t> onChain_;
     std::vector<qint64> chronological_;
     std::vector<std::vector<uint8_t>> readingDamaged_;
     std::vector<std::vector<uint8_t>> restart_;
-    std::vector<std::vector<double>> values_;
 };
 
 struct SectionDamageRules {
@@ -68,6 +75,9 @@ struct SectionDamageRules {
     // later is damaged, unless more than half the records are, when this clock tells
     // nothing.
     qint64 latestTime = -1;
+    // The dates as this decision of the same records decided them (another heat system's
+    // columns of one section): taken over, not decided again.
+    const SectionDamage *datesOf = nullptr;
 };
 
 // The interval between the records of section k (0 hourly, 1 daily, 2 monthly, 3 yearly).
