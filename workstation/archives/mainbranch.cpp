@@ -7,6 +7,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
+#include "workstation/archives/sectiondamage.h"
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 
@@ -20,9 +21,11 @@ namespace {
 
 class MainBranchTable {
 public:
-    MainBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system,
-                    std::vector<NewYearDayMeans> &corrections)
-        : session_(session), section_(section), count_(section.count()), corrections_(corrections),
+    MainBranchTable(DecodingSession &session, SectionRecords &section, const std::vector<uint8_t> &sectionBytes,
+                    SectionDamage &datesOf, int kind, int system, std::vector<NewYearDayMeans> &corrections)
+        : session_(session), section_(section), sectionBytes_(sectionBytes), datesOf_(datesOf),
+          count_(section.count()),
+          corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -38,6 +41,7 @@ public:
 private:
     void readRecord(qint64 r, RecordBuffer &buf) { section_.read(r, buf); }
     void skip(qint64 r);
+    void decideDamage();
     bool fitsBetweenNeighbours(qint64 r, const QDateTime &time);
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
@@ -45,6 +49,8 @@ private:
 
     DecodingSession &session_;
     SectionRecords &section_;
+    const std::vector<uint8_t> &sectionBytes_;   // the section's records, read once for all heat systems
+    SectionDamage &datesOf_;                      // the section's dates, decided once for all heat systems
     qint64 count_;
     std::vector<NewYearDayMeans> &corrections_;
     CellNumbers numbers_;
@@ -53,10 +59,12 @@ private:
     RecordRowSettings settings_;
     RecordBuffer buf_{};
     ArchiveTableWriter writer_;
+    SectionDamage damage_;
 };
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
 {
+    decideDamage();
     WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, {},
                      [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
@@ -71,6 +79,23 @@ void MainBranchTable::skip(qint64 r)
     --count_;
 }
 
+// Which of the section's dates and readings are damaged, decided over all its records
+// before any row is made.
+void MainBranchTable::decideDamage()
+{
+    const qint64 n = section_.count();
+    if (sectionBytes_.size() != size_t(n) * RecordSize)
+        return;
+    SectionDamageRules rules;
+    rules.interval = SectionInterval(row_.kind);
+    rules.recordsPerDay = row_.kind == 0 ? 24 : 1;
+    for (int col : CountingColumns)
+        rules.columns.push_back({fieldOffset(col, row_.system)});
+    rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
+    damage_ = DecideSectionDamage(sectionBytes_.data(), n, RecordSize, rules);
+    datesOf_ = damage_;
+}
+
 // Whether the record at r, dated `time`, may follow the last accepted record: one
 // interval on, or off the step of the walk where the next record does not return to
 // it. A record whose date leaves a step the next record resumes (a year, day or hour
@@ -78,6 +103,9 @@ void MainBranchTable::skip(qint64 r)
 // set, whose next records keep to the new date, is not.
 bool MainBranchTable::fitsBetweenNeighbours(qint64 r, const QDateTime &time)
 {
+    // The section's own decision: a date off its chain is damaged.
+    if (damage_.count() == section_.count() && r < damage_.count())
+        return !damage_.dateDamaged(r);
     const QDateTime &previous = row_.PreviousRecordTime;
     const bool inStep = row_.kind == 0 ? previous.secsTo(time) == 3600
         : row_.kind == 1             ? previous.date().daysTo(time.date()) == 1
@@ -121,6 +149,8 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.afterSkip = false;
 
     row_.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
+    row_.readingDamage = damage_.count() == section_.count() ? &damage_ : nullptr;
+    row_.recordIndex = r;
     DecodeRecordRow(writer_.text(), buf_, row_, numbers_, settings_);
     row_.nextRecord = nullptr;
     writer_.endRow();
@@ -195,8 +225,18 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<NewYearDayMeans> corrections;
+    std::vector<uint8_t> sectionBytes;
+    SectionDamage datesOf;
+    int bytesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        MainBranchTable(session, section, kind, s, corrections).write(channels);
+        if (kind != bytesOfKind) {
+            bytesOfKind = kind;
+            datesOf = SectionDamage();
+            sectionBytes.resize(size_t(section.count()) * RecordSize);
+            for (qint64 r = 0; r < section.count(); ++r)
+                std::memcpy(sectionBytes.data() + size_t(r) * RecordSize, section.at(r).data(), RecordSize);
+        }
+        MainBranchTable(session, section, sectionBytes, datesOf, kind, s, corrections).write(channels);
     });
 }
 

@@ -25,4 +25,15 @@ constexpr int counterOffset(int i, int system)
     return i == 0 ? CounterOffsets[0] : CounterOffsets[i] + SystemBlockStride * system;
 }
 
+// The counting columns Q, M1, M2, M3, V1, V2, V3, Tp, in their slot order.
+constexpr std::array<int, 8> CountingColumns = {2, 3, 4, 5, 8, 9, 10, 22};
+// The slot of a counting column, -1 for any other column.
+constexpr int CountingSlot(int col)
+{
+    for (int slot = 0; slot < int(CountingColumns.size()); ++slot)
+        if (CountingColumns[size_t(slot)] == col)
+            return slot;
+    return -1;
+}
+
 } // namespace archives
