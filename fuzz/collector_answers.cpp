@@ -1,6 +1,8 @@
-// A data collector's answers, as the link leaves them in its buffer: the answer rules,
+// A data collector's answers, as the link leaves them in its buffer: the search a COM
+// port's reader makes for a collector's answer to the universal number on a plain line,
 // the directory entries of its file listing and the unit addresses of its unit list
 // (the count asked for goes from 1 to more than an answer holds).
+#include "exchange/dravel/dravelframing.h"
 #include "exchange/service/collectorrequest.h"
 #include "fuzzsupport.h"
 #include "protocol/requestframe.h"
@@ -14,8 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int available = int(std::min(size, fuzz::Answer::BufferSize - fuzz::Answer::Start));
     uint8_t request[protocol::RequestFrameSize];
     protocol::makeRequest(protocol::UniversalMeterNumber, a[4], 0, 0, 0, 0, 0, request);
-    for (int length : {protocol::DravelShortAnswer, protocol::DravelMediumAnswer})
-        protocol::checkAnswer(request, a, available, length);
+    for (int length : {protocol::DravelShortAnswer, protocol::DravelMediumAnswer}) {
+        const exchange::dravel::SerialAnswer found = exchange::dravel::findSerialAnswer(
+            a, available, request, protocol::RequestFrameSize, length, false, true);
+        if (found.answerAt >= 0) {
+            fuzz::require(found.answerAt + length <= available);
+            fuzz::require(std::memcmp(a + found.answerAt, request, protocol::RequestFrameSize) != 0);
+        }
+    }
 
     const DirectoryEntry entry = decodeDirectoryEntry(a);
     fuzz::require(!entry.name.endsWith(QLatin1Char(' ')));

@@ -64,6 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t *a = ctx.link_.received();
     for (int length : {protocol::km5::ShortAnswerLength, protocol::km5::LongAnswerLength})
         protocol::checkBytesMatch(a, length - 2);
+    // The KM-5 reader takes our own request coming back ahead of the answer out.
+    {
+        std::vector<uint8_t> received(answer.bytes().begin(), answer.bytes().begin() + std::min<size_t>(size, 512));
+        const QByteArray request = protocol::makeRequest(12345678, size > 4 ? data[4] : 0);
+        const int t = int(received.size());
+        const int dropped = dropOwnRequest(received.data(), t, reinterpret_cast<const uint8_t *>(request.constData()),
+                                           int(request.size()));
+        fuzz::require(dropped % protocol::RequestFrameSize == 0 && dropped <= t);
+        fuzz::require(t - dropped < protocol::RequestFrameSize
+                      || std::memcmp(received.data(), request.constData(), size_t(request.size())) != 0);
+    }
     answerLength(a[4]);
     decodePoll(poller);
     decodeArchive(reader, a);

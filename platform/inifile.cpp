@@ -200,14 +200,18 @@ bool IniFile::save(bool ownerOnly)
 
 QString IniFile::errorString() const { return d->error; }
 
+QString unreadableIniFileText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Файл настроек %1 не прочитан (%2); он оставлен без изменений.").arg(path, reason);
+}
+
 bool rewriteIniFile(const QString &path, const std::function<void(IniFile &)> &change, bool ownerOnly,
                     QString *error)
 {
     IniFile ini(path);
     if (!ini.reload()) {
         if (error)
-            *error = QStringLiteral("Файл настроек %1 не прочитан (%2); он оставлен без изменений.")
-                         .arg(path, ini.errorString());
+            *error = unreadableIniFileText(path, ini.errorString());
         return false;
     }
     change(ini);

@@ -52,6 +52,10 @@ private:
     std::unique_ptr<Data> d;
 };
 
+// What a program says of a settings file that exists but cannot be read: at start,
+// where it runs on defaults, and at close, where the file is not rewritten.
+QString unreadableIniFileText(const QString &path, const QString &reason);
+
 // Rewrites a program's settings file: `change` sets the program's own keys on the
 // profile as it was read, every other section and key stays. A file that exists but
 // cannot be read is never replaced, since all it holds beyond the program's own keys

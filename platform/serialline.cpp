@@ -126,10 +126,12 @@ bool SerialLine::open(const QString &devicePath)
     error_.clear();
     noModemLines_ = false;
     gone_ = false;
+    openFailure_ = OpenFailure::None;
     const int fd = ::open(QFile::encodeName(devicePath).constData(),
                           O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error_ = systemError("CreateFile failed");
+        openFailure_ = OpenFailure::NoDevice;
         return false;
     }
     // The port is not shared, as a Windows COM handle is not.
@@ -137,12 +139,14 @@ bool SerialLine::open(const QString &devicePath)
     termios t{};
     if (::tcgetattr(fd, &t) != 0) {
         error_ = systemError("GetCommState failed");
+        openFailure_ = OpenFailure::NoLineSettings;
         ::close(fd);
         return false;
     }
     makeRaw8N1(t);
     if (::tcsetattr(fd, TCSANOW, &t) != 0) {
         error_ = systemError("SetCommState failed");
+        openFailure_ = OpenFailure::NoLineSettings;
         ::close(fd);
         return false;
     }

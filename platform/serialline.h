@@ -35,6 +35,10 @@ public:
     SerialLine &operator=(const SerialLine &) = delete;
 
     bool open(const QString &devicePath);
+    // Why the last open failed: no device to open, or a device that took no line
+    // settings (a configuration fault rather than an unplugged device).
+    enum class OpenFailure { None, NoDevice, NoLineSettings };
+    OpenFailure openFailure() const { return openFailure_; }
     void close();
     bool isOpen() const;
     int fd() const;
@@ -94,6 +98,7 @@ private:
     bool noModemLines_ = false;   // DTR control failed as on a pseudo-terminal
     bool gone_ = false;           // the device has gone (until the next open)
     bool timedByClock_ = false;
+    OpenFailure openFailure_ = OpenFailure::None;
 };
 
 // Marks an open serial device as taken, as a Windows COM handle keeps its port: the

@@ -2,6 +2,7 @@
 
 #include "protocol/dumpfs.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -51,7 +52,19 @@ bool DumpWriter::create()
     return true;
 }
 
-DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state)
+std::optional<ResumeOrigin> DumpWriter::resumeOrigin() const
+{
+    QFile datFile(sibling(resumeStateFileName(name_)));
+    if (!datFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = datFile.readAll();
+    if (bytes.size() != ResumeState::Size + ResumeOrigin::Size)
+        return std::nullopt;
+    return ResumeOrigin::fromBytes(bytes.mid(ResumeState::Size));
+}
+
+DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state, const std::optional<ResumeOrigin> &own,
+                                             QString *asideName)
 {
     abort();
     const QString part = sibling(partFileName(name_));
@@ -64,11 +77,31 @@ DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state)
         fail(datFile.errorString());
         return ResumeOutcome::Failed;
     }
-    const std::optional<ResumeState> saved = ResumeState::fromBytes(datFile.readAll());
+    const QByteArray datBytes = datFile.readAll();
     datFile.close();
-    if (!saved) {
+    const std::optional<ResumeState> saved = ResumeState::fromBytes(datBytes.left(ResumeState::Size));
+    const bool withOrigin = datBytes.size() == ResumeState::Size + ResumeOrigin::Size;
+    if (!saved || (datBytes.size() != ResumeState::Size && !withOrigin)) {
         fail(QStringLiteral("%1 holds no resume state").arg(dat));
         return ResumeOutcome::InvalidState;
+    }
+    if (own) {
+        const std::optional<ResumeOrigin> origin =
+            withOrigin ? ResumeOrigin::fromBytes(datBytes.mid(ResumeState::Size)) : std::nullopt;
+        if (!origin || *origin != *own) {
+            // Kept for whoever wants to look at it, under a name no reading takes up.
+            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmsszzz"));
+            const QString asidePart = part + QLatin1Char('.') + stamp;
+            QString why;
+            if (!dumpfs::replaceFile(part, asidePart, &why)
+                || !dumpfs::replaceFile(dat, dat + QLatin1Char('.') + stamp, &why)) {
+                fail(why);
+                return ResumeOutcome::Failed;
+            }
+            if (asideName)
+                *asideName = QFileInfo(asidePart).fileName();
+            return ResumeOutcome::NotOurs;
+        }
     }
 
     // Claim a fresh working name, then let the .part take it over.
@@ -218,7 +251,8 @@ void DumpWriter::abort()
     file_.setFileName(QString());
 }
 
-DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 keepAbove)
+DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 keepAbove,
+                                               const std::optional<ResumeOrigin> &origin)
 {
     if (!file_.isOpen())
         return SuspendOutcome::Removed;
@@ -239,7 +273,8 @@ DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 
         && dumpfs::replaceFile(file_.fileName(), sibling(partFileName(name_)), &why);
     file_.close();
     file_.setFileName(QString());
-    if (!moved || !dumpfs::writeFileReplacing(dat, state.toBytes(), &why)) {
+    const QByteArray datBytes = state.toBytes() + (origin ? origin->toBytes() : QByteArray());
+    if (!moved || !dumpfs::writeFileReplacing(dat, datBytes, &why)) {
         fail(why.isEmpty() ? QStringLiteral("cannot remove %1").arg(dat) : why);
         return SuspendOutcome::Failed;
     }

@@ -41,11 +41,19 @@ public:
         NoResumeFiles,   // <name>.part and <name>.dat are not both there: create() instead
         Resumed,         // *state filled; writing continues at the file's end
         InvalidState,    // <name>.dat is not a resume state; both files left as they were
-        Failed           // a file step failed (errorString); resume files left where they were
+        Failed,          // a file step failed (errorString); resume files left where they were
+        NotOurs          // another reading's files: set aside, create() instead
     };
     // Takes up an interrupted reading: reads <name>.dat, makes <name>.part the working
-    // file and moves <name>.dat to <name>.~dat (replacing an older one).
-    ResumeOutcome resume(ResumeState *state);
+    // file and moves <name>.dat to <name>.~dat (replacing an older one). With `own`,
+    // only the reading whose origin <name>.dat records is taken up: for another (or an
+    // unrecorded one) both files are set aside (NotOurs, *asideName the .part's new
+    // name) and never continued.
+    ResumeOutcome resume(ResumeState *state, const std::optional<ResumeOrigin> &own = std::nullopt,
+                         QString *asideName = nullptr);
+
+    // The origin <name>.dat records for its interrupted reading, when it records one.
+    std::optional<ResumeOrigin> resumeOrigin() const;
 
     bool isOpen() const { return file_.isOpen(); }
     qint64 size() const;   // also the write position: records are always added at the end
@@ -84,7 +92,9 @@ public:
         Failed       // errorString; whatever was written stays on disk
     };
     // Ends an interrupted reading. The header should have been written.
-    SuspendOutcome suspend(const ResumeState &state, qint64 keepAbove = DravelDataOffset);
+    // `origin` is kept with the state for the reading that takes the file up.
+    SuspendOutcome suspend(const ResumeState &state, qint64 keepAbove = DravelDataOffset,
+                           const std::optional<ResumeOrigin> &origin = std::nullopt);
 
     QString errorString() const { return error_; }
 

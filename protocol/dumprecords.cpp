@@ -291,6 +291,28 @@ QByteArray ResumeState::toBytes() const
     return out;
 }
 
+std::optional<ResumeOrigin> ResumeOrigin::fromBytes(const QByteArray &bytes)
+{
+    if (bytes.size() != Size)
+        return std::nullopt;
+    const uint8_t *p = bytesAt(bytes, 0);
+    ResumeOrigin o;
+    o.number = le::getU32(p);
+    o.sections = p[4];
+    o.start = p[5];
+    return o;
+}
+
+QByteArray ResumeOrigin::toBytes() const
+{
+    QByteArray out(Size, '\0');
+    uint8_t *p = reinterpret_cast<uint8_t *>(out.data());
+    le::putU32(p, number);
+    p[4] = sections;
+    p[5] = start;
+    return out;
+}
+
 bool ResumeState::operator==(const ResumeState &o) const
 {
     return count == o.count && nextIndex == o.nextIndex && skippedEvents == o.skippedEvents

@@ -178,4 +178,25 @@ struct ResumeState {
     bool operator==(const ResumeState &o) const;
 };
 
+// Which reading an interrupted file belongs to, kept after its ResumeState in the same
+// <name>.dat (6 bytes, packed): the meter's number, the sections the reading takes
+// (bit s for DumpSection s) and how it started. A later reading takes the file up only
+// when all three are its own.
+struct ResumeOrigin {
+    static constexpr int Size = 6;
+    enum Start : uint8_t { NewFile = 0, AppendingToEarlierDump = 1 };
+
+    uint32_t number = 0;
+    uint8_t sections = 0;
+    uint8_t start = NewFile;
+
+    static std::optional<ResumeOrigin> fromBytes(const QByteArray &bytes);
+    QByteArray toBytes() const;
+    bool operator==(const ResumeOrigin &o) const
+    {
+        return number == o.number && sections == o.sections && start == o.start;
+    }
+    bool operator!=(const ResumeOrigin &o) const { return !(*this == o); }
+};
+
 } // namespace protocol

@@ -10,17 +10,6 @@ constexpr int CommandByte = 4;
 constexpr int CoveredBytes = RequestFrameSize - 2;
 } // namespace
 
-const char *exchangeResultText(int result)
-{
-    switch (result) {
-    case ExchangeOk: return "";
-    case ExchangeNoAnswer: return "No answer";
-    case ExchangeBadCheck: return "Ошибка КС";
-    case ExchangeOtherCommand: return "Busy resource";
-    default: return "";
-    }
-}
-
 void encodeBcdNumber(uint32_t number, uint8_t out[4])
 {
     for (int k = 0; k < NumberBytes; ++k) {
@@ -97,22 +86,6 @@ QByteArray withCheckBytes(const QByteArray &body)
     framed.append(char(x));
     framed.append(char(s));
     return framed;
-}
-
-ExchangeResult checkAnswer(const uint8_t *request, const uint8_t *answer, int available,
-                           int expectedLength)
-{
-    // An answer too short to hold number, command and check bytes can never be accepted.
-    if (expectedLength < CommandByte + 3 || available < expectedLength)
-        return ExchangeNoAnswer;
-    const bool toAnyMeter = decodeBcdNumber(request) == UniversalMeterNumber;
-    if (!toAnyMeter && std::memcmp(request, answer, NumberBytes) != 0)
-        return ExchangeNoAnswer;
-    if (answer[CommandByte] != request[CommandByte])
-        return ExchangeOtherCommand;
-    if (!checkBytesMatch(answer, expectedLength - 2))
-        return ExchangeBadCheck;
-    return ExchangeOk;
 }
 
 } // namespace protocol

@@ -33,8 +33,6 @@ enum ExchangeResult : int {
     ExchangeBadCheck = 2,    // check bytes wrong
     ExchangeOtherCommand = 3 // the answer repeats another command
 };
-// Log text of a result ("", "No answer", "Ошибка КС", "Busy resource").
-const char *exchangeResultText(int result);
 
 // Meter number as four BCD bytes, least significant digit pair first; digits above
 // the eighth are lost.
@@ -59,11 +57,5 @@ QByteArray makeRequest(uint32_t meterNumber, uint8_t command, uint8_t p1 = 0, ui
 
 // Appends XOR and sum of everything in `body` (answers built by simulators).
 QByteArray withCheckBytes(const QByteArray &body);
-
-// The answer rules for an answer of expected length L that starts at answer[0]:
-// number (unless the request went to UniversalMeterNumber), command, check bytes.
-// `available` < L gives ExchangeNoAnswer.
-ExchangeResult checkAnswer(const uint8_t *request, const uint8_t *answer, int available,
-                           int expectedLength);
 
 } // namespace protocol

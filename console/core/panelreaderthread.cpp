@@ -3,6 +3,7 @@
 #include "console/core/consolelink.h"
 #include "console/core/displayreply.h"
 #include "console/core/keyqueue.h"
+#include "platform/clock.h"
 #include "protocol/requestframe.h"
 
 #include <exception>
@@ -29,6 +30,7 @@ constexpr uint8_t ThresholdsGroup = 20;
 constexpr int IdlePauseMs = 300;
 constexpr int KeyPauseMs = 40;
 constexpr int RestartShownMs = 200;
+constexpr int RetryPauseMs = 3000;
 
 const QString NoLink = QStringLiteral("Нет связи");
 
@@ -57,8 +59,12 @@ void PanelReaderThread::Execute()
     const RunningReader running;
     if (running.count > 1)
         return;   // another reader has the device
-    if (!ConnectDevice(link_, view_, settings_, *number_))
-        return;
+    // Until the device answers, the connection is tried again on every key and every
+    // few seconds.
+    while (!ConnectDevice(link_, view_, settings_, *number_)) {
+        if (!awaitRetry())
+            return;
+    }
     Values.fill(0.0f);
     ReadParamBlock();
     try {
@@ -66,6 +72,17 @@ void PanelReaderThread::Execute()
     } catch (const std::exception &) {
         view_.ReportError(QStringLiteral("Ошибка при работе с портом"));
     }
+}
+
+bool PanelReaderThread::awaitRetry()
+{
+    uint8_t code = 0;
+    currentClock().sleepMs(RetryPauseMs, [&] { return isInterruptionRequested() || PeekKey(code); });
+    if (isInterruptionRequested())
+        return false;
+    // A key pressed without a link only asks for the next try.
+    ClearKeyQueue();
+    return true;
 }
 
 int PanelReaderThread::lineMode() const

@@ -33,6 +33,8 @@ protected:
 
 private:
     int lineMode() const;
+    // Waits for a key or the retry pause; false when the reader is to stop.
+    bool awaitRetry();
     // A control request with `data`; false when the device did not answer.
     bool control(const QByteArray &data);
     void pollLoop();

@@ -9,10 +9,14 @@
 #include "platform/prompter.h"
 #include "protocol/dumpbackup.h"
 #include "protocol/dumpbytes.h"
+#include "protocol/dumpmerge.h"
 #include "protocol/dumpnames.h"
 #include "protocol/dumptemps.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace exchange::dravel {
 
@@ -348,8 +352,26 @@ int DravelArchiveReader::chooseFileAndMode(Reading &r)
 // meter's configuration into it.
 int DravelArchiveReader::openDump(Reading &r)
 {
-    const DumpWriter::ResumeOutcome resumed = r.writer->resume(&r.saved);
-    if (resumed == DumpWriter::ResumeOutcome::Resumed) {
+    ResumeOrigin own = originOf(r);
+    bool continuesNewReading = false;
+    if (r.appending) {
+        ResumeOrigin asNew = own;
+        asNew.start = ResumeOrigin::NewFile;
+        continuesNewReading = r.writer->resumeOrigin() == asNew;
+        if (continuesNewReading)
+            own = asNew;
+    }
+    QString aside;
+    const DumpWriter::ResumeOutcome resumed = r.writer->resume(&r.saved, own, &aside);
+    if (resumed == DumpWriter::ResumeOutcome::Resumed && continuesNewReading) {
+        r.appending = false;
+        r.old.close();
+        r.joinEarlier = true;
+    }
+    if (resumed == DumpWriter::ResumeOutcome::NotOurs) {
+        logLine(QStringLiteral("Файл %1 не относится к этому чтению: он отложен как %2")
+                    .arg(partFileName(r.dumpName), aside));
+    } else if (resumed == DumpWriter::ResumeOutcome::Resumed) {
         const std::optional<DumpHeader> header = r.writer->readHeader();
         if (header) {
             header_ = *header;
@@ -428,6 +450,44 @@ void DravelArchiveReader::appendToDump(Reading &r, const QByteArray &bytes)
         logLine(QString::fromLatin1(ErrorWriteFileText));
 }
 
+// The completed reading (now the dump) and the earlier dump (now <number>.bak) joined
+// by records, each once; the earlier dump's records older than the reading's follow.
+void DravelArchiveReader::joinEarlierDump(Reading &r)
+{
+    const QString target = r.writer->targetPath();
+    const QString earlier = QFileInfo(target).dir().filePath(backupFileName(r.dumpName));
+    auto headerOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.read(DumpHeaderSize) : QByteArray();
+    };
+    const QByteArray base = headerOf(target);
+    const QByteArray older = headerOf(earlier);
+    // Only a dump of the same model joins; another stays apart as <number>.bak.
+    if (base.size() != DumpHeaderSize || older.size() != DumpHeaderSize || base.left(5) != older.left(5)
+        || base[6] != older[6])
+        return;
+    QSaveFile joined(target);
+    if (joined.open(QIODevice::WriteOnly)) {
+        writeMergedDump(joined, {{target, base}, {earlier, older}});
+        if (joined.commit())
+            return;
+    }
+    logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ") + joined.errorString());
+}
+
+ResumeOrigin DravelArchiveReader::originOf(const Reading &r) const
+{
+    ResumeOrigin o;
+    o.number = quint32(r.number);
+    for (int a = 0; a < DumpSectionCount; ++a) {
+        const bool taken = (a != HourlySection || r.options.hourly) && (a != EventSection || r.options.events);
+        if (taken)
+            o.sections |= uint8_t(1u << a);
+    }
+    o.start = r.appending ? ResumeOrigin::AppendingToEarlierDump : ResumeOrigin::NewFile;
+    return o;
+}
+
 ResumeState DravelArchiveReader::resumeStateOf(const Reading &r) const
 {
     ResumeState s;
@@ -448,16 +508,18 @@ int DravelArchiveReader::finish(Reading &r, int result)
         if (!r.writer->writeHeader(header_))
             logLine(QString::fromLatin1(ErrorWriteFileText));
         if (result == ArchiveRead || result == ArchiveDamaged) {
-            const auto mode = r.appending ? DumpWriter::CommitMode::KeepPreviousAsBackup
-                                          : DumpWriter::CommitMode::Replace;
+            const auto mode = r.appending || r.joinEarlier ? DumpWriter::CommitMode::KeepPreviousAsBackup
+                                                           : DumpWriter::CommitMode::Replace;
             if (!r.writer->commit(mode)) {
                 // The earlier dump stays; what was read is kept for resuming.
                 logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ")
                         + r.writer->errorString());
                 result = ArchiveReadError;
+            } else if (r.joinEarlier) {
+                joinEarlierDump(r);
             }
         }
-        if (r.writer->isOpen() && r.writer->suspend(resumeStateOf(r)) == DumpWriter::SuspendOutcome::Failed)
+        if (r.writer->isOpen() && r.writer->suspend(resumeStateOf(r), DravelDataOffset, originOf(r)) == DumpWriter::SuspendOutcome::Failed)
             logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ") + r.writer->errorString());
     }
     r.old.close();

@@ -99,6 +99,9 @@ private:
     void appendToDump(Reading &r, const QByteArray &bytes);
     void postProgress(Reading &r, uint32_t k, int section);
     protocol::ResumeState resumeStateOf(const Reading &r) const;
+    // The reading a file interrupted now is kept as: number, sections, start.
+    protocol::ResumeOrigin originOf(const Reading &r) const;
+    void joinEarlierDump(Reading &r);
     void setStatus(const QString &text);
     void logLine(const QString &text);
     quint8 answerByte(int k) const;

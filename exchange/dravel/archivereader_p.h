@@ -27,6 +27,9 @@ struct DravelArchiveReader::Reading {
 
     bool resumed = false;
     protocol::ResumeState saved;
+    // A new reading, interrupted before the earlier dump was there, goes on as it began;
+    // its records are joined with the earlier dump's when it is complete.
+    bool joinEarlier = false;
 
     // Where the reading stands, for the resume state.
     int section = 0;

@@ -17,23 +17,6 @@ constexpr int BusyUdpTimeout = 2500;
 constexpr int NormalUdpTimeout = 1000;
 constexpr int ShortAnswer = protocol::DravelShortAnswer;
 
-// What a serial read found after `t` bytes: the answer's first byte at `i`, or more
-// bytes are needed.
-struct SerialSearch {
-    MeterLink &link;
-    int n;   // request length
-    int L;   // answer length + answerStart()
-
-    bool numberAt(int p, int t) const
-    {
-        return p + 4 <= t && std::memcmp(link.received() + p, link.request(), 4) == 0;
-    }
-    bool echoAt(int p, int t) const
-    {
-        return p + n <= t && std::memcmp(link.received() + p, link.request(), size_t(n)) == 0;
-    }
-};
-
 // The answer that has come whole: its command byte and check bytes decide.
 int checkSerialAnswer(MeterLink &link, SerialLine &line, int L, int t)
 {
@@ -95,6 +78,44 @@ int readAnswer(MeterLink &link, int n, int length)
     return protocol::ExchangeNoAnswer;
 }
 
+SerialAnswer findSerialAnswer(const quint8 *received, int t, const quint8 *request, int n, int answerLength,
+                              bool echoFirst, bool anyNumber)
+{
+    SerialAnswer found;
+    if (n <= 0 || answerLength <= 0)
+        return found;
+    auto requestAt = [&](int p) { return p + n <= t && std::memcmp(received + p, request, size_t(n)) == 0; };
+    int a = 0;
+    if (echoFirst) {
+        // Behind an RS-CAN adapter the answer follows the adapter's echo of this very
+        // request: whatever came ahead of that echo (a late answer to an earlier
+        // request) is stale.
+        int echo = 0;
+        while (echo + n <= t && !requestAt(echo))
+            ++echo;
+        if (echo + n > t)
+            return found;
+        found.echoAt = echo;
+        found.echoSkipped = true;
+        a = echo + n;
+    }
+    // Our own request coming back is never the answer; unless any meter may answer (the
+    // universal number), the answer starts with the meter's number and bytes ahead of it
+    // are noise. Too few bytes after a place for a whole answer: it has not come yet.
+    while (a + answerLength <= t) {
+        if (requestAt(a)) {
+            a += n;
+            found.echoSkipped = true;
+        } else if (anyNumber || std::memcmp(received + a, request, 4) == 0) {
+            found.answerAt = a;
+            return found;
+        } else {
+            ++a;
+        }
+    }
+    return found;
+}
+
 int readOverSerial(MeterLink &link, int n, int L)
 {
     SerialLine *line = link.sendOnPort(n, QStringLiteral("Error1: Read_PageDV()"));
@@ -103,11 +124,9 @@ int readOverSerial(MeterLink &link, int n, int L)
     ExchangeLog &log = link.log();
 
     const int start = link.answerStart();
-    const bool searchNumber = link.meterNumber != protocol::UniversalMeterNumber;
-    const SerialSearch search{link, n, L};
+    const bool anyNumber = link.meterNumber == protocol::UniversalMeterNumber;
     link.setEchoSkipped(false);
     int t = 0;
-    int i = 0;
     for (int c = 0; c <= link.answerTurns + 10 && L <= MeterLink::AnswerBufferSize; ++c) {
         const int space = MeterLink::AnswerBufferSize - t;
         if (space <= 0)
@@ -119,29 +138,12 @@ int readOverSerial(MeterLink &link, int n, int L)
             log.logLine(line->errorString());
             return protocol::ExchangeNoAnswer;
         }
-        if (t - i < L)
+        const SerialAnswer found =
+            findSerialAnswer(link.received(), t, link.request(), n, L - start, start > 0, anyNumber);
+        if (found.answerAt < 0)
             continue;
-        if (searchNumber) {
-            // Stop where too few bytes follow for a whole answer: the search goes on
-            // from there once more bytes have come, so an answer whose start is still
-            // arriving is not skipped.
-            while (t - i >= L && !search.numberAt(i + start, t))
-                ++i;
-            if (t - i < L)
-                continue;
-        } else {
-            // Any meter answers the universal number under its own number, so a frame
-            // that repeats the request is an RS-CAN adapter's echo, also where the
-            // line's settings leave no room for one ahead of the answer.
-            while (t - i >= L && search.echoAt(i + start, t)) {
-                i += n;
-                link.setEchoSkipped(true);
-            }
-            if (t - i < L)
-                continue;
-        }
-        if (i > 0)
-            link.moveAnswerBack(i, L);
+        link.setEchoSkipped(found.echoSkipped);
+        link.takeAnswerAt(found.echoAt, found.answerAt, L);
         return checkSerialAnswer(link, *line, L, t);
     }
     return serialNoAnswer(link, *line, t);

@@ -12,6 +12,19 @@ namespace exchange::dravel {
 // (protocol/requestframe.h).
 int readAnswer(MeterLink &link, int n, int length);
 
+// Where a Dravel answer of `answerLength` bytes lies among the `t` bytes a COM port
+// brought after the request's n bytes went out: answerAt -1 while it has not come
+// whole. With echoFirst (an RS-CAN adapter) it is looked for only after the echo of
+// this request (echoAt); bytes equal to the request are never the answer; unless
+// anyNumber, the answer starts with the request's meter number.
+struct SerialAnswer {
+    int echoAt = -1;
+    int answerAt = -1;
+    bool echoSkipped = false;   // the request's echo came ahead of the answer
+};
+SerialAnswer findSerialAnswer(const quint8 *received, int t, const quint8 *request, int n, int answerLength,
+                              bool echoFirst, bool anyNumber);
+
 // The readers by link; `count` is the answer length + answerStart().
 int readOverSerial(MeterLink &link, int n, int count);
 int readOverUdp(MeterLink &link, int n, int count);

@@ -67,6 +67,8 @@ public:
     // Asks on every port and speed for a meter; posts its own WM_METER_SEARCH
     // replies; true when a meter answered.
     virtual bool findMeterOnPorts() = 0;
+    // Number of the meter the last successful search found.
+    virtual quint32 foundMeter() const { return 0; }
     // Reads the list of units a data collector polls; true when it was read.
     virtual bool listCollectorUnits() = 0;
     virtual int unitCount() const = 0;

@@ -138,16 +138,23 @@ void ExchangeEngine::start()
     if (started_)
         return;
     started_ = true;
-    settings_ = ExchangeSettings::read(config_.iniPath);
-    {
-        IniFile ini(config_.iniPath);
-        ini.reload();
-        link_.comPortMap().load(ini);
-    }
+    QString iniUnreadable;
+    settings_ = ExchangeSettings::read(config_.iniPath, &iniUnreadable);
+    reloadComPorts();
     log_->DebugBits = settings_.DebugBits;
     link_.answerTurns = settings_.AnswerCycles;
     if (settings_.DebugBits & 2)
         traceFile_.open(config_.traceFilePath, currentClock().now());
+    if (!iniUnreadable.isEmpty()) {
+        // The program runs on defaults: the operator learns why now, not at close.
+        logLine(iniUnreadable);
+        const bool traceOpen = traceFile_.isOpen();
+        if (traceOpen || traceFile_.open(config_.traceFilePath, currentClock().now())) {
+            traceFile_.write(iniUnreadable + QLatin1Char('\n'));
+            if (!traceOpen)
+                traceFile_.close();
+        }
+    }
     archiveFolder_ = startArchiveFolder(config_.startFolder);
     protocol::removeAllStaleDumpTemps(archiveReadFolders(archiveFolder_, config_.programFolder));
     periodText_ = QString::number(settings_.Period);
@@ -184,8 +191,23 @@ void ExchangeEngine::openDatabase()
     setStatusText(1, text);
 }
 
+void ExchangeEngine::reloadComPorts()
+{
+    IniFile ini(config_.iniPath);
+    if (!ini.reload())
+        return;   // the map read last stays
+    const ComPortMap fresh(ini);
+    // A port whose device changed is closed; its next open takes the new device.
+    for (int n = 1; n < MeterLink::PortCount; ++n) {
+        if (link_.isPortOpen(n) && fresh.devicePath(n) != link_.comPortMap().devicePath(n))
+            link_.closePort(n);
+    }
+    link_.comPortMap() = fresh;
+}
+
 void ExchangeEngine::requeryTables()
 {
+    reloadComPorts();
     if (!databaseOpen_) {
         dispatcherdb::close(connectionName_);
         openDatabase();

@@ -122,8 +122,10 @@ public:
     void takeVisCredentials(const QByteArray &data);
 
     // --- Operations the export and the readers share with the cycle ---
-    // Reads the object list again (reopens a database that failed to open).
+    // Reads the object list and the [ComPorts] map again (reopens a database that
+    // failed to open).
     void requeryTables();
+    void reloadComPorts();
     // Rebuilds the cache and tree when the object list changed.
     void checkObjectCache();
     // Sets the link settings and the port, modem call or network peer up for one row.
@@ -270,6 +272,9 @@ private:
     ImpulseInputControl *inputs_ = nullptr;
     RegionalExport *export_ = nullptr;
     std::optional<RequestSetup> pendingSetup_;
+    // The meter a search's link preset belongs to; 0 when the preset (a collector's)
+    // serves any meter read through it.
+    qint32 presetMeter_ = 0;
 
     QString connectionName_;
     DatabaseWrites writes_;

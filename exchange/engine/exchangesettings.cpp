@@ -27,10 +27,11 @@ QString ExchangeSettings::pathForExecutable(const QString &executablePath)
     return base + QStringLiteral(".INI");
 }
 
-ExchangeSettings ExchangeSettings::read(const QString &iniPath)
+ExchangeSettings ExchangeSettings::read(const QString &iniPath, QString *unreadable)
 {
     IniFile ini(iniPath);
-    ini.reload();
+    if (!ini.reload() && unreadable)
+        *unreadable = unreadableIniFileText(iniPath, ini.errorString());
     ExchangeSettings s;
     readIniSettings(ini, Section, kKeys, s);
     s.VisServer = s.VisServer.trimmed();

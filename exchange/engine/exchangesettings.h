@@ -17,8 +17,9 @@ struct ExchangeSettings {
     // Path of the settings file for an executable: "divivororur" -> "divivororur.INI",
     // "x.exe" -> "x.INI".
     static QString pathForExecutable(const QString &executablePath);
-    // Missing or unreadable file: the defaults.
-    static ExchangeSettings read(const QString &iniPath);
+    // Missing or unreadable file: the defaults; for an unreadable one *unreadable
+    // tells so, naming the file.
+    static ExchangeSettings read(const QString &iniPath, QString *unreadable = nullptr);
     // Keeps the file's other sections and keys; a file that exists but cannot be read
     // is left as it is. False, with *error naming the file, when it was not written.
     bool write(const QString &iniPath, QString *error = nullptr) const;

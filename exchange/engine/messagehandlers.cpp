@@ -111,6 +111,7 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
     flags_.CollectorArchive = setup.collector;
     if (setup.collector) {
         flags_.LinkPreset = true;
+        presetMeter_ = 0;
         LinkSettings &link = link_.settings;
         if (services_ && services_->collectorPort() > 0)
             link.comPort = services_->collectorPort();
@@ -262,6 +263,7 @@ void ExchangeEngine::searchMeter(qint64, qint64)
     if (services_ && services_->findComPorts()) {
         flags_.LinkPreset = services_->findMeterOnPorts();
         if (flags_.LinkPreset) {
+            presetMeter_ = qint32(services_->foundMeter());
             flags_.ServiceRunning = false;
             return; // its link settings stay for a following archive request
         }
@@ -276,6 +278,7 @@ bool ExchangeEngine::readCollectorUnitList()
     if (services_ && services_->findComPorts()) {
         flags_.LinkPreset = services_->listCollectorUnits();
         if (flags_.LinkPreset) {
+            presetMeter_ = 0;
             flags_.ServiceRunning = false;
             postToWorkstation(WM_COLLECTOR, ReplyUnitCount, services_->unitCount());
             return true;

@@ -93,8 +93,11 @@ void ExchangeEngine::runArchiveRead()
         return;
     }
     flags_.ArchiveMeter = archiveMeterText_.trimmed().toInt();
-    if (!flags_.LinkPreset)
+    // A search's preset is the link of the meter it found, and of no other.
+    if (!flags_.LinkPreset || (presetMeter_ != 0 && presetMeter_ != flags_.ArchiveMeter)) {
+        requeryTables();   // the link as the object list holds it now, polling on or off
         useLinkOfMeter(flags_.ArchiveMeter, flags_.ArchiveRequest);
+    }
     if (link_.settings.comPort == 0)
         link_.setUpNetworkPeer(link_.settings, flags_.LinkReported);
     else if (link_.openComPort(9600) != 0)

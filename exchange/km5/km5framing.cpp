@@ -59,7 +59,8 @@ int readAnswer(MeterLink &link, int L)
 
     // A short first read, or the answer time used up (answerTurns + 11 reads).
     int t = 0;
-    const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, link.answerTurns + 11, &t);
+    const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, link.answerTurns + 11, &t,
+                                                                 protocol::RequestFrameSize);
     if (read == MeterLink::WholeAnswer::LineError && link.dropIfDeviceGone())
         return protocol::ExchangeNoAnswer;
     if (read != MeterLink::WholeAnswer::Complete) {

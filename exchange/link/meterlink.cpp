@@ -249,10 +249,8 @@ int MeterLink::openComPort(int speed)
             if (d->away(n))
                 return 1;   // still away, logged when it went: tried again at the next open
             // A device that opens but takes no line settings is a configuration failure.
-            const QString error = line->errorString();
-            if (error.startsWith(QLatin1String("GetCommState failed"))
-                || error.startsWith(QLatin1String("SetCommState failed")))
-                showError(error.section(QLatin1Char(':'), 0, 0));
+            if (line->openFailure() == SerialLine::OpenFailure::NoLineSettings)
+                showError(line->errorString().section(QLatin1Char(':'), 0, 0));
             else
                 markAway(n, failText);
             return 1;
@@ -300,10 +298,14 @@ void MeterLink::storeReceived(const quint8 *bytes, int n)
     std::memcpy(answer_.data(), bytes, size_t(std::clamp(n, 0, AnswerBufferSize)));
 }
 
-void MeterLink::moveAnswerBack(int skipped, int length)
+void MeterLink::takeAnswerAt(int echoAt, int answerAt, int length)
 {
-    std::memmove(answer_.data() + answerStart_, answer_.data() + skipped + answerStart_,
-                 size_t(length - answerStart_));
+    if (answerAt != answerStart_)
+        std::memmove(answer_.data() + answerStart_, answer_.data() + answerAt,
+                     size_t(length - answerStart_));
+    // The echo is the request itself; the area ahead of the answer shows it.
+    if (echoAt >= 0)
+        std::memcpy(answer_.data(), request_.data(), size_t(answerStart_));
 }
 
 } // namespace exchange

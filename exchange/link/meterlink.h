@@ -52,6 +52,11 @@ QString adapterNumberText(quint8 b0, quint8 b1, quint8 b2, quint8 b3);
 // "10.0.1.5" -> 0x0A000105; the first octet lands in the highest byte.
 qint32 ipv4Value(const QString &text);
 
+// The request's n bytes that came back at the start of the t bytes received are our
+// own request, never the answer: they are taken out (as often as they repeat) and
+// their count returned.
+int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n);
+
 class MeterLink : public QObject {
     Q_OBJECT
 public:
@@ -80,8 +85,9 @@ public:
 
     // --- COM ports ---
     // 0 ready, 1 failed. A port whose device has gone is closed and opened anew; while
-    // the device stays away it counts as ready (its exchanges get no answer, so its
-    // meters show no link) and nothing more is logged until it is back.
+    // the device stays away each open fails quietly (it was logged once when it went,
+    // and its rows are marked as not answering) until the device is back, which is
+    // logged.
     int openComPort(int speed);
     bool isPortOpen(int n) const;
     SerialLine *port(int n);              // nullptr when not open
@@ -135,12 +141,16 @@ public:
     // after it; false on a line error.
     bool readTurnInto(SerialLine &line, int want, int *t);
     // Reads until L bytes have come (KM-5, TEM-106): no answer when the first turn
-    // brings fewer than shortAnswer bytes or `turns` turns end short of L.
+    // brings fewer than shortAnswer bytes or `turns` turns end short of L. The
+    // request's first requestLength bytes coming back ahead of the answer are our own
+    // request, never the answer: they are dropped.
     enum class WholeAnswer { Complete, NoAnswer, LineError };
-    WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t);
-    // Moves the answer found `skipped` bytes past answerStart() back to it (the
-    // `length` - answerStart() bytes from there): what came ahead of it was no answer.
-    void moveAnswerBack(int skipped, int length);
+    WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t,
+                                int requestLength);
+    // Moves the answer found at received()[answerAt] to answerStart() (the `length` -
+    // answerStart() bytes from there): what came ahead of it was no answer. With an
+    // echo found (echoAt >= 0) the area ahead of the answer shows the request.
+    void takeAnswerAt(int echoAt, int answerAt, int length);
 
     // --- Network exchanges ---
     // Sends the request's first n bytes to the UDP peer and waits up to udpTimeoutMs()

@@ -20,6 +20,16 @@ QString portNotOpenText()
 
 } // namespace
 
+int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n)
+{
+    int dropped = 0;
+    while (n > 0 && t - dropped >= n && std::memcmp(received, request, size_t(n)) == 0) {
+        std::memmove(received, received + n, size_t(t - dropped - n));
+        dropped += n;
+    }
+    return dropped;
+}
+
 SerialLine *MeterLink::requestPort(int n)
 {
     log_.trace(QStringLiteral("-> "), request_.data(), n);
@@ -59,14 +69,18 @@ bool MeterLink::readTurnInto(SerialLine &line, int want, int *t)
 }
 
 MeterLink::WholeAnswer MeterLink::readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns,
-                                                  int *t)
+                                                  int *t, int requestLength)
 {
+    int dropped = 0;   // bytes of our own request that came back ahead of the answer
     for (int c = 0;; ++c) {
         const int space = std::min(L, AnswerBufferSize - *t);
         if (!readTurnInto(line, space, t))
             return WholeAnswer::LineError;
+        const int own = dropOwnRequest(answer_.data(), *t, request_.data(), requestLength);
+        *t -= own;
+        dropped += own;
         const bool complete = *t >= L;
-        if (*t < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)))
+        if (*t + dropped < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)))
             return WholeAnswer::NoAnswer;
         if (complete)
             return WholeAnswer::Complete;

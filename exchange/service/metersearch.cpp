@@ -91,6 +91,7 @@ bool ServiceCommandSet::findMeterOnPorts()
         quint32 number = 0;
         const int kind = searchPort(portList_.at(i), &number);
         if (kind >= 0) {
+            foundMeter_ = number;
             ctx_.postToWorkstation(protocol::WM_METER_SEARCH, kind, qint64(number));
             return true;
         }

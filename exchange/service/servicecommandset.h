@@ -26,6 +26,7 @@ public:
 
     bool findComPorts() override;
     bool findMeterOnPorts() override;
+    quint32 foundMeter() const override { return foundMeter_; }
     bool listCollectorUnits() override;
     int unitCount() const override { return int(units_.size()); }
     qint64 unitAddress(int k) const override;
@@ -78,6 +79,7 @@ private:
 
     ExchangeContext &ctx_;
     dravel::DravelSession *session_ = nullptr;
+    quint32 foundMeter_ = 0;
     QStringList portList_;
     int selectedPort_ = -1;
     quint32 collectorNumber_ = 0;

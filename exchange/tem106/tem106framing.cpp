@@ -20,7 +20,7 @@ int readAnswer(MeterLink &link, int n, int L)
     ExchangeLog &log = link.log();
 
     int t = 0;
-    const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, ReadTurns, &t);
+    const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, ReadTurns, &t, n);
     if (read == MeterLink::WholeAnswer::LineError && link.dropIfDeviceGone())
         return protocol::ExchangeNoAnswer;
     if (read != MeterLink::WholeAnswer::Complete) {

@@ -691,6 +691,56 @@ TEST_F(WriterFixture, ResumeNeedsBothFilesAndAValidState)
     }
 }
 
+TEST_F(WriterFixture, ResumeTakesUpOnlyTheReadingThePartBelongsTo)
+{
+    ResumeOrigin own;
+    own.number = 17;
+    own.sections = 0x1F;
+    own.start = ResumeOrigin::NewFile;
+    ResumeOrigin otherNumber = own, otherSections = own, otherStart = own;
+    otherNumber.number = 18;
+    otherSections.sections = 0x0F;   // hourly, daily, monthly, yearly: no events
+    otherStart.start = ResumeOrigin::AppendingToEarlierDump;
+    struct Case {
+        const char *name;
+        std::optional<ResumeOrigin> recorded;
+        DumpWriter::ResumeOutcome outcome;
+    };
+    const Case cases[] = {
+        {"its own", own, DumpWriter::ResumeOutcome::Resumed},
+        {"another meter", otherNumber, DumpWriter::ResumeOutcome::NotOurs},
+        {"other sections", otherSections, DumpWriter::ResumeOutcome::NotOurs},
+        {"another start", otherStart, DumpWriter::ResumeOutcome::NotOurs},
+        {"no origin recorded", std::nullopt, DumpWriter::ResumeOutcome::NotOurs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir local;
+        ASSERT_TRUE(local.isValid());
+        const QByteArray part(1200, 'p');
+        writeFile(local.filePath("17.dvz.part"), part);
+        writeFile(local.filePath("17.dvz.dat"),
+                  dailyState().toBytes() + (c.recorded ? c.recorded->toBytes() : QByteArray()));
+        DumpWriter w(local.path(), "17.dvz");
+        ResumeState state;
+        QString aside;
+        ASSERT_EQ(w.resume(&state, own, &aside), c.outcome);
+        if (c.outcome == DumpWriter::ResumeOutcome::Resumed) {
+            EXPECT_EQ(state, dailyState());
+            w.abort();
+            continue;
+        }
+        // Both files kept under names no reading takes up; nothing is open.
+        EXPECT_FALSE(w.isOpen());
+        const QStringList left = entries(local.path());
+        ASSERT_EQ(left.size(), 2);
+        EXPECT_TRUE(left.contains(aside));
+        EXPECT_TRUE(aside.startsWith(QStringLiteral("17.dvz.part.")));
+        EXPECT_EQ(readFile(local.filePath(aside)), part);
+        EXPECT_TRUE(left.contains(QStringLiteral("17.dvz.dat.") + aside.mid(12)));
+    }
+}
+
 TEST_F(WriterFixture, ResumedReadingContinuesAtTheEndAndCommits)
 {
     writeFile(path("17.dvz"), "OLD DUMP");

@@ -19,7 +19,6 @@
 
 namespace {
 
-using protocol::checkAnswer;
 using sim::DravelMeter;
 
 constexpr uint32_t MeterNumber = 12345678;
@@ -35,11 +34,18 @@ QByteArray hex(const char *text)
 const QByteArray VersionRequest = hex("78563412 00 0000000000 00000000 08 14");
 const QByteArray VersionAnswer = hex("78563412 00 30362E3534 00 41 0000 60 52");
 
+// The answer rules for a version answer: the request's number (any number for the
+// universal one) and command, check bytes.
 int resultOf(const QByteArray &request, const QByteArray &answer)
 {
-    return checkAnswer(reinterpret_cast<const uint8_t *>(request.constData()),
-                       reinterpret_cast<const uint8_t *>(answer.constData()), int(answer.size()),
-                       VersionAnswerSize);
+    const bool anyMeter = request.left(4) == QByteArray::fromHex("51525354");
+    if (answer.size() < VersionAnswerSize || (!anyMeter && answer.left(4) != request.left(4)))
+        return protocol::ExchangeNoAnswer;
+    if (answer[4] != request[4])
+        return protocol::ExchangeOtherCommand;
+    if (!protocol::checkBytesMatch(reinterpret_cast<const uint8_t *>(answer.constData()), VersionAnswerSize - 2))
+        return protocol::ExchangeBadCheck;
+    return protocol::ExchangeOk;
 }
 
 // --- the pseudo-terminal with SerialLine -------------------------------------------------

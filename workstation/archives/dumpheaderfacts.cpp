@@ -1,6 +1,7 @@
 #include "workstation/archives/dumpheaderfacts.h"
 
 #include "protocol/dumpbytes.h"
+#include "protocol/dumpmerge.h"
 #include "workstation/archives/recordfields.h"
 #include "workstation/core/safepath.h"
 
@@ -110,7 +111,7 @@ bool HasKm5Magic(const HeaderBytes &h)
 
 bool StoresOldestFirst(const HeaderBytes &h)
 {
-    return HasDravelMagic(h) && h[6] == 'A' && h[7] == 0;
+    return protocol::storesOldestFirst(QByteArray(reinterpret_cast<const char *>(h.data()), int(h.size())));
 }
 
 ModelDecision DecideModel(const HeaderBytes &h, const QString &verilonName, const QString &meterType)

@@ -1,16 +1,15 @@
 #include "workstation/archives/dumpmerge.h"
 
 #include "platform/prompter.h"
+#include "protocol/dumpmerge.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordfields.h"
-#include "workstation/archives/sectiondamage.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -22,24 +21,8 @@ namespace ws {
 
 namespace {
 
-constexpr int kHeaderSize = 256;
-constexpr int kSections = 5;          // hourly, daily, monthly, yearly, events
-constexpr int kRecordSize = 512;
-constexpr int kEventSize = 8;
-
 using Header = QByteArray;
-
-quint32 u32(const Header &h, int at)
-{
-    return quint32(uchar(h[at])) | quint32(uchar(h[at + 1])) << 8 | quint32(uchar(h[at + 2])) << 16
-         | quint32(uchar(h[at + 3])) << 24;
-}
-
-void putU32(Header &h, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        h[at + i] = char(v >> (8 * i));
-}
+constexpr int kHeaderSize = 256;
 
 // Bytes 11 down to 8 as decimal digit pairs; nothing when a nibble is no digit.
 std::optional<QString> serialOf(const Header &h)
@@ -54,13 +37,6 @@ std::optional<QString> serialOf(const Header &h)
     return QString::number(value);
 }
 
-// Configuration bytes after the header, by the header-plus-configuration length.
-int configurationLength(const Header &h)
-{
-    const qint16 length = qint16(quint16(uchar(h[22])) | quint16(uchar(h[23])) << 8);
-    return length > 896 ? 736 : length > 256 ? 640 : 0;
-}
-
 // The file's header; empty with the message that says why there is none.
 std::optional<QString> readHeader(const QString &path, Header &h)
 {
@@ -71,22 +47,6 @@ std::optional<QString> readHeader(const QString &path, Header &h)
     if (h.size() != kHeaderSize)
         return archives::ShortDumpText(path);
     return std::nullopt;
-}
-
-bool emptyRecord(const char *r)
-{
-    return uchar(r[0]) == 0 || uchar(r[0]) == 255;
-}
-
-// Year, month, day, hour, minute, second of a record's first six bytes.
-int compareTimes(const char *a, const char *b)
-{
-    for (int at : {2, 1, 0, 3, 4, 5}) {
-        const int d = int(uchar(a[at])) - int(uchar(b[at]));
-        if (d != 0)
-            return d;
-    }
-    return 0;
 }
 
 // The meter family and model a dump is of: its magic and model letter, as text.
@@ -100,273 +60,6 @@ QString modelText(const Header &h)
 bool sameModel(const Header &a, const Header &b)
 {
     return a.left(5) == b.left(5) && a[6] == b[6];
-}
-
-// The records of `bytes` (whole records of `size` bytes) in the opposite order.
-QByteArray reversedRecords(const QByteArray &bytes, int size)
-{
-    const qint64 n = bytes.size() / size;
-    QByteArray out(int(n * size), Qt::Uninitialized);
-    for (qint64 i = 0; i < n; ++i)
-        std::memcpy(out.data() + (n - 1 - i) * size, bytes.constData() + i * size, size_t(size));
-    return out;
-}
-
-// A section's records as they lie in the file (mapped, else read): the count, lowered
-// to the whole records the file holds.
-class SectionBytes {
-public:
-    // The records are handed out newest first once takeOrder() has turned a section
-    // stored oldest first round.
-    SectionBytes(QFile &f, const Header &h, int section, int size)
-    {
-        const qint64 offset = u32(h, 32 + 8 * section);
-        const qint64 room = offset <= f.size() ? (f.size() - offset) / size : 0;
-        const qint64 n = std::min<qint64>(u32(h, 36 + 8 * section), room);
-        if (n <= 0)
-            return;
-        // A small section is read: mapping and unmapping it costs more than the copy.
-        constexpr qint64 kReadUpTo = 4 << 20;
-        if (uchar *mapped = n * size > kReadUpTo ? f.map(offset, n * size) : nullptr) {
-            file_ = &f;
-            mapped_ = mapped;
-            data_ = reinterpret_cast<const char *>(mapped);
-            size_ = n * size;
-        } else if (f.seek(offset)) {
-            read_ = f.read(n * size);
-            data_ = read_.constData();
-            size_ = read_.size() / size * size;
-        }
-    }
-    // Adds the records' votes on their stored order.
-    void vote(archives::StoredOrderVotes &votes, int size, qint64 latest) const
-    {
-        votes.add(reinterpret_cast<const uint8_t *>(data_), size_ / size, size, latest);
-    }
-    // The records turned round when the section is stored oldest first.
-    void takeOrder(bool oldestFirst, int size)
-    {
-        oldestFirst_ = oldestFirst;
-        if (oldestFirst_ && size_ > 0) {
-            read_ = reversedRecords(QByteArray::fromRawData(data_, int(size_)), size);
-            data_ = read_.constData();
-        }
-    }
-    ~SectionBytes()
-    {
-        if (mapped_)
-            file_->unmap(mapped_);
-    }
-    SectionBytes(const SectionBytes &) = delete;
-    SectionBytes &operator=(const SectionBytes &) = delete;
-    const char *data() const { return data_; }
-    qint64 size() const { return size_; }
-    bool storedOldestFirst() const { return oldestFirst_; }
-
-private:
-    QFile *file_ = nullptr;
-    uchar *mapped_ = nullptr;
-    QByteArray read_;
-    const char *data_ = nullptr;
-    qint64 size_ = 0;
-    bool oldestFirst_ = false;
-};
-
-// One section of the merged dump, written at `at`, taken newest first. Events: the
-// base's, then those of the other files older than the last one taken; they go over in
-// runs, straight from where they lie. For a dump stored oldest first the records are
-// gathered and written in that order at the end.
-class MergedSection {
-public:
-    MergedSection(QSaveFile &out, qint64 at, int size, bool oldestFirst)
-        : out_(out), start_(at), end_(at), size_(size), oldestFirst_(oldestFirst)
-    {
-    }
-
-    void add(const SectionBytes &records, bool base)
-    {
-        bool free = base || count() == 0;
-        const char *data = records.data();
-        const qint64 n = records.size() / size_;
-        qint64 runFrom = 0;
-        auto endRun = [&](qint64 end) {
-            if (end <= runFrom)
-                return;
-            write(data + runFrom * size_, (end - runFrom) * size_);
-            last_ = QByteArray(data + (end - 1) * size_, size_);
-        };
-        for (qint64 i = 0; i < n; ++i) {
-            const char *r = data + i * size_;
-            const char *last = i > runFrom ? r - size_ : last_.constData();
-            const int order = emptyRecord(r) || free ? -1 : compareTimes(r, last);
-            if (emptyRecord(r) || order > 0) {
-                endRun(i);
-                runFrom = i + 1;
-            } else if (order == 0) {
-                // The equal record replaces the last one taken; the rest follow it unchecked.
-                endRun(i);
-                runFrom = i + 1;
-                dropLast();
-                write(r, size_);
-                last_ = QByteArray(r, size_);
-                free = true;
-            }
-        }
-        endRun(n);
-    }
-    // Takes one record after those taken (newest first); written by finish().
-    void put(const char *record)
-    {
-        gathered_.append(record, size_);
-        end_ += size_;
-    }
-    // Writes the records gathered, in the dump's stored order.
-    void finish()
-    {
-        if (gathered_.isEmpty())
-            return;
-        out_.seek(start_);
-        out_.write(oldestFirst_ ? reversedRecords(gathered_, size_) : gathered_);
-    }
-    qint64 end() const { return end_; }
-    quint32 count() const { return quint32((end_ - start_) / size_); }
-
-private:
-    void write(const char *bytes, qint64 length)
-    {
-        if (oldestFirst_) {
-            gathered_.append(bytes, int(length));
-        } else {
-            out_.seek(end_);
-            out_.write(bytes, length);
-        }
-        end_ += length;
-    }
-    void dropLast()
-    {
-        end_ -= size_;
-        if (oldestFirst_)
-            gathered_.chop(size_);
-    }
-
-    QSaveFile &out_;
-    const qint64 start_;
-    qint64 end_;
-    const int size_;
-    const bool oldestFirst_;
-    QByteArray gathered_;   // newest first: records put, events of a dump stored oldest first
-    QByteArray last_;       // the last record taken
-};
-
-struct Source {
-    QString path;
-    Header header;
-};
-
-// A record one read holds, for the union of the reads.
-struct HeldRecord {
-    qint64 time;
-    int rank;   // of the reads holding one time, the lowest is taken
-    const char *bytes;
-};
-
-// The union of the reads' records by time, each time once, damaged records out,
-// newest first. Of records of one time the base's is taken, then the first other
-// read's; a read's oldest record gives way to another's, as the meter may have been
-// writing over it while it was read.
-// The records of a decided section that repeat the date of another record of its chain
-// (only a chain of several times places a repeat among them). `readOf`: which read
-// each record came from (none: one read); a repeat counts only beside a record of its
-// own read, as two reads may each hold their own record of one time.
-void addRepeats(const archives::SectionDamage &d, const char *data, int size, QSet<QByteArray> &repeats,
-                const std::vector<int> &readOf = {})
-{
-    std::vector<std::pair<qint64, int>> chain;
-    for (qint64 i : d.chronological())
-        chain.push_back({d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]});
-    std::sort(chain.begin(), chain.end());
-    for (qint64 i = 0; chain.size() > 1 && i < d.count(); ++i) {
-        if (d.dateDamaged(i) && d.time(i) >= 0
-            && std::binary_search(chain.begin(), chain.end(),
-                                  std::pair<qint64, int>{d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]}))
-            repeats.insert(QByteArray::fromRawData(data + i * size, size));
-    }
-}
-
-std::vector<HeldRecord> unionOfReads(const std::vector<std::unique_ptr<SectionBytes>> &parts,
-                                     const std::vector<Source> &sources, int section, int size)
-{
-    std::vector<HeldRecord> held;
-    // A record that repeats the date of another record is damaged in every read that
-    // holds it: a read that lacks the record it repeats cannot tell. The reads are
-    // also decided as one section (each read's records oldest first, after those of
-    // the reads that end earlier, each record once), which places a repeat that no
-    // single read can.
-    QSet<QByteArray> damaged;
-    std::vector<archives::SectionDamage> decided;
-    const int reads = int(parts.size());
-    qint64 latest = -1;
-    for (int p = 0; p < reads; ++p) {
-        const SectionBytes &part = *parts[size_t(p)];
-        archives::SectionDamageRules rules;
-        rules.interval = archives::SectionInterval(section);
-        rules.latestTime = archives::LatestRecordTime(reinterpret_cast<const uint8_t *>(sources[size_t(p)].header.constData()));
-        rules.orderKnown = true;   // handed out newest first
-        latest = std::max(latest, rules.latestTime);
-        decided.push_back(archives::DecideSectionDamage(reinterpret_cast<const uint8_t *>(part.data()),
-                                                        part.size() / size, size, rules));
-        addRepeats(decided.back(), part.data(), size, damaged);
-    }
-    if (reads > 1) {
-        std::vector<int> byEnd(static_cast<size_t>(reads), 0);
-        for (int p = 0; p < reads; ++p)
-            byEnd[size_t(p)] = p;
-        const auto end = [&](int p) {
-            const std::vector<qint64> &c = decided[size_t(p)].chronological();
-            return c.empty() ? qint64(-1) : decided[size_t(p)].time(c.back());
-        };
-        std::stable_sort(byEnd.begin(), byEnd.end(), [&](int a, int b) { return end(a) < end(b); });
-        QByteArray joined;
-        QSet<QByteArray> seen;
-        std::vector<int> readOf;
-        for (int p : byEnd) {
-            const char *data = parts[size_t(p)]->data();
-            for (qint64 i = parts[size_t(p)]->size() / size; i-- > 0;) {
-                const QByteArray record = QByteArray::fromRawData(data + i * size, size);
-                if (!seen.contains(record)) {
-                    seen.insert(record);
-                    joined.append(record);
-                    readOf.push_back(p);
-                }
-            }
-        }
-        archives::SectionDamageRules rules;
-        rules.interval = archives::SectionInterval(section);
-        rules.latestTime = latest;
-        rules.orderKnown = true;
-        rules.oldestFirstOtherwise = true;
-        const archives::SectionDamage together = archives::DecideSectionDamage(
-            reinterpret_cast<const uint8_t *>(joined.constData()), joined.size() / size, size, rules);
-        QSet<QByteArray> repeats;
-        addRepeats(together, joined.constData(), size, repeats, readOf);
-        for (const QByteArray &r : repeats)
-            damaged.insert(QByteArray(r.constData(), size));   // joined goes out of scope
-    }
-    for (int p = 0; p < reads; ++p) {
-        const char *data = parts[size_t(p)]->data();
-        const std::vector<qint64> &kept = decided[size_t(p)].chronological();
-        for (size_t k = 0; k < kept.size(); ++k) {
-            const char *bytes = data + kept[k] * size;
-            if (!damaged.contains(QByteArray::fromRawData(bytes, size)))
-                held.push_back({decided[size_t(p)].time(kept[k]), k == 0 ? reads + p : p, bytes});
-        }
-    }
-    std::sort(held.begin(), held.end(), [](const HeldRecord &a, const HeldRecord &b) {
-        return a.time != b.time ? a.time > b.time : a.rank < b.rank;
-    });
-    held.erase(std::unique(held.begin(), held.end(), [](const HeldRecord &a, const HeldRecord &b) { return a.time == b.time; }),
-               held.end());
-    return held;
 }
 
 } // namespace
@@ -405,7 +98,7 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
     }
 
     // Which files take part, with their messages; only those are counted.
-    std::vector<Source> sources{{basePath, base}};
+    std::vector<protocol::MergeSource> sources{{basePath, base}};
     for (int i = int(files.size()) - 2; i >= 0; --i) {
         Header h;
         if (const std::optional<QString> refused = readHeader(files[i], h)) {
@@ -440,52 +133,7 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
         tell(QStringLiteral("Невозможно создать файл ") + mergedPath);
         return out;
     }
-    std::vector<std::unique_ptr<QFile>> opened;
-    for (const Source &s : sources) {
-        opened.push_back(std::make_unique<QFile>(s.path));
-        opened.back()->open(QIODevice::ReadOnly);   // one that fails gives no records
-    }
-    Header header = base;
-    const int configLength = configurationLength(base);
-    opened.front()->seek(kHeaderSize);
-    QByteArray config = opened.front()->read(configLength);
-    config.append(QByteArray(configLength - config.size(), '\0'));
-    merged.write(header);
-    merged.write(config);
-
-    qint64 position = kHeaderSize + configLength;
-    // The order a section is taken in when its records do not tell: the model's.
-    archives::HeaderBytes baseBytes{};
-    std::memcpy(baseBytes.data(), base.constData(), baseBytes.size());
-    const bool oldestFirst = archives::StoresOldestFirst(baseBytes);
-    for (int section = 0; section < kSections; ++section) {
-        const int size = section < 4 ? kRecordSize : kEventSize;
-        std::vector<std::unique_ptr<SectionBytes>> parts;
-        // All reads of one meter keep one order: their records' times vote together.
-        archives::StoredOrderVotes votes;
-        for (size_t i = 0; i < sources.size(); ++i) {
-            parts.push_back(std::make_unique<SectionBytes>(*opened[i], sources[i].header, section, size));
-            parts.back()->vote(votes, size,
-                               archives::LatestRecordTime(reinterpret_cast<const uint8_t *>(sources[i].header.constData())));
-        }
-        for (auto &part : parts)
-            part->takeOrder(votes.oldestFirst(oldestFirst), size);
-        // The merged section keeps the base's stored order.
-        MergedSection records(merged, position, size, parts.front()->storedOldestFirst());
-        if (size == kEventSize) {
-            for (size_t i = 0; i < parts.size(); ++i)
-                records.add(*parts[i], i == 0);
-        } else {
-            for (const HeldRecord &r : unionOfReads(parts, sources, section, size))
-                records.put(r.bytes);
-        }
-        records.finish();
-        putU32(header, 32 + 8 * section, quint32(position));
-        putU32(header, 36 + 8 * section, records.count());
-        position = records.end();
-    }
-    merged.seek(0);
-    merged.write(header);
+    protocol::writeMergedDump(merged, sources);
     if (!merged.commit()) {
         tell(QStringLiteral("Невозможно создать файл ") + mergedPath);
         return out;

@@ -1,11 +1,11 @@
 #include "workstation/archives/dumprepair.h"
 
 #include "protocol/dumpbytes.h"
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordfields.h"
-#include "workstation/archives/sectiondamage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +16,12 @@
 #include <vector>
 
 namespace archives {
+
+using protocol::DecideSectionDamage;
+using protocol::LatestRecordTime;
+using protocol::SectionDamage;
+using protocol::SectionDamageRules;
+using protocol::SectionInterval;
 
 namespace {
 

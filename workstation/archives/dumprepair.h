@@ -1,7 +1,7 @@
 #pragma once
 // A damaged dump repaired into a copy beside it: sections cut to the file's end, the
 // records whose dates are damaged (no time, a date that does not exist, off the
-// section's chain in its stored order: sectiondamage.h) left out and every other one
+// section's chain in its stored order: protocol/sectiondamage.h) left out and every other one
 // kept in its stored order, offsets and counts rewritten. The chosen file is never
 // changed.
 #include <QString>

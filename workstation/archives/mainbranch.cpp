@@ -3,11 +3,11 @@
 // filler rows, hourly tables a total row per day, and the daily record of 1 January
 // its mean temperatures from the hourly table.
 #include "platform/codepage.h"
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
-#include "workstation/archives/sectiondamage.h"
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 
@@ -16,6 +16,10 @@
 #include <cstring>
 
 namespace archives {
+
+using protocol::DecideSectionDamage;
+using protocol::SectionDamageRules;
+using protocol::SectionInterval;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "workstation/archives/recordrow.h"
-#include "workstation/archives/sectiondamage.h"
 
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/tablerows.h"
 

@@ -13,9 +13,13 @@
 #include <cstring>
 #include <vector>
 
+namespace protocol {
+class SectionDamage;
+}
+
 namespace archives {
 
-class SectionDamage;
+using protocol::SectionDamage;
 
 constexpr int RecordColumns = 24;        // the columns read from a record
 constexpr int CounterCount = 5;          // Tu, Te, Tdt, Tgd, Tgu

@@ -79,13 +79,19 @@ TEST_F(ModemPanel, GsmSkipsTheProbeAndStopsAtTheFirstAnswerOtherThanOk)
 {
     modem.setErrorCommands({QStringLiteral("L1")});
     run.start(settings(2));
-    ASSERT_TRUE(run.await([&] { return run.reader->isFinished(); }, 60000));
-    EXPECT_EQ(modem.log(), (QStringList{QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\""),
-                                        QStringLiteral("ATS0=1"), QStringLiteral("ATL1")}));
+    // Not dialled: the device is asked over the line as it is and does not answer.
+    ASSERT_TRUE(run.await([&] { return run.view.showed(QStringLiteral("Нет связи")); }, 60000));
+    ASSERT_TRUE(run.stop());
+    // Each try of the connection (the first, and those that follow until the reader is
+    // stopped) sends the same three lines and stops at the error.
+    const QStringList sequence{QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\""),
+                               QStringLiteral("ATS0=1"), QStringLiteral("ATL1")};
+    const QStringList log = modem.log();
+    ASSERT_GE(log.size(), sequence.size());
+    for (qsizetype i = 0; i < log.size(); ++i)
+        EXPECT_EQ(log.at(i), sequence.at(i % sequence.size())) << i;
     EXPECT_TRUE(run.view.showed(QStringLiteral("Модем"), QStringLiteral("Инициализация...")));
     EXPECT_FALSE(run.view.showed(QStringLiteral("Модем"), QStringLiteral("Дозвон...")));
-    // Not dialled: the device is asked over the line as it is and does not answer.
-    EXPECT_EQ(run.view.lines.last().line1, QStringLiteral("Нет связи"));
 }
 
 TEST_F(ModemPanel, GsmFullSequenceDials)

@@ -289,6 +289,25 @@ TEST_F(Panel, UdpReplyFromAnotherPortIsIgnored)
     EXPECT_GE(meter->answersSent(), 1);   // the device did answer, from the wrong port
 }
 
+TEST_F(Panel, FailedFirstConnectionIsTriedAgainUntilTheDeviceAnswers)
+{
+    // The device keeps silent at the first connection; once it is back, a key press
+    // (or the pause) brings the second try, which connects and polls.
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    run.start(startFront(Transport::Pty));
+    ASSERT_TRUE(awaitLines(QStringLiteral("Нет связи")));
+    EXPECT_TRUE(run.view.params.isEmpty());
+    meter->setFaults(sim::Faults());
+    QueueKey(KeyEnter);
+    ASSERT_TRUE(awaitLines(QStringLiteral("Связь установлена"), QStringLiteral("Дравел №12345678")));
+    ASSERT_TRUE(run.await([&] { return !run.view.params.isEmpty(); }));
+    expectLimits(run.view.params.first());
+    ASSERT_TRUE(awaitLines(padded(QStringLiteral("ДРАВЕЛ-ВУ")), padded(QStringLiteral("Меню"))));
+    // The key that asked for the try is not sent to the device.
+    EXPECT_TRUE(panel->log().isEmpty());
+    ASSERT_TRUE(run.stop());
+}
+
 TEST_F(Panel, SilentLineOnPathAShowsNoLinkAtEveryPoll)
 {
     auto pty = std::make_unique<sim::PtyFront>(9600);

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace archivetest;
@@ -219,7 +220,7 @@ TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
     EXPECT_FALSE(QFileInfo::exists(path(DumpName)));
     ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
     const std::optional<ResumeState> state =
-        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))));
+        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).left(ResumeState::Size));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->section, DailySection);
     // Daily ring: N = 49 mod 40 = 9, so index 33 is the k = 16th newest.
@@ -255,7 +256,7 @@ TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
     readFromWorkstation();
     ASSERT_EQ(stops, 2);
     const std::optional<ResumeState> state =
-        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))));
+        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).left(ResumeState::Size));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->section, DailySection);
     EXPECT_EQ(state->nextIndex, 19u);
@@ -312,6 +313,83 @@ TEST_F(ArchiveTest, StoppedAppendKeepsTheEarlierDumpAndResumes)
     readFromWorkstation(int(ArchiveRequestBits::Append));
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
     EXPECT_TRUE(fileBytes(path(DumpName)) == fileBytes(other.filePath(DumpName)));
+}
+
+// A new reading stopped, then a complete dump put in place (restored, copied from a
+// collector) before the next reading, which appends: the new reading goes on where it
+// stopped and its records are joined with the dump's, each once, never appended as
+// bytes; the dump ends as an appending reading that was never stopped leaves it.
+TEST_F(ArchiveTest, ResumeBesideADumpThatAppearedJoinsThemByRecords)
+{
+    archive->setInvalidEventEvery(0);
+    // The earlier dump, read elsewhere; since then the meter has recorded five more hours.
+    const QString here = ctx.folder;
+    QTemporaryDir elsewhere, unbroken;
+    ctx.folder = elsewhere.path() + QLatin1Char('/');
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    const QByteArray earlier = fileBytes(elsewhere.filePath(DumpName));
+    archive->addRecords(HourlySection, 5);
+    archive->setClock(archive->clock().addSecs(5 * 3600));
+
+    // A new reading here, stopped in the daily section; then the earlier dump is put
+    // here, and where the same reading runs unbroken.
+    ctx.folder = here;
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение суточного архива")))
+            ctx.flags_.StopRequested = true;
+    };
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    ctx.onStatus = nullptr;
+    writeFile(path(DumpName), earlier);
+    writeFile(unbroken.filePath(DumpName), earlier);
+
+    meter->clearRequestLog();
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(recordRequests(HourlySection).isEmpty());   // it went on in the daily section
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.bak"))) == earlier);
+
+    ctx.folder = unbroken.path() + QLatin1Char('/');
+    readFromWorkstation(int(ArchiveRequestBits::Append));
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    const QByteArray joined = fileBytes(path(DumpName));
+    const QByteArray wanted = fileBytes(unbroken.filePath(DumpName));
+    EXPECT_EQ(joined.size(), wanted.size());
+    EXPECT_TRUE(joined == wanted);
+    // Each hour once: the five new ones ahead of the earlier dump's thirty.
+    EXPECT_EQ(DumpHeader::fromBytes(joined)->sections[HourlySection].count, 35u);
+}
+
+// A part of a reading of other sections (the events left out) is not continued by a
+// reading that takes them: it is set aside with a log line, and the reading starts anew.
+TEST_F(ArchiveTest, APartOfAnotherReadingIsSetAsideNeverSpliced)
+{
+    ctx.flags_.ArchiveOptions.events = false;
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение суточного архива")))
+            ctx.flags_.StopRequested = true;
+    };
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    const QByteArray part = fileBytes(path(QStringLiteral("12345678.dvz.part")));
+    ASSERT_FALSE(part.isEmpty());
+    ctx.onStatus = nullptr;
+
+    ctx.flags_.ArchiveOptions.events = true;
+    ctx.log_.clear();
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+    const QStringList aside = QDir(ctx.folder).entryList({QStringLiteral("12345678.dvz.part.*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(fileBytes(path(aside.first())) == part);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+    EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Файл 12345678.dvz.part не относится к этому чтению: он отложен как ")
+                                      + aside.first()));
 }
 
 // A reading that ends before any record leaves no dump and no resume files.

@@ -24,6 +24,7 @@ struct PollCall {
     qint32 number;
     QString nk;
     int comPort, protocol;
+    QString device;   // the open port's device, empty over the network
 };
 
 // Polls by recording the call; `duringPoll` runs inside a poll as a handler
@@ -33,8 +34,9 @@ public:
     explicit FakePoller(ExchangeContext &ctx, QVector<PollCall> &calls) : ctx_(ctx), calls_(calls) {}
     int poll(const ObjectRow &row) override
     {
+        SerialLine *port = ctx_.link().currentPort();
         calls_.append({row.Number, row.Nk, ctx_.link().settings.comPort,
-                       ctx_.link().settings.serialProtocol});
+                       ctx_.link().settings.serialProtocol, port ? port->devicePath() : QString()});
         if (duringPoll) {
             auto hook = duringPoll;
             if (onceOnly)
@@ -75,7 +77,14 @@ private:
 class FakeServices : public ServiceCommands {
 public:
     bool findComPorts() override { ++calls; return portsFound; }
-    bool findMeterOnPorts() override { ++calls; return meterFound; }
+    bool findMeterOnPorts() override
+    {
+        ++calls;
+        if (meterFound && onFound)
+            onFound();
+        return meterFound;
+    }
+    quint32 foundMeter() const override { return found; }
     bool listCollectorUnits() override { ++calls; return listRead; }
     int unitCount() const override { return units.size(); }
     qint64 unitAddress(int k) const override { return units.at(k - 1); }
@@ -92,6 +101,8 @@ public:
     bool portsFound = true, meterFound = false, listRead = true;
     int flashResult = 0, deleteResult = 0, calls = 0, collectorComPort = 0;
     qint32 deleted = 0;
+    quint32 found = 0;
+    std::function<void()> onFound; // sets the link the search found the meter on
     QVector<qint64> units;
     std::function<void()> duringCommand; // runs inside the command, as a pumped wait would
 };

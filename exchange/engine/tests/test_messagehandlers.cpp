@@ -277,6 +277,46 @@ TEST_F(EngineFixture, MeterSearch)
     EXPECT_FALSE(engine->flags().ExchangeRunning); // its link stays for an archive request
 }
 
+TEST_F(EngineFixture, SearchPresetServesOnlyTheMeterItFound)
+{
+    PseudoTerminal com7;
+    ASSERT_TRUE(com7.open());
+    mapComPort(7, com7.slavePath);
+    addRow(11111111, "0", 1, false, 7, 1);
+    addRow(22222222, "0", 1);   // behind a network adapter (UDP)
+    startEngine();
+    services.meterFound = true;
+    services.found = 11111111;
+    services.onFound = [this] {
+        engine->link().settings.comPort = 7;
+        engine->link().settings.serialProtocol = 1;
+    };
+    struct Case { qint32 read; int comPort; };
+    for (const Case &c : {Case{22222222, 0}, Case{11111111, 7}}) {
+        SCOPED_TRACE(c.read);
+        send(WM_METER_SEARCH, 0, 0);
+        ASSERT_TRUE(engine->flags().LinkPreset);
+        send(WM_ARCHIVE_READ, protocol::FamilyDravel, c.read);
+        ASSERT_FALSE(dravel->reads.isEmpty());
+        EXPECT_EQ(dravel->reads.last().first, c.read);
+        EXPECT_EQ(dravel->readLink.comPort, c.comPort);
+    }
+}
+
+TEST_F(EngineFixture, AnArchiveReadTakesTheLinkTheObjectListHoldsNow)
+{
+    const int code = addRow(10, "0", 1);
+    startEngine();
+    engine->startOrStop();   // polling off: no cycle reads the list again
+    ASSERT_FALSE(engine->flags().ExchangeRunning);
+    exec(QStringLiteral("UPDATE \"Список_счетчиков\" SET \"ArhivRate\" = 3, \"IPadr\" = '127.0.0.9'"
+                        " WHERE \"Код_сч\" = %1").arg(code));
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    ASSERT_FALSE(dravel->reads.isEmpty());
+    EXPECT_EQ(dravel->readLink.archiveSpeedIndex, 3);
+    EXPECT_EQ(dravel->readLink.ipAddress, QStringLiteral("127.0.0.9"));
+}
+
 TEST_F(EngineFixture, PauseAndResumeFromTheCollectorReader)
 {
     addRow(10, "0", 1);

@@ -157,6 +157,42 @@ TEST_F(EngineFixture, ChangedOrDeletedRowsRebuildTheTree)
     EXPECT_EQ(engine->objectCache().tree().size(), 2);
 }
 
+TEST_F(EngineFixture, ObjectsAddedAndDeletedWhilePollingArePolledOrDroppedFromTheNextCycle)
+{
+    addRow(10, "0", 1);
+    const int deleted = addRow(20, "0", 1);
+    startEngine();
+    // The workstation changes the object list while the first meter is being polled.
+    dravel->duringPoll = [&] {
+        addRow(30, "1", 1);
+        exec(QStringLiteral("DELETE FROM \"Список_счетчиков\" WHERE \"Код_сч\" = %1").arg(deleted));
+    };
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 20}));   // the pass read its rows at its start
+    polls.clear();
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 30}));
+    EXPECT_EQ(engine->objectCache().meterList(), (QVector<qint32>{10, 30}));
+    EXPECT_LT(imageOf(*engine, "Счетчик (Дравел) № 20"), 0);
+    EXPECT_EQ(imageOf(*engine, "Счетчик (Дравел) № 30"), ImageMeterPolledBase + 1);
+}
+
+TEST_F(EngineFixture, ComPortsChangedWhileRunningAreReadAtTheNextCycle)
+{
+    PseudoTerminal first, second;
+    ASSERT_TRUE(first.open());
+    ASSERT_TRUE(second.open());
+    mapComPort(7, first.slavePath);
+    addRow(10, "0", 1, false, 7, 1);
+    startEngine();
+    cycle();
+    mapComPort(7, second.slavePath);   // the line moved to another device while running
+    cycle();
+    ASSERT_EQ(polls.size(), 2);
+    EXPECT_EQ(polls.at(0).device, first.slavePath);
+    EXPECT_EQ(polls.at(1).device, second.slavePath);
+}
+
 TEST_F(EngineFixture, EmptyObjectListGivesEmptyTreeAndIdleCycles)
 {
     startEngine();

@@ -344,6 +344,26 @@ TEST(ExchangeSettingsFile, AFullFileWrittenBackIsTheSameFile)
     EXPECT_EQ(f.readAll(), QByteArray("[Obmen]\r\nPERIOD=30\r\nANSWER=250\r\nDBG=0\r\n"));
 }
 
+// A settings file that cannot be read at start leaves the program on its defaults, and
+// it says so at once, in the memo and the trace file, as it does at close.
+TEST_F(EngineFixture, AnUnreadableSettingsFileIsToldAtStart)
+{
+    mapComPort(7, QStringLiteral("/dev/pts/5"));
+    const EngineConfig c = config(dbPath);
+    filerights::UnreadableFile unreadable(c.iniPath);
+    if (!unreadable.unreadable())
+        GTEST_SKIP() << "permission bits do not count here";
+    startEngine();
+    const QStringList said = engine->logMemo().lines().filter(QStringLiteral("Файл настроек ") + c.iniPath
+                                                               + QStringLiteral(" не прочитан ("));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().endsWith(QStringLiteral("; он оставлен без изменений.")));
+    QFile trace(c.traceFilePath);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(codepage::fromCp1251(trace.readAll()).contains(said.first()));
+    EXPECT_EQ(engine->settings().Period, 60);
+}
+
 // A settings file the program cannot read at its close (its [ComPorts] map among what
 // it holds) is left as it is, and the operator is told which file.
 TEST_F(EngineFixture, AtCloseAnUnreadableSettingsFileIsLeftAsItIsAndNamed)

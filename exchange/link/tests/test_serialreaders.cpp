@@ -4,6 +4,7 @@
 
 #include "simulators/dravel.h"
 #include "simulators/ptyfront.h"
+#include "simulators/ptyline.h"
 
 #include <memory>
 
@@ -152,6 +153,45 @@ TEST_F(DravelOnPty, TraceLinesGoToMemoAndFile)
     EXPECT_TRUE(log.file.endsWith(QStringLiteral("No answer 0\n")));
 }
 
+// A meter behind an RS-CAN adapter whose answers come just past the answer time: the
+// late answer to one request and the echo of the next arrive together. A flag, formula
+// and version request each get no answer then, never their own echo or another
+// request's answer; once the meter is quick again the right answer is taken.
+TEST_F(DravelOnPty, AnswersJustPastTheAnswerTimeNeverPassForLaterRequests)
+{
+    // State flags 04 .. 80 in bytes 8-13, scheme code 7 in byte 7 and (all four heat
+    // systems) bytes 8-11; the check bytes by the frame rule.
+    struct Kind { const char *name; quint8 command, p1, p2, p3; QByteArray answer; };
+    const Kind kinds[] = {
+        {"flags", protocol::CMD_READ_BLOCK, 0, 0, 50,
+         protocol::withCheckBytes(QByteArray::fromHex("78563412" "10" "000000" "040000000080"))},
+        {"formula", protocol::CMD_READ_BLOCK, 10, 0, 0,
+         protocol::withCheckBytes(QByteArray::fromHex("78563412" "10" "0000" "07" "07000000" "0000"))},
+        {"version", protocol::CMD_VERSION, 0, 0, 0, versionAnswer()},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        start(true);
+        sim::DravelHeatSystem s;
+        s.stateFlags = {0x04, 0, 0, 0, 0, 0x80};
+        s.schemeCode = 7;
+        meter->setHeatSystem(0, s);
+        // Answer time: AnswerCycles + 11 read turns of L + 1 ms (L = 32 with the echo).
+        const int answerTime = (link.answerTurns + 11) * (VersionReplySpan + 1);
+        sim::Faults late;
+        late.delayMs = answerTime + 20;
+        meter->setFaults(late);
+        link.makeRequest(k.command, k.p1, k.p2, k.p3);
+        EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+        EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);   // the first answer and this echo
+        meter->setFaults(sim::Faults());
+        ASSERT_EQ(readVersion(), protocol::ExchangeOk);          // the second answer and this echo, then its answer
+        EXPECT_EQ(bufferBytes(link, 16, 16), k.answer);
+        link.closeAllPorts();
+        front.reset();
+    }
+}
+
 TEST_F(DravelOnPty, PortStaysOpenAndKeepsItsSettings)
 {
     start(true);
@@ -283,6 +323,239 @@ TEST_F(SerialFamilies, ReaderOnClosedPortFails)
     };
     for (const auto &[family, read] : readers)
         EXPECT_EQ(read(), protocol::ExchangeNoAnswer) << family;
+}
+
+// --- What a late or echoed answer leaves on the line -----------------------------------
+
+// The far end of a line that answers the k-th request it hears with the pieces a script
+// gives (a short pause between pieces): an RS-CAN adapter and a meter whose answers run
+// late, byte for byte as the test wants them.
+class ScriptedLine : public sim::PtyLineFront {
+public:
+    using Script = std::function<QList<QByteArray>(int k, const QByteArray &request)>;
+    ScriptedLine(int requestLength, Script script) : requestLength_(requestLength), script_(std::move(script)) {}
+    ~ScriptedLine() override { stop(); }
+    QString transport() const override { return QStringLiteral("pty"); }
+
+protected:
+    void takeBytes(const QByteArray &bytes) override
+    {
+        pending_.append(bytes);
+        while (pending_.size() >= requestLength_) {
+            const QByteArray request = pending_.left(requestLength_);
+            pending_.remove(0, requestLength_);
+            const QList<QByteArray> pieces = script_(heard_++, request);
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                if ((i > 0 && !pause(5)) || !writeMaster(pieces[i]))
+                    return;
+            }
+        }
+    }
+    bool hasPartial() const override { return !pending_.isEmpty(); }
+    void forgetPartial() override { pending_.clear(); }
+
+private:
+    int requestLength_;
+    Script script_;
+    QByteArray pending_;
+    int heard_ = 0;
+};
+
+// A 16-byte answer to `request`: its number and command, then `fill` in bytes 5-13.
+QByteArray shortAnswerTo(const QByteArray &request, char fill)
+{
+    return protocol::withCheckBytes(request.left(5) + QByteArray(9, fill));
+}
+
+struct LateAnswers : LinkTest {
+    void start(ScriptedLine::Script script, bool rsCan, int requestLength = 16)
+    {
+        line = std::make_unique<ScriptedLine>(requestLength, std::move(script));
+        QString error;
+        ASSERT_TRUE(line->start(&error)) << error.toStdString();
+        link.comPortMap().set(ComPort, line->slavePath());
+        link.settings.comPort = ComPort;
+        link.settings.serialProtocol = rsCan ? 0 : 1;
+        link.answerTurns = 2;
+        ASSERT_EQ(link.openComPort(9600), 0);
+        link.meterNumber = MeterNumber;
+    }
+    MeterLink link{log};
+    std::unique_ptr<ScriptedLine> line;
+};
+
+// Requests of the poll whose short answers have the very form of their own request.
+struct Ask {
+    const char *name;
+    quint8 command, p1, p2, p3;
+};
+constexpr Ask ShortAsks[] = {
+    {"flags", protocol::CMD_READ_BLOCK, 0, 2, 1},
+    {"formula", protocol::CMD_READ_BLOCK, 10, 2, 0},
+    {"version", protocol::CMD_VERSION, 0, 0, 0},
+};
+
+TEST_F(LateAnswers, RsCanAnswerIsTakenOnlyAfterThisRequestsEcho)
+{
+    // What the adapter and the meter send after the second of two requests of the same
+    // kind (the first got its echo only: the meter answered just past the answer time).
+    // "late" is the first request's answer, "echo" the second request, "answer" its answer.
+    struct Case { const char *name; QStringList pieces; bool answered; };
+    const Case cases[] = {
+        {"late answer and echo together", {"late+echo"}, false},
+        {"late answer, echo, answer", {"late+echo", "answer"}, true},
+        {"echo split, then the answer", {"echo:0-7", "echo:7-16", "answer"}, true},
+        {"echo twice and nothing else", {"echo", "echo"}, false},
+        {"late answer split around the echo", {"late:0-9", "late:9-16+echo", "answer"}, true},
+    };
+    for (const Ask &ask : ShortAsks) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(ask.name) + ": " + c.name);
+            start([&](int k, const QByteArray &request) {
+                if (k == 0)
+                    return QList<QByteArray>{request};   // the echo only
+                const QByteArray late = shortAnswerTo(request, 0x11);
+                const QByteArray answer = shortAnswerTo(request, 0x22);
+                QList<QByteArray> out;
+                for (const QString &piece : c.pieces) {
+                    QByteArray bytes;
+                    for (const QString &part : piece.split(QLatin1Char('+'))) {
+                        const QString what = part.section(QLatin1Char(':'), 0, 0);
+                        const QByteArray whole = what == QLatin1String("late") ? late
+                                               : what == QLatin1String("echo") ? request : answer;
+                        const QString range = part.section(QLatin1Char(':'), 1);
+                        if (range.isEmpty()) {
+                            bytes += whole;
+                        } else {
+                            const int from = range.section(QLatin1Char('-'), 0, 0).toInt();
+                            const int to = range.section(QLatin1Char('-'), 1).toInt();
+                            bytes += whole.mid(from, to - from);
+                        }
+                    }
+                    out << bytes;
+                }
+                return out;
+            }, true);
+            link.makeRequest(ask.command, ask.p1, ask.p2, ask.p3);
+            EXPECT_EQ(dravel::readAnswer(link, 16, 32), protocol::ExchangeNoAnswer);
+            const QByteArray request = requestBytes(link);
+            const int result = dravel::readAnswer(link, 16, 32);
+            if (c.answered) {
+                ASSERT_EQ(result, protocol::ExchangeOk);
+                EXPECT_EQ(bufferBytes(link, 0, 16), request);
+                EXPECT_EQ(bufferBytes(link, 16, 16), shortAnswerTo(request, 0x22));
+            } else {
+                EXPECT_EQ(result, protocol::ExchangeNoAnswer);
+            }
+            link.closeAllPorts();
+            line.reset();
+            log.clear();
+        }
+    }
+}
+
+TEST_F(LateAnswers, OwnRequestComingBackIsNeverTheAnswer)
+{
+    // A line without an adapter that still brings the request back (a loop on the
+    // converter): Dravel, KM-5 and TEM-106 readers skip it and take what follows, or
+    // find no answer when nothing follows.
+    const QByteArray temRequest = QByteArray::fromHex("010203040506");
+    // Ten bytes summing to 0 mod 256: 55 + 01 + ... + 08 = 0x79, so the last is 0x87.
+    const QByteArray temAnswer = QByteArray::fromHex("55010203040506070887");
+    struct Case { const char *name; int family; bool answerFollows; };
+    for (const Case &c : {Case{"dravel", FamilyDravel, true}, Case{"dravel", FamilyDravel, false},
+                          Case{"km5", FamilyKm5, true}, Case{"km5", FamilyKm5, false},
+                          Case{"tem106", FamilyTem106, true}, Case{"tem106", FamilyTem106, false}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.answerFollows ? " with answer" : " echo only"));
+        const bool tem = c.family == FamilyTem106;
+        start([&](int, const QByteArray &request) {
+            QList<QByteArray> out{request};
+            if (c.answerFollows)
+                out << (tem ? temAnswer : shortAnswerTo(request, 0x33));
+            return out;
+        }, false, tem ? 6 : 16);
+        int result = 0;
+        if (tem) {
+            link.setRequest(temRequest);
+            result = tem106::readAnswer(link, 6, 10);
+        } else {
+            link.makeRequest(protocol::CMD_VERSION);
+            result = c.family == FamilyKm5 ? km5::readAnswer(link, 16) : dravel::readAnswer(link, 16, 32);
+        }
+        if (c.answerFollows) {
+            ASSERT_EQ(result, protocol::ExchangeOk);
+            EXPECT_EQ(bufferBytes(link, 0, tem ? 10 : 16),
+                      tem ? temAnswer : shortAnswerTo(requestBytes(link), 0x33));
+        } else {
+            EXPECT_EQ(result, protocol::ExchangeNoAnswer);
+        }
+        link.closeAllPorts();
+        line.reset();
+        log.clear();
+    }
+}
+
+TEST_F(LateAnswers, StaleBytesOnTheLineAreDiscardedBeforeTheRequest)
+{
+    // The meter answers the first request twice; the second copy waits on the line and
+    // must not pass for the answer to the next request (which gets none).
+    for (bool rsCan : {true, false}) {
+        SCOPED_TRACE(rsCan ? "RS-CAN" : "RS-232");
+        start([&](int k, const QByteArray &request) {
+            const QByteArray answer = shortAnswerTo(request, 0x44);
+            const QByteArray echo = rsCan ? request : QByteArray();
+            if (k == 0)
+                return QList<QByteArray>{echo + answer + answer};
+            return QList<QByteArray>{echo};
+        }, rsCan);
+        link.makeRequest(protocol::CMD_VERSION);
+        ASSERT_EQ(dravel::readAnswer(link, 16, 32), protocol::ExchangeOk);
+        EXPECT_EQ(dravel::readAnswer(link, 16, 32), protocol::ExchangeNoAnswer);
+        link.closeAllPorts();
+        line.reset();
+    }
+}
+
+TEST(SerialAnswerSearch, WhereTheAnswerLiesAmongTheBytesReceived)
+{
+    const QByteArray request = protocol::makeRequest(MeterNumber, protocol::CMD_VERSION);
+    const QByteArray anyRequest = protocol::makeRequest(protocol::UniversalMeterNumber, protocol::CMD_VERSION);
+    const QByteArray answer = shortAnswerTo(request, 0x22);
+    const QByteArray late = shortAnswerTo(request, 0x11);
+    const QByteArray noise = QByteArray::fromHex("F0F1F2");
+    // Another meter's answer: 87 65 43 21 in place of our number.
+    const QByteArray foreign = protocol::withCheckBytes(QByteArray::fromHex("87654321") + answer.mid(4, 10));
+    struct Case {
+        const char *name;
+        bool echoFirst, anyNumber;
+        QByteArray received;
+        int echoAt, answerAt;
+    };
+    const Case cases[] = {
+        {"plain line, answer alone", false, false, answer, -1, 0},
+        {"plain line, noise first", false, false, noise + answer, -1, 3},
+        {"plain line, request came back first", false, false, request + answer, -1, 16},
+        {"plain line, answer not whole yet", false, false, request + answer.left(8), -1, -1},
+        {"plain line, another meter's answer", false, false, foreign, -1, -1},
+        {"adapter, echo then answer", true, false, request + answer, 0, 16},
+        {"adapter, late answer then echo", true, false, late + request, 16, -1},
+        {"adapter, late answer, echo, answer", true, false, late + request + answer, 16, 32},
+        {"adapter, answer without echo", true, false, answer, -1, -1},
+        {"adapter, echo, noise, answer", true, false, request + noise + answer, 0, 19},
+        {"adapter, echo twice", true, false, request + request, 0, -1},
+        {"any meter: the request is skipped, any number taken", false, true, anyRequest + foreign, -1, 16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray &req = c.anyNumber ? anyRequest : request;
+        const dravel::SerialAnswer found = dravel::findSerialAnswer(
+            reinterpret_cast<const quint8 *>(c.received.constData()), int(c.received.size()),
+            reinterpret_cast<const quint8 *>(req.constData()), 16, 16, c.echoFirst, c.anyNumber);
+        if (c.answerAt >= 0 || c.echoFirst) {
+            EXPECT_EQ(found.echoAt, c.echoAt);
+        }
+        EXPECT_EQ(found.answerAt, c.answerAt);
+    }
 }
 
 } // namespace

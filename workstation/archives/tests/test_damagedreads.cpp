@@ -267,8 +267,9 @@ void expectGoodRecordsKept(const std::vector<Record> &kept, const Case &c, const
             << "out of order at " << i << ": " << kept[i - 1].left(6).toHex().toStdString() << " "
             << kept[i].left(6).toHex().toStdString();
     }
-    if (!kept.empty())
+    if (!kept.empty()) {
         EXPECT_GE(timeOf(kept.back()), 0);
+    }
 }
 
 std::vector<Record> readSection(const QString &path, int section)

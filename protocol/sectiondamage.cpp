@@ -1,6 +1,7 @@
-#include "workstation/archives/sectiondamage.h"
+#include "protocol/sectiondamage.h"
 
-#include "workstation/archives/recordfields.h"
+#include "protocol/recordfloats.h"
+#include "protocol/recordtimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <functional>
 #include <limits>
 
-namespace archives {
+namespace protocol {
 
 namespace {
 
@@ -461,4 +462,4 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     return d;
 }
 
-} // namespace archives
+} // namespace protocol

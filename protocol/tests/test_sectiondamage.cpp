@@ -1,18 +1,42 @@
 // The damage of a section decided over all its records: damaged dates, damaged
 // readings, restarts; each case's answer worked out by hand from the rules.
-#include "workstation/archives/sectiondamage.h"
-#include "workstation/archives/testsupport/testdump.h"
+#include "protocol/dumpbytes.h"
+#include "protocol/dumprecords.h"
+#include "protocol/sectiondamage.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
-using namespace archives;
-using archives::testing::TestRecord;
+using namespace protocol;
 
 namespace {
+
+// A 512-byte record: its date and time bytes, then floats or bytes put where a case needs them.
+struct TestRecord {
+    std::array<uint8_t, 512> bytes{};
+
+    TestRecord(int day, int month, int year2, int hour, int minute = 0, int second = 0)
+    {
+        DumpStamp{uint8_t(day), uint8_t(month), uint8_t(year2), uint8_t(hour), uint8_t(minute), uint8_t(second)}
+            .write(bytes.data());
+    }
+    TestRecord &setFloat(int offset, float value)
+    {
+        le::putFloat(bytes.data() + offset, value);
+        return *this;
+    }
+    TestRecord &setBytes(int offset, std::initializer_list<uint8_t> values)
+    {
+        for (uint8_t v : values)
+            bytes[size_t(offset++)] = v;
+        return *this;
+    }
+};
 
 constexpr int kAt = 57;
 

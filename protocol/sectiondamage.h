@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace archives {
+namespace protocol {
 
 enum class CountingKind {
     Readings,          // each record holds the meter's reading at its end
@@ -92,4 +92,4 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
 // not exist.
 qint64 LatestRecordTime(const uint8_t *header);
 
-} // namespace archives
+} // namespace protocol
