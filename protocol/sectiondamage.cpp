@@ -218,6 +218,44 @@ ColumnValues readColumn(const uint8_t *records, int size, const std::vector<qint
     return out;
 }
 
+// Whether a column's readings are all numbers that never fall and grow by at most the
+// bound the full decision would set (that bound is never below the one here: the
+// configured one, else many times the slowest rise): such a column has no damage,
+// told in one pass without the lists and the median the full decision builds.
+bool plainlyHealthy(const uint8_t *records, int size, const std::vector<qint64> &order,
+                    const std::vector<qint64> &times, const CountingColumn &column)
+{
+    if (column.offset < 0 || column.offset + 4 > size)
+        return order.empty();
+    double last = 0.0, slowest = std::numeric_limits<double>::infinity(), fastest = 0.0;
+    qint64 lastTime = 0;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const uint32_t bits = RecordFloatBits(records + order[p] * size + column.offset);
+        if ((bits & RecordFloatExponent) == RecordFloatExponent)
+            return false;
+        float f = 0.0f;
+        if (bits != RecordZeroMarker)
+            std::memcpy(&f, &bits, sizeof f);
+        const double value = double(f);
+        const qint64 time = times[size_t(order[p])];
+        if (p > 0) {
+            const double grew = value - last;
+            if (grew < 0.0)
+                return false;
+            if (grew > 0.0) {
+                const double hours = double(time - lastTime) / kMsecsPerHour;
+                if (!(hours > 0.0))
+                    return false;
+                slowest = std::min(slowest, grew / hours);
+                fastest = std::max(fastest, grew / hours);
+            }
+        }
+        last = value;
+        lastTime = time;
+    }
+    return fastest <= (column.maxPerHour > 0.0 ? column.maxPerHour : slowest * kTypicalGrowthFactor);
+}
+
 // The bound a column's steps keep to, per hour: the configured one, else many times
 // the median of its rising steps per hour; none when it never rises.
 double growthBound(const CountingColumn &column, const std::vector<double> &risesPerHour)
@@ -298,6 +336,9 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
 
         // Dates: the records with a time, oldest first by their stored place.
         std::vector<qint64> timed, times, places;
+        timed.reserve(size_t(n));
+        times.reserve(size_t(n));
+        places.reserve(size_t(n));
         for (qint64 k = 0; k < n; ++k) {
             const qint64 i = d.oldestFirst_ ? k : n - 1 - k;
             if (d.times_[size_t(i)] >= 0) {
@@ -341,6 +382,11 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     const double stepHours = d.step_ > 0 ? double(d.step_) / kMsecsPerHour : 1.0;
     const size_t fewestAfterDrop = size_t(std::max(recordsPerDay, kFewestRestartRecords));
     for (const CountingColumn &column : columns) {
+        if (kind == CountingKind::Readings && plainlyHealthy(records, size, order, d.times_, column)) {
+            d.readingDamaged_.emplace_back();
+            d.restart_.emplace_back();
+            continue;
+        }
         std::vector<uint8_t> damaged, restart;
         const ColumnValues v = readColumn(records, size, order, column.offset);
         auto hoursBetween = [&](size_t a, size_t b) {

@@ -52,6 +52,16 @@ public:
     // Records with a good date, oldest first.
     const std::vector<qint64> &chronological() const { return chronological_; }
     qint64 damagedDates() const { return count() - qint64(chronological_.size()); }
+    // No damaged date, no damaged reading, no restart: nothing to ask record by record.
+    bool undamaged() const
+    {
+        if (damagedDates() != 0)
+            return false;
+        for (const std::vector<uint8_t> &damaged : readingDamaged_)
+            if (!damaged.empty())
+                return false;
+        return true;
+    }
 
 private:
     friend SectionDamage DecideSectionDamage(const uint8_t *, qint64, int, const struct SectionDamageRules &);

@@ -25,9 +25,9 @@ namespace {
 
 class MainBranchTable {
 public:
-    MainBranchTable(DecodingSession &session, SectionRecords &section, const std::vector<uint8_t> &sectionBytes,
-                    SectionDamage &datesOf, int kind, int system, std::vector<NewYearDayMeans> &corrections)
-        : session_(session), section_(section), sectionBytes_(sectionBytes), datesOf_(datesOf),
+    MainBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
+                    std::vector<NewYearDayMeans> &corrections)
+        : session_(session), section_(section), datesOf_(datesOf),
           count_(section.count()),
           corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
@@ -53,7 +53,6 @@ private:
 
     DecodingSession &session_;
     SectionRecords &section_;
-    const std::vector<uint8_t> &sectionBytes_;   // the section's records, read once for all heat systems
     SectionDamage &datesOf_;                      // the section's dates, decided once for all heat systems
     qint64 count_;
     std::vector<NewYearDayMeans> &corrections_;
@@ -64,6 +63,7 @@ private:
     RecordBuffer buf_{};
     ArchiveTableWriter writer_;
     SectionDamage damage_;
+    bool damageFree_ = false;
 };
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
@@ -88,7 +88,10 @@ void MainBranchTable::skip(qint64 r)
 void MainBranchTable::decideDamage()
 {
     const qint64 n = section_.count();
-    if (sectionBytes_.size() != size_t(n) * RecordSize)
+    // The section is read in whole once: every heat system's walk takes its records
+    // where they lie.
+    const uint8_t *records = section_.all();
+    if (!records)
         return;
     SectionDamageRules rules;
     rules.interval = SectionInterval(row_.kind);
@@ -96,8 +99,10 @@ void MainBranchTable::decideDamage()
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
-    damage_ = DecideSectionDamage(sectionBytes_.data(), n, RecordSize, rules);
-    datesOf_ = damage_;
+    damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    damageFree_ = damage_.undamaged();
+    if (!rules.datesOf)
+        datesOf_ = damage_;
 }
 
 // Whether the record at r, dated `time`, may follow the last accepted record: one
@@ -154,6 +159,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 
     row_.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
     row_.readingDamage = damage_.count() == section_.count() ? &damage_ : nullptr;
+    row_.readingDamageFree = damageFree_;
     row_.recordIndex = r;
     DecodeRecordRow(writer_.text(), buf_, row_, numbers_, settings_);
     row_.nextRecord = nullptr;
@@ -229,18 +235,14 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<NewYearDayMeans> corrections;
-    std::vector<uint8_t> sectionBytes;
     SectionDamage datesOf;
-    int bytesOfKind = -1;
+    int datesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        if (kind != bytesOfKind) {
-            bytesOfKind = kind;
+        if (kind != datesOfKind) {
+            datesOfKind = kind;
             datesOf = SectionDamage();
-            sectionBytes.resize(size_t(section.count()) * RecordSize);
-            for (qint64 r = 0; r < section.count(); ++r)
-                std::memcpy(sectionBytes.data() + size_t(r) * RecordSize, section.at(r).data(), RecordSize);
         }
-        MainBranchTable(session, section, sectionBytes, datesOf, kind, s, corrections).write(channels);
+        MainBranchTable(session, section, datesOf, kind, s, corrections).write(channels);
     });
 }
 

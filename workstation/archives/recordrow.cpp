@@ -159,7 +159,7 @@ void RowBuilder::integrator(int col)
     current = rounded(col);
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
-    const bool restart = r_.readingDamage && r_.recordIndex >= 0 && slot >= 0
+    const bool restart = r_.readingDamage && !r_.readingDamageFree && r_.recordIndex >= 0 && slot >= 0
         && r_.readingDamage->restartsAt(slot, r_.recordIndex);
     if (!r_.ReadingKnown[col] || restart) {
         firstReading(col, current);
@@ -213,7 +213,8 @@ bool RowBuilder::spikes(int col, double current, double last) const
     if (r_.readingDamage && r_.recordIndex >= 0) {
         const int slot = CountingSlot(col);
         if (slot >= 0)
-            return current > last && r_.readingDamage->readingDamaged(slot, r_.recordIndex);
+            return current > last && !r_.readingDamageFree
+                && r_.readingDamage->readingDamaged(slot, r_.recordIndex);
     }
     const int at = fieldOffset(col, r_.system);
     if (current <= last || !r_.nextRecord || IsInvalidFloat(*r_.nextRecord, at))

@@ -115,6 +115,7 @@ struct RowState {
     // place in its section).
     const RecordBuffer *nextRecord = nullptr;
     const SectionDamage *readingDamage = nullptr;
+    bool readingDamageFree = false;   // readingDamage found nothing damaged
     qint64 recordIndex = -1;
     // Time of the last row that counted operating time, and whether rows or records
     // since then went without it: the next row that has it fits the whole span.
