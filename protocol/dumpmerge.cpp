@@ -1,9 +1,11 @@
 #include "protocol/dumpmerge.h"
 
 #include "protocol/recordtimes.h"
+#include "protocol/sectiondamage.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -68,17 +70,18 @@ QByteArray reversedRecords(const QByteArray &bytes, int size)
 // to the whole records the file holds.
 class SectionBytes {
 public:
-    // The records are handed out newest first: a section stored oldest first (by its
-    // records' times; `otherwise` when they do not tell) is turned round.
-    SectionBytes(QFile &f, const Header &h, int section, int size, bool otherwise)
+    // The records are handed out newest first once takeOrder() has turned a section
+    // stored oldest first round.
+    SectionBytes(QFile &f, const Header &h, int section, int size)
     {
         const qint64 offset = u32(h, 32 + 8 * section);
         const qint64 room = offset <= f.size() ? (f.size() - offset) / size : 0;
         const qint64 n = std::min<qint64>(u32(h, 36 + 8 * section), room);
-        oldestFirst_ = otherwise;
         if (n <= 0)
             return;
-        if (uchar *mapped = f.map(offset, n * size)) {
+        // A small section is read: mapping and unmapping it costs more than the copy.
+        constexpr qint64 kReadUpTo = 4 << 20;
+        if (uchar *mapped = n * size > kReadUpTo ? f.map(offset, n * size) : nullptr) {
             file_ = &f;
             mapped_ = mapped;
             data_ = reinterpret_cast<const char *>(mapped);
@@ -88,9 +91,17 @@ public:
             data_ = read_.constData();
             size_ = read_.size() / size * size;
         }
-        oldestFirst_ = SectionStoredOldestFirst(reinterpret_cast<const uint8_t *>(data_), size_ / size,
-                                                          size, otherwise);
-        if (oldestFirst_) {
+    }
+    // Adds the records' votes on their stored order.
+    void vote(StoredOrderVotes &votes, int size, qint64 latest) const
+    {
+        votes.add(reinterpret_cast<const uint8_t *>(data_), size_ / size, size, latest);
+    }
+    // The records turned round when the section is stored oldest first.
+    void takeOrder(bool oldestFirst, int size)
+    {
+        oldestFirst_ = oldestFirst;
+        if (oldestFirst_ && size_ > 0) {
             read_ = reversedRecords(QByteArray::fromRawData(data_, int(size_)), size);
             data_ = read_.constData();
         }
@@ -115,10 +126,10 @@ private:
     bool oldestFirst_ = false;
 };
 
-// One section of the merged dump, written at `at`: the base's records, then those of
-// the other files older than the last one taken, all taken newest first. Records go
-// over in runs, straight from where they lie, not one by one; for a dump stored oldest
-// first they are gathered and written in that order at the end.
+// One section of the merged dump, written at `at`, taken newest first. Events: the
+// base's, then those of the other files older than the last one taken; they go over in
+// runs, straight from where they lie. For a dump stored oldest first the records are
+// gathered and written in that order at the end.
 class MergedSection {
 public:
     MergedSection(QSaveFile &out, qint64 at, int size, bool oldestFirst)
@@ -157,13 +168,19 @@ public:
         }
         endRun(n);
     }
-    // Writes the records gathered for a dump stored oldest first.
+    // Takes one record after those taken (newest first); written by finish().
+    void put(const char *record)
+    {
+        gathered_.append(record, size_);
+        end_ += size_;
+    }
+    // Writes the records gathered, in the dump's stored order.
     void finish()
     {
-        if (!oldestFirst_)
+        if (gathered_.isEmpty())
             return;
         out_.seek(start_);
-        out_.write(reversedRecords(gathered_, size_));
+        out_.write(oldestFirst_ ? reversedRecords(gathered_, size_) : gathered_);
     }
     qint64 end() const { return end_; }
     quint32 count() const { return quint32((end_ - start_) / size_); }
@@ -191,9 +208,115 @@ private:
     qint64 end_;
     const int size_;
     const bool oldestFirst_;
-    QByteArray gathered_;   // newest first, for a dump stored oldest first
+    QByteArray gathered_;   // newest first: records put, events of a dump stored oldest first
     QByteArray last_;       // the last record taken
 };
+
+// A record one read holds, for the union of the reads.
+struct HeldRecord {
+    qint64 time;
+    int rank;   // of the reads holding one time, the lowest is taken
+    const char *bytes;
+};
+
+// The records of a decided section that repeat the date of another record of its chain
+// (only a chain of several times places a repeat among them). `readOf`: which read
+// each record came from (none: one read); a repeat counts only beside a record of its
+// own read, as two reads may each hold their own record of one time.
+void addRepeats(const SectionDamage &d, const char *data, int size, QSet<QByteArray> &repeats,
+                const std::vector<int> &readOf = {})
+{
+    std::vector<std::pair<qint64, int>> chain;
+    for (qint64 i : d.chronological())
+        chain.push_back({d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]});
+    std::sort(chain.begin(), chain.end());
+    for (qint64 i = 0; chain.size() > 1 && i < d.count(); ++i) {
+        if (d.dateDamaged(i) && d.time(i) >= 0
+            && std::binary_search(chain.begin(), chain.end(),
+                                  std::pair<qint64, int>{d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]}))
+            repeats.insert(QByteArray::fromRawData(data + i * size, size));
+    }
+}
+
+// The union of the reads' records by time, each time once, damaged records out,
+// newest first. Of records of one time the base's is taken, then the first other
+// read's; a read's oldest record gives way to another's, as the meter may have been
+// writing over it while it was read.
+std::vector<HeldRecord> unionOfReads(const std::vector<std::unique_ptr<SectionBytes>> &parts,
+                                     const std::vector<MergeSource> &sources, int section, int size)
+{
+    std::vector<HeldRecord> held;
+    // A record that repeats the date of another record is damaged in every read that
+    // holds it: a read that lacks the record it repeats cannot tell. The reads are
+    // also decided as one section (each read's records oldest first, after those of
+    // the reads that end earlier, each record once), which places a repeat that no
+    // single read can.
+    QSet<QByteArray> damaged;
+    std::vector<SectionDamage> decided;
+    const int reads = int(parts.size());
+    qint64 latest = -1;
+    for (int p = 0; p < reads; ++p) {
+        const SectionBytes &part = *parts[size_t(p)];
+        SectionDamageRules rules;
+        rules.interval = SectionInterval(section);
+        rules.latestTime = LatestRecordTime(reinterpret_cast<const uint8_t *>(sources[size_t(p)].header.constData()));
+        rules.orderKnown = true;   // handed out newest first
+        latest = std::max(latest, rules.latestTime);
+        decided.push_back(DecideSectionDamage(reinterpret_cast<const uint8_t *>(part.data()),
+                                              part.size() / size, size, rules));
+        addRepeats(decided.back(), part.data(), size, damaged);
+    }
+    if (reads > 1) {
+        std::vector<int> byEnd(static_cast<size_t>(reads), 0);
+        for (int p = 0; p < reads; ++p)
+            byEnd[size_t(p)] = p;
+        const auto end = [&](int p) {
+            const std::vector<qint64> &c = decided[size_t(p)].chronological();
+            return c.empty() ? qint64(-1) : decided[size_t(p)].time(c.back());
+        };
+        std::stable_sort(byEnd.begin(), byEnd.end(), [&](int a, int b) { return end(a) < end(b); });
+        QByteArray joined;
+        QSet<QByteArray> seen;
+        std::vector<int> readOf;
+        for (int p : byEnd) {
+            const char *data = parts[size_t(p)]->data();
+            for (qint64 i = parts[size_t(p)]->size() / size; i-- > 0;) {
+                const QByteArray record = QByteArray::fromRawData(data + i * size, size);
+                if (!seen.contains(record)) {
+                    seen.insert(record);
+                    joined.append(record);
+                    readOf.push_back(p);
+                }
+            }
+        }
+        SectionDamageRules rules;
+        rules.interval = SectionInterval(section);
+        rules.latestTime = latest;
+        rules.orderKnown = true;
+        rules.oldestFirstOtherwise = true;
+        const SectionDamage together = DecideSectionDamage(
+            reinterpret_cast<const uint8_t *>(joined.constData()), joined.size() / size, size, rules);
+        QSet<QByteArray> repeats;
+        addRepeats(together, joined.constData(), size, repeats, readOf);
+        for (const QByteArray &r : repeats)
+            damaged.insert(QByteArray(r.constData(), size));   // joined goes out of scope
+    }
+    for (int p = 0; p < reads; ++p) {
+        const char *data = parts[size_t(p)]->data();
+        const std::vector<qint64> &kept = decided[size_t(p)].chronological();
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const char *bytes = data + kept[k] * size;
+            if (!damaged.contains(QByteArray::fromRawData(bytes, size)))
+                held.push_back({decided[size_t(p)].time(kept[k]), k == 0 ? reads + p : p, bytes});
+        }
+    }
+    std::sort(held.begin(), held.end(), [](const HeldRecord &a, const HeldRecord &b) {
+        return a.time != b.time ? a.time > b.time : a.rank < b.rank;
+    });
+    held.erase(std::unique(held.begin(), held.end(), [](const HeldRecord &a, const HeldRecord &b) { return a.time == b.time; }),
+               held.end());
+    return held;
+}
 
 } // namespace
 
@@ -226,12 +349,24 @@ void writeMergedDump(QSaveFile &out, const std::vector<MergeSource> &sources)
     for (int section = 0; section < kSections; ++section) {
         const int size = section < 4 ? kRecordSize : kEventSize;
         std::vector<std::unique_ptr<SectionBytes>> parts;
-        for (size_t i = 0; i < sources.size(); ++i)
-            parts.push_back(std::make_unique<SectionBytes>(*opened[i], sources[i].header, section, size, oldestFirst));
+        // All reads of one meter keep one order: their records' times vote together.
+        StoredOrderVotes votes;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            parts.push_back(std::make_unique<SectionBytes>(*opened[i], sources[i].header, section, size));
+            parts.back()->vote(votes, size,
+                               LatestRecordTime(reinterpret_cast<const uint8_t *>(sources[i].header.constData())));
+        }
+        for (auto &part : parts)
+            part->takeOrder(votes.oldestFirst(oldestFirst), size);
         // The merged section keeps the base's stored order.
         MergedSection records(out, position, size, parts.front()->storedOldestFirst());
-        for (size_t i = 0; i < parts.size(); ++i)
-            records.add(*parts[i], i == 0);
+        if (size == kEventSize) {
+            for (size_t i = 0; i < parts.size(); ++i)
+                records.add(*parts[i], i == 0);
+        } else {
+            for (const HeldRecord &r : unionOfReads(parts, sources, section, size))
+                records.put(r.bytes);
+        }
         records.finish();
         putU32(header, 32 + 8 * section, quint32(position));
         putU32(header, 36 + 8 * section, records.count());

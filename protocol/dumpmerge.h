@@ -1,8 +1,9 @@
 #pragma once
 // Joining dumps of one meter by records: the base dump's header and configuration,
-// then section by section the base's records and the records of the other dumps older
-// than the last one taken, each record once. The workstation's merge action and the
-// exchange program's resumed reading beside an earlier dump both join this way.
+// then section by section the union of the dumps' records by time, each time once,
+// records with damaged dates left out (docs/damaged-records.md); events as the base's,
+// then the other dumps' older ones. The workstation's merge action and the exchange
+// program's resumed reading beside an earlier dump both join this way.
 #include <QByteArray>
 #include <QString>
 #include <vector>

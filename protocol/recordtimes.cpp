@@ -31,18 +31,35 @@ qint64 RecordEndMsecs(const uint8_t *record)
     return CalendarMsecs(year, month, day, record[3] - 1, record[4], 0);
 }
 
-bool SectionStoredOldestFirst(const uint8_t *records, qint64 n, int size, bool otherwise)
+void StoredOrderVotes::add(const uint8_t *records, qint64 n, int size, qint64 latest)
 {
-    qint64 rising = 0, falling = 0, last = -1;
+    // A latest time most records lie after tells nothing.
+    if (latest >= 0) {
+        qint64 timed = 0, later = 0;
+        for (qint64 i = 0; i < n; ++i) {
+            const qint64 time = RecordEndMsecs(records + i * size);
+            timed += time >= 0;
+            later += time > latest;
+        }
+        if (2 * later > timed)
+            latest = -1;
+    }
+    qint64 last = -1;
     for (qint64 i = 0; i < n; ++i) {
         const qint64 time = RecordEndMsecs(records + i * size);
-        if (time < 0)
+        if (time < 0 || (latest >= 0 && time > latest))
             continue;
         if (last >= 0 && time != last)
             ++(time > last ? rising : falling);
         last = time;
     }
-    return rising == falling ? otherwise : rising > falling;
+}
+
+bool SectionStoredOldestFirst(const uint8_t *records, qint64 n, int size, bool otherwise, qint64 latest)
+{
+    StoredOrderVotes votes;
+    votes.add(records, n, size, latest);
+    return votes.oldestFirst(otherwise);
 }
 
 } // namespace protocol

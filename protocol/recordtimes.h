@@ -26,9 +26,25 @@ inline bool RecordHasTime(const uint8_t *record)
 // decoder skips such a record and a repair leaves it out.
 qint64 RecordEndMsecs(const uint8_t *record);
 // Whether the n records of `size` bytes at `records` (each beginning with a record's
-// date and time bytes) are stored oldest first: more neighbouring records with a time
-// rise than fall. A section that shows neither (one record, no times) is taken as
-// `otherwise`.
-bool SectionStoredOldestFirst(const uint8_t *records, qint64 n, int size, bool otherwise);
+// date and time bytes) are stored oldest first: neighbouring records with a time all
+// rise, or clearly more rise than fall. A section that does not tell (one record, no
+// times, votes too close) is taken as `otherwise`.
+// `latest` >= 0: records ending after it do not vote (unless more than half do).
+bool SectionStoredOldestFirst(const uint8_t *records, qint64 n, int size, bool otherwise, qint64 latest = -1);
+// The votes behind that answer, to add up over several reads of one section.
+struct StoredOrderVotes {
+    qint64 rising = 0, falling = 0;
+    void add(const uint8_t *records, qint64 n, int size, qint64 latest = -1);
+    // The times decide when they agree or clearly outvote the other way (a damaged
+    // record turns at most two votes); otherwise `otherwise`, the model's order.
+    bool oldestFirst(bool otherwise) const
+    {
+        if ((rising > 0 && falling == 0) || rising > falling + 2)
+            return true;
+        if ((falling > 0 && rising == 0) || falling > rising + 2)
+            return false;
+        return otherwise;
+    }
+};
 
 } // namespace protocol

@@ -1,8 +1,9 @@
 #pragma once
 // Merging several dump files of one meter into one dump "~" + serial + ".dvz" in the
-// folder of the base file (the last of the list), each record once: the base file's
-// records, then the older records of the other files, section by section. The
-// source files are never changed; the merged file appears only when complete.
+// folder of the base file (the last of the list): section by section the union of the
+// files' records by time, each time once, records with damaged dates left out
+// (docs/damaged-records.md); events as the base's, then the other files' older ones.
+// The source files are never changed; the merged file appears only when complete.
 #include <QString>
 #include <QStringList>
 #include <functional>

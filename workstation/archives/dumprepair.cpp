@@ -1,6 +1,7 @@
 #include "workstation/archives/dumprepair.h"
 
 #include "protocol/dumpbytes.h"
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -12,8 +13,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace archives {
+
+using protocol::DecideSectionDamage;
+using protocol::LatestRecordTime;
+using protocol::SectionDamage;
+using protocol::SectionDamageRules;
+using protocol::SectionInterval;
 
 namespace {
 
@@ -58,27 +66,6 @@ int clampSections(std::array<Section, kSections> &sections, qint64 size)
     }
     return fixes;
 }
-
-class SectionFilter {
-public:
-    explicit SectionFilter(bool oldestFirst) : oldestFirst_(oldestFirst) {}
-    // True when the record is written: it has a time and a date that exists (the
-    // decoder skips any other), and it follows the last record written in the
-    // section's stored order (strictly before it, or strictly after it in a section
-    // stored oldest first).
-    bool keep(const uint8_t *record)
-    {
-        const qint64 time = RecordEndMsecs(record);
-        if (time < 0 || (last_ >= 0 && (oldestFirst_ ? time <= last_ : time >= last_)))
-            return false;
-        last_ = time;
-        return true;
-    }
-
-private:
-    bool oldestFirst_;
-    qint64 last_ = -1;
-};
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -146,10 +133,20 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
         qint64 kept = 0;
         if (progress)
             progress->start(int(s.count));
-        // Runs of kept records go over in one piece.
+        // Runs of kept records go over in one piece: every record but those whose dates
+        // are damaged, in the stored order.
         const char *section = bytes.constData() + s.offset;
-        SectionFilter filter(SectionStoredOldestFirst(reinterpret_cast<const uint8_t *>(section), s.count, rs,
-                                                      StoresOldestFirst(h)));
+        std::vector<uint8_t> keep(size_t(s.count), 1);
+        if (k != 4) {
+            SectionDamageRules rules;
+            rules.oldestFirstOtherwise = StoresOldestFirst(h);
+            rules.latestTime = LatestRecordTime(h.data());
+            rules.interval = SectionInterval(k);
+            const SectionDamage damage
+                = DecideSectionDamage(reinterpret_cast<const uint8_t *>(section), s.count, rs, rules);
+            for (qint64 r = 0; r < s.count; ++r)
+                keep[size_t(r)] = !damage.dateDamaged(r);
+        }
         qint64 runFrom = 0;
         auto copyRun = [&](qint64 end) {
             copy.append(section + runFrom * rs, int((end - runFrom) * rs));
@@ -158,7 +155,7 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
         for (qint64 r = 0; r < s.count; ++r) {
             if (progress)
                 progress->step();
-            if (k != 4 && !filter.keep(reinterpret_cast<const uint8_t *>(section + r * rs))) {
+            if (!keep[size_t(r)]) {
                 copyRun(r);
                 runFrom = r + 1;
             }

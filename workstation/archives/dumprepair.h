@@ -1,8 +1,9 @@
 #pragma once
-// A damaged dump repaired into a copy beside it: sections cut to the file's end,
-// records without a time, with a date that does not exist or out of their section's
-// stored order (newest first, or oldest first as SA-94 meters keep them) left out,
-// offsets and counts rewritten. The chosen file is never changed.
+// A damaged dump repaired into a copy beside it: sections cut to the file's end, the
+// records whose dates are damaged (no time, a date that does not exist, off the
+// section's chain in its stored order: protocol/sectiondamage.h) left out and every other one
+// kept in its stored order, offsets and counts rewritten. The chosen file is never
+// changed.
 #include <QString>
 
 class WorkProgress;

@@ -3,6 +3,7 @@
 // filler rows, hourly tables a total row per day, and the daily record of 1 January
 // its mean temperatures from the hourly table.
 #include "platform/codepage.h"
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
@@ -16,13 +17,19 @@
 
 namespace archives {
 
+using protocol::DecideSectionDamage;
+using protocol::SectionDamageRules;
+using protocol::SectionInterval;
+
 namespace {
 
 class MainBranchTable {
 public:
-    MainBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system,
+    MainBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
                     std::vector<NewYearDayMeans> &corrections)
-        : session_(session), section_(section), count_(section.count()), corrections_(corrections),
+        : session_(session), section_(section), datesOf_(datesOf),
+          count_(section.count()),
+          corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -38,6 +45,7 @@ public:
 private:
     void readRecord(qint64 r, RecordBuffer &buf) { section_.read(r, buf); }
     void skip(qint64 r);
+    void decideDamage();
     bool fitsBetweenNeighbours(qint64 r, const QDateTime &time);
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
@@ -45,6 +53,7 @@ private:
 
     DecodingSession &session_;
     SectionRecords &section_;
+    SectionDamage &datesOf_;                      // the section's dates, decided once for all heat systems
     qint64 count_;
     std::vector<NewYearDayMeans> &corrections_;
     CellNumbers numbers_;
@@ -53,10 +62,13 @@ private:
     RecordRowSettings settings_;
     RecordBuffer buf_{};
     ArchiveTableWriter writer_;
+    SectionDamage damage_;
+    bool damageFree_ = false;
 };
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
 {
+    decideDamage();
     WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, {},
                      [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
@@ -71,6 +83,28 @@ void MainBranchTable::skip(qint64 r)
     --count_;
 }
 
+// Which of the section's dates and readings are damaged, decided over all its records
+// before any row is made.
+void MainBranchTable::decideDamage()
+{
+    const qint64 n = section_.count();
+    // The section is read in whole once: every heat system's walk takes its records
+    // where they lie.
+    const uint8_t *records = section_.all();
+    if (!records)
+        return;
+    SectionDamageRules rules;
+    rules.interval = SectionInterval(row_.kind);
+    rules.recordsPerDay = row_.kind == 0 ? 24 : 1;
+    for (int col : CountingColumns)
+        rules.columns.push_back({fieldOffset(col, row_.system)});
+    rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
+    damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    damageFree_ = damage_.undamaged();
+    if (!rules.datesOf)
+        datesOf_ = damage_;
+}
+
 // Whether the record at r, dated `time`, may follow the last accepted record: one
 // interval on, or off the step of the walk where the next record does not return to
 // it. A record whose date leaves a step the next record resumes (a year, day or hour
@@ -78,6 +112,9 @@ void MainBranchTable::skip(qint64 r)
 // set, whose next records keep to the new date, is not.
 bool MainBranchTable::fitsBetweenNeighbours(qint64 r, const QDateTime &time)
 {
+    // The section's own decision: a date off its chain is damaged.
+    if (damage_.count() == section_.count() && r < damage_.count())
+        return !damage_.dateDamaged(r);
     const QDateTime &previous = row_.PreviousRecordTime;
     const bool inStep = row_.kind == 0 ? previous.secsTo(time) == 3600
         : row_.kind == 1             ? previous.date().daysTo(time.date()) == 1
@@ -121,6 +158,9 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.afterSkip = false;
 
     row_.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
+    row_.readingDamage = damage_.count() == section_.count() ? &damage_ : nullptr;
+    row_.readingDamageFree = damageFree_;
+    row_.recordIndex = r;
     DecodeRecordRow(writer_.text(), buf_, row_, numbers_, settings_);
     row_.nextRecord = nullptr;
     writer_.endRow();
@@ -195,8 +235,14 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<NewYearDayMeans> corrections;
+    SectionDamage datesOf;
+    int datesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        MainBranchTable(session, section, kind, s, corrections).write(channels);
+        if (kind != datesOfKind) {
+            datesOfKind = kind;
+            datesOf = SectionDamage();
+        }
+        MainBranchTable(session, section, datesOf, kind, s, corrections).write(channels);
     });
 }
 

@@ -4,6 +4,7 @@
 // 00 00 7F FF mean 0, any other float with an all-ones exponent is invalid; record
 // dates and event times as the tables write them; little-endian numbers out of the
 // configuration bytes; the packed firmware date; rounding half up.
+#include "protocol/recordfloats.h"
 #include "protocol/recordtimes.h"
 
 #include <QByteArray>
@@ -43,14 +44,11 @@ using protocol::IsCalendarDate;
 using protocol::RecordEndMsecs;
 using protocol::RecordHasTime;
 using protocol::SectionStoredOldestFirst;
+using protocol::StoredOrderVotes;
 
-// The bits of the little-endian float32 at p, in one load.
-inline uint32_t RecordFloatBits(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-constexpr uint32_t RecordFloatExponent = 0x7F800000;
-constexpr uint32_t RecordZeroMarker = 0xFF7F0000;   // 00 00 7F FF
+using protocol::RecordFloatBits;
+using protocol::RecordFloatExponent;
+using protocol::RecordZeroMarker;
 
 // True when the float32 at offset has an all-ones exponent (00 00 7F FF, whose
 // exponent is not all ones, does not count).

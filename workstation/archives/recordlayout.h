@@ -25,4 +25,22 @@ constexpr int counterOffset(int i, int system)
     return i == 0 ? CounterOffsets[0] : CounterOffsets[i] + SystemBlockStride * system;
 }
 
+// The counting columns Q, M1, M2, M3, V1, V2, V3, Tp, in their slot order.
+constexpr std::array<int, 8> CountingColumns = {2, 3, 4, 5, 8, 9, 10, 22};
+// The slot of each column 0..23 among the counting columns, -1 for any other column:
+// asked for every reading of every row, so looked up, not searched.
+constexpr std::array<int8_t, 24> CountingSlots = [] {
+    std::array<int8_t, 24> slots{};
+    for (int8_t &slot : slots)
+        slot = -1;
+    for (int slot = 0; slot < int(CountingColumns.size()); ++slot)
+        slots[size_t(CountingColumns[size_t(slot)])] = int8_t(slot);
+    return slots;
+}();
+// The slot of a counting column, -1 for any other column.
+constexpr int CountingSlot(int col)
+{
+    return col >= 0 && col < int(CountingSlots.size()) ? CountingSlots[size_t(col)] : -1;
+}
+
 } // namespace archives

@@ -1,5 +1,6 @@
 #include "workstation/archives/recordrow.h"
 
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/tablerows.h"
 
@@ -156,7 +157,11 @@ void RowBuilder::integrator(int col)
     }
     double &current = r_.RecordValues[col];
     current = rounded(col);
-    if (!r_.ReadingKnown[col]) {
+    // The meter started counting again: its growth counts from this reading on.
+    const int slot = CountingSlot(col);
+    const bool restart = r_.readingDamage && !r_.readingDamageFree && r_.recordIndex >= 0 && slot >= 0
+        && r_.readingDamage->restartsAt(slot, r_.recordIndex);
+    if (!r_.ReadingKnown[col] || restart) {
         firstReading(col, current);
         return;
     }
@@ -203,6 +208,14 @@ bool RowBuilder::outOfLine(int col, double current, double last) const
 // below the last good one.
 bool RowBuilder::spikes(int col, double current, double last) const
 {
+    // The section's own decision: off its column's chain of readings (a spike, two in a
+    // row, one on the newest record alike).
+    if (r_.readingDamage && r_.recordIndex >= 0) {
+        const int slot = CountingSlot(col);
+        if (slot >= 0)
+            return current > last && !r_.readingDamageFree
+                && r_.readingDamage->readingDamaged(slot, r_.recordIndex);
+    }
     const int at = fieldOffset(col, r_.system);
     if (current <= last || !r_.nextRecord || IsInvalidFloat(*r_.nextRecord, at))
         return false;

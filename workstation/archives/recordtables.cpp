@@ -35,6 +35,22 @@ const RecordBuffer &SectionRecords::at(qint64 r)
     return block_[size_t(r - first_)];
 }
 
+const uint8_t *SectionRecords::all()
+{
+    if (count_ <= 0)
+        return nullptr;
+    if (first_ != 0 || held_ != count_) {
+        if (count_ > room_) {
+            block_.reset(new RecordBuffer[size_t(count_)]);
+            room_ = count_;
+        }
+        first_ = 0;
+        held_ = count_;
+        session_.readInto(offset_, reinterpret_cast<char *>(block_.get()), count_ * RecordSize);
+    }
+    return block_[0].data();
+}
+
 void ForEachRecordTable(DecodingSession &session,
                         const std::function<void(int, int, SectionRecords &, std::pair<int, int>)> &write)
 {

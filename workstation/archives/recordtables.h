@@ -34,6 +34,9 @@ public:
     void read(qint64 r, RecordBuffer &buf) { buf = at(r); }
     // Record r where it is held, until the next record outside the block is asked for.
     const RecordBuffer &at(qint64 r);
+    // The whole section's bytes, read in once: every record is held from then on, so
+    // later walks read nothing more (nullptr for an empty section).
+    const uint8_t *all();
 
 private:
     static constexpr qint64 kBlockRecords = 512;
@@ -42,6 +45,7 @@ private:
     qint64 count_;
     // Not cleared when made: a record is read in before it is handed out.
     std::unique_ptr<RecordBuffer[]> block_;
+    qint64 room_ = kBlockRecords;   // records the block has room for
     qint64 first_ = 0;      // the block holds records first_ .. first_ + held_ - 1
     qint64 held_ = 0;
 };

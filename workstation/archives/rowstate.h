@@ -13,7 +13,13 @@
 #include <cstring>
 #include <vector>
 
+namespace protocol {
+class SectionDamage;
+}
+
 namespace archives {
+
+using protocol::SectionDamage;
 
 constexpr int RecordColumns = 24;        // the columns read from a record
 constexpr int CounterCount = 5;          // Tu, Te, Tdt, Tgd, Tgu
@@ -104,8 +110,13 @@ struct RowState {
     std::array<double, RecordColumns> skipSnapshot{};
 
     // The record after the current one in the walk (none for the newest): a reading
-    // above both the last good one and the next record's is the damaged record's.
+    // above both the last good one and the next record's is the damaged record's,
+    // unless the section's damage was decided (readingDamage, the current record's
+    // place in its section).
     const RecordBuffer *nextRecord = nullptr;
+    const SectionDamage *readingDamage = nullptr;
+    bool readingDamageFree = false;   // readingDamage found nothing damaged
+    qint64 recordIndex = -1;
     // Time of the last row that counted operating time, and whether rows or records
     // since then went without it: the next row that has it fits the whole span.
     QDateTime lastTpTime;

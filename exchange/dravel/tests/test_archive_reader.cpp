@@ -322,6 +322,9 @@ TEST_F(ArchiveTest, StoppedAppendKeepsTheEarlierDumpAndResumes)
 TEST_F(ArchiveTest, ResumeBesideADumpThatAppearedJoinsThemByRecords)
 {
     archive->setInvalidEventEvery(0);
+    // Records stamped with the hour they end (1 ... 24), as the meter stamps them: a
+    // record without a time is a damaged one, which no join keeps.
+    archive->setStory(QDate(2020, 1, 1));
     // The earlier dump, read elsewhere; since then the meter has recorded five more hours.
     const QString here = ctx.folder;
     QTemporaryDir elsewhere, unbroken;

@@ -73,8 +73,8 @@ TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
     EXPECT_FALSE(QFile::exists(dir.filePath("~12345.dvz")));
 
     // An earlier merge among the inputs, merged into its own name: read whole first.
-    // "~" sorts after "d", so the earlier merge is the base: d's newer days are left
-    // out and the equal time (the 14th) stays the older dump's, the base's.
+    // "~" sorts after "d", so the earlier merge is the base: d's newer days join it
+    // and the equal time (the 14th) stays the base's.
     const QString earlier = dir.filePath("~12345.dvz");
     ASSERT_TRUE(QFile::copy(out, earlier));
     const QString third = dir.filePath("d.dvz");
@@ -83,8 +83,8 @@ TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(again.out, "Файлы (2) объединены в архив " + earlier + "\n");
     const QStringList all = records(fileBytes(earlier), 0, 512);
-    ASSERT_EQ(all.size(), 14);
-    EXPECT_EQ(all.mid(0, 3), (QStringList{"C14", "C13", "C12"}));
+    ASSERT_EQ(all.size(), 16);
+    EXPECT_EQ(all.mid(0, 4), (QStringList{"D16", "D15", "C14", "C13"}));
     EXPECT_EQ(all.last(), QStringLiteral("A1"));
 }
 

@@ -147,7 +147,7 @@ TEST_F(Sa94EndToEnd, TheSimulatedMeterReadByTheExchangeProgramDecodesAsAnSa94Dum
 // The exchange program stores the model-A dump newest first, as it stores every
 // Dravel dump: a repair follows that order and leaves out only the records without a
 // time (hour byte 0, which the decoder skips too), and a merge with a copy of itself
-// adds nothing.
+// keeps just what the repair keeps.
 TEST_F(Sa94EndToEnd, ARepairAndASelfMergeOfTheMetersDumpFollowItsStoredOrder)
 {
     const QString dump = readMetersDump();
@@ -171,7 +171,8 @@ TEST_F(Sa94EndToEnd, ARepairAndASelfMergeOfTheMetersDumpFollowItsStoredOrder)
     const QString copy = root + QStringLiteral("/copy.dvz"), merged = root + QStringLiteral("/merged.dvz");
     ASSERT_TRUE(QFile::copy(dump, copy));
     ASSERT_TRUE(ws::MergeArchiveDumps({copy, dump}, false, [](const QString &) {}, merged).written);
-    const QByteArray mergedBytes = fileBytes(merged);
-    ASSERT_EQ(u32(mergedBytes, 36), hourly);
-    EXPECT_EQ(mergedBytes.mid(int(u32(mergedBytes, 32)), int(hourly) * 512), bytes.mid(int(at), int(hourly) * 512));
+    const QByteArray mergedBytes = fileBytes(merged), repairedBytes = fileBytes(repaired);
+    ASSERT_EQ(u32(mergedBytes, 36), timed);
+    EXPECT_EQ(mergedBytes.mid(int(u32(mergedBytes, 32)), int(timed) * 512),
+              repairedBytes.mid(int(u32(repairedBytes, 32)), int(timed) * 512));
 }

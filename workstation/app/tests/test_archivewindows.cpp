@@ -288,6 +288,7 @@ TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAnd
         r[0] = char(day);
         r[1] = 3;
         r[2] = 24;
+        r[3] = 12;   // a record without an hour has no time, and a merge leaves it out
         return h + r;
     };
     for (const auto &[name, day] : {std::pair{"a.dvz", 7}, std::pair{"B.dvz", 14}}) {

@@ -132,9 +132,9 @@ TEST_F(MergeTest, RecordsAreTakenByTimeAndADumpOfAnotherMeterIsLeftOutWithAMessa
     const MergeOutcome out = merge({newer, other, older});
     ASSERT_TRUE(out.written);
     const QByteArray merged = read("~12345678.dvz");
-    // A's 10/5 is later than the newest merged record (B's 9/5) and dropped; A's 9/5
-    // replaces B's, then A's older records follow.
-    EXPECT_EQ(records(merged, 0, 512), (QStringList{"B12/5", "B11/5", "A9/5", "A8/5", "A7/5"}));
+    // The union by time: A's 10/5, which B lacks, goes in; A's 9/5 replaces B's oldest,
+    // then A's older records follow.
+    EXPECT_EQ(records(merged, 0, 512), (QStringList{"B12/5", "B11/5", "A10/5", "A9/5", "A8/5", "A7/5"}));
     EXPECT_EQ(records(merged, 4, 8), (QStringList{"B12/1", "A9/1", "A8/1"}));
     EXPECT_EQ(said, (QStringList{"Невозможно объединить файлы с разных счетчиков.\nФайл " + other
                                      + " (счетчик № 777)\nне соответствует архиву счетчика № 12345678",

@@ -60,12 +60,14 @@ TestDump sa94OldestFirst(const std::vector<TestRecord> &hourly, const std::vecto
 
 TEST_F(RepairTest, AnSa94RecordOutOfItsOldestFirstOrderIsTheOneLeftOut)
 {
+    // 1:00, 3:00, 2:00: either of the last two breaks the order; 2:00, an hour after
+    // the record before it, is the one in step, and 3:00 is left out.
     const TestRecord one(5, 3, 24, 1), two(5, 3, 24, 2), three(5, 3, 24, 3);
     const QString path = write("12345.dvz", sa94OldestFirst({one, three, two}, {}).build());
     const RepairOutcome r = RepairArchiveDump(path);
     ASSERT_TRUE(r.written) << r.message.toStdString();
     EXPECT_EQ(r.fixes, 1);
-    EXPECT_EQ(read(r.outputPath), sa94OldestFirst({one, three}, {}).build());
+    EXPECT_EQ(read(r.outputPath), sa94OldestFirst({one, two}, {}).build());
 }
 
 TEST_F(RepairTest, ASectionPastTheEndIsCutToTheRecordsThatFit)

@@ -567,6 +567,24 @@ TEST(MainBranch, AZeroRecordDoesNotRestartTheMetersDifferenceRegisters)
     EXPECT_EQ(cell(t, "05.03.21;Итого", 35), QStringLiteral("8,00"));
 }
 
+// The meter restarts its M1 count at 4:00 and counts on from there to the section's
+// end: the hour of the restart adds nothing, the hours after it count from its reading.
+TEST(MainBranch, AfterARestartTheGrowthCountsFromItsFirstReading)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    const float m1[] = {100, 101, 102, 0.5f, 1.5f, 2.5f, 3.5f};
+    for (int h = 1; h <= 7; ++h)
+        dump.addRecord(0, rec(5, 3, 21, h, {{M1, m1[h - 1]}, {Tp, float(h)}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("1,000/102,000"));
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral(" ----/0,500"));
+    EXPECT_EQ(cell(t, "05.03.21;5:00", 3), QStringLiteral("1,000/1,500"));
+    EXPECT_EQ(cell(t, "05.03.21;7:00", 3), QStringLiteral("1,000/3,500"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("5,0000"));
+}
+
 // A table that starts in the middle of a day, as a collector's dump does: its first
 // record has no reading before it, so its hour adds no growth, heat or weight to the
 // day; the day's totals are those of the hours after it. Scheme М[2зв]: t2 weighs by M2.

@@ -1,0 +1,511 @@
+#include "protocol/sectiondamage.h"
+
+#include "protocol/recordfloats.h"
+#include "protocol/recordtimes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace protocol {
+
+namespace {
+
+constexpr double kMsecsPerHour = 3600000.0;
+// A step more than this many times the column's typical growth per hour is more than
+// the meter counts: heat use changes with the season by far less.
+constexpr double kTypicalGrowthFactor = 100.0;
+// A drop is a restart only when this many records at least follow it (to the
+// section's end, if it ends sooner): one or two low records are damaged readings.
+constexpr int kFewestRestartRecords = 3;
+// Readings before a drop that tell the level the meter had reached.
+constexpr int kLevelRecords = 5;
+
+// Prefix maxima over ranks: the best chain ending at a key not above a rank.
+class ChainTree {
+public:
+    explicit ChainTree(size_t ranks) : best_(ranks + 1, {-1, -1}) {}
+    void put(size_t rank, int64_t score, qint64 at)
+    {
+        for (size_t i = rank + 1; i < best_.size(); i += i & (~i + 1))
+            if (score > best_[i].first)
+                best_[i] = {score, at};
+    }
+    // Best over ranks 0..rank-1.
+    std::pair<int64_t, qint64> below(size_t rank) const
+    {
+        std::pair<int64_t, qint64> out{-1, -1};
+        for (size_t i = rank; i > 0; i -= i & (~i + 1))
+            if (best_[i].first > out.first)
+                out = best_[i];
+        return out;
+    }
+
+private:
+    std::vector<std::pair<int64_t, qint64>> best_;
+};
+
+// The longest chain of the sequence's keys (strictly rising, or never falling), in
+// O(n log n); among chains of one length the one with the most `regular` members and
+// the most links `bonus` (of the best link before it, member, member) favours.
+// Returns whether each member is on it.
+template <typename Key, typename Bonus>
+std::vector<uint8_t> longestChain(const std::vector<Key> &keys, const std::vector<uint8_t> &regular, bool strict,
+                                  Bonus bonus)
+{
+    const size_t n = keys.size();
+    std::vector<uint8_t> on(n, 0);
+    if (n == 0)
+        return on;
+    std::vector<Key> sorted(keys);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    ChainTree tree(sorted.size());
+    std::vector<qint64> before(n, -1);
+    std::vector<int64_t> score(n, 0);
+    const int64_t lengthWeight = int64_t(n) + 1;
+    int64_t bestScore = -1;
+    qint64 bestAt = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t rank = size_t(std::lower_bound(sorted.begin(), sorted.end(), keys[i]) - sorted.begin());
+        const auto prior = tree.below(strict ? rank : rank + 1);
+        before[i] = prior.first >= 0 ? prior.second : -1;
+        score[i] = std::max<int64_t>(prior.first, 0) + lengthWeight + regular[i]
+            + (before[i] >= 0 ? bonus(size_t(before[i]), i) : 0);
+        tree.put(rank, score[i], qint64(i));
+        if (score[i] > bestScore) {
+            bestScore = score[i];
+            bestAt = qint64(i);
+        }
+    }
+    for (qint64 i = bestAt; i >= 0; i = before[size_t(i)])
+        on[size_t(i)] = 1;
+    return on;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The most common positive difference between neighbouring times: the section's step.
+qint64 usualStep(const std::vector<qint64> &times)
+{
+    std::vector<qint64> steps;
+    for (size_t i = 1; i < times.size(); ++i)
+        if (times[i] > times[i - 1])
+            steps.push_back(times[i] - times[i - 1]);
+    if (steps.empty())
+        return 0;
+    std::sort(steps.begin(), steps.end());
+    qint64 best = steps.front();
+    size_t bestRun = 0;
+    for (size_t i = 0; i < steps.size();) {
+        size_t j = i;
+        while (j < steps.size() && steps[j] == steps[i])
+            ++j;
+        if (j - i > bestRun) {
+            bestRun = j - i;
+            best = steps[i];
+        }
+        i = j;
+    }
+    return best;
+}
+
+// Of records with one time, the chain keeps the one whose place among the chain's
+// records fits that time best: a record that repeats a neighbour's date lies a step
+// from where its time belongs, the record it repeats does not.
+// `places`: each record's place in the section, oldest first, counting the records
+// without a time too.
+void keepTheRecordInItsPlace(const std::vector<qint64> &times, const std::vector<qint64> &places,
+                             std::vector<uint8_t> &onChain, qint64 step)
+{
+    const size_t n = times.size();
+    std::vector<size_t> byTime(n);
+    for (size_t m = 0; m < n; ++m)
+        byTime[m] = m;
+    std::stable_sort(byTime.begin(), byTime.end(), [&](size_t a, size_t b) { return times[a] < times[b]; });
+    std::vector<qint64> chainBefore(n, -1), chainAfter(n, -1);
+    for (size_t m = 0, last = SIZE_MAX; m < n; ++m) {
+        chainBefore[m] = last == SIZE_MAX ? -1 : qint64(last);
+        if (onChain[m])
+            last = m;
+    }
+    for (size_t m = n, next = SIZE_MAX; m-- > 0;) {
+        chainAfter[m] = next == SIZE_MAX ? -1 : qint64(next);
+        if (onChain[m])
+            next = m;
+    }
+    for (size_t g = 0; g < n;) {
+        size_t h = g;
+        while (h < n && times[byTime[h]] == times[byTime[g]])
+            ++h;
+        size_t member = SIZE_MAX;
+        for (size_t k = g; k < h; ++k)
+            if (onChain[byTime[k]])
+                member = byTime[k];
+        if (h - g > 1 && member != SIZE_MAX && step > 0) {
+            const qint64 a = chainBefore[member], b = chainAfter[member];
+            const auto misfit = [&](size_t m) -> double {
+                const double at = double(places[m]);
+                double expected;
+                if (a >= 0 && b >= 0)
+                    expected = double(times[size_t(a)])
+                        + double(times[size_t(b)] - times[size_t(a)]) * (at - double(places[size_t(a)]))
+                            / double(places[size_t(b)] - places[size_t(a)]);
+                else if (a >= 0)
+                    expected = double(times[size_t(a)]) + double(step) * (at - double(places[size_t(a)]));
+                else if (b >= 0)
+                    expected = double(times[size_t(b)]) - double(step) * (double(places[size_t(b)]) - at);
+                else
+                    return 0.0;
+                return std::fabs(double(times[m]) - expected);
+            };
+            size_t best = member;
+            for (size_t k = g; k < h; ++k) {
+                const size_t m = byTime[k];
+                if ((a < 0 || qint64(m) > a) && (b < 0 || qint64(m) < b) && misfit(m) < misfit(best))
+                    best = m;
+            }
+            onChain[member] = 0;
+            onChain[best] = 1;
+        }
+        g = h;
+    }
+}
+
+// Whether a reading may grow by `step` in `hours`: the bound, with room for float32
+// rounding at the reading's size.
+bool withinBound(double step, double hours, double perHour, double reading)
+{
+    if (!std::isfinite(perHour))
+        return true;
+    return step <= perHour * hours * 1.01 + 1e-6 * std::fabs(reading) + 1e-6;
+}
+
+struct ColumnValues {
+    std::vector<double> value;   // by chronological position
+    std::vector<uint8_t> valid;
+};
+
+ColumnValues readColumn(const uint8_t *records, int size, const std::vector<qint64> &order, int offset)
+{
+    ColumnValues out;
+    out.value.resize(order.size(), 0.0);
+    out.valid.resize(order.size(), 0);
+    if (offset < 0 || offset + 4 > size)
+        return out;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const uint32_t bits = RecordFloatBits(records + order[p] * size + offset);
+        // A value with an all-ones exponent (NaN, ±INF) is no reading; 00 00 7F FF is 0.
+        if ((bits & RecordFloatExponent) == RecordFloatExponent)
+            continue;
+        float f = 0.0f;
+        if (bits != RecordZeroMarker)
+            std::memcpy(&f, &bits, sizeof f);
+        out.value[p] = double(f);
+        out.valid[p] = 1;
+    }
+    return out;
+}
+
+// Whether a column's readings are all numbers that never fall and grow by at most the
+// bound the full decision would set (that bound is never below the one here: the
+// configured one, else many times the slowest rise): such a column has no damage,
+// told in one pass without the lists and the median the full decision builds.
+bool plainlyHealthy(const uint8_t *records, int size, const std::vector<qint64> &order,
+                    const std::vector<qint64> &times, const CountingColumn &column)
+{
+    if (column.offset < 0 || column.offset + 4 > size)
+        return order.empty();
+    double last = 0.0, slowest = std::numeric_limits<double>::infinity(), fastest = 0.0;
+    qint64 lastTime = 0;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const uint32_t bits = RecordFloatBits(records + order[p] * size + column.offset);
+        if ((bits & RecordFloatExponent) == RecordFloatExponent)
+            return false;
+        float f = 0.0f;
+        if (bits != RecordZeroMarker)
+            std::memcpy(&f, &bits, sizeof f);
+        const double value = double(f);
+        const qint64 time = times[size_t(order[p])];
+        if (p > 0) {
+            const double grew = value - last;
+            if (grew < 0.0)
+                return false;
+            if (grew > 0.0) {
+                const double hours = double(time - lastTime) / kMsecsPerHour;
+                if (!(hours > 0.0))
+                    return false;
+                slowest = std::min(slowest, grew / hours);
+                fastest = std::max(fastest, grew / hours);
+            }
+        }
+        last = value;
+        lastTime = time;
+    }
+    return fastest <= (column.maxPerHour > 0.0 ? column.maxPerHour : slowest * kTypicalGrowthFactor);
+}
+
+// The bound a column's steps keep to, per hour: the configured one, else many times
+// the median of its rising steps per hour; none when it never rises.
+double growthBound(const CountingColumn &column, const std::vector<double> &risesPerHour)
+{
+    if (column.maxPerHour > 0.0)
+        return column.maxPerHour;
+    const double typical = median(risesPerHour);
+    return typical > 0.0 ? typical * kTypicalGrowthFactor : std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
+qint64 SectionInterval(int section)
+{
+    constexpr qint64 hour = qint64(kMsecsPerHour);
+    switch (section) {
+    case 0: return hour;
+    case 1: return 24 * hour;
+    case 2: return 730 * hour + 30 * 60000;   // a mean month: 30.44 days
+    case 3: return 8766 * hour;               // 365.25 days
+    default: return 0;
+    }
+}
+
+qint64 LatestRecordTime(const uint8_t *h)
+{
+    const int year = 2000 + h[26], month = h[25], day = h[24], hour = h[27], minute = h[28], second = h[29];
+    if (hour > 23 || minute > 59 || second > 59 || !IsCalendarDate(year, month, day))
+        return -1;
+    return CalendarMsecs(year, month, day, hour, minute, second) + 24 * qint64(kMsecsPerHour);
+}
+
+SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, const SectionDamageRules &rules)
+{
+    const std::vector<CountingColumn> &columns = rules.columns;
+    const CountingKind kind = rules.kind;
+    const int recordsPerDay = rules.recordsPerDay;
+    SectionDamage d;
+    n = std::max<qint64>(n, 0);
+    if (rules.datesOf && rules.datesOf->count() == n) {
+        d.oldestFirst_ = rules.datesOf->oldestFirst_;
+        d.step_ = rules.datesOf->step_;
+        d.times_ = rules.datesOf->times_;
+        d.onChain_ = rules.datesOf->onChain_;
+        d.chronological_ = rules.datesOf->chronological_;
+    } else {
+        d.times_.resize(size_t(n));
+        d.onChain_.assign(size_t(n), 0);
+        for (qint64 i = 0; i < n; ++i)
+            d.times_[size_t(i)] = RecordEndMsecs(records + i * size);
+        // A record dated after the dump was read is damaged, when the dump's clock agrees
+        // with its records at all.
+        if (rules.latestTime >= 0) {
+            qint64 timed = 0, later = 0;
+            for (qint64 t : d.times_) {
+                timed += t >= 0;
+                later += t > rules.latestTime;
+            }
+            if (2 * later <= timed)
+                for (qint64 &t : d.times_)
+                    if (t > rules.latestTime)
+                        t = -1;
+        }
+        if (rules.orderKnown) {
+            d.oldestFirst_ = rules.oldestFirstOtherwise;
+        } else {
+            StoredOrderVotes votes;
+            qint64 last = -1;
+            for (qint64 t : d.times_) {
+                if (t < 0)
+                    continue;
+                if (last >= 0 && t != last)
+                    ++(t > last ? votes.rising : votes.falling);
+                last = t;
+            }
+            d.oldestFirst_ = votes.oldestFirst(rules.oldestFirstOtherwise);
+        }
+
+        // Dates: the records with a time, oldest first by their stored place.
+        std::vector<qint64> timed, times, places;
+        timed.reserve(size_t(n));
+        times.reserve(size_t(n));
+        places.reserve(size_t(n));
+        for (qint64 k = 0; k < n; ++k) {
+            const qint64 i = d.oldestFirst_ ? k : n - 1 - k;
+            if (d.times_[size_t(i)] >= 0) {
+                timed.push_back(i);
+                times.push_back(d.times_[size_t(i)]);
+                places.push_back(k);
+            }
+        }
+        // Among chains of one length, the one whose records lie one step from a stored
+        // neighbour (months and years within their lengths' spread).
+        const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times);
+        d.step_ = step;
+        const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
+        // Times that rise all through (a healthy section) are the chain.
+        std::vector<uint8_t> onChain(times.size(), 1);
+        if (std::adjacent_find(times.begin(), times.end(), std::greater_equal<qint64>()) != times.end()) {
+            std::vector<uint8_t> regular(times.size(), 0);
+            // A record lies regularly when it is one, two or three steps from a record
+            // that many places before or after it: a damaged neighbour does not spoil its
+            // place.
+            for (size_t m = 0; m < times.size(); ++m)
+                for (size_t k = 1; k <= 3 && !regular[m]; ++k)
+                    regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
+                        || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
+            // A record one step after the chain's record before it is the one the walk
+            // expects (of two records swapped, the one in step stays).
+            onChain = longestChain(times, regular, true,
+                                   [&](size_t before, size_t m) { return steps(times[m] - times[before], 1) ? 1 : 0; });
+            keepTheRecordInItsPlace(times, places, onChain, step);
+        }
+        for (size_t m = 0; m < timed.size(); ++m) {
+            if (onChain[m]) {
+                d.onChain_[size_t(timed[m])] = 1;
+                d.chronological_.push_back(timed[m]);
+            }
+        }
+    }
+
+    const std::vector<qint64> &order = d.chronological_;
+    const size_t good = order.size();
+    const double stepHours = d.step_ > 0 ? double(d.step_) / kMsecsPerHour : 1.0;
+    const size_t fewestAfterDrop = size_t(std::max(recordsPerDay, kFewestRestartRecords));
+    for (const CountingColumn &column : columns) {
+        if (kind == CountingKind::Readings && plainlyHealthy(records, size, order, d.times_, column)) {
+            d.readingDamaged_.emplace_back();
+            d.restart_.emplace_back();
+            continue;
+        }
+        std::vector<uint8_t> damaged, restart;
+        const ColumnValues v = readColumn(records, size, order, column.offset);
+        auto hoursBetween = [&](size_t a, size_t b) {
+            return double(d.times_[size_t(order[b])] - d.times_[size_t(order[a])]) / kMsecsPerHour;
+        };
+
+        if (kind == CountingKind::IntervalAmounts) {
+            damaged.assign(size_t(n), 1);
+            restart.assign(size_t(n), 0);
+            // Each record's amount stands alone: not a number, negative or more than
+            // the meter counts in its interval is damaged.
+            std::vector<double> rises;
+            for (size_t p = 0; p < good; ++p)
+                if (v.valid[p] && v.value[p] > 0.0)
+                    rises.push_back(v.value[p] / stepHours);
+            const double bound = growthBound(column, rises);
+            for (size_t p = 0; p < good; ++p) {
+                const bool ok = v.valid[p] && v.value[p] >= 0.0 && withinBound(v.value[p], stepHours, bound, 0.0);
+                damaged[size_t(order[p])] = ok ? 0 : 1;
+            }
+        } else {
+            // The valid readings, oldest first.
+            std::vector<size_t> at;
+            for (size_t p = 0; p < good; ++p)
+                if (v.valid[p])
+                    at.push_back(p);
+            std::vector<double> rises;
+            for (size_t q = 1; q < at.size(); ++q) {
+                const double grew = v.value[at[q]] - v.value[at[q - 1]], hours = hoursBetween(at[q - 1], at[q]);
+                if (grew > 0.0 && hours > 0.0)
+                    rises.push_back(grew / hours);
+            }
+            const double bound = growthBound(column, rises);
+            auto fits = [&](size_t a, size_t b) {
+                const double grew = v.value[at[b]] - v.value[at[a]];
+                return grew >= 0.0 && withinBound(grew, hoursBetween(at[a], at[b]), bound, v.value[at[b]]);
+            };
+
+            // Readings that never fall nor outgrow the bound (a healthy column) are the chain.
+            bool healthy = true;
+            for (size_t q = 1; q < at.size() && healthy; ++q)
+                healthy = fits(q - 1, q);
+            if (healthy && at.size() == good) {
+                d.readingDamaged_.emplace_back();
+                d.restart_.emplace_back();
+                continue;
+            }
+
+            damaged.assign(size_t(n), 1);
+            restart.assign(size_t(n), 0);
+
+            // Restarts: a drop below every one of the last few readings, which grew
+            // within the bound somewhere (a spike or two before it are no level), after
+            // which the readings grow within the bound and stay below that level, for a
+            // day's records or to the end.
+            std::vector<size_t> epochStarts{0};
+            for (size_t q = 2; q + 1 < at.size(); ++q) {
+                const size_t first = q - std::min(q - epochStarts.back(), size_t(kLevelRecords));
+                if (q - first < 2)
+                    continue;
+                double level = v.value[at[first]];
+                bool grew = false;
+                for (size_t r = first + 1; r < q; ++r) {
+                    level = std::min(level, v.value[at[r]]);
+                    grew = grew || fits(r - 1, r);
+                }
+                if (!grew || !(v.value[at[q]] < level))
+                    continue;
+                const size_t until = std::min(at.size(), q + 1 + fewestAfterDrop);
+                bool grows = true;
+                for (size_t r = q + 1; r < until && grows; ++r)
+                    grows = fits(r - 1, r) && v.value[at[r]] < level;
+                if (grows) {
+                    epochStarts.push_back(q);
+                    q = until - 1;
+                }
+            }
+            epochStarts.push_back(at.size());
+
+            for (size_t e = 0; e + 1 < epochStarts.size(); ++e) {
+                const size_t from = epochStarts[e], to = epochStarts[e + 1];
+                std::vector<double> keys;
+                std::vector<uint8_t> rising;
+                for (size_t q = from; q < to; ++q) {
+                    keys.push_back(v.value[at[q]]);
+                    // A reading below the one stored before it is the likelier damaged
+                    // one of two chains of one length.
+                    rising.push_back(q == from || v.value[at[q]] >= v.value[at[q - 1]]);
+                }
+                const std::vector<uint8_t> on = longestChain(keys, rising, false, [](size_t, size_t) { return 0; });
+                // A link that grows beyond the bound splits the chain: the longest
+                // piece stays (the newer of two as long).
+                std::vector<size_t> chain;
+                for (size_t q = 0; q < on.size(); ++q)
+                    if (on[q])
+                        chain.push_back(from + q);
+                size_t bestFrom = 0, bestTo = 0;
+                for (size_t a = 0; a < chain.size();) {
+                    size_t b = a + 1;
+                    while (b < chain.size() && fits(chain[b - 1], chain[b]))
+                        ++b;
+                    if (b - a >= bestTo - bestFrom) {
+                        bestFrom = a;
+                        bestTo = b;
+                    }
+                    a = b;
+                }
+                for (size_t c = bestFrom; c < bestTo; ++c) {
+                    const qint64 i = order[at[chain[c]]];
+                    damaged[size_t(i)] = 0;
+                }
+                if (e > 0 && bestTo > bestFrom)
+                    restart[size_t(order[at[chain[bestFrom]]])] = 1;
+            }
+        }
+        d.readingDamaged_.push_back(std::move(damaged));
+        d.restart_.push_back(std::move(restart));
+    }
+    return d;
+}
+
+} // namespace protocol

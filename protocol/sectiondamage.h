@@ -1,0 +1,105 @@
+#pragma once
+// Which records of one section of a dump are damaged, decided once over all the
+// section's records before any row, repair or merge uses them (docs/damaged-records.md):
+// - a date is damaged when the record has no time or a date that does not exist, or
+//   when it lies off the longest chain of records whose times follow the section's
+//   stored order (a clock change that later records keep to stays on the chain);
+// - a reading of a counting column is damaged when it is not a number (an all-ones
+//   exponent; 00 00 7F FF reads 0), or lies off the longest non-decreasing chain of the
+//   good-dated records, where a step that grows faster than the meter can count does
+//   not join the chain;
+// - a restart is a drop after which the readings grow consistently to the section's
+//   end or for at least a day's records: the growth after it counts from its first
+//   reading.
+// Sections whose records hold their interval's amounts instead of readings have no
+// chain: an amount is damaged when it is not a number, negative or beyond the bound.
+#include <QtGlobal>
+#include <cstdint>
+#include <vector>
+
+namespace protocol {
+
+enum class CountingKind {
+    Readings,          // each record holds the meter's reading at its end
+    IntervalAmounts,   // each record holds what its own interval counted
+};
+
+struct CountingColumn {
+    int offset = 0;            // of the float32 in the record
+    double maxPerHour = 0.0;   // what the meter can count in an hour; 0: from the section
+};
+
+class SectionDamage {
+public:
+    qint64 count() const { return qint64(times_.size()); }
+    bool storedOldestFirst() const { return oldestFirst_; }
+    // The end of record i's interval (msecs since 1970), -1 without a time.
+    qint64 time(qint64 i) const { return times_[size_t(i)]; }
+    bool dateDamaged(qint64 i) const { return !onChain_[size_t(i)]; }
+    int columnCount() const { return int(readingDamaged_.size()); }
+    // A column without damage keeps no list: its readings are damaged where dates are.
+    bool readingDamaged(int column, qint64 i) const
+    {
+        const std::vector<uint8_t> &damaged = readingDamaged_[size_t(column)];
+        return damaged.empty() ? dateDamaged(i) : damaged[size_t(i)] != 0;
+    }
+    // The first reading of a new count after the meter restarted.
+    bool restartsAt(int column, qint64 i) const
+    {
+        const std::vector<uint8_t> &restart = restart_[size_t(column)];
+        return !restart.empty() && restart[size_t(i)] != 0;
+    }
+    // Records with a good date, oldest first.
+    const std::vector<qint64> &chronological() const { return chronological_; }
+    qint64 damagedDates() const { return count() - qint64(chronological_.size()); }
+    // No damaged date, no damaged reading, no restart: nothing to ask record by record.
+    bool undamaged() const
+    {
+        if (damagedDates() != 0)
+            return false;
+        for (const std::vector<uint8_t> &damaged : readingDamaged_)
+            if (!damaged.empty())
+                return false;
+        return true;
+    }
+
+private:
+    friend SectionDamage DecideSectionDamage(const uint8_t *, qint64, int, const struct SectionDamageRules &);
+    bool oldestFirst_ = false;
+    qint64 step_ = 0;   // msecs between records
+    std::vector<qint64> times_;
+    std::vector<uint8_t> onChain_;
+    std::vector<qint64> chronological_;
+    std::vector<std::vector<uint8_t>> readingDamaged_;
+    std::vector<std::vector<uint8_t>> restart_;
+};
+
+struct SectionDamageRules {
+    bool oldestFirstOtherwise = false;   // the stored order when the times do not tell
+    bool orderKnown = false;             // the stored order is oldestFirstOtherwise, whatever the times
+    std::vector<CountingColumn> columns;
+    CountingKind kind = CountingKind::Readings;
+    int recordsPerDay = 1;               // 24 for an hourly section: the restart rule's day
+    qint64 interval = 0;                 // msecs between records (a month's mean); 0: the usual step
+    // No record ends after this (msecs since 1970; -1: no such time): a record dated
+    // later is damaged, unless more than half the records are, when this clock tells
+    // nothing.
+    qint64 latestTime = -1;
+    // The dates as this decision of the same records decided them (another heat system's
+    // columns of one section): taken over, not decided again.
+    const SectionDamage *datesOf = nullptr;
+};
+
+// The interval between the records of section k (0 hourly, 1 daily, 2 monthly, 3 yearly).
+qint64 SectionInterval(int section);
+
+// Decides the damage of the n records of `size` bytes at `records` (each beginning
+// with its date and time bytes).
+SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, const SectionDamageRules &rules);
+
+// The latest time a dump's records can end: a day after the reading time in its header
+// (bytes 24..29: day, month, year - 2000, hour, minute, second); -1 when that time does
+// not exist.
+qint64 LatestRecordTime(const uint8_t *header);
+
+} // namespace protocol

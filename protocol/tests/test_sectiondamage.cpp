@@ -1,0 +1,236 @@
+// The damage of a section decided over all its records: damaged dates, damaged
+// readings, restarts; each case's answer worked out by hand from the rules.
+#include "protocol/dumpbytes.h"
+#include "protocol/dumprecords.h"
+#include "protocol/sectiondamage.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+using namespace protocol;
+
+namespace {
+
+// A 512-byte record: its date and time bytes, then floats or bytes put where a case needs them.
+struct TestRecord {
+    std::array<uint8_t, 512> bytes{};
+
+    TestRecord(int day, int month, int year2, int hour, int minute = 0, int second = 0)
+    {
+        DumpStamp{uint8_t(day), uint8_t(month), uint8_t(year2), uint8_t(hour), uint8_t(minute), uint8_t(second)}
+            .write(bytes.data());
+    }
+    TestRecord &setFloat(int offset, float value)
+    {
+        le::putFloat(bytes.data() + offset, value);
+        return *this;
+    }
+    TestRecord &setBytes(int offset, std::initializer_list<uint8_t> values)
+    {
+        for (uint8_t v : values)
+            bytes[size_t(offset++)] = v;
+        return *this;
+    }
+};
+
+constexpr int kAt = 57;
+
+// Records stored in the order given.
+std::vector<uint8_t> stored(const std::vector<TestRecord> &records)
+{
+    std::vector<uint8_t> bytes;
+    for (const TestRecord &r : records)
+        bytes.insert(bytes.end(), r.bytes.begin(), r.bytes.end());
+    return bytes;
+}
+
+// Hourly records of 5 March 2024 at the hour bytes given, oldest first, with one
+// reading each.
+std::vector<TestRecord> hours(const std::vector<int> &hourBytes, const std::vector<float> &readings = {})
+{
+    std::vector<TestRecord> out;
+    for (size_t i = 0; i < hourBytes.size(); ++i) {
+        out.emplace_back(5, 3, 24, hourBytes[i]);
+        out.back().setFloat(kAt, i < readings.size() ? readings[i] : float(i));
+    }
+    return out;
+}
+
+std::vector<qint64> damagedDates(const SectionDamage &d)
+{
+    std::vector<qint64> out;
+    for (qint64 i = 0; i < d.count(); ++i)
+        if (d.dateDamaged(i))
+            out.push_back(i);
+    return out;
+}
+
+std::vector<qint64> damagedReadings(const SectionDamage &d)
+{
+    std::vector<qint64> out;
+    for (qint64 i = 0; i < d.count(); ++i)
+        if (d.readingDamaged(0, i))
+            out.push_back(i);
+    return out;
+}
+
+SectionDamage decide(const std::vector<TestRecord> &records, std::vector<CountingColumn> columns = {{kAt}},
+                     CountingKind kind = CountingKind::Readings, int perDay = 24, qint64 latest = -1,
+                     bool modelOldestFirst = true)
+{
+    const std::vector<uint8_t> bytes = stored(records);
+    SectionDamageRules rules;
+    rules.columns = std::move(columns);
+    rules.kind = kind;
+    rules.recordsPerDay = perDay;
+    rules.latestTime = latest;
+    rules.oldestFirstOtherwise = modelOldestFirst;
+    return DecideSectionDamage(bytes.data(), qint64(records.size()), 512, rules);
+}
+
+} // namespace
+
+TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
+{
+    struct Case {
+        const char *name;
+        std::vector<TestRecord> records;   // stored order
+        std::vector<qint64> damaged;
+        bool modelOldestFirst = true;   // the order the times are too few to outvote
+    };
+    const TestRecord year2001(5, 3, 1, 3), fiveYearsOn(5, 3, 29, 5), noHour(5, 3, 24, 0), day32(32, 3, 24, 3);
+    std::vector<TestRecord> newestFirst = hours({1, 2, 3, 4, 5});
+    std::swap(newestFirst[0], newestFirst[4]);
+    std::swap(newestFirst[1], newestFirst[3]);
+    newestFirst[3] = year2001;   // stored 5, 4, 3, 2001, 1
+    Case cases[] = {
+        {"healthy", hours({1, 2, 3, 4, 5}), {}},
+        {"year 2001 in the middle", hours({1, 2, 3, 4, 5}), {2}},
+        // In the stored order, but after the dump was read.
+        {"five years on, the newest", hours({1, 2, 3, 4, 5}), {4}},
+        {"five years on, the oldest", hours({1, 2, 3, 4, 5}), {0}},
+        // A record that repeats a neighbour's date lies one step from neither
+        // neighbour: it is the one left out, not the good one.
+        {"repeats the one before", hours({1, 2, 2, 4, 5}), {2}},
+        {"repeats the one after", hours({1, 2, 4, 4, 5}), {2}},
+        {"two damaged side by side", hours({1, 2, 3, 4, 5, 6}), {2, 3}},
+        // The clock put forward: the records after it keep to it.
+        {"clock change forward", hours({1, 2, 3, 7, 8, 9}), {}},
+        {"no hour, day 32", hours({1, 2, 3, 4, 5}), {1, 3}},
+        {"stored newest first", newestFirst, {3}, false},
+    };
+    cases[1].records[2] = year2001;
+    cases[2].records[4] = fiveYearsOn;
+    cases[3].records[0] = fiveYearsOn;
+    cases[6].records[2] = year2001;
+    cases[6].records[3] = TestRecord(5, 3, 1, 4);
+    cases[8].records[1] = noHour;
+    cases[8].records[3] = day32;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The dump was read on 6 March 2024 at 10:00.
+        uint8_t header[256] = {};
+        const uint8_t readAt[6] = {6, 3, 24, 10, 0, 0};
+        std::copy(readAt, readAt + 6, header + 24);
+        const SectionDamage d
+            = decide(c.records, {}, CountingKind::Readings, 24, LatestRecordTime(header), c.modelOldestFirst);
+        EXPECT_EQ(damagedDates(d), c.damaged);
+        EXPECT_EQ(d.damagedDates(), qint64(c.damaged.size()));
+    }
+}
+
+TEST(SectionDamage, ALatestTimeMostRecordsLieAfterTellsNothing)
+{
+    uint8_t header[256] = {};
+    const uint8_t readAt[6] = {5, 3, 21, 14, 7, 0};   // 2021, records of 2024
+    std::copy(readAt, readAt + 6, header + 24);
+    EXPECT_EQ(decide(hours({1, 2, 3}), {}, CountingKind::Readings, 24, LatestRecordTime(header)).damagedDates(), 0);
+    header[27] = 24;   // no such hour
+    EXPECT_EQ(LatestRecordTime(header), -1);
+}
+
+TEST(SectionDamage, TheChronologicalListRunsOldestFirstWhateverTheStoredOrder)
+{
+    std::vector<TestRecord> r = hours({3, 2, 1});
+    const SectionDamage d = decide(r, {});
+    EXPECT_FALSE(d.storedOldestFirst());
+    EXPECT_EQ(d.chronological(), (std::vector<qint64>{2, 1, 0}));
+}
+
+TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *name;
+        std::vector<float> readings;
+        std::vector<qint64> damaged;
+        std::vector<qint64> restarts;
+        int perDay = 24;
+    };
+    const Case cases[] = {
+        {"healthy", {10, 11, 12, 13, 14}, {}, {}},
+        {"a spike", {10, 11, 12000, 13, 14}, {2}, {}},
+        {"two spikes in a row", {10, 11, 12000, 13000, 14, 15, 16}, {2, 3}, {}},
+        // No record after it to compare with: the step beyond the bound tells.
+        {"a spike on the newest", {10, 11, 12, 13, 14000}, {4}, {}},
+        {"two spikes at the end", {10, 11, 12, 13, 14, 15, 14000, 15000}, {6, 7}, {}},
+        {"a spike on the oldest", {10000, 11, 12, 13, 14}, {0}, {}},
+        // Both 12 and 11.5 could stay; the one below its predecessor is the damaged one.
+        {"a step back", {10, 11, 12, 11.5f, 14}, {3}, {}},
+        {"NaN", {10, 11, nan, 13, 14}, {2}, {}},
+        {"-INF", {10, 11, -inf, 13, 14}, {2}, {}},
+        {"zero in the middle", {10, 11, 0, 13, 14}, {2}, {}},
+        {"a restart to the end", {100, 101, 102, 0.5f, 1.5f, 2.5f, 3.5f}, {}, {3}},
+        // Daily records: three records after the drop grow from it, below the level.
+        {"a daily restart", {100, 101, 102, 103, 0, 1, 2, 3, 4}, {}, {4}, 1},
+        // Two low records among daily ones come back to the old level: no restart.
+        {"two low daily records", {100, 101, 5, 6, 104, 105}, {2, 3}, {}, 1},
+        {"a spike, then a restart", {100, 101, 102, 90000, 1, 2, 3, 4}, {3}, {4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> hourBytes;
+        for (size_t i = 0; i < c.readings.size(); ++i)
+            hourBytes.push_back(int(i) + 1);
+        const SectionDamage d = decide(hours(hourBytes, c.readings), {{kAt}}, CountingKind::Readings, c.perDay);
+        EXPECT_EQ(damagedReadings(d), c.damaged);
+        std::vector<qint64> restarts;
+        for (qint64 i = 0; i < d.count(); ++i)
+            if (d.restartsAt(0, i))
+                restarts.push_back(i);
+        EXPECT_EQ(restarts, c.restarts);
+    }
+}
+
+TEST(SectionDamage, TheMarkOfZeroReadsZeroAndADamagedDateDamagesItsReadings)
+{
+    std::vector<TestRecord> r = hours({1, 2, 3, 4}, {0, 0, 0, 0});
+    r[1].setBytes(kAt, {0x00, 0x00, 0x7F, 0xFF});
+    r[2] = TestRecord(5, 3, 1, 3);
+    r[2].setFloat(kAt, 0);
+    const SectionDamage d = decide(r);
+    // The mark reads 0, no drop from the 0 before it.
+    EXPECT_EQ(damagedReadings(d), (std::vector<qint64>{2}));
+}
+
+TEST(SectionDamage, AConfiguredBoundHoldsWhereTheSectionsOwnWouldNot)
+{
+    // Operating time: at most an hour an hour. 8 -> 11 in one hour is three.
+    const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5}, {5, 6, 7, 8, 11});
+    EXPECT_EQ(damagedReadings(decide(r, {{kAt, 1.0}})), (std::vector<qint64>{4}));
+    EXPECT_EQ(damagedReadings(decide(r, {{kAt}})), (std::vector<qint64>{}));
+}
+
+TEST(SectionDamage, IntervalAmountsAreJudgedEachOnItsOwn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Rising amounts per hour 1, 1.2, 1000, 0.9: median 1.2, bound 120.
+    const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5, 6}, {1, 1.2f, nan, -0.5f, 1000, 0.9f});
+    const SectionDamage d = decide(r, {{kAt}}, CountingKind::IntervalAmounts);
+    EXPECT_EQ(damagedReadings(d), (std::vector<qint64>{2, 3, 4}));
+}
