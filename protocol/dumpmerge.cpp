@@ -1,5 +1,6 @@
 #include "protocol/dumpmerge.h"
 
+#include "protocol/dumprecords.h"
 #include "protocol/recordtimes.h"
 #include "protocol/sectiondamage.h"
 
@@ -33,11 +34,9 @@ void putU32(Header &h, int at, quint32 v)
         h[at + i] = char(v >> (8 * i));
 }
 
-// Configuration bytes after the header, by the header-plus-configuration length.
 int configurationLength(const Header &h)
 {
-    const qint16 length = qint16(quint16(uchar(h[22])) | quint16(uchar(h[23])) << 8);
-    return length > 896 ? 736 : length > 256 ? 640 : 0;
+    return configurationLengthAfterHeader(qint16(quint16(uchar(h[22])) | quint16(uchar(h[23])) << 8));
 }
 
 bool emptyRecord(const char *r)

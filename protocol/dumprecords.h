@@ -23,6 +23,14 @@ constexpr int Km5DataOffset = 896;          // header + configuration of a .km5
 // Header + configuration of a dump written from collector sectors (.dvz and .km5 alike):
 // its 640-byte configuration block is all zero.
 constexpr int CollectorDumpDataOffset = 896;
+// Configuration bytes after the header, by the header's header-plus-configuration length
+// (bytes 22-23): the EEPROM block and the flow limits, the EEPROM block alone, or none.
+constexpr int configurationLengthAfterHeader(int16_t headerAndConfigLength)
+{
+    return headerAndConfigLength > DumpLimitsOffset ? DumpEepromSize + DumpLimitsSize
+         : headerAndConfigLength > DumpHeaderSize   ? DumpEepromSize
+                                                    : 0;
+}
 constexpr int MaxAppendedEvents = 16384;    // an appending reading stops adding old events here
 constexpr int HeatSystemCount = 4;
 constexpr int TotalsPerSystem = 11;

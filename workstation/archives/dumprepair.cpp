@@ -1,6 +1,7 @@
 #include "workstation/archives/dumprepair.h"
 
 #include "protocol/dumpbytes.h"
+#include "protocol/dumprecords.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodecontext.h"
@@ -35,11 +36,9 @@ int recordSize(int section)
     return section == 4 ? 8 : RecordSize;
 }
 
-// Configuration bytes after the header, by the header's length field.
 int configurationLength(const HeaderBytes &h)
 {
-    const int16_t length = protocol::le::getI16(h.data() + 22);
-    return length > 896 ? 736 : length > kHeaderSize ? 640 : 0;
+    return protocol::configurationLengthAfterHeader(protocol::le::getI16(h.data() + 22));
 }
 
 struct Section {

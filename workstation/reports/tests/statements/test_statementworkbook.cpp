@@ -8,6 +8,7 @@
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 #include <QMap>
+#include <QVector>
 #include <algorithm>
 #include <cmath>
 #include <QRegularExpression>
@@ -42,29 +43,48 @@ QStringList sharedStrings(const QByteArray &xml)
     return out;
 }
 
-// Cells by their place: (row, column) from the "A1" reference.
-QMap<QPair<int, int>, SheetCell> sheetCells(const QByteArray &xml, const QStringList &strings)
+// One cell of a sheet as stored: its place from the "A1" reference, whether its value
+// indexes the shared strings, its style index and its value.
+struct StoredCell {
+    int row = 0;
+    int column = 0;
+    bool shared = false;
+    int style = 0;
+    QString value;
+};
+
+QVector<StoredCell> storedCells(const QByteArray &xml)
 {
-    QMap<QPair<int, int>, SheetCell> cells;
+    QVector<StoredCell> cells;
     QXmlStreamReader r(xml);
     while (!r.atEnd()) {
         r.readNext();
         if (!r.isStartElement() || r.name() != QLatin1String("c"))
             continue;
+        StoredCell c;
         const QString ref = r.attributes().value(QLatin1String("r")).toString();
-        const bool shared = r.attributes().value(QLatin1String("t")) == QLatin1String("s");
-        int column = 0, i = 0;
+        c.shared = r.attributes().value(QLatin1String("t")) == QLatin1String("s");
+        c.style = r.attributes().value(QLatin1String("s")).toInt();
+        int i = 0;
         for (; i < ref.size() && ref[i].isLetter(); ++i)
-            column = column * 26 + (ref[i].unicode() - 'A' + 1);
-        const int row = ref.mid(i).toInt();
-        QString value;
+            c.column = c.column * 26 + (ref[i].unicode() - 'A' + 1);
+        c.row = ref.mid(i).toInt();
         while (!(r.isEndElement() && r.name() == QLatin1String("c")) && !r.atEnd()) {
             r.readNext();
             if (r.isStartElement() && r.name() == QLatin1String("v"))
-                value = r.readElementText();
+                c.value = r.readElementText();
         }
-        cells[{row, column}] = shared ? SheetCell{strings.value(value.toInt()), false} : SheetCell{value, true};
+        cells << c;
     }
+    return cells;
+}
+
+// Cells by their place (row, column).
+QMap<QPair<int, int>, SheetCell> sheetCells(const QByteArray &xml, const QStringList &strings)
+{
+    QMap<QPair<int, int>, SheetCell> cells;
+    for (const StoredCell &c : storedCells(xml))
+        cells[{c.row, c.column}] = c.shared ? SheetCell{strings.value(c.value.toInt()), false} : SheetCell{c.value, true};
     return cells;
 }
 
@@ -201,26 +221,9 @@ QMap<QPair<int, int>, PrintedCell> printedCells(const QByteArray &sheet, const Q
                                                 const QStringList &formats)
 {
     QMap<QPair<int, int>, PrintedCell> cells;
-    QXmlStreamReader r(sheet);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (!r.isStartElement() || r.name() != QLatin1String("c"))
-            continue;
-        const QString ref = r.attributes().value(QLatin1String("r")).toString();
-        const bool shared = r.attributes().value(QLatin1String("t")) == QLatin1String("s");
-        const int style = r.attributes().value(QLatin1String("s")).toInt();
-        int column = 0, i = 0;
-        for (; i < ref.size() && ref[i].isLetter(); ++i)
-            column = column * 26 + (ref[i].unicode() - 'A' + 1);
-        QString value;
-        while (!(r.isEndElement() && r.name() == QLatin1String("c")) && !r.atEnd()) {
-            r.readNext();
-            if (r.isStartElement() && r.name() == QLatin1String("v"))
-                value = r.readElementText();
-        }
-        cells[{ref.mid(i).toInt(), column}] =
-            shared ? PrintedCell{strings.value(value.toInt()), false, QString()} : PrintedCell{value, true, formats.value(style)};
-    }
+    for (const StoredCell &c : storedCells(sheet))
+        cells[{c.row, c.column}] = c.shared ? PrintedCell{strings.value(c.value.toInt()), false, QString()}
+                                            : PrintedCell{c.value, true, formats.value(c.style)};
     return cells;
 }
 
