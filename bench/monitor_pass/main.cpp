@@ -152,7 +152,7 @@ int main(int argc, char **argv)
 
     ws::WorkstationState state(dir.path(), dir.filePath(QStringLiteral("veltrano.INI")));
     state.DatabasePath = path;
-    ws::MonitoringHost host;
+    ws::NoMonitoringDisplay host;   // a benchmark: monitoring shown nowhere
     ws::NoViews views;
     ws::NoNoticeWindow notices;
     ws::Monitoring monitoring(state, host, views, notices);

@@ -40,7 +40,7 @@ private:
 };
 
 // The processing window without a window: "shown" runs the command at once.
-class ToolWindowHost : public reports::ReportWindowHost {
+class ToolWindowHost : public reports::NoReportWindow {
 public:
     std::function<void()> shown;
     void showModal() override { shown(); }
@@ -49,7 +49,10 @@ public:
 class ToolOpeningHost : public ws::ArchiveOpeningHost {
 public:
     std::function<std::unique_ptr<ws::ArchiveFormSeam>()> create;
+    // No operator to choose a file: every choice is cancelled, and there is no gauge.
     QString chooseArchiveFile(const QString &) override { return QString(); }
+    QString chooseDumpToRepair(const QString &) override { return QString(); }
+    WorkProgress *repairProgress() override { return nullptr; }
     std::unique_ptr<ws::ArchiveFormSeam> createArchiveForm() override { return create(); }
 };
 

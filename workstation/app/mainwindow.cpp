@@ -744,6 +744,12 @@ bool MainWindow::objectEditorLetsClose()
     return editor->closeForQuit();
 }
 
+void MainWindow::releaseWindowResources()
+{
+    // The gauge, the grids and the windows the start-up made are this window's
+    // children and go with it; no buffer is kept apart from them.
+}
+
 void MainWindow::storeWindowSettings(ws::WorkstationState &state)
 {
     ws::WorkstationSettings &s = state.settings;

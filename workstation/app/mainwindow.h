@@ -130,11 +130,13 @@ private:
     void createProgressGauge() override;
     // ShutdownHost
     void storeWindowSettings(ws::WorkstationState &state) override;
+    void releaseWindowResources() override;
     // SettingsDialogHost
     bool showSettingsDialog(ws::SettingsDialogModel &model) override;
     void applyAcceptedSettings() override;
     bool groupViewShown() const override;
     bool mapViewShown() const override;
+    void repaintMap() override;
 
     void setUpTools();
     // Monitoring, the exchange-program link and their windows (mainwindow_monitoring.cpp).

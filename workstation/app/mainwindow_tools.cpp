@@ -177,6 +177,11 @@ bool MainWindow::mapViewShown() const
     return actions_.mapView->isChecked();
 }
 
+void MainWindow::repaintMap()
+{
+    views_->repaintMap();
+}
+
 void MainWindow::saveData()
 {
     if (!dataBackup_)

@@ -58,8 +58,8 @@ public:
     // Another dump is about to be loaded into the open window: its pending settings are
     // stored as a reload stores them, its companion windows closed, its controls
     // disabled. `anotherDumpDone` follows; false leaves the window on the dump it had.
-    virtual void prepareForAnotherDump() {}
-    virtual void anotherDumpDone(bool loaded) { (void)loaded; }
+    virtual void prepareForAnotherDump() = 0;
+    virtual void anotherDumpDone(bool loaded) = 0;
     // A batch's statements printed without showing the window: 4 when cancelled.
     virtual int RunBatchReports() = 0;
     virtual void showModal() = 0;

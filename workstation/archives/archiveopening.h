@@ -47,7 +47,7 @@ public:
                                    QString &model) = 0;
     virtual ArchiveDumpFacts lastDumpFacts() const = 0;
     // Why the last decoding failed, one line; empty when it did not say.
-    virtual QString lastReason() const { return QString(); }
+    virtual QString lastReason() const = 0;
 };
 
 // The scheme catalogue's names as the window's rows show them.
@@ -67,9 +67,9 @@ public:
     // report methods are the window's.
     virtual std::unique_ptr<ArchiveFormSeam> createArchiveForm() = 0;
     // The same dialog titled "Восстановить архив".
-    virtual QString chooseDumpToRepair(const QString &folder) { return chooseArchiveFile(folder); }
-    // The status-bar gauge a repair moves; none by default.
-    virtual WorkProgress *repairProgress() { return nullptr; }
+    virtual QString chooseDumpToRepair(const QString &folder) = 0;
+    // The status-bar gauge a repair moves; null when there is none.
+    virtual WorkProgress *repairProgress() = 0;
 };
 
 class ArchiveOpening {

@@ -35,12 +35,12 @@ public:
     virtual void setReadingCurrentRow(int row) = 0;
     // The reading window closed with the workstation left as it was (a minimised
     // workstation is restored for the close and minimised again).
-    virtual void closeReadingWindowKeepingMinimized() { closeReadingWindow(); }
+    virtual void closeReadingWindowKeepingMinimized() = 0;
     // PeriodDialog, the period window, shown modally: its two date texts; false when it
     // was not left with OK.
     virtual bool askPeriod(QString &from, QString &to) = 0;
     // OpenMeterArchive: the collector list's first meter read opened.
-    virtual void openMeterArchive(int number, int kind) { (void)number; (void)kind; }
+    virtual void openMeterArchive(int number, int kind) = 0;
 };
 
 class ArchiveReadingRun {

@@ -40,7 +40,7 @@ enum class TableBox { PeriodFrom, PeriodTo, EventCodes };
 class ArchiveTableTarget {
 public:
     virtual ~ArchiveTableTarget() = default;
-    virtual int gridColumnCount() const { return 37; }
+    virtual int gridColumnCount() const = 0;
     virtual void setGridRowCount(int rows) = 0;
     virtual void setGridCell(Cell at, const QString &text) = 0;
     virtual int boxCount(TableBox box) const = 0;
@@ -51,7 +51,7 @@ public:
     virtual QString boxItem(TableBox box, int index) const = 0;
     virtual void setBoxIndex(TableBox box, int index) = 0;
     // The grid's cells are all written: the grid may show them.
-    virtual void gridLoaded() {}
+    virtual void gridLoaded() = 0;
 };
 
 // The first and last dates of a table for the date edits of its kind: `kind` is the

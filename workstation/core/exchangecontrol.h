@@ -20,12 +20,22 @@ class ViewsSeam;
 class ExchangeHost {
 public:
     virtual ~ExchangeHost() = default;
-    virtual void setStatusText(int panel, const QString &text) { (void)panel; (void)text; }
+    virtual void setStatusText(int panel, const QString &text) = 0;
     // Actions "Текущего счетчика" (Arhiv) and "Всех счетчиков" (ArhivAll) enabled.
-    virtual void enableArchiveActions() {}
+    virtual void enableArchiveActions() = 0;
     // The check mark of "Быстрый мониторинг" (Opros).
-    virtual bool isQuickPollingChecked() const { return false; }
-    virtual void setQuickPollingChecked(bool on) { (void)on; }
+    virtual bool isQuickPollingChecked() const = 0;
+    virtual void setQuickPollingChecked(bool on) = 0;
+};
+
+// The link shown nowhere (a headless host, or a test that does not look at the main
+// window): no status text, no action, and "Быстрый мониторинг" never checked.
+class NoLinkDisplay : public ExchangeHost {
+public:
+    void setStatusText(int panel, const QString &text) override { (void)panel; (void)text; }
+    void enableArchiveActions() override {}
+    bool isQuickPollingChecked() const override { return false; }
+    void setQuickPollingChecked(bool on) override { (void)on; }
 };
 
 class ExchangeControl : public QObject, public ExchangeSeam {

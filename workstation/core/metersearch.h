@@ -22,15 +22,15 @@ class ArchivesSeam;
 class MeterSearchHost {
 public:
     virtual ~MeterSearchHost() = default;
-    virtual void setStatusText(int panel, const QString &text) { (void)panel; (void)text; }
+    virtual void setStatusText(int panel, const QString &text) = 0;
     // Main window: "Всех счетчиков" (ArhivAll) checked, "Текущего счетчика" (Arhiv) off.
-    virtual void listArchiveActions() {}
+    virtual void listArchiveActions() = 0;
     // The reading window shows the model (and is shown; that sets ReadingWindowShown).
-    virtual void showReadingWindow() {}
+    virtual void showReadingWindow() = 0;
     // The reading window takes the model's changes.
-    virtual void refreshReadingWindow() {}
+    virtual void refreshReadingWindow() = 0;
     // ReadingWindow.collapseReadingWindow: collapsed to its tool bar, the row being read selected.
-    virtual void collapseReadingWindow() {}
+    virtual void collapseReadingWindow() = 0;
 };
 
 class MeterSearch : public QObject {

@@ -29,10 +29,10 @@ class MonitoringHost {
 public:
     virtual ~MonitoringHost() = default;
     // ToolButton14: image 35 while a pass runs, image 9 otherwise.
-    virtual void setPassImage(bool passRunning) { (void)passRunning; }
+    virtual void setPassImage(bool passRunning) = 0;
     // GoMntr and its menu item checked, ToolButton14's hint.
-    virtual void setMonitoringChecked(bool on) { (void)on; }
-    virtual void setStatusText(int panel, const QString &text) { (void)panel; (void)text; }
+    virtual void setMonitoringChecked(bool on) = 0;
+    virtual void setStatusText(int panel, const QString &text) = 0;
     // The main window's check marks the refresh and the status text follow.
     enum class Toggle {
         MapView,      // MapShow
@@ -41,7 +41,17 @@ public:
         Groups,       // GrpShow
         ArchiveAll,   // ArhivAll
     };
-    virtual bool isChecked(Toggle toggle) const { (void)toggle; return false; }
+    virtual bool isChecked(Toggle toggle) const = 0;
+};
+
+// Monitoring shown nowhere (a headless host or a benchmark): no image, no check mark,
+// no status text, and every view toggle unchecked.
+class NoMonitoringDisplay : public MonitoringHost {
+public:
+    void setPassImage(bool passRunning) override { (void)passRunning; }
+    void setMonitoringChecked(bool on) override { (void)on; }
+    void setStatusText(int panel, const QString &text) override { (void)panel; (void)text; }
+    bool isChecked(Toggle toggle) const override { (void)toggle; return false; }
 };
 
 class MonitorPassWorker;

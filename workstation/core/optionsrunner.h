@@ -24,11 +24,11 @@ public:
     virtual bool showSettingsDialog(SettingsDialogModel &model) = 0;
     // After an accepted dialog: column captions of flows and integrators, visible
     // columns and their widths, map-mark and group colours.
-    virtual void applyAcceptedSettings() {}
-    virtual bool groupViewShown() const { return false; }
-    virtual bool mapViewShown() const { return false; }
-    virtual void repaintMap() {}
-    virtual void setStatusText(int panel, const QString &text) { (void)panel; (void)text; }
+    virtual void applyAcceptedSettings() = 0;
+    virtual bool groupViewShown() const = 0;
+    virtual bool mapViewShown() const = 0;
+    virtual void repaintMap() = 0;
+    virtual void setStatusText(int panel, const QString &text) = 0;
 };
 
 class OptionsRunner {

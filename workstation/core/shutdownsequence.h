@@ -17,9 +17,9 @@ public:
     virtual ~ShutdownHost() = default;
     // The window's current layout into the settings (column widths, window state,
     // the view toggles and the chosen view).
-    virtual void storeWindowSettings(WorkstationState &state) { (void)state; }
+    virtual void storeWindowSettings(WorkstationState &state) = 0;
     // Windows and buffers the start-up made.
-    virtual void releaseWindowResources() {}
+    virtual void releaseWindowResources() = 0;
 };
 
 class ShutdownSequence {

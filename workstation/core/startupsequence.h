@@ -17,22 +17,22 @@ class StartupHost {
 public:
     virtual ~StartupHost() = default;
     // Column widths, view toggles, window bounds and the rest of the settings.
-    virtual void applySettings(const WorkstationState &state) { (void)state; }
+    virtual void applySettings(const WorkstationState &state) = 0;
     // The About box as the password prompt: true when OK was pressed with a text
     // that `check` accepts.
     virtual bool promptPassword(const std::function<bool(const QString &)> &check) = 0;
     // No password: the About box is built once, unseen, for the version text.
-    virtual void buildAboutBoxUnseen() {}
-    virtual void bringToFront() {}
+    virtual void buildAboutBoxUnseen() = 0;
+    virtual void bringToFront() = 0;
     // The settings dialog on its module page. False when there is no dialog to show
     // (then nobody can give the paths and the start-up ends).
     virtual bool runModuleSettings() = 0;
     // The window was asked to close while the start-up waited: it ends quietly.
-    virtual bool closeRequested() const { return false; }
-    virtual void setUpGrids() {}
+    virtual bool closeRequested() const = 0;
+    virtual void setUpGrids() = 0;
     // GrpShow and its menu item checked from the settings; tabs "Ошибки" and "РВ-Л" hidden.
-    virtual void applyGroupViewAndTabs() {}
-    virtual void createProgressGauge() {}
+    virtual void applyGroupViewAndTabs() = 0;
+    virtual void createProgressGauge() = 0;
 };
 
 enum class StartupOutcome {

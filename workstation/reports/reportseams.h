@@ -1,8 +1,10 @@
 #pragma once
-// What the report workspace needs around it, each behind a small interface whose
-// default does nothing: the scheme catalogue, the facts of the last decoded dump, the
-// chart and event windows, the statements with their preview and printing, the batch
-// period with its cancel flag, and the window that shows the workspace.
+// What the report workspace needs around it, each behind a small interface: the scheme
+// catalogue, the facts of the last decoded dump, the chart and event windows, the
+// statements with their preview and printing, the batch period with its cancel flag,
+// and the window that shows the workspace. Every function is pure, so a host that
+// leaves one out does not build; the No* classes stand for a part that is not there.
+#include "workstation/archives/convertarchivedump.h"
 #include "workstation/reports/reportcontrols.h"
 
 #include <QDate>
@@ -62,55 +64,94 @@ struct ReportDumpFacts {
 class ReportCharts {
 public:
     virtual ~ReportCharts() = default;
-    virtual bool chartVisible() const { return false; }
+    virtual bool chartVisible() const = 0;
     // The chart window made anew, keeping its visibility and bounds.
-    virtual void recreateChart() {}
+    virtual void recreateChart() = 0;
     // The event page for the events kind, the value page otherwise.
-    virtual void showChartPage(bool events) { (void)events; }
+    virtual void showChartPage(bool events) = 0;
     // The series list: (name, checked) for report columns 2..22.
-    virtual void setSeries(const QList<QPair<QString, bool>> &series) { (void)series; }
-    virtual void setAxesAutomatic() {}
-    virtual void drawValueChart(ReportWorkspace &workspace) { (void)workspace; }
-    virtual void drawEventChart(ReportWorkspace &workspace) { (void)workspace; }
+    virtual void setSeries(const QList<QPair<QString, bool>> &series) = 0;
+    virtual void setAxesAutomatic() = 0;
+    virtual void drawValueChart(ReportWorkspace &workspace) = 0;
+    virtual void drawEventChart(ReportWorkspace &workspace) = 0;
     // The event table filled with every code (allCodes) or the filtered ones, and shown.
-    virtual void showEventTable(ReportWorkspace &workspace, bool allCodes)
+    virtual void showEventTable(ReportWorkspace &workspace, bool allCodes) = 0;
+    virtual void setEventTableRow(int row) = 0;
+    virtual void closeEventTable() = 0;
+    // The chart window and the event table closed when shown.
+    virtual void closeWindows() = 0;
+};
+
+// A workspace without chart window and event table (a headless host, or a test that
+// does not look at them): nothing is drawn and the chart is never visible.
+class NoCharts : public ReportCharts {
+public:
+    bool chartVisible() const override { return false; }
+    void recreateChart() override {}
+    void showChartPage(bool events) override { (void)events; }
+    void setSeries(const QList<QPair<QString, bool>> &series) override { (void)series; }
+    void setAxesAutomatic() override {}
+    void drawValueChart(ReportWorkspace &workspace) override { (void)workspace; }
+    void drawEventChart(ReportWorkspace &workspace) override { (void)workspace; }
+    void showEventTable(ReportWorkspace &workspace, bool allCodes) override
     {
         (void)workspace;
         (void)allCodes;
     }
-    virtual void setEventTableRow(int row) { (void)row; }
-    virtual void closeEventTable() {}
-    // The chart window and the event table closed when shown.
-    virtual void closeWindows() {}
+    void setEventTableRow(int row) override { (void)row; }
+    void closeEventTable() override {}
+    void closeWindows() override {}
 };
 
 // The statements, their preview and printing.
 class ReportStatements {
 public:
     virtual ~ReportStatements() = default;
-    virtual void setHtmlExportEnabled(bool on) { (void)on; }
+    virtual void setHtmlExportEnabled(bool on) = 0;
     // The preview's working-time button (ToolButton16) and its hint.
-    virtual void setWorkingTimeButton(bool visible, const QString &hint)
+    virtual void setWorkingTimeButton(bool visible, const QString &hint) = 0;
+    virtual void BuildStatement(ReportWorkspace &workspace, bool show) = 0;
+    virtual void BuildSupplierStatement(ReportWorkspace &workspace, bool show) = 0;
+    virtual void BuildHeaderOnly(ReportWorkspace &workspace, bool show) = 0;
+    // The statement built last goes to the printer, then it is released.
+    virtual void printStatement() = 0;
+    virtual void ReleaseStatement() = 0;
+    virtual void closePreview() = 0;
+};
+
+// A workspace that makes no statements (a test of the window's logic alone): nothing
+// is built, shown or printed.
+class NoStatements : public ReportStatements {
+public:
+    void setHtmlExportEnabled(bool on) override { (void)on; }
+    void setWorkingTimeButton(bool visible, const QString &hint) override
     {
         (void)visible;
         (void)hint;
     }
-    virtual void BuildStatement(ReportWorkspace &workspace, bool show) { (void)workspace, (void)show; }
-    virtual void BuildSupplierStatement(ReportWorkspace &workspace, bool show) { (void)workspace, (void)show; }
-    virtual void BuildHeaderOnly(ReportWorkspace &workspace, bool show) { (void)workspace, (void)show; }
-    // The statement built last goes to the printer, then it is released.
-    virtual void printStatement() {}
-    virtual void ReleaseStatement() {}
-    virtual void closePreview() {}
+    void BuildStatement(ReportWorkspace &workspace, bool show) override { (void)workspace, (void)show; }
+    void BuildSupplierStatement(ReportWorkspace &workspace, bool show) override { (void)workspace, (void)show; }
+    void BuildHeaderOnly(ReportWorkspace &workspace, bool show) override { (void)workspace, (void)show; }
+    void printStatement() override {}
+    void ReleaseStatement() override {}
+    void closePreview() override {}
 };
 
 // The batch run's period and its cancel flag (the batch form).
 class BatchPeriod {
 public:
     virtual ~BatchPeriod() = default;
-    virtual bool cancelled() const { return false; }
-    virtual QDate fromDate() const { return {}; }
-    virtual QDate toDate() const { return {}; }
+    virtual bool cancelled() const = 0;
+    virtual QDate fromDate() const = 0;
+    virtual QDate toDate() const = 0;
+};
+
+// No batch form: nothing cancels, and there is no batch period (both dates null).
+class NoBatchForm : public BatchPeriod {
+public:
+    bool cancelled() const override { return false; }
+    QDate fromDate() const override { return {}; }
+    QDate toDate() const override { return {}; }
 };
 
 // The window over the workspace.
@@ -118,45 +159,65 @@ class ReportWindowHost {
 public:
     virtual ~ReportWindowHost() = default;
     // A control, grid or drop-down box changed in the workspace.
-    virtual void controlChanged(ControlId id) { (void)id; }
-    virtual void gridChanged(GridId grid) { (void)grid; }
-    virtual void boxChanged(BoxId box) { (void)box; }
+    virtual void controlChanged(ControlId id) = 0;
+    virtual void gridChanged(GridId grid) = 0;
+    virtual void boxChanged(BoxId box) = 0;
     // Tool bar and group boxes disabled while a table loads (the report grid hidden
     // meanwhile when the settings panel is open).
-    virtual void setBusy(bool busy) { (void)busy; }
-    virtual bool windowVisible() const { return false; }
-    virtual void showModal() {}
-    virtual void closeWindow() {}
+    virtual void setBusy(bool busy) = 0;
+    virtual bool windowVisible() const = 0;
+    virtual void showModal() = 0;
+    virtual void closeWindow() = 0;
     // The calendar under a period box, limited to [first, last]; the date chosen
     // with "Ok", none when cancelled.
-    virtual std::optional<QDate> pickDate(BoxId box, const QDate &first, const QDate &last, const QDate &date)
+    virtual std::optional<QDate> pickDate(BoxId box, const QDate &first, const QDate &last, const QDate &date) = 0;
+    virtual void closeCalendar() = 0;
+    // The dump file chosen in the open dialog, empty when cancelled.
+    virtual QString chooseDumpFile(const QString &folder) = 0;
+    // Decodes the dump and refills this window through the archive opening; the
+    // decoder's result (archives::DecodeCode, DecodeOk when decoded).
+    virtual int reloadArchive(const QString &path, const QString &number, const QString &model, bool collector) = 0;
+    // A saved export shown with the desktop's default application; false when no
+    // program was there to show it.
+    virtual bool openDocument(const QString &path) = 0;
+    // The column chooser placed at x under the report grid's top.
+    virtual void placeColumnChooser(int x) = 0;
+};
+
+// A workspace with no window over it (a headless host, or a test of the logic alone):
+// changes are not mirrored, nothing is shown, every dialog counts as cancelled, and
+// with no archive opening behind it no dump is decoded anew.
+class NoReportWindow : public ReportWindowHost {
+public:
+    void controlChanged(ControlId id) override { (void)id; }
+    void gridChanged(GridId grid) override { (void)grid; }
+    void boxChanged(BoxId box) override { (void)box; }
+    void setBusy(bool busy) override { (void)busy; }
+    bool windowVisible() const override { return false; }
+    void showModal() override {}
+    void closeWindow() override {}
+    std::optional<QDate> pickDate(BoxId box, const QDate &first, const QDate &last, const QDate &date) override
     {
         (void)box, (void)first, (void)last, (void)date;
         return std::nullopt;
     }
-    virtual void closeCalendar() {}
-    // The dump file chosen in the open dialog, empty when cancelled.
-    virtual QString chooseDumpFile(const QString &folder)
+    void closeCalendar() override {}
+    QString chooseDumpFile(const QString &folder) override
     {
         (void)folder;
         return QString();
     }
-    // Decodes the dump and refills this window through the archive opening; the
-    // decoder's result (0 decoded).
-    virtual int reloadArchive(const QString &path, const QString &number, const QString &model, bool collector)
+    int reloadArchive(const QString &path, const QString &number, const QString &model, bool collector) override
     {
         (void)path, (void)number, (void)model, (void)collector;
-        return 5;
+        return archives::DecodeCannotOpen;
     }
-    // A saved export shown with the desktop's default application; false when no
-    // program was there to show it.
-    virtual bool openDocument(const QString &path)
+    bool openDocument(const QString &path) override
     {
         (void)path;
         return false;
     }
-    // The column chooser placed at x under the report grid's top.
-    virtual void placeColumnChooser(int x) { (void)x; }
+    void placeColumnChooser(int x) override { (void)x; }
 };
 
 } // namespace reports

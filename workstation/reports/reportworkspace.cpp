@@ -33,25 +33,25 @@ bool isKindRadio(ControlId id)
     return id.role == Control::KindRadio;
 }
 
-// Null reference objects: neighbours that are not there do nothing.
+// The neighbours a workspace has until its window sets them.
 ReportWindowHost &noHost()
 {
-    static ReportWindowHost none;
+    static NoReportWindow none;
     return none;
 }
 ReportCharts &noCharts()
 {
-    static ReportCharts none;
+    static NoCharts none;
     return none;
 }
 ReportStatements &noStatements()
 {
-    static ReportStatements none;
+    static NoStatements none;
     return none;
 }
 BatchPeriod &noBatch()
 {
-    static BatchPeriod none;
+    static NoBatchForm none;
     return none;
 }
 

@@ -253,6 +253,7 @@ public:
     void selectBoxItem(BoxId id, int index);
 
     // ---- ArchiveTableTarget: where a table is read into ----
+    int gridColumnCount() const override { return kReportColumns; }
     void setGridRowCount(int rows) override;
     void setGridCell(Cell at, const QString &text) override { reportGrid().setCell(at, text); }
     int boxCount(ws::TableBox id) const override { return int(box(boxOf(id)).items.size()); }

@@ -37,6 +37,14 @@ public:
         if (closePreviewHook)
             closePreviewHook();
     }
+    // The preview's buttons belong to the preview window (the processing window's
+    // statements); a service without that window has none to set.
+    void setHtmlExportEnabled(bool on) override { (void)on; }
+    void setWorkingTimeButton(bool visible, const QString &hint) override
+    {
+        (void)visible;
+        (void)hint;
+    }
 
 private:
     void finish(ReportWorkspace &w, bool built, bool show)

@@ -183,12 +183,12 @@ std::vector<ObjectList::Pass> ObjectList::passesFor(int column) const
 
 struct ObjectList::LayoutEvents {
     virtual ~LayoutEvents() = default;
-    virtual void groupRow(int row, int index) { (void)row; (void)index; }
-    virtual void dropGroupRow(int row) { (void)row; }
-    virtual void objectRow(int row, int index) { (void)row; (void)index; }
+    virtual void groupRow(int row, int index) = 0;
+    virtual void dropGroupRow(int row) = 0;
+    virtual void objectRow(int row, int index) = 0;
     // A counted member (a pass with a group row) or a shown record of a pass without one.
-    virtual void member(int index) { (void)index; }
-    virtual void groupEnded(int row, const QString &mark) { (void)row; (void)mark; }
+    virtual void member(int index) = 0;
+    virtual void groupEnded(int row, const QString &mark) = 0;
 };
 
 int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
@@ -318,6 +318,7 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
                 || (list.reselectKey_ >= 0 && list.records_[size_t(index)].MeterKey == list.reselectKey_))
                 rowToSelect = row;
         }
+        void member(int) override {}   // the rows are written where they are laid out
         void groupEnded(int row, const QString &mark) override
         {
             if (!mark.isEmpty())
@@ -512,6 +513,9 @@ GroupRefreshResult ObjectList::RefreshGroupsAndErrors(bool currentGroupOnly)
         Marks(ObjectList &l, GroupRefreshResult &r, bool only)
             : list(l), result(r), groupOnly(only), currentGroup(l.grid.cell(Cell{l.table_.SlctRow, 2})) {}
         void groupRow(int, int index) override { firstMemberGroup = list.records_[size_t(index)].Group; }
+        // The grid's rows stay as the build laid them out; only the marks are looked at.
+        void dropGroupRow(int) override {}
+        void objectRow(int, int) override {}
         void member(int index) override
         {
             const MeterState &r = list.records_[size_t(index)];

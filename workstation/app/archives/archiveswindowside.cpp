@@ -3,6 +3,7 @@
 #include "workstation/app/archives/batchdialog.h"
 #include "workstation/app/archives/collectorbrowser.h"
 #include "workstation/archives/collectoraction.h"
+#include "workstation/archives/convertarchivedump.h"
 
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "workstation/app/reports/perioddialogwindows.h"
@@ -35,7 +36,7 @@ struct ArchivesWindowSide::DecoderSlot : ws::ArchiveDecoderSeam {
     ws::ArchiveDecoderSeam *target = nullptr;
     int ConvertArchiveDump(const QString &dump, const QString &outDir, QString &number, QString &model) override
     {
-        return target ? target->ConvertArchiveDump(dump, outDir, number, model) : 5;
+        return target ? target->ConvertArchiveDump(dump, outDir, number, model) : archives::DecodeCannotOpen;
     }
     ws::ArchiveDumpFacts lastDumpFacts() const override { return target ? target->lastDumpFacts() : ws::ArchiveDumpFacts{}; }
     QString lastReason() const override { return target ? target->lastReason() : QString(); }

@@ -1,6 +1,7 @@
 #include "workstation/app/reports/archiveprocessingwindow.h"
 #include "platform/programlauncher.h"
 #include "platform/widgets/filedialogs.h"
+#include "workstation/archives/convertarchivedump.h"
 
 #include "workstation/app/reports/perioddialogwindows.h"
 #include "workstation/app/reports/processingcharts.h"
@@ -182,7 +183,7 @@ public:
     }
     int reloadArchive(const QString &path, const QString &number, const QString &model, bool collector) override
     {
-        return f.reloader_ ? f.reloader_(path, number, model, collector) : 5;
+        return f.reloader_ ? f.reloader_(path, number, model, collector) : archives::DecodeCannotOpen;
     }
     bool openDocument(const QString &path) override
     {

@@ -12,6 +12,10 @@ class PasswordPage : public SettingsPage {
 public:
     explicit PasswordPage(ws::SettingsDialogModel &model, QWidget *parent = nullptr);
 
+    // The password is changed by "Применить" alone: the form holds nothing of it.
+    void showForm(const ws::OptionsForm &) override {}
+    void readForm(ws::OptionsForm &) const override {}
+
 private:
     void changePassword();
 

@@ -17,6 +17,8 @@ public:
     explicit ReportColumnsPage(ws::SettingsDialogModel &model, QWidget *parent = nullptr);
 
     void showForm(const ws::OptionsForm &form) override;
+    // The column order went to the model with each change: nothing to read back.
+    void readForm(ws::OptionsForm &) const override {}
 
     // A mouse press on a cell of the grid.
     void pressCell(Cell at, Qt::MouseButton button);

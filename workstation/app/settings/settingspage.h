@@ -27,9 +27,10 @@ class SettingsPage : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Pages whose settings take effect at once keep nothing in the form.
-    virtual void showForm(const ws::OptionsForm &) {}
-    virtual void readForm(ws::OptionsForm &) const {}
+    // Each page says what it shows and reads back; a page whose settings take effect
+    // at once keeps nothing in the form and says so.
+    virtual void showForm(const ws::OptionsForm &form) = 0;
+    virtual void readForm(ws::OptionsForm &form) const = 0;
 
 protected:
     template <typename W>

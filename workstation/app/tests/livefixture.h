@@ -6,6 +6,7 @@
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/tests/installation.h"
 #include "workstation/app/tests/processes.h"
+#include "workstation/core/workstationstate.h"
 
 #include <QFile>
 #include <QSet>
@@ -122,12 +123,12 @@ struct LiveExchangeTest : ::testing::Test {
         setPrompter(nullptr);
     }
 
-    // Collects every text put on status panel 2 from now on, also those set while an
+    // Collects every text put on the link panel from now on, also those set while an
     // action runs and replaced before the next event batch. `texts` must outlive `w`.
-    static void recordPanel2(MainWindow &w, QSet<QString> &texts)
+    static void recordLinkPanel(MainWindow &w, QSet<QString> &texts)
     {
         QObject::connect(&w, &MainWindow::statusTextSet, &w, [&texts](int panel, const QString &text) {
-            if (panel == 2)
+            if (panel == ws::LinkStatusPanel)
                 texts << text;
         });
     }

@@ -59,6 +59,7 @@ struct FakeDecoder : ws::ArchiveDecoderSeam {
         return 0;
     }
     ws::ArchiveDumpFacts lastDumpFacts() const override { return facts; }
+    QString lastReason() const override { return QString(); }   // every dump decodes
 };
 
 struct ArchiveWindowsTest : InstallationTest {

@@ -135,7 +135,7 @@ TEST_F(LiveArchiveTest, TheCurrentMetersArchiveIsReadThroughTheExchangeProgram)
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.showAsSaved();
     w.state().settings.table.SlctRow = 1;   // Лесная 1: 22222222
-    recordPanel2(w, panelTexts);
+    recordLinkPanel(w, panelTexts);
     QAction *arhiv = w.commands().archiveCurrent;
     arhiv->setEnabled(true);
     arhiv->trigger();

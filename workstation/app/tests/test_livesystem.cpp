@@ -117,7 +117,7 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
     MainWindow w(inst.dir(), inst.iniPath(), false);
     ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
     w.showAsSaved();
-    recordPanel2(w, panelTexts);
+    recordLinkPanel(w, panelTexts);
     const auto values = [&] {
         const auto &set = w.state().meters.shown;
         // Object-list order: Лесная before Садовая.

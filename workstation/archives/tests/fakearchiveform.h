@@ -52,6 +52,7 @@ struct FakeArchiveForm : ws::ArchiveFormSeam {
 struct FakeTableTarget : ws::ArchiveTableTarget {
     int columns = 37;
     int gridRows = 0;
+    int loads = 0;   // the grid told its cells are all written
     QMap<Cell, QString> cells;
     QMap<ws::TableBox, QStringList> boxes;
     QMap<ws::TableBox, int> boxIndex;
@@ -75,6 +76,7 @@ struct FakeTableTarget : ws::ArchiveTableTarget {
     void insertBoxItem(ws::TableBox box, int at, const QString &item) override { boxes[box].insert(at, item); }
     QString boxItem(ws::TableBox box, int at) const override { return boxes.value(box).value(at); }
     void setBoxIndex(ws::TableBox box, int at) override { boxIndex[box] = at; }
+    void gridLoaded() override { ++loads; }
 
     QString cell(Cell at) const { return cells.value(at); }
 };

@@ -82,6 +82,8 @@ struct FakeOpeningHost : ArchiveOpeningHost {
         askedFolder = folder;
         return chosen;
     }
+    QString chooseDumpToRepair(const QString &folder) override { return chooseArchiveFile(folder); }
+    WorkProgress *repairProgress() override { return nullptr; }
     // Called with each window made, before it is filled.
     std::function<void(FakeArchiveForm &)> onCreate;
     std::unique_ptr<ArchiveFormSeam> createArchiveForm() override

@@ -58,7 +58,7 @@ struct FakeHost : ArchiveReadingHost {
 
     void setStatusText(int panel, const QString &t) override
     {
-        if (panel == 2)
+        if (panel == LinkStatusPanel)
             status = t;
     }
     bool isArhivAllChecked() const override { return allChecked; }
@@ -77,6 +77,7 @@ struct FakeHost : ArchiveReadingHost {
         state->ReadingWindowShown = false;
         state->ArchiveReadActive = false;
     }
+    void closeReadingWindowKeepingMinimized() override { closeReadingWindow(); }
     void collapseReadingWindow() override { ++sizedOff; }
     void setReadingCurrentRow(int row) override { currentRow = row; }
     bool askPeriod(QString &f, QString &t) override

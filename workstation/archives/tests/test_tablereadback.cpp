@@ -196,6 +196,7 @@ TEST_F(TableReadBackTest, AnHourlyTableLoadsIntoTheGridWithOneDateItemPerRunOfDa
     EXPECT_EQ(form.boxes[TableBox::PeriodFrom], (QStringList{"01.02.24", "02.02.24", "01.02.24"}));
     EXPECT_EQ(form.boxes[TableBox::PeriodTo], form.boxes[TableBox::PeriodFrom]);
     EXPECT_EQ(form.boxIndex[TableBox::PeriodFrom], 2);   // nothing chosen before: the last item
+    EXPECT_EQ(form.loads, 1);   // the grid may show its cells once, when all are written
     EXPECT_EQ(breaths, 4);
     EXPECT_EQ(progress.position(), 8);
     EXPECT_EQ(progress.minimum(), 8);

@@ -51,7 +51,7 @@ struct FakeHost : ExchangeHost {
     bool archiveActions = false, opros = false;
     void setStatusText(int panel, const QString &t) override
     {
-        if (panel == 2)
+        if (panel == LinkStatusPanel)
             status = t;
     }
     void enableArchiveActions() override { archiveActions = true; }

@@ -54,7 +54,7 @@ struct FakeHost : MeterSearchHost {
     WorkstationState *state = nullptr;
     void setStatusText(int panel, const QString &t) override
     {
-        if (panel == 2)
+        if (panel == LinkStatusPanel)
             status = t;
     }
     void listArchiveActions() override { ++listActions; }
@@ -63,6 +63,7 @@ struct FakeHost : MeterSearchHost {
         ++shown;
         state->ReadingWindowShown = true;
     }
+    void refreshReadingWindow() override {}   // the model is read where the tests look
     void collapseReadingWindow() override { ++sizedOff; }
 };
 
@@ -326,7 +327,7 @@ TEST_F(MeterSearchTest, TheMessageMapSendsEachReplyToItsHandler)
         int rvl = 0;
         void OnRvlListMessage(qint64, qint64) override { ++rvl; }
     } views;
-    struct NullExchangeHost : ExchangeHost {} exchangeHost;
+    NoLinkDisplay exchangeHost;
     ExchangeControl control(state, exchangeHost, monitoring, views);
     WorkstationMessageMap map(control, search, archives, views);
 

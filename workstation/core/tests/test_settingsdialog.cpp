@@ -370,10 +370,12 @@ namespace {
 struct FakeHost : SettingsDialogHost {
     std::function<bool(SettingsDialogModel &)> show;
     QStringList calls;
-    bool groupView = false;
+    bool groupView = false, mapView = false;
     bool showSettingsDialog(SettingsDialogModel &model) override { return show(model); }
     void applyAcceptedSettings() override { calls << "apply"; }
     bool groupViewShown() const override { return groupView; }
+    bool mapViewShown() const override { return mapView; }
+    void repaintMap() override { calls << "repaintMap"; }
     void setStatusText(int panel, const QString &text) override { calls << QStringLiteral("status%1:%2").arg(panel).arg(text); }
 };
 
@@ -512,4 +514,11 @@ TEST_F(RunnerTest, ColoursAfterOkAndTheGroupView)
     EXPECT_EQ(state->settings.table.GrpColor[2], 0x00FF00);
     EXPECT_EQ(views.builds, 1);
     EXPECT_TRUE(host.calls.contains("apply"));
+    EXPECT_FALSE(host.calls.contains("repaintMap"));
+
+    // The map shown: its marks are repainted in the new colours.
+    host.mapView = true;
+    host.calls.clear();
+    runOk([](SettingsDialogModel &m) { m.form.stateColours[0] = 0x654321; });
+    EXPECT_TRUE(host.calls.contains("repaintMap"));
 }

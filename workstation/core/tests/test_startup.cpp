@@ -49,6 +49,7 @@ public:
         moduleTabMaskSeen = state ? state->OptionsTabMask : -1;
         return moduleDialog();
     }
+    bool closeRequested() const override { return false; }
     void setUpGrids() override { log << "grids"; }
     void applyGroupViewAndTabs() override { log << "groupViewAndTabs"; }
     void createProgressGauge() override { log << "gauge"; }

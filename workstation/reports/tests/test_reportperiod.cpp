@@ -297,14 +297,14 @@ TEST_F(ReportPeriod, MonthlyAndYearlyBoxesTakeTheRowOfTheDatesMonthOrYear)
 
 // A batch over every shown heat system, printed one after another; the cancel flag is
 // looked at before each one.
-struct CountingStatements : ReportStatements {
+struct CountingStatements : NoStatements {
     int built = 0, printed = 0, released = 0;
     void BuildStatement(ReportWorkspace &, bool) override { ++built; }
     void printStatement() override { ++printed; }
     void ReleaseStatement() override { ++released; }
 };
 
-struct CancelAfterFirstPrint : BatchPeriod {
+struct CancelAfterFirstPrint : NoBatchForm {
     const CountingStatements &statements;
     explicit CancelAfterFirstPrint(const CountingStatements &s) : statements(s) {}
     bool cancelled() const override { return statements.printed >= 1; }

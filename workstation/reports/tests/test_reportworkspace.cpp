@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kDaily0 = 8, kDaily1 = 9, kHourly0 = 0, kEvents = 32;
 
-struct RecordingHost : ReportWindowHost {
+struct RecordingHost : NoReportWindow {
     QString chosen;
     QStringList reloads;
     int reloadResult = 0;
@@ -35,7 +35,7 @@ struct RecordingHost : ReportWindowHost {
     }
 };
 
-struct RecordingCharts : ReportCharts {
+struct RecordingCharts : NoCharts {
     QStringList calls;
     bool visible = false;
     bool chartVisible() const override { return visible; }

@@ -245,7 +245,7 @@ TEST_F(StatementCases, WithoutShownColumnsThePassportFooterAndSignaturesStandAlo
 
 TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
 {
-    struct Batch : BatchPeriod {
+    struct Batch : NoBatchForm {
         QDate fromDate() const override { return QDate(2024, 3, 1); }
         QDate toDate() const override { return QDate(2024, 3, 2); }
     } batch;
