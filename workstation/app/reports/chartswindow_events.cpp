@@ -27,7 +27,10 @@ constexpr int kLegendMarkSpacing = 36;
 // `title` in lines no wider than `width` (none: one line), as the chart's rich text.
 QString bandLabel(const QString &title, int width, const QFont &font)
 {
-    QStringList lines{title};
+    // What stands in parentheses (the object or parameter) stays on one line.
+    QString kept = title;
+    kept.replace(QStringLiteral("( "), QStringLiteral("(\u00A0")).replace(QStringLiteral(" )"), QStringLiteral("\u00A0)"));
+    QStringList lines{kept};
     if (width > 0) {
         const QFontMetrics metrics(font);
         lines = reports::WrapTitleLines(lines, width, [&metrics](const QString &text) {
