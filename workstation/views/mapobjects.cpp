@@ -50,6 +50,8 @@ QString stateWord(const ws::MeterState &m)
         return QStringLiteral("отключен");
     if (m.NoAnswer)
         return QStringLiteral("нет связи");
+    if (!m.ValuesRead)
+        return QString();   // it answers; nothing read that a word could judge
     if (bit(m.ExchangeFlags, 7))
         return QStringLiteral("счет выключен");
     if ((m.ExchangeFlags & 0x7C) != 0 && summer == 0)

@@ -176,6 +176,8 @@ int TempChannelState(const MeterState &r, int k)
         return 0;
     if (r.NoAnswer)
         return 1;
+    if (!r.ValuesRead)
+        return 2;   // nothing read, nothing judged
     if (bit(r.ControlMask, ControlBits::T1 - 1 + k))
         return 2;
     if (bit(r.ExchangeFlags, 24 + k) || (k == 2 && bit(r.ExchangeFlags, 18)))
@@ -192,6 +194,8 @@ int PressChannelState(const MeterState &r, int k)
         return 0;
     if (r.NoAnswer)
         return 1;
+    if (!r.ValuesRead)
+        return 2;   // nothing read, nothing judged
     if (bit(r.ControlMask, ControlBits::P1 - 1 + k))
         return 2;
     if (bit(r.ExchangeFlags, 10 + k) || bit(r.ExchangeFlags, 13 + k))
@@ -209,6 +213,8 @@ int FlowChannelState(const MeterState &r, int k)
         return 0;
     if (r.NoAnswer)
         return 1;
+    if (!r.ValuesRead)
+        return 2;   // nothing read, nothing judged
     if (bit(r.ControlMask, ControlBits::G1 - 1 + k))
         return 2;
     const size_t i = size_t(k - 1);
@@ -238,6 +244,14 @@ std::vector<SchemeShape> heatSchemeShapes(const MeterState &r, int W, int H, boo
     const quint32 own = OwnHeadAddress(r.Number);
     const auto colour = [&stateColours](int state) { return stateColours[size_t(std::clamp(state, 0, 4))]; };
     const bool lowerFlowMeters = r.SchemeCode == QStringLiteral("М[1в]");
+    // A heat system the exchange program never read values of: its boxes stand empty,
+    // as wide as a reading, so no 0 is shown that the meter never said.
+    const auto reading = [&r](const QString &text, int x, int top, int bottom, int colour) {
+        SchemeShape s = valueBox(text, x, top, bottom, colour);
+        if (!r.ValuesRead)
+            s.text.clear();
+        return s;
+    };
 
     for (int i = 0; i < pipes; ++i) {
         const int yi = y(i);
@@ -268,7 +282,7 @@ std::vector<SchemeShape> heatSchemeShapes(const MeterState &r, int W, int H, boo
             }
             shapes.push_back(label(QStringLiteral("G%1").arg(i + 1), W - 110, yr - 3));
             shapes.push_back(label(QStringLiteral("%1").arg(flowSource, 6, 16, QLatin1Char('0')).toUpper(), W - 125, yr - 48));
-            shapes.push_back(valueBox(numfmt::formatFloat(QStringLiteral("0.00000"), r.G[size_t(i)]), W - 100, yr - 33,
+            shapes.push_back(reading(numfmt::formatFloat(QStringLiteral("0.00000"), r.G[size_t(i)]), W - 100, yr - 33,
                                       yr - 18, colour(FlowChannelState(r, i + 1))));
         }
         const bool onFlowHead = flowSource != 0;
@@ -301,7 +315,7 @@ std::vector<SchemeShape> heatSchemeShapes(const MeterState &r, int W, int H, boo
             const bool contract = bit(r.ExchangeFlags, 25 + n);
             const QString name = QStringLiteral("t%1").arg(n + 1) + (contract ? QStringLiteral("(д)") : QString());
             shapes.push_back(label(name, contract ? x - 12 : x - 4, below ? yn + 10 : yn - 15));
-            shapes.push_back(valueBox(numfmt::formatFloat(QStringLiteral("0.00"), r.t[size_t(n)]), x,
+            shapes.push_back(reading(numfmt::formatFloat(QStringLiteral("0.00"), r.t[size_t(n)]), x,
                                       below ? yn + 25 : yn - 35, below ? yn + 40 : yn - 20, colour(state)));
         }
 
@@ -333,7 +347,7 @@ std::vector<SchemeShape> heatSchemeShapes(const MeterState &r, int W, int H, boo
             const bool contract = bit(r.ExchangeFlags, 11 + n) || bit(r.ExchangeFlags, 14 + n);
             const QString name = QStringLiteral("P%1").arg(n + 1) + (contract ? QStringLiteral("(д)") : QString());
             shapes.push_back(label(name, contract ? x - 15 : x - 7, below ? yn + 10 : yn - 15));
-            shapes.push_back(valueBox(numfmt::formatFloat(QStringLiteral("0.00"), r.P[size_t(n)]), x,
+            shapes.push_back(reading(numfmt::formatFloat(QStringLiteral("0.00"), r.P[size_t(n)]), x,
                                       below ? yn + 25 : yn - 35, below ? yn + 40 : yn - 20, colour(state)));
         }
     }

@@ -18,7 +18,7 @@ struct MeterState;
 quint32 OwnHeadAddress(int meterNumber);
 
 // Channel state index 0..4 selects the colour [Map] SchColor_(index + 1): 0 switched
-// off, 1 no link, 2 normal or not checked, 3 contract value, 4 out of limits; 5 the
+// off, 1 no link, 2 normal, not checked or never read, 3 contract value, 4 out of limits; 5 the
 // channel is not drawn. k is 1-based.
 int TempChannelState(const MeterState &r, int k);
 int PressChannelState(const MeterState &r, int k);

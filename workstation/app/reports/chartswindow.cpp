@@ -527,6 +527,8 @@ bool ChartsWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && (watched == valueView_ || watched == eventView_)) {
         auto *view = static_cast<QChartView *>(watched);
         fitTitle(view, static_cast<QResizeEvent *>(event)->size().width() - 2 * view->frameWidth());
+        if (view == eventView_)
+            fitBandLabels(static_cast<QResizeEvent *>(event)->size().width() - 2 * view->frameWidth());
     }
     if (eventView_ && watched == eventView_->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

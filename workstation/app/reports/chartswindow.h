@@ -100,6 +100,12 @@ private:
     // them (the chart would cut them short); as made while the view is not shown. The
     // width is the view's, or the one it is being resized to.
     void fitTitle(QChartView *view, int width = -1);
+    // The event bands' titles on the left axis and in the legend, broken at blanks into
+    // lines where the chart is too narrow to show them on one (QtCharts cuts them short);
+    // the width as for fitTitle.
+    void fitBandLabels(int width = -1);
+    // Width the event chart's texts have: the view's less the chart's margins.
+    int eventChartContentWidth(int width) const;
 
     reports::ChartSource *source_ = nullptr;
     EventTableWindow *eventTable_ = nullptr;

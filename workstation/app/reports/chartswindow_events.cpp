@@ -3,16 +3,44 @@
 #include "workstation/app/reports/chartswindow.h"
 
 #include "workstation/app/reports/eventtablewindow.h"
+#include "workstation/reports/chartdata.h"
 #include "workstation/reports/eventtable.h"
 
 #include <QCategoryAxis>
 #include <QChart>
+#include <QChartView>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
 
 namespace {
 
 constexpr qint64 kHourMs = 3600LL * 1000;
+// The left axis's labels get at most this part of the chart's width, less their tick
+// and spacing; a legend entry's mark and spacing take about the other figure.
+constexpr double kAxisLabelPortion = 0.4;
+constexpr int kAxisLabelSpacing = 20;
+constexpr int kLegendMarkSpacing = 36;
+
+// `title` in lines no wider than `width` (none: one line), as the chart's rich text.
+QString bandLabel(const QString &title, int width, const QFont &font)
+{
+    // What stands in parentheses (the object or parameter) stays on one line.
+    QString kept = title;
+    kept.replace(QStringLiteral("( "), QStringLiteral("(\u00A0")).replace(QStringLiteral(" )"), QStringLiteral("\u00A0)"));
+    QStringList lines{kept};
+    if (width > 0) {
+        const QFontMetrics metrics(font);
+        lines = reports::WrapTitleLines(lines, width, [&metrics](const QString &text) {
+            return metrics.horizontalAdvance(text);
+        });
+    }
+    for (QString &line : lines)
+        line = line.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
 
 std::vector<bool> itemStates(const QListWidget *list, bool enabled)
 {
@@ -73,6 +101,7 @@ void ChartsWindow::drawEventChart()
     showTickedGroups();
     show();
     fitTitle(eventView_);
+    fitBandLabels();
 }
 
 void ChartsWindow::applyEventRanges(double top)
@@ -113,6 +142,39 @@ void ChartsWindow::showTickedGroups()
         bands_[i]->setVisible(active);
     }
     eventLayer_->changed();
+}
+
+int ChartsWindow::eventChartContentWidth(int width) const
+{
+    const int viewWidth = width >= 0 ? width : eventView_->isVisible() ? eventView_->viewport()->width() : 0;
+    if (viewWidth <= 0)
+        return 0;
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    if (eventChart_->layout())
+        eventChart_->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    return viewWidth - int(left + right) - eventChart_->margins().left() - eventChart_->margins().right();
+}
+
+void ChartsWindow::fitBandLabels(int width)
+{
+    const int content = eventChartContentWidth(width);
+    const int axisWidth = content > 0 ? std::max(int(kAxisLabelPortion * content) - kAxisLabelSpacing, 1) : 0;
+    // The labels keep their places on the axis and stay distinct.
+    QStringList used;
+    for (const QString &label : eventAxis_->categoriesLabels()) {
+        QString shown = bandLabel(eventAxisLabel(eventAxis_->endValue(label)), axisWidth, eventAxis_->labelsFont());
+        while (used.contains(shown))
+            shown += QChar(0x200B);
+        used << shown;
+        if (shown != label)
+            eventAxis_->replaceLabel(label, shown);
+    }
+    // The legend's one row shares the width among the bands.
+    const int count = int(bands_.size());
+    const int legendWidth = content > 0 && count > 0 ? std::max(content / count - kLegendMarkSpacing, 1) : 0;
+    for (QLineSeries *band : bands_)
+        for (QLegendMarker *marker : eventChart_->legend()->markers(band))
+            marker->setLabel(bandLabel(band->name(), legendWidth, eventChart_->legend()->font()));
 }
 
 QString ChartsWindow::eventAxisLabel(double value) const

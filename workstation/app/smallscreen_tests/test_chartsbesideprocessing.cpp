@@ -9,9 +9,11 @@
 #include "workstation/app/reports/processingcharts.h"
 #include "workstation/reports/tests/reportfixture.h"
 
+#include <QAbstractSeries>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
@@ -174,5 +176,70 @@ TEST_F(ChartsBesideProcessing, TheEventTablesColumnsShareItsWidthAndShowTheirCap
     }
     EXPECT_EQ(rows, 4);   // the headings and the three events
     EXPECT_EQ(grid->model()->index(0, 5).data().toString(), QStringLiteral("Наименование"));
+    f.reject();
+}
+
+// The event chart beside the processing window: the legend over it and the labels of
+// its axes are whole, each band's title in the legend and beside its band on the left
+// axis (broken into lines where the chart is narrow), and every text inside the chart's
+// view, the left axis's clear of the plot.
+TEST_F(ChartsBesideProcessing, TheEventChartsLegendAndAxisLabelsAreWhole)
+{
+    ArchiveProcessingWindow f(state, schemes);
+    showOnTheScreen(f);
+    click(f, "RadioButton3");
+    QTest::keyClick(namedControl<QComboBox>(f, "ComboBox1"), Qt::Key_Home);
+    QTest::keyClick(namedControl<QComboBox>(f, "ComboBox2"), Qt::Key_End);
+    click(f, "ToolButton3");   // "График"
+    ChartsWindow *charts = f.chartWindows()->chart();
+    ASSERT_TRUE(charts && charts->isVisible()) << prompts.askedTexts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(charts));
+    ASSERT_TRUE(charts->eventPageShown());
+    QCoreApplication::processEvents();
+    const QChartView *view = charts->eventView();
+    const QChart *chart = view->chart();
+    ASSERT_LT(view->width(), 500);   // narrow beside the processing window
+
+    // The bands of the fixture's two event kinds.
+    QStringList titles;
+    for (const QAbstractSeries *band : chart->series())
+        titles << band->name();
+    ASSERT_EQ(titles.size(), 2);
+    titles.sort();
+    EXPECT_TRUE(titles[0].startsWith(QStringLiteral("11 Останов счета"))) << titles[0].toStdString();
+    EXPECT_TRUE(titles[1].startsWith(QStringLiteral("122 Сбой питания"))) << titles[1].toStdString();
+
+    const QRectF plot = chart->mapRectToScene(chart->plotArea());
+    const QRectF inView = QRectF(view->viewport()->rect());
+    QStringList bandTexts;
+    int dates = 0;
+    for (const QGraphicsItem *item : view->scene()->items()) {
+        const auto *text = dynamic_cast<const QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+            continue;
+        const QString shown = text->toPlainText();
+        const std::string what = shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0x2026))) << what;
+        EXPECT_FALSE(shown.contains(QStringLiteral("..."))) << what;
+        const QRectF drawn = text->mapRectToScene(text->boundingRect());
+        EXPECT_TRUE(inView.contains(drawn)) << what;
+        const QString line = oneLine(shown).remove(QChar(0x200B));
+        if (titles.contains(line)) {
+            bandTexts << line;
+            if (drawn.right() <= plot.left() && drawn.top() >= plot.top() - drawn.height())
+                continue;   // a left-axis label
+            EXPECT_LE(drawn.bottom(), plot.top()) << "a legend entry above the plot: " << what;
+        } else if (QDateTime::fromString(line, QStringLiteral("dd.MM.yy hh:mm:ss")).isValid()) {
+            ++dates;
+            EXPECT_GE(drawn.top(), plot.bottom()) << what;
+        }
+    }
+    // Each title twice: in the legend and on the left axis.
+    bandTexts.sort();
+    EXPECT_EQ(bandTexts, QStringList({titles[0], titles[0], titles[1], titles[1]}));
+    EXPECT_GE(dates, 3);
+    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("event-chart.png")));
     f.reject();
 }

@@ -10,6 +10,7 @@
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/app/views/schemepanel.h"
 #include "workstation/views/objectlist.h"
+#include "workstation/views/objectlistvalues.h"
 #include "workstation/views/schemedrawing.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -188,6 +190,20 @@ TEST_F(SchemesBesideTheList, EveryValueOfEverySchemeIsClearOfThePicturesOnThePag
                 continue;
             }
             ASSERT_TRUE(drawing->isVisible()) << c.number << " panel " << k;
+            // The panel's caption, scheme and formula whole, and in view.
+            auto *box = w.findChild<QGroupBox *>(QStringLiteral("GroupBox%1").arg(k + 3));
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()), box->width()) << c.number << " panel " << k;
+            for (const int number : {4 * k + 4, 4 * k + 3}) {
+                auto *label = w.findChild<QLabel *>(QStringLiteral("Label%1").arg(number));
+                ASSERT_NE(label, nullptr);
+                const std::string what = std::to_string(c.number) + " '" + label->text().toStdString() + "'";
+                EXPECT_FALSE(label->text().isEmpty()) << what;
+                if (!c.whole)
+                    scroll->ensureWidgetVisible(label, 0, 0);
+                QCoreApplication::processEvents();
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << what;
+                EXPECT_EQ(label->visibleRegion(), QRegion(label->rect())) << what;
+            }
             // A page that scrolls its drawings: this one scrolled into view.
             if (!c.whole)
                 scroll->ensureWidgetVisible(drawing, 0, 0);
@@ -257,5 +273,66 @@ TEST_F(SchemesBesideTheList, TheSplitterAtTheListsEdgeMovesBothWays)
     drag(40);
     EXPECT_EQ(list->width(), start - 40);
     EXPECT_EQ(w.state().settings.splitters.WdthP1, start - 40);
+    w.close();
+}
+
+// A TEM-106 polled only for an answer: its state row holds nothing but the answer mark,
+// so no window shows a value, a limit or a state word of it: not its list row, not
+// its parameter table, not the value boxes of its scheme.
+TEST_F(SchemesBesideTheList, AMeterNeverReadShowsNoValueLimitOrStateAnywhere)
+{
+    ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "tem").ok);
+    {
+        QSqlDatabase db = QSqlDatabase::database("tem", false);
+        QSqlQuery o(db);
+        ASSERT_TRUE(o.exec("INSERT INTO \"Список_счетчиков\" (\"Улица\", \"Дом\", \"Type\", \"Number\", \"Nk\", \"ТСистема\")"
+                           " VALUES ('Заречная', '3', 3, 106, '0', 2)"));
+        const QVariant key = o.lastInsertId();
+        QSqlQuery s(db);
+        s.prepare("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") VALUES (?, 0)");
+        s.addBindValue(key);
+        ASSERT_TRUE(s.exec());
+        QSqlQuery c(db);
+        c.prepare("INSERT INTO \"Счетчики\" (\"код_счетчика\", \"индекс\") SELECT ?, \"индекс\" FROM \"КодыСхем\""
+                  " WHERE \"КодСхемы\" = 'М[2з]'");
+        c.addBindValue(key);
+        ASSERT_TRUE(c.exec());
+    }
+    dispatcherdb::close("tem");
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    start(w);
+    selectMeter(w, 106);
+    ASSERT_TRUE(pumpUntil([&] { return w.findChild<QWidget *>("PageShm")->isVisible(); }, 5000));
+    QCoreApplication::processEvents();
+
+    // The list row: its identity, no state word and no value.
+    auto *list = w.findChild<ObjectListGrid *>("StringGrid1");
+    const int row = w.state().settings.table.SlctRow;
+    for (int column = ws::kFirstValueColumn; column < list->model()->columnCount(); ++column)
+        EXPECT_EQ(list->model()->index(row - 1, column).data().toString(), QString()) << "column " << column;
+    // The parameter table: its rows named, each without a value or a limit.
+    auto *table = w.findChild<QTableWidget *>("StringGrid2");
+    int named = 0;
+    for (int r = 1; r < table->rowCount(); ++r) {
+        const auto text = [&](int c) { return table->item(r, c) ? table->item(r, c)->text() : QString(); };
+        if (!text(0).trimmed().isEmpty())
+            ++named;
+        for (int c = 1; c <= 5; ++c)
+            EXPECT_EQ(text(c), QString()) << text(0).toStdString() << " column " << c;
+    }
+    EXPECT_GT(named, 4);
+    // The scheme: its boxes stand empty, in the colour of a channel not judged.
+    auto *drawing = w.findChild<SchemePanel *>("PaintBox2");
+    ASSERT_TRUE(drawing->isVisible());
+    int boxes = 0;
+    for (const ws::SchemeShape &s : drawing->shapes()) {
+        if (s.kind != ws::SchemeShape::ValueBox)
+            continue;
+        ++boxes;
+        EXPECT_EQ(s.text, QString()) << s.left << "," << s.top;
+        EXPECT_EQ(s.brush, w.state().settings.map.SchColor[2]) << s.left << "," << s.top;
+        EXPECT_GT(s.right - s.left, 20);   // a box still, as wide as a reading
+    }
+    EXPECT_EQ(boxes, 2);   // its two flows; sensors on heads it names none of are not drawn
     w.close();
 }

@@ -351,7 +351,6 @@ void MainViews::setUpParameterView()
     ParameterTableView::Widgets widgets;
     widgets.frame = w_.parameterFrame;
     widgets.grid = w_.parameters;
-    widgets.tabs = w_.tabs;
     widgets.checksOfCurrent = actions_.checksOfCurrent;
     widgets.checksOfAll = actions_.checksOfAll;
     parameterView_ = new ParameterTableView(widgets, state_, this);

@@ -10,7 +10,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTabWidget>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTableWidget>
 
 #include <functional>
@@ -20,7 +21,7 @@ namespace {
 constexpr int kKindListWidth = 24;
 constexpr int kKindListWideWidth = 100;
 constexpr int kKindListHeight = 18;
-constexpr int kKindListRightMargin = 8;
+constexpr int kKindListCaptionGap = 4;
 constexpr int kRowHeight = 20;
 // The column whose click switches a parameter's alarm check.
 constexpr int kCheckColumn = 8;
@@ -87,6 +88,21 @@ private:
     std::function<void(bool wide)> place_;
 };
 
+// Where the group box draws its caption, as its own painting lays it out.
+QRect captionRect(const QGroupBox *frame)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = Qt::Alignment(frame->alignment());
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (frame->isFlat())
+        option.features |= QStyleOptionFrame::Flat;
+    return frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+}
+
 } // namespace
 
 ParameterTableView::ParameterTableView(const Widgets &widgets, ws::WorkstationState &state, QObject *parent)
@@ -149,13 +165,21 @@ void ParameterTableView::buildMenu()
     });
 }
 
+// At the caption's right end, whatever the width of the page: placed by the page's
+// width the list stood wherever that width was when it was last placed (at the caption
+// while the window was being built, at the far right after any later placing), so the
+// caption and its list seemed one box stretched across the window.
 void ParameterTableView::placeKindList(bool wide)
 {
-    if (!kindList_ || !w_.tabs)
+    if (!kindList_ || !w_.frame)
         return;
-    const int tabsWidth = w_.tabs->width();
-    const int width = wide ? std::min(kKindListWideWidth, tabsWidth) : kKindListWidth;
-    kindList_->setGeometry(std::max(tabsWidth - width - kKindListRightMargin, 0), 0, width, kKindListHeight);
+    const QRect caption = captionRect(w_.frame);
+    const int frameWidth = w_.frame->width();
+    const int width = wide ? std::min(kKindListWideWidth, frameWidth) : kKindListWidth;
+    // Dropped down it keeps its left edge unless the page ends first.
+    const int left = std::max(std::min(caption.right() + 1 + kKindListCaptionGap, frameWidth - width), 0);
+    const int top = std::max(caption.center().y() - kKindListHeight / 2, 0);
+    kindList_->setGeometry(left, top, width, kKindListHeight);
     kindList_->raise();
 }
 
@@ -184,6 +208,10 @@ void ParameterTableView::resetKind()
 {
     const QSignalBlocker blocker(kindList_);
     kindList_->setCurrentIndex(0);
+    // The caption names the kind the table shows.
+    if (w_.frame)
+        w_.frame->setTitle(QStringLiteral("(") + kindList_->itemText(0) + QLatin1Char(')'));
+    placeKindList();
 }
 
 void ParameterTableView::showBlocks(const std::vector<ws::MeterState> &records, const std::vector<int> &blocks,

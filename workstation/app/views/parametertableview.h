@@ -1,7 +1,7 @@
 #pragma once
 // The parameter table of the current object, on the first tab under the object list
 // (StringGrid2 in GroupBox1): the texts of ws::ParameterTable, a parameter-kind list in
-// the tab's corner that narrows the table to one kind, a click on the check column
+// the frame's caption that narrows the table to one kind, a click on the check column
 // that switches a parameter's alarm check, and a menu that switches the flow and
 // integrator units and turns the alarm checks back on.
 #include "workstation/views/parametertable.h"
@@ -14,7 +14,6 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QMenu;
-class QTabWidget;
 class QTableWidget;
 
 namespace ws {
@@ -28,7 +27,6 @@ public:
     struct Widgets {
         QGroupBox *frame = nullptr;            // GroupBox1, captioned with the kind shown
         QTableWidget *grid = nullptr;          // StringGrid2
-        QTabWidget *tabs = nullptr;            // PageControl1: the kind list sits in its corner
         QAction *checksOfCurrent = nullptr;    // N34: parameter checks of the current meter on
         QAction *checksOfAll = nullptr;        // N35: parameter checks of all meters on
     };
@@ -44,7 +42,7 @@ public:
     void resetKind();
     // The next showing lays the table out anew (the list's heat-system rows switched).
     void forceLayout() { table_.forceLayout(); }
-    // The kind list at the tab's right edge, wide while it is dropped down.
+    // The kind list at the right end of the frame's caption, wide while it is dropped down.
     void placeKindList(bool wide = false);
 
     // The operator chose a parameter kind: the table shows only that kind.

@@ -21,6 +21,8 @@ TEST(MapObjectHint, FirstStateThatApplies)
         {"normal", [](ws::MeterState &) {}, "норма"},
         {"switched off with an alarm", [](ws::MeterState &m) { m.SwitchedOff = true; m.AlarmMask = 1; }, "отключен"},
         {"no answer", [](ws::MeterState &m) { m.NoAnswer = true; }, "нет связи"},
+        {"answers, values never read", [](ws::MeterState &m) { m.ValuesRead = false; }, ""},
+        {"no answer, values never read", [](ws::MeterState &m) { m.ValuesRead = false; m.NoAnswer = true; }, "нет связи"},
         {"counting off", [](ws::MeterState &m) { m.ExchangeFlags = 1 << 7; }, "счет выключен"},
         {"counting stopped", [](ws::MeterState &m) { m.ExchangeFlags = 1 << 3; }, "останов счета"},
         {"stopped in summer mode 2", [](ws::MeterState &m) { m.ExchangeFlags = 1 << 3; m.IbErrors = 1 << 13; }, "лето2"},

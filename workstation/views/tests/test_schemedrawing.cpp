@@ -259,6 +259,43 @@ TEST(SchemeDrawing, ChannelStates)
     EXPECT_EQ(ws::FlowChannelState(r, 3), 3);
 }
 
+// A heat system polled only for an answer (its state row all NULL, read as zeros): every
+// value box stands where a reading would, as wide, but empty, and coloured as a channel
+// not judged; with the link lost, in the no-link colour. Zeros under limits of 1 ... 20
+// would otherwise be shown, and shown out of limits.
+TEST(SchemeDrawing, ValuesNeverReadLeaveTheBoxesEmptyAndUnjudged)
+{
+    ws::MeterState read = heatSystem();
+    read.TempCount = 2;
+    read.PressCount = 2;
+    read.TempSource = {int(kOwn), int(kOwn), 0, 0};
+    read.PressSource = {int(kOwn), int(kOwn), 0};
+    read.G = {}, read.t = {}, read.P = {};
+    const std::vector<SchemeShape> asRead = ws::heatSchemeShapes(read, W, H, false, kColours);
+    ASSERT_EQ(count(asRead, value("0,00000", 522, 100, 578, 115, kColours[4])), 1);   // G1 below its 1
+    ws::MeterState never = read;
+    never.ValuesRead = false;
+    for (const bool linked : {true, false}) {
+        never.NoAnswer = !linked;
+        const std::vector<SchemeShape> shapes = ws::heatSchemeShapes(never, W, H, false, kColours);
+        ASSERT_EQ(shapes.size(), asRead.size());
+        int boxes = 0;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            SchemeShape expected = asRead[i];
+            if (expected.kind == SchemeShape::ValueBox) {
+                ++boxes;
+                expected.text.clear();
+                expected.brush = kColours[linked ? 2 : 1];
+            }
+            EXPECT_EQ(shapes[i], expected) << linked << " " << describe(shapes[i]);
+        }
+        EXPECT_EQ(boxes, 2 + 2 * 2 + 2 * 2) << linked;   // each flow; t1, t2, P1, P2 in both pipes' passes
+        EXPECT_EQ(ws::TempChannelState(never, 1), linked ? 2 : 1);
+        EXPECT_EQ(ws::PressChannelState(never, 1), linked ? 2 : 1);
+        EXPECT_EQ(ws::FlowChannelState(never, 1), linked ? 2 : 1);
+    }
+}
+
 TEST(SchemeDrawing, OwnHeadAddressAndCanBus)
 {
     EXPECT_EQ(ws::OwnHeadAddress(12345), 0x0F012345u);
