@@ -407,6 +407,9 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                 const bool ok = v.valid[p] && v.value[p] >= 0.0 && withinBound(v.value[p], stepHours, bound, 0.0);
                 damaged[size_t(order[p])] = ok ? 0 : 1;
             }
+            d.amountBound_.resize(d.readingDamaged_.size() + 1, std::numeric_limits<double>::infinity());
+            if (std::isfinite(bound))
+                d.amountBound_.back() = bound * stepHours * 1.01 + 1e-6;
         } else {
             // The valid readings, oldest first.
             std::vector<size_t> at;

@@ -233,4 +233,9 @@ TEST(SectionDamage, IntervalAmountsAreJudgedEachOnItsOwn)
     const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5, 6}, {1, 1.2f, nan, -0.5f, 1000, 0.9f});
     const SectionDamage d = decide(r, {{kAt}}, CountingKind::IntervalAmounts);
     EXPECT_EQ(damagedReadings(d), (std::vector<qint64>{2, 3, 4}));
+    // An amount of a record the decision left out (its date damaged) against the same
+    // bound: 120 an hour, with the room the bound leaves for rounding.
+    for (const auto &[amount, fits] : {std::pair{0.0, true}, {119.0, true}, {121.0, true}, {122.0, false},
+                                       {1000.0, false}, {-0.5, false}})
+        EXPECT_EQ(d.amountFits(0, amount), fits) << amount;
 }

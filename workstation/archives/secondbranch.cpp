@@ -3,7 +3,13 @@
 // integrator at the record's end, worked out backwards from the header's integrators.
 // Hourly, monthly and yearly tables get a row per record; daily rows are the sums of
 // a day's records. A table still current on disk is kept as it is.
+//
+// Damage (docs/damaged-records.md) is decided over the whole section before the walk:
+// a record whose date is damaged makes no row and its amounts go into the next row; an
+// amount beyond what the meter counts in an interval is no amount at all, so the
+// readings stay anchored at the header's integrators whatever a record holds.
 #include "protocol/dumpbytes.h"
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordlayout.h"
@@ -14,11 +20,16 @@
 #include "workstation/archives/tablewriters.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
 namespace archives {
+
+using protocol::DecideSectionDamage;
+using protocol::SectionDamageRules;
+using protocol::SectionInterval;
 
 namespace {
 
@@ -60,8 +71,9 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
 
 class SecondBranchTable {
 public:
-    SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp)
-        : session_(session), section_(section), count_(section.count()), lastTp_(lastTp),
+    SecondBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
+                      float &lastTp)
+        : session_(session), section_(section), datesOf_(datesOf), count_(section.count()), lastTp_(lastTp),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -85,13 +97,22 @@ public:
     void write(std::pair<int, int> flowChannels);
 
 private:
+    void decideDamage();
+    bool decided() const { return damage_.count() == section_.count() && records_; }
+    bool dateDamaged(qint64 r, const RecordBuffer &buf) const;
+    bool amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const;
+    bool repeatsAGoodRecord(qint64 r) const;
+    void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
-    void carrySkippedAmounts(const RecordBuffer &buf);
+    void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
 
     DecodingSession &session_;
     SectionRecords &section_;
+    SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
+    SectionDamage damage_;
+    const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
     CellNumbers numbers_;
@@ -112,22 +133,95 @@ void SecondBranchTable::write(std::pair<int, int> flowChannels)
         session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
         return;
     }
+    decideDamage();
     WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels,
                      [this] { subtractAmounts(); }, [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
+// Which of the section's dates and amounts are damaged, decided over all its records
+// before any row is made.
+void SecondBranchTable::decideDamage()
+{
+    const qint64 n = section_.count();
+    const uint8_t *records = section_.all();
+    if (!records)
+        return;
+    SectionDamageRules rules;
+    rules.kind = protocol::CountingKind::IntervalAmounts;
+    rules.interval = SectionInterval(row_.kind);
+    rules.recordsPerDay = row_.kind == 0 ? 24 : 1;
+    // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
+    // interval where a row counts it.
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        rules.columns.push_back({fieldOffset(kIntegratorSlotColumns[slot], row_.system)});
+    rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
+    damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    records_ = records;
+    if (!rules.datesOf)
+        datesOf_ = damage_;
+}
+
+// A record without a time, or whose date lies off the section's chain of dates.
+bool SecondBranchTable::dateDamaged(qint64 r, const RecordBuffer &buf) const
+{
+    if (decided())
+        return damage_.dateDamaged(r);
+    QDateTime time;
+    return !RecordDateTime(buf, time);
+}
+
+// An amount no interval can hold: negative, or far beyond what the column's records
+// count (a spike). A value that is no number is no amount already.
+bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const
+{
+    if (!decided() || slot >= kTpSlot)
+        return false;
+    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.system);
+    if (IsInvalidFloat(buf, at))
+        return false;
+    if (!damage_.dateDamaged(r))
+        return damage_.readingDamaged(int(slot), r);
+    return !damage_.amountFits(int(slot), double(DecodeRecordFloat(buf, at)));
+}
+
+// A record off the chain that is byte for byte the chain's record of its time: the
+// same record read twice, whose amounts were counted once already.
+bool SecondBranchTable::repeatsAGoodRecord(qint64 r) const
+{
+    if (!decided() || !damage_.dateDamaged(r) || damage_.time(r) < 0)
+        return false;
+    const std::vector<qint64> &good = damage_.chronological();
+    const qint64 time = damage_.time(r);
+    const auto at = std::lower_bound(good.begin(), good.end(), time,
+                                     [this](qint64 i, qint64 t) { return damage_.time(i) < t; });
+    return at != good.end() && damage_.time(*at) == time
+        && std::memcmp(records_ + r * RecordSize, records_ + *at * RecordSize, RecordSize) == 0;
+}
+
+// A damaged amount reads as no value in the walked record: its row shows none and
+// adds none, and it never entered the readings.
+void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
+{
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        if (amountDamaged(r, slot, buf))
+            std::memset(buf.data() + fieldOffset(kIntegratorSlotColumns[slot], row_.system), 0xFF, 4);
+}
+
 // Back from the integrators at the newest record's end to the oldest record's start;
-// an invalid value is no amount.
+// an invalid or damaged value is no amount.
 void SecondBranchTable::subtractAmounts()
 {
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
-        QDateTime time;
-        const bool skipped = !RecordDateTime(buf, time);
+        const bool skipped = dateDamaged(r, buf);
+        if (skipped && repeatsAGoodRecord(r))
+            continue;
         // The oldest record may be a first row that covers more than its interval.
         const bool firstRow = r == section_.count() - 1;
         for (size_t slot = 0; slot < kIntegratorSlotColumns.size(); ++slot) {
             float amount = 0.0f;
+            if (amountDamaged(r, slot, buf))
+                continue;
             if (recordAmount(buf, slot, amount, !firstRow) && !(skipped && slot == kTpSlot))
                 integrators_[slot] -= amount;
         }
@@ -154,14 +248,16 @@ bool SecondBranchTable::recordAmount(const RecordBuffer &buf, size_t slot, float
     return true;
 }
 
-// A record without a date keeps its growth: the next row counts it, so the readings
-// after it stay those the header gives. Its operating time has no day to go to and
-// never entered the readings.
-void SecondBranchTable::carrySkippedAmounts(const RecordBuffer &buf)
+// A record without a good date keeps its growth: the next row counts it, so the
+// readings after it stay those the header gives. Its operating time has no day to go
+// to and never entered the readings. The same record read twice carries nothing.
+void SecondBranchTable::carrySkippedAmounts(qint64 r, const RecordBuffer &buf)
 {
+    if (repeatsAGoodRecord(r))
+        return;
     for (size_t slot = 0; slot < kTpSlot; ++slot) {
         float amount = 0.0f;
-        if (recordAmount(buf, slot, amount))
+        if (!amountDamaged(r, slot, buf) && recordAmount(buf, slot, amount))
             carried_[slot] += amount;
     }
 }
@@ -170,13 +266,14 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     session_.progressAdvance();
     section_.read(r, buf_);
-    const RecordBuffer &buf = buf_;
     QDateTime time;
-    if (!RecordDateTime(buf, time)) {
-        carrySkippedAmounts(buf);
+    if (dateDamaged(r, buf_) || !RecordDateTime(buf_, time)) {
+        carrySkippedAmounts(r, buf_);
         --count_;
         return;
     }
+    maskDamagedAmounts(r, buf_);
+    const RecordBuffer &buf = buf_;
     row_.RecordTime = time;
     const int hour = buf[3];
     const QDate date = time.date();
@@ -221,8 +318,14 @@ void WriteSecondBranchTables(DecodingSession &session)
     // The operating time of a record without a valid one: the last valid of the
     // decoding, 0 before the first.
     float lastTp = 0.0f;
+    SectionDamage datesOf;
+    int datesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        SecondBranchTable(session, section, kind, s, lastTp).write(channels);
+        if (kind != datesOfKind) {
+            datesOfKind = kind;
+            datesOf = SectionDamage();
+        }
+        SecondBranchTable(session, section, datesOf, kind, s, lastTp).write(channels);
     });
 }
 

@@ -246,7 +246,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return hourly_ ? cell(Cell{w_.period().lastHourly, m}) : (m == 0 ? cell(Cell{first, 0}) : QStringLiteral("0:00"));
         if (qFormula || m2)
             return QString();
-        if (m == 9)
+        // Operating time restarts with the year, unless the readings are the running sums
+        // of the rows' amounts (KM-5, ВИС.Т), which never restart.
+        if (m == 9 && (hourly_ || !facts.amountRows))
             return hourly_ ? QString() : zero;
         if (hourly_)
             return zero;
