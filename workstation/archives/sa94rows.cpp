@@ -1,5 +1,6 @@
 #include "workstation/archives/sa94rows.h"
 
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/tablerows.h"
 
@@ -55,13 +56,22 @@ public:
     void build();
 
 private:
-    void reading(const ReadingField &field, int precision, int digits);
+    bool damaged(int column) const
+    {
+        return s_.damage && s_.record >= 0 && s_.damage->readingDamaged(column, s_.record);
+    }
+    bool restarts(int column) const
+    {
+        return s_.damage && s_.record >= 0 && s_.damage->restartsAt(column, s_.record);
+    }
+    void reading(int column, const ReadingField &field, int precision, int digits);
     void massBalances();
     void volumeBalances();
     void means();
     void temperatureDifference();
     float operatingTime();
     void faultTimes(float tpRow);
+    bool tpKnown_ = true;   // the row has a good operating time
     void fixed(double x, int precision, int digits)
     {
         AppendFixed(out_, x, precision, digits);
@@ -91,10 +101,10 @@ void Sa94Row::build()
     PutRecordHour(out_, buf_);
     out_.put(';');
     for (int i = 0; i < 4; ++i)
-        reading(Readings[i], 12, i == 0 ? 5 : 4);
+        reading(i, Readings[i], 12, i == 0 ? 5 : 4);
     massBalances();
     for (int i = 4; i < 7; ++i)
-        reading(Readings[i], 8, 4);
+        reading(i, Readings[i], 8, 4);
     volumeBalances();
     means();
     const float tpRow = operatingTime();
@@ -102,14 +112,16 @@ void Sa94Row::build()
     out_.put('\n');
 }
 
-// A reading and its increment since the last valid one. An invalid field shows the
-// last reading and adds nothing, so the next increment starts from that reading.
-void Sa94Row::reading(const ReadingField &field, int precision, int digits)
+// A reading and its increment since the last good one. An invalid or damaged reading
+// (off the section's chain: a spike, a step back) shows the last good reading and adds
+// nothing, so the next increment starts from that reading. Where the meter restarted
+// the row shows its reading without an increment, and the next counts from it.
+void Sa94Row::reading(int column, const ReadingField &field, int precision, int digits)
 {
     const int col = field.col;
     const int offset = s_.withConfig ? field.at : field.atWithoutConfig;
     double &previous = row_.PreviousValues[size_t(col)];
-    if (IsInvalidFloat(buf_, offset)) {
+    if (IsInvalidFloat(buf_, offset) || damaged(column)) {
         row_.IntervalIncrements[size_t(col)] = 0.0;
         row_.RecordValues[size_t(col)] = previous;
         out_.put(rowtext::NoReading);
@@ -117,6 +129,14 @@ void Sa94Row::reading(const ReadingField &field, int precision, int digits)
         return;
     }
     const double value = readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f);
+    if (restarts(column)) {
+        previous = value;
+        row_.IntervalIncrements[size_t(col)] = 0.0;
+        row_.RecordValues[size_t(col)] = value;
+        out_.put(rowtext::NoReading);
+        fixed(value, precision, digits);
+        return;
+    }
     const double delta = value - previous;
     previous = value;
     row_.RecordValues[size_t(col)] = value;
@@ -198,10 +218,26 @@ void Sa94Row::temperatureDifference()
 }
 
 // Tp of the row: the hourly table's own value, the increment in the others; shown
-// with the sum since the last total row.
+// with the sum since the last total row. A row without a good one (an hour's value
+// that is no number or more than the hour, a damaged reading, a restart) shows none
+// and counts no hours: the next good reading counts from the last good one.
 float Sa94Row::operatingTime()
 {
     const float tp = DecodeRecordFloat(buf_, TpAt);
+    const bool invalid = IsInvalidFloat(buf_, TpAt);
+    const bool none = s_.kind == 0 ? invalid || !(tp >= 0.0f && tp <= 1.01f)
+                                   : invalid || damaged(Sa94OperatingTimeColumn) || restarts(Sa94OperatingTimeColumn);
+    if (none) {
+        if (s_.kind != 0 && !invalid && !damaged(Sa94OperatingTimeColumn))
+            row_.PreviousValues[Tp] = tp;
+        row_.RecordValues[Tp] = 0.0;
+        tpKnown_ = false;
+        ++row_.DayRowCount;
+        row_.closeRowMeans(false);
+        out_.put(rowtext::NoReading);
+        hundredths(row_.ColumnTotals[Tp]);
+        return 0.0f;
+    }
     const float tpRow = s_.kind == 0 ? tp : float(tp - row_.PreviousValues[Tp]);
     row_.PreviousValues[Tp] = tp;
     row_.RecordValues[Tp] = tpRow;
@@ -215,7 +251,8 @@ float Sa94Row::operatingTime()
 }
 
 // НС and Tu, Te, Tdt, Tgd, Tgu, Tpt: what the period lacks of operating and fault
-// time is Te; a time of 0.005 hours or less counts as none.
+// time is Te; a time of 0.005 hours or less counts as none. A row without a good
+// operating time lacks nothing: the next good reading counts its hours.
 void Sa94Row::faultTimes(float tpRow)
 {
     float tu = DecodeRecordFloat(buf_, TuAt);
@@ -224,7 +261,7 @@ void Sa94Row::faultTimes(float tpRow)
     float tgd = 2.0f * DecodeRecordFloat(buf_, TgdAt);
     const float period = s_.kind == 0 ? 1.0f : 24.0f;
     float te = period - (tu + tdt + tgu + tgd + tpRow);
-    if (te < Negligible)
+    if (te < Negligible || !tpKnown_)
         te = 0.0f;
     if (tu > Negligible)
         out_.put(rowtext::Power);
@@ -245,6 +282,16 @@ void Sa94Row::faultTimes(float tpRow)
 }
 
 } // namespace
+
+std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings)
+{
+    std::vector<int> offsets;
+    for (const ReadingField &field : Readings)
+        offsets.push_back(settings.withConfig ? field.at : field.atWithoutConfig);
+    if (settings.kind != 0)
+        offsets.push_back(TpAt);
+    return offsets;
+}
 
 void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings)
 {

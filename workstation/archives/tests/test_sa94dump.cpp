@@ -250,24 +250,26 @@ TEST(Sa94Dump, FirstRowShowsTheWholeReadingAsItsIncrement)
     }
 }
 
-TEST(Sa94Dump, EmptyAndTimelessRecordsAreSkippedAndLeaveTheCount)
+// A record without a time or on a date that does not exist makes no row; the first
+// row after them shows its whole reading as its increment, as the section's first does.
+TEST(Sa94Dump, EmptyTimelessAndImpossibleRecordsAreSkippedAndLeaveTheCount)
 {
     Sa94Fixture fx;
     TestDump dump = sa94();
     store(dump, 0, {rec(5, 3, 21, 0, {{Q, 9.0f}}),   // empty
                     rec(5, 3, 21, 1, {{Q, 1.0f}}), rec(5, 3, 21, 2, {{Q, 2.0f}})});
-    store(dump, 1, {rec(31, 6, 21, 7, {{Q, 4.0f}}, 5),    // no such date: 01.01.00
+    store(dump, 1, {rec(31, 6, 21, 7, {{Q, 4.0f}}, 5),    // no such date
                     rec(5, 3, 21, 3, {{Q, 5.0f}}, 60),    // minute 60: no time
                     rec(5, 3, 21, 25, {{Q, 6.0f}}),       // hour 25: no time
                     rec(6, 3, 21, 24, {{Q, 7.0f}})});
     ASSERT_TRUE(fx.decode(dump).ok());
     EXPECT_EQ(tableRowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
     EXPECT_EQ(fx.state.DumpSectionCounts[0], 2);
-    EXPECT_EQ(tableRowKeys(fx.table(8)), (QStringList{"01.01.00;7:05", "06.03.21;24:00"}));
-    EXPECT_EQ(fx.state.DumpSectionCounts[1], 2);
+    EXPECT_EQ(tableRowKeys(fx.table(8)), (QStringList{"06.03.21;24:00"}));
+    EXPECT_EQ(fx.state.DumpSectionCounts[1], 1);
     // The increment of a row is taken from the row before it.
     EXPECT_EQ(cellRange(fx.table(0), 1, 2, 2), QStringLiteral("1,00000/2,00000"));
-    EXPECT_EQ(cellRange(fx.table(8), 1, 2, 2), QStringLiteral("3,00000/7,00000"));
+    EXPECT_EQ(cellRange(fx.table(8), 0, 2, 2), QStringLiteral("7,00000/7,00000"));
 }
 
 TEST(Sa94Dump, MonthlyAndYearlyRowsHaveNoMassBalances)
