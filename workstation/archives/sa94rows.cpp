@@ -120,10 +120,10 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
 {
     const int col = field.col;
     const int offset = s_.withConfig ? field.at : field.atWithoutConfig;
-    double &previous = row_.PreviousValues[size_t(col)];
+    double &previous = row_.readings.previous[size_t(col)];
     if (IsInvalidFloat(buf_, offset) || damaged(column)) {
-        row_.IntervalIncrements[size_t(col)] = 0.0;
-        row_.RecordValues[size_t(col)] = previous;
+        row_.readings.increment[size_t(col)] = 0.0;
+        row_.readings.current[size_t(col)] = previous;
         out_.put(rowtext::NoReading);
         fixed(previous, precision, digits);
         return;
@@ -131,17 +131,17 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
     const double value = readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f);
     if (restarts(column)) {
         previous = value;
-        row_.IntervalIncrements[size_t(col)] = 0.0;
-        row_.RecordValues[size_t(col)] = value;
+        row_.readings.increment[size_t(col)] = 0.0;
+        row_.readings.current[size_t(col)] = value;
         out_.put(rowtext::NoReading);
         fixed(value, precision, digits);
         return;
     }
     const double delta = value - previous;
     previous = value;
-    row_.RecordValues[size_t(col)] = value;
-    row_.IntervalIncrements[size_t(col)] = delta;
-    row_.ColumnTotals[size_t(col)] += delta;
+    row_.readings.current[size_t(col)] = value;
+    row_.readings.increment[size_t(col)] = delta;
+    row_.day.totals[size_t(col)] += delta;
     AppendFixed(out_, delta, precision, digits);
     out_.put('/');
     fixed(value, precision, digits);
@@ -150,7 +150,7 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
 // M1'-M2' and M2'-M1' from the increments; no value in monthly and yearly tables.
 void Sa94Row::massBalances()
 {
-    const double dm1 = row_.IntervalIncrements[M1], dm2 = row_.IntervalIncrements[M2];
+    const double dm1 = row_.readings.increment[M1], dm2 = row_.readings.increment[M2];
     if (s_.kind >= 2) {
         out_.put(rowtext::NoValue);
         out_.put(rowtext::NoValue);
@@ -158,8 +158,8 @@ void Sa94Row::massBalances()
     }
     const double leak = std::max(0.0, dm1 - dm2);
     const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
-    row_.ColumnTotals[6] += leak;
-    row_.ColumnTotals[7] += mix;
+    row_.day.totals[6] += leak;
+    row_.day.totals[7] += mix;
     fixed(leak, 12, 4);
     fixed(mix, 12, 4);
 }
@@ -167,11 +167,11 @@ void Sa94Row::massBalances()
 // V1'-V2' and V2'-V1' from the increments, in single precision.
 void Sa94Row::volumeBalances()
 {
-    const float dv1 = float(row_.IntervalIncrements[V1]), dv2 = float(row_.IntervalIncrements[V2]);
+    const float dv1 = float(row_.readings.increment[V1]), dv2 = float(row_.readings.increment[V2]);
     const float volumeBalance[2] = {std::max(0.0f, dv1 - dv2), std::max(0.0f, dv2 - dv1)};
     for (int i = 0; i < 2; ++i) {
-        row_.RecordValues[size_t(11 + i)] = volumeBalance[i];
-        row_.ColumnTotals[size_t(11 + i)] += volumeBalance[i];
+        row_.readings.current[size_t(11 + i)] = volumeBalance[i];
+        row_.day.totals[size_t(11 + i)] += volumeBalance[i];
         fixed(volumeBalance[i], 12, 4);
     }
 }
@@ -182,24 +182,24 @@ void Sa94Row::means()
     for (const auto &[col, offset] : MeanFields) {
         if (col == 18)
             temperatureDifference();
-        row_.ValuePresent[size_t(col)] = !IsInvalidFloat(buf_, offset);
-        if (!row_.ValuePresent[size_t(col)]) {
+        row_.readings.present[size_t(col)] = !IsInvalidFloat(buf_, offset);
+        if (!row_.readings.present[size_t(col)]) {
             out_.put(rowtext::NoValue);
             continue;
         }
         const double value = DecodeRecordFloat(buf_, offset);
-        row_.RecordValues[size_t(col)] = value;
-        row_.ColumnTotals[size_t(col)] += value;
-        row_.RowMeans.addMean(col, value);
+        row_.readings.current[size_t(col)] = value;
+        row_.day.totals[size_t(col)] += value;
+        row_.day.rowMeans.addMean(col, value);
         hundredths(value);
         if (col == T1) {
-            row_.WeightedSums[0] += std::fabs(row_.IntervalIncrements[M1]) * value;
-            row_.RowMeans.addWeighted(0, row_.IntervalIncrements[M1], value);
+            row_.day.weighted[0] += std::fabs(row_.readings.increment[M1]) * value;
+            row_.day.rowMeans.addWeighted(0, row_.readings.increment[M1], value);
         }
         if (col == T2) {
-            const double dm = row_.schemeFlowCount == 1 ? row_.IntervalIncrements[M1] : row_.IntervalIncrements[M2];
-            row_.WeightedSums[1] += std::fabs(dm) * value;
-            row_.RowMeans.addWeighted(1, dm, value);
+            const double dm = row_.table.schemeFlowCount == 1 ? row_.readings.increment[M1] : row_.readings.increment[M2];
+            row_.day.weighted[1] += std::fabs(dm) * value;
+            row_.day.rowMeans.addWeighted(1, dm, value);
         }
     }
 }
@@ -207,13 +207,13 @@ void Sa94Row::means()
 // t1-t2 only when both temperatures are valid.
 void Sa94Row::temperatureDifference()
 {
-    if (!row_.ValuePresent[T1] || !row_.ValuePresent[T2]) {
+    if (!row_.readings.present[T1] || !row_.readings.present[T2]) {
         out_.put(rowtext::NoValue);
         return;
     }
-    const double d = row_.RecordValues[T1] - row_.RecordValues[T2];
-    row_.RecordValues[17] = d;
-    row_.ColumnTotals[17] += d;
+    const double d = row_.readings.current[T1] - row_.readings.current[T2];
+    row_.readings.current[17] = d;
+    row_.day.totals[17] += d;
     hundredths(d);
 }
 
@@ -229,24 +229,24 @@ float Sa94Row::operatingTime()
                                    : invalid || damaged(Sa94OperatingTimeColumn) || restarts(Sa94OperatingTimeColumn);
     if (none) {
         if (s_.kind != 0 && !invalid && !damaged(Sa94OperatingTimeColumn))
-            row_.PreviousValues[Tp] = tp;
-        row_.RecordValues[Tp] = 0.0;
+            row_.readings.previous[Tp] = tp;
+        row_.readings.current[Tp] = 0.0;
         tpKnown_ = false;
-        ++row_.DayRowCount;
-        row_.closeRowMeans(false);
+        ++row_.day.rowCount;
+        row_.day.closeRowMeans(false);
         out_.put(rowtext::NoReading);
-        hundredths(row_.ColumnTotals[Tp]);
+        hundredths(row_.day.totals[Tp]);
         return 0.0f;
     }
-    const float tpRow = s_.kind == 0 ? tp : float(tp - row_.PreviousValues[Tp]);
-    row_.PreviousValues[Tp] = tp;
-    row_.RecordValues[Tp] = tpRow;
-    row_.ColumnTotals[Tp] += tpRow;
-    ++row_.DayRowCount;
-    row_.closeRowMeans(tpRow > 0.0f);
+    const float tpRow = s_.kind == 0 ? tp : float(tp - row_.readings.previous[Tp]);
+    row_.readings.previous[Tp] = tp;
+    row_.readings.current[Tp] = tpRow;
+    row_.day.totals[Tp] += tpRow;
+    ++row_.day.rowCount;
+    row_.day.closeRowMeans(tpRow > 0.0f);
     AppendDecimals(out_, tpRow, 2);
     out_.put('/');
-    hundredths(row_.ColumnTotals[Tp]);
+    hundredths(row_.day.totals[Tp]);
     return tpRow;
 }
 
@@ -275,7 +275,7 @@ void Sa94Row::faultTimes(float tpRow)
     const float times[5] = {tu, te, tdt, tgd, tgu};
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
-        row_.ColumnTotals[size_t(24 + i)] += t;
+        row_.day.totals[size_t(24 + i)] += t;
         tenThousandths(t);
     }
     tenThousandths(0.0);

@@ -94,8 +94,8 @@ void Sa94Table::write()
     OpenRecordTable(session_, writer_, kind, 0);
     Sa94Walk walk;
     walk.row.resetForTable(0, kind);
-    walk.row.schemeCode = session_.state.schemeCode(0);
-    walk.row.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
+    walk.row.table.schemeCode = session_.state.schemeCode(0);
+    walk.row.table.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
     session_.progressShow(stored_);
     SectionRecords section(session_, offset_, stored_);
     decideDamage(section);
@@ -114,8 +114,8 @@ void Sa94Table::write()
             walkRecord(walk, rows, i, section.at(i));
         }
     }
-    walk.row.rowDate = walk.rowDate();
-    if (kind == 0 && walk.anyRow && !walk.row.DayTotalsWritten)
+    walk.row.walk.rowDate = walk.rowDate();
+    if (kind == 0 && walk.anyRow && !walk.row.day.totalsWritten)
         rows.AddItogRecSa94(walk.rowDate());
     session_.state.DumpSectionCounts[kind] = stored_ - walk.skipped;
     session_.closeTable(writer_);
@@ -136,11 +136,11 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
     Sa94RecordRow(writer_.text(), record, row, settings_);
     writer_.endRow();
     walk.rowDay = {record[0], record[1], record[2]};
-    row.DayTotalsWritten = false;
+    row.day.totalsWritten = false;
     walk.anyRow = true;
     if (settings_.kind == 0 && record[3] == 24) {
-        row.rowDate = walk.rowDate();
-        rows.AddItogRecSa94(row.rowDate);
+        row.walk.rowDate = walk.rowDate();
+        rows.AddItogRecSa94(row.walk.rowDate);
     }
 }
 

@@ -127,7 +127,7 @@ private:
 
 void SecondBranchTable::write(std::pair<int, int> flowChannels)
 {
-    const int s = row_.system, kind = row_.kind;
+    const int s = row_.table.system, kind = row_.table.kind;
     const QString path = NameRecordTable(session_, kind, s);
     if (tableIsCurrent(session_, path, count_)) {
         session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
@@ -148,12 +148,12 @@ void SecondBranchTable::decideDamage()
         return;
     SectionDamageRules rules;
     rules.kind = protocol::CountingKind::IntervalAmounts;
-    rules.interval = SectionInterval(row_.kind);
-    rules.recordsPerDay = row_.kind == 0 ? 24 : 1;
+    rules.interval = SectionInterval(row_.table.kind);
+    rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
     // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
     // interval where a row counts it.
     for (size_t slot = 0; slot < kTpSlot; ++slot)
-        rules.columns.push_back({fieldOffset(kIntegratorSlotColumns[slot], row_.system)});
+        rules.columns.push_back({fieldOffset(kIntegratorSlotColumns[slot], row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     records_ = records;
@@ -176,7 +176,7 @@ bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer 
 {
     if (!decided() || slot >= kTpSlot)
         return false;
-    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.system);
+    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
     if (!damage_.dateDamaged(r))
@@ -204,7 +204,7 @@ void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 {
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         if (amountDamaged(r, slot, buf))
-            std::memset(buf.data() + fieldOffset(kIntegratorSlotColumns[slot], row_.system), 0xFF, 4);
+            std::memset(buf.data() + fieldOffset(kIntegratorSlotColumns[slot], row_.table.system), 0xFF, 4);
 }
 
 // Back from the integrators at the newest record's end to the oldest record's start;
@@ -239,12 +239,12 @@ void SecondBranchTable::subtractAmounts()
 // A record's valid amount of an integrator slot, its operating time as a row counts it.
 bool SecondBranchTable::recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp) const
 {
-    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.system);
+    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
     amount = DecodeRecordFloat(buf, at);
     if (slot == kTpSlot && clampTp)
-        amount = row_.operatingTimeAmount(amount);
+        amount = row_.table.operatingTimeAmount(amount);
     return true;
 }
 
@@ -274,13 +274,13 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     }
     maskDamagedAmounts(r, buf_);
     const RecordBuffer &buf = buf_;
-    row_.RecordTime = time;
+    row_.walk.recordTime = time;
     const int hour = buf[3];
     const QDate date = time.date();
     // A day whose 24:00 record is missing still gets its own row, made of the records
     // it has, before a later day's record comes in.
-    if (row_.kind == 1 && !row_.DayTotalsWritten && row_.rowDate.isValid() && row_.rowDate < date)
-        rows.AddDailyRec(row_.rowDate);
+    if (row_.table.kind == 1 && !row_.day.totalsWritten && row_.walk.rowDate.isValid() && row_.walk.rowDate < date)
+        rows.AddDailyRec(row_.walk.rowDate);
     const TableRows::Placement placed = rows.PlaceRecord(hour);
     if (placed == TableRows::Placement::Repeat)
         --count_;
@@ -288,27 +288,27 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         return;
 
     if (r == count_ - 1) {
-        const int tpAt = fieldOffset(22, row_.system);
-        row_.RowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.intervalHours();
+        const int tpAt = fieldOffset(22, row_.table.system);
+        row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
     }
-    row_.lastTp = lastTp_;
+    row_.balance.lastTp = lastTp_;
     // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
     const size_t rowStart = out.size();
     DecodeRecordRow(out, buf, row_, numbers_, settings_);
-    if (row_.kind == 1)
+    if (row_.table.kind == 1)
         out.truncate(rowStart);
     else
         writer_.endRow();
-    lastTp_ = row_.lastTp;
-    row_.rowDate = date;
-    row_.RowBroken = false;
-    row_.DayTotalsWritten = false;
-    if (hour == 24 && row_.kind == 0)
+    lastTp_ = row_.balance.lastTp;
+    row_.walk.rowDate = date;
+    row_.walk.rowBroken = false;
+    row_.day.totalsWritten = false;
+    if (hour == 24 && row_.table.kind == 0)
         rows.AddDayItogRec(date);
-    else if (hour == 24 && row_.kind == 1)
+    else if (hour == 24 && row_.table.kind == 1)
         rows.AddDailyRec(date);
-    row_.YearChanged = false;
+    row_.walk.yearChanged = false;
 }
 
 } // namespace
