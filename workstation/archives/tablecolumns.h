@@ -2,6 +2,9 @@
 // The columns of the archive table files, named once for the decoder that writes them,
 // the report grid that loads them and the totals, statements, charts, exports and the
 // event table that read them back. The tables' column lines hold the captions.
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace archives {
 
@@ -53,6 +56,26 @@ constexpr int FirstCounter = Tu;
 constexpr int LastCounter = Tgu;
 static_assert(Count == 37 && ReadCount == 24 && Tp == 22 && Tpt == 29, "the table's column line");
 } // namespace tablecolumn
+
+// The counting columns Q, M1, M2, M3, V1, V2, V3, Tp, in their slot order: the meter's
+// integrators and the operating time, whose readings only grow.
+constexpr std::array<int, 8> CountingColumns = {tablecolumn::Q,  tablecolumn::M1, tablecolumn::M2, tablecolumn::M3,
+                                                tablecolumn::V1, tablecolumn::V2, tablecolumn::V3, tablecolumn::Tp};
+// The slot of each column read from a record among the counting columns, -1 for any
+// other column: asked for every reading of every row, so looked up, not searched.
+constexpr std::array<int8_t, tablecolumn::ReadCount> CountingSlots = [] {
+    std::array<int8_t, tablecolumn::ReadCount> slots{};
+    for (int8_t &slot : slots)
+        slot = -1;
+    for (int slot = 0; slot < int(CountingColumns.size()); ++slot)
+        slots[std::size_t(CountingColumns[std::size_t(slot)])] = int8_t(slot);
+    return slots;
+}();
+// The slot of a counting column, -1 for any other column.
+constexpr int CountingSlot(int col)
+{
+    return col >= 0 && col < int(CountingSlots.size()) ? CountingSlots[std::size_t(col)] : -1;
+}
 
 // An event table: one row per event of the dump, newest first.
 namespace eventcolumn {
