@@ -17,6 +17,8 @@ enum : int {
     Name,               // "Название"
     Value,              // "Значение"
 };
+constexpr int Count = Value + 1;     // the header, footer and reference grids
+constexpr int ChartCount = Name + 1; // the chart grid: no value
 } // namespace settingcolumn
 
 } // namespace reports
