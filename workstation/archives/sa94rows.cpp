@@ -2,6 +2,7 @@
 
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablerows.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace archives {
 
 namespace {
 
-enum Column { Q = 2, M1 = 3, M2 = 4, M3 = 5, V1 = 8, V2 = 9, V3 = 10, T1 = 13, T2 = 14, Tp = 22 };
+using namespace tablecolumn;
 
 constexpr int QAt = 57;
 constexpr int TpAt = 65;
@@ -20,8 +21,8 @@ constexpr int TuAt = 24, TdtAt = 73, TguAt = 77, TgdAt = 81;
 constexpr int MassAt[3] = {36, 40, 44};
 constexpr int VolumeAt[3] = {48, 52, 61};
 // Means: t1..t4, tатм, P1..P3 by column.
-constexpr std::pair<int, int> MeanFields[] = {{13, 97}, {14, 101}, {15, 105}, {16, 121},
-                                              {18, 6},  {19, 109}, {20, 113}, {21, 117}};
+constexpr std::pair<int, int> MeanFields[] = {{T1, 97},  {T2, 101}, {T3, 105}, {T4, 121},
+                                              {TAtm, 6}, {P1, 109}, {P2, 113}, {P3, 117}};
 constexpr double Negligible = 0.005;
 
 // The reading columns in row order: column, field offset with and without the
@@ -158,8 +159,8 @@ void Sa94Row::massBalances()
     }
     const double leak = std::max(0.0, dm1 - dm2);
     const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
-    row_.day.totals[6] += leak;
-    row_.day.totals[7] += mix;
+    row_.day.totals[M1MinusM2] += leak;
+    row_.day.totals[M2MinusM1] += mix;
     fixed(leak, 12, 4);
     fixed(mix, 12, 4);
 }
@@ -170,8 +171,8 @@ void Sa94Row::volumeBalances()
     const float dv1 = float(row_.readings.increment[V1]), dv2 = float(row_.readings.increment[V2]);
     const float volumeBalance[2] = {std::max(0.0f, dv1 - dv2), std::max(0.0f, dv2 - dv1)};
     for (int i = 0; i < 2; ++i) {
-        row_.readings.current[size_t(11 + i)] = volumeBalance[i];
-        row_.day.totals[size_t(11 + i)] += volumeBalance[i];
+        row_.readings.current[size_t(V1MinusV2 + i)] = volumeBalance[i];
+        row_.day.totals[size_t(V1MinusV2 + i)] += volumeBalance[i];
         fixed(volumeBalance[i], 12, 4);
     }
 }
@@ -180,7 +181,7 @@ void Sa94Row::volumeBalances()
 void Sa94Row::means()
 {
     for (const auto &[col, offset] : MeanFields) {
-        if (col == 18)
+        if (col == TAtm)
             temperatureDifference();
         row_.readings.present[size_t(col)] = !IsInvalidFloat(buf_, offset);
         if (!row_.readings.present[size_t(col)]) {
@@ -212,8 +213,8 @@ void Sa94Row::temperatureDifference()
         return;
     }
     const double d = row_.readings.current[T1] - row_.readings.current[T2];
-    row_.readings.current[17] = d;
-    row_.day.totals[17] += d;
+    row_.readings.current[T1MinusT2] = d;
+    row_.day.totals[T1MinusT2] += d;
     hundredths(d);
 }
 
@@ -275,7 +276,7 @@ void Sa94Row::faultTimes(float tpRow)
     const float times[5] = {tu, te, tdt, tgd, tgu};
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
-        row_.day.totals[size_t(24 + i)] += t;
+        row_.day.totals[size_t(Tu + i)] += t;
         tenThousandths(t);
     }
     tenThousandths(0.0);

@@ -15,6 +15,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
@@ -33,9 +34,8 @@ using protocol::SectionInterval;
 
 namespace {
 
-// The integrator slots Q, M1, M2, M3, V1, V2, V3, Tp, and their columns.
+// The integrators in the counting columns' slots: Q, M1, M2, M3, V1, V2, V3, Tp.
 using Integrators = std::array<float, 8>;
-constexpr std::array<int, 8> kIntegratorSlotColumns = {2, 3, 4, 5, 8, 9, 10, 22};
 
 // A table is kept when it states this reading time, as many records as the section
 // holds now, and this program version with the current number setting.
@@ -153,7 +153,7 @@ void SecondBranchTable::decideDamage()
     // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
     // interval where a row counts it.
     for (size_t slot = 0; slot < kTpSlot; ++slot)
-        rules.columns.push_back({fieldOffset(kIntegratorSlotColumns[slot], row_.table.system)});
+        rules.columns.push_back({fieldOffset(CountingColumns[slot], row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     records_ = records;
@@ -176,7 +176,7 @@ bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer 
 {
     if (!decided() || slot >= kTpSlot)
         return false;
-    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.table.system);
+    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
     if (!damage_.dateDamaged(r))
@@ -204,7 +204,7 @@ void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 {
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         if (amountDamaged(r, slot, buf))
-            std::memset(buf.data() + fieldOffset(kIntegratorSlotColumns[slot], row_.table.system), 0xFF, 4);
+            std::memset(buf.data() + fieldOffset(CountingColumns[slot], row_.table.system), 0xFF, 4);
 }
 
 // Back from the integrators at the newest record's end to the oldest record's start;
@@ -218,7 +218,7 @@ void SecondBranchTable::subtractAmounts()
             continue;
         // The oldest record may be a first row that covers more than its interval.
         const bool firstRow = r == section_.count() - 1;
-        for (size_t slot = 0; slot < kIntegratorSlotColumns.size(); ++slot) {
+        for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
             float amount = 0.0f;
             if (amountDamaged(r, slot, buf))
                 continue;
@@ -239,7 +239,7 @@ void SecondBranchTable::subtractAmounts()
 // A record's valid amount of an integrator slot, its operating time as a row counts it.
 bool SecondBranchTable::recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp) const
 {
-    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.table.system);
+    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
     amount = DecodeRecordFloat(buf, at);

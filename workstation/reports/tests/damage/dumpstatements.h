@@ -10,6 +10,7 @@
 #include "simulators/scenario.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
 #include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
@@ -20,6 +21,11 @@
 #include <memory>
 
 namespace reports::testing {
+
+namespace col = archives::tablecolumn;
+
+// The statement columns the damage tests total: Q, M1, M2, V1, V2, Tp.
+constexpr int kTotalColumns[6] = {col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp};
 
 inline std::shared_ptr<sim::SimulatedDevice> scenarioDevice(const QString &scenarioText, uint32_t number)
 {
@@ -116,7 +122,7 @@ protected:
     // 0 when it was made.
     int statement(const QString &from, const QString &to)
     {
-        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+        showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
         return run(from, to);
     }
     // The "Итого" row of the statement's table: Q, M1, M2, V1, V2, Tp.
@@ -124,7 +130,7 @@ protected:
     {
         const ReportGrid &g = w.grid(GridId::Report);
         QStringList out;
-        for (int c : {2, 3, 4, 8, 9, 22})
+        for (int c : kTotalColumns)
             out << g.cell(Cell{g.rowCount() - 1, c});
         return out.join(QLatin1Char(' ')).toStdString();
     }
@@ -135,10 +141,10 @@ protected:
         const ReportGrid &g = w.grid(GridId::Report);
         double sums[6] = {};
         for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r) {
-            if (g.cell(Cell{r, 1}) == QStringLiteral("Итого"))
+            if (g.cell(Cell{r, col::Time}) == QStringLiteral("Итого"))
                 continue;
             int i = 0;
-            for (int c : {2, 3, 4, 8, 9, 22}) {
+            for (int c : kTotalColumns) {
                 double v = 0;
                 if (numfmt::parseFloat(g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed(), v))
                     sums[i] += v;
@@ -156,7 +162,7 @@ protected:
         const ReportGrid &g = w.grid(GridId::Report);
         QStringList out;
         for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r)
-            out << g.cell(Cell{r, 0}) + QLatin1Char(' ') + g.cell(Cell{r, 1});
+            out << g.cell(Cell{r, col::Date}) + QLatin1Char(' ') + g.cell(Cell{r, col::Time});
         return out;
     }
     // The readings block ("Показания интеграторов") row by row, each row's cells

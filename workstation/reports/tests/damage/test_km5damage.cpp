@@ -16,8 +16,6 @@ namespace {
 
 const QString kKm5Name = QStringLiteral("33333333.km5");
 
-// Columns of the statement's totals: Q, M1, M2, V1, V2, Tp.
-constexpr int kTotalColumns[6] = {2, 3, 4, 8, 9, 22};
 // The readings are float sums: at the masses' 260 000 t a float holds steps of 1/32 t,
 // so over a month's rows a growth of readings and the sum of the amounts agree to 0,1 t.
 constexpr double kFloatSums = 0.1;
@@ -42,8 +40,8 @@ struct Damage {
     std::set<int> lost;
 };
 
-const int kTp = 22;
-int field(int col) { return archives::fieldOffset(col, 0); }
+const int kTp = col::Tp;
+int field(int column) { return archives::fieldOffset(column, 0); }
 
 const std::vector<Damage> &damages()
 {
@@ -55,15 +53,15 @@ const std::vector<Damage> &damages()
         {"repeats the older neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at + 512, 6)); }, {kTp}},
         {"repeats the newer neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at - 512, 6)); }, {kTp}},
         {"the older neighbour read twice", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, d.bytes.mid(at + 512, 512)); },
-         {2, 3, 4, 8, 9, kTp}},
-        {"all 0xFF", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\xff')); }, {2, 3, 4, 8, 9, kTp}},
-        {"spiked Q", [](DumpEditor &d, int at) { d.setFloat(at + field(2), d.floatAt(at + field(2)) * 1000 + 1000); }, {2}},
+         {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},
+        {"all 0xFF", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\xff')); }, {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},
+        {"spiked Q", [](DumpEditor &d, int at) { d.setFloat(at + field(col::Q), d.floatAt(at + field(col::Q)) * 1000 + 1000); }, {col::Q}},
         {"spiked Q and M1", [](DumpEditor &d, int at) {
-             d.setFloat(at + field(2), d.floatAt(at + field(2)) + 5000.0f);
-             d.setFloat(at + field(3), d.floatAt(at + field(3)) + 100000.0f);
-         }, {2, 3}},
-        {"negative M1", [](DumpEditor &d, int at) { d.setFloat(at + field(3), -1000.0f); }, {3}},
-        {"NaN V1", [](DumpEditor &d, int at) { d.bytes.replace(at + field(8), 4, QByteArray(4, '\xff')); }, {8}},
+             d.setFloat(at + field(col::Q), d.floatAt(at + field(col::Q)) + 5000.0f);
+             d.setFloat(at + field(col::M1), d.floatAt(at + field(col::M1)) + 100000.0f);
+         }, {col::Q, col::M1}},
+        {"negative M1", [](DumpEditor &d, int at) { d.setFloat(at + field(col::M1), -1000.0f); }, {col::M1}},
+        {"NaN V1", [](DumpEditor &d, int at) { d.bytes.replace(at + field(col::V1), 4, QByteArray(4, '\xff')); }, {col::V1}},
     };
     return list;
 }
@@ -159,11 +157,11 @@ TEST_F(Km5Damage, ADamagedRecordCostsItsOwnAmountsAndNoReading)
                 EXPECT_EQ(f.endReadings, base.endReadings);
             }
             for (size_t c = 0; c < 6; ++c) {
-                const int col = kTotalColumns[c];
-                const double lost = damage.lost.count(col) ? double(clean.floatAt(at + field(col))) : 0.0;
-                EXPECT_NEAR(f.table[c], base.table[c] - lost, kFloatSums) << col;
+                const int column = kTotalColumns[c];
+                const double lost = damage.lost.count(column) ? double(clean.floatAt(at + field(column))) : 0.0;
+                EXPECT_NEAR(f.table[c], base.table[c] - lost, kFloatSums) << column;
                 if (s.readings) {
-                    EXPECT_NEAR(f.readings[c], base.readings[c] - lost, kFloatSums) << col;
+                    EXPECT_NEAR(f.readings[c], base.readings[c] - lost, kFloatSums) << column;
                 }
             }
             EXPECT_GE(f.hours, 0.0);

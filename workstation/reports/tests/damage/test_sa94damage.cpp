@@ -16,8 +16,7 @@ namespace {
 
 const QString kSa94Name = QStringLiteral("24680135.dvz");
 
-// The statement's totals columns (Q, M1, M2, V1, V2, Tp) and their fields.
-constexpr int kTotalColumns[6] = {2, 3, 4, 8, 9, 22};
+// The fields of the statement's totals columns (Q, M1, M2, V1, V2, Tp) in an SA-94 record.
 constexpr int kFields[6] = {57, 36, 40, 48, 52, 65};
 const std::set<int> kAll = {0, 1, 2, 3, 4, 5};
 
