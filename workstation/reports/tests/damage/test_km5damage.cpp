@@ -114,7 +114,8 @@ TEST_F(Km5Damage, TheReadingsBlockRunsOnAcrossTheYearsEnd)
 }
 
 // One damaged record of each kind, in the daily section (10.12.25, the December
-// statement) and the hourly one (07.01.26 10:00, the statement of 07.01-08.01): each
+// statement), the hourly one (07.01.26 10:00, the statement of 07.01-08.01) and the
+// monthly one (November 2025, the statement of October to December): each
 // total is the undamaged dump's less the damaged record's lost amounts, in the table
 // and in the readings block alike; the readings at the period's end stay the header's
 // (hourly) or the undamaged dump's (daily); every row of the period once, none outside it.
@@ -134,6 +135,7 @@ TEST_F(Km5Damage, ADamagedRecordCostsItsOwnAmountsAndNoReading)
     } sections[] = {
         {1, ReportKind::Daily, 10, 12, 25, 24, "01.12.25", "31.12.25", 31, true},
         {0, ReportKind::Hourly, 7, 1, 26, 10, "07.01.26", "08.01.26", 2 * 25, false},
+        {2, ReportKind::Monthly, 30, 11, 25, 24, "31.10.25", "31.12.25", 3, false},
     };
     for (const Section &s : sections) {
         SCOPED_TRACE(s.from);
@@ -148,11 +150,21 @@ TEST_F(Km5Damage, ADamagedRecordCostsItsOwnAmountsAndNoReading)
         const int at = clean.find(s.section, s.day, s.month, s.year, s.hour);
         ASSERT_GE(at, 0);
         for (const Damage &damage : damages()) {
+            // A month's amount 5000 Gcal or 100 000 t above its own lies within 100 times
+            // the section's median month: nothing tells it from a month's heat.
+            if (s.kind == ReportKind::Monthly && damage.name == std::string("spiked Q and M1"))
+                continue;
             SCOPED_TRACE(damage.name);
             DumpEditor d{healthy};
             damage.apply(d, at);
             const Figures f = figures(d.bytes, s.kind, from, to);
-            EXPECT_EQ(f.rows, base.rows);
+            // Every row of the period once; a monthly table has no filler row for a
+            // month whose record makes none.
+            for (const QString &row : f.rows)
+                EXPECT_TRUE(base.rows.contains(row)) << row.toStdString();
+            QStringList once = f.rows;
+            EXPECT_EQ(once.removeDuplicates(), 0);
+            EXPECT_GE(f.rows.size(), base.rows.size() - (s.kind == ReportKind::Monthly ? 1 : 0));
             if (s.readings) {
                 EXPECT_EQ(f.endReadings, base.endReadings);
             }
@@ -164,8 +176,11 @@ TEST_F(Km5Damage, ADamagedRecordCostsItsOwnAmountsAndNoReading)
                     EXPECT_NEAR(f.readings[c], base.readings[c] - lost, kFloatSums) << column;
                 }
             }
-            EXPECT_GE(f.hours, 0.0);
-            EXPECT_LE(f.hours, base.hours);
+            // Monthly statements have no time balance.
+            if (base.hours >= 0) {
+                EXPECT_GE(f.hours, 0.0);
+                EXPECT_LE(f.hours, base.hours);
+            }
         }
     }
 }

@@ -111,7 +111,7 @@ TEST_F(Sa94Damage, TheUndamagedYearsTableAndReadingsAgree)
 }
 
 // One damaged daily record, inside December 2021, on its first day and on its last;
-// one damaged hour of 20.02.22. The totals stay the undamaged dump's, less the growth of
+// one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the undamaged dump's, less the growth of
 // the damaged readings of the period's last record (the period ends at the last good
 // ones). Every row of the period once, none outside it; the time balance no longer.
 TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
@@ -130,6 +130,7 @@ TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
         {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true},
         {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, true},
         {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false},
+        {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false},
     };
     for (const Place &p : places) {
         const QString from = QString::fromLatin1(p.from), to = QString::fromLatin1(p.to);
@@ -157,8 +158,11 @@ TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
                     EXPECT_NEAR(f.readings[c], f.table[c], 0.01) << kTotalColumns[c];
                 }
             }
-            EXPECT_GE(f.hours, 0.0);
-            EXPECT_LE(f.hours, base.hours);
+            // Monthly statements have no time balance.
+            if (base.hours >= 0) {
+                EXPECT_GE(f.hours, 0.0);
+                EXPECT_LE(f.hours, base.hours);
+            }
         }
     }
 }
