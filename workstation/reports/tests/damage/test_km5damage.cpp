@@ -113,6 +113,24 @@ TEST_F(Km5Damage, TheReadingsBlockRunsOnAcrossTheYearsEnd)
         EXPECT_NEAR(f.readings[c], f.table[c], kFloatSums) << kTotalColumns[c];
 }
 
+// The readings block of an hourly statement of 08.01.26: its operating time runs on
+// from the reading at the end of the 7th (41 369 h, the 24:00 row's), as the other
+// readings do, to 41 387 h: the day's 18 hours (six hours stood), as the table has them.
+TEST_F(Km5Damage, TheHourlyReadingsBlockCountsTheDaysOperatingTime)
+{
+    const QByteArray healthy = demoKm5Dump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures f = figures(healthy, ReportKind::Hourly, QStringLiteral("08.01.26"), QStringLiteral("08.01.26"));
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("08.01.26 | 24:00 | "))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral(" | 41387,00"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("08.01.26 | 0:00 | "))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral(" | 41369,00"))) << rows[1].toStdString();
+    EXPECT_EQ(f.table[5], 18.0);
+    EXPECT_EQ(f.readings[5], 18.0);
+}
+
 // One damaged record of each kind, in the daily section (10.12.25, the December
 // statement), the hourly one (07.01.26 10:00, the statement of 07.01-08.01) and the
 // monthly one (November 2025, the statement of October to December): each
