@@ -220,13 +220,14 @@ void Sa94Row::temperatureDifference()
 
 // Tp of the row: the hourly table's own value, the increment in the others; shown
 // with the sum since the last total row. A row without a good one (an hour's value
-// that is no number or more than the hour, a damaged reading, a restart) shows none
+// that is no number or a damaged amount, a damaged reading, a restart) shows none
 // and counts no hours: the next good reading counts from the last good one.
 float Sa94Row::operatingTime()
 {
     const float tp = DecodeRecordFloat(buf_, TpAt);
     const bool invalid = IsInvalidFloat(buf_, TpAt);
-    const bool none = s_.kind == 0 ? invalid || !(tp >= 0.0f && tp <= 1.01f)
+    const bool hourDamaged = s_.hourDamage && s_.record >= 0 && s_.hourDamage->readingDamaged(0, s_.record);
+    const bool none = s_.kind == 0 ? invalid || hourDamaged
                                    : invalid || damaged(Sa94OperatingTimeColumn) || restarts(Sa94OperatingTimeColumn);
     if (none) {
         if (s_.kind != 0 && !invalid && !damaged(Sa94OperatingTimeColumn))

@@ -25,6 +25,8 @@ struct Sa94RowSettings {
     // damaged reading shows the last good one and adds nothing, a restart counts from
     // its own reading on.
     const SectionDamage *damage = nullptr;
+    // Of an hourly section: the hours' operating times judged as amounts (column 0).
+    const SectionDamage *hourDamage = nullptr;
     qint64 record = -1;
 };
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
+constexpr int kOperatingTimeAt = 65;
 
 // The records of section k that lie whole in the file before the next section (0 for
 // one past its end).
@@ -65,6 +66,7 @@ private:
     const qint64 offset_;
     const qint64 stored_;
     protocol::SectionDamage damage_;
+    protocol::SectionDamage hourDamage_;
 };
 
 // Which dates and readings of the section are damaged, over all its records at once.
@@ -80,12 +82,24 @@ void Sa94Table::decideDamage(SectionRecords &section)
     rules.recordsPerDay = settings_.kind == 0 ? 24 : 1;
     for (int offset : Sa94DamageOffsets(settings_))
         rules.columns.push_back({offset});
-    // An operating time reading grows by at most an hour an hour.
+    // An operating time reading grows by at most an hour an hour, with a tenth's room
+    // for records dated a few days off their month's end.
     if (settings_.kind != 0)
-        rules.columns.back().maxPerHour = 1.0;
+        rules.columns.back().maxPerHour = 1.1;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
-    if (damage_.count() == stored_)
-        settings_.damage = &damage_;
+    if (damage_.count() != stored_)
+        return;
+    settings_.damage = &damage_;
+    if (settings_.kind == 0) {
+        protocol::SectionDamageRules hours;
+        hours.kind = protocol::CountingKind::IntervalAmounts;
+        hours.interval = rules.interval;
+        hours.recordsPerDay = rules.recordsPerDay;
+        hours.columns.push_back({kOperatingTimeAt});
+        hours.datesOf = &damage_;
+        hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
+        settings_.hourDamage = &hourDamage_;
+    }
 }
 
 void Sa94Table::write()

@@ -66,7 +66,7 @@ const std::vector<Damage> &damages()
     return list;
 }
 
-class Km5Damage : public DumpStatements {
+class Km5DamagedStatements : public DumpStatements {
 protected:
     // The statement's totals, its readings block's and its rows, with the readings of
     // the block's first row (the period's end).
@@ -95,7 +95,7 @@ protected:
 // 1 January, where the readings go on from those of 31 December (running sums of the
 // rows never restart), so its operating time is the table's 735 hours, not the end
 // reading plus the growth before the new year.
-TEST_F(Km5Damage, TheReadingsBlockRunsOnAcrossTheYearsEnd)
+TEST_F(Km5DamagedStatements, TheReadingsBlockRunsOnAcrossTheYearsEnd)
 {
     const QByteArray healthy = demoKm5Dump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -116,7 +116,7 @@ TEST_F(Km5Damage, TheReadingsBlockRunsOnAcrossTheYearsEnd)
 // The readings block of an hourly statement of 08.01.26: its operating time runs on
 // from the reading at the end of the 7th (41 369 h, the 24:00 row's), as the other
 // readings do, to 41 387 h: the day's 18 hours (six hours stood), as the table has them.
-TEST_F(Km5Damage, TheHourlyReadingsBlockCountsTheDaysOperatingTime)
+TEST_F(Km5DamagedStatements, TheHourlyReadingsBlockCountsTheDaysOperatingTime)
 {
     const QByteArray healthy = demoKm5Dump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -137,7 +137,7 @@ TEST_F(Km5Damage, TheHourlyReadingsBlockCountsTheDaysOperatingTime)
 // total is the undamaged dump's less the damaged record's lost amounts, in the table
 // and in the readings block alike; the readings at the period's end stay the header's
 // (hourly) or the undamaged dump's (daily); every row of the period once, none outside it.
-TEST_F(Km5Damage, ADamagedRecordCostsItsOwnAmountsAndNoReading)
+TEST_F(Km5DamagedStatements, ADamagedRecordCostsItsOwnAmountsAndNoReading)
 {
     const QByteArray healthy = demoKm5Dump();
     ASSERT_FALSE(healthy.isEmpty());

@@ -63,7 +63,7 @@ const std::vector<Damage> &damages()
     return list;
 }
 
-class Sa94Damage : public DumpStatements {
+class Sa94DamagedStatements : public DumpStatements {
 protected:
     struct Figures {
         std::vector<double> table, readings;
@@ -97,7 +97,7 @@ protected:
 
 // The undamaged year: December 2021's table and readings block agree, and its operating
 // time is the month's 744 hours.
-TEST_F(Sa94Damage, TheUndamagedYearsTableAndReadingsAgree)
+TEST_F(Sa94DamagedStatements, TheUndamagedYearsTableAndReadingsAgree)
 {
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -114,7 +114,7 @@ TEST_F(Sa94Damage, TheUndamagedYearsTableAndReadingsAgree)
 // one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the undamaged dump's, less the growth of
 // the damaged readings of the period's last record (the period ends at the last good
 // ones). Every row of the period once, none outside it; the time balance no longer.
-TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
+TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
 {
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -125,11 +125,14 @@ TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
         const char *from, *to;
         bool last;       // the period's last record
         bool readings;   // the readings block compared (one per day in an hourly statement)
+        // The operating time compared: the simulated meter's hourly records hold its
+        // reading where an SA-94 holds the hour's own, so their sum tells nothing.
+        bool operatingTime = true;
     } places[] = {
         {1, ReportKind::Daily, 10, 12, 21, 24, "01.12.21", "31.12.21", false, true},
         {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true},
         {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, true},
-        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false},
+        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false},
         {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false},
     };
     for (const Place &p : places) {
@@ -150,7 +153,7 @@ TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
                 EXPECT_TRUE(base.rows.contains(row)) << row.toStdString();
             QStringList once = f.rows;
             EXPECT_EQ(once.removeDuplicates(), 0);
-            for (size_t c = 0; c < 6; ++c) {
+            for (size_t c = 0; c < (p.operatingTime ? 6u : 5u); ++c) {
                 const bool lost = p.last && damage.damaged.count(int(c));
                 const double growth = lost ? double(clean.floatAt(at + kFields[c])) - double(clean.floatAt(older + kFields[c])) : 0.0;
                 EXPECT_NEAR(f.table[c], base.table[c] - growth, 0.01) << kTotalColumns[c];
@@ -159,7 +162,7 @@ TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
                 }
             }
             // Monthly statements have no time balance.
-            if (base.hours >= 0) {
+            if (base.hours >= 0 && p.operatingTime) {
                 EXPECT_GE(f.hours, 0.0);
                 EXPECT_LE(f.hours, base.hours);
             }
@@ -170,7 +173,7 @@ TEST_F(Sa94Damage, ADamagedRecordCostsItsRowButNoTotal)
 // The meter restarted its readings on 10.12.21 (Q, M1, M2, V1, V2 and Tp start again
 // near zero and grow as before): the restart's own day counts nothing, every other day
 // its growth, and no total is negative.
-TEST_F(Sa94Damage, ARestartCostsItsOwnDayOnly)
+TEST_F(Sa94DamagedStatements, ARestartCostsItsOwnDayOnly)
 {
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -198,7 +201,7 @@ TEST_F(Sa94Damage, ARestartCostsItsOwnDayOnly)
 // The newest record damaged: the statement up to the newest good day is made, with the
 // undamaged dump's totals. (A newest record dated years ahead still follows the others:
 // only the dump's reading time could tell, which the tables do not apply.)
-TEST_F(Sa94Damage, ADamagedNewestRecordRefusesNoPeriod)
+TEST_F(Sa94DamagedStatements, ADamagedNewestRecordRefusesNoPeriod)
 {
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
