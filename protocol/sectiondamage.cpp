@@ -256,6 +256,32 @@ bool plainlyHealthy(const uint8_t *records, int size, const std::vector<qint64> 
     return fastest <= (column.maxPerHour > 0.0 ? column.maxPerHour : slowest * kTypicalGrowthFactor);
 }
 
+// Readings left off the chain that rise within the bound from the kept reading before
+// them and to the kept one after them are the meter's: of two chains of one length the
+// longest one may have taken a spike and left the readings after it. `kept`: per
+// position from `from` on.
+template <typename Value, typename Fits>
+void keepReadingsThatFit(size_t from, std::vector<uint8_t> &kept, Value value, Fits fits)
+{
+    const size_t n = kept.size();
+    std::vector<size_t> next(n, SIZE_MAX);
+    for (size_t k = n, after = SIZE_MAX; k-- > 0;) {
+        next[k] = after;
+        if (kept[k])
+            after = k;
+    }
+    for (size_t k = 0, before = SIZE_MAX; k < n; ++k) {
+        if (!kept[k]) {
+            const size_t a = before, b = next[k], q = from + k;
+            const bool fromBefore = a != SIZE_MAX && value(q) >= value(from + a) && fits(from + a, q);
+            const bool toAfter = b != SIZE_MAX && value(q) <= value(from + b) && fits(q, from + b);
+            kept[k] = (a != SIZE_MAX || b != SIZE_MAX) && (a == SIZE_MAX || fromBefore) && (b == SIZE_MAX || toAfter);
+        }
+        if (kept[k])
+            before = k;
+    }
+}
+
 // The bound a column's steps keep to, per hour: the configured one, else many times
 // the median of its rising steps per hour; none when it never rises.
 double growthBound(const CountingColumn &column, const std::vector<double> &risesPerHour)
@@ -407,6 +433,9 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                 const bool ok = v.valid[p] && v.value[p] >= 0.0 && withinBound(v.value[p], stepHours, bound, 0.0);
                 damaged[size_t(order[p])] = ok ? 0 : 1;
             }
+            d.amountBound_.resize(d.readingDamaged_.size() + 1, std::numeric_limits<double>::infinity());
+            if (std::isfinite(bound))
+                d.amountBound_.back() = bound * stepHours * 1.01 + 1e-6;
         } else {
             // The valid readings, oldest first.
             std::vector<size_t> at;
@@ -494,12 +523,20 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                     }
                     a = b;
                 }
-                for (size_t c = bestFrom; c < bestTo; ++c) {
-                    const qint64 i = order[at[chain[c]]];
+                std::vector<uint8_t> kept(to - from, 0);
+                for (size_t c = bestFrom; c < bestTo; ++c)
+                    kept[chain[c] - from] = 1;
+                keepReadingsThatFit(from, kept, [&](size_t q) { return v.value[at[q]]; }, fits);
+                bool first = true;
+                for (size_t q = from; q < to; ++q) {
+                    if (!kept[q - from])
+                        continue;
+                    const qint64 i = order[at[q]];
                     damaged[size_t(i)] = 0;
+                    if (e > 0 && first)
+                        restart[size_t(i)] = 1;
+                    first = false;
                 }
-                if (e > 0 && bestTo > bestFrom)
-                    restart[size_t(order[at[chain[bestFrom]]])] = 1;
             }
         }
         d.readingDamaged_.push_back(std::move(damaged));

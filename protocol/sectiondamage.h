@@ -49,6 +49,14 @@ public:
         const std::vector<uint8_t> &restart = restart_[size_t(column)];
         return !restart.empty() && restart[size_t(i)] != 0;
     }
+    // Whether an amount of one interval is one column `column` of a section of interval
+    // amounts may hold (not negative, within the column's bound): judges the amounts of
+    // records whose dates are damaged, which the decision leaves out.
+    bool amountFits(int column, double amount) const
+    {
+        const size_t c = size_t(column);
+        return amount >= 0.0 && (c >= amountBound_.size() || amount <= amountBound_[c]);
+    }
     // Records with a good date, oldest first.
     const std::vector<qint64> &chronological() const { return chronological_; }
     qint64 damagedDates() const { return count() - qint64(chronological_.size()); }
@@ -72,6 +80,7 @@ private:
     std::vector<qint64> chronological_;
     std::vector<std::vector<uint8_t>> readingDamaged_;
     std::vector<std::vector<uint8_t>> restart_;
+    std::vector<double> amountBound_;   // per column of interval amounts: the most one interval holds
 };
 
 struct SectionDamageRules {

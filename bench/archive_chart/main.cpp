@@ -4,6 +4,7 @@
 //
 //   bench_archive_chart [runs = 9]
 #include "bench/support/benchsupport.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/app/reports/chartswindow.h"
 #include "workstation/reports/reportgrid.h"
 #include "workstation/reports/reportworkspace.h"
@@ -27,7 +28,7 @@ constexpr int kFirstRow = reports::kFirstDataRow;
 // The report grid: 2000 hourly rows of columns 2..22 after the three heading rows.
 reports::ReportGrid benchGrid(bool gaps)
 {
-    reports::ReportGrid grid(reports::kReportColumns, kFirstRow + kRows);
+    reports::ReportGrid grid(archives::tablecolumn::Count, kFirstRow + kRows);
     const QDate start(2019, 3, 1);
     for (int i = 0; i < kRows; ++i) {
         const int row = kFirstRow + i;

@@ -233,4 +233,20 @@ TEST(SectionDamage, IntervalAmountsAreJudgedEachOnItsOwn)
     const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5, 6}, {1, 1.2f, nan, -0.5f, 1000, 0.9f});
     const SectionDamage d = decide(r, {{kAt}}, CountingKind::IntervalAmounts);
     EXPECT_EQ(damagedReadings(d), (std::vector<qint64>{2, 3, 4}));
+    // An amount of a record the decision left out (its date damaged) against the same
+    // bound: 120 an hour, with the room the bound leaves for rounding.
+    for (const auto &[amount, fits] : {std::pair{0.0, true}, {119.0, true}, {121.0, true}, {122.0, false},
+                                       {1000.0, false}, {-0.5, false}})
+        EXPECT_EQ(d.amountFits(0, amount), fits) << amount;
+}
+
+// A spike only a little above the readings after it: the chain through the spike and
+// the one through the reading after it are as long, and the one through the spike may
+// be taken. The readings after it rise within the bound from the last good one, so they
+// are the meter's; only the spike is damaged.
+TEST(SectionDamage, ReadingsThatFitBetweenTheKeptOnesStay)
+{
+    // Operating time, at most an hour an hour: 4 -> 6,2 in one hour is a spike.
+    const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 6.2f, 6, 7});
+    EXPECT_EQ(damagedReadings(decide(r, {{kAt, 1.0}})), (std::vector<qint64>{5}));
 }

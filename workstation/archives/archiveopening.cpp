@@ -2,9 +2,10 @@
 
 #include "platform/prompter.h"
 #include "workstation/archives/archiveformseam.h"
+#include "workstation/archives/dumprepair.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/core/modulepaths.h"
-#include "workstation/archives/dumprepair.h"
+#include "workstation/core/objectlistcolumns.h"
 #include "workstation/core/seams/monitoring.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
@@ -203,8 +204,8 @@ void ArchiveOpening::openArchiveProcessing()
         return;
     Paused paused(monitoring_);
     const int row = state_.settings.table.SlctRow;
-    meterNumber_ = views_.objectListCell(Cell{row, 6});
-    modelName_ = views_.objectListCell(Cell{row, 7});
+    meterNumber_ = views_.objectListCell(Cell{row, objectcolumn::MeterNumber});
+    modelName_ = views_.objectListCell(Cell{row, objectcolumn::MeterType});
     const QString extension = extensionOfType(modelName_);
     if (extension.isEmpty()) {
         say(kUnknownType);

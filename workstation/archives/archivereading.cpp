@@ -4,6 +4,7 @@
 #include "platform/prompter.h"
 #include "protocol/messages.h"
 #include "workstation/core/exchangecontrol.h"
+#include "workstation/core/objectlistcolumns.h"
 #include "workstation/core/seams/exchange.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
@@ -112,13 +113,13 @@ void ArchiveReadingRun::readSelectedMeterArchive()
         return;
     }
     const int row = state_.settings.table.SlctRow;
-    const QString number = views_.objectListCell(Cell{row, 6});
+    const QString number = views_.objectListCell(Cell{row, objectcolumn::MeterNumber});
     if (number.isEmpty()) {
         say(QStringLiteral("Объект не выбран."));
         return;
     }
     state_.ArchiveRequestNumber = number.toInt();
-    const QString deviceType = views_.objectListCell(Cell{row, 7});
+    const QString deviceType = views_.objectListCell(Cell{row, objectcolumn::MeterType});
     const int family = archiveFamilyOf(deviceType);
     if (family < 0) {
         say(typeRefusal(deviceType));

@@ -75,11 +75,11 @@ void MainBranchTable::write(std::pair<int, int> flowChannels)
 
 void MainBranchTable::skip(qint64 r)
 {
-    row_.skipSnapshot = row_.PreviousValues;
-    ++row_.skippedCount;
-    row_.afterSkip = true;
-    row_.lastSkippedIndex = r;
-    row_.tpGap = true;
+    row_.skipped.readingsBefore = row_.readings.previous;
+    ++row_.skipped.count;
+    row_.skipped.afterRun = true;
+    row_.skipped.lastIndex = r;
+    row_.balance.tpGap = true;
     --count_;
 }
 
@@ -94,10 +94,10 @@ void MainBranchTable::decideDamage()
     if (!records)
         return;
     SectionDamageRules rules;
-    rules.interval = SectionInterval(row_.kind);
-    rules.recordsPerDay = row_.kind == 0 ? 24 : 1;
+    rules.interval = SectionInterval(row_.table.kind);
+    rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
     for (int col : CountingColumns)
-        rules.columns.push_back({fieldOffset(col, row_.system)});
+        rules.columns.push_back({fieldOffset(col, row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     damageFree_ = damage_.undamaged();
@@ -115,9 +115,9 @@ bool MainBranchTable::fitsBetweenNeighbours(qint64 r, const QDateTime &time)
     // The section's own decision: a date off its chain is damaged.
     if (damage_.count() == section_.count() && r < damage_.count())
         return !damage_.dateDamaged(r);
-    const QDateTime &previous = row_.PreviousRecordTime;
-    const bool inStep = row_.kind == 0 ? previous.secsTo(time) == 3600
-        : row_.kind == 1             ? previous.date().daysTo(time.date()) == 1
+    const QDateTime &previous = row_.walk.previousRecordTime;
+    const bool inStep = row_.table.kind == 0 ? previous.secsTo(time) == 3600
+        : row_.table.kind == 1             ? previous.date().daysTo(time.date()) == 1
                                      : previous < time;
     if (inStep || r == 0)
         return true;
@@ -129,18 +129,18 @@ bool MainBranchTable::fitsBetweenNeighbours(qint64 r, const QDateTime &time)
 
 void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
-    row_.correctionSet = false;
+    row_.newYear.set = false;
     session_.progressAdvance();
     readRecord(r, buf_);
     QDateTime time;
-    if (!RecordDateTime(buf_, time) || (row_.HavePreviousRecord && !fitsBetweenNeighbours(r, time))) {
+    if (!RecordDateTime(buf_, time) || (row_.walk.havePreviousRecord && !fitsBetweenNeighbours(r, time))) {
         skip(r);
         return;
     }
-    row_.RecordTime = time;
+    row_.walk.recordTime = time;
     const int hour = buf_[3];
     const QDate date = time.date();
-    if (row_.kind == 1 && date.month() == 1 && date.day() == 1)
+    if (row_.table.kind == 1 && date.month() == 1 && date.day() == 1)
         januaryCorrection(r, date);
 
     const TableRows::Placement placed = rows.PlaceRecord(hour);
@@ -150,30 +150,30 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         return;
 
     if (r == count_ - 1) {
-        const int tpAt = fieldOffset(22, row_.system);
-        row_.RowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.intervalHours();
+        const int tpAt = fieldOffset(22, row_.table.system);
+        row_.walk.rowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.table.intervalHours();
     }
     // The row right after a run of skipped records shows no values.
-    if (!(row_.afterSkip && r == row_.lastSkippedIndex - 1))
-        row_.afterSkip = false;
+    if (!(row_.skipped.afterRun && r == row_.skipped.lastIndex - 1))
+        row_.skipped.afterRun = false;
 
-    row_.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
-    row_.readingDamage = damage_.count() == section_.count() ? &damage_ : nullptr;
-    row_.readingDamageFree = damageFree_;
-    row_.recordIndex = r;
+    row_.damage.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
+    row_.damage.decided = damage_.count() == section_.count() ? &damage_ : nullptr;
+    row_.damage.undamaged = damageFree_;
+    row_.damage.recordIndex = r;
     DecodeRecordRow(writer_.text(), buf_, row_, numbers_, settings_);
-    row_.nextRecord = nullptr;
+    row_.damage.nextRecord = nullptr;
     writer_.endRow();
-    row_.rowDate = date;
-    row_.RowBroken = false;
-    row_.DayTotalsWritten = false;
-    if (row_.kind == 0 && hour == 24 && count_ != 0) {
+    row_.walk.rowDate = date;
+    row_.walk.rowBroken = false;
+    row_.day.totalsWritten = false;
+    if (row_.table.kind == 0 && hour == 24 && count_ != 0) {
         rows.setHourlyRecordsLeft(count_);
         if (date.month() == 1 && date.day() == 1)
             storeJanuaryMeans(date, rows);
         rows.AddItogRec(date);
     }
-    row_.YearChanged = false;
+    row_.walk.yearChanged = false;
 }
 
 void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows)
@@ -185,7 +185,7 @@ void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows
     e.t2 = float(means.t2);
     e.t3 = float(rows.perRow(15));
     e.t4 = float(rows.perRow(16));
-    e.system = row_.system;
+    e.system = row_.table.system;
     corrections_.push_back(e);
 }
 
@@ -194,9 +194,9 @@ void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows
 void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
 {
     for (const NewYearDayMeans &e : corrections_) {
-        if (e.date == date && e.system == row_.system) {
-            row_.correction = {e.t1, e.t2, e.t3, e.t4};
-            row_.correctionSet = true;
+        if (e.date == date && e.system == row_.table.system) {
+            row_.newYear.means = {e.t1, e.t2, e.t3, e.t4};
+            row_.newYear.set = true;
             return;
         }
     }
@@ -212,7 +212,7 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
         section_.read(at, b);
         n.present = true;
         for (int i = 0; i < 4; ++i)
-            n.t[i] = DecodeRecordFloat(b, fieldOffset(13 + i, row_.system));
+            n.t[i] = DecodeRecordFloat(b, fieldOffset(13 + i, row_.table.system));
         const bool plausible = older ? (b[1] == 12 && b[0] >= 20) : (b[1] == 1 && b[0] <= 20);
         if (!plausible)
             n.t[0] = n.t[1] = 0.0f;
@@ -223,11 +223,11 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
         return;   // the record keeps its own values
     for (int i = 0; i < 4; ++i) {
         if (older.present && newer.present)
-            row_.correction[i] = (older.t[i] + newer.t[i]) * 0.5f;
+            row_.newYear.means[i] = (older.t[i] + newer.t[i]) * 0.5f;
         else
-            row_.correction[i] = older.present ? older.t[i] : newer.t[i];
+            row_.newYear.means[i] = older.present ? older.t[i] : newer.t[i];
     }
-    row_.correctionSet = true;
+    row_.newYear.set = true;
 }
 
 } // namespace

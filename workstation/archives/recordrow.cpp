@@ -54,8 +54,8 @@ public:
     void build();
 
 private:
-    bool absent(int col) const { return IsInvalidFloat(buf_, fieldOffset(col, r_.system)); }
-    float value(int col) const { return DecodeRecordFloat(buf_, fieldOffset(col, r_.system)); }
+    bool absent(int col) const { return IsInvalidFloat(buf_, fieldOffset(col, r_.table.system)); }
+    float value(int col) const { return DecodeRecordFloat(buf_, fieldOffset(col, r_.table.system)); }
     double rounded(int col) const { return RoundTo(double(value(col)), s_.columnDecimals[col]); }
 
     void yearChange();
@@ -64,7 +64,7 @@ private:
     // Both columns have an increment of this row, over the same rows.
     bool comparable(int a, int b) const
     {
-        return r_.ValuePresent[a] && r_.ValuePresent[b] && r_.IncrementRows[a] == r_.IncrementRows[b];
+        return r_.readings.present[a] && r_.readings.present[b] && r_.readings.incrementRows[a] == r_.readings.incrementRows[b];
     }
     bool spikes(int col, double current, double last) const;
     bool nextReading(int col, double &next) const;
@@ -76,7 +76,7 @@ private:
     void amountT1MinusT2();
     void amountOperatingTime();
     float counterValue(int i);
-    float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.intervalHours() * float(intervals_); }
+    float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.table.intervalHours() * float(intervals_); }
     int spannedIntervals() const;
     void difference(int col);
     void volumeDifference(int col);
@@ -127,74 +127,74 @@ void RowBuilder::yearChange()
 {
     if (s_.intervalAmounts) {
         // No previous reading enters these rows; only the day's operating time restarts.
-        r_.ColumnTotals[22] = 0.0;
+        r_.day.totals[22] = 0.0;
         return;
     }
     for (int col = 2; col < RecordColumns; ++col) {
         if (col <= 10) {
-            r_.RecordValues[col] = rounded(col);
-            if (r_.RecordValues[col] < r_.PreviousValues[col])
-                r_.PreviousValues[col] = 0.0;
+            r_.readings.current[col] = rounded(col);
+            if (r_.readings.current[col] < r_.readings.previous[col])
+                r_.readings.previous[col] = 0.0;
             // A meter that restarts its integrators with the year also does so after
             // skipped records: the growth counts from zero, not from before them.
-            if (r_.RecordValues[col] < r_.skipSnapshot[col])
-                r_.skipSnapshot[col] = 0.0;
+            if (r_.readings.current[col] < r_.skipped.readingsBefore[col])
+                r_.skipped.readingsBefore[col] = 0.0;
         } else {
-            r_.PreviousValues[col] = 0.0;
+            r_.readings.previous[col] = 0.0;
         }
     }
-    r_.ColumnTotals[22] = 0.0;
+    r_.day.totals[22] = 0.0;
 }
 
 void RowBuilder::integrator(int col)
 {
-    if (absent(col) || r_.afterSkip) {
+    if (absent(col) || r_.skipped.afterRun) {
         out_.put(rowtext::NoValuePair);
         if (keepsPresence(col))
-            r_.ValuePresent[col] = false;
-        r_.PreviousValues[col] = r_.RecordValues[col];
+            r_.readings.present[col] = false;
+        r_.readings.previous[col] = r_.readings.current[col];
         return;
     }
-    double &current = r_.RecordValues[col];
+    double &current = r_.readings.current[col];
     current = rounded(col);
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
-    const bool restart = r_.readingDamage && !r_.readingDamageFree && r_.recordIndex >= 0 && slot >= 0
-        && r_.readingDamage->restartsAt(slot, r_.recordIndex);
-    if (!r_.ReadingKnown[col] || restart) {
+    const bool restart = r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
+        && r_.damage.decided->restartsAt(slot, r_.damage.recordIndex);
+    if (!r_.readings.known[col] || restart) {
         firstReading(col, current);
         return;
     }
     // After skipped records the growth counts from the reading before them.
-    const double last = r_.skippedCount > 0 ? r_.skipSnapshot[col] : r_.PreviousValues[col];
-    if (r_.schemeCode != 59 && outOfLine(col, current, last)) {
+    const double last = r_.skipped.count > 0 ? r_.skipped.readingsBefore[col] : r_.readings.previous[col];
+    if (r_.table.schemeCode != 59 && outOfLine(col, current, last)) {
         // The damaged record's reading, not the meter's: this row shows no growth in
         // this column and the next row counts from the last good reading.
         current = last;
         brokenCell(current);
         if (keepsPresence(col)) {
-            r_.ValuePresent[col] = false;
-            r_.IntervalIncrements[col] = 0.0;
+            r_.readings.present[col] = false;
+            r_.readings.increment[col] = 0.0;
         }
-        r_.PreviousValues[col] = current;
-        r_.SpansTwoRows[col] = true;
+        r_.readings.previous[col] = current;
+        r_.readings.spansTwoRows[col] = true;
         return;
     }
     const double inc = current - last;
-    if (r_.RowBroken) {
+    if (r_.walk.rowBroken) {
         brokenCell(current);
     } else {
         number(col, 0, col, inc, '/');
         number(col, 1, col, current, ';');
     }
-    r_.ColumnTotals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
+    r_.day.totals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
-        r_.ValuePresent[col] = true;
-        r_.IncrementRows[col] = r_.SpansTwoRows[col] ? 2 : 1;
-        r_.IntervalIncrements[col] = inc;
+        r_.readings.present[col] = true;
+        r_.readings.incrementRows[col] = r_.readings.spansTwoRows[col] ? 2 : 1;
+        r_.readings.increment[col] = inc;
     }
-    r_.SpansTwoRows[col] = false;
-    r_.PreviousValues[col] = current;
+    r_.readings.spansTwoRows[col] = false;
+    r_.readings.previous[col] = current;
 }
 
 // A reading below the last good one, or above it and above the next record's reading
@@ -210,17 +210,17 @@ bool RowBuilder::spikes(int col, double current, double last) const
 {
     // The section's own decision: off its column's chain of readings (a spike, two in a
     // row, one on the newest record alike).
-    if (r_.readingDamage && r_.recordIndex >= 0) {
+    if (r_.damage.decided && r_.damage.recordIndex >= 0) {
         const int slot = CountingSlot(col);
         if (slot >= 0)
-            return current > last && !r_.readingDamageFree
-                && r_.readingDamage->readingDamaged(slot, r_.recordIndex);
+            return current > last && !r_.damage.undamaged
+                && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex);
     }
-    const int at = fieldOffset(col, r_.system);
-    if (current <= last || !r_.nextRecord || IsInvalidFloat(*r_.nextRecord, at))
+    const int at = fieldOffset(col, r_.table.system);
+    if (current <= last || !r_.damage.nextRecord || IsInvalidFloat(*r_.damage.nextRecord, at))
         return false;
     // Most next readings lie above: rounding keeps them there, so they need none.
-    const double raw = DecodeRecordFloat(*r_.nextRecord, at);
+    const double raw = DecodeRecordFloat(*r_.damage.nextRecord, at);
     if (raw > current)
         return false;
     const double next = RoundTo(raw, s_.columnDecimals[col]);
@@ -230,10 +230,10 @@ bool RowBuilder::spikes(int col, double current, double last) const
 // The next record's reading of column col, rounded as the column is.
 bool RowBuilder::nextReading(int col, double &next) const
 {
-    const int at = fieldOffset(col, r_.system);
-    if (!r_.nextRecord || IsInvalidFloat(*r_.nextRecord, at))
+    const int at = fieldOffset(col, r_.table.system);
+    if (!r_.damage.nextRecord || IsInvalidFloat(*r_.damage.nextRecord, at))
         return false;
-    next = RoundTo(double(DecodeRecordFloat(*r_.nextRecord, at)), s_.columnDecimals[col]);
+    next = RoundTo(double(DecodeRecordFloat(*r_.damage.nextRecord, at)), s_.columnDecimals[col]);
     return true;
 }
 
@@ -241,18 +241,18 @@ bool RowBuilder::nextReading(int col, double &next) const
 // known, so the row shows none and adds none.
 void RowBuilder::firstReading(int col, double current)
 {
-    if (r_.RowBroken) {
+    if (r_.walk.rowBroken) {
         brokenCell(current);
     } else {
         out_.put(rowtext::NoReading);
         number(col, 1, col, current, ';');
     }
     if (keepsPresence(col)) {
-        r_.ValuePresent[col] = false;
-        r_.IntervalIncrements[col] = 0.0;
+        r_.readings.present[col] = false;
+        r_.readings.increment[col] = 0.0;
     }
-    r_.PreviousValues[col] = current;
-    r_.ReadingKnown[col] = true;
+    r_.readings.previous[col] = current;
+    r_.readings.known[col] = true;
 }
 
 // The increments after a run of skipped records count from the readings before it in
@@ -260,9 +260,9 @@ void RowBuilder::firstReading(int col, double current)
 // records again, whichever integrators the heat system has.
 void RowBuilder::endSkippedRun()
 {
-    if (r_.afterSkip)
+    if (r_.skipped.afterRun)
         return;
-    r_.skippedCount = 0;
+    r_.skipped.count = 0;
 }
 
 // An amount cell: the record's amount of the interval and the integrator at its end.
@@ -271,7 +271,7 @@ void RowBuilder::amount(int col, int slot)
     if (absent(col)) {
         out_.put(rowtext::NoValuePair);
         if (keepsPresence(col))
-            r_.ValuePresent[col] = false;
+            r_.readings.present[col] = false;
         return;
     }
     float v = value(col);
@@ -279,15 +279,15 @@ void RowBuilder::amount(int col, int slot)
         v += std::exchange((*s_.carriedAmounts)[size_t(slot)], 0.0f);
     float &integrator = (*s_.integrators)[size_t(slot)];
     integrator += v;
-    r_.RecordValues[col] = v;
+    r_.readings.current[col] = v;
     (*s_.runningValues)[size_t(col)] = integrator;
     auto fixed8 = [](TableText &out, double x) { AppendFixed(out, x, 8, 4); };
     repeatable(col, 0, v, '/', fixed8);
     repeatable(col, 1, integrator, ';', fixed8);
-    r_.ColumnTotals[col] += v;
+    r_.day.totals[col] += v;
     if (keepsPresence(col)) {
-        r_.ValuePresent[col] = true;
-        r_.IntervalIncrements[col] = v;
+        r_.readings.present[col] = true;
+        r_.readings.increment[col] = v;
     }
 }
 
@@ -296,34 +296,34 @@ void RowBuilder::amount(int col, int slot)
 void RowBuilder::amountDifference(int col)
 {
     const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-    if (r_.kind >= 2) {
-        if (r_.RowBroken || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
+    if (r_.table.kind >= 2) {
+        if (r_.walk.rowBroken || !r_.readings.present[3] || !r_.readings.present[4]) {
             out_.put(rowtext::NoValue);
             return;
         }
-        const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
+        const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
         cell(col, d);
-        r_.ColumnTotals[col] += d;
+        r_.day.totals[col] += d;
         return;
     }
     if (absent(3) || absent(4)) {
         out_.put(rowtext::NoValue);
         return;
     }
-    const double d = std::max(0.0, r_.RecordValues[a] - r_.RecordValues[b]);
+    const double d = std::max(0.0, r_.readings.current[a] - r_.readings.current[b]);
     repeatable(col, 0, d, ';', [](TableText &out, double x) { AppendFixed(out, x, 7, 4); });
-    r_.ColumnTotals[col] += d;
+    r_.day.totals[col] += d;
 }
 
 void RowBuilder::amountT1MinusT2()
 {
-    if (r_.RowBroken || absent(13) || absent(14)) {
+    if (r_.walk.rowBroken || absent(13) || absent(14)) {
         out_.put(rowtext::NoValue);
         return;
     }
     const double d = double(value(13)) - double(value(14));
     cell(17, d);
-    r_.ColumnTotals[17] += d;
+    r_.day.totals[17] += d;
 }
 
 void RowBuilder::amountOperatingTime()
@@ -331,21 +331,21 @@ void RowBuilder::amountOperatingTime()
     const int col = 22;
     if (absent(col)) {
         out_.put(rowtext::NoValuePair);
-        tp_ = r_.lastTp;
+        tp_ = r_.balance.lastTp;
         // The row's other values count in the day's means only when no row of the day worked.
-        r_.DayTpMissing = true;
-        ++r_.DayRowCount;
-        r_.closeRowMeans(false);
+        r_.day.tpMissing = true;
+        ++r_.day.rowCount;
+        r_.day.closeRowMeans(false);
         return;
     }
-    const float v = r_.RowBroken ? value(col) : r_.operatingTimeAmount(value(col));
-    r_.RecordValues[col] = v;
+    const float v = r_.walk.rowBroken ? value(col) : r_.table.operatingTimeAmount(value(col));
+    r_.readings.current[col] = v;
     tp_ = v;
-    r_.lastTp = v;
-    r_.ColumnTotals[col] += v;
+    r_.balance.lastTp = v;
+    r_.day.totals[col] += v;
     float &integrator = (*s_.integrators)[7];
-    if (r_.RowBroken) {
-        brokenCell(r_.ColumnTotals[col]);
+    if (r_.walk.rowBroken) {
+        brokenCell(r_.day.totals[col]);
     } else {
         integrator += v;
         auto twoDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 2); };
@@ -353,93 +353,93 @@ void RowBuilder::amountOperatingTime()
         repeatable(col, 1, integrator, ';', twoDecimals);
     }
     (*s_.runningValues)[size_t(col)] = integrator;
-    ++r_.DayRowCount;
-    r_.closeRowMeans(v > 0.0f);
+    ++r_.day.rowCount;
+    r_.day.closeRowMeans(v > 0.0f);
 }
 
 // M1'-M2' and M2'-M1': the meter's own hourly values, else from the increments.
 void RowBuilder::difference(int col)
 {
-    if (r_.kind != 0) {
+    if (r_.table.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-        if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
+        if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
             out_.put(rowtext::NoValue);
         } else {
-            const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
+            const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
             cell(col, d);
-            r_.ColumnTotals[col] += d;
+            r_.day.totals[col] += d;
         }
-    } else if (absent(col) || r_.afterSkip) {
+    } else if (absent(col) || r_.skipped.afterRun) {
         out_.put(rowtext::NoValue);
     } else {
         const double v = value(col);
-        r_.RecordValues[col] = v;
-        const bool known = r_.ReadingKnown[col];
-        r_.ReadingKnown[col] = true;
+        r_.readings.current[col] = v;
+        const bool known = r_.readings.known[col];
+        r_.readings.known[col] = true;
         double next = 0.0;
-        const double last = r_.PreviousValues[col];
+        const double last = r_.readings.previous[col];
         if (known && v < last && nextReading(col, next) && next >= last) {
             // A reading below the last one that the next record returns above is the
             // spoiled record's, not a restart of the register: the last good reading
             // stays, as the integrators keep theirs, so the next row does not count the
             // whole register.
             out_.put(rowtext::NoValue);
-            r_.RecordValues[col] = last;
+            r_.readings.current[col] = last;
             return;
         }
-        if (r_.RowBroken || !known)
-            r_.PreviousValues[col] = v;
-        if (v < r_.PreviousValues[col] && v >= 0.0)
-            r_.PreviousValues[col] = 0.0;
-        const double d = v - r_.PreviousValues[col];
-        if (r_.RowBroken || !known)
+        if (r_.walk.rowBroken || !known)
+            r_.readings.previous[col] = v;
+        if (v < r_.readings.previous[col] && v >= 0.0)
+            r_.readings.previous[col] = 0.0;
+        const double d = v - r_.readings.previous[col];
+        if (r_.walk.rowBroken || !known)
             out_.put(rowtext::NoValue);
         else
             cell(col, d);
-        r_.ColumnTotals[col] += std::fabs(d);
+        r_.day.totals[col] += std::fabs(d);
     }
     if (absent(col)) {
-        r_.PreviousValues[col] = 0.0;
-        r_.ReadingKnown[col] = false;
+        r_.readings.previous[col] = 0.0;
+        r_.readings.known[col] = false;
     } else {
-        r_.PreviousValues[col] = r_.RecordValues[col];
+        r_.readings.previous[col] = r_.readings.current[col];
     }
 }
 
 void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
-    if (r_.RowBroken || r_.afterSkip || !comparable(8, 9)) {
+    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(8, 9)) {
         out_.put(rowtext::NoValue);
         return;
     }
-    const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
+    const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
     cell(col, d);
-    r_.ColumnTotals[col] += d;
+    r_.day.totals[col] += d;
 }
 
 void RowBuilder::mean(int col)
 {
-    if (absent(col) || r_.afterSkip || r_.RowBroken) {
+    if (absent(col) || r_.skipped.afterRun || r_.walk.rowBroken) {
         out_.put(rowtext::NoValue);
         return;
     }
     double v = value(col);
-    if (col >= 13 && col <= 16 && r_.correctionSet)
-        v = r_.correction[col - 13];
-    r_.RecordValues[col] = v;
+    if (col >= 13 && col <= 16 && r_.newYear.set)
+        v = r_.newYear.means[col - 13];
+    r_.readings.current[col] = v;
     cell(col, v);
-    r_.ColumnTotals[col] += v;
-    r_.RowMeans.addMean(col, v);
-    if (col == 13 && r_.ValuePresent[3]) {
-        r_.WeightedSums[0] += std::fabs(r_.IntervalIncrements[3]) * v;
-        r_.RowMeans.addWeighted(0, r_.IntervalIncrements[3], v);
+    r_.day.totals[col] += v;
+    r_.day.rowMeans.addMean(col, v);
+    if (col == 13 && r_.readings.present[3]) {
+        r_.day.weighted[0] += std::fabs(r_.readings.increment[3]) * v;
+        r_.day.rowMeans.addWeighted(0, r_.readings.increment[3], v);
     }
     if (col == 14) {
-        const int m = r_.schemeFlowCount == 1 ? 3 : 4;
-        if (r_.ValuePresent[m]) {
-            r_.WeightedSums[1] += std::fabs(r_.IntervalIncrements[m]) * v;
-            r_.RowMeans.addWeighted(1, r_.IntervalIncrements[m], v);
+        const int m = r_.table.schemeFlowCount == 1 ? 3 : 4;
+        if (r_.readings.present[m]) {
+            r_.day.weighted[1] += std::fabs(r_.readings.increment[m]) * v;
+            r_.day.rowMeans.addWeighted(1, r_.readings.increment[m], v);
         }
     }
 }
@@ -447,70 +447,70 @@ void RowBuilder::mean(int col)
 void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
-    const bool missing = !r_.correctionSet && (absent(13) || absent(14));
-    if (r_.RowBroken || r_.afterSkip || missing) {
+    const bool missing = !r_.newYear.set && (absent(13) || absent(14));
+    if (r_.walk.rowBroken || r_.skipped.afterRun || missing) {
         out_.put(rowtext::NoValue);
         return;
     }
     auto twoDecimals = [](double x) { return std::trunc(x * 100.0 + 0.5) / 100.0; };
-    const double a = twoDecimals(r_.correctionSet ? r_.correction[0] : value(13));
-    const double b = twoDecimals(r_.correctionSet ? r_.correction[1] : value(14));
+    const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(13));
+    const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(14));
     cell(17, a - b);
-    r_.ColumnTotals[17] += a - b;
+    r_.day.totals[17] += a - b;
 }
 
 void RowBuilder::operatingTime()
 {
     const int col = 22;
-    double &current = r_.RecordValues[col];
-    const double last = r_.PreviousValues[col];
+    double &current = r_.readings.current[col];
+    const double last = r_.readings.previous[col];
     if (!absent(col))
         current = rounded(col);
-    if (absent(col) || r_.afterSkip || (!r_.RowBroken && spikes(col, current, last))) {
+    if (absent(col) || r_.skipped.afterRun || (!r_.walk.rowBroken && spikes(col, current, last))) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
         out_.put(rowtext::NoValuePair);
         current = last;
-        r_.tpGap = true;
+        r_.balance.tpGap = true;
         withoutTime_ = true;
-        r_.closeRowMeans(false);
+        r_.day.closeRowMeans(false);
         return;
     }
-    if (r_.RowBroken)
-        r_.PreviousValues[col] = current;
-    if (current < r_.PreviousValues[col] && current >= 0.0)
-        r_.PreviousValues[col] = 0.0;
-    double d = current - r_.PreviousValues[col];
+    if (r_.walk.rowBroken)
+        r_.readings.previous[col] = current;
+    if (current < r_.readings.previous[col] && current >= 0.0)
+        r_.readings.previous[col] = 0.0;
+    double d = current - r_.readings.previous[col];
     if (d < 0.0)
         d = current;
     intervals_ = spannedIntervals();
-    const double most = double(r_.intervalHours()) * intervals_;
-    if (r_.kind <= 1 && (d < 0.0 || d > most))
+    const double most = double(r_.table.intervalHours()) * intervals_;
+    if (r_.table.kind <= 1 && (d < 0.0 || d > most))
         d = most;
-    r_.ColumnTotals[col] += d;
-    if (r_.RowBroken) {
-        brokenCell(r_.ColumnTotals[col]);
+    r_.day.totals[col] += d;
+    if (r_.walk.rowBroken) {
+        brokenCell(r_.day.totals[col]);
     } else {
         number(col, 0, col, d, '/');
-        number(col, 1, col, r_.ColumnTotals[col], ';');
+        number(col, 1, col, r_.day.totals[col], ';');
     }
-    ++r_.DayRowCount;
-    r_.closeRowMeans(d > 0.0);
+    ++r_.day.rowCount;
+    r_.day.closeRowMeans(d > 0.0);
     tp_ = float(d);
-    r_.lastTp = tp_;
-    r_.lastTpTime = r_.RecordTime;
-    r_.tpGap = false;
-    r_.PreviousValues[col] = current;
+    r_.balance.lastTp = tp_;
+    r_.balance.lastTpTime = r_.walk.recordTime;
+    r_.balance.tpGap = false;
+    r_.readings.previous[col] = current;
 }
 
 // The intervals a row's operating time may cover: its own, and after rows or records
 // without operating time every interval since the last row that had it.
 int RowBuilder::spannedIntervals() const
 {
-    if (!r_.tpGap || !r_.lastTpTime.isValid() || r_.kind > 1)
+    if (!r_.balance.tpGap || !r_.balance.lastTpTime.isValid() || r_.table.kind > 1)
         return 1;
-    const qint64 seconds = r_.lastTpTime.secsTo(r_.RecordTime);
-    const qint64 interval = r_.kind == 0 ? 3600 : 86400;
+    const qint64 seconds = r_.balance.lastTpTime.secsTo(r_.walk.recordTime);
+    const qint64 interval = r_.table.kind == 0 ? 3600 : 86400;
     return int(std::max<qint64>(1, (seconds + interval / 2) / interval));
 }
 
@@ -528,7 +528,7 @@ void RowBuilder::balance()
     static const char *const kLetters[CounterCount] = {rowtext::Power, rowtext::Failure, rowtext::Temperature,
                                                        rowtext::Flow, rowtext::Flow};
     std::array<bool, CounterCount> flag{};
-    MarkText marks(r_.afterSkip ? rowtext::Power : "");
+    MarkText marks(r_.skipped.afterRun ? rowtext::Power : "");
     flag[0] = delta[0] > 0.0f;
     bool pressureMark = false;
     for (int i = 0; i < CounterCount; ++i) {
@@ -545,13 +545,13 @@ void RowBuilder::balance()
 
     float hours = 0.0f;
     bool emptyPipe = false;
-    const int g1 = r_.flowChannelG1, g2 = r_.flowChannelG2;
+    const int g1 = r_.table.flowChannelG1, g2 = r_.table.flowChannelG2;
     const EmptyPipeCounts *counts = s_.emptyPipeCounts;
     auto channelUsed = [counts](int g) { return counts && g >= 0 && g < EmptyPipeChannels && (*counts)[g] != 0; };
     if (channelUsed(g1) || channelUsed(g2)) {
         const QDateTime end = EventDateTime(buf_);
         if (end.isValid() && s_.emptyPipe) {
-            hours = s_.emptyPipe->hours(r_.kind, g1, g2, end);
+            hours = s_.emptyPipe->hours(r_.table.kind, g1, g2, end);
             emptyPipe = hours > 0.001f;
             if (emptyPipe && s_.F_EmptyPipe)
                 marks.add(rowtext::EmptyPipe);
@@ -561,22 +561,22 @@ void RowBuilder::balance()
 
     // Monthly and yearly rows span far more than the interval the balance fits a row
     // into: their counters keep their own increments.
-    if (r_.kind <= 1 && !withoutTime_)
+    if (r_.table.kind <= 1 && !withoutTime_)
         fitIntoInterval(delta, flag, emptyPipe, marks);
-    const bool fullTime = (r_.kind == 0 && tp_ >= 0.999f * float(intervals_))
-        || (r_.kind == 1 && tp_ >= 23.999f * float(intervals_));
+    const bool fullTime = (r_.table.kind == 0 && tp_ >= 0.999f * float(intervals_))
+        || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));
     if (fullTime && !withoutTime_) {
-        if (!((emptyPipe && s_.F_EmptyPipe) || r_.afterSkip))
+        if (!((emptyPipe && s_.F_EmptyPipe) || r_.skipped.afterRun))
             marks.set(";");
         delta.fill(0.0f);
     }
     out_.put(marks.data(), marks.size());
     auto fourDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 4); };
     for (int i = 0; i < CounterCount; ++i) {
-        r_.ColumnTotals[24 + i] += delta[i];
+        r_.day.totals[24 + i] += delta[i];
         repeatable(24 + i, 0, delta[i], ';', fourDecimals);
     }
-    r_.ColumnTotals[29] += hours;
+    r_.day.totals[29] += hours;
     repeatable(29, 0, hours, ';', fourDecimals);
 }
 
@@ -628,26 +628,26 @@ void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const s
 // record, or (amount rows) the record's own value; an invalid value gives 0.
 float RowBuilder::counterValue(int i)
 {
-    const int at = counterOffset(i, r_.system);
+    const int at = counterOffset(i, r_.table.system);
     if (IsInvalidFloat(buf_, at))
         return 0.0f;   // an absent counter counts nothing and keeps its last value
     const float v = DecodeRecordFloat(buf_, at);
     if (s_.intervalAmounts)
         return v;
-    const float step = r_.YearChanged ? v : v - r_.counterPrevious[i];
-    r_.counterPrevious[i] = v;
+    const float step = r_.walk.yearChanged ? v : v - r_.balance.counterPrevious[i];
+    r_.balance.counterPrevious[i] = v;
     return std::isfinite(step) ? step : 0.0f;   // a step past the float range counts as none
 }
 
 void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
-    if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
+    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         out_.put(rowtext::NoValue);
         return;
     }
-    const double m1 = r_.IntervalIncrements[3], m2 = r_.IntervalIncrements[4];
+    const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
     double leak = m1 - m2, mixing = m2 - m1;
     if (share * m1 > leak)
         leak = 0.0;
@@ -655,33 +655,33 @@ void RowBuilder::leakAndMixing(double share)
         mixing = 0.0;
     cell(column, 6, leak);
     cell(column + 1, 7, mixing);
-    r_.ColumnTotals[column] += leak;
-    r_.ColumnTotals[column + 1] += mixing;
+    r_.day.totals[column] += leak;
+    r_.day.totals[column + 1] += mixing;
 }
 
 void RowBuilder::heat()
 {
-    const float q = HeatByScheme(r_.schemeCode, r_);
+    const float q = HeatByScheme(r_.table.schemeCode, r_);
     cell(34, 2, q);
-    r_.ColumnTotals[34] += q;
+    r_.day.totals[34] += q;
 }
 
 void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
-    if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
+    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         return;
     }
-    const double m1 = r_.IntervalIncrements[3], m2 = r_.IntervalIncrements[4];
+    const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
     cell(column, 4, m);
-    r_.ColumnTotals[column] += m;
+    r_.day.totals[column] += m;
 }
 
 void RowBuilder::build()
 {
-    if (r_.YearChanged)
+    if (r_.walk.yearChanged)
         yearChange();
     PutRecordDate(out_, buf_);
     out_.put(';');

@@ -1,7 +1,9 @@
 #pragma once
-// The state one record table is written with: the values and increments of the
-// current and last row, the day sums the total rows print, and the walk's flags.
-// Both record branches and the row writers share it; it is reset for each table.
+// The state one record table is written with, in named parts: the readings of the
+// current and last row per column, the day sums the total rows print, the walk's
+// place and flags, the skipped run, the damage checks, the time balance, the 1 January
+// correction and the table's facts. Both record branches and the row writers share
+// it; it is reset for each table.
 #include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/recordfields.h"
 
@@ -61,74 +63,117 @@ struct WorkedMeans {
     double mean(int col) const { return rows == 0 ? 0.0 : sums[size_t(col - 13)] / rows; }
 };
 
-struct RowState {
-    // Per column: value of the current row, of the last row that carried one, and
-    // the current row's increment (integrators); whether the current row carries it.
-    std::array<double, RecordColumns> RecordValues{};
-    std::array<double, RecordColumns> PreviousValues{};
-    std::array<double, RecordColumns> IntervalIncrements{};
-    std::array<bool, RecordColumns> ValuePresent{};
+// Per record column: the current row's value, the value of the last row that carried
+// one, the current row's increment (integrators) and whether it carries one.
+struct ColumnReadings {
+    std::array<double, RecordColumns> current{};
+    std::array<double, RecordColumns> previous{};
+    std::array<double, RecordColumns> increment{};
+    std::array<bool, RecordColumns> present{};
     // Whether the table has shown a reading of the column (integrators, and the
     // meter's own M1'-M2', M2'-M1' of hourly rows) since the last one went missing:
     // only then has a row an increment.
-    std::array<bool, RecordColumns> ReadingKnown{};
+    std::array<bool, RecordColumns> known{};
     // The column's last row showed no growth for a damaged reading: its next increment
     // spans two rows. Differences are taken only between increments of as many rows.
-    std::array<bool, RecordColumns> SpansTwoRows{};
-    std::array<uint8_t, RecordColumns> IncrementRows{};
-    // Day sums, reset by every total row.
-    std::array<double, 37> ColumnTotals{};
-    std::array<double, 2> WeightedSums{};
-    WorkedMeans RowMeans, WorkedDayMeans;
+    std::array<bool, RecordColumns> spansTwoRows{};
+    std::array<uint8_t, RecordColumns> incrementRows{};
+};
+
+// The day's sums, reset by every total row.
+struct DaySums {
+    std::array<double, TableColumns> totals{};
+    std::array<double, 2> weighted{};
+    WorkedMeans rowMeans, workedMeans;
+    int rowCount = 0;
+    bool totalsWritten = false;
+    bool tpMissing = false;              // a record of the day had no valid operating time
+
     // The current row's means enter the day's worked ones when it worked.
     void closeRowMeans(bool worked)
     {
         if (worked)
-            WorkedDayMeans.add(RowMeans);
-        RowMeans = WorkedMeans{};
+            workedMeans.add(rowMeans);
+        rowMeans = WorkedMeans{};
     }
-    int DayRowCount = 0;
-    bool DayTotalsWritten = false;
-    bool DayTpMissing = false;           // a record of the day had no valid operating time
+};
 
-    // The walk.
-    QDateTime RecordTime;
-    QDateTime PreviousRecordTime;
-    QDate SkipThroughDate;
-    bool ResyncPending = false;
-    bool HavePreviousRecord = false;
-    bool YearChanged = false;
-    bool RowBroken = false;
-    bool LeadingFill = false;
+// Where the walk over the table's records stands.
+struct RecordWalk {
+    QDateTime recordTime;
+    QDateTime previousRecordTime;
+    QDate skipThroughDate;
+    bool resyncPending = false;
+    bool havePreviousRecord = false;
+    bool yearChanged = false;
+    bool rowBroken = false;
+    bool leadingFill = false;
     QDate rowDate;                       // date of the last decoded row
+};
 
-    // Records skipped since the last row that showed values, the row shown empty after
-    // them, and the readings before them, from which the next row counts.
-    int skippedCount = 0;
-    bool afterSkip = false;
-    qint64 lastSkippedIndex = -1;
-    std::array<double, RecordColumns> skipSnapshot{};
+// Records skipped since the last row that showed values, the row shown empty after
+// them, and the readings before them, from which the next row counts.
+struct SkippedRun {
+    int count = 0;
+    bool afterRun = false;
+    qint64 lastIndex = -1;
+    std::array<double, RecordColumns> readingsBefore{};
+};
 
-    // The record after the current one in the walk (none for the newest): a reading
-    // above both the last good one and the next record's is the damaged record's,
-    // unless the section's damage was decided (readingDamage, the current record's
-    // place in its section).
+// The record after the current one in the walk (none for the newest): a reading
+// above both the last good one and the next record's is the damaged record's,
+// unless the section's damage was decided (`decided`, the current record's place in
+// its section).
+struct ReadingChecks {
     const RecordBuffer *nextRecord = nullptr;
-    const SectionDamage *readingDamage = nullptr;
-    bool readingDamageFree = false;   // readingDamage found nothing damaged
+    const SectionDamage *decided = nullptr;
+    bool undamaged = false;              // `decided` found nothing damaged
     qint64 recordIndex = -1;
-    // Time of the last row that counted operating time, and whether rows or records
-    // since then went without it: the next row that has it fits the whole span.
-    QDateTime lastTpTime;
-    bool tpGap = false;
+};
 
-    // 1 January of a daily table: t1..t4 taken from elsewhere.
-    bool correctionSet = false;
-    std::array<float, 4> correction{};
-
-    // Time balance: the five counters' last values, the last row's operating time.
+// Time balance: the five counters' last values, the last row's operating time; the
+// time of the last row that counted operating time, and whether rows or records since
+// then went without it: the next row that has it fits the whole span.
+struct TimeBalance {
     std::array<float, CounterCount> counterPrevious{};
     float lastTp = 0.0f;
+    QDateTime lastTpTime;
+    bool tpGap = false;
+};
+
+// 1 January of a daily table: t1..t4 taken from elsewhere.
+struct NewYearCorrection {
+    bool set = false;
+    std::array<float, 4> means{};
+};
+
+// The table being written.
+struct TableFacts {
+    int system = 0;
+    int kind = 0;
+    int8_t schemeCode = 0;
+    int schemeFlowCount = 0;             // LastSchemeFlowCount while the header was made
+    int flowChannelG1 = -1;
+    int flowChannelG2 = -1;
+
+    // The interval a row of this table covers, in hours.
+    float intervalHours() const { return kind == 0 ? 1.0f : 24.0f; }
+    // A record's own operating time as an hourly or daily row counts it: never more
+    // than the row's interval (a spoiled value would outweigh the period).
+    float operatingTimeAmount(float tp) const
+    {
+        return kind <= 1 ? std::min(tp, intervalHours()) : tp;
+    }
+};
+
+struct RowState {
+    ColumnReadings readings;
+    DaySums day;
+    RecordWalk walk;
+    SkippedRun skipped;
+    ReadingChecks damage;
+    TimeBalance balance;
+    NewYearCorrection newYear;
 
     // The numbers the last record row showed, two per table column (a value and the
     // reading after it), each always written in its column's one form.
@@ -138,30 +183,16 @@ struct RowState {
     // record's amount: a filler row shows their readings.
     const std::array<float, 8> *amountReadings = nullptr;
 
-    // The table.
-    int system = 0;
-    int kind = 0;
-    int8_t schemeCode = 0;
-    int schemeFlowCount = 0;             // LastSchemeFlowCount while the header was made
-    int flowChannelG1 = -1;
-    int flowChannelG2 = -1;
+    TableFacts table;
 
     void resetForTable(int s, int k)
     {
         *this = RowState();
-        system = s;
-        kind = k;
+        table.system = s;
+        table.kind = k;
         const QDateTime start(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
-        RecordTime = PreviousRecordTime = start;
-        SkipThroughDate = start.date();
-    }
-    // The interval a row of this table covers, in hours.
-    float intervalHours() const { return kind == 0 ? 1.0f : 24.0f; }
-    // A record's own operating time as an hourly or daily row counts it: never more
-    // than the row's interval (a spoiled value would outweigh the period).
-    float operatingTimeAmount(float tp) const
-    {
-        return kind <= 1 ? std::min(tp, intervalHours()) : tp;
+        walk.recordTime = walk.previousRecordTime = start;
+        walk.skipThroughDate = start.date();
     }
 };
 

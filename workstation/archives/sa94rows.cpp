@@ -1,6 +1,8 @@
 #include "workstation/archives/sa94rows.h"
 
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablerows.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@ namespace archives {
 
 namespace {
 
-enum Column { Q = 2, M1 = 3, M2 = 4, M3 = 5, V1 = 8, V2 = 9, V3 = 10, T1 = 13, T2 = 14, Tp = 22 };
+using namespace tablecolumn;
 
 constexpr int QAt = 57;
 constexpr int TpAt = 65;
@@ -19,8 +21,8 @@ constexpr int TuAt = 24, TdtAt = 73, TguAt = 77, TgdAt = 81;
 constexpr int MassAt[3] = {36, 40, 44};
 constexpr int VolumeAt[3] = {48, 52, 61};
 // Means: t1..t4, tатм, P1..P3 by column.
-constexpr std::pair<int, int> MeanFields[] = {{13, 97}, {14, 101}, {15, 105}, {16, 121},
-                                              {18, 6},  {19, 109}, {20, 113}, {21, 117}};
+constexpr std::pair<int, int> MeanFields[] = {{T1, 97},  {T2, 101}, {T3, 105}, {T4, 121},
+                                              {TAtm, 6}, {P1, 109}, {P2, 113}, {P3, 117}};
 constexpr double Negligible = 0.005;
 
 // The reading columns in row order: column, field offset with and without the
@@ -55,13 +57,22 @@ public:
     void build();
 
 private:
-    void reading(const ReadingField &field, int precision, int digits);
+    bool damaged(int column) const
+    {
+        return s_.damage && s_.record >= 0 && s_.damage->readingDamaged(column, s_.record);
+    }
+    bool restarts(int column) const
+    {
+        return s_.damage && s_.record >= 0 && s_.damage->restartsAt(column, s_.record);
+    }
+    void reading(int column, const ReadingField &field, int precision, int digits);
     void massBalances();
     void volumeBalances();
     void means();
     void temperatureDifference();
     float operatingTime();
     void faultTimes(float tpRow);
+    bool tpKnown_ = true;   // the row has a good operating time
     void fixed(double x, int precision, int digits)
     {
         AppendFixed(out_, x, precision, digits);
@@ -91,10 +102,10 @@ void Sa94Row::build()
     PutRecordHour(out_, buf_);
     out_.put(';');
     for (int i = 0; i < 4; ++i)
-        reading(Readings[i], 12, i == 0 ? 5 : 4);
+        reading(i, Readings[i], 12, i == 0 ? 5 : 4);
     massBalances();
     for (int i = 4; i < 7; ++i)
-        reading(Readings[i], 8, 4);
+        reading(i, Readings[i], 8, 4);
     volumeBalances();
     means();
     const float tpRow = operatingTime();
@@ -102,26 +113,36 @@ void Sa94Row::build()
     out_.put('\n');
 }
 
-// A reading and its increment since the last valid one. An invalid field shows the
-// last reading and adds nothing, so the next increment starts from that reading.
-void Sa94Row::reading(const ReadingField &field, int precision, int digits)
+// A reading and its increment since the last good one. An invalid or damaged reading
+// (off the section's chain: a spike, a step back) shows the last good reading and adds
+// nothing, so the next increment starts from that reading. Where the meter restarted
+// the row shows its reading without an increment, and the next counts from it.
+void Sa94Row::reading(int column, const ReadingField &field, int precision, int digits)
 {
     const int col = field.col;
     const int offset = s_.withConfig ? field.at : field.atWithoutConfig;
-    double &previous = row_.PreviousValues[size_t(col)];
-    if (IsInvalidFloat(buf_, offset)) {
-        row_.IntervalIncrements[size_t(col)] = 0.0;
-        row_.RecordValues[size_t(col)] = previous;
+    double &previous = row_.readings.previous[size_t(col)];
+    if (IsInvalidFloat(buf_, offset) || damaged(column)) {
+        row_.readings.increment[size_t(col)] = 0.0;
+        row_.readings.current[size_t(col)] = previous;
         out_.put(rowtext::NoReading);
         fixed(previous, precision, digits);
         return;
     }
     const double value = readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f);
+    if (restarts(column)) {
+        previous = value;
+        row_.readings.increment[size_t(col)] = 0.0;
+        row_.readings.current[size_t(col)] = value;
+        out_.put(rowtext::NoReading);
+        fixed(value, precision, digits);
+        return;
+    }
     const double delta = value - previous;
     previous = value;
-    row_.RecordValues[size_t(col)] = value;
-    row_.IntervalIncrements[size_t(col)] = delta;
-    row_.ColumnTotals[size_t(col)] += delta;
+    row_.readings.current[size_t(col)] = value;
+    row_.readings.increment[size_t(col)] = delta;
+    row_.day.totals[size_t(col)] += delta;
     AppendFixed(out_, delta, precision, digits);
     out_.put('/');
     fixed(value, precision, digits);
@@ -130,7 +151,7 @@ void Sa94Row::reading(const ReadingField &field, int precision, int digits)
 // M1'-M2' and M2'-M1' from the increments; no value in monthly and yearly tables.
 void Sa94Row::massBalances()
 {
-    const double dm1 = row_.IntervalIncrements[M1], dm2 = row_.IntervalIncrements[M2];
+    const double dm1 = row_.readings.increment[M1], dm2 = row_.readings.increment[M2];
     if (s_.kind >= 2) {
         out_.put(rowtext::NoValue);
         out_.put(rowtext::NoValue);
@@ -138,8 +159,8 @@ void Sa94Row::massBalances()
     }
     const double leak = std::max(0.0, dm1 - dm2);
     const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
-    row_.ColumnTotals[6] += leak;
-    row_.ColumnTotals[7] += mix;
+    row_.day.totals[M1MinusM2] += leak;
+    row_.day.totals[M2MinusM1] += mix;
     fixed(leak, 12, 4);
     fixed(mix, 12, 4);
 }
@@ -147,11 +168,11 @@ void Sa94Row::massBalances()
 // V1'-V2' and V2'-V1' from the increments, in single precision.
 void Sa94Row::volumeBalances()
 {
-    const float dv1 = float(row_.IntervalIncrements[V1]), dv2 = float(row_.IntervalIncrements[V2]);
+    const float dv1 = float(row_.readings.increment[V1]), dv2 = float(row_.readings.increment[V2]);
     const float volumeBalance[2] = {std::max(0.0f, dv1 - dv2), std::max(0.0f, dv2 - dv1)};
     for (int i = 0; i < 2; ++i) {
-        row_.RecordValues[size_t(11 + i)] = volumeBalance[i];
-        row_.ColumnTotals[size_t(11 + i)] += volumeBalance[i];
+        row_.readings.current[size_t(V1MinusV2 + i)] = volumeBalance[i];
+        row_.day.totals[size_t(V1MinusV2 + i)] += volumeBalance[i];
         fixed(volumeBalance[i], 12, 4);
     }
 }
@@ -160,26 +181,26 @@ void Sa94Row::volumeBalances()
 void Sa94Row::means()
 {
     for (const auto &[col, offset] : MeanFields) {
-        if (col == 18)
+        if (col == TAtm)
             temperatureDifference();
-        row_.ValuePresent[size_t(col)] = !IsInvalidFloat(buf_, offset);
-        if (!row_.ValuePresent[size_t(col)]) {
+        row_.readings.present[size_t(col)] = !IsInvalidFloat(buf_, offset);
+        if (!row_.readings.present[size_t(col)]) {
             out_.put(rowtext::NoValue);
             continue;
         }
         const double value = DecodeRecordFloat(buf_, offset);
-        row_.RecordValues[size_t(col)] = value;
-        row_.ColumnTotals[size_t(col)] += value;
-        row_.RowMeans.addMean(col, value);
+        row_.readings.current[size_t(col)] = value;
+        row_.day.totals[size_t(col)] += value;
+        row_.day.rowMeans.addMean(col, value);
         hundredths(value);
         if (col == T1) {
-            row_.WeightedSums[0] += std::fabs(row_.IntervalIncrements[M1]) * value;
-            row_.RowMeans.addWeighted(0, row_.IntervalIncrements[M1], value);
+            row_.day.weighted[0] += std::fabs(row_.readings.increment[M1]) * value;
+            row_.day.rowMeans.addWeighted(0, row_.readings.increment[M1], value);
         }
         if (col == T2) {
-            const double dm = row_.schemeFlowCount == 1 ? row_.IntervalIncrements[M1] : row_.IntervalIncrements[M2];
-            row_.WeightedSums[1] += std::fabs(dm) * value;
-            row_.RowMeans.addWeighted(1, dm, value);
+            const double dm = row_.table.schemeFlowCount == 1 ? row_.readings.increment[M1] : row_.readings.increment[M2];
+            row_.day.weighted[1] += std::fabs(dm) * value;
+            row_.day.rowMeans.addWeighted(1, dm, value);
         }
     }
 }
@@ -187,35 +208,53 @@ void Sa94Row::means()
 // t1-t2 only when both temperatures are valid.
 void Sa94Row::temperatureDifference()
 {
-    if (!row_.ValuePresent[T1] || !row_.ValuePresent[T2]) {
+    if (!row_.readings.present[T1] || !row_.readings.present[T2]) {
         out_.put(rowtext::NoValue);
         return;
     }
-    const double d = row_.RecordValues[T1] - row_.RecordValues[T2];
-    row_.RecordValues[17] = d;
-    row_.ColumnTotals[17] += d;
+    const double d = row_.readings.current[T1] - row_.readings.current[T2];
+    row_.readings.current[T1MinusT2] = d;
+    row_.day.totals[T1MinusT2] += d;
     hundredths(d);
 }
 
 // Tp of the row: the hourly table's own value, the increment in the others; shown
-// with the sum since the last total row.
+// with the sum since the last total row. A row without a good one (an hour's value
+// that is no number or a damaged amount, a damaged reading, a restart) shows none
+// and counts no hours: the next good reading counts from the last good one.
 float Sa94Row::operatingTime()
 {
     const float tp = DecodeRecordFloat(buf_, TpAt);
-    const float tpRow = s_.kind == 0 ? tp : float(tp - row_.PreviousValues[Tp]);
-    row_.PreviousValues[Tp] = tp;
-    row_.RecordValues[Tp] = tpRow;
-    row_.ColumnTotals[Tp] += tpRow;
-    ++row_.DayRowCount;
-    row_.closeRowMeans(tpRow > 0.0f);
+    const bool invalid = IsInvalidFloat(buf_, TpAt);
+    const bool hourDamaged = s_.hourDamage && s_.record >= 0 && s_.hourDamage->readingDamaged(0, s_.record);
+    const bool none = s_.kind == 0 ? invalid || hourDamaged
+                                   : invalid || damaged(Sa94OperatingTimeColumn) || restarts(Sa94OperatingTimeColumn);
+    if (none) {
+        if (s_.kind != 0 && !invalid && !damaged(Sa94OperatingTimeColumn))
+            row_.readings.previous[Tp] = tp;
+        row_.readings.current[Tp] = 0.0;
+        tpKnown_ = false;
+        ++row_.day.rowCount;
+        row_.day.closeRowMeans(false);
+        out_.put(rowtext::NoReading);
+        hundredths(row_.day.totals[Tp]);
+        return 0.0f;
+    }
+    const float tpRow = s_.kind == 0 ? tp : float(tp - row_.readings.previous[Tp]);
+    row_.readings.previous[Tp] = tp;
+    row_.readings.current[Tp] = tpRow;
+    row_.day.totals[Tp] += tpRow;
+    ++row_.day.rowCount;
+    row_.day.closeRowMeans(tpRow > 0.0f);
     AppendDecimals(out_, tpRow, 2);
     out_.put('/');
-    hundredths(row_.ColumnTotals[Tp]);
+    hundredths(row_.day.totals[Tp]);
     return tpRow;
 }
 
 // НС and Tu, Te, Tdt, Tgd, Tgu, Tpt: what the period lacks of operating and fault
-// time is Te; a time of 0.005 hours or less counts as none.
+// time is Te; a time of 0.005 hours or less counts as none. A row without a good
+// operating time lacks nothing: the next good reading counts its hours.
 void Sa94Row::faultTimes(float tpRow)
 {
     float tu = DecodeRecordFloat(buf_, TuAt);
@@ -224,7 +263,7 @@ void Sa94Row::faultTimes(float tpRow)
     float tgd = 2.0f * DecodeRecordFloat(buf_, TgdAt);
     const float period = s_.kind == 0 ? 1.0f : 24.0f;
     float te = period - (tu + tdt + tgu + tgd + tpRow);
-    if (te < Negligible)
+    if (te < Negligible || !tpKnown_)
         te = 0.0f;
     if (tu > Negligible)
         out_.put(rowtext::Power);
@@ -238,13 +277,23 @@ void Sa94Row::faultTimes(float tpRow)
     const float times[5] = {tu, te, tdt, tgd, tgu};
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
-        row_.ColumnTotals[size_t(24 + i)] += t;
+        row_.day.totals[size_t(Tu + i)] += t;
         tenThousandths(t);
     }
     tenThousandths(0.0);
 }
 
 } // namespace
+
+std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings)
+{
+    std::vector<int> offsets;
+    for (const ReadingField &field : Readings)
+        offsets.push_back(settings.withConfig ? field.at : field.atWithoutConfig);
+    if (settings.kind != 0)
+        offsets.push_back(TpAt);
+    return offsets;
+}
 
 void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings)
 {

@@ -6,16 +6,32 @@
 #include "workstation/archives/rowstate.h"
 
 #include <QString>
+#include <vector>
 
 namespace archives {
 
 class TableText;
 
+// The counting columns of an SA-94 section's damage decision, in this order: the
+// readings Q, M1, M2, M3, V1, V2, V3 (as the row shows them), then the operating time
+// where it is a reading (daily, monthly and yearly sections).
+enum Sa94DamageColumn { Sa94ReadingColumns = 7, Sa94OperatingTimeColumn = 7 };
+
 struct Sa94RowSettings {
     int kind = 0;               // 0 hourly, 1 daily, 2 monthly, 3 yearly
     bool withConfig = true;     // masses at their own fields; else the volumes stand in
     float heatFactor = 1.0f;    // the heat reading is divided by it
+    // The section's damage decision and the place of the record in its section: a
+    // damaged reading shows the last good one and adds nothing, a restart counts from
+    // its own reading on.
+    const SectionDamage *damage = nullptr;
+    // Of an hourly section: the hours' operating times judged as amounts (column 0).
+    const SectionDamage *hourDamage = nullptr;
+    qint64 record = -1;
 };
+
+// The field offsets of the damage decision's columns (Sa94DamageColumn order).
+std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings);
 
 // Writes the row text of the record in `buf` (with its "\n") to `out`.
 void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings);

@@ -1,5 +1,8 @@
 // Record tables of SA-94 dumps: heat system 1 only, each section in its stored order;
-// hourly tables close each day with a total row.
+// hourly tables close each day with a total row. The section's damage is decided over
+// all its records before the walk (docs/damaged-records.md): a record whose date is
+// damaged makes no row, a damaged reading shows the last good one.
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordtables.h"
@@ -16,6 +19,7 @@ namespace {
 
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
+constexpr int kOperatingTimeAt = 65;
 
 // The records of section k that lie whole in the file before the next section (0 for
 // one past its end).
@@ -52,7 +56,8 @@ public:
     void write();
 
 private:
-    void walkRecord(Sa94Walk &walk, TableRows &rows, const RecordBuffer &record);
+    void decideDamage(SectionRecords &section);
+    void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record);
 
     DecodingSession &session_;
     CellNumbers numbers_;
@@ -60,7 +65,42 @@ private:
     ArchiveTableWriter writer_;
     const qint64 offset_;
     const qint64 stored_;
+    protocol::SectionDamage damage_;
+    protocol::SectionDamage hourDamage_;
 };
+
+// Which dates and readings of the section are damaged, over all its records at once.
+// The operating time of hourly records is the hour's own, no reading.
+void Sa94Table::decideDamage(SectionRecords &section)
+{
+    const uint8_t *records = section.all();
+    if (!records)
+        return;
+    protocol::SectionDamageRules rules;
+    rules.oldestFirstOtherwise = true;
+    rules.interval = protocol::SectionInterval(settings_.kind);
+    rules.recordsPerDay = settings_.kind == 0 ? 24 : 1;
+    for (int offset : Sa94DamageOffsets(settings_))
+        rules.columns.push_back({offset});
+    // An operating time reading grows by at most an hour an hour, with a tenth's room
+    // for records dated a few days off their month's end.
+    if (settings_.kind != 0)
+        rules.columns.back().maxPerHour = 1.1;
+    damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
+    if (damage_.count() != stored_)
+        return;
+    settings_.damage = &damage_;
+    if (settings_.kind == 0) {
+        protocol::SectionDamageRules hours;
+        hours.kind = protocol::CountingKind::IntervalAmounts;
+        hours.interval = rules.interval;
+        hours.recordsPerDay = rules.recordsPerDay;
+        hours.columns.push_back({kOperatingTimeAt});
+        hours.datesOf = &damage_;
+        hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
+        settings_.hourDamage = &hourDamage_;
+    }
+}
 
 void Sa94Table::write()
 {
@@ -68,17 +108,28 @@ void Sa94Table::write()
     OpenRecordTable(session_, writer_, kind, 0);
     Sa94Walk walk;
     walk.row.resetForTable(0, kind);
-    walk.row.schemeCode = session_.state.schemeCode(0);
-    walk.row.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
+    walk.row.table.schemeCode = session_.state.schemeCode(0);
+    walk.row.table.schemeFlowCount = session_.context.schemes.LastSchemeFlowCount();
     session_.progressShow(stored_);
     SectionRecords section(session_, offset_, stored_);
+    decideDamage(section);
     TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
-    for (qint64 i = 0; i < stored_; ++i) {
-        session_.progressAdvance();
-        walkRecord(walk, rows, section.at(i));
+    if (settings_.damage) {
+        // The records with good dates, oldest first: the stored order of a healthy
+        // section, whichever way a copy of it was stored.
+        for (qint64 i : damage_.chronological()) {
+            session_.progressAdvance();
+            walkRecord(walk, rows, i, section.at(i));
+        }
+        walk.skipped += stored_ - qint64(damage_.chronological().size());
+    } else {
+        for (qint64 i = 0; i < stored_; ++i) {
+            session_.progressAdvance();
+            walkRecord(walk, rows, i, section.at(i));
+        }
     }
-    walk.row.rowDate = walk.rowDate();
-    if (kind == 0 && walk.anyRow && !walk.row.DayTotalsWritten)
+    walk.row.walk.rowDate = walk.rowDate();
+    if (kind == 0 && walk.anyRow && !walk.row.day.totalsWritten)
         rows.AddItogRecSa94(walk.rowDate());
     session_.state.DumpSectionCounts[kind] = stored_ - walk.skipped;
     session_.closeTable(writer_);
@@ -86,23 +137,24 @@ void Sa94Table::write()
 }
 
 // The row of `record`, and after hour 24 of the hourly table the day's total.
-void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, const RecordBuffer &record)
+void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record)
 {
     RowState &row = walk.row;
-    // Hour 0 marks an empty record; 25 and above, or minute 60 and above, no time.
-    // A date that does not exist reads 1 January 2000, as its row shows it.
-    if (!RecordHasTime(record)) {
+    // Hour 0 marks an empty record; 25 and above, or minute 60 and above, no time; a
+    // date that does not exist, or one off the section's chain of dates, is damaged.
+    if (!RecordHasTime(record) || (settings_.damage && settings_.damage->dateDamaged(i))) {
         ++walk.skipped;
         return;
     }
+    settings_.record = i;
     Sa94RecordRow(writer_.text(), record, row, settings_);
     writer_.endRow();
     walk.rowDay = {record[0], record[1], record[2]};
-    row.DayTotalsWritten = false;
+    row.day.totalsWritten = false;
     walk.anyRow = true;
     if (settings_.kind == 0 && record[3] == 24) {
-        row.rowDate = walk.rowDate();
-        rows.AddItogRecSa94(row.rowDate);
+        row.walk.rowDate = walk.rowDate();
+        rows.AddItogRecSa94(row.walk.rowDate);
     }
 }
 

@@ -3,28 +3,39 @@
 // integrator at the record's end, worked out backwards from the header's integrators.
 // Hourly, monthly and yearly tables get a row per record; daily rows are the sums of
 // a day's records. A table still current on disk is kept as it is.
+//
+// Damage (docs/damaged-records.md) is decided over the whole section before the walk:
+// a record whose date is damaged makes no row and its amounts go into the next row; an
+// amount beyond what the meter counts in an interval is no amount at all, so the
+// readings stay anchored at the header's integrators whatever a record holds.
 #include "protocol/dumpbytes.h"
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
 namespace archives {
 
+using protocol::DecideSectionDamage;
+using protocol::SectionDamageRules;
+using protocol::SectionInterval;
+
 namespace {
 
-// The integrator slots Q, M1, M2, M3, V1, V2, V3, Tp, and their columns.
+// The integrators in the counting columns' slots: Q, M1, M2, M3, V1, V2, V3, Tp.
 using Integrators = std::array<float, 8>;
-constexpr std::array<int, 8> kIntegratorSlotColumns = {2, 3, 4, 5, 8, 9, 10, 22};
 
 // A table is kept when it states this reading time, as many records as the section
 // holds now, and this program version with the current number setting.
@@ -60,8 +71,9 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
 
 class SecondBranchTable {
 public:
-    SecondBranchTable(DecodingSession &session, SectionRecords &section, int kind, int system, float &lastTp)
-        : session_(session), section_(section), count_(section.count()), lastTp_(lastTp),
+    SecondBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
+                      float &lastTp)
+        : session_(session), section_(section), datesOf_(datesOf), count_(section.count()), lastTp_(lastTp),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -85,13 +97,22 @@ public:
     void write(std::pair<int, int> flowChannels);
 
 private:
+    void decideDamage();
+    bool decided() const { return damage_.count() == section_.count() && records_; }
+    bool dateDamaged(qint64 r, const RecordBuffer &buf) const;
+    bool amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const;
+    bool repeatsAGoodRecord(qint64 r) const;
+    void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
-    void carrySkippedAmounts(const RecordBuffer &buf);
+    void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
 
     DecodingSession &session_;
     SectionRecords &section_;
+    SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
+    SectionDamage damage_;
+    const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
     CellNumbers numbers_;
@@ -106,28 +127,101 @@ private:
 
 void SecondBranchTable::write(std::pair<int, int> flowChannels)
 {
-    const int s = row_.system, kind = row_.kind;
+    const int s = row_.table.system, kind = row_.table.kind;
     const QString path = NameRecordTable(session_, kind, s);
     if (tableIsCurrent(session_, path, count_)) {
         session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
         return;
     }
+    decideDamage();
     WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels,
                      [this] { subtractAmounts(); }, [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
+// Which of the section's dates and amounts are damaged, decided over all its records
+// before any row is made.
+void SecondBranchTable::decideDamage()
+{
+    const qint64 n = section_.count();
+    const uint8_t *records = section_.all();
+    if (!records)
+        return;
+    SectionDamageRules rules;
+    rules.kind = protocol::CountingKind::IntervalAmounts;
+    rules.interval = SectionInterval(row_.table.kind);
+    rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
+    // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
+    // interval where a row counts it.
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        rules.columns.push_back({fieldOffset(CountingColumns[slot], row_.table.system)});
+    rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
+    damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    records_ = records;
+    if (!rules.datesOf)
+        datesOf_ = damage_;
+}
+
+// A record without a time, or whose date lies off the section's chain of dates.
+bool SecondBranchTable::dateDamaged(qint64 r, const RecordBuffer &buf) const
+{
+    if (decided())
+        return damage_.dateDamaged(r);
+    QDateTime time;
+    return !RecordDateTime(buf, time);
+}
+
+// An amount no interval can hold: negative, or far beyond what the column's records
+// count (a spike). A value that is no number is no amount already.
+bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const
+{
+    if (!decided() || slot >= kTpSlot)
+        return false;
+    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
+    if (IsInvalidFloat(buf, at))
+        return false;
+    if (!damage_.dateDamaged(r))
+        return damage_.readingDamaged(int(slot), r);
+    return !damage_.amountFits(int(slot), double(DecodeRecordFloat(buf, at)));
+}
+
+// A record off the chain that is byte for byte the chain's record of its time: the
+// same record read twice, whose amounts were counted once already.
+bool SecondBranchTable::repeatsAGoodRecord(qint64 r) const
+{
+    if (!decided() || !damage_.dateDamaged(r) || damage_.time(r) < 0)
+        return false;
+    const std::vector<qint64> &good = damage_.chronological();
+    const qint64 time = damage_.time(r);
+    const auto at = std::lower_bound(good.begin(), good.end(), time,
+                                     [this](qint64 i, qint64 t) { return damage_.time(i) < t; });
+    return at != good.end() && damage_.time(*at) == time
+        && std::memcmp(records_ + r * RecordSize, records_ + *at * RecordSize, RecordSize) == 0;
+}
+
+// A damaged amount reads as no value in the walked record: its row shows none and
+// adds none, and it never entered the readings.
+void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
+{
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        if (amountDamaged(r, slot, buf))
+            std::memset(buf.data() + fieldOffset(CountingColumns[slot], row_.table.system), 0xFF, 4);
+}
+
 // Back from the integrators at the newest record's end to the oldest record's start;
-// an invalid value is no amount.
+// an invalid or damaged value is no amount.
 void SecondBranchTable::subtractAmounts()
 {
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
-        QDateTime time;
-        const bool skipped = !RecordDateTime(buf, time);
+        const bool skipped = dateDamaged(r, buf);
+        if (skipped && repeatsAGoodRecord(r))
+            continue;
         // The oldest record may be a first row that covers more than its interval.
         const bool firstRow = r == section_.count() - 1;
-        for (size_t slot = 0; slot < kIntegratorSlotColumns.size(); ++slot) {
+        for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
             float amount = 0.0f;
+            if (amountDamaged(r, slot, buf))
+                continue;
             if (recordAmount(buf, slot, amount, !firstRow) && !(skipped && slot == kTpSlot))
                 integrators_[slot] -= amount;
         }
@@ -145,23 +239,25 @@ void SecondBranchTable::subtractAmounts()
 // A record's valid amount of an integrator slot, its operating time as a row counts it.
 bool SecondBranchTable::recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp) const
 {
-    const int at = fieldOffset(kIntegratorSlotColumns[slot], row_.system);
+    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
     amount = DecodeRecordFloat(buf, at);
     if (slot == kTpSlot && clampTp)
-        amount = row_.operatingTimeAmount(amount);
+        amount = row_.table.operatingTimeAmount(amount);
     return true;
 }
 
-// A record without a date keeps its growth: the next row counts it, so the readings
-// after it stay those the header gives. Its operating time has no day to go to and
-// never entered the readings.
-void SecondBranchTable::carrySkippedAmounts(const RecordBuffer &buf)
+// A record without a good date keeps its growth: the next row counts it, so the
+// readings after it stay those the header gives. Its operating time has no day to go
+// to and never entered the readings. The same record read twice carries nothing.
+void SecondBranchTable::carrySkippedAmounts(qint64 r, const RecordBuffer &buf)
 {
+    if (repeatsAGoodRecord(r))
+        return;
     for (size_t slot = 0; slot < kTpSlot; ++slot) {
         float amount = 0.0f;
-        if (recordAmount(buf, slot, amount))
+        if (!amountDamaged(r, slot, buf) && recordAmount(buf, slot, amount))
             carried_[slot] += amount;
     }
 }
@@ -170,20 +266,21 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     session_.progressAdvance();
     section_.read(r, buf_);
-    const RecordBuffer &buf = buf_;
     QDateTime time;
-    if (!RecordDateTime(buf, time)) {
-        carrySkippedAmounts(buf);
+    if (dateDamaged(r, buf_) || !RecordDateTime(buf_, time)) {
+        carrySkippedAmounts(r, buf_);
         --count_;
         return;
     }
-    row_.RecordTime = time;
+    maskDamagedAmounts(r, buf_);
+    const RecordBuffer &buf = buf_;
+    row_.walk.recordTime = time;
     const int hour = buf[3];
     const QDate date = time.date();
     // A day whose 24:00 record is missing still gets its own row, made of the records
     // it has, before a later day's record comes in.
-    if (row_.kind == 1 && !row_.DayTotalsWritten && row_.rowDate.isValid() && row_.rowDate < date)
-        rows.AddDailyRec(row_.rowDate);
+    if (row_.table.kind == 1 && !row_.day.totalsWritten && row_.walk.rowDate.isValid() && row_.walk.rowDate < date)
+        rows.AddDailyRec(row_.walk.rowDate);
     const TableRows::Placement placed = rows.PlaceRecord(hour);
     if (placed == TableRows::Placement::Repeat)
         --count_;
@@ -191,27 +288,27 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         return;
 
     if (r == count_ - 1) {
-        const int tpAt = fieldOffset(22, row_.system);
-        row_.RowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.intervalHours();
+        const int tpAt = fieldOffset(22, row_.table.system);
+        row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
     }
-    row_.lastTp = lastTp_;
+    row_.balance.lastTp = lastTp_;
     // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
     const size_t rowStart = out.size();
     DecodeRecordRow(out, buf, row_, numbers_, settings_);
-    if (row_.kind == 1)
+    if (row_.table.kind == 1)
         out.truncate(rowStart);
     else
         writer_.endRow();
-    lastTp_ = row_.lastTp;
-    row_.rowDate = date;
-    row_.RowBroken = false;
-    row_.DayTotalsWritten = false;
-    if (hour == 24 && row_.kind == 0)
+    lastTp_ = row_.balance.lastTp;
+    row_.walk.rowDate = date;
+    row_.walk.rowBroken = false;
+    row_.day.totalsWritten = false;
+    if (hour == 24 && row_.table.kind == 0)
         rows.AddDayItogRec(date);
-    else if (hour == 24 && row_.kind == 1)
+    else if (hour == 24 && row_.table.kind == 1)
         rows.AddDailyRec(date);
-    row_.YearChanged = false;
+    row_.walk.yearChanged = false;
 }
 
 } // namespace
@@ -221,8 +318,14 @@ void WriteSecondBranchTables(DecodingSession &session)
     // The operating time of a record without a valid one: the last valid of the
     // decoding, 0 before the first.
     float lastTp = 0.0f;
+    SectionDamage datesOf;
+    int datesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        SecondBranchTable(session, section, kind, s, lastTp).write(channels);
+        if (kind != datesOfKind) {
+            datesOfKind = kind;
+            datesOf = SectionDamage();
+        }
+        SecondBranchTable(session, section, datesOf, kind, s, lastTp).write(channels);
     });
 }
 

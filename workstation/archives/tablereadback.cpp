@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "platform/workprogress.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QFile>
@@ -221,7 +222,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     progress.start(std::max(lineCount, first), first);
     target.setGridRowCount(std::max(kFixedGridRows, lineCount - first + kFixedGridRows));
 
-    const int fieldCount = events ? 8 : target.gridColumnCount();
+    const int fieldCount = events ? archives::eventcolumn::Count : target.gridColumnCount();
     QStringList dates;
     QString previousDate;
     bool haveDate = false;
@@ -242,14 +243,14 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
             }
             const QString field = line.mid(from, end - from);
             from = end + 1;
-            if (j == 0 && (!haveDate || field != previousDate)) {
+            if (j == archives::tablecolumn::Date && (!haveDate || field != previousDate)) {
                 dates << field;
                 previousDate = field;
                 haveDate = true;
             }
-            if (events && j == 4)
+            if (events && j == archives::eventcolumn::Code)
                 eventCode = field + QLatin1Char(' ');
-            if (events && j == 7)
+            if (events && j == archives::eventcolumn::Object)
                 eventFilter.insert(eventCode == QLatin1String("122 ") || eventCode == QLatin1String("98 ")
                                        ? eventCode
                                        : eventCode + field);
@@ -259,7 +260,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     if (index >= 8 && index < kEventsIndex) {
         const int rows = std::max(kFixedGridRows, lineCount - first + kFixedGridRows);
         target.setGridRowCount(rows + 1);
-        target.setGridCell(Cell{rows, 0}, QString());
+        target.setGridCell(Cell{rows, archives::tablecolumn::Date}, QString());
     }
     for (const QString &date : dates) {
         target.addBoxItem(TableBox::PeriodFrom, date);

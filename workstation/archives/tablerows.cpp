@@ -155,37 +155,37 @@ TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter
 
 TableRows::Placement TableRows::PlaceRecord(int hour)
 {
-    const QDate date = row_.RecordTime.date();
-    if (row_.ResyncPending) {
-        if (row_.SkipThroughDate >= date)
+    const QDate date = row_.walk.recordTime.date();
+    if (row_.walk.resyncPending) {
+        if (row_.walk.skipThroughDate >= date)
             return Placement::Resync;
         if (hour >= 2 && hour <= 24)
             WriteHourRows(date, 1, hour, 0);
-        row_.ResyncPending = false;
-    } else if (row_.HavePreviousRecord) {
+        row_.walk.resyncPending = false;
+    } else if (row_.walk.havePreviousRecord) {
         if (FillRecordGap() == 2)
             return Placement::Repeat;
-    } else if (row_.kind == 0 && hour >= 2) {
-        row_.LeadingFill = true;
+    } else if (row_.table.kind == 0 && hour >= 2) {
+        row_.walk.leadingFill = true;
         WriteHourRows(date, 1, hour, 0);
     }
-    row_.LeadingFill = false;
-    row_.PreviousRecordTime = row_.RecordTime;
-    row_.HavePreviousRecord = true;
-    return row_.ResyncPending ? Placement::Resync : Placement::Row;
+    row_.walk.leadingFill = false;
+    row_.walk.previousRecordTime = row_.walk.recordTime;
+    row_.walk.havePreviousRecord = true;
+    return row_.walk.resyncPending ? Placement::Resync : Placement::Row;
 }
 
 int TableRows::FillRecordGap()
 {
-    const QDateTime &p = row_.PreviousRecordTime;
-    const QDateTime &c = row_.RecordTime;
+    const QDateTime &p = row_.walk.previousRecordTime;
+    const QDateTime &c = row_.walk.recordTime;
     const QDate pd = p.date(), cd = c.date();
     // Most records fall on the day before them: their years need no working out.
     const int years = pd == cd ? 0 : cd.year() - pd.year();
     if (years > 0)
-        row_.YearChanged = true;
+        row_.walk.yearChanged = true;
     const int lp = hourLabel(p), lc = hourLabel(c);
-    if (row_.kind == 1) {
+    if (row_.table.kind == 1) {
         const qint64 days = pd.daysTo(cd);
         if (days >= 2 && (years == 0 || years == 1)) {
             WriteHourRows(pd, 1, int(days), 1);
@@ -193,7 +193,7 @@ int TableRows::FillRecordGap()
         }
         return 0;
     }
-    if (row_.kind != 0)
+    if (row_.table.kind != 0)
         return 0;
     if (pd != cd) {
         WriteHourRows(pd, lp + 1, 25, 0);
@@ -207,8 +207,8 @@ int TableRows::FillRecordGap()
     }
     if (lc < lp) {
         WriteHourRows(pd, lp + 1, 25, 0);
-        row_.ResyncPending = true;
-        row_.SkipThroughDate = pd;
+        row_.walk.resyncPending = true;
+        row_.walk.skipThroughDate = pd;
         return 1;
     }
     return lc == lp ? 2 : 0;
@@ -223,14 +223,14 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
         out.put(';');
         return;
     }
-    const int offset = fieldOffset(col, row_.system);
-    double value = row_.RecordValues[col];
+    const int offset = fieldOffset(col, row_.table.system);
+    double value = row_.readings.current[col];
     if (!IsInvalidFloat(record_, offset)) {
         value = DecodeRecordFloat(record_, offset);
-        row_.RecordValues[col] = value;
+        row_.readings.current[col] = value;
     }
-    if (row_.LeadingFill) {
-        const int tpAt = fieldOffset(22, row_.system);
+    if (row_.walk.leadingFill) {
+        const int tpAt = fieldOffset(22, row_.table.system);
         if (!IsInvalidFloat(record_, tpAt) && DecodeRecordFloat(record_, tpAt) <= 1.0f)
             value = 0.0;
     }
@@ -243,7 +243,7 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 {
     // The rows in place of skipped damaged records give no hours: the next row with a
     // good operating time covers them.
-    const double hours = row_.skippedCount > 0 ? 0.0 : mode == 0 ? 1.0 : 24.0;
+    const double hours = row_.skipped.count > 0 ? 0.0 : mode == 0 ? 1.0 : 24.0;
     TableText &out = text();
     for (int q = first; q < end; ++q) {
         const QDate rowDate = mode == 0 ? date : date.addDays(q);
@@ -265,7 +265,7 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         out.put(rowtext::NoReading);
         // A daily filler row of amount rows shows the operating-time reading.
         const bool tpReading = row_.amountReadings && mode == 1;
-        AppendDecimals(out, tpReading ? double((*row_.amountReadings)[7]) : row_.ColumnTotals[22], 2);
+        AppendDecimals(out, tpReading ? double((*row_.amountReadings)[7]) : row_.day.totals[22], 2);
         out.put(';');
         out.put(rowtext::Power);
         out.put(';');
@@ -275,10 +275,10 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
             out.put(rowtext::NoValue);
         out.put('\n');
         endRow();
-        row_.DayTotalsWritten = false;
+        row_.day.totalsWritten = false;
         // A daily filler row is a day of its own: its hours stay out of the next row.
         if (mode == 0)
-            row_.ColumnTotals[24] += hours;
+            row_.day.totals[24] += hours;
         if (mode == 0 && q == 24 && hourlyLeft_ > 0)
             AddItogRec(rowDate);
     }
@@ -286,34 +286,34 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 
 TableRows::DayMeans TableRows::dayMeans() const
 {
-    const auto &ct = row_.ColumnTotals;
-    const int m = row_.schemeFlowCount == 1 ? 3 : 4;
+    const auto &ct = row_.day.totals;
+    const int m = row_.table.schemeFlowCount == 1 ? 3 : 4;
     DayMeans d;
-    if (const WorkedMeans &worked = row_.WorkedDayMeans; worked.rows > 0) {
+    if (const WorkedMeans &worked = row_.day.workedMeans; worked.rows > 0) {
         d.t1 = worked.masses[0] != 0.0 ? worked.weighted[0] / worked.masses[0] : worked.mean(13);
         d.t2 = worked.masses[1] != 0.0 ? worked.weighted[1] / worked.masses[1] : worked.mean(14);
         return d;
     }
-    d.t1 = ct[3] != 0.0 ? row_.WeightedSums[0] / ct[3] : perRow(13);
-    d.t2 = ct[m] != 0.0 ? row_.WeightedSums[1] / ct[m] : perRow(14);
+    d.t1 = ct[3] != 0.0 ? row_.day.weighted[0] / ct[3] : perRow(13);
+    d.t2 = ct[m] != 0.0 ? row_.day.weighted[1] / ct[m] : perRow(14);
     return d;
 }
 
 double TableRows::perRow(int col) const
 {
-    if (row_.WorkedDayMeans.rows > 0)
-        return row_.WorkedDayMeans.mean(col);
-    return row_.DayRowCount == 0 ? 0.0 : row_.ColumnTotals[col] / row_.DayRowCount;
+    if (row_.day.workedMeans.rows > 0)
+        return row_.day.workedMeans.mean(col);
+    return row_.day.rowCount == 0 ? 0.0 : row_.day.totals[col] / row_.day.rowCount;
 }
 
 void TableRows::resetDaySums()
 {
-    row_.ColumnTotals.fill(0.0);
-    row_.WeightedSums.fill(0.0);
-    row_.WorkedDayMeans = WorkedMeans{};
-    row_.DayRowCount = 0;
-    row_.DayTpMissing = false;
-    row_.DayTotalsWritten = true;
+    row_.day.totals.fill(0.0);
+    row_.day.weighted.fill(0.0);
+    row_.day.workedMeans = WorkedMeans{};
+    row_.day.rowCount = 0;
+    row_.day.tpMissing = false;
+    row_.day.totalsWritten = true;
 }
 
 // How one total-row form writes its cells.
@@ -348,7 +348,7 @@ void putCell(TableText &out, const NumberForm &form, double x)
 
 void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm &f)
 {
-    const auto &ct = row_.ColumnTotals;
+    const auto &ct = row_.day.totals;
     const DayMeans m = dayMeans();
     PutDate(out, date);
     out.put(rowtext::Total);
@@ -418,7 +418,7 @@ void TableRows::AddDayItogRec(const QDate &date)
 
 void TableRows::AddDailyRec(const QDate &date)
 {
-    const auto &ct = row_.ColumnTotals;
+    const auto &ct = row_.day.totals;
     const auto &running = session_.state.ColumnRunningValues2;
     TableText &out = text();
     const size_t rowStart = out.size();
@@ -452,7 +452,7 @@ void TableRows::AddDailyRec(const QDate &date)
         out.put(';');
     }
     // A day whose operating time went missing keeps its amounts: only its Tp is unknown.
-    const bool tpUnknown = row_.DayTpMissing && ct[22] == 0.0;
+    const bool tpUnknown = row_.day.tpMissing && ct[22] == 0.0;
     if (tpUnknown) {
         out.put(rowtext::NoReading);
     } else {
@@ -489,7 +489,7 @@ void TableRows::AddDailyRec(const QDate &date)
     } else {
         endRow();
     }
-    row_.DayTotalsWritten = true;
+    row_.day.totalsWritten = true;
 }
 
 namespace {
@@ -498,10 +498,10 @@ namespace {
 // the heat system's flow channels.
 void setTableFacts(DecodingSession &session, RowState &row, std::pair<int, int> flowChannels)
 {
-    row.schemeCode = session.state.schemeCode(row.system);
-    row.schemeFlowCount = session.context.schemes.LastSchemeFlowCount();
-    row.flowChannelG1 = flowChannels.first;
-    row.flowChannelG2 = flowChannels.second;
+    row.table.schemeCode = session.state.schemeCode(row.table.system);
+    row.table.schemeFlowCount = session.context.schemes.LastSchemeFlowCount();
+    row.table.flowChannelG1 = flowChannels.first;
+    row.table.flowChannelG2 = flowChannels.second;
 }
 
 } // namespace
@@ -510,7 +510,7 @@ void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowSt
                      const RecordBuffer &record, const CellNumbers &numbers, qint64 &count,
                      const std::function<void()> &prepare, const std::function<void(qint64, TableRows &)> &walk)
 {
-    const int kind = row.kind;
+    const int kind = row.table.kind;
     if (prepare)
         prepare();
     TableRows rows(session, row, writer, record, numbers);
@@ -519,8 +519,8 @@ void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowSt
         walk(r, rows);
     }
     rows.setHourlyRecordsLeft(kind == 0 ? count : 0);
-    if (!row.DayTotalsWritten && kind == 0 && count != 0)
-        rows.AddItogRec(row.rowDate);
+    if (!row.day.totalsWritten && kind == 0 && count != 0)
+        rows.AddItogRec(row.walk.rowDate);
     session.closeTable(writer);
 }
 
@@ -529,7 +529,7 @@ void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowS
                       std::pair<int, int> flowChannels, const std::function<void()> &prepare,
                       const std::function<void(qint64, TableRows &)> &walk)
 {
-    OpenRecordTable(session, writer, row.kind, row.system);
+    OpenRecordTable(session, writer, row.table.kind, row.table.system);
     setTableFacts(session, row, flowChannels);
     session.progressShow(count);
     WalkRecordTable(session, writer, row, record, numbers, count, prepare, walk);
@@ -538,15 +538,15 @@ void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowS
 
 float HeatByScheme(int8_t code, const RowState &row)
 {
-    const float dq = float(row.IntervalIncrements[2]);
+    const float dq = float(row.readings.increment[2]);
     if (dq > 0.001f)
         return dq;
-    const auto &v = row.RecordValues;
+    const auto &v = row.readings.current;
     const float h1 = WaterEnthalpy(float(v[13]), float(v[19]));
     const float h2 = WaterEnthalpy(float(v[14]), float(v[20]));
     const float h3 = WaterEnthalpy(float(v[15]), float(v[21]));
-    const float m1 = float(row.IntervalIncrements[3]);
-    const float m2 = float(row.IntervalIncrements[4]);
+    const float m1 = float(row.readings.increment[3]);
+    const float m2 = float(row.readings.increment[4]);
     const float m3 = 0.0f;   // no record column gives the M3 increment here
     float q = 0.0f;
     switch (code) {

@@ -61,7 +61,7 @@ public:
     TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
               const RecordBuffer &record, const CellNumbers &numbers);
 
-    // Where the record at RowState::RecordTime (hour byte `hour`) stands in the walk:
+    // Where the record at RowState::walk.recordTime (hour byte `hour`) stands in the walk:
     // the rows of a gap, of the hours before the table's first record or after a
     // resync written first. Row: it gets its row; Repeat: the same hour again, the
     // record is dropped; Resync: dropped inside a resync.

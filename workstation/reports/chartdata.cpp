@@ -142,13 +142,13 @@ std::array<ChartPoints, kValueSeries> BuildArchiveSeries(const GridCells &grid, 
     for (auto &s : series)
         s.reserve(size_t(std::max(0, last - first + 1)));
     for (int row = first; row <= last; ++row) {
-        const QString date = grid.cell(Cell{row, 0}), time = grid.cell(Cell{row, 1});
+        const QString date = grid.cell(Cell{row, tablecolumn::Date}), time = grid.cell(Cell{row, tablecolumn::Time});
         double x = 0;
         if (date == total || time == total || !ChartRowTime(date, time, x))
             continue;
         for (int k = 0; k < kValueSeries; ++k) {
             double y = 0;
-            const bool value = ChartCellValue(grid.cell(Cell{row, k + 2}), y);
+            const bool value = ChartCellValue(grid.cell(Cell{row, tablecolumn::Q + k}), y);
             series[size_t(k)].push_back({x, value ? y : 0.0, !value});
         }
     }
@@ -167,10 +167,11 @@ void insertPoint(ChartPoints &points, const ChartPoint &p)
 
 bool rowBelongs(const GridCells &grid, int row, const QString &code, const QString &object)
 {
-    const QString rowCode = grid.cell(Cell{row, 4});
+    const QString rowCode = grid.cell(Cell{row, eventcolumn::Code});
     if (rowCode != code)
         return false;
-    return grid.cell(Cell{row, 7}) == object || rowCode == QLatin1String("122") || rowCode == QLatin1String("98");
+    return grid.cell(Cell{row, eventcolumn::Object}) == object || rowCode == QLatin1String("122")
+           || rowCode == QLatin1String("98");
 }
 
 } // namespace
@@ -190,21 +191,24 @@ std::vector<EventBand> BuildEventBands(const GridCells &grid, int first, int las
             if ((row < int(visible.size()) && !visible[size_t(row)]) || !rowBelongs(grid, row, code, object))
                 continue;
             double x = 0;
-            if (!ChartRowTime(grid.cell(Cell{row, 0}), grid.cell(Cell{row, 1}), x))
+            if (!ChartRowTime(grid.cell(Cell{row, eventcolumn::Date}), grid.cell(Cell{row, eventcolumn::Time}), x))
                 continue;
             if (!band) {
                 EventBand b;
                 b.level = 10.0 * double(bands.size() + 1);
-                b.title = EventShortText(grid.cell(Cell{row, 4}), grid.cell(Cell{row, 5}), grid.cell(Cell{row, 7}));
-                b.tag = EventSeriesTag(grid.cell(Cell{row, 4}), grid.cell(Cell{row, 6}), grid.cell(Cell{row, 7}));
+                b.title =
+                    EventShortText(grid.cell(Cell{row, eventcolumn::Code}), grid.cell(Cell{row, eventcolumn::Name}),
+                                   grid.cell(Cell{row, eventcolumn::Object}));
+                b.tag = EventSeriesTag(grid.cell(Cell{row, eventcolumn::Code}), grid.cell(Cell{row, eventcolumn::Kind}),
+                                       grid.cell(Cell{row, eventcolumn::Object}));
                 bands.push_back(b);
                 band = &bands.back();
             }
-            const QString onset = grid.cell(Cell{row, 3});
+            const QString onset = grid.cell(Cell{row, eventcolumn::Onset});
             insertPoint(band->points, {x, band->level, false});
             if (onset == QStringLiteral("К"))
                 insertPoint(band->points, {x, band->level, true});
-            if (grid.cell(Cell{row, 4}) == QLatin1String("122") && onset == QStringLiteral("Н")) {
+            if (grid.cell(Cell{row, eventcolumn::Code}) == QLatin1String("122") && onset == QStringLiteral("Н")) {
                 for (size_t i = 0; i + 1 < bands.size(); ++i)
                     insertPoint(bands[i].points, {x, bands[i].level, true});
             }

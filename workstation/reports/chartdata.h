@@ -4,6 +4,7 @@
 // bands of the event chart, the left-axis labels of the bands, and the stair points.
 // Times are milliseconds since the epoch of the naive local date-time.
 #include "workstation/reports/gridcells.h"
+#include "workstation/reports/reportgridcolumns.h"
 
 #include <QColor>
 #include <QPointF>
@@ -18,7 +19,7 @@ namespace reports {
 
 enum class ChartKind { None, Hourly, Daily, Monthly, Yearly, Events };
 
-constexpr int kValueSeries = 21;   // Series1..Series21 draw report columns 2..22
+constexpr int kValueSeries = tablecolumn::Tp - tablecolumn::Q + 1; // Series1..Series21 draw Q..Tp
 
 // Series1..Series21 in their colours.
 const std::array<QColor, kValueSeries> &ValueSeriesColors();

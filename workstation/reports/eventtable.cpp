@@ -1,6 +1,7 @@
 #include "workstation/reports/eventtable.h"
 
 #include "platform/numformat.h"
+#include "workstation/reports/reportgridcolumns.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -292,13 +293,18 @@ EventTableContent FillEventTableContent(const GridCells &grid, bool showAll, int
     content.groupEnabled.assign(kEventGroupItems, false);
     for (int row = 0; row < rows; ++row) {
         const bool event = row >= 3;
-        content.notes << (event ? EventDescription(grid.cell(Cell{row, 4}), grid.cell(Cell{row, 7})) : QString());
-        content.shown[size_t(row)] = row == 0 || (event && (showAll || IsFilteredEventCode(grid.cell(Cell{row, 4}))));
+        content.notes << (event ? EventDescription(grid.cell(Cell{row, eventcolumn::Code}),
+                                                   grid.cell(Cell{row, eventcolumn::Object}))
+                                : QString());
+        content.shown[size_t(row)] =
+            row == 0 || (event && (showAll || IsFilteredEventCode(grid.cell(Cell{row, eventcolumn::Code}))));
     }
     for (int row = std::max(first, 3); row <= last && row < rows; ++row) {
         if (!content.shown[size_t(row)])
             continue;
-        for (int item : EventGroupItems(grid.cell(Cell{row, 4}), grid.cell(Cell{row, 6}), grid.cell(Cell{row, 7})))
+        for (int item :
+             EventGroupItems(grid.cell(Cell{row, eventcolumn::Code}), grid.cell(Cell{row, eventcolumn::Kind}),
+                             grid.cell(Cell{row, eventcolumn::Object})))
             content.groupEnabled[size_t(item)] = true;
     }
     return content;
@@ -332,8 +338,9 @@ EventRowKey EventKeyOfPoint(const QString &seriesTitle, double msecsSinceEpoch)
 int FindEventRow(const GridCells &grid, const EventRowKey &key)
 {
     for (int row = 1; row < grid.rowCount(); ++row) {
-        if (grid.cell(Cell{row, 0}) == key.date && grid.cell(Cell{row, 1}) == key.time && grid.cell(Cell{row, 4}) == key.code
-            && grid.cell(Cell{row, 5}).trimmed() == key.name)
+        if (grid.cell(Cell{row, eventcolumn::Date}) == key.date && grid.cell(Cell{row, eventcolumn::Time}) == key.time
+            && grid.cell(Cell{row, eventcolumn::Code}) == key.code
+            && grid.cell(Cell{row, eventcolumn::Name}).trimmed() == key.name)
             return row;
     }
     return -1;

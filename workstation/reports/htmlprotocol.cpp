@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/numformat.h"
 #include "workstation/reports/htmlfields.h"
+#include "workstation/reports/reportgridcolumns.h"
 
 #include <QSaveFile>
 #include <array>
@@ -12,9 +13,8 @@ namespace reports {
 
 namespace {
 
-constexpr int kParameters = 23;   // 0..22 go into records; 23 (Q2) never does
-constexpr int kTnar = 22;
-constexpr int kMarksColumn = 23;
+// A parameter is the report column of its value: 0..22 go into records; 23 (Q2) never does.
+constexpr int kParameters = tablecolumn::Tp + 1;
 
 const std::array<const char *, 24> kTags = {"Time", "Time1", "Q",   "G1",     "G2",      "G3",
                                             "dGplus", "dGminus", "V1", "V2",   "V3",      "dVplus",
@@ -51,10 +51,10 @@ struct ErrorMark {
     int mark;                        // entry of kMarkTexts
 };
 const std::array<const char *, 8> kMarkTexts = {"", "&#60;&#62;", "X", "T", "R", "C", "#", "E"};
-const std::array<ErrorMark, 4> kErrorMarkTable = {{{QChar(0x0422), {13, -1}, 3},    // Т: T1
-                                                   {QChar(0x0420), {3, 8}, 1},      // Р: G1, V1
-                                                   {QChar(0x0424), {kTnar, -1}, 7}, // Ф: Tnar
-                                                   {QChar(0x041F), {kTnar, -1}, 6}}}; // П: Tnar
+const std::array<ErrorMark, 4> kErrorMarkTable = {{{QChar(0x0422), {tablecolumn::T1, -1}, 3},              // Т
+                                                   {QChar(0x0420), {tablecolumn::M1, tablecolumn::V1}, 1}, // Р
+                                                   {QChar(0x0424), {tablecolumn::Tp, -1}, 7},              // Ф
+                                                   {QChar(0x041F), {tablecolumn::Tp, -1}, 6}}};            // П
 
 struct Caption {
     const char *tag;
@@ -228,10 +228,10 @@ QString HtmlProtocolWriter::cellValue(const ProtocolRow &row, int parameter) con
     if (singleFlow_ && kKeptForSingleFlow[size_t(parameter)] == 0)
         return QString();
     if (singleFlow_ && protocolType_ == 1) {
-        if (parameter == 14)
+        if (parameter == tablecolumn::T2)
             return QString();
-        if (parameter == 15)
-            return row.value(14);
+        if (parameter == tablecolumn::T3)
+            return row.value(tablecolumn::T2);
     }
     return row.value(parameter);
 }
@@ -239,7 +239,7 @@ QString HtmlProtocolWriter::cellValue(const ProtocolRow &row, int parameter) con
 QString HtmlProtocolWriter::recordLine(const ProtocolRow &row) const
 {
     std::array<QString, kParameters> marks;
-    for (const QChar letter : row.value(kMarksColumn))
+    for (const QChar letter : row.value(tablecolumn::Faults))
         for (const ErrorMark &m : kErrorMarkTable)
             if (m.letter == letter)
                 for (int p : m.parameters)
@@ -253,10 +253,10 @@ QString HtmlProtocolWriter::recordLine(const ProtocolRow &row) const
         QString content;
         if (value.left(3) == QStringLiteral(" --"))
             content = element(QStringLiteral("VALUE"),
-                              p == kTnar ? numfmt::formatFloat(QStringLiteral("0.00"), 0) : QString());
+                              p == tablecolumn::Tp ? numfmt::formatFloat(QStringLiteral("0.00"), 0) : QString());
         else
             content = element(QStringLiteral("VALUE"), xmlText(value));
-        if (p >= 2)
+        if (p >= tablecolumn::Q)
             content += element(QStringLiteral("ERRORS"), marks[size_t(p)]);
         line += element(tag(kTags[size_t(p)]), content);
     }
@@ -266,7 +266,7 @@ QString HtmlProtocolWriter::recordLine(const ProtocolRow &row) const
 QString HtmlProtocolWriter::sumLine(const ProtocolRow &row) const
 {
     QString line;
-    for (int p = 2; p < kParameters; ++p)
+    for (int p = tablecolumn::Q; p < kParameters; ++p)
         if (present(p))
             line += element(tag(kTags[size_t(p)]), xmlText(cellValue(row, p)));
     return line;

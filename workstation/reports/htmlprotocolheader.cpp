@@ -45,11 +45,11 @@ void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QM
     header[2] = QStringLiteral("Месячная");
     header[3] = longDate(from);
     header[4] = longDate(dateOf(w.periodToText()));
-    header[5] = g.cell(Cell{7, 2});
-    header[6] = g.cell(Cell{1, 2});
-    header[7] = g.cell(Cell{2, 2});
+    header[5] = g.cell(Cell{7, settingcolumn::Value});
+    header[6] = g.cell(Cell{1, settingcolumn::Value});
+    header[7] = g.cell(Cell{2, settingcolumn::Value});
     header[8] = QString();
-    header[9] = g.cell(Cell{4, 2});
+    header[9] = g.cell(Cell{4, settingcolumn::Value});
     header[10] = QString();
     header[11] = QString();
     header[12] = QString();
@@ -58,8 +58,8 @@ void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QM
     header[15] = QString();
     header[16] = QString::number(system);
     header[17] = w.heatSystemScheme(system - 1);
-    header[18] = protocolModelName(g.cell(Cell{5, 1}));
-    header[19] = g.cell(Cell{6, 2});
+    header[18] = protocolModelName(g.cell(Cell{5, settingcolumn::Name}));
+    header[19] = g.cell(Cell{6, settingcolumn::Value});
     header[20] = w.formulaText(system - 1).mid(2);
 
     // The dump's configuration holds the ranges of heat systems 1..4; the others have none.

@@ -66,19 +66,20 @@ ReportWorkspace::ReportWorkspace(ws::WorkstationState &state, ReportSchemes &sch
     : state_(state), schemes_(schemes), readBack_(std::make_unique<ws::ArchiveTableReadBack>(state)),
       dumpFacts_([] { return ReportDumpFacts{}; }), host_(&noHost()), charts_(&noCharts()),
       statements_(&noStatements()), batch_(&noBatch()),
-      grids_{ReportGrid(kReportColumns, kFirstDataRow), ReportGrid(3, 23), ReportGrid(3, 13), ReportGrid(2, 22),
-             ReportGrid(3, 16)}
+      grids_{ReportGrid(tablecolumn::Count, kFirstDataRow), ReportGrid(settingcolumn::Count, 23),
+             ReportGrid(settingcolumn::Count, 13), ReportGrid(settingcolumn::ChartCount, 22),
+             ReportGrid(settingcolumn::Count, 16)}
 {
     ReportGrid &report = reportGrid();
-    for (int c = 0; c < 24; ++c)
+    for (int c = 0; c < tablecolumn::ReadCount; ++c)
         report.setCell(Cell{0, c}, state_.tables.ArchiveColumnNames[size_t(c)]);
-    for (int c = 24; c < kReportColumns; ++c)
+    for (int c = tablecolumn::ReadCount; c < tablecolumn::Count; ++c)
         report.setColumnWidth(c, -1);
     for (GridId id : {GridId::Header, GridId::Footer, GridId::Reference}) {
-        grid(id).setCell(Cell{0, 1}, QStringLiteral("Название"));
-        grid(id).setCell(Cell{0, 2}, QStringLiteral("Значение"));
+        grid(id).setCell(Cell{0, settingcolumn::Name}, QStringLiteral("Название"));
+        grid(id).setCell(Cell{0, settingcolumn::Value}, QStringLiteral("Значение"));
     }
-    grid(GridId::Chart).setCell(Cell{0, 1}, QStringLiteral("Название"));
+    grid(GridId::Chart).setCell(Cell{0, settingcolumn::Name}, QStringLiteral("Название"));
     DropDownBox &pages = box(BoxId::SettingsPage);
     pages.items = {QStringLiteral("Отчет"), QStringLiteral("График"), QStringLiteral("Справка"),
                    QStringLiteral("Конфигурация")};
@@ -158,7 +159,7 @@ ReportKind ReportWorkspace::kind() const
 
 QString ReportWorkspace::settingsColumnName(int column) const
 {
-    return column >= 0 && column < 24 ? state_.settings.report.FieldNam[size_t(column)] : QString();
+    return column >= 0 && column < tablecolumn::ReadCount ? state_.settings.report.FieldNam[size_t(column)] : QString();
 }
 
 void ReportWorkspace::setCaption(const QString &caption)
@@ -345,9 +346,9 @@ void ReportWorkspace::readTable(int index)
 void ReportWorkspace::loadReportKind()
 {
     const ReportKind k = kind();
-    reportGrid().setCell(Cell{0, 0}, k == ReportKind::Monthly ? QStringLiteral("Месяц")
-                        : k == ReportKind::Yearly  ? QStringLiteral("Год")
-                                                   : QStringLiteral("Дата"));
+    reportGrid().setCell(Cell{0, tablecolumn::Date}, k == ReportKind::Monthly  ? QStringLiteral("Месяц")
+                                                     : k == ReportKind::Yearly ? QStringLiteral("Год")
+                                                                               : QStringLiteral("Дата"));
     busy(true);
     const bool chartShown = charts_->chartVisible();
     charts_->recreateChart();

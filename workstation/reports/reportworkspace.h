@@ -22,6 +22,7 @@
 #include "workstation/reports/periodhours.h"
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/reportgrid.h"
+#include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reportseams.h"
 
 #include <QMap>
@@ -39,7 +40,6 @@ class ArchiveTableReadBack;
 
 namespace reports {
 
-constexpr int kReportColumns = 37;
 constexpr int kFirstDataRow = 3;
 constexpr int kHeatSystemRows = 8;
 constexpr int kEventsTableIndex = 32;

@@ -30,9 +30,9 @@ void fail(const char *operation)
 
 void setRow(ReportGrid &g, int row, const QString &flag, const QString &name, const QString &value)
 {
-    g.setCell(Cell{row, 0}, flag);
-    g.setCell(Cell{row, 1}, name);
-    g.setCell(Cell{row, 2}, value);
+    g.setCell(Cell{row, settingcolumn::Flag}, flag);
+    g.setCell(Cell{row, settingcolumn::Name}, name);
+    g.setCell(Cell{row, settingcolumn::Value}, value);
 }
 
 // Reads the lines of one section in order; a missing line, or the next section's
@@ -110,7 +110,7 @@ bool ReportWorkspace::readTableSection(int at)
                &chart = grid(GridId::Chart);
     QString line;
     for (int row : {1, 2})
-        for (int c = 0; c < 24; ++c) {
+        for (int c = 0; c < tablecolumn::ReadCount; ++c) {
             if (!in.next(line))
                 return false;
             report.setCell(Cell{row, c}, line);
@@ -118,27 +118,28 @@ bool ReportWorkspace::readTableSection(int at)
     if (layout == 0) {
         configChanged_ = true;
         for (int k = 1; k <= 14; ++k)
-            if (!in.cells(header, k <= 7 ? k : k + 2, 3))
+            if (!in.cells(header, k <= 7 ? k : k + 2, settingcolumn::Count))
                 return false;
         for (int row = 1; row <= 4; ++row)
-            if (!in.cells(footer, row, 3))
+            if (!in.cells(footer, row, settingcolumn::Count))
                 return false;
     } else {
         if (layout == 1)
             configChanged_ = true;
-        ReportGrid dropped(3, 1);
+        ReportGrid dropped(settingcolumn::Count, 1);
         for (int k = 1; k <= kHeaderRows; ++k) {
             const bool shifted = layout == 1 && k >= kProgramRow;
             const bool lost = shifted && k == kHeaderRows;
-            if (!(lost ? in.cells(dropped, 0, 3) : in.cells(header, shifted ? k + 1 : k, 3)))
+            if (!(lost ? in.cells(dropped, 0, settingcolumn::Count)
+                       : in.cells(header, shifted ? k + 1 : k, settingcolumn::Count)))
                 return false;
         }
         for (int row = 1; row <= kFooterRows; ++row)
-            if (!in.cells(footer, row, 3))
+            if (!in.cells(footer, row, settingcolumn::Count))
                 return false;
     }
     for (int row = 1; row <= kChartRows && in.next(line); ++row)
-        chart.setCell(Cell{row, 0}, line);
+        chart.setCell(Cell{row, settingcolumn::Flag}, line);
     fillChartSeries(false);
     finishHeader(layout, false);
     return true;
@@ -182,15 +183,16 @@ void ReportWorkspace::finishHeader(int layout, bool defaults)
         setRow(header, 8, QStringLiteral("2"), QStringLiteral("Формула:"),
                QStringLiteral("(") + scheme + QStringLiteral("). ") + formula);
     if (layout == 0 || defaults) {
-        header.setCell(Cell{4, 0}, QStringLiteral("1"));
-        header.setCell(Cell{4, 1}, QStringLiteral("Адрес:"));
+        header.setCell(Cell{4, settingcolumn::Flag}, QStringLiteral("1"));
+        header.setCell(Cell{4, settingcolumn::Name}, QStringLiteral("Адрес:"));
     }
-    header.setCell(Cell{4, 2}, archives::FindMeterAddress(&state_.meters.shown, number, meterTypeText_));
+    header.setCell(Cell{4, settingcolumn::Value},
+                   archives::FindMeterAddress(&state_.meters.shown, number, meterTypeText_));
     if (layout <= 1 || defaults) {
-        header.setCell(Cell{kProgramRow, 0}, QStringLiteral("4"));
-        header.setCell(Cell{kProgramRow, 1}, QStringLiteral("Вельтрано:"));
+        header.setCell(Cell{kProgramRow, settingcolumn::Flag}, QStringLiteral("4"));
+        header.setCell(Cell{kProgramRow, settingcolumn::Name}, QStringLiteral("Вельтрано:"));
     }
-    header.setCell(Cell{kProgramRow, 2}, state_.ProgramVersionText);
+    header.setCell(Cell{kProgramRow, settingcolumn::Value}, state_.ProgramVersionText);
 }
 
 void ReportWorkspace::writeTableSection()
@@ -202,16 +204,16 @@ void ReportWorkspace::writeTableSection()
     QStringList &out = *configLines_;
     out << tableSectionKey(tableIndex_);
     for (int row : {1, 2})
-        for (int c = 0; c < 24; ++c)
+        for (int c = 0; c < tablecolumn::ReadCount; ++c)
             out << reportGrid().cell(Cell{row, c});
     for (int row = 1; row <= kHeaderRows; ++row)
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < settingcolumn::Count; ++c)
             out << headerGrid().cell(Cell{row, c});
     for (int row = 1; row <= kFooterRows; ++row)
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < settingcolumn::Count; ++c)
             out << footerGrid().cell(Cell{row, c});
     for (int row = 1; row <= kChartRows; ++row)
-        out << chartGrid().cell(Cell{row, 0});
+        out << chartGrid().cell(Cell{row, settingcolumn::Flag});
 }
 
 void ReportWorkspace::removeTableSection()
@@ -234,7 +236,7 @@ void ReportWorkspace::ReadConfigSpr()
     } else {
         SectionReader in(*configLines_, at);
         for (int row = 1; row <= kReferenceRows; ++row)
-            if (!in.cells(grid(GridId::Reference), row, 3)) {
+            if (!in.cells(grid(GridId::Reference), row, settingcolumn::Count)) {
                 fail("ReadConfigSpr");
                 break;
             }
@@ -250,7 +252,7 @@ void ReportWorkspace::writeReferenceSection()
     }
     *configLines_ << kReferenceKey;
     for (int row = 1; row <= kReferenceRows; ++row)
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < settingcolumn::Count; ++c)
             *configLines_ << referenceGrid().cell(Cell{row, c});
 }
 
@@ -295,13 +297,13 @@ void ReportWorkspace::fillDefaultLayout()
     const std::array<quint8, 24> flags = defaultColumnFlags();
     const ReportKind k = kind();
     ReportGrid &report = reportGrid();
-    for (int c = 0; c < 24; ++c) {
+    for (int c = 0; c < tablecolumn::ReadCount; ++c) {
         report.setCell(Cell{1, c}, settingsColumnName(c));
         report.setCell(Cell{2, c}, QString::number(flags[size_t(c)]));
     }
     const bool dated = k == ReportKind::Daily || k == ReportKind::Monthly || k == ReportKind::Yearly;
-    report.setCell(Cell{2, 0}, dated ? QStringLiteral("1") : QStringLiteral("0"));
-    report.setCell(Cell{2, 1}, k == ReportKind::Hourly ? QStringLiteral("1") : QStringLiteral("0"));
+    report.setCell(Cell{2, tablecolumn::Date}, dated ? QStringLiteral("1") : QStringLiteral("0"));
+    report.setCell(Cell{2, tablecolumn::Time}, k == ReportKind::Hourly ? QStringLiteral("1") : QStringLiteral("0"));
 
     ReportGrid &header = grid(GridId::Header);
     const bool rowShown = r < kHeatSystemRows;
@@ -353,11 +355,11 @@ void ReportWorkspace::fillChartSeries(bool defaults)
     QList<QPair<QString, bool>> series;
     for (int row = 1; row <= kChartRows; ++row) {
         if (defaults)
-            chart.setCell(Cell{row, 0}, QString::number(flags[size_t(row + 1)]));
-        chart.setCell(Cell{row, 1}, state_.tables.ArchiveColumnNames[size_t(row + 1)]);
+            chart.setCell(Cell{row, settingcolumn::Flag}, QString::number(flags[size_t(row + 1)]));
+        chart.setCell(Cell{row, settingcolumn::Name}, state_.tables.ArchiveColumnNames[size_t(row + 1)]);
         bool ok = false;
-        const int on = chart.cell(Cell{row, 0}).trimmed().toInt(&ok);
-        series << qMakePair(chart.cell(Cell{row, 1}), ok && on != 0);
+        const int on = chart.cell(Cell{row, settingcolumn::Flag}).trimmed().toInt(&ok);
+        series << qMakePair(chart.cell(Cell{row, settingcolumn::Name}), ok && on != 0);
     }
     charts_->setSeries(series);
 }

@@ -71,14 +71,14 @@ QString meterNumberOf(const QFileInfo &dump)
 void ReportWorkspace::editNameAndValue(GridId id, int row)
 {
     ReportGrid &g = grid(id);
-    QString name = g.cell(Cell{row, 1});
+    QString name = g.cell(Cell{row, settingcolumn::Name});
     if (!ask(kNamePrompt, name))
         return;
-    g.setCell(Cell{row, 1}, name);
+    g.setCell(Cell{row, settingcolumn::Name}, name);
     configChanged_ = true;
-    QString value = g.cell(Cell{row, 2});
+    QString value = g.cell(Cell{row, settingcolumn::Value});
     if (ask(kValuePrompt, value))
-        g.setCell(Cell{row, 2}, value);
+        g.setCell(Cell{row, settingcolumn::Value}, value);
 }
 
 void ReportWorkspace::gridPress(GridId id, Cell at, bool right, int x)
@@ -113,34 +113,36 @@ void ReportWorkspace::gridPress(GridId id, Cell at, bool right, int x)
         }
         break;
     case GridId::Header:
-        if (column == 0) {
-            const QString flag = g.cell(Cell{row, 0});
-            g.setCell(Cell{row, 0}, nextHeaderFlag(flag));
-            configChanged_ = configChanged_ || flag != g.cell(Cell{row, 0});
-        } else if (g.cell(Cell{row, 0}) == QLatin1String("0") || g.cell(Cell{row, 0}) == QLatin1String("1")) {
+        if (column == settingcolumn::Flag) {
+            const QString flag = g.cell(Cell{row, settingcolumn::Flag});
+            g.setCell(Cell{row, settingcolumn::Flag}, nextHeaderFlag(flag));
+            configChanged_ = configChanged_ || flag != g.cell(Cell{row, settingcolumn::Flag});
+        } else if (g.cell(Cell{row, settingcolumn::Flag}) == QLatin1String("0")
+                   || g.cell(Cell{row, settingcolumn::Flag}) == QLatin1String("1")) {
             editNameAndValue(GridId::Header, row);
         }
         break;
     case GridId::Footer:
-        if (column == 0) {
-            g.setCell(Cell{row, 0}, toggled(g.cell(Cell{row, 0})));
+        if (column == settingcolumn::Flag) {
+            g.setCell(Cell{row, settingcolumn::Flag}, toggled(g.cell(Cell{row, settingcolumn::Flag})));
             configChanged_ = true;
-        } else if (g.cell(Cell{row, 0}) == QLatin1String("0") || g.cell(Cell{row, 0}) == QLatin1String("1")) {
+        } else if (g.cell(Cell{row, settingcolumn::Flag}) == QLatin1String("0")
+                   || g.cell(Cell{row, settingcolumn::Flag}) == QLatin1String("1")) {
             editNameAndValue(GridId::Footer, row);
         }
         break;
     case GridId::Chart:
-        if (column == 0)
-            g.setCell(Cell{row, 0}, toggled(g.cell(Cell{row, 0})));
+        if (column == settingcolumn::Flag)
+            g.setCell(Cell{row, settingcolumn::Flag}, toggled(g.cell(Cell{row, settingcolumn::Flag})));
         configChanged_ = true;
         break;
     case GridId::Reference:
-        if (column == 0) {
-            g.setCell(Cell{row, 0}, toggled(g.cell(Cell{row, 0})));
+        if (column == settingcolumn::Flag) {
+            g.setCell(Cell{row, settingcolumn::Flag}, toggled(g.cell(Cell{row, settingcolumn::Flag})));
         } else {
-            QString value = g.cell(Cell{row, 2});
+            QString value = g.cell(Cell{row, settingcolumn::Value});
             if (ask(kValuePrompt, value)) {
-                g.setCell(Cell{row, 2}, value);
+                g.setCell(Cell{row, settingcolumn::Value}, value);
                 referenceChanged_ = true;
             }
         }
@@ -154,7 +156,7 @@ void ReportWorkspace::showColumnChooser(int column, int x)
     chooserColumn_ = column;
     DropDownBox &chooser = box(BoxId::ColumnChooser);
     chooser.clear();
-    for (int c = 0; c < 24; ++c) {
+    for (int c = 0; c < tablecolumn::ReadCount; ++c) {
         const QString caption = reportGrid().cell(Cell{1, c});
         if (!caption.isEmpty() && !chooser.items.contains(caption))
             chooser.items << caption;

@@ -13,10 +13,6 @@ namespace reports {
 
 namespace {
 
-constexpr int kDateColumn = 0;
-constexpr int kHeatColumn = 2;
-constexpr int kWorkingTimeColumn = 22;
-constexpr int kFaultsColumn = 23;
 constexpr int kLeakMixScheme = 18;
 
 std::optional<QDate> dateOf(const QString &text)
@@ -34,7 +30,8 @@ int shownDecimals(const ReportGrid &grid, int first, int last, int column)
 {
     int shown = -1;
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row) {
-        if (grid.cell(Cell{row, 0}) == QLatin1String("Итого") || grid.cell(Cell{row, 1}) == QLatin1String("Итого"))
+        if (grid.cell(Cell{row, tablecolumn::Date}) == QLatin1String("Итого")
+            || grid.cell(Cell{row, tablecolumn::Time}) == QLatin1String("Итого"))
             continue;
         const QString text = grid.cell(Cell{row, column}).section(QLatin1Char('/'), 0, 0).trimmed();
         double value = 0;
@@ -105,9 +102,9 @@ void ReportWorkspace::GetBegEndInd()
     bool beginFound = false, yearChangeFound = false;
     int endState = 0;
     for (int row = kFirstDataRow; row < g.rowCount(); ++row) {
-        const QString date = g.cell(Cell{row, kDateColumn});
+        const QString date = g.cell(Cell{row, tablecolumn::Date});
         if (k == ReportKind::Hourly) {
-            const QString faults = g.cell(Cell{row, kFaultsColumn});
+            const QString faults = g.cell(Cell{row, tablecolumn::Faults});
             if (!faults.isEmpty() && faults.startsWith(QLatin1Char(' '))) {
                 period_.lastHourly = row;
                 period_.lastHourlyDate = date;
@@ -153,7 +150,7 @@ void ReportWorkspace::writeTotals()
     if (limitedHours_)
         restoreHours(reportGrid(), *limitedHours_);
     limitedHours_ = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
-    for (int c = kHeatColumn; c < kWorkingTimeColumn; ++c) {
+    for (int c = tablecolumn::Q; c < tablecolumn::Tp; ++c) {
         // Only a table printed with more decimals than the column's format keeps its
         // own: fewer stay as they are (a mean of whole numbers has its fraction).
         const int shown = shownDecimals(reportGrid(), period_.begin, period_.end, c);
@@ -178,14 +175,14 @@ void ReportWorkspace::sumNonWorkingHeat()
         return;
     const ReportGrid &g = reportGrid();
     for (int d = std::max(period_.begin, kFirstDataRow); d <= period_.end && d < g.rowCount(); ++d) {
-        const double hours = cellNumber(g.cell(Cell{d, kWorkingTimeColumn}));
+        const double hours = cellNumber(g.cell(Cell{d, tablecolumn::Tp}));
         if (hours >= 24)
             continue;
         float heat = 0;
         int fullDays = 0;
         for (int row = d - 1; row >= kFirstDataRow && fullDays < 3; --row) {
-            if (cellNumber(g.cell(Cell{row, kWorkingTimeColumn})) > 23.999) {
-                heat += float(cellNumber(g.cell(Cell{row, kHeatColumn})));
+            if (cellNumber(g.cell(Cell{row, tablecolumn::Tp})) > 23.999) {
+                heat += float(cellNumber(g.cell(Cell{row, tablecolumn::Q})));
                 ++fullDays;
             }
         }

@@ -15,17 +15,15 @@ namespace reports {
 
 namespace {
 
-constexpr int kIntegratorValueColumns[] = {2, 3, 4, 5, 8, 9, 10, 22};
-
 bool isIntegratorColumn(int k)
 {
-    return std::find(std::begin(kIntegratorValueColumns), std::end(kIntegratorValueColumns), k)
-           != std::end(kIntegratorValueColumns);
+    return archives::CountingSlot(k) >= 0;
 }
 
+// The masses and volumes M1..M3, V1..V3.
 bool dropsMinusDigit(int k)
 {
-    return k >= 3 && k <= 10 && k != 6 && k != 7;
+    return k >= tablecolumn::M1 && k <= tablecolumn::V3 && k != tablecolumn::M1MinusM2 && k != tablecolumn::M2MinusM1;
 }
 
 std::optional<QDate> dateOf(const QString &text)
@@ -78,7 +76,7 @@ StatementBuilder::StatementBuilder(StatementForm &form, ReportWorkspace &w, bool
 int StatementBuilder::order(int j) const
 {
     const int k = w_.state().settings.report.OrderCol[size_t(j)];
-    return k >= 0 && k < 24 ? k : j;
+    return k >= 0 && k < tablecolumn::ReadCount ? k : j;
 }
 
 QString StatementBuilder::fmt(double v, const char *standardPattern) const
@@ -99,14 +97,16 @@ int StatementBuilder::sourceRow(int r) const
 
 bool StatementBuilder::isTotalsRow(int row) const
 {
-    return cell(Cell{row, 0}) == QStringLiteral("Итого") || cell(Cell{row, 1}) == QStringLiteral("Итого");
+    return cell(Cell{row, tablecolumn::Date}) == QStringLiteral("Итого")
+           || cell(Cell{row, tablecolumn::Time}) == QStringLiteral("Итого");
 }
 
 bool StatementBuilder::hasExtra(int k) const
 {
     if (T_)
-        return k == 2 || k == 6 || k == 11 || k == 13;
-    return M_ && k == 2;
+        return k == tablecolumn::Q || k == tablecolumn::M1MinusM2 || k == tablecolumn::V1MinusV2
+               || k == tablecolumn::T1;
+    return M_ && k == tablecolumn::Q;
 }
 
 void StatementBuilder::plan()
@@ -227,9 +227,9 @@ QString StatementBuilder::titleText(int r) const
     // Each page of an hourly statement names the day of its own first row.
     QString pageDay = from;
     if (hourly_)
-        for (int row = r; row >= 3; --row)
-            if (dateOf(cell(Cell{row, 0}))) {
-                pageDay = cell(Cell{row, 0});
+        for (int row = r; row >= kFirstDataRow; --row)
+            if (dateOf(cell(Cell{row, tablecolumn::Date}))) {
+                pageDay = cell(Cell{row, tablecolumn::Date});
                 break;
             }
     if (supplier_) {
@@ -324,9 +324,9 @@ void StatementBuilder::columnHeadings()
         if (!shown(k))
             continue;
         QString heading = cell(Cell{0, k});
-        if (w_.results().LeakMixInEffect != 0 && k == 6)
+        if (w_.results().LeakMixInEffect != 0 && k == tablecolumn::M1MinusM2)
             heading = QStringLiteral("Утечка");
-        if (w_.results().LeakMixInEffect != 0 && k == 7)
+        if (w_.results().LeakMixInEffect != 0 && k == tablecolumn::M2MinusM1)
             heading = QStringLiteral("Подмес");
         LabelFrame edges;
         edges.DrawBottom = true;
@@ -334,7 +334,10 @@ void StatementBuilder::columnHeadings()
         f_.tableCell(w_, 2 * h_, cw, x, p_.y, edges, heading);
         x += cw;
         if (hasExtra(k)) {
-            const int e = k == 2 ? 0 : k == 6 ? 1 : k == 11 ? 2 : 3;
+            const int e = k == tablecolumn::Q           ? 0
+                          : k == tablecolumn::M1MinusM2 ? 1
+                          : k == tablecolumn::V1MinusV2 ? 2
+                                                        : 3;
             f_.tableCell(w_, 2 * h_, cw, x, p_.y, edges, QString::fromUtf8(kExtraHeadings[e]));
             x += cw;
         }
@@ -370,7 +373,7 @@ void StatementBuilder::rowCells(int r)
                         || isTotalsRow(r + 1);
     for (int j = 0; j < 24 && !supplier_; ++j) {
         QString t = keptValue(j, cell(Cell{src, j}), r);
-        if (j == 0 && t != QStringLiteral("Итого") && t != QStringLiteral("Среднее"))
+        if (j == tablecolumn::Date && t != QStringLiteral("Итого") && t != QStringLiteral("Среднее"))
             if (const std::optional<QDate> d = dateOf(t))
                 t = d->toString(QStringLiteral("dd.MM.yyyy"));
         map.insert(j, t);
@@ -380,23 +383,26 @@ void StatementBuilder::rowCells(int r)
         if (!shown(k))
             continue;
         int column = k;
-        if ((k == 6 || k == 7) && res.LeakMixInEffect == 1)
-            column = k + 24;
-        else if ((k == 6 || k == 7) && res.LeakMixInEffect == 2)
-            column = k + 26;
-        else if (k == 2 && form_.Qformula)
-            column = 34;
-        else if (k == 4 && (res.M2EqM1InEffect == 1 || res.M2EqM1InEffect == 2))
-            column = 34 + res.M2EqM1InEffect;
+        const bool leakOrMixing = k == tablecolumn::M1MinusM2 || k == tablecolumn::M2MinusM1;
+        if (leakOrMixing && res.LeakMixInEffect == 1)
+            column = tablecolumn::Leak1 + (k - tablecolumn::M1MinusM2);
+        else if (leakOrMixing && res.LeakMixInEffect == 2)
+            column = tablecolumn::Leak2 + (k - tablecolumn::M1MinusM2);
+        else if (k == tablecolumn::Q && form_.Qformula)
+            column = tablecolumn::SchemeHeat;
+        else if (k == tablecolumn::M2 && res.M2EqM1InEffect == 1)
+            column = tablecolumn::M2Within1;
+        else if (k == tablecolumn::M2 && res.M2EqM1InEffect == 2)
+            column = tablecolumn::M2Within2;
         QString text = cell(Cell{src, column});
-        if (k == 0 && (kind_ == ReportKind::Monthly || kind_ == ReportKind::Yearly)) {
+        if (k == tablecolumn::Date && (kind_ == ReportKind::Monthly || kind_ == ReportKind::Yearly)) {
             // A year is printed whole, as the title names it.
             const std::optional<QDate> date = kind_ == ReportKind::Yearly ? dateOf(text) : std::nullopt;
             text = text.mid(text.indexOf(QLatin1Char('.')) + 1);
             if (kind_ == ReportKind::Yearly)
                 text = date ? QString::number(date->year()) : text.mid(text.indexOf(QLatin1Char('.')) + 1);
         }
-        if (k == 1) {
+        if (k == tablecolumn::Time) {
             QDateTime t;
             const bool read = numfmt::parseDateTime(QStringLiteral("01.01.00 ") + text.trimmed(), t);
             f_.DayNightBand = !read || t.time().hour() < 7 || t.time().hour() > 23 ? 1 : 0;
@@ -406,7 +412,7 @@ void StatementBuilder::rowCells(int r)
         edges.DrawRight = k == L_;
         edges.DrawBottom = bottom;
         // A yearly date ("24") reads as a number: it is marked to stay a date.
-        f_.tableCell(w_, h_, cw, x_, p_.y, edges, text).DateOrTime = k == 0 || k == 1;
+        f_.tableCell(w_, h_, cw, x_, p_.y, edges, text).DateOrTime = k == tablecolumn::Date || k == tablecolumn::Time;
         x_ += cw;
         if (hasExtra(k)) {
             f_.tableCell(w_, h_, cw, x_, p_.y, edges, extraCaption(k, r, text));
@@ -420,22 +426,22 @@ void StatementBuilder::rowCells(int r)
 QString StatementBuilder::extraCaption(int k, int r, const QString &text)
 {
     if (isTotalsRow(r))
-        return k == 13 ? QString() : fmt(f_.TMinSums[size_t(k)], "0.0000");
-    if (k == 2) {
+        return k == tablecolumn::T1 ? QString() : fmt(f_.TMinSums[size_t(k)], "0.0000");
+    if (k == tablecolumn::Q) {
         f_.CurrentRemovalPercent = f_.RemovalPercentFor(w_, r);
         QString value = text;
         if (M_) {
             const int row = !supplier_ && r == R_ ? lastRow() : r;
-            QString m3 = cell(Cell{row, 5});
+            QString m3 = cell(Cell{row, tablecolumn::M3});
             if (m3.contains(QLatin1Char('/')))
                 m3 = m3.left(m3.indexOf(QLatin1Char('/')));
             if (m3.startsWith(QLatin1Char('-')))
                 m3.chop(1);
             value = m3;
         }
-        return f_.ApplyRemovalPercent(w_, 2, value);
+        return f_.ApplyRemovalPercent(w_, tablecolumn::Q, value);
     }
-    if (k == 13) {
+    if (k == tablecolumn::T1) {
         const float p = f_.RemovalPercentFor(w_, r);
         f_.CurrentRemovalPercent = p;
         return p > 0 && p < 100 ? numfmt::floatToStrF(p, numfmt::FloatFormat::General, 7, 4) : QString();
@@ -450,7 +456,7 @@ void StatementBuilder::accumulate(int r)
         return;
     double tp = 0, t1 = 0, v = 0;
     if (T_) {
-        const QString tpText = cell(Cell{r, 22}), t1Text = cell(Cell{r, 13});
+        const QString tpText = cell(Cell{r, tablecolumn::Tp}), t1Text = cell(Cell{r, tablecolumn::T1});
         const bool missing = tpText.isEmpty() || tpText == QLatin1String(" ----") || t1Text.isEmpty()
                              || t1Text == QLatin1String(" ----");
         if (!missing && reportCellValue(tpText, true, tp) && numfmt::parseFloat(t1Text, t1) && tp > 0.001
@@ -465,14 +471,15 @@ void StatementBuilder::accumulate(int r)
             if (text.trimmed().isEmpty() || !reportCellValue(text, true, value))
                 return false;
             int intervals = 1;
-            for (int before = r - 1; before >= 3 && cell(Cell{before, col}).startsWith(QLatin1String(" ----")); --before)
+            for (int before = r - 1;
+                 before >= kFirstDataRow && cell(Cell{before, col}).startsWith(QLatin1String(" ----")); --before)
                 ++intervals;
             value /= intervals;
             return true;
         };
-        if (perInterval(3, v) && v > p_.maxM1)
+        if (perInterval(tablecolumn::M1, v) && v > p_.maxM1)
             p_.maxM1 = float(v);
-        if (perInterval(8, v) && v > p_.maxV1)
+        if (perInterval(tablecolumn::V1, v) && v > p_.maxV1)
             p_.maxV1 = float(v);
     }
 }

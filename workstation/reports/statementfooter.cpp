@@ -246,7 +246,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return hourly_ ? cell(Cell{w_.period().lastHourly, m}) : (m == 0 ? cell(Cell{first, 0}) : QStringLiteral("0:00"));
         if (qFormula || m2)
             return QString();
-        if (m == 9)
+        // Operating time restarts with the year, unless the readings are the running sums
+        // of the rows' amounts (KM-5, ВИС.Т), which never restart.
+        if (m == 9 && (hourly_ || !facts.amountRows))
             return hourly_ ? QString() : zero;
         if (hourly_)
             return zero;
@@ -275,8 +277,10 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (facts.amountRows && !hourly_)
             return A > 3 ? readingOf(cell(Cell{A - 1, col})) : readingBeforeAmount(cell(Cell{A, col}));
         if (m == 9) {
+            // An hourly table's operating time restarts with each day, unless it is the
+            // running sum of the rows' amounts: then it is the reading before the day.
             if (hourly_)
-                return zero;
+                return facts.amountRows && A > 3 ? goodReading(A - 2, col) : zero;
             if ((newYear || A < 4) && !ownReadings)
                 return zero;
             const QString before = workingTimeBefore(A, col);

@@ -146,10 +146,10 @@ void StatementForm::FillPassport(ReportWorkspace &w, int mode)
     for (int r = 1; r <= rows; ++r) {
         PassportRow &e = PassportRows[size_t(r - 1)];
         int flag = 0;
-        numfmt::parseInt(header.cell(Cell{r, 0}), flag);
+        numfmt::parseInt(header.cell(Cell{r, settingcolumn::Flag}), flag);
         e.shown = flag != 0 ? 1 : 0;
-        e.caption = header.cell(Cell{r, 1});
-        e.value = header.cell(Cell{r, 2});
+        e.caption = header.cell(Cell{r, settingcolumn::Name});
+        e.value = header.cell(Cell{r, settingcolumn::Value});
         if (mode == 2) {
             for (int k = 1; k <= 3; ++k)
                 if (e.caption == gMaxCaption(k))
@@ -271,7 +271,7 @@ void StatementForm::FillPassport(ReportWorkspace &w, int mode)
         v.Left = n.Width + x + 5;
         v.Top = y;
         x = v.Left + v.Width + 20;
-        const QString gridCaption = header.cell(Cell{r, 1});
+        const QString gridCaption = header.cell(Cell{r, settingcolumn::Name});
         if (mode == 2 && (gridCaption == QStringLiteral("Адрес:") || gridCaption == QStringLiteral("Формула:"))) {
             x = 0;
             y += h;
@@ -295,7 +295,7 @@ bool StatementForm::BuildStatement(ReportWorkspace &w, bool supplier)
 
 float StatementForm::RemovalPercentFor(const ReportWorkspace &w, int row) const
 {
-    const QString t = w.reportGrid().cell(Cell{row, 13});
+    const QString t = w.reportGrid().cell(Cell{row, tablecolumn::T1});
     double t1 = 0;
     if (isMissing(t) || !numfmt::parseFloat(t, t1))
         return 0;
@@ -304,7 +304,7 @@ float StatementForm::RemovalPercentFor(const ReportWorkspace &w, int row) const
 
 bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, Cell at, const QString &value)
 {
-    const QString t = w.reportGrid().cell(Cell{at.row, 13});
+    const QString t = w.reportGrid().cell(Cell{at.row, tablecolumn::T1});
     double t1 = 0;
     if (isMissing(t) || !numfmt::parseFloat(t, t1))
         return false;

@@ -4,6 +4,8 @@
 // the period, and the time and heat balance terms. The standard statement fills them;
 // the supplier statement empties StatementRows and leaves the others. StatementBuilt
 // turns true at the end of the first full statement and stays true.
+#include "workstation/reports/reportgridcolumns.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -14,7 +16,9 @@ namespace reports {
 using StatementRowMap = QMap<int, QString>;
 
 // The report columns of the nine totals parameters (Time, Q, G1, G2, G3, V1, V2, V3, Tnar).
-constexpr std::array<int, 9> TotalsColumns{0, 2, 3, 4, 5, 8, 9, 10, 22};
+constexpr std::array<int, 9> TotalsColumns{tablecolumn::Date, tablecolumn::Q,  tablecolumn::M1,
+                                           tablecolumn::M2,   tablecolumn::M3, tablecolumn::V1,
+                                           tablecolumn::V2,   tablecolumn::V3, tablecolumn::Tp};
 // The export key of balance legend term 0..6.
 constexpr std::array<int, 7> WorkCounterKeys{0, 1, 5, 6, 4, 2, 3};
 

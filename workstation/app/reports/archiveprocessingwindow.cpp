@@ -472,7 +472,7 @@ void ArchiveProcessingWindow::buildSettingsPanel()
     QGroupBox *table = keptGroup(control::kReportGridGroup, QStringLiteral("Параметры таблицы (отчет)"), notebook2_);
     QTableView *report = buildGrid(GridId::Report, table);
     table->layout()->addWidget(report);
-    for (int c = 24; c < reports::kReportColumns; ++c)
+    for (int c = reports::tablecolumn::ReadCount; c < reports::tablecolumn::Count; ++c)
         report->setColumnHidden(c, true);
     connect(buildBox(BoxId::ColumnChooser, table), qOverload<int>(&QComboBox::activated), this,
             [this](int i) { chooseColumnCaption(i); });

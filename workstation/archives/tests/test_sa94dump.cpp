@@ -250,24 +250,26 @@ TEST(Sa94Dump, FirstRowShowsTheWholeReadingAsItsIncrement)
     }
 }
 
-TEST(Sa94Dump, EmptyAndTimelessRecordsAreSkippedAndLeaveTheCount)
+// A record without a time or on a date that does not exist makes no row; the first
+// row after them shows its whole reading as its increment, as the section's first does.
+TEST(Sa94Dump, EmptyTimelessAndImpossibleRecordsAreSkippedAndLeaveTheCount)
 {
     Sa94Fixture fx;
     TestDump dump = sa94();
     store(dump, 0, {rec(5, 3, 21, 0, {{Q, 9.0f}}),   // empty
                     rec(5, 3, 21, 1, {{Q, 1.0f}}), rec(5, 3, 21, 2, {{Q, 2.0f}})});
-    store(dump, 1, {rec(31, 6, 21, 7, {{Q, 4.0f}}, 5),    // no such date: 01.01.00
+    store(dump, 1, {rec(31, 6, 21, 7, {{Q, 4.0f}}, 5),    // no such date
                     rec(5, 3, 21, 3, {{Q, 5.0f}}, 60),    // minute 60: no time
                     rec(5, 3, 21, 25, {{Q, 6.0f}}),       // hour 25: no time
                     rec(6, 3, 21, 24, {{Q, 7.0f}})});
     ASSERT_TRUE(fx.decode(dump).ok());
     EXPECT_EQ(tableRowKeys(fx.table(0)), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;Итого"}));
     EXPECT_EQ(fx.state.DumpSectionCounts[0], 2);
-    EXPECT_EQ(tableRowKeys(fx.table(8)), (QStringList{"01.01.00;7:05", "06.03.21;24:00"}));
-    EXPECT_EQ(fx.state.DumpSectionCounts[1], 2);
+    EXPECT_EQ(tableRowKeys(fx.table(8)), (QStringList{"06.03.21;24:00"}));
+    EXPECT_EQ(fx.state.DumpSectionCounts[1], 1);
     // The increment of a row is taken from the row before it.
     EXPECT_EQ(cellRange(fx.table(0), 1, 2, 2), QStringLiteral("1,00000/2,00000"));
-    EXPECT_EQ(cellRange(fx.table(8), 1, 2, 2), QStringLiteral("3,00000/7,00000"));
+    EXPECT_EQ(cellRange(fx.table(8), 0, 2, 2), QStringLiteral("7,00000/7,00000"));
 }
 
 TEST(Sa94Dump, MonthlyAndYearlyRowsHaveNoMassBalances)
@@ -434,4 +436,32 @@ TEST(Sa94Dump, ADumpDecodedAfterAnSa94DumpHasTheFlagCleared)
     ASSERT_TRUE(fx.decode(TestDump().model('B', 1)).ok());
     EXPECT_FALSE(fx.state.TypeFlags.IsSa94);
     EXPECT_TRUE(fx.state.TypeFlags.IsDravel);
+}
+
+// A spiked reading shows the last good one and adds nothing: the next row counts from
+// it. Where the meter restarted (M1 from 104 down to 1, growing on) the row shows the
+// new reading without an increment and the next rows count from it. An hour whose
+// operating time is far above the other hours' counts none.
+TEST(Sa94Dump, DamagedReadingsAndRestartsCountOnlyTheMetersGrowth)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    const float q[8] = {10, 11, 12, 5000, 14, 15, 16, 17}, m1[8] = {100, 101, 102, 103, 104, 1, 2, 3};
+    std::vector<TestRecord> days;
+    for (int i = 0; i < 8; ++i)
+        days.push_back(rec(1 + i, 3, 21, 24, {{Q, q[i]}, {M1, m1[i]}}));
+    store(dump, 1, days);
+    store(dump, 0, {rec(5, 3, 21, 1, {{Tp, 1.0f}}), rec(5, 3, 21, 2, {{Tp, 1000.0f}}), rec(5, 3, 21, 3, {{Tp, 1.0f}})});
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray daily = fx.table(8);
+    const char *expected[8] = {"10,00000/10,00000;100,0000/100,0000", "1,00000/11,00000;1,0000/101,0000",
+                               "1,00000/12,00000;1,0000/102,0000",    " ----/12,00000;1,0000/103,0000",
+                               "2,00000/14,00000;1,0000/104,0000",    "1,00000/15,00000; ----/1,0000",
+                               "1,00000/16,00000;1,0000/2,0000",      "1,00000/17,00000;1,0000/3,0000"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(cellRange(daily, i, 2, 3), QString::fromUtf8(expected[i])) << i;
+    const QByteArray hourly = fx.table(0);
+    EXPECT_EQ(cellRange(hourly, 1, 22, 22), QStringLiteral(" ----/1,00"));
+    EXPECT_EQ(cellRange(hourly, 2, 22, 22), QStringLiteral("1,00/2,00"));
+    EXPECT_EQ(cellRange(hourly, 3, 22, 22), QStringLiteral("2,00"));
 }

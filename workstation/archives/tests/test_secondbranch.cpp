@@ -247,7 +247,9 @@ TEST(SecondBranch, TheLastDayEndingAt17)
     EXPECT_TRUE(daily[1].startsWith(QStringLiteral("02.02.24;24:00;6,0000/95,7500;")));
 }
 
-TEST(SecondBranch, ARepeatedHourIsDroppedHourlyAndCountedTwiceDaily)
+// An hour stored twice, byte for byte, is the same record read twice: one row, and its
+// amounts counted once, hourly and daily alike.
+TEST(SecondBranch, ARecordReadTwiceIsCountedOnce)
 {
     DecodeFixture fx;
     TestDump d = visT();
@@ -261,16 +263,18 @@ TEST(SecondBranch, ARepeatedHourIsDroppedHourlyAndCountedTwiceDaily)
     const QStringList hourly = rows(fx, 0);
     ASSERT_EQ(hourly.size(), 75);
     EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;5:00;")), 1);
-    // 73 amounts were taken back, 72 added again.
-    EXPECT_TRUE(hourly[73].startsWith(QStringLiteral("03.02.24;24:00;0,2500/99,7500;"))) << hourly[73].toStdString();
+    // 72 amounts taken back from the header's Q 100 and added again.
+    EXPECT_TRUE(hourly[73].startsWith(QStringLiteral("03.02.24;24:00;0,2500/100,0000;"))) << hourly[73].toStdString();
     const QStringList daily = rows(fx, 1);
     ASSERT_EQ(daily.size(), 3);
-    EXPECT_TRUE(daily[0].startsWith(QStringLiteral("01.02.24;24:00;6,2500/88,0000;")));
+    EXPECT_TRUE(daily[0].startsWith(QStringLiteral("01.02.24;24:00;6,0000/88,0000;"))) << daily[0].toStdString();
     // The daily table starts from the header, not from where the hourly walk ended.
     EXPECT_TRUE(daily[2].startsWith(QStringLiteral("03.02.24;24:00;6,0000/100,0000;")));
 }
 
-TEST(SecondBranch, TheHourGoingBackFillsTheDayAndDropsTheRestOfIt)
+// Hours 10 to 14 of the 2nd stored again after hour 14: the same records read twice,
+// off the section's chain of dates. The day keeps its 24 hours, each counted once.
+TEST(SecondBranch, HoursStoredAgainAfterTheirDayGoOnAreCountedOnce)
 {
     DecodeFixture fx;
     TestDump d = visT();
@@ -284,15 +288,12 @@ TEST(SecondBranch, TheHourGoingBackFillsTheDayAndDropsTheRestOfIt)
         d.addRecord(0, hour(3, h));
     ASSERT_TRUE(fx.decode(d).ok());
     const QStringList hourly = rows(fx, 0);
-    // Day 2: hours 1-14 from records, 15-24 filled, then the plain total row.
-    ASSERT_EQ(hourly.size(), 25 + (14 + 10 + 1) + 25);
-    EXPECT_TRUE(rowOf(hourly, QStringLiteral("02.02.24;14:00")).contains(QStringLiteral("0,2500/")));
-    for (int h = 15; h <= 24; ++h)
-        EXPECT_TRUE(rowOf(hourly, QStringLiteral("02.02.24;%1:00").arg(h)).section(QLatin1Char(';'), 2, 2)
-                        .startsWith(QStringLiteral(" ----/"))) << h;
-    EXPECT_TRUE(hourly[49].startsWith(QStringLiteral("02.02.24;Итого;3,50000;28,0000;"))) << hourly[49].toStdString();
-    EXPECT_EQ(hourly[50].left(14), QStringLiteral("03.02.24;1:00;"));
+    ASSERT_EQ(hourly.size(), 75);
+    for (int h = 1; h <= 24; ++h)
+        EXPECT_EQ(countStarting(hourly, QStringLiteral("02.02.24;%1:00;0,2500/").arg(h)), 1) << h;
+    EXPECT_EQ(hourly[49], QStringLiteral("02.02.24") + QString::fromUtf8(kDayTotal));
     EXPECT_EQ(hourly[74], QStringLiteral("03.02.24") + QString::fromUtf8(kDayTotal));
+    EXPECT_TRUE(hourly[73].startsWith(QStringLiteral("03.02.24;24:00;0,2500/100,0000;"))) << hourly[73].toStdString();
 }
 
 TEST(SecondBranch, CellCases)
@@ -402,10 +403,10 @@ TEST(SecondBranch, ARecordOnADayThatDoesNotExistIsSkipped)
     EXPECT_EQ(rows(fx, 1).size(), 1);
 }
 
-// The ±1e38 floats some meters store where they hold no value, and the sums that
-// overflow from them, print as absent values: no table holds "INF", "NAN" or an
-// exponent. Hours 5 and 6 of the day hold Q 3e38 and a power-off time of 1e38; the
-// header's Q less their sum overflows the float, so no Q reading is a number.
+// The ±1e38 floats some meters store where they hold no value print as absent values:
+// no table holds "INF", "NAN" or an exponent. Hours 5 and 6 of the day hold Q 3e38 and
+// a power-off time of 1e38: no amount the day's other hours let the meter count, so
+// they are none, and the readings run from the header's Q 100 less the 22 hours' 5,5.
 TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
 {
     DecodeFixture fx;
@@ -422,10 +423,10 @@ TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
             EXPECT_FALSE(row.contains(QStringLiteral("NAN"))) << row.toStdString();
             EXPECT_FALSE(row.contains(QLatin1Char('E'))) << row.toStdString();
         }
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/ ----"));
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/ ----"));
-    // From hour 6 on the float running Q has overflowed.
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;7:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/ ----"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/0,00"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/0,00"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;7:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/95,7500"));
+    EXPECT_TRUE(rowOf(hourly, QStringLiteral("01.02.24;24:00")).startsWith(QStringLiteral("01.02.24;24:00;0,2500/100,0000;")));
     // M1 keeps its numbers.
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 3, 3).left(7), QStringLiteral("2,0000/"));
 }

@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "platform/workprogress.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
 #include "workstation/core/meterlookups.h"
@@ -210,7 +211,7 @@ TEST_F(TableReadBackTest, ADailyTableGetsATotalsRowAndKeepsAChosenDateOnlyWhenIt
     index = 8;
     readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 3 + 3 + 1);
-    EXPECT_EQ(form.cell(Cell{6, 0}), QString());
+    EXPECT_EQ(form.cell(Cell{6, archives::tablecolumn::Date}), QString());
     form.boxIndex[TableBox::PeriodFrom] = 0;   // "01.02.24"
     form.boxIndex[TableBox::PeriodTo] = 1;     // "02.02.24"
     index = 16;
@@ -226,12 +227,12 @@ TEST_F(TableReadBackTest, EventsShowTheLastMaxCntErrRowsAndTheirCodesInNumericOr
     state.settings.arhiv.MaxCntErr = 500;
     readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 503);
-    EXPECT_EQ(form.cell(Cell{3, 2}), QStringLiteral("501"));   // file line 508
-    EXPECT_EQ(form.cell(Cell{502, 2}), QStringLiteral("1000"));
+    EXPECT_EQ(form.cell(Cell{3, archives::eventcolumn::Number}), QStringLiteral("501")); // file line 508
+    EXPECT_EQ(form.cell(Cell{502, archives::eventcolumn::Number}), QStringLiteral("1000"));
     state.settings.arhiv.MaxCntErr = 1000;
     readBack.GetStructDat(form, index, progress);
     EXPECT_EQ(form.gridRows, 1003);
-    EXPECT_EQ(form.cell(Cell{3, 2}), QStringLiteral("1"));
+    EXPECT_EQ(form.cell(Cell{3, archives::eventcolumn::Number}), QStringLiteral("1"));
 
     write(32, header("# 0", "# 3.0.1", "X", kEventColumns)
                   + QStringList{"01.02.24;10:00:00;1;Н;122;Пуск;ИБ;3;", "01.02.24;10:00:00;2;Н;5;Сбой;ТС1;2;",

@@ -32,7 +32,7 @@ struct RowsFixture : DecodeFixture {
     // A day of two rows: M1 4 t, M2 3 t, t1 weighted 7320, t2 4680 (two flows).
     void fillDay()
     {
-        auto &ct = row.ColumnTotals;
+        auto &ct = row.day.totals;
         ct[2] = 10.5;
         ct[3] = 104.0;
         ct[4] = 93.0;
@@ -44,9 +44,9 @@ struct RowsFixture : DecodeFixture {
         ct[24] = 0.25;
         ct[26] = 0.5;
         ct[30] = 11.0;
-        row.WeightedSums = {7320.0, 4680.0};
-        row.DayRowCount = 2;
-        row.schemeFlowCount = 3;
+        row.day.weighted = {7320.0, 4680.0};
+        row.day.rowCount = 2;
+        row.table.schemeFlowCount = 3;
     }
 };
 
@@ -63,9 +63,9 @@ TEST(TotalRows, TheFourForms)
                   QStringLiteral("05.03.21;Итого;10,50000;104,0000;93,0000;0,0000;0,0000;0,0000;0,0000;0,0000;0,0000;"
                                  "0,0000;0,0000;70,38;50,32;4,50;0,00;20,06;0,00;6,0;0,00;0,00;2,00;0,75;0,25;0,00;"
                                  "0,50;0,00;0,00;0,00;11,00;0,00;0,00;0,00;0,00;0,00;0,00;\n"));
-        EXPECT_EQ(fx.row.DayRowCount, 0);
-        EXPECT_TRUE(fx.row.DayTotalsWritten);
-        EXPECT_EQ(fx.row.ColumnTotals, (std::array<double, 37>{}));
+        EXPECT_EQ(fx.row.day.rowCount, 0);
+        EXPECT_TRUE(fx.row.day.totalsWritten);
+        EXPECT_EQ(fx.row.day.totals, (std::array<double, 37>{}));
     }
     {
         RowsFixture fx;
@@ -98,12 +98,12 @@ TEST(TotalRows, TheFourForms)
     {   // A day with no operating and no fault time: one filler row, and its 24 hours
         // stay out of the next day's row.
         RowsFixture fx;
-        fx.row.ColumnTotals[24] = 3.0;
+        fx.row.day.totals[24] = 3.0;
         fx.rows.AddDailyRec(day);
         const QString text = fx.written();
         EXPECT_TRUE(text.startsWith(QStringLiteral("05.03.21;24:00; ----/0,00;"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral(";П;24,00;0,00;")));
-        EXPECT_EQ(fx.row.ColumnTotals[24], 0.0);
+        EXPECT_EQ(fx.row.day.totals[24], 0.0);
     }
 }
 
@@ -149,26 +149,26 @@ TEST(FillRecordGap, ResultsByCase)
     };
     for (const Case &c : cases) {
         RowsFixture fx;
-        fx.row.kind = c.kind;
-        fx.row.PreviousRecordTime = c.previous;
-        fx.row.RecordTime = c.current;
+        fx.row.table.kind = c.kind;
+        fx.row.walk.previousRecordTime = c.previous;
+        fx.row.walk.recordTime = c.current;
         EXPECT_EQ(fx.rows.FillRecordGap(), c.result) << c.kind << " " << c.previous.toString().toStdString();
         EXPECT_EQ(fx.written().count(QLatin1Char('\n')), c.rows) << c.previous.toString().toStdString();
-        EXPECT_EQ(fx.row.ResyncPending, c.resync);
+        EXPECT_EQ(fx.row.walk.resyncPending, c.resync);
     }
 }
 
 TEST(HeatByScheme, ByCode)
 {
     RowState row;
-    row.RecordValues[13] = 70.0;
-    row.RecordValues[14] = 50.0;
-    row.RecordValues[15] = 10.0;
-    row.RecordValues[19] = 6.0;
-    row.RecordValues[20] = 5.0;
-    row.RecordValues[21] = 4.0;
-    row.IntervalIncrements[3] = 10.0;
-    row.IntervalIncrements[4] = 8.0;
+    row.readings.current[13] = 70.0;
+    row.readings.current[14] = 50.0;
+    row.readings.current[15] = 10.0;
+    row.readings.current[19] = 6.0;
+    row.readings.current[20] = 5.0;
+    row.readings.current[21] = 4.0;
+    row.readings.increment[3] = 10.0;
+    row.readings.increment[4] = 8.0;
     const float h1 = WaterEnthalpy(70.0f, 6.0f), h2 = WaterEnthalpy(50.0f, 5.0f), h3 = WaterEnthalpy(10.0f, 4.0f);
     struct Case {
         int8_t code;
@@ -186,13 +186,13 @@ TEST(HeatByScheme, ByCode)
     };
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(HeatByScheme(c.code, row), c.heat) << int(c.code);
-    row.IntervalIncrements[2] = 0.0005;
+    row.readings.increment[2] = 0.0005;
     EXPECT_FLOAT_EQ(HeatByScheme(5, row), 0.0f);
-    row.IntervalIncrements[2] = 0.002;
+    row.readings.increment[2] = 0.002;
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(HeatByScheme(c.code, row), 0.002f);
-    row.IntervalIncrements[2] = 0.0;
-    row.IntervalIncrements[3] = 0.0;   // more out than in: never negative
+    row.readings.increment[2] = 0.0;
+    row.readings.increment[3] = 0.0;   // more out than in: never negative
     EXPECT_FLOAT_EQ(HeatByScheme(0, row), 0.0f);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // LibreOffice headless as an independent reader of the .xlsx and .docx files we write:
 // each test gets its own profile folder, every run is bounded.
+#include "platform/cell.h"
 #include "platform/testing/headlessviewer.h"
 #include "platform/ziparchive.h"
 
@@ -11,6 +12,18 @@
 #include <QUrl>
 
 namespace reports::testing {
+
+// A worksheet cell by the name the sheet's XML gives it ("B3": row 3, column 2).
+inline Cell sheetCell(const char *name)
+{
+    Cell at;
+    const char *p = name;
+    for (; *p >= 'A' && *p <= 'Z'; ++p)
+        at.column = at.column * 26 + (*p - 'A' + 1);
+    for (; *p >= '0' && *p <= '9'; ++p)
+        at.row = at.row * 10 + (*p - '0');
+    return at;
+}
 
 // The text of one part of an office package ("xl/styles.xml"); empty when it has none.
 inline QString packagePart(const QString &path, const QString &name)

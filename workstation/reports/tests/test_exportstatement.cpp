@@ -173,11 +173,11 @@ TEST(WorkbookExport, ANumberCellIsSavedAsANumberShowingItsDecimals)
 {
     QTemporaryDir dir;
     ExcelBook book;
-    book.toExcelNumberCell(Cell{3, 2}, "12,50");
-    book.toExcelNumberCell(Cell{3, 3}, "-7");
-    book.toExcelNumberCell(Cell{3, 4}, "01.03.24");   // not a number: stays text
-    book.toExcelCell(Cell{3, 5}, "8,25");             // asked as text: stays text
-    book.toExcelNumberCell(Cell{4, 6}, "1234567,8901");   // wider than a column: the column widens
+    book.toExcelNumberCell(testing::sheetCell("B3"), "12,50");
+    book.toExcelNumberCell(testing::sheetCell("C3"), "-7");
+    book.toExcelNumberCell(testing::sheetCell("D3"), "01.03.24");     // not a number: stays text
+    book.toExcelCell(testing::sheetCell("E3"), "8,25");               // asked as text: stays text
+    book.toExcelNumberCell(testing::sheetCell("F4"), "1234567,8901"); // wider than a column: the column widens
     const QString path = dir.filePath("n.xlsx");
     ASSERT_TRUE(book.saveXlsx(path));
     const QString sheet = testing::packagePart(path, "xl/worksheets/sheet1.xml");

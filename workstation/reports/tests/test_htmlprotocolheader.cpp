@@ -25,12 +25,12 @@ TEST_F(ProtocolHeader, DailyRunFillsTheHeaderAndTheCheckedSystemsFlows)
     w.setFormulaText(1, QStringLiteral("Q=M1*(h1-hx)"));
     period(w, "01.03.15", "03.03.15");
     ReportGrid &g = w.grid(GridId::Header);
-    g.setCell(Cell{1, 2}, "Орг");
-    g.setCell(Cell{2, 2}, "Абонент 7");
-    g.setCell(Cell{4, 2}, "ул. Мира 5");
-    g.setCell(Cell{5, 1}, "Дравел");
-    g.setCell(Cell{6, 2}, "06.55");
-    g.setCell(Cell{7, 2}, "ГВС");
+    g.setCell(Cell{1, settingcolumn::Value}, "Орг");
+    g.setCell(Cell{2, settingcolumn::Value}, "Абонент 7");
+    g.setCell(Cell{4, settingcolumn::Value}, "ул. Мира 5");
+    g.setCell(Cell{5, settingcolumn::Name}, "Дравел");
+    g.setCell(Cell{6, settingcolumn::Value}, "06.55");
+    g.setCell(Cell{7, settingcolumn::Value}, "ГВС");
     ASSERT_EQ(w.runReport(), 0);
 
     const QMap<int, QString> &h = w.results().ReportHeaderMap;

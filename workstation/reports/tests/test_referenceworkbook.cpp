@@ -82,9 +82,9 @@ protected:
         w.setControlText(control::heatSystemRadio(1), "ГВС");
         for (int row = 0; row < 8; ++row)
             w.setControlVisible(control::heatSystemPanel(row), row <= 1);
-        w.grid(GridId::Reference).setCell(Cell{1, 2}, "ООО Тепло");
-        w.grid(GridId::Reference).setCell(Cell{6, 0}, "0");
-        w.grid(GridId::Reference).setCell(Cell{6, 2}, "не для справки");
+        w.grid(GridId::Reference).setCell(Cell{1, settingcolumn::Value}, "ООО Тепло");
+        w.grid(GridId::Reference).setCell(Cell{6, settingcolumn::Flag}, "0");
+        w.grid(GridId::Reference).setCell(Cell{6, settingcolumn::Value}, "не для справки");
         period(w, "01.03.15", "03.03.15");
     }
 
@@ -305,7 +305,7 @@ TEST(ReferenceTemplateFile, ReferencesOutsideTheSheetAreNoCells)
     ReferenceTemplate workbook;
     ASSERT_TRUE(workbook.open(path));
     EXPECT_EQ(workbook.book().sheet(1).Cells, (Cells{{{1, 1}, "{НП}"}, {{1, 16384}, "3"}}));
-    workbook.book().toExcelCell(Cell{1, 1}, "ООО Тепло");
+    workbook.book().toExcelCell(sheetCell("A1"), "ООО Тепло");
     const QString result = dir.filePath("result.xlsx");
     ASSERT_TRUE(workbook.save(result));
     ReferenceTemplate back;

@@ -80,11 +80,11 @@ TEST_F(ReportConfig, ALayoutZeroSectionComesBackAtTheEndInTheCurrentLayout)
         w.selectHeatSystem(1);   // the daily table of heat system 2
         ASSERT_EQ(w.tableIndex(), kDaily1);
         EXPECT_TRUE(w.configChanged());
-        EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 5}), "Колонка5");
-        EXPECT_EQ(w.grid(GridId::Header).cell(Cell{7, 1}), "H7");
-        EXPECT_EQ(w.grid(GridId::Header).cell(Cell{10, 1}), "H8");
-        EXPECT_EQ(w.grid(GridId::Header).cell(Cell{16, 1}), "H14");
-        EXPECT_EQ(w.grid(GridId::Footer).cell(Cell{4, 1}), "F4");
+        EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::M3}), "Колонка5");
+        EXPECT_EQ(w.grid(GridId::Header).cell(Cell{7, settingcolumn::Name}), "H7");
+        EXPECT_EQ(w.grid(GridId::Header).cell(Cell{10, settingcolumn::Name}), "H8");
+        EXPECT_EQ(w.grid(GridId::Header).cell(Cell{16, settingcolumn::Name}), "H14");
+        EXPECT_EQ(w.grid(GridId::Footer).cell(Cell{4, settingcolumn::Name}), "F4");
         w.saveOnClose();
     }
     const QByteArray bytes = readVlx();
@@ -117,11 +117,11 @@ TEST_F(ReportConfig, ALayoutOneSectionMakesRoomForTheProgramRow)
     ReportWorkspace w(state, schemes);
     open(w);
     EXPECT_TRUE(w.configChanged());
-    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{7, 1}), "H7");
-    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{9, 1}), "Вельтрано:");
-    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{10, 1}), "H9");
-    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{22, 1}), "H21");
-    EXPECT_EQ(w.grid(GridId::Footer).cell(Cell{12, 1}), "F12");
+    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{7, settingcolumn::Name}), "H7");
+    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{9, settingcolumn::Name}), "Вельтрано:");
+    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{10, settingcolumn::Name}), "H9");
+    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{22, settingcolumn::Name}), "H21");
+    EXPECT_EQ(w.grid(GridId::Footer).cell(Cell{12, settingcolumn::Name}), "F12");
 }
 
 TEST_F(ReportConfig, SectionsOfTablesOneAndTwelveAreTold)
@@ -173,7 +173,7 @@ TEST_F(ReportConfig, AWriteThatFailsKeepsTheOldFile)
     ReportWorkspace w(state, schemes);
     open(w);
     w.setConfigChanged(true);
-    w.grid(GridId::Report).setCell(Cell{1, 3}, QStringLiteral("новое"));
+    w.grid(GridId::Report).setCell(Cell{1, tablecolumn::M1}, QStringLiteral("новое"));
     const QString temp = dir.filePath(QStringLiteral("Temp"));
     ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     {
@@ -199,8 +199,8 @@ TEST_F(ReportConfig, ADamagedSectionGivesTheDefaults)
     open(w);
     // Read at the opening and again as the report kind is applied.
     EXPECT_EQ(prompts.askedTexts(), QStringList(2, "Error: ReadConfig()"));
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 5}), "Имя5");
-    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{1, 1}), "Организация:");
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::M3}), "Имя5");
+    EXPECT_EQ(w.grid(GridId::Header).cell(Cell{1, settingcolumn::Name}), "Организация:");
 }
 
 TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
@@ -215,7 +215,10 @@ TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
     open(w);
     w.selectHeatSystem(1);
     const ReportGrid &h = w.grid(GridId::Header);
-    const auto row = [&](int r) { return QStringList{h.cell(Cell{r, 0}), h.cell(Cell{r, 1}), h.cell(Cell{r, 2})}; };
+    const auto row = [&](int r) {
+        return QStringList{h.cell(Cell{r, settingcolumn::Flag}), h.cell(Cell{r, settingcolumn::Name}),
+                           h.cell(Cell{r, settingcolumn::Value})};
+    };
     EXPECT_EQ(row(3), (QStringList{"1", "Дата:", "14.03.24"}));
     EXPECT_EQ(row(6), (QStringList{"1", "Версия ПО:", "06.55"}));
     EXPECT_EQ(row(7), (QStringList{"1", "Тепловая система 2:", "ГВС"}));
@@ -223,7 +226,9 @@ TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
     EXPECT_EQ(row(11), (QStringList{"1", "G1max (м3/ч):", "12,250"}));
     for (int r = 12; r <= 22; ++r)
         EXPECT_EQ(row(r), (QStringList{"0", "", ""})) << r;
-    EXPECT_EQ(QStringList({w.grid(GridId::Footer).cell(Cell{1, 1}), w.grid(GridId::Footer).cell(Cell{2, 1}), w.grid(GridId::Footer).cell(Cell{3, 0})}),
+    EXPECT_EQ(QStringList({w.grid(GridId::Footer).cell(Cell{1, settingcolumn::Name}),
+                           w.grid(GridId::Footer).cell(Cell{2, settingcolumn::Name}),
+                           w.grid(GridId::Footer).cell(Cell{3, settingcolumn::Flag})}),
               (QStringList{"Представитель абонента:", "Представитель организации:", "0"}));
     // Column set 2 of scheme 16, with the date column on for a daily table.
     QString flags;
@@ -231,9 +236,9 @@ TEST_F(ReportConfig, DefaultHeaderOfAOneFlowScheme)
         flags += w.grid(GridId::Report).cell(Cell{2, c});
     EXPECT_EQ(flags, "101100000000011001011011");
     // Chart rows 1..21 are columns 2..22.
-    EXPECT_EQ(w.grid(GridId::Chart).cell(Cell{1, 1}), "Q");
-    EXPECT_EQ(w.grid(GridId::Chart).cell(Cell{1, 0}), "1");
-    EXPECT_EQ(w.grid(GridId::Chart).cell(Cell{21, 1}), "Tp");
+    EXPECT_EQ(w.grid(GridId::Chart).cell(Cell{1, settingcolumn::Name}), "Q");
+    EXPECT_EQ(w.grid(GridId::Chart).cell(Cell{1, settingcolumn::Flag}), "1");
+    EXPECT_EQ(w.grid(GridId::Chart).cell(Cell{21, settingcolumn::Name}), "Tp");
 }
 
 // A dump that holds no flow limits while the meter's poll has them (a KM-5 read from
@@ -265,9 +270,9 @@ TEST_F(ReportConfig, ADumpWithoutFlowLimitsShowsThoseTheMetersPollRead)
         open(w);
         w.selectHeatSystem(1);
         const ReportGrid &h = w.grid(GridId::Header);
-        EXPECT_EQ(h.cell(Cell{10, 1}), "G1min (м3/ч):");
-        EXPECT_EQ(h.cell(Cell{10, 2}), c.gmin);
-        EXPECT_EQ(h.cell(Cell{11, 2}), c.gmax);
+        EXPECT_EQ(h.cell(Cell{10, settingcolumn::Name}), "G1min (м3/ч):");
+        EXPECT_EQ(h.cell(Cell{10, settingcolumn::Value}), c.gmin);
+        EXPECT_EQ(h.cell(Cell{11, settingcolumn::Value}), c.gmax);
         EXPECT_EQ(w.dumpFacts().gmax[0][0], c.limitsFromPoll ? 50.0F : 0.0F);
     }
 }
@@ -290,12 +295,12 @@ TEST_F(ReportConfig, TheReferenceSectionIsWrittenOnlyAfterAValueChanged)
         ReportWorkspace w(state, schemes);
         open(w);
         w.noteWindowShown();
-        EXPECT_EQ(w.grid(GridId::Reference).cell(Cell{1, 1}), "{НП} Наименование потребителя:");
-        EXPECT_EQ(w.grid(GridId::Reference).cell(Cell{6, 1}), "{СТР1}");
-        w.gridPress(GridId::Reference, Cell{1, 0}, false, 0);
-        EXPECT_EQ(w.grid(GridId::Reference).cell(Cell{1, 0}), "0");
+        EXPECT_EQ(w.grid(GridId::Reference).cell(Cell{1, settingcolumn::Name}), "{НП} Наименование потребителя:");
+        EXPECT_EQ(w.grid(GridId::Reference).cell(Cell{6, settingcolumn::Name}), "{СТР1}");
+        w.gridPress(GridId::Reference, Cell{1, settingcolumn::Flag}, false, 0);
+        EXPECT_EQ(w.grid(GridId::Reference).cell(Cell{1, settingcolumn::Flag}), "0");
         EXPECT_FALSE(w.referenceChanged());
-        w.gridPress(GridId::Reference, Cell{2, 2}, false, 0);
+        w.gridPress(GridId::Reference, Cell{2, settingcolumn::Value}, false, 0);
         EXPECT_TRUE(w.referenceChanged());
         w.saveOnClose();
     }
@@ -307,7 +312,7 @@ TEST_F(ReportConfig, TheReferenceSectionIsWrittenOnlyAfterAValueChanged)
     EXPECT_EQ(saved[1], "0");   // the toggle went along with the changed value
     ReportWorkspace again(state, schemes);
     open(again);
-    EXPECT_EQ(again.grid(GridId::Reference).cell(Cell{2, 2}), "ООО Тепло");
+    EXPECT_EQ(again.grid(GridId::Reference).cell(Cell{2, settingcolumn::Value}), "ООО Тепло");
 }
 
 // A file holding the reference section twice (edited by hand): the section written on
@@ -320,7 +325,7 @@ TEST_F(ReportConfig, AChangedReferenceReplacesEveryCopyOfItsSection)
         ReportWorkspace w(state, schemes);
         open(w);
         w.noteWindowShown();
-        w.gridPress(GridId::Reference, Cell{2, 2}, false, 0);
+        w.gridPress(GridId::Reference, Cell{2, settingcolumn::Value}, false, 0);
         ASSERT_TRUE(w.referenceChanged());
         w.saveOnClose();
     }
@@ -329,7 +334,7 @@ TEST_F(ReportConfig, AChangedReferenceReplacesEveryCopyOfItsSection)
     EXPECT_EQ(saved.count(QStringLiteral("$$$ТС№S")), 1);
     ReportWorkspace again(state, schemes);
     open(again);
-    EXPECT_EQ(again.grid(GridId::Reference).cell(Cell{2, 2}), "ООО Тепло");
+    EXPECT_EQ(again.grid(GridId::Reference).cell(Cell{2, settingcolumn::Value}), "ООО Тепло");
 }
 
 } // namespace

@@ -33,7 +33,7 @@ struct PeriodCase {
 int rowOf(const ReportWorkspace &w, const QString &date)
 {
     for (int r = kFirstDataRow; r < w.grid(GridId::Report).rowCount(); ++r)
-        if (w.grid(GridId::Report).cell(Cell{r, 0}) == date)
+        if (w.grid(GridId::Report).cell(Cell{r, tablecolumn::Date}) == date)
             return r;
     return -1;
 }
@@ -92,7 +92,7 @@ std::vector<PeriodCase> periodCases()
                      "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
                          const ReportGrid &g = w.grid(GridId::Report);
                          const int means = g.rowCount() - 2;
-                         EXPECT_EQ(g.cell(Cell{means, 0}), "Среднее");
+                         EXPECT_EQ(g.cell(Cell{means, tablecolumn::Date}), "Среднее");
                          for (int c = 1; c < 37; ++c)
                              EXPECT_EQ(g.cell(Cell{means, c}), "") << c;
                          EXPECT_EQ(w.results().CountedRows, 0);
@@ -108,9 +108,9 @@ std::vector<PeriodCase> periodCases()
                      "01.03.24", "02.03.24", true, 0, [](const ReportWorkspace &w) {
                          const ReportGrid &g = w.grid(GridId::Report);
                          const int means = g.rowCount() - 2;
-                         EXPECT_EQ(g.cell(Cell{means, 2}), "0,50");
-                         EXPECT_EQ(g.cell(Cell{means, 3}), "15,00");
-                         EXPECT_EQ(g.cell(Cell{means, 13}), "");
+                         EXPECT_EQ(g.cell(Cell{means, tablecolumn::Q}), "0,50");
+                         EXPECT_EQ(g.cell(Cell{means, tablecolumn::M1}), "15,00");
+                         EXPECT_EQ(g.cell(Cell{means, tablecolumn::T1}), "");
                          EXPECT_EQ(total(w, 2), "4,00000");   // sum of absolute values
                      }});
     // A day of 20 working hours after three full days of 2.4: 4 × 7.2 / 72.

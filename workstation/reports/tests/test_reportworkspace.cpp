@@ -75,7 +75,7 @@ TEST_F(ReportWorkspaceTest, OnlyTheHeatSystemsOfTheMeterAreShown)
     EXPECT_EQ(w.formulaText(1), "Q=M1*(h1-hx)");
     EXPECT_EQ(w.formulaText(4), "");
     // Cell (0, 0) names the kind; the data rows are folded away until asked for.
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{0, 0}), "Дата");
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{0, tablecolumn::Date}), "Дата");
     EXPECT_EQ(w.grid(GridId::Report).rowCount(), 6);
     EXPECT_TRUE(w.grid(GridId::Report).isRowHidden(3));
     EXPECT_FALSE(w.grid(GridId::Report).isRowHidden(2));
@@ -116,29 +116,29 @@ TEST_F(ReportWorkspaceTest, AnEditedCaptionSurvivesAKindSwitchAndBack)
     ReportWorkspace w(state, schemes);
     open(w);
     prompts.inputs = {QStringLiteral("Тепло")};
-    w.gridPress(GridId::Report, Cell{1, 2}, false, 0);
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 2}), "Тепло");
+    w.gridPress(GridId::Report, Cell{1, tablecolumn::Q}, false, 0);
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::Q}), "Тепло");
     EXPECT_TRUE(w.configChanged());
     w.setKind(ReportKind::Hourly);
     w.loadReportKind();
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 2}), "Имя2");
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::Q}), "Имя2");
     EXPECT_FALSE(w.configChanged());
     w.setKind(ReportKind::Daily);
     w.loadReportKind();
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 2}), "Тепло");
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::Q}), "Тепло");
     // The same for a change of heat system.
-    w.gridPress(GridId::Report, Cell{2, 3}, false, 0);
-    const QString flag = w.grid(GridId::Report).cell(Cell{2, 3});
+    w.gridPress(GridId::Report, Cell{2, tablecolumn::M1}, false, 0);
+    const QString flag = w.grid(GridId::Report).cell(Cell{2, tablecolumn::M1});
     w.selectHeatSystem(1);
     w.selectHeatSystem(0);
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{2, 3}), flag);
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{2, tablecolumn::M1}), flag);
 }
 
 TEST_F(ReportWorkspaceTest, AnArrowCaptionRevertsBeforeTheInputBox)
 {
     ReportWorkspace w(state, schemes);
     open(w);
-    w.grid(GridId::Report).setCell(Cell{1, 4}, QStringLiteral("->Масса"));
+    w.grid(GridId::Report).setCell(Cell{1, tablecolumn::M2}, QStringLiteral("->Масса"));
     QString seen;
     struct Peek : ScriptedPrompter {
         QString *seen;
@@ -150,26 +150,26 @@ TEST_F(ReportWorkspaceTest, AnArrowCaptionRevertsBeforeTheInputBox)
     } peek;
     peek.seen = &seen;
     setPrompter(&peek);
-    w.gridPress(GridId::Report, Cell{1, 4}, false, 0);   // cancelled
+    w.gridPress(GridId::Report, Cell{1, tablecolumn::M2}, false, 0); // cancelled
     EXPECT_EQ(seen, "Имя4");
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 4}), "Имя4");
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::M2}), "Имя4");
     EXPECT_EQ(peek.asked.size(), 1);
     EXPECT_EQ(peek.asked[0].caption, "Изменить параметр");
     EXPECT_EQ(peek.asked[0].text, "Укажите название:");
     // The right button reverts too, and opens the column chooser instead.
-    w.grid(GridId::Report).setCell(Cell{1, 5}, QStringLiteral("->x"));
-    w.grid(GridId::Report).setCell(Cell{1, 6}, QStringLiteral("Имя4"));
+    w.grid(GridId::Report).setCell(Cell{1, tablecolumn::M3}, QStringLiteral("->x"));
+    w.grid(GridId::Report).setCell(Cell{1, tablecolumn::M1MinusM2}, QStringLiteral("Имя4"));
     RecordingHost host;
     w.setHost(&host);
-    w.gridPress(GridId::Report, Cell{1, 5}, true, 120);
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 5}), "Имя5");
+    w.gridPress(GridId::Report, Cell{1, tablecolumn::M3}, true, 120);
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::M3}), "Имя5");
     EXPECT_EQ(peek.asked.size(), 1);
     EXPECT_TRUE(w.box(BoxId::ColumnChooser).visible);
     EXPECT_EQ(host.placedAt, 120);
     EXPECT_EQ(w.box(BoxId::ColumnChooser).items.count(QStringLiteral("Имя4")), 1);   // distinct captions
     EXPECT_EQ(w.box(BoxId::ColumnChooser).text(), "Имя5");
     w.chooseColumnCaption(int(w.box(BoxId::ColumnChooser).items.indexOf("Имя0")));
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 5}), "Имя0");
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::M3}), "Имя0");
     EXPECT_FALSE(w.box(BoxId::ColumnChooser).visible);
     EXPECT_TRUE(w.configChanged());
 }
@@ -185,19 +185,19 @@ TEST_F(ReportWorkspaceTest, HeaderFlagsCycleAndFixedRowsStay)
     } cases[] = {{"0", "1", true}, {"1", "0", true}, {"2", "2", false}, {"3", "4", true}, {"4", "3", true}};
     for (const auto &c : cases) {
         w.setConfigChanged(false);
-        h.setCell(Cell{12, 0}, QString::fromLatin1(c.flag));
-        w.gridPress(GridId::Header, Cell{12, 0}, false, 0);
-        EXPECT_EQ(h.cell(Cell{12, 0}), QString::fromLatin1(c.next)) << c.flag;
+        h.setCell(Cell{12, settingcolumn::Flag}, QString::fromLatin1(c.flag));
+        w.gridPress(GridId::Header, Cell{12, settingcolumn::Flag}, false, 0);
+        EXPECT_EQ(h.cell(Cell{12, settingcolumn::Flag}), QString::fromLatin1(c.next)) << c.flag;
         EXPECT_EQ(w.configChanged(), c.changed) << c.flag;
     }
     // Generated rows keep their name; editable rows ask name, then value.
     prompts.inputs = {QStringLiteral("Исполнитель:"), QStringLiteral("Иванов")};
-    w.gridPress(GridId::Header, Cell{8, 1}, false, 0);   // the formula row, flag "2"
+    w.gridPress(GridId::Header, Cell{8, settingcolumn::Name}, false, 0); // the formula row, flag "2"
     EXPECT_TRUE(prompts.asked.isEmpty());
-    h.setCell(Cell{12, 0}, QStringLiteral("1"));
-    w.gridPress(GridId::Header, Cell{12, 2}, false, 0);
-    EXPECT_EQ(h.cell(Cell{12, 1}), "Исполнитель:");
-    EXPECT_EQ(h.cell(Cell{12, 2}), "Иванов");
+    h.setCell(Cell{12, settingcolumn::Flag}, QStringLiteral("1"));
+    w.gridPress(GridId::Header, Cell{12, settingcolumn::Value}, false, 0);
+    EXPECT_EQ(h.cell(Cell{12, settingcolumn::Name}), "Исполнитель:");
+    EXPECT_EQ(h.cell(Cell{12, settingcolumn::Value}), "Иванов");
     EXPECT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(prompts.asked[1].text, "Укажите значение:");
 }

@@ -15,7 +15,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 // A report grid of the processing window's columns with no data row yet.
 inline reports::ReportGrid reportGridOf()
 {
-    return reports::ReportGrid(reports::kReportColumns, reports::kFirstDataRow);
+    return reports::ReportGrid(reports::tablecolumn::Count, reports::kFirstDataRow);
 }
 
 // Appends `rows` below the grid's last row.

@@ -299,9 +299,10 @@ TEST_F(DamagedRecords, OneDamagedHourlyRecordCostsItsHoursButNoDay)
                 sum += v;
         };
         for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r) {
-            hours << g.cell(Cell{r, 0}) + QLatin1Char(' ') + g.cell(Cell{r, 1});
-            if (g.cell(Cell{r, 1}) == QLatin1String("24:00"))
-                dayEnds << g.cell(Cell{r, 0}) + QLatin1Char(' ') + g.cell(Cell{r, 2}) + QLatin1Char(' ') + g.cell(Cell{r, 3});
+            hours << g.cell(Cell{r, tablecolumn::Date}) + QLatin1Char(' ') + g.cell(Cell{r, tablecolumn::Time});
+            if (g.cell(Cell{r, tablecolumn::Time}) == QLatin1String("24:00"))
+                dayEnds << g.cell(Cell{r, tablecolumn::Date}) + QLatin1Char(' ') + g.cell(Cell{r, tablecolumn::Q})
+                               + QLatin1Char(' ') + g.cell(Cell{r, tablecolumn::M1});
             add(r, 2, q), add(r, 3, m1), add(r, 22, tp);
         }
         return QStringLiteral("%1 hours, first %2, last %3 | %4 | Q %5 M1 %6 Tp %7")
@@ -338,11 +339,11 @@ TEST_F(DamagedRecords, ARowWithoutOperatingTimeEntersNoMean)
     ASSERT_EQ(run(dates.first(), dates.last()), 0);
     const ReportGrid &g = w.grid(GridId::Report);
     for (int r = w.period().begin; r <= w.period().end; ++r) {
-        if (g.cell(Cell{r, 22}).section(QLatin1Char('/'), 0, 0).trimmed() != QLatin1String("0,00")) {
-            EXPECT_EQ(g.cell(Cell{r, 19}), QStringLiteral("6,0")) << r;
+        if (g.cell(Cell{r, tablecolumn::Tp}).section(QLatin1Char('/'), 0, 0).trimmed() != QLatin1String("0,00")) {
+            EXPECT_EQ(g.cell(Cell{r, tablecolumn::P1}), QStringLiteral("6,0")) << r;
         }
     }
-    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, 19}), QStringLiteral("6,0"));
+    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, tablecolumn::P1}), QStringLiteral("6,0"));
 }
 
 } // namespace

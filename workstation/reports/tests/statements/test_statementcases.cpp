@@ -39,15 +39,15 @@ TEST_F(StatementCases, ArrowCaptionTakesTheDefaultNameAndLeakColumnsPrintTheirOw
 {
     daily({tableRow(day(1, 3, 24), "", {{6, "1"}, {7, "2"}, {30, "30,5"}, {31, "31,5"}})});
     showColumns({0, 6, 7});
-    w.grid(GridId::Report).setCell(Cell{1, 6}, QStringLiteral("->Утечки"));
-    w.grid(GridId::Report).setCell(Cell{1, 7}, QStringLiteral("Подмесы"));
+    w.grid(GridId::Report).setCell(Cell{1, tablecolumn::M1MinusM2}, QStringLiteral("->Утечки"));
+    w.grid(GridId::Report).setCell(Cell{1, tablecolumn::M2MinusM1}, QStringLiteral("Подмесы"));
     // The report run sets the leak flags for the leak scheme; here they are given.
     period(w, "01.03.24", "01.03.24");
     ASSERT_EQ(w.runReport(), 0);
     w.results().LeakMixInEffect = 1;
     ASSERT_TRUE(service.form.BuildStatement(w));
     EXPECT_NE(label("Имя6"), nullptr);
-    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, 6}), "Имя6");
+    EXPECT_EQ(w.grid(GridId::Report).cell(Cell{1, tablecolumn::M1MinusM2}), "Имя6");
     EXPECT_NE(label("Утечка"), nullptr);
     EXPECT_NE(label("Подмес"), nullptr);
     EXPECT_NE(label("30,5"), nullptr);
@@ -66,7 +66,7 @@ TEST_F(StatementCases, RemovalPercentsOfTheDefaultBands)
         float percent;
     } cases[] = {{"39", 0, 100}, {"41", 0, 50}, {"55", 0, 0}, {"41", 1, 40}, {" ----", 0, 0}, {"", 1, 0}};
     for (const auto &c : cases) {
-        w.grid(GridId::Report).setCell(Cell{3, 13}, QString::fromUtf8(c.t1));
+        w.grid(GridId::Report).setCell(Cell{3, tablecolumn::T1}, QString::fromUtf8(c.t1));
         service.form.DayNightBand = c.band;
         EXPECT_EQ(service.form.RemovalPercentFor(w, 3), c.percent) << c.t1 << " " << c.band;
     }
@@ -79,10 +79,10 @@ TEST_F(StatementCases, RemovalPercentsOfTheDefaultBands)
     EXPECT_EQ(service.form.ApplyRemovalPercent(w, 2, QStringLiteral("abc")), "");
     EXPECT_EQ(service.form.ApplyRemovalPercent(w, 2, QStringLiteral("10")), "6,00000");
     EXPECT_FLOAT_EQ(service.form.TMinSums[2], 6.0F);
-    w.grid(GridId::Report).setCell(Cell{3, 13}, QStringLiteral("39"));
-    EXPECT_TRUE(service.form.AddIfBelowThreshold(w, Cell{3, 6}, QStringLiteral("2,5")));
-    w.grid(GridId::Report).setCell(Cell{3, 13}, QStringLiteral("40"));
-    EXPECT_FALSE(service.form.AddIfBelowThreshold(w, Cell{3, 6}, QStringLiteral("7")));
+    w.grid(GridId::Report).setCell(Cell{3, tablecolumn::T1}, QStringLiteral("39"));
+    EXPECT_TRUE(service.form.AddIfBelowThreshold(w, Cell{3, tablecolumn::M1MinusM2}, QStringLiteral("2,5")));
+    w.grid(GridId::Report).setCell(Cell{3, tablecolumn::T1}, QStringLiteral("40"));
+    EXPECT_FALSE(service.form.AddIfBelowThreshold(w, Cell{3, tablecolumn::M1MinusM2}, QStringLiteral("7")));
     EXPECT_FLOAT_EQ(service.form.TMinSums[6], 2.5F);
 }
 

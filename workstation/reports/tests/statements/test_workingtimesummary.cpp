@@ -20,10 +20,10 @@ protected:
         ReportGrid &g = w.grid(GridId::Report);
         g.setRowCount(3 + int(cells.size()));
         for (size_t i = 0; i < cells.size(); ++i) {
-            g.setCell(Cell{3 + int(i), 0}, QString::fromUtf8(cells[i][0]));
-            g.setCell(Cell{3 + int(i), 1}, QString::fromUtf8(cells[i][1]));
-            g.setCell(Cell{3 + int(i), 22}, QString::fromUtf8(cells[i][2]));
-            g.setCell(Cell{3 + int(i), 13}, QString::fromUtf8(cells[i][3]));
+            g.setCell(Cell{3 + int(i), tablecolumn::Date}, QString::fromUtf8(cells[i][0]));
+            g.setCell(Cell{3 + int(i), tablecolumn::Time}, QString::fromUtf8(cells[i][1]));
+            g.setCell(Cell{3 + int(i), tablecolumn::Tp}, QString::fromUtf8(cells[i][2]));
+            g.setCell(Cell{3 + int(i), tablecolumn::T1}, QString::fromUtf8(cells[i][3]));
         }
         w.setPeriodRows(3, 3 + periodRows - 1);
     }

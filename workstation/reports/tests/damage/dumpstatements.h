@@ -1,0 +1,228 @@
+#pragma once
+// Statements of dumps the test builds and damages: the demo's KM-5 dump and an SA-94
+// meter's year, decoded into the fixture's folder, a dump's records edited by date, and
+// the statement's figures read back (the table's "Итого" row, the readings block's rows,
+// the time balance's hours).
+#include "platform/numformat.h"
+#include "simulators/dravel.h"
+#include "simulators/dravelarchive.h"
+#include "simulators/km5.h"
+#include "simulators/scenario.h"
+#include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodestate.h"
+#include "workstation/archives/tablecolumns.h"
+#include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/reports/dumpreportfacts.h"
+#include "workstation/reports/tests/statements/statementfixture.h"
+
+#include <QFile>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace reports::testing {
+
+namespace col = archives::tablecolumn;
+
+// The statement columns the damage tests total: Q, M1, M2, V1, V2, Tp.
+constexpr int kTotalColumns[6] = {col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp};
+
+inline std::shared_ptr<sim::SimulatedDevice> scenarioDevice(const QString &scenarioText, uint32_t number)
+{
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    if (!sim::parseScenario(scenarioText, specs, &error))
+        return nullptr;
+    for (const sim::DeviceSpec &spec : specs)
+        if (spec.number == number)
+            return sim::makeDevice(spec, &error);
+    return nullptr;
+}
+
+// The dump a complete reading of the demo's KM-5 (scripts/demo.d/meters.scn) gives: a
+// heating season from 01.10.25 to 20.01.26, newest record first.
+inline QByteArray demoKm5Dump()
+{
+    static const QByteArray dump = [] {
+        QFile f(QStringLiteral(VELTRANO_SOURCE_DIR) + QStringLiteral("/scripts/demo.d/meters.scn"));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const auto meter = std::dynamic_pointer_cast<sim::Km5Meter>(scenarioDevice(QString::fromUtf8(f.readAll()), 33333333));
+        return meter ? meter->expectedDump({}) : QByteArray();
+    }();
+    return dump;
+}
+
+// An SA-94 meter (model letter A) read a year after its season began (14.03.21 to
+// 14.03.22): its records stored oldest first.
+inline QByteArray sa94YearDump()
+{
+    static const QByteArray dump = [] {
+        const QString scenario = QStringLiteral("[device]\nkind = dravel\nnumber = 24680135\ntransport = udp\n"
+                                                "address = 127.0.0.63\nport = 4001\nmodel = A\nversion = 06.54\n"
+                                                "archive.clock = 14.03.22 10:15:00\narchive.season = 14.03.21\n");
+        const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(scenarioDevice(scenario, 24680135));
+        return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
+    }();
+    return dump;
+}
+
+// A dump's records of a section, found by their date and hour.
+struct DumpEditor {
+    QByteArray bytes;
+    static uint32_t u32(const QByteArray &b, int at)
+    {
+        uint32_t v;
+        std::memcpy(&v, b.constData() + at, 4);
+        return v;
+    }
+    int offset(int section) const { return int(u32(bytes, 32 + 8 * section)); }
+    int count(int section) const { return int(u32(bytes, 36 + 8 * section)); }
+    int recordAt(int section, int r) const { return offset(section) + 512 * r; }
+    // File position of the record of that stamp, -1 when there is none.
+    int find(int section, int day, int month, int year, int hour = 24) const
+    {
+        for (int r = 0; r < count(section); ++r) {
+            const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData() + recordAt(section, r));
+            if (p[0] == day && p[1] == month && p[2] == year && p[3] == hour)
+                return recordAt(section, r);
+        }
+        return -1;
+    }
+    float floatAt(int at) const
+    {
+        float v;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        return v;
+    }
+    void setFloat(int at, float v) { std::memcpy(bytes.data() + at, &v, 4); }
+    void setByte(int at, int value) { bytes[at] = char(value); }
+};
+
+class DumpStatements : public StatementFixture {
+protected:
+    // Decodes `dump` (a file named `name`) into a folder of its own and opens heat system
+    // 1's table of `kind`.
+    void decode(const QByteArray &dump, const QString &name, ReportKind kind)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dump) == dump.size());
+        f.close();
+        archives::testing::FakeSchemes decodeSchemes;
+        decodeState_ = archives::ArchiveDecodeState();
+        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        const archives::DecodeResult r = archives::ConvertArchiveDump(
+            decodeState_, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
+        ASSERT_TRUE(r.ok()) << r.reason.toStdString();
+        w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
+        openKind(kind);
+    }
+    // The statement of heat system 1 from `from` to `to`, Q, M1, M2, V1, V2 and Tp shown:
+    // 0 when it was made.
+    int statement(const QString &from, const QString &to)
+    {
+        showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
+        return run(from, to);
+    }
+    // The "Итого" row of the statement's table: Q, M1, M2, V1, V2, Tp.
+    std::string tableTotals() const
+    {
+        const ReportGrid &g = w.grid(GridId::Report);
+        QStringList out;
+        for (int c : kTotalColumns)
+            out << g.cell(Cell{g.rowCount() - 1, c});
+        return out.join(QLatin1Char(' ')).toStdString();
+    }
+    // The sums of the period's rows (not their total rows) of Q, M1, M2, V1, V2, Tp: the
+    // value before the slash, none for " ----".
+    std::string rowSums() const
+    {
+        const ReportGrid &g = w.grid(GridId::Report);
+        double sums[6] = {};
+        for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r) {
+            if (g.cell(Cell{r, col::Time}) == QStringLiteral("Итого"))
+                continue;
+            int i = 0;
+            for (int c : kTotalColumns) {
+                double v = 0;
+                if (numfmt::parseFloat(g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed(), v))
+                    sums[i] += v;
+                ++i;
+            }
+        }
+        QStringList out;
+        for (double v : sums)
+            out << numfmt::formatFloat(QStringLiteral("0.0000"), v);
+        return out.join(QLatin1Char(' ')).toStdString();
+    }
+    // The statement's rows of the period: date and time.
+    QStringList periodRows() const
+    {
+        const ReportGrid &g = w.grid(GridId::Report);
+        QStringList out;
+        for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r)
+            out << g.cell(Cell{r, col::Date}) + QLatin1Char(' ') + g.cell(Cell{r, col::Time});
+        return out;
+    }
+    // The readings block ("Показания интеграторов") row by row, each row's cells
+    // separated by " | ", the columns Q, M1, M2, V1, V2, Тр.
+    QStringList readingsRows() const
+    {
+        const StatementLabel *heading = label(QStringLiteral("Показания интеграторов:"));
+        if (!heading)
+            return {};
+        const int captionsTop = heading->Top + 32;
+        std::vector<int> lefts;
+        for (const char *caption : {"Дата", "Время", "Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"})
+            for (const StatementLabel &l : doc().LabelSlots)
+                if (l.Top == captionsTop && l.Caption == QString::fromUtf8(caption))
+                    lefts.push_back(l.Left);
+        QStringList rows;
+        for (int top = captionsTop + 16;; top += 16) {
+            QStringList cells;
+            bool any = false;
+            for (int left : lefts) {
+                QString value;
+                for (const StatementLabel &l : doc().LabelSlots)
+                    if (l.Top == top && l.Left == left) {
+                        value = l.Caption;
+                        any = true;
+                    }
+                cells << value;
+            }
+            if (!any)
+                break;
+            rows << cells.join(QStringLiteral(" | "));
+            if (cells.value(0) == QStringLiteral("Итого"))
+                break;
+        }
+        return rows;
+    }
+    // The "Итого" row of the readings block: Q, M1, M2, V1, V2, Тр.
+    std::string readingsTotals() const
+    {
+        const QStringList rows = readingsRows();
+        return rows.isEmpty() ? std::string() : rows.last().split(QStringLiteral(" | ")).mid(2).join(QLatin1Char(' ')).toStdString();
+    }
+    // The hours of the time balance's "Тотч." term.
+    double balanceHours() const
+    {
+        const StatementLabel *term = labelStarting(QStringLiteral("Тотч. = "));
+        if (!term)
+            return -1;
+        for (const StatementLabel &l : doc().LabelSlots) {
+            if (l.Top == term->Top + 16 && l.Caption.endsWith(QStringLiteral(" = "))) {
+                double v = -1;
+                numfmt::parseFloat(l.Caption.chopped(3).trimmed(), v);
+                return v;
+            }
+        }
+        return -1;
+    }
+
+    archives::ArchiveDecodeState decodeState_;
+    int decodings_ = 0;
+};
+
+} // namespace reports::testing

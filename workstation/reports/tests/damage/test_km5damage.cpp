@@ -1,0 +1,207 @@
+// The demo's KM-5 dump, one record damaged in each way a meter's flash or a broken read
+// damages it. Its records hold the amounts of their own intervals, and its readings are
+// worked out back from the header's integrators: a damaged record costs its own
+// interval's amounts (and operating time where its date is damaged), never the readings'
+// anchor at the header, and never a row outside the period or a row printed twice.
+#include <cstddef>
+
+#include "workstation/archives/recordlayout.h"
+#include "workstation/reports/tests/damage/dumpstatements.h"
+
+#include <cmath>
+#include <set>
+
+namespace reports::testing {
+namespace {
+
+const QString kKm5Name = QStringLiteral("33333333.km5");
+
+// The readings are float sums: at the masses' 260 000 t a float holds steps of 1/32 t,
+// so over a month's rows a growth of readings and the sum of the amounts agree to 0,1 t.
+constexpr double kFloatSums = 0.1;
+
+std::vector<double> numbers(const std::string &totals)
+{
+    std::vector<double> out;
+    for (const QString &t : QString::fromStdString(totals).split(QLatin1Char(' '))) {
+        double v = std::nan("");
+        numfmt::parseFloat(t, v);
+        out.push_back(v);
+    }
+    return out;
+}
+
+struct Damage {
+    const char *name;
+    std::function<void(DumpEditor &, int at)> apply;
+    // The record's own amounts that no row can count any more: its date is damaged
+    // (operating time only: its amounts go into the next row), its amount is damaged
+    // (that column), or the record is lost.
+    std::set<int> lost;
+};
+
+const int kTp = col::Tp;
+int field(int column) { return archives::fieldOffset(column, 0); }
+
+const std::vector<Damage> &damages()
+{
+    static const std::vector<Damage> list = {
+        {"hour byte 0", [](DumpEditor &d, int at) { d.setByte(at + 3, 0); }, {kTp}},
+        {"day 32", [](DumpEditor &d, int at) { d.setByte(at, 32); }, {kTp}},
+        {"year 2001", [](DumpEditor &d, int at) { d.setByte(at + 2, 1); }, {kTp}},
+        {"five years on", [](DumpEditor &d, int at) { d.setByte(at + 2, d.bytes[at + 2] + 5); }, {kTp}},
+        {"repeats the older neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at + 512, 6)); }, {kTp}},
+        {"repeats the newer neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at - 512, 6)); }, {kTp}},
+        {"the older neighbour read twice", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, d.bytes.mid(at + 512, 512)); },
+         {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},
+        {"all 0xFF", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\xff')); }, {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},
+        {"spiked Q", [](DumpEditor &d, int at) { d.setFloat(at + field(col::Q), d.floatAt(at + field(col::Q)) * 1000 + 1000); }, {col::Q}},
+        {"spiked Q and M1", [](DumpEditor &d, int at) {
+             d.setFloat(at + field(col::Q), d.floatAt(at + field(col::Q)) + 5000.0f);
+             d.setFloat(at + field(col::M1), d.floatAt(at + field(col::M1)) + 100000.0f);
+         }, {col::Q, col::M1}},
+        {"negative M1", [](DumpEditor &d, int at) { d.setFloat(at + field(col::M1), -1000.0f); }, {col::M1}},
+        {"NaN V1", [](DumpEditor &d, int at) { d.bytes.replace(at + field(col::V1), 4, QByteArray(4, '\xff')); }, {col::V1}},
+    };
+    return list;
+}
+
+class Km5DamagedStatements : public DumpStatements {
+protected:
+    // The statement's totals, its readings block's and its rows, with the readings of
+    // the block's first row (the period's end).
+    struct Figures {
+        std::vector<double> table, readings;
+        QStringList rows;
+        QString endReadings;
+        double hours = 0;
+    };
+    Figures figures(const QByteArray &dump, ReportKind kind, const QString &from, const QString &to)
+    {
+        Figures f;
+        decode(dump, kKm5Name, kind);
+        EXPECT_EQ(statement(from, to), 0);
+        // An hourly statement's last total row is its last day's.
+        f.table = numbers(kind == ReportKind::Hourly ? rowSums() : tableTotals());
+        f.readings = numbers(readingsTotals());
+        f.rows = periodRows();
+        f.endReadings = readingsRows().value(0);
+        f.hours = balanceHours();
+        return f;
+    }
+};
+
+// The undamaged dump's statement of 20.12.25 to 19.01.26: the readings block splits at
+// 1 January, where the readings go on from those of 31 December (running sums of the
+// rows never restart), so its operating time is the table's 735 hours, not the end
+// reading plus the growth before the new year.
+TEST_F(Km5DamagedStatements, TheReadingsBlockRunsOnAcrossTheYearsEnd)
+{
+    const QByteArray healthy = demoKm5Dump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures f = figures(healthy, ReportKind::Daily, QStringLiteral("20.12.25"), QStringLiteral("19.01.26"));
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 5);
+    const QString newYearsEve = rows[2].section(QStringLiteral(" | "), 2);
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("31.12.25 | 24:00 | "))) << rows[2].toStdString();
+    EXPECT_EQ(rows[1], QStringLiteral("01.01.26 | 0:00 | ") + newYearsEve);
+    // The readings at the period's end are the header's integrators.
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("19.01.26 | 24:00 | 8766,0459 | "))) << rows[0].toStdString();
+    EXPECT_EQ(f.table[5], 735.0);
+    EXPECT_EQ(f.readings[5], 735.0);
+    for (size_t c = 0; c < 5; ++c)
+        EXPECT_NEAR(f.readings[c], f.table[c], kFloatSums) << kTotalColumns[c];
+}
+
+// The readings block of an hourly statement of 08.01.26: its operating time runs on
+// from the reading at the end of the 7th (41 369 h, the 24:00 row's), as the other
+// readings do, to 41 387 h: the day's 18 hours (six hours stood), as the table has them.
+TEST_F(Km5DamagedStatements, TheHourlyReadingsBlockCountsTheDaysOperatingTime)
+{
+    const QByteArray healthy = demoKm5Dump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures f = figures(healthy, ReportKind::Hourly, QStringLiteral("08.01.26"), QStringLiteral("08.01.26"));
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("08.01.26 | 24:00 | "))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral(" | 41387,00"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("08.01.26 | 0:00 | "))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral(" | 41369,00"))) << rows[1].toStdString();
+    EXPECT_EQ(f.table[5], 18.0);
+    EXPECT_EQ(f.readings[5], 18.0);
+}
+
+// One damaged record of each kind, in the daily section (10.12.25, the December
+// statement), the hourly one (07.01.26 10:00, the statement of 07.01-08.01) and the
+// monthly one (November 2025, the statement of October to December): each
+// total is the undamaged dump's less the damaged record's lost amounts, in the table
+// and in the readings block alike; the readings at the period's end stay the header's
+// (hourly) or the undamaged dump's (daily); every row of the period once, none outside it.
+TEST_F(Km5DamagedStatements, ADamagedRecordCostsItsOwnAmountsAndNoReading)
+{
+    const QByteArray healthy = demoKm5Dump();
+    ASSERT_FALSE(healthy.isEmpty());
+    struct Section {
+        int section;
+        ReportKind kind;
+        int day, month, year, hour;
+        const char *from, *to;
+        int rows;   // of the period, total rows of the days included
+        // The readings block compared: an hourly statement has one per day, and its
+        // operating time is a reading there.
+        bool readings;
+    } sections[] = {
+        {1, ReportKind::Daily, 10, 12, 25, 24, "01.12.25", "31.12.25", 31, true},
+        {0, ReportKind::Hourly, 7, 1, 26, 10, "07.01.26", "08.01.26", 2 * 25, false},
+        {2, ReportKind::Monthly, 30, 11, 25, 24, "31.10.25", "31.12.25", 3, false},
+    };
+    for (const Section &s : sections) {
+        SCOPED_TRACE(s.from);
+        const QString from = QString::fromLatin1(s.from), to = QString::fromLatin1(s.to);
+        const Figures base = figures(healthy, s.kind, from, to);
+        ASSERT_EQ(base.rows.size(), s.rows);
+        QStringList once = base.rows;
+        ASSERT_EQ(once.removeDuplicates(), 0);
+        for (size_t c = 0; c < 6 && s.readings; ++c)
+            ASSERT_NEAR(base.readings[c], base.table[c], kFloatSums) << kTotalColumns[c];
+        const DumpEditor clean{healthy};
+        const int at = clean.find(s.section, s.day, s.month, s.year, s.hour);
+        ASSERT_GE(at, 0);
+        for (const Damage &damage : damages()) {
+            // A month's amount 5000 Gcal or 100 000 t above its own lies within 100 times
+            // the section's median month: nothing tells it from a month's heat.
+            if (s.kind == ReportKind::Monthly && damage.name == std::string("spiked Q and M1"))
+                continue;
+            SCOPED_TRACE(damage.name);
+            DumpEditor d{healthy};
+            damage.apply(d, at);
+            const Figures f = figures(d.bytes, s.kind, from, to);
+            // Every row of the period once; a monthly table has no filler row for a
+            // month whose record makes none.
+            for (const QString &row : f.rows)
+                EXPECT_TRUE(base.rows.contains(row)) << row.toStdString();
+            QStringList once = f.rows;
+            EXPECT_EQ(once.removeDuplicates(), 0);
+            EXPECT_GE(f.rows.size(), base.rows.size() - (s.kind == ReportKind::Monthly ? 1 : 0));
+            if (s.readings) {
+                EXPECT_EQ(f.endReadings, base.endReadings);
+            }
+            for (size_t c = 0; c < 6; ++c) {
+                const int column = kTotalColumns[c];
+                const double lost = damage.lost.count(column) ? double(clean.floatAt(at + field(column))) : 0.0;
+                EXPECT_NEAR(f.table[c], base.table[c] - lost, kFloatSums) << column;
+                if (s.readings) {
+                    EXPECT_NEAR(f.readings[c], base.readings[c] - lost, kFloatSums) << column;
+                }
+            }
+            // Monthly statements have no time balance.
+            if (base.hours >= 0) {
+                EXPECT_GE(f.hours, 0.0);
+                EXPECT_LE(f.hours, base.hours);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace reports::testing

@@ -1,0 +1,228 @@
+// A simulated SA-94 meter's year, one record damaged in each way a meter's flash or a
+// broken read damages it. Its records hold the meter's readings: a damaged date costs
+// its row, a damaged reading its cell, and the next good row counts from the last good
+// reading, so a period's totals stay the undamaged dump's, in the table and in the
+// readings block alike, except for the growth of a damaged record at the period's end;
+// no row lies outside the period, and a damaged newest record refuses no period.
+#include <cstddef>
+
+#include "workstation/reports/tests/damage/dumpstatements.h"
+
+#include <cmath>
+#include <set>
+
+namespace reports::testing {
+namespace {
+
+const QString kSa94Name = QStringLiteral("24680135.dvz");
+
+// The fields of the statement's totals columns (Q, M1, M2, V1, V2, Tp) in an SA-94 record.
+constexpr int kFields[6] = {57, 36, 40, 48, 52, 65};
+const std::set<int> kAll = {0, 1, 2, 3, 4, 5};
+
+std::vector<double> numbers(const std::string &totals)
+{
+    std::vector<double> out;
+    for (const QString &t : QString::fromStdString(totals).split(QLatin1Char(' '))) {
+        double v = std::nan("");
+        numfmt::parseFloat(t, v);
+        out.push_back(v);
+    }
+    return out;
+}
+
+struct Damage {
+    const char *name;
+    std::function<void(DumpEditor &, int at, int older)> apply;   // at: the record; older: the one before it
+    std::set<int> damaged;   // the totals whose reading of the record is damaged (kAll: its date)
+};
+
+void scale(DumpEditor &d, int at, float factor, float add = 0.0f)
+{
+    d.setFloat(at, d.floatAt(at) * factor + add);
+}
+
+const std::vector<Damage> &damages()
+{
+    static const std::vector<Damage> list = {
+        {"hour byte 0", [](DumpEditor &d, int at, int) { d.setByte(at + 3, 0); }, kAll},
+        {"day 32", [](DumpEditor &d, int at, int) { d.setByte(at, 32); }, kAll},
+        {"month 13", [](DumpEditor &d, int at, int) { d.setByte(at + 1, 13); }, kAll},
+        {"year 2001", [](DumpEditor &d, int at, int) { d.setByte(at + 2, 1); }, kAll},
+        {"five years on", [](DumpEditor &d, int at, int) { d.setByte(at + 2, d.bytes[at + 2] + 5); }, kAll},
+        {"the older record's date", [](DumpEditor &d, int at, int older) { d.bytes.replace(at, 6, d.bytes.mid(older, 6)); }, kAll},
+        {"all zero", [](DumpEditor &d, int at, int) { d.bytes.replace(at, 512, QByteArray(512, '\0')); }, kAll},
+        {"all 0xFF", [](DumpEditor &d, int at, int) { d.bytes.replace(at, 512, QByteArray(512, '\xff')); }, kAll},
+        {"spiked Q", [](DumpEditor &d, int at, int) { scale(d, at + 57, 1000.0f, 1000.0f); }, {0}},
+        {"spiked Q and M1", [](DumpEditor &d, int at, int) { scale(d, at + 57, 1.0f, 5000.0f), scale(d, at + 36, 1.0f, 100000.0f); }, {0, 1}},
+        {"M2 stepped back", [](DumpEditor &d, int at, int) { scale(d, at + 40, 0.5f); }, {2}},
+        {"NaN V1", [](DumpEditor &d, int at, int) { d.bytes.replace(at + 48, 4, QByteArray(4, '\xff')); }, {3}},
+        {"7FFF mark V2", [](DumpEditor &d, int at, int) { d.bytes.replace(at + 52, 4, QByteArray("\x00\x00\x7F\xFF", 4)); }, {4}},
+        {"spiked Tp", [](DumpEditor &d, int at, int) { scale(d, at + 65, 1.0f, 1000.0f); }, {5}},
+    };
+    return list;
+}
+
+class Sa94DamagedStatements : public DumpStatements {
+protected:
+    struct Figures {
+        std::vector<double> table, readings;
+        QStringList rows;
+        double hours = 0;
+    };
+    Figures figures(const QByteArray &dump, ReportKind kind, const QString &from, const QString &to)
+    {
+        Figures f;
+        decode(dump, kSa94Name, kind);
+        // A period runs from the first day the table has from its first day on, to the
+        // last it has up to its last day.
+        const auto held = [this](const QString &day, int step) {
+            QDate date = QDate::fromString(day, QStringLiteral("dd.MM.yy")).addYears(100);
+            QString text = day;
+            for (int i = 0; i < 3 && !w.box(BoxId::PeriodFrom).items.contains(text); ++i) {
+                date = date.addDays(step);
+                text = date.toString(QStringLiteral("dd.MM.yy"));
+            }
+            return text;
+        };
+        const QString first = held(from, 1), last = held(to, -1);
+        EXPECT_EQ(statement(first, last), 0) << first.toStdString() << " - " << last.toStdString();
+        f.table = numbers(kind == ReportKind::Hourly ? rowSums() : tableTotals());
+        f.readings = numbers(readingsTotals());
+        f.rows = periodRows();
+        f.hours = balanceHours();
+        return f;
+    }
+};
+
+// The undamaged year: December 2021's table and readings block agree, and its operating
+// time is the month's 744 hours.
+TEST_F(Sa94DamagedStatements, TheUndamagedYearsTableAndReadingsAgree)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures f = figures(healthy, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+    ASSERT_EQ(f.rows.size(), 31);
+    EXPECT_EQ(f.rows.first(), QStringLiteral("01.12.21 24:00"));
+    EXPECT_EQ(f.rows.last(), QStringLiteral("31.12.21 24:00"));
+    EXPECT_EQ(f.table[5], 744.0);
+    for (size_t c = 0; c < 6; ++c)
+        EXPECT_NEAR(f.readings[c], f.table[c], 0.01) << kTotalColumns[c];
+}
+
+// One damaged daily record, inside December 2021, on its first day and on its last;
+// one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the undamaged dump's, less the growth of
+// the damaged readings of the period's last record (the period ends at the last good
+// ones). Every row of the period once, none outside it; the time balance no longer.
+TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    struct Place {
+        int section;
+        ReportKind kind;
+        int day, month, year, hour;
+        const char *from, *to;
+        bool last;       // the period's last record
+        bool readings;   // the readings block compared (one per day in an hourly statement)
+        // The operating time compared: the simulated meter's hourly records hold its
+        // reading where an SA-94 holds the hour's own, so their sum tells nothing.
+        bool operatingTime = true;
+    } places[] = {
+        {1, ReportKind::Daily, 10, 12, 21, 24, "01.12.21", "31.12.21", false, true},
+        {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true},
+        {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, true},
+        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false},
+        {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false},
+    };
+    for (const Place &p : places) {
+        const QString from = QString::fromLatin1(p.from), to = QString::fromLatin1(p.to);
+        SCOPED_TRACE(QStringLiteral("%1.%2.%3 %4:00").arg(p.day).arg(p.month).arg(p.year).arg(p.hour).toStdString());
+        const Figures base = figures(healthy, p.kind, from, to);
+        const DumpEditor clean{healthy};
+        const int at = clean.find(p.section, p.day, p.month, p.year, p.hour);
+        ASSERT_GE(at, 0);
+        // The record before it in time (the simulated year is stored newest first).
+        const int older = at + 512;
+        for (const Damage &damage : damages()) {
+            SCOPED_TRACE(damage.name);
+            DumpEditor d{healthy};
+            damage.apply(d, at, older);
+            const Figures f = figures(d.bytes, p.kind, from, to);
+            for (const QString &row : f.rows)
+                EXPECT_TRUE(base.rows.contains(row)) << row.toStdString();
+            QStringList once = f.rows;
+            EXPECT_EQ(once.removeDuplicates(), 0);
+            for (size_t c = 0; c < (p.operatingTime ? 6u : 5u); ++c) {
+                const bool lost = p.last && damage.damaged.count(int(c));
+                const double growth = lost ? double(clean.floatAt(at + kFields[c])) - double(clean.floatAt(older + kFields[c])) : 0.0;
+                EXPECT_NEAR(f.table[c], base.table[c] - growth, 0.01) << kTotalColumns[c];
+                if (p.readings) {
+                    EXPECT_NEAR(f.readings[c], f.table[c], 0.01) << kTotalColumns[c];
+                }
+            }
+            // Monthly statements have no time balance.
+            if (base.hours >= 0 && p.operatingTime) {
+                EXPECT_GE(f.hours, 0.0);
+                EXPECT_LE(f.hours, base.hours);
+            }
+        }
+    }
+}
+
+// The meter restarted its readings on 10.12.21 (Q, M1, M2, V1, V2 and Tp start again
+// near zero and grow as before): the restart's own day counts nothing, every other day
+// its growth, and no total is negative.
+TEST_F(Sa94DamagedStatements, ARestartCostsItsOwnDayOnly)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+    DumpEditor d{healthy};
+    const int at = d.find(1, 10, 12, 21);
+    ASSERT_GE(at, 0);
+    std::vector<double> ownDay;
+    for (int field : kFields)
+        ownDay.push_back(double(d.floatAt(at + field)) - double(d.floatAt(at + 512 + field)));
+    // Newest first: the records from the 10th on lie at and before it.
+    for (int c = 0; c < 6; ++c) {
+        const float level = d.floatAt(at + kFields[c]);
+        for (int r = d.offset(1); r <= at; r += 512)
+            d.setFloat(r + kFields[c], d.floatAt(r + kFields[c]) - level + 0.5f);
+    }
+    const Figures f = figures(d.bytes, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+    EXPECT_EQ(f.rows, base.rows);
+    for (size_t c = 0; c < 6; ++c) {
+        EXPECT_GE(f.table[c], 0.0) << kTotalColumns[c];
+        EXPECT_NEAR(f.table[c], base.table[c] - ownDay[c], 0.05) << kTotalColumns[c];
+    }
+}
+
+// The newest record damaged: the statement up to the newest good day is made, with the
+// undamaged dump's totals. (A newest record dated years ahead still follows the others:
+// only the dump's reading time could tell, which the tables do not apply.)
+TEST_F(Sa94DamagedStatements, ADamagedNewestRecordRefusesNoPeriod)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.03.22"), QStringLiteral("12.03.22"));
+    const DumpEditor clean{healthy};
+    const int at = clean.find(1, 13, 3, 22);
+    ASSERT_EQ(at, clean.offset(1));
+    for (const Damage &damage : damages()) {
+        if (damage.damaged != kAll || damage.name == std::string("five years on"))
+            continue;
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{healthy};
+        damage.apply(d, at, at + 512);
+        decode(d.bytes, kSa94Name, ReportKind::Daily);
+        EXPECT_EQ(w.box(BoxId::PeriodTo).items.value(w.box(BoxId::PeriodTo).items.size() - 1), QStringLiteral("12.03.22"));
+        const Figures f = figures(d.bytes, ReportKind::Daily, QStringLiteral("01.03.22"), QStringLiteral("12.03.22"));
+        EXPECT_EQ(f.rows, base.rows);
+        for (size_t c = 0; c < 6; ++c)
+            EXPECT_NEAR(f.table[c], base.table[c], 0.01) << kTotalColumns[c];
+    }
+}
+
+} // namespace
+} // namespace reports::testing
