@@ -149,7 +149,7 @@ CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats)
 
 TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
                      const RecordBuffer &record, const CellNumbers &numbers)
-    : session_(session), row_(row), writer_(writer), record_(record), numbers_(numbers)
+    : session_(session), row_(row), writer_(writer), record_(&record), numbers_(numbers)
 {
 }
 
@@ -225,13 +225,13 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
     }
     const int offset = fieldOffset(col, row_.table.system);
     double value = row_.readings.current[col];
-    if (!IsInvalidFloat(record_, offset)) {
-        value = DecodeRecordFloat(record_, offset);
+    if (!IsInvalidFloat(*record_, offset)) {
+        value = DecodeRecordFloat(*record_, offset);
         row_.readings.current[col] = value;
     }
     if (row_.walk.leadingFill) {
         const int tpAt = fieldOffset(22, row_.table.system);
-        if (!IsInvalidFloat(record_, tpAt) && DecodeRecordFloat(record_, tpAt) <= 1.0f)
+        if (!IsInvalidFloat(*record_, tpAt) && DecodeRecordFloat(*record_, tpAt) <= 1.0f)
             value = 0.0;
     }
     out.put(rowtext::NoReading);

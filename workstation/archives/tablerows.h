@@ -84,6 +84,10 @@ public:
     // values); a day without operating or fault time becomes one filler row.
     void AddDailyRec(const QDate &date);
 
+    // The record the walk is at, where it lies: a walk that does not copy its records
+    // points the rows at each one before placing it.
+    void setRecord(const RecordBuffer &record) { record_ = &record; }
+
     // The hourly section still holds records (total rows follow hour 24).
     void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
 
@@ -105,7 +109,7 @@ private:
     DecodingSession &session_;
     RowState &row_;
     ArchiveTableWriter &writer_;
-    const RecordBuffer &record_;
+    const RecordBuffer *record_;
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
 };
