@@ -138,8 +138,13 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         section_.prefetch(r - 2, fieldOffset(3, row_.table.system), fieldOffset(16, row_.table.system) + 4);
     }
     rows.setRecord(record);
+    // The section's decision holds every record's time: it is not worked out again.
     QDateTime time;
-    if (!RecordDateTime(record, time) || (row_.walk.havePreviousRecord && !fitsBetweenNeighbours(r, time))) {
+    const bool decided = damage_.count() == section_.count();
+    const bool dated = decided ? damage_.time(r) >= 0 : RecordDateTime(record, time);
+    if (decided && dated)
+        time = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC);
+    if (!dated || (row_.walk.havePreviousRecord && !fitsBetweenNeighbours(r, time))) {
         skip(r);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace archives {
 
@@ -152,6 +153,8 @@ TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter
     : session_(session), row_(row), writer_(writer), record_(&record), numbers_(numbers)
 {
 }
+
+TableRows::~TableRows() = default;
 
 TableRows::Placement TableRows::PlaceRecord(int hour)
 {
@@ -372,19 +375,23 @@ void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm
 
 void TableRows::AddItogRec(const QDate &date)
 {
-    const bool seven = session_.context.F_Seven;
-    auto pattern = [seven](int decimals) {
-        return seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals);
-    };
-    TotalForm f;
-    f.q = pattern(5);
-    f.sums = pattern(4);
-    f.means = NumberForm::decimals(2);
-    f.meanOf = columnForms(seven, session_.context.tables.ColumnFormats);
-    f.tp = NumberForm::decimals(2);
-    f.faults = pattern(2);
-    f.times = NumberForm::decimals(2);
-    writeTotalRow(text(), date, f);
+    // Made once per table: an hourly table has a total row a day.
+    if (!dayTotalForm_) {
+        const bool seven = session_.context.F_Seven;
+        auto pattern = [seven](int decimals) {
+            return seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals);
+        };
+        auto f = std::make_unique<TotalForm>();
+        f->q = pattern(5);
+        f->sums = pattern(4);
+        f->means = NumberForm::decimals(2);
+        f->meanOf = columnForms(seven, session_.context.tables.ColumnFormats);
+        f->tp = NumberForm::decimals(2);
+        f->faults = pattern(2);
+        f->times = NumberForm::decimals(2);
+        dayTotalForm_ = std::move(f);
+    }
+    writeTotalRow(text(), date, *dayTotalForm_);
     endRow();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace archives {
@@ -60,6 +61,7 @@ class TableRows {
 public:
     TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
               const RecordBuffer &record, const CellNumbers &numbers);
+    ~TableRows();
 
     // Where the record at RowState::walk.recordTime (hour byte `hour`) stands in the walk:
     // the rows of a gap, of the hours before the table's first record or after a
@@ -112,6 +114,7 @@ private:
     const RecordBuffer *record_;
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
+    std::unique_ptr<TotalForm> dayTotalForm_;   // AddItogRec's
 };
 
 // One record table written: opened with its header, the row's scheme facts set, the
