@@ -373,53 +373,68 @@ void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm
     resetDaySums();
 }
 
-void TableRows::AddItogRec(const QDate &date)
+// The number forms of each kind of total row, made once per table: an hourly table
+// has a total row a day.
+const TableRows::TotalForm &TableRows::totalForm(TotalKind kind)
 {
-    // Made once per table: an hourly table has a total row a day.
-    if (!dayTotalForm_) {
+    std::unique_ptr<TotalForm> &made = totalForms_[size_t(kind)];
+    if (made)
+        return *made;
+    auto f = std::make_unique<TotalForm>();
+    const auto &formats = session_.context.tables.ColumnFormats;
+    switch (kind) {
+    case TotalKind::Hourly: {
         const bool seven = session_.context.F_Seven;
         auto pattern = [seven](int decimals) {
             return seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals);
         };
-        auto f = std::make_unique<TotalForm>();
         f->q = pattern(5);
         f->sums = pattern(4);
         f->means = NumberForm::decimals(2);
-        f->meanOf = columnForms(seven, session_.context.tables.ColumnFormats);
+        f->meanOf = columnForms(seven, formats);
         f->tp = NumberForm::decimals(2);
         f->faults = pattern(2);
         f->times = NumberForm::decimals(2);
-        dayTotalForm_ = std::move(f);
+        break;
     }
-    writeTotalRow(text(), date, *dayTotalForm_);
+    case TotalKind::Sa94:
+        f->q = NumberForm::fixed(12, 5);
+        f->sums = NumberForm::fixed(12, 4);
+        f->means = NumberForm::decimals(2);
+        f->meanOf = columnForms(false, formats);
+        f->tp = NumberForm::decimals(2);
+        f->faults = NumberForm::decimals(2);
+        f->times = NumberForm::decimals(2);
+        break;
+    case TotalKind::SecondBranch:
+        f->q = NumberForm::fixed(7, 4);
+        f->sums = NumberForm::fixed(7, 4);
+        f->means = NumberForm::fixed(7, 1);
+        f->meanOf = columnForms(session_.context.F_Seven, formats);
+        f->tp = NumberForm::fixed(7, 2);
+        f->faults = NumberForm::fixed(7, 2);
+        f->times = NumberForm::fixed(7, 4);
+        break;
+    }
+    made = std::move(f);
+    return *made;
+}
+
+void TableRows::AddItogRec(const QDate &date)
+{
+    writeTotalRow(text(), date, totalForm(TotalKind::Hourly));
     endRow();
 }
 
 void TableRows::AddItogRecSa94(const QDate &date)
 {
-    TotalForm f;
-    f.q = NumberForm::fixed(12, 5);
-    f.sums = NumberForm::fixed(12, 4);
-    f.means = NumberForm::decimals(2);
-    f.meanOf = columnForms(false, session_.context.tables.ColumnFormats);
-    f.tp = NumberForm::decimals(2);
-    f.faults = NumberForm::decimals(2);
-    f.times = NumberForm::decimals(2);
-    writeTotalRow(text(), date, f);
+    writeTotalRow(text(), date, totalForm(TotalKind::Sa94));
     endRow();
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
 {
-    TotalForm f;
-    f.q = NumberForm::fixed(7, 4);
-    f.sums = NumberForm::fixed(7, 4);
-    f.means = NumberForm::fixed(7, 1);
-    f.meanOf = columnForms(session_.context.F_Seven, session_.context.tables.ColumnFormats);
-    f.tp = NumberForm::fixed(7, 2);
-    f.faults = NumberForm::fixed(7, 2);
-    f.times = NumberForm::fixed(7, 4);
-    writeTotalRow(text(), date, f);
+    writeTotalRow(text(), date, totalForm(TotalKind::SecondBranch));
     endRow();
 }
 

@@ -102,6 +102,8 @@ public:
 
 private:
     struct TotalForm;
+    enum class TotalKind { Hourly, Sa94, SecondBranch };
+    const TotalForm &totalForm(TotalKind kind);
     void fillerIntegrator(TableText &out, int col) const;
     void writeTotalRow(TableText &out, const QDate &date, const TotalForm &form);
     void resetDaySums();
@@ -114,7 +116,7 @@ private:
     const RecordBuffer *record_;
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
-    std::unique_ptr<TotalForm> dayTotalForm_;   // AddItogRec's
+    std::array<std::unique_ptr<TotalForm>, 3> totalForms_;   // by TotalKind
 };
 
 // One record table written: opened with its header, the row's scheme facts set, the
