@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace protocol {
 
@@ -218,42 +219,91 @@ ColumnValues readColumn(const uint8_t *records, int size, const std::vector<qint
     return out;
 }
 
-// Whether a column's readings are all numbers that never fall and grow by at most the
+// Which columns' readings are all numbers that never fall and grow by at most the
 // bound the full decision would set (that bound is never below the one here: the
 // configured one, else many times the slowest rise): such a column has no damage,
-// told in one pass without the lists and the median the full decision builds.
-bool plainlyHealthy(const uint8_t *records, int size, const std::vector<qint64> &order,
-                    const std::vector<qint64> &times, const CountingColumn &column)
+// told without the lists and the median the full decision builds. All columns are
+// told in one pass over the records, which lie a record's size apart: one column at a
+// time would fetch each record's bytes once per column.
+std::vector<uint8_t> plainlyHealthy(const uint8_t *records, int size, const std::vector<qint64> &order,
+                                    const std::vector<qint64> &times, const std::vector<CountingColumn> &columns)
 {
-    if (column.offset < 0 || column.offset + 4 > size)
-        return order.empty();
-    double last = 0.0, slowest = std::numeric_limits<double>::infinity(), fastest = 0.0;
-    qint64 lastTime = 0;
-    for (size_t p = 0; p < order.size(); ++p) {
-        const uint32_t bits = RecordFloatBits(records + order[p] * size + column.offset);
-        if ((bits & RecordFloatExponent) == RecordFloatExponent)
-            return false;
-        float f = 0.0f;
-        if (bits != RecordZeroMarker)
-            std::memcpy(&f, &bits, sizeof f);
-        const double value = double(f);
-        const qint64 time = times[size_t(order[p])];
-        if (p > 0) {
-            const double grew = value - last;
-            if (grew < 0.0)
-                return false;
-            if (grew > 0.0) {
-                const double hours = double(time - lastTime) / kMsecsPerHour;
-                if (!(hours > 0.0))
-                    return false;
-                slowest = std::min(slowest, grew / hours);
-                fastest = std::max(fastest, grew / hours);
-            }
+    struct Column {
+        int offset = 0;
+        bool healthy = true;
+        double last = 0.0;
+        double slowest = std::numeric_limits<double>::infinity();
+        double fastest = 0.0;
+    };
+    std::vector<Column> state(columns.size());
+    size_t alive = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        state[c].offset = columns[c].offset;
+        if (columns[c].offset < 0 || columns[c].offset + 4 > size)
+            state[c].healthy = order.empty();
+        else
+            ++alive;
+    }
+    // The bytes the columns take in a record, asked for some records ahead: records lie
+    // far apart, and each is visited once.
+    int from = size, to = 0;
+    for (const Column &column : state) {
+        if (column.offset >= 0 && column.offset + 4 <= size) {
+            from = std::min(from, column.offset);
+            to = std::max(to, column.offset + 4);
         }
-        last = value;
+    }
+    constexpr size_t kAhead = 8;
+    qint64 lastTime = 0;
+    for (size_t p = 0; p < order.size() && alive != 0; ++p) {
+        if (p + kAhead < order.size()) {
+            // The columns of a heat system span at most three lines.
+            const uint8_t *ahead = records + order[p + kAhead] * size;
+            __builtin_prefetch(ahead + from);
+            __builtin_prefetch(ahead + from + 64);
+            __builtin_prefetch(ahead + to - 1);
+        }
+        const uint8_t *record = records + order[p] * size;
+        const qint64 time = times[size_t(order[p])];
+        const double hours = p > 0 ? double(time - lastTime) / kMsecsPerHour : 0.0;
+        for (Column &column : state) {
+            if (!column.healthy || column.offset < 0 || column.offset + 4 > size)
+                continue;
+            const uint32_t bits = RecordFloatBits(record + column.offset);
+            bool ok = (bits & RecordFloatExponent) != RecordFloatExponent;
+            float f = 0.0f;
+            if (ok && bits != RecordZeroMarker)
+                std::memcpy(&f, &bits, sizeof f);
+            const double value = double(f);
+            if (ok && p > 0) {
+                const double grew = value - column.last;
+                if (grew < 0.0) {
+                    ok = false;
+                } else if (grew > 0.0) {
+                    if (!(hours > 0.0)) {
+                        ok = false;
+                    } else {
+                        column.slowest = std::min(column.slowest, grew / hours);
+                        column.fastest = std::max(column.fastest, grew / hours);
+                    }
+                }
+            }
+            if (!ok) {
+                column.healthy = false;
+                --alive;
+                continue;
+            }
+            column.last = value;
+        }
         lastTime = time;
     }
-    return fastest <= (column.maxPerHour > 0.0 ? column.maxPerHour : slowest * kTypicalGrowthFactor);
+    std::vector<uint8_t> healthy(columns.size(), 0);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const Column &column = state[c];
+        const double bound = columns[c].maxPerHour > 0.0 ? columns[c].maxPerHour : column.slowest * kTypicalGrowthFactor;
+        healthy[c] = column.healthy && (column.offset < 0 || column.offset + 4 > size || column.fastest <= bound);
+    }
+    return healthy;
 }
 
 // Readings left off the chain that rise within the bound from the kept reading before
@@ -322,42 +372,45 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     SectionDamage d;
     n = std::max<qint64>(n, 0);
     if (rules.datesOf && rules.datesOf->count() == n) {
-        d.oldestFirst_ = rules.datesOf->oldestFirst_;
-        d.step_ = rules.datesOf->step_;
-        d.times_ = rules.datesOf->times_;
-        d.onChain_ = rules.datesOf->onChain_;
-        d.chronological_ = rules.datesOf->chronological_;
+        // Shared, not copied: every heat system of a section has its dates.
+        d.dates_ = rules.datesOf->dates_;
     } else {
-        d.times_.resize(size_t(n));
-        d.onChain_.assign(size_t(n), 0);
-        for (qint64 i = 0; i < n; ++i)
-            d.times_[size_t(i)] = RecordEndMsecs(records + i * size);
+        auto decided = std::make_shared<SectionDamage::Dates>();
+        SectionDamage::Dates &dates = *decided;
+        dates.times.resize(size_t(n));
+        dates.onChain.assign(size_t(n), 0);
+        for (qint64 i = 0; i < n; ++i) {
+            // Records lie far apart: the one some records on is asked for ahead.
+            if (i + 8 < n)
+                __builtin_prefetch(records + (i + 8) * size);
+            dates.times[size_t(i)] = RecordEndMsecs(records + i * size);
+        }
         // A record dated after the dump was read is damaged, when the dump's clock agrees
         // with its records at all.
         if (rules.latestTime >= 0) {
             qint64 timed = 0, later = 0;
-            for (qint64 t : d.times_) {
+            for (qint64 t : dates.times) {
                 timed += t >= 0;
                 later += t > rules.latestTime;
             }
             if (2 * later <= timed)
-                for (qint64 &t : d.times_)
+                for (qint64 &t : dates.times)
                     if (t > rules.latestTime)
                         t = -1;
         }
         if (rules.orderKnown) {
-            d.oldestFirst_ = rules.oldestFirstOtherwise;
+            dates.oldestFirst = rules.oldestFirstOtherwise;
         } else {
             StoredOrderVotes votes;
             qint64 last = -1;
-            for (qint64 t : d.times_) {
+            for (qint64 t : dates.times) {
                 if (t < 0)
                     continue;
                 if (last >= 0 && t != last)
                     ++(t > last ? votes.rising : votes.falling);
                 last = t;
             }
-            d.oldestFirst_ = votes.oldestFirst(rules.oldestFirstOtherwise);
+            dates.oldestFirst = votes.oldestFirst(rules.oldestFirstOtherwise);
         }
 
         // Dates: the records with a time, oldest first by their stored place.
@@ -366,17 +419,17 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         times.reserve(size_t(n));
         places.reserve(size_t(n));
         for (qint64 k = 0; k < n; ++k) {
-            const qint64 i = d.oldestFirst_ ? k : n - 1 - k;
-            if (d.times_[size_t(i)] >= 0) {
+            const qint64 i = dates.oldestFirst ? k : n - 1 - k;
+            if (dates.times[size_t(i)] >= 0) {
                 timed.push_back(i);
-                times.push_back(d.times_[size_t(i)]);
+                times.push_back(dates.times[size_t(i)]);
                 places.push_back(k);
             }
         }
         // Among chains of one length, the one whose records lie one step from a stored
         // neighbour (months and years within their lengths' spread).
         const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times);
-        d.step_ = step;
+        dates.step = step;
         const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
         // Times that rise all through (a healthy section) are the chain.
         std::vector<uint8_t> onChain(times.size(), 1);
@@ -397,18 +450,24 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         }
         for (size_t m = 0; m < timed.size(); ++m) {
             if (onChain[m]) {
-                d.onChain_[size_t(timed[m])] = 1;
-                d.chronological_.push_back(timed[m]);
+                dates.onChain[size_t(timed[m])] = 1;
+                dates.chronological.push_back(timed[m]);
             }
         }
+        d.dates_ = std::move(decided);
     }
 
-    const std::vector<qint64> &order = d.chronological_;
+    const SectionDamage::Dates &dates = *d.dates_;
+    const std::vector<qint64> &order = dates.chronological;
     const size_t good = order.size();
-    const double stepHours = d.step_ > 0 ? double(d.step_) / kMsecsPerHour : 1.0;
+    const double stepHours = dates.step > 0 ? double(dates.step) / kMsecsPerHour : 1.0;
     const size_t fewestAfterDrop = size_t(std::max(recordsPerDay, kFewestRestartRecords));
-    for (const CountingColumn &column : columns) {
-        if (kind == CountingKind::Readings && plainlyHealthy(records, size, order, d.times_, column)) {
+    const std::vector<uint8_t> healthyColumns = kind == CountingKind::Readings
+        ? plainlyHealthy(records, size, order, dates.times, columns)
+        : std::vector<uint8_t>(columns.size(), 0);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const CountingColumn &column = columns[c];
+        if (healthyColumns[c]) {
             d.readingDamaged_.emplace_back();
             d.restart_.emplace_back();
             continue;
@@ -416,7 +475,7 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         std::vector<uint8_t> damaged, restart;
         const ColumnValues v = readColumn(records, size, order, column.offset);
         auto hoursBetween = [&](size_t a, size_t b) {
-            return double(d.times_[size_t(order[b])] - d.times_[size_t(order[a])]) / kMsecsPerHour;
+            return double(dates.times[size_t(order[b])] - dates.times[size_t(order[a])]) / kMsecsPerHour;
         };
 
         if (kind == CountingKind::IntervalAmounts) {

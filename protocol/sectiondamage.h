@@ -15,6 +15,7 @@
 // chain: an amount is damaged when it is not a number, negative or beyond the bound.
 #include <QtGlobal>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace protocol {
@@ -31,11 +32,11 @@ struct CountingColumn {
 
 class SectionDamage {
 public:
-    qint64 count() const { return qint64(times_.size()); }
-    bool storedOldestFirst() const { return oldestFirst_; }
+    qint64 count() const { return qint64(dates_->times.size()); }
+    bool storedOldestFirst() const { return dates_->oldestFirst; }
     // The end of record i's interval (msecs since 1970), -1 without a time.
-    qint64 time(qint64 i) const { return times_[size_t(i)]; }
-    bool dateDamaged(qint64 i) const { return !onChain_[size_t(i)]; }
+    qint64 time(qint64 i) const { return dates_->times[size_t(i)]; }
+    bool dateDamaged(qint64 i) const { return !dates_->onChain[size_t(i)]; }
     int columnCount() const { return int(readingDamaged_.size()); }
     // A column without damage keeps no list: its readings are damaged where dates are.
     bool readingDamaged(int column, qint64 i) const
@@ -58,8 +59,8 @@ public:
         return amount >= 0.0 && (c >= amountBound_.size() || amount <= amountBound_[c]);
     }
     // Records with a good date, oldest first.
-    const std::vector<qint64> &chronological() const { return chronological_; }
-    qint64 damagedDates() const { return count() - qint64(chronological_.size()); }
+    const std::vector<qint64> &chronological() const { return dates_->chronological; }
+    qint64 damagedDates() const { return count() - qint64(dates_->chronological.size()); }
     // No damaged date, no damaged reading, no restart: nothing to ask record by record.
     bool undamaged() const
     {
@@ -73,11 +74,15 @@ public:
 
 private:
     friend SectionDamage DecideSectionDamage(const uint8_t *, qint64, int, const struct SectionDamageRules &);
-    bool oldestFirst_ = false;
-    qint64 step_ = 0;   // msecs between records
-    std::vector<qint64> times_;
-    std::vector<uint8_t> onChain_;
-    std::vector<qint64> chronological_;
+    // The dates' decision, shared by the decisions of every heat system of a section.
+    struct Dates {
+        bool oldestFirst = false;
+        qint64 step = 0;   // msecs between records
+        std::vector<qint64> times;
+        std::vector<uint8_t> onChain;
+        std::vector<qint64> chronological;
+    };
+    std::shared_ptr<const Dates> dates_ = std::make_shared<const Dates>();
     std::vector<std::vector<uint8_t>> readingDamaged_;
     std::vector<std::vector<uint8_t>> restart_;
     std::vector<double> amountBound_;   // per column of interval amounts: the most one interval holds

@@ -43,7 +43,6 @@ public:
     void write(std::pair<int, int> flowChannels);
 
 private:
-    void readRecord(qint64 r, RecordBuffer &buf) { section_.read(r, buf); }
     void skip(qint64 r);
     void decideDamage();
     bool fitsBetweenNeighbours(qint64 r, const QDateTime &time);
@@ -60,7 +59,7 @@ private:
     EmptyPipeIndex emptyPipe_;
     RowState row_;
     RecordRowSettings settings_;
-    RecordBuffer buf_{};
+    RecordBuffer buf_{};                          // the rows' record before the walk's first
     ArchiveTableWriter writer_;
     SectionDamage damage_;
     bool damageFree_ = false;
@@ -131,14 +130,26 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     row_.newYear.set = false;
     session_.progressAdvance();
-    readRecord(r, buf_);
+    // The section is held whole (decideDamage): a record is read where it lies, no copy.
+    const RecordBuffer &record = section_.at(r);
+    // The walk goes down: the record two ahead is on its way while this one is written.
+    if (r >= 2) {
+        section_.prefetch(r - 2, 0, 28);
+        section_.prefetch(r - 2, fieldOffset(3, row_.table.system), fieldOffset(16, row_.table.system) + 4);
+    }
+    rows.setRecord(record);
+    // The section's decision holds every record's time: it is not worked out again.
     QDateTime time;
-    if (!RecordDateTime(buf_, time) || (row_.walk.havePreviousRecord && !fitsBetweenNeighbours(r, time))) {
+    const bool decided = damage_.count() == section_.count();
+    const bool dated = decided ? damage_.time(r) >= 0 : RecordDateTime(record, time);
+    if (decided && dated)
+        time = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC);
+    if (!dated || (row_.walk.havePreviousRecord && !fitsBetweenNeighbours(r, time))) {
         skip(r);
         return;
     }
     row_.walk.recordTime = time;
-    const int hour = buf_[3];
+    const int hour = record[3];
     const QDate date = time.date();
     if (row_.table.kind == 1 && date.month() == 1 && date.day() == 1)
         januaryCorrection(r, date);
@@ -151,7 +162,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 
     if (r == count_ - 1) {
         const int tpAt = fieldOffset(22, row_.table.system);
-        row_.walk.rowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.table.intervalHours();
+        row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
     // The row right after a run of skipped records shows no values.
     if (!(row_.skipped.afterRun && r == row_.skipped.lastIndex - 1))
@@ -161,7 +172,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     row_.damage.decided = damage_.count() == section_.count() ? &damage_ : nullptr;
     row_.damage.undamaged = damageFree_;
     row_.damage.recordIndex = r;
-    DecodeRecordRow(writer_.text(), buf_, row_, numbers_, settings_);
+    DecodeRecordRow(writer_.text(), record, row_, numbers_, settings_);
     row_.damage.nextRecord = nullptr;
     writer_.endRow();
     row_.walk.rowDate = date;

@@ -97,8 +97,8 @@ private:
     {
         r_.shownNumbers[size_t(2 * at + second)].put(out_, x, separator, format);
     }
-    // The same in record column col's form.
-    void number(int at, int second, int col, double x, char separator)
+    // The same in record column col's form. In line: rows write some forty a row.
+    __attribute__((always_inline)) void number(int at, int second, int col, double x, char separator)
     {
         repeatable(at, second, x, separator, [this, col](TableText &out, double v) { n_.put(out, col, v); });
     }
@@ -687,27 +687,34 @@ void RowBuilder::build()
     out_.put(';');
     PutRecordHour(out_, buf_);
     out_.put(';');
-    for (int col = 2; col <= 21; ++col) {
-        const bool integratorColumn = (col >= 2 && col <= 5) || (col >= 8 && col <= 10);
-        if (s_.intervalAmounts && integratorColumn)
-            amount(col, col <= 5 ? col - 2 : col - 4);
-        else if (s_.intervalAmounts && (col == 6 || col == 7))
-            amountDifference(col);
-        else if (s_.intervalAmounts && col == 17)
-            amountT1MinusT2();
-        else if (integratorColumn)
+    // Columns 2..21 in their order, written out: a loop would ask each column's kind
+    // again for every row.
+    if (s_.intervalAmounts) {
+        for (int col = 2; col <= 5; ++col)
+            amount(col, col - 2);
+        amountDifference(6);
+        amountDifference(7);
+        for (int col = 8; col <= 10; ++col)
+            amount(col, col - 4);
+    } else {
+        for (int col = 2; col <= 5; ++col)
             integrator(col);
-        else if (col == 6 || col == 7)
-            difference(col);
-        else if (col == 11 || col == 12)
-            volumeDifference(col);
-        else if (col == 17)
-            t1MinusT2();
-        else
-            mean(col);
-        if (col == 10)
-            endSkippedRun();
+        difference(6);
+        difference(7);
+        for (int col = 8; col <= 10; ++col)
+            integrator(col);
     }
+    endSkippedRun();
+    volumeDifference(11);
+    volumeDifference(12);
+    for (int col = 13; col <= 16; ++col)
+        mean(col);
+    if (s_.intervalAmounts)
+        amountT1MinusT2();
+    else
+        t1MinusT2();
+    for (int col = 18; col <= 21; ++col)
+        mean(col);
     if (s_.intervalAmounts)
         amountOperatingTime();
     else

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,8 +38,29 @@ public:
     // The whole section's bytes, read in once: every record is held from then on, so
     // later walks read nothing more (nullptr for an empty section).
     const uint8_t *all();
+    // Asks the processor for bytes [from, to) of record r (at most 128 bytes), which
+    // is held, ahead of its use: a walk over a section larger than the cache then
+    // waits for no record.
+    void prefetch(qint64 r, int from, int to) const
+    {
+        const uint8_t *record = block_[size_t(r - first_)].data();
+        prefetchLine(record + from);
+        prefetchLine(record + from + 64);
+        prefetchLine(record + to - 1);
+    }
 
 private:
+    // The compiler drops a __builtin_prefetch it finds no use for (one in a branch,
+    // one whose address went through std::min): on x86 the instruction is written out.
+    static void prefetchLine(const uint8_t *p)
+    {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        asm volatile("prefetcht0 %0" : : "m"(*p));
+#else
+        __builtin_prefetch(p);
+#endif
+    }
+
     static constexpr qint64 kBlockRecords = 512;
     const DecodingSession &session_;
     qint64 offset_;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace archives {
 
@@ -149,9 +150,11 @@ CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats)
 
 TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
                      const RecordBuffer &record, const CellNumbers &numbers)
-    : session_(session), row_(row), writer_(writer), record_(record), numbers_(numbers)
+    : session_(session), row_(row), writer_(writer), record_(&record), numbers_(numbers)
 {
 }
+
+TableRows::~TableRows() = default;
 
 TableRows::Placement TableRows::PlaceRecord(int hour)
 {
@@ -225,13 +228,13 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
     }
     const int offset = fieldOffset(col, row_.table.system);
     double value = row_.readings.current[col];
-    if (!IsInvalidFloat(record_, offset)) {
-        value = DecodeRecordFloat(record_, offset);
+    if (!IsInvalidFloat(*record_, offset)) {
+        value = DecodeRecordFloat(*record_, offset);
         row_.readings.current[col] = value;
     }
     if (row_.walk.leadingFill) {
         const int tpAt = fieldOffset(22, row_.table.system);
-        if (!IsInvalidFloat(record_, tpAt) && DecodeRecordFloat(record_, tpAt) <= 1.0f)
+        if (!IsInvalidFloat(*record_, tpAt) && DecodeRecordFloat(*record_, tpAt) <= 1.0f)
             value = 0.0;
     }
     out.put(rowtext::NoReading);
@@ -370,49 +373,68 @@ void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm
     resetDaySums();
 }
 
+// The number forms of each kind of total row, made once per table: an hourly table
+// has a total row a day.
+const TableRows::TotalForm &TableRows::totalForm(TotalKind kind)
+{
+    std::unique_ptr<TotalForm> &made = totalForms_[size_t(kind)];
+    if (made)
+        return *made;
+    auto f = std::make_unique<TotalForm>();
+    const auto &formats = session_.context.tables.ColumnFormats;
+    switch (kind) {
+    case TotalKind::Hourly: {
+        const bool seven = session_.context.F_Seven;
+        auto pattern = [seven](int decimals) {
+            return seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals);
+        };
+        f->q = pattern(5);
+        f->sums = pattern(4);
+        f->means = NumberForm::decimals(2);
+        f->meanOf = columnForms(seven, formats);
+        f->tp = NumberForm::decimals(2);
+        f->faults = pattern(2);
+        f->times = NumberForm::decimals(2);
+        break;
+    }
+    case TotalKind::Sa94:
+        f->q = NumberForm::fixed(12, 5);
+        f->sums = NumberForm::fixed(12, 4);
+        f->means = NumberForm::decimals(2);
+        f->meanOf = columnForms(false, formats);
+        f->tp = NumberForm::decimals(2);
+        f->faults = NumberForm::decimals(2);
+        f->times = NumberForm::decimals(2);
+        break;
+    case TotalKind::SecondBranch:
+        f->q = NumberForm::fixed(7, 4);
+        f->sums = NumberForm::fixed(7, 4);
+        f->means = NumberForm::fixed(7, 1);
+        f->meanOf = columnForms(session_.context.F_Seven, formats);
+        f->tp = NumberForm::fixed(7, 2);
+        f->faults = NumberForm::fixed(7, 2);
+        f->times = NumberForm::fixed(7, 4);
+        break;
+    }
+    made = std::move(f);
+    return *made;
+}
+
 void TableRows::AddItogRec(const QDate &date)
 {
-    const bool seven = session_.context.F_Seven;
-    auto pattern = [seven](int decimals) {
-        return seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals);
-    };
-    TotalForm f;
-    f.q = pattern(5);
-    f.sums = pattern(4);
-    f.means = NumberForm::decimals(2);
-    f.meanOf = columnForms(seven, session_.context.tables.ColumnFormats);
-    f.tp = NumberForm::decimals(2);
-    f.faults = pattern(2);
-    f.times = NumberForm::decimals(2);
-    writeTotalRow(text(), date, f);
+    writeTotalRow(text(), date, totalForm(TotalKind::Hourly));
     endRow();
 }
 
 void TableRows::AddItogRecSa94(const QDate &date)
 {
-    TotalForm f;
-    f.q = NumberForm::fixed(12, 5);
-    f.sums = NumberForm::fixed(12, 4);
-    f.means = NumberForm::decimals(2);
-    f.meanOf = columnForms(false, session_.context.tables.ColumnFormats);
-    f.tp = NumberForm::decimals(2);
-    f.faults = NumberForm::decimals(2);
-    f.times = NumberForm::decimals(2);
-    writeTotalRow(text(), date, f);
+    writeTotalRow(text(), date, totalForm(TotalKind::Sa94));
     endRow();
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
 {
-    TotalForm f;
-    f.q = NumberForm::fixed(7, 4);
-    f.sums = NumberForm::fixed(7, 4);
-    f.means = NumberForm::fixed(7, 1);
-    f.meanOf = columnForms(session_.context.F_Seven, session_.context.tables.ColumnFormats);
-    f.tp = NumberForm::fixed(7, 2);
-    f.faults = NumberForm::fixed(7, 2);
-    f.times = NumberForm::fixed(7, 4);
-    writeTotalRow(text(), date, f);
+    writeTotalRow(text(), date, totalForm(TotalKind::SecondBranch));
     endRow();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace archives {
@@ -60,6 +61,7 @@ class TableRows {
 public:
     TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
               const RecordBuffer &record, const CellNumbers &numbers);
+    ~TableRows();
 
     // Where the record at RowState::walk.recordTime (hour byte `hour`) stands in the walk:
     // the rows of a gap, of the hours before the table's first record or after a
@@ -84,6 +86,10 @@ public:
     // values); a day without operating or fault time becomes one filler row.
     void AddDailyRec(const QDate &date);
 
+    // The record the walk is at, where it lies: a walk that does not copy its records
+    // points the rows at each one before placing it.
+    void setRecord(const RecordBuffer &record) { record_ = &record; }
+
     // The hourly section still holds records (total rows follow hour 24).
     void setHourlyRecordsLeft(qint64 count) { hourlyLeft_ = count; }
 
@@ -96,6 +102,8 @@ public:
 
 private:
     struct TotalForm;
+    enum class TotalKind { Hourly, Sa94, SecondBranch };
+    const TotalForm &totalForm(TotalKind kind);
     void fillerIntegrator(TableText &out, int col) const;
     void writeTotalRow(TableText &out, const QDate &date, const TotalForm &form);
     void resetDaySums();
@@ -105,9 +113,10 @@ private:
     DecodingSession &session_;
     RowState &row_;
     ArchiveTableWriter &writer_;
-    const RecordBuffer &record_;
+    const RecordBuffer *record_;
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
+    std::array<std::unique_ptr<TotalForm>, 3> totalForms_;   // by TotalKind
 };
 
 // One record table written: opened with its header, the row's scheme facts set, the
