@@ -150,7 +150,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         return;
 
     if (r == count_ - 1) {
-        const int tpAt = fieldOffset(22, row_.system);
+        const int tpAt = fieldOffset(tablecolumn::Tp, row_.system);
         row_.RowBroken = !IsInvalidFloat(buf_, tpAt) && DecodeRecordFloat(buf_, tpAt) > row_.intervalHours();
     }
     // The row right after a run of skipped records shows no values.
@@ -183,8 +183,8 @@ void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows
     e.date = date;
     e.t1 = float(means.t1);
     e.t2 = float(means.t2);
-    e.t3 = float(rows.perRow(15));
-    e.t4 = float(rows.perRow(16));
+    e.t3 = float(rows.perRow(tablecolumn::T3));
+    e.t4 = float(rows.perRow(tablecolumn::T4));
     e.system = row_.system;
     corrections_.push_back(e);
 }
@@ -212,7 +212,7 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
         section_.read(at, b);
         n.present = true;
         for (int i = 0; i < 4; ++i)
-            n.t[i] = DecodeRecordFloat(b, fieldOffset(13 + i, row_.system));
+            n.t[i] = DecodeRecordFloat(b, fieldOffset(tablecolumn::T1 + i, row_.system));
         const bool plausible = older ? (b[1] == 12 && b[0] >= 20) : (b[1] == 1 && b[0] <= 20);
         if (!plausible)
             n.t[0] = n.t[1] = 0.0f;

@@ -13,12 +13,13 @@ namespace {
 
 bool isSummedIntegrator(int col)
 {
-    return col == 3 || col == 4 || col == 8 || col == 9;
+    return col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1 || col == tablecolumn::V2;
 }
 
 bool keepsPresence(int col)
 {
-    return col == 2 || col == 3 || col == 4 || col == 8 || col == 9;
+    return col == tablecolumn::Q || col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1
+           || col == tablecolumn::V2;
 }
 
 // The marks cell of a row: a few letters and ';', built without the heap.
@@ -127,11 +128,11 @@ void RowBuilder::yearChange()
 {
     if (s_.intervalAmounts) {
         // No previous reading enters these rows; only the day's operating time restarts.
-        r_.ColumnTotals[22] = 0.0;
+        r_.ColumnTotals[tablecolumn::Tp] = 0.0;
         return;
     }
-    for (int col = 2; col < RecordColumns; ++col) {
-        if (col <= 10) {
+    for (int col = tablecolumn::Q; col < RecordColumns; ++col) {
+        if (col <= tablecolumn::V3) {
             r_.RecordValues[col] = rounded(col);
             if (r_.RecordValues[col] < r_.PreviousValues[col])
                 r_.PreviousValues[col] = 0.0;
@@ -143,7 +144,7 @@ void RowBuilder::yearChange()
             r_.PreviousValues[col] = 0.0;
         }
     }
-    r_.ColumnTotals[22] = 0.0;
+    r_.ColumnTotals[tablecolumn::Tp] = 0.0;
 }
 
 void RowBuilder::integrator(int col)
@@ -295,9 +296,10 @@ void RowBuilder::amount(int col, int slot)
 // masses (none when either is invalid), the others from the increments.
 void RowBuilder::amountDifference(int col)
 {
-    const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
+    const int a = col == tablecolumn::M1MinusM2 ? tablecolumn::M1 : tablecolumn::M2;
+    const int b = col == tablecolumn::M1MinusM2 ? tablecolumn::M2 : tablecolumn::M1;
     if (r_.kind >= 2) {
-        if (r_.RowBroken || !r_.ValuePresent[3] || !r_.ValuePresent[4]) {
+        if (r_.RowBroken || !r_.ValuePresent[tablecolumn::M1] || !r_.ValuePresent[tablecolumn::M2]) {
             out_.put(rowtext::NoValue);
             return;
         }
@@ -306,7 +308,7 @@ void RowBuilder::amountDifference(int col)
         r_.ColumnTotals[col] += d;
         return;
     }
-    if (absent(3) || absent(4)) {
+    if (absent(tablecolumn::M1) || absent(tablecolumn::M2)) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -317,18 +319,18 @@ void RowBuilder::amountDifference(int col)
 
 void RowBuilder::amountT1MinusT2()
 {
-    if (r_.RowBroken || absent(13) || absent(14)) {
+    if (r_.RowBroken || absent(tablecolumn::T1) || absent(tablecolumn::T2)) {
         out_.put(rowtext::NoValue);
         return;
     }
-    const double d = double(value(13)) - double(value(14));
-    cell(17, d);
-    r_.ColumnTotals[17] += d;
+    const double d = double(value(tablecolumn::T1)) - double(value(tablecolumn::T2));
+    cell(tablecolumn::T1MinusT2, d);
+    r_.ColumnTotals[tablecolumn::T1MinusT2] += d;
 }
 
 void RowBuilder::amountOperatingTime()
 {
-    const int col = 22;
+    const int col = tablecolumn::Tp;
     if (absent(col)) {
         out_.put(rowtext::NoValuePair);
         tp_ = r_.lastTp;
@@ -361,8 +363,9 @@ void RowBuilder::amountOperatingTime()
 void RowBuilder::difference(int col)
 {
     if (r_.kind != 0) {
-        const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-        if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
+        const int a = col == tablecolumn::M1MinusM2 ? tablecolumn::M1 : tablecolumn::M2;
+        const int b = col == tablecolumn::M1MinusM2 ? tablecolumn::M2 : tablecolumn::M1;
+        if (r_.RowBroken || r_.afterSkip || !comparable(tablecolumn::M1, tablecolumn::M2)) {
             out_.put(rowtext::NoValue);
         } else {
             const double d = std::max(0.0, r_.IntervalIncrements[a] - r_.IntervalIncrements[b]);
@@ -408,8 +411,9 @@ void RowBuilder::difference(int col)
 
 void RowBuilder::volumeDifference(int col)
 {
-    const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
-    if (r_.RowBroken || r_.afterSkip || !comparable(8, 9)) {
+    const int a = col == tablecolumn::V1MinusV2 ? tablecolumn::V1 : tablecolumn::V2;
+    const int b = col == tablecolumn::V1MinusV2 ? tablecolumn::V2 : tablecolumn::V1;
+    if (r_.RowBroken || r_.afterSkip || !comparable(tablecolumn::V1, tablecolumn::V2)) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -425,18 +429,18 @@ void RowBuilder::mean(int col)
         return;
     }
     double v = value(col);
-    if (col >= 13 && col <= 16 && r_.correctionSet)
-        v = r_.correction[col - 13];
+    if (col >= tablecolumn::T1 && col <= tablecolumn::T4 && r_.correctionSet)
+        v = r_.correction[col - tablecolumn::T1];
     r_.RecordValues[col] = v;
     cell(col, v);
     r_.ColumnTotals[col] += v;
     r_.RowMeans.addMean(col, v);
-    if (col == 13 && r_.ValuePresent[3]) {
-        r_.WeightedSums[0] += std::fabs(r_.IntervalIncrements[3]) * v;
-        r_.RowMeans.addWeighted(0, r_.IntervalIncrements[3], v);
+    if (col == tablecolumn::T1 && r_.ValuePresent[tablecolumn::M1]) {
+        r_.WeightedSums[0] += std::fabs(r_.IntervalIncrements[tablecolumn::M1]) * v;
+        r_.RowMeans.addWeighted(0, r_.IntervalIncrements[tablecolumn::M1], v);
     }
-    if (col == 14) {
-        const int m = r_.schemeFlowCount == 1 ? 3 : 4;
+    if (col == tablecolumn::T2) {
+        const int m = r_.schemeFlowCount == 1 ? tablecolumn::M1 : tablecolumn::M2;
         if (r_.ValuePresent[m]) {
             r_.WeightedSums[1] += std::fabs(r_.IntervalIncrements[m]) * v;
             r_.RowMeans.addWeighted(1, r_.IntervalIncrements[m], v);
@@ -447,21 +451,21 @@ void RowBuilder::mean(int col)
 void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
-    const bool missing = !r_.correctionSet && (absent(13) || absent(14));
+    const bool missing = !r_.correctionSet && (absent(tablecolumn::T1) || absent(tablecolumn::T2));
     if (r_.RowBroken || r_.afterSkip || missing) {
         out_.put(rowtext::NoValue);
         return;
     }
     auto twoDecimals = [](double x) { return std::trunc(x * 100.0 + 0.5) / 100.0; };
-    const double a = twoDecimals(r_.correctionSet ? r_.correction[0] : value(13));
-    const double b = twoDecimals(r_.correctionSet ? r_.correction[1] : value(14));
-    cell(17, a - b);
-    r_.ColumnTotals[17] += a - b;
+    const double a = twoDecimals(r_.correctionSet ? r_.correction[0] : value(tablecolumn::T1));
+    const double b = twoDecimals(r_.correctionSet ? r_.correction[1] : value(tablecolumn::T2));
+    cell(tablecolumn::T1MinusT2, a - b);
+    r_.ColumnTotals[tablecolumn::T1MinusT2] += a - b;
 }
 
 void RowBuilder::operatingTime()
 {
-    const int col = 22;
+    const int col = tablecolumn::Tp;
     double &current = r_.RecordValues[col];
     const double last = r_.PreviousValues[col];
     if (!absent(col))
@@ -573,11 +577,11 @@ void RowBuilder::balance()
     out_.put(marks.data(), marks.size());
     auto fourDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 4); };
     for (int i = 0; i < CounterCount; ++i) {
-        r_.ColumnTotals[24 + i] += delta[i];
-        repeatable(24 + i, 0, delta[i], ';', fourDecimals);
+        r_.ColumnTotals[tablecolumn::Tu + i] += delta[i];
+        repeatable(tablecolumn::Tu + i, 0, delta[i], ';', fourDecimals);
     }
-    r_.ColumnTotals[29] += hours;
-    repeatable(29, 0, hours, ';', fourDecimals);
+    r_.ColumnTotals[tablecolumn::Tpt] += hours;
+    repeatable(tablecolumn::Tpt, 0, hours, ';', fourDecimals);
 }
 
 // The counters and the operating time together fill the interval: an excess is taken
@@ -641,20 +645,20 @@ float RowBuilder::counterValue(int i)
 
 void RowBuilder::leakAndMixing(double share)
 {
-    const int column = share < 0.015 ? 30 : 32;
-    if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
+    const int column = share < 0.015 ? tablecolumn::Leak1 : tablecolumn::Leak2;
+    if (r_.RowBroken || r_.afterSkip || !comparable(tablecolumn::M1, tablecolumn::M2)) {
         out_.put(rowtext::NoValue);
         out_.put(rowtext::NoValue);
         return;
     }
-    const double m1 = r_.IntervalIncrements[3], m2 = r_.IntervalIncrements[4];
+    const double m1 = r_.IntervalIncrements[tablecolumn::M1], m2 = r_.IntervalIncrements[tablecolumn::M2];
     double leak = m1 - m2, mixing = m2 - m1;
     if (share * m1 > leak)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
-    cell(column, 6, leak);
-    cell(column + 1, 7, mixing);
+    cell(column, tablecolumn::M1MinusM2, leak);
+    cell(column + 1, tablecolumn::M2MinusM1, mixing);
     r_.ColumnTotals[column] += leak;
     r_.ColumnTotals[column + 1] += mixing;
 }
@@ -662,20 +666,20 @@ void RowBuilder::leakAndMixing(double share)
 void RowBuilder::heat()
 {
     const float q = HeatByScheme(r_.schemeCode, r_);
-    cell(34, 2, q);
-    r_.ColumnTotals[34] += q;
+    cell(tablecolumn::SchemeHeat, tablecolumn::Q, q);
+    r_.ColumnTotals[tablecolumn::SchemeHeat] += q;
 }
 
 void RowBuilder::m2AsM1(double share)
 {
-    const int column = share < 0.015 ? 35 : 36;
-    if (r_.RowBroken || r_.afterSkip || !comparable(3, 4)) {
+    const int column = share < 0.015 ? tablecolumn::M2Within1 : tablecolumn::M2Within2;
+    if (r_.RowBroken || r_.afterSkip || !comparable(tablecolumn::M1, tablecolumn::M2)) {
         out_.put(rowtext::NoValue);
         return;
     }
-    const double m1 = r_.IntervalIncrements[3], m2 = r_.IntervalIncrements[4];
+    const double m1 = r_.IntervalIncrements[tablecolumn::M1], m2 = r_.IntervalIncrements[tablecolumn::M2];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    cell(column, 4, m);
+    cell(column, tablecolumn::M2, m);
     r_.ColumnTotals[column] += m;
 }
 
@@ -687,25 +691,26 @@ void RowBuilder::build()
     out_.put(';');
     PutRecordHour(out_, buf_);
     out_.put(';');
-    for (int col = 2; col <= 21; ++col) {
-        const bool integratorColumn = (col >= 2 && col <= 5) || (col >= 8 && col <= 10);
+    for (int col = tablecolumn::Q; col <= tablecolumn::P3; ++col) {
+        const bool integratorColumn = tablecolumn::isIntegrator(col);
+        const bool massDifference = col == tablecolumn::M1MinusM2 || col == tablecolumn::M2MinusM1;
         if (s_.intervalAmounts && integratorColumn)
-            amount(col, col <= 5 ? col - 2 : col - 4);
-        else if (s_.intervalAmounts && (col == 6 || col == 7))
+            amount(col, CountingSlot(col));
+        else if (s_.intervalAmounts && massDifference)
             amountDifference(col);
-        else if (s_.intervalAmounts && col == 17)
+        else if (s_.intervalAmounts && col == tablecolumn::T1MinusT2)
             amountT1MinusT2();
         else if (integratorColumn)
             integrator(col);
-        else if (col == 6 || col == 7)
+        else if (massDifference)
             difference(col);
-        else if (col == 11 || col == 12)
+        else if (col == tablecolumn::V1MinusV2 || col == tablecolumn::V2MinusV1)
             volumeDifference(col);
-        else if (col == 17)
+        else if (col == tablecolumn::T1MinusT2)
             t1MinusT2();
         else
             mean(col);
-        if (col == 10)
+        if (col == tablecolumn::V3)
             endSkippedRun();
     }
     if (s_.intervalAmounts)

@@ -11,7 +11,8 @@ namespace archives {
 
 namespace {
 
-enum Column { Q = 2, M1 = 3, M2 = 4, M3 = 5, V1 = 8, V2 = 9, V3 = 10, T1 = 13, T2 = 14, Tp = 22 };
+using tablecolumn::Q, tablecolumn::M1, tablecolumn::M2, tablecolumn::M3, tablecolumn::V1, tablecolumn::V2,
+    tablecolumn::V3, tablecolumn::T1, tablecolumn::T2, tablecolumn::Tp;
 
 constexpr int QAt = 57;
 constexpr int TpAt = 65;
@@ -19,8 +20,14 @@ constexpr int TuAt = 24, TdtAt = 73, TguAt = 77, TgdAt = 81;
 constexpr int MassAt[3] = {36, 40, 44};
 constexpr int VolumeAt[3] = {48, 52, 61};
 // Means: t1..t4, tатм, P1..P3 by column.
-constexpr std::pair<int, int> MeanFields[] = {{13, 97}, {14, 101}, {15, 105}, {16, 121},
-                                              {18, 6},  {19, 109}, {20, 113}, {21, 117}};
+constexpr std::pair<int, int> MeanFields[] = {{T1, 97},
+                                              {T2, 101},
+                                              {tablecolumn::T3, 105},
+                                              {tablecolumn::T4, 121},
+                                              {tablecolumn::TAtm, 6},
+                                              {tablecolumn::P1, 109},
+                                              {tablecolumn::P2, 113},
+                                              {tablecolumn::P3, 117}};
 constexpr double Negligible = 0.005;
 
 // The reading columns in row order: column, field offset with and without the
@@ -138,8 +145,8 @@ void Sa94Row::massBalances()
     }
     const double leak = std::max(0.0, dm1 - dm2);
     const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
-    row_.ColumnTotals[6] += leak;
-    row_.ColumnTotals[7] += mix;
+    row_.ColumnTotals[tablecolumn::M1MinusM2] += leak;
+    row_.ColumnTotals[tablecolumn::M2MinusM1] += mix;
     fixed(leak, 12, 4);
     fixed(mix, 12, 4);
 }
@@ -150,8 +157,8 @@ void Sa94Row::volumeBalances()
     const float dv1 = float(row_.IntervalIncrements[V1]), dv2 = float(row_.IntervalIncrements[V2]);
     const float volumeBalance[2] = {std::max(0.0f, dv1 - dv2), std::max(0.0f, dv2 - dv1)};
     for (int i = 0; i < 2; ++i) {
-        row_.RecordValues[size_t(11 + i)] = volumeBalance[i];
-        row_.ColumnTotals[size_t(11 + i)] += volumeBalance[i];
+        row_.RecordValues[size_t(tablecolumn::V1MinusV2 + i)] = volumeBalance[i];
+        row_.ColumnTotals[size_t(tablecolumn::V1MinusV2 + i)] += volumeBalance[i];
         fixed(volumeBalance[i], 12, 4);
     }
 }
@@ -160,7 +167,7 @@ void Sa94Row::volumeBalances()
 void Sa94Row::means()
 {
     for (const auto &[col, offset] : MeanFields) {
-        if (col == 18)
+        if (col == tablecolumn::TAtm)
             temperatureDifference();
         row_.ValuePresent[size_t(col)] = !IsInvalidFloat(buf_, offset);
         if (!row_.ValuePresent[size_t(col)]) {
@@ -192,8 +199,8 @@ void Sa94Row::temperatureDifference()
         return;
     }
     const double d = row_.RecordValues[T1] - row_.RecordValues[T2];
-    row_.RecordValues[17] = d;
-    row_.ColumnTotals[17] += d;
+    row_.RecordValues[tablecolumn::T1MinusT2] = d;
+    row_.ColumnTotals[tablecolumn::T1MinusT2] += d;
     hundredths(d);
 }
 
@@ -238,7 +245,7 @@ void Sa94Row::faultTimes(float tpRow)
     const float times[5] = {tu, te, tdt, tgd, tgu};
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
-        row_.ColumnTotals[size_t(24 + i)] += t;
+        row_.ColumnTotals[size_t(tablecolumn::Tu + i)] += t;
         tenThousandths(t);
     }
     tenThousandths(0.0);

@@ -24,7 +24,7 @@ namespace {
 
 // The integrator slots Q, M1, M2, M3, V1, V2, V3, Tp, and their columns.
 using Integrators = std::array<float, 8>;
-constexpr std::array<int, 8> kIntegratorSlotColumns = {2, 3, 4, 5, 8, 9, 10, 22};
+constexpr std::array<int, 8> kIntegratorSlotColumns = CountingColumns;
 
 // A table is kept when it states this reading time, as many records as the section
 // holds now, and this program version with the current number setting.
@@ -191,7 +191,7 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         return;
 
     if (r == count_ - 1) {
-        const int tpAt = fieldOffset(22, row_.system);
+        const int tpAt = fieldOffset(tablecolumn::Tp, row_.system);
         row_.RowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.intervalHours();
     }
     row_.lastTp = lastTp_;

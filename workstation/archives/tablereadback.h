@@ -5,6 +5,7 @@
 // version with the current settings). Beside them the look-ups of a heat system's
 // name, a meter's subscriber and a heat system's place in the workstation's meter list.
 #include "platform/cell.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/core/globaltables.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ enum class TableBox { PeriodFrom, PeriodTo, EventCodes };
 class ArchiveTableTarget {
 public:
     virtual ~ArchiveTableTarget() = default;
-    virtual int gridColumnCount() const { return 37; }
+    virtual int gridColumnCount() const { return archives::tablecolumn::Count; }
     virtual void setGridRowCount(int rows) = 0;
     virtual void setGridCell(Cell at, const QString &text) = 0;
     virtual int boxCount(TableBox box) const = 0;

@@ -21,7 +21,7 @@ struct RowsFixture : DecodeFixture {
 
     RowsFixture()
     {
-        tables.ColumnFormats[19] = QStringLiteral("0.0");   // as a decoding rebuilds it from P1's decimals
+        tables.ColumnFormats[tablecolumn::P1] = QStringLiteral("0.0");   // as a decoding rebuilds it from P1's decimals
         EXPECT_TRUE(writer.open(dir.filePath(QStringLiteral("t.txt"))));
     }
     QString written()
@@ -85,9 +85,9 @@ TEST(TotalRows, TheFourForms)
     {
         RowsFixture fx;
         fx.fillDay();
-        fx.state.ColumnRunningValues2[2] = 500.0;
-        fx.state.ColumnRunningValues2[3] = 1000.0;
-        fx.state.ColumnRunningValues2[22] = 100.0;
+        fx.state.ColumnRunningValues2[tablecolumn::Q] = 500.0;
+        fx.state.ColumnRunningValues2[tablecolumn::M1] = 1000.0;
+        fx.state.ColumnRunningValues2[tablecolumn::Tp] = 100.0;
         fx.rows.AddDailyRec(day);
         EXPECT_EQ(fx.written(),
                   QStringLiteral("05.03.21;24:00;10,5000/500,0000;104,0000/1000,0000;93,0000/0,0000;0,0000/0,0000;"
@@ -98,12 +98,12 @@ TEST(TotalRows, TheFourForms)
     {   // A day with no operating and no fault time: one filler row, and its 24 hours
         // stay out of the next day's row.
         RowsFixture fx;
-        fx.row.ColumnTotals[24] = 3.0;
+        fx.row.ColumnTotals[tablecolumn::Tu] = 3.0;
         fx.rows.AddDailyRec(day);
         const QString text = fx.written();
         EXPECT_TRUE(text.startsWith(QStringLiteral("05.03.21;24:00; ----/0,00;"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral(";П;24,00;0,00;")));
-        EXPECT_EQ(fx.row.ColumnTotals[24], 0.0);
+        EXPECT_EQ(fx.row.ColumnTotals[tablecolumn::Tu], 0.0);
     }
 }
 
@@ -161,14 +161,14 @@ TEST(FillRecordGap, ResultsByCase)
 TEST(HeatByScheme, ByCode)
 {
     RowState row;
-    row.RecordValues[13] = 70.0;
-    row.RecordValues[14] = 50.0;
-    row.RecordValues[15] = 10.0;
-    row.RecordValues[19] = 6.0;
-    row.RecordValues[20] = 5.0;
-    row.RecordValues[21] = 4.0;
-    row.IntervalIncrements[3] = 10.0;
-    row.IntervalIncrements[4] = 8.0;
+    row.RecordValues[tablecolumn::T1] = 70.0;
+    row.RecordValues[tablecolumn::T2] = 50.0;
+    row.RecordValues[tablecolumn::T3] = 10.0;
+    row.RecordValues[tablecolumn::P1] = 6.0;
+    row.RecordValues[tablecolumn::P2] = 5.0;
+    row.RecordValues[tablecolumn::P3] = 4.0;
+    row.IntervalIncrements[tablecolumn::M1] = 10.0;
+    row.IntervalIncrements[tablecolumn::M2] = 8.0;
     const float h1 = WaterEnthalpy(70.0f, 6.0f), h2 = WaterEnthalpy(50.0f, 5.0f), h3 = WaterEnthalpy(10.0f, 4.0f);
     struct Case {
         int8_t code;
@@ -186,13 +186,13 @@ TEST(HeatByScheme, ByCode)
     };
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(HeatByScheme(c.code, row), c.heat) << int(c.code);
-    row.IntervalIncrements[2] = 0.0005;
+    row.IntervalIncrements[tablecolumn::Q] = 0.0005;
     EXPECT_FLOAT_EQ(HeatByScheme(5, row), 0.0f);
-    row.IntervalIncrements[2] = 0.002;
+    row.IntervalIncrements[tablecolumn::Q] = 0.002;
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(HeatByScheme(c.code, row), 0.002f);
-    row.IntervalIncrements[2] = 0.0;
-    row.IntervalIncrements[3] = 0.0;   // more out than in: never negative
+    row.IntervalIncrements[tablecolumn::Q] = 0.0;
+    row.IntervalIncrements[tablecolumn::M1] = 0.0;   // more out than in: never negative
     EXPECT_FLOAT_EQ(HeatByScheme(0, row), 0.0f);
 }
 
