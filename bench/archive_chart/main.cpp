@@ -32,9 +32,9 @@ reports::ReportGrid benchGrid(bool gaps)
     const QDate start(2019, 3, 1);
     for (int i = 0; i < kRows; ++i) {
         const int row = kFirstRow + i;
-        grid.setCell(Cell{row, 0}, start.addDays(i / 24).toString(QStringLiteral("dd.MM.yy")));
-        grid.setCell(Cell{row, 1}, QString::number(i % 24 + 1) + QStringLiteral(":00"));
-        for (int c = 2; c <= 22; ++c) {
+        grid.setCell(Cell{row, reports::tablecolumn::Date}, start.addDays(i / 24).toString(QStringLiteral("dd.MM.yy")));
+        grid.setCell(Cell{row, reports::tablecolumn::Time}, QString::number(i % 24 + 1) + QStringLiteral(":00"));
+        for (int c = reports::tablecolumn::Q; c <= reports::tablecolumn::Tp; ++c) {
             const bool gap = gaps && i % 6 == 5;
             grid.setCell(Cell{row, c}, gap ? QStringLiteral(" ----") : QString::number(c * 10 + (i * 7 + c * 13) % 37) + QStringLiteral(",5"));
         }

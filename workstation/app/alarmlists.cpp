@@ -105,7 +105,7 @@ AlarmLists::AlarmLists(ws::WorkstationState &state, QTableWidget *errors, QTable
     errors_->setItemDelegate(new ErrorsDelegate(errors_, state_));
     // AutoFitColumns(StringGrid3, 12, 1): from the state column on, a column shows
     // while it holds text; switched-off columns stay hidden.
-    errorsFit_ = new GridColumnFit(errors_, kFirstFittedErrorColumn);
+    errorsFit_ = new GridColumnFit(errors_, ws::objectcolumn::State);
     errorsFit_->switchedOn = [this](int column) {
         const auto &layout = state_.settings.splitters.objectList;
         return column >= int(layout.size()) || layout[size_t(column)].visible;
@@ -188,7 +188,7 @@ void AlarmLists::FillErrorRow(int row, int index)
     colourTabs();
     // The columns before the state column start with the object list's widths and
     // grow, as the list's do, to show their captions and texts.
-    errorsFit_->fit(kFirstIdentityColumn);
+    errorsFit_->fit(ws::objectcolumn::Group);
 }
 
 void AlarmLists::RefreshGroupsAndErrors(const QString &selectedGroup)

@@ -3,6 +3,7 @@
 // "Сигнализация") of the main window, their context menus and tab colours, the
 // alarm report files and the notice window. It is also the notice window and the
 // signalling list as the notice scheduling sees them.
+#include "workstation/core/objectlistcolumns.h"
 #include "workstation/core/seams/noticeseam.h"
 
 #include <QObject>
@@ -72,9 +73,6 @@ public:
 
 private:
     void buildMenus();
-
-    static constexpr int kFirstFittedErrorColumn = 12;
-    static constexpr int kFirstIdentityColumn = 2;   // "Группа"
 
     ws::WorkstationState &state_;
     QTableWidget *errors_;

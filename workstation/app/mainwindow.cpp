@@ -15,6 +15,7 @@
 #include "workstation/core/databackup.h"
 #include "workstation/core/modemsetup.h"
 #include "workstation/core/gridcaptions.h"
+#include "workstation/core/objectlistcolumns.h"
 #include "workstation/core/seams/archives.h"
 #include "workstation/core/seams/exchange.h"
 #include "workstation/core/seams/monitoring.h"
@@ -62,8 +63,6 @@ void setHeaders(QTableWidget *grid, const QStringList &captions, int rows)
 }
 
 // A column as the settings keep it: its kept width when shown, hidden otherwise.
-constexpr int kStateColumn = 12;   // "Состояние" of the object list
-
 void applyColumn(QTableView *grid, int column, const ws::ColumnLayout &layout, bool allowed)
 {
     const bool shown = allowed && layout.visible && layout.keptWidth >= 0;
@@ -460,8 +459,8 @@ void MainWindow::buildClientArea()
     // An operator's resize of the state column is kept as its width, so a later
     // re-layout of the columns (settings, view switches) does not undo it.
     connect(objectList_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (column == kStateColumn && width > 0)
-            state_->settings.splitters.objectList[kStateColumn].keptWidth = width;
+        if (column == ws::objectcolumn::State && width > 0)
+            state_->settings.splitters.objectList[ws::objectcolumn::State].keptWidth = width;
     });
     // Said over the list, where the values are, while they are not being refreshed.
     monitoringOff_ = new QLabel(QStringLiteral("Мониторинг отключен: значения не обновляются"), objectListFrame_);

@@ -4,6 +4,7 @@
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/sa94dump.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablewriters.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ struct RunningFlag {
 
 void rebuildColumnFormats(ws::GlobalTables &t)
 {
-    for (int c = 2; c <= 22; ++c) {
+    for (int c = tablecolumn::Q; c <= tablecolumn::Tp; ++c) {
         const int decimals = t.ColumnDecimals[c];
         t.ColumnFormats[c] = decimals <= 0 ? QStringLiteral("0")
                                            : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));

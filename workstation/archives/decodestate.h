@@ -5,6 +5,7 @@
 #include "workstation/archives/emptypipe.h"
 #include "workstation/archives/recordfields.h"
 #include "workstation/archives/sa94modelscheme.h"
+#include "workstation/archives/tablecolumns.h"
 
 #include <QDate>
 #include <QString>
@@ -16,7 +17,6 @@
 namespace archives {
 
 constexpr int DumpSections = 5;            // hourly, daily, monthly, yearly, events
-constexpr int ArchiveColumnCount = 37;
 constexpr int DumpConfigExtraSize = 96;
 
 struct DumpTypeFlags {
@@ -46,7 +46,7 @@ struct ArchiveDecodeState {
     bool DumpHoldsConfiguration = false;
     DumpTypeFlags TypeFlags;
     std::array<QString, 8> TableBaseNames;
-    std::array<double, ArchiveColumnCount> ColumnRunningValues2{};
+    std::array<double, tablecolumn::Count> ColumnRunningValues2{};
     ChannelConfigFlags ChannelFlags{};
     // Flow channels of each heat system as the configuration table lists them
     // (cleared at each decoding): 0 pulse, 1 other, -1 not listed; a pulse

@@ -13,12 +13,13 @@ namespace {
 
 bool isSummedIntegrator(int col)
 {
-    return col == 3 || col == 4 || col == 8 || col == 9;
+    return col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1 || col == tablecolumn::V2;
 }
 
 bool keepsPresence(int col)
 {
-    return col == 2 || col == 3 || col == 4 || col == 8 || col == 9;
+    return col == tablecolumn::Q || col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1
+           || col == tablecolumn::V2;
 }
 
 // The marks cell of a row: a few letters and ';', built without the heap.
@@ -306,7 +307,7 @@ void RowBuilder::amountDifference(int col)
         r_.day.totals[col] += d;
         return;
     }
-    if (absent(3) || absent(4)) {
+    if (absent(tablecolumn::M1) || absent(tablecolumn::M2)) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -328,7 +329,7 @@ void RowBuilder::amountT1MinusT2()
 
 void RowBuilder::amountOperatingTime()
 {
-    const int col = 22;
+    const int col = tablecolumn::Tp;
     if (absent(col)) {
         out_.put(rowtext::NoValuePair);
         tp_ = r_.balance.lastTp;

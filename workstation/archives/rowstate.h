@@ -6,6 +6,7 @@
 // it; it is reset for each table.
 #include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/recordfields.h"
+#include "workstation/archives/tablecolumns.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,9 +24,9 @@ namespace archives {
 
 using protocol::SectionDamage;
 
-constexpr int RecordColumns = 24;        // the columns read from a record
-constexpr int CounterCount = 5;          // Tu, Te, Tdt, Tgd, Tgu
-constexpr int TableColumns = 37;         // the columns of a record table's row
+constexpr int RecordColumns = tablecolumn::ReadCount;   // the columns read from a record
+constexpr int CounterCount = 5;                         // Tu, Te, Tdt, Tgd, Tgu
+constexpr int TableColumns = tablecolumn::Count;        // the columns of a record table's row
 
 // The day means of 1 January from an hourly table, for the daily table of the same
 // heat system.
@@ -39,12 +40,12 @@ struct NewYearDayMeans {
 // until its operating time is known, and the day's. A day in which a row worked takes
 // its means from those rows alone; a row without operating time enters none.
 struct WorkedMeans {
-    std::array<double, 9> sums{};        // columns 13..21
+    std::array<double, tablecolumn::MeanCount> sums{};   // t1..P3
     std::array<double, 2> weighted{};    // |M| x t1, |M| x t2
     std::array<double, 2> masses{};      // the |M| of those products
     int rows = 0;
 
-    void addMean(int col, double v) { sums[size_t(col - 13)] += v; }
+    void addMean(int col, double v) { sums[size_t(col - tablecolumn::FirstMean)] += v; }
     void addWeighted(int i, double mass, double t)
     {
         weighted[size_t(i)] += std::fabs(mass) * t;
@@ -60,7 +61,7 @@ struct WorkedMeans {
         }
         ++rows;
     }
-    double mean(int col) const { return rows == 0 ? 0.0 : sums[size_t(col - 13)] / rows; }
+    double mean(int col) const { return rows == 0 ? 0.0 : sums[size_t(col - tablecolumn::FirstMean)] / rows; }
 };
 
 // Per record column: the current row's value, the value of the last row that carried

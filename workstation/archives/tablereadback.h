@@ -5,6 +5,7 @@
 // version with the current settings). Beside them the look-ups of a heat system's
 // name, a meter's subscriber and a heat system's place in the workstation's meter list.
 #include "platform/cell.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/core/globaltables.h"
 
 #include <QString>

@@ -222,7 +222,7 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
     if (row_.amountReadings) {
         // Amount rows: the reading the meter had when the last row ended.
         out.put(rowtext::NoReading);
-        AppendFixed(out, (*row_.amountReadings)[size_t(col <= 5 ? col - 2 : col - 4)], 8, 4);
+        AppendFixed(out, (*row_.amountReadings)[size_t(CountingSlot(col))], 8, 4);
         out.put(';');
         return;
     }
@@ -258,9 +258,8 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         } else {
             out.put("24:00;");
         }
-        for (int col = 2; col <= 21; ++col) {
-            const bool integrator = (col >= 2 && col <= 5) || (col >= 8 && col <= 10);
-            if (integrator)
+        for (int col = tablecolumn::Q; col <= tablecolumn::P3; ++col) {
+            if (tablecolumn::isIntegrator(col))
                 fillerIntegrator(out, col);
             else
                 out.put(rowtext::NoValue);
@@ -274,7 +273,7 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         out.put(';');
         AppendDecimals(out, hours, 2);
         out.put(";0,00;0,00;0,00;0,00;0,00;");
-        for (int i = 0; i < 7; ++i)
+        for (int col = tablecolumn::Leak1; col < tablecolumn::Count; ++col)
             out.put(rowtext::NoValue);
         out.put('\n');
         endRow();
@@ -321,13 +320,13 @@ void TableRows::resetDaySums()
 
 // How one total-row form writes its cells.
 struct TableRows::TotalForm {
-    NumberForm q;                        // column 2
-    NumberForm sums;                     // columns 3..12
-    NumberForm means;                    // 13, 14, 17
-    std::array<NumberForm, 24> meanOf;   // 15, 16, 18..21
-    NumberForm tp;                       // 22
-    NumberForm faults;                   // 23
-    NumberForm times;                    // 24..36
+    NumberForm q;                        // Q
+    NumberForm sums;                     // M1..V2'-V1'
+    NumberForm means;                    // t1, t2, t1-t2
+    std::array<NumberForm, 24> meanOf;   // t3, t4, tатм, P1..P3
+    NumberForm tp;                       // Tp
+    NumberForm faults;                   // НС
+    NumberForm times;                    // Tu..M2
 };
 
 namespace {
@@ -336,7 +335,8 @@ namespace {
 std::array<NumberForm, 24> columnForms(bool seven, const std::array<QString, 24> &formats)
 {
     std::array<NumberForm, 24> forms;
-    for (int c : {15, 16, 18, 19, 20, 21})
+    for (int c :
+         {tablecolumn::T3, tablecolumn::T4, tablecolumn::TAtm, tablecolumn::P1, tablecolumn::P2, tablecolumn::P3})
         forms[size_t(c)] = ColumnForm(seven, formats[size_t(c)]);
     return forms;
 }
@@ -355,19 +355,21 @@ void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm
     const DayMeans m = dayMeans();
     PutDate(out, date);
     out.put(rowtext::Total);
-    putCell(out, f.q, ct[2]);
-    for (int c = 3; c <= 12; ++c)
+    putCell(out, f.q, ct[tablecolumn::Q]);
+    for (int c = tablecolumn::M1; c <= tablecolumn::V2MinusV1; ++c)
         putCell(out, f.sums, ct[c]);
     putCell(out, f.means, m.t1);
     putCell(out, f.means, m.t2);
-    for (int c : {15, 16})
+    for (int c : {tablecolumn::T3, tablecolumn::T4})
         putCell(out, f.meanOf[c], perRow(c));
     putCell(out, f.means, m.t1 - m.t2);
-    for (int c = 18; c <= 21; ++c)
+    for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c)
         putCell(out, f.meanOf[c], perRow(c));
-    putCell(out, f.tp, ct[22]);
-    putCell(out, f.faults, double(float(ct[24] + ct[25] + ct[26] + ct[27] + ct[28])));
-    for (int c = 24; c <= 36; ++c)
+    putCell(out, f.tp, ct[tablecolumn::Tp]);
+    putCell(out, f.faults,
+            double(float(ct[tablecolumn::Tu] + ct[tablecolumn::Te] + ct[tablecolumn::Tdt] + ct[tablecolumn::Tgd]
+                         + ct[tablecolumn::Tgu])));
+    for (int c = tablecolumn::Tu; c < tablecolumn::Count; ++c)
         putCell(out, f.times, ct[c]);
     out.put('\n');
     resetDaySums();
@@ -447,10 +449,9 @@ void TableRows::AddDailyRec(const QDate &date)
     auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };
     PutDate(out, date);
     out.put(";24:00;");
-    for (int c = 2; c <= 12; ++c) {
-        const bool pair = c <= 5 || (c >= 8 && c <= 10);
+    for (int c = tablecolumn::Q; c <= tablecolumn::V2MinusV1; ++c) {
         f8(ct[c], 4);
-        if (pair) {
+        if (tablecolumn::isIntegrator(c)) {
             out.put('/');
             f8(running[c], 4);
         }
@@ -464,12 +465,12 @@ void TableRows::AddDailyRec(const QDate &date)
     one(m.t1);
     one(m.t2);
     // A day of several records shows their means, not their sums.
-    f8(perRow(15), 1);
+    f8(perRow(tablecolumn::T3), 1);
     out.put(';');
-    f8(perRow(16), 1);
+    f8(perRow(tablecolumn::T4), 1);
     out.put(';');
     one(m.t1 - m.t2);
-    for (int c = 18; c <= 21; ++c) {
+    for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c) {
         f8(perRow(c), 1);
         out.put(';');
     }
@@ -478,26 +479,27 @@ void TableRows::AddDailyRec(const QDate &date)
     if (tpUnknown) {
         out.put(rowtext::NoReading);
     } else {
-        f8(ct[22], 2);
+        f8(ct[tablecolumn::Tp], 2);
         out.put('/');
     }
-    f8(running[22], 2);
+    f8(running[tablecolumn::Tp], 2);
     out.put(';');
-    bool missing = ct[22] == 0.0 && !tpUnknown;
-    if (ct[24] > 0.005)
+    bool missing = ct[tablecolumn::Tp] == 0.0 && !tpUnknown;
+    if (ct[tablecolumn::Tu] > 0.005)
         out.put(rowtext::Power);
-    if (ct[25] > 0.005)
+    if (ct[tablecolumn::Te] > 0.005)
         out.put(rowtext::Failure);
-    if (ct[26] > 0.005)
+    if (ct[tablecolumn::Tdt] > 0.005)
         out.put(rowtext::Temperature);
-    if (ct[27] > 0.005 || ct[28] > 0.005)
+    if (ct[tablecolumn::Tgd] > 0.005 || ct[tablecolumn::Tgu] > 0.005)
         out.put(rowtext::Flow);
-    if (ct[29] > 0.005)
+    if (ct[tablecolumn::Tpt] > 0.005)
         out.put(rowtext::EmptyPipe);
-    if (ct[25] > 0.005 || ct[26] > 0.005 || ct[27] > 0.005 || ct[28] > 0.005 || ct[29] > 0.005)
+    if (ct[tablecolumn::Te] > 0.005 || ct[tablecolumn::Tdt] > 0.005 || ct[tablecolumn::Tgd] > 0.005
+        || ct[tablecolumn::Tgu] > 0.005 || ct[tablecolumn::Tpt] > 0.005)
         missing = false;
     out.put(';');
-    for (int c = 24; c <= 36; ++c) {
+    for (int c = tablecolumn::Tu; c < tablecolumn::Count; ++c) {
         f8(ct[c], 1);
         out.put(';');
     }

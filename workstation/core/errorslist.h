@@ -2,6 +2,8 @@
 // The errors list (tab "Ошибки", grid StringGrid3): one row per heat system in a
 // fault state with only the readings that are out of their limits or reported faulty.
 // The cells are texts; the painting is decided from the texts alone.
+#include "workstation/core/objectlistcolumns.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -11,7 +13,6 @@ namespace ws {
 struct MeterState;
 
 constexpr int kErrorListColumns = 31;          // the object list's columns
-constexpr int kErrorListFirstValueColumn = 13; // W; value cells lie right of "Состояние"
 
 using ErrorListRow = std::array<QString, kErrorListColumns>;
 

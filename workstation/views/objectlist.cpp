@@ -124,13 +124,14 @@ int ObjectList::recordIndexOfRow(int row) const
     if (row < 1)
         return -1;
     bool ok = false;
-    const int index = grid.cell(Cell{row, 1}).toInt(&ok);
+    const int index = grid.cell(Cell{row, objectcolumn::RecordIndex}).toInt(&ok);
     return ok && index >= 0 && index < int(records_.size()) ? index : -1;
 }
 
 bool ObjectList::isGroupRow(int row) const
 {
-    return GrpShow && row > 0 && row < grid.rowCount() && grid.cell(Cell{row, 1}).isEmpty() && !grid.cell(Cell{row, 2}).isEmpty();
+    return GrpShow && row > 0 && row < grid.rowCount() && grid.cell(Cell{row, objectcolumn::RecordIndex}).isEmpty()
+           && !grid.cell(Cell{row, objectcolumn::Group}).isEmpty();
 }
 
 bool ObjectList::passesFilters(const MeterState &r) const
@@ -200,9 +201,10 @@ int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
             return group != o.group || street != o.street || house != o.house || number != o.number;
         }
     };
-    Identity above{captions_.value(2), captions_.value(3), captions_.value(4), captions_.value(6)};
+    Identity above{captions_.value(objectcolumn::Group), captions_.value(objectcolumn::Street),
+                   captions_.value(objectcolumn::House), captions_.value(objectcolumn::MeterNumber)};
     int nextRow = 1;
-    const bool groupRows = GrpShow && column == 2;
+    const bool groupRows = GrpShow && column == objectcolumn::Group;
     for (const Pass &pass : passesFor(column)) {
         int groupRow = -1;
         int counted = 0;
@@ -256,25 +258,25 @@ int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
 void ObjectList::writeIdentity(int row, int index)
 {
     const MeterState &r = records_[size_t(index)];
-    grid.setCell(Cell{row, 1}, QString::number(index));
-    grid.setCell(Cell{row, 2}, r.Group);
-    grid.setCell(Cell{row, 3}, r.Street);
-    grid.setCell(Cell{row, 4}, r.House);
-    grid.setCell(Cell{row, 5}, r.Subscriber);
-    grid.setCell(Cell{row, 6}, QString::number(r.Number));
-    grid.setCell(Cell{row, 7}, r.DeviceTypeName);
+    grid.setCell(Cell{row, objectcolumn::RecordIndex}, QString::number(index));
+    grid.setCell(Cell{row, objectcolumn::Group}, r.Group);
+    grid.setCell(Cell{row, objectcolumn::Street}, r.Street);
+    grid.setCell(Cell{row, objectcolumn::House}, r.House);
+    grid.setCell(Cell{row, objectcolumn::Subscriber}, r.Subscriber);
+    grid.setCell(Cell{row, objectcolumn::MeterNumber}, QString::number(r.Number));
+    grid.setCell(Cell{row, objectcolumn::MeterType}, r.DeviceTypeName);
     if (TSist) {
-        grid.setCell(Cell{row, 8}, r.Comment);
-        grid.setCell(Cell{row, 9}, r.Nk);
-        grid.setCell(Cell{row, 10}, r.SystemTypeName);
-        grid.setCell(Cell{row, 11}, r.SchemeCode);
+        grid.setCell(Cell{row, objectcolumn::Comment}, r.Comment);
+        grid.setCell(Cell{row, objectcolumn::Channel}, r.Nk);
+        grid.setCell(Cell{row, objectcolumn::SystemType}, r.SystemTypeName);
+        grid.setCell(Cell{row, objectcolumn::Scheme}, r.SchemeCode);
     }
 }
 
 void ObjectList::writeGroupRow(int row, const QString &group)
 {
     grid.clearRow(row, 1, lastIdentityColumn());
-    grid.setCell(Cell{row, 2}, group);
+    grid.setCell(Cell{row, objectcolumn::Group}, group);
 }
 
 QString ObjectList::filterCaption(bool showAll) const
@@ -322,7 +324,7 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
         void groupEnded(int row, const QString &mark) override
         {
             if (!mark.isEmpty())
-                list.grid.setCell(Cell{row, 3}, mark);
+                list.grid.setCell(Cell{row, objectcolumn::GroupMark}, mark);
         }
     } writer(*this, rowToSelect);
     layOut(showAll, orderingColumn(), writer);
@@ -336,7 +338,7 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
             host_->objectListEmptied();
         grid.clearRow(1, 1, lastIdentityColumn());
     }
-    grid.setCell(Cell{1, 0}, QStringLiteral(">"));
+    grid.setCell(Cell{1, objectcolumn::Mark}, QStringLiteral(">"));
     if (rowToSelect >= grid.rowCount())
         table_.SlctRow = rowToSelect = 1;
     ReselectPending = false;
@@ -434,7 +436,7 @@ void ObjectList::reopenGroups(const QStringList &names)
 
 void ObjectList::ToggleGroup(int row)
 {
-    const QString name = grid.cell(Cell{row, 2});
+    const QString name = grid.cell(Cell{row, objectcolumn::Group});
     const QStringList &items = filters[GroupBox].items;
     for (int i = 0; i < items.size(); ++i) {
         if (items[i].compare(name, Qt::CaseInsensitive) != 0)
@@ -447,7 +449,7 @@ void ObjectList::ToggleGroup(int row)
 
 int ObjectList::IsGroupOpen(int row) const
 {
-    const QString name = grid.cell(Cell{row, 2});
+    const QString name = grid.cell(Cell{row, objectcolumn::Group});
     const QStringList &items = filters[GroupBox].items;
     for (int i = 0; i < items.size(); ++i)
         if (items[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -461,15 +463,15 @@ void ObjectList::SelectObjectByNumber(int recordIndex)
         return;
     const QString text = QString::number(recordIndex);
     for (int row = 1; row < grid.rowCount(); ++row) {
-        if (grid.cell(Cell{row, 1}) != text)
+        if (grid.cell(Cell{row, objectcolumn::RecordIndex}) != text)
             continue;
         if (host_) {
             host_->selectCell(Cell{row, currentColumn});
-            if (currentColumn == 3)
-                host_->selectCell(Cell{row, 2});
-            host_->selectCell(Cell{row, 3});
+            if (currentColumn == objectcolumn::Street)
+                host_->selectCell(Cell{row, objectcolumn::Group});
+            host_->selectCell(Cell{row, objectcolumn::Street});
         }
-        currentColumn = 3;
+        currentColumn = objectcolumn::Street;
         return;
     }
 }
@@ -511,7 +513,10 @@ GroupRefreshResult ObjectList::RefreshGroupsAndErrors(bool currentGroupOnly)
         QString currentGroup;
         QString firstMemberGroup;
         Marks(ObjectList &l, GroupRefreshResult &r, bool only)
-            : list(l), result(r), groupOnly(only), currentGroup(l.grid.cell(Cell{l.table_.SlctRow, 2})) {}
+            : list(l), result(r), groupOnly(only),
+              currentGroup(l.grid.cell(Cell{l.table_.SlctRow, objectcolumn::Group}))
+        {
+        }
         void groupRow(int, int index) override { firstMemberGroup = list.records_[size_t(index)].Group; }
         // The grid's rows stay as the build laid them out; only the marks are looked at.
         void dropGroupRow(int) override {}
@@ -528,10 +533,11 @@ GroupRefreshResult ObjectList::RefreshGroupsAndErrors(bool currentGroupOnly)
         {
             // Only a row that is still a group row is rewritten: the records may have
             // changed since the build laid the list out.
-            if (row >= list.grid.rowCount() || !list.grid.cell(Cell{row, 1}).isEmpty() || list.grid.cell(Cell{row, 3}) == mark)
+            if (row >= list.grid.rowCount() || !list.grid.cell(Cell{row, objectcolumn::RecordIndex}).isEmpty()
+                || list.grid.cell(Cell{row, objectcolumn::GroupMark}) == mark)
                 return;
             list.writeGroupRow(row, firstMemberGroup);
-            list.grid.setCell(Cell{row, 3}, mark);
+            list.grid.setCell(Cell{row, objectcolumn::GroupMark}, mark);
         }
     } marks(*this, result, currentGroupOnly);
     // The walk follows the group ordering; with groups off there are no group rows.

@@ -5,6 +5,7 @@
 // values. The cells live in a TextGrid in the list's own coordinates (row 0 the
 // captions, column 0 the row pointer ">", column 1 the state record's index); the
 // window shows that grid and forwards the operator's actions here.
+#include "workstation/core/objectlistcolumns.h"
 #include "workstation/views/textgrid.h"
 
 #include <QString>
@@ -19,12 +20,14 @@ namespace ws {
 struct MeterState;
 struct TableSection;
 
-// The filter lists by the column they filter: ComboBox1 (6, meter number), ComboBox3
-// (10, system type), ComboBox4 (7, device type), ComboBox5 (3, street), ComboBox6
-// (5, subscriber), ComboBox7 (2, group). Item 0 is " Все" and filters nothing.
+// The filter lists by the column they filter: ComboBox1 (meter number), ComboBox3
+// (system type), ComboBox4 (device type), ComboBox5 (street), ComboBox6 (subscriber),
+// ComboBox7 (group). Item 0 is " Все" and filters nothing.
 enum FilterBox { NumberBox, SystemTypeBox, DeviceTypeBox, StreetBox, SubscriberBox, GroupBox, kFilterBoxes };
 constexpr std::array<int, kFilterBoxes> kFilterBoxNumbers{1, 3, 4, 5, 6, 7};
-constexpr std::array<int, kFilterBoxes> kFilterColumns{6, 10, 7, 3, 5, 2};
+constexpr std::array<int, kFilterBoxes> kFilterColumns{objectcolumn::MeterNumber, objectcolumn::SystemType,
+                                                       objectcolumn::MeterType,   objectcolumn::Street,
+                                                       objectcolumn::Subscriber,  objectcolumn::Group};
 extern const QString kAllItems;   // " Все"
 
 struct FilterList {

@@ -10,7 +10,8 @@ namespace {
 
 bool identityEqual(const TextGrid &g, int a, int b)
 {
-    for (const int c : {2, 3, 4, 6, 7})
+    for (const int c : {objectcolumn::Group, objectcolumn::Street, objectcolumn::House, objectcolumn::MeterNumber,
+                        objectcolumn::MeterType})
         if (g.cell(Cell{a, c}) != g.cell(Cell{b, c}))
             return false;
     return true;
@@ -22,9 +23,11 @@ CellPaint captionCell(const ObjectList &list, int column)
     p.custom = true;
     p.text = list.grid.cell(Cell{0, column});
     const bool groups = list.GrpShow;
-    if (column == 2 && groups)
+    if (column == objectcolumn::Group && groups)
         p.textColour = WinColour::Black;
-    else if (column == 2 || column == 3 || column == 5 || column == 6 || column == 7 || column == 10)
+    else if (column == objectcolumn::Group || column == objectcolumn::Street || column == objectcolumn::Subscriber
+             || column == objectcolumn::MeterNumber || column == objectcolumn::MeterType
+             || column == objectcolumn::SystemType)
         p.textColour = WinColour::Blue;
     for (int box = 0; box < kFilterBoxes; ++box)
         if (kFilterColumns[size_t(box)] == column && list.filters[size_t(box)].index != 0)
@@ -42,13 +45,13 @@ CellPaint groupRowCell(const ObjectList &list, Cell at, const ListPaintContext &
 {
     CellPaint p;
     p.custom = true;
-    const QString mark = list.grid.cell(Cell{at.row, 3});
+    const QString mark = list.grid.cell(Cell{at.row, objectcolumn::GroupMark});
     p.background = mark == QLatin1String("Dogvr")   ? context.groupColours[2]
                    : mark == QLatin1String("Error") ? context.groupColours[1]
                                                     : context.groupColours[0];
-    p.textColour = at.column == 3 ? p.background : WinColour::Black;
+    p.textColour = at.column == objectcolumn::GroupMark ? p.background : WinColour::Black;
     p.text = list.grid.cell(at);
-    if (at.column == 2) {
+    if (at.column == objectcolumn::Group) {
         p.icon = list.IsGroupOpen(at.row) ? ListIcon::OpenGroup : ListIcon::ClosedGroup;
         p.textDx = 22;
     }
@@ -64,23 +67,23 @@ CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterSt
     const TextGrid &g = list.grid;
     if (row == 0)
         return captionCell(list, column);
-    if (column == 0) {
+    if (column == objectcolumn::Mark) {
         CellPaint p;
         if (row == context.selectedRow) {
             p.custom = true;
             p.textColour = p.background;   // the ">" stays invisible
-            p.text = g.cell(Cell{row, 0});
+            p.text = g.cell(Cell{row, objectcolumn::Mark});
             p.icon = ListIcon::RowPointer;
             p.iconDx = 1;
         }
         return p;
     }
-    if (list.GrpShow && g.cell(Cell{row, 1}).isEmpty())
+    if (list.GrpShow && g.cell(Cell{row, objectcolumn::RecordIndex}).isEmpty())
         return groupRowCell(list, at, context);
 
     CellPaint p;
     const QString &text = g.cell(Cell{row, column});
-    if (context.tableView && column > 12 && !text.isEmpty()) {
+    if (context.tableView && column > objectcolumn::State && !text.isEmpty()) {
         p.custom = true;
         p.background = WinColour::White;
         p.text = text.mid(1);
@@ -105,12 +108,17 @@ CellPaint decideObjectListCell(const ObjectList &list, const std::vector<MeterSt
     else if (switchedOff)
         background = WinColour::LightGrey, textColour = WinColour::Gray;
 
-    const bool identity = column >= 2 && column <= 7;
-    const bool joinsAbove = row >= 2 && ((identity && identityEqual(g, row - 1, row))
-                                         || (column == 2 && g.cell(Cell{row - 1, 2}) == g.cell(Cell{row, 2})));
-    const bool joinsBelow = row < g.rowCount() - 1
-                            && ((identity && identityEqual(g, row, row + 1))
-                                || (row >= 2 && column == 2 && g.cell(Cell{row + 1, 2}) == g.cell(Cell{row, 2})));
+    const bool identity = column >= objectcolumn::Group && column <= objectcolumn::MeterType;
+    const bool joinsAbove =
+        row >= 2
+        && ((identity && identityEqual(g, row - 1, row))
+            || (column == objectcolumn::Group
+                && g.cell(Cell{row - 1, objectcolumn::Group}) == g.cell(Cell{row, objectcolumn::Group})));
+    const bool joinsBelow =
+        row < g.rowCount() - 1
+        && ((identity && identityEqual(g, row, row + 1))
+            || (row >= 2 && column == objectcolumn::Group
+                && g.cell(Cell{row + 1, objectcolumn::Group}) == g.cell(Cell{row, objectcolumn::Group})));
     if (!joinsAbove && !joinsBelow && !switchedOff)
         return p;
     CellPaint merged;

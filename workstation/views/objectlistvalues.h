@@ -3,6 +3,8 @@
 // starts with its mark letter, "н" normal (or its check switched off, or a column
 // without checks), "О" outside its limits or its sensor head in error, "д" the meter
 // works on the channel's contract value. An empty text: the value is not shown.
+#include "workstation/core/objectlistcolumns.h"
+
 #include <QString>
 #include <array>
 
@@ -16,8 +18,8 @@ constexpr char16_t Outside = u'О';
 constexpr char16_t Contract = u'д';
 } // namespace ValueMark
 
-constexpr int kFirstValueColumn = 12;   // "Состояние"
-constexpr int kLastListColumn = 30;
+constexpr int kFirstValueColumn = objectcolumn::State;
+constexpr int kLastListColumn = objectcolumn::Integrator3;
 using ValueColumnTexts = std::array<QString, kLastListColumn - kFirstValueColumn + 1>;
 
 // Columns 12..30 of one record's row. `massFlow` is F_rashod (the number shown for a

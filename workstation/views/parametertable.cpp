@@ -137,11 +137,11 @@ bool ParameterTable::showBlocks(const std::vector<MeterState> &all, const std::v
 void ParameterTable::writeRow(int &row, bool grow, const QString &label, const QString &value,
                               const QString (&limits)[4], const QString &state)
 {
-    grid.setCell(Cell{row, 0}, label);
-    grid.setCell(Cell{row, 1}, valuesUnread_ ? QString() : value);
+    grid.setCell(Cell{row, parametercolumn::Name}, label);
+    grid.setCell(Cell{row, parametercolumn::Value}, valuesUnread_ ? QString() : value);
     for (int c = 0; c < 4; ++c)
-        grid.setCell(Cell{row, 2 + c}, valuesUnread_ ? QString() : limits[c]);
-    grid.setCell(Cell{row, 8}, state);
+        grid.setCell(Cell{row, parametercolumn::Min + c}, valuesUnread_ ? QString() : limits[c]);
+    grid.setCell(Cell{row, parametercolumn::State}, state);
     ++row;
     if (grow)
         grid.setRowCount(row + 1);
@@ -292,7 +292,7 @@ bool ParameterTable::toggleCheck(int row, MeterStateSets &sets)
     }
     if (!block)
         return false;
-    const QString label = grid.cell(Cell{row, 0});
+    const QString label = grid.cell(Cell{row, parametercolumn::Name});
     const QChar c6 = label.size() >= 6 ? label.at(5) : QChar();
     const QChar c7 = label.size() >= 7 ? label.at(6) : QChar();
     const int digit = c7.isDigit() ? c7.digitValue() : -1;
@@ -315,11 +315,11 @@ bool ParameterTable::toggleCheck(int row, MeterStateSets &sets)
         if (entry.key != block->key)
             continue;
         const int32_t mask = int32_t(1u << bitNumber);
-        if (grid.cell(Cell{row, 8}) == kNotChecked) {
-            grid.setCell(Cell{row, 8}, kBlank);
+        if (grid.cell(Cell{row, parametercolumn::State}) == kNotChecked) {
+            grid.setCell(Cell{row, parametercolumn::State}, kBlank);
             entry.mask &= ~mask;
         } else {
-            grid.setCell(Cell{row, 8}, kNotChecked);
+            grid.setCell(Cell{row, parametercolumn::State}, kNotChecked);
             entry.mask |= mask;
         }
         return true;
@@ -342,8 +342,8 @@ void ParameterTable::enableChecks(MeterStateSets &sets, bool allMeters)
         }
     }
     for (int row = 2; row < grid.rowCount(); ++row)
-        if (grid.cell(Cell{row, 8}) == kNotChecked)
-            grid.setCell(Cell{row, 8}, kBlank);
+        if (grid.cell(Cell{row, parametercolumn::State}) == kNotChecked)
+            grid.setCell(Cell{row, parametercolumn::State}, kBlank);
 }
 
 } // namespace ws

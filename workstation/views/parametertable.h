@@ -14,6 +14,18 @@ struct MeterState;
 struct MeterStateSets;
 
 constexpr int kParameterTableColumns = 9;
+// Its columns, as parameterTableHeaders captions them.
+namespace parametercolumn {
+enum : int {
+    Name,               // "Параметр"
+    Value,              // "Значение"
+    Min, Max,           // " Min", " Max": the limits
+    DMin, DMax,         // "Дmin", "Дmax"
+    TMin, TMax,         // "Tmin", "Tmax"
+    State,              // "Состояние": the check state, "не контролируется" when switched off
+};
+static_assert(State + 1 == kParameterTableColumns, "parameterTableHeaders' layout");
+} // namespace parametercolumn
 extern const QString kNotChecked;   // "не контролируется"
 
 // ComboBox2's items: "Все", "t", "P", "G", "W", "Q", "M".

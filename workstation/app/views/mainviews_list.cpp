@@ -10,6 +10,7 @@
 #include "workstation/app/views/parametertableview.h"
 #include "workstation/app/views/schemepageview.h"
 #include "workstation/core/gridcaptions.h"
+#include "workstation/core/objectlistcolumns.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/views/objectlistpaint.h"
 
@@ -27,18 +28,7 @@ namespace {
 const QString kControlHeading = QStringLiteral("Организован контроль тепловых систем:   ");
 constexpr int kPointerColumnWidth = 12;
 constexpr int kErrorsTab = 2;
-// Columns of the object list.
-constexpr int kPointerColumn = 0;
-constexpr int kRecordColumn = 1;   // the state record's index, never shown
-constexpr int kGroupColumn = 2;
-constexpr int kStreetColumn = 3;
-constexpr int kHouseColumn = 4;
-constexpr int kNumberColumn = 6;
-constexpr int kSystemNumberColumn = 9;
-constexpr int kFirstValueColumn = 13;
-constexpr int kFirstFlowColumn = 14;         // three flow columns
-constexpr int kFirstIntegratorColumn = 28;   // three integrator columns
-constexpr int kUnitColumns = 3;
+constexpr int kUnitColumns = 3; // flow and integrator columns
 // The status bar's panels.
 constexpr int kSystemsPanel = 0;
 constexpr int kObjectPanel = 1;
@@ -67,9 +57,9 @@ void MainViews::setUpObjectList()
         context.groupColours = state_.settings.table.GrpColor;
         return ws::decideObjectListCell(*list_, state_.meters.shown, at, context);
     });
-    grid->setColumnWidth(kPointerColumn, kPointerColumnWidth);
-    grid->setColumnHidden(kRecordColumn, true);
-    listFit_ = new GridColumnFit(grid, kFirstValueColumn);
+    grid->setColumnWidth(ws::objectcolumn::Mark, kPointerColumnWidth);
+    grid->setColumnHidden(ws::objectcolumn::RecordIndex, true);
+    listFit_ = new GridColumnFit(grid, ws::objectcolumn::HeatPower);
     listFit_->switchedOn = [this](int column) {
         const auto &layout = state_.settings.splitters.objectList;
         return column >= int(layout.size()) || layout[size_t(column)].visible;
@@ -139,7 +129,7 @@ void MainViews::showEmptyObjectList()
     ws::TextGrid &grid = list_->grid;
     grid.setRowCount(2);
     grid.clearRow(1, 0, grid.columnCount() - 1);
-    grid.setCell(Cell{1, kPointerColumn}, QStringLiteral(">"));
+    grid.setCell(Cell{1, ws::objectcolumn::Mark}, QStringLiteral(">"));
     state_.settings.table.SlctRow = 1;
     listChanged();
 }
@@ -166,16 +156,16 @@ void MainViews::setListColumnCount(int count)
 {
     list_->setColumnCount(count);
     model_->refreshed();
-    applyColumnWidths(kRecordColumn, count - 1);
+    applyColumnWidths(ws::objectcolumn::RecordIndex, count - 1);
 }
 
 // Columns as the settings keep them: their stored width when switched on, else hidden.
 void MainViews::applyColumnWidths(int first, int last)
 {
     const auto &layout = state_.settings.splitters.objectList;
-    for (int c = std::max(first, kRecordColumn); c <= last && c < model_->columnCount(); ++c) {
+    for (int c = std::max(first, int(ws::objectcolumn::RecordIndex)); c <= last && c < model_->columnCount(); ++c) {
         const ws::ColumnLayout &l = layout[size_t(c)];
-        const bool shown = c != kRecordColumn && l.visible && l.keptWidth >= 0;
+        const bool shown = c != ws::objectcolumn::RecordIndex && l.visible && l.keptWidth >= 0;
         w_.list->setColumnHidden(c, !shown);
         if (shown)
             w_.list->setColumnWidth(c, l.keptWidth);
@@ -276,7 +266,7 @@ void MainViews::makeCellCurrent(Cell at)
         return;
     UpdateSchemeCaptions();
     bool isNumber = false;
-    const int systemNumber = list_->grid.cell(Cell{at.row, kSystemNumberColumn}).toInt(&isNumber);
+    const int systemNumber = list_->grid.cell(Cell{at.row, ws::objectcolumn::Channel}).toInt(&isNumber);
     if (isNumber)
         schemePage_->followHeatSystem(systemNumber);
 }
@@ -291,29 +281,31 @@ void MainViews::ShowCurrentObject(int mode, int row, int kind)
     ws::TableSection &table = state_.settings.table;
     ws::TextGrid &g = list_->grid;
     if (row > 0 && row != table.SlctRow) {
-        g.setCell(Cell{table.SlctRow, 0}, QString());
-        g.setCell(Cell{row, 0}, QStringLiteral(">"));
+        g.setCell(Cell{table.SlctRow, ws::objectcolumn::Mark}, QString());
+        g.setCell(Cell{row, ws::objectcolumn::Mark}, QStringLiteral(">"));
         table.SlctRow = row;
         w_.list->viewport()->update();
     }
     if (row == 0 || row >= g.rowCount())
         return;
-    if (list_->GrpShow && g.cell(Cell{row, kGroupColumn}) != lastShownGroup_) {
-        lastShownGroup_ = g.cell(Cell{row, kGroupColumn});
+    if (list_->GrpShow && g.cell(Cell{row, ws::objectcolumn::Group}) != lastShownGroup_) {
+        lastShownGroup_ = g.cell(Cell{row, ws::objectcolumn::Group});
         RefreshGroupsAndErrors();
     }
     const int first = list_->recordIndexOfRow(row);
     Q_EMIT selectionShown(first);
     if (first < 0) {
         if (list_->GrpShow) {
-            setStatus(kObjectPanel, g.cell(Cell{table.SlctRow, kGroupColumn}));
+            setStatus(kObjectPanel, g.cell(Cell{table.SlctRow, ws::objectcolumn::Group}));
             setStatus(kSystemsPanel, QString());
             parameterView_->clear(true);
         }
         return;
     }
-    const QString street = g.cell(Cell{row, kStreetColumn}), house = g.cell(Cell{row, kHouseColumn}),
-                  number = g.cell(Cell{row, kNumberColumn}), nk = g.cell(Cell{row, kSystemNumberColumn});
+    const QString street = g.cell(Cell{row, ws::objectcolumn::Street}),
+                  house = g.cell(Cell{row, ws::objectcolumn::House}),
+                  number = g.cell(Cell{row, ws::objectcolumn::MeterNumber}),
+                  nk = g.cell(Cell{row, ws::objectcolumn::Channel});
     if (street.isEmpty() && house.isEmpty()) {
         setStatus(kObjectPanel, QStringLiteral("   "));
         setStatus(kSystemsPanel, QString());
@@ -384,11 +376,12 @@ void MainViews::pressListCell(Cell at, Qt::MouseButton button, int x)
             selectCell(Cell{row, column > 0 ? column : list_->currentColumn});
     } else {
         hideFilterCombos();
-        if (list_->GrpShow && column == kGroupColumn && row > 0 && x < kGroupIconWidth && list_->isGroupRow(row)) {
+        if (list_->GrpShow && column == ws::objectcolumn::Group && row > 0 && x < kGroupIconWidth
+            && list_->isGroupRow(row)) {
             list_->ToggleGroup(row);
             BuildObjectList(table.SlctRow, false);
             refreshSoon();
-        } else if (column == kPointerColumn && row > 0) {
+        } else if (column == ws::objectcolumn::Mark && row > 0) {
             selectCell(Cell{row, list_->currentColumn});
         } else if (row == 0 && !list_->GrpShow && ordersTheList(column)) {
             rememberSelectedRecord();
@@ -434,7 +427,8 @@ void MainViews::prepareObjectMenu()
     }
     const ws::ObmenSection &o = state_.settings.obmen;
     if (polling)
-        polling->setChecked(o.F_opros && list_->grid.cell(Cell{row, 6}) == QString::number(o.N_opros));
+        polling->setChecked(
+            o.F_opros && list_->grid.cell(Cell{row, ws::objectcolumn::MeterNumber}) == QString::number(o.N_opros));
     switchOff->setChecked(state_.meters.shown[size_t(index)].SwitchedOff);
     objectMenuAdd_->setVisible(!menuFromMap_);
     switchOff->setVisible(list_->TSist);
@@ -469,7 +463,7 @@ void MainViews::applyShowHeatSystems()
 void MainViews::applyShowGroups()
 {
     if (actions_.groups->isChecked()) {
-        state_.settings.table.SlctCol = kGroupColumn;
+        state_.settings.table.SlctCol = ws::objectcolumn::Group;
         list_->filters[ws::GroupBox].index = 0;
         filterCombos_[ws::GroupBox]->setCurrentIndex(0);
     } else if (w_.tabs) {
@@ -506,12 +500,12 @@ void MainViews::RefreshObjectListValues()
 void MainViews::fitIdentityColumns()
 {
     auto &layout = state_.settings.splitters.objectList;
-    const int last = std::min(kFirstValueColumn, model_->columnCount()) - 1;
-    std::array<int, kFirstValueColumn> before{};
-    for (int c = kGroupColumn; c <= last; ++c)
+    const int last = std::min(int(ws::objectcolumn::HeatPower), model_->columnCount()) - 1;
+    std::array<int, ws::objectcolumn::HeatPower> before{};
+    for (int c = ws::objectcolumn::Group; c <= last; ++c)
         before[size_t(c)] = w_.list->columnWidth(c);
-    listFit_->fit(kGroupColumn, last);
-    for (int c = kGroupColumn; c <= last; ++c)
+    listFit_->fit(ws::objectcolumn::Group, last);
+    for (int c = ws::objectcolumn::Group; c <= last; ++c)
         if (!w_.list->isColumnHidden(c) && w_.list->columnWidth(c) > before[size_t(c)])
             layout[size_t(c)].keptWidth = w_.list->columnWidth(c);
 }
@@ -520,9 +514,9 @@ void MainViews::fitIdentityColumns()
 // are the ones the settings keep.
 void MainViews::fitValueColumns()
 {
-    listFit_->fit(kFirstValueColumn);
+    listFit_->fit(ws::objectcolumn::HeatPower);
     auto &layout = state_.settings.splitters.objectList;
-    for (int c = kFirstValueColumn; c < model_->columnCount() && c < int(layout.size()); ++c)
+    for (int c = ws::objectcolumn::HeatPower; c < model_->columnCount() && c < int(layout.size()); ++c)
         layout[size_t(c)].keptWidth = w_.list->isColumnHidden(c) ? -1 : w_.list->columnWidth(c);
 }
 
@@ -551,10 +545,10 @@ void MainViews::setUnitCaptions(int firstColumn, const QStringList &captions)
 
 void MainViews::SetFlowColumnCaptions()
 {
-    setUnitCaptions(kFirstFlowColumn, ws::flowColumnCaptions(state_.settings.obmen.F_rashod));
+    setUnitCaptions(ws::objectcolumn::G1, ws::flowColumnCaptions(state_.settings.obmen.F_rashod));
 }
 
 void MainViews::SetIntegratorColumnCaptions()
 {
-    setUnitCaptions(kFirstIntegratorColumn, ws::integratorColumnCaptions(state_.settings.obmen.F_integr));
+    setUnitCaptions(ws::objectcolumn::Integrator1, ws::integratorColumnCaptions(state_.settings.obmen.F_integr));
 }

@@ -23,8 +23,6 @@ constexpr int kKindListWideWidth = 100;
 constexpr int kKindListHeight = 18;
 constexpr int kKindListCaptionGap = 4;
 constexpr int kRowHeight = 20;
-// The column whose click switches a parameter's alarm check.
-constexpr int kCheckColumn = 8;
 
 void setCell(QTableWidget *grid, Cell at, const QString &text)
 {
@@ -234,7 +232,7 @@ void ParameterTableView::showKind(int index)
 
 void ParameterTableView::pressCell(Cell at, Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || at.column != kCheckColumn)
+    if (button != Qt::LeftButton || at.column != ws::parametercolumn::State)   // switches the alarm check
         return;
     if (table_.toggleCheck(at.row, state_.meters))
         write();

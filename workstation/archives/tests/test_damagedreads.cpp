@@ -156,7 +156,8 @@ void damage(Case &c, size_t at, Kind kind, std::mt19937 &random)
     Record &r = records[at];
     const size_t n = records.size();
     const size_t neighbour = at + 1 < n ? at + 1 : at - 1;
-    const int q = archives::fieldOffset(2, 0), tp = archives::fieldOffset(22, 0);
+    const int q = archives::fieldOffset(archives::tablecolumn::Q, 0);
+    const int tp = archives::fieldOffset(archives::tablecolumn::Tp, 0);
     auto byte = [&](int i, int v) {
         r[i] = char(v);
         c.touched.push_back(at);

@@ -388,14 +388,14 @@ TEST(DumpFrame, ASecondDecodingIsRefusedWhileOneRuns)
 TEST(DumpFrame, ColumnFormatsFollowTheDecimals)
 {
     DecodeFixture fx;
-    fx.tables.ColumnDecimals[2] = 0;
-    fx.tables.ColumnDecimals[3] = 5;
-    fx.tables.ColumnDecimals[22] = -1;
+    fx.tables.ColumnDecimals[tablecolumn::Q] = 0;
+    fx.tables.ColumnDecimals[tablecolumn::M1] = 5;
+    fx.tables.ColumnDecimals[tablecolumn::Tp] = -1;
     ASSERT_TRUE(fx.decode(TestDump()).ok());
-    EXPECT_EQ(fx.tables.ColumnFormats[2], QStringLiteral("0"));
-    EXPECT_EQ(fx.tables.ColumnFormats[3], QStringLiteral("0.00000"));
-    EXPECT_EQ(fx.tables.ColumnFormats[22], QStringLiteral("0"));
-    EXPECT_EQ(fx.tables.ColumnFormats[13], QStringLiteral("0.00"));
+    EXPECT_EQ(fx.tables.ColumnFormats[tablecolumn::Q], QStringLiteral("0"));
+    EXPECT_EQ(fx.tables.ColumnFormats[tablecolumn::M1], QStringLiteral("0.00000"));
+    EXPECT_EQ(fx.tables.ColumnFormats[tablecolumn::Tp], QStringLiteral("0"));
+    EXPECT_EQ(fx.tables.ColumnFormats[tablecolumn::T1], QStringLiteral("0.00"));
 }
 
 TEST(DumpFrame, ALineFeedInTheHeaderTextDoesNotShiftTheLines)

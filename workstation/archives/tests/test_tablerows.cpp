@@ -21,7 +21,7 @@ struct RowsFixture : DecodeFixture {
 
     RowsFixture()
     {
-        tables.ColumnFormats[19] = QStringLiteral("0.0");   // as a decoding rebuilds it from P1's decimals
+        tables.ColumnFormats[tablecolumn::P1] = QStringLiteral("0.0");   // as a decoding rebuilds it from P1's decimals
         EXPECT_TRUE(writer.open(dir.filePath(QStringLiteral("t.txt"))));
     }
     QString written()
@@ -85,9 +85,9 @@ TEST(TotalRows, TheFourForms)
     {
         RowsFixture fx;
         fx.fillDay();
-        fx.state.ColumnRunningValues2[2] = 500.0;
-        fx.state.ColumnRunningValues2[3] = 1000.0;
-        fx.state.ColumnRunningValues2[22] = 100.0;
+        fx.state.ColumnRunningValues2[tablecolumn::Q] = 500.0;
+        fx.state.ColumnRunningValues2[tablecolumn::M1] = 1000.0;
+        fx.state.ColumnRunningValues2[tablecolumn::Tp] = 100.0;
         fx.rows.AddDailyRec(day);
         EXPECT_EQ(fx.written(),
                   QStringLiteral("05.03.21;24:00;10,5000/500,0000;104,0000/1000,0000;93,0000/0,0000;0,0000/0,0000;"

@@ -385,7 +385,7 @@ TEST_F(ReportPeriod, TotalsShowTheDecimalsTheirRowsShow)
         {"three decimals", {"239,377/1", "240,272/2", "1000,123/3"}, "1479,772"},
         {"whole numbers", {"10/1", "20/2", "30/3"}, "60,000"},
     };
-    tables_.ColumnFormats[3] = QStringLiteral("0.000");
+    tables_.ColumnFormats[tablecolumn::M1] = QStringLiteral("0.000");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList rows;

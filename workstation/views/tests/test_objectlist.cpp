@@ -58,8 +58,10 @@ struct ObjectListTest : ::testing::Test {
     {
         std::vector<std::string> out;
         for (int r = 1; r < list.grid.rowCount(); ++r) {
-            const QString index = list.grid.cell(Cell{r, 1});
-            out.push_back(index.isEmpty() ? ("[" + list.grid.cell(Cell{r, 2}) + "|" + list.grid.cell(Cell{r, 3}) + "]").toStdString()
+            const QString index = list.grid.cell(Cell{r, ws::objectcolumn::RecordIndex});
+            out.push_back(index.isEmpty() ? ("[" + list.grid.cell(Cell{r, ws::objectcolumn::Group}) + "|"
+                                             + list.grid.cell(Cell{r, ws::objectcolumn::GroupMark}) + "]")
+                                                .toStdString()
                                           : index.toStdString());
         }
         return out;
@@ -123,12 +125,12 @@ TEST_F(ObjectListTest, ObjectRowsCarryTheRecordsIdentity)
     QStringList row;
     for (int c = 0; c < 12; ++c)
         row << list.grid.cell(Cell{8, c});
-    row[0] = list.grid.cell(Cell{1, 0});   // the pointer stands in row 1 after a build
+    row[0] = list.grid.cell(Cell{1, ws::objectcolumn::Mark}); // the pointer stands in row 1 after a build
     EXPECT_EQ(row, expected);
-    EXPECT_EQ(list.grid.cell(Cell{0, 3}), "Улица");
+    EXPECT_EQ(list.grid.cell(Cell{0, ws::objectcolumn::Street}), "Улица");
     // The meter view writes no heat-system columns.
     build(6, false);
-    EXPECT_EQ(list.grid.cell(Cell{1, 9}), "");
+    EXPECT_EQ(list.grid.cell(Cell{1, ws::objectcolumn::Channel}), "");
 }
 
 TEST_F(ObjectListTest, ClosedGroupsShowTheirRowAndMark)
@@ -144,9 +146,9 @@ TEST_F(ObjectListTest, ClosedGroupsShowTheirRowAndMark)
     EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 0, 0}));
 
     // A name is matched without regard to letter case; another name toggles nothing.
-    list.grid.setCell(Cell{5, 2}, "ЗАПАД");
+    list.grid.setCell(Cell{5, ws::objectcolumn::Group}, "ЗАПАД");
     list.ToggleGroup(5);
-    list.grid.setCell(Cell{6, 2}, "Юг");
+    list.grid.setCell(Cell{6, ws::objectcolumn::Group}, "Юг");
     list.ToggleGroup(6);
     EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 1, 0}));
     EXPECT_EQ(list.IsGroupOpen(6), 0);
@@ -180,8 +182,8 @@ TEST_F(ObjectListTest, FiltersAndTheirCaption)
     list.BuildObjectList(1, false);
     EXPECT_TRUE(list.ObjectListEmpty);
     EXPECT_EQ(list.grid.rowCount(), 2);
-    EXPECT_EQ(list.grid.cell(Cell{1, 1}), "");
-    EXPECT_EQ(list.grid.cell(Cell{1, 0}), ">");
+    EXPECT_EQ(list.grid.cell(Cell{1, ws::objectcolumn::RecordIndex}), "");
+    EXPECT_EQ(list.grid.cell(Cell{1, ws::objectcolumn::Mark}), ">");
     EXPECT_EQ(host.emptied, 1);
 }
 
@@ -210,7 +212,7 @@ TEST_F(ObjectListTest, ARefillAfterAnEditFindsTheObjectByItsKeyWithItsGroupsOpen
     list.BuildObjectList(1, false);
     const auto rowOfRecord = [&](int index) {
         for (int r = 1; r < list.grid.rowCount(); ++r)
-            if (list.grid.cell(Cell{r, 1}) == QString::number(index))
+            if (list.grid.cell(Cell{r, ws::objectcolumn::RecordIndex}) == QString::number(index))
                 return r;
         return -1;
     };
@@ -228,7 +230,7 @@ TEST_F(ObjectListTest, ARefillAfterAnEditFindsTheObjectByItsKeyWithItsGroupsOpen
     host.selected.clear();
     list.FillFilterCombos(true, {}, {});
     ASSERT_FALSE(host.selected.empty());
-    EXPECT_EQ(list.grid.cell(Cell{host.selected.back().row, 1}), "5");
+    EXPECT_EQ(list.grid.cell(Cell{host.selected.back().row, ws::objectcolumn::RecordIndex}), "5");
     EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 1, 0}));
 
     // Only the refill after the edit: the next one closes the groups again.
@@ -254,7 +256,7 @@ TEST_F(ObjectListTest, SelectionAfterABuild)
     host.selected.clear();
     list.mapView = true;
     list.BuildObjectList(1, false);
-    EXPECT_EQ(host.selected, (std::vector<Cell>{Cell{2, 2}, Cell{1, 2}}));
+    EXPECT_EQ(host.selected, (std::vector<Cell>{Cell{2, ws::objectcolumn::Group}, Cell{1, ws::objectcolumn::Group}}));
 }
 
 TEST_F(ObjectListTest, ReorderingKeepsTheSelectedRecord)
@@ -272,7 +274,8 @@ TEST_F(ObjectListTest, ReorderingKeepsTheSelectedRecord)
     host.selected.clear();
     list.currentColumn = 3;
     list.SelectObjectByNumber(4);
-    EXPECT_EQ(host.selected, (std::vector<Cell>{Cell{6, 3}, Cell{6, 2}, Cell{6, 3}}));
+    EXPECT_EQ(host.selected, (std::vector<Cell>{Cell{6, ws::objectcolumn::Street}, Cell{6, ws::objectcolumn::Group},
+                                                Cell{6, ws::objectcolumn::Street}}));
     host.selected.clear();
     list.SelectObjectByNumber(-1);
     EXPECT_TRUE(host.selected.empty());
@@ -284,12 +287,12 @@ TEST_F(ObjectListTest, RefreshesRewriteTextsAndValuesInPlace)
     records[2].Street = "Новая";
     records[2].StateText = "Норма";
     list.RefreshObjectListTexts();
-    EXPECT_EQ(list.grid.cell(Cell{3, 3}), "Новая");
+    EXPECT_EQ(list.grid.cell(Cell{3, ws::objectcolumn::Street}), "Новая");
     list.setColumnCount(31);
     list.RefreshObjectListValues(false, true);
-    EXPECT_EQ(list.grid.cell(Cell{3, 12}), "Норма");
-    EXPECT_EQ(list.grid.cell(Cell{8, 12}), "Отключен");
-    EXPECT_EQ(list.grid.cell(Cell{8, 17}), "");   // switched off: no values
+    EXPECT_EQ(list.grid.cell(Cell{3, ws::objectcolumn::State}), "Норма");
+    EXPECT_EQ(list.grid.cell(Cell{8, ws::objectcolumn::State}), "Отключен");
+    EXPECT_EQ(list.grid.cell(Cell{8, ws::objectcolumn::Ta}), ""); // switched off: no values
 }
 
 TEST_F(ObjectListTest, GroupRefreshMarksAndListsErrors)

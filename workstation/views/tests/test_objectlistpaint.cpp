@@ -50,8 +50,8 @@ TEST_F(PaintTest, ValueMarksBecomeColours)
         {"н7,00", C::White, C::Black, "7,00"},
     };
     for (const auto &[cell, background, colour, shown] : cases) {
-        list.grid.setCell(Cell{1, 19}, QString::fromUtf8(cell));
-        const ws::CellPaint p = at(Cell{1, 19});
+        list.grid.setCell(Cell{1, ws::objectcolumn::T1}, QString::fromUtf8(cell));
+        const ws::CellPaint p = at(Cell{1, ws::objectcolumn::T1});
         EXPECT_TRUE(p.custom) << cell;
         EXPECT_EQ(p.background, background) << cell;
         EXPECT_EQ(p.textColour, colour) << cell;
@@ -59,37 +59,37 @@ TEST_F(PaintTest, ValueMarksBecomeColours)
     }
     // Outside the table view the texts stay as the grid paints them.
     context.tableView = false;
-    EXPECT_FALSE(at(Cell{1, 19}).custom);
-    list.grid.setCell(Cell{1, 19}, QString());
+    EXPECT_FALSE(at(Cell{1, ws::objectcolumn::T1}).custom);
+    list.grid.setCell(Cell{1, ws::objectcolumn::T1}, QString());
     context.tableView = true;
-    EXPECT_FALSE(at(Cell{1, 19}).custom);
+    EXPECT_FALSE(at(Cell{1, ws::objectcolumn::T1}).custom);
 }
 
 TEST_F(PaintTest, MergedRunsOfOneMeter)
 {
     // Row 2 continues row 1's meter: its identity cells hide their text and reach up.
-    const ws::CellPaint below = at(Cell{2, 3});
+    const ws::CellPaint below = at(Cell{2, ws::objectcolumn::Street});
     EXPECT_TRUE(below.custom);
     EXPECT_TRUE(below.extendUp);
     EXPECT_EQ(below.textColour, below.background);
-    const ws::CellPaint above = at(Cell{1, 3});
+    const ws::CellPaint above = at(Cell{1, ws::objectcolumn::Street});
     EXPECT_TRUE(above.extendDown);
     EXPECT_FALSE(above.extendUp);
     EXPECT_EQ(above.textColour, C::Black);
     EXPECT_EQ(above.text, "Лесная");
     // From column 8 on every heat system has its own cell.
-    EXPECT_FALSE(at(Cell{2, 9}).custom);
+    EXPECT_FALSE(at(Cell{2, ws::objectcolumn::Channel}).custom);
     // Equal group names join in column 2 only.
-    EXPECT_TRUE(at(Cell{3, 2}).extendUp);
+    EXPECT_TRUE(at(Cell{3, ws::objectcolumn::Group}).extendUp);
     // The selected cell of a run is highlighted.
     context.selectedColumn = 3;
-    EXPECT_EQ(at(Cell{1, 3}).background, C::ActiveCaption);
-    EXPECT_EQ(at(Cell{1, 3}).textColour, C::White);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::Street}).background, C::ActiveCaption);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::Street}).textColour, C::White);
 }
 
 TEST_F(PaintTest, SwitchedOffRowsAreGrey)
 {
-    const ws::CellPaint p = at(Cell{3, 9});
+    const ws::CellPaint p = at(Cell{3, ws::objectcolumn::Channel});
     EXPECT_TRUE(p.custom);
     EXPECT_EQ(p.background, C::LightGrey);
     EXPECT_EQ(p.textColour, C::Gray);
@@ -98,44 +98,44 @@ TEST_F(PaintTest, SwitchedOffRowsAreGrey)
 
 TEST_F(PaintTest, PointerAndCaptions)
 {
-    const ws::CellPaint pointer = at(Cell{1, 0});
+    const ws::CellPaint pointer = at(Cell{1, ws::objectcolumn::Mark});
     EXPECT_EQ(pointer.icon, ws::ListIcon::RowPointer);
     EXPECT_EQ(pointer.iconDx, 1);
     EXPECT_EQ(pointer.textColour, pointer.background);
-    EXPECT_FALSE(at(Cell{2, 0}).custom);
+    EXPECT_FALSE(at(Cell{2, ws::objectcolumn::Mark}).custom);
 
-    const ws::CellPaint ordering = at(Cell{0, 6});
+    const ws::CellPaint ordering = at(Cell{0, ws::objectcolumn::MeterNumber});
     EXPECT_EQ(ordering.background, C::LightGrey);
     EXPECT_EQ(ordering.icon, ws::ListIcon::OrderingMark);
     EXPECT_EQ(ordering.textDx, 22);
     EXPECT_EQ(ordering.textColour, C::Blue);
-    EXPECT_EQ(at(Cell{0, 4}).textColour, C::Black);
-    EXPECT_EQ(at(Cell{0, 4}).background, C::BtnFace);
-    EXPECT_EQ(at(Cell{0, 3}).textColour, C::Blue);
+    EXPECT_EQ(at(Cell{0, ws::objectcolumn::House}).textColour, C::Black);
+    EXPECT_EQ(at(Cell{0, ws::objectcolumn::House}).background, C::BtnFace);
+    EXPECT_EQ(at(Cell{0, ws::objectcolumn::Street}).textColour, C::Blue);
     list.filters[ws::StreetBox].index = 1;
-    EXPECT_EQ(at(Cell{0, 3}).textColour, C::Fuchsia);
+    EXPECT_EQ(at(Cell{0, ws::objectcolumn::Street}).textColour, C::Fuchsia);
     // With groups shown no column carries the ordering mark and "Группа" is plain.
     list.GrpShow = true;
-    EXPECT_EQ(at(Cell{0, 2}).textColour, C::Black);
-    EXPECT_EQ(at(Cell{0, 2}).background, C::BtnFace);
-    EXPECT_EQ(at(Cell{0, 2}).icon, -1);
+    EXPECT_EQ(at(Cell{0, ws::objectcolumn::Group}).textColour, C::Black);
+    EXPECT_EQ(at(Cell{0, ws::objectcolumn::Group}).background, C::BtnFace);
+    EXPECT_EQ(at(Cell{0, ws::objectcolumn::Group}).icon, -1);
 }
 
 TEST_F(PaintTest, GroupRows)
 {
     list.GrpShow = true;
     list.BuildObjectList(1, false);   // one closed group, marked for its member in error
-    ASSERT_EQ(list.grid.cell(Cell{1, 3}), "Error");
+    ASSERT_EQ(list.grid.cell(Cell{1, ws::objectcolumn::GroupMark}), "Error");
     context.groupColours = {0x11, 0x22, 0x33};
-    EXPECT_EQ(at(Cell{1, 5}).background, 0x22);
-    EXPECT_EQ(at(Cell{1, 3}).textColour, 0x22);   // the mark stays invisible
-    EXPECT_EQ(at(Cell{1, 2}).icon, ws::ListIcon::ClosedGroup);
-    EXPECT_EQ(at(Cell{1, 2}).textDx, 22);
-    EXPECT_EQ(at(Cell{1, 2}).text, "Восток");
-    list.grid.setCell(Cell{1, 3}, "Dogvr");
-    EXPECT_EQ(at(Cell{1, 4}).background, 0x33);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::Subscriber}).background, 0x22);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::GroupMark}).textColour, 0x22); // the mark stays invisible
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::Group}).icon, ws::ListIcon::ClosedGroup);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::Group}).textDx, 22);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::Group}).text, "Восток");
+    list.grid.setCell(Cell{1, ws::objectcolumn::GroupMark}, "Dogvr");
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::House}).background, 0x33);
     list.ToggleGroup(1);
-    EXPECT_EQ(at(Cell{1, 2}).icon, ws::ListIcon::OpenGroup);
-    list.grid.setCell(Cell{1, 3}, "");
-    EXPECT_EQ(at(Cell{1, 4}).background, 0x11);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::Group}).icon, ws::ListIcon::OpenGroup);
+    list.grid.setCell(Cell{1, ws::objectcolumn::GroupMark}, "");
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::House}).background, 0x11);
 }

@@ -89,7 +89,7 @@ TEST_F(ParameterTableTest, HeatKindAndOtherRows)
     table.showBlocks(records, {0, 1}, 2);
     ASSERT_EQ(table.grid.rowCount(), 5);
     EXPECT_EQ(texts(table.grid, 2), expected({"     Q  (Гкал)", "123,46", "", "", "", "", "", "", "интегратор"}));
-    EXPECT_EQ(table.grid.cell(Cell{3, 0}), "ЦО");
+    EXPECT_EQ(table.grid.cell(Cell{3, ws::parametercolumn::Name}), "ЦО");
     EXPECT_EQ(table.ParameterTableBlocks[1].headerRow, 3);
 
     table.kind = ws::PowerKind;
@@ -114,7 +114,7 @@ TEST_F(ParameterTableTest, FlowRowsInBothUnitViews)
 
     table.kind = ws::IntegratorKind;
     table.showBlocks(records, {0}, 2);
-    EXPECT_EQ(table.grid.cell(Cell{2, 0}), "     M1 (т)");
+    EXPECT_EQ(table.grid.cell(Cell{2, ws::parametercolumn::Name}), "     M1 (т)");
     table.massIntegrators = false;
     table.showBlocks(records, {0}, 2);
     EXPECT_EQ(texts(table.grid, 3), expected({"     V2 (м3)", "200,00", "", "", "", "", "", "", "интегратор"}));
@@ -140,7 +140,7 @@ TEST_F(ParameterTableTest, ValuesNeverReadShowNoValueLimitOrState)
     }
     records[0].NoAnswer = true;
     table.showBlocks(records, {0}, 2);
-    EXPECT_EQ(table.grid.cell(Cell{1, 8}), "нет связи");
+    EXPECT_EQ(table.grid.cell(Cell{1, ws::parametercolumn::State}), "нет связи");
 }
 
 TEST_F(ParameterTableTest, StateWordsOfTheRows)
@@ -182,8 +182,8 @@ TEST_F(ParameterTableTest, StateWordsOfTheRows)
         c.change(records[0]);
         table.kind = c.kind;
         table.showBlocks(records, {0}, 2);
-        EXPECT_EQ(table.grid.cell(Cell{c.row, 8}), QString::fromUtf8(c.state)) << c.what;
-        EXPECT_EQ(table.grid.cell(Cell{c.row, 1}), QString::fromUtf8(c.value)) << c.what;
+        EXPECT_EQ(table.grid.cell(Cell{c.row, ws::parametercolumn::State}), QString::fromUtf8(c.state)) << c.what;
+        EXPECT_EQ(table.grid.cell(Cell{c.row, ws::parametercolumn::Value}), QString::fromUtf8(c.value)) << c.what;
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(ParameterTableTest, RowsAreLaidOutAnewOnlyWhenTheBlocksChange)
     EXPECT_TRUE(table.showBlocks(records, {0, 1}, 0));
     table.ClearParameterTable();
     EXPECT_EQ(table.grid.rowCount(), 2);
-    EXPECT_EQ(table.grid.cell(Cell{1, 0}), "");
+    EXPECT_EQ(table.grid.cell(Cell{1, ws::parametercolumn::Name}), "");
 }
 
 TEST_F(ParameterTableTest, ClickingAStateCellSwitchesItsCheck)
@@ -237,13 +237,13 @@ TEST_F(ParameterTableTest, ClickingAStateCellSwitchesItsCheck)
     table.kind = ws::TemperatureKind;
     table.showBlocks(records, {0, 1}, 2);
     // Block 1 (key 7) rows 1-7, block 2 (key 8) rows 8-14; t2 of block 2 is row 12.
-    ASSERT_EQ(table.grid.cell(Cell{12, 0}), "     t2   (°C)");
+    ASSERT_EQ(table.grid.cell(Cell{12, ws::parametercolumn::Name}), "     t2   (°C)");
     EXPECT_TRUE(table.toggleCheck(12, sets));
     EXPECT_EQ(sets.masks[2].mask, 1 << 25);
-    EXPECT_EQ(table.grid.cell(Cell{12, 8}), ws::kNotChecked);
+    EXPECT_EQ(table.grid.cell(Cell{12, ws::parametercolumn::State}), ws::kNotChecked);
     EXPECT_TRUE(table.toggleCheck(12, sets));
     EXPECT_EQ(sets.masks[2].mask, 0);
-    EXPECT_EQ(table.grid.cell(Cell{12, 8}), " ");
+    EXPECT_EQ(table.grid.cell(Cell{12, ws::parametercolumn::State}), " ");
     // dT of block 1 is bit 28 of key 7's mask; Ta, header rows and row 1 change nothing.
     EXPECT_TRUE(table.toggleCheck(3, sets));
     EXPECT_EQ(sets.masks[1].mask, 1 | 1 << 28);
@@ -254,9 +254,9 @@ TEST_F(ParameterTableTest, ClickingAStateCellSwitchesItsCheck)
     table.showBlocks(records, {0}, 2);
     int wRow = -1, g2Row = -1;
     for (int r = 1; r < table.grid.rowCount(); ++r) {
-        if (table.grid.cell(Cell{r, 0}).startsWith("     W"))
+        if (table.grid.cell(Cell{r, ws::parametercolumn::Name}).startsWith("     W"))
             wRow = r;
-        if (table.grid.cell(Cell{r, 0}).startsWith("     G2"))
+        if (table.grid.cell(Cell{r, ws::parametercolumn::Name}).startsWith("     G2"))
             g2Row = r;
     }
     EXPECT_TRUE(table.toggleCheck(wRow, sets));
