@@ -253,7 +253,7 @@ public:
     void selectBoxItem(BoxId id, int index);
 
     // ---- ArchiveTableTarget: where a table is read into ----
-    int gridColumnCount() const override { return kReportColumns; }
+    int gridColumnCount() const override { return tablecolumn::Count; }
     void setGridRowCount(int rows) override;
     void setGridCell(Cell at, const QString &text) override { reportGrid().setCell(at, text); }
     int boxCount(ws::TableBox id) const override { return int(box(boxOf(id)).items.size()); }
