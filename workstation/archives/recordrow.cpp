@@ -132,6 +132,11 @@ void RowBuilder::yearChange()
     }
     for (int col = 2; col < RecordColumns; ++col) {
         if (col <= 10) {
+            // A damaged reading tells nothing of a restart with the year.
+            const int slot = CountingSlot(col);
+            if (r_.readingDamage && !r_.readingDamageFree && r_.recordIndex >= 0 && slot >= 0
+                && r_.readingDamage->readingDamaged(slot, r_.recordIndex))
+                continue;
             r_.RecordValues[col] = rounded(col);
             if (r_.RecordValues[col] < r_.PreviousValues[col])
                 r_.PreviousValues[col] = 0.0;

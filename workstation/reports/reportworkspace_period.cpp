@@ -113,7 +113,9 @@ void ReportWorkspace::GetBegEndInd()
                 period_.lastHourlyDate = date;
             }
         }
-        if (k == ReportKind::Daily && !yearChangeFound && fromDate && !date.isEmpty()
+        // Only a row of the period starts its new year: a damaged record's row before it
+        // may carry any year.
+        if (k == ReportKind::Daily && beginFound && !yearChangeFound && fromDate && !date.isEmpty()
             && date != QLatin1String("Итого") && date != QLatin1String("Среднее")) {
             const std::optional<QDate> d = dateOf(date);
             if (d && d->year() > fromDate->year()) {

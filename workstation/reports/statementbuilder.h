@@ -46,6 +46,9 @@ private:
     void footer(int r);
     void integratorTable(int r);
     bool splitsAtRestart(int r) const;
+    int lastPeriodRow(int r) const;
+    std::vector<int> splitRows(int r) const;
+    QString countStart(int at, int last, int col) const;
     QString integratorText(int q, int m, int r, bool X) const;
     QString readingsGrowth(int m, int r, bool X) const;
     QString workingTimeBefore(int A, int col) const;

@@ -7,10 +7,12 @@
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/reporttotals.h"
+#include "workstation/reports/tablevalues.h"
 
 #include <QDate>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace reports {
@@ -207,10 +209,81 @@ void StatementBuilder::integratorTable(int r)
 }
 
 // Whether the integrator table has the rows of a restart of the integrators: a daily
-// period into a new year, or an hourly day after the hour the period lookup remembered.
+// period into a new year or in which the meter started counting again, or an hourly day
+// after the hour the period lookup remembered.
 bool StatementBuilder::splitsAtRestart(int r) const
 {
-    return (daily_ && w_.period().yearChange) || (hourly_ && cell(Cell{r - 1, 0}) == w_.period().lastHourlyDate);
+    return (daily_ && !splitRows(r).empty()) || (hourly_ && cell(Cell{r - 1, 0}) == w_.period().lastHourlyDate);
+}
+
+// The last row of a daily period's table.
+int StatementBuilder::lastPeriodRow(int r) const
+{
+    return r - (form_.F_Srednee ? 1 : 0) - 1;
+}
+
+// The rows of a daily period at which a count starts again: 1 January of a period into
+// a new year (the operating time's sum starts again there), and each row at which a
+// shown integrator's reading falls below its last good one (the meter restarted: the
+// row shows the new count's first reading, or counts from zero).
+std::vector<int> StatementBuilder::splitRows(int r) const
+{
+    std::vector<int> rows;
+    if (!daily_)
+        return rows;
+    const int first = std::max(p_.A < 0 ? r : p_.A, 3), last = lastPeriodRow(r);
+    if (w_.period().yearChange && w_.period().firstYearLast + 1 > first && w_.period().firstYearLast + 1 <= last)
+        rows.push_back(w_.period().firstYearLast + 1);
+    for (int m = 2; m <= 8; ++m) {
+        const int col = kIntegratorColumns[m];
+        if (!shown(col))
+            continue;
+        bool known = false;
+        double lastGood = 0;
+        int decimals = 0;
+        for (int row = first - 1; row <= last; ++row) {
+            const CellValue v = ReadCellValue(cell(Cell{row, col}));
+            if (!v.hasReading)
+                continue;
+            const double start = v.isNumber() ? v.readingBefore() : v.reading;
+            const double digit = std::pow(10.0, -std::max(0, std::max(decimals, v.readingDecimals)));
+            if (known && row >= first && start < lastGood - digit)
+                rows.push_back(row);
+            if (v.isNumber() || (known && start < lastGood - digit)) {
+                known = true;
+                lastGood = v.reading;
+                decimals = std::max(0, v.readingDecimals);
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// Where the count of column col starts again at row `at`: the new count's first reading
+// when the meter restarted there, else the last good reading before it. Never the zero of
+// a damaged or missing record.
+QString StatementBuilder::countStart(int at, int last, int col) const
+{
+    const QString before = goodReading(at - 1, col);
+    double b = 0;
+    const bool beforeKnown = readable(before, b);
+    for (int row = at; row <= last; ++row) {
+        const CellValue v = ReadCellValue(cell(Cell{row, col}));
+        if (!v.hasReading)
+            continue;
+        const double digit = std::pow(10.0, -std::max(0, v.readingDecimals));
+        if (v.isNumber()) {
+            if (beforeKnown && v.readingBefore() < b - digit)
+                return v.readingBefore() < digit ? fmt(0, "0.00") : readingBeforeAmount(cell(Cell{row, col}));
+            return before;
+        }
+        if (beforeKnown && v.reading < b - digit)
+            return readingOf(cell(Cell{row, col}));
+        return before;
+    }
+    return before;
 }
 
 QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
@@ -241,27 +314,37 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         return goodReading(r1, col);
     }
     case 2: {
-        const int first = w_.period().firstYearLast + 1;
-        if (m < 2)
-            return hourly_ ? cell(Cell{w_.period().lastHourly, m}) : (m == 0 ? cell(Cell{first, 0}) : QStringLiteral("0:00"));
+        const std::vector<int> splits = splitRows(r);
+        const int first = splits.empty() ? w_.period().firstYearLast + 1 : splits.front();
+        const bool newYear = !splits.empty() && first == w_.period().firstYearLast + 1 && w_.period().yearChange;
+        if (m < 2) {
+            if (hourly_)
+                return cell(Cell{w_.period().lastHourly, m});
+            if (m == 0)
+                return cell(Cell{first, 0});
+            return newYear ? QStringLiteral("0:00") : cell(Cell{first, 1});
+        }
         if (qFormula || m2)
             return QString();
-        if (m == 9)
-            return hourly_ ? QString() : zero;
+        if (m == 9 && hourly_)
+            return QString();
         if (hourly_)
             return zero;
-        // The readings at the start of 1 January are those at the end of 31 December,
-        // unless the meter restarted its integrators at the new year.
-        const QString before = readingOf(cell(Cell{first - 1, col}));
-        return number(readingOf(cell(Cell{first, col}))) < number(before) ? zero : before;
+        // The readings at the start of 1 January are the last good ones of the old year,
+        // unless the meter restarted its integrators at the new year; the operating
+        // time's sum starts again with the year.
+        if (m == 9 && newYear)
+            return zero;
+        return countStart(first, lastPeriodRow(r), col);
     }
     case 3: {
-        const int row = hourly_ ? w_.period().lastHourly - 1 : w_.period().firstYearLast;
+        const std::vector<int> splits = splitRows(r);
+        const int row = hourly_ ? w_.period().lastHourly - 1 : splits.empty() ? w_.period().firstYearLast : splits.front() - 1;
         if (m < 2)
             return cell(Cell{row, m});
         if (qFormula || m2 || (m == 9 && hourly_))
             return QString();
-        return readingOf(cell(Cell{row, col}));
+        return hourly_ ? readingOf(cell(Cell{row, col})) : goodReading(row, col);
     }
     case 4: {
         if (m == 0)
@@ -317,7 +400,7 @@ QString StatementBuilder::goodReading(int row, int col) const
 {
     for (int at = row; at >= 3; --at) {
         const QString text = cell(Cell{at, col});
-        if (!valueOf(text).trimmed().startsWith(QLatin1String("----")))
+        if (ReadCellValue(text).kind != CellValue::Kind::NoGrowth)
             return readingOf(text);
     }
     return readingOf(cell(Cell{row, col}));
@@ -329,9 +412,9 @@ QString StatementBuilder::goodReading(int row, int col) const
 // period, as the table's total has them.
 QString StatementBuilder::workingTimeBefore(int A, int col) const
 {
-    if (valueOf(cell(Cell{A - 1, col})).trimmed().startsWith(QLatin1String("----")))
+    if (ReadCellValue(cell(Cell{A - 1, col})).kind == CellValue::Kind::NoGrowth)
         for (int row = A; row <= E_; ++row)
-            if (!valueOf(cell(Cell{row, col})).trimmed().startsWith(QLatin1String("----")))
+            if (ReadCellValue(cell(Cell{row, col})).kind != CellValue::Kind::NoGrowth)
                 return readingBeforeAmount(cell(Cell{row, col}));
     return goodReading(A - 1, col);
 }
@@ -341,9 +424,22 @@ QString StatementBuilder::workingTimeBefore(int A, int col) const
 QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
 {
     std::vector<std::pair<QString, QString>> spans;
-    if (splitsAtRestart(r)) {
+    const std::vector<int> splits = splitRows(r);
+    if (hourly_ && splitsAtRestart(r)) {
         spans.emplace_back(integratorText(1, m, r, X), integratorText(2, m, r, X));
         spans.emplace_back(integratorText(3, m, r, X), integratorText(4, m, r, X));
+    } else if (!splits.empty() && m >= 2 && m <= 9) {
+        // Each count from where it started to its last good reading.
+        const int col = kIntegratorColumns[m];
+        const int last = lastPeriodRow(r);
+        QString end = integratorText(1, m, r, X);
+        for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
+            const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;
+            const QString start = m == 9 && newYear ? fmt(0, "0.00") : countStart(*split, last, col);
+            spans.emplace_back(end, start);
+            end = goodReading(*split - 1, col);
+        }
+        spans.emplace_back(end, integratorText(4, m, r, X));
     } else {
         spans.emplace_back(integratorText(1, m, r, X), integratorText(4, m, r, X));
     }
