@@ -394,16 +394,26 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
 }
 
 // The reading of column col at the end of row `row`: that of the last row up to it
-// whose cell holds a value, not a filler's rounded reading or a skipped row's zero; the
-// row's own when no row before it has one.
+// whose cell holds a value, not a filler's rounded reading or a skipped row's zero, or
+// the new count's first reading of a restart after it; the row's own when no row before
+// it has one.
 QString StatementBuilder::goodReading(int row, int col) const
 {
-    for (int at = row; at >= 3; --at) {
-        const QString text = cell(Cell{at, col});
-        if (ReadCellValue(text).kind != CellValue::Kind::NoGrowth)
-            return readingOf(text);
+    int at = row;
+    while (at >= 3 && ReadCellValue(cell(Cell{at, col})).kind == CellValue::Kind::NoGrowth)
+        --at;
+    if (at < 3)
+        return readingOf(cell(Cell{row, col}));
+    const CellValue good = ReadCellValue(cell(Cell{at, col}));
+    if (good.hasReading) {
+        const double digit = std::pow(10.0, -std::max(0, good.readingDecimals));
+        for (int later = row; later > at; --later) {
+            const CellValue v = ReadCellValue(cell(Cell{later, col}));
+            if (v.hasReading && v.reading < good.reading - digit)
+                return readingOf(cell(Cell{later, col}));
+        }
     }
-    return readingOf(cell(Cell{row, col}));
+    return readingOf(cell(Cell{at, col}));
 }
 
 // The operating time's reading at the period's start: the last good one before it,
