@@ -152,9 +152,8 @@ void ReportWorkspace::writeTotals()
     rules.flowCount = schemes_.LastSchemeFlowCount();
     rules.withMeans = state_.settings.form.F_Srednee;
     int bad = 0;
-    if (limitedHours_)
-        restoreHours(reportGrid(), *limitedHours_);
-    limitedHours_ = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
+    results_.FirstRowLimit = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
+    rules.firstRowHours = results_.FirstRowLimit;
     for (int c = kHeatColumn; c < kWorkingTimeColumn; ++c) {
         // Only a table printed with more decimals than the column's format keeps its
         // own: fewer stay as they are (a mean of whole numbers has its fraction).
@@ -180,7 +179,8 @@ void ReportWorkspace::sumNonWorkingHeat()
         return;
     const ReportGrid &g = reportGrid();
     for (int d = std::max(period_.begin, kFirstDataRow); d <= period_.end && d < g.rowCount(); ++d) {
-        const double hours = cellNumber(g.cell(Cell{d, kWorkingTimeColumn}));
+        double hours = 0;
+        PeriodCellValue(g, results_.FirstRowLimit, Cell{d, kWorkingTimeColumn}).countable(hours);
         if (hours >= 24)
             continue;
         float heat = 0;
@@ -207,6 +207,7 @@ int ReportWorkspace::runReport()
     const int schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     schemes_.SchemeCodeText(schemeCode);
     const ReportKind k = kind();
+    results_.FirstRowLimit.reset();
     if (k == ReportKind::Daily || k == ReportKind::Monthly || k == ReportKind::Yearly)
         writeTotals();
     sumNonWorkingHeat();

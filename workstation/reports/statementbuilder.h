@@ -24,7 +24,8 @@ private:
         int c = 60;
     };
 
-    QString cell(Cell at) const { return w_.reportGrid().cell(at); }
+    // The table's cell, the period's first row's hours limited to the period.
+    QString cell(Cell at) const;
     int lastRow() const { return w_.reportGrid().rowCount() - 1; }
     int sourceRow(int r) const;
     bool isTotalsRow(int row) const;

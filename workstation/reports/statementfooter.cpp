@@ -6,6 +6,8 @@
 
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reporttotals.h"
 #include "workstation/reports/tablevalues.h"
 
@@ -19,7 +21,11 @@ namespace reports {
 
 namespace {
 
-constexpr int kIntegratorColumns[11] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 22, 23};
+namespace col = archives::tablecolumn;
+
+// The readings block's columns: date, time, the integrators, the operating time, the faults.
+constexpr int kIntegratorColumns[11] = {col::Date, col::Time, col::Q,  col::M1, col::M2,    col::M3,
+                                       col::V1,   col::V2,   col::V3, col::Tp, col::Faults};
 const char *const kIntegratorCaptions[11] = {"Дата",     "Время",    "Q, Гкал", "M1, Тонн", "M2, Тонн", "M3, Тонн",
                                              "V1, м3",   "V2, м3",   "V3, м3",  "Тр, час",  "Tош, час"};
 const char *const kLegendNames[2][7] = {
@@ -47,6 +53,14 @@ QString readingBeforeAmount(const QString &t)
     const int decimals = separator < 0 ? 0 : int(reading.size()) - separator - 1;
     const QString pattern = decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
     return numfmt::formatFloat(pattern, end - amount);
+}
+
+// Whether reading `later` falls below `earlier` by more than the coarser of their last
+// shown digits: a meter that restarted, not a reading shown rounded.
+bool fallsBelow(double later, int laterDecimals, double earlier, int earlierDecimals)
+{
+    const int decimals = std::max(0, std::min(laterDecimals < 0 ? 0 : laterDecimals, earlierDecimals < 0 ? 0 : earlierDecimals));
+    return later < earlier - std::pow(10.0, -decimals);
 }
 
 QString valueOf(const QString &t)
@@ -106,6 +120,11 @@ QString growthOfReadings(const std::vector<std::pair<QString, QString>> &spans)
 
 } // namespace
 
+QString StatementBuilder::cell(Cell at) const
+{
+    return PeriodCellText(w_.reportGrid(), w_.results().FirstRowLimit, at);
+}
+
 void StatementBuilder::footer(int r)
 {
     const int V = daily_ ? lastRow() : hourly_ ? r : sourceRow(r);
@@ -117,7 +136,7 @@ void StatementBuilder::footer(int r)
         p_.S = 0;
         p_.y += 16;
     }
-    const QString tpt = cell(Cell{V, 29});
+    const QString tpt = cell(Cell{V, col::Tpt});
     if (form_.F_EmptyPipe && tpt != QLatin1String("0") && tpt != QLatin1String("0,00") && tpt != QLatin1String("0.00")) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время отсутствия теплоносителя: ") + tpt
@@ -142,7 +161,7 @@ void StatementBuilder::footer(int r)
             const int s = w_.selectedHeatSystem();
             const QString scheme = s >= 0 && s < 4 ? w_.heatSystemScheme(s) : QString();
             if (scheme == QStringLiteral("М[3вп]") || scheme == QStringLiteral("М[3зп]")) {
-                const double qp = (number(cell(Cell{V, 14})) - number(cell(Cell{V, 15}))) * number(valueOf(cell(Cell{V, 5}))) * 0.001;
+                const double qp = (number(cell(Cell{V, col::T2})) - number(cell(Cell{V, col::T3}))) * number(valueOf(cell(Cell{V, col::M3}))) * 0.001;
                 f_.textLine(w_, 0, p_.y,
                             QStringLiteral("Количество тепла затраченного на подпитку за отчетный период: Qп = ")
                                 + numfmt::formatFloat(QStringLiteral("0.0000"), qp));
@@ -213,7 +232,7 @@ void StatementBuilder::integratorTable(int r)
 // after the hour the period lookup remembered.
 bool StatementBuilder::splitsAtRestart(int r) const
 {
-    return (daily_ && !splitRows(r).empty()) || (hourly_ && cell(Cell{r - 1, 0}) == w_.period().lastHourlyDate);
+    return (daily_ && !splitRows(r).empty()) || (hourly_ && cell(Cell{r - 1, col::Date}) == w_.period().lastHourlyDate);
 }
 
 // The last row of a daily period's table.
@@ -246,13 +265,13 @@ std::vector<int> StatementBuilder::splitRows(int r) const
             if (!v.hasReading)
                 continue;
             const double start = v.isNumber() ? v.readingBefore() : v.reading;
-            const double digit = std::pow(10.0, -std::max(0, std::max(decimals, v.readingDecimals)));
-            if (known && row >= first && start < lastGood - digit)
+            const bool drop = known && fallsBelow(start, v.readingDecimals, lastGood, decimals);
+            if (drop && row >= first)
                 rows.push_back(row);
-            if (v.isNumber() || (known && start < lastGood - digit)) {
+            if (v.isNumber() || drop) {
                 known = true;
                 lastGood = v.reading;
-                decimals = std::max(0, v.readingDecimals);
+                decimals = v.readingDecimals;
             }
         }
     }
@@ -267,19 +286,19 @@ std::vector<int> StatementBuilder::splitRows(int r) const
 QString StatementBuilder::countStart(int at, int last, int col) const
 {
     const QString before = goodReading(at - 1, col);
-    double b = 0;
-    const bool beforeKnown = readable(before, b);
+    const CellValue b = ReadCellValue(QStringLiteral("0/") + before);
     for (int row = at; row <= last; ++row) {
         const CellValue v = ReadCellValue(cell(Cell{row, col}));
         if (!v.hasReading)
             continue;
-        const double digit = std::pow(10.0, -std::max(0, v.readingDecimals));
         if (v.isNumber()) {
-            if (beforeKnown && v.readingBefore() < b - digit)
-                return v.readingBefore() < digit ? fmt(0, "0.00") : readingBeforeAmount(cell(Cell{row, col}));
+            if (b.hasReading && fallsBelow(v.readingBefore(), v.readingDecimals, b.reading, b.readingDecimals))
+                return v.readingBefore() < std::pow(10.0, -std::max(0, v.readingDecimals))
+                    ? fmt(0, "0.00")
+                    : readingBeforeAmount(cell(Cell{row, col}));
             return before;
         }
-        if (beforeKnown && v.reading < b - digit)
+        if (b.hasReading && fallsBelow(v.reading, v.readingDecimals, b.reading, b.readingDecimals))
             return readingOf(cell(Cell{row, col}));
         return before;
     }
@@ -293,7 +312,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     const ReportRunResults &res = w_.results();
     const bool qFormula = m == 2 && form_.Qformula;
     const bool m2 = m == 4 && (res.M2EqM1InEffect == 1 || res.M2EqM1InEffect == 2);
-    const int m2Column = 34 + res.M2EqM1InEffect;
+    const int m2Column = col::SchemeHeat + res.M2EqM1InEffect;
     const int A = p_.A;
     const ReportDumpFacts facts = w_.dumpFacts();
     const bool ownReadings = supplier_ && (facts.isVisT || facts.isSa94);
@@ -301,14 +320,14 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     if (q == 0)
         return QString::fromUtf8(kIntegratorCaptions[m]);
     if (m == 10)
-        return q == 5 ? cell(Cell{lastRow(), 23}) : QString();
+        return q == 5 ? cell(Cell{lastRow(), col::Faults}) : QString();
     switch (q) {
     case 1: {
         const int r1 = daily_ && form_.F_Srednee ? r - 2 : r - 1;
         if (m < 2)
             return cell(Cell{r1, m});
         if (qFormula)
-            return cell(Cell{r, 34});
+            return cell(Cell{r, col::SchemeHeat});
         if (m2)
             return cell(Cell{r, m2Column});
         return goodReading(r1, col);
@@ -321,8 +340,8 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             if (hourly_)
                 return cell(Cell{w_.period().lastHourly, m});
             if (m == 0)
-                return cell(Cell{first, 0});
-            return newYear ? QStringLiteral("0:00") : cell(Cell{first, 1});
+                return cell(Cell{first, col::Date});
+            return newYear ? QStringLiteral("0:00") : cell(Cell{first, col::Time});
         }
         if (qFormula || m2)
             return QString();
@@ -348,7 +367,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     }
     case 4: {
         if (m == 0)
-            return cell(Cell{A, 0});
+            return cell(Cell{A, col::Date});
         if (m == 1)
             return QStringLiteral("0:00");
         if (qFormula || m2)
@@ -373,7 +392,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
                 return goodReading(A - 2, col);
             return newYear && !ownReadings ? zero : goodReading(A - 1, col);
         }
-        return number(readingOf(cell(Cell{A, 22}))) <= 0.01 ? readingOf(cell(Cell{A, col})) : zero;
+        return number(readingOf(cell(Cell{A, col::Tp}))) <= 0.01 ? readingOf(cell(Cell{A, col})) : zero;
     }
     case 5:
         if (m == 0)
@@ -383,7 +402,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (m == 0)
             return QStringLiteral("Итого");
         const int row = daily_ ? lastRow() : r;
-        QString v = qFormula ? valueOf(cell(Cell{r, 34})) : m2 ? valueOf(cell(Cell{r, m2Column})) : readingsGrowth(m, r, X);
+        QString v = qFormula ? valueOf(cell(Cell{r, col::SchemeHeat})) : m2 ? valueOf(cell(Cell{r, m2Column})) : readingsGrowth(m, r, X);
         if (v.isEmpty())
             v = valueOf(cell(Cell{row, col}));
         if (X && m == 2)
@@ -406,10 +425,9 @@ QString StatementBuilder::goodReading(int row, int col) const
         return readingOf(cell(Cell{row, col}));
     const CellValue good = ReadCellValue(cell(Cell{at, col}));
     if (good.hasReading) {
-        const double digit = std::pow(10.0, -std::max(0, good.readingDecimals));
         for (int later = row; later > at; --later) {
             const CellValue v = ReadCellValue(cell(Cell{later, col}));
-            if (v.hasReading && v.reading < good.reading - digit)
+            if (v.hasReading && fallsBelow(v.reading, v.readingDecimals, good.reading, good.readingDecimals))
                 return readingOf(cell(Cell{later, col}));
         }
     }
@@ -482,26 +500,26 @@ void StatementBuilder::legends(int V)
             if (line == 0 || line == 2) {
                 text = QString::fromUtf8(kLegendNames[line / 2][i]);
             } else if (line == 1) {
-                const QString tp = valueOf(cell(Cell{V, 22}));
+                const QString tp = valueOf(cell(Cell{V, col::Tp}));
                 QString term;
                 if (i == 0) {
                     double a = 0, b = 0;
-                    term = readable(tp, a) && readable(valueOf(cell(Cell{V, 23})), b) ? fmt(a + b, "0.00") : tp;
-                    const double Q = number(valueOf(cell(Cell{V, 2}))), Tp = number(tp);
-                    const double dt = number(cell(Cell{V, 17}));
+                    term = readable(tp, a) && readable(valueOf(cell(Cell{V, col::Faults})), b) ? fmt(a + b, "0.00") : tp;
+                    const double Q = number(valueOf(cell(Cell{V, col::Q}))), Tp = number(tp);
+                    const double dt = number(cell(Cell{V, col::T1MinusT2}));
                     float balance[7] = {};
                     balance[1] = float(Q);
                     if (Tp >= 0.001) {
-                        balance[2] = float(number(cell(Cell{V, 24})) * Q / Tp);
-                        balance[3] = float(number(cell(Cell{V, 25})) * Q / Tp);
-                        balance[4] = float(number(cell(Cell{V, 26})) * Q / Tp);
+                        balance[2] = float(number(cell(Cell{V, col::Tu})) * Q / Tp);
+                        balance[3] = float(number(cell(Cell{V, col::Te})) * Q / Tp);
+                        balance[4] = float(number(cell(Cell{V, col::Tdt})) * Q / Tp);
                     }
-                    balance[5] = float(number(cell(Cell{V, 27})) * gmin * dt * 0.001);
-                    balance[6] = float(number(cell(Cell{V, 28})) * gmax * dt * 0.001);
+                    balance[5] = float(number(cell(Cell{V, col::Tgd})) * gmin * dt * 0.001);
+                    balance[6] = float(number(cell(Cell{V, col::Tgu})) * gmax * dt * 0.001);
                     balance[0] = balance[1] + balance[2] + balance[3] + balance[4] + balance[5] + balance[6];
                     std::copy(std::begin(balance), std::end(balance), f_.HeatBalance.begin());
                 } else {
-                    term = i == 1 ? tp : cell(Cell{V, 22 + i});
+                    term = i == 1 ? tp : cell(Cell{V, col::FirstCounter + i - 2});
                 }
                 if (!supplier_)
                     f_.records.WorkCounterValues[WorkCounterKeys[size_t(i)]] = term;
@@ -522,11 +540,11 @@ void StatementBuilder::signatures()
     p_.y += 32;
     const int bandWidth = f_.doc.BandSlots.back().Width;
     for (int i = 1; i < footer.rowCount(); ++i) {
-        if (footer.cell(Cell{i, 0}) != QLatin1String("1"))
+        if (footer.cell(Cell{i, settingcolumn::Flag}) != QLatin1String("1"))
             continue;
         const int nameAt = f_.doc.LabelCount();
-        f_.textLine(w_, 0, 0, footer.cell(Cell{i, 1}));
-        const QString value = footer.cell(Cell{i, 2});
+        f_.textLine(w_, 0, 0, footer.cell(Cell{i, settingcolumn::Name}));
+        const QString value = footer.cell(Cell{i, settingcolumn::Value});
         StatementLabel &v2 = f_.textLine(w_, 0, 0, value.isEmpty() ? QString(70, QLatin1Char(' ')) : value);
         if (value.isEmpty()) {
             v2.AutoSize = false;

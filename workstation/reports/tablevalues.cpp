@@ -22,8 +22,8 @@ CellValue ReadCellValue(const QString &text)
     if (text.isEmpty())
         return v;
     const int slash = int(text.indexOf(QLatin1Char('/')));
-    const QString value = slash < 0 ? text : text.left(slash);
-    if (value.trimmed().startsWith(QLatin1String("----"))) {
+    const QString value = (slash < 0 ? text : text.left(slash)).trimmed();
+    if (value.startsWith(QLatin1String("----"))) {
         v.kind = CellValue::Kind::NoGrowth;
     } else if (value.isEmpty()) {
         v.kind = CellValue::Kind::Empty;
