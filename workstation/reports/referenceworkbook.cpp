@@ -2,12 +2,13 @@
 
 #include "platform/numformat.h"
 #include "platform/prompter.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/core/safepath.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/referenceworkbookfile.h"
+#include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reportworkspace.h"
 #include "workstation/reports/tablevalues.h"
-#include "workstation/archives/tablecolumns.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -264,8 +265,8 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                            QString(), QString(), QString(), QString()};
     const ReportGrid &reference = w.grid(GridId::Reference);
     for (int row = 1; row <= 15; ++row) {
-        const bool on = row < reference.rowCount() && reference.cell(Cell{row, 0}) == QStringLiteral("1");
-        const QString text = on ? reference.cell(Cell{row, 2}) : QString();
+        const bool on = row < reference.rowCount() && reference.cell(Cell{row, settingcolumn::Flag}) == QStringLiteral("1");
+        const QString text = on ? reference.cell(Cell{row, settingcolumn::Value}) : QString();
         // The consumer and building address the settings leave empty are the meter's in the database.
         p.values << (on && text.isEmpty() && row == kConsumerRow   ? w.meterSubscriber()
                      : on && text.isEmpty() && row == kAddressRow ? w.meterAddress()

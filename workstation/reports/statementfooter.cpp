@@ -244,7 +244,7 @@ int StatementBuilder::lastPeriodRow(int r) const
 // The rows of a daily period at which a count starts again: 1 January of a period into
 // a new year (the operating time's sum starts again there), and each row at which a
 // shown integrator's reading falls below its last good one (the meter restarted: the
-// row shows the new count's first reading, or counts from zero).
+// row shows no growth and the new count's first reading).
 std::vector<int> StatementBuilder::splitRows(int r) const
 {
     std::vector<int> rows;
@@ -264,9 +264,9 @@ std::vector<int> StatementBuilder::splitRows(int r) const
             const CellValue v = ReadCellValue(cell(Cell{row, col}));
             if (!v.hasReading)
                 continue;
-            const double start = v.isNumber() ? v.readingBefore() : v.reading;
-            const bool drop = known && fallsBelow(start, v.readingDecimals, lastGood, decimals);
-            if (drop && row >= first)
+            // A restart's row shows no growth and the new count's first reading.
+            const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
+            if (drop && row > first)
                 rows.push_back(row);
             if (v.isNumber() || drop) {
                 known = true;

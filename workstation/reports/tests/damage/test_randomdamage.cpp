@@ -13,7 +13,6 @@
 #include "workstation/archives/testsupport/fakeschemes.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest-spi.h>
 
@@ -337,8 +336,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
         SCOPED_TRACE(family.name);
         ASSERT_GT(family.dump.size(), 992);
         for (const ReportKind kind : {ReportKind::Daily, ReportKind::Hourly, ReportKind::Monthly}) {
-            QElapsedTimer clock;
-            clock.start();
             const int section = sectionOf(kind);
             SCOPED_TRACE("section " + std::to_string(section));
             MutantDump healthy = MutantDump::of(family.dump);
@@ -383,17 +380,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 continue;
             }
             const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval);
-            if (qEnvironmentVariableIsSet("DEBUG_RD_HEALTHY")) {
-                const ReportGrid &g = w.grid(GridId::Report);
-                for (int r = w.period().begin - 2; r <= w.period().end + 1; ++r)
-                    std::cerr << g.cell(Cell{r, 0}).toStdString() << " " << g.cell(Cell{r, 1}).toStdString() << " Q "
-                              << g.cell(Cell{r, 2}).toStdString() << " Tp " << g.cell(Cell{r, 22}).toStdString() << "\n";
-                for (const MutantRecord &r : records)
-                    std::cerr << QDateTime::fromMSecsSinceEpoch(MutantRecordTime(r), Qt::UTC).toString().toStdString() << " Q "
-                              << MutantFloat(r, archives::fieldOffset(2, 0)) << " Tp " << MutantFloat(r, archives::fieldOffset(22, 0)) << "\n";
-                for (const auto &[col, v] : healthyRule)
-                    std::cerr << col << " rule " << v << "\n";
-            }
             for (int round = 0; round < 300; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
@@ -465,7 +451,12 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 EXPECT_EQ(outcome, 0) << "the period was refused: " << w.periodFromText().toStdString() << " - "
                                       << w.periodToText().toStdString();
                 if (outcome != 0) {
-                    ++failing[where];
+                    if (known) {
+                        ++stillFailingCount[known->why];
+                        std::cerr << "still failing: " << where << "\n    " << known->why << "\n    the period was refused\n";
+                    } else {
+                        ++failing[where];
+                    }
                     continue;
                 }
                 const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText());
@@ -575,21 +566,10 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                                      << w.period().end;
                 if (failures() > before)
                     ++failing[where];
-                if (round == 299)
-                    std::cerr << family.name << " " << int(kind) << ": " << clock.elapsed() << " ms\n";
                 if (known && intercepted.size() > 0) {
                     ++stillFailingCount[known->why];
                     std::cerr << "still failing: " << where << "\n    " << known->why << "\n    "
                               << std::string(intercepted.GetTestPartResult(0).message()).substr(0, 400) << "\n";
-                }
-                if (failures() > before && qEnvironmentVariableIsSet("DEBUG_RD")) {
-                    for (int r = 3; r < g.rowCount(); ++r)
-                        std::cerr << r << " " << g.cell(Cell{r, 0}).toStdString() << " " << g.cell(Cell{r, 1}).toStdString() << " Q "
-                                  << g.cell(Cell{r, 2}).toStdString() << " Tp " << g.cell(Cell{r, 22}).toStdString() << "\n";
-                    std::cerr << "period " << w.period().begin << ".." << w.period().end << " firstYearLast " << w.period().firstYearLast << "\n";
-                    for (const StatementLabel &l : doc().LabelSlots)
-                        if (l.Top > 0)
-                            std::cerr << l.Band << ":" << l.Top << ":" << l.Left << " " << l.Caption.toStdString() << "\n";
                 }
             }
         }
