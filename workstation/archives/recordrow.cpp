@@ -133,6 +133,11 @@ void RowBuilder::yearChange()
     }
     for (int col = 2; col < RecordColumns; ++col) {
         if (col <= 10) {
+            // A damaged reading tells nothing of a restart with the year.
+            const int slot = CountingSlot(col);
+            if (r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
+                && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex))
+                continue;
             r_.readings.current[col] = rounded(col);
             if (r_.readings.current[col] < r_.readings.previous[col])
                 r_.readings.previous[col] = 0.0;

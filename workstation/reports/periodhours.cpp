@@ -1,37 +1,19 @@
 #include "workstation/reports/periodhours.h"
 
 #include "platform/numformat.h"
-
-#include <QDateTime>
+#include "workstation/archives/tablecolumns.h"
 
 namespace reports {
 
 namespace {
 
-constexpr int kWorkingTime = 22;
+namespace col = archives::tablecolumn;
+
 constexpr int kFirstDataRow = 3;
 
-bool holdsNoValue(const QString &text)
+bool limits(const std::optional<FirstRowHours> &limit, Cell at)
 {
-    const QString value = text.section(QLatin1Char('/'), 0, 0).trimmed();
-    return value.isEmpty() || value.startsWith(QLatin1String("----"));
-}
-
-// The hours of the interval a row of `kind` stands for, by its date.
-double rowHours(ReportKind kind, const QString &dateText)
-{
-    QDateTime t;
-    const bool dated = numfmt::parseDateTime(dateText, t);
-    switch (kind) {
-    case ReportKind::Hourly:
-        return 1;
-    case ReportKind::Monthly:
-        return 24.0 * (dated ? t.date().daysInMonth() : 31);
-    case ReportKind::Yearly:
-        return 24.0 * (dated ? t.date().daysInYear() : 366);
-    default:
-        return 24;
-    }
+    return limit && at.row == limit->row && at.column == col::Tp;
 }
 
 // `hours` in the decimals the cell's value shows, before its reading.
@@ -47,31 +29,36 @@ QString limitedText(const QString &text, double hours)
 
 } // namespace
 
-std::optional<LimitedHours> limitFirstRowHours(ReportGrid &grid, int first, int last, ReportKind kind)
+std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind)
 {
-    if (first <= kFirstDataRow || !holdsNoValue(grid.cell(Cell{first - 1, kWorkingTime})))
+    const CellValue before = CellValueAt(grid, Cell{first - 1, col::Tp});
+    if (first <= kFirstDataRow || (before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth))
         return std::nullopt;
     double hours = 0;
     for (int row = first; row <= last && row < grid.rowCount(); ++row) {
-        hours += rowHours(kind, grid.cell(Cell{row, 0}));
-        const Cell at{row, kWorkingTime};
-        const QString text = grid.cell(at);
-        if (holdsNoValue(text))
+        hours += RowIntervalHours(int(kind), grid.cell(Cell{row, col::Date}));
+        const CellValue tp = CellValueAt(grid, Cell{row, col::Tp});
+        if (tp.kind == CellValue::Kind::Empty || tp.kind == CellValue::Kind::NoGrowth)
             continue;
-        double value = 0;
-        if (!numfmt::parseFloat(text.section(QLatin1Char('/'), 0, 0).trimmed(), value) || value <= hours)
+        if (!tp.isNumber() || tp.amount <= hours)
             return std::nullopt;
-        LimitedHours limited{at, text, limitedText(text, hours)};
-        grid.setCell(at, limited.written);
-        return limited;
+        return FirstRowHours{row, hours};
     }
     return std::nullopt;
 }
 
-void restoreHours(ReportGrid &grid, const LimitedHours &limited)
+CellValue PeriodCellValue(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at)
 {
-    if (grid.cell(limited.at) == limited.written)
-        grid.setCell(limited.at, limited.original);
+    CellValue v = CellValueAt(grid, at);
+    if (limits(limit, at) && v.isNumber())
+        v.amount = limit->hours;
+    return v;
+}
+
+QString PeriodCellText(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at)
+{
+    const QString text = grid.cell(at);
+    return limits(limit, at) ? limitedText(text, limit->hours) : text;
 }
 
 } // namespace reports

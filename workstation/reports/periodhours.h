@@ -2,26 +2,31 @@
 // The operating time of a period's first counting row. A damaged record just before
 // the period leaves its growth to the period's first row with a value; that row
 // counts the amounts from the last good reading, but of the hours only those its
-// intervals inside the period hold, so a period's time never passes its hours.
+// intervals inside the period hold, so a period's time never passes its hours. The
+// table keeps its own text: the totals, the statement and the time balance take the
+// limited hours as a number.
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/reportgrid.h"
+#include "workstation/reports/tablevalues.h"
 
 #include <QString>
 #include <optional>
 
 namespace reports {
 
-// A working-time cell as the table held it and as the period's run wrote it.
-struct LimitedHours {
-    Cell at;
-    QString original;
-    QString written;
+struct FirstRowHours {
+    int row = -1;
+    double hours = 0;
 };
 
-// Limits the working time of the first row of first..last that holds one when the row
-// before the period has none; the cell changed, if any.
-std::optional<LimitedHours> limitFirstRowHours(ReportGrid &grid, int first, int last, ReportKind kind);
-// Puts the table's own text back, unless the cell was written since.
-void restoreHours(ReportGrid &grid, const LimitedHours &limited);
+// The hours the first row of first..last that holds an operating time counts inside
+// the period, when the row before the period has none and the row counts more.
+std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind);
+
+// A cell of the period's rows as numbers, the first row's hours limited.
+CellValue PeriodCellValue(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at);
+// Its text as the statement prints it: the limited hours in the decimals the cell
+// shows, before its reading.
+QString PeriodCellText(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at);
 
 } // namespace reports

@@ -2,10 +2,13 @@
 
 #include "platform/numformat.h"
 #include "platform/prompter.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/core/safepath.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/referenceworkbookfile.h"
+#include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reportworkspace.h"
+#include "workstation/reports/tablevalues.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -21,7 +24,8 @@ constexpr int kRunningNumber = 9;     // {ПП}
 constexpr int kVolumeUnit = 6;        // {м.куб.}
 constexpr int kMassUnit = 7;          // {тонн}
 constexpr int kStartDate = 2, kEndDate = 3;
-constexpr int kHeatColumn = 2;
+namespace col = archives::tablecolumn;
+constexpr int kHeatColumn = col::Q;
 constexpr int kDailyTable = 8;        // daily table of heat system 0
 constexpr int kConsumerRow = 1, kAddressRow = 3;   // reference parameters {НП} and {АС}
 const QString kValue = QStringLiteral("{знач}");
@@ -47,7 +51,7 @@ struct FillState {
     int startColumn = 0, endColumn = 0;   // t and u: columns of {НРП} and {ОРП}
     int running = 0;                      // n
     int unitsPassed = 0;                  // c
-    std::vector<int> unitColumns;         // report-table column of each unit cell: 8 or 3
+    std::vector<int> unitColumns;         // report-table column of each unit cell: V1 or M1
     std::array<bool, kHeatSystemRows> used{};
     bool endedEarly = false;
 };
@@ -56,6 +60,7 @@ class BlockWriter {
 public:
     BlockWriter(ReportWorkspace &w, ExcelBook &book) : w_(w), g_(w.grid(GridId::Report)), book_(book) {}
 
+    // unitColumn: the first channel's column (V1 or M1); the second's follows it.
     void write(int row, int unitColumn, int t, int u)
     {
         const QString p1 = periodValue(unitColumn, true);
@@ -85,16 +90,24 @@ private:
         const int at = int(text.indexOf(QLatin1Char('/')));
         return at < 0 ? text : text.mid(at + 1);
     }
+    // The reading at the end of `row`: that of the last row up to it whose cell holds a
+    // value, not a damaged or missing record's (tablevalues.h).
+    QString goodReading(int row, int column) const
+    {
+        int at = row;
+        while (at > kFirstDataRow && CellValueAt(g_, Cell{at, column}).kind == CellValue::Kind::NoGrowth)
+            --at;
+        return zeroForDashes(afterSlash(g_.cell(Cell{at, column})));
+    }
     // The reading before the period: the row above its first; "0" at the table's first
     // row unless `firstRowItself`.
     QString startValue(int column, bool firstRowItself) const
     {
         if (w_.period().begin == kFirstDataRow && !firstRowItself)
             return QStringLiteral("0");
-        const int row = w_.period().begin == kFirstDataRow ? kFirstDataRow : w_.period().begin - 1;
-        return zeroForDashes(afterSlash(g_.cell(Cell{row, column})));
+        return goodReading(w_.period().begin == kFirstDataRow ? kFirstDataRow : w_.period().begin - 1, column);
     }
-    QString endValue(int column) const { return zeroForDashes(afterSlash(g_.cell(Cell{w_.period().end, column}))); }
+    QString endValue(int column) const { return goodReading(w_.period().end, column); }
     QString periodValue(int column, bool channel) const
     {
         const QString text = zeroForDashes(g_.cell(Cell{g_.rowCount() - 1, column}).section(QLatin1Char('/'), 0, 0));
@@ -141,7 +154,7 @@ void fillBlock(ReportWorkspace &w, ExcelBook &book, FillState &s, const QString 
         return;
     w.writeTotals();
     const size_t unit = size_t(s.unitsPassed);
-    const int unitColumn = unit < s.unitColumns.size() ? s.unitColumns[unit] : 8;
+    const int unitColumn = unit < s.unitColumns.size() ? s.unitColumns[unit] : col::V1;
     BlockWriter(w, book).write(row, unitColumn, s.startColumn, s.endColumn);
 }
 
@@ -252,8 +265,8 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                            QString(), QString(), QString(), QString()};
     const ReportGrid &reference = w.grid(GridId::Reference);
     for (int row = 1; row <= 15; ++row) {
-        const bool on = row < reference.rowCount() && reference.cell(Cell{row, 0}) == QStringLiteral("1");
-        const QString text = on ? reference.cell(Cell{row, 2}) : QString();
+        const bool on = row < reference.rowCount() && reference.cell(Cell{row, settingcolumn::Flag}) == QStringLiteral("1");
+        const QString text = on ? reference.cell(Cell{row, settingcolumn::Value}) : QString();
         // The consumer and building address the settings leave empty are the meter's in the database.
         p.values << (on && text.isEmpty() && row == kConsumerRow   ? w.meterSubscriber()
                      : on && text.isEmpty() && row == kAddressRow ? w.meterAddress()
@@ -278,9 +291,9 @@ bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferenceP
         for (int r = 1; r < columnsBound; ++r) {
             const QString f = book.fromExcelCell(Cell{q, r});
             if (f.contains(p.texts[kVolumeUnit]))
-                s.unitColumns.push_back(8);
+                s.unitColumns.push_back(col::V1);
             if (f.contains(p.texts[kMassUnit]))
-                s.unitColumns.push_back(3);
+                s.unitColumns.push_back(col::M1);
         }
     for (int q = 1; q < rowsBound && !s.endedEarly; ++q)
         for (int r = 1; r < columnsBound && !s.endedEarly; ++r)

@@ -1,6 +1,7 @@
 #include "workstation/reports/reporttotals.h"
 
 #include "platform/numformat.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/reports/reportgrid.h"
 
 #include <algorithm>
@@ -10,83 +11,59 @@ namespace reports {
 
 namespace {
 
-constexpr int kColumns = 37;
-constexpr int kWorkingTime = 22;
-constexpr int kFaults = 23;
+namespace col = archives::tablecolumn;
 
-bool cutAtSlash(int column)
+constexpr int kColumns = col::Count;
+
+bool sumOfAbsolutes(int c)
 {
-    return (column >= 2 && column <= 5) || (column >= 8 && column <= 10) || column == kWorkingTime || column >= 24;
+    return c == col::Q || c == col::M3 || c == col::V3 || c == col::M1MinusM2 || c == col::M2MinusM1;
 }
 
-bool sumOfAbsolutes(int column)
+bool roundedRunningSum(int c)
 {
-    return column == 2 || column == 5 || column == 10 || column == 6 || column == 7;
+    return c == col::M1 || c == col::M2 || c == col::V1 || c == col::V2;
 }
 
-bool roundedRunningSum(int column)
+bool averagedOverCountedRows(int c)
 {
-    return column == 3 || column == 4 || column == 8 || column == 9;
-}
-
-bool averagedOverCountedRows(int column)
-{
-    return column == 15 || column == 16 || (column >= 18 && column <= 21);
+    return c == col::T3 || c == col::T4 || (c >= col::TAtm && c <= col::P3);
 }
 
 struct Sums {
     std::array<float, kColumns> totals{};
-    std::array<float, kColumns> signedSums{};   // for the means, columns 2..10
+    std::array<float, kColumns> signedSums{};   // for the means, Q..V3
     std::array<float, 2> weighted{};            // sum |M| * t1, sum |M| * t2
     std::array<float, 2> weights{};             // the M of the rows in those sums, as their columns total them
     int counted = 0;
     int bad = 0;
 };
 
-// Whether the row's working time is known and not zero: only such rows enter the means
-// of a period that has one.
-bool rowWorked(const ReportGrid &grid, int row)
-{
-    double hours = 0;
-    const QString text = grid.cell(Cell{row, kWorkingTime}).section(QLatin1Char('/'), 0, 0);
-    return text != QLatin1String(" ----") && reportCellValue(text, false, hours) && hours > 0.0;
-}
-
-// The temperatures, pressures and their differences: the means of the rows that worked.
-bool meanColumn(int column)
-{
-    return column >= 13 && column <= 21;
-}
-
 // One row into the sums. With `onlyWorked` only rows that worked enter the means;
 // without (a period in which no row worked) every row whose working time is known.
 void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, bool onlyWorked, Sums &s)
 {
     float m1 = 0, m2 = 0;
-    const bool counts = onlyWorked ? rowWorked(grid, row)
-                                   : grid.cell(Cell{row, kWorkingTime}).section(QLatin1Char('/'), 0, 0)
-                                         != QLatin1String(" ----");
+    const CellValue hours = PeriodCellValue(grid, rules.firstRowHours, Cell{row, col::Tp});
+    const bool counts = onlyWorked ? RowWorked(hours) : hours.kind != CellValue::Kind::NoGrowth;
     if (counts)
         ++s.counted;
-    for (int c = 2; c < kColumns; ++c) {
-        if (c == kFaults || (meanColumn(c) && onlyWorked && !counts))
+    for (int c = col::Q; c < kColumns; ++c) {
+        if (c == col::Faults || (col::isMean(c) && onlyWorked && !counts))
             continue;
-        QString text = grid.cell(Cell{row, c});
-        if (cutAtSlash(c))
-            text = text.section(QLatin1Char('/'), 0, 0);
         double v = 0;
-        if (!reportCellValue(text, false, v)) {
+        if (!PeriodCellValue(grid, rules.firstRowHours, Cell{row, c}).countable(v)) {
             ++s.bad;
             continue;
         }
-        if (c < 24)
+        if (c < col::ReadCount)
             v = roundHalfEven(v, rules.decimals[size_t(c)]);
         const float f = float(v);
-        if (c >= 2 && c <= 10)
+        if (c >= col::Q && c <= col::V3)
             s.signedSums[size_t(c)] += f;
-        if (c == 3)
+        if (c == col::M1)
             m1 = f;
-        if (c == 4)
+        if (c == col::M2)
             m2 = f;
         if (sumOfAbsolutes(c))
             s.totals[size_t(c)] += std::fabs(f);
@@ -95,11 +72,11 @@ void addRow(const ReportGrid &grid, int row, const TotalsRules &rules, bool only
         else
             s.totals[size_t(c)] += f;
         // A row left out of the means leaves its mass out of their weights too.
-        if (c == 13) {
+        if (c == col::T1) {
             s.weighted[0] += std::fabs(m1) * f;
             s.weights[0] = float(roundHalfEven(double(s.weights[0] + m1), 3));
         }
-        if (c == 14) {
+        if (c == col::T2) {
             const float m = rules.flowCount == 1 ? m1 : m2;
             s.weighted[1] += std::fabs(m) * f;
             s.weights[1] = float(roundHalfEven(double(s.weights[1] + m), 3));
@@ -123,12 +100,12 @@ QString fixed(double v, int decimals)
 
 void writeMeans(ReportGrid &grid, int row, const Sums &s)
 {
-    grid.setCell(Cell{row, 0}, QStringLiteral("Среднее"));
-    for (int c = 1; c < kColumns; ++c)
+    grid.setCell(Cell{row, col::Date}, QStringLiteral("Среднее"));
+    for (int c = col::Time; c < kColumns; ++c)
         grid.setCell(Cell{row, c}, QString());
     if (s.counted == 0)
         return;
-    for (int c = 2; c <= 10; ++c)
+    for (int c = col::Q; c <= col::V3; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(QStringLiteral("0.00"),
                                                  double(s.signedSums[size_t(c)] / float(s.counted))));
 }
@@ -136,27 +113,28 @@ void writeMeans(ReportGrid &grid, int row, const Sums &s)
 void writeTotals(ReportGrid &grid, int row, Sums &s, const TotalsRules &rules)
 {
     auto &t = s.totals;
-    t[13] = weightedMean(s.weighted[0], s.weights[0], t[13], s.counted);
-    t[14] = weightedMean(s.weighted[1], s.weights[1], t[14], s.counted);
-    for (int c = 0; c < 24; ++c)
+    t[col::T1] = weightedMean(s.weighted[0], s.weights[0], t[col::T1], s.counted);
+    t[col::T2] = weightedMean(s.weighted[1], s.weights[1], t[col::T2], s.counted);
+    for (int c = 0; c < col::ReadCount; ++c)
         if (averagedOverCountedRows(c))
             t[size_t(c)] = s.counted > 0 ? t[size_t(c)] / float(s.counted) : 0.0F;
-    grid.setCell(Cell{row, 0}, QStringLiteral("Итого"));
-    for (int c = 2; c <= 16; ++c)
+    grid.setCell(Cell{row, col::Date}, QStringLiteral("Итого"));
+    for (int c = col::Q; c <= col::T4; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
+    // t1-t2 of the shown means.
     double t1 = 0, t2 = 0;
-    numfmt::parseFloat(grid.cell(Cell{row, 13}), t1);
-    numfmt::parseFloat(grid.cell(Cell{row, 14}), t2);
-    grid.setCell(Cell{row, 17}, numfmt::formatFloat(rules.formats[17], t1 - t2));
-    for (int c = 18; c <= 21; ++c)
+    numfmt::parseFloat(grid.cell(Cell{row, col::T1}), t1);
+    numfmt::parseFloat(grid.cell(Cell{row, col::T2}), t2);
+    grid.setCell(Cell{row, col::T1MinusT2}, numfmt::formatFloat(rules.formats[col::T1MinusT2], t1 - t2));
+    for (int c = col::TAtm; c <= col::P3; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
-    grid.setCell(Cell{row, kWorkingTime}, fixed(double(t[kWorkingTime]), 2));
+    grid.setCell(Cell{row, col::Tp}, fixed(double(t[col::Tp]), 2));
     float faults = 0;
-    for (int c = 24; c <= 28; ++c)
+    for (int c = col::FirstCounter; c <= col::LastCounter; ++c)
         faults += t[size_t(c)];
-    grid.setCell(Cell{row, kFaults}, numfmt::formatFloat(QStringLiteral("0.00"), double(faults)));
-    for (int c = 24; c < kColumns; ++c)
-        grid.setCell(Cell{row, c}, fixed(double(t[size_t(c)]), c <= 28 ? 2 : 4));
+    grid.setCell(Cell{row, col::Faults}, numfmt::formatFloat(QStringLiteral("0.00"), double(faults)));
+    for (int c = col::FirstCounter; c < kColumns; ++c)
+        grid.setCell(Cell{row, c}, fixed(double(t[size_t(c)]), c <= col::LastCounter ? 2 : 4));
 }
 
 } // namespace
@@ -179,12 +157,12 @@ bool reportCellValue(const QString &text, bool cut, double &value)
 
 int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells)
 {
-    if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, 0}) != QLatin1String("Среднее"))
+    if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, col::Date}) != QLatin1String("Среднее"))
         grid.setRowCount(grid.rowCount() + 1);
     Sums s;
     bool anyWorked = false;
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount() && !anyWorked; ++row)
-        anyWorked = rowWorked(grid, row);
+        anyWorked = RowWorked(PeriodCellValue(grid, rules.firstRowHours, Cell{row, col::Tp}));
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row)
         addRow(grid, row, rules, anyWorked, s);
     if (rules.withMeans)

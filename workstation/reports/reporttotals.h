@@ -3,8 +3,11 @@
 // per-column sums, weighted temperatures and averages of the report grid's rows
 // from the period's first to its last row. Sums run in single precision; values are
 // rounded to the column's decimals with halves to even.
+#include "workstation/reports/periodhours.h"
+
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace reports {
 
@@ -15,6 +18,7 @@ struct TotalsRules {
     std::array<QString, 24> formats;       // ColumnFormats
     int flowCount = 2;                     // the scheme's flows: 1 weights t2 by M1
     bool withMeans = false;                // F_Srednee
+    std::optional<FirstRowHours> firstRowHours;   // the period's first row's hours inside the period
 };
 
 // Rounds to `decimals` places, halves to even.
@@ -24,7 +28,8 @@ double roundHalfEven(double value, int decimals);
 bool reportCellValue(const QString &text, bool cut, double &value);
 
 // Writes the means row (with `withMeans`) and the totals row at the grid's end, for
-// rows first..last. Returns the rows whose working time is known (CountedRows);
+// rows first..last, from the cells as numbers (tablevalues.h). Returns the rows whose
+// working time is known (CountedRows);
 // `badCells` counts cells that were no number and were left out.
 int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells = nullptr);
 

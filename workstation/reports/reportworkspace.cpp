@@ -213,8 +213,8 @@ void ReportWorkspace::clearChangeFlags()
 
 void ReportWorkspace::setGridRowCount(int rows)
 {
-    // A table read again holds its own texts.
-    limitedHours_.reset();
+    // A table read again has no period run.
+    results_.FirstRowLimit.reset();
     reportGrid().setRowCount(std::max(rows, kFirstDataRow));
 }
 

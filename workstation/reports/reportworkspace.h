@@ -60,6 +60,9 @@ struct ReportRunResults {
     QMap<int, QString> ReportHeaderMap;
     QMap<int, FlowRange> FlowRangeMap;
     int CountedRows = 0;
+    // The hours of the period's first counting row inside the period, when it counts
+    // from before it (periodhours.h).
+    std::optional<FirstRowHours> FirstRowLimit;
 };
 
 // The rows of the report grid that the chosen period covers (-1 when not found), and
@@ -336,7 +339,6 @@ private:
 
     // the period and the run
     PeriodRows period_;
-    std::optional<LimitedHours> limitedHours_;   // the period's first row, as the last run wrote it
     int reportedHeatSystem_ = kNoCheckedHeatSystem;
     StatementLayout layout_ = StatementLayout::Standard;
     ReportRunResults results_;

@@ -110,7 +110,9 @@ void ReportWorkspace::GetBegEndInd()
                 period_.lastHourlyDate = date;
             }
         }
-        if (k == ReportKind::Daily && !yearChangeFound && fromDate && !date.isEmpty()
+        // Only a row of the period starts its new year: a damaged record's row before it
+        // may carry any year.
+        if (k == ReportKind::Daily && beginFound && !yearChangeFound && fromDate && !date.isEmpty()
             && date != QLatin1String("Итого") && date != QLatin1String("Среднее")) {
             const std::optional<QDate> d = dateOf(date);
             if (d && d->year() > fromDate->year()) {
@@ -147,9 +149,8 @@ void ReportWorkspace::writeTotals()
     rules.flowCount = schemes_.LastSchemeFlowCount();
     rules.withMeans = state_.settings.form.F_Srednee;
     int bad = 0;
-    if (limitedHours_)
-        restoreHours(reportGrid(), *limitedHours_);
-    limitedHours_ = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
+    results_.FirstRowLimit = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
+    rules.firstRowHours = results_.FirstRowLimit;
     for (int c = tablecolumn::Q; c < tablecolumn::Tp; ++c) {
         // Only a table printed with more decimals than the column's format keeps its
         // own: fewer stay as they are (a mean of whole numbers has its fraction).
@@ -175,7 +176,8 @@ void ReportWorkspace::sumNonWorkingHeat()
         return;
     const ReportGrid &g = reportGrid();
     for (int d = std::max(period_.begin, kFirstDataRow); d <= period_.end && d < g.rowCount(); ++d) {
-        const double hours = cellNumber(g.cell(Cell{d, tablecolumn::Tp}));
+        double hours = 0;
+        PeriodCellValue(g, results_.FirstRowLimit, Cell{d, tablecolumn::Tp}).countable(hours);
         if (hours >= 24)
             continue;
         float heat = 0;
@@ -202,6 +204,7 @@ int ReportWorkspace::runReport()
     const int schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     schemes_.SchemeCodeText(schemeCode);
     const ReportKind k = kind();
+    results_.FirstRowLimit.reset();
     if (k == ReportKind::Daily || k == ReportKind::Monthly || k == ReportKind::Yearly)
         writeTotals();
     sumNonWorkingHeat();

@@ -24,7 +24,8 @@ private:
         int c = 60;
     };
 
-    QString cell(Cell at) const { return w_.reportGrid().cell(at); }
+    // The table's cell, the period's first row's hours limited to the period.
+    QString cell(Cell at) const;
     int lastRow() const { return w_.reportGrid().rowCount() - 1; }
     int sourceRow(int r) const;
     bool isTotalsRow(int row) const;
@@ -46,6 +47,9 @@ private:
     void footer(int r);
     void integratorTable(int r);
     bool splitsAtRestart(int r) const;
+    int lastPeriodRow(int r) const;
+    std::vector<int> splitRows(int r) const;
+    QString countStart(int at, int last, int col) const;
     QString integratorText(int q, int m, int r, bool X) const;
     QString readingsGrowth(int m, int r, bool X) const;
     QString workingTimeBefore(int A, int col) const;

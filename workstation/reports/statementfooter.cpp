@@ -6,18 +6,26 @@
 
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reporttotals.h"
+#include "workstation/reports/tablevalues.h"
 
 #include <QDate>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace reports {
 
 namespace {
 
-constexpr int kIntegratorColumns[11] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 22, 23};
+namespace col = archives::tablecolumn;
+
+// The readings block's columns: date, time, the integrators, the operating time, the faults.
+constexpr int kIntegratorColumns[11] = {col::Date, col::Time, col::Q,  col::M1, col::M2,    col::M3,
+                                       col::V1,   col::V2,   col::V3, col::Tp, col::Faults};
 const char *const kIntegratorCaptions[11] = {"Дата",     "Время",    "Q, Гкал", "M1, Тонн", "M2, Тонн", "M3, Тонн",
                                              "V1, м3",   "V2, м3",   "V3, м3",  "Тр, час",  "Tош, час"};
 const char *const kLegendNames[2][7] = {
@@ -45,6 +53,14 @@ QString readingBeforeAmount(const QString &t)
     const int decimals = separator < 0 ? 0 : int(reading.size()) - separator - 1;
     const QString pattern = decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
     return numfmt::formatFloat(pattern, end - amount);
+}
+
+// Whether reading `later` falls below `earlier` by more than the coarser of their last
+// shown digits: a meter that restarted, not a reading shown rounded.
+bool fallsBelow(double later, int laterDecimals, double earlier, int earlierDecimals)
+{
+    const int decimals = std::max(0, std::min(laterDecimals < 0 ? 0 : laterDecimals, earlierDecimals < 0 ? 0 : earlierDecimals));
+    return later < earlier - std::pow(10.0, -decimals);
 }
 
 QString valueOf(const QString &t)
@@ -104,6 +120,11 @@ QString growthOfReadings(const std::vector<std::pair<QString, QString>> &spans)
 
 } // namespace
 
+QString StatementBuilder::cell(Cell at) const
+{
+    return PeriodCellText(w_.reportGrid(), w_.results().FirstRowLimit, at);
+}
+
 void StatementBuilder::footer(int r)
 {
     const int V = daily_ ? lastRow() : hourly_ ? r : sourceRow(r);
@@ -115,7 +136,7 @@ void StatementBuilder::footer(int r)
         p_.S = 0;
         p_.y += 16;
     }
-    const QString tpt = cell(Cell{V, 29});
+    const QString tpt = cell(Cell{V, col::Tpt});
     if (form_.F_EmptyPipe && tpt != QLatin1String("0") && tpt != QLatin1String("0,00") && tpt != QLatin1String("0.00")) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время отсутствия теплоносителя: ") + tpt
@@ -140,7 +161,7 @@ void StatementBuilder::footer(int r)
             const int s = w_.selectedHeatSystem();
             const QString scheme = s >= 0 && s < 4 ? w_.heatSystemScheme(s) : QString();
             if (scheme == QStringLiteral("М[3вп]") || scheme == QStringLiteral("М[3зп]")) {
-                const double qp = (number(cell(Cell{V, 14})) - number(cell(Cell{V, 15}))) * number(valueOf(cell(Cell{V, 5}))) * 0.001;
+                const double qp = (number(cell(Cell{V, col::T2})) - number(cell(Cell{V, col::T3}))) * number(valueOf(cell(Cell{V, col::M3}))) * 0.001;
                 f_.textLine(w_, 0, p_.y,
                             QStringLiteral("Количество тепла затраченного на подпитку за отчетный период: Qп = ")
                                 + numfmt::formatFloat(QStringLiteral("0.0000"), qp));
@@ -207,10 +228,81 @@ void StatementBuilder::integratorTable(int r)
 }
 
 // Whether the integrator table has the rows of a restart of the integrators: a daily
-// period into a new year, or an hourly day after the hour the period lookup remembered.
+// period into a new year or in which the meter started counting again, or an hourly day
+// after the hour the period lookup remembered.
 bool StatementBuilder::splitsAtRestart(int r) const
 {
-    return (daily_ && w_.period().yearChange) || (hourly_ && cell(Cell{r - 1, 0}) == w_.period().lastHourlyDate);
+    return (daily_ && !splitRows(r).empty()) || (hourly_ && cell(Cell{r - 1, col::Date}) == w_.period().lastHourlyDate);
+}
+
+// The last row of a daily period's table.
+int StatementBuilder::lastPeriodRow(int r) const
+{
+    return r - (form_.F_Srednee ? 1 : 0) - 1;
+}
+
+// The rows of a daily period at which a count starts again: 1 January of a period into
+// a new year (the operating time's sum starts again there), and each row at which a
+// shown integrator's reading falls below its last good one (the meter restarted: the
+// row shows no growth and the new count's first reading).
+std::vector<int> StatementBuilder::splitRows(int r) const
+{
+    std::vector<int> rows;
+    if (!daily_)
+        return rows;
+    const int first = std::max(p_.A < 0 ? r : p_.A, 3), last = lastPeriodRow(r);
+    if (w_.period().yearChange && w_.period().firstYearLast + 1 > first && w_.period().firstYearLast + 1 <= last)
+        rows.push_back(w_.period().firstYearLast + 1);
+    for (int m = 2; m <= 8; ++m) {
+        const int col = kIntegratorColumns[m];
+        if (!shown(col))
+            continue;
+        bool known = false;
+        double lastGood = 0;
+        int decimals = 0;
+        for (int row = first - 1; row <= last; ++row) {
+            const CellValue v = ReadCellValue(cell(Cell{row, col}));
+            if (!v.hasReading)
+                continue;
+            // A restart's row shows no growth and the new count's first reading.
+            const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
+            if (drop && row > first)
+                rows.push_back(row);
+            if (v.isNumber() || drop) {
+                known = true;
+                lastGood = v.reading;
+                decimals = v.readingDecimals;
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// Where the count of column col starts again at row `at`: the new count's first reading
+// when the meter restarted there, else the last good reading before it. Never the zero of
+// a damaged or missing record.
+QString StatementBuilder::countStart(int at, int last, int col) const
+{
+    const QString before = goodReading(at - 1, col);
+    const CellValue b = ReadCellValue(QStringLiteral("0/") + before);
+    for (int row = at; row <= last; ++row) {
+        const CellValue v = ReadCellValue(cell(Cell{row, col}));
+        if (!v.hasReading)
+            continue;
+        if (v.isNumber()) {
+            if (b.hasReading && fallsBelow(v.readingBefore(), v.readingDecimals, b.reading, b.readingDecimals))
+                return v.readingBefore() < std::pow(10.0, -std::max(0, v.readingDecimals))
+                    ? fmt(0, "0.00")
+                    : readingBeforeAmount(cell(Cell{row, col}));
+            return before;
+        }
+        if (b.hasReading && fallsBelow(v.reading, v.readingDecimals, b.reading, b.readingDecimals))
+            return readingOf(cell(Cell{row, col}));
+        return before;
+    }
+    return before;
 }
 
 QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
@@ -220,7 +312,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     const ReportRunResults &res = w_.results();
     const bool qFormula = m == 2 && form_.Qformula;
     const bool m2 = m == 4 && (res.M2EqM1InEffect == 1 || res.M2EqM1InEffect == 2);
-    const int m2Column = 34 + res.M2EqM1InEffect;
+    const int m2Column = col::SchemeHeat + res.M2EqM1InEffect;
     const int A = p_.A;
     const ReportDumpFacts facts = w_.dumpFacts();
     const bool ownReadings = supplier_ && (facts.isVisT || facts.isSa94);
@@ -228,46 +320,55 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     if (q == 0)
         return QString::fromUtf8(kIntegratorCaptions[m]);
     if (m == 10)
-        return q == 5 ? cell(Cell{lastRow(), 23}) : QString();
+        return q == 5 ? cell(Cell{lastRow(), col::Faults}) : QString();
     switch (q) {
     case 1: {
         const int r1 = daily_ && form_.F_Srednee ? r - 2 : r - 1;
         if (m < 2)
             return cell(Cell{r1, m});
         if (qFormula)
-            return cell(Cell{r, 34});
+            return cell(Cell{r, col::SchemeHeat});
         if (m2)
             return cell(Cell{r, m2Column});
         return goodReading(r1, col);
     }
     case 2: {
-        const int first = w_.period().firstYearLast + 1;
-        if (m < 2)
-            return hourly_ ? cell(Cell{w_.period().lastHourly, m}) : (m == 0 ? cell(Cell{first, 0}) : QStringLiteral("0:00"));
+        const std::vector<int> splits = splitRows(r);
+        const int first = splits.empty() ? w_.period().firstYearLast + 1 : splits.front();
+        const bool newYear = !splits.empty() && first == w_.period().firstYearLast + 1 && w_.period().yearChange;
+        if (m < 2) {
+            if (hourly_)
+                return cell(Cell{w_.period().lastHourly, m});
+            if (m == 0)
+                return cell(Cell{first, col::Date});
+            return newYear ? QStringLiteral("0:00") : cell(Cell{first, col::Time});
+        }
         if (qFormula || m2)
             return QString();
-        // Operating time restarts with the year, unless the readings are the running sums
-        // of the rows' amounts (KM-5, ВИС.Т), which never restart.
-        if (m == 9 && (hourly_ || !facts.amountRows))
-            return hourly_ ? QString() : zero;
+        if (m == 9 && hourly_)
+            return QString();
         if (hourly_)
             return zero;
-        // The readings at the start of 1 January are those at the end of 31 December,
-        // unless the meter restarted its integrators at the new year.
-        const QString before = readingOf(cell(Cell{first - 1, col}));
-        return number(readingOf(cell(Cell{first, col}))) < number(before) ? zero : before;
+        // The readings at the start of 1 January are the last good ones of the old year,
+        // unless the meter restarted its integrators at the new year; the operating
+        // time's sum starts again with the year, unless the readings are the running sums
+        // of the rows' amounts (KM-5, ВИС.Т), which never restart.
+        if (m == 9 && newYear && !facts.amountRows)
+            return zero;
+        return countStart(first, lastPeriodRow(r), col);
     }
     case 3: {
-        const int row = hourly_ ? w_.period().lastHourly - 1 : w_.period().firstYearLast;
+        const std::vector<int> splits = splitRows(r);
+        const int row = hourly_ ? w_.period().lastHourly - 1 : splits.empty() ? w_.period().firstYearLast : splits.front() - 1;
         if (m < 2)
             return cell(Cell{row, m});
         if (qFormula || m2 || (m == 9 && hourly_))
             return QString();
-        return readingOf(cell(Cell{row, col}));
+        return hourly_ ? readingOf(cell(Cell{row, col})) : goodReading(row, col);
     }
     case 4: {
         if (m == 0)
-            return cell(Cell{A, 0});
+            return cell(Cell{A, col::Date});
         if (m == 1)
             return QStringLiteral("0:00");
         if (qFormula || m2)
@@ -294,7 +395,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
                 return goodReading(A - 2, col);
             return newYear && !ownReadings ? zero : goodReading(A - 1, col);
         }
-        return number(readingOf(cell(Cell{A, 22}))) <= 0.01 ? readingOf(cell(Cell{A, col})) : zero;
+        return number(readingOf(cell(Cell{A, col::Tp}))) <= 0.01 ? readingOf(cell(Cell{A, col})) : zero;
     }
     case 5:
         if (m == 0)
@@ -304,7 +405,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (m == 0)
             return QStringLiteral("Итого");
         const int row = daily_ ? lastRow() : r;
-        QString v = qFormula ? valueOf(cell(Cell{r, 34})) : m2 ? valueOf(cell(Cell{r, m2Column})) : readingsGrowth(m, r, X);
+        QString v = qFormula ? valueOf(cell(Cell{r, col::SchemeHeat})) : m2 ? valueOf(cell(Cell{r, m2Column})) : readingsGrowth(m, r, X);
         if (v.isEmpty())
             v = valueOf(cell(Cell{row, col}));
         if (X && m == 2)
@@ -315,16 +416,25 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
 }
 
 // The reading of column col at the end of row `row`: that of the last row up to it
-// whose cell holds a value, not a filler's rounded reading or a skipped row's zero; the
-// row's own when no row before it has one.
+// whose cell holds a value, not a filler's rounded reading or a skipped row's zero, or
+// the new count's first reading of a restart after it; the row's own when no row before
+// it has one.
 QString StatementBuilder::goodReading(int row, int col) const
 {
-    for (int at = row; at >= 3; --at) {
-        const QString text = cell(Cell{at, col});
-        if (!valueOf(text).trimmed().startsWith(QLatin1String("----")))
-            return readingOf(text);
+    int at = row;
+    while (at >= 3 && ReadCellValue(cell(Cell{at, col})).kind == CellValue::Kind::NoGrowth)
+        --at;
+    if (at < 3)
+        return readingOf(cell(Cell{row, col}));
+    const CellValue good = ReadCellValue(cell(Cell{at, col}));
+    if (good.hasReading) {
+        for (int later = row; later > at; --later) {
+            const CellValue v = ReadCellValue(cell(Cell{later, col}));
+            if (v.hasReading && fallsBelow(v.reading, v.readingDecimals, good.reading, good.readingDecimals))
+                return readingOf(cell(Cell{later, col}));
+        }
     }
-    return readingOf(cell(Cell{row, col}));
+    return readingOf(cell(Cell{at, col}));
 }
 
 // The operating time's reading at the period's start: the last good one before it,
@@ -333,9 +443,9 @@ QString StatementBuilder::goodReading(int row, int col) const
 // period, as the table's total has them.
 QString StatementBuilder::workingTimeBefore(int A, int col) const
 {
-    if (valueOf(cell(Cell{A - 1, col})).trimmed().startsWith(QLatin1String("----")))
+    if (ReadCellValue(cell(Cell{A - 1, col})).kind == CellValue::Kind::NoGrowth)
         for (int row = A; row <= E_; ++row)
-            if (!valueOf(cell(Cell{row, col})).trimmed().startsWith(QLatin1String("----")))
+            if (ReadCellValue(cell(Cell{row, col})).kind != CellValue::Kind::NoGrowth)
                 return readingBeforeAmount(cell(Cell{row, col}));
     return goodReading(A - 1, col);
 }
@@ -345,9 +455,22 @@ QString StatementBuilder::workingTimeBefore(int A, int col) const
 QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
 {
     std::vector<std::pair<QString, QString>> spans;
-    if (splitsAtRestart(r)) {
+    const std::vector<int> splits = splitRows(r);
+    if (hourly_ && splitsAtRestart(r)) {
         spans.emplace_back(integratorText(1, m, r, X), integratorText(2, m, r, X));
         spans.emplace_back(integratorText(3, m, r, X), integratorText(4, m, r, X));
+    } else if (!splits.empty() && m >= 2 && m <= 9) {
+        // Each count from where it started to its last good reading.
+        const int col = kIntegratorColumns[m];
+        const int last = lastPeriodRow(r);
+        QString end = integratorText(1, m, r, X);
+        for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
+            const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;
+            const QString start = m == 9 && newYear ? fmt(0, "0.00") : countStart(*split, last, col);
+            spans.emplace_back(end, start);
+            end = goodReading(*split - 1, col);
+        }
+        spans.emplace_back(end, integratorText(4, m, r, X));
     } else {
         spans.emplace_back(integratorText(1, m, r, X), integratorText(4, m, r, X));
     }
@@ -380,26 +503,26 @@ void StatementBuilder::legends(int V)
             if (line == 0 || line == 2) {
                 text = QString::fromUtf8(kLegendNames[line / 2][i]);
             } else if (line == 1) {
-                const QString tp = valueOf(cell(Cell{V, 22}));
+                const QString tp = valueOf(cell(Cell{V, col::Tp}));
                 QString term;
                 if (i == 0) {
                     double a = 0, b = 0;
-                    term = readable(tp, a) && readable(valueOf(cell(Cell{V, 23})), b) ? fmt(a + b, "0.00") : tp;
-                    const double Q = number(valueOf(cell(Cell{V, 2}))), Tp = number(tp);
-                    const double dt = number(cell(Cell{V, 17}));
+                    term = readable(tp, a) && readable(valueOf(cell(Cell{V, col::Faults})), b) ? fmt(a + b, "0.00") : tp;
+                    const double Q = number(valueOf(cell(Cell{V, col::Q}))), Tp = number(tp);
+                    const double dt = number(cell(Cell{V, col::T1MinusT2}));
                     float balance[7] = {};
                     balance[1] = float(Q);
                     if (Tp >= 0.001) {
-                        balance[2] = float(number(cell(Cell{V, 24})) * Q / Tp);
-                        balance[3] = float(number(cell(Cell{V, 25})) * Q / Tp);
-                        balance[4] = float(number(cell(Cell{V, 26})) * Q / Tp);
+                        balance[2] = float(number(cell(Cell{V, col::Tu})) * Q / Tp);
+                        balance[3] = float(number(cell(Cell{V, col::Te})) * Q / Tp);
+                        balance[4] = float(number(cell(Cell{V, col::Tdt})) * Q / Tp);
                     }
-                    balance[5] = float(number(cell(Cell{V, 27})) * gmin * dt * 0.001);
-                    balance[6] = float(number(cell(Cell{V, 28})) * gmax * dt * 0.001);
+                    balance[5] = float(number(cell(Cell{V, col::Tgd})) * gmin * dt * 0.001);
+                    balance[6] = float(number(cell(Cell{V, col::Tgu})) * gmax * dt * 0.001);
                     balance[0] = balance[1] + balance[2] + balance[3] + balance[4] + balance[5] + balance[6];
                     std::copy(std::begin(balance), std::end(balance), f_.HeatBalance.begin());
                 } else {
-                    term = i == 1 ? tp : cell(Cell{V, 22 + i});
+                    term = i == 1 ? tp : cell(Cell{V, col::FirstCounter + i - 2});
                 }
                 if (!supplier_)
                     f_.records.WorkCounterValues[WorkCounterKeys[size_t(i)]] = term;
@@ -420,11 +543,11 @@ void StatementBuilder::signatures()
     p_.y += 32;
     const int bandWidth = f_.doc.BandSlots.back().Width;
     for (int i = 1; i < footer.rowCount(); ++i) {
-        if (footer.cell(Cell{i, 0}) != QLatin1String("1"))
+        if (footer.cell(Cell{i, settingcolumn::Flag}) != QLatin1String("1"))
             continue;
         const int nameAt = f_.doc.LabelCount();
-        f_.textLine(w_, 0, 0, footer.cell(Cell{i, 1}));
-        const QString value = footer.cell(Cell{i, 2});
+        f_.textLine(w_, 0, 0, footer.cell(Cell{i, settingcolumn::Name}));
+        const QString value = footer.cell(Cell{i, settingcolumn::Value});
         StatementLabel &v2 = f_.textLine(w_, 0, 0, value.isEmpty() ? QString(70, QLatin1Char(' ')) : value);
         if (value.isEmpty()) {
             v2.AutoSize = false;

@@ -2,9 +2,13 @@
 
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/periodhours.h"
 #include "workstation/reports/reportworkspace.h"
 
 namespace reports {
+
+namespace col = archives::tablecolumn;
 
 QString WorkingTimeSummary(const ReportWorkspace &w)
 {
@@ -22,10 +26,11 @@ QString WorkingTimeSummary(const ReportWorkspace &w)
     QString line;
     for (int row = w.period().begin; row >= 0 && row <= last; ++row) {
         if (!open) {
-            line = QStringLiteral("   ") + g.cell(Cell{row, 0}) + QString(16, QLatin1Char(' '));
+            line = QStringLiteral("   ") + g.cell(Cell{row, col::Date}) + QString(16, QLatin1Char(' '));
             open = true;
         }
-        const bool totals = g.cell(Cell{row, 0}) == QStringLiteral("Итого") || g.cell(Cell{row, 1}) == QStringLiteral("Итого");
+        const bool totals = g.cell(Cell{row, col::Date}) == QStringLiteral("Итого")
+            || g.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
         if (totals || (daily && row == last)) {
             text += line + numfmt::formatFloat(QStringLiteral("0.00"), S) + QStringLiteral(" час.\n");
             T += S;
@@ -33,15 +38,12 @@ QString WorkingTimeSummary(const ReportWorkspace &w)
             open = false;
             continue;
         }
-        QString tp = g.cell(Cell{row, 22});
-        if (tp.contains(QLatin1Char('/')))
-            tp = tp.left(tp.indexOf(QLatin1Char('/')));
-        const QString t1Text = g.cell(Cell{row, 13});
-        double p = 0, t1 = 0;
-        if (t1Text.isEmpty() || t1Text == QLatin1String(" ----"))
+        // A row counts its operating time where its t1 is known and below the threshold.
+        const CellValue tp = PeriodCellValue(g, w.results().FirstRowLimit, Cell{row, col::Tp});
+        const CellValue t1Value = CellValueAt(g, Cell{row, col::T1});
+        if (!tp.isNumber() || !t1Value.isNumber())
             continue;
-        if (!numfmt::parseFloat(tp.trimmed(), p) || !numfmt::parseFloat(t1Text.trimmed(), t1))
-            continue;
+        const double p = tp.amount, t1 = t1Value.amount;
         if (p > 0.001 && threshold > t1)
             S += float(p);
     }

@@ -152,6 +152,28 @@ TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
     EXPECT_FALSE(gvsHeatTotal.isEmpty());
 }
 
+// A damaged record on the period's last day: its row shows no growth and no reading
+// (" ----/0,00"); the block ends at the last good readings, those of 02.03.15.
+TEST_F(ReferenceWorkbook, ADamagedLastRowEndsAtTheLastGoodReading)
+{
+    writeTemplate(templateCells());
+    writeTables();
+    writeTable(8, 24,
+               {tableRow("01.03.15", "", {{2, "1,5/100,0"}, {8, "10,0/500,0"}, {9, "9,0/400,0"}, {22, "24"}}),
+                tableRow("02.03.15", "", {{2, "2,0/102,0"}, {8, "12,0/512,0"}, {9, "11,0/411,0"}, {22, "24"}}),
+                tableRow("03.03.15", "", {{2, " ----/0,00"}, {8, " ----/0,00"}, {9, " ----/0,00"}, {22, " ----/0,00"}})});
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    const QString result = run(w);
+    ASSERT_FALSE(result.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+    ReferenceTemplate back;
+    ASSERT_TRUE(back.open(result));
+    const ExcelSheetData &sheet = back.book().sheet(1);
+    EXPECT_EQ(sheet.Cells.value({3, 5}), "102.0");
+    EXPECT_EQ(sheet.Cells.value({4, 5}), "512.0");
+    EXPECT_EQ(sheet.Cells.value({4, 6}), "411.0");
+}
+
 // The sheet's XML as the package holds it: the running numbers and readings are number
 // cells (<v>, no type), the codes, units and texts strings.
 TEST_F(ReferenceWorkbook, NumbersAreNumberCellsAndTextsStayTexts)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace reports::testing {
 namespace {
@@ -117,11 +118,23 @@ protected:
     // The "Итого" line of the readings block ("Показания интеграторов"), by caption.
     std::string readingsTotals() const
     {
-        // Its rows: the captions, the end readings, the start readings, "Итого".
+        // Its rows: the captions, the end readings, where a count started again the
+        // readings at its start and before it, the start readings, "Итого".
         const StatementLabel *heading = label(QStringLiteral("Показания интеграторов:"));
         if (!heading)
             return std::string();
-        const int captionsTop = heading->Top + 32, totalTop = captionsTop + 48;
+        const int captionsTop = heading->Top + 32;
+        const StatementLabel *date = nullptr;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Caption == QStringLiteral("Дата") && l.Top == captionsTop)
+                date = &l;
+        if (!date)
+            return std::string();
+        int totalTop = -1;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Caption == QStringLiteral("Итого") && l.Left == date->Left && l.Top > captionsTop
+                && (totalTop < 0 || l.Top < totalTop))
+                totalTop = l.Top;
         QStringList out;
         for (const char *caption : {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"}) {
             int left = -1;
@@ -344,6 +357,54 @@ TEST_F(DamagedRecords, ARowWithoutOperatingTimeEntersNoMean)
         }
     }
     EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, tablecolumn::P1}), QStringLiteral("6,0"));
+}
+
+
+// A damaged record of 1 January in a period into the new year: the table counts the
+// season's growth of the period (that of the undamaged dump), and the readings block
+// starts 1 January from the last good reading of the old year, the end of 31.12.25:
+// the season's Q up to then, the sum of the monthly rows of October to December
+// (168,1140 + 204,7612 + 247,6283).
+TEST_F(DamagedRecords, ADamagedFirstOfJanuaryStartsTheNewYearFromTheLastGoodReading)
+{
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    auto statement = [this](const QByteArray &dump) {
+        decode(dump, ReportKind::Daily);
+        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+        EXPECT_EQ(run(QStringLiteral("20.12.25"), QStringLiteral("19.01.26")), 0);
+    };
+    statement(healthy);
+    const std::string expected = tableTotals();
+    ASSERT_EQ(expected.substr(0, 9), "255,8462 ");
+    for (const Damage &damage : {Damage{"NaN Q", [](DumpEditor &d, int at) {
+                                            d.setFloat(at + d.field(2), std::numeric_limits<float>::quiet_NaN());
+                                        }},
+                                 Damage{"all zero", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\0')); }},
+                                 Damage{"day byte 0", [](DumpEditor &d, int at) { setByte(d, at, 0, 0); }}}) {
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{healthy};
+        const int at = d.find(1, 1, 1, 26);
+        ASSERT_GE(at, 0);
+        damage.apply(d, at);
+        statement(d.bytes);
+        EXPECT_EQ(tableTotals(), expected);
+        EXPECT_EQ(readingsTotals(), expected);
+        // The row of the new count's start: "01.01.26", "0:00", then Q.
+        const StatementLabel *newYear = nullptr;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Caption == QStringLiteral("01.01.26") && l.Top > label(QStringLiteral("Показания интеграторов:"))->Top)
+                newYear = &l;
+        ASSERT_TRUE(newYear);
+        const StatementLabel *q = nullptr;
+        const StatementLabel *qCaption = label(QStringLiteral("Q, Гкал"));
+        ASSERT_TRUE(qCaption);
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Top == newYear->Top && l.Left == qCaption->Left)
+                q = &l;
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->Caption, QStringLiteral("620,5035"));
+    }
 }
 
 } // namespace

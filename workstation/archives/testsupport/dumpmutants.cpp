@@ -1,0 +1,203 @@
+#include "workstation/archives/testsupport/dumpmutants.h"
+
+#include "simulators/dravel.h"
+#include "simulators/dravelarchive.h"
+#include "simulators/km5.h"
+#include "simulators/scenario.h"
+#include "workstation/archives/recordfields.h"
+#include "workstation/archives/recordlayout.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cstring>
+#include <limits>
+
+namespace archives::testing {
+
+namespace {
+
+std::shared_ptr<sim::SimulatedDevice> deviceOf(const QString &scenarioText, uint32_t number)
+{
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    if (!sim::parseScenario(scenarioText, specs, &error))
+        return nullptr;
+    for (const sim::DeviceSpec &spec : specs)
+        if (spec.number == number)
+            return sim::makeDevice(spec, &error);
+    return nullptr;
+}
+
+QString demoScenario()
+{
+    QFile f(QStringLiteral(VELTRANO_SOURCE_DIR "/scripts/demo.d/meters.scn"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+uint32_t u32(const QByteArray &b, int at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+void putU32(QByteArray &b, int at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+} // namespace
+
+QByteArray DemoDravelDump()
+{
+    const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(deviceOf(demoScenario(), 11111111));
+    return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
+}
+
+QByteArray DemoKm5Dump()
+{
+    const auto meter = std::dynamic_pointer_cast<sim::Km5Meter>(deviceOf(demoScenario(), 33333333));
+    return meter ? meter->expectedDump({}) : QByteArray();
+}
+
+QByteArray Sa94YearDump()
+{
+    const QString scenario = QStringLiteral("[device]\nkind = dravel\nnumber = 24680135\ntransport = udp\n"
+                                            "address = 127.0.0.63\nport = 4001\nmodel = A\nversion = 06.54\n"
+                                            "archive.clock = 14.03.22 10:15:00\narchive.season = 14.03.21\n");
+    const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(deviceOf(scenario, 24680135));
+    return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
+}
+
+MutantDump MutantDump::of(const QByteArray &bytes)
+{
+    MutantDump d;
+    const int firstAt = int(u32(bytes, 32));
+    d.head = bytes.left(firstAt);
+    for (int k = 0; k < 5; ++k) {
+        const int size = k == 4 ? 8 : 512, at = int(u32(bytes, 32 + 8 * k)), n = int(u32(bytes, 36 + 8 * k));
+        for (int i = 0; i < n; ++i)
+            d.sections[size_t(k)].push_back(bytes.mid(at + i * size, size));
+    }
+    return d;
+}
+
+QByteArray MutantDump::build() const
+{
+    QByteArray out = head;
+    for (int k = 0; k < 5; ++k) {
+        putU32(out, 32 + 8 * k, uint32_t(out.size()));
+        putU32(out, 36 + 8 * k, uint32_t(sections[size_t(k)].size()));
+        for (const MutantRecord &r : sections[size_t(k)])
+            out += r;
+    }
+    return out;
+}
+
+qint64 MutantRecordTime(const MutantRecord &r)
+{
+    return archives::RecordEndMsecs(reinterpret_cast<const uint8_t *>(r.constData()));
+}
+
+void SetMutantFloat(MutantRecord &r, int at, float v) { std::memcpy(r.data() + at, &v, 4); }
+
+float MutantFloat(const MutantRecord &r, int at)
+{
+    float v;
+    std::memcpy(&v, r.constData() + at, 4);
+    return v;
+}
+
+const char *MutantKindName(MutantKind k)
+{
+    static const char *names[] = {"day byte", "month byte", "year byte", "hour byte", "minute byte", "2001",
+                                  "five years on", "repeats a neighbour", "swap", "spike", "step back", "NaN",
+                                  "INF", "zero", "7FFF mark", "all zero", "all 0xFF", "restart",
+                                  "clock forward", "clock back"};
+    return names[int(k)];
+}
+
+void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &random)
+{
+    std::vector<MutantRecord> &records = c.damaged.sections[size_t(c.section)];
+    MutantRecord &r = records[at];
+    const size_t n = records.size();
+    const size_t neighbour = at + 1 < n ? at + 1 : at - 1;
+    const int q = archives::fieldOffset(2, 0), tp = archives::fieldOffset(22, 0);
+    auto byte = [&](int i, int v) {
+        r[i] = char(v);
+        c.touched.push_back(at);
+    };
+    switch (kind) {
+    case MutantKind::DayByte: byte(0, int(random() % 40)); break;
+    case MutantKind::MonthByte: byte(1, int(random() % 16)); break;
+    case MutantKind::YearByte: byte(2, int(random() % 256)); break;
+    case MutantKind::HourByte: byte(3, int(random() % 30)); break;
+    case MutantKind::MinuteByte: byte(4, 60 + int(random() % 10)); break;
+    case MutantKind::Year2001: byte(2, 1); break;
+    case MutantKind::FiveYearsOn: byte(2, uchar(r[2]) + 5); break;
+    case MutantKind::RepeatNeighbour:
+        r.replace(0, 6, records[neighbour].left(6));
+        c.touched.push_back(at);
+        break;
+    case MutantKind::Swap:
+        std::swap(records[at], records[neighbour]);
+        c.touched.push_back(at);
+        c.touched.push_back(neighbour);
+        break;
+    case MutantKind::Spike: SetMutantFloat(r, q, MutantFloat(r, q) * 1000 + 1000); break;
+    case MutantKind::StepBack: SetMutantFloat(r, q, MutantFloat(r, q) * 0.5f); break;
+    case MutantKind::NaN: SetMutantFloat(r, q, std::numeric_limits<float>::quiet_NaN()); break;
+    case MutantKind::Inf: SetMutantFloat(r, tp, -std::numeric_limits<float>::infinity()); break;
+    case MutantKind::Zero: SetMutantFloat(r, q, 0); break;
+    case MutantKind::ZeroMark: r.replace(q, 4, QByteArray("\x00\x00\x7F\xFF", 4)); break;
+    case MutantKind::AllZero:
+        r.fill('\0');
+        c.touched.push_back(at);
+        break;
+    case MutantKind::AllOnes:
+        r.fill('\xFF');
+        c.touched.push_back(at);
+        break;
+    case MutantKind::Restart:
+    case MutantKind::ClockForward:
+    case MutantKind::ClockBack:
+        // From this record on, oldest to newest: readings start again near zero, or
+        // the times move by a day forward, or by less than one interval back (the
+        // hour byte of a daily or monthly record, the minute of an hourly one). Every
+        // record stays as the meter wrote it.
+        {
+            const size_t from = c.oldestFirst ? at : 0, to = c.oldestFirst ? n : at + 1;
+            if (kind == MutantKind::ClockForward) {
+                // The meter's clock, which the dump's header states, went forward too.
+                QByteArray &h = c.damaged.head;
+                const QDateTime read = QDateTime(QDate(2000 + uchar(h[26]), uchar(h[25]), uchar(h[24])),
+                                                 QTime(uchar(h[27]), uchar(h[28]), uchar(h[29])), Qt::UTC)
+                                           .addDays(1);
+                if (read.isValid()) {
+                    h[24] = char(read.date().day());
+                    h[25] = char(read.date().month());
+                    h[26] = char(read.date().year() - 2000);
+                }
+            }
+            const float base = MutantFloat(records[at], q);
+            for (size_t i = from; i < to; ++i) {
+                MutantRecord &x = records[i];
+                if (kind == MutantKind::Restart) {
+                    SetMutantFloat(x, q, MutantFloat(x, q) - base + 0.001f);
+                } else if (MutantRecordTime(x) >= 0) {
+                    QDateTime t = QDateTime::fromMSecsSinceEpoch(MutantRecordTime(x), Qt::UTC);
+                    t = kind == MutantKind::ClockForward ? t.addDays(1) : t.addSecs(c.section == 0 ? -1800 : -3600);
+                    // The record's end: hour byte 1..24 is the hour after its last.
+                    x[0] = char(t.date().day());
+                    x[1] = char(t.date().month());
+                    x[2] = char(t.date().year() - 2000);
+                    x[3] = char(t.time().hour() + 1);
+                    x[4] = char(t.time().minute());
+                }
+            }
+        }
+        break;
+    case MutantKind::Count: break;
+    }
+}
+
+} // namespace archives::testing

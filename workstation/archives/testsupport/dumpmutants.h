@@ -1,0 +1,60 @@
+#pragma once
+// Damaged copies of real dumps for the damage tests: the demo's first Dravel and its
+// KM-5 and an SA-94 meter's year as the simulators give them, taken apart into their
+// sections, and one record damaged in one of the ways a meter's flash or a broken read
+// damages it.
+#include <QByteArray>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace archives::testing {
+
+QByteArray DemoDravelDump();
+QByteArray DemoKm5Dump();
+// An SA-94 meter (model letter A) read a year after its season began (14.03.21): its
+// records stored oldest first.
+QByteArray Sa94YearDump();
+
+using MutantRecord = QByteArray;   // 512 bytes
+
+// A dump taken apart: header and configuration, and each section's records in their
+// stored order (sections 0..3 hourly to yearly, 4 the events).
+struct MutantDump {
+    QByteArray head;
+    std::array<std::vector<MutantRecord>, 5> sections;
+
+    static MutantDump of(const QByteArray &bytes);
+    QByteArray build() const;
+};
+
+// The end of a record's interval (msecs since 1970), -1 without a time.
+qint64 MutantRecordTime(const MutantRecord &r);
+float MutantFloat(const MutantRecord &r, int at);
+void SetMutantFloat(MutantRecord &r, int at, float v);
+
+enum class MutantKind {
+    DayByte, MonthByte, YearByte, HourByte, MinuteByte, Year2001, FiveYearsOn, RepeatNeighbour, Swap, Spike,
+    StepBack, NaN, Inf, Zero, ZeroMark, AllZero, AllOnes, Restart, ClockForward, ClockBack, Count
+};
+
+const char *MutantKindName(MutantKind k);
+
+struct MutantCase {
+    MutantDump damaged;
+    int section = 0;
+    bool oldestFirst = false;      // as the undamaged section is stored
+    std::vector<size_t> touched;   // stored places whose date bytes were changed or moved
+    std::string what;
+};
+
+// Damages record `at` of the case's section in `kind`; the places whose dates changed
+// go to touched. Spike, step back, NaN, zero and the 7FFF mark spoil heat system 1's
+// Q, INF its Tp; a restart starts Q again near zero from `at` to the newest record; a
+// clock change moves the times of those records a day forward or less than an interval
+// back.
+void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &random);
+
+} // namespace archives::testing

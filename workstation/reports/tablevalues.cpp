@@ -1,0 +1,69 @@
+#include "workstation/reports/tablevalues.h"
+
+#include "platform/numformat.h"
+
+#include <QDateTime>
+
+namespace reports {
+
+namespace {
+
+int decimalsShown(const QString &t)
+{
+    const int separator = int(std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.'))));
+    return separator < 0 ? 0 : int(t.size()) - separator - 1;
+}
+
+} // namespace
+
+CellValue ReadCellValue(const QString &text)
+{
+    CellValue v;
+    if (text.isEmpty())
+        return v;
+    const int slash = int(text.indexOf(QLatin1Char('/')));
+    const QString value = (slash < 0 ? text : text.left(slash)).trimmed();
+    if (value.startsWith(QLatin1String("----"))) {
+        v.kind = CellValue::Kind::NoGrowth;
+    } else if (value.isEmpty()) {
+        v.kind = CellValue::Kind::Empty;
+    } else if (numfmt::parseFloat(value, v.amount)) {
+        v.kind = CellValue::Kind::Number;
+    } else {
+        v.kind = CellValue::Kind::Text;
+        return v;
+    }
+    if (slash >= 0) {
+        const QString reading = text.mid(slash + 1).trimmed();
+        // " ----/0,00" is the decoder's mark of a record without the reading.
+        const bool noReadingMark = v.kind == CellValue::Kind::NoGrowth && reading == QLatin1String("0,00");
+        if (!noReadingMark && numfmt::parseFloat(reading, v.reading)) {
+            v.hasReading = true;
+            v.readingDecimals = reading.contains(QLatin1Char('E'), Qt::CaseInsensitive) ? -1 : decimalsShown(reading);
+        }
+    }
+    return v;
+}
+
+bool RowWorked(const CellValue &workingTime)
+{
+    return workingTime.isNumber() && workingTime.amount > 0.0;
+}
+
+double RowIntervalHours(int kind, const QString &dateText)
+{
+    QDateTime t;
+    const bool dated = numfmt::parseDateTime(dateText, t);
+    switch (kind) {
+    case 0:
+        return 1;
+    case 2:
+        return 24.0 * (dated ? t.date().daysInMonth() : 31);
+    case 3:
+        return 24.0 * (dated ? t.date().daysInYear() : 366);
+    default:
+        return 24;
+    }
+}
+
+} // namespace reports

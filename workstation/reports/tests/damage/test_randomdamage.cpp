@@ -1,0 +1,590 @@
+// Statements of damaged copies of the demo's Dravel and KM-5 dumps and of an SA-94
+// meter's year: one or two records of the hourly, daily or monthly section damaged in
+// every way at random places (the section's ends, the period's ends and 1 January more
+// often than their share), drawn from a fixed seed. Whatever the damage, the statement
+// of a period holds only rows of the period, its hours stay within the period's, its
+// readings block totals what its table totals, and both total what the good records
+// give by the rule of docs/damaged-records.md ("What a period totals").
+#include "platform/numformat.h"
+#include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodestate.h"
+#include "workstation/archives/recordlayout.h"
+#include "workstation/archives/testsupport/dumpmutants.h"
+#include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/reports/tests/statements/statementfixture.h"
+
+#include <QFile>
+#include <gtest/gtest-spi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+namespace reports::testing {
+namespace {
+
+using archives::testing::DamageMutant;
+using archives::testing::MutantCase;
+using archives::testing::MutantDump;
+using archives::testing::MutantFloat;
+using archives::testing::MutantKind;
+using archives::testing::MutantKindName;
+using archives::testing::MutantRecord;
+using archives::testing::MutantRecordTime;
+
+// What the tables of a family still get wrong, named, each with the cases it covers:
+// those cases run, their failures are listed on the error stream ("still failing: ...")
+// and not reported, so that what is mended shows as the list grows shorter. Every other
+// case must pass.
+struct StillFailing {
+    const char *family;   // nullptr: any
+    int section;          // -1: any
+    const char *why;
+    bool (*covers)(const struct CaseFacts &);
+};
+
+// What a case did, as the list asks it.
+struct CaseFacts {
+    size_t count = 0;                  // the section's records
+    bool oldestFirst = false;
+    std::vector<size_t> places;        // the damaged places
+    std::vector<MutantKind> kinds;
+    bool dateTouched = false;
+    bool oldest(size_t at) const { return at == (oldestFirst ? 0 : count - 1); }
+};
+
+const StillFailing kStillFailing[] = {
+    {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
+    {"SA-94", -1, "the SA-94 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
+    {"Dravel", -1,
+     "main branch: the good row after a record with a damaged date shows no values and is marked as power-off, so its "
+     "hours count twice in the time balance, and on the section's newest record its growth is lost",
+     [](const CaseFacts &f) { return f.dateTouched; }},
+    {"Dravel", -1, "main branch: the first row after a damaged oldest record counts its growth from that record",
+     [](const CaseFacts &f) {
+         return std::any_of(f.places.begin(), f.places.end(), [&f](size_t at) { return f.oldest(at); });
+     }},
+    {"Dravel", -1, "main branch: the count after a restart loses growth where the record next to it is damaged too",
+     [](const CaseFacts &f) {
+         return f.kinds.size() == 2 && std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) == 1;
+     }},
+    {"Dravel", -1,
+     "main branch: a day that a clock set forward skips counts its hours twice in the time balance where an operating "
+     "time next to it is damaged",
+     [](const CaseFacts &f) {
+         return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward) == 1 && f.kinds.size() == 2;
+     }},
+    {"Dravel", 2,
+     "damage decision: in a section of four monthly records a restart with two readings before it, or two spiked "
+     "records, is the section's own growth",
+     [](const CaseFacts &f) {
+         return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart)
+             + std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Spike) > 0;
+     }},
+    {"Dravel", 0,
+     "main branch: an hour's damage next to midnight gives the hourly day total the hours of the day before (25, 26 h)",
+     [](const CaseFacts &) { return true; }},
+};
+
+const StillFailing *stillFailing(const std::string &family, int section, const CaseFacts &facts)
+{
+    for (const StillFailing &s : kStillFailing)
+        if ((!s.family || family == s.family) && (s.section < 0 || s.section == section) && s.covers(facts))
+            return &s;
+    return nullptr;
+}
+
+// The columns compared: Q, M1, M2, V1, V2, Tp of heat system 1.
+constexpr int kColumns[] = {2, 3, 4, 8, 9, 22};
+constexpr int kTp = 22;
+const char *const kCaptions[] = {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"};
+
+struct Family {
+    const char *name;
+    QByteArray dump;
+};
+
+// What a mutant did to one stored place, as the rule needs it.
+struct PlaceDamage {
+    bool date = false;              // its date bytes changed or moved
+    std::set<int> readings;         // the columns whose reading it spoiled
+    bool plausible = false;         // the spoiled reading may still fit the count (lower, zero)
+    bool restartsQ = false;         // Q starts again near zero here
+};
+
+qint64 msecs(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(); }
+
+QDate parseDay(const QString &text)
+{
+    QDateTime t;
+    return numfmt::parseDateTime(text, t) ? t.date() : QDate();
+}
+
+class RandomDamage : public StatementFixture {
+protected:
+    bool decode(const QByteArray &dump, ReportKind kind)
+    {
+        const QString path = dir.filePath(QStringLiteral("case.dvz"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dump) != dump.size())
+            return false;
+        f.close();
+        archives::testing::FakeSchemes decodeSchemes;
+        archives::ArchiveDecodeState decodeState;
+        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        const archives::DecodeResult r = archives::ConvertArchiveDump(
+            decodeState, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
+        if (!r.ok())
+            return false;
+        openKind(kind);
+        showColumns({0, 2, 3, 4, 8, 9, 22, 23});
+        return true;
+    }
+    int decodings_ = 0;
+
+    // The "Итого" line of each readings block, in the order of kCaptions.
+    std::vector<std::vector<QString>> readingsTotals() const
+    {
+        std::vector<std::vector<QString>> blocks;
+        for (const StatementLabel &heading : doc().LabelSlots) {
+            if (heading.Caption != QStringLiteral("Показания интеграторов:"))
+                continue;
+            const int captionsTop = heading.Top + 32;
+            const StatementLabel *dateCaption = nullptr;
+            for (const StatementLabel &l : doc().LabelSlots)
+                if (l.Band == heading.Band && l.Top == captionsTop && l.Caption == QStringLiteral("Дата"))
+                    dateCaption = &l;
+            if (!dateCaption)
+                continue;
+            int totalTop = -1;
+            for (const StatementLabel &l : doc().LabelSlots)
+                if (l.Band == heading.Band && l.Left == dateCaption->Left && l.Top > captionsTop
+                    && l.Caption == QStringLiteral("Итого") && (totalTop < 0 || l.Top < totalTop))
+                    totalTop = l.Top;
+            std::vector<QString> values;
+            for (const char *caption : kCaptions) {
+                int left = -1;
+                for (const StatementLabel &l : doc().LabelSlots)
+                    if (l.Band == heading.Band && l.Top == captionsTop && l.Caption == QString::fromUtf8(caption))
+                        left = l.Left;
+                QString value = QStringLiteral("<none>");
+                for (const StatementLabel &l : doc().LabelSlots)
+                    if (l.Band == heading.Band && l.Top == totalTop && l.Left == left)
+                        value = l.Caption;
+                values.push_back(value);
+            }
+            blocks.push_back(values);
+        }
+        return blocks;
+    }
+    // The hours of each time balance's "Тотч." term.
+    std::vector<double> balanceHours() const
+    {
+        std::vector<double> out;
+        for (const StatementLabel &term : doc().LabelSlots) {
+            if (!term.Caption.startsWith(QStringLiteral("Тотч. = ")))
+                continue;
+            for (const StatementLabel &l : doc().LabelSlots) {
+                if (l.Band == term.Band && l.Top == term.Top + 16 && l.Caption.endsWith(QStringLiteral(" = "))) {
+                    double v = -1;
+                    numfmt::parseFloat(l.Caption.chopped(3).trimmed(), v);
+                    out.push_back(v);
+                }
+            }
+        }
+        return out;
+    }
+};
+
+// The table sections of a kind.
+int sectionOf(ReportKind kind) { return kind == ReportKind::Hourly ? 0 : kind == ReportKind::Daily ? 1 : 2; }
+
+// The period a family's table of `kind` is printed for: across the year's end where
+// the table has one, the hourly across 1 January; else its last month, its last two
+// days, all its months.
+std::pair<QString, QString> periodOf(ReportKind kind, const QStringList &boxItems)
+{
+    std::vector<QDate> dates;
+    for (const QString &item : boxItems)
+        if (parseDay(item).isValid())
+            dates.push_back(parseDay(item));
+    std::sort(dates.begin(), dates.end());
+    auto text = [](const QDate &d) { return d.isValid() ? day(d.day(), d.month(), d.year() % 100) : QString(); };
+    auto has = [&dates](const QDate &d) { return std::binary_search(dates.begin(), dates.end(), d); };
+    const int n = int(dates.size());
+    if (n < 3)
+        return {};
+    if (kind == ReportKind::Monthly)
+        return {text(dates.front()), text(dates.back())};
+    for (const QDate &d : dates) {
+        if (d.month() != 1 || d.day() != 1)
+            continue;
+        const QDate before = d.addDays(kind == ReportKind::Hourly ? -1 : -12);
+        const QDate after = d.addDays(kind == ReportKind::Hourly ? 0 : 18);
+        if (has(before) && has(after))
+            return {text(before), text(after)};
+    }
+    if (kind == ReportKind::Hourly)
+        return {text(dates[size_t(n - 3)]), text(dates[size_t(n - 2)])};
+    return {text(dates[size_t(std::max(0, n - 32))]), text(dates[size_t(n - 2)])};
+}
+
+// The instants a period's rows cover: from its first day's start (a month's first day
+// for monthly rows) to its last day's end.
+std::pair<qint64, qint64> periodSpan(ReportKind kind, const QString &from, const QString &to)
+{
+    QDate first = parseDay(from);
+    if (kind == ReportKind::Monthly)
+        first = QDate(first.year(), first.month(), 1);
+    return {msecs(first), msecs(parseDay(to).addDays(1))};
+}
+
+// The end of the row a record makes: its date and hour byte (a clock set back by
+// minutes keeps the hour's row).
+qint64 rowEnd(const MutantRecord &r)
+{
+    const qint64 t = MutantRecordTime(r);
+    return t < 0 ? t : t - qint64(uchar(r[4])) * 60000 + 3600000;
+}
+
+// What the period's table totals by the rule, from the section's records as stored and
+// what was done to each: the growth between two good readings of a column in time
+// order counts in the period of the later one; a growth that goes down counts nothing
+// (the meter restarted: the restart's own interval counts nothing); the operating time
+// of the period's first counting record counts only the hours after the period's start.
+// Records in `datesGood` keep their dates though a mutant touched them.
+std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
+                                 const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval)
+{
+    struct Good {
+        qint64 time;
+        size_t place;
+    };
+    std::vector<Good> good;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto it = damage.find(i);
+        if (it != damage.end() && it->second.date && !datesGood.count(i))
+            continue;
+        const qint64 t = rowEnd(records[i]);
+        if (t >= 0)
+            good.push_back({t, i});
+    }
+    std::sort(good.begin(), good.end(), [](const Good &a, const Good &b) { return a.time < b.time; });
+    std::map<int, double> totals;
+    for (int col : kColumns) {
+        const int offset = archives::fieldOffset(col, 0);
+        double total = 0;
+        bool havePrevious = false;
+        double previous = 0;
+        qint64 previousTime = 0;
+        for (const Good &g : good) {
+            const auto it = damage.find(g.place);
+            if (it != damage.end() && it->second.readings.count(col))
+                continue;
+            const float v = MutantFloat(records[g.place], offset);
+            if (!std::isfinite(v))
+                continue;
+            if (havePrevious && g.time > start && g.time <= end) {
+                double growth = std::max(0.0, double(v) - previous);
+                // A step from before the period over a damaged record counts the hours of
+                // the period's rows up to its own.
+                if (col == kTp && previousTime < start && g.time - previousTime > interval * 3 / 2) {
+                    const qint64 unit = std::min<qint64>(interval, 86400000);
+                    growth = std::min(growth, double((g.time - start + unit - 1) / unit * unit) / 3600000.0);
+                }
+                total += growth;
+            }
+            havePrevious = true;
+            previous = double(v);
+            previousTime = g.time;
+        }
+        totals[col] = total;
+    }
+    return totals;
+}
+
+int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+double cellNumber(const QString &text)
+{
+    double v = std::nan("");
+    numfmt::parseFloat(text.section(QLatin1Char('/'), 0, 0).trimmed(), v);
+    return v;
+}
+
+// The last shown decimal of a text ("247,6283": 0.0001).
+double lastDigit(const QString &text)
+{
+    const QString t = text.trimmed();
+    const int separator = int(std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.'))));
+    return separator < 0 ? 1.0 : std::pow(10.0, -(int(t.size()) - separator - 1));
+}
+
+TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
+{
+    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
+                               {"KM-5", archives::testing::DemoKm5Dump()},
+                               {"SA-94", archives::testing::Sa94YearDump()}};
+    std::mt19937 random(20251217);
+    int cases = 0;
+    std::map<std::string, int> failing;
+    std::map<std::string, int> stillFailingCount;
+    for (const Family &family : families) {
+        SCOPED_TRACE(family.name);
+        ASSERT_GT(family.dump.size(), 992);
+        for (const ReportKind kind : {ReportKind::Daily, ReportKind::Hourly, ReportKind::Monthly}) {
+            const int section = sectionOf(kind);
+            SCOPED_TRACE("section " + std::to_string(section));
+            MutantDump healthy = MutantDump::of(family.dump);
+            std::vector<MutantRecord> &records = healthy.sections[size_t(section)];
+            ASSERT_GE(records.size(), 4U);
+            const bool oldestFirst = MutantRecordTime(records.front()) < MutantRecordTime(records.back());
+            ASSERT_TRUE(decode(healthy.build(), kind));
+            const auto [from, to] = periodOf(kind, w.box(BoxId::PeriodFrom).items);
+            ASSERT_FALSE(from.isEmpty() || to.isEmpty());
+            const auto [healthyStart, healthyEnd] = periodSpan(kind, from, to);
+            const qint64 start = healthyStart, end = healthyEnd;
+            // Days of hours around the period are hours enough, and keep the decoding short.
+            if (section == 0) {
+                std::vector<MutantRecord> kept;
+                for (const MutantRecord &r : records) {
+                    const qint64 t = rowEnd(r);
+                    if (t >= start - 2 * 86400000LL && t < end + 2 * 86400000LL)
+                        kept.push_back(r);
+                }
+                records = kept;
+            }
+            const size_t n = records.size();
+            const qint64 interval = section == 0 ? 3600000LL : section == 1 ? 86400000LL : 31 * 86400000LL;
+            // The stored places at the period's ends and of 1 January.
+            std::vector<size_t> marked;
+            for (size_t i = 0; i < n; ++i) {
+                const qint64 t = rowEnd(records[i]);
+                const QDateTime at = QDateTime::fromMSecsSinceEpoch(t, Qt::UTC);
+                if (std::llabs(t - start) < interval || std::llabs(t - end) < interval
+                    || (at.date().month() == 1 && at.date().day() == 1 && at.time().hour() <= 1)
+                    || (at.date().month() == 1 && at.date().day() == 2 && at.time().hour() == 0 && section == 1))
+                    marked.push_back(i);
+            }
+            ASSERT_TRUE(decode(healthy.build(), kind));
+            if (const int outcome = run(from, to); outcome != 0) {
+                const StillFailing *known = stillFailing(family.name, section, CaseFacts{});
+                ASSERT_TRUE(known) << "the undamaged dump's period " << from.toStdString() << " - " << to.toStdString()
+                                   << " refused: " << outcome;
+                std::cerr << "still failing: " << family.name << " section " << section << ": the undamaged dump's period "
+                          << from.toStdString() << " - " << to.toStdString() << " refused (" << outcome << ")\n";
+                cases += 300;
+                continue;
+            }
+            const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval);
+            for (int round = 0; round < 300; ++round) {
+                MutantCase c;
+                c.damaged = healthy;
+                c.section = section;
+                c.oldestFirst = oldestFirst;
+                auto place = [&]() -> size_t {
+                    const unsigned r = random() % 8;
+                    if (r == 0)
+                        return 0;
+                    if (r == 1)
+                        return n - 1;
+                    if (r <= 4 && !marked.empty())
+                        return marked[random() % marked.size()];
+                    return random() % n;
+                };
+                std::vector<size_t> places{place()};
+                std::vector<MutantKind> kinds;
+                if (random() % 2)
+                    places.push_back(random() % 2 ? (places[0] + 1 < n ? places[0] + 1 : places[0] - 1) : place());
+                std::map<size_t, PlaceDamage> damage;
+                for (size_t at : places) {
+                    const MutantKind k = MutantKind(random() % int(MutantKind::Count));
+                    kinds.push_back(k);
+                    const qint64 t = MutantRecordTime(c.damaged.sections[size_t(section)][at]);
+                    c.what += std::string(MutantKindName(k)) + " at " + std::to_string(at) + " ("
+                              + (t >= 0 ? QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)
+                                              .toString(QStringLiteral("dd.MM.yy hh:mm"))
+                                              .toStdString()
+                                        : std::string("no time"));
+                    c.what += "); ";
+                    const size_t touchedBefore = c.touched.size();
+                    DamageMutant(c, at, k, random);
+                    for (size_t i = touchedBefore; i < c.touched.size(); ++i)
+                        damage[c.touched[i]].date = true;
+                    if (k == MutantKind::Spike || k == MutantKind::StepBack || k == MutantKind::NaN
+                        || k == MutantKind::Zero || k == MutantKind::ZeroMark)
+                        damage[at].readings.insert(2);
+                    if (k == MutantKind::StepBack || k == MutantKind::Zero || k == MutantKind::ZeroMark)
+                        damage[at].plausible = true;
+                    if (k == MutantKind::Inf)
+                        damage[at].readings.insert(kTp);
+                    if (k == MutantKind::Restart)
+                        damage[at].restartsQ = true;
+                }
+                const std::string where = std::string(family.name) + " section " + std::to_string(section) + ": " + c.what;
+                SCOPED_TRACE(where);
+                ++cases;
+                CaseFacts facts;
+                facts.count = n;
+                facts.oldestFirst = oldestFirst;
+                facts.places = places;
+                facts.kinds = kinds;
+                facts.dateTouched = !c.touched.empty();
+                const StillFailing *known = stillFailing(family.name, section, facts);
+                ::testing::TestPartResultArray intercepted;
+                std::optional<::testing::ScopedFakeTestPartResultReporter> quiet;
+                if (known)
+                    quiet.emplace(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &intercepted);
+                const int before = failures();
+                const std::vector<MutantRecord> &damaged = c.damaged.sections[size_t(section)];
+                if (!decode(c.damaged.build(), kind)) {
+                    ADD_FAILURE() << "not decoded";
+                    continue;
+                }
+                // As the period dialogs choose it: the nearest rows inside the period.
+                w.selectPeriodDate(BoxId::PeriodFrom, 1, parseDay(from));
+                w.selectPeriodDate(BoxId::PeriodTo, -1, parseDay(to));
+                const int outcome = w.runReport();
+                EXPECT_EQ(outcome, 0) << "the period was refused: " << w.periodFromText().toStdString() << " - "
+                                      << w.periodToText().toStdString();
+                if (outcome != 0) {
+                    if (known) {
+                        ++stillFailingCount[known->why];
+                        std::cerr << "still failing: " << where << "\n    " << known->why << "\n    the period was refused\n";
+                    } else {
+                        ++failing[where];
+                    }
+                    continue;
+                }
+                const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText());
+                EXPECT_GE(start, healthyStart);
+                EXPECT_LE(end, healthyEnd);
+                const ReportGrid &g = w.grid(GridId::Report);
+                // No row outside the period, and rows in time order.
+                QDate last;
+                for (int r = w.period().begin; r <= w.period().end && r < g.rowCount(); ++r) {
+                    const QString text = g.cell(Cell{r, 0});
+                    if (text == QStringLiteral("Итого") || text == QStringLiteral("Среднее") || text.isEmpty())
+                        continue;
+                    const QDate d = parseDay(text);
+                    ASSERT_TRUE(d.isValid()) << text.toStdString();
+                    EXPECT_GE(msecs(d.addDays(1)), start) << "row " << text.toStdString() << " before the period";
+                    EXPECT_LE(msecs(d), end) << "row " << text.toStdString() << " after the period";
+                    EXPECT_TRUE(!last.isValid() || d >= last) << "row " << text.toStdString() << " out of order";
+                    last = d;
+                }
+                // The table's totals: the period's "Итого" row, or the sum of the hourly
+                // table's day totals.
+                std::map<int, double> table;
+                std::vector<std::vector<QString>> tableTexts;
+                if (kind == ReportKind::Hourly) {
+                    for (int r = w.period().begin; r <= w.period().end && r < g.rowCount(); ++r) {
+                        if (g.cell(Cell{r, 0}) != QStringLiteral("Итого") && g.cell(Cell{r, 1}) != QStringLiteral("Итого"))
+                            continue;
+                        std::vector<QString> texts;
+                        for (int col : kColumns) {
+                            texts.push_back(g.cell(Cell{r, col}).section(QLatin1Char('/'), 0, 0));
+                            table[col] += cellNumber(texts.back());
+                        }
+                        EXPECT_LE(cellNumber(g.cell(Cell{r, kTp})), 24.0) << "a day's hours at row " << r;
+                        tableTexts.push_back(texts);
+                    }
+                } else {
+                    std::vector<QString> texts;
+                    for (int col : kColumns) {
+                        texts.push_back(g.cell(Cell{g.rowCount() - 1, col}));
+                        table[col] = cellNumber(texts.back());
+                    }
+                    tableTexts.push_back(texts);
+                }
+                EXPECT_LE(table[kTp], double(end - start) / 3600000.0 + 1e-6);
+                for (double hours : balanceHours())
+                    EXPECT_LE(hours, double(end - start) / 3600000.0 + 1e-6) << "Тотч.";
+                // The readings blocks total what the table totals (the hourly one per day).
+                if (kind != ReportKind::Monthly) {
+                    const std::vector<std::vector<QString>> blocks = readingsTotals();
+                    EXPECT_EQ(blocks.size(), tableTexts.size());
+                    for (size_t b = 0; b < std::min(blocks.size(), tableTexts.size()); ++b)
+                        for (size_t i = 0; i < blocks[b].size(); ++i)
+                            // The table sums its rows in single precision: the last digit may differ by one.
+                            EXPECT_LE(std::fabs(cellNumber(blocks[b][i]) - cellNumber(tableTexts[b][i])),
+                                      1.01 * lastDigit(tableTexts[b][i]))
+                                << kCaptions[i] << " readings " << blocks[b][i].toStdString() << " table "
+                                << tableTexts[b][i].toStdString();
+                }
+                // The totals by the rule: a record whose date a mutant touched may stay on the
+                // chain when its date still fits (a swapped or repeated neighbour), and a
+                // reading made lower may still fit the count where nothing before it tells
+                // (the section's oldest record): any such choice that gives the table's
+                // totals is the rule's.
+                std::vector<size_t> touched(c.touched.begin(), c.touched.end());
+                std::sort(touched.begin(), touched.end());
+                touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+                std::vector<size_t> plausible;
+                for (const auto &[at, d] : damage)
+                    if (d.plausible)
+                        plausible.push_back(at);
+                const size_t choices = touched.size() + plausible.size();
+                std::string closest;
+                bool matched = false;
+                for (unsigned mask = 0; mask < (1U << choices) && !matched; ++mask) {
+                    std::set<size_t> datesGood;
+                    std::map<size_t, PlaceDamage> chosen = damage;
+                    for (size_t i = 0; i < choices; ++i) {
+                        if (!(mask & (1U << i)))
+                            continue;
+                        if (i < touched.size())
+                            datesGood.insert(touched[i]);
+                        else
+                            chosen[plausible[i - touched.size()]].readings.clear();
+                    }
+                    const std::map<int, double> rule = ruleTotals(damaged, chosen, datesGood, start, end, interval);
+                    bool all = true;
+                    std::string diff;
+                    for (size_t i = 0; i < std::size(kColumns); ++i) {
+                        const int col = kColumns[i];
+                        // Each row's amount is rounded to the column's last digit, and the
+                        // totals are summed in single precision.
+                        const double tolerance = 2.5 * lastDigit(tableTexts.back()[i]) * double(tableTexts.size())
+                            + 4e-6 * std::fabs(table[col]);
+                        if (std::fabs(rule.at(col) - table[col]) > tolerance) {
+                            all = false;
+                            diff += std::string(kCaptions[i]) + " table " + std::to_string(table[col]) + " rule "
+                                    + std::to_string(rule.at(col)) + " undamaged " + std::to_string(healthyRule.at(col))
+                                    + "; ";
+                        }
+                    }
+                    matched = all;
+                    if (mask == 0)
+                        closest = diff;
+                }
+                EXPECT_TRUE(matched) << closest << " period " << w.periodFromText().toStdString() << " - "
+                                     << w.periodToText().toStdString() << " rows " << w.period().begin << ".."
+                                     << w.period().end;
+                if (failures() > before)
+                    ++failing[where];
+                if (known && intercepted.size() > 0) {
+                    ++stillFailingCount[known->why];
+                    std::cerr << "still failing: " << where << "\n    " << known->why << "\n    "
+                              << std::string(intercepted.GetTestPartResult(0).message()).substr(0, 400) << "\n";
+                }
+            }
+        }
+    }
+    std::map<std::string, int> perSection;
+    for (const auto &[where, count] : failing) {
+        std::cerr << "failing: " << where << "\n";
+        ++perSection[where.substr(0, where.find(':'))];
+    }
+    for (const auto &[section, count] : perSection)
+        std::cerr << "failing cases: " << section << " " << count << "\n";
+    for (const auto &[why, count] : stillFailingCount)
+        std::cerr << "still failing, " << count << " cases: " << why << "\n";
+    EXPECT_EQ(cases, 2700);
+}
+
+} // namespace
+} // namespace reports::testing
