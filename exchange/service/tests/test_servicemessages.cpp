@@ -41,7 +41,7 @@ std::ostream &operator<<(std::ostream &os, const Reply &r)
     return os << "(" << r.w << ", " << r.l << ")";
 }
 
-// Calls a hook from inside a poll, as a message handler runs inside a pumped wait.
+// Calls a hook from inside a poll, as a message taken on the window's thread meanwhile.
 class HookPoller : public FamilyPoller {
 public:
     int poll(const ObjectRow &) override
@@ -182,7 +182,8 @@ TEST_F(ServiceMessages, MeterSearchWithoutAnyPort)
     EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchNoPort}}));
 }
 
-TEST_F(ServiceMessages, MeterSearchDuringACycleIsBusy)
+// A search asked for while a cycle runs is taken once the cycle has returned.
+TEST_F(ServiceMessages, MeterSearchDuringACycleRunsOnceTheCycleHasEnded)
 {
     {
         ASSERT_TRUE(dispatcherdb::open(dbPath, QStringLiteral("rows")).ok);
@@ -194,10 +195,18 @@ TEST_F(ServiceMessages, MeterSearchDuringACycleIsBusy)
     }
     dispatcherdb::close(QStringLiteral("rows"));
     startEngine();
-    dravel.duringPoll = [this] { send(WM_METER_SEARCH, 0, 0); };
+    std::function<void()> search;
+    dravel.duringPoll = [&] {
+        winmsg::Message m;
+        m.msg = WM_METER_SEARCH;
+        search = engine->takeMessage(m);
+    };
     engine->runPollingCycle();
-    EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchBusy}}));
-    EXPECT_FALSE(engine->pollTimer().isActive());   // polling stays off after a busy reply
+    EXPECT_TRUE(replies(WM_METER_SEARCH, 0).isEmpty());
+    ASSERT_TRUE(search);
+    search();
+    EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchNoPort}}));
+    EXPECT_TRUE(engine->pollTimer().isActive());   // polling goes on after the search
 }
 
 TEST_F(ServiceMessages, CollectorDialogue)
