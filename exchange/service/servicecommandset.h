@@ -64,7 +64,8 @@ private:
     bool readUnitCount(int *count);
 
     // One request (already in the link, `length` bytes) with up to `tries`
-    // tries; with `honourStop`, a stop request (the close) ends it before a try. `beforeRetry` runs between tries and may give up (false).
+    // tries; with `honourStop`, a stop request (the close) ends it before a try.
+    // `beforeRetry` runs between tries and may give up (false).
     Try collectorRequest(int length, int answerLength, int tries, bool honourStop,
                          const std::function<bool(int attempt)> &beforeRetry = {});
     // The file command `sub` with `text` for the collector, with its tries.
