@@ -9,9 +9,6 @@
 
 #include <functional>
 
-// A check the clock seam runs at every pause step of a worker thread (nullptr: none);
-// the line thread installs none.
-void setThreadWaitCheck(std::function<void()> *check);
 // The thread's questions (prompter()) asked on the application's thread; the worker
 // waits for the answer. The line thread sets this up for itself.
 void askPromptsOnApplicationThread(bool yes);

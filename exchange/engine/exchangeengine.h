@@ -103,8 +103,6 @@ public:
     // a pause of polling, the close) acts at once; the rest is returned to run on the
     // worker as a queued call.
     std::function<void()> takeMessage(const winmsg::Message &m);
-    // The cancel the window gives to running work.
-    WorkProgress &progress() { return flags_.Progress; }
     // The poll timer's tick (Timer1): one polling cycle over the object list.
     void runPollingCycle();
     // The export timer's tick (Timer3): the frame of one regional export pass.
