@@ -92,6 +92,10 @@ public:
     // What runs, as the worker last published it.
     enum class Running { Nothing, Polling, ArchiveRead };
     Running runningNow() const { return Running(runningNow_.load()); }
+    // What holds the link this moment, as the worker publishes it: a search or a
+    // collector command that arrives meanwhile is answered busy.
+    enum class LinkWork { Nothing, PollingCycle, Other };
+    LinkWork linkWorkNow() const { return LinkWork(linkWork_.load()); }
     // Changes whenever a run (polling, an archive read) starts or ends.
     quint64 runNumber() const { return runNumber_.load(); }
     // "Стоп!": the running work ends at its next exchange; returns the run it stopped
@@ -256,6 +260,9 @@ private:
     void runRequestedArchiveRead();
     // Pauses polling for a service command and marks it running.
     void beginServiceCommand();
+    // A search or collector command asked for while the link was in use: answered busy;
+    // asked for during a polling cycle, it leaves polling off until a later command.
+    void answerServiceBusy(quint32 msg, bool duringCycle);
     bool endServiceCommand();
     // Finds the collector's port and reads its unit list; true when it was read (the
     // collector's link then stays set and polling stays paused), the count posted.
@@ -305,6 +312,19 @@ private:
     std::atomic<bool> shutDown_{false}; // looked at from the window's thread too
     // Published for the window's thread.
     std::atomic<int> runningNow_{int(Running::Nothing)};
+    std::atomic<int> linkWork_{int(LinkWork::Nothing)};
+    // Publishes the link's work for the time of one call on the worker.
+    class LinkWorkScope {
+    public:
+        LinkWorkScope(std::atomic<int> &work, LinkWork kind) : work_(work), before_(work.exchange(int(kind))) {}
+        ~LinkWorkScope() { work_.store(before_); }
+        LinkWorkScope(const LinkWorkScope &) = delete;
+        LinkWorkScope &operator=(const LinkWorkScope &) = delete;
+
+    private:
+        std::atomic<int> &work_;
+        int before_;
+    };
     std::atomic<quint64> runNumber_{0};
     std::atomic<bool> closeAsked_{false};
     bool pollingStopAnnounced_ = false;   // the workstation was told polling is off

@@ -42,6 +42,18 @@ std::function<void()> ExchangeEngine::takeMessage(const winmsg::Message &m)
             flags_.StopRequested = false;
             dispatchMessage(m);
         };
+    } else if (m.msg == WM_METER_SEARCH || m.msg == WM_COLLECTOR) {
+        const LinkWork work = linkWorkNow();
+        if (work == LinkWork::PollingCycle) {
+            // As before the worker: the cycle ends at its next exchange, polling stays off.
+            flags_.Progress.cancel();
+            return [this, m] {
+                flags_.StopRequested = false;
+                answerServiceBusy(m.msg, true);
+            };
+        }
+        if (work != LinkWork::Nothing || runningNow() == Running::ArchiveRead)
+            return [this, m] { answerServiceBusy(m.msg, false); };
     }
     return [this, m] { dispatchMessage(m); };
 }
@@ -222,6 +234,17 @@ void ExchangeEngine::beginServiceCommand()
     refreshStartEnabled();
 }
 
+void ExchangeEngine::answerServiceBusy(quint32 msg, bool duringCycle)
+{
+    if (shutDown_)
+        return;
+    if (duringCycle && pollTimer_.isActive()) {
+        startOrStop();
+        flags_.ResumeAfterService = true;
+    }
+    postToWorkstation(msg, msg == WM_METER_SEARCH ? SearchFailed : ReplyBusy, SearchBusy);
+}
+
 bool ExchangeEngine::endServiceCommand()
 {
     flags_.ServiceRunning = false;
@@ -234,6 +257,7 @@ bool ExchangeEngine::endServiceCommand()
 
 void ExchangeEngine::searchMeter(qint64, qint64)
 {
+    const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
     beginServiceCommand();
     if (services_ && services_->findComPorts()) {
         flags_.LinkPreset = services_->findMeterOnPorts();
@@ -271,6 +295,7 @@ qint64 ExchangeEngine::collectorUnitAddress(qint64 unit) const
 
 void ExchangeEngine::runCollectorCommand(qint64 wParam, qint64 lParam)
 {
+    const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
     beginServiceCommand();
     switch (wParam) {
     case CollectorReadList:

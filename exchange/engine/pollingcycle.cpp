@@ -44,6 +44,7 @@ void ExchangeEngine::runPollingCycle()
     // A stop or close given meanwhile follows as a queued call: no cycle before it.
     if (flags_.StopRequested || closing())
         return;
+    const LinkWorkScope linkWork(linkWork_, LinkWork::PollingCycle);
     pollTimer_.setInterval(settings_.Period * 1000);
     requeryTables();
     checkObjectCache();
@@ -160,6 +161,7 @@ void ExchangeEngine::runExportTick()
 {
     if (!export_ || closing())
         return;
+    const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
     flags_.ExportRunning = true;
     refreshStartEnabled();
     requeryTables();

@@ -274,7 +274,9 @@ TEST_F(EngineFixture, TheOperatorsStartDuringAServiceCommandStartsNothing)
     EXPECT_TRUE(engine->flags().ExchangeRunning);
 }
 
-TEST_F(EngineFixture, ServiceCommandsDuringACycleRunOnceTheCycleHasEnded)
+// A search or collector command while a cycle holds the link ends the cycle at its next
+// exchange and is answered busy; polling stays off.
+TEST_F(EngineFixture, ServiceCommandsDuringACycleAnswerBusyAndLeavePollingOff)
 {
     addRow(10, "0", 1);
     addRow(20, "0", 1);
@@ -282,21 +284,20 @@ TEST_F(EngineFixture, ServiceCommandsDuringACycleRunOnceTheCycleHasEnded)
     services.portsFound = false;
     std::function<void()> search, list;
     dravel->duringPoll = [&] {
+        if (search)
+            return;
         search = take(WM_METER_SEARCH, 0, 0);
         list = take(WM_COLLECTOR, 37, 0);
     };
     cycle();
-    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 20}));
-    EXPECT_EQ(services.calls, 0);
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
     ASSERT_TRUE(search && list);
     search();
     list();
-    EXPECT_EQ(services.calls, 2);
-    EXPECT_TRUE(wasPosted({WM_METER_SEARCH, 255, 1}));
-    EXPECT_TRUE(wasPosted({WM_COLLECTOR, 165, -1}));
-    EXPECT_FALSE(wasPosted({WM_METER_SEARCH, 255, 3}));
-    EXPECT_FALSE(wasPosted({WM_COLLECTOR, 255, 3}));
-    EXPECT_TRUE(engine->flags().ExchangeRunning); // each put polling back
+    EXPECT_TRUE(wasPosted({WM_METER_SEARCH, 255, 3}));
+    EXPECT_TRUE(wasPosted({WM_COLLECTOR, 255, 3}));
+    EXPECT_EQ(services.calls, 0);
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
 }
 
 TEST_F(EngineFixture, MeterSearch)
