@@ -1,9 +1,10 @@
 #pragma once
 // Progress and cancel of one piece of long work: decoding a dump, merging dumps, a batch
-// run, reading a collector or a meter's archive. The logic reports where it is and asks
-// whether to go on; the window that started the work listens (its gauge, its status
-// line) and lets its own events run when the logic offers a breath. The logic itself
-// never runs an event loop, so it runs the same in a window, in a tool and in a test.
+// run, reading a collector or a meter's archive, the exchange program's line work. The
+// logic reports where it is and asks whether to go on; the window that started the work
+// listens (its gauge, its status line) and lets its own events run when the logic offers
+// a breath. The logic itself never runs an event loop, so it runs the same in a window,
+// in a tool and in a test.
 //
 // cancel() may come from any thread (a Stop button while a worker reads); everything
 // else belongs to the thread doing the work.

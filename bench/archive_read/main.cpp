@@ -34,7 +34,7 @@ class BenchContext : public ExchangeContext {
 public:
     MeterLink &link() override { return link_; }
     ExchangeLog &log() override { return log_; }
-    CycleFlags &flags() override { return flags_; }
+    WorkerState &flags() override { return flags_; }
     QSqlDatabase database() override { return QSqlDatabase(); }
     WriteOutcome writeToDatabase(const QString &, DatabaseWrite, QString *) override { return WriteOutcome::Failed; }
     bool pollingEnabled() const override { return false; }
@@ -46,7 +46,7 @@ public:
 
     bench::NullLog log_;
     MeterLink link_{log_};
-    CycleFlags flags_;
+    WorkerState flags_;
     QString folder;
     int posts = 0;
 };

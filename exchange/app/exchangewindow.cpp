@@ -62,14 +62,6 @@ void ExchangeWindow::toEngine(std::function<void()> work)
         work();
 }
 
-void ExchangeWindow::interruptEngine(std::function<void()> command)
-{
-    if (started_)
-        lineThread_.interrupt(std::move(command));
-    else
-        command();
-}
-
 void ExchangeWindow::onLineThread(const std::function<void(ExchangeEngine &)> &look)
 {
     if (!started_) {
@@ -88,13 +80,17 @@ void ExchangeWindow::onLineThread(const std::function<void(ExchangeEngine &)> &l
 
 void ExchangeWindow::startOrStop()
 {
-    interruptEngine([this] { engine_.startByOperator(); });
+    // While work runs this is "Стоп!": the work ends at its next exchange, and the
+    // Start action that follows finds the run over.
+    const quint64 run = started_ ? engine_.cancelRunningWork() : engine_.runNumber();
+    toEngine([this, run] { engine_.startByOperator(run); });
 }
 
 void ExchangeWindow::finishLineThread()
 {
-    // The plug-ins and the engine's connection end where they were made.
-    lineThread_.interrupt([this] { engine_.shutdown(); });
+    // Running work ends at its next exchange; the plug-ins and the engine's connection
+    // end where they were made.
+    engine_.cancelForClose();
     lineThread_.finish([this] {
         engine_.shutdown();
         plugIns_.reset();
@@ -303,10 +299,11 @@ void ExchangeWindow::start(std::function<void(ExchangeEngine &)> afterStart)
         return;
     endpoint_ = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
                                                    QString::fromUtf8(protocol::ExchangeWindowCaption));
-    // Every message may stop what runs (a pause, a quit, an archive request): each is
-    // taken by running work at its next pause. Their result is always 0.
+    // A message's stop of running work (a stop, a pause of polling, the close) acts at
+    // once; the rest runs on the line thread when the running work has returned. No
+    // sender uses the result: it is 0 at once, as the handlers' own result is.
     endpoint_->setHandler([this](const winmsg::Message &m) {
-        lineThread_.interrupt([this, m] { engine_.dispatchMessage(m); });
+        lineThread_.post(engine_.takeMessage(m));
         return qint64(0);
     });
     const bool listening = endpoint_->open();
@@ -436,13 +433,10 @@ void ExchangeWindow::askAndExit()
         QStringLiteral("Завершить работу программы с прекращением обмена?"), Prompter::Question,
         Prompter::YesNoCancel);
     if (a == Prompter::Yes) {
-        // Work that holds the link stops first; the window closes after it.
-        interruptEngine([this] {
-            if (engine_.linkInUse())
-                engine_.requestQuit();
-            else
-                Q_EMIT engine_.closeRequested();
-        });
+        // Running work ends at its next exchange; the window closes after it.
+        if (started_)
+            engine_.cancelForClose();
+        toEngine([this] { Q_EMIT engine_.closeRequested(); });
     } else if (a == Prompter::No) {
         hideToTray();
     }

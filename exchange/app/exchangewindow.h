@@ -6,10 +6,11 @@
 //
 // Once started, the engine lives on the line thread: every exchange and its waits run
 // there, and this window's thread never waits on a line. The window's actions and the
-// messages of the bus reach the engine as queued calls; Start (which stops what runs),
-// the exit, the close and the bus messages are interrupts, taken by work that is
-// running at its next pause. The engine's reports come back by queued signals, with
-// the state they show copied on the line thread.
+// messages of the bus reach the engine as queued calls, which run once the running
+// work has returned; only a stop acts at once ("Стоп!", the exit, the close, a pause of
+// polling): it cancels the running work, which ends at its next exchange. The engine's
+// reports come back by queued signals, with the state they show copied on the line
+// thread.
 #include "exchange/engine/exchangeengine.h"
 #include "platform/linethread.h"
 
@@ -86,11 +87,9 @@ private:
     void showControlStates();
     // The operator's Start: it stops what runs, also in the middle of an exchange's wait.
     void startOrStop();
-    // Runs `work` on the line thread after what was given before; `command` as an
-    // interrupt there.
+    // Runs `work` on the line thread after what was given before.
     void toEngine(std::function<void()> work);
-    void interruptEngine(std::function<void()> command);
-    // The engine's shutdown as an interrupt, then its end on the line thread.
+    // Running work cancelled, then the engine's shutdown and end on the line thread.
     void finishLineThread();
 
     ExchangeEngine engine_;

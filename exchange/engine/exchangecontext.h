@@ -3,7 +3,7 @@
 // the exchange engine, and the interfaces through which the engine calls them.
 // Each family (Dravel, KM-5, TEM-106) plugs in a FamilyPoller; the service commands
 // and the export plug in their own interface. Tests plug in fakes.
-#include "exchange/engine/cycleflags.h"
+#include "exchange/engine/workerstate.h"
 #include "exchange/engine/databasewrites.h"
 #include "exchange/engine/objectcache.h"
 #include "exchange/link/exchangelog.h"
@@ -20,7 +20,7 @@ public:
 
     virtual MeterLink &link() = 0;
     virtual ExchangeLog &log() = 0;
-    virtual CycleFlags &flags() = 0;
+    virtual WorkerState &flags() = 0;
     // The exchange program's own connection to the dispatcher database; not open
     // when the database could not be opened.
     virtual QSqlDatabase database() = 0;

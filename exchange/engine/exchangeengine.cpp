@@ -278,8 +278,7 @@ void ExchangeEngine::setTrayState(int state)
 
 void ExchangeEngine::refreshStartEnabled()
 {
-    const bool enabled =
-        !flags_.ClosePortsPending && (flags_.ExchangeRunning || !flags_.linkInUse());
+    const bool enabled = flags_.ExchangeRunning || !flags_.linkInUse();
     if (enabled == startEnabled_)
         return;
     startEnabled_ = enabled;
@@ -289,6 +288,8 @@ void ExchangeEngine::refreshStartEnabled()
 void ExchangeEngine::setRunning(bool running)
 {
     flags_.ExchangeRunning = running;
+    runningNow_.store(int(!running ? Running::Nothing : flags_.ArchiveMode ? Running::ArchiveRead : Running::Polling));
+    ++runNumber_;
     refreshStartEnabled();
     Q_EMIT runningChanged(running);
 }
@@ -343,6 +344,20 @@ void ExchangeEngine::setDebugLevel(Qt::CheckState state)
     const int bits = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 3 : 0;
     log_->DebugBits = bits;
     settings_.DebugBits = bits;
+}
+
+quint64 ExchangeEngine::cancelRunningWork()
+{
+    const quint64 run = runNumber_.load();
+    if (runningNow() != Running::Nothing)
+        flags_.Progress.cancel();
+    return run;
+}
+
+void ExchangeEngine::cancelForClose()
+{
+    closeAsked_.store(true);
+    flags_.Progress.cancel();
 }
 
 FamilyPoller *ExchangeEngine::pollerFor(int family) const

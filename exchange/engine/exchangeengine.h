@@ -17,7 +17,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace exchange {
 
@@ -65,11 +64,12 @@ public:
     // --- ExchangeContext ---
     MeterLink &link() override { return link_; }
     ExchangeLog &log() override;
-    CycleFlags &flags() override { return flags_; }
+    WorkerState &flags() override { return flags_; }
     QSqlDatabase database() override;
     WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) override;
     const DatabaseWrites &databaseWrites() const { return writes_; }
-    bool pollingEnabled() const override { return pollTimer_.isActive(); }
+    // The poll timer runs and no stop is on its way to the running cycle.
+    bool pollingEnabled() const override { return pollTimer_.isActive() && !flags_.StopRequested; }
     void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) override;
     void setStatusText(int panel, const QString &text) override;
     QString statusText(int panel) const override;
@@ -80,14 +80,33 @@ public:
     // The Start action: stops what runs; otherwise starts polling, or in archive mode
     // reads the chosen meter's archive.
     void startOrStop();
-    // The operator's Start, which may come as an interrupt inside a wait of running
-    // work: it stops what runs, but starts nothing while other work holds the link
-    // (Start is shown disabled then).
-    void startByOperator();
-    // The quit of the workstation's command and of the operator's "Выход" during work:
-    // what runs is stopped, and the window closes once no read is left running.
+    // The operator's Start as the window gave it while run `run` (runNumber()) was
+    // shown: the Start action, unless that run has ended or another has begun since
+    // (a stop that its cancel already ended, a start that came too late).
+    void startByOperator(quint64 run);
+    // The quit of the workstation's command: polling stops and the window closes.
     void requestQuit();
     bool linkInUse() const { return flags_.linkInUse(); }
+
+    // --- From the window's thread, while the engine runs on its worker ---
+    // What runs, as the worker last published it.
+    enum class Running { Nothing, Polling, ArchiveRead };
+    Running runningNow() const { return Running(runningNow_.load()); }
+    // What holds the link this moment, as the worker publishes it: a search or a
+    // collector command that arrives meanwhile is answered busy.
+    enum class LinkWork { Nothing, PollingCycle, Other };
+    LinkWork linkWorkNow() const { return LinkWork(linkWork_.load()); }
+    // Changes whenever a run (polling, an archive read) starts or ends.
+    quint64 runNumber() const { return runNumber_.load(); }
+    // "Стоп!": the running work ends at its next exchange; returns the run it stopped
+    // (or the one shown when nothing ran), for the Start action queued after it.
+    quint64 cancelRunningWork();
+    // The close: running work ends at its next exchange and nothing starts again.
+    void cancelForClose();
+    // A message as it arrives on the window's thread: its stop of running work (a stop,
+    // a pause of polling, the close) acts at once; the rest is returned to run on the
+    // worker as a queued call.
+    std::function<void()> takeMessage(const winmsg::Message &m);
     // The poll timer's tick (Timer1): one polling cycle over the object list.
     void runPollingCycle();
     // The export timer's tick (Timer3): the frame of one regional export pass.
@@ -105,9 +124,8 @@ public:
 
     // Window messages: `handleMessage` runs sent messages at once and queues posted
     // ones to the engine's event loop; `dispatchMessage` runs any of them at once,
-    // through the handler of its message. The program's window hands every message
-    // to its line thread as an interrupt, which runs it through `dispatchMessage`,
-    // inside a wait of running work too.
+    // through the handler of its message. The program's window takes each message
+    // through `takeMessage` and runs the rest on the worker through `dispatchMessage`.
     qint64 handleMessage(const winmsg::Message &m);
     qint64 dispatchMessage(const winmsg::Message &m);
     // WM_EXCHANGE_PAUSE: lParam PausePolling or ResumePolling.
@@ -191,9 +209,7 @@ Q_SIGNALS:
 
 private:
     class Log;
-    // What an archive request sets up before its read (options, collector link,
-    // folder). A request that has to wait for a running cycle keeps it here and it
-    // is applied just before the read, so the row being polled keeps its link.
+    // What an archive request sets up before its read (options, collector link, folder).
     struct RequestSetup {
         protocol::ArchiveOptions options;
         bool collector = false;
@@ -204,7 +220,7 @@ private:
     void loadObjects();
     void setTrayState(int state);
     // Start stops what runs at any time; it can start something only while the link
-    // is free and no port closing is pending.
+    // is free.
     void refreshStartEnabled();
     void setRunning(bool running);
     void setPeriodText(const QString &text);
@@ -216,21 +232,19 @@ private:
     // One pass over the object list; in priority mode, passes that alternate the
     // priority meter with the other meters for as long as the mode lasts.
     void pollingPasses();
-    void pollingPass(const QVector<ObjectRow> &rows, bool prioritySnapshot);
+    void pollingPass(const QVector<ObjectRow> &rows);
     void cycleEnd();
-    // The ports whose closing a stop during work put off are closed now.
-    void closePortsIfPending();
+    // The program is closing: nothing starts again.
+    bool closing() const { return flags_.QuitRequested || closeAsked_.load(); }
     // The poll timer as an export tick found it; it is held back during the tick.
     struct HeldPollTimer {
         int interval = 0;
         bool wasEnabled = false;
-        bool wasRunning = false;
         int remaining = -1;       // ms left to the next cycle when held; -1 when not running
         QElapsedTimer heldFor;    // since the hold
     };
     HeldPollTimer holdPollTimerBack();
     void givePollTimerBack(const HeldPollTimer &held);
-    void runPendingArchiveRequest();
     // A pause asked by another program lasts while that program runs: its process is
     // looked at every PauseOwnerCheckMs, and once it has ended, however it ended, the
     // pause ends as its resume would have ended it.
@@ -241,14 +255,14 @@ private:
     // The commands that come as archive requests (quit, Start, priority polling):
     // true when the request was one of them and has been run.
     bool runArchiveRequestCommand(qint64 wParam, qint64 lParam);
-    // The read of a request that found the link free, its result posted, and polling
-    // on again when the request had stopped it or a service command had set the link.
+    // The read of a request, its result posted, and polling on again when the request
+    // had stopped it or a service command had set the link.
     void runRequestedArchiveRead();
-    bool serviceBusy() const;
-    // Busy: replies (msg, busyReply, SearchBusy) and returns false. Otherwise pauses
-    // polling and marks the service command running.
-    bool takeServiceCommand(quint32 msg, qint64 busyReply);
+    // Pauses polling for a service command and marks it running.
     void beginServiceCommand();
+    // A search or collector command asked for while the link was in use: answered busy;
+    // asked for during a polling cycle, it leaves polling off until a later command.
+    void answerServiceBusy(quint32 msg, bool duringCycle);
     bool endServiceCommand();
     // Finds the collector's port and reads its unit list; true when it was read (the
     // collector's link then stays set and polling stays paused), the count posted.
@@ -262,7 +276,7 @@ private:
     ExchangeSettings settings_;
     std::unique_ptr<Log> log_;
     MeterLink link_;
-    CycleFlags flags_;
+    WorkerState flags_;
     ObjectTable table_;
     ObjectCache cache_;
     LogMemo memo_;
@@ -276,7 +290,6 @@ private:
     ServiceCommands *services_ = nullptr;
     ImpulseInputControl *inputs_ = nullptr;
     RegionalExport *export_ = nullptr;
-    std::optional<RequestSetup> pendingSetup_;
     // The meter a search's link preset belongs to; 0 when the preset (a collector's)
     // serves any meter read through it.
     qint32 presetMeter_ = 0;
@@ -297,6 +310,23 @@ private:
     QString visPassword_;
     bool started_ = false;
     std::atomic<bool> shutDown_{false}; // looked at from the window's thread too
+    // Published for the window's thread.
+    std::atomic<int> runningNow_{int(Running::Nothing)};
+    std::atomic<int> linkWork_{int(LinkWork::Nothing)};
+    // Publishes the link's work for the time of one call on the worker.
+    class LinkWorkScope {
+    public:
+        LinkWorkScope(std::atomic<int> &work, LinkWork kind) : work_(work), before_(work.exchange(int(kind))) {}
+        ~LinkWorkScope() { work_.store(before_); }
+        LinkWorkScope(const LinkWorkScope &) = delete;
+        LinkWorkScope &operator=(const LinkWorkScope &) = delete;
+
+    private:
+        std::atomic<int> &work_;
+        int before_;
+    };
+    std::atomic<quint64> runNumber_{0};
+    std::atomic<bool> closeAsked_{false};
     bool pollingStopAnnounced_ = false;   // the workstation was told polling is off
 };
 

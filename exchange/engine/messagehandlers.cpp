@@ -19,6 +19,45 @@ qint64 ExchangeEngine::handleMessage(const winmsg::Message &m)
     return 0;
 }
 
+std::function<void()> ExchangeEngine::takeMessage(const winmsg::Message &m)
+{
+    const bool quit = m.msg == winmsg::WM_CLOSE
+        || (m.msg == WM_ARCHIVE_READ && classifyArchiveRead(m.wParam, m.lParam) == ArchiveReadKind::Quit);
+    if (quit) {
+        cancelForClose();
+    } else if (m.msg == WM_ARCHIVE_READ && classifyArchiveRead(m.wParam, m.lParam) == ArchiveReadKind::PressStart) {
+        // The workstation's Start is the operator's.
+        const quint64 run = cancelRunningWork();
+        return [this, run] {
+            if (shutDown_)
+                return;
+            startByOperator(run);
+            refreshStartEnabled();
+        };
+    } else if (m.msg == WM_EXCHANGE_PAUSE && m.lParam == PausePolling && runningNow() == Running::Polling) {
+        // The collector reader opens its port soon after: the cycle ends at its next
+        // exchange, and the pause that follows closes the ports.
+        flags_.Progress.cancel();
+        return [this, m] {
+            flags_.StopRequested = false;
+            dispatchMessage(m);
+        };
+    } else if (m.msg == WM_METER_SEARCH || m.msg == WM_COLLECTOR) {
+        const LinkWork work = linkWorkNow();
+        if (work == LinkWork::PollingCycle) {
+            // As before the worker: the cycle ends at its next exchange, polling stays off.
+            flags_.Progress.cancel();
+            return [this, m] {
+                flags_.StopRequested = false;
+                answerServiceBusy(m.msg, true);
+            };
+        }
+        if (work != LinkWork::Nothing || runningNow() == Running::ArchiveRead)
+            return [this, m] { answerServiceBusy(m.msg, false); };
+    }
+    return [this, m] { dispatchMessage(m); };
+}
+
 qint64 ExchangeEngine::dispatchMessage(const winmsg::Message &m)
 {
     if (shutDown_)
@@ -46,10 +85,10 @@ qint64 ExchangeEngine::dispatchMessage(const winmsg::Message &m)
 
 void ExchangeEngine::pauseOrResumePolling(qint64 /*wParam*/, qint64 lParam)
 {
-    if (lParam == PausePolling && pollingEnabled()) {
+    if (lParam == PausePolling && pollTimer_.isActive()) {
         startOrStop();
         flags_.PausedByMessage = true;
-    } else if (lParam == ResumePolling && !pollingEnabled() && flags_.PausedByMessage) {
+    } else if (lParam == ResumePolling && !pollTimer_.isActive() && flags_.PausedByMessage) {
         startOrStop();
         flags_.PausedByMessage = false;
     }
@@ -64,12 +103,11 @@ void ExchangeEngine::watchPauseOwner(qint64 pid)
 
 void ExchangeEngine::checkPauseOwner()
 {
-    if (shutDown_ || !flags_.PausedByMessage || pollingEnabled()) {
+    if (shutDown_ || !flags_.PausedByMessage || pollTimer_.isActive()) {
         pauseOwnerTimer_.stop(); // the pause ended otherwise
         return;
     }
-    // A wait of running work may be where this check runs: the resume waits for its end.
-    if (pauseOwner_.isAlive() || flags_.linkInUse())
+    if (pauseOwner_.isAlive())
         return;
     pauseOwnerTimer_.stop();
     const QString ended = QStringLiteral("Программа, приостановившая обмен, завершилась");
@@ -125,13 +163,7 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
 
 void ExchangeEngine::answerArchiveRequest(qint64 wParam, qint64 lParam)
 {
-    const RequestSetup setup = requestSetupFor(wParam, lParam);
-    // While a cycle, an export tick or a read uses the link, the request's set-up
-    // waits with the request instead of rewriting the link in use.
-    const bool linkInUse = flags_.CycleGuard != 0 || flags_.ExportRunning
-        || flags_.archiveReadRunning();
-    if (!linkInUse)
-        applyRequestSetup(setup);
+    applyRequestSetup(requestSetupFor(wParam, lParam));
     if (runArchiveRequestCommand(wParam, lParam))
         return;
 
@@ -146,12 +178,6 @@ void ExchangeEngine::answerArchiveRequest(qint64 wParam, qint64 lParam)
     setMode(ModeArchive);
     setArchiveMeterText(QString::number(lParam));
     flags_.ArchiveRequest = archiveRequestByte(wParam & ArchiveRequestBits::CommandMask);
-    flags_.ArchivePending = true;
-    if (flags_.CycleGuard != 0 || flags_.ExportRunning) {
-        if (linkInUse)
-            pendingSetup_ = setup;
-        return; // the cycle's end runs the read
-    }
     runRequestedArchiveRead();
 }
 
@@ -173,10 +199,11 @@ bool ExchangeEngine::runArchiveRequestCommand(qint64 wParam, qint64 lParam)
 
 void ExchangeEngine::runRequestedArchiveRead()
 {
+    flags_.ArchivePending = true; // the read keeps the requested meter and says it reads for the workstation
     startOrStop();
     flags_.ArchivePending = false;
     postToWorkstation(WM_ARCHIVE_READ, flags_.ArchiveResult, SectionFinal);
-    if (!flags_.QuitRequested && (flags_.ResumePolling || flags_.LinkPreset)) {
+    if (!closing() && (flags_.ResumePolling || flags_.LinkPreset)) {
         flags_.LinkPreset = false;
         setMode(ModeExchange);
         startOrStop();
@@ -190,44 +217,32 @@ void ExchangeEngine::requestQuit()
     const LinkSettings &link = link_.settings;
     if (link.modemType != 0 && link.comPort != 0 && link_.modem().initState == 1)
         link_.modem().hangUp();
-    link_.endWait();
     if (flags_.ExchangeRunning)
         startOrStop();
-    if (!flags_.archiveReadRunning())
-        Q_EMIT closeRequested();
-}
-
-void ExchangeEngine::runPendingArchiveRequest()
-{
-    if (pendingSetup_) {
-        applyRequestSetup(*pendingSetup_);
-        pendingSetup_.reset();
-    }
-    startOrStop();
-    flags_.ArchivePending = false;
-    postToWorkstation(WM_ARCHIVE_READ, flags_.ArchiveResult, SectionFinal);
-    if (!flags_.QuitRequested && flags_.ResumePolling) {
-        setMode(ModeExchange);
-        startOrStop();
-        flags_.ResumePolling = false;
-    }
-}
-
-bool ExchangeEngine::serviceBusy() const
-{
-    return flags_.ExportRunning || flags_.archiveReadRunning() || flags_.ServiceRunning;
+    Q_EMIT closeRequested();
 }
 
 // First step of the meter search and the collector commands: polling pauses for them
 // and goes on at their end.
 void ExchangeEngine::beginServiceCommand()
 {
-    if (pollingEnabled()) {
-        if (link_.settings.comPort == 0)
-            link_.endWait();
+    if (pollTimer_.isActive()) {
         startOrStop();
         flags_.ResumeAfterService = true;
     }
+    flags_.ServiceRunning = true;
+    refreshStartEnabled();
+}
+
+void ExchangeEngine::answerServiceBusy(quint32 msg, bool duringCycle)
+{
+    if (shutDown_)
+        return;
+    if (duringCycle && pollTimer_.isActive()) {
+        startOrStop();
+        flags_.ResumeAfterService = true;
+    }
+    postToWorkstation(msg, msg == WM_METER_SEARCH ? SearchFailed : ReplyBusy, SearchBusy);
 }
 
 bool ExchangeEngine::endServiceCommand()
@@ -240,26 +255,10 @@ bool ExchangeEngine::endServiceCommand()
     return true;
 }
 
-bool ExchangeEngine::takeServiceCommand(quint32 msg, qint64 busyReply)
-{
-    if (serviceBusy()) {
-        postToWorkstation(msg, busyReply, SearchBusy);
-        return false;
-    }
-    beginServiceCommand();
-    if (flags_.CycleGuard != 0) {
-        postToWorkstation(msg, busyReply, SearchBusy);
-        return false;
-    }
-    flags_.ServiceRunning = true;
-    refreshStartEnabled();
-    return true;
-}
-
 void ExchangeEngine::searchMeter(qint64, qint64)
 {
-    if (!takeServiceCommand(WM_METER_SEARCH, SearchFailed))
-        return;
+    const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
+    beginServiceCommand();
     if (services_ && services_->findComPorts()) {
         flags_.LinkPreset = services_->findMeterOnPorts();
         if (flags_.LinkPreset) {
@@ -296,8 +295,8 @@ qint64 ExchangeEngine::collectorUnitAddress(qint64 unit) const
 
 void ExchangeEngine::runCollectorCommand(qint64 wParam, qint64 lParam)
 {
-    if (!takeServiceCommand(WM_COLLECTOR, ReplyBusy))
-        return;
+    const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
+    beginServiceCommand();
     switch (wParam) {
     case CollectorReadList:
         if (readCollectorUnitList())

@@ -41,15 +41,10 @@ private:
 
 void ExchangeEngine::runPollingCycle()
 {
-    // A tick inside the wait of a read, an export tick or a service command must not
-    // start a cycle on the link they use.
-    if (flags_.ExportRunning || flags_.ServiceRunning || flags_.archiveReadRunning())
+    // A stop or close given meanwhile follows as a queued call: no cycle before it.
+    if (flags_.StopRequested || closing())
         return;
-    if (flags_.CycleGuard != 0) {
-        flags_.CycleGuard = 2;
-        return;
-    }
-    flags_.CycleGuard = 1;
+    const LinkWorkScope linkWork(linkWork_, LinkWork::PollingCycle);
     pollTimer_.setInterval(settings_.Period * 1000);
     requeryTables();
     checkObjectCache();
@@ -71,17 +66,17 @@ void ExchangeEngine::pollingPasses()
         } else {
             rows = table_.rows();
         }
-        pollingPass(rows, prioritySnapshot);
+        pollingPass(rows);
         if (!(prioritySnapshot && flags_.PriorityMode && pollingEnabled()))
             break;
     }
 }
 
-void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows, bool prioritySnapshot)
+void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows)
 {
     try {
         for (const ObjectRow &row : rows) {
-            if (!pollingEnabled() || flags_.PriorityMode != prioritySnapshot)
+            if (!pollingEnabled())
                 break;
             if (inputs_)
                 inputs_->controlImpulseInputs();
@@ -156,34 +151,17 @@ int ExchangeEngine::pollRow(const ObjectRow &row)
 void ExchangeEngine::cycleEnd()
 {
     hangUpIfCalling();
-    if (flags_.CycleGuard == 2)
-        pollTimer_.setInterval(1);
-    flags_.CycleGuard = 0;
-    refreshStartEnabled();
     if (!flags_.FirstCycleDone) {
         flags_.FirstCycleDone = true;
         postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkFirstCycleDone);
-    }
-    closePortsIfPending();
-    if (flags_.ArchivePending)
-        runPendingArchiveRequest();
-}
-
-void ExchangeEngine::closePortsIfPending()
-{
-    if (flags_.ClosePortsPending) {
-        closePortsAfterPolling(QStringLiteral("Timer: Close COM-ports"));
-        flags_.ClosePortsPending = false;
-        refreshStartEnabled();
     }
 }
 
 void ExchangeEngine::runExportTick()
 {
-    // The tick must not use the link while another exchange does: skipped then.
-    if (!export_ || flags_.ExportRunning || flags_.CycleGuard != 0
-        || flags_.archiveReadRunning() || flags_.ServiceRunning)
+    if (!export_ || closing())
         return;
+    const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
     flags_.ExportRunning = true;
     refreshStartEnabled();
     requeryTables();
@@ -196,18 +174,15 @@ void ExchangeEngine::runExportTick()
         // The rows after the failing one are examined at the next tick.
     }
     hangUpIfCalling();
-    closePortsIfPending();
     givePollTimerBack(held);
     setStatusText(2, status);
     flags_.ExportRunning = false;
     refreshStartEnabled();
-    if (flags_.ArchivePending)
-        runPendingArchiveRequest();
 }
 
 ExchangeEngine::HeldPollTimer ExchangeEngine::holdPollTimerBack()
 {
-    HeldPollTimer held{pollTimer_.interval(), pollTimer_.isActive(), flags_.ExchangeRunning,
+    HeldPollTimer held{pollTimer_.interval(), pollTimer_.isActive(),
                        pollTimer_.isActive() ? pollTimer_.remainingTime() : -1, {}};
     held.heldFor.start();
     pollTimer_.setInterval(HeldBackInterval);
@@ -218,11 +193,7 @@ ExchangeEngine::HeldPollTimer ExchangeEngine::holdPollTimerBack()
 void ExchangeEngine::givePollTimerBack(const HeldPollTimer &held)
 {
     pollTimer_.setInterval(held.interval);
-    // Polling switched on or off during the tick keeps that state.
-    const bool enable = held.wasRunning == flags_.ExchangeRunning
-        ? held.wasEnabled
-        : flags_.ExchangeRunning && !flags_.ArchiveMode;
-    if (!enable) {
+    if (!held.wasEnabled) {
         pollTimer_.stop();
         return;
     }

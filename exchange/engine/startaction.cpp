@@ -12,19 +12,19 @@ void ExchangeEngine::startOrStop()
 {
     if (flags_.ExchangeRunning)
         stopRunning();
-    else if (shutDown_)
-        return; // closed while some work still unwinds: nothing starts again
+    else if (shutDown_ || closing())
+        return; // closing: nothing starts again
     else if (!flags_.ArchiveMode)
         startPolling();
     else
         runArchiveRead();
 }
 
-void ExchangeEngine::startByOperator()
+void ExchangeEngine::startByOperator(quint64 run)
 {
-    if (!flags_.ExchangeRunning && flags_.linkInUse())
-        return;
-    startOrStop();
+    flags_.StopRequested = false; // the click's cancel has ended the work it was for
+    if (run == runNumber_.load())
+        startOrStop();
 }
 
 void ExchangeEngine::stopRunning()
@@ -38,12 +38,7 @@ void ExchangeEngine::stopRunning()
         setRunning(false);
         postToWorkstation(protocol::WM_LINK_STATE, 0, protocol::LinkPollingStopped);
         pollingStopAnnounced_ = true;
-        if (flags_.CycleGuard != 0 || flags_.ExportRunning) {
-            flags_.ClosePortsPending = true;
-            refreshStartEnabled();
-        } else {
-            closePortsAfterPolling(QStringLiteral("Obmen: Close COM-ports"));
-        }
+        closePortsAfterPolling(QStringLiteral("Obmen: Close COM-ports"));
     }
     setStatusText(2, QStringLiteral("Обмен отключен"));
     setTrayState(TrayStopped);
@@ -128,8 +123,6 @@ void ExchangeEngine::runArchiveRead()
     setTrayState(TrayStopped);
     logLine(QStringLiteral("Стоп!"));
     setRunning(false);
-    if (flags_.QuitRequested)
-        Q_EMIT closeRequested();
 }
 
 void ExchangeEngine::readMeterArchive(qint32 number, int request)

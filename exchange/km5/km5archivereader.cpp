@@ -79,7 +79,7 @@ void Km5ArchiveReader::begin(qint32 number)
 bool Km5ArchiveReader::ask(const QString &logText, int answerLength, int failResult, bool stopCheck)
 {
     ctx_.log().logLine(logText);
-    CycleFlags &flags = ctx_.flags();
+    WorkerState &flags = ctx_.flags();
     std::function<bool()> stop;
     if (stopCheck)
         stop = [&flags] { return flags.StopRequested; };
@@ -454,7 +454,7 @@ void Km5ArchiveReader::finishDump()
 
 void Km5ArchiveReader::end()
 {
-    CycleFlags &flags = ctx_.flags();
+    WorkerState &flags = ctx_.flags();
     flags.StopRequested = false;
     flags.ArchiveResult = result_;
     ctx_.setStatusText(1, QStringLiteral(" "));

@@ -53,7 +53,7 @@ Km5Poller::Step Km5Poller::ask(const QString &logText, int answerLength)
 
 void Km5Poller::reportFirstAnswer()
 {
-    CycleFlags &flags = ctx_.flags();
+    WorkerState &flags = ctx_.flags();
     if (flags.LinkReported)
         return;
     flags.LinkReported = true;

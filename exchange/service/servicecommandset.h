@@ -3,7 +3,7 @@
 // search over every openable serial port and speed (findMeterOnPorts), and the dialogue with
 // a УС2 data collector (listCollectorUnits, clearCollectorFlash, deleteMeterArchive). They run on
 // the engine's thread with polling paused by the message handler, over a plain RS-232
-// line (no RS-CAN echo, no modem); every try pumps messages first.
+// line (no RS-CAN echo, no modem); nothing else runs on that thread meanwhile.
 #include "exchange/engine/exchangecontext.h"
 
 #include <QStringList>
@@ -64,8 +64,8 @@ private:
     bool readUnitCount(int *count);
 
     // One request (already in the link, `length` bytes) with up to `tries`
-    // tries; each try pumps messages first and, with `honourStop`, ends on a stop
-    // request. `beforeRetry` runs between tries and may give up (false).
+    // tries; with `honourStop`, a stop request (the close) ends it before a try.
+    // `beforeRetry` runs between tries and may give up (false).
     Try collectorRequest(int length, int answerLength, int tries, bool honourStop,
                          const std::function<bool(int attempt)> &beforeRetry = {});
     // The file command `sub` with `text` for the collector, with its tries.

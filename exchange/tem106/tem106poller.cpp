@@ -59,7 +59,7 @@ int Tem106Poller::pollMeter()
         return PollNoAnswer;
     case Step::Answered: break;
     }
-    CycleFlags &flags = ctx_.flags();
+    WorkerState &flags = ctx_.flags();
     if (!flags.LinkReported) {
         flags.LinkReported = true;
         ctx_.postToWorkstation(protocol::WM_LINK_STATE, ctx_.link().settings.comPort,

@@ -15,7 +15,7 @@ class RecordingContext : public exchange::ExchangeContext {
 public:
     exchange::MeterLink &link() override { return link_; }
     exchange::ExchangeLog &log() override { return log_; }
-    exchange::CycleFlags &flags() override { return flags_; }
+    exchange::WorkerState &flags() override { return flags_; }
     QSqlDatabase database() override;
     exchange::WriteOutcome writeToDatabase(const QString &key, exchange::DatabaseWrite write,
                                            QString *error) override
@@ -34,7 +34,7 @@ public:
 
     exchange::MemoryExchangeLog log_;
     exchange::MeterLink link_{log_};
-    exchange::CycleFlags flags_;
+    exchange::WorkerState flags_;
     QString connection;   // "" = no database
     QString folder;
     // Polling on unless a test says otherwise (asked before every try).

@@ -1,8 +1,9 @@
-// The line thread: work given to it runs there in order, an interrupt reaches work that
-// is waiting on the clock seam, and nothing else runs inside that wait.
+// The line thread: work given to it runs there in order, a cancel reaches work that is
+// waiting on the clock seam, and nothing else runs inside that wait.
 #include "platform/clock.h"
 #include "platform/linethread.h"
 #include "platform/prompter.h"
+#include "platform/workprogress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 
 namespace {
 
@@ -45,52 +45,30 @@ bool spinUntil(const std::atomic<bool> &done)
     return done;
 }
 
-TEST(LineThread, AnInterruptReachesWorkWaitingOnTheClockAndQueuedWorkWaitsForItsEnd)
+// Work waiting on the clock seam takes nothing given meanwhile: a queued call waits
+// for the work's end, while the cancel of its WorkProgress, set from another thread,
+// reaches the wait.
+TEST(LineThread, ACancelReachesWorkWaitingOnTheClockAndQueuedWorkWaitsForItsEnd)
 {
     LineThread line;
     line.start();
     Trail trail;
+    WorkProgress progress;
     std::atomic<bool> waiting{false};
-    std::atomic<bool> interrupted{false};
     std::atomic<bool> onWorker{false};
     line.post([&] {
         waiting = true;
-        // Ends when the interrupt has run; the bound only keeps a broken build finite.
-        systemClock().sleepMs(10000, [&] { return interrupted.load(); });
-        trail.add(QStringLiteral("work ends"));
+        onWorker = line.onWorker();
+        // Ends when cancelled; the bound only keeps a broken build finite.
+        const bool cancelled = systemClock().sleepMs(10000, [&] { return progress.cancelled(); });
+        trail.add(cancelled ? QStringLiteral("work cancelled") : QStringLiteral("work timed out"));
     });
     ASSERT_TRUE(spinUntil(waiting));
     line.post([&] { trail.add(QStringLiteral("queued work")); });
-    line.interrupt([&] {
-        onWorker = line.onWorker();
-        trail.add(QStringLiteral("interrupt"));
-        interrupted = true;
-    });
+    progress.cancel();
     line.call([] {});
-    EXPECT_EQ(trail.steps(), (QStringList{QStringLiteral("interrupt"), QStringLiteral("work ends"),
-                                          QStringLiteral("queued work")}));
+    EXPECT_EQ(trail.steps(), (QStringList{QStringLiteral("work cancelled"), QStringLiteral("queued work")}));
     EXPECT_TRUE(onWorker);
-}
-
-TEST(LineThread, WhenIdleQueuedWorkAndInterruptsRunInTheOrderGiven)
-{
-    LineThread line;
-    line.start();
-    Trail trail;
-    std::promise<void> release;
-    std::atomic<bool> held{false};
-    // Busy without a pause of the clock seam: nothing is taken meanwhile.
-    line.post([&, released = release.get_future().share()] {
-        held = true;
-        released.wait();
-    });
-    ASSERT_TRUE(spinUntil(held));
-    line.interrupt([&] { trail.add(QStringLiteral("A")); });
-    line.post([&] { trail.add(QStringLiteral("P")); });
-    line.interrupt([&] { trail.add(QStringLiteral("B")); });
-    release.set_value();
-    line.call([] {});
-    EXPECT_EQ(trail.steps(), (QStringList{QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("B")}));
 }
 
 TEST(LineThread, AQuestionFromTheWorkerIsAskedOnTheApplicationsThread)

@@ -232,3 +232,34 @@ TEST_F(WindowFixture, ArchiveModeShowsTheMeterBox)
     settle();
     EXPECT_EQ(child<QLineEdit>("Edit14")->text(), QStringLiteral("4711"));
 }
+
+// The messages a peer sends and waits for (the collector reader's pause and resume, the
+// workstation's credentials) are answered 0 at once, which is all a sender looks at;
+// what they ask is done on the line thread right after.
+TEST_F(WindowFixture, SentMessagesAreAnsweredAtOnceAndActedOnAfter)
+{
+    const QString windowClass = QString::fromUtf8(protocol::MainWindowClass);
+    const QString caption = QString::fromUtf8(protocol::ExchangeWindowCaption);
+    auto state = [this](const std::function<bool(ExchangeEngine &)> &look) {
+        bool value = false;
+        window->onLineThread([&](ExchangeEngine &engine) { value = look(engine); });
+        return value;
+    };
+    struct Case { qint64 lParam; bool pollingOn, paused; };
+    for (const Case &c : {Case{protocol::PausePolling, false, true}, Case{protocol::ResumePolling, true, false}}) {
+        qint64 result = -1;
+        ASSERT_EQ(winmsg::sendMessage(windowClass, caption, protocol::WM_EXCHANGE_PAUSE, 0, c.lParam, &result),
+                  winmsg::Delivery::Delivered);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(state([](ExchangeEngine &e) { return e.pollingEnabled(); }), c.pollingOn) << c.lParam;
+        EXPECT_EQ(state([](ExchangeEngine &e) { return e.flags().PausedByMessage; }), c.paused) << c.lParam;
+    }
+
+    protocol::VisCredentials credentials;
+    credentials.login = QStringLiteral("dispatcher");
+    credentials.password = QStringLiteral("secret");
+    qint64 result = -1;
+    ASSERT_EQ(winmsg::copyData(windowClass, caption, 0, credentials.encode(), &result), winmsg::Delivery::Delivered);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(state([](ExchangeEngine &e) { return e.visLogin() == QStringLiteral("dispatcher"); }));
+}

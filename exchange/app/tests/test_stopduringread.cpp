@@ -1,7 +1,7 @@
 // The exchange window while it reads a meter's archive for the workstation: the
-// operator's click on "Стоп!" is taken inside the read's own wait, the read ends at
-// its next exchange with "Прервано пользователем" and keeps its resume files, and
-// polling, which the read had paused, goes on. The click is queued as the desktop
+// operator's click on "Стоп!" cancels the read on the line thread at once, the read
+// ends at its next exchange with "Прервано пользователем" and keeps its resume files,
+// and polling, which the read had paused, goes on. The click is queued as the desktop
 // queues it, at the moment the meter hears a chosen request, so the test does not
 // depend on how fast either side runs.
 #include "exchange/app/exchangewindow.h"

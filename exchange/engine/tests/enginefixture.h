@@ -27,8 +27,8 @@ struct PollCall {
     QString device;   // the open port's device, empty over the network
 };
 
-// Polls by recording the call; `duringPoll` runs inside a poll as a handler
-// or timer would inside a pumped wait.
+// Polls by recording the call; `duringPoll` runs inside a poll, as a message or a
+// click taken on the window's thread meanwhile.
 class FakePoller : public FamilyPoller {
 public:
     explicit FakePoller(ExchangeContext &ctx, QVector<PollCall> &calls) : ctx_(ctx), calls_(calls) {}
@@ -104,7 +104,7 @@ public:
     quint32 found = 0;
     std::function<void()> onFound; // sets the link the search found the meter on
     QVector<qint64> units;
-    std::function<void()> duringCommand; // runs inside the command, as a pumped wait would
+    std::function<void()> duringCommand; // runs inside the command, as a message taken meanwhile
 };
 
 // A pseudo-terminal standing in for a serial line nobody answers on.
@@ -199,6 +199,16 @@ protected:
     }
     bool wasPosted(const Posted &p) const { return posted.contains(p); }
     void send(quint32 msg, qint64 w, qint64 l) { testsupport::sendMessage(*engine, msg, w, l); }
+    // The message as the window takes it from the bus while work runs: its stop acts at
+    // once, the rest is returned for the worker's loop.
+    std::function<void()> take(quint32 msg, qint64 w, qint64 l)
+    {
+        winmsg::Message m;
+        m.msg = msg;
+        m.wParam = w;
+        m.lParam = l;
+        return engine->takeMessage(m);
+    }
     // Runs the event loop until `done` or two seconds have passed.
     static bool waitFor(const std::function<bool()> &done) { return testsupport::waitFor(done); }
 

@@ -74,19 +74,21 @@ TEST_F(EngineFixture, ArchiveRequestWhilePollingOffStaysInArchiveMode)
     EXPECT_EQ(posted.count(Posted{WM_ARCHIVE_READ, 0, 0}), 1);
 }
 
-TEST_F(EngineFixture, ArchiveRequestDuringACycleWaitsForItsEnd)
+TEST_F(EngineFixture, ArchiveRequestDuringACycleRunsOnceTheCycleHasEnded)
 {
     addRow(10, "0", 1);
     addRow(20, "0", 1);
     startEngine();
-    dravel->duringPoll = [this] {
-        send(WM_ARCHIVE_READ, protocol::FamilyDravel, 20);
-        EXPECT_TRUE(engine->flags().ArchivePending);
-        EXPECT_TRUE(dravel->reads.isEmpty());
-        EXPECT_FALSE(wasPosted({WM_ARCHIVE_READ, 0, 0}));
+    std::function<void()> request;
+    dravel->duringPoll = [&] {
+        request = take(WM_ARCHIVE_READ, protocol::FamilyDravel, 20);
+        EXPECT_FALSE(engine->flags().StopRequested);
     };
     cycle();
-    EXPECT_EQ(polledNumbers(), (QList<qint32>{10})); // polling was switched off for the read
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 20})); // the request stopped nothing
+    EXPECT_TRUE(dravel->reads.isEmpty());
+    ASSERT_TRUE(request);
+    request();
     ASSERT_EQ(dravel->reads.size(), 1);
     EXPECT_EQ(dravel->reads[0].first, 20);
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 0, 0}));
@@ -105,15 +107,17 @@ TEST_F(EngineFixture, CollectorRequestDuringACycleLeavesThePolledRowsLinkAlone)
     startEngine();
     services.collectorComPort = 4;
     const uint32_t bits = makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, true);
-    dravel->duringPoll = [&] {
-        send(WM_ARCHIVE_READ, bits, 20);
-        const LinkSettings &link = engine->link().settings;
-        EXPECT_EQ(link.serialProtocol, 0);
-        EXPECT_EQ(link.comPort, 0);
-        EXPECT_FALSE(engine->flags().LinkPreset);
-        EXPECT_FALSE(engine->flags().CollectorArchive);
-    };
+    std::function<void()> request;
+    dravel->duringPoll = [&] { request = take(WM_ARCHIVE_READ, bits, 20); };
     cycle();
+    for (const PollCall &c : polls) {
+        EXPECT_EQ(c.protocol, 0) << c.number;
+        EXPECT_EQ(c.comPort, 0) << c.number;
+    }
+    EXPECT_FALSE(engine->flags().LinkPreset);
+    EXPECT_FALSE(engine->flags().CollectorArchive);
+    ASSERT_TRUE(request);
+    request();
     ASSERT_EQ(dravel->reads.size(), 1);
     // The read gets the collector link: no echo, no modem, 57600 Bd, the collector's port.
     EXPECT_EQ(dravel->readLink.serialProtocol, 1);
@@ -136,14 +140,21 @@ TEST_F(EngineFixture, CollectorRequestPicksTheMetersCollectorFolder)
     EXPECT_EQ(engine->archiveFolder(), QDir::cleanPath(dir.filePath("Arhiv")) + "/");
 }
 
+// The workstation's Start during a read it asked for stops the read at once; the
+// Start that follows finds the read over and leaves the resumed polling on.
 TEST_F(EngineFixture, StartDuringAnArchiveReadStopsItWithResultTwo)
 {
     addRow(10, "0", 1);
     startEngine();
-    dravel->duringRead = [this] { send(WM_ARCHIVE_READ, 255, 0); };
+    std::function<void()> start;
+    dravel->duringRead = [&] { start = take(WM_ARCHIVE_READ, 255, 0); };
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, ArchiveStoppedByUser, 0}));
+    ASSERT_TRUE(start);
+    start();
     EXPECT_FALSE(engine->flags().StopRequested);
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
+    EXPECT_TRUE(engine->pollingEnabled());
 }
 
 TEST_F(EngineFixture, QuitDuringAnArchiveReadClosesWhenTheReadEnds)
@@ -151,15 +162,23 @@ TEST_F(EngineFixture, QuitDuringAnArchiveReadClosesWhenTheReadEnds)
     addRow(10, "0", 1);
     startEngine();
     QSignalSpy closing(engine.get(), &ExchangeEngine::closeRequested);
+    std::function<void()> quit;
     dravel->duringRead = [&] {
-        send(WM_ARCHIVE_READ, 255, 255);
-        EXPECT_EQ(closing.count(), 0);
+        quit = take(WM_ARCHIVE_READ, 255, 255);
         EXPECT_TRUE(engine->flags().StopRequested);
     };
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
-    EXPECT_EQ(closing.count(), 1);
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, ArchiveStoppedByUser, 0}));
     EXPECT_FALSE(engine->flags().ExchangeRunning); // no polling restart after a quit
+    EXPECT_EQ(closing.count(), 0);
+    ASSERT_TRUE(quit);
+    quit();
+    EXPECT_EQ(closing.count(), 1);
+    // Nothing starts any more: neither Start nor a tick of the poll timer.
+    engine->startOrStop();
+    engine->runPollingCycle();
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    EXPECT_TRUE(polls.isEmpty());
 }
 
 TEST_F(EngineFixture, ArchiveReadOfAnUnknownMeterKeepsTheLastResult)
@@ -229,14 +248,19 @@ TEST_F(EngineFixture, ServiceCommandsPausePollingAndResumeIt)
     EXPECT_TRUE(engine->flags().ResumeAfterService);
 }
 
+// Start is shown disabled while a service command runs with polling off; the
+// workstation's Start sent meanwhile cancels nothing, and once the command has put
+// polling back it finds another run and leaves it on.
 TEST_F(EngineFixture, TheOperatorsStartDuringAServiceCommandStartsNothing)
 {
     startEngine();
     bool ran = false;
+    std::function<void()> start;
     services.duringCommand = [&] {
         ran = true;
         EXPECT_FALSE(engine->startEnabled());
-        engine->startByOperator();
+        start = take(WM_ARCHIVE_READ, 255, 0);
+        EXPECT_FALSE(engine->flags().StopRequested);
         EXPECT_FALSE(engine->flags().ExchangeRunning);
         EXPECT_FALSE(engine->pollingEnabled());
     };
@@ -245,17 +269,31 @@ TEST_F(EngineFixture, TheOperatorsStartDuringAServiceCommandStartsNothing)
     // The command's end restores polling as it found it, and Start is usable again.
     EXPECT_TRUE(engine->flags().ExchangeRunning);
     EXPECT_TRUE(engine->startEnabled());
+    ASSERT_TRUE(start);
+    start();
+    EXPECT_TRUE(engine->flags().ExchangeRunning);
 }
 
+// A search or collector command while a cycle holds the link ends the cycle at its next
+// exchange and is answered busy; polling stays off.
 TEST_F(EngineFixture, ServiceCommandsDuringACycleAnswerBusyAndLeavePollingOff)
 {
     addRow(10, "0", 1);
+    addRow(20, "0", 1);
     startEngine();
-    dravel->duringPoll = [this] {
-        send(WM_METER_SEARCH, 0, 0);
-        send(WM_COLLECTOR, 37, 0);
+    services.portsFound = false;
+    std::function<void()> search, list;
+    dravel->duringPoll = [&] {
+        if (search)
+            return;
+        search = take(WM_METER_SEARCH, 0, 0);
+        list = take(WM_COLLECTOR, 37, 0);
     };
     cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
+    ASSERT_TRUE(search && list);
+    search();
+    list();
     EXPECT_TRUE(wasPosted({WM_METER_SEARCH, 255, 3}));
     EXPECT_TRUE(wasPosted({WM_COLLECTOR, 255, 3}));
     EXPECT_EQ(services.calls, 0);
@@ -336,10 +374,38 @@ TEST_F(EngineFixture, PauseAndResumeFromTheCollectorReader)
 
     // A pause does not touch an archive read.
     engine->startOrStop();
-    dravel->duringRead = [this] { send(WM_EXCHANGE_PAUSE, 0, 1); };
+    std::function<void()> pause;
+    dravel->duringRead = [&] {
+        pause = take(WM_EXCHANGE_PAUSE, 0, 1);
+        EXPECT_FALSE(engine->flags().StopRequested);
+    };
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 0, 0}));
+    ASSERT_TRUE(pause);
+    pause();
     EXPECT_FALSE(engine->flags().PausedByMessage);
+}
+
+// The collector reader's pause comes while a cycle runs: the cycle ends at its next
+// request, and the pause that follows switches polling off and closes the ports, before
+// the reader opens its own.
+TEST_F(EngineFixture, APauseDuringACycleEndsItAtItsNextRequest)
+{
+    addRow(10, "0", 1);
+    addRow(20, "0", 1);
+    startEngine();
+    std::function<void()> pause;
+    dravel->duringPoll = [&] { pause = take(WM_EXCHANGE_PAUSE, 0, 1); };
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
+    ASSERT_TRUE(pause);
+    pause();
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    EXPECT_TRUE(engine->flags().PausedByMessage);
+    EXPECT_FALSE(engine->flags().StopRequested);
+    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Obmen: Close COM-ports")));
+    send(WM_EXCHANGE_PAUSE, 0, 2);
+    EXPECT_TRUE(engine->pollingEnabled());
 }
 
 TEST_F(EngineFixture, ValveListAndArchivePeriod)

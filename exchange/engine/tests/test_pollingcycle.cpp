@@ -202,17 +202,34 @@ TEST_F(EngineFixture, EmptyObjectListGivesEmptyTreeAndIdleCycles)
     EXPECT_TRUE(wasPosted({WM_LINK_STATE, 0, 5}));
 }
 
-TEST_F(EngineFixture, SecondTickDuringACycleStartsTheNextCycleAtOnce)
+// "Стоп!" during a cycle: the cycle ends at its next request, no tick starts another
+// before the Start that follows, and that Start switches polling off and closes the
+// ports at once.
+TEST_F(EngineFixture, StopDuringACycleEndsItAtItsNextRequest)
 {
     addRow(10, "0", 1);
+    addRow(20, "0", 1);
     startEngine();
-    dravel->duringPoll = [this] { engine->runPollingCycle(); }; // the poll timer fires inside a wait
-    engine->runPollingCycle();
-    EXPECT_EQ(engine->flags().CycleGuard, 0);
-    EXPECT_TRUE(engine->pollTimer().isActive());
-    EXPECT_EQ(engine->pollTimer().interval(), 1);
-    EXPECT_TRUE(waitFor([this] { return polls.size() == 2; }));
-    EXPECT_EQ(engine->pollTimer().interval(), 60000); // the next cycle set Period again
+    quint64 run = 0;
+    dravel->duringPoll = [&] {
+        EXPECT_EQ(engine->runningNow(), ExchangeEngine::Running::Polling);
+        run = engine->cancelRunningWork();
+    };
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
+    EXPECT_FALSE(engine->logMemo().lines().contains(QStringLiteral("Стоп!")));
+
+    engine->startByOperator(run);
+    EXPECT_FALSE(engine->flags().StopRequested);
+    EXPECT_FALSE(engine->flags().ExchangeRunning);
+    EXPECT_FALSE(engine->pollTimer().isActive());
+    EXPECT_TRUE(engine->startEnabled());
+    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Obmen: Close COM-ports")));
+    EXPECT_EQ(engine->trayState(), TrayStopped);
+    EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
+    EXPECT_EQ(engine->runningNow(), ExchangeEngine::Running::Nothing);
 }
 
 TEST_F(EngineFixture, OneTickPerCycleWaitsForThePeriod)
@@ -221,27 +238,6 @@ TEST_F(EngineFixture, OneTickPerCycleWaitsForThePeriod)
     startEngine();
     engine->runPollingCycle();
     EXPECT_EQ(engine->pollTimer().interval(), 60000);
-}
-
-TEST_F(EngineFixture, StartPressedDuringACycleDefersClosingThePorts)
-{
-    addRow(10, "0", 1);
-    addRow(20, "0", 1);
-    startEngine();
-    dravel->duringPoll = [this] {
-        engine->startOrStop();
-        EXPECT_FALSE(engine->startEnabled());
-        EXPECT_TRUE(engine->flags().ClosePortsPending);
-        EXPECT_FALSE(engine->logMemo().lines().contains(QStringLiteral("Timer: Close COM-ports")));
-    };
-    cycle();
-    EXPECT_TRUE(engine->startEnabled());
-    EXPECT_FALSE(engine->flags().ClosePortsPending);
-    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Timer: Close COM-ports")));
-    EXPECT_FALSE(engine->flags().ExchangeRunning);
-    EXPECT_FALSE(engine->pollTimer().isActive());
-    EXPECT_EQ(engine->trayState(), TrayStopped);
-    EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
 }
 
 TEST_F(EngineFixture, StartWhileIdleClosesThePortsAtOnce)

@@ -290,36 +290,24 @@ TEST_F(EngineFixture, ExportTickLeavesTheNextCycleWhereItWas)
     EXPECT_LE(engine->pollTimer().interval(), period - 30);
 }
 
-TEST_F(EngineFixture, ExportTickIsSkippedWhileACycleUsesTheLink)
-{
-    addRow(10, "0", 1);
-    startEngine();
-    FakeExport exporter(*engine);
-    engine->setRegionalExport(&exporter);
-    dravel->duringPoll = [this] { engine->runExportTick(); };
-    cycle();
-    EXPECT_EQ(exporter.ticks, 0);
-}
-
 TEST_F(EngineFixture, ArchiveRequestDuringAnExportTickRunsAfterIt)
 {
     addRow(10, "0", 1);
     startEngine();
     FakeExport exporter(*engine);
     engine->setRegionalExport(&exporter);
-    exporter.during = [this] {
-        send(protocol::WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
-        EXPECT_TRUE(dravel->reads.isEmpty());
-    };
+    std::function<void()> request;
+    exporter.during = [&] { request = take(protocol::WM_ARCHIVE_READ, protocol::FamilyDravel, 10); };
     engine->runExportTick();
+    EXPECT_TRUE(dravel->reads.isEmpty());
+    ASSERT_TRUE(request);
+    request();
     EXPECT_EQ(dravel->reads.size(), 1);
     EXPECT_TRUE(wasPosted({protocol::WM_ARCHIVE_READ, 0, 0}));
     EXPECT_TRUE(engine->flags().ExchangeRunning); // polling was on, and is again
     EXPECT_EQ(engine->mode(), ModeExchange);
 }
 
-// A full settings file read and written back at close is the same file, byte for byte,
-// but for DBG, which lasts one run; VisServer, set by hand, stays as it was.
 TEST(ExchangeSettingsFile, AFullFileWrittenBackIsTheSameFile)
 {
     QTemporaryDir dir;

@@ -41,7 +41,7 @@ std::ostream &operator<<(std::ostream &os, const Reply &r)
     return os << "(" << r.w << ", " << r.l << ")";
 }
 
-// Calls a hook from inside a poll, as a message handler runs inside a pumped wait.
+// Calls a hook from inside a poll, as a message taken on the window's thread meanwhile.
 class HookPoller : public FamilyPoller {
 public:
     int poll(const ObjectRow &) override
@@ -182,7 +182,10 @@ TEST_F(ServiceMessages, MeterSearchWithoutAnyPort)
     EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchNoPort}}));
 }
 
-TEST_F(ServiceMessages, MeterSearchDuringACycleIsBusy)
+// A search or a collector command asked for while a cycle holds the link is answered
+// busy once the cycle has returned, and polling stays off; one asked for between cycles
+// runs.
+TEST_F(ServiceMessages, ServiceCommandsDuringACycleAreAnsweredBusy)
 {
     {
         ASSERT_TRUE(dispatcherdb::open(dbPath, QStringLiteral("rows")).ok);
@@ -194,10 +197,40 @@ TEST_F(ServiceMessages, MeterSearchDuringACycleIsBusy)
     }
     dispatcherdb::close(QStringLiteral("rows"));
     startEngine();
-    dravel.duringPoll = [this] { send(WM_METER_SEARCH, 0, 0); };
-    engine->runPollingCycle();
-    EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchBusy}}));
-    EXPECT_FALSE(engine->pollTimer().isActive());   // polling stays off after a busy reply
+    const struct {
+        quint32 msg;
+        qint64 wParam;
+        Reply busy;
+    } cases[] = {{WM_METER_SEARCH, 0, Reply{SearchFailed, SearchBusy}},
+                 {WM_COLLECTOR, CollectorReadList, Reply{ReplyBusy, SearchBusy}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.msg);
+        if (!engine->pollTimer().isActive()) {
+            engine->startOrStop();
+            testsupport::parkPollTimer(*engine);
+        }
+        ASSERT_TRUE(engine->pollTimer().isActive());
+        std::function<void()> command;
+        dravel.duringPoll = [&] {
+            winmsg::Message m;
+            m.msg = c.msg;
+            m.wParam = c.wParam;
+            command = engine->takeMessage(m);
+        };
+        engine->runPollingCycle();
+        EXPECT_TRUE(replies(c.msg, 0).isEmpty());
+        ASSERT_TRUE(command);
+        command();
+        EXPECT_EQ(replies(c.msg, 1), (QList<Reply>{c.busy}));
+        EXPECT_FALSE(engine->pollTimer().isActive());   // polling stays off after a busy reply
+        received.clear();
+    }
+    // Between cycles the search runs: no port here.
+    dravel.duringPoll = nullptr;
+    winmsg::Message m;
+    m.msg = WM_METER_SEARCH;
+    engine->takeMessage(m)();
+    EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchNoPort}}));
 }
 
 TEST_F(ServiceMessages, CollectorDialogue)
