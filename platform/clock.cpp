@@ -11,16 +11,13 @@
 
 namespace {
 
-// Pause step: short enough that replies and timers are handled promptly.
+// Pause step: short enough that an interrupt or an awaited answer is taken promptly.
 constexpr int kStepMs = 5;
-// A handler run from inside a pumping pause may pause (and pump) again. Nesting is
-// allowed a few levels deep; deeper pauses only sleep, so a chain of handlers can
-// never recurse without bound on the stack.
+// The workstation's breather may run a handler that breathes again: nested a few levels
+// at most, so a chain of handlers never recurses without bound on the stack.
 constexpr int kMaxPumpDepth = 4;
 thread_local int pumpDepth = 0;
-// Live UserInputInWaits objects (they live on the application's thread).
-int userInputHolders = 0;
-// A worker thread's own check, run where the application's thread would pump events.
+// A worker thread's own check, run at each pause step.
 thread_local std::function<void()> *threadWaitCheck = nullptr;
 thread_local int waitCheckDepth = 0;
 
@@ -30,28 +27,15 @@ bool onApplicationThread()
     return app && app->thread() == QThread::currentThread();
 }
 
-// Runs pending events (user input only while a UserInputInWaits lives) when this is
-// the application's thread and the nesting limit allows it; returns whether it did.
-bool pumpEvents()
+// A worker takes the commands meant to reach running work; a command taken there may
+// pause again: the same depth limit holds.
+void takeThreadCommands()
 {
-    if (!onApplicationThread()) {
-        // A worker runs no event loop inside its work; it only takes the commands that
-        // are meant to reach running work. A command taken there may wait again: the
-        // same depth limit holds.
-        if (threadWaitCheck && *threadWaitCheck && waitCheckDepth < kMaxPumpDepth) {
-            ++waitCheckDepth;
-            (*threadWaitCheck)();
-            --waitCheckDepth;
-        }
-        return false;
+    if (threadWaitCheck && *threadWaitCheck && waitCheckDepth < kMaxPumpDepth) {
+        ++waitCheckDepth;
+        (*threadWaitCheck)();
+        --waitCheckDepth;
     }
-    if (pumpDepth >= kMaxPumpDepth)
-        return false;
-    ++pumpDepth;
-    QCoreApplication::processEvents(userInputHolders > 0 ? QEventLoop::AllEvents
-                                                         : QEventLoop::ExcludeUserInputEvents);
-    --pumpDepth;
-    return true;
 }
 
 class SystemClock : public Clock {
@@ -66,7 +50,7 @@ public:
         QElapsedTimer elapsed;
         elapsed.start();
         for (;;) {
-            pumpEvents();
+            takeThreadCommands();
             if (until && until())
                 return true;
             const qint64 left = ms - elapsed.elapsed();
@@ -109,17 +93,22 @@ void settlePeers()
 
 bool pumpPendingEvents()
 {
-    return pumpEvents();
+    if (!onApplicationThread()) {
+        takeThreadCommands();
+        return false;
+    }
+    if (pumpDepth >= kMaxPumpDepth)
+        return false;
+    ++pumpDepth;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --pumpDepth;
+    return true;
 }
 
 void setThreadWaitCheck(std::function<void()> *check)
 {
     threadWaitCheck = check;
 }
-
-UserInputInWaits::UserInputInWaits() { ++userInputHolders; }
-UserInputInWaits::~UserInputInWaits() { --userInputHolders; }
-bool UserInputInWaits::active() { return userInputHolders > 0; }
 
 Clock &systemClock()
 {
@@ -147,10 +136,10 @@ qint64 ManualClock::tickMs() const { return elapsed_.load(); }
 bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
 {
     sleptMs += std::max(ms, 0);
-    // Events are still handled, so an in-process peer gets its turn; a peer on its
-    // own thread is settled before the time moves and before its answer is looked for.
+    // A peer on its own thread is settled before the time moves and before its answer
+    // is looked for.
     settlePeers();
-    pumpEvents();
+    takeThreadCommands();
     if (!until) {
         advance(std::max(ms, 0));
         settlePeers();
@@ -164,7 +153,7 @@ bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
         advance(now);
         left -= now;
         settlePeers();
-        pumpEvents();
+        takeThreadCommands();
         if (until())
             return true;
     }

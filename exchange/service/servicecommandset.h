@@ -2,8 +2,9 @@
 // The service commands that the workstation asks the exchange program for: the meter
 // search over every openable serial port and speed (findMeterOnPorts), and the dialogue with
 // a УС2 data collector (listCollectorUnits, clearCollectorFlash, deleteMeterArchive). They run on
-// the engine's thread with polling paused by the message handler, over a plain RS-232
-// line (no RS-CAN echo, no modem); every try pumps messages first.
+// the engine's line thread with polling paused by the message handler, over a plain
+// RS-232 line (no RS-CAN echo, no modem); before every try the thread takes the
+// commands waiting for it.
 #include "exchange/engine/exchangecontext.h"
 
 #include <QStringList>
@@ -64,8 +65,8 @@ private:
     bool readUnitCount(int *count);
 
     // One request (already in the link, `length` bytes) with up to `tries`
-    // tries; each try pumps messages first and, with `honourStop`, ends on a stop
-    // request. `beforeRetry` runs between tries and may give up (false).
+    // tries; before each the line thread takes its commands and, with `honourStop`, a
+    // try ends on a stop request. `beforeRetry` runs between tries and may give up (false).
     Try collectorRequest(int length, int answerLength, int tries, bool honourStop,
                          const std::function<bool(int attempt)> &beforeRetry = {});
     // The file command `sub` with `text` for the collector, with its tries.
