@@ -12,6 +12,9 @@
 namespace {
 
 // Pause step: short enough that an interrupt or an awaited answer is taken promptly.
+// The workstation's waits on its window thread (a monitoring pass, the exchange
+// program's window) still need their replies delivered, so a pause there runs the
+// pending events, user input excluded; no other program pauses on that thread.
 constexpr int kStepMs = 5;
 // The workstation's breather may run a handler that breathes again: nested a few levels
 // at most, so a chain of handlers never recurses without bound on the stack.
@@ -50,7 +53,7 @@ public:
         QElapsedTimer elapsed;
         elapsed.start();
         for (;;) {
-            takeThreadCommands();
+            pumpPendingEvents();
             if (until && until())
                 return true;
             const qint64 left = ms - elapsed.elapsed();
@@ -136,10 +139,10 @@ qint64 ManualClock::tickMs() const { return elapsed_.load(); }
 bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
 {
     sleptMs += std::max(ms, 0);
-    // A peer on its own thread is settled before the time moves and before its answer
-    // is looked for.
+    // Events are still handled on the application's thread (see SystemClock); a peer on
+    // its own thread is settled before the time moves and before its answer is looked for.
     settlePeers();
-    takeThreadCommands();
+    pumpPendingEvents();
     if (!until) {
         advance(std::max(ms, 0));
         settlePeers();
@@ -153,7 +156,7 @@ bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
         advance(now);
         left -= now;
         settlePeers();
-        takeThreadCommands();
+        pumpPendingEvents();
         if (until())
             return true;
     }

@@ -9,8 +9,9 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;            // naive local time
     virtual qint64 tickMs() const = 0;            // monotonic milliseconds
-    // Pauses `ms` without running any event; a line thread takes its interrupts at
-    // each step (see platform/linethread.h).
+    // Pauses `ms`: a line thread takes its interrupts at each step (see
+    // platform/linethread.h) and runs no event; on the application's thread (only the
+    // workstation's waits pause there) the pending events run, user input excluded.
     // Ends early once `until` (if given) returns true. Returns whether `until` fired.
     virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
     // True for a test clock whose time moves only when told (see ManualClock).
@@ -47,7 +48,7 @@ void setClock(Clock *c);   // nullptr restores the system clock
 // Manual clock for tests: time only moves when told, or when sleepMs is called
 // (a sleep advances the clock by its length at once, or until `until` fires
 // after a step of `stepMs`). Registered peers are settled before each step and
-// before each look at `until`; like the system clock's, its pauses run no event.
+// before each look at `until`; its pauses run events as the system clock's do.
 class ManualClock : public Clock {
 public:
     explicit ManualClock(const QDateTime &start = QDateTime(QDate(2024, 1, 15), QTime(12, 0)));

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 
@@ -79,20 +78,15 @@ TEST(SystemClock, TicksDoNotGoBackwards)
     EXPECT_TRUE(c.now().isValid());
 }
 
-TEST(SystemClock, SleepRunsNoEventAndEndsWhenTheConditionFires)
+TEST(SystemClock, SleepHandlesQueuedEventsAndEndsWhenTheConditionFires)
 {
     bool delivered = false;
     QTimer::singleShot(0, [&] { delivered = true; });
-    int looks = 0;
-    EXPECT_TRUE(systemClock().sleepMs(10000, [&] { return ++looks >= 3; }));
-    EXPECT_FALSE(systemClock().sleepMs(1));
-    // A pause never runs the thread's events: they wait for its own event loop.
-    EXPECT_FALSE(delivered);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(delivered);
+    // Only the pumped event can end this pause early.
+    EXPECT_TRUE(systemClock().sleepMs(10000, [&] { return delivered; }));
 }
 
-TEST(PumpPendingEvents, NestsAtABoundedDepth)
+TEST(SystemClock, NestedPausesStopPumpingAtABoundedDepth)
 {
     int depth = 0;
     int deepest = 0;
@@ -102,14 +96,12 @@ TEST(PumpPendingEvents, NestsAtABoundedDepth)
         deepest = std::max(deepest, ++depth);
         if (calls < 30) {
             QTimer::singleShot(0, handler);
-            pumpPendingEvents(); // the next handler may run inside this one
+            systemClock().sleepMs(1); // pumps, so the next handler runs inside this one
         }
         --depth;
     };
     QTimer::singleShot(0, handler);
-    for (int pass = 0; pass < 1000 && calls < 30; ++pass)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 30);
+    EXPECT_TRUE(systemClock().sleepMs(10000, [&] { return calls >= 30; }));
     EXPECT_GT(deepest, 1);
     EXPECT_LE(deepest, 4);
 }
