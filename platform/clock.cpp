@@ -11,47 +11,20 @@
 
 namespace {
 
-// Pause step: short enough that replies and timers are handled promptly.
+// Pause step: short enough that an awaited answer or a cancel is taken promptly.
+// The workstation's waits on its window thread (a monitoring pass, the exchange
+// program's window) still need their replies delivered, so a pause there runs the
+// pending events, user input excluded; no other program pauses on that thread.
 constexpr int kStepMs = 5;
-// A handler run from inside a pumping pause may pause (and pump) again. Nesting is
-// allowed a few levels deep; deeper pauses only sleep, so a chain of handlers can
-// never recurse without bound on the stack.
+// The workstation's breather may run a handler that breathes again: nested a few levels
+// at most, so a chain of handlers never recurses without bound on the stack.
 constexpr int kMaxPumpDepth = 4;
 thread_local int pumpDepth = 0;
-// Live UserInputInWaits objects (they live on the application's thread).
-int userInputHolders = 0;
-// A worker thread's own check, run where the application's thread would pump events.
-thread_local std::function<void()> *threadWaitCheck = nullptr;
-thread_local int waitCheckDepth = 0;
 
 bool onApplicationThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && app->thread() == QThread::currentThread();
-}
-
-// Runs pending events (user input only while a UserInputInWaits lives) when this is
-// the application's thread and the nesting limit allows it; returns whether it did.
-bool pumpEvents()
-{
-    if (!onApplicationThread()) {
-        // A worker runs no event loop inside its work; it only takes the commands that
-        // are meant to reach running work. A command taken there may wait again: the
-        // same depth limit holds.
-        if (threadWaitCheck && *threadWaitCheck && waitCheckDepth < kMaxPumpDepth) {
-            ++waitCheckDepth;
-            (*threadWaitCheck)();
-            --waitCheckDepth;
-        }
-        return false;
-    }
-    if (pumpDepth >= kMaxPumpDepth)
-        return false;
-    ++pumpDepth;
-    QCoreApplication::processEvents(userInputHolders > 0 ? QEventLoop::AllEvents
-                                                         : QEventLoop::ExcludeUserInputEvents);
-    --pumpDepth;
-    return true;
 }
 
 class SystemClock : public Clock {
@@ -66,7 +39,7 @@ public:
         QElapsedTimer elapsed;
         elapsed.start();
         for (;;) {
-            pumpEvents();
+            pumpPendingEvents();
             if (until && until())
                 return true;
             const qint64 left = ms - elapsed.elapsed();
@@ -109,17 +82,15 @@ void settlePeers()
 
 bool pumpPendingEvents()
 {
-    return pumpEvents();
+    if (!onApplicationThread())
+        return false;   // a worker runs no event inside its work
+    if (pumpDepth >= kMaxPumpDepth)
+        return false;
+    ++pumpDepth;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --pumpDepth;
+    return true;
 }
-
-void setThreadWaitCheck(std::function<void()> *check)
-{
-    threadWaitCheck = check;
-}
-
-UserInputInWaits::UserInputInWaits() { ++userInputHolders; }
-UserInputInWaits::~UserInputInWaits() { --userInputHolders; }
-bool UserInputInWaits::active() { return userInputHolders > 0; }
 
 Clock &systemClock()
 {
@@ -147,10 +118,10 @@ qint64 ManualClock::tickMs() const { return elapsed_.load(); }
 bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
 {
     sleptMs += std::max(ms, 0);
-    // Events are still handled, so an in-process peer gets its turn; a peer on its
-    // own thread is settled before the time moves and before its answer is looked for.
+    // Events are still handled on the application's thread (see SystemClock); a peer on
+    // its own thread is settled before the time moves and before its answer is looked for.
     settlePeers();
-    pumpEvents();
+    pumpPendingEvents();
     if (!until) {
         advance(std::max(ms, 0));
         settlePeers();
@@ -164,7 +135,7 @@ bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
         advance(now);
         left -= now;
         settlePeers();
-        pumpEvents();
+        pumpPendingEvents();
         if (until())
             return true;
     }

@@ -9,8 +9,9 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;            // naive local time
     virtual qint64 tickMs() const = 0;            // monotonic milliseconds
-    // Pauses `ms`, pumping events (user input only under UserInputInWaits) when an
-    // event loop runs.
+    // Pauses `ms`: a worker thread runs no event meanwhile (a cancel reaches its work
+    // through the work's own WorkProgress); on the application's thread (only the
+    // workstation's waits pause there) the pending events run, user input excluded.
     // Ends early once `until` (if given) returns true. Returns whether `until` fired.
     virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
     // True for a test clock whose time moves only when told (see ManualClock).
@@ -32,23 +33,10 @@ void addPeer(PeerActivity *peer);
 void removePeer(PeerActivity *peer);
 void settlePeers();
 
-// Runs the pending events once (user input excluded unless a UserInputInWaits lives),
-// as a zero pause does; returns false when it could not: not the application's thread,
-// or pauses nested too deep.
+// On the application's thread: runs the pending events once, user input excluded,
+// for the workstation's short decoding that runs there (never inside a wait on a line);
+// false when it could not: nested too deep. On any other thread: runs nothing; false.
 bool pumpPendingEvents();
-
-// While one lives, the pauses of the application's thread let the operator's clicks
-// and keys through too, so a window stays usable during long link work. Whoever holds
-// it guards the actions that must not re-enter that work (they set requests and
-// flags, or are refused while it runs).
-class UserInputInWaits {
-public:
-    UserInputInWaits();
-    ~UserInputInWaits();
-    UserInputInWaits(const UserInputInWaits &) = delete;
-    UserInputInWaits &operator=(const UserInputInWaits &) = delete;
-    static bool active();
-};
 
 Clock &systemClock();
 // The clock in use: the system clock unless a test set one. (Not named clock():
@@ -59,7 +47,7 @@ void setClock(Clock *c);   // nullptr restores the system clock
 // Manual clock for tests: time only moves when told, or when sleepMs is called
 // (a sleep advances the clock by its length at once, or until `until` fires
 // after a step of `stepMs`). Registered peers are settled before each step and
-// before each look at `until`.
+// before each look at `until`; its pauses run events as the system clock's do.
 class ManualClock : public Clock {
 public:
     explicit ManualClock(const QDateTime &start = QDateTime(QDate(2024, 1, 15), QTime(12, 0)));

@@ -176,11 +176,6 @@ uint32_t DumpHeader::meterNumber() const
     return decodeBcdNumber(numberBcd.data());
 }
 
-void DumpHeader::setMeterNumber(uint32_t number)
-{
-    encodeBcdNumber(number, numberBcd.data());
-}
-
 void DumpHeader::setVersionText(const QByteArray &text)
 {
     version.fill('\0');

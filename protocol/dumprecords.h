@@ -115,7 +115,6 @@ struct DumpHeader {
     bool hasMagic(const char *sixChars) const;
 
     uint32_t meterNumber() const;
-    void setMeterNumber(uint32_t number);
     void setVersionText(const QByteArray &text);   // up to 6 characters, rest zero
     bool heatSystemPresent(int system) const { return schemeCodes[system] < AbsentSchemeCode; }
 };

@@ -212,8 +212,8 @@ int main(int argc, char **argv)
     config.startFolder = dir.path();
     config.programFolder = dir.filePath(QStringLiteral("Program"));
     config.traceFilePath = dir.filePath(QStringLiteral("Program/trace.txt"));
+    config.poster = [](quint32, qint64, qint64) {};
     auto engine = std::make_unique<exchange::ExchangeEngine>(config);
-    engine->setPoster([](quint32, qint64, qint64) {});
     auto dravel = std::make_unique<exchange::dravel::DravelFamily>(*engine);
     // On a line thread of its own, as the exchange program runs it.
     LineThread line;

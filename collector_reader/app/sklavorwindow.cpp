@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -132,12 +131,14 @@ SklavorWindow::SklavorWindow(const QString &programFolder, QWidget *parent)
 
 SklavorWindow::~SklavorWindow()
 {
+    // A close has awaited the run; a window going without one stops it here. Its
+    // questions are abandoned, so the worker never waits for this thread.
     if (!closed_) {
         progress_.cancel();
-        waitIdle(CloseWaitMs);
+        view_->abandonQuestions();
     }
     worker_->quit();
-    worker_->wait(CloseWaitMs);
+    worker_->wait();
     delete workerContext_;
 }
 
@@ -151,9 +152,12 @@ void SklavorWindow::sendPause(int lParam)
 void SklavorWindow::start()
 {
     sendPause(protocol::PausePolling);
-    currentClock().sleepMs(PauseBeforePortsMs);
-    show();
-    runJob([this] { session_->startUp(); });
+    // The exchange program gets its time to let the ports go; the window shows after it.
+    runJob([] { currentClock().sleepMs(PauseBeforePortsMs); },
+           [this] {
+               show();
+               runJob([this] { session_->startUp(); });
+           });
 }
 
 QAction *SklavorWindow::makeAction(const char *name, const QString &caption,
@@ -297,16 +301,21 @@ void SklavorWindow::runJob(std::function<void()> job, std::function<void()> then
             applyActions();
             if (then)
                 then();
+            if (closing_ && jobs_ == 0) {
+                // The close waited for this run.
+                finishClose();
+                close();
+            }
         }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
 }
 
-bool SklavorWindow::waitIdle(int ms)
+void SklavorWindow::finishClose()
 {
-    const QDeadlineTimer deadline(ms);
-    while (jobs_ > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    return jobs_ == 0;
+    session_->closePort();
+    sendPause(protocol::ResumePolling);
+    closing_ = false;
+    closed_ = true;
 }
 
 void SklavorWindow::onActions(bool read, bool stop, bool erase, bool select, bool netAddress)
@@ -489,14 +498,15 @@ void SklavorWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // A run still going is stopped as Stop does and awaited before the port closes.
+    // A run still going is stopped as Stop does; the window goes once it has ended,
+    // before the port closes.
     closing_ = true;
     progress_.cancel();
-    if (waitIdle(CloseWaitMs))
-        session_->closePort();
-    sendPause(protocol::ResumePolling);
-    closing_ = false;
-    closed_ = true;
+    if (jobs_ > 0) {
+        event->ignore();
+        return;
+    }
+    finishClose();
     event->accept();
 }
 

@@ -27,7 +27,6 @@ class SklavorWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int LogLimit = 16000;
-    static constexpr int CloseWaitMs = 30000;
 
     // `programFolder`: the executable's folder; the INI beside it maps the COM ports and
     // dumps go to <programFolder>/../Arhiv/Sklavor/.
@@ -35,7 +34,7 @@ public:
     ~SklavorWindow() override;
 
     // Shows the window and starts the collector search (after the exchange program was
-    // asked to pause and 500 ms have passed).
+    // asked to pause and 500 ms have passed on the worker).
     void start();
 
     // The window's commands, made where the window is built (object names as documented).
@@ -90,7 +89,8 @@ private:
     void appendLog(const QString &line);
     void onActions(bool read, bool stop, bool erase, bool select, bool netAddress);
     void onRunFinished(int kind, int meterNumber);
-    bool waitIdle(int ms);
+    // The close's last steps, once no run goes on: the port closed, the exchange resumed.
+    void finishClose();
     void sendPause(int lParam);
 
     QString programFolder_;

@@ -1,8 +1,16 @@
 #include "collector_reader/app/windowview.h"
 
+#include <QSemaphore>
 #include <QThread>
 
+#include <memory>
+
 namespace collector {
+
+namespace {
+// How often a worker waiting for an answer looks whether the window has abandoned it.
+constexpr int AbandonLookMs = 50;
+} // namespace
 
 WindowView::WindowView(QObject *parent) : QObject(parent) {}
 
@@ -24,11 +32,23 @@ Prompter::Answer WindowView::ask(const QString &caption, const QString &text, Pr
     if (QThread::currentThread() == thread())
         return prompter().message(caption, text, icon, buttons);
     // The box belongs to the window's thread; the worker waits for the operator.
-    Prompter::Answer answer = Prompter::Ok;
+    struct Asked {
+        QSemaphore done;
+        std::atomic<int> answer{Prompter::Ok};
+    };
+    const auto asked = std::make_shared<Asked>();
     QMetaObject::invokeMethod(
-        this, [&] { answer = prompter().message(caption, text, icon, buttons); },
-        Qt::BlockingQueuedConnection);
-    return answer;
+        this,
+        [asked, caption, text, icon, buttons] {
+            asked->answer = prompter().message(caption, text, icon, buttons);
+            asked->done.release();
+        },
+        Qt::QueuedConnection);
+    while (!asked->done.tryAcquire(1, AbandonLookMs)) {
+        if (abandoned_)
+            return Prompter::Cancel;
+    }
+    return Prompter::Answer(asked->answer.load());
 }
 
 } // namespace collector

@@ -1,9 +1,12 @@
 #pragma once
 // The collector logic's view for the main window: every call made on the worker thread
-// is carried to the window's thread by a queued signal; a question waits for its answer.
+// is carried to the window's thread by a queued signal; a question waits for its answer
+// until the window abandons its questions (it is going without a close).
 #include "collector_reader/core/collectorview.h"
 
 #include <QObject>
+
+#include <atomic>
 
 namespace collector {
 
@@ -26,6 +29,9 @@ public:
     void readRunFinished(int kind, int meterNumber) override;
     Prompter::Answer ask(const QString &caption, const QString &text, Prompter::Icon icon,
                          Prompter::Buttons buttons) override;
+    // From now on a question the window has not answered yet is answered "Cancel", so a
+    // worker asking never waits for a window that waits for it.
+    void abandonQuestions() { abandoned_ = true; }
 
 Q_SIGNALS:
     void logged(const QString &line);
@@ -39,6 +45,9 @@ Q_SIGNALS:
     void speedIndexChanged(int index);
     void actionsChanged(bool read, bool stop, bool erase, bool select, bool netAddress);
     void runFinished(int kind, int meterNumber);
+
+private:
+    std::atomic<bool> abandoned_{false};
 };
 
 } // namespace collector

@@ -30,6 +30,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -85,7 +86,7 @@ ConsoleWindow::ConsoleWindow(const QString &iniPath, const QStringList &argument
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QString::fromUtf8(Caption));
-    sync_ = std::make_unique<SyncConsoleView>(*this, this);
+    view_ = std::make_unique<QueuedConsoleView>(*this, this);
     link_.setNet(&net_);
     images_ = {panelIcon(QColor(0x30, 0xC0, 0x30)), panelIcon(QColor(0xC0, 0xDC, 0xC0))};
 
@@ -126,10 +127,16 @@ ConsoleWindow::ConsoleWindow(const QString &iniPath, const QStringList &argument
 ConsoleWindow::~ConsoleWindow()
 {
     qApp->removeEventFilter(this);
+    // A close has ended all line work; a window destroyed without one stops it here. The
+    // reader's calls to the window are queued, so it never waits for this thread.
+    if (job_) {
+        jobCancelled_->store(true);
+        job_->wait();
+        delete job_;
+    }
     if (reader_) {
         reader_->requestInterruption();
-        while (ReaderThreadCount > 0 || reader_->isRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        reader_->wait();
         delete reader_;
     }
 }
@@ -443,12 +450,16 @@ void ConsoleWindow::FormShow()
     const QString wsCaption = QString::fromUtf8(protocol::WorkstationCaption);
     if (winmsg::findWindow(wsClass, wsCaption)) {
         postExchangePause(protocol::PausePolling);
-        // The window is up meanwhile and takes the operator's clicks; a reconnect asked
-        // for now is the one that follows the wait.
-        const UserInputInWaits clicksTaken;
+        // The workstation's exchange gets time to pause. The window takes the operator's
+        // clicks meanwhile; a reconnect asked for now is the one that follows the wait.
         startWaiting_ = true;
-        currentClock().sleepMs(WorkstationWaitMs);
-        startWaiting_ = false;
+        const std::shared_ptr<std::atomic<bool>> cancelled = jobCancelled_;
+        runJob([cancelled] { currentClock().sleepMs(WorkstationWaitMs, [cancelled] { return cancelled->load(); }); },
+               [this] {
+                   startWaiting_ = false;
+                   PortChange();
+               });
+        return;
     }
     PortChange();
 }
@@ -480,32 +491,58 @@ void ConsoleWindow::FormActivate()
     qApp->installEventFilter(this);
 }
 
-bool ConsoleWindow::readerRunning() const
+void ConsoleWindow::runJob(std::function<void()> work, std::function<void()> then)
 {
-    return ReaderThreadCount > 0 || (reader_ && reader_->isRunning());
+    jobCancelled_->store(false);
+    afterJob_ = std::move(then);
+    job_ = QThread::create(std::move(work));
+    connect(job_, &QThread::finished, this, &ConsoleWindow::onJobFinished, Qt::QueuedConnection);
+    job_->start();
 }
 
-void ConsoleWindow::stopReader()
+void ConsoleWindow::onJobFinished()
 {
-    if (!reader_)
+    if (!job_)
         return;
-    reader_->requestInterruption();
-    exitRequested_ = false;
-    while (readerRunning() && (closing_ || !exitRequested_))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    job_->wait();   // past its finished signal: ends at once
+    delete job_;
+    job_ = nullptr;
+    const std::function<void()> then = std::move(afterJob_);
+    afterJob_ = nullptr;
+    if (closing_)
+        continueClosing();
+    else if (then)
+        then();
+}
+
+void ConsoleWindow::onReaderFinished(PanelReaderThread *reader)
+{
+    if (reader != reader_)
+        return;
+    reader_->wait();   // past its finished signal: ends at once
+    delete reader_;
+    reader_ = nullptr;
+    if (closing_) {
+        continueClosing();
+        return;
+    }
+    if (reconnectPending_) {
+        reconnectPending_ = false;
+        ShowPortPanel();
+        StartReaderThread();
+    }
 }
 
 void ConsoleWindow::PortChange()
 {
-    static bool inside = false;
-    if (inside || closing_ || startWaiting_)
+    if (closing_ || startWaiting_)
         return;
-    inside = true;
-    stopReader();
-    const bool leaving = exitRequested_;
-    inside = false;
-    if (leaving)
+    if (reader_) {
+        // The new connection follows once the running reader has stopped.
+        reconnectPending_ = true;
+        reader_->requestInterruption();
         return;
+    }
     ShowPortPanel();
     StartReaderThread();
 }
@@ -518,11 +555,8 @@ void ConsoleWindow::ShowPortPanel()
 
 void ConsoleWindow::StartReaderThread()
 {
-    if (reader_) {
-        reader_->wait();
-        delete reader_;
-        reader_ = nullptr;
-    }
+    if (reader_)
+        return;   // one reader at a time: PortChange stops the running one first
     ReaderSettings s;
     s.portName = portBox_->currentText();
     s.speedText = baudBox_->currentText();
@@ -533,8 +567,10 @@ void ConsoleWindow::StartReaderThread()
     link_.LinkPort = LinkPort;
     link_.NetProtocol = netProtocolBox_->currentIndex();
     number_->set(addressEdit_->text());
-    reader_ = new PanelReaderThread(link_, *sync_, s, number_);
-    reader_->start(QThread::LowPriority);
+    PanelReaderThread *reader = new PanelReaderThread(link_, *view_, s, number_);
+    reader_ = reader;
+    connect(reader, &QThread::finished, this, [this, reader] { onReaderFinished(reader); }, Qt::QueuedConnection);
+    reader->start(QThread::LowPriority);
 }
 
 void ConsoleWindow::ConnectClick()
@@ -545,7 +581,6 @@ void ConsoleWindow::ConnectClick()
 
 void ConsoleWindow::ExitClick()
 {
-    exitRequested_ = true;
     net_.closeTcp();
     close();
 }
@@ -556,26 +591,43 @@ void ConsoleWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (closing_) {
-        event->ignore();
-        return;
+    // The window stays until its line work has ended; that end closes it.
+    if (!closing_) {
+        closing_ = true;
+        closed_ = finishClosing();
     }
-    closing_ = true;
+    event->setAccepted(closed_);
+}
+
+void ConsoleWindow::continueClosing()
+{
+    if (finishClosing()) {
+        closed_ = true;
+        close();
+    }
+}
+
+bool ConsoleWindow::finishClosing()
+{
+    if (job_) {
+        jobCancelled_->store(true);
+        return false;
+    }
+    if (reader_) {
+        reader_->requestInterruption();
+        return false;
+    }
+    if (link_.ModemAnswered && !hungUp_) {
+        hungUp_ = true;
+        runJob([this] { HangUpModem(link_); }, {});
+        return false;
+    }
     FormClose();
-    closed_ = true;
-    event->accept();
+    return true;
 }
 
 void ConsoleWindow::FormClose()
 {
-    stopReader();
-    if (reader_) {
-        reader_->wait();
-        delete reader_;
-        reader_ = nullptr;
-    }
-    if (link_.ModemAnswered)
-        HangUpModem(link_);
     link_.ClosePort();
     net_.closeTcp();
 

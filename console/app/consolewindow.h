@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -24,6 +26,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTextEdit;
+class QThread;
 class QTimer;
 class QToolButton;
 class QFrame;
@@ -79,7 +82,8 @@ public:
     void FillParamTable(const ParamValues &values);
 
     ConsoleLink &link() { return link_; }
-    bool readerRunning() const;
+    // A reader or a job runs (the close waits for them).
+    bool lineWorkRunning() const { return reader_ || job_; }
     int EthernetItemIndex = 0;
     int LastKey = 0;
     QString LinkIpAddress = QStringLiteral("127.0.0.1");
@@ -100,8 +104,17 @@ private:
     // The keyboard hook; true when the key is swallowed.
     bool hookKey(QObject *watched, QKeyEvent *key, bool press);
     bool DigitFilter(QObject *watched, QKeyEvent *key);
-    // Asks a running reader to stop and runs events until none runs (or "Выход").
-    void stopReader();
+    // The window thread waits on nothing: line work and pauses run on the reader or on
+    // a job thread, and their ends carry the window on.
+    // Runs `work` on a job thread; `then` follows on the window thread unless it closes.
+    void runJob(std::function<void()> work, std::function<void()> then);
+    void onJobFinished();
+    void onReaderFinished(PanelReaderThread *reader);
+    // The close's steps, each once what runs before it has ended: the line work
+    // stopped, the modem hung up, then FormClose; true when all are done.
+    bool finishClosing();
+    // Takes the close on once a step has ended, and closes the window after the last.
+    void continueClosing();
     void FormClose();
     void postExchangePause(int wParam);
     qint64 deviceNumberForMessages() const;
@@ -111,11 +124,15 @@ private:
     ConsoleSettings settings_;
     ConsoleLink link_;
     ConsoleNet net_;
-    std::unique_ptr<ConsoleView> sync_;
+    std::unique_ptr<ConsoleView> view_;   // the window as the reader calls it
     std::shared_ptr<DeviceNumber> number_;
     PanelReaderThread *reader_ = nullptr;
-    bool exitRequested_ = false;
+    QThread *job_ = nullptr;                  // the start's wait or the modem hang-up
+    std::function<void()> afterJob_;
+    std::shared_ptr<std::atomic<bool>> jobCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    bool reconnectPending_ = false;          // a connection asked for while a reader stops
     bool closing_ = false;
+    bool hungUp_ = false;
     bool startWaiting_ = false;   // the start's wait before the first connection runs
     bool shown_ = false;
     bool closed_ = false;

@@ -217,7 +217,6 @@ void ConsoleLink::ModemCommand(const QString &command, int limitMs, QString &ans
     // The first read always waits its full per-byte time for the answer to begin;
     // after the deadline only bytes already on the line are still taken.
     do {
-        pumpPendingEvents();   // on the window thread (the hang-up at close)
         SetTimeouts(500, 100, 500, 5, 10);
         const QByteArray got = line_.read(1);
         if (got.isEmpty())

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QNetworkDatagram>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUdpSocket>
@@ -15,9 +16,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+
 namespace console {
 
 namespace {
+
+// How often a thread waiting for the sockets' thread looks whether it is asked to stop.
+constexpr int StopLookMs = 50;
 
 const char ConnectedText[] = "Соединился с сервером";
 const char ConsoleCaption[] = "Пульт Дравел-ВУ";
@@ -63,15 +69,29 @@ ConsoleNet::~ConsoleNet() = default;
 
 template <typename F> void ConsoleNet::runHere(F &&f)
 {
-    if (thread() == QThread::currentThread())
+    if (thread() == QThread::currentThread()) {
         f();
-    else
-        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
+        return;
+    }
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        this, [f = std::forward<F>(f), done]() mutable {
+            f();
+            done->release();
+        },
+        Qt::QueuedConnection);
+    // A reader asked to stop does not wait: its window may be waiting for it, running
+    // no event meanwhile.
+    QThread *self = QThread::currentThread();
+    while (!done->tryAcquire(1, StopLookMs)) {
+        if (self->isInterruptionRequested())
+            return;
+    }
 }
 
 void ConsoleNet::setUp(Protocol protocol, const QString &host, int port)
 {
-    runHere([&] { setUpHere(protocol, host, port); });
+    runHere([this, protocol, host, port] { setUpHere(protocol, host, port); });
 }
 
 void ConsoleNet::setUpHere(Protocol protocol, const QString &host, int port)

@@ -25,7 +25,8 @@ public:
     explicit ConsoleNet(QObject *parent = nullptr);
     ~ConsoleNet() override;
 
-    // From any thread (runs on this object's thread and waits for it):
+    // From any thread (runs on this object's thread and waits for it, unless the
+    // calling thread is asked to stop):
     // UDP: aims at host:port and binds local port `port` on the address facing the
     // host. TCP: connects to host:port unless a connection is up or under way.
     void setUp(Protocol protocol, const QString &host, int port);

@@ -13,55 +13,55 @@ DisplayLines statusText(const QString &line1, const QString &line2)
     return d;
 }
 
-SyncConsoleView::SyncConsoleView(ConsoleView &view, QObject *context) : view_(view), context_(context) {}
+QueuedConsoleView::QueuedConsoleView(ConsoleView &view, QObject *context) : view_(view), context_(context) {}
 
-template <typename F> void SyncConsoleView::run(F &&call)
+template <typename F> void QueuedConsoleView::run(F &&call)
 {
     if (!context_ || context_->thread() == QThread::currentThread()) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(context_, std::forward<F>(call), Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(context_, std::forward<F>(call), Qt::QueuedConnection);
 }
 
-void SyncConsoleView::ShowLines(const DisplayLines &lines)
+void QueuedConsoleView::ShowLines(const DisplayLines &lines)
 {
-    run([&] { view_.ShowLines(lines); });
+    run([this, lines] { view_.ShowLines(lines); });
 }
 
-void SyncConsoleView::ShowParams(const ParamValues &values)
+void QueuedConsoleView::ShowParams(const ParamValues &values)
 {
-    run([&] { view_.ShowParams(values); });
+    run([this, values] { view_.ShowParams(values); });
 }
 
-void SyncConsoleView::ReportError(const QString &text)
+void QueuedConsoleView::ReportError(const QString &text)
 {
-    run([&] { view_.ReportError(text); });
+    run([this, text] { view_.ReportError(text); });
 }
 
-void SyncConsoleView::SetWindowIcon(int index)
+void QueuedConsoleView::SetWindowIcon(int index)
 {
-    run([&] { view_.SetWindowIcon(index); });
+    run([this, index] { view_.SetWindowIcon(index); });
 }
 
-void SyncConsoleView::ClearDisplay()
+void QueuedConsoleView::ClearDisplay()
 {
-    run([&] { view_.ClearDisplay(); });
+    run([this] { view_.ClearDisplay(); });
 }
 
-void SyncConsoleView::ShowParamTable(ShownLineMode mode, const QString &addressText)
+void QueuedConsoleView::ShowParamTable(ShownLineMode mode, const QString &addressText)
 {
-    run([&] { view_.ShowParamTable(mode, addressText); });
+    run([this, mode, addressText] { view_.ShowParamTable(mode, addressText); });
 }
 
-void SyncConsoleView::ShowNumber(const QString &number)
+void QueuedConsoleView::ShowNumber(const QString &number)
 {
-    run([&] { view_.ShowNumber(number); });
+    run([this, number] { view_.ShowNumber(number); });
 }
 
-void SyncConsoleView::CloseLinkPanel()
+void QueuedConsoleView::CloseLinkPanel()
 {
-    run([&] { view_.CloseLinkPanel(); });
+    run([this] { view_.CloseLinkPanel(); });
 }
 
 } // namespace console

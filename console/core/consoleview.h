@@ -1,6 +1,7 @@
 #pragma once
 // What the console's reader thread hands to the window. The reader touches no control:
-// every call below runs on the window thread while the reader waits (SyncConsoleView).
+// every call below runs on the window thread, queued there in the order made
+// (QueuedConsoleView); the reader never waits for the window.
 #include <QObject>
 #include <QString>
 
@@ -45,12 +46,13 @@ public:
     virtual void CloseLinkPanel() = 0;
 };
 
-// Runs each call of the wrapped view on the thread of `context` and waits for it to
-// end (a blocking queued call); on that thread itself the call runs directly. The
-// window's waits for the reader run events, so these calls always complete.
-class SyncConsoleView : public ConsoleView {
+// Queues each call of the wrapped view, with copies of its arguments, to the thread of
+// `context` and returns at once; on that thread itself the call runs directly. Calls
+// still queued when `context` goes are dropped, so the window may wait for a reader
+// that is making them.
+class QueuedConsoleView : public ConsoleView {
 public:
-    SyncConsoleView(ConsoleView &view, QObject *context);
+    QueuedConsoleView(ConsoleView &view, QObject *context);
     void ShowLines(const DisplayLines &lines) override;
     void ShowParams(const ParamValues &values) override;
     void ReportError(const QString &text) override;

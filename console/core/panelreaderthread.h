@@ -17,7 +17,7 @@ class ConsoleLink;
 class PanelReaderThread : public QThread {
     Q_OBJECT
 public:
-    // `view` is called from this thread: hand it a SyncConsoleView.
+    // `view` is called from this thread: hand it a QueuedConsoleView.
     PanelReaderThread(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings,
                 std::shared_ptr<DeviceNumber> number, QObject *parent = nullptr);
 

@@ -35,8 +35,8 @@ private:
         int rvlResult = 0;         // exchange result of the last valve-list try
     };
 
-    // Sends the link's request with up to `tries` tries; before each try
-    // events are pumped and polling must still be on.
+    // Sends the link's request with up to `tries` tries; before each try the
+    // line thread takes its commands and polling must still be on.
     Ask ask(int answerLength, int tries, int *lastResult = nullptr);
     // One step of the sequence: logs, builds and asks; a failure makes the poll
     // partial. false when polling was switched off.

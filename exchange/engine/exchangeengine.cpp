@@ -71,10 +71,13 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     link_.pollingEnabled = [this] { return pollingEnabled(); };
     link_.archiveMode = [this] { return flags_.ArchiveMode; };
     link_.stopRequested = [this] { return flags_.StopRequested; };
-    poster_ = [](quint32 msg, qint64 w, qint64 l) {
-        winmsg::postMessage(QString::fromUtf8(protocol::MainWindowClass),
-                            QString::fromUtf8(protocol::WorkstationCaption), msg, w, l);
-    };
+    poster_ = config.poster;
+    if (!poster_) {
+        poster_ = [](quint32 msg, qint64 w, qint64 l) {
+            winmsg::postMessage(QString::fromUtf8(protocol::MainWindowClass),
+                                QString::fromUtf8(protocol::WorkstationCaption), msg, w, l);
+        };
+    }
 }
 
 ExchangeEngine::~ExchangeEngine()
@@ -95,7 +98,6 @@ void ExchangeEngine::setFamilyPoller(int family, FamilyPoller *poller)
 void ExchangeEngine::setServiceCommands(ServiceCommands *commands) { services_ = commands; }
 void ExchangeEngine::setImpulseInputControl(ImpulseInputControl *control) { inputs_ = control; }
 void ExchangeEngine::setRegionalExport(RegionalExport *exporter) { export_ = exporter; }
-void ExchangeEngine::setPoster(Poster poster) { poster_ = std::move(poster); }
 
 ExchangeLog &ExchangeEngine::log() { return *log_; }
 

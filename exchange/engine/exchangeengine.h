@@ -20,12 +20,16 @@
 
 namespace exchange {
 
+// Posts a message to the workstation's window.
+using WorkstationPoster = std::function<void(quint32 msg, qint64 wParam, qint64 lParam)>;
+
 struct EngineConfig {
     QString iniPath;          // ExchangeIni
     QString commandLineTail;  // the database path as given; empty: the default
     QString startFolder;      // current folder at start
     QString programFolder;    // the executable's folder
     QString traceFilePath;    // caption + ".txt" in the program's folder
+    WorkstationPoster poster; // where posts to the workstation go; the message bus when empty
 };
 
 // The mode box (ComboBox3).
@@ -38,8 +42,6 @@ QString trayTip(int state);
 class ExchangeEngine : public QObject, public ExchangeContext {
     Q_OBJECT
 public:
-    using Poster = std::function<void(quint32 msg, qint64 wParam, qint64 lParam)>;
-
     explicit ExchangeEngine(const EngineConfig &config, QObject *parent = nullptr);
     ~ExchangeEngine() override;
 
@@ -48,8 +50,6 @@ public:
     void setServiceCommands(ServiceCommands *commands);
     void setImpulseInputControl(ImpulseInputControl *control);
     void setRegionalExport(RegionalExport *exporter);
-    // Where posts to the workstation go; the message bus by default.
-    void setPoster(Poster poster);
 
     // --- Life cycle ---
     // Construction steps of the main window: settings, trace file, database, cache and
@@ -285,7 +285,7 @@ private:
     QTimer exportTimer_;
     QTimer pauseOwnerTimer_;
     ProcessIdentity pauseOwner_;
-    Poster poster_;
+    WorkstationPoster poster_;
     FamilyPoller *pollers_[3] = {nullptr, nullptr, nullptr};
     ServiceCommands *services_ = nullptr;
     ImpulseInputControl *inputs_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// One KM-5 request with its tries: before each try window messages are pumped and the
-// caller's stop condition is asked (polling switched off, a stopped archive read);
+// One KM-5 request with its tries: before each try the line thread takes its commands
+// and the caller's stop condition is asked (polling switched off, a stopped archive read);
 // the request already stands in the link.
 #include "exchange/link/meterlink.h"
 

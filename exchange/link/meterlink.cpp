@@ -63,14 +63,14 @@ bool waitUntil(int ms, const std::function<bool(int)> &ready)
     const qint64 deadline = c.tickMs() + std::max(ms, 0);
     auto left = [&] { return std::max<qint64>(deadline - c.tickMs(), 0); };
     if (&c == &systemClock()) {
-        // Real time: block on the I/O itself between event pumps, so an answer is
-        // taken the moment it arrives rather than after a fixed sleep.
+        // Real time: block on the I/O itself in slices, so an answer is taken the
+        // moment it arrives rather than after a fixed sleep.
         for (;;) {
             if (ready(int(std::min<qint64>(left(), SystemSliceMs))))
                 return true;
             if (left() <= 0)
                 return false;
-            c.sleepMs(0);  // pumps events, or takes a line thread's interrupts
+            c.sleepMs(0);
         }
     }
     auto check = [&] { return ready(int(std::min<qint64>(left(), IoSliceMs))); };

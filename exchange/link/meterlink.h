@@ -7,9 +7,10 @@
 // exchange/km5/km5framing.h, exchange/tem106/temframing.h). It also takes in the
 // network adapters' UDP announcements and forwards them to the workstation.
 //
-// Every wait goes through the clock seam (platform/clock.h), which lets events run,
-// so message handlers and timers run inside an exchange; an answer that has arrived
-// is taken at once. One instance serves the whole exchange program on its GUI thread.
+// Every wait goes through the clock seam (platform/clock.h), which runs no event: on
+// the exchange program's line thread each pause step takes the commands meant to reach
+// running work (a stop, a close); an answer that has arrived is taken at once. One
+// instance serves the whole exchange program on its line thread.
 #include "exchange/link/exchangelog.h"
 #include "platform/serialline.h"
 #include "protocol/requestframe.h"
@@ -166,15 +167,16 @@ public:
     int exchangeOverTcp(int n, int want, const std::function<bool(const QByteArray &)> &whole);
 
     // --- Waits ---
-    // Waits ms on the clock seam, events running, unless endWait() ends it sooner.
+    // Waits ms on the clock seam (the line thread's commands taken at each step), unless
+    // endWait() ends it sooner.
     void pause(int ms);
     // Ends the wait in progress (quitting, a service command taking the line).
     void endWait() { waitEnded_ = true; }
-    // Runs pending events once (user input excluded) on the application's thread, or
-    // takes the interrupts waiting on a line thread, for a try that exchanges right
-    // after it: what a pump handled of the UDP socket is then all that is stale, so
-    // the exchange need not look again. (Between other tries a zero pause of the
-    // clock seam does the same.)
+    // Before a try that exchanges right after it: on a line thread takes the commands
+    // waiting for it; on the application's thread (a test driving the link there) runs
+    // its pending events once, user input excluded, and what that handled of the UDP
+    // socket is then all that is stale, so the exchange need not look again. (Between
+    // other tries a zero pause of the clock seam takes the commands.)
     void pumpBeforeExchange();
     // An exchange other than over UDP: the pump before it no longer stands for the
     // UDP socket's queue at a later exchange.
@@ -191,7 +193,6 @@ public:
     int udpRemotePort() const { return udpRemotePort_; }
     // Local UDP port; 0 lets the system choose. Announcements arrive here.
     bool setUdpLocalPort(int port);
-    int udpLocalPort() const;
     // Aims UDP (ipProtocol 0) or TCP (1) at the link's host and port, answers behind
     // the 16-byte area. Until the link has been reported to the workstation, the UDP
     // socket listens on the same port, where the adapters announce themselves.
@@ -220,7 +221,8 @@ private:
     void loseDevice(int n);
     // Port n's line is lost: logged once (memo and trace file) until it opens again.
     void markAway(int n, const QString &logText);
-    // Waits (letting events run) until ms have passed or the wait is ended.
+    // Waits until ms have passed or the wait is ended (the line thread's commands taken
+    // meanwhile).
     void waitForAnswer(int ms);
 
     // UDP: waits up to sliceMs of real time for a datagram, then handles the queued ones

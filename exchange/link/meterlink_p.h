@@ -60,7 +60,8 @@ namespace linkwait {
 // Longest real-time block inside one readiness check: short enough that the clock
 // seam keeps its pace, long enough that an answer in flight wakes the check at once.
 constexpr int IoSliceMs = 2;
-// Under the real clock a check blocks on the I/O up to this long between event pumps.
+// Under the real clock a check blocks on the I/O up to this long between looks at the
+// line thread's commands.
 constexpr int SystemSliceMs = 5;
 
 // Waits on the clock seam up to ms until ready(slice) holds; ready may block up to

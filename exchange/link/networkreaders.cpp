@@ -65,11 +65,6 @@ bool MeterLink::setUdpLocalPort(int port)
     return false;
 }
 
-int MeterLink::udpLocalPort() const
-{
-    return d->udp ? d->udp->localPort() : 0;
-}
-
 void MeterLink::setUdpRemote(const QString &host, int port)
 {
     udpRemoteHost_ = host;

@@ -1,6 +1,6 @@
 // The exchanges over a COM port the families' serial framing builds on. Each read
-// turn waits as long as the port's time-outs allow and lets events run after it, so
-// the window stays alive while a meter keeps silent.
+// turn waits as long as the port's time-outs allow, and the line thread takes its
+// commands after it, so a stop is taken while a meter keeps silent.
 #include "exchange/link/meterlink.h"
 
 #include "exchange/link/meterlink_p.h"
@@ -63,7 +63,7 @@ bool MeterLink::readTurnInto(SerialLine &line, int want, int *t)
     if (failed)
         return false;
     std::memcpy(answer_.data() + *t, chunk.constData(), size_t(chunk.size()));
-    currentClock().sleepMs(0);  // a zero pause: pending events run
+    currentClock().sleepMs(0);  // a zero pause: the line thread's commands are taken
     *t += int(chunk.size());
     return true;
 }

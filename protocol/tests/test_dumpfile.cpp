@@ -2,6 +2,7 @@
 #include "protocol/dumpfile.h"
 #include "protocol/dumpnames.h"
 #include "protocol/dumprecords.h"
+#include "protocol/requestframe.h"
 
 #include "bytehelpers.h"
 
@@ -158,7 +159,7 @@ DumpHeader sampleDravelHeader()
     DumpHeader h;
     h.setMagic(DravelMagic);
     h.model = 'B';
-    h.setMeterNumber(1234567);
+    encodeBcdNumber(1234567, h.numberBcd.data());
     h.schemeCodes = {12, 40, 63, 70};
     h.setVersionText("06.54 ");
     h.configLength = DravelDataOffset;
@@ -238,7 +239,7 @@ TEST(DumpHeader, Km5Header)
     DumpHeader h;
     h.setMagic(Km5Magic);
     h.model = '3';
-    h.setMeterNumber(17);
+    encodeBcdNumber(17, h.numberBcd.data());
     h.schemeCodes = {5, 63, 63, 63};
     h.configLength = Km5DataOffset;
 

@@ -296,7 +296,11 @@ TEST_F(SklavorWindowTest, ClosingDuringARunStopsItFirstAndResumesTheExchange)
     press(actions().read);
     ASSERT_TRUE(pumpUntil([&] { return readingRecords.load(); }, 30000));
     prompter_.answers = {Prompter::Yes};
-    EXPECT_TRUE(window_->close());
+    // The window stays until the run has stopped, then goes by itself: its thread
+    // waits for nothing meanwhile.
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(window_->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return !window_->isVisible(); }, 30000));
     EXPECT_FALSE(window_->busy());
     EXPECT_EQ(exchangeHeard_.last().lParam, 2);
     window_.reset();

@@ -10,7 +10,6 @@
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
 #include "platform/serialline.h"
-#include "platform/testing/desktopclick.h"
 #include "platform/testing/filerights.h"
 #include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
@@ -23,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QPointer>
 #include <QThread>
 #include <QDir>
 #include <QFile>
@@ -36,6 +34,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace console;
 
@@ -438,56 +438,57 @@ TEST_F(LivePanelTest, TheWindowMirrorsThePanelAndItsLimits)
     child<QToolButton>(w, "SpeedButton1")->setChecked(true);
     EXPECT_EQ(w.width(), 470 + 282);
     saveScreenshot(w, "console-table.png");
+    // The window goes once its reader has stopped.
     w.close();
+    ASSERT_TRUE(pumpUntil([&] { return !w.isVisible(); }, 20000));
     EXPECT_EQ(ReaderThreadCount.load(), 0);
     EXPECT_TRUE(QFile::exists(iniPath()));
 }
 
-// The wait before the first connection, with the workstation present: a click on the
-// link-panel button, queued as the desktop queues it from inside that wait, takes
-// effect while the wait still runs.
-class ClickInsideStartWait : public Clock {
+// Holds the first pause made off the window's thread (the start's wait for the
+// workstation) until the test lets it end.
+class HeldStartWait : public Clock {
 public:
     QDateTime now() const override { return systemClock().now(); }
     qint64 tickMs() const override { return systemClock().tickMs(); }
     bool sleepMs(int ms, const std::function<bool()> &until) override
     {
-        if (!button || done || QThread::currentThread() != qApp->thread())
+        if (QThread::currentThread() == qApp->thread() || held.exchange(true))
             return systemClock().sleepMs(ms, until);
-        done = true;
-        const bool before = button->isChecked();
-        DesktopClick(button).queue();
-        const QDeadlineTimer bound(10000);
-        while (button->isChecked() == before && !bound.hasExpired()) {
-            pumpPendingEvents();
+        const QDeadlineTimer bound(30000);
+        while (!released && !(until && until()) && !bound.hasExpired())
             QThread::msleep(1);
-        }
-        tookEffectInWait = button->isChecked() != before;
-        return false;
+        return until && until();
     }
-    QPointer<QToolButton> button;
-    bool done = false;
-    bool tookEffectInWait = false;
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
 };
 
-TEST_F(LivePanelTest, AClickDuringTheStartsWaitIsTakenAtOnce)
+// The wait before the first connection, with the workstation present, runs off the
+// window's thread: a click during it takes effect at once, and the connection follows
+// the wait.
+TEST_F(LivePanelTest, TheStartsWaitLeavesTheWindowFree)
 {
     winmsg::Endpoint workstation(QString::fromUtf8(protocol::MainWindowClass),
                                  QString::fromUtf8(protocol::WorkstationCaption));
     workstation.setHandler([](const winmsg::Message &) { return 0; });
     ASSERT_TRUE(workstation.open());
-    ClickInsideStartWait clock;
+    HeldStartWait clock;
+    setClock(&clock);
     {
         ConsoleWindow w(iniPath(), {"/pCOM7"});
-        clock.button = child<QToolButton>(w, "SpeedButton2");
-        setClock(&clock);
+        auto *button = child<QToolButton>(w, "SpeedButton2");
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        ASSERT_TRUE(pumpUntil([&] { return clock.done; }, 10000));
-        EXPECT_TRUE(clock.tookEffectInWait);
-        // The connection the wait was for is made after it.
+        ASSERT_TRUE(pumpUntil([&] { return clock.held.load(); }, 10000));
+        const bool before = button->isChecked();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_NE(button->isChecked(), before);
+        EXPECT_TRUE(meter->requests().isEmpty());   // nothing goes out during the wait
+        clock.released = true;
         EXPECT_TRUE(pumpUntil([&] { return display(w).startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 30000));
         w.close();
+        EXPECT_TRUE(pumpUntil([&] { return !w.isVisible(); }, 20000));
     }
     setClock(nullptr);
 }
@@ -514,6 +515,7 @@ TEST_F(LivePanelTest, EmptyNumberSendsZeroToTheWorkstationAndSearchFindsThePanel
         ASSERT_TRUE(pumpUntil([&] { return display(w).startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 30000));
         EXPECT_EQ(child<QLineEdit>(w, "Adr")->text(), QStringLiteral("12345678"));
         w.close();
+        ASSERT_TRUE(pumpUntil([&] { return !w.isVisible(); }, 20000));
     }
     ASSERT_TRUE(pumpUntil([&] { return got.size() >= 2; }, 5000));
     EXPECT_EQ(got.at(1).wParam, 2);

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/testing/pumpuntil.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QStringList>
@@ -20,7 +21,7 @@
 
 namespace consoletest {
 
-// Records every call; runs on the test's thread (SyncConsoleView brings the reader's
+// Records every call; runs on the test's thread (QueuedConsoleView queues the reader's
 // calls there).
 class RecordingView : public console::ConsoleView {
 public:
@@ -91,7 +92,7 @@ struct ReaderRun {
     console::ConsoleNet net;
     RecordingView view;
     QObject context;
-    console::SyncConsoleView sync{view, &context};
+    console::QueuedConsoleView sync{view, &context};
     std::shared_ptr<console::DeviceNumber> number = std::make_shared<console::DeviceNumber>();
     std::unique_ptr<console::PanelReaderThread> reader;
 
@@ -104,15 +105,18 @@ struct ReaderRun {
         reader = std::make_unique<console::PanelReaderThread>(link, sync, settings, number);
         reader->start(QThread::LowPriority);
     }
-    // Ends the reader, running the test thread's events meanwhile.
+    // Ends the reader, running the test thread's events meanwhile and after.
     bool stop(int ms = 20000)
     {
         if (!reader)
             return true;
         reader->requestInterruption();
         const bool ended = pumpUntil([this] { return reader->isFinished(); }, ms);
-        if (ended)
+        if (ended) {
             reader.reset();
+            // The reader's last calls to the view, queued before it ended, reach it.
+            QCoreApplication::processEvents();
+        }
         return ended;
     }
     bool await(const std::function<bool()> &done, int ms = 20000) { return pumpUntil(done, ms); }

@@ -192,12 +192,13 @@ TEST_F(Panel, ReaderOnPlainLineShowsLimitsDisplayKeysAndRestart)
     const int heard = meter->requests().size();
     RecordingView otherView;
     QObject otherContext;
-    SyncConsoleView otherSync(otherView, &otherContext);
+    QueuedConsoleView otherQueued(otherView, &otherContext);
     ReaderSettings s;
     s.portName = QStringLiteral("COM%1").arg(ComPort);
-    PanelReaderThread second(run.link, otherSync, s, run.number);
+    PanelReaderThread second(run.link, otherQueued, s, run.number);
     second.start();
     ASSERT_TRUE(pumpUntil([&] { return second.isFinished(); }, 5000));
+    QCoreApplication::processEvents();   // whatever it queued for its view
     EXPECT_TRUE(otherView.events.isEmpty());
     EXPECT_EQ(ReaderThreadCount.load(), 1);
     // The first one goes on polling.

@@ -55,8 +55,8 @@ protected:
         c.startFolder = dir.path();
         c.programFolder = dir.filePath("Program");
         c.traceFilePath = dir.filePath("Program/trace.txt");
+        c.poster = [](quint32, qint64, qint64) {};
         window = std::make_unique<ExchangeWindow>(c);
-        window->engine().setPoster([](quint32, qint64, qint64) {});
         window->engine().setFamilyPoller(0, &poller);
         window->show();
         // Cycles only when the test runs one.

@@ -30,8 +30,9 @@ protected:
         setPrompter(&prompts);
         const QString dbPath = dir.filePath(QStringLiteral("ZoveZuve.db"));
         ASSERT_TRUE(dispatcherdb::create(dbPath).ok);
-        window = std::make_unique<ExchangeWindow>(testsupport::engineConfigIn(dir.path(), dbPath));
-        window->engine().setPoster([](quint32, qint64, qint64) {});
+        EngineConfig config = testsupport::engineConfigIn(dir.path(), dbPath);
+        config.poster = [](quint32, qint64, qint64) {};
+        window = std::make_unique<ExchangeWindow>(config);
         window->start([](ExchangeEngine &engine) { testsupport::parkPollTimer(engine); });
     }
     // A look at the engine's state where it runs.

@@ -58,12 +58,13 @@ protected:
                                int(front.port()), 0, int(AdapterNumber), 3, QString()});
         database.close();
 
-        window = std::make_unique<ExchangeWindow>(testsupport::engineConfigIn(dir.path(), dbPath));
-        ExchangeEngine &engine = window->engine();
-        engine.setPoster([this](quint32 msg, qint64 w, qint64 l) {
+        EngineConfig config = testsupport::engineConfigIn(dir.path(), dbPath);
+        config.poster = [this](quint32 msg, qint64 w, qint64 l) {
             const QMutexLocker lock(&postedLock);
             posted.append({msg, w, l});
-        });
+        };
+        window = std::make_unique<ExchangeWindow>(config);
+        ExchangeEngine &engine = window->engine();
         reader = std::make_unique<dravel::DravelArchiveReader>(engine);
         family = std::make_unique<dravel::DravelArchiveFamily>(*reader);
         engine.setFamilyPoller(exchange::FamilyDravel, family.get());

@@ -64,8 +64,8 @@ struct ExchangeGallery : ::testing::Test {
         c.startFolder = dir.path();
         c.programFolder = dir.filePath("Program");
         c.traceFilePath = dir.filePath("Program/trace.txt");
+        c.poster = [](quint32, qint64, qint64) {};
         window = std::make_unique<ExchangeWindow>(c);
-        window->engine().setPoster([](quint32, qint64, qint64) {});
         window->engine().setFamilyPoller(0, &poller);
         window->setHidesToTray(false);
         window->resize(900, 600);

@@ -131,13 +131,13 @@ protected:
     // The engine polling every second, reached over the bus as its window is.
     void startExchangeProgram()
     {
-        const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
+        EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[Obmen]\r\nPERIOD=1\r\n[ComPorts]\r\nCOM7=%1\r\n").arg(pty->slavePath()).toLatin1());
         ini.close();
+        c.poster = [](quint32, qint64, qint64) {};
         engine = std::make_unique<ExchangeEngine>(c);
-        engine->setPoster([](quint32, qint64, qint64) {});
         family = std::make_unique<DravelFamily>(*engine);
         endpoint = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
                                                       QString::fromUtf8(protocol::ExchangeWindowCaption));

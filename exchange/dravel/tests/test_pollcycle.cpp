@@ -178,15 +178,15 @@ protected:
 
     void startEngine()
     {
-        const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
+        EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         const QString line7 = linkedLine.isEmpty() ? pty->slavePath() : linkedLine;
         ini.write(QStringLiteral("[Obmen]\r\nANSWER=10\r\n%1[ComPorts]\r\nCOM7=%2\r\n").arg(extraSettings, line7).toLatin1()
                   + extraPorts.toLatin1());
         ini.close();
+        c.poster = [this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); };
         engine = std::make_unique<ExchangeEngine>(c);
-        engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
         family = std::make_unique<DravelFamily>(*engine);
         engine->start();
         engine->pollTimer().start(3600000);  // cycles only when the test runs one

@@ -170,8 +170,9 @@ protected:
     ExchangeEngine &startEngine(const QString &tail = QString(), bool useDbPath = true)
     {
         QDir(dir.path()).mkpath(QStringLiteral("Program"));
-        engine = std::make_unique<ExchangeEngine>(config(useDbPath ? dbPath : tail));
-        engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
+        EngineConfig c = config(useDbPath ? dbPath : tail);
+        c.poster = [this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); };
+        engine = std::make_unique<ExchangeEngine>(c);
         dravel = std::make_unique<FakePoller>(*engine, polls);
         km5 = std::make_unique<FakePoller>(*engine, polls);
         tem = std::make_unique<FakePoller>(*engine, polls);

@@ -124,7 +124,7 @@ protected:
 
     void startEngine()
     {
-        const EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
+        EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         QFile ini(c.iniPath);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         QString text = QStringLiteral("[Obmen]\r\nANSWER=0\r\n[ComPorts]\r\n");
@@ -136,8 +136,8 @@ protected:
         }
         ini.write(text.toLatin1());
         ini.close();
+        c.poster = [this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); };
         engine = std::make_unique<ExchangeEngine>(c);
-        engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); });
         km5Family = std::make_unique<km5::Km5Family>(*engine);
         temFamily = std::make_unique<tem106::Tem106Family>(*engine);
         engine->start();

@@ -8,10 +8,12 @@
 #include "simulators/netadapter.h"
 #include "simulators/netfront.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -72,13 +74,20 @@ struct UdpAdapter : LinkTest {
         link.settings.ipProtocol = 0;
         link.setAnswerStart(16);
         link.setUdpRemote(QStringLiteral("127.0.0.2"), front.port());
-        link.setUdpLocalPort(0);
+        // Our port, as the adapters announce to it: one the system had free a moment ago.
+        {
+            QUdpSocket probe;
+            ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+            ourPort = probe.localPort();
+        }
+        ASSERT_TRUE(link.setUdpLocalPort(ourPort));
         link.meterNumber = MeterNumber;
         link.makeRequest(protocol::CMD_VERSION);
     }
     int readVersion() { return dravel::readAnswer(link, 16, VersionReplySpan); }
 
     MeterLink link{log};
+    quint16 ourPort = 0;
     sim::AdapterUdpFront front{QStringLiteral("127.0.0.2")};
     std::shared_ptr<sim::NetworkAdapter> adapter;
     std::shared_ptr<sim::DravelMeter> meter;
@@ -102,7 +111,6 @@ TEST_F(UdpAdapter, StrayDatagramsDoNotEndTheWaitNorTouchTheAnswer)
     sim::AdapterUdpFront foreign(QStringLiteral("127.0.0.3"));
     QString error;
     ASSERT_TRUE(foreign.start(&error)) << error.toStdString();
-    const quint16 ourPort = quint16(link.udpLocalPort());
     QByteArray otherMeter = versionAnswer();
     otherMeter[0] = 0x11;   // another meter's number, from the right adapter
     otherMeter = protocol::withCheckBytes(otherMeter.left(14));
@@ -120,17 +128,18 @@ TEST_F(UdpAdapter, ForeignAnswerAloneTimesOut)
     sim::AdapterUdpFront foreign(QStringLiteral("127.0.0.3"));
     QString error;
     ASSERT_TRUE(foreign.start(&error)) << error.toStdString();
-    const quint16 ourPort = quint16(link.udpLocalPort());
     adapter->setOnRequest([&](const QByteArray &) {
         foreign.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort);
     });
+    // The meter's answer to an earlier request is in the buffer; the foreign one must
+    // not replace it.
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    ASSERT_EQ(bufferBytes(link, 16, 16), versionAnswer());
     meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
-    const QByteArray filler(MeterLink::AnswerBufferSize, '\xEE');
-    link.storeReceived(reinterpret_cast<const quint8 *>(filler.constData()), int(filler.size()));
     const qint64 before = clock.tickMs();
     EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
     EXPECT_GE(clock.tickMs() - before, link.udpTimeoutMs());
-    EXPECT_EQ(bufferBytes(link, 16, 16), QByteArray(16, '\xEE'));
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
     EXPECT_EQ(log.memo.last(), QStringLiteral("Error: UDP_Read_PageDV() 0 bytes read"));
 }
 
@@ -146,14 +155,13 @@ TEST_F(UdpAdapter, AnnouncementDuringAWaitIsPostedAndLeavesTheAnswer)
     while (!winmsg::findWindow(QStringLiteral("TForm1"), QStringLiteral("Вельтрано")) && started.elapsed() < 5000)
         QThread::msleep(10);
 
-    const quint16 ourPort = quint16(link.udpLocalPort());
     adapter->setOnRequest([&](const QByteArray &) { front.announce(QStringLiteral("127.0.0.1"), ourPort); });
     meter->setFaults(delayed(40));
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
     EXPECT_TRUE(log.memoContains(QStringLiteral("ZUNET 09000123 IP-адрес: 127.0.0.2 Port: %1").arg(front.port())));
 
-    // The waits pump events, so the listener may already be seen as finished.
+    // The listener may already be seen as finished.
     const bool finished = listener.state() == QProcess::NotRunning || listener.waitForFinished(5000);
     ASSERT_TRUE(finished) << listener.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(listener.readAllStandardOutput()).split(
@@ -170,8 +178,7 @@ TEST_F(UdpAdapter, AnswerQueuedBeforeTheRequestIsNotTakenForIt)
 {
     for (const bool pumpFirst : {false, true}) {
         SCOPED_TRACE(pumpFirst ? "pumped before the try" : "no pump before the try");
-        const quint16 ourPort = quint16(link.udpLocalPort());
-        ASSERT_TRUE(front.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort));
+            ASSERT_TRUE(front.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort));
         if (pumpFirst)
             link.pumpBeforeExchange();
         link.makeRequest(protocol::CMD_VERSION);
@@ -180,18 +187,17 @@ TEST_F(UdpAdapter, AnswerQueuedBeforeTheRequestIsNotTakenForIt)
     }
 }
 
-// Between exchanges the event loop watches the socket: every announcement that
-// arrives there is forwarded, not only the first.
+// Between exchanges the link's thread runs its event loop, which watches the socket:
+// every announcement that arrives there is forwarded, not only the first.
 TEST_F(UdpAdapter, AnnouncementsBetweenExchangesAreHandledByThePump)
 {
-    const quint16 ourPort = quint16(link.udpLocalPort());
     const QString line = QStringLiteral("ZUNET 09000123 IP-адрес: 127.0.0.2 Port: %1").arg(front.port());
     for (int n = 1; n <= 3; ++n) {
         ASSERT_TRUE(front.announce(QStringLiteral("127.0.0.1"), ourPort));
         QElapsedTimer waited;
         waited.start();
         while (log.memo.count(line) < n && waited.elapsed() < 5000)
-            currentClock().sleepMs(0);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);   // the idle thread's event loop
         EXPECT_EQ(log.memo.count(line), n);
     }
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);

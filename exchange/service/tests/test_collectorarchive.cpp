@@ -73,11 +73,12 @@ protected:
                                    : n == 2 ? line->slavePath() : dir.filePath(QStringLiteral("absent")));
         ASSERT_TRUE(ini.save());
 
-        engine = std::make_unique<ExchangeEngine>(testsupport::engineConfigIn(dir.path(), dbPath));
-        engine->setPoster([this](quint32 m, qint64 w, qint64 l) {
+        EngineConfig config = testsupport::engineConfigIn(dir.path(), dbPath);
+        config.poster = [this](quint32 m, qint64 w, qint64 l) {
             if (m == WM_COLLECTOR || (m == WM_ARCHIVE_READ && l == SectionFinal))
                 replies.append({qint64(m), w, l});
-        });
+        };
+        engine = std::make_unique<ExchangeEngine>(config);
         dravel = std::make_unique<dravel::DravelFamily>(*engine);
         services = std::make_unique<service::ServiceCommandsPlugIn>(*engine, &dravel->session);
         engine->start();

@@ -91,8 +91,9 @@ protected:
 
     ExchangeEngine &startEngine()
     {
-        engine = std::make_unique<ExchangeEngine>(testsupport::engineConfigIn(dir.path(), dbPath));
-        engine->setPoster([this](quint32 m, qint64 w, qint64 l) { posted.append({int(m), int(w), int(l)}); });
+        EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
+        c.poster = [this](quint32 m, qint64 w, qint64 l) { posted.append({int(m), int(w), int(l)}); };
+        engine = std::make_unique<ExchangeEngine>(c);
         for (int f = 0; f < 3; ++f)
             engine->setFamilyPoller(f, &pollers[f]);
         exporter = std::make_unique<vis::RegionalExporter>(*engine);

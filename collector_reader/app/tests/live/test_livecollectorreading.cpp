@@ -38,23 +38,24 @@ ts0.values = 1.25 12.5 12.1 0 95.5 60.25 0 0 6.5 3.5 0 12.4 12.0 0 0
 ts0.scheme = 24
 )";
 
-// The system clock, which runs `onFirstGuiSleep` once, at the first pause taken on the
-// window's thread after it is set: the reader's pause before it opens any port, which
-// follows the delivery of its pause message.
+// The system clock, which runs `onFirstGuiSleep` once, at the reader's pause before it
+// opens any port (the first pause of that length, on the reader's worker), which follows
+// the delivery of its pause message. Set before the reader starts.
 class PauseWatchClock : public Clock {
 public:
-    std::function<void()> onFirstGuiSleep;   // touched on the window's thread only
+    static constexpr int PauseBeforePortsMs = 500;
+    std::function<void()> onFirstGuiSleep;
     QDateTime now() const override { return systemClock().now(); }
     qint64 tickMs() const override { return systemClock().tickMs(); }
     bool sleepMs(int ms, const std::function<bool()> &until) override
     {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread() && onFirstGuiSleep) {
-            const std::function<void()> once = std::move(onFirstGuiSleep);
-            onFirstGuiSleep = nullptr;
-            once();
-        }
+        if (ms == PauseBeforePortsMs && onFirstGuiSleep && !fired_.exchange(true))
+            onFirstGuiSleep();
         return systemClock().sleepMs(ms, until);
     }
+
+private:
+    std::atomic<bool> fired_{false};
 };
 
 // Every file under `folder` by its relative path.
