@@ -286,6 +286,10 @@ std::vector<int> StatementBuilder::splitRows(int r) const
 QString StatementBuilder::countStart(int at, int last, int col) const
 {
     const QString before = goodReading(at - 1, col);
+    // Running sums of the rows' amounts (KM-5, ВИС.Т) never restart; their float sums may
+    // only seem to drop by a rounding.
+    if (w_.dumpFacts().amountRows)
+        return before;
     const CellValue b = ReadCellValue(QStringLiteral("0/") + before);
     for (int row = at; row <= last; ++row) {
         const CellValue v = ReadCellValue(cell(Cell{row, col}));
@@ -463,10 +467,13 @@ QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
         // Each count from where it started to its last good reading.
         const int col = kIntegratorColumns[m];
         const int last = lastPeriodRow(r);
+        // Operating time restarts with the year, unless it is the running sum of the rows'
+        // amounts (KM-5, ВИС.Т).
+        const bool amountRows = w_.dumpFacts().amountRows;
         QString end = integratorText(1, m, r, X);
         for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
             const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;
-            const QString start = m == 9 && newYear ? fmt(0, "0.00") : countStart(*split, last, col);
+            const QString start = m == 9 && newYear && !amountRows ? fmt(0, "0.00") : countStart(*split, last, col);
             spans.emplace_back(end, start);
             end = goodReading(*split - 1, col);
         }

@@ -11,6 +11,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 #include <QFile>
@@ -98,8 +99,9 @@ const StillFailing *stillFailing(const std::string &family, int section, const C
 }
 
 // The columns compared: Q, M1, M2, V1, V2, Tp of heat system 1.
-constexpr int kColumns[] = {2, 3, 4, 8, 9, 22};
-constexpr int kTp = 22;
+constexpr int kColumns[] = {tablecolumn::Q, tablecolumn::M1, tablecolumn::M2, tablecolumn::V1, tablecolumn::V2,
+                            tablecolumn::Tp};
+constexpr int kTp = tablecolumn::Tp;
 const char *const kCaptions[] = {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"};
 
 struct Family {
@@ -466,7 +468,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 // No row outside the period, and rows in time order.
                 QDate last;
                 for (int r = w.period().begin; r <= w.period().end && r < g.rowCount(); ++r) {
-                    const QString text = g.cell(Cell{r, 0});
+                    const QString text = g.cell(Cell{r, tablecolumn::Date});
                     if (text == QStringLiteral("Итого") || text == QStringLiteral("Среднее") || text.isEmpty())
                         continue;
                     const QDate d = parseDay(text);
@@ -482,7 +484,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 std::vector<std::vector<QString>> tableTexts;
                 if (kind == ReportKind::Hourly) {
                     for (int r = w.period().begin; r <= w.period().end && r < g.rowCount(); ++r) {
-                        if (g.cell(Cell{r, 0}) != QStringLiteral("Итого") && g.cell(Cell{r, 1}) != QStringLiteral("Итого"))
+                        if (g.cell(Cell{r, tablecolumn::Date}) != QStringLiteral("Итого") && g.cell(Cell{r, tablecolumn::Time}) != QStringLiteral("Итого"))
                             continue;
                         std::vector<QString> texts;
                         for (int col : kColumns) {
@@ -499,6 +501,10 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                         table[col] = cellNumber(texts.back());
                     }
                     tableTexts.push_back(texts);
+                }
+                if (tableTexts.empty()) {
+                    ADD_FAILURE() << "no day total inside the period";
+                    continue;
                 }
                 EXPECT_LE(table[kTp], double(end - start) / 3600000.0 + 1e-6);
                 for (double hours : balanceHours())
