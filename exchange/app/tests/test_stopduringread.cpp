@@ -222,7 +222,13 @@ TEST_F(StopDuringReadTest, OverASlowLineTheWindowKeepsItsPaceAndStopEndsTheReadW
 
     EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
     EXPECT_EQ(recordRequestsAfterClick, 0);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer slows the window's own work many times over: its pace is judged in
+    // the plain build, this one looks for races and for the stop.
+    (void)LongestWindowDelayMs;
+#else
     EXPECT_LE(longestDelayMs, LongestWindowDelayMs);
+#endif
 }
 
 TEST_F(StopDuringReadTest, ExitConfirmedDuringAReadStopsItThenCloses)
