@@ -5,6 +5,7 @@
 #include "protocol/messages.h"
 #include "workstation/core/exchangecontrol.h"
 #include "workstation/core/objectlistcolumns.h"
+#include "workstation/core/seams/archives.h"
 #include "workstation/core/seams/exchange.h"
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
@@ -130,7 +131,7 @@ void ArchiveReadingRun::readSelectedMeterArchive()
     const ObmenSection &o = state_.settings.obmen;
     // A cancelled period cancels the read: a request that says a period was sent
     // would otherwise go out with an old period or none.
-    if (o.F_ArhAsk && SendArchiveDateRange() != 0)
+    if (o.F_ArhAsk && SendArchiveDateRange() != ws::ArchiveDatesPosted)
         return;
     state_.ArchiveReadActive = true;
     host_.setStatusText(LinkStatusPanel, connectingText(number));
@@ -144,14 +145,14 @@ int ArchiveReadingRun::SendArchiveDateRange()
 {
     QString fromText, toText;
     if (!host_.askPeriod(fromText, toText))
-        return 4;
+        return ws::ArchiveDatesCancelled;
     QDateTime from, to;
     if (!numfmt::parseDateTime(fromText, from) || !numfmt::parseDateTime(toText, to))
-        return 4;
+        return ws::ArchiveDatesCancelled;
     const protocol::ArchivePeriod period =
         protocol::ArchivePeriod::fromDates(from.date().addDays(-1), to.date().addDays(1));
     post(protocol::WM_ARCHIVE_DATES, period.wParam(), period.lParam());
-    return 0;
+    return ws::ArchiveDatesPosted;
 }
 
 // ---- the reading list ----
@@ -210,7 +211,7 @@ void ArchiveReadingRun::toggleReadingAllMeters()
     }
     if (state_.AutoDownloadRunning) {
         StartAutoArchiveRead(0);
-    } else if (state_.settings.obmen.F_ArhAsk && SendArchiveDateRange() != 0) {
+    } else if (state_.settings.obmen.F_ArhAsk && SendArchiveDateRange() != ws::ArchiveDatesPosted) {
         undoArhivAllToggle();
         return;
     }

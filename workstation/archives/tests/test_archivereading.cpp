@@ -7,6 +7,7 @@
 #include "workstation/archives/tests/printers.h"
 #include "workstation/core/seams/exchange.h"
 #include "workstation/core/seams/views.h"
+#include "workstation/core/seams/archives.h"
 #include "workstation/core/workstationstate.h"
 
 #include <QMap>
@@ -191,14 +192,14 @@ TEST_F(ArchiveReadingTest, ASingleReadRefusesWithoutObjectOrExchangeProgramAndDo
 
 TEST_F(ArchiveReadingTest, ThePeriodIsSentOneDayWiderAndACancelledPeriodCancelsTheRead)
 {
-    EXPECT_EQ(run.SendArchiveDateRange(), 0);
+    EXPECT_EQ(run.SendArchiveDateRange(), ws::ArchiveDatesPosted);
     // From 31 January, to 1 March 2024.
     EXPECT_EQ(exchange.posts, (QList<Post>{{protocol::WM_ARCHIVE_DATES, 31 | 1 << 8, 1 | 3 << 8 | 24 << 16 | 24 << 24}}));
 
     exchange.posts.clear();
     state.settings.obmen.F_ArhAsk = true;
     host.periodOk = false;
-    EXPECT_EQ(run.SendArchiveDateRange(), 4);
+    EXPECT_EQ(run.SendArchiveDateRange(), ws::ArchiveDatesCancelled);
     select(QStringLiteral("1234"), QStringLiteral("Дравел"));
     run.readSelectedMeterArchive();
     EXPECT_TRUE(exchange.posts.isEmpty());

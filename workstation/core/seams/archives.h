@@ -5,6 +5,9 @@
 
 namespace ws {
 
+// What the archive period dialog answered.
+enum ArchiveDatesAnswer : int { ArchiveDatesPosted = 0, ArchiveDatesCancelled = 4 };
+
 class ArchivesSeam {
 public:
     virtual ~ArchivesSeam() = default;
@@ -28,8 +31,8 @@ public:
     virtual void exchangeProgramGone() = 0;
     // WM_ARCHIVE_FILE from the collector reader: dump kind and meter number (-1: none).
     virtual void OnArchiveFileMessage(qint64 wParam, qint64 lParam) = 0;
-    // SendArchiveDateRange: the period dialog; posts WM_ARCHIVE_DATES and returns 0 on
-    // OK, 4 when cancelled.
+    // SendArchiveDateRange: the period dialog; posts WM_ARCHIVE_DATES and returns
+    // ArchiveDatesPosted on OK, ArchiveDatesCancelled when cancelled.
     virtual int SendArchiveDateRange() = 0;
     // RequestNextArchive: asks the exchange program for the archive of the reading
     // list's row ReadListRow.
@@ -57,7 +60,7 @@ public:
     void showHeldArchiveProgress(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
     void exchangeProgramGone() override {}
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
-    int SendArchiveDateRange() override { return 4; }   // as if cancelled
+    int SendArchiveDateRange() override { return ArchiveDatesCancelled; }
     void RequestNextArchive() override {}
     void readArchives() override {}
     void toggleReadingAllMeters() override {}
