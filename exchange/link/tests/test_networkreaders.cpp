@@ -68,18 +68,19 @@ struct UdpAdapter : LinkTest {
         meter = std::make_shared<sim::DravelMeter>(MeterNumber);
         front.addDevice(adapter);
         front.addDevice(meter);
+        // Our port, as the adapters announce to it: one the system had free a moment ago,
+        // chosen before the adapters' thread starts, which reads it.
+        {
+            QUdpSocket probe;
+            ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+            ourPort = probe.localPort();
+        }
         QString error;
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
         link.settings.comPort = 0;
         link.settings.ipProtocol = 0;
         link.setAnswerStart(16);
         link.setUdpRemote(QStringLiteral("127.0.0.2"), front.port());
-        // Our port, as the adapters announce to it: one the system had free a moment ago.
-        {
-            QUdpSocket probe;
-            ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-            ourPort = probe.localPort();
-        }
         ASSERT_TRUE(link.setUdpLocalPort(ourPort));
         link.meterNumber = MeterNumber;
         link.makeRequest(protocol::CMD_VERSION);
