@@ -12,9 +12,8 @@
 namespace {
 
 // Pause step: short enough that an awaited answer or a cancel is taken promptly.
-// The workstation's waits on its window thread (a monitoring pass, the exchange
-// program's window) still need their replies delivered, so a pause there runs the
-// pending events, user input excluded; no other program pauses on that thread.
+// A pause runs no event on any thread: what it waits for arrives without the
+// waiting thread's event loop.
 constexpr int kStepMs = 5;
 // The workstation's breather may run a handler that breathes again: nested a few levels
 // at most, so a chain of handlers never recurses without bound on the stack.
@@ -39,7 +38,6 @@ public:
         QElapsedTimer elapsed;
         elapsed.start();
         for (;;) {
-            pumpPendingEvents();
             if (until && until())
                 return true;
             const qint64 left = ms - elapsed.elapsed();
@@ -118,10 +116,9 @@ qint64 ManualClock::tickMs() const { return elapsed_.load(); }
 bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
 {
     sleptMs += std::max(ms, 0);
-    // Events are still handled on the application's thread (see SystemClock); a peer on
-    // its own thread is settled before the time moves and before its answer is looked for.
+    // No event runs in a pause (see SystemClock); a peer on its own thread is settled
+    // before the time moves and before its answer is looked for.
     settlePeers();
-    pumpPendingEvents();
     if (!until) {
         advance(std::max(ms, 0));
         settlePeers();
@@ -135,7 +132,6 @@ bool ManualClock::sleepMs(int ms, const std::function<bool()> &until)
         advance(now);
         left -= now;
         settlePeers();
-        pumpPendingEvents();
         if (until())
             return true;
     }

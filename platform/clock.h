@@ -9,10 +9,9 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;            // naive local time
     virtual qint64 tickMs() const = 0;            // monotonic milliseconds
-    // Pauses `ms`: a worker thread runs no event meanwhile (a cancel reaches its work
-    // through the work's own WorkProgress); on the application's thread (only the
-    // workstation's waits pause there) the pending events run, user input excluded.
-    // Ends early once `until` (if given) returns true. Returns whether `until` fired.
+    // Pauses `ms` on any thread without running its events (a cancel reaches the work
+    // through the work's own WorkProgress). Ends early once `until` (if given) returns
+    // true. Returns whether `until` fired.
     virtual bool sleepMs(int ms, const std::function<bool()> &until = {}) = 0;
     // True for a test clock whose time moves only when told (see ManualClock).
     virtual bool isManual() const { return false; }
@@ -47,7 +46,7 @@ void setClock(Clock *c);   // nullptr restores the system clock
 // Manual clock for tests: time only moves when told, or when sleepMs is called
 // (a sleep advances the clock by its length at once, or until `until` fires
 // after a step of `stepMs`). Registered peers are settled before each step and
-// before each look at `until`; its pauses run events as the system clock's do.
+// before each look at `until`; like the system clock's, its pauses run no event.
 class ManualClock : public Clock {
 public:
     explicit ManualClock(const QDateTime &start = QDateTime(QDate(2024, 1, 15), QTime(12, 0)));

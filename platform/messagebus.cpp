@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,6 +14,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,69 +178,77 @@ Frame requestFrame(Kind kind, quint32 msg, qint64 wParam, qint64 lParam,
     return f;
 }
 
-// Writes a send or copy-data frame and waits for its reply. The wait runs a local
-// event loop of its own (user input excluded), so the caller's timers and sockets
-// keep working, and a handler that sends from inside such a wait simply nests
-// another independent wait.
+// An endpoint of this process answers a send from its own thread at once, by its
+// handler, as a window procedure is called directly: the thread that would have to
+// read the frame is the one waiting for the reply.
+qint64 callOnOwnThread(const QString &path, const Message &message, bool *called);
+
+// Writes a send or copy-data frame and waits for its reply on the socket alone: no
+// event of the calling thread runs meanwhile, so nothing else the caller handles can
+// start inside the wait.
 Delivery transact(const QString &path, const Frame &request, qint64 *result, int timeoutMs)
 {
+    Message direct;
+    direct.msg = request.msg;
+    direct.wParam = request.wParam;
+    direct.lParam = request.lParam;
+    direct.data = request.data;
+    direct.senderPid = request.pid;
+    bool called = false;
+    const qint64 answer = callOnOwnThread(path, direct, &called);
+    if (called) {
+        if (result)
+            *result = answer;
+        return Delivery::Delivered;
+    }
+
     const QDeadlineTimer deadline(qMax(0, timeoutMs));
     QLocalSocket socket;
     const Connect c = connectTo(socket, path, qMin(ConnectTimeoutMs, qMax(1, timeoutMs)));
     if (c != Connect::Connected)
         return notConnected(c);
 
+    auto gone = [&socket] { return socket.state() != QLocalSocket::ConnectedState; };
+    socket.write(encodeFrame(request));
+    if (!writeAll(socket, int(deadline.remainingTime()))) {
+        const Delivery d = gone() ? Delivery::WindowGone : Delivery::TimedOut;
+        socket.abort();
+        return d;
+    }
     FrameReader reader;
     std::optional<Delivery> outcome;
-    QEventLoop loop;
-    auto finish = [&](Delivery d) {
-        if (!outcome)
-            outcome = d;
-        loop.quit();
-    };
-    auto consume = [&] {
-        reader.append(socket.readAll());
+    while (!outcome) {
+        if (socket.bytesAvailable() > 0)
+            reader.append(socket.readAll());
         Frame reply;
         QString why;
         switch (reader.next(&reply, &why)) {
         case FrameReader::Status::NeedMore:
-            return;
+            break;
         case FrameReader::Status::Ready:
             if (reply.kind == Kind::Reply && reply.id == request.id) {
                 if (result)
                     *result = reply.wParam;
-                finish(Delivery::Delivered);
+                outcome = Delivery::Delivered;
             } else {
                 qCWarning(lcBus) << "unexpected frame instead of a reply, kind" << int(reply.kind);
-                finish(Delivery::WindowGone);
+                outcome = Delivery::WindowGone;
             }
-            return;
+            continue;
         case FrameReader::Status::Malformed:
             qCWarning(lcBus).noquote() << "malformed reply:" << why;
-            finish(Delivery::WindowGone);
-            return;
+            outcome = Delivery::WindowGone;
+            continue;
         }
-    };
-    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, consume);
-    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
-        consume();
-        finish(Delivery::WindowGone);
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { finish(Delivery::TimedOut); });
-
-    socket.write(encodeFrame(request));
-    socket.flush();
-    if (socket.state() != QLocalSocket::ConnectedState)
-        finish(Delivery::WindowGone);
-    if (!outcome) {
-        timer.start(int(deadline.remainingTime()));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (gone() && socket.bytesAvailable() == 0)
+            outcome = Delivery::WindowGone;
+        else if (deadline.hasExpired())
+            outcome = Delivery::TimedOut;
+        else
+            socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
-    QObject::disconnect(&socket, nullptr, &loop, nullptr);
     socket.abort();
-    return outcome.value_or(Delivery::TimedOut);
+    return *outcome;
 }
 
 } // namespace
@@ -340,6 +349,28 @@ const char *deliveryText(Delivery d)
 
 namespace {
 
+// Open endpoints of this process by socket path, for a send from an endpoint's own thread.
+struct OwnEndpoint {
+    const Endpoint *endpoint = nullptr;
+    std::function<qint64(const Message &)> call;
+};
+QMutex ownEndpointsMutex;
+QHash<QString, OwnEndpoint> ownEndpoints;
+
+qint64 callOnOwnThread(const QString &path, const Message &message, bool *called)
+{
+    std::function<qint64(const Message &)> call;
+    {
+        QMutexLocker lock(&ownEndpointsMutex);
+        const auto it = ownEndpoints.constFind(path);
+        if (it != ownEndpoints.constEnd() && it->endpoint->thread() == QThread::currentThread())
+            call = it->call;
+    }
+    *called = bool(call);
+    // Only this thread can close or destroy the endpoint, so it outlives the call.
+    return call ? call(message) : 0;
+}
+
 struct QueuedMessage {
     Message message;
     bool wantsReply = false;
@@ -386,7 +417,70 @@ struct Endpoint::Impl {
     QTimer *faultMinute = nullptr;
     int faultsUnlogged = 0;
 
+    QString registeredPath;   // under which this endpoint is known to its own thread's sends
+
     QString path() const { return endpointPath(windowClass, caption); }
+
+    // A send from this endpoint's own thread: what was sent to it before (posts this
+    // thread wrote a moment ago included) is handled first, in order, then the send's
+    // handler runs. Inside a handler the send runs at once, as a nested call.
+    qint64 callDirect(const Message &message)
+    {
+        QPointer<Endpoint> alive(q);
+        if (!dispatching) {
+            takeWaitingFrames();
+            while (alive && !dispatching && !queue.empty())
+                dispatchOne();
+            if (!alive)
+                return 0;
+        }
+        const bool wasDispatching = dispatching;
+        dispatching = true;
+        const Endpoint::Handler current = handler;
+        Q_EMIT q->messageReceived(message);
+        qint64 result = 0;
+        if (alive && current)
+            result = current(message);
+        if (!alive)
+            return result;
+        dispatching = wasDispatching;
+        scheduleDispatch();
+        return result;
+    }
+
+    // Accepts the connections waiting to be accepted and reads what every connection
+    // holds, without the event loop.
+    void takeWaitingFrames()
+    {
+        for (int i = 0; i <= ListenBacklog && server && server->isListening(); ++i) {
+            bool none = false;
+            server->waitForNewConnection(0, &none);
+            acceptConnections();
+            if (none)
+                break;
+        }
+        drainEarlierConnections();
+    }
+
+    void registerOwn()
+    {
+        unregisterOwn();
+        registeredPath = path();
+        Impl *impl = this;
+        QMutexLocker lock(&ownEndpointsMutex);
+        ownEndpoints.insert(registeredPath, OwnEndpoint{q, [impl](const Message &m) { return impl->callDirect(m); }});
+    }
+
+    void unregisterOwn()
+    {
+        if (registeredPath.isEmpty())
+            return;
+        QMutexLocker lock(&ownEndpointsMutex);
+        const auto it = ownEndpoints.find(registeredPath);
+        if (it != ownEndpoints.end() && it->endpoint == q)
+            ownEndpoints.erase(it);
+        registeredPath.clear();
+    }
 
     // Listens under the endpoint's name, clearing a stale socket file first.
     bool listen()
@@ -701,6 +795,7 @@ bool Endpoint::open()
     if (!d->listen())
         return false;
     d->opened = true;
+    d->registerOwn();
     d->startWatch();
     return true;
 }
@@ -713,6 +808,7 @@ void Endpoint::close()
     if (!d->opened)
         return;
     d->opened = false;
+    d->unregisterOwn();
     d->outage = false;
     if (d->watch)
         d->watch->stop();

@@ -46,8 +46,9 @@ bool findWindow(const QString &windowClass, const QString &caption);
 Delivery postMessage(const QString &windowClass, const QString &caption, quint32 msg,
                      qint64 wParam, qint64 lParam);
 
-// Waits at most timeoutMs for the handler's result. The wait runs the caller's event
-// loop (user input excluded) so the caller's own window stays alive.
+// Waits at most timeoutMs for the handler's result, on the connection alone: no event
+// of the calling thread runs meanwhile. An endpoint of the calling thread itself is
+// answered at once by its handler, as a window procedure would be.
 Delivery sendMessage(const QString &windowClass, const QString &caption, quint32 msg,
                      qint64 wParam, qint64 lParam, qint64 *result = nullptr,
                      int timeoutMs = 5000);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 
@@ -78,15 +79,23 @@ TEST(SystemClock, TicksDoNotGoBackwards)
     EXPECT_TRUE(c.now().isValid());
 }
 
-TEST(SystemClock, SleepHandlesQueuedEventsAndEndsWhenTheConditionFires)
+TEST(SystemClock, APauseRunsNoEventOfItsThread)
 {
-    bool delivered = false;
-    QTimer::singleShot(0, [&] { delivered = true; });
-    // Only the pumped event can end this pause early.
-    EXPECT_TRUE(systemClock().sleepMs(10000, [&] { return delivered; }));
+    // Nothing queued on the pausing thread runs inside the pause, whatever its length:
+    // the condition that only the queued event could fulfil never fires.
+    ManualClock manual;
+    for (Clock *clock : {&systemClock(), static_cast<Clock *>(&manual)}) {
+        Clock &c = *clock;
+        bool delivered = false;
+        QTimer::singleShot(0, [&] { delivered = true; });
+        EXPECT_FALSE(c.sleepMs(20, [&] { return delivered; }));
+        EXPECT_FALSE(delivered);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(delivered);
+    }
 }
 
-TEST(SystemClock, NestedPausesStopPumpingAtABoundedDepth)
+TEST(SystemClock, NestedBreathersStopAtABoundedDepth)
 {
     int depth = 0;
     int deepest = 0;
@@ -96,14 +105,16 @@ TEST(SystemClock, NestedPausesStopPumpingAtABoundedDepth)
         deepest = std::max(deepest, ++depth);
         if (calls < 30) {
             QTimer::singleShot(0, handler);
-            systemClock().sleepMs(1); // pumps, so the next handler runs inside this one
+            pumpPendingEvents(); // the next handler runs inside this one
         }
         --depth;
     };
     QTimer::singleShot(0, handler);
-    EXPECT_TRUE(systemClock().sleepMs(10000, [&] { return calls >= 30; }));
-    EXPECT_GT(deepest, 1);
-    EXPECT_LE(deepest, 4);
+    for (int i = 0; i < 100 && calls < 30; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 30);
+    // The first handler runs from the plain loop above, four more inside breathers.
+    EXPECT_EQ(deepest, 5);
 }
 
 // ---- prompters -------------------------------------------------------------

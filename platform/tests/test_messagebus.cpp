@@ -249,24 +249,45 @@ TEST_F(MessageBusTest, SendTimesOutWhileTheHandlerIsSlowAndTheEndpointRecovers)
     EXPECT_EQ(result, 20);
 }
 
-TEST_F(MessageBusTest, WaitingSenderKeepsItsOwnEventLoopRunning)
+TEST_F(MessageBusTest, AWaitingSenderRunsNoEventOfItsOwn)
 {
-    // While a send waits, the sender's timers still fire (its window stays alive).
-    QSemaphore release;
-    EndpointThread receiver(Exchange, [&](const Message &) {
-        release.acquire();
-        return qint64(3);
-    });
+    // Whatever the sender's thread has queued waits until the send has returned: no
+    // handler of the sender can start inside the wait.
+    EndpointThread receiver(Exchange, [](const Message &m) { return m.lParam + 3; });
     ASSERT_TRUE(receiver.opened());
     bool timerRan = false;
-    QTimer::singleShot(0, [&] {
-        timerRan = true;
-        release.release();
-    });
+    QTimer::singleShot(0, [&] { timerRan = true; });
     qint64 result = 0;
     EXPECT_EQ(sendMessage(Cls, Exchange, WM_USER + 100, 0, 0, &result, 10000), Delivery::Delivered);
-    EXPECT_TRUE(timerRan);
     EXPECT_EQ(result, 3);
+    EXPECT_FALSE(timerRan);
+    EXPECT_TRUE(pumpUntil([&] { return timerRan; }));
+}
+
+TEST_F(MessageBusTest, ASendToAnEndpointOfTheSendersOwnThreadIsAnsweredAfterWhatWasSentBefore)
+{
+    // No event loop runs, yet the posts written before the send are handled first and
+    // in order, as a sender in another program would see it; nothing is handled twice.
+    Recorder r(Workstation, 0);
+    r.endpoint.setHandler([&r](const Message &m) {
+        r.got.push_back(m);
+        return m.lParam * 2;
+    });
+    ASSERT_TRUE(r.endpoint.open());
+    ASSERT_EQ(postMessage(Cls, Workstation, WM_USER + 103, 0, 1), Delivery::Delivered);
+    ASSERT_EQ(postMessage(Cls, Workstation, WM_USER + 103, 0, 2), Delivery::Delivered);
+    qint64 result = 0;
+    EXPECT_EQ(sendMessage(Cls, Workstation, WM_USER + 100, 0, 21, &result, 1000), Delivery::Delivered);
+    EXPECT_EQ(result, 42);
+    ASSERT_EQ(r.got.size(), 3u);
+    EXPECT_EQ(r.got[0].lParam, 1);
+    EXPECT_EQ(r.got[1].lParam, 2);
+    EXPECT_EQ(r.got[2].lParam, 21);
+    EXPECT_EQ(r.got[2].msg, WM_USER + 100);
+    EXPECT_EQ(r.got[2].senderPid, QCoreApplication::applicationPid());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(r.got.size(), 3u);
 }
 
 TEST_F(MessageBusTest, CopyDataCarriesDwDataAndBytes)
@@ -610,7 +631,7 @@ TEST_F(MessageBusTest, WindowClosingInItsCloseHandlerStillAnswersTheSend)
     EXPECT_EQ(postMessage(Cls, Exchange, WM_USER + 100, 0, 0), Delivery::WindowNotFound);
 }
 
-TEST_F(MessageBusTest, SendQueuedBehindABusyHandlerLearnsTheWindowIsGone)
+TEST_F(MessageBusTest, ASendQueuedBehindABusyHandlerIsDroppedUnansweredWhenTheWindowCloses)
 {
     QSemaphore release;
     EndpointThread receiver(Exchange, [&](const Message &m) {
@@ -620,15 +641,60 @@ TEST_F(MessageBusTest, SendQueuedBehindABusyHandlerLearnsTheWindowIsGone)
     });
     ASSERT_TRUE(receiver.opened());
     ASSERT_EQ(postMessage(Cls, Exchange, WM_USER + 100, 0, 1), Delivery::Delivered);
-    // Runs inside the send's wait, after its frame is written: the window closes
-    // before it gets to the queued send.
+    // A send written while the handler is busy; the window closes before it gets to it.
+    QLocalSocket raw;
+    raw.connectToServer(socketPath(Exchange));
+    ASSERT_TRUE(raw.waitForConnected(2000));
+    raw.write(handFrame(2, 7, WM_USER + 100, 0, 2, 1, 0));
+    ASSERT_TRUE(raw.waitForBytesWritten(2000));
     Endpoint *endpoint = receiver.endpoint();
-    QTimer::singleShot(0, [&release, endpoint] {
-        QMetaObject::invokeMethod(endpoint, [endpoint] { endpoint->close(); }, Qt::QueuedConnection);
-        release.release();
-    });
-    qint64 result = 0;
-    EXPECT_EQ(sendMessage(Cls, Exchange, WM_USER + 100, 0, 2, &result, 10000), Delivery::WindowGone);
+    QMetaObject::invokeMethod(endpoint, [endpoint] { endpoint->close(); }, Qt::QueuedConnection);
+    release.release();
+    while (raw.state() == QLocalSocket::ConnectedState && raw.waitForReadyRead(10000)) {
+    }
+    EXPECT_EQ(raw.state(), QLocalSocket::UnconnectedState);
+    EXPECT_EQ(raw.readAll(), QByteArray());
+}
+
+TEST_F(MessageBusTest, ASendWhoseWindowHangsUpOrAnswersWrongLearnsTheWindowIsGone)
+{
+    // A peer that reads the whole send and then hangs up, or answers with something
+    // that is not its reply: the sender hears "gone" at once, not at its bound.
+    const QByteArray wrongAnswers[] = {
+        QByteArray(),                                      // hangs up
+        handFrame(1, 1, WM_USER + 100, 0, 0, 1, 0),        // a post instead of a reply
+        handFrame(4, 999, WM_USER + 100, 0, 0, 1, 0),      // a reply to another send
+        handFrame(4, 1, WM_USER + 100, 0, 0, 1, 0, "XBUS"), // not a frame
+    };
+    for (const QByteArray &answer : wrongAnswers) {
+        QSemaphore listening;
+        std::unique_ptr<QThread> peer(QThread::create([&] {
+            QLocalServer server;
+            QLocalServer::removeServer(socketPath(Exchange));
+            const bool ok = server.listen(socketPath(Exchange));
+            listening.release();
+            if (!ok || !server.waitForNewConnection(10000))
+                return;
+            QLocalSocket *s = server.nextPendingConnection();
+            QByteArray got;
+            while (got.size() < 44 && s->waitForReadyRead(10000))
+                got += s->readAll();
+            if (!answer.isEmpty()) {
+                s->write(answer);
+                s->waitForBytesWritten(2000);
+            }
+            s->disconnectFromServer();
+            if (s->state() != QLocalSocket::UnconnectedState)
+                s->waitForDisconnected(2000);
+        }));
+        peer->start();
+        listening.acquire();
+        qint64 result = -7;
+        EXPECT_EQ(sendMessage(Cls, Exchange, WM_USER + 100, 0, 2, &result, 60000), Delivery::WindowGone)
+            << answer.toHex().toStdString();
+        EXPECT_EQ(result, -7);
+        peer->wait();
+    }
 }
 
 // --- the bus folder -------------------------------------------------------------

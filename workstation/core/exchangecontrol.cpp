@@ -87,7 +87,6 @@ void ExchangeControl::startExchange(const QString &missingModuleText)
     const QString program = resolveModulePath(state_.programDir, dis);
     const QString database = resolveModulePath(state_.programDir, state_.DatabasePath);
     const launcher::LaunchResult r = launcher::openProgram(program, {database}, state_.programDir);
-    pumpPendingEvents();
     if (r == launcher::LaunchResult::Started) {
         state_.ExchangeStartedByUs = true;
         return;
@@ -106,9 +105,10 @@ bool ExchangeControl::exchangeWindowExists() const
     return winmsg::findWindow(windowClass(), exchangeCaption());
 }
 
+// The window is looked for on the bus, which needs no event of this thread: the wait
+// runs none.
 bool ExchangeControl::waitForExchangeWindow()
 {
-    pumpPendingEvents();
     if (exchangeWindowExists())
         return true;
     if (currentClock().sleepMs(waitBoundMs_, [this] { return exchangeWindowExists(); }))
@@ -325,7 +325,7 @@ void ExchangeControl::applyAnnouncement(const char *field, const QVariant &value
 
 void ExchangeControl::ListComPorts()
 {
-    state_.ComPortList = listComPorts(state_.settingsPath, [] { pumpPendingEvents(); });
+    state_.ComPortList = listComPorts(state_.settingsPath);
 }
 
 } // namespace ws

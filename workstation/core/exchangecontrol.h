@@ -3,7 +3,7 @@
 // finding its window, the Timer4 watchdog that restarts it while heat systems wait
 // to be sent to the regional system, the link-state and network-adapter messages it
 // sends, fast monitoring, and the regional-system credentials. All on the GUI thread;
-// every wait is bounded and lets pending events run through platform/clock.h.
+// every wait is bounded and runs no event (what it waits for is on the bus).
 #include "workstation/core/seams/exchange.h"
 
 #include <QObject>

@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 
 namespace ws {
@@ -29,6 +32,16 @@ const QString kNoLinkText = QStringLiteral("СВЯЗЬ НЕ УСТАНОВЛЕН
 constexpr int kThreadEndBoundMs = 15000;
 
 } // namespace
+
+// A pass's result as the monitoring thread leaves it: taken over once, either by a
+// wait of the GUI thread (which blocks on it, running no event) or by the queued
+// finished message, whichever comes first.
+struct PassHandOver {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::shared_ptr<PassResult> result;   // set once the pass has ended
+    bool taken = false;
+};
 
 // Lives on the monitoring thread and owns that thread's database connection.
 class MonitorPassWorker : public QObject {
@@ -153,6 +166,8 @@ void Monitoring::startPass()
 {
     abandon_ = std::make_shared<std::atomic_bool>(false);
     const std::shared_ptr<std::atomic_bool> abandon = abandon_;
+    handOver_ = std::make_shared<PassHandOver>();
+    const std::shared_ptr<PassHandOver> handOver = handOver_;
     const QString path = state_.resolvedDatabasePath();
     const AlarmSettings settings = alarmSettingsOf(state_.settings);
     const PassHooks hooks = hooks_;
@@ -163,20 +178,54 @@ void Monitoring::startPass()
         worker,
         [=] {
             std::shared_ptr<PassResult> result = worker->run(path, *sets, settings, *abandon, hooks);
+            {
+                std::lock_guard<std::mutex> lock(handOver->mutex);
+                handOver->result = std::move(result);
+            }
+            handOver->ready.notify_all();
             // The finished message: the only thing that crosses back to the GUI thread.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, result] {
+                [self, handOver] {
                     if (self)
-                        self->OnMonitorPassFinished(result);
+                        self->takeOver(*handOver);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     if (!queued) {
+        handOver_.reset();
         PassRunning = false;
         host_.setPassImage(false);
     }
+}
+
+void Monitoring::takeOver(PassHandOver &handOver)
+{
+    std::shared_ptr<PassResult> result;
+    {
+        std::lock_guard<std::mutex> lock(handOver.mutex);
+        if (handOver.taken || !handOver.result)
+            return;
+        handOver.taken = true;
+        result = handOver.result;
+    }
+    OnMonitorPassFinished(result);
+}
+
+bool Monitoring::awaitRunningPass()
+{
+    const std::shared_ptr<PassHandOver> handOver = handOver_;
+    if (!PassRunning || !handOver)
+        return true;
+    {
+        std::unique_lock<std::mutex> lock(handOver->mutex);
+        if (!handOver->ready.wait_for(lock, std::chrono::milliseconds(waitBoundMs_),
+                                      [&] { return handOver->result != nullptr; }))
+            return false;
+    }
+    takeOver(*handOver);
+    return true;
 }
 
 // ---- the hand-over ----
@@ -295,16 +344,9 @@ void Monitoring::switchOnOrOff()
     views_.repaintMap();
 }
 
-bool Monitoring::waitUntil(const std::function<bool()> &done)
-{
-    if (done())
-        return true;
-    return currentClock().sleepMs(waitBoundMs_, done);
-}
-
 bool Monitoring::WaitForMonitorPass()
 {
-    if (waitUntil([this] { return !PassRunning; }))
+    if (awaitRunningPass())
         return true;
     // The pass is given up: it stops at its next look at the flag, and whatever it
     // brings back is not taken over.
@@ -320,7 +362,9 @@ void Monitoring::PauseMonitoring()
     passTimer_.stop();
     refreshTimer_.stop();
     WaitForMonitorPass();
-    if (!waitUntil([this] { return !Timer2Running; }))
+    // Only a refresh further down this very call chain (a box it shows) can be running:
+    // it goes on once this caller has returned.
+    if (Timer2Running)
         qWarning("Мониторинг: обновление окна не закончилось за %d с", waitBoundMs_ / 1000);
 }
 
@@ -337,7 +381,10 @@ bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
         state_.RefilterRequest = true;
     passTimer_.setInterval(1);
     passTimer_.start();
-    const bool passed = waitUntil([this] { return state_.MonitorPassDone; });
+    // The first pass starts here and now (it sets the timer's period again) and is
+    // taken over before this returns.
+    scheduleTick();
+    const bool passed = awaitRunningPass() && state_.MonitorPassDone;
     if (!passed)
         qWarning("Мониторинг: первый проход после паузы не закончился за %d с", waitBoundMs_ / 1000);
     refreshTimer_.setInterval(1);

@@ -5,8 +5,10 @@
 // operator switches it on and off (switchOnOrOff); parts that need the database to
 // themselves pause it (PauseMonitoring) and resume it afterwards (resumeMonitoring).
 //
-// Every wait here is bounded. A wait that reaches its bound abandons what it waited
-// for (a running pass is told to stop and its result is not taken over) and says so.
+// Every wait here is bounded and runs no event: it blocks on the running pass's
+// result, which the monitoring thread leaves without the GUI thread's event loop, and
+// takes it over at once. A wait that reaches its bound abandons what it waited for (a
+// running pass is told to stop and its result is not taken over) and says so.
 #include "workstation/core/monitorpass.h"
 #include "workstation/core/seams/monitoring.h"
 
@@ -55,6 +57,7 @@ public:
 };
 
 class MonitorPassWorker;
+struct PassHandOver;
 
 class Monitoring : public QObject, public MonitoringSeam {
     Q_OBJECT
@@ -86,7 +89,7 @@ public:
     void switchOnOrOff();
     bool monitoringOn() const { return on_; }
 
-    // Waits pump events and end after this long (ms).
+    // Waits end after this long (ms).
     void setWaitBound(int ms) { waitBoundMs_ = ms; }
     static constexpr int DefaultWaitBoundMs = 30000;
 
@@ -111,7 +114,11 @@ private:
     void startPass();
     void OnMonitorPassFinished(const std::shared_ptr<PassResult> &result);
     void showError(const QString &handlerText, const QString &detail);
-    bool waitUntil(const std::function<bool()> &done);
+    // Takes a finished pass's result over, unless a wait or the finished message did.
+    void takeOver(PassHandOver &handOver);
+    // Blocks until the running pass (if any) has ended, at most the wait bound, and
+    // takes its result over; false at the bound.
+    bool awaitRunningPass();
     int periodMs() const;
     int configMs() const;
 
@@ -125,6 +132,7 @@ private:
     PassHooks hooks_;
     MonitorPassWorker *worker_ = nullptr;
     std::shared_ptr<std::atomic_bool> abandon_;
+    std::shared_ptr<PassHandOver> handOver_;   // of the pass started last
     std::function<bool()> autoDownloadCheck_;
     std::function<void()> afterTakeOver_;
     std::function<void()> ipConflictCheck_;

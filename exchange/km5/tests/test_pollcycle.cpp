@@ -19,9 +19,10 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVariant>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -221,19 +222,21 @@ TEST_F(Km5TemCycle, OneCycleWritesTheKm5ValuesAndTheLinkStateOfEveryMeter)
 TEST_F(Km5TemCycle, SwitchingPollingOffDuringTheLimitsWritesNothing)
 {
     startEngine();
-    // Start is pressed while the meter answers its limit requests: a handler that runs
-    // inside the poll's pumped waits, as the window's action would.
-    QTimer press;
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, engine.get(), [&] {
-        if (requestsTo(Km5Meter, 14) >= 3 && engine->pollingEnabled()) {
-            press.stop();
-            engine->startOrStop();
-        }
+    // Start is pressed while the meter answers its limit requests: as the window does
+    // it, the running work is cancelled at once (here from the meter's own thread, at
+    // its third limit request) and the Start runs once the cycle has returned.
+    std::atomic<int> limitRequests{0};
+    std::atomic<quint64> pressedDuring{0};
+    ExchangeEngine *running = engine.get();
+    meters.device(quint32(Km5Meter))->setRequestObserver([&, running](const QByteArray &request) {
+        if (request.size() > 4 && quint8(request.at(4)) == 14 && ++limitRequests == 3)
+            pressedDuring = running->cancelRunningWork();
     });
-    press.start();
     const QVariant before = state(km5Row, "P1dn");
     cycle();
+    meters.device(quint32(Km5Meter))->setRequestObserver({});
+    ASSERT_EQ(limitRequests, 3);
+    engine->startByOperator(pressedDuring);
 
     EXPECT_FALSE(engine->pollingEnabled());
     EXPECT_EQ(requestsTo(Km5Meter, 14), 3);

@@ -109,7 +109,8 @@ ArchivesWindowSide::ArchivesWindowSide(MainWindow &window, LinkAndMonitoring &li
     gauge_ = std::make_unique<archives::PumpingProgress>(gauge, currentClock());
     ownDecoder_ = std::make_unique<archives::WorkstationDumpDecoder>(window.state(), &gauge_->work());
     decoder_->target = ownDecoder_.get();
-    readingProgress_.setBreather([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Window messages only, never user input, and nested a few levels at most.
+    readingProgress_.setBreather([] { pumpPendingEvents(); });
     reading_ = std::make_unique<ws::ArchiveReadingRun>(window.state(), link.readingModel(), *this, exchange,
                                                        window.views(), readingProgress_);
     opening_ = std::make_unique<ws::ArchiveOpening>(window.state(), *this, *decoder_, *schemes_, monitoring,

@@ -57,7 +57,8 @@ BatchDialog::BatchDialog(ws::WorkstationState &state, ws::MonitoringSeam &monito
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     buildControls();
-    // Between dumps the dialog stays live and "Отмена" can be pressed.
+    // Between dumps the dialog stays live and "Отмена" can be pressed: user input too,
+    // but the run's own controls are disabled meanwhile, so nothing starts it again.
     batch_.progress.setBreather([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     calendar_ = new CalendarDialog(this);
     const auto period = ws::DefaultBatchPeriod(today, ws_.settings.print.Day);

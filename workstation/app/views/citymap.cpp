@@ -1,6 +1,7 @@
 // The city map: loading, zoom, painting and the map's views and actions. The mouse
 // handling is citymap_mouse.cpp.
 #include "workstation/app/views/citymap.h"
+#include "platform/clock.h"
 
 #include "platform/prompter.h"
 #include "platform/widgets/filedialogs.h"
@@ -284,7 +285,7 @@ void CityMap::OpenMapExecute()
     QAction *goMntr = actions_.monitoring;
     if (goMntr && goMntr->isChecked()) {
         paintBox_->hide();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        pumpPendingEvents();   // the change drawn before the pause; no user input
         goMntr->trigger();
     }
     map_.release();

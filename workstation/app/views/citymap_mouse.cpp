@@ -1,6 +1,7 @@
 // The city map's mouse and keys: hints and the hover marker, click cycling through
 // objects on one spot, the context menus, dragging, and the keypad zoom keys.
 #include "platform/windowscolour.h"
+#include "platform/clock.h"
 #include "workstation/app/views/citymap.h"
 
 #include "workstation/app/views/mappaintbox.h"
@@ -170,7 +171,7 @@ void CityMap::startDrag(const QPoint &at)
     MapDragStartY = at.y();
     MapDragging = true;
     paintBox_->setCursor(Qt::ClosedHandCursor);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    pumpPendingEvents();   // the change drawn before the pause; no user input
     ws::MonitoringSeam &monitoring = w_.monitoring();
     if (monitoring.isRunning()) {
         monitoring.PauseMonitoring();

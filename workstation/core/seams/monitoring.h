@@ -21,7 +21,8 @@ public:
     // repainted when `repaintMap`. `refilter`: the refresh refills the filter lists.
     // False when the pass did not end within the bound (monitoring is on again either way).
     virtual bool resumeMonitoring(bool repaintMap = true, bool refilter = true) = 0;
-    // WaitForMonitorPass: waits (bounded, pumping events) until no pass is running.
+    // WaitForMonitorPass: waits (bounded, running no event) until no pass is running,
+    // its result taken over.
     // False when the bound was reached.
     virtual bool WaitForMonitorPass() = 0;
     // Timer1 and Timer2 intervals from [Timer] Period and Config (settings dialog).

@@ -20,6 +20,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+#include <memory>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -181,6 +185,35 @@ TEST_F(ExchangeControlTest, TheProgramGetsAbsolutePathsAndItsWindowIsFoundOnTheB
     EXPECT_TRUE(control->postToExchange(protocol::WM_ARCHIVE_READ, 255, 0));
     ASSERT_TRUE(pumpUntil([&] { return window.received.size() == 1; }));
     EXPECT_EQ(window.received[0].wParam, 255);
+}
+
+TEST_F(ExchangeControlTest, TheWindowOfTheProgramWeStartedIsAwaitedWithoutRunningAnEventOfTheWindowThread)
+{
+    control->setWaitBound(ExchangeControl::DefaultWaitBoundMs);
+    const QString record = installRecorder();
+    // The started program's window opens in "its own process": another thread here,
+    // once the program has left its record.
+    QSemaphore testDone;
+    std::unique_ptr<QThread> program(QThread::create([&] {
+        const QDeadlineTimer bound(20000);
+        while (!QFile::exists(record) && !bound.hasExpired())
+            QThread::msleep(5);
+        winmsg::Endpoint endpoint(QStringLiteral("TForm1"), QStringLiteral("Программа обмена с ТС"));
+        endpoint.open();
+        testDone.acquire();
+    }));
+    program->start();
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+
+    EXPECT_FALSE(control->FindExchangeWindow());   // found
+    EXPECT_TRUE(state->ExchangeStartedByUs);
+    EXPECT_TRUE(state->ExchangeWindowFound);
+    EXPECT_FALSE(eventRan);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    testDone.release();
+    program->wait();
+    EXPECT_TRUE(pumpUntil([&] { return eventRan; }));
 }
 
 TEST_F(ExchangeControlTest, TheWatchdogStartsTheProgramOnlyForHeatSystemsThatWaitToBeSentAndAreOn)

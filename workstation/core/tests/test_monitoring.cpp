@@ -8,9 +8,12 @@
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <atomic>
 
 using namespace ws;
@@ -229,6 +232,45 @@ TEST_F(MonitoringTest, PauseDuringASlowPassReturnsOnlyAfterItsResultWasTakenOver
     // The lock is free again: the GUI thread takes it at once.
     EXPECT_TRUE(state->meters.lock.tryLock());
     state->meters.lock.unlock();
+}
+
+TEST_F(MonitoringTest, AWaitTakesThePassOverWithoutRunningAnEventAndTheLateFinishedMessageDoesNothing)
+{
+    addOther("Абрикосовая", 100);
+    int finished = 0;
+    QObject::connect(monitoring.get(), &Monitoring::passFinished, [&](bool takenOver) {
+        EXPECT_TRUE(takenOver);
+        ++finished;
+    });
+    struct Case { const char *what; bool startsItsOwnPass; std::function<bool()> wait; };
+    const Case cases[] = {
+        {"WaitForMonitorPass", false, [&] { return monitoring->WaitForMonitorPass(); }},
+        {"PauseMonitoring", false, [&] { monitoring->PauseMonitoring(); return !monitoring->PassRunning; }},
+        {"resumeMonitoring", true, [&] { return monitoring->resumeMonitoring(false); }},
+    };
+    int expected = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool eventRan = false;
+        QTimer::singleShot(0, [&] { eventRan = true; });
+        if (!c.startsItsOwnPass) {
+            monitoring->scheduleTick();
+            ASSERT_TRUE(monitoring->PassRunning);
+        }
+        ASSERT_TRUE(c.wait());
+        ++expected;
+        EXPECT_FALSE(eventRan);
+        EXPECT_FALSE(monitoring->PassRunning);
+        EXPECT_EQ(monitoring->passesTakenOver, expected);
+        EXPECT_EQ(finished, expected);
+        EXPECT_EQ(state->meters.meterCount(), 1);
+        // The finished message queued by the pass comes later and finds it taken over.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(eventRan);
+        EXPECT_EQ(monitoring->passesTakenOver, expected);
+        EXPECT_EQ(finished, expected);
+    }
 }
 
 TEST_F(MonitoringTest, AMaskChangedWhileAPassRunsIsKeptAtTheTakeOver)
