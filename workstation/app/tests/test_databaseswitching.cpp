@@ -3,7 +3,9 @@
 // its masks, the list follows it once the monitoring runs again and the settings
 // name it at close; a text file is refused and nothing changes.
 #include "installation.h"
+#include "platform/messagebus.h"
 #include "platform/testing/pumpuntil.h"
+#include "protocol/messages.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/citymap.h"
 #include "workstation/app/views/databaseswitching.h"
@@ -13,6 +15,10 @@
 #include <QAction>
 #include <QDataStream>
 #include <QMutexLocker>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -110,6 +116,75 @@ TEST_F(DatabaseSwitchingTest, ASecondInstallationDatabaseIsTakenWithItsMasks)
     }
     const QByteArray ini = inst.read(inst.iniPath());
     EXPECT_TRUE(ini.contains("Second.db")) << ini.toStdString();
+}
+
+TEST_F(DatabaseSwitchingTest, TheWindowStaysFreeWhileTheOldExchangeProgramQuitsThenTheNewOneStartsOnTheNewFile)
+{
+    // The old exchange program's window, as in its own process: it answers the close
+    // and goes only when the test says so.
+    QThread oldProgram;
+    oldProgram.start();
+    std::atomic<int> closesAsked{0};
+    auto *oldWindow = new winmsg::Endpoint(QString::fromUtf8(protocol::MainWindowClass),
+                                           QString::fromUtf8(protocol::ExchangeWindowCaption));
+    oldWindow->setHandler([&](const winmsg::Message &m) {
+        if (m.msg == winmsg::WM_CLOSE)
+            ++closesAsked;
+        return qint64(0);
+    });
+    oldWindow->moveToThread(&oldProgram);
+    const auto closeOldProgram = qScopeGuard([&] {
+        if (oldWindow)
+            QMetaObject::invokeMethod(oldWindow, [&] { delete oldWindow; }, Qt::BlockingQueuedConnection);
+        oldWindow = nullptr;
+        oldProgram.quit();
+        oldProgram.wait();
+    });
+    bool opened = false;
+    QMetaObject::invokeMethod(oldWindow, [&] { opened = oldWindow->open(); }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(opened);
+    {
+        MainWindow w(inst.dir(), inst.iniPath(), false);
+        start(w);
+        // This workstation started the exchange program; the next one records its start.
+        w.state().ExchangeStartedByUs = true;
+        w.state().settings.names.Dis = QStringLiteral("Program\\divivororur");
+        const QString program = inst.path("Program/divivororur");
+        const QString record = program + QStringLiteral(".called");
+        {
+            QFile f(program);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.called.tmp\"\n"
+                    "mv \"$0.called.tmp\" \"$0.called\"\n");
+            f.close();
+            f.setPermissions(f.permissions() | QFile::ExeOwner);
+        }
+        w.databaseSwitching().chooseDatabaseFile = [&] { return second(); };
+        prompts.answers = {Prompter::Yes, Prompter::Yes, Prompter::No};
+        w.commands().openDatabase->trigger();
+        EXPECT_EQ(prompts.askedTexts(), QStringList({"База данных уже открыта. Загрузить новую ?",
+                                                     "Открыта новая база данных. Перезапустить модуль связи?",
+                                                     "Открыта новая база данных. Перезагрузить карту ?"}));
+        EXPECT_EQ(closesAsked, 1);
+
+        // The window thread runs its timers while the old window is still there.
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(0);
+        ASSERT_TRUE(pumpUntil([&] { return ticks >= 3; }));
+        EXPECT_FALSE(QFile::exists(record));
+
+        // The old window goes: the new program starts, on the new file.
+        QMetaObject::invokeMethod(oldWindow, [&] { delete oldWindow; }, Qt::BlockingQueuedConnection);
+        oldWindow = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return QFile::exists(record); }, 20000));
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts), QStringList({second()}));
+        EXPECT_EQ(prompts.askedTexts().size(), 3);
+        w.close();
+    }
 }
 
 TEST_F(DatabaseSwitchingTest, ATextFileIsRefusedAndNothingChanges)

@@ -1,6 +1,5 @@
 #include "workstation/app/views/databaseswitching.h"
 
-#include "platform/clock.h"
 #include "platform/messagebus.h"
 #include "platform/programlauncher.h"
 #include "platform/prompter.h"
@@ -20,6 +19,8 @@ using namespace ws;
 DatabaseSwitching::DatabaseSwitching(WorkstationState &state, ExchangeSeam &exchange, Window window)
     : state_(state), exchange_(exchange), w_(std::move(window))
 {
+    exchangeQuitWatch_.setInterval(ExchangeQuitCheckMs);
+    QObject::connect(&exchangeQuitWatch_, &QTimer::timeout, &exchangeQuitWatch_, [this] { checkExchangeGone(); });
     chooseDatabaseFile = [this] {
         QFileDialog dialog(w_.form, QStringLiteral("Загрузить базу данных"), state_.programDir,
                            QStringLiteral("База данных (*.db *.mdb)"));
@@ -81,13 +82,28 @@ void DatabaseSwitching::restartExchange()
     if (!winmsg::findWindow(windowClass, caption))
         return;
     winmsg::sendMessage(windowClass, caption, winmsg::WM_CLOSE, 0, 0);
-    const bool gone = currentClock().sleepMs(exchangeQuitBoundMs, [&] { return !winmsg::findWindow(windowClass, caption); });
-    if (!gone) {
+    // The old program takes its time to quit; the window stays free meanwhile and the
+    // new one starts once the old window has gone.
+    exchangeQuitBound_ = QDeadlineTimer(exchangeQuitBoundMs);
+    checkExchangeGone();
+}
+
+void DatabaseSwitching::checkExchangeGone()
+{
+    if (!winmsg::findWindow(QString::fromUtf8(protocol::MainWindowClass),
+                            QString::fromUtf8(protocol::ExchangeWindowCaption))) {
+        exchangeQuitWatch_.stop();
+        exchange_.startExchangeProgram();
+        return;
+    }
+    if (exchangeQuitBound_.hasExpired()) {
+        exchangeQuitWatch_.stop();
         // A second copy would refuse to start; the old one keeps the old file.
         prompter().message(kMainCaption, QStringLiteral("Программа обмена с ТС не завершила работу."), Prompter::Warning);
         return;
     }
-    exchange_.startExchangeProgram();
+    if (!exchangeQuitWatch_.isActive())
+        exchangeQuitWatch_.start();
 }
 
 void DatabaseSwitching::ViewDBExecute()

@@ -4,7 +4,9 @@
 // ws::switchDatabase, the exchange program restarted on the new file when this
 // workstation started it, the map reload question); ViewDB opens the file in the
 // desktop's program for it.
+#include <QDeadlineTimer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 class CityMap;
@@ -33,13 +35,19 @@ public:
 
     // OpenDialog2; tests put their choice here. Empty: cancelled.
     std::function<QString()> chooseDatabaseFile;
-    // How long the old exchange program's window may take to go (ms).
+    // How long the old exchange program's window may take to go (ms), and how often
+    // the bus is looked at meanwhile.
     int exchangeQuitBoundMs = 20000;
+    static constexpr int ExchangeQuitCheckMs = 50;
 
 private:
     void restartExchange();
+    // The old window gone: the new program starts; at the bound: the warning.
+    void checkExchangeGone();
 
     ws::WorkstationState &state_;
     ws::ExchangeSeam &exchange_;
     Window w_;
+    QTimer exchangeQuitWatch_;
+    QDeadlineTimer exchangeQuitBound_;
 };
