@@ -247,6 +247,8 @@ int StatementBuilder::lastPeriodRow(int r) const
 // row shows no growth and the new count's first reading).
 std::vector<int> StatementBuilder::splitRows(int r) const
 {
+    if (splitRows_ && splitRows_->r == r && splitRows_->A == p_.A)
+        return splitRows_->rows;
     std::vector<int> rows;
     if (!daily_)
         return rows;
@@ -277,6 +279,7 @@ std::vector<int> StatementBuilder::splitRows(int r) const
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    splitRows_ = SplitRows{r, p_.A, rows};
     return rows;
 }
 
