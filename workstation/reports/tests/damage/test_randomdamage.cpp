@@ -124,8 +124,8 @@ qint64 msecs(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::UTC).toMSecs
 
 QDate parseDay(const QString &text)
 {
-    QDateTime t;
-    return numfmt::parseDateTime(text, t) ? t.date() : QDate();
+    QDate d;
+    return numfmt::parseDate(text, d) ? d : QDate();
 }
 
 // The table sections of a kind.
@@ -150,7 +150,10 @@ protected:
             decodeState, context, bytes, tableDir_.filePath(QString::number(++decodings_)));
         if (!r.ok())
             return false;
-        openKind(kind);
+        // The archive opened on the kind asked, as the window opens it again on the kind
+        // last shown.
+        w.setKind(kind);
+        open(w);
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
     }
