@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -135,7 +136,7 @@ class RandomDamage : public StatementFixture {
 protected:
     bool decode(const QByteArray &dump, ReportKind kind)
     {
-        if (!tableDir_.isValid())
+        if (!tableDir_->isValid())
             return false;
         QBuffer bytes;
         bytes.setData(dump);
@@ -144,10 +145,12 @@ protected:
         archives::testing::FakeSchemes decodeSchemes;
         archives::ArchiveDecodeState decodeState;
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
-        // A folder of its own for each decoding: a table renamed over an older one, or
-        // one removed just after it was written, waits for the disk.
+        // A folder of its own for each decoding (a table renamed over an older one waits
+        // for the disk); the one before it goes.
+        if (decodings_ > 0)
+            QDir(tableDir_->filePath(QString::number(decodings_))).removeRecursively();
         const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState, context, bytes, tableDir_.filePath(QString::number(++decodings_)));
+            decodeState, context, bytes, tableDir_->filePath(QString::number(++decodings_)));
         if (!r.ok())
             return false;
         // The archive opened on the kind asked, as the window opens it again on the kind
@@ -160,8 +163,10 @@ protected:
     int decodings_ = 0;
     // The decoded tables of thousands of cases: in memory where the system has a folder
     // there.
-    QTemporaryDir tableDir_{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/randomdamage-XXXXXX")
-                                                                       : QDir::tempPath() + QStringLiteral("/randomdamage-XXXXXX")};
+    std::unique_ptr<QTemporaryDir> tableDir_ = [] {
+        auto inMemory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/randomdamage-XXXXXX"));
+        return inMemory->isValid() ? std::move(inMemory) : std::make_unique<QTemporaryDir>();
+    }();
 
     // The text of heat system 1's table of `kind` as the last decoding wrote it.
     QByteArray tableBytes(ReportKind kind) const
