@@ -714,7 +714,9 @@ QString formatDate(const QDate &d)
     return formatDateTime(QStringLiteral("dd.mm.yy"), QDateTime(d, QTime(0, 0)));
 }
 
-bool parseDateTime(const QString &text, QDateTime &out)
+namespace {
+
+bool parseDateAndTime(const QString &text, QDate &outDate, QTime &outTime)
 {
     const QString s = text.trimmed();
     TextScanner scan(s);
@@ -740,8 +742,27 @@ bool parseDateTime(const QString &text, QDateTime &out)
         if (!scan.atEnd() || !time.isValid())
             return false;
     }
+    outDate = date;
+    outTime = time;
+    return true;
+}
+
+} // namespace
+
+bool parseDateTime(const QString &text, QDateTime &out)
+{
+    QDate date;
+    QTime time;
+    if (!parseDateAndTime(text, date, time))
+        return false;
     out = QDateTime(date, time);
     return true;
+}
+
+bool parseDate(const QString &text, QDate &out)
+{
+    QTime time;
+    return parseDateAndTime(text, out, time);
 }
 
 } // namespace numfmt

@@ -40,5 +40,7 @@ QString formatDateTime(const QString &pattern, const QDateTime &t);
 QString formatDate(const QDate &d);                 // "dd.mm.yy"
 // "dd.mm.yy" or "dd.mm.yyyy" (optionally followed by " hh:nn[:ss]"); two-digit years 2000+yy.
 bool parseDateTime(const QString &text, QDateTime &out);
+// The date of such a text, without making a local date and time of it.
+bool parseDate(const QString &text, QDate &out);
 
 } // namespace numfmt

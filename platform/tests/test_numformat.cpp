@@ -283,6 +283,7 @@ TEST(FormatDate, TwoDigitYear)
     EXPECT_EQ(formatDate(QDate(2024, 1, 2)), "02.01.24");
 }
 
+// parseDate takes the same texts and gives their dates.
 TEST(ParseDateTime, DatesAndOptionalTimes)
 {
     struct Good { const char *text; QDateTime expected; };
@@ -297,12 +298,17 @@ TEST(ParseDateTime, DatesAndOptionalTimes)
         QDateTime t;
         EXPECT_TRUE(parseDateTime(g.text, t)) << g.text;
         EXPECT_EQ(t, g.expected) << g.text;
+        QDate d;
+        EXPECT_TRUE(parseDate(g.text, d)) << g.text;
+        EXPECT_EQ(d, g.expected.date()) << g.text;
     }
     for (const char *bad : {"", "29.02.23", "32.01.24", "01.13.24", "05.03.24 24:00",
                             "05.03.24 07:08:60", "05-03-24", "05.03.024", "05.03", "05.03.24x",
                             "05.03.24 7", "05.03.24;07:08:09"}) {
         QDateTime t;
         EXPECT_FALSE(parseDateTime(bad, t)) << bad;
+        QDate d;
+        EXPECT_FALSE(parseDate(bad, d)) << bad;
     }
 }
 

@@ -106,11 +106,19 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
 {
     if (state.DecodingRunning)
         return refused(QStringLiteral("идет расшифровка другого архива"));
-    RunningFlag running(state.DecodingRunning);
-
     QFile dump(QString(dumpPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (!dump.open(QIODevice::ReadOnly))
         return {DecodeCannotOpen, CannotOpenDumpText};
+    return ConvertArchiveDump(state, context, dump, outDirArg);
+}
+
+DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext &context, QIODevice &dump,
+                                const QString &outDirArg)
+{
+    if (state.DecodingRunning)
+        return refused(QStringLiteral("идет расшифровка другого архива"));
+    RunningFlag running(state.DecodingRunning);
+
     const qint64 size = dump.size();
     // A shorter file would leave the previous dump's header in place.
     if (size < 256)
@@ -122,8 +130,9 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
     rebuildColumnFormats(context.tables);
     const bool sa94 = HasDravelMagic(header) && header[6] == 'A' && header[7] == 0;
     if (sa94) {
-        dump.close();
-        return ConvertSa94Dump(state, context, dumpPath, outDirArg);
+        if (!dump.seek(0))
+            return {DecodeCannotOpen, QStringLiteral("невозможно прочитать файл")};
+        return ConvertSa94Dump(state, context, dump, outDirArg);
     }
     const std::optional<QString> serial = SerialText(header);
     if (!serial)

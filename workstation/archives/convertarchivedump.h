@@ -4,6 +4,8 @@
 // output folder, leaving the facts of the dump in the decoding state.
 #include <QString>
 
+class QIODevice;
+
 namespace archives {
 
 struct ArchiveDecodeState;
@@ -37,5 +39,8 @@ extern const QString CannotCreateDirectoryText;       // "Cannot create director
 // while one runs is refused.
 DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext &context,
                                 const QString &dumpPath, const QString &outDir);
+// The same for a dump already open for reading (a file or bytes in memory).
+DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext &context, QIODevice &dump,
+                                const QString &outDir);
 
 } // namespace archives

@@ -14,7 +14,7 @@
 
 namespace archives {
 
-DecodingSession::DecodingSession(ArchiveDecodeState &s, ArchiveDecodeContext &c, QFile &d,
+DecodingSession::DecodingSession(ArchiveDecodeState &s, ArchiveDecodeContext &c, QIODevice &d,
                                  const QString &out)
     : state(s), context(c), dump(d), outDir(out)
 {
@@ -119,7 +119,17 @@ void DecodingSession::readInto(qint64 offset, char *bytes, qint64 length) const
 {
     // pread leaves the file position alone: no seek before each block.
     qint64 got = 0;
-    const int fd = dump.handle();
+    const auto *file = qobject_cast<QFile *>(&dump);
+    const int fd = file ? file->handle() : -1;
+    if (!file && offset >= 0 && offset < state.DumpFileSize && dump.seek(offset)) {
+        // A dump held in memory.
+        while (got < length) {
+            const qint64 n = dump.read(bytes + got, length - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
     if (fd >= 0 && offset >= 0 && offset < state.DumpFileSize) {
         while (got < length) {
             const ssize_t n = ::pread(fd, bytes + got, size_t(length - got), off_t(offset + got));

@@ -8,7 +8,7 @@
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/decodestate.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <vector>
 
@@ -21,7 +21,7 @@ struct DecodeAbort {
 
 class DecodingSession {
 public:
-    DecodingSession(ArchiveDecodeState &state, ArchiveDecodeContext &context, QFile &dump,
+    DecodingSession(ArchiveDecodeState &state, ArchiveDecodeContext &context, QIODevice &dump,
                     const QString &outDir);
     // Removes the files of tables not put in place.
     ~DecodingSession();
@@ -30,7 +30,7 @@ public:
 
     ArchiveDecodeState &state;
     ArchiveDecodeContext &context;
-    QFile &dump;
+    QIODevice &dump;
     QString outDir;
     QString prefix;       // model prefix, one path component
 

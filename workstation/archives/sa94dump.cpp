@@ -130,6 +130,12 @@ DecodeResult ConvertSa94Dump(ArchiveDecodeState &state, ArchiveDecodeContext &co
     QFile dump(QString(dumpPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (!dump.open(QIODevice::ReadOnly))
         return {DecodeCannotOpen, CannotOpenDumpText};
+    return ConvertSa94Dump(state, context, dump, outDirArg);
+}
+
+DecodeResult ConvertSa94Dump(ArchiveDecodeState &state, ArchiveDecodeContext &context, QIODevice &dump,
+                             const QString &outDirArg)
+{
     HeaderBytes header{};
     if (dump.read(reinterpret_cast<char *>(header.data()), 256) != 256)
         return {DecodeRefused, ShorterThanHeaderText};

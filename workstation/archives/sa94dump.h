@@ -12,6 +12,9 @@ class DecodingSession;
 // is not BCD or a reading time that is no date refuses the dump before any table.
 DecodeResult ConvertSa94Dump(ArchiveDecodeState &state, ArchiveDecodeContext &context, const QString &dumpPath,
                              const QString &outDir);
+// The same for a dump open for reading at its start.
+DecodeResult ConvertSa94Dump(ArchiveDecodeState &state, ArchiveDecodeContext &context, QIODevice &dump,
+                             const QString &outDir);
 
 // The record tables of heat system 1 (hourly, daily, monthly, yearly).
 void WriteSa94ArchiveTables(DecodingSession &session, bool withConfig);

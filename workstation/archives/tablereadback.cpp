@@ -123,10 +123,22 @@ TableDates ArchiveTableReadBack::GetBegEndDate(int index) const
 
 int ArchiveTableReadBack::GetTableSchemeCode(int index) const
 {
+    // The scheme stands in the header's fifth line: the rows are not read.
     QStringList lines;
+    QFile f(pathOf(index));
+    if (!pathOf(index).isEmpty() && !f.open(QIODevice::ReadOnly))
+        return kNoScheme;
+    while (lines.size() < 5 && f.isOpen() && !f.atEnd()) {
+        QString line = codepage::fromCp1251(f.readLine());
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines << line;
+    }
     QString behind;
     int code = 0;
-    if (!load(index, lines) || lines.size() <= 4 || !textBehind(lines[4], QLatin1Char('#'), behind)
+    if (lines.size() <= 4 || !textBehind(lines[4], QLatin1Char('#'), behind)
         || !toInteger(behind, code))
         return kNoScheme;
     return code & 0xFF;

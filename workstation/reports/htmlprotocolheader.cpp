@@ -15,8 +15,8 @@ QString protocolModelName(const QString &text)
 
 QDate dateOf(const QString &text)
 {
-    QDateTime t;
-    return numfmt::parseDateTime(text, t) ? t.date() : QDate();
+    QDate d;
+    return numfmt::parseDate(text, d) ? d : QDate();
 }
 
 QString longDate(const QDate &d)

@@ -17,10 +17,10 @@ constexpr int kLeakMixScheme = 18;
 
 std::optional<QDate> dateOf(const QString &text)
 {
-    QDateTime t;
-    if (!numfmt::parseDateTime(text, t))
+    QDate d;
+    if (!numfmt::parseDate(text, d))
         return std::nullopt;
-    return t.date();
+    return d;
 }
 
 // The most decimals the period's rows show in a column (its value before "/"), -1 when

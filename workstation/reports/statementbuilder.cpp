@@ -28,10 +28,10 @@ bool dropsMinusDigit(int k)
 
 std::optional<QDate> dateOf(const QString &text)
 {
-    QDateTime t;
-    if (!numfmt::parseDateTime(text, t))
+    QDate d;
+    if (!numfmt::parseDate(text, d))
         return std::nullopt;
-    return t.date();
+    return d;
 }
 
 // Month names as the statement titles print them ("Март 2024г.").

@@ -5,6 +5,9 @@
 #include "workstation/reports/reportworkspace.h"
 #include "workstation/reports/statementform.h"
 
+#include <optional>
+#include <vector>
+
 namespace ws {
 struct FormSection;
 }
@@ -75,6 +78,13 @@ private:
     Progress p_;
     int pageStartLabel_ = 0;
     int headEndLabel_ = 0;
+    // The split rows of the last footer asked: every cell of its integrator table asks
+    // again, and each answer reads the whole period.
+    struct SplitRows {
+        int r = -1, A = -1;
+        std::vector<int> rows;
+    };
+    mutable std::optional<SplitRows> splitRows_;
 };
 
 } // namespace reports

@@ -247,6 +247,8 @@ int StatementBuilder::lastPeriodRow(int r) const
 // row shows no growth and the new count's first reading).
 std::vector<int> StatementBuilder::splitRows(int r) const
 {
+    if (splitRows_ && splitRows_->r == r && splitRows_->A == p_.A)
+        return splitRows_->rows;
     std::vector<int> rows;
     if (!daily_)
         return rows;
@@ -277,6 +279,7 @@ std::vector<int> StatementBuilder::splitRows(int r) const
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    splitRows_ = SplitRows{r, p_.A, rows};
     return rows;
 }
 
@@ -590,7 +593,13 @@ void StatementBuilder::endRecords()
         const int startRow = i == 0 || B_ == 0 ? B_ : B_ - 1;
         QString end = cell(Cell{Z, k});
         QString start = startRow < 3 ? numfmt::formatFloat(formats[size_t(k)], 0) : cell(Cell{startRow, k});
-        if (i > 0) {
+        if (i > 0 && !hourly_) {
+            // The readings the integrator table starts and ends with: the last good ones,
+            // and for the operating time after a damaged record just before the period,
+            // the first row's reading less only its hours inside the period.
+            end = goodReading(Z, k);
+            start = startRow < 3 ? readingOf(start) : k == col::Tp ? workingTimeBefore(B_, k) : goodReading(startRow, k);
+        } else if (i > 0) {
             end = readingOf(end);
             start = readingOf(start);
         } else {

@@ -52,15 +52,15 @@ bool RowWorked(const CellValue &workingTime)
 
 double RowIntervalHours(int kind, const QString &dateText)
 {
-    QDateTime t;
-    const bool dated = numfmt::parseDateTime(dateText, t);
+    QDate d;
+    const bool dated = numfmt::parseDate(dateText, d);
     switch (kind) {
     case 0:
         return 1;
     case 2:
-        return 24.0 * (dated ? t.date().daysInMonth() : 31);
+        return 24.0 * (dated ? d.daysInMonth() : 31);
     case 3:
-        return 24.0 * (dated ? t.date().daysInYear() : 366);
+        return 24.0 * (dated ? d.daysInYear() : 366);
     default:
         return 24;
     }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 
 using namespace reports;
 using namespace reports::testing;
@@ -150,6 +151,38 @@ TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
     EXPECT_EQ(sheet.HiddenRows, (QSet<int>{5, 6}));
     EXPECT_EQ(v1Total.left(2), "36");
     EXPECT_FALSE(gvsHeatTotal.isEmpty());
+}
+
+// A damaged record just before the period (01.03.15): 02.03.15 counts the growth since
+// 28.02.15. The block starts at 28.02.15's readings, as the statement's readings block
+// does, never at the damaged record's, and its period's amounts are those readings'.
+TEST_F(ReferenceWorkbook, ADamagedRecordJustBeforeThePeriodStartsAtTheLastGoodReading)
+{
+    writeTemplate(templateCells());
+    writeTables();
+    writeTable(8, 24,
+               {tableRow("28.02.15", "", {{2, "1,5/100,0"}, {8, "10,0/500,0"}, {9, "9,0/400,0"}, {22, "24,00/100,00"}}),
+                tableRow("01.03.15", "", {{2, " ----/0,00"}, {8, " ----/0,00"}, {9, " ----/0,00"}, {22, " ----/0,00"}}),
+                tableRow("02.03.15", "", {{2, "4,0/104,0"}, {8, "22,0/522,0"}, {9, "20,0/420,0"}, {22, "48,00/148,00"}}),
+                tableRow("03.03.15", "", {{2, "2,5/106,5"}, {8, "14,0/536,0"}, {9, "13,0/433,0"}, {22, "24,00/172,00"}})});
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    period(w, "02.03.15", "03.03.15");
+    const QString result = run(w);
+    ASSERT_FALSE(result.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+    ReferenceTemplate back;
+    ASSERT_TRUE(back.open(result));
+    const ExcelSheetData &sheet = back.book().sheet(1);
+    const std::map<std::pair<int, int>, double> expected = {
+        {{3, 3}, 100.0}, {{3, 5}, 106.5}, {{3, 7}, 6.5},                    // heat
+        {{4, 3}, 500.0}, {{4, 4}, 400.0}, {{4, 5}, 536.0}, {{4, 6}, 433.0},  // V1, V2
+        {{4, 7}, 3.0}};                                                      // V1 - V2: 36 - 33
+    for (const auto &[at, value] : expected) {
+        SCOPED_TRACE(std::to_string(at.first) + "," + std::to_string(at.second));
+        bool ok = false;
+        EXPECT_DOUBLE_EQ(sheet.Cells.value({at.first, at.second}).toDouble(&ok), value);
+        EXPECT_TRUE(ok) << sheet.Cells.value({at.first, at.second}).toStdString();
+    }
 }
 
 // A damaged record on the period's last day: its row shows no growth and no reading

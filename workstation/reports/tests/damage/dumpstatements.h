@@ -1,24 +1,24 @@
 #pragma once
-// Statements of dumps the test builds and damages: the demo's KM-5 dump and an SA-94
-// meter's year, decoded into the fixture's folder, a dump's records edited by date, and
-// the statement's figures read back (the table's "Итого" row, the readings block's rows,
-// the time balance's hours).
+// Statements of dumps the test builds and damages: the demo's Dravel and KM-5 dumps and
+// an SA-94 meter's year, decoded into the fixture's folder, a dump's records edited by
+// date, and the statement's figures read back (the table's "Итого" row, the readings
+// block's rows, the time balance's hours).
 #include "platform/numformat.h"
-#include "simulators/dravel.h"
-#include "simulators/dravelarchive.h"
-#include "simulators/km5.h"
-#include "simulators/scenario.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
+#include "workstation/archives/recordlayout.h"
 #include "workstation/archives/tablecolumns.h"
+#include "workstation/archives/testsupport/dumpmutants.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
 #include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 #include <QFile>
+#include <cmath>
 #include <cstring>
 #include <functional>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace reports::testing {
 
@@ -27,44 +27,36 @@ namespace col = archives::tablecolumn;
 // The statement columns the damage tests total: Q, M1, M2, V1, V2, Tp.
 constexpr int kTotalColumns[6] = {col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp};
 
-inline std::shared_ptr<sim::SimulatedDevice> scenarioDevice(const QString &scenarioText, uint32_t number)
+// The dumps the simulators give (archives/testsupport/dumpmutants.h), made once: the
+// demo's first Dravel and its KM-5 (scripts/demo.d/meters.scn), a heating season from
+// 01.10.25 to 20.01.26, newest record first; an SA-94 meter (model letter A) read a year
+// after its season began (14.03.21 to 14.03.22), its records stored oldest first.
+inline QByteArray demoDravelDump()
 {
-    QList<sim::DeviceSpec> specs;
-    QString error;
-    if (!sim::parseScenario(scenarioText, specs, &error))
-        return nullptr;
-    for (const sim::DeviceSpec &spec : specs)
-        if (spec.number == number)
-            return sim::makeDevice(spec, &error);
-    return nullptr;
+    static const QByteArray dump = archives::testing::DemoDravelDump();
+    return dump;
 }
-
-// The dump a complete reading of the demo's KM-5 (scripts/demo.d/meters.scn) gives: a
-// heating season from 01.10.25 to 20.01.26, newest record first.
 inline QByteArray demoKm5Dump()
 {
-    static const QByteArray dump = [] {
-        QFile f(QStringLiteral(VELTRANO_SOURCE_DIR) + QStringLiteral("/scripts/demo.d/meters.scn"));
-        if (!f.open(QIODevice::ReadOnly))
-            return QByteArray();
-        const auto meter = std::dynamic_pointer_cast<sim::Km5Meter>(scenarioDevice(QString::fromUtf8(f.readAll()), 33333333));
-        return meter ? meter->expectedDump({}) : QByteArray();
-    }();
+    static const QByteArray dump = archives::testing::DemoKm5Dump();
+    return dump;
+}
+inline QByteArray sa94YearDump()
+{
+    static const QByteArray dump = archives::testing::Sa94YearDump();
     return dump;
 }
 
-// An SA-94 meter (model letter A) read a year after its season began (14.03.21 to
-// 14.03.22): its records stored oldest first.
-inline QByteArray sa94YearDump()
+// The numbers of a line of totals ("247,6283 8562,1 ..."), NaN for a text that is none.
+inline std::vector<double> totalsNumbers(const std::string &totals)
 {
-    static const QByteArray dump = [] {
-        const QString scenario = QStringLiteral("[device]\nkind = dravel\nnumber = 24680135\ntransport = udp\n"
-                                                "address = 127.0.0.63\nport = 4001\nmodel = A\nversion = 06.54\n"
-                                                "archive.clock = 14.03.22 10:15:00\narchive.season = 14.03.21\n");
-        const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(scenarioDevice(scenario, 24680135));
-        return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
-    }();
-    return dump;
+    std::vector<double> out;
+    for (const QString &t : QString::fromStdString(totals).split(QLatin1Char(' '))) {
+        double v = std::nan("");
+        numfmt::parseFloat(t, v);
+        out.push_back(v);
+    }
+    return out;
 }
 
 // A dump's records of a section, found by their date and hour.
@@ -97,6 +89,8 @@ struct DumpEditor {
     }
     void setFloat(int at, float v) { std::memcpy(bytes.data() + at, &v, 4); }
     void setByte(int at, int value) { bytes[at] = char(value); }
+    // Offset in a record of column col of heat system 1.
+    static int field(int col) { return archives::fieldOffset(col, 0); }
 };
 
 class DumpStatements : public StatementFixture {
@@ -219,6 +213,26 @@ protected:
             }
         }
         return -1;
+    }
+
+    // What a statement just made shows: its table's totals (an hourly one's: the sums of
+    // its rows), its readings block's, its rows, the readings block's first row (the
+    // period's end) and the time balance's hours.
+    struct Figures {
+        std::vector<double> table, readings;
+        QStringList rows;
+        QString endReadings;
+        double hours = 0;
+    };
+    Figures statementFigures(ReportKind kind) const
+    {
+        Figures f;
+        f.table = totalsNumbers(kind == ReportKind::Hourly ? rowSums() : tableTotals());
+        f.readings = totalsNumbers(readingsTotals());
+        f.rows = periodRows();
+        f.endReadings = readingsRows().value(0);
+        f.hours = balanceHours();
+        return f;
     }
 
     archives::ArchiveDecodeState decodeState_;

@@ -2,102 +2,19 @@
 // flash or a broken read damages it: the December statement still totals the month the
 // meter measured. Its "Итого" row equals its readings block's (end reading less start
 // reading) and the undamaged dump's, and its hours never exceed the month's 744.
-#include "platform/numformat.h"
-#include "simulators/dravel.h"
-#include "simulators/dravelarchive.h"
-#include "simulators/scenario.h"
-#include "workstation/archives/convertarchivedump.h"
-#include "workstation/archives/decodestate.h"
-#include "workstation/archives/recordlayout.h"
-#include "workstation/archives/testsupport/fakeschemes.h"
-#include "workstation/reports/tests/statements/statementfixture.h"
+#include "workstation/reports/tests/damage/dumpstatements.h"
 
-#include <QFile>
-#include <cstring>
-#include <functional>
 #include <limits>
 
 namespace reports::testing {
 namespace {
 
-const QString kSourceDir = QStringLiteral(VELTRANO_SOURCE_DIR);
+const QString kDravelName = QStringLiteral("11111111.dvz");
 
-// The dump a complete reading of the demo's first Dravel (scripts/demo.d/meters.scn)
-// gives: a heating season from 01.10.25 to 20.01.26, newest record first.
-QByteArray demoDravelDump()
-{
-    static const QByteArray dump = [] {
-        QFile scenario(kSourceDir + QStringLiteral("/scripts/demo.d/meters.scn"));
-        if (!scenario.open(QIODevice::ReadOnly))
-            return QByteArray();
-        QList<sim::DeviceSpec> specs;
-        QString error;
-        if (!sim::parseScenario(QString::fromUtf8(scenario.readAll()), specs, &error))
-            return QByteArray();
-        for (const sim::DeviceSpec &spec : specs) {
-            if (spec.number != 11111111)
-                continue;
-            const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(sim::makeDevice(spec, &error));
-            return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
-        }
-        return QByteArray();
-    }();
-    return dump;
-}
-
-uint32_t u32At(const QByteArray &b, int at)
-{
-    uint32_t v;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
-
-// A dump's record of a section by its date and hour (newest first in the file).
-struct DumpEditor {
-    QByteArray bytes;
-    int offset(int section) const { return int(u32At(bytes, 32 + 8 * section)); }
-    int count(int section) const { return int(u32At(bytes, 36 + 8 * section)); }
-    // File position of the record of that stamp, -1 when there is none.
-    int find(int section, int day, int month, int year, int hour = 24) const
-    {
-        for (int r = 0; r < count(section); ++r) {
-            const int at = offset(section) + 512 * r;
-            const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData() + at);
-            if (p[0] == day && p[1] == month && p[2] == year && p[3] == hour)
-                return at;
-        }
-        return -1;
-    }
-    float floatAt(int at) const
-    {
-        float v;
-        std::memcpy(&v, bytes.constData() + at, 4);
-        return v;
-    }
-    void setFloat(int at, float v) { std::memcpy(bytes.data() + at, &v, 4); }
-    // Offset in a record of column col of heat system 1.
-    static int field(int col) { return archives::fieldOffset(col, 0); }
-};
-
-class DamagedRecords : public StatementFixture {
+class DamagedRecords : public DumpStatements {
 protected:
-    // Decodes `dump` into the fixture's folder and opens heat system 1's table of `kind`.
-    void decode(const QByteArray &dump, ReportKind kind)
-    {
-        const QString path = dir.filePath(QStringLiteral("11111111.dvz"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(dump) == dump.size());
-        f.close();
-        archives::testing::FakeSchemes decodeSchemes;
-        archives::ArchiveDecodeState decodeState;
-        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
-        // A folder of its own for every dump: tables of the same reading are not decoded again.
-        const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
-        ASSERT_TRUE(r.ok()) << r.reason.toStdString();
-        openKind(kind);
-    }
-    int decodings_ = 0;
+    // Decodes `dump` into a folder of its own and opens heat system 1's table of `kind`.
+    void decode(const QByteArray &dump, ReportKind kind) { DumpStatements::decode(dump, kDravelName, kind); }
     // The daily statement of December 2025 of heat system 1, Q, M1, M2, V1, V2 and Tp
     // shown.
     void decemberStatement(const QByteArray &dump)
@@ -105,49 +22,6 @@ protected:
         decode(dump, ReportKind::Daily);
         showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
         ASSERT_EQ(run(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
-    }
-    // The "Итого" row of the statement's table: Q, M1, M2, V1, V2, Tp.
-    std::string tableTotals() const
-    {
-        const ReportGrid &g = w.grid(GridId::Report);
-        QStringList out;
-        for (int c : {2, 3, 4, 8, 9, 22})
-            out << g.cell(Cell{g.rowCount() - 1, c});
-        return out.join(QLatin1Char(' ')).toStdString();
-    }
-    // The "Итого" line of the readings block ("Показания интеграторов"), by caption.
-    std::string readingsTotals() const
-    {
-        // Its rows: the captions, the end readings, where a count started again the
-        // readings at its start and before it, the start readings, "Итого".
-        const StatementLabel *heading = label(QStringLiteral("Показания интеграторов:"));
-        if (!heading)
-            return std::string();
-        const int captionsTop = heading->Top + 32;
-        const StatementLabel *date = nullptr;
-        for (const StatementLabel &l : doc().LabelSlots)
-            if (l.Caption == QStringLiteral("Дата") && l.Top == captionsTop)
-                date = &l;
-        if (!date)
-            return std::string();
-        int totalTop = -1;
-        for (const StatementLabel &l : doc().LabelSlots)
-            if (l.Caption == QStringLiteral("Итого") && l.Left == date->Left && l.Top > captionsTop
-                && (totalTop < 0 || l.Top < totalTop))
-                totalTop = l.Top;
-        QStringList out;
-        for (const char *caption : {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"}) {
-            int left = -1;
-            for (const StatementLabel &l : doc().LabelSlots)
-                if (l.Top == captionsTop && l.Caption == QString::fromUtf8(caption))
-                    left = l.Left;
-            QString value = QStringLiteral("<none>");
-            for (const StatementLabel &l : doc().LabelSlots)
-                if (l.Top == totalTop && l.Left == left)
-                    value = l.Caption;
-            out << value;
-        }
-        return out.join(QLatin1Char(' ')).toStdString();
     }
     // A number of the statement's "Итого" row.
     double tableTotal(int column) const
@@ -162,21 +36,6 @@ protected:
     {
         const StatementLabel *l = labelStarting(QStringLiteral("Максимальный часовой расход"));
         return l ? l->Caption.toStdString() : std::string();
-    }
-    // The hours of the time balance's "Тотч." term.
-    double balanceHours() const
-    {
-        const StatementLabel *term = labelStarting(QStringLiteral("Тотч. = "));
-        if (!term)
-            return -1;
-        for (const StatementLabel &l : doc().LabelSlots) {
-            if (l.Top == term->Top + 16 && l.Caption.endsWith(QStringLiteral(" = "))) {
-                double v = -1;
-                numfmt::parseFloat(l.Caption.chopped(3).trimmed(), v);
-                return v;
-            }
-        }
-        return -1;
     }
 };
 

@@ -20,17 +20,6 @@ const QString kKm5Name = QStringLiteral("33333333.km5");
 // so over a month's rows a growth of readings and the sum of the amounts agree to 0,1 t.
 constexpr double kFloatSums = 0.1;
 
-std::vector<double> numbers(const std::string &totals)
-{
-    std::vector<double> out;
-    for (const QString &t : QString::fromStdString(totals).split(QLatin1Char(' '))) {
-        double v = std::nan("");
-        numfmt::parseFloat(t, v);
-        out.push_back(v);
-    }
-    return out;
-}
-
 struct Damage {
     const char *name;
     std::function<void(DumpEditor &, int at)> apply;
@@ -68,26 +57,14 @@ const std::vector<Damage> &damages()
 
 class Km5DamagedStatements : public DumpStatements {
 protected:
-    // The statement's totals, its readings block's and its rows, with the readings of
-    // the block's first row (the period's end).
-    struct Figures {
-        std::vector<double> table, readings;
-        QStringList rows;
-        QString endReadings;
-        double hours = 0;
-    };
+    // The statement's figures, with the readings of the block's first row (the period's
+    // end).
     Figures figures(const QByteArray &dump, ReportKind kind, const QString &from, const QString &to)
     {
-        Figures f;
         decode(dump, kKm5Name, kind);
         EXPECT_EQ(statement(from, to), 0);
         // An hourly statement's last total row is its last day's.
-        f.table = numbers(kind == ReportKind::Hourly ? rowSums() : tableTotals());
-        f.readings = numbers(readingsTotals());
-        f.rows = periodRows();
-        f.endReadings = readingsRows().value(0);
-        f.hours = balanceHours();
-        return f;
+        return statementFigures(kind);
     }
 };
 

@@ -14,12 +14,16 @@
 #include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -121,31 +125,55 @@ qint64 msecs(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::UTC).toMSecs
 
 QDate parseDay(const QString &text)
 {
-    QDateTime t;
-    return numfmt::parseDateTime(text, t) ? t.date() : QDate();
+    QDate d;
+    return numfmt::parseDate(text, d) ? d : QDate();
 }
+
+// The table sections of a kind.
+int sectionOf(ReportKind kind) { return kind == ReportKind::Hourly ? 0 : kind == ReportKind::Daily ? 1 : 2; }
 
 class RandomDamage : public StatementFixture {
 protected:
     bool decode(const QByteArray &dump, ReportKind kind)
     {
-        const QString path = dir.filePath(QStringLiteral("case.dvz"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dump) != dump.size())
+        if (!tableDir_->isValid())
             return false;
-        f.close();
+        QBuffer bytes;
+        bytes.setData(dump);
+        if (!bytes.open(QIODevice::ReadOnly))
+            return false;
         archives::testing::FakeSchemes decodeSchemes;
         archives::ArchiveDecodeState decodeState;
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        // A folder of its own for each decoding (a table renamed over an older one waits
+        // for the disk); the one before it goes.
+        if (decodings_ > 0)
+            QDir(tableDir_->filePath(QString::number(decodings_))).removeRecursively();
         const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
+            decodeState, context, bytes, tableDir_->filePath(QString::number(++decodings_)));
         if (!r.ok())
             return false;
-        openKind(kind);
+        // The archive opened on the kind asked, as the window opens it again on the kind
+        // last shown.
+        w.setKind(kind);
+        open(w);
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
     }
     int decodings_ = 0;
+    // The decoded tables of thousands of cases: in memory where the system has a folder
+    // there.
+    std::unique_ptr<QTemporaryDir> tableDir_ = [] {
+        auto inMemory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/randomdamage-XXXXXX"));
+        return inMemory->isValid() ? std::move(inMemory) : std::make_unique<QTemporaryDir>();
+    }();
+
+    // The text of heat system 1's table of `kind` as the last decoding wrote it.
+    QByteArray tableBytes(ReportKind kind) const
+    {
+        QFile f(tables_.ArchiveTablePaths[size_t(8 * sectionOf(kind))]);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     // The "Итого" line of each readings block, in the order of kCaptions.
     std::vector<std::vector<QString>> readingsTotals() const
@@ -201,8 +229,21 @@ protected:
     }
 };
 
-// The table sections of a kind.
-int sectionOf(ReportKind kind) { return kind == ReportKind::Hourly ? 0 : kind == ReportKind::Daily ? 1 : 2; }
+// What a case of `section` decodes: the header, the events and that section, the
+// ones the section's table is made of, and for a daily table the hours of the last
+// and first day of a year (the means of 1 January come from its hours).
+QByteArray caseDump(const MutantDump &dump, int section)
+{
+    MutantDump only;
+    only.head = dump.head;
+    only.sections[size_t(section)] = dump.sections[size_t(section)];
+    only.sections[4] = dump.sections[4];
+    if (section == 1)
+        for (const MutantRecord &r : dump.sections[0])
+            if ((r[1] == 12 && r[0] == 31) || (r[1] == 1 && r[0] == 1))
+                only.sections[0].push_back(r);
+    return only.build();
+}
 
 // The period a family's table of `kind` is printed for: across the year's end where
 // the table has one, the hourly across 1 January; else its last month, its last two
@@ -371,7 +412,12 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     || (at.date().month() == 1 && at.date().day() == 2 && at.time().hour() == 0 && section == 1))
                     marked.push_back(i);
             }
+            // A case decodes only what its table is made of; the undamaged dump's table
+            // is the same made either way.
             ASSERT_TRUE(decode(healthy.build(), kind));
+            const QByteArray wholeTable = tableBytes(kind);
+            ASSERT_TRUE(decode(caseDump(healthy, section), kind));
+            ASSERT_TRUE(tableBytes(kind) == wholeTable) << "the table of the sections a case decodes differs";
             if (const int outcome = run(from, to); outcome != 0) {
                 const StillFailing *known = stillFailing(family.name, section, CaseFacts{});
                 ASSERT_TRUE(known) << "the undamaged dump's period " << from.toStdString() << " - " << to.toStdString()
@@ -442,7 +488,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     quiet.emplace(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &intercepted);
                 const int before = failures();
                 const std::vector<MutantRecord> &damaged = c.damaged.sections[size_t(section)];
-                if (!decode(c.damaged.build(), kind)) {
+                if (!decode(caseDump(c.damaged, section), kind)) {
                     ADD_FAILURE() << "not decoded";
                     continue;
                 }

@@ -20,17 +20,6 @@ const QString kSa94Name = QStringLiteral("24680135.dvz");
 constexpr int kFields[6] = {57, 36, 40, 48, 52, 65};
 const std::set<int> kAll = {0, 1, 2, 3, 4, 5};
 
-std::vector<double> numbers(const std::string &totals)
-{
-    std::vector<double> out;
-    for (const QString &t : QString::fromStdString(totals).split(QLatin1Char(' '))) {
-        double v = std::nan("");
-        numfmt::parseFloat(t, v);
-        out.push_back(v);
-    }
-    return out;
-}
-
 struct Damage {
     const char *name;
     std::function<void(DumpEditor &, int at, int older)> apply;   // at: the record; older: the one before it
@@ -65,14 +54,8 @@ const std::vector<Damage> &damages()
 
 class Sa94DamagedStatements : public DumpStatements {
 protected:
-    struct Figures {
-        std::vector<double> table, readings;
-        QStringList rows;
-        double hours = 0;
-    };
     Figures figures(const QByteArray &dump, ReportKind kind, const QString &from, const QString &to)
     {
-        Figures f;
         decode(dump, kSa94Name, kind);
         // A period runs from the first day the table has from its first day on, to the
         // last it has up to its last day.
@@ -87,11 +70,7 @@ protected:
         };
         const QString first = held(from, 1), last = held(to, -1);
         EXPECT_EQ(statement(first, last), 0) << first.toStdString() << " - " << last.toStdString();
-        f.table = numbers(kind == ReportKind::Hourly ? rowSums() : tableTotals());
-        f.readings = numbers(readingsTotals());
-        f.rows = periodRows();
-        f.hours = balanceHours();
-        return f;
+        return statementFigures(kind);
     }
 };
 
