@@ -12,6 +12,7 @@
 #include "workstation/archives/tablewriters.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -102,6 +103,12 @@ void MainBranchTable::decideDamage()
     damageFree_ = damage_.undamaged();
     if (!rules.datesOf)
         datesOf_ = damage_;
+    std::vector<qint64> &damagedTimes = row_.skipped.damagedTimes;
+    damagedTimes.clear();
+    for (qint64 r = 0; r < damage_.count(); ++r)
+        if (damage_.dateDamaged(r) && damage_.time(r) >= 0)
+            damagedTimes.push_back(damage_.time(r));
+    std::sort(damagedTimes.begin(), damagedTimes.end());
 }
 
 // Whether the record at r, dated `time`, may follow the last accepted record: one
@@ -164,9 +171,9 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         const int tpAt = fieldOffset(22, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
-    // The row right after a run of skipped records shows no values.
-    if (!(row_.skipped.afterRun && r == row_.skipped.lastIndex - 1))
-        row_.skipped.afterRun = false;
+    // The good row after skipped records shows its values: its growth and operating
+    // time count from the last good record, over the intervals since then.
+    row_.skipped.afterRun = false;
 
     row_.damage.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
     row_.damage.decided = damage_.count() == section_.count() ? &damage_ : nullptr;

@@ -4,6 +4,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/tablerows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -517,7 +518,10 @@ int RowBuilder::spannedIntervals() const
         return 1;
     const qint64 seconds = r_.balance.lastTpTime.secsTo(r_.walk.recordTime);
     const qint64 interval = r_.table.kind == 0 ? 3600 : 86400;
-    return int(std::max<qint64>(1, (seconds + interval / 2) / interval));
+    const int spanned = int(std::max<qint64>(1, (seconds + interval / 2) / interval));
+    // An hourly row counts only hours of its own day: the hours of damaged records
+    // before midnight are the day before's, which has closed without them.
+    return r_.table.kind == 0 ? std::min(spanned, std::max(1, int(buf_[3]))) : spanned;
 }
 
 void RowBuilder::balance()

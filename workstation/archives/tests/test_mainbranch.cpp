@@ -154,7 +154,7 @@ TEST(MainBranch, RowShapes)
     }
 }
 
-TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextCountsTheGrowthSinceTheLastGoodRow)
+TEST(MainBranch, TheRowAfterASkippedRecordCountsTheGrowthSinceTheLastGoodRow)
 {
     DecodeFixture fx;
     TestDump dump;
@@ -166,14 +166,14 @@ TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextCountsTheGrowthSinceTheLas
     EXPECT_EQ(tableRowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;4:00",
                                         "05.03.21;Итого"}));
     EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("3,000/103,000"));
-    // The record after the repeated hour: no values, marked "П".
-    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral(" ----/0,00"));
-    EXPECT_EQ(cell(t, "05.03.21;3:00", 13), QStringLiteral(" ----"));
-    EXPECT_EQ(cell(t, "05.03.21;3:00", 23), QStringLiteral("П"));
-    // Then the growth since 2:00, once: 112 - 103; its operating time at most the two
-    // hours since 2:00.
-    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral("9,000/112,000"));
-    EXPECT_EQ(cell(t, "05.03.21;4:00", 22), QStringLiteral("2,00/4,00"));
+    // The record after the repeated hour shows the growth since the kept 2:00, once
+    // (109 - 103), and its operating time at most the one hour since 2:00; it worked
+    // its hour, so no mark.
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("6,000/109,000"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 22), QStringLiteral("1,00/3,00"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 23), QString());
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral("3,000/112,000"));
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 22), QStringLiteral("1,00/4,00"));
     EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("12,0000"));
 }
 
@@ -421,8 +421,8 @@ TEST(MainBranch, AMonthlyRowKeepsItsCountersOwnGrowth)
 }
 
 // A record whose day or month does not exist is skipped like one without an hour:
-// no row dated 01.01.00 and no filler rows back to it; the row after it shows no
-// values (it follows a skip).
+// no row dated 01.01.00 and no filler rows back to it; the row after it counts the
+// growth since the last good row.
 TEST(MainBranch, ARecordOnADayThatDoesNotExistIsSkipped)
 {
     for (const auto &[day, month] : {std::pair{32, 3}, std::pair{5, 13}, std::pair{31, 4}, std::pair{0, 3}}) {
@@ -436,16 +436,15 @@ TEST(MainBranch, ARecordOnADayThatDoesNotExistIsSkipped)
         ASSERT_TRUE(fx.decode(dump).ok());
         const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
         EXPECT_EQ(tableRowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;Итого"}));
-        EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral(" ----/0,00"));
-        // The growth since the last row with values, counted once.
-        EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("3,000/13,000"));
+        // The growth since the last row with values (12 - 10), counted once.
+        EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("2,000/12,000"));
+        EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("1,000/13,000"));
     }
 }
 
 // One spoiled record in a heat system with two pipes (V3 absent, as in М[2зв]) spoils
-// only the rows after it that the rules name: the row after it shows no values, the
-// next one the growth since the last row with values, counted once, and every later
-// row the growth between consecutive records again. Eight records whose
+// only its own row: the row after it shows the growth since the last row with values,
+// counted once, and every later row the growth between consecutive records again. Eight records whose
 // readings grow each interval by Q 1, M1 3, M2 2 and V1 4; the fourth one is spoiled.
 TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
 {
@@ -469,8 +468,8 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
         {"1,0000/11,0000", "3,000/103,000", "2,000/52,000", "4,000/204,000"},
         {"1,0000/12,0000", "3,000/106,000", "2,000/54,000", "4,000/208,000"},
         {nullptr, nullptr, nullptr, nullptr},
-        {" ----/0,00", " ----/0,00", " ----/0,00", " ----/0,00"},
-        {"3,0000/15,0000", "9,000/115,000", "6,000/60,000", "12,000/220,000"},
+        {"2,0000/14,0000", "6,000/112,000", "4,000/58,000", "8,000/216,000"},
+        {"1,0000/15,0000", "3,000/115,000", "2,000/60,000", "4,000/220,000"},
         {"1,0000/16,0000", "3,000/118,000", "2,000/62,000", "4,000/224,000"},
         {"1,0000/17,0000", "3,000/121,000", "2,000/64,000", "4,000/228,000"},
     }};
@@ -516,8 +515,8 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
 }
 
 // A meter that restarts its integrators with the new year, with the record of 31
-// December skipped: the first row that counts after it counts from zero, and the rows
-// after it the growth between records again.
+// December skipped: the first row after it counts from zero (its reading is the new
+// year's growth), and the rows after it the growth between records again.
 TEST(MainBranch, AYearRestartAfterASkippedRecordCountsFromZero)
 {
     DecodeFixture fx;
@@ -529,8 +528,8 @@ TEST(MainBranch, AYearRestartAfterASkippedRecordCountsFromZero)
         .addRecord(1, rec(3, 1, 26, 24, {{M1, 8.0f}, {Tp, 72.0f}}));
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
-    EXPECT_EQ(cell(t, "01.01.26;24:00", 3), QStringLiteral(" ----/0,00"));
-    EXPECT_EQ(cell(t, "02.01.26;24:00", 3), QStringLiteral("5,000/5,000"));
+    EXPECT_EQ(cell(t, "01.01.26;24:00", 3), QStringLiteral("2,000/2,000"));
+    EXPECT_EQ(cell(t, "02.01.26;24:00", 3), QStringLiteral("3,000/5,000"));
     EXPECT_EQ(cell(t, "03.01.26;24:00", 3), QStringLiteral("3,000/8,000"));
 }
 

@@ -292,10 +292,11 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
             if (havePrevious && g.time > start && g.time <= end) {
                 double growth = std::max(0.0, double(v) - previous);
                 // A step from before the period over a damaged record counts the hours of
-                // the period's rows up to its own.
-                if (col == kTp && previousTime < start && g.time - previousTime > interval * 3 / 2) {
+                // the period's rows up to its own; an hourly row's, those of its own day.
+                const qint64 from = interval == 3600000 ? std::max(start, (g.time - 1) / 86400000 * 86400000) : start;
+                if (col == kTp && previousTime < from && g.time - previousTime > interval * 3 / 2) {
                     const qint64 unit = std::min<qint64>(interval, 86400000);
-                    growth = std::min(growth, double((g.time - start + unit - 1) / unit * unit) / 3600000.0);
+                    growth = std::min(growth, double((g.time - from + unit - 1) / unit * unit) / 3600000.0);
                 }
                 total += growth;
             }
