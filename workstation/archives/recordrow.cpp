@@ -69,6 +69,13 @@ private:
         return r_.readings.present[a] && r_.readings.present[b] && r_.readings.incrementRows[a] == r_.readings.incrementRows[b];
     }
     bool spikes(int col, double current, double last) const;
+    // The section's decision: the record's reading of col is damaged.
+    bool readingDamaged(int col) const
+    {
+        const int slot = CountingSlot(col);
+        return r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
+            && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex);
+    }
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current);
     void endSkippedRun();
@@ -140,8 +147,12 @@ void RowBuilder::yearChange()
                 && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex))
                 continue;
             r_.readings.current[col] = rounded(col);
-            if (r_.readings.current[col] < r_.readings.previous[col])
+            if (r_.readings.current[col] < r_.readings.previous[col]) {
+                // The count restarted with the year, also after a reading judged damaged
+                // for want of good ones before it: it counts from zero.
                 r_.readings.previous[col] = 0.0;
+                r_.readings.known[col] = true;
+            }
             // A meter that restarts its integrators with the year also does so after
             // skipped records: the growth counts from zero, not from before them.
             if (r_.readings.current[col] < r_.skipped.readingsBefore[col])
@@ -168,6 +179,15 @@ void RowBuilder::integrator(int col)
     const int slot = CountingSlot(col);
     const bool restart = r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
         && r_.damage.decided->restartsAt(slot, r_.damage.recordIndex);
+    if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
+        // A damaged reading with no good one before it: nothing counts from it. It is
+        // kept only to tell a restart with the new year.
+        out_.put(rowtext::NoValuePair);
+        if (keepsPresence(col))
+            r_.readings.present[col] = false;
+        r_.readings.previous[col] = current;
+        return;
+    }
     if (!r_.readings.known[col] || restart) {
         firstReading(col, current);
         return;
@@ -480,11 +500,16 @@ void RowBuilder::operatingTime()
         current = last;
         r_.balance.tpGap = true;
         withoutTime_ = true;
+        // Monthly and yearly rows do not bound the hours: without a good operating time
+        // before, the next good one only starts the count.
+        if (r_.table.kind > 1 && !r_.readings.known[col] && (absent(col) || readingDamaged(col)))
+            r_.readings.operatingTimeStartsAgain = true;
         r_.day.closeRowMeans(false);
         return;
     }
-    if (r_.walk.rowBroken)
+    if (r_.walk.rowBroken || std::exchange(r_.readings.operatingTimeStartsAgain, false))
         r_.readings.previous[col] = current;
+    r_.readings.known[col] = true;
     if (current < r_.readings.previous[col] && current >= 0.0)
         r_.readings.previous[col] = 0.0;
     double d = current - r_.readings.previous[col];

@@ -286,7 +286,10 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
             const auto it = damage.find(g.place);
             if (it != damage.end() && it->second.readings.count(col))
                 continue;
-            const float v = MutantFloat(records[g.place], offset);
+            // The 00 00 7F FF mark reads 0.
+            const float v = records[g.place].mid(offset, 4) == QByteArray("\x00\x00\x7F\xFF", 4)
+                ? 0.0f
+                : MutantFloat(records[g.place], offset);
             if (!std::isfinite(v))
                 continue;
             if (havePrevious && g.time > start && g.time <= end) {
