@@ -99,6 +99,9 @@ void MainBranchTable::decideDamage()
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
+    // A record dated after the dump was read is damaged (unless the header's clock
+    // disagrees with most records: then it tells nothing).
+    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     damageFree_ = damage_.undamaged();
     if (!rules.datesOf)

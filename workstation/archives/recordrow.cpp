@@ -500,14 +500,13 @@ void RowBuilder::operatingTime()
         current = last;
         r_.balance.tpGap = true;
         withoutTime_ = true;
-        // Monthly and yearly rows do not bound the hours: without a good operating time
-        // before, the next good one only starts the count.
-        if (r_.table.kind > 1 && !r_.readings.known[col] && (absent(col) || readingDamaged(col)))
-            r_.readings.operatingTimeStartsAgain = true;
         r_.day.closeRowMeans(false);
         return;
     }
-    if (r_.walk.rowBroken || std::exchange(r_.readings.operatingTimeStartsAgain, false))
+    // Monthly and yearly rows do not bound their hours: after damaged or skipped first
+    // records, the first good operating time only starts the count.
+    const bool startsCount = r_.table.kind > 1 && !r_.readings.known[col] && r_.balance.tpGap;
+    if (r_.walk.rowBroken || startsCount)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
     if (current < r_.readings.previous[col] && current >= 0.0)

@@ -79,9 +79,6 @@ struct ColumnReadings {
     // spans two rows. Differences are taken only between increments of as many rows.
     std::array<bool, RecordColumns> spansTwoRows{};
     std::array<uint8_t, RecordColumns> incrementRows{};
-    // The operating time of the table's first records was damaged: the first good one
-    // starts the count and adds no hours.
-    bool operatingTimeStartsAgain = false;
 };
 
 // The day's sums, reset by every total row.

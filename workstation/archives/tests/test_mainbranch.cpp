@@ -353,6 +353,7 @@ TEST(MainBranch, DailyGapsGetOneFillerRowPerDay)
     dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 1.0f}, {Tp, 24.0f}}));
     dump.addRecord(1, rec(5, 3, 21, 24, {{M1, 2.0f}, {Tp, 48.0f}}));
     dump.addRecord(1, rec(5, 3, 23, 24, {{M1, 3.0f}, {Tp, 72.0f}}));   // two years on: no rows between
+    dump.readAt(6, 3, 23, 10, 0, 0);   // read after its newest record
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
     EXPECT_EQ(tableRowKeys(t), (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00",
