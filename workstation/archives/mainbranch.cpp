@@ -154,7 +154,8 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     const bool dated = decided ? damage_.time(r) >= 0 : RecordDateTime(record, time);
     if (decided && dated)
         time = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC);
-    if (!dated || (row_.walk.havePreviousRecord && !fitsBetweenNeighbours(r, time))) {
+    // The section's decision also tells the table's first record off its chain.
+    if (!dated || ((decided || row_.walk.havePreviousRecord) && !fitsBetweenNeighbours(r, time))) {
         skip(r);
         return;
     }
