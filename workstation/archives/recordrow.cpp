@@ -518,6 +518,9 @@ void RowBuilder::operatingTime()
     const double most = double(r_.table.intervalHours()) * intervals_;
     if (r_.table.kind <= 1 && (d < 0.0 || d > most))
         d = most;
+    // A day holds 24 hours, whatever the rows' clock says.
+    if (r_.table.kind == 0)
+        d = std::min(d, std::max(0.0, 24.0 - r_.day.totals[col]));
     r_.day.totals[col] += d;
     if (r_.walk.rowBroken) {
         brokenCell(r_.day.totals[col]);

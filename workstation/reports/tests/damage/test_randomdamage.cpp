@@ -282,6 +282,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         bool havePrevious = false;
         double previous = 0;
         qint64 previousTime = 0;
+        std::map<qint64, double> dayHours;
         for (const Good &g : good) {
             const auto it = damage.find(g.place);
             if (it != damage.end() && it->second.readings.count(col))
@@ -302,10 +303,18 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                     growth = std::min(growth, double((g.time - from + unit - 1) / unit * unit) / 3600000.0);
                 }
                 total += growth;
+                // An hourly day holds 24 hours of operating time, whatever its rows' clock.
+                if (col == kTp && interval == 3600000)
+                    dayHours[(g.time - 1) / 86400000] += growth;
             }
             havePrevious = true;
             previous = double(v);
             previousTime = g.time;
+        }
+        if (!dayHours.empty()) {
+            total = 0;
+            for (const auto &[day, hours] : dayHours)
+                total += std::min(hours, 24.0);
         }
         totals[col] = total;
     }
