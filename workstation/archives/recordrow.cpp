@@ -543,12 +543,14 @@ int RowBuilder::spannedIntervals() const
 {
     if (!r_.balance.tpGap || !r_.balance.lastTpTime.isValid() || r_.table.kind > 1)
         return 1;
+    // Daily rows span days, whatever hour a damaged hour byte gives a record.
+    if (r_.table.kind == 1)
+        return int(std::max<qint64>(1, r_.balance.lastTpTime.date().daysTo(r_.walk.recordTime.date())));
     const qint64 seconds = r_.balance.lastTpTime.secsTo(r_.walk.recordTime);
-    const qint64 interval = r_.table.kind == 0 ? 3600 : 86400;
-    const int spanned = int(std::max<qint64>(1, (seconds + interval / 2) / interval));
+    const int spanned = int(std::max<qint64>(1, (seconds + 1800) / 3600));
     // An hourly row counts only hours of its own day: the hours of damaged records
     // before midnight are the day before's, which has closed without them.
-    return r_.table.kind == 0 ? std::min(spanned, std::max(1, int(buf_[3]))) : spanned;
+    return std::min(spanned, std::max(1, int(buf_[3])));
 }
 
 void RowBuilder::balance()
