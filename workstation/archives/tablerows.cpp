@@ -250,8 +250,9 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         const QDate rowDate = mode == 0 ? date : date.addDays(q);
         // The rows in place of skipped damaged records give no hours: the next row with
         // a good operating time covers them. So do the rows of a damaged record's
-        // time, wherever it lies in the section.
-        bool damagedRow = row_.skipped.count > 0;
+        // time, wherever it lies in the section, and the rows after a damaged
+        // operating time (the next good one spans them too).
+        bool damagedRow = row_.skipped.count > 0 || (row_.balance.tpGap && !row_.amountReadings);
         if (!damagedRow && !row_.skipped.damagedTimes.empty()) {
             const qint64 rowStart = QDateTime(rowDate, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()
                 + (mode == 0 ? qint64(q - 1) * 3600000 : 0);

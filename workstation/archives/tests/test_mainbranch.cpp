@@ -785,3 +785,25 @@ TEST(MainBranch, ARecordDatedAfterTheDumpWasReadMakesNoRow)
     EXPECT_EQ(tableRowKeys(DecodeFixture::fileBytes(late.tables.ArchiveTablePaths[recordTableIndex(1, 0)])),
               (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00"}));
 }
+
+// A day without a record after a day whose operating time is not a number: the next
+// row with a good operating time spans both days and fills what it did not work with
+// power-off time, so the day without a record gives none of its own (its hours would
+// count twice).
+TEST(MainBranch, ADayWithoutARecordAfterADamagedOperatingTimeCountsItsHoursOnce)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 10.0f}, {Tp, 24.0f}}))
+        .addRecord(1, rec(2, 3, 21, 24, {{M1, 13.0f}}))
+        .addRecord(1, rec(4, 3, 21, 24, {{M1, 19.0f}, {Tp, 72.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(tableRowKeys(t),
+              (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00"}));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 24), QStringLiteral("0,00"));
+    // 48 hours worked in the three days since 01.03: 24 hours without power.
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 22), QStringLiteral("48,00/72,00"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 23), QStringLiteral("П"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 24), QStringLiteral("24,0000"));
+}

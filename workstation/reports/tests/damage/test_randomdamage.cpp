@@ -73,12 +73,6 @@ const StillFailing kStillFailing[] = {
          return f.kinds.size() == 2 && std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) == 1;
      }},
     {"Dravel", 1,
-     "main branch: a day that a clock set forward skips counts its hours twice in the time balance where an operating "
-     "time next to it is damaged",
-     [](const CaseFacts &f) {
-         return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward) == 1 && f.kinds.size() == 2;
-     }},
-    {"Dravel", 1,
      "main branch: two damaged records next to each other at the year's end lose the new year's first day of "
      "operating time",
      [](const CaseFacts &f) {
