@@ -12,6 +12,7 @@
 #include "workstation/archives/tablewriters.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -98,10 +99,19 @@ void MainBranchTable::decideDamage()
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
+    // A record dated after the dump was read is damaged (unless the header's clock
+    // disagrees with most records: then it tells nothing).
+    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     damageFree_ = damage_.undamaged();
     if (!rules.datesOf)
         datesOf_ = damage_;
+    std::vector<qint64> &damagedTimes = row_.skipped.damagedTimes;
+    damagedTimes.clear();
+    for (qint64 r = 0; r < damage_.count(); ++r)
+        if (damage_.dateDamaged(r) && damage_.time(r) >= 0)
+            damagedTimes.push_back(damage_.time(r));
+    std::sort(damagedTimes.begin(), damagedTimes.end());
 }
 
 // Whether the record at r, dated `time`, may follow the last accepted record: one
@@ -144,7 +154,8 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     const bool dated = decided ? damage_.time(r) >= 0 : RecordDateTime(record, time);
     if (decided && dated)
         time = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC);
-    if (!dated || (row_.walk.havePreviousRecord && !fitsBetweenNeighbours(r, time))) {
+    // The section's decision also tells the table's first record off its chain.
+    if (!dated || ((decided || row_.walk.havePreviousRecord) && !fitsBetweenNeighbours(r, time))) {
         skip(r);
         return;
     }
@@ -164,9 +175,9 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         const int tpAt = fieldOffset(22, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
-    // The row right after a run of skipped records shows no values.
-    if (!(row_.skipped.afterRun && r == row_.skipped.lastIndex - 1))
-        row_.skipped.afterRun = false;
+    // The good row after skipped records shows its values: its growth and operating
+    // time count from the last good record, over the intervals since then.
+    row_.skipped.afterRun = false;
 
     row_.damage.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
     row_.damage.decided = damage_.count() == section_.count() ? &damage_ : nullptr;

@@ -4,6 +4,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/tablerows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -68,6 +69,13 @@ private:
         return r_.readings.present[a] && r_.readings.present[b] && r_.readings.incrementRows[a] == r_.readings.incrementRows[b];
     }
     bool spikes(int col, double current, double last) const;
+    // The section's decision: the record's reading of col is damaged.
+    bool readingDamaged(int col) const
+    {
+        const int slot = CountingSlot(col);
+        return r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
+            && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex);
+    }
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current);
     void endSkippedRun();
@@ -139,8 +147,12 @@ void RowBuilder::yearChange()
                 && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex))
                 continue;
             r_.readings.current[col] = rounded(col);
-            if (r_.readings.current[col] < r_.readings.previous[col])
+            if (r_.readings.current[col] < r_.readings.previous[col]) {
+                // The count restarted with the year, also after a reading judged damaged
+                // for want of good ones before it: it counts from zero.
                 r_.readings.previous[col] = 0.0;
+                r_.readings.known[col] = true;
+            }
             // A meter that restarts its integrators with the year also does so after
             // skipped records: the growth counts from zero, not from before them.
             if (r_.readings.current[col] < r_.skipped.readingsBefore[col])
@@ -167,6 +179,15 @@ void RowBuilder::integrator(int col)
     const int slot = CountingSlot(col);
     const bool restart = r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
         && r_.damage.decided->restartsAt(slot, r_.damage.recordIndex);
+    if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
+        // A damaged reading with no good one before it: nothing counts from it. It is
+        // kept only to tell a restart with the new year.
+        out_.put(rowtext::NoValuePair);
+        if (keepsPresence(col))
+            r_.readings.present[col] = false;
+        r_.readings.previous[col] = current;
+        return;
+    }
     if (!r_.readings.known[col] || restart) {
         firstReading(col, current);
         return;
@@ -482,8 +503,12 @@ void RowBuilder::operatingTime()
         r_.day.closeRowMeans(false);
         return;
     }
-    if (r_.walk.rowBroken)
+    // Monthly and yearly rows do not bound their hours: after damaged or skipped first
+    // records, the first good operating time only starts the count.
+    const bool startsCount = r_.table.kind > 1 && !r_.readings.known[col] && r_.balance.tpGap;
+    if (r_.walk.rowBroken || startsCount)
         r_.readings.previous[col] = current;
+    r_.readings.known[col] = true;
     if (current < r_.readings.previous[col] && current >= 0.0)
         r_.readings.previous[col] = 0.0;
     double d = current - r_.readings.previous[col];
@@ -493,6 +518,9 @@ void RowBuilder::operatingTime()
     const double most = double(r_.table.intervalHours()) * intervals_;
     if (r_.table.kind <= 1 && (d < 0.0 || d > most))
         d = most;
+    // A day holds 24 hours, whatever the rows' clock says.
+    if (r_.table.kind == 0)
+        d = std::min(d, std::max(0.0, 24.0 - r_.day.totals[col]));
     r_.day.totals[col] += d;
     if (r_.walk.rowBroken) {
         brokenCell(r_.day.totals[col]);
@@ -515,9 +543,14 @@ int RowBuilder::spannedIntervals() const
 {
     if (!r_.balance.tpGap || !r_.balance.lastTpTime.isValid() || r_.table.kind > 1)
         return 1;
+    // Daily rows span days, whatever hour a damaged hour byte gives a record.
+    if (r_.table.kind == 1)
+        return int(std::max<qint64>(1, r_.balance.lastTpTime.date().daysTo(r_.walk.recordTime.date())));
     const qint64 seconds = r_.balance.lastTpTime.secsTo(r_.walk.recordTime);
-    const qint64 interval = r_.table.kind == 0 ? 3600 : 86400;
-    return int(std::max<qint64>(1, (seconds + interval / 2) / interval));
+    const int spanned = int(std::max<qint64>(1, (seconds + 1800) / 3600));
+    // An hourly row counts only hours of its own day: the hours of damaged records
+    // before midnight are the day before's, which has closed without them.
+    return std::min(spanned, std::max(1, int(buf_[3])));
 }
 
 void RowBuilder::balance()

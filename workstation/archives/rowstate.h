@@ -119,6 +119,15 @@ struct SkippedRun {
     bool afterRun = false;
     qint64 lastIndex = -1;
     std::array<double, RecordColumns> readingsBefore{};
+    // The times, in order, of the section's records whose dates are off its chain: a
+    // filler row at such a time stands for a damaged record, not for an interval
+    // without one.
+    std::vector<qint64> damagedTimes;
+    bool damagedRecordIn(qint64 from, qint64 to) const
+    {
+        const auto at = std::lower_bound(damagedTimes.begin(), damagedTimes.end(), from);
+        return at != damagedTimes.end() && *at < to;
+    }
 };
 
 // The record after the current one in the walk (none for the newest): a reading

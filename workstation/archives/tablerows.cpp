@@ -7,6 +7,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordtables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -244,12 +245,22 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
 
 void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 {
-    // The rows in place of skipped damaged records give no hours: the next row with a
-    // good operating time covers them.
-    const double hours = row_.skipped.count > 0 ? 0.0 : mode == 0 ? 1.0 : 24.0;
     TableText &out = text();
     for (int q = first; q < end; ++q) {
         const QDate rowDate = mode == 0 ? date : date.addDays(q);
+        // The rows in place of skipped damaged records give no hours: the next row with
+        // a good operating time covers them. So do the rows of a damaged record's
+        // time, wherever it lies in the section, and the rows after a damaged
+        // operating time (the next good one spans them too).
+        bool damagedRow = row_.skipped.count > 0 || (row_.balance.tpGap && !row_.amountReadings);
+        if (!damagedRow && !row_.skipped.damagedTimes.empty()) {
+            const qint64 rowStart = QDateTime(rowDate, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()
+                + (mode == 0 ? qint64(q - 1) * 3600000 : 0);
+            damagedRow = row_.skipped.damagedRecordIn(rowStart, rowStart + (mode == 0 ? 3600000 : 86400000));
+        }
+        if (damagedRow && row_.skipped.count == 0)
+            row_.balance.tpGap = true;
+        const double hours = damagedRow ? 0.0 : mode == 0 ? 1.0 : 24.0;
         PutDate(out, rowDate);
         out.put(';');
         if (mode == 0) {
@@ -424,6 +435,10 @@ const TableRows::TotalForm &TableRows::totalForm(TotalKind kind)
 
 void TableRows::AddItogRec(const QDate &date)
 {
+    // A day holds 24 hours: a row whose operating time also covers the hours of a
+    // damaged record before midnight does not make its day longer.
+    double &dayHours = row_.day.totals[tablecolumn::Tp];
+    dayHours = std::min(dayHours, 24.0);
     writeTotalRow(text(), date, totalForm(TotalKind::Hourly));
     endRow();
 }

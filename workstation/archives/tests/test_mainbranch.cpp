@@ -154,7 +154,7 @@ TEST(MainBranch, RowShapes)
     }
 }
 
-TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextCountsTheGrowthSinceTheLastGoodRow)
+TEST(MainBranch, TheRowAfterASkippedRecordCountsTheGrowthSinceTheLastGoodRow)
 {
     DecodeFixture fx;
     TestDump dump;
@@ -166,14 +166,14 @@ TEST(MainBranch, ARowAfterASkipShowsNoValuesAndTheNextCountsTheGrowthSinceTheLas
     EXPECT_EQ(tableRowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;4:00",
                                         "05.03.21;Итого"}));
     EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("3,000/103,000"));
-    // The record after the repeated hour: no values, marked "П".
-    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral(" ----/0,00"));
-    EXPECT_EQ(cell(t, "05.03.21;3:00", 13), QStringLiteral(" ----"));
-    EXPECT_EQ(cell(t, "05.03.21;3:00", 23), QStringLiteral("П"));
-    // Then the growth since 2:00, once: 112 - 103; its operating time at most the two
-    // hours since 2:00.
-    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral("9,000/112,000"));
-    EXPECT_EQ(cell(t, "05.03.21;4:00", 22), QStringLiteral("2,00/4,00"));
+    // The record after the repeated hour shows the growth since the kept 2:00, once
+    // (109 - 103), and its operating time at most the one hour since 2:00; it worked
+    // its hour, so no mark.
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("6,000/109,000"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 22), QStringLiteral("1,00/3,00"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 23), QString());
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 3), QStringLiteral("3,000/112,000"));
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 22), QStringLiteral("1,00/4,00"));
     EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("12,0000"));
 }
 
@@ -353,6 +353,7 @@ TEST(MainBranch, DailyGapsGetOneFillerRowPerDay)
     dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 1.0f}, {Tp, 24.0f}}));
     dump.addRecord(1, rec(5, 3, 21, 24, {{M1, 2.0f}, {Tp, 48.0f}}));
     dump.addRecord(1, rec(5, 3, 23, 24, {{M1, 3.0f}, {Tp, 72.0f}}));   // two years on: no rows between
+    dump.readAt(6, 3, 23, 10, 0, 0);   // read after its newest record
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
     EXPECT_EQ(tableRowKeys(t), (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00",
@@ -421,8 +422,8 @@ TEST(MainBranch, AMonthlyRowKeepsItsCountersOwnGrowth)
 }
 
 // A record whose day or month does not exist is skipped like one without an hour:
-// no row dated 01.01.00 and no filler rows back to it; the row after it shows no
-// values (it follows a skip).
+// no row dated 01.01.00 and no filler rows back to it; the row after it counts the
+// growth since the last good row.
 TEST(MainBranch, ARecordOnADayThatDoesNotExistIsSkipped)
 {
     for (const auto &[day, month] : {std::pair{32, 3}, std::pair{5, 13}, std::pair{31, 4}, std::pair{0, 3}}) {
@@ -436,16 +437,15 @@ TEST(MainBranch, ARecordOnADayThatDoesNotExistIsSkipped)
         ASSERT_TRUE(fx.decode(dump).ok());
         const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
         EXPECT_EQ(tableRowKeys(t), (QStringList{"05.03.21;1:00", "05.03.21;2:00", "05.03.21;3:00", "05.03.21;Итого"}));
-        EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral(" ----/0,00"));
-        // The growth since the last row with values, counted once.
-        EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("3,000/13,000"));
+        // The growth since the last row with values (12 - 10), counted once.
+        EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("2,000/12,000"));
+        EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral("1,000/13,000"));
     }
 }
 
 // One spoiled record in a heat system with two pipes (V3 absent, as in М[2зв]) spoils
-// only the rows after it that the rules name: the row after it shows no values, the
-// next one the growth since the last row with values, counted once, and every later
-// row the growth between consecutive records again. Eight records whose
+// only its own row: the row after it shows the growth since the last row with values,
+// counted once, and every later row the growth between consecutive records again. Eight records whose
 // readings grow each interval by Q 1, M1 3, M2 2 and V1 4; the fourth one is spoiled.
 TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
 {
@@ -469,8 +469,8 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
         {"1,0000/11,0000", "3,000/103,000", "2,000/52,000", "4,000/204,000"},
         {"1,0000/12,0000", "3,000/106,000", "2,000/54,000", "4,000/208,000"},
         {nullptr, nullptr, nullptr, nullptr},
-        {" ----/0,00", " ----/0,00", " ----/0,00", " ----/0,00"},
-        {"3,0000/15,0000", "9,000/115,000", "6,000/60,000", "12,000/220,000"},
+        {"2,0000/14,0000", "6,000/112,000", "4,000/58,000", "8,000/216,000"},
+        {"1,0000/15,0000", "3,000/115,000", "2,000/60,000", "4,000/220,000"},
         {"1,0000/16,0000", "3,000/118,000", "2,000/62,000", "4,000/224,000"},
         {"1,0000/17,0000", "3,000/121,000", "2,000/64,000", "4,000/228,000"},
     }};
@@ -516,8 +516,8 @@ TEST(MainBranch, OneSpoiledRecordSpoilsOnlyTheRowsAfterIt)
 }
 
 // A meter that restarts its integrators with the new year, with the record of 31
-// December skipped: the first row that counts after it counts from zero, and the rows
-// after it the growth between records again.
+// December skipped: the first row after it counts from zero (its reading is the new
+// year's growth), and the rows after it the growth between records again.
 TEST(MainBranch, AYearRestartAfterASkippedRecordCountsFromZero)
 {
     DecodeFixture fx;
@@ -529,8 +529,8 @@ TEST(MainBranch, AYearRestartAfterASkippedRecordCountsFromZero)
         .addRecord(1, rec(3, 1, 26, 24, {{M1, 8.0f}, {Tp, 72.0f}}));
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
-    EXPECT_EQ(cell(t, "01.01.26;24:00", 3), QStringLiteral(" ----/0,00"));
-    EXPECT_EQ(cell(t, "02.01.26;24:00", 3), QStringLiteral("5,000/5,000"));
+    EXPECT_EQ(cell(t, "01.01.26;24:00", 3), QStringLiteral("2,000/2,000"));
+    EXPECT_EQ(cell(t, "02.01.26;24:00", 3), QStringLiteral("3,000/5,000"));
     EXPECT_EQ(cell(t, "03.01.26;24:00", 3), QStringLiteral("3,000/8,000"));
 }
 
@@ -615,4 +615,195 @@ TEST(MainBranch, TheFirstRecordAddsNoWholeReadingToItsDay)
     EXPECT_EQ(cell(t, total, 13), QStringLiteral("86,00"));
     EXPECT_EQ(cell(t, total, 14), QStringLiteral("60,00"));
     EXPECT_EQ(cell(t, total, 34), QStringLiteral("1,25"));
+}
+
+// A record whose date is damaged (no hour, or its place taken by its neighbour) makes
+// no row of its own; the filler row at its day gives no hours, and the next good row
+// counts the growth and the operating time since the last good one. The M1 readings
+// grow 3 a day, the operating time 24 hours a day: the table ends at 19 and 96 h with
+// no hour of power failure anywhere.
+TEST(MainBranch, TheDaysOfADamagedDailyRecordGiveNoHoursAndTheNextRowCountsThem)
+{
+    struct Case {
+        const char *name;
+        std::function<void(std::vector<TestRecord> &)> damage;   // records oldest first
+    };
+    const Case cases[] = {
+        {"02.03 without an hour", [](std::vector<TestRecord> &r) { r[1].bytes[3] = 0; }},
+        {"02.03 and 03.03 stored swapped", [](std::vector<TestRecord> &r) { std::swap(r[1], r[2]); }},
+        {"02.03 dated as 03.03", [](std::vector<TestRecord> &r) { r[1].bytes[0] = 3; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TestRecord> records;
+        for (int day = 1; day <= 4; ++day)
+            records.push_back(rec(day, 3, 21, 24, {{M1, float(7 + 3 * day)}, {Tp, float(24 * day)}}));
+        c.damage(records);
+        DecodeFixture fx;
+        TestDump dump;
+        for (const TestRecord &r : records)
+            dump.addRecord(1, r);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+        EXPECT_EQ(tableRowKeys(t),
+                  (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00"}));
+        EXPECT_EQ(cell(t, "04.03.21;24:00", 3).section(QLatin1Char('/'), 1), QStringLiteral("19,000"));
+        EXPECT_EQ(cell(t, "04.03.21;24:00", 22).section(QLatin1Char('/'), 1), QStringLiteral("96,00"));
+        for (const QString &key : tableRowKeys(t))
+            EXPECT_EQ(cell(t, key, 24).toDouble(), 0.0) << key.toStdString() << " " << cell(t, key, 24).toStdString();
+    }
+    // The first case row by row: 03.03 counts two days, in full operating time.
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 10.0f}, {Tp, 24.0f}}))
+        .addRecord(1, rec(2, 3, 21, 0, {{M1, 13.0f}, {Tp, 48.0f}}))
+        .addRecord(1, rec(3, 3, 21, 24, {{M1, 16.0f}, {Tp, 72.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(cell(t, "02.03.21;24:00", 22), QStringLiteral(" ----/24,00"));
+    EXPECT_EQ(cell(t, "02.03.21;24:00", 24), QStringLiteral("0,00"));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 3), QStringLiteral("6,000/16,000"));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 22), QStringLiteral("48,00/72,00"));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 23), QString());
+}
+
+// A daily record whose hour byte is damaged but whose day is right keeps its row; the
+// next row after a skipped day spans the two days, not the hours between the two
+// records' clocks (which would leave a third of a day to the power-off counter).
+TEST(MainBranch, ADailyRowSpansDaysWhateverItsRecordsHour)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 10.0f}, {Tp, 24.0f}}))
+        .addRecord(1, rec(2, 3, 21, 7, {{M1, 13.0f}, {Tp, 48.0f}}))
+        .addRecord(1, rec(3, 3, 21, 0, {{M1, 16.0f}, {Tp, 72.0f}}))
+        .addRecord(1, rec(4, 3, 21, 24, {{M1, 19.0f}, {Tp, 96.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(cell(t, "02.03.21;7:00", 22), QStringLiteral("24,00/48,00"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 3), QStringLiteral("6,000/19,000"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 22), QStringLiteral("48,00/96,00"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 23), QString());
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 24), QStringLiteral("0,0000"));
+}
+
+// The record of 24:00 damaged: its day closes without that hour, and the first row of
+// the next day counts only its own hour of operating time (a day holds 24 hours); the
+// growth of the readings over both hours stays in that row.
+TEST(MainBranch, AnHourDamagedAtMidnightLeavesBothDaysWithinTheirHours)
+{
+    for (const auto &[name, spoil] : {std::pair<const char *, int>{"no hour", 0}, std::pair{"a day byte off", 1}}) {
+        SCOPED_TRACE(name);
+        DecodeFixture fx;
+        TestDump dump;
+        TestRecord midnight = rec(5, 3, 21, 24, {{M1, 102.0f}, {Tp, 24.0f}});
+        if (spoil == 0)
+            midnight.bytes[3] = 0;
+        else
+            midnight.bytes[0] = 9;
+        dump.addRecord(0, rec(5, 3, 21, 22, {{M1, 100.0f}, {Tp, 22.0f}}))
+            .addRecord(0, rec(5, 3, 21, 23, {{M1, 101.0f}, {Tp, 23.0f}}))
+            .addRecord(0, midnight)
+            .addRecord(0, rec(6, 3, 21, 1, {{M1, 103.0f}, {Tp, 25.0f}}))
+            .addRecord(0, rec(6, 3, 21, 2, {{M1, 104.0f}, {Tp, 26.0f}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+        // 22:00 is the table's first record and counts no hours; 23:00 one.
+        EXPECT_EQ(cell(t, "05.03.21;Итого", 22), QStringLiteral("1,00"));
+        EXPECT_EQ(cell(t, "06.03.21;1:00", 3), QStringLiteral("2,000/103,000"));
+        EXPECT_EQ(cell(t, "06.03.21;1:00", 22), QStringLiteral("1,00/1,00"));
+        EXPECT_EQ(cell(t, "06.03.21;2:00", 22), QStringLiteral("1,00/2,00"));
+        EXPECT_EQ(cell(t, "06.03.21;Итого", 22), QStringLiteral("2,00"));
+    }
+}
+
+// The section's decision at the table's start: a damaged first reading starts no
+// count (the first good one does), a first record whose date repeats its neighbour's
+// makes no row, and a monthly table whose first operating time is damaged counts its
+// hours from the first good one.
+TEST(MainBranch, DamageAtTheTablesStartCountsFromTheFirstGoodRecord)
+{
+    {
+        DecodeFixture fx;
+        TestDump dump;
+        dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 5000.0f}, {Tp, 24.0f}}));
+        for (int day = 2; day <= 5; ++day)
+            dump.addRecord(1, rec(day, 3, 21, 24, {{M1, float(94 + 3 * day)}, {Tp, float(24 * day)}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+        EXPECT_EQ(cell(t, "01.03.21;24:00", 3), QStringLiteral(" ----/0,00"));
+        EXPECT_EQ(cell(t, "02.03.21;24:00", 3), QStringLiteral(" ----/100,000"));
+        EXPECT_EQ(cell(t, "03.03.21;24:00", 3), QStringLiteral("3,000/103,000"));
+    }
+    {
+        DecodeFixture fx;
+        TestDump dump;
+        dump.addRecord(2, rec(31, 10, 20, 24, {{M1, 0.0f}, {Tp, 0.0f}}))   // 30.09's record, its date damaged
+            .addRecord(2, rec(31, 10, 20, 24, {{M1, 10.0f}, {Tp, 739.0f}}))
+            .addRecord(2, rec(30, 11, 20, 24, {{M1, 20.0f}, {Tp, 1453.0f}}))
+            .addRecord(2, rec(31, 12, 20, 24, {{M1, 30.0f}, {Tp, 2197.0f}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(2, 0)]);
+        EXPECT_EQ(tableRowKeys(t), (QStringList{"31.10.20;24:00", "30.11.20;24:00", "31.12.20;24:00"}));
+        // The table's first row, its operating time above a day: broken, as any first row.
+        EXPECT_EQ(cell(t, "31.10.20;24:00", 3), QStringLiteral(" ----/10"));
+        EXPECT_EQ(cell(t, "31.10.20;24:00", 22), QStringLiteral(" ----/0"));
+        EXPECT_EQ(cell(t, "30.11.20;24:00", 22), QStringLiteral("714,00/714,00"));
+    }
+    {
+        DecodeFixture fx;
+        TestDump dump;
+        dump.addRecord(2, rec(30, 9, 20, 24, {{M1, 0.0f}}))   // its operating time not a number
+            .addRecord(2, rec(31, 10, 20, 24, {{M1, 10.0f}, {Tp, 739.0f}}))
+            .addRecord(2, rec(30, 11, 20, 24, {{M1, 20.0f}, {Tp, 1453.0f}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(2, 0)]);
+        EXPECT_EQ(cell(t, "31.10.20;24:00", 22), QStringLiteral("0,00/0,00"));
+        EXPECT_EQ(cell(t, "30.11.20;24:00", 22), QStringLiteral("714,00/714,00"));
+    }
+}
+
+// A record dated after the dump was read (its year byte damaged) makes no row, unless
+// most records lie after the reading time: then the dump's clock tells nothing.
+TEST(MainBranch, ARecordDatedAfterTheDumpWasReadMakesNoRow)
+{
+    DecodeFixture fx;
+    TestDump dump;   // read on 05.03.21
+    for (int day = 1; day <= 3; ++day)
+        dump.addRecord(1, rec(day, 3, 21, 24, {{M1, float(10 * day)}, {Tp, float(24 * day)}}));
+    dump.addRecord(1, rec(4, 3, 64, 24, {{M1, 40.0f}, {Tp, 96.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(tableRowKeys(t), (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00"}));
+
+    DecodeFixture late;
+    TestDump later;
+    later.readAt(1, 1, 21, 10, 0, 0);
+    for (int day = 1; day <= 3; ++day)
+        later.addRecord(1, rec(day, 3, 21, 24, {{M1, float(10 * day)}, {Tp, float(24 * day)}}));
+    ASSERT_TRUE(late.decode(later).ok());
+    EXPECT_EQ(tableRowKeys(DecodeFixture::fileBytes(late.tables.ArchiveTablePaths[recordTableIndex(1, 0)])),
+              (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00"}));
+}
+
+// A day without a record after a day whose operating time is not a number: the next
+// row with a good operating time spans both days and fills what it did not work with
+// power-off time, so the day without a record gives none of its own (its hours would
+// count twice).
+TEST(MainBranch, ADayWithoutARecordAfterADamagedOperatingTimeCountsItsHoursOnce)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(1, rec(1, 3, 21, 24, {{M1, 10.0f}, {Tp, 24.0f}}))
+        .addRecord(1, rec(2, 3, 21, 24, {{M1, 13.0f}}))
+        .addRecord(1, rec(4, 3, 21, 24, {{M1, 19.0f}, {Tp, 72.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(tableRowKeys(t),
+              (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00"}));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 24), QStringLiteral("0,00"));
+    // 48 hours worked in the three days since 01.03: 24 hours without power.
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 22), QStringLiteral("48,00/72,00"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 23), QStringLiteral("П"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 24), QStringLiteral("24,0000"));
 }

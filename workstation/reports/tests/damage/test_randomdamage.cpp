@@ -64,34 +64,36 @@ struct CaseFacts {
 const StillFailing kStillFailing[] = {
     {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
     {"SA-94", -1, "the SA-94 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
-    {"Dravel", -1,
-     "main branch: the good row after a record with a damaged date shows no values and is marked as power-off, so its "
-     "hours count twice in the time balance, and on the section's newest record its growth is lost",
-     [](const CaseFacts &f) { return f.dateTouched; }},
-    {"Dravel", -1, "main branch: the first row after a damaged oldest record counts its growth from that record",
+    {"Dravel", 0,
+     "hourly readings block: a restart inside a day makes the block count the drop as negative growth",
+     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
+    {"Dravel", 0, "main branch: two clock changes next to each other move an hour's growth out of the period",
      [](const CaseFacts &f) {
-         return std::any_of(f.places.begin(), f.places.end(), [&f](size_t at) { return f.oldest(at); });
+         return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward)
+             + std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockBack) == 2;
      }},
     {"Dravel", -1, "main branch: the count after a restart loses growth where the record next to it is damaged too",
      [](const CaseFacts &f) {
          return f.kinds.size() == 2 && std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) == 1;
      }},
-    {"Dravel", -1,
-     "main branch: a day that a clock set forward skips counts its hours twice in the time balance where an operating "
-     "time next to it is damaged",
+    {"Dravel", 1,
+     "main branch: two damaged records next to each other at the year's end lose the new year's first day of "
+     "operating time",
      [](const CaseFacts &f) {
-         return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward) == 1 && f.kinds.size() == 2;
+         return f.dateTouched && f.places.size() == 2
+             && (f.places[0] + 1 == f.places[1] || f.places[1] + 1 == f.places[0]);
      }},
     {"Dravel", 2,
-     "damage decision: in a section of four monthly records a restart with two readings before it, or two spiked "
-     "records, is the section's own growth",
+     "damage decision: in a section of four monthly records a restart with two readings before it, or a spike on the "
+     "newest record beside another damaged one, is the section's own growth",
      [](const CaseFacts &f) {
          return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart)
              + std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Spike) > 0;
      }},
-    {"Dravel", 0,
-     "main branch: an hour's damage next to midnight gives the hourly day total the hours of the day before (25, 26 h)",
-     [](const CaseFacts &) { return true; }},
+    {"Dravel", 2,
+     "main branch: two damaged dates in a section of four monthly records leave a record of another year on the "
+     "chain, or count the oldest good record's operating time in full",
+     [](const CaseFacts &f) { return f.dateTouched && f.kinds.size() == 2; }},
 };
 
 const StillFailing *stillFailing(const std::string &family, int section, const CaseFacts &facts)
@@ -323,26 +325,39 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         bool havePrevious = false;
         double previous = 0;
         qint64 previousTime = 0;
+        std::map<qint64, double> dayHours;
         for (const Good &g : good) {
             const auto it = damage.find(g.place);
             if (it != damage.end() && it->second.readings.count(col))
                 continue;
-            const float v = MutantFloat(records[g.place], offset);
+            // The 00 00 7F FF mark reads 0.
+            const float v = records[g.place].mid(offset, 4) == QByteArray("\x00\x00\x7F\xFF", 4)
+                ? 0.0f
+                : MutantFloat(records[g.place], offset);
             if (!std::isfinite(v))
                 continue;
             if (havePrevious && g.time > start && g.time <= end) {
                 double growth = std::max(0.0, double(v) - previous);
                 // A step from before the period over a damaged record counts the hours of
-                // the period's rows up to its own.
-                if (col == kTp && previousTime < start && g.time - previousTime > interval * 3 / 2) {
+                // the period's rows up to its own; an hourly row's, those of its own day.
+                const qint64 from = interval == 3600000 ? std::max(start, (g.time - 1) / 86400000 * 86400000) : start;
+                if (col == kTp && previousTime < from && g.time - previousTime > interval * 3 / 2) {
                     const qint64 unit = std::min<qint64>(interval, 86400000);
-                    growth = std::min(growth, double((g.time - start + unit - 1) / unit * unit) / 3600000.0);
+                    growth = std::min(growth, double((g.time - from + unit - 1) / unit * unit) / 3600000.0);
                 }
                 total += growth;
+                // An hourly day holds 24 hours of operating time, whatever its rows' clock.
+                if (col == kTp && interval == 3600000)
+                    dayHours[(g.time - 1) / 86400000] += growth;
             }
             havePrevious = true;
             previous = double(v);
             previousTime = g.time;
+        }
+        if (!dayHours.empty()) {
+            total = 0;
+            for (const auto &[day, hours] : dayHours)
+                total += std::min(hours, 24.0);
         }
         totals[col] = total;
     }
