@@ -357,7 +357,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         // unless the meter restarted its integrators at the new year; the operating
         // time's sum starts again with the year, unless the readings are the running sums
         // of the rows' amounts (KM-5, ВИС.Т), which never restart.
-        if (m == 9 && newYear && !facts.amountRows)
+        if (m == 9 && newYear && !facts.operatingTimeRunsOn())
             return zero;
         return countStart(first, lastPeriodRow(r), col);
     }
@@ -447,6 +447,9 @@ QString StatementBuilder::goodReading(int row, int col) const
 // period, as the table's total has them.
 QString StatementBuilder::workingTimeBefore(int A, int col) const
 {
+    // The first row's hours limited to the period (also where a day before it has no row).
+    if (const std::optional<FirstRowHours> &limit = w_.results().FirstRowLimit; limit && limit->row >= A)
+        return readingBeforeAmount(cell(Cell{limit->row, col}));
     if (ReadCellValue(cell(Cell{A - 1, col})).kind == CellValue::Kind::NoGrowth)
         for (int row = A; row <= E_; ++row)
             if (ReadCellValue(cell(Cell{row, col})).kind != CellValue::Kind::NoGrowth)
@@ -469,7 +472,7 @@ QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
         const int last = lastPeriodRow(r);
         // Operating time restarts with the year, unless it is the running sum of the rows'
         // amounts (KM-5, ВИС.Т).
-        const bool amountRows = w_.dumpFacts().amountRows;
+        const bool amountRows = w_.dumpFacts().operatingTimeRunsOn();
         QString end = integratorText(1, m, r, X);
         for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
             const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;

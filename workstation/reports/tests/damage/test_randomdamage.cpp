@@ -11,6 +11,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
@@ -59,7 +60,23 @@ struct CaseFacts {
 
 const StillFailing kStillFailing[] = {
     {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
-    {"SA-94", -1, "the SA-94 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
+    {"SA-94", 0,
+     "hourly: a clock set back by minutes gives a day 25 records, each with an hour's own operating time (25 h)",
+     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockBack) > 0; }},
+    {"SA-94", 0,
+     "hourly readings block: a restart inside the day is not a split of the day's count; its growth goes negative",
+     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
+    {"SA-94", 2, "monthly: a restart costs the growth of months before it (table 1313,88 of 2195,59 Gcal)",
+     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
+    {"SA-94", 2,
+     "monthly: with the two oldest records damaged, the first good month counts its operating time from zero, more "
+     "hours than the period holds",
+     [](const CaseFacts &f) {
+         return f.places.size() == 2 && f.places[0] != f.places[1]
+             && std::all_of(f.places.begin(), f.places.end(), [&f](size_t at) {
+                    return f.oldest(at) || (f.oldestFirst ? at == 1 : at + 2 == f.count);
+                });
+     }},
     {"Dravel", -1,
      "main branch: the good row after a record with a damaged date shows no values and is marked as power-off, so its "
      "hours count twice in the time balance, and on the section's newest record its growth is lost",
@@ -135,17 +152,20 @@ protected:
             return false;
         f.close();
         archives::testing::FakeSchemes decodeSchemes;
-        archives::ArchiveDecodeState decodeState;
+        decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
         const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
+            decodeState_, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
         if (!r.ok())
             return false;
+        // The statements know the decoded dump's family, as the workstation's do.
+        w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
         openKind(kind);
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
     }
     int decodings_ = 0;
+    archives::ArchiveDecodeState decodeState_;
 
     // The "Итого" line of each readings block, in the order of kCaptions.
     std::vector<std::vector<QString>> readingsTotals() const
@@ -258,8 +278,13 @@ qint64 rowEnd(const MutantRecord &r)
 // (the meter restarted: the restart's own interval counts nothing); the operating time
 // of the period's first counting record counts only the hours after the period's start.
 // Records in `datesGood` keep their dates though a mutant touched them.
+// `hourAmounts`: the operating time is each record's own hours (an SA-94's hourly
+// records): the period counts those of its good records whose value is good.
+// `fromZero`: the section's first good reading counts its growth from zero, as an
+// SA-94 table counts its first record's.
 std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
-                                 const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval)
+                                 const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval,
+                                 bool hourAmounts = false, bool fromZero = false)
 {
     struct Good {
         qint64 time;
@@ -279,7 +304,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     for (int col : kColumns) {
         const int offset = archives::fieldOffset(col, 0);
         double total = 0;
-        bool havePrevious = false;
+        bool havePrevious = fromZero;
         double previous = 0;
         qint64 previousTime = 0;
         for (const Good &g : good) {
@@ -289,6 +314,11 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
             const float v = MutantFloat(records[g.place], offset);
             if (!std::isfinite(v))
                 continue;
+            if (hourAmounts && col == kTp) {
+                if (g.time > start && g.time <= end && v >= 0)
+                    total += double(v);
+                continue;
+            }
             if (havePrevious && g.time > start && g.time <= end) {
                 double growth = std::max(0.0, double(v) - previous);
                 // A step from before the period over a damaged record counts the hours of
@@ -306,6 +336,35 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         totals[col] = total;
     }
     return totals;
+}
+
+// An SA-94 record holds its interval's fault times (Tu, Tdt, and Tgu and Tgd counted
+// twice), an hourly one also its hour's own operating time; the simulated meter writes
+// them as running readings, as a Dravel does. The SA-94 year takes instead each
+// reading's growth since the record before it in time (none for the oldest).
+void asSa94Records(MutantDump &dump)
+{
+    constexpr int kTu = 24, kTdt = 73, kTgu = 77, kTgd = 81;
+    for (int section = 0; section < 4; ++section) {
+        std::vector<MutantRecord> &records = dump.sections[size_t(section)];
+        std::vector<size_t> order(records.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&records](size_t a, size_t b) {
+            return MutantRecordTime(records[a]) < MutantRecordTime(records[b]);
+        });
+        const std::vector<MutantRecord> readings = records;
+        for (size_t k = 0; k < order.size(); ++k) {
+            std::vector<std::pair<int, float>> fields = {{kTu, 1.0f}, {kTdt, 1.0f}, {kTgu, 0.5f}, {kTgd, 0.5f}};
+            if (section == 0)
+                fields.push_back({archives::fieldOffset(kTp, 0), 1.0f});
+            for (const auto &[at, share] : fields) {
+                const float growth = k == 0 ? 0.0f
+                                            : MutantFloat(readings[order[k]], at) - MutantFloat(readings[order[k - 1]], at);
+                archives::testing::SetMutantFloat(records[order[k]], at, growth * share);
+            }
+        }
+    }
 }
 
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -341,6 +400,10 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             const int section = sectionOf(kind);
             SCOPED_TRACE("section " + std::to_string(section));
             MutantDump healthy = MutantDump::of(family.dump);
+            const bool sa94 = family.name == std::string("SA-94");
+            if (sa94)
+                asSa94Records(healthy);
+            const bool hourAmounts = sa94 && section == 0;
             std::vector<MutantRecord> &records = healthy.sections[size_t(section)];
             ASSERT_GE(records.size(), 4U);
             const bool oldestFirst = MutantRecordTime(records.front()) < MutantRecordTime(records.back());
@@ -381,7 +444,20 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 cases += 300;
                 continue;
             }
-            const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval);
+            // An SA-94's readings are single precision and printed to more decimals than
+            // they hold: its table, a sum of rounded amounts, and its readings block, a
+            // difference of two readings, agree to a step of a float at the readings' size.
+            std::vector<double> readingStep(std::size(kColumns), 0.0);
+            for (size_t i = 0; sa94 && i < std::size(kColumns); ++i) {
+                float largest = 0;
+                for (const MutantRecord &r : records) {
+                    const float v = std::fabs(MutantFloat(r, archives::fieldOffset(kColumns[i], 0)));
+                    if (std::isfinite(v))
+                        largest = std::max(largest, v);
+                }
+                readingStep[i] = double(std::nextafter(largest, INFINITY) - largest);
+            }
+            const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval, hourAmounts, sa94);
             for (int round = 0; round < 300; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
@@ -517,7 +593,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                         for (size_t i = 0; i < blocks[b].size(); ++i)
                             // The table sums its rows in single precision: the last digit may differ by one.
                             EXPECT_LE(std::fabs(cellNumber(blocks[b][i]) - cellNumber(tableTexts[b][i])),
-                                      1.01 * lastDigit(tableTexts[b][i]))
+                                      std::max(1.01 * lastDigit(tableTexts[b][i]), readingStep[i]))
                                 << kCaptions[i] << " readings " << blocks[b][i].toStdString() << " table "
                                 << tableTexts[b][i].toStdString();
                 }
@@ -533,7 +609,11 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 for (const auto &[at, d] : damage)
                     if (d.plausible)
                         plausible.push_back(at);
-                const size_t choices = touched.size() + plausible.size();
+                // An SA-94's operating time reading grows by at most its hours: a record
+                // whose changed date stays may lose that reading where its hours no longer
+                // hold its growth.
+                const std::vector<size_t> hoursDoubtful = sa94 && section != 0 ? touched : std::vector<size_t>();
+                const size_t choices = touched.size() + plausible.size() + hoursDoubtful.size();
                 std::string closest;
                 bool matched = false;
                 for (unsigned mask = 0; mask < (1U << choices) && !matched; ++mask) {
@@ -544,10 +624,12 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                             continue;
                         if (i < touched.size())
                             datesGood.insert(touched[i]);
-                        else
+                        else if (i < touched.size() + plausible.size())
                             chosen[plausible[i - touched.size()]].readings.clear();
+                        else
+                            chosen[hoursDoubtful[i - touched.size() - plausible.size()]].readings.insert(kTp);
                     }
-                    const std::map<int, double> rule = ruleTotals(damaged, chosen, datesGood, start, end, interval);
+                    const std::map<int, double> rule = ruleTotals(damaged, chosen, datesGood, start, end, interval, hourAmounts, sa94);
                     bool all = true;
                     std::string diff;
                     for (size_t i = 0; i < std::size(kColumns); ++i) {

@@ -111,9 +111,11 @@ TEST_F(Sa94DamagedStatements, TheUndamagedYearsTableAndReadingsAgree)
 }
 
 // One damaged daily record, inside December 2021, on its first day and on its last;
-// one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the undamaged dump's, less the growth of
-// the damaged readings of the period's last record (the period ends at the last good
-// ones). Every row of the period once, none outside it; the time balance no longer.
+// one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the
+// undamaged dump's, less the growth of the damaged readings of the period's last record
+// (the period ends at the last good ones) and the hours of a damaged first day (the
+// period starts after it). Every row of the period once, none outside it; the time
+// balance no longer.
 TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
 {
     const QByteArray healthy = sa94YearDump();
@@ -124,16 +126,17 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
         int day, month, year, hour;
         const char *from, *to;
         bool last;       // the period's last record
+        bool first;      // the period's first record
         bool readings;   // the readings block compared (one per day in an hourly statement)
         // The operating time compared: the simulated meter's hourly records hold its
         // reading where an SA-94 holds the hour's own, so their sum tells nothing.
         bool operatingTime = true;
     } places[] = {
-        {1, ReportKind::Daily, 10, 12, 21, 24, "01.12.21", "31.12.21", false, true},
-        {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true},
-        {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, true},
-        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false},
-        {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false},
+        {1, ReportKind::Daily, 10, 12, 21, 24, "01.12.21", "31.12.21", false, false, true},
+        {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true, true},
+        {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, false, true},
+        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false, false},
+        {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false, false},
     };
     for (const Place &p : places) {
         const QString from = QString::fromLatin1(p.from), to = QString::fromLatin1(p.to);
@@ -154,7 +157,9 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
             QStringList once = f.rows;
             EXPECT_EQ(once.removeDuplicates(), 0);
             for (size_t c = 0; c < (p.operatingTime ? 6u : 5u); ++c) {
-                const bool lost = p.last && damage.damaged.count(int(c));
+                // A damaged date on the period's first day starts the period a day later,
+                // whose first row counts only its own day's hours.
+                const bool lost = (p.last && damage.damaged.count(int(c))) || (p.first && damage.damaged == kAll && c == 5);
                 const double growth = lost ? double(clean.floatAt(at + kFields[c])) - double(clean.floatAt(older + kFields[c])) : 0.0;
                 EXPECT_NEAR(f.table[c], base.table[c] - growth, 0.01) << kTotalColumns[c];
                 if (p.readings) {
