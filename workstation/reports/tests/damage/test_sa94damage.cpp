@@ -229,5 +229,58 @@ TEST_F(Sa94DamagedStatements, ADamagedNewestRecordRefusesNoPeriod)
     }
 }
 
+// The undamaged year across its end: the operating time's cell is the running sum of the
+// rows' hours, which the new year does not start again. The readings block shows at
+// 1 January the sum of 31 December, and totals the period's 31 days of 24 hours.
+TEST_F(Sa94DamagedStatements, TheOperatingTimesSumRunsOnIntoTheNewYear)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures f = figures(healthy, ReportKind::Daily, QStringLiteral("20.12.21"), QStringLiteral("19.01.22"));
+    EXPECT_EQ(f.table[5], 744.0);
+    EXPECT_EQ(f.readings[5], 744.0);
+    const QStringList rows = readingsRows();
+    QString newYear, oldYear;
+    for (const QString &row : rows) {
+        const QStringList cells = row.split(QStringLiteral(" | "));
+        if (cells.value(0) == QStringLiteral("01.01.22"))
+            newYear = cells.value(7);
+        if (cells.value(0) == QStringLiteral("31.12.21"))
+            oldYear = cells.value(7);
+    }
+    EXPECT_FALSE(oldYear.isEmpty());
+    EXPECT_EQ(newYear, oldYear);
+}
+
+// A daily record with a damaged date just before December 2021: the month's first row
+// counts the growth of two days, the damaged day's and its own, but of the hours only
+// its own day's. Table and readings block: Q the undamaged month's and the damaged day's;
+// Tp the month's 744 hours; the time balance no longer than the undamaged month's.
+TEST_F(Sa94DamagedStatements, ADamagedDayBeforeThePeriodCountsOnlyThePeriodsHours)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+    const DumpEditor clean{healthy};
+    const int at = clean.find(1, 30, 11, 21);
+    ASSERT_GE(at, 0);
+    // Stored newest first: the record before it in time follows it.
+    const double dayQ = double(clean.floatAt(at + kFields[0])) - double(clean.floatAt(at + 512 + kFields[0]));
+    for (const Damage &damage : damages()) {
+        if (damage.damaged != kAll)
+            continue;
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{healthy};
+        damage.apply(d, at, at + 512);
+        const Figures f = figures(d.bytes, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+        EXPECT_EQ(f.rows, base.rows);
+        EXPECT_NEAR(f.table[0], base.table[0] + dayQ, 0.001);
+        EXPECT_NEAR(f.readings[0], f.table[0], 0.001);
+        EXPECT_EQ(f.table[5], 744.0);
+        EXPECT_EQ(f.readings[5], 744.0);
+        EXPECT_LE(f.hours, base.hours);
+    }
+}
+
 } // namespace
 } // namespace reports::testing
