@@ -203,6 +203,34 @@ TEST_F(Sa94DamagedStatements, ARestartCostsItsOwnDayOnly)
     }
 }
 
+// The meter restarted its readings at 12.03.22 10:00 (Q, M1, M2, V1 and V2 of that hour
+// and every later one start again near zero): the hourly statement of that day counts
+// each hour's growth but the restart's own, in the table and in the readings block alike.
+TEST_F(Sa94DamagedStatements, ARestartInsideAnHourlyDayCostsItsOwnHourOnly)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures base = figures(healthy, ReportKind::Hourly, QStringLiteral("12.03.22"), QStringLiteral("12.03.22"));
+    DumpEditor d{healthy};
+    const int at = d.find(0, 12, 3, 22, 10);
+    ASSERT_GE(at, 0);
+    std::vector<double> ownHour;
+    for (int c = 0; c < 5; ++c)
+        ownHour.push_back(double(d.floatAt(at + kFields[c])) - double(d.floatAt(at + 512 + kFields[c])));
+    // Newest first: the records from 10:00 on lie at and before it.
+    for (int c = 0; c < 5; ++c) {
+        const float level = d.floatAt(at + kFields[c]);
+        for (int r = d.offset(0); r <= at; r += 512)
+            d.setFloat(r + kFields[c], d.floatAt(r + kFields[c]) - level + 0.5f);
+    }
+    const Figures f = figures(d.bytes, ReportKind::Hourly, QStringLiteral("12.03.22"), QStringLiteral("12.03.22"));
+    EXPECT_EQ(f.rows, base.rows);
+    for (size_t c = 0; c < 5; ++c) {
+        EXPECT_NEAR(f.table[c], base.table[c] - ownHour[c], 0.01) << kTotalColumns[c];
+        EXPECT_NEAR(f.readings[c], f.table[c], 0.01) << kTotalColumns[c];
+    }
+}
+
 // The newest record damaged: the statement up to the newest good day is made, with the
 // undamaged dump's totals. (A newest record dated years ahead still follows the others:
 // only the dump's reading time could tell, which the tables do not apply.)
