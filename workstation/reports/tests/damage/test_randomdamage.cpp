@@ -61,13 +61,16 @@ struct CaseFacts {
 const StillFailing kStillFailing[] = {
     {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
     {"SA-94", 0,
-     "hourly: a clock set back by minutes gives a day 25 records, each with an hour's own operating time (25 h)",
+     "hourly: a clock set back by minutes repeats half an hour: the day holds 25 records, each with an hour's own "
+     "operating time (25 h), though the repeated half hour held only half",
      [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockBack) > 0; }},
-    {"SA-94", 2, "monthly: a restart costs the growth of months before it (table 1313,88 of 2195,59 Gcal)",
+    {"SA-94", 2,
+     "damage decision: a monthly restart whose new count climbs past the old count's last readings within a few months "
+     "is taken for damaged readings: the longest chain runs through both counts and the months between lose their growth",
      [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
     {"SA-94", 2,
-     "monthly: with the two oldest records damaged, the first good month counts its operating time from zero, more "
-     "hours than the period holds",
+     "monthly: with the two oldest records damaged, the first good month, the table's first row, counts its operating "
+     "time from zero, more hours than the period holds (no row before it to limit its hours)",
      [](const CaseFacts &f) {
          return f.places.size() == 2 && f.places[0] != f.places[1]
              && std::all_of(f.places.begin(), f.places.end(), [&f](size_t at) {
