@@ -27,8 +27,6 @@ QString limitedText(const QString &text, double hours)
     return numfmt::formatFloat(pattern, hours) + (slash >= 0 ? text.mid(slash) : QString());
 }
 
-} // namespace
-
 // Whether a day lies between the daily rows `before` and `first` that has no row of its
 // own (a damaged record of a table without filler rows).
 bool dayMissingBetween(const ReportGrid &grid, int before, int first, ReportKind kind)
@@ -37,6 +35,8 @@ bool dayMissingBetween(const ReportGrid &grid, int before, int first, ReportKind
     return kind == ReportKind::Daily && numfmt::parseDateTime(grid.cell(Cell{before, col::Date}), a)
         && numfmt::parseDateTime(grid.cell(Cell{first, col::Date}), b) && a.date().daysTo(b.date()) > 1;
 }
+
+} // namespace
 
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind)
 {
