@@ -80,6 +80,8 @@ void Sa94Table::decideDamage(SectionRecords &section)
     rules.oldestFirstOtherwise = true;
     rules.interval = protocol::SectionInterval(settings_.kind);
     rules.recordsPerDay = settings_.kind == 0 ? 24 : 1;
+    // A record dated after the dump was read is damaged (the meter's clock in the header).
+    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     for (int offset : Sa94DamageOffsets(settings_))
         rules.columns.push_back({offset});
     // An operating time reading grows by at most an hour an hour, with a tenth's room
@@ -145,6 +147,12 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
     if (!RecordHasTime(record) || (settings_.damage && settings_.damage->dateDamaged(i))) {
         ++walk.skipped;
         return;
+    }
+    // A day whose hour 24 is damaged or missing still closes before the next day's rows.
+    if (settings_.kind == 0 && walk.anyRow && !row.day.totalsWritten
+        && (record[0] != walk.rowDay[0] || record[1] != walk.rowDay[1] || record[2] != walk.rowDay[2])) {
+        row.walk.rowDate = walk.rowDate();
+        rows.AddItogRecSa94(row.walk.rowDate);
     }
     settings_.record = i;
     Sa94RecordRow(writer_.text(), record, row, settings_);

@@ -27,12 +27,24 @@ QString limitedText(const QString &text, double hours)
     return numfmt::formatFloat(pattern, hours) + (slash >= 0 ? text.mid(slash) : QString());
 }
 
+// Whether a day lies between the daily rows `before` and `first` that has no row of its
+// own (a damaged record of a table without filler rows).
+bool dayMissingBetween(const ReportGrid &grid, int before, int first, ReportKind kind)
+{
+    QDateTime a, b;
+    return kind == ReportKind::Daily && numfmt::parseDateTime(grid.cell(Cell{before, col::Date}), a)
+        && numfmt::parseDateTime(grid.cell(Cell{first, col::Date}), b) && a.date().daysTo(b.date()) > 1;
+}
+
 } // namespace
 
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind)
 {
+    if (first <= kFirstDataRow)
+        return std::nullopt;
     const CellValue before = CellValueAt(grid, Cell{first - 1, col::Tp});
-    if (first <= kFirstDataRow || (before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth))
+    if (before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth
+        && !dayMissingBetween(grid, first - 1, first, kind))
         return std::nullopt;
     double hours = 0;
     for (int row = first; row <= last && row < grid.rowCount(); ++row) {

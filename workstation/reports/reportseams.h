@@ -58,6 +58,9 @@ struct ReportDumpFacts {
     std::array<int32_t, 4> channelFlagWords{};
 
     bool namesFamily() const { return isSa94 || isVisT || subtypeMaker || subtypeVk; }
+    // The operating time's cell holds the running sum of the rows' hours, which no new
+    // year starts again (KM-5, ВИС.Т; SA-94 daily tables close no day).
+    bool operatingTimeRunsOn() const { return amountRows || isSa94; }
 };
 
 // The chart window and the event table.

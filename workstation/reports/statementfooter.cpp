@@ -283,6 +283,31 @@ std::vector<int> StatementBuilder::splitRows(int r) const
     return rows;
 }
 
+// The rows of an hourly day (its total row r) at which column col's reading falls below
+// its last good one: the meter restarted there (the row shows no growth and the new
+// count's first reading).
+std::vector<int> StatementBuilder::hourlyRestarts(int col, int r) const
+{
+    std::vector<int> rows;
+    bool known = false;
+    double lastGood = 0;
+    int decimals = 0;
+    for (int row = std::max(p_.A - 2, 3); row < r; ++row) {
+        const CellValue v = ReadCellValue(cell(Cell{row, col}));
+        if (!v.hasReading)
+            continue;
+        const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
+        if (drop && row >= p_.A)
+            rows.push_back(row);
+        if (v.isNumber() || drop) {
+            known = true;
+            lastGood = v.reading;
+            decimals = v.readingDecimals;
+        }
+    }
+    return rows;
+}
+
 // Where the count of column col starts again at row `at`: the new count's first reading
 // when the meter restarted there, else the last good reading before it. Never the zero of
 // a damaged or missing record.
@@ -360,7 +385,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         // unless the meter restarted its integrators at the new year; the operating
         // time's sum starts again with the year, unless the readings are the running sums
         // of the rows' amounts (KM-5, ВИС.Т), which never restart.
-        if (m == 9 && newYear && !facts.amountRows)
+        if (m == 9 && newYear && !facts.operatingTimeRunsOn())
             return zero;
         return countStart(first, lastPeriodRow(r), col);
     }
@@ -450,6 +475,9 @@ QString StatementBuilder::goodReading(int row, int col) const
 // period, as the table's total has them.
 QString StatementBuilder::workingTimeBefore(int A, int col) const
 {
+    // The first row's hours limited to the period (also where a day before it has no row).
+    if (const std::optional<FirstRowHours> &limit = w_.results().FirstRowLimit; limit && limit->row >= A)
+        return readingBeforeAmount(cell(Cell{limit->row, col}));
     if (ReadCellValue(cell(Cell{A - 1, col})).kind == CellValue::Kind::NoGrowth)
         for (int row = A; row <= E_; ++row)
             if (ReadCellValue(cell(Cell{row, col})).kind != CellValue::Kind::NoGrowth)
@@ -472,12 +500,24 @@ QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
         const int last = lastPeriodRow(r);
         // Operating time restarts with the year, unless it is the running sum of the rows'
         // amounts (KM-5, ВИС.Т).
-        const bool amountRows = w_.dumpFacts().amountRows;
+        const bool amountRows = w_.dumpFacts().operatingTimeRunsOn();
         QString end = integratorText(1, m, r, X);
         for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
             const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;
             const QString start = m == 9 && newYear && !amountRows ? fmt(0, "0.00") : countStart(*split, last, col);
             spans.emplace_back(end, start);
+            end = goodReading(*split - 1, col);
+        }
+        spans.emplace_back(end, integratorText(4, m, r, X));
+    } else if (const std::vector<int> restarts = hourly_ && m >= 2 && m <= 8 ? hourlyRestarts(kIntegratorColumns[m], r)
+                                                                               : std::vector<int>();
+               !restarts.empty()) {
+        // An hourly day in which the meter started counting again: each count from where
+        // it started to its last good reading.
+        const int col = kIntegratorColumns[m];
+        QString end = integratorText(1, m, r, X);
+        for (auto split = restarts.rbegin(); split != restarts.rend(); ++split) {
+            spans.emplace_back(end, readingOf(cell(Cell{*split, col})));
             end = goodReading(*split - 1, col);
         }
         spans.emplace_back(end, integratorText(4, m, r, X));

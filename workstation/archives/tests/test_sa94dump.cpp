@@ -211,6 +211,7 @@ TEST(Sa94Dump, TwoWholeDaysAndALastDayStoppingAtFifteen)
         SCOPED_TRACE(c.lastHourOfDay2);
         Sa94Fixture fx;
         TestDump dump = sa94();
+        dump.readAt(1, 5, 21, 12, 0, 0);   // after its records: none lies after the reading
         float q = 0.0f;
         std::vector<TestRecord> records;
         for (int day = 5; day <= 6; ++day) {
@@ -276,6 +277,7 @@ TEST(Sa94Dump, MonthlyAndYearlyRowsHaveNoMassBalances)
 {
     Sa94Fixture fx;
     TestDump dump = sa94();
+    dump.readAt(1, 5, 21, 12, 0, 0);   // after its records: none lies after the reading
     for (int k = 1; k < 4; ++k) {
         store(dump, k, {rec(1, 3, 21, 24, {{M1, 10.0f}, {M2, 4.0f}, {V1, 11.0f}, {V2, 5.0f}, {Tp, 100.0f}}),
                         rec(1, 4, 21, 24, {{M1, 12.0f}, {M2, 7.0f}, {V1, 13.0f}, {V2, 8.0f}, {Tp, 110.0f}})});
@@ -446,6 +448,7 @@ TEST(Sa94Dump, DamagedReadingsAndRestartsCountOnlyTheMetersGrowth)
 {
     Sa94Fixture fx;
     TestDump dump = sa94();
+    dump.readAt(1, 5, 21, 12, 0, 0);   // after its records: none lies after the reading
     const float q[8] = {10, 11, 12, 5000, 14, 15, 16, 17}, m1[8] = {100, 101, 102, 103, 104, 1, 2, 3};
     std::vector<TestRecord> days;
     for (int i = 0; i < 8; ++i)
@@ -464,4 +467,65 @@ TEST(Sa94Dump, DamagedReadingsAndRestartsCountOnlyTheMetersGrowth)
     EXPECT_EQ(cellRange(hourly, 1, 22, 22), QStringLiteral(" ----/1,00"));
     EXPECT_EQ(cellRange(hourly, 2, 22, 22), QStringLiteral("1,00/2,00"));
     EXPECT_EQ(cellRange(hourly, 3, 22, 22), QStringLiteral("2,00"));
+}
+
+// A day whose hour 24 is missing or dated in another year still gets its total row
+// before the next day's rows: the next day's total holds only its own hours. Q grows
+// 0.25 an hour, the operating time is 1 h an hour.
+TEST(Sa94Dump, ADayWithoutItsHour24IsClosedBeforeTheNextDay)
+{
+    struct Case {
+        const char *name;
+        bool stored;   // hour 24 stored with the year 2001
+    } cases[] = {{"missing", false}, {"dated 2001", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.readAt(1, 5, 21, 12, 0, 0);
+        std::vector<TestRecord> records;
+        for (int i = 1; i <= 27; ++i) {
+            const int day = i <= 24 ? 5 : 6, hour = i <= 24 ? i : i - 24;
+            if (hour == 24 && !c.stored)
+                continue;
+            records.push_back(rec(day, 3, hour == 24 ? 1 : 21, hour, {{Q, 0.25f * float(i)}, {Tp, 1.0f}}));
+        }
+        store(dump, 0, records);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray table = fx.table(0);
+        EXPECT_EQ(tableRowKeys(table),
+                  hoursOf(5, 3, 23) + QStringList{"05.03.21;Итого"} + hoursOf(6, 3, 3) + QStringList{"06.03.21;Итого"});
+        // Day 5: hour 1 counts the whole first reading (0.25), 22 more hours 0.25 each.
+        EXPECT_EQ(cellRange(table, 23, 2, 2), QStringLiteral("5,75000"));
+        EXPECT_EQ(cellRange(table, 23, 22, 22), QStringLiteral("23,00"));
+        // Day 6: its hour 1 counts from 23:00 of day 5 (0.5), hours 2 and 3 0.25 each.
+        EXPECT_EQ(cellRange(table, 27, 2, 2), QStringLiteral("1,00000"));
+        EXPECT_EQ(cellRange(table, 27, 22, 22), QStringLiteral("3,00"));
+    }
+}
+
+// The dump was read on 04.03.21 at 10:00: a newest record dated later than a day after
+// that is damaged and makes no row; one dated within the day (a clock a little fast, or
+// the day's record written at its end) stays.
+TEST(Sa94Dump, RecordsDatedAfterTheDumpWasReadMakeNoRow)
+{
+    struct Case {
+        const char *name;
+        int day, year;   // the newest record's, in March
+        QStringList rows;
+    } cases[] = {
+        {"six years ahead", 4, 27, {"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00"}},
+        {"the reading's own day", 4, 21, {"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00"}},
+        {"two days after the reading", 6, 21, {"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.readAt(4, 3, 21, 10, 0, 0);
+        store(dump, 1, {rec(1, 3, 21, 24, {{Q, 1.0f}}), rec(2, 3, 21, 24, {{Q, 2.0f}}), rec(3, 3, 21, 24, {{Q, 3.0f}}),
+                        rec(c.day, 3, c.year, 24, {{Q, 4.0f}})});
+        ASSERT_TRUE(fx.decode(dump).ok());
+        EXPECT_EQ(tableRowKeys(fx.table(8)), c.rows);
+    }
 }

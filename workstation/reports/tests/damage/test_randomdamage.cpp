@@ -11,6 +11,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
@@ -63,7 +64,23 @@ struct CaseFacts {
 
 const StillFailing kStillFailing[] = {
     {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
-    {"SA-94", -1, "the SA-94 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
+    {"SA-94", 0,
+     "hourly: a clock set back by minutes repeats half an hour: the day holds 25 records, each with an hour's own "
+     "operating time (25 h), though the repeated half hour held only half",
+     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockBack) > 0; }},
+    {"SA-94", 2,
+     "damage decision: a monthly restart whose new count climbs past the old count's last readings within a few months "
+     "is taken for damaged readings: the longest chain runs through both counts and the months between lose their growth",
+     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
+    {"SA-94", 2,
+     "monthly: with the two oldest records damaged, the first good month, the table's first row, counts its operating "
+     "time from zero, more hours than the period holds (no row before it to limit its hours)",
+     [](const CaseFacts &f) {
+         return f.places.size() == 2 && f.places[0] != f.places[1]
+             && std::all_of(f.places.begin(), f.places.end(), [&f](size_t at) {
+                    return f.oldest(at) || (f.oldestFirst ? at == 1 : at + 2 == f.count);
+                });
+     }},
     {"Dravel", 0,
      "hourly readings block: a restart inside a day makes the block count the drop as negative growth",
      [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
@@ -145,24 +162,26 @@ protected:
         if (!bytes.open(QIODevice::ReadOnly))
             return false;
         archives::testing::FakeSchemes decodeSchemes;
-        archives::ArchiveDecodeState decodeState;
+        decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
         // A folder of its own for each decoding (a table renamed over an older one waits
         // for the disk); the one before it goes.
         if (decodings_ > 0)
             QDir(tableDir_->filePath(QString::number(decodings_))).removeRecursively();
         const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState, context, bytes, tableDir_->filePath(QString::number(++decodings_)));
+            decodeState_, context, bytes, tableDir_->filePath(QString::number(++decodings_)));
         if (!r.ok())
             return false;
-        // The archive opened on the kind asked, as the window opens it again on the kind
-        // last shown.
+        // The statements know the decoded dump's family, as the workstation's do; the
+        // archive opened on the kind asked, as the window opens it again on the kind last shown.
+        w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
         w.setKind(kind);
         open(w);
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
     }
     int decodings_ = 0;
+    archives::ArchiveDecodeState decodeState_;
     // The decoded tables of thousands of cases: in memory where the system has a folder
     // there.
     std::unique_ptr<QTemporaryDir> tableDir_ = [] {
@@ -301,8 +320,13 @@ qint64 rowEnd(const MutantRecord &r)
 // (the meter restarted: the restart's own interval counts nothing); the operating time
 // of the period's first counting record counts only the hours after the period's start.
 // Records in `datesGood` keep their dates though a mutant touched them.
+// `hourAmounts`: the operating time is each record's own hours (an SA-94's hourly
+// records): the period counts those of its good records whose value is good.
+// `fromZero`: the section's first good reading counts its growth from zero, as an
+// SA-94 table counts its first record's.
 std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
-                                 const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval)
+                                 const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval,
+                                 bool hourAmounts = false, bool fromZero = false)
 {
     struct Good {
         qint64 time;
@@ -322,7 +346,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     for (int col : kColumns) {
         const int offset = archives::fieldOffset(col, 0);
         double total = 0;
-        bool havePrevious = false;
+        bool havePrevious = fromZero;
         double previous = 0;
         qint64 previousTime = 0;
         std::map<qint64, double> dayHours;
@@ -336,6 +360,11 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                 : MutantFloat(records[g.place], offset);
             if (!std::isfinite(v))
                 continue;
+            if (hourAmounts && col == kTp) {
+                if (g.time > start && g.time <= end && v >= 0)
+                    total += double(v);
+                continue;
+            }
             if (havePrevious && g.time > start && g.time <= end) {
                 double growth = std::max(0.0, double(v) - previous);
                 // A step from before the period over a damaged record counts the hours of
@@ -362,6 +391,35 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         totals[col] = total;
     }
     return totals;
+}
+
+// An SA-94 record holds its interval's fault times (Tu, Tdt, and Tgu and Tgd counted
+// twice), an hourly one also its hour's own operating time; the simulated meter writes
+// them as running readings, as a Dravel does. The SA-94 year takes instead each
+// reading's growth since the record before it in time (none for the oldest).
+void asSa94Records(MutantDump &dump)
+{
+    constexpr int kTu = 24, kTdt = 73, kTgu = 77, kTgd = 81;
+    for (int section = 0; section < 4; ++section) {
+        std::vector<MutantRecord> &records = dump.sections[size_t(section)];
+        std::vector<size_t> order(records.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&records](size_t a, size_t b) {
+            return MutantRecordTime(records[a]) < MutantRecordTime(records[b]);
+        });
+        const std::vector<MutantRecord> readings = records;
+        for (size_t k = 0; k < order.size(); ++k) {
+            std::vector<std::pair<int, float>> fields = {{kTu, 1.0f}, {kTdt, 1.0f}, {kTgu, 0.5f}, {kTgd, 0.5f}};
+            if (section == 0)
+                fields.push_back({archives::fieldOffset(kTp, 0), 1.0f});
+            for (const auto &[at, share] : fields) {
+                const float growth = k == 0 ? 0.0f
+                                            : MutantFloat(readings[order[k]], at) - MutantFloat(readings[order[k - 1]], at);
+                archives::testing::SetMutantFloat(records[order[k]], at, growth * share);
+            }
+        }
+    }
 }
 
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -397,6 +455,10 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             const int section = sectionOf(kind);
             SCOPED_TRACE("section " + std::to_string(section));
             MutantDump healthy = MutantDump::of(family.dump);
+            const bool sa94 = family.name == std::string("SA-94");
+            if (sa94)
+                asSa94Records(healthy);
+            const bool hourAmounts = sa94 && section == 0;
             std::vector<MutantRecord> &records = healthy.sections[size_t(section)];
             ASSERT_GE(records.size(), 4U);
             const bool oldestFirst = MutantRecordTime(records.front()) < MutantRecordTime(records.back());
@@ -442,7 +504,20 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 cases += 300;
                 continue;
             }
-            const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval);
+            // An SA-94's readings are single precision and printed to more decimals than
+            // they hold: its table, a sum of rounded amounts, and its readings block, a
+            // difference of two readings, agree to a step of a float at the readings' size.
+            std::vector<double> readingStep(std::size(kColumns), 0.0);
+            for (size_t i = 0; sa94 && i < std::size(kColumns); ++i) {
+                float largest = 0;
+                for (const MutantRecord &r : records) {
+                    const float v = std::fabs(MutantFloat(r, archives::fieldOffset(kColumns[i], 0)));
+                    if (std::isfinite(v))
+                        largest = std::max(largest, v);
+                }
+                readingStep[i] = double(std::nextafter(largest, INFINITY) - largest);
+            }
+            const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval, hourAmounts, sa94);
             for (int round = 0; round < 300; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
@@ -578,7 +653,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                         for (size_t i = 0; i < blocks[b].size(); ++i)
                             // The table sums its rows in single precision: the last digit may differ by one.
                             EXPECT_LE(std::fabs(cellNumber(blocks[b][i]) - cellNumber(tableTexts[b][i])),
-                                      1.01 * lastDigit(tableTexts[b][i]))
+                                      std::max(1.01 * lastDigit(tableTexts[b][i]), readingStep[i]))
                                 << kCaptions[i] << " readings " << blocks[b][i].toStdString() << " table "
                                 << tableTexts[b][i].toStdString();
                 }
@@ -594,7 +669,11 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 for (const auto &[at, d] : damage)
                     if (d.plausible)
                         plausible.push_back(at);
-                const size_t choices = touched.size() + plausible.size();
+                // An SA-94's operating time reading grows by at most its hours: a record
+                // whose changed date stays may lose that reading where its hours no longer
+                // hold its growth.
+                const std::vector<size_t> hoursDoubtful = sa94 && section != 0 ? touched : std::vector<size_t>();
+                const size_t choices = touched.size() + plausible.size() + hoursDoubtful.size();
                 std::string closest;
                 bool matched = false;
                 for (unsigned mask = 0; mask < (1U << choices) && !matched; ++mask) {
@@ -605,10 +684,12 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                             continue;
                         if (i < touched.size())
                             datesGood.insert(touched[i]);
-                        else
+                        else if (i < touched.size() + plausible.size())
                             chosen[plausible[i - touched.size()]].readings.clear();
+                        else
+                            chosen[hoursDoubtful[i - touched.size() - plausible.size()]].readings.insert(kTp);
                     }
-                    const std::map<int, double> rule = ruleTotals(damaged, chosen, datesGood, start, end, interval);
+                    const std::map<int, double> rule = ruleTotals(damaged, chosen, datesGood, start, end, interval, hourAmounts, sa94);
                     bool all = true;
                     std::string diff;
                     for (size_t i = 0; i < std::size(kColumns); ++i) {

@@ -90,9 +90,11 @@ TEST_F(Sa94DamagedStatements, TheUndamagedYearsTableAndReadingsAgree)
 }
 
 // One damaged daily record, inside December 2021, on its first day and on its last;
-// one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the undamaged dump's, less the growth of
-// the damaged readings of the period's last record (the period ends at the last good
-// ones). Every row of the period once, none outside it; the time balance no longer.
+// one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the
+// undamaged dump's, less the growth of the damaged readings of the period's last record
+// (the period ends at the last good ones) and the hours of a damaged first day (the
+// period starts after it). Every row of the period once, none outside it; the time
+// balance no longer.
 TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
 {
     const QByteArray healthy = sa94YearDump();
@@ -103,16 +105,17 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
         int day, month, year, hour;
         const char *from, *to;
         bool last;       // the period's last record
+        bool first;      // the period's first record
         bool readings;   // the readings block compared (one per day in an hourly statement)
         // The operating time compared: the simulated meter's hourly records hold its
         // reading where an SA-94 holds the hour's own, so their sum tells nothing.
         bool operatingTime = true;
     } places[] = {
-        {1, ReportKind::Daily, 10, 12, 21, 24, "01.12.21", "31.12.21", false, true},
-        {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true},
-        {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, true},
-        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false},
-        {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false},
+        {1, ReportKind::Daily, 10, 12, 21, 24, "01.12.21", "31.12.21", false, false, true},
+        {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true, true},
+        {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, false, true},
+        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false, false},
+        {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false, false},
     };
     for (const Place &p : places) {
         const QString from = QString::fromLatin1(p.from), to = QString::fromLatin1(p.to);
@@ -133,7 +136,9 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
             QStringList once = f.rows;
             EXPECT_EQ(once.removeDuplicates(), 0);
             for (size_t c = 0; c < (p.operatingTime ? 6u : 5u); ++c) {
-                const bool lost = p.last && damage.damaged.count(int(c));
+                // A damaged date on the period's first day starts the period a day later,
+                // whose first row counts only its own day's hours.
+                const bool lost = (p.last && damage.damaged.count(int(c))) || (p.first && damage.damaged == kAll && c == 5);
                 const double growth = lost ? double(clean.floatAt(at + kFields[c])) - double(clean.floatAt(older + kFields[c])) : 0.0;
                 EXPECT_NEAR(f.table[c], base.table[c] - growth, 0.01) << kTotalColumns[c];
                 if (p.readings) {
@@ -177,6 +182,34 @@ TEST_F(Sa94DamagedStatements, ARestartCostsItsOwnDayOnly)
     }
 }
 
+// The meter restarted its readings at 12.03.22 10:00 (Q, M1, M2, V1 and V2 of that hour
+// and every later one start again near zero): the hourly statement of that day counts
+// each hour's growth but the restart's own, in the table and in the readings block alike.
+TEST_F(Sa94DamagedStatements, ARestartInsideAnHourlyDayCostsItsOwnHourOnly)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures base = figures(healthy, ReportKind::Hourly, QStringLiteral("12.03.22"), QStringLiteral("12.03.22"));
+    DumpEditor d{healthy};
+    const int at = d.find(0, 12, 3, 22, 10);
+    ASSERT_GE(at, 0);
+    std::vector<double> ownHour;
+    for (int c = 0; c < 5; ++c)
+        ownHour.push_back(double(d.floatAt(at + kFields[c])) - double(d.floatAt(at + 512 + kFields[c])));
+    // Newest first: the records from 10:00 on lie at and before it.
+    for (int c = 0; c < 5; ++c) {
+        const float level = d.floatAt(at + kFields[c]);
+        for (int r = d.offset(0); r <= at; r += 512)
+            d.setFloat(r + kFields[c], d.floatAt(r + kFields[c]) - level + 0.5f);
+    }
+    const Figures f = figures(d.bytes, ReportKind::Hourly, QStringLiteral("12.03.22"), QStringLiteral("12.03.22"));
+    EXPECT_EQ(f.rows, base.rows);
+    for (size_t c = 0; c < 5; ++c) {
+        EXPECT_NEAR(f.table[c], base.table[c] - ownHour[c], 0.01) << kTotalColumns[c];
+        EXPECT_NEAR(f.readings[c], f.table[c], 0.01) << kTotalColumns[c];
+    }
+}
+
 // The newest record damaged: the statement up to the newest good day is made, with the
 // undamaged dump's totals. (A newest record dated years ahead still follows the others:
 // only the dump's reading time could tell, which the tables do not apply.)
@@ -200,6 +233,59 @@ TEST_F(Sa94DamagedStatements, ADamagedNewestRecordRefusesNoPeriod)
         EXPECT_EQ(f.rows, base.rows);
         for (size_t c = 0; c < 6; ++c)
             EXPECT_NEAR(f.table[c], base.table[c], 0.01) << kTotalColumns[c];
+    }
+}
+
+// The undamaged year across its end: the operating time's cell is the running sum of the
+// rows' hours, which the new year does not start again. The readings block shows at
+// 1 January the sum of 31 December, and totals the period's 31 days of 24 hours.
+TEST_F(Sa94DamagedStatements, TheOperatingTimesSumRunsOnIntoTheNewYear)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures f = figures(healthy, ReportKind::Daily, QStringLiteral("20.12.21"), QStringLiteral("19.01.22"));
+    EXPECT_EQ(f.table[5], 744.0);
+    EXPECT_EQ(f.readings[5], 744.0);
+    const QStringList rows = readingsRows();
+    QString newYear, oldYear;
+    for (const QString &row : rows) {
+        const QStringList cells = row.split(QStringLiteral(" | "));
+        if (cells.value(0) == QStringLiteral("01.01.22"))
+            newYear = cells.value(7);
+        if (cells.value(0) == QStringLiteral("31.12.21"))
+            oldYear = cells.value(7);
+    }
+    EXPECT_FALSE(oldYear.isEmpty());
+    EXPECT_EQ(newYear, oldYear);
+}
+
+// A daily record with a damaged date just before December 2021: the month's first row
+// counts the growth of two days, the damaged day's and its own, but of the hours only
+// its own day's. Table and readings block: Q the undamaged month's and the damaged day's;
+// Tp the month's 744 hours; the time balance no longer than the undamaged month's.
+TEST_F(Sa94DamagedStatements, ADamagedDayBeforeThePeriodCountsOnlyThePeriodsHours)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+    const DumpEditor clean{healthy};
+    const int at = clean.find(1, 30, 11, 21);
+    ASSERT_GE(at, 0);
+    // Stored newest first: the record before it in time follows it.
+    const double dayQ = double(clean.floatAt(at + kFields[0])) - double(clean.floatAt(at + 512 + kFields[0]));
+    for (const Damage &damage : damages()) {
+        if (damage.damaged != kAll)
+            continue;
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{healthy};
+        damage.apply(d, at, at + 512);
+        const Figures f = figures(d.bytes, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+        EXPECT_EQ(f.rows, base.rows);
+        EXPECT_NEAR(f.table[0], base.table[0] + dayQ, 0.001);
+        EXPECT_NEAR(f.readings[0], f.table[0], 0.001);
+        EXPECT_EQ(f.table[5], 744.0);
+        EXPECT_EQ(f.readings[5], 744.0);
+        EXPECT_LE(f.hours, base.hours);
     }
 }
 
