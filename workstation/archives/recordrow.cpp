@@ -103,6 +103,13 @@ private:
     {
         repeatable(at, second, x, separator, [this, col](TableText &out, double v) { n_.put(out, col, v); });
     }
+    // A number that changes from row to row (a reading, a running sum) in record column
+    // col's form, then `separator`: there is no text of the row before to copy.
+    void changing(int col, double x, char separator)
+    {
+        n_.put(out_, col, x);
+        out_.put(separator);
+    }
     // The cell of table column `at` in record column col's form: x and ';'.
     void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
     void cell(int col, double x) { cell(col, col, x); }
@@ -191,7 +198,7 @@ void RowBuilder::integrator(int col)
         brokenCell(current);
     } else {
         number(col, 0, col, inc, '/');
-        number(col, 1, col, current, ';');
+        changing(col, current, ';');
     }
     r_.day.totals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
@@ -205,9 +212,14 @@ void RowBuilder::integrator(int col)
 
 // A reading below the last good one, or above it and above the next record's reading
 // (which does not fall below the last good one), belongs to a damaged record.
-bool RowBuilder::outOfLine(int col, double current, double last) const
+inline bool RowBuilder::outOfLine(int col, double current, double last) const
 {
-    return current < last || spikes(col, current, last);
+    if (current < last)
+        return true;
+    // A section decided undamaged has every counting reading on its chain.
+    if (r_.damage.undamaged && r_.damage.decided && r_.damage.recordIndex >= 0 && CountingSlot(col) >= 0)
+        return false;
+    return spikes(col, current, last);
 }
 
 // A reading above the last good one and above the next record's, which does not fall
@@ -251,7 +263,7 @@ void RowBuilder::firstReading(int col, double current)
         brokenCell(current);
     } else {
         out_.put(rowtext::NoReading);
-        number(col, 1, col, current, ';');
+        changing(col, current, ';');
     }
     if (keepsPresence(col)) {
         r_.readings.present[col] = false;
@@ -498,7 +510,7 @@ void RowBuilder::operatingTime()
         brokenCell(r_.day.totals[col]);
     } else {
         number(col, 0, col, d, '/');
-        number(col, 1, col, r_.day.totals[col], ';');
+        changing(col, r_.day.totals[col], ';');
     }
     ++r_.day.rowCount;
     r_.day.closeRowMeans(d > 0.0);
