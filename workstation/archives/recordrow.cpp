@@ -22,6 +22,12 @@ bool keepsPresence(int col)
            || col == tablecolumn::V2;
 }
 
+// t1 and t2 as the difference of the record rows takes them: two decimals, halves up.
+double twoDecimals(double x)
+{
+    return std::trunc(x * 100.0 + 0.5) / 100.0;
+}
+
 // The marks cell of a row: a few letters and ';', built without the heap.
 class MarkText {
 public:
@@ -81,8 +87,11 @@ private:
     int spannedIntervals() const;
     void difference(int col);
     void volumeDifference(int col);
+    void means();
     void mean(int col);
+    void addMean(int col, double v);
     void t1MinusT2();
+    uint32_t fieldWord(int col) const;
     void operatingTime();
     void balance();
     void fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
@@ -445,8 +454,14 @@ void RowBuilder::mean(int col)
     double v = value(col);
     if (col >= 13 && col <= 16 && r_.newYear.set)
         v = r_.newYear.means[col - 13];
-    r_.readings.current[col] = v;
     cell(col, v);
+    addMean(col, v);
+}
+
+// The sums a shown mean enters.
+void RowBuilder::addMean(int col, double v)
+{
+    r_.readings.current[col] = v;
     r_.day.totals[col] += v;
     r_.day.rowMeans.addMean(col, v);
     if (col == 13 && r_.readings.present[3]) {
@@ -462,6 +477,51 @@ void RowBuilder::mean(int col)
     }
 }
 
+// The record word of column col, 0 where the record has none.
+uint32_t RowBuilder::fieldWord(int col) const
+{
+    const int at = fieldOffset(col, r_.table.system);
+    return at >= 0 && at + 4 <= RecordSize ? RecordFloatBits(buf_.data() + at) : 0;
+}
+
+// Columns 13..21: the means and t1 - t2. Their text follows from the record's words
+// alone in a row that is neither broken, after skipped records nor corrected for the
+// new year: a row whose words are those of the row before copies the text and only
+// adds the sums.
+void RowBuilder::means()
+{
+    static constexpr int kMeanColumns[RepeatedCells::kWords] = {13, 14, 15, 16, 18, 19, 20, 21};
+    const bool plain = !r_.walk.rowBroken && !r_.skipped.afterRun && !r_.newYear.set && !out_.deferring();
+    RepeatedCells::Words words{};
+    if (plain) {
+        for (size_t i = 0; i < words.size(); ++i)
+            words[i] = fieldWord(kMeanColumns[i]);
+        if (r_.shownMeans.copy(out_, words)) {
+            for (int col : kMeanColumns)
+                if (!absent(col))
+                    addMean(col, value(col));
+            if (!absent(13) && !absent(14)) {
+                const double a = value(13), b = value(14);
+                r_.day.totals[17] += s_.intervalAmounts ? a - b : twoDecimals(a) - twoDecimals(b);
+            }
+            return;
+        }
+    }
+    const size_t start = out_.size();
+    for (int col = 13; col <= 16; ++col)
+        mean(col);
+    if (s_.intervalAmounts)
+        amountT1MinusT2();
+    else
+        t1MinusT2();
+    for (int col = 18; col <= 21; ++col)
+        mean(col);
+    if (plain)
+        r_.shownMeans.keep(out_, start, words);
+    else
+        r_.shownMeans.forget();
+}
+
 void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
@@ -470,7 +530,6 @@ void RowBuilder::t1MinusT2()
         out_.put(rowtext::NoValue);
         return;
     }
-    auto twoDecimals = [](double x) { return std::trunc(x * 100.0 + 0.5) / 100.0; };
     const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(13));
     const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(14));
     cell(17, a - b);
@@ -725,14 +784,7 @@ void RowBuilder::build()
     endSkippedRun();
     volumeDifference(11);
     volumeDifference(12);
-    for (int col = 13; col <= 16; ++col)
-        mean(col);
-    if (s_.intervalAmounts)
-        amountT1MinusT2();
-    else
-        t1MinusT2();
-    for (int col = 18; col <= 21; ++col)
-        mean(col);
+    means();
     if (s_.intervalAmounts)
         amountOperatingTime();
     else
