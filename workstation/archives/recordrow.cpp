@@ -120,7 +120,7 @@ private:
         out_.put(separator);
     }
     // The cell of table column `at` in record column col's form: x and ';'.
-    void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
+    __attribute__((always_inline)) void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
     void cell(int col, double x) { cell(col, col, x); }
     // " ----/" and the running value in general notation, for a broken row.
     void brokenCell(double running)
