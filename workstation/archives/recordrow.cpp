@@ -310,7 +310,9 @@ void RowBuilder::amount(int col, int slot)
     (*s_.runningValues)[size_t(col)] = integrator;
     auto fixed8 = [](TableText &out, double x) { AppendFixed(out, x, 8, 4); };
     repeatable(col, 0, v, '/', fixed8);
-    repeatable(col, 1, integrator, ';', fixed8);
+    // The running sum changes every row: nothing to copy.
+    fixed8(out_, integrator);
+    out_.put(';');
     r_.day.totals[col] += v;
     if (keepsPresence(col)) {
         r_.readings.present[col] = true;
