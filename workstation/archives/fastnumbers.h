@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -204,6 +205,41 @@ private:
     uint64_t bits_ = 0;
     uint32_t size_ = 0;   // 0: nothing kept
     char text_[kKept] = {};
+};
+
+// The text a run of a row's cells showed last, with the record words it was made of:
+// a row whose words are the same copies the text instead of writing it again (the mean
+// temperatures and pressures of hourly rows seldom change from hour to hour). Its
+// cells' text must follow from those words alone.
+class RepeatedCells {
+public:
+    static constexpr size_t kWords = 8;
+    using Words = std::array<uint32_t, kWords>;
+
+    // Writes the text kept for `words`; false when none is.
+    bool copy(TableText &out, const Words &words) const
+    {
+        if (size_ == 0 || words != words_)
+            return false;
+        out.put(text_, size_);
+        return true;
+    }
+    // Keeps the text written from `start` on as that of `words`.
+    void keep(const TableText &out, size_t start, const Words &words)
+    {
+        const size_t size = out.size() - start;
+        // Numbers a deferring text has not written yet are no text to copy.
+        size_ = !out.deferring() && size <= sizeof text_ ? uint32_t(size) : 0;
+        if (size_ != 0)
+            std::memcpy(text_, out.data() + start, size_);
+        words_ = words;
+    }
+    void forget() { size_ = 0; }
+
+private:
+    Words words_{};
+    uint32_t size_ = 0;   // 0: nothing kept
+    char text_[160];
 };
 
 // The decimals of a pattern "0" or "0.0...0" (up to 9); -1 for any other pattern.

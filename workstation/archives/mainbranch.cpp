@@ -151,17 +151,22 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     // The section's decision holds every record's time: it is not worked out again.
     QDateTime time;
     const bool decided = damage_.count() == section_.count();
-    const bool dated = decided ? damage_.time(r) >= 0 : RecordDateTime(record, time);
-    if (decided && dated)
-        time = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC);
+    const qint64 msecs = decided ? damage_.time(r) : -1;
+    const bool dated = decided ? msecs >= 0 : RecordDateTime(record, time);
     // The section's decision also tells the table's first record off its chain.
     if (!dated || ((decided || row_.walk.havePreviousRecord) && !fitsBetweenNeighbours(r, time))) {
         skip(r);
         return;
     }
-    row_.walk.recordTime = time;
+    // The day of a decided time is counted from its milliseconds (UTC), not asked of a
+    // date-time: one less calendar conversion per record.
+    constexpr qint64 kDayMsecs = 86400000, kJulianDayOfEpoch = 2440588;
+    if (decided)
+        row_.walk.recordTime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    else
+        row_.walk.recordTime = time;
     const int hour = record[3];
-    const QDate date = time.date();
+    const QDate date = decided ? QDate::fromJulianDay(msecs / kDayMsecs + kJulianDayOfEpoch) : time.date();
     if (row_.table.kind == 1 && date.month() == 1 && date.day() == 1)
         januaryCorrection(r, date);
 

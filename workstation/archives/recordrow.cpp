@@ -23,6 +23,12 @@ bool keepsPresence(int col)
            || col == tablecolumn::V2;
 }
 
+// t1 and t2 as the difference of the record rows takes them: two decimals, halves up.
+double twoDecimals(double x)
+{
+    return std::trunc(x * 100.0 + 0.5) / 100.0;
+}
+
 // The marks cell of a row: a few letters and ';', built without the heap.
 class MarkText {
 public:
@@ -89,8 +95,11 @@ private:
     int spannedIntervals() const;
     void difference(int col);
     void volumeDifference(int col);
+    void means();
     void mean(int col);
+    void addMean(int col, double v);
     void t1MinusT2();
+    uint32_t fieldWord(int col) const;
     void operatingTime();
     void balance();
     void fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
@@ -111,8 +120,15 @@ private:
     {
         repeatable(at, second, x, separator, [this, col](TableText &out, double v) { n_.put(out, col, v); });
     }
+    // A number that changes from row to row (a reading, a running sum) in record column
+    // col's form, then `separator`: there is no text of the row before to copy.
+    void changing(int col, double x, char separator)
+    {
+        n_.put(out_, col, x);
+        out_.put(separator);
+    }
     // The cell of table column `at` in record column col's form: x and ';'.
-    void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
+    __attribute__((always_inline)) void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
     void cell(int col, double x) { cell(col, col, x); }
     // " ----/" and the running value in general notation, for a broken row.
     void brokenCell(double running)
@@ -212,7 +228,7 @@ void RowBuilder::integrator(int col)
         brokenCell(current);
     } else {
         number(col, 0, col, inc, '/');
-        number(col, 1, col, current, ';');
+        changing(col, current, ';');
     }
     r_.day.totals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
@@ -226,9 +242,14 @@ void RowBuilder::integrator(int col)
 
 // A reading below the last good one, or above it and above the next record's reading
 // (which does not fall below the last good one), belongs to a damaged record.
-bool RowBuilder::outOfLine(int col, double current, double last) const
+inline bool RowBuilder::outOfLine(int col, double current, double last) const
 {
-    return current < last || spikes(col, current, last);
+    if (current < last)
+        return true;
+    // A section decided undamaged has every counting reading on its chain.
+    if (r_.damage.undamaged && r_.damage.decided && r_.damage.recordIndex >= 0 && CountingSlot(col) >= 0)
+        return false;
+    return spikes(col, current, last);
 }
 
 // A reading above the last good one and above the next record's, which does not fall
@@ -272,7 +293,7 @@ void RowBuilder::firstReading(int col, double current)
         brokenCell(current);
     } else {
         out_.put(rowtext::NoReading);
-        number(col, 1, col, current, ';');
+        changing(col, current, ';');
     }
     if (keepsPresence(col)) {
         r_.readings.present[col] = false;
@@ -310,7 +331,9 @@ void RowBuilder::amount(int col, int slot)
     (*s_.runningValues)[size_t(col)] = integrator;
     auto fixed8 = [](TableText &out, double x) { AppendFixed(out, x, 8, 4); };
     repeatable(col, 0, v, '/', fixed8);
-    repeatable(col, 1, integrator, ';', fixed8);
+    // The running sum changes every row: nothing to copy.
+    fixed8(out_, integrator);
+    out_.put(';');
     r_.day.totals[col] += v;
     if (keepsPresence(col)) {
         r_.readings.present[col] = true;
@@ -454,8 +477,14 @@ void RowBuilder::mean(int col)
     double v = value(col);
     if (col >= 13 && col <= 16 && r_.newYear.set)
         v = r_.newYear.means[col - 13];
-    r_.readings.current[col] = v;
     cell(col, v);
+    addMean(col, v);
+}
+
+// The sums a shown mean enters.
+void RowBuilder::addMean(int col, double v)
+{
+    r_.readings.current[col] = v;
     r_.day.totals[col] += v;
     r_.day.rowMeans.addMean(col, v);
     if (col == 13 && r_.readings.present[3]) {
@@ -471,6 +500,51 @@ void RowBuilder::mean(int col)
     }
 }
 
+// The record word of column col, 0 where the record has none.
+uint32_t RowBuilder::fieldWord(int col) const
+{
+    const int at = fieldOffset(col, r_.table.system);
+    return at >= 0 && at + 4 <= RecordSize ? RecordFloatBits(buf_.data() + at) : 0;
+}
+
+// Columns 13..21: the means and t1 - t2. Their text follows from the record's words
+// alone in a row that is neither broken, after skipped records nor corrected for the
+// new year: a row whose words are those of the row before copies the text and only
+// adds the sums.
+void RowBuilder::means()
+{
+    static constexpr int kMeanColumns[RepeatedCells::kWords] = {13, 14, 15, 16, 18, 19, 20, 21};
+    const bool plain = !r_.walk.rowBroken && !r_.skipped.afterRun && !r_.newYear.set && !out_.deferring();
+    RepeatedCells::Words words{};
+    if (plain) {
+        for (size_t i = 0; i < words.size(); ++i)
+            words[i] = fieldWord(kMeanColumns[i]);
+        if (r_.shownMeans.copy(out_, words)) {
+            for (int col : kMeanColumns)
+                if (!absent(col))
+                    addMean(col, value(col));
+            if (!absent(13) && !absent(14)) {
+                const double a = value(13), b = value(14);
+                r_.day.totals[17] += s_.intervalAmounts ? a - b : twoDecimals(a) - twoDecimals(b);
+            }
+            return;
+        }
+    }
+    const size_t start = out_.size();
+    for (int col = 13; col <= 16; ++col)
+        mean(col);
+    if (s_.intervalAmounts)
+        amountT1MinusT2();
+    else
+        t1MinusT2();
+    for (int col = 18; col <= 21; ++col)
+        mean(col);
+    if (plain)
+        r_.shownMeans.keep(out_, start, words);
+    else
+        r_.shownMeans.forget();
+}
+
 void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
@@ -479,7 +553,6 @@ void RowBuilder::t1MinusT2()
         out_.put(rowtext::NoValue);
         return;
     }
-    auto twoDecimals = [](double x) { return std::trunc(x * 100.0 + 0.5) / 100.0; };
     const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(13));
     const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(14));
     cell(17, a - b);
@@ -526,7 +599,7 @@ void RowBuilder::operatingTime()
         brokenCell(r_.day.totals[col]);
     } else {
         number(col, 0, col, d, '/');
-        number(col, 1, col, r_.day.totals[col], ';');
+        changing(col, r_.day.totals[col], ';');
     }
     ++r_.day.rowCount;
     r_.day.closeRowMeans(d > 0.0);
@@ -746,14 +819,7 @@ void RowBuilder::build()
     endSkippedRun();
     volumeDifference(11);
     volumeDifference(12);
-    for (int col = 13; col <= 16; ++col)
-        mean(col);
-    if (s_.intervalAmounts)
-        amountT1MinusT2();
-    else
-        t1MinusT2();
-    for (int col = 18; col <= 21; ++col)
-        mean(col);
+    means();
     if (s_.intervalAmounts)
         amountOperatingTime();
     else

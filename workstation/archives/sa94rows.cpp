@@ -83,10 +83,20 @@ private:
         AppendDecimals(out_, x, 2);
         out_.put(';');
     }
-    void tenThousandths(double x)
+    // The same for number `second` (0 or 1) of table column `col`, then `separator`:
+    // most of them repeat from row to row, and the text the row before showed for the
+    // same value is copied. Each of them is always written in one form.
+    void repeatedFixed(int col, int second, double x, int precision, int digits, char separator = ';')
     {
-        AppendDecimals(out_, x, 4);
-        out_.put(';');
+        row_.shownNumbers[size_t(2 * col + second)].put(out_, x, separator, [precision, digits](TableText &out, double v) {
+            AppendFixed(out, v, precision, digits);
+        });
+    }
+    void repeatedDecimals(int col, double x, int decimals)
+    {
+        row_.shownNumbers[size_t(2 * col)].put(out_, x, ';', [decimals](TableText &out, double v) {
+            AppendDecimals(out, v, decimals);
+        });
     }
 
     TableText &out_;
@@ -143,8 +153,7 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
     row_.readings.current[size_t(col)] = value;
     row_.readings.increment[size_t(col)] = delta;
     row_.day.totals[size_t(col)] += delta;
-    AppendFixed(out_, delta, precision, digits);
-    out_.put('/');
+    repeatedFixed(col, 0, delta, precision, digits, '/');
     fixed(value, precision, digits);
 }
 
@@ -161,8 +170,8 @@ void Sa94Row::massBalances()
     const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
     row_.day.totals[M1MinusM2] += leak;
     row_.day.totals[M2MinusM1] += mix;
-    fixed(leak, 12, 4);
-    fixed(mix, 12, 4);
+    repeatedFixed(M1MinusM2, 0, leak, 12, 4);
+    repeatedFixed(M2MinusM1, 0, mix, 12, 4);
 }
 
 // V1'-V2' and V2'-V1' from the increments, in single precision.
@@ -173,7 +182,7 @@ void Sa94Row::volumeBalances()
     for (int i = 0; i < 2; ++i) {
         row_.readings.current[size_t(V1MinusV2 + i)] = volumeBalance[i];
         row_.day.totals[size_t(V1MinusV2 + i)] += volumeBalance[i];
-        fixed(volumeBalance[i], 12, 4);
+        repeatedFixed(V1MinusV2 + i, 0, volumeBalance[i], 12, 4);
     }
 }
 
@@ -192,7 +201,7 @@ void Sa94Row::means()
         row_.readings.current[size_t(col)] = value;
         row_.day.totals[size_t(col)] += value;
         row_.day.rowMeans.addMean(col, value);
-        hundredths(value);
+        repeatedDecimals(col, value, 2);
         if (col == T1) {
             row_.day.weighted[0] += std::fabs(row_.readings.increment[M1]) * value;
             row_.day.rowMeans.addWeighted(0, row_.readings.increment[M1], value);
@@ -215,7 +224,7 @@ void Sa94Row::temperatureDifference()
     const double d = row_.readings.current[T1] - row_.readings.current[T2];
     row_.readings.current[T1MinusT2] = d;
     row_.day.totals[T1MinusT2] += d;
-    hundredths(d);
+    repeatedDecimals(T1MinusT2, d, 2);
 }
 
 // Tp of the row: the hourly table's own value, the increment in the others; shown
@@ -246,8 +255,8 @@ float Sa94Row::operatingTime()
     row_.day.totals[Tp] += tpRow;
     ++row_.day.rowCount;
     row_.day.closeRowMeans(tpRow > 0.0f);
-    AppendDecimals(out_, tpRow, 2);
-    out_.put('/');
+    row_.shownNumbers[size_t(2 * Tp)].put(out_, tpRow, '/',
+                                          [](TableText &out, double v) { AppendDecimals(out, v, 2); });
     hundredths(row_.day.totals[Tp]);
     return tpRow;
 }
@@ -278,9 +287,9 @@ void Sa94Row::faultTimes(float tpRow)
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
         row_.day.totals[size_t(Tu + i)] += t;
-        tenThousandths(t);
+        repeatedDecimals(Tu + i, t, 4);
     }
-    tenThousandths(0.0);
+    repeatedDecimals(Tpt, 0.0, 4);
 }
 
 } // namespace

@@ -331,3 +331,49 @@ TEST(FastNumbers, RepeatedNumbersGiveTheTextWrittenEachTime)
         ASSERT_EQ(kept.expandedText(), each.atOnceText());
     }
 }
+
+// A run of cells kept with the words it was made of is copied only for the very same
+// words: not after any one word changed, not when its text was too long to keep, and
+// never from a deferring text, whose numbers were not written yet.
+TEST(FastNumbers, RepeatedCellsAreCopiedOnlyForTheSameWords)
+{
+    using Words = archives::RepeatedCells::Words;
+    auto text = [](const TableText &t) { return QByteArray(t.data(), qsizetype(t.size())); };
+    const Words words{1, 2, 3, 4, 5, 6, 7, 8};
+
+    archives::RepeatedCells cells;
+    TableText out;
+    EXPECT_FALSE(cells.copy(out, words));   // nothing kept yet
+    out.put("row;");
+    const size_t start = out.size();
+    out.put("70,00;50,00; ----;");
+    cells.keep(out, start, words);
+    out.put('\n');
+    ASSERT_TRUE(cells.copy(out, words));
+    EXPECT_EQ(text(out), QByteArray("row;70,00;50,00; ----;\n70,00;50,00; ----;"));
+
+    for (size_t i = 0; i < words.size(); ++i) {
+        Words changed = words;
+        changed[i] ^= 0x80000000u;
+        TableText other;
+        EXPECT_FALSE(cells.copy(other, changed)) << "word " << i;
+        EXPECT_EQ(other.size(), 0u);
+    }
+
+    // A text longer than the cells keep is not copied.
+    TableText longText;
+    const QByteArray many(400, '1');
+    longText.put(many);
+    cells.keep(longText, 0, words);
+    TableText after;
+    EXPECT_FALSE(cells.copy(after, words));
+
+    // A deferring text keeps numbers unwritten: nothing to copy from it.
+    TableText deferring;
+    deferring.setDeferring(true);
+    archives::AppendDecimals(deferring, 70.0, 2);
+    deferring.put(';');
+    cells.keep(deferring, 0, words);
+    TableText again;
+    EXPECT_FALSE(cells.copy(again, words));
+}

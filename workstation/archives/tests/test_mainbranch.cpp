@@ -198,6 +198,34 @@ TEST(MainBranch, AnHourWithoutOperatingTimeEntersNoDayMean)
     EXPECT_EQ(means, QStringList({"80,00", "55,00", "25,00", "6,0", "5,00", "2,00"}));
 }
 
+// Hours whose means repeat the hour before show the same cells (an absent value too)
+// and still count in the day's means: P1 (6, 6, 9, 9) and t3 (8, 8, 10, 10) average
+// over the four hours that worked.
+TEST(MainBranch, RepeatedMeansShowTheSameCellsAndCountEveryHour)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    dump.addRecord(0, rec(5, 3, 21, 1, {{M1, 100.0f}, {T1, 70.0f}, {T2, 50.0f}, {T3, 8.0f}, {P1, 6.0f}, {Tp, 1.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 2, {{M1, 102.0f}, {T1, 70.0f}, {T2, 50.0f}, {T3, 8.0f}, {P1, 6.0f}, {Tp, 2.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 3, {{M1, 104.0f}, {T1, 70.0f}, {T3, 10.0f}, {P1, 9.0f}, {Tp, 3.0f}}));
+    dump.addRecord(0, rec(5, 3, 21, 4, {{M1, 106.0f}, {T1, 70.0f}, {T3, 10.0f}, {P1, 9.0f}, {Tp, 4.0f}}));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    auto means = [&](const char *key) {
+        QStringList cells;
+        for (int column = 13; column <= 21; ++column)
+            cells << cell(t, QString::fromLatin1(key), column);
+        return cells.join(QLatin1Char(';'));
+    };
+    EXPECT_EQ(means("05.03.21;1:00"), QStringLiteral("70,00;50,00;8,00; ----;20,00; ----;6,0; ----; ----"));
+    EXPECT_EQ(means("05.03.21;2:00"), means("05.03.21;1:00"));
+    EXPECT_EQ(means("05.03.21;3:00"), QStringLiteral("70,00; ----;10,00; ----; ----; ----;9,0; ----; ----"));
+    EXPECT_EQ(means("05.03.21;4:00"), means("05.03.21;3:00"));
+    EXPECT_EQ(cell(t, QStringLiteral("05.03.21;Итого"), 15), QStringLiteral("9,00"));
+    EXPECT_EQ(cell(t, QStringLiteral("05.03.21;Итого"), 19), QStringLiteral("7,5"));
+}
+
+
 TEST(MainBranch, ASteppedBackIntegratorBreaksOnlyItsOwnColumn)
 {
     DecodeFixture fx;
