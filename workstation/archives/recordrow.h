@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace archives {
 
 class CellNumbers;
@@ -28,6 +30,15 @@ struct RecordRowSettings {
     // counts with its own, so a skipped record's growth is counted once.
     std::array<float, 8> *carriedAmounts = nullptr;
 };
+
+// The operating time of an amount row: the record's own (as the table counts it) and
+// what records with damaged dates before it carried; an hourly row never counts more
+// hours than its day has had by its end (the hour byte).
+inline float AmountRowOperatingTime(const TableFacts &table, float own, float carried, int hourByte)
+{
+    const float hours = own + carried;
+    return table.kind == 0 ? std::min(hours, float(hourByte)) : hours;
+}
 
 // Writes the row text of the record in `buf` (with its "\n") to `out`.
 void DecodeRecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,

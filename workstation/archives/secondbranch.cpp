@@ -25,6 +25,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace archives {
 
@@ -104,6 +106,7 @@ private:
     bool repeatsAGoodRecord(qint64 r) const;
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
+    std::vector<float> rowOperatingTimes() const;
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
     void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
@@ -211,6 +214,7 @@ void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 // an invalid or damaged value is no amount.
 void SecondBranchTable::subtractAmounts()
 {
+    const std::vector<float> hours = rowOperatingTimes();
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
         const bool skipped = dateDamaged(r, buf);
@@ -218,13 +222,15 @@ void SecondBranchTable::subtractAmounts()
             continue;
         // The oldest record may be a first row that covers more than its interval.
         const bool firstRow = r == section_.count() - 1;
-        for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
             float amount = 0.0f;
             if (amountDamaged(r, slot, buf))
                 continue;
-            if (recordAmount(buf, slot, amount, !firstRow) && !(skipped && slot == kTpSlot))
+            if (recordAmount(buf, slot, amount, !firstRow))
                 integrators_[slot] -= amount;
         }
+        if (!skipped)
+            integrators_[kTpSlot] -= hours[size_t(r)];
     }
     // A reading is never negative: a header total below what the section's own amounts
     // add up to is no reading at the newest record's end (a collector's KM-5 head keeps
@@ -234,6 +240,32 @@ void SecondBranchTable::subtractAmounts()
         if (!std::isfinite(start) || start < 0.0f)
             start = 0.0f;
     }
+}
+
+// The operating time each record's row counts, oldest first as the walk makes the
+// rows: its own and what records with damaged dates before it carried (0 for a
+// record that makes no row, and for a row without a valid one, whose carried hours
+// go on to the next row).
+std::vector<float> SecondBranchTable::rowOperatingTimes() const
+{
+    const qint64 n = section_.count();
+    std::vector<float> hours(size_t(n), 0.0f);
+    float carried = 0.0f;
+    for (qint64 r = n - 1; r >= 0; --r) {
+        const RecordBuffer &buf = section_.at(r);
+        const bool skipped = dateDamaged(r, buf);
+        const bool firstRow = r == n - 1 && !skipped;
+        float own = 0.0f;
+        if (!recordAmount(buf, kTpSlot, own, !firstRow))
+            continue;
+        if (skipped) {
+            if (!repeatsAGoodRecord(r))
+                carried += own;
+            continue;
+        }
+        hours[size_t(r)] = firstRow ? own : AmountRowOperatingTime(row_.table, own, std::exchange(carried, 0.0f), buf[3]);
+    }
+    return hours;
 }
 
 // A record's valid amount of an integrator slot, its operating time as a row counts it.
@@ -248,18 +280,21 @@ bool SecondBranchTable::recordAmount(const RecordBuffer &buf, size_t slot, float
     return true;
 }
 
-// A record without a good date keeps its growth: the next row counts it, so the
-// readings after it stay those the header gives. Its operating time has no day to go
-// to and never entered the readings. The same record read twice carries nothing.
+// A record without a good date keeps its growth and its operating time: the next row
+// counts them, so the readings after it stay those the header gives. The same record
+// read twice carries nothing.
 void SecondBranchTable::carrySkippedAmounts(qint64 r, const RecordBuffer &buf)
 {
     if (repeatsAGoodRecord(r))
         return;
-    for (size_t slot = 0; slot < kTpSlot; ++slot) {
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
         float amount = 0.0f;
         if (!amountDamaged(r, slot, buf) && recordAmount(buf, slot, amount))
             carried_[slot] += amount;
     }
+    // The rows in place of the record give no hours: the next row counts them.
+    if (carried_[kTpSlot] > 0.0f)
+        ++row_.skipped.count;
 }
 
 void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)

@@ -1,8 +1,9 @@
 // The demo's KM-5 dump, one record damaged in each way a meter's flash or a broken read
 // damages it. Its records hold the amounts of their own intervals, and its readings are
 // worked out back from the header's integrators: a damaged record costs its own
-// interval's amounts (and operating time where its date is damaged), never the readings'
-// anchor at the header, and never a row outside the period or a row printed twice.
+// interval's amounts where they are damaged (a damaged date hands them to the next
+// row), never the readings' anchor at the header, and never a row outside the period
+// or a row printed twice.
 #include <cstddef>
 
 #include "workstation/archives/recordlayout.h"
@@ -34,9 +35,9 @@ std::vector<double> numbers(const std::string &totals)
 struct Damage {
     const char *name;
     std::function<void(DumpEditor &, int at)> apply;
-    // The record's own amounts that no row can count any more: its date is damaged
-    // (operating time only: its amounts go into the next row), its amount is damaged
-    // (that column), or the record is lost.
+    // The record's own amounts that no row can count any more: its amount is damaged
+    // (that column), or the record is lost. A record whose date is damaged loses
+    // nothing: its amounts and its operating time go into the next row.
     std::set<int> lost;
 };
 
@@ -46,12 +47,12 @@ int field(int column) { return archives::fieldOffset(column, 0); }
 const std::vector<Damage> &damages()
 {
     static const std::vector<Damage> list = {
-        {"hour byte 0", [](DumpEditor &d, int at) { d.setByte(at + 3, 0); }, {kTp}},
-        {"day 32", [](DumpEditor &d, int at) { d.setByte(at, 32); }, {kTp}},
-        {"year 2001", [](DumpEditor &d, int at) { d.setByte(at + 2, 1); }, {kTp}},
-        {"five years on", [](DumpEditor &d, int at) { d.setByte(at + 2, d.bytes[at + 2] + 5); }, {kTp}},
-        {"repeats the older neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at + 512, 6)); }, {kTp}},
-        {"repeats the newer neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at - 512, 6)); }, {kTp}},
+        {"hour byte 0", [](DumpEditor &d, int at) { d.setByte(at + 3, 0); }, {}},
+        {"day 32", [](DumpEditor &d, int at) { d.setByte(at, 32); }, {}},
+        {"year 2001", [](DumpEditor &d, int at) { d.setByte(at + 2, 1); }, {}},
+        {"five years on", [](DumpEditor &d, int at) { d.setByte(at + 2, d.bytes[at + 2] + 5); }, {}},
+        {"repeats the older neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at + 512, 6)); }, {}},
+        {"repeats the newer neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at - 512, 6)); }, {}},
         {"the older neighbour read twice", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, d.bytes.mid(at + 512, 512)); },
          {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},
         {"all 0xFF", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\xff')); }, {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},

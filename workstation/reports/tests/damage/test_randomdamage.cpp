@@ -11,6 +11,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
+#include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
@@ -135,17 +136,20 @@ protected:
             return false;
         f.close();
         archives::testing::FakeSchemes decodeSchemes;
-        archives::ArchiveDecodeState decodeState;
+        decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
         const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
+            decodeState_, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
         if (!r.ok())
             return false;
+        // What the statements know of the dump, as the workstation tells them.
+        w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
         openKind(kind);
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
     }
     int decodings_ = 0;
+    archives::ArchiveDecodeState decodeState_;
 
     // The "Итого" line of each readings block, in the order of kCaptions.
     std::vector<std::vector<QString>> readingsTotals() const
@@ -308,6 +312,60 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     return totals;
 }
 
+// The same for records that hold their own interval's amounts (KM-5): walked as stored,
+// oldest first, a record with a good date makes a row of its own amounts, and a record
+// whose date is damaged gives its amounts to the next such row. An amount that no
+// interval holds (negative, not a number) counts nothing. A row's operating time is
+// each record's own, at most its interval (hourly, daily), and never more than the
+// hours since its day's start (hourly) or, counting from before the period, since the
+// period's start.
+std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
+                                   const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
+                                   bool oldestFirst)
+{
+    const qint64 interval = section == 0 ? 3600000LL : 86400000LL;
+    std::map<int, double> totals, carried;
+    qint64 previousRowEnd = -1;
+    const size_t n = records.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = oldestFirst ? k : n - 1 - k;
+        const auto it = damage.find(i);
+        const bool dateGood = it == damage.end() || !it->second.date || datesGood.count(i);
+        const qint64 t = rowEnd(records[i]);
+        std::map<int, double> own;
+        std::set<int> absent;
+        for (int col : kColumns) {
+            const float v = MutantFloat(records[i], archives::fieldOffset(col, 0));
+            const bool spoiled = it != damage.end() && it->second.readings.count(col);
+            own[col] = !spoiled && std::isfinite(v) && v >= 0 ? double(v) : 0.0;
+            if (spoiled || !std::isfinite(v) || v < 0)
+                absent.insert(col);
+            if (col == kTp && section <= 1)
+                own[col] = std::min(own[col], double(interval) / 3600000.0);
+        }
+        if (!dateGood || t < 0) {
+            for (int col : kColumns)
+                carried[col] += own[col];
+            continue;
+        }
+        // A row without a column's amount leaves what was carried to the next row.
+        std::map<int, double> row;
+        for (int col : kColumns)
+            row[col] = absent.count(col) ? 0.0 : own[col] + std::exchange(carried[col], 0.0);
+        if (section == 0)
+            row[kTp] = std::min(row[kTp], double(uchar(records[i][3])));
+        if (section <= 1 && previousRowEnd < start && t > start)
+            row[kTp] = std::min(row[kTp], double((t - start + interval - 1) / interval * interval) / 3600000.0);
+        previousRowEnd = t;
+        if (t > start && t <= end)
+            for (int col : kColumns)
+                totals[col] += row[col];
+    }
+    for (int col : kColumns)
+        totals[col] += 0.0;
+    return totals;
+}
+
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
 double cellNumber(const QString &text)
@@ -381,7 +439,10 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 cases += 300;
                 continue;
             }
-            const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval);
+            const bool amountRecords = family.name == std::string("KM-5");
+            const std::map<int, double> healthyRule = amountRecords
+                ? amountTotals(records, {}, {}, start, end, section, oldestFirst)
+                : ruleTotals(records, {}, {}, start, end, interval);
             for (int round = 0; round < 300; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
@@ -547,7 +608,9 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                         else
                             chosen[plausible[i - touched.size()]].readings.clear();
                     }
-                    const std::map<int, double> rule = ruleTotals(damaged, chosen, datesGood, start, end, interval);
+                    const std::map<int, double> rule = amountRecords
+                        ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst)
+                        : ruleTotals(damaged, chosen, datesGood, start, end, interval);
                     bool all = true;
                     std::string diff;
                     for (size_t i = 0; i < std::size(kColumns); ++i) {
