@@ -346,7 +346,7 @@ void RowBuilder::amountOperatingTime()
     }
     float v = r_.walk.rowBroken ? value(col) : r_.table.operatingTimeAmount(value(col));
     if (s_.carriedAmounts && !r_.walk.rowBroken)
-        v = AmountRowOperatingTime(r_.table, v, std::exchange((*s_.carriedAmounts)[7], 0.0f), buf_[3]);
+        v = AmountRowOperatingTime(v, std::exchange((*s_.carriedAmounts)[7], 0.0f), s_.carriedHoursLimit);
     r_.readings.current[col] = v;
     tp_ = v;
     r_.balance.lastTp = v;

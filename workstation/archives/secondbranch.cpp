@@ -71,6 +71,26 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
     return values;
 }
 
+// The end of a record's row to the hour (a clock set back by minutes keeps the
+// hour's row), -1 without a time.
+qint64 rowEndMsecs(const uint8_t *record)
+{
+    const qint64 t = protocol::RecordEndMsecs(record);
+    return t < 0 ? t : t - qint64(record[4]) * 60000;
+}
+
+// The most hours a row may count with the operating time records with damaged dates
+// carried to it: the hours since the row before it ended (a record whose date was
+// damaged may lie anywhere), and in an hourly table the hours its day has had.
+float carriedHoursLimit(int kind, const uint8_t *record, qint64 previousRowEnd)
+{
+    const qint64 end = rowEndMsecs(record);
+    float limit = end >= 0 && previousRowEnd >= 0 ? float(end - previousRowEnd) / 3600000.0f : -1.0f;
+    if (kind == 0)
+        limit = limit < 0.0f ? float(record[3]) : std::min(limit, float(record[3]));
+    return limit;
+}
+
 class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
@@ -103,10 +123,12 @@ private:
     bool decided() const { return damage_.count() == section_.count() && records_; }
     bool dateDamaged(qint64 r, const RecordBuffer &buf) const;
     bool amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const;
+    void measureHourlyRates();
+    bool countedTooFast(size_t slot, const RecordBuffer &buf) const;
     bool repeatsAGoodRecord(qint64 r) const;
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
-    std::vector<float> rowOperatingTimes() const;
+    std::vector<float> rowOperatingTimes(float &unplaced) const;
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
     void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
@@ -115,6 +137,9 @@ private:
     SectionRecords &section_;
     SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
     SectionDamage damage_;
+    // Per amount slot, the median amount per operating hour of the records with good
+    // dates and amounts; 0 where none tells.
+    std::array<double, 7> hourlyRates_{};
     const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
@@ -123,6 +148,7 @@ private:
     RowState row_;
     Integrators integrators_;
     Integrators carried_{};   // amounts of skipped records, for the next row
+    qint64 previousRowEnd_ = -1;   // the end of the last row made
     RecordRowSettings settings_;
     RecordBuffer buf_{};   // the record walked, which the filler rows read too
     ArchiveTableWriter writer_;
@@ -153,6 +179,9 @@ void SecondBranchTable::decideDamage()
     rules.kind = protocol::CountingKind::IntervalAmounts;
     rules.interval = SectionInterval(row_.table.kind);
     rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
+    // A record dated after the dump was read is damaged (five years on, say), however
+    // well it keeps to the section's order.
+    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
     // interval where a row counts it.
     for (size_t slot = 0; slot < kTpSlot; ++slot)
@@ -160,8 +189,74 @@ void SecondBranchTable::decideDamage()
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     records_ = records;
+    measureHourlyRates();
     if (!rules.datesOf)
         datesOf_ = damage_;
+}
+
+namespace {
+
+constexpr double kFastestRate = 10.0;   // times the section's median amount per operating hour
+
+// The hours an interval of a table's records lasts at most.
+double intervalLength(int kind)
+{
+    switch (kind) {
+    case 0: return 1.0;
+    case 1: return 24.0;
+    case 2: return 31.0 * 24.0;
+    default: return 366.0 * 24.0;
+    }
+}
+
+} // namespace
+
+void SecondBranchTable::measureHourlyRates()
+{
+    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
+    std::array<std::vector<double>, 7> rates;
+    for (qint64 r = 0; r < section_.count(); ++r) {
+        if (damage_.dateDamaged(r))
+            continue;
+        const RecordBuffer &buf = section_.at(r);
+        if (IsInvalidFloat(buf, tpAt))
+            continue;
+        const double hours = std::min(double(DecodeRecordFloat(buf, tpAt)), intervalLength(row_.table.kind));
+        if (!(hours > 0.0))
+            continue;
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
+            const int at = fieldOffset(CountingColumns[slot], row_.table.system);
+            if (damage_.readingDamaged(int(slot), r) || IsInvalidFloat(buf, at))
+                continue;
+            const double amount = double(DecodeRecordFloat(buf, at));
+            if (amount >= 0.0)
+                rates[slot].push_back(amount / hours);
+        }
+    }
+    for (size_t slot = 0; slot < kTpSlot; ++slot) {
+        std::vector<double> &v = rates[slot];
+        if (v.empty())
+            continue;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        hourlyRates_[slot] = v[v.size() / 2];
+    }
+}
+
+// An amount the meter cannot have counted in the hours it ran: many times the
+// section's median amount per operating hour, over at least a quarter of the interval
+// (a record whose operating time is spoiled ran the whole interval).
+bool SecondBranchTable::countedTooFast(size_t slot, const RecordBuffer &buf) const
+{
+    if (hourlyRates_[slot] <= 0.0)
+        return false;
+    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
+    const double interval = intervalLength(row_.table.kind);
+    double hours = interval;
+    if (!IsInvalidFloat(buf, tpAt))
+        hours = std::clamp(double(DecodeRecordFloat(buf, tpAt)), 0.0, interval);
+    hours = std::max(hours, interval / 4.0);
+    const double amount = double(DecodeRecordFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system)));
+    return amount > kFastestRate * hourlyRates_[slot] * hours;
 }
 
 // A record without a time, or whose date lies off the section's chain of dates.
@@ -173,8 +268,9 @@ bool SecondBranchTable::dateDamaged(qint64 r, const RecordBuffer &buf) const
     return !RecordDateTime(buf, time);
 }
 
-// An amount no interval can hold: negative, or far beyond what the column's records
-// count (a spike). A value that is no number is no amount already.
+// An amount no interval can hold: negative, far beyond what the column's records
+// count (a spike), or more than the meter counts in the hours it ran. A value that is
+// no number is no amount already.
 bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const
 {
     if (!decided() || slot >= kTpSlot)
@@ -182,6 +278,8 @@ bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer 
     const int at = fieldOffset(CountingColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
+    if (countedTooFast(slot, buf))
+        return true;
     if (!damage_.dateDamaged(r))
         return damage_.readingDamaged(int(slot), r);
     return !damage_.amountFits(int(slot), double(DecodeRecordFloat(buf, at)));
@@ -214,7 +312,11 @@ void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 // an invalid or damaged value is no amount.
 void SecondBranchTable::subtractAmounts()
 {
-    const std::vector<float> hours = rowOperatingTimes();
+    float unplaced = 0.0f;
+    const std::vector<float> hours = rowOperatingTimes(unplaced);
+    // Hours that no row took (the newest records' dates damaged) passed before the
+    // header's reading all the same.
+    integrators_[kTpSlot] -= unplaced;
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
         const bool skipped = dateDamaged(r, buf);
@@ -245,26 +347,33 @@ void SecondBranchTable::subtractAmounts()
 // The operating time each record's row counts, oldest first as the walk makes the
 // rows: its own and what records with damaged dates before it carried (0 for a
 // record that makes no row, and for a row without a valid one, whose carried hours
-// go on to the next row).
-std::vector<float> SecondBranchTable::rowOperatingTimes() const
+// go on to the next row); `unplaced`, what the newest records carried to no row.
+std::vector<float> SecondBranchTable::rowOperatingTimes(float &unplaced) const
 {
     const qint64 n = section_.count();
     std::vector<float> hours(size_t(n), 0.0f);
     float carried = 0.0f;
+    qint64 previousRowEnd = -1;
     for (qint64 r = n - 1; r >= 0; --r) {
         const RecordBuffer &buf = section_.at(r);
         const bool skipped = dateDamaged(r, buf);
         const bool firstRow = r == n - 1 && !skipped;
         float own = 0.0f;
-        if (!recordAmount(buf, kTpSlot, own, !firstRow))
+        if (!recordAmount(buf, kTpSlot, own, !firstRow)) {
+            if (!skipped)
+                previousRowEnd = rowEndMsecs(buf.data());
             continue;
+        }
         if (skipped) {
             if (!repeatsAGoodRecord(r))
                 carried += own;
             continue;
         }
-        hours[size_t(r)] = firstRow ? own : AmountRowOperatingTime(row_.table, own, std::exchange(carried, 0.0f), buf[3]);
+        const float limit = carriedHoursLimit(row_.table.kind, buf.data(), previousRowEnd);
+        previousRowEnd = rowEndMsecs(buf.data());
+        hours[size_t(r)] = firstRow ? own : AmountRowOperatingTime(own, std::exchange(carried, 0.0f), limit);
     }
+    unplaced = carried;
     return hours;
 }
 
@@ -322,11 +431,15 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     if (placed != TableRows::Placement::Row)
         return;
 
-    if (r == count_ - 1) {
+    // Only the section's oldest record may be a first row covering more than its
+    // interval: a row after a record whose date was damaged has that record before it.
+    if (r == section_.count() - 1) {
         const int tpAt = fieldOffset(22, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
     }
     row_.balance.lastTp = lastTp_;
+    settings_.carriedHoursLimit = carriedHoursLimit(row_.table.kind, buf.data(), previousRowEnd_);
+    previousRowEnd_ = rowEndMsecs(buf.data());
     // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
     const size_t rowStart = out.size();

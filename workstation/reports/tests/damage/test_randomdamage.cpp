@@ -316,9 +316,10 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
 // oldest first, a record with a good date makes a row of its own amounts, and a record
 // whose date is damaged gives its amounts to the next such row. An amount that no
 // interval holds (negative, not a number) counts nothing. A row's operating time is
-// each record's own, at most its interval (hourly, daily), and never more than the
-// hours since its day's start (hourly) or, counting from before the period, since the
-// period's start.
+// each record's own, at most its interval (hourly, daily); with hours carried to it,
+// never more than the hours since the row before it and, in an hourly table, since its
+// day's start; counting from before the period, never more than since the period's
+// start.
 std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                    const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
                                    bool oldestFirst)
@@ -348,11 +349,19 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
                 carried[col] += own[col];
             continue;
         }
+        // The section's oldest record whose operating time covers more than its interval
+        // counts none: it may cover the time since the meter was set up.
+        const float ownHours = MutantFloat(records[i], archives::fieldOffset(kTp, 0));
+        if (k == 0 && ownHours > (section == 0 ? 1.0f : 24.0f))
+            absent.insert(kTp);
         // A row without a column's amount leaves what was carried to the next row.
         std::map<int, double> row;
+        const bool carriedHours = !absent.count(kTp) && carried[kTp] > 0;
         for (int col : kColumns)
             row[col] = absent.count(col) ? 0.0 : own[col] + std::exchange(carried[col], 0.0);
-        if (section == 0)
+        if (carriedHours && previousRowEnd >= 0)
+            row[kTp] = std::min(row[kTp], double(t - previousRowEnd) / 3600000.0);
+        if (carriedHours && section == 0)
             row[kTp] = std::min(row[kTp], double(uchar(records[i][3])));
         if (section <= 1 && previousRowEnd < start && t > start)
             row[kTp] = std::min(row[kTp], double((t - start + interval - 1) / interval * interval) / 3600000.0);
