@@ -20,6 +20,7 @@
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -79,15 +80,30 @@ qint64 rowEndMsecs(const uint8_t *record)
     return t < 0 ? t : t - qint64(record[4]) * 60000;
 }
 
+// The hours of the interval a record's row stands for: an hour, a day, the month or
+// the year of its date.
+float ownIntervalHours(int kind, const uint8_t *record)
+{
+    const QDate date(2000 + record[2], std::max(1, int(record[1])), 1);
+    switch (kind) {
+    case 0: return 1.0f;
+    case 1: return 24.0f;
+    case 2: return 24.0f * float(date.daysInMonth());
+    default: return 24.0f * float(date.daysInYear());
+    }
+}
+
 // The most hours a row may count with the operating time records with damaged dates
 // carried to it: the hours since the row before it ended (a record whose date was
-// damaged may lie anywhere), and in an hourly table the hours its day has had.
+// damaged may lie anywhere), its own interval's where no row lies before it, and in an
+// hourly table the hours its day has had.
 float carriedHoursLimit(int kind, const uint8_t *record, qint64 previousRowEnd)
 {
     const qint64 end = rowEndMsecs(record);
-    float limit = end >= 0 && previousRowEnd >= 0 ? float(end - previousRowEnd) / 3600000.0f : -1.0f;
+    float limit = end >= 0 && previousRowEnd >= 0 ? float(end - previousRowEnd) / 3600000.0f
+                                                  : ownIntervalHours(kind, record);
     if (kind == 0)
-        limit = limit < 0.0f ? float(record[3]) : std::min(limit, float(record[3]));
+        limit = std::min(limit, float(record[3]));
     return limit;
 }
 
@@ -123,8 +139,9 @@ private:
     bool decided() const { return damage_.count() == section_.count() && records_; }
     bool dateDamaged(qint64 r, const RecordBuffer &buf) const;
     bool amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const;
+    double hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf) const;
     void measureHourlyRates();
-    bool countedTooFast(size_t slot, const RecordBuffer &buf) const;
+    bool countedTooFast(qint64 r, size_t slot, const RecordBuffer &buf) const;
     bool repeatsAGoodRecord(qint64 r) const;
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
@@ -137,9 +154,9 @@ private:
     SectionRecords &section_;
     SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
     SectionDamage damage_;
-    // Per amount slot, the median amount per operating hour of the records with good
-    // dates and amounts; 0 where none tells.
-    std::array<double, 7> hourlyRates_{};
+    // Per amount slot, the amounts per operating hour of the records with good dates
+    // and amounts, in ascending order.
+    std::array<std::vector<double>, 7> hourlyRates_;
     const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
@@ -211,43 +228,50 @@ double intervalLength(int kind)
 
 } // namespace
 
-void SecondBranchTable::measureHourlyRates()
+// The amount per operating hour of record r in an amount slot, -1 where it tells
+// nothing (its date or amount damaged, no operating time).
+double SecondBranchTable::hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf) const
 {
     const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
-    std::array<std::vector<double>, 7> rates;
-    for (qint64 r = 0; r < section_.count(); ++r) {
-        if (damage_.dateDamaged(r))
-            continue;
-        const RecordBuffer &buf = section_.at(r);
-        if (IsInvalidFloat(buf, tpAt))
-            continue;
-        const double hours = std::min(double(DecodeRecordFloat(buf, tpAt)), intervalLength(row_.table.kind));
-        if (!(hours > 0.0))
-            continue;
-        for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            const int at = fieldOffset(CountingColumns[slot], row_.table.system);
-            if (damage_.readingDamaged(int(slot), r) || IsInvalidFloat(buf, at))
-                continue;
-            const double amount = double(DecodeRecordFloat(buf, at));
-            if (amount >= 0.0)
-                rates[slot].push_back(amount / hours);
-        }
-    }
-    for (size_t slot = 0; slot < kTpSlot; ++slot) {
-        std::vector<double> &v = rates[slot];
-        if (v.empty())
-            continue;
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        hourlyRates_[slot] = v[v.size() / 2];
-    }
+    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
+    if (damage_.dateDamaged(r) || damage_.readingDamaged(int(slot), r) || IsInvalidFloat(buf, tpAt)
+        || IsInvalidFloat(buf, at))
+        return -1.0;
+    const double hours = std::min(double(DecodeRecordFloat(buf, tpAt)), intervalLength(row_.table.kind));
+    const double amount = double(DecodeRecordFloat(buf, at));
+    return hours > 0.0 && amount >= 0.0 ? amount / hours : -1.0;
 }
 
-// An amount the meter cannot have counted in the hours it ran: many times the
-// section's median amount per operating hour, over at least a quarter of the interval
-// (a record whose operating time is spoiled ran the whole interval).
-bool SecondBranchTable::countedTooFast(size_t slot, const RecordBuffer &buf) const
+void SecondBranchTable::measureHourlyRates()
 {
-    if (hourlyRates_[slot] <= 0.0)
+    for (qint64 r = 0; r < section_.count(); ++r) {
+        const RecordBuffer &buf = section_.at(r);
+        for (size_t slot = 0; slot < kTpSlot; ++slot)
+            if (const double rate = hourlyRate(r, slot, buf); rate >= 0.0)
+                hourlyRates_[slot].push_back(rate);
+    }
+    for (std::vector<double> &rates : hourlyRates_)
+        std::sort(rates.begin(), rates.end());
+}
+
+// An amount the meter cannot have counted in the hours it ran: many times the median
+// amount per operating hour of the section's other records, over at least a quarter
+// of the interval (a record whose operating time is spoiled ran the whole interval).
+// The record's own rate stays out of the median: in a section of a few months one
+// spiked month would make it. Two other records at least must tell.
+bool SecondBranchTable::countedTooFast(qint64 r, size_t slot, const RecordBuffer &buf) const
+{
+    const std::vector<double> &rates = hourlyRates_[slot];
+    const double own = hourlyRate(r, slot, buf);
+    const size_t others = rates.size() - (own >= 0.0 ? 1 : 0);
+    // One other record cannot tell which of the two is off.
+    if (rates.empty() || others < 2)
+        return false;
+    size_t middle = others / 2;
+    if (own >= 0.0 && size_t(std::lower_bound(rates.begin(), rates.end(), own) - rates.begin()) <= middle)
+        ++middle;
+    const double typical = rates[middle];
+    if (typical <= 0.0)
         return false;
     const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
     const double interval = intervalLength(row_.table.kind);
@@ -256,7 +280,7 @@ bool SecondBranchTable::countedTooFast(size_t slot, const RecordBuffer &buf) con
         hours = std::clamp(double(DecodeRecordFloat(buf, tpAt)), 0.0, interval);
     hours = std::max(hours, interval / 4.0);
     const double amount = double(DecodeRecordFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system)));
-    return amount > kFastestRate * hourlyRates_[slot] * hours;
+    return amount > kFastestRate * typical * hours;
 }
 
 // A record without a time, or whose date lies off the section's chain of dates.
@@ -278,7 +302,7 @@ bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer 
     const int at = fieldOffset(CountingColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
-    if (countedTooFast(slot, buf))
+    if (countedTooFast(r, slot, buf))
         return true;
     if (!damage_.dateDamaged(r))
         return damage_.readingDamaged(int(slot), r);
@@ -364,7 +388,9 @@ std::vector<float> SecondBranchTable::rowOperatingTimes(float &unplaced) const
                 previousRowEnd = rowEndMsecs(buf.data());
             continue;
         }
-        if (skipped) {
+        // A record of an hour that has its row already (hourly tables) carries too.
+        const bool repeatedHour = row_.table.kind == 0 && !skipped && rowEndMsecs(buf.data()) == previousRowEnd;
+        if (skipped || repeatedHour) {
             if (!repeatsAGoodRecord(r))
                 carried += own;
             continue;
@@ -426,8 +452,12 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     if (row_.table.kind == 1 && !row_.day.totalsWritten && row_.walk.rowDate.isValid() && row_.walk.rowDate < date)
         rows.AddDailyRec(row_.walk.rowDate);
     const TableRows::Placement placed = rows.PlaceRecord(hour);
-    if (placed == TableRows::Placement::Repeat)
+    if (placed == TableRows::Placement::Repeat) {
+        // Another record of an hour that has its row (the clock set back by minutes):
+        // its amounts go into the next row.
+        carrySkippedAmounts(r, buf_);
         --count_;
+    }
     if (placed != TableRows::Placement::Row)
         return;
 

@@ -240,9 +240,13 @@ std::pair<QString, QString> periodOf(ReportKind kind, const QStringList &boxItem
 
 // The instants a period's rows cover: from its first day's start (a month's first day
 // for monthly rows) to its last day's end.
-std::pair<qint64, qint64> periodSpan(ReportKind kind, const QString &from, const QString &to)
+std::pair<qint64, qint64> periodSpan(ReportKind kind, const QString &from, const QString &to, bool amountRecords = false)
 {
     QDate first = parseDay(from);
+    // A monthly record of amounts holds the month before its end (a record dated the
+    // 1st, the clock set forward a day, holds the month before).
+    if (kind == ReportKind::Monthly && amountRecords)
+        first = first.addDays(-1);
     if (kind == ReportKind::Monthly)
         first = QDate(first.year(), first.month(), 1);
     return {msecs(first), msecs(parseDay(to).addDays(1))};
@@ -314,12 +318,13 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
 
 // The same for records that hold their own interval's amounts (KM-5): walked as stored,
 // oldest first, a record with a good date makes a row of its own amounts, and a record
-// whose date is damaged gives its amounts to the next such row. An amount that no
+// whose date is damaged, or whose hour has its row already, gives its amounts to the
+// next such row. An amount that no
 // interval holds (negative, not a number) counts nothing. A row's operating time is
 // each record's own, at most its interval (hourly, daily); with hours carried to it,
-// never more than the hours since the row before it and, in an hourly table, since its
-// day's start; counting from before the period, never more than since the period's
-// start.
+// never more than the hours since the row before it (without one, its own interval's)
+// and, in an hourly table, since its day's start; counting from before the period,
+// never more than since the period's start. The 7FFF mark reads 0.
 std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                    const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
                                    bool oldestFirst)
@@ -336,7 +341,9 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
         std::map<int, double> own;
         std::set<int> absent;
         for (int col : kColumns) {
-            const float v = MutantFloat(records[i], archives::fieldOffset(col, 0));
+            const int at = archives::fieldOffset(col, 0);
+            // The 7FFF mark reads 0.
+            const float v = records[i].mid(at, 4) == QByteArray("\x00\x00\x7F\xFF", 4) ? 0.0f : MutantFloat(records[i], at);
             const bool spoiled = it != damage.end() && it->second.readings.count(col);
             own[col] = !spoiled && std::isfinite(v) && v >= 0 ? double(v) : 0.0;
             if (spoiled || !std::isfinite(v) || v < 0)
@@ -344,7 +351,8 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
             if (col == kTp && section <= 1)
                 own[col] = std::min(own[col], double(interval) / 3600000.0);
         }
-        if (!dateGood || t < 0) {
+        // So does a record of an hour that has its row (the clock set back by minutes).
+        if (!dateGood || t < 0 || (section == 0 && t == previousRowEnd)) {
             for (int col : kColumns)
                 carried[col] += own[col];
             continue;
@@ -359,8 +367,11 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
         const bool carriedHours = !absent.count(kTp) && carried[kTp] > 0;
         for (int col : kColumns)
             row[col] = absent.count(col) ? 0.0 : own[col] + std::exchange(carried[col], 0.0);
-        if (carriedHours && previousRowEnd >= 0)
-            row[kTp] = std::min(row[kTp], double(t - previousRowEnd) / 3600000.0);
+        if (carriedHours) {
+            const QDate date = QDateTime::fromMSecsSinceEpoch(t - 1, Qt::UTC).date();
+            const double ownInterval = section == 0 ? 1.0 : section == 1 ? 24.0 : 24.0 * date.daysInMonth();
+            row[kTp] = std::min(row[kTp], previousRowEnd >= 0 ? double(t - previousRowEnd) / 3600000.0 : ownInterval);
+        }
         if (carriedHours && section == 0)
             row[kTp] = std::min(row[kTp], double(uchar(records[i][3])));
         if (section <= 1 && previousRowEnd < start && t > start)
@@ -414,7 +425,8 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             ASSERT_TRUE(decode(healthy.build(), kind));
             const auto [from, to] = periodOf(kind, w.box(BoxId::PeriodFrom).items);
             ASSERT_FALSE(from.isEmpty() || to.isEmpty());
-            const auto [healthyStart, healthyEnd] = periodSpan(kind, from, to);
+            const bool amountRecords = family.name == std::string("KM-5");
+            const auto [healthyStart, healthyEnd] = periodSpan(kind, from, to, amountRecords);
             const qint64 start = healthyStart, end = healthyEnd;
             // Days of hours around the period are hours enough, and keep the decoding short.
             if (section == 0) {
@@ -448,7 +460,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 cases += 300;
                 continue;
             }
-            const bool amountRecords = family.name == std::string("KM-5");
             const std::map<int, double> healthyRule = amountRecords
                 ? amountTotals(records, {}, {}, start, end, section, oldestFirst)
                 : ruleTotals(records, {}, {}, start, end, interval);
@@ -531,7 +542,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     }
                     continue;
                 }
-                const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText());
+                const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText(), amountRecords);
                 EXPECT_GE(start, healthyStart);
                 EXPECT_LE(end, healthyEnd);
                 const ReportGrid &g = w.grid(GridId::Report);
@@ -597,6 +608,12 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 // (the section's oldest record): any such choice that gives the table's
                 // totals is the rule's.
                 std::vector<size_t> touched(c.touched.begin(), c.touched.end());
+                // Of two records of one time the section may keep either: the one whose
+                // date a neighbour repeats may go too.
+                if (amountRecords)
+                    for (size_t i = 0; i < places.size(); ++i)
+                        if (kinds[i] == MutantKind::RepeatNeighbour)
+                            touched.push_back(places[i] + 1 < n ? places[i] + 1 : places[i] - 1);
                 std::sort(touched.begin(), touched.end());
                 touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
                 std::vector<size_t> plausible;
