@@ -107,11 +107,17 @@ float carriedHoursLimit(int kind, const uint8_t *record, qint64 previousRowEnd)
     return limit;
 }
 
+// Per heat system and amount slot, the median amount per operating hour of the
+// finer sections already walked (hourly, then daily): a monthly section of a few
+// records judges its amounts by them.
+using TypicalRates = std::array<std::array<double, 7>, 4>;
+
 class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
-                      float &lastTp)
-        : session_(session), section_(section), datesOf_(datesOf), count_(section.count()), lastTp_(lastTp),
+                      float &lastTp, TypicalRates &finerRates)
+        : session_(session), section_(section), datesOf_(datesOf), finerRates_(finerRates), count_(section.count()),
+          lastTp_(lastTp),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -153,6 +159,7 @@ private:
     DecodingSession &session_;
     SectionRecords &section_;
     SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
+    TypicalRates &finerRates_;
     SectionDamage damage_;
     // Per amount slot, the amounts per operating hour of the records with good dates
     // and amounts, in ascending order.
@@ -250,27 +257,34 @@ void SecondBranchTable::measureHourlyRates()
             if (const double rate = hourlyRate(r, slot, buf); rate >= 0.0)
                 hourlyRates_[slot].push_back(rate);
     }
-    for (std::vector<double> &rates : hourlyRates_)
+    const size_t system = size_t(std::clamp(row_.table.system, 0, 3));
+    for (size_t slot = 0; slot < kTpSlot; ++slot) {
+        std::vector<double> &rates = hourlyRates_[slot];
         std::sort(rates.begin(), rates.end());
+        if (rates.size() >= 3)
+            finerRates_[system][slot] = rates[rates.size() / 2];
+    }
 }
 
 // An amount the meter cannot have counted in the hours it ran: many times the median
 // amount per operating hour of the section's other records, over at least a quarter
 // of the interval (a record whose operating time is spoiled ran the whole interval).
 // The record's own rate stays out of the median: in a section of a few months one
-// spiked month would make it. Two other records at least must tell.
+// spiked month would make it. Two other records at least must tell, else the finer
+// sections' median does.
 bool SecondBranchTable::countedTooFast(qint64 r, size_t slot, const RecordBuffer &buf) const
 {
     const std::vector<double> &rates = hourlyRates_[slot];
     const double own = hourlyRate(r, slot, buf);
     const size_t others = rates.size() - (own >= 0.0 ? 1 : 0);
-    // One other record cannot tell which of the two is off.
-    if (rates.empty() || others < 2)
-        return false;
-    size_t middle = others / 2;
-    if (own >= 0.0 && size_t(std::lower_bound(rates.begin(), rates.end(), own) - rates.begin()) <= middle)
-        ++middle;
-    const double typical = rates[middle];
+    // One other record cannot tell which of the two is off: the finer sections tell.
+    double typical = finerRates_[size_t(std::clamp(row_.table.system, 0, 3))][slot];
+    if (others >= 2) {
+        size_t middle = others / 2;
+        if (own >= 0.0 && size_t(std::lower_bound(rates.begin(), rates.end(), own) - rates.begin()) <= middle)
+            ++middle;
+        typical = rates[middle];
+    }
     if (typical <= 0.0)
         return false;
     const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
@@ -498,12 +512,13 @@ void WriteSecondBranchTables(DecodingSession &session)
     float lastTp = 0.0f;
     SectionDamage datesOf;
     int datesOfKind = -1;
+    TypicalRates finerRates{};
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         if (kind != datesOfKind) {
             datesOfKind = kind;
             datesOf = SectionDamage();
         }
-        SecondBranchTable(session, section, datesOf, kind, s, lastTp).write(channels);
+        SecondBranchTable(session, section, datesOf, kind, s, lastTp, finerRates).write(channels);
     });
 }
 

@@ -31,8 +31,12 @@ QString limitedText(const QString &text, double hours)
 
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind)
 {
+    // The row before the period shows no operating time (a damaged record's), or none
+    // that counts (0: a record before it whose date was damaged handed its hours on).
     const CellValue before = CellValueAt(grid, Cell{first - 1, col::Tp});
-    if (first <= kFirstDataRow || (before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth))
+    const bool beforeCounts = before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth
+        && !(before.isNumber() && before.amount <= 0.0);
+    if (first <= kFirstDataRow || beforeCounts)
         return std::nullopt;
     double hours = 0;
     for (int row = first; row <= last && row < grid.rowCount(); ++row) {

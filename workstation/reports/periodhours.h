@@ -20,7 +20,7 @@ struct FirstRowHours {
 };
 
 // The hours the first row of first..last that holds an operating time counts inside
-// the period, when the row before the period has none and the row counts more.
+// the period, when the row before the period has none (or 0) and the row counts more.
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind);
 
 // A cell of the period's rows as numbers, the first row's hours limited.

@@ -59,7 +59,6 @@ struct CaseFacts {
 };
 
 const StillFailing kStillFailing[] = {
-    {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
     {"SA-94", -1, "the SA-94 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
     {"Dravel", -1,
      "main branch: the good row after a record with a damaged date shows no values and is marked as power-off, so its "
@@ -332,6 +331,7 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
     const qint64 interval = section == 0 ? 3600000LL : 86400000LL;
     std::map<int, double> totals, carried;
     qint64 previousRowEnd = -1;
+    double previousRowHours = 0;
     const size_t n = records.size();
     for (size_t k = 0; k < n; ++k) {
         const size_t i = oldestFirst ? k : n - 1 - k;
@@ -374,9 +374,11 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
         }
         if (carriedHours && section == 0)
             row[kTp] = std::min(row[kTp], double(uchar(records[i][3])));
-        if (section <= 1 && previousRowEnd < start && t > start)
+        // A monthly row before the period counts for it only with hours of its own.
+        if ((section <= 1 || (previousRowEnd >= 0 && previousRowHours <= 0)) && previousRowEnd < start && t > start)
             row[kTp] = std::min(row[kTp], double((t - start + interval - 1) / interval * interval) / 3600000.0);
         previousRowEnd = t;
+        previousRowHours = absent.count(kTp) ? 0.0 : row[kTp];
         if (t > start && t <= end)
             for (int col : kColumns)
                 totals[col] += row[col];
@@ -494,6 +496,11 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                                         : std::string("no time"));
                     c.what += "); ";
                     const size_t touchedBefore = c.touched.size();
+                    // A swap moves what was done to either record along with it.
+                    if (amountRecords && k == MutantKind::Swap) {
+                        const size_t other = at + 1 < n ? at + 1 : at - 1;
+                        std::swap(damage[at], damage[other]);
+                    }
                     DamageMutant(c, at, k, random);
                     for (size_t i = touchedBefore; i < c.touched.size(); ++i)
                         damage[c.touched[i]].date = true;
@@ -612,8 +619,11 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 // date a neighbour repeats may go too.
                 if (amountRecords)
                     for (size_t i = 0; i < places.size(); ++i)
-                        if (kinds[i] == MutantKind::RepeatNeighbour)
-                            touched.push_back(places[i] + 1 < n ? places[i] + 1 : places[i] - 1);
+                        if (kinds[i] == MutantKind::RepeatNeighbour) {
+                            const size_t repeated = places[i] + 1 < n ? places[i] + 1 : places[i] - 1;
+                            touched.push_back(repeated);
+                            damage[repeated].date = true;
+                        }
                 std::sort(touched.begin(), touched.end());
                 touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
                 std::vector<size_t> plausible;
