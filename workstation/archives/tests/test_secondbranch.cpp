@@ -487,3 +487,37 @@ TEST(SecondBranch, AKm5DumpSaysWhetherItHoldsTheMetersConfiguration)
         EXPECT_EQ(fx.state.DumpHoldsConfiguration, read);
     }
 }
+
+namespace {
+
+// The clock set back by half an hour after 10:00 of the 1st: a record "10:30" (hour
+// byte 10) follows the 10:00 one, and its hour has its row. Its amounts go into the
+// 11:00 row, so the day counts every record's heat once and the readings end at the
+// header's; the 11:00 row still counts no more than its one hour.
+TEST(SecondBranch, AnHourStoredAgainByAClockSetBackGivesItsAmountsToTheNextRow)
+{
+    DecodeFixture fx;
+    TestDump d = visT();
+    for (int h = 1; h <= 24; ++h) {
+        d.addRecord(0, hour(1, h));
+        if (h == 10) {
+            TestRecord again = hour(1, 10);
+            again.bytes[4] = 30;
+            d.addRecord(0, again);
+        }
+    }
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 25);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;10:00;")), 1);
+    const QString eleven = rowOf(hourly, QStringLiteral("01.02.24;11:00"));
+    EXPECT_EQ(eleven.section(QLatin1Char(';'), 2, 3), QStringLiteral("0,5000/96,7500;4,0000/974,0000")) << eleven.toStdString();
+    // 24 rows of an hour each from the header's 500 h back: 476 h before the day.
+    EXPECT_EQ(eleven.section(QLatin1Char(';'), 22, 22), QStringLiteral("1,00/487,00")) << eleven.toStdString();
+    // 25 records of 0,25 Gcal and 2 t: the day's total, and the header's 100 at its end.
+    EXPECT_TRUE(hourly[23].startsWith(QStringLiteral("01.02.24;24:00;0,2500/100,0000;2,0000/1000,0000;")))
+        << hourly[23].toStdString();
+    EXPECT_TRUE(hourly[24].startsWith(QStringLiteral("01.02.24;Итого;6,2500;50,0000;"))) << hourly[24].toStdString();
+}
+
+} // namespace

@@ -110,8 +110,9 @@ TEST_F(Km5DamagedStatements, TheReadingsBlockRunsOnAcrossTheYearsEnd)
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("19.01.26 | 24:00 | 8766,0459 | "))) << rows[0].toStdString();
     EXPECT_EQ(f.table[5], 735.0);
     EXPECT_EQ(f.readings[5], 735.0);
+    // The block totals the rows' amounts, whatever their float sums drift by.
     for (size_t c = 0; c < 5; ++c)
-        EXPECT_NEAR(f.readings[c], f.table[c], kFloatSums) << kTotalColumns[c];
+        EXPECT_EQ(f.readings[c], f.table[c]) << kTotalColumns[c];
 }
 
 // The readings block of an hourly statement of 08.01.26: its operating time runs on
@@ -130,6 +131,38 @@ TEST_F(Km5DamagedStatements, TheHourlyReadingsBlockCountsTheDaysOperatingTime)
     EXPECT_TRUE(rows[1].endsWith(QStringLiteral(" | 41369,00"))) << rows[1].toStdString();
     EXPECT_EQ(f.table[5], 18.0);
     EXPECT_EQ(f.readings[5], 18.0);
+}
+
+// The newest daily and monthly record dated five years on, after the dump was read:
+// a damaged date, however well it keeps to the section's order. It makes no row and no
+// period item, and the statement of the period before it is the undamaged dump's.
+TEST_F(Km5DamagedStatements, ANewestRecordDatedYearsAheadIsNoRow)
+{
+    const QByteArray healthy = demoKm5Dump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const struct {
+        int section;
+        ReportKind kind;
+        int day, month, year;
+        const char *from, *to;   // the period before the newest record
+    } cases[] = {
+        {1, ReportKind::Daily, 19, 1, 26, "01.01.26", "18.01.26"},
+        {2, ReportKind::Monthly, 31, 12, 25, "30.09.25", "30.11.25"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        const QString from = QString::fromLatin1(c.from), to = QString::fromLatin1(c.to);
+        const Figures base = figures(healthy, c.kind, from, to);
+        DumpEditor d{healthy};
+        const int at = d.find(c.section, c.day, c.month, c.year, 24);
+        ASSERT_GE(at, 0);
+        d.setByte(at + 2, d.bytes[at + 2] + 5);
+        const Figures f = figures(d.bytes, c.kind, from, to);
+        EXPECT_EQ(w.box(BoxId::PeriodTo).items.value(w.box(BoxId::PeriodTo).items.size() - 1), to);
+        EXPECT_EQ(f.rows, base.rows);
+        EXPECT_EQ(f.table, base.table);
+        EXPECT_EQ(f.endReadings, base.endReadings);
+    }
 }
 
 // One damaged record of each kind, in the daily section (10.12.25, the December
@@ -169,10 +202,6 @@ TEST_F(Km5DamagedStatements, ADamagedRecordCostsItsOwnAmountsAndNoReading)
         const int at = clean.find(s.section, s.day, s.month, s.year, s.hour);
         ASSERT_GE(at, 0);
         for (const Damage &damage : damages()) {
-            // A month's amount 5000 Gcal or 100 000 t above its own lies within 100 times
-            // the section's median month: nothing tells it from a month's heat.
-            if (s.kind == ReportKind::Monthly && damage.name == std::string("spiked Q and M1"))
-                continue;
             SCOPED_TRACE(damage.name);
             DumpEditor d{healthy};
             damage.apply(d, at);
