@@ -318,12 +318,12 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
 // The same for records that hold their own interval's amounts (KM-5): walked as stored,
 // oldest first, a record with a good date makes a row of its own amounts, and a record
 // whose date is damaged, or whose hour has its row already, gives its amounts to the
-// next such row. An amount that no
-// interval holds (negative, not a number) counts nothing. A row's operating time is
-// each record's own, at most its interval (hourly, daily); with hours carried to it,
-// never more than the hours since the row before it (without one, its own interval's)
-// and, in an hourly table, since its day's start; counting from before the period,
-// never more than since the period's start. The 7FFF mark reads 0.
+// next such row. An amount that no interval holds (negative, not a number) counts
+// nothing. A row's operating time is each record's own, at most its interval (hourly,
+// daily); with hours carried to it, never more than the hours since the row before it
+// (without one, its own interval's) and, in an hourly table, since its day's start;
+// counting from before the period, never more than since the period's start. The 7FFF
+// mark reads 0.
 std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                    const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
                                    bool oldestFirst)
@@ -374,7 +374,8 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
         }
         if (carriedHours && section == 0)
             row[kTp] = std::min(row[kTp], double(uchar(records[i][3])));
-        // A monthly row before the period counts for it only with hours of its own.
+        // A monthly table has no filler rows: its first row of the period is limited to
+        // the period's hours only where the row before it counts none.
         if ((section <= 1 || (previousRowEnd >= 0 && previousRowHours <= 0)) && previousRowEnd < start && t > start)
             row[kTp] = std::min(row[kTp], double((t - start + interval - 1) / interval * interval) / 3600000.0);
         previousRowEnd = t;
@@ -384,7 +385,7 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
                 totals[col] += row[col];
     }
     for (int col : kColumns)
-        totals[col] += 0.0;
+        totals[col] += 0.0;   // every column has a total, if only 0
     return totals;
 }
 
