@@ -147,7 +147,6 @@ private:
     bool amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const;
     double hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf) const;
     void measureHourlyRates();
-    bool countedTooFast(qint64 r, size_t slot, const RecordBuffer &buf) const;
     bool repeatsAGoodRecord(qint64 r) const;
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
@@ -161,9 +160,8 @@ private:
     SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
     TypicalRates &finerRates_;
     SectionDamage damage_;
-    // Per amount slot, the amounts per operating hour of the records with good dates
-    // and amounts, in ascending order.
-    std::array<std::vector<double>, 7> hourlyRates_;
+    // Per record, a bit per amount slot the meter cannot have counted so fast.
+    std::vector<uint8_t> tooFast_;
     const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
@@ -249,52 +247,59 @@ double SecondBranchTable::hourlyRate(qint64 r, size_t slot, const RecordBuffer &
     return hours > 0.0 && amount >= 0.0 ? amount / hours : -1.0;
 }
 
+// The amounts of the section the meter cannot have counted in the hours it ran,
+// decided once: many times the median amount per operating hour of the section's other
+// records, over at least a quarter of the interval (a record whose operating time is
+// spoiled ran the whole interval). The record's own rate stays out of the median: in a
+// section of a few months one spiked month would make it. Two other records at least
+// must tell, else the finer sections' median does.
 void SecondBranchTable::measureHourlyRates()
 {
-    for (qint64 r = 0; r < section_.count(); ++r) {
+    const qint64 n = section_.count();
+    std::array<std::vector<double>, 7> rates;
+    std::vector<double> own(size_t(n) * kTpSlot, -1.0);
+    for (qint64 r = 0; r < n; ++r) {
         const RecordBuffer &buf = section_.at(r);
-        for (size_t slot = 0; slot < kTpSlot; ++slot)
-            if (const double rate = hourlyRate(r, slot, buf); rate >= 0.0)
-                hourlyRates_[slot].push_back(rate);
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
+            const double rate = hourlyRate(r, slot, buf);
+            own[size_t(r) * kTpSlot + slot] = rate;
+            if (rate >= 0.0)
+                rates[slot].push_back(rate);
+        }
     }
     const size_t system = size_t(std::clamp(row_.table.system, 0, 3));
     for (size_t slot = 0; slot < kTpSlot; ++slot) {
-        std::vector<double> &rates = hourlyRates_[slot];
-        std::sort(rates.begin(), rates.end());
-        if (rates.size() >= 3)
-            finerRates_[system][slot] = rates[rates.size() / 2];
+        std::sort(rates[slot].begin(), rates[slot].end());
+        if (rates[slot].size() >= 3)
+            finerRates_[system][slot] = rates[slot][rates[slot].size() / 2];
     }
-}
-
-// An amount the meter cannot have counted in the hours it ran: many times the median
-// amount per operating hour of the section's other records, over at least a quarter
-// of the interval (a record whose operating time is spoiled ran the whole interval).
-// The record's own rate stays out of the median: in a section of a few months one
-// spiked month would make it. Two other records at least must tell, else the finer
-// sections' median does.
-bool SecondBranchTable::countedTooFast(qint64 r, size_t slot, const RecordBuffer &buf) const
-{
-    const std::vector<double> &rates = hourlyRates_[slot];
-    const double own = hourlyRate(r, slot, buf);
-    const size_t others = rates.size() - (own >= 0.0 ? 1 : 0);
-    // One other record cannot tell which of the two is off: the finer sections tell.
-    double typical = finerRates_[size_t(std::clamp(row_.table.system, 0, 3))][slot];
-    if (others >= 2) {
-        size_t middle = others / 2;
-        if (own >= 0.0 && size_t(std::lower_bound(rates.begin(), rates.end(), own) - rates.begin()) <= middle)
-            ++middle;
-        typical = rates[middle];
-    }
-    if (typical <= 0.0)
-        return false;
     const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
     const double interval = intervalLength(row_.table.kind);
-    double hours = interval;
-    if (!IsInvalidFloat(buf, tpAt))
-        hours = std::clamp(double(DecodeRecordFloat(buf, tpAt)), 0.0, interval);
-    hours = std::max(hours, interval / 4.0);
-    const double amount = double(DecodeRecordFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system)));
-    return amount > kFastestRate * typical * hours;
+    tooFast_.assign(size_t(n), 0);
+    for (qint64 r = 0; r < n; ++r) {
+        const RecordBuffer &buf = section_.at(r);
+        double hours = interval;
+        if (!IsInvalidFloat(buf, tpAt))
+            hours = std::clamp(double(DecodeRecordFloat(buf, tpAt)), 0.0, interval);
+        hours = std::max(hours, interval / 4.0);
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
+            const int at = fieldOffset(CountingColumns[slot], row_.table.system);
+            if (IsInvalidFloat(buf, at))
+                continue;
+            const std::vector<double> &sorted = rates[slot];
+            const double rate = own[size_t(r) * kTpSlot + slot];
+            const size_t others = sorted.size() - (rate >= 0.0 ? 1 : 0);
+            double typical = finerRates_[system][slot];
+            if (others >= 2) {
+                size_t middle = others / 2;
+                if (rate >= 0.0 && size_t(std::lower_bound(sorted.begin(), sorted.end(), rate) - sorted.begin()) <= middle)
+                    ++middle;
+                typical = sorted[middle];
+            }
+            if (typical > 0.0 && double(DecodeRecordFloat(buf, at)) > kFastestRate * typical * hours)
+                tooFast_[size_t(r)] |= uint8_t(1U << slot);
+        }
+    }
 }
 
 // A record without a time, or whose date lies off the section's chain of dates.
@@ -316,7 +321,7 @@ bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer 
     const int at = fieldOffset(CountingColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
-    if (countedTooFast(r, slot, buf))
+    if (tooFast_[size_t(r)] & (1U << slot))
         return true;
     if (!damage_.dateDamaged(r))
         return damage_.readingDamaged(int(slot), r);
