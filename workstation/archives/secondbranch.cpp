@@ -5,9 +5,10 @@
 // a day's records. A table still current on disk is kept as it is.
 //
 // Damage (docs/damaged-records.md) is decided over the whole section before the walk:
-// a record whose date is damaged makes no row and its amounts go into the next row; an
-// amount beyond what the meter counts in an interval is no amount at all, so the
-// readings stay anchored at the header's integrators whatever a record holds.
+// a record whose date is damaged makes no row and its amounts and operating time go
+// into the next row; an amount beyond what the meter counts in an interval, or in the
+// hours it ran, is no amount at all, so the readings stay anchored at the header's
+// integrators whatever a record holds.
 #include "protocol/dumpbytes.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
