@@ -388,7 +388,9 @@ void RowBuilder::amountOperatingTime()
         r_.day.closeRowMeans(false);
         return;
     }
-    const float v = r_.walk.rowBroken ? value(col) : r_.table.operatingTimeAmount(value(col));
+    float v = r_.walk.rowBroken ? value(col) : r_.table.operatingTimeAmount(value(col));
+    if (s_.carriedAmounts && !r_.walk.rowBroken)
+        v = AmountRowOperatingTime(v, std::exchange((*s_.carriedAmounts)[7], 0.0f), s_.carriedHoursLimit);
     r_.readings.current[col] = v;
     tp_ = v;
     r_.balance.lastTp = v;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace archives {
 
 class CellNumbers;
@@ -27,7 +29,18 @@ struct RecordRowSettings {
     // Amounts of records the walk skipped, which the next valid cell of their slot
     // counts with its own, so a skipped record's growth is counted once.
     std::array<float, 8> *carriedAmounts = nullptr;
+    // The most hours the row may count with what was carried to it.
+    float carriedHoursLimit = -1.0f;
 };
+
+// The operating time of an amount row: the record's own (as the table counts it) and
+// what records with damaged dates before it carried, which never make the row count
+// more hours than `limit` (none when negative).
+inline float AmountRowOperatingTime(float own, float carried, float limit)
+{
+    const float hours = own + carried;
+    return carried > 0.0f && limit >= 0.0f ? std::min(hours, limit) : hours;
+}
 
 // Writes the row text of the record in `buf` (with its "\n") to `out`.
 void DecodeRecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,

@@ -5,9 +5,10 @@
 // a day's records. A table still current on disk is kept as it is.
 //
 // Damage (docs/damaged-records.md) is decided over the whole section before the walk:
-// a record whose date is damaged makes no row and its amounts go into the next row; an
-// amount beyond what the meter counts in an interval is no amount at all, so the
-// readings stay anchored at the header's integrators whatever a record holds.
+// a record whose date is damaged makes no row and its amounts and operating time go
+// into the next row; an amount beyond what the meter counts in an interval, or in the
+// hours it ran, is no amount at all, so the readings stay anchored at the header's
+// integrators whatever a record holds.
 #include "protocol/dumpbytes.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
@@ -20,11 +21,14 @@
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace archives {
 
@@ -69,11 +73,52 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
     return values;
 }
 
+// The end of a record's row to the hour (a clock set back by minutes keeps the
+// hour's row), -1 without a time.
+qint64 rowEndMsecs(const uint8_t *record)
+{
+    const qint64 t = protocol::RecordEndMsecs(record);
+    return t < 0 ? t : t - qint64(record[4]) * 60000;
+}
+
+// The hours of the interval a record's row stands for: an hour, a day, the month or
+// the year of its date.
+float ownIntervalHours(int kind, const uint8_t *record)
+{
+    const QDate date(2000 + record[2], std::max(1, int(record[1])), 1);
+    switch (kind) {
+    case 0: return 1.0f;
+    case 1: return 24.0f;
+    case 2: return 24.0f * float(date.daysInMonth());
+    default: return 24.0f * float(date.daysInYear());
+    }
+}
+
+// The most hours a row may count with the operating time records with damaged dates
+// carried to it: the hours since the row before it ended (a record whose date was
+// damaged may lie anywhere), its own interval's where no row lies before it, and in an
+// hourly table the hours its day has had.
+float carriedHoursLimit(int kind, const uint8_t *record, qint64 previousRowEnd)
+{
+    const qint64 end = rowEndMsecs(record);
+    float limit = end >= 0 && previousRowEnd >= 0 ? float(end - previousRowEnd) / 3600000.0f
+                                                  : ownIntervalHours(kind, record);
+    if (kind == 0)
+        limit = std::min(limit, float(record[3]));
+    return limit;
+}
+
+// Per heat system and amount slot, the median amount per operating hour of the
+// finer sections already walked (hourly, then daily): a monthly section of a few
+// records judges its amounts by them.
+using TypicalRates = std::array<std::array<double, 7>, 4>;
+
 class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
-                      float &lastTp)
-        : session_(session), section_(section), datesOf_(datesOf), count_(section.count()), lastTp_(lastTp),
+                      float &lastTp, TypicalRates &finerRates)
+        : session_(session), section_(section), datesOf_(datesOf), finerRates_(finerRates), count_(section.count()),
+          lastTp_(lastTp),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -101,9 +146,12 @@ private:
     bool decided() const { return damage_.count() == section_.count() && records_; }
     bool dateDamaged(qint64 r, const RecordBuffer &buf) const;
     bool amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const;
+    double hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf) const;
+    void measureHourlyRates();
     bool repeatsAGoodRecord(qint64 r) const;
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
+    std::vector<float> rowOperatingTimes(float &unplaced) const;
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
     void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
@@ -111,7 +159,10 @@ private:
     DecodingSession &session_;
     SectionRecords &section_;
     SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
+    TypicalRates &finerRates_;
     SectionDamage damage_;
+    // Per record, a bit per amount slot the meter cannot have counted so fast.
+    std::vector<uint8_t> tooFast_;
     const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
@@ -120,6 +171,7 @@ private:
     RowState row_;
     Integrators integrators_;
     Integrators carried_{};   // amounts of skipped records, for the next row
+    qint64 previousRowEnd_ = -1;   // the end of the last row made
     RecordRowSettings settings_;
     RecordBuffer buf_{};   // the record walked, which the filler rows read too
     ArchiveTableWriter writer_;
@@ -150,6 +202,9 @@ void SecondBranchTable::decideDamage()
     rules.kind = protocol::CountingKind::IntervalAmounts;
     rules.interval = SectionInterval(row_.table.kind);
     rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
+    // A record dated after the dump was read is damaged (five years on, say), however
+    // well it keeps to the section's order.
+    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
     // interval where a row counts it.
     for (size_t slot = 0; slot < kTpSlot; ++slot)
@@ -157,8 +212,95 @@ void SecondBranchTable::decideDamage()
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     records_ = records;
+    measureHourlyRates();
     if (!rules.datesOf)
         datesOf_ = damage_;
+}
+
+namespace {
+
+constexpr double kFastestRate = 10.0;   // times the section's median amount per operating hour
+
+// The hours an interval of a table's records lasts at most.
+double intervalLength(int kind)
+{
+    switch (kind) {
+    case 0: return 1.0;
+    case 1: return 24.0;
+    case 2: return 31.0 * 24.0;
+    default: return 366.0 * 24.0;
+    }
+}
+
+} // namespace
+
+// The amount per operating hour of record r in an amount slot, -1 where it tells
+// nothing (its date or amount damaged, no operating time).
+double SecondBranchTable::hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf) const
+{
+    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
+    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
+    if (damage_.dateDamaged(r) || damage_.readingDamaged(int(slot), r) || IsInvalidFloat(buf, tpAt)
+        || IsInvalidFloat(buf, at))
+        return -1.0;
+    const double hours = std::min(double(DecodeRecordFloat(buf, tpAt)), intervalLength(row_.table.kind));
+    const double amount = double(DecodeRecordFloat(buf, at));
+    return hours > 0.0 && amount >= 0.0 ? amount / hours : -1.0;
+}
+
+// The amounts of the section the meter cannot have counted in the hours it ran,
+// decided once: many times the median amount per operating hour of the section's other
+// records, over at least a quarter of the interval (a record whose operating time is
+// spoiled ran the whole interval). The record's own rate stays out of the median: in a
+// section of a few months one spiked month would make it. Two other records at least
+// must tell, else the finer sections' median does.
+void SecondBranchTable::measureHourlyRates()
+{
+    const qint64 n = section_.count();
+    std::array<std::vector<double>, 7> rates;
+    std::vector<double> own(size_t(n) * kTpSlot, -1.0);
+    for (qint64 r = 0; r < n; ++r) {
+        const RecordBuffer &buf = section_.at(r);
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
+            const double rate = hourlyRate(r, slot, buf);
+            own[size_t(r) * kTpSlot + slot] = rate;
+            if (rate >= 0.0)
+                rates[slot].push_back(rate);
+        }
+    }
+    const size_t system = size_t(std::clamp(row_.table.system, 0, 3));
+    for (size_t slot = 0; slot < kTpSlot; ++slot) {
+        std::sort(rates[slot].begin(), rates[slot].end());
+        if (rates[slot].size() >= 3)
+            finerRates_[system][slot] = rates[slot][rates[slot].size() / 2];
+    }
+    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
+    const double interval = intervalLength(row_.table.kind);
+    tooFast_.assign(size_t(n), 0);
+    for (qint64 r = 0; r < n; ++r) {
+        const RecordBuffer &buf = section_.at(r);
+        double hours = interval;
+        if (!IsInvalidFloat(buf, tpAt))
+            hours = std::clamp(double(DecodeRecordFloat(buf, tpAt)), 0.0, interval);
+        hours = std::max(hours, interval / 4.0);
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
+            const int at = fieldOffset(CountingColumns[slot], row_.table.system);
+            if (IsInvalidFloat(buf, at))
+                continue;
+            const std::vector<double> &sorted = rates[slot];
+            const double rate = own[size_t(r) * kTpSlot + slot];
+            const size_t others = sorted.size() - (rate >= 0.0 ? 1 : 0);
+            double typical = finerRates_[system][slot];
+            if (others >= 2) {
+                size_t middle = others / 2;
+                if (rate >= 0.0 && size_t(std::lower_bound(sorted.begin(), sorted.end(), rate) - sorted.begin()) <= middle)
+                    ++middle;
+                typical = sorted[middle];
+            }
+            if (typical > 0.0 && double(DecodeRecordFloat(buf, at)) > kFastestRate * typical * hours)
+                tooFast_[size_t(r)] |= uint8_t(1U << slot);
+        }
+    }
 }
 
 // A record without a time, or whose date lies off the section's chain of dates.
@@ -170,8 +312,9 @@ bool SecondBranchTable::dateDamaged(qint64 r, const RecordBuffer &buf) const
     return !RecordDateTime(buf, time);
 }
 
-// An amount no interval can hold: negative, or far beyond what the column's records
-// count (a spike). A value that is no number is no amount already.
+// An amount no interval can hold: negative, far beyond what the column's records
+// count (a spike), or more than the meter counts in the hours it ran. A value that is
+// no number is no amount already.
 bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const
 {
     if (!decided() || slot >= kTpSlot)
@@ -179,6 +322,8 @@ bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer 
     const int at = fieldOffset(CountingColumns[slot], row_.table.system);
     if (IsInvalidFloat(buf, at))
         return false;
+    if (tooFast_[size_t(r)] & (1U << slot))
+        return true;
     if (!damage_.dateDamaged(r))
         return damage_.readingDamaged(int(slot), r);
     return !damage_.amountFits(int(slot), double(DecodeRecordFloat(buf, at)));
@@ -211,6 +356,11 @@ void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 // an invalid or damaged value is no amount.
 void SecondBranchTable::subtractAmounts()
 {
+    float unplaced = 0.0f;
+    const std::vector<float> hours = rowOperatingTimes(unplaced);
+    // Hours that no row took (the newest records' dates damaged) passed before the
+    // header's reading all the same.
+    integrators_[kTpSlot] -= unplaced;
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
         const bool skipped = dateDamaged(r, buf);
@@ -218,13 +368,15 @@ void SecondBranchTable::subtractAmounts()
             continue;
         // The oldest record may be a first row that covers more than its interval.
         const bool firstRow = r == section_.count() - 1;
-        for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
             float amount = 0.0f;
             if (amountDamaged(r, slot, buf))
                 continue;
-            if (recordAmount(buf, slot, amount, !firstRow) && !(skipped && slot == kTpSlot))
+            if (recordAmount(buf, slot, amount, !firstRow))
                 integrators_[slot] -= amount;
         }
+        if (!skipped)
+            integrators_[kTpSlot] -= hours[size_t(r)];
     }
     // A reading is never negative: a header total below what the section's own amounts
     // add up to is no reading at the newest record's end (a collector's KM-5 head keeps
@@ -234,6 +386,41 @@ void SecondBranchTable::subtractAmounts()
         if (!std::isfinite(start) || start < 0.0f)
             start = 0.0f;
     }
+}
+
+// The operating time each record's row counts, oldest first as the walk makes the
+// rows: its own and what records with damaged dates before it carried (0 for a
+// record that makes no row, and for a row without a valid one, whose carried hours
+// go on to the next row); `unplaced`, what the newest records carried to no row.
+std::vector<float> SecondBranchTable::rowOperatingTimes(float &unplaced) const
+{
+    const qint64 n = section_.count();
+    std::vector<float> hours(size_t(n), 0.0f);
+    float carried = 0.0f;
+    qint64 previousRowEnd = -1;
+    for (qint64 r = n - 1; r >= 0; --r) {
+        const RecordBuffer &buf = section_.at(r);
+        const bool skipped = dateDamaged(r, buf);
+        const bool firstRow = r == n - 1 && !skipped;
+        float own = 0.0f;
+        if (!recordAmount(buf, kTpSlot, own, !firstRow)) {
+            if (!skipped)
+                previousRowEnd = rowEndMsecs(buf.data());
+            continue;
+        }
+        // A record of an hour that has its row already (hourly tables) carries too.
+        const bool repeatedHour = row_.table.kind == 0 && !skipped && rowEndMsecs(buf.data()) == previousRowEnd;
+        if (skipped || repeatedHour) {
+            if (!repeatsAGoodRecord(r))
+                carried += own;
+            continue;
+        }
+        const float limit = carriedHoursLimit(row_.table.kind, buf.data(), previousRowEnd);
+        previousRowEnd = rowEndMsecs(buf.data());
+        hours[size_t(r)] = firstRow ? own : AmountRowOperatingTime(own, std::exchange(carried, 0.0f), limit);
+    }
+    unplaced = carried;
+    return hours;
 }
 
 // A record's valid amount of an integrator slot, its operating time as a row counts it.
@@ -248,18 +435,21 @@ bool SecondBranchTable::recordAmount(const RecordBuffer &buf, size_t slot, float
     return true;
 }
 
-// A record without a good date keeps its growth: the next row counts it, so the
-// readings after it stay those the header gives. Its operating time has no day to go
-// to and never entered the readings. The same record read twice carries nothing.
+// A record without a good date keeps its growth and its operating time: the next row
+// counts them, so the readings after it stay those the header gives. The same record
+// read twice carries nothing.
 void SecondBranchTable::carrySkippedAmounts(qint64 r, const RecordBuffer &buf)
 {
     if (repeatsAGoodRecord(r))
         return;
-    for (size_t slot = 0; slot < kTpSlot; ++slot) {
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
         float amount = 0.0f;
         if (!amountDamaged(r, slot, buf) && recordAmount(buf, slot, amount))
             carried_[slot] += amount;
     }
+    // The rows in place of the record give no hours: the next row counts them.
+    if (carried_[kTpSlot] > 0.0f)
+        ++row_.skipped.count;
 }
 
 void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
@@ -282,16 +472,24 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     if (row_.table.kind == 1 && !row_.day.totalsWritten && row_.walk.rowDate.isValid() && row_.walk.rowDate < date)
         rows.AddDailyRec(row_.walk.rowDate);
     const TableRows::Placement placed = rows.PlaceRecord(hour);
-    if (placed == TableRows::Placement::Repeat)
+    if (placed == TableRows::Placement::Repeat) {
+        // Another record of an hour that has its row (the clock set back by minutes):
+        // its amounts go into the next row.
+        carrySkippedAmounts(r, buf_);
         --count_;
+    }
     if (placed != TableRows::Placement::Row)
         return;
 
-    if (r == count_ - 1) {
+    // Only the section's oldest record may be a first row covering more than its
+    // interval: a row after a record whose date was damaged has that record before it.
+    if (r == section_.count() - 1) {
         const int tpAt = fieldOffset(22, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
     }
     row_.balance.lastTp = lastTp_;
+    settings_.carriedHoursLimit = carriedHoursLimit(row_.table.kind, buf.data(), previousRowEnd_);
+    previousRowEnd_ = rowEndMsecs(buf.data());
     // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
     const size_t rowStart = out.size();
@@ -320,12 +518,13 @@ void WriteSecondBranchTables(DecodingSession &session)
     float lastTp = 0.0f;
     SectionDamage datesOf;
     int datesOfKind = -1;
+    TypicalRates finerRates{};
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         if (kind != datesOfKind) {
             datesOfKind = kind;
             datesOf = SectionDamage();
         }
-        SecondBranchTable(session, section, datesOf, kind, s, lastTp).write(channels);
+        SecondBranchTable(session, section, datesOf, kind, s, lastTp, finerRates).write(channels);
     });
 }
 

@@ -42,9 +42,13 @@ std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int firs
 {
     if (first <= kFirstDataRow)
         return std::nullopt;
+    // The row before the period shows no operating time (a damaged record's), or none
+    // that counts (0: a record before it whose date was damaged handed its hours on),
+    // or a day is missing before the period's first daily row.
     const CellValue before = CellValueAt(grid, Cell{first - 1, col::Tp});
-    if (before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth
-        && !dayMissingBetween(grid, first - 1, first, kind))
+    const bool beforeCounts = before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth
+        && !(before.isNumber() && before.amount <= 0.0);
+    if (beforeCounts && !dayMissingBetween(grid, first - 1, first, kind))
         return std::nullopt;
     double hours = 0;
     for (int row = first; row <= last && row < grid.rowCount(); ++row) {

@@ -20,8 +20,8 @@ struct FirstRowHours {
 };
 
 // The hours the first row of first..last that holds an operating time counts inside
-// the period, when the row before the period has none (or a day is missing before the
-// period's first daily row) and the row counts more.
+// the period, when the row before the period has none (or 0, or a day is missing before
+// the period's first daily row) and the row counts more.
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind);
 
 // A cell of the period's rows as numbers, the first row's hours limited.

@@ -437,7 +437,12 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (m == 0)
             return QStringLiteral("Итого");
         const int row = daily_ ? lastRow() : r;
-        QString v = qFormula ? valueOf(cell(Cell{r, col::SchemeHeat})) : m2 ? valueOf(cell(Cell{r, m2Column})) : readingsGrowth(m, r, X);
+        // Readings that are running float sums of the rows' amounts (KM-5, ВИС.Т) drift
+        // from the amounts by the float's steps: their total is the rows'.
+        QString v = qFormula ? valueOf(cell(Cell{r, col::SchemeHeat}))
+            : m2             ? valueOf(cell(Cell{r, m2Column}))
+            : facts.amountRows ? QString()
+                               : readingsGrowth(m, r, X);
         if (v.isEmpty())
             v = valueOf(cell(Cell{row, col}));
         if (X && m == 2)

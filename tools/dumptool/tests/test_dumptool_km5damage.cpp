@@ -149,10 +149,16 @@ void expectBalanced(const Statement &s, double periodHours)
     expectClose(s.total[7], s.growth[2], "Tp: table against readings");
     EXPECT_GT(s.hours, 0.0);
     EXPECT_LE(s.hours, periodHours);
+    // A day counts its own 24 hours at most, and those of the rows without values just
+    // before it (a spoiled day's hours go with its amounts into the next row).
+    double dayHours = 24.0;
     for (const QString &day : s.days) {
         const QList<double> numbers = numbersOf(day.mid(8));
         if (numbers.size() >= 8) {
-            EXPECT_LE(numbers[7], 24.0) << day.toStdString();
+            EXPECT_LE(numbers[7], dayHours) << day.toStdString();
+            dayHours = 24.0;
+        } else {
+            dayHours += 24.0;
         }
     }
 }
@@ -195,9 +201,10 @@ TEST_F(Km5Damage, OneSpoiledDayLeavesTheLaterReadingsAndTheTotalsAsTheMeterMeasu
         EXPECT_EQ(s.end, undamaged.end);
         // The row after the spoiled day counts two days: its flow is per day.
         EXPECT_EQ(s.maximum, undamaged.maximum);
-        // 10.12 is a row without values; Tp loses that day only.
+        // 10.12 is a row without values; its operating time goes into the next row with
+        // its amounts, unless it is gone with them.
         EXPECT_TRUE(s.days.value(9).startsWith(QStringLiteral("10.12.25        ----"))) << s.days.value(9).toStdString();
-        EXPECT_DOUBLE_EQ(s.total[7], 720);
+        EXPECT_DOUBLE_EQ(s.total[7], c.amountsKept ? 744 : 720);
         if (!c.amountsKept)
             continue;
         ASSERT_EQ(s.start.size(), 3);

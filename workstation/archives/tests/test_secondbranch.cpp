@@ -433,21 +433,23 @@ TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
 
 // A KM-5 daily section of 1 to 3 February (each day Q 0,25, M1 2, Tp 24 h; header Q
 // 100, M1 1000, Tp 500) with the second day spoiled. A day without a date is a row
-// without values at the readings of the day before; its amounts go into the next
-// row, so the newest row still ends at the header's readings. A day without a valid
-// Tp keeps its amounts and shows the Tp reading it had. Neither Tp enters the readings.
+// without values at the readings of the day before; its amounts and its operating
+// time go into the next row, so the newest row still ends at the header's readings. A
+// day without a valid Tp keeps its amounts and shows the Tp reading it had; its Tp
+// enters no reading.
 TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
 {
     const struct {
         const char *name;
         TestRecord second;
-        const char *secondRow;   // Q, M1 and Tp cells of 02.02.24
+        const char *firstRow;    // Q, M1 and Tp cells of 01.02.24
+        const char *secondRow;   // the same of 02.02.24
         const char *thirdRow;    // the same of 03.02.24
     } cases[] = {
-        {"hour byte 0", hour(2, 0, {{Tp, 24.0f}}), " ----/99,5000; ----/996,0000; ----/476,00",
-         "0,5000/100,0000;4,0000/1000,0000;24,00/500,00"},
-        {"Tp invalid", hour(2, 24, {{Tp, kInvalid}}), "0,2500/99,7500;2,0000/998,0000; ----/476,00",
-         "0,2500/100,0000;2,0000/1000,0000;24,00/500,00"},
+        {"hour byte 0", hour(2, 0, {{Tp, 24.0f}}), "0,2500/99,5000;2,0000/996,0000;24,00/452,00",
+         " ----/99,5000; ----/996,0000; ----/452,00", "0,5000/100,0000;4,0000/1000,0000;48,00/500,00"},
+        {"Tp invalid", hour(2, 24, {{Tp, kInvalid}}), "0,2500/99,5000;2,0000/996,0000;24,00/476,00",
+         "0,2500/99,7500;2,0000/998,0000; ----/476,00", "0,2500/100,0000;2,0000/1000,0000;24,00/500,00"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -462,7 +464,7 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
         const auto cells = [](const QString &row) {
             return row.section(QLatin1Char(';'), 2, 3) + QLatin1Char(';') + row.section(QLatin1Char(';'), 22, 22);
         };
-        EXPECT_EQ(cells(daily[0]), QStringLiteral("0,2500/99,5000;2,0000/996,0000;24,00/476,00"));
+        EXPECT_EQ(cells(daily[0]), QString::fromUtf8(c.firstRow));
         EXPECT_TRUE(daily[1].startsWith(QStringLiteral("02.02.24;24:00;"))) << daily[1].toStdString();
         EXPECT_EQ(cells(daily[1]), QString::fromUtf8(c.secondRow));
         EXPECT_EQ(cells(daily[2]), QString::fromUtf8(c.thirdRow));
@@ -485,3 +487,37 @@ TEST(SecondBranch, AKm5DumpSaysWhetherItHoldsTheMetersConfiguration)
         EXPECT_EQ(fx.state.DumpHoldsConfiguration, read);
     }
 }
+
+namespace {
+
+// The clock set back by half an hour after 10:00 of the 1st: a record "10:30" (hour
+// byte 10) follows the 10:00 one, and its hour has its row. Its amounts go into the
+// 11:00 row, so the day counts every record's heat once and the readings end at the
+// header's; the 11:00 row still counts no more than its one hour.
+TEST(SecondBranch, AnHourStoredAgainByAClockSetBackGivesItsAmountsToTheNextRow)
+{
+    DecodeFixture fx;
+    TestDump d = visT();
+    for (int h = 1; h <= 24; ++h) {
+        d.addRecord(0, hour(1, h));
+        if (h == 10) {
+            TestRecord again = hour(1, 10);
+            again.bytes[4] = 30;
+            d.addRecord(0, again);
+        }
+    }
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 25);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;10:00;")), 1);
+    const QString eleven = rowOf(hourly, QStringLiteral("01.02.24;11:00"));
+    EXPECT_EQ(eleven.section(QLatin1Char(';'), 2, 3), QStringLiteral("0,5000/96,7500;4,0000/974,0000")) << eleven.toStdString();
+    // 24 rows of an hour each from the header's 500 h back: 476 h before the day.
+    EXPECT_EQ(eleven.section(QLatin1Char(';'), 22, 22), QStringLiteral("1,00/487,00")) << eleven.toStdString();
+    // 25 records of 0,25 Gcal and 2 t: the day's total, and the header's 100 at its end.
+    EXPECT_TRUE(hourly[23].startsWith(QStringLiteral("01.02.24;24:00;0,2500/100,0000;2,0000/1000,0000;")))
+        << hourly[23].toStdString();
+    EXPECT_TRUE(hourly[24].startsWith(QStringLiteral("01.02.24;Итого;6,2500;50,0000;"))) << hourly[24].toStdString();
+}
+
+} // namespace

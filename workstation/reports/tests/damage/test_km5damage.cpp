@@ -1,8 +1,9 @@
 // The demo's KM-5 dump, one record damaged in each way a meter's flash or a broken read
 // damages it. Its records hold the amounts of their own intervals, and its readings are
 // worked out back from the header's integrators: a damaged record costs its own
-// interval's amounts (and operating time where its date is damaged), never the readings'
-// anchor at the header, and never a row outside the period or a row printed twice.
+// interval's amounts where they are damaged (a damaged date hands them to the next
+// row), never the readings' anchor at the header, and never a row outside the period
+// or a row printed twice.
 #include <cstddef>
 
 #include "workstation/archives/recordlayout.h"
@@ -23,9 +24,9 @@ constexpr double kFloatSums = 0.1;
 struct Damage {
     const char *name;
     std::function<void(DumpEditor &, int at)> apply;
-    // The record's own amounts that no row can count any more: its date is damaged
-    // (operating time only: its amounts go into the next row), its amount is damaged
-    // (that column), or the record is lost.
+    // The record's own amounts that no row can count any more: its amount is damaged
+    // (that column), or the record is lost. A record whose date is damaged loses
+    // nothing: its amounts and its operating time go into the next row.
     std::set<int> lost;
 };
 
@@ -35,12 +36,12 @@ int field(int column) { return archives::fieldOffset(column, 0); }
 const std::vector<Damage> &damages()
 {
     static const std::vector<Damage> list = {
-        {"hour byte 0", [](DumpEditor &d, int at) { d.setByte(at + 3, 0); }, {kTp}},
-        {"day 32", [](DumpEditor &d, int at) { d.setByte(at, 32); }, {kTp}},
-        {"year 2001", [](DumpEditor &d, int at) { d.setByte(at + 2, 1); }, {kTp}},
-        {"five years on", [](DumpEditor &d, int at) { d.setByte(at + 2, d.bytes[at + 2] + 5); }, {kTp}},
-        {"repeats the older neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at + 512, 6)); }, {kTp}},
-        {"repeats the newer neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at - 512, 6)); }, {kTp}},
+        {"hour byte 0", [](DumpEditor &d, int at) { d.setByte(at + 3, 0); }, {}},
+        {"day 32", [](DumpEditor &d, int at) { d.setByte(at, 32); }, {}},
+        {"year 2001", [](DumpEditor &d, int at) { d.setByte(at + 2, 1); }, {}},
+        {"five years on", [](DumpEditor &d, int at) { d.setByte(at + 2, d.bytes[at + 2] + 5); }, {}},
+        {"repeats the older neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at + 512, 6)); }, {}},
+        {"repeats the newer neighbour's date", [](DumpEditor &d, int at) { d.bytes.replace(at, 6, d.bytes.mid(at - 512, 6)); }, {}},
         {"the older neighbour read twice", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, d.bytes.mid(at + 512, 512)); },
          {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},
         {"all 0xFF", [](DumpEditor &d, int at) { d.bytes.replace(at, 512, QByteArray(512, '\xff')); }, {col::Q, col::M1, col::M2, col::V1, col::V2, kTp}},
@@ -86,8 +87,9 @@ TEST_F(Km5DamagedStatements, TheReadingsBlockRunsOnAcrossTheYearsEnd)
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("19.01.26 | 24:00 | 8766,0459 | "))) << rows[0].toStdString();
     EXPECT_EQ(f.table[5], 735.0);
     EXPECT_EQ(f.readings[5], 735.0);
+    // The block totals the rows' amounts, whatever their float sums drift by.
     for (size_t c = 0; c < 5; ++c)
-        EXPECT_NEAR(f.readings[c], f.table[c], kFloatSums) << kTotalColumns[c];
+        EXPECT_EQ(f.readings[c], f.table[c]) << kTotalColumns[c];
 }
 
 // The readings block of an hourly statement of 08.01.26: its operating time runs on
@@ -106,6 +108,38 @@ TEST_F(Km5DamagedStatements, TheHourlyReadingsBlockCountsTheDaysOperatingTime)
     EXPECT_TRUE(rows[1].endsWith(QStringLiteral(" | 41369,00"))) << rows[1].toStdString();
     EXPECT_EQ(f.table[5], 18.0);
     EXPECT_EQ(f.readings[5], 18.0);
+}
+
+// The newest daily and monthly record dated five years on, after the dump was read:
+// a damaged date, however well it keeps to the section's order. It makes no row and no
+// period item, and the statement of the period before it is the undamaged dump's.
+TEST_F(Km5DamagedStatements, ANewestRecordDatedYearsAheadIsNoRow)
+{
+    const QByteArray healthy = demoKm5Dump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const struct {
+        int section;
+        ReportKind kind;
+        int day, month, year;
+        const char *from, *to;   // the period before the newest record
+    } cases[] = {
+        {1, ReportKind::Daily, 19, 1, 26, "01.01.26", "18.01.26"},
+        {2, ReportKind::Monthly, 31, 12, 25, "30.09.25", "30.11.25"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        const QString from = QString::fromLatin1(c.from), to = QString::fromLatin1(c.to);
+        const Figures base = figures(healthy, c.kind, from, to);
+        DumpEditor d{healthy};
+        const int at = d.find(c.section, c.day, c.month, c.year, 24);
+        ASSERT_GE(at, 0);
+        d.setByte(at + 2, d.bytes[at + 2] + 5);
+        const Figures f = figures(d.bytes, c.kind, from, to);
+        EXPECT_EQ(w.box(BoxId::PeriodTo).items.value(w.box(BoxId::PeriodTo).items.size() - 1), to);
+        EXPECT_EQ(f.rows, base.rows);
+        EXPECT_EQ(f.table, base.table);
+        EXPECT_EQ(f.endReadings, base.endReadings);
+    }
 }
 
 // One damaged record of each kind, in the daily section (10.12.25, the December
@@ -145,10 +179,6 @@ TEST_F(Km5DamagedStatements, ADamagedRecordCostsItsOwnAmountsAndNoReading)
         const int at = clean.find(s.section, s.day, s.month, s.year, s.hour);
         ASSERT_GE(at, 0);
         for (const Damage &damage : damages()) {
-            // A month's amount 5000 Gcal or 100 000 t above its own lies within 100 times
-            // the section's median month: nothing tells it from a month's heat.
-            if (s.kind == ReportKind::Monthly && damage.name == std::string("spiked Q and M1"))
-                continue;
             SCOPED_TRACE(damage.name);
             DumpEditor d{healthy};
             damage.apply(d, at);

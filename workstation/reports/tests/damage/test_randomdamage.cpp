@@ -63,7 +63,6 @@ struct CaseFacts {
 };
 
 const StillFailing kStillFailing[] = {
-    {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
     {"SA-94", 0,
      "hourly: a clock set back by minutes repeats half an hour: the day holds 25 records, each with an hour's own "
      "operating time (25 h), though the repeated half hour held only half",
@@ -298,9 +297,13 @@ std::pair<QString, QString> periodOf(ReportKind kind, const QStringList &boxItem
 
 // The instants a period's rows cover: from its first day's start (a month's first day
 // for monthly rows) to its last day's end.
-std::pair<qint64, qint64> periodSpan(ReportKind kind, const QString &from, const QString &to)
+std::pair<qint64, qint64> periodSpan(ReportKind kind, const QString &from, const QString &to, bool amountRecords = false)
 {
     QDate first = parseDay(from);
+    // A monthly record of amounts holds the month before its end (a record dated the
+    // 1st, the clock set forward a day, holds the month before).
+    if (kind == ReportKind::Monthly && amountRecords)
+        first = first.addDays(-1);
     if (kind == ReportKind::Monthly)
         first = QDate(first.year(), first.month(), 1);
     return {msecs(first), msecs(parseDay(to).addDays(1))};
@@ -422,6 +425,80 @@ void asSa94Records(MutantDump &dump)
     }
 }
 
+// The same for records that hold their own interval's amounts (KM-5): walked as stored,
+// oldest first, a record with a good date makes a row of its own amounts, and a record
+// whose date is damaged, or whose hour has its row already, gives its amounts to the
+// next such row. An amount that no interval holds (negative, not a number) counts
+// nothing. A row's operating time is each record's own, at most its interval (hourly,
+// daily); with hours carried to it, never more than the hours since the row before it
+// (without one, its own interval's) and, in an hourly table, since its day's start;
+// counting from before the period, never more than since the period's start. The 7FFF
+// mark reads 0.
+std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
+                                   const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
+                                   bool oldestFirst)
+{
+    const qint64 interval = section == 0 ? 3600000LL : 86400000LL;
+    std::map<int, double> totals, carried;
+    qint64 previousRowEnd = -1;
+    double previousRowHours = 0;
+    const size_t n = records.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = oldestFirst ? k : n - 1 - k;
+        const auto it = damage.find(i);
+        const bool dateGood = it == damage.end() || !it->second.date || datesGood.count(i);
+        const qint64 t = rowEnd(records[i]);
+        std::map<int, double> own;
+        std::set<int> absent;
+        for (int col : kColumns) {
+            const int at = archives::fieldOffset(col, 0);
+            // The 7FFF mark reads 0.
+            const float v = records[i].mid(at, 4) == QByteArray("\x00\x00\x7F\xFF", 4) ? 0.0f : MutantFloat(records[i], at);
+            const bool spoiled = it != damage.end() && it->second.readings.count(col);
+            own[col] = !spoiled && std::isfinite(v) && v >= 0 ? double(v) : 0.0;
+            if (spoiled || !std::isfinite(v) || v < 0)
+                absent.insert(col);
+            if (col == kTp && section <= 1)
+                own[col] = std::min(own[col], double(interval) / 3600000.0);
+        }
+        // So does a record of an hour that has its row (the clock set back by minutes).
+        if (!dateGood || t < 0 || (section == 0 && t == previousRowEnd)) {
+            for (int col : kColumns)
+                carried[col] += own[col];
+            continue;
+        }
+        // The section's oldest record whose operating time covers more than its interval
+        // counts none: it may cover the time since the meter was set up.
+        const float ownHours = MutantFloat(records[i], archives::fieldOffset(kTp, 0));
+        if (k == 0 && ownHours > (section == 0 ? 1.0f : 24.0f))
+            absent.insert(kTp);
+        // A row without a column's amount leaves what was carried to the next row.
+        std::map<int, double> row;
+        const bool carriedHours = !absent.count(kTp) && carried[kTp] > 0;
+        for (int col : kColumns)
+            row[col] = absent.count(col) ? 0.0 : own[col] + std::exchange(carried[col], 0.0);
+        if (carriedHours) {
+            const QDate date = QDateTime::fromMSecsSinceEpoch(t - 1, Qt::UTC).date();
+            const double ownInterval = section == 0 ? 1.0 : section == 1 ? 24.0 : 24.0 * date.daysInMonth();
+            row[kTp] = std::min(row[kTp], previousRowEnd >= 0 ? double(t - previousRowEnd) / 3600000.0 : ownInterval);
+        }
+        if (carriedHours && section == 0)
+            row[kTp] = std::min(row[kTp], double(uchar(records[i][3])));
+        // A monthly table has no filler rows: its first row of the period is limited to
+        // the period's hours only where the row before it counts none.
+        if ((section <= 1 || (previousRowEnd >= 0 && previousRowHours <= 0)) && previousRowEnd < start && t > start)
+            row[kTp] = std::min(row[kTp], double((t - start + interval - 1) / interval * interval) / 3600000.0);
+        previousRowEnd = t;
+        previousRowHours = absent.count(kTp) ? 0.0 : row[kTp];
+        if (t > start && t <= end)
+            for (int col : kColumns)
+                totals[col] += row[col];
+    }
+    for (int col : kColumns)
+        totals[col] += 0.0;   // every column has a total, if only 0
+    return totals;
+}
+
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
 double cellNumber(const QString &text)
@@ -465,7 +542,8 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             ASSERT_TRUE(decode(healthy.build(), kind));
             const auto [from, to] = periodOf(kind, w.box(BoxId::PeriodFrom).items);
             ASSERT_FALSE(from.isEmpty() || to.isEmpty());
-            const auto [healthyStart, healthyEnd] = periodSpan(kind, from, to);
+            const bool amountRecords = family.name == std::string("KM-5");
+            const auto [healthyStart, healthyEnd] = periodSpan(kind, from, to, amountRecords);
             const qint64 start = healthyStart, end = healthyEnd;
             // Days of hours around the period are hours enough, and keep the decoding short.
             if (section == 0) {
@@ -517,7 +595,9 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 }
                 readingStep[i] = double(std::nextafter(largest, INFINITY) - largest);
             }
-            const std::map<int, double> healthyRule = ruleTotals(records, {}, {}, start, end, interval, hourAmounts, sa94);
+            const std::map<int, double> healthyRule = amountRecords
+                ? amountTotals(records, {}, {}, start, end, section, oldestFirst)
+                : ruleTotals(records, {}, {}, start, end, interval, hourAmounts, sa94);
             for (int round = 0; round < 300; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
@@ -549,6 +629,11 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                                         : std::string("no time"));
                     c.what += "); ";
                     const size_t touchedBefore = c.touched.size();
+                    // A swap moves what was done to either record along with it.
+                    if (amountRecords && k == MutantKind::Swap) {
+                        const size_t other = at + 1 < n ? at + 1 : at - 1;
+                        std::swap(damage[at], damage[other]);
+                    }
                     DamageMutant(c, at, k, random);
                     for (size_t i = touchedBefore; i < c.touched.size(); ++i)
                         damage[c.touched[i]].date = true;
@@ -597,7 +682,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     }
                     continue;
                 }
-                const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText());
+                const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText(), amountRecords);
                 EXPECT_GE(start, healthyStart);
                 EXPECT_LE(end, healthyEnd);
                 const ReportGrid &g = w.grid(GridId::Report);
@@ -663,6 +748,15 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 // (the section's oldest record): any such choice that gives the table's
                 // totals is the rule's.
                 std::vector<size_t> touched(c.touched.begin(), c.touched.end());
+                // Of two records of one time the section may keep either: the one whose
+                // date a neighbour repeats may go too.
+                if (amountRecords)
+                    for (size_t i = 0; i < places.size(); ++i)
+                        if (kinds[i] == MutantKind::RepeatNeighbour) {
+                            const size_t repeated = places[i] + 1 < n ? places[i] + 1 : places[i] - 1;
+                            touched.push_back(repeated);
+                            damage[repeated].date = true;
+                        }
                 std::sort(touched.begin(), touched.end());
                 touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
                 std::vector<size_t> plausible;
@@ -689,7 +783,9 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                         else
                             chosen[hoursDoubtful[i - touched.size() - plausible.size()]].readings.insert(kTp);
                     }
-                    const std::map<int, double> rule = ruleTotals(damaged, chosen, datesGood, start, end, interval, hourAmounts, sa94);
+                    const std::map<int, double> rule = amountRecords
+                        ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst)
+                        : ruleTotals(damaged, chosen, datesGood, start, end, interval, hourAmounts, sa94);
                     bool all = true;
                     std::string diff;
                     for (size_t i = 0; i < std::size(kColumns); ++i) {
