@@ -252,8 +252,12 @@ protected:
 // What a case of `section` decodes: the header, the events and that section, the
 // ones the section's table is made of, and for a daily table the hours of the last
 // and first day of a year (the means of 1 January come from its hours).
-QByteArray caseDump(const MutantDump &dump, int section)
+QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
 {
+    // A KM-5 monthly table judges a month's amounts by the rates of its days or hours,
+    // its months being too few to tell: it is decoded whole.
+    if (amountRecords && section == 2)
+        return dump.build();
     MutantDump only;
     only.head = dump.head;
     only.sections[size_t(section)] = dump.sections[size_t(section)];
@@ -571,7 +575,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             // is the same made either way.
             ASSERT_TRUE(decode(healthy.build(), kind));
             const QByteArray wholeTable = tableBytes(kind);
-            ASSERT_TRUE(decode(caseDump(healthy, section), kind));
+            ASSERT_TRUE(decode(caseDump(healthy, section, amountRecords), kind));
             ASSERT_TRUE(tableBytes(kind) == wholeTable) << "the table of the sections a case decodes differs";
             if (const int outcome = run(from, to); outcome != 0) {
                 const StillFailing *known = stillFailing(family.name, section, CaseFacts{});
@@ -663,7 +667,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     quiet.emplace(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &intercepted);
                 const int before = failures();
                 const std::vector<MutantRecord> &damaged = c.damaged.sections[size_t(section)];
-                if (!decode(caseDump(c.damaged, section), kind)) {
+                if (!decode(caseDump(c.damaged, section, amountRecords), kind)) {
                     ADD_FAILURE() << "not decoded";
                     continue;
                 }
