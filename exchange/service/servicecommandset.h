@@ -36,8 +36,6 @@ public:
     void freeUnitList() override { units_.clear(); }
 
     int selectedPort() const { return selectedPort_; }
-    quint32 CollectorNumber() const { return collectorNumber_; }
-    const QVector<qint64> &units() const { return units_; }
 
     // Longest directory listing deleteMeterArchive follows; a collector that never
     // ends its listing is given up on there.
