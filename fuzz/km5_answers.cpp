@@ -1,10 +1,11 @@
 // A KM-5 meter's answers, as the link leaves them at the start of its buffer: the
-// check bytes for each answer length, every decoding of the current-data poll, and
+// answer check the reads make for each answer length, every decoding of the current-data poll, and
 // every decoding of the archive reading (version, clock, section rings, totals, date
 // search, records and events) with the dump header and records built from them.
 #include "exchange/km5/km5archivereader.h"
 #include "exchange/km5/km5commands.h"
 #include "exchange/km5/km5dump.h"
+#include "exchange/km5/km5framing.h"
 #include "exchange/km5/km5poller.h"
 #include "exchange/testsupport/recordingcontext.h"
 #include "fuzzsupport.h"
@@ -17,22 +18,22 @@ using namespace exchange::km5;
 
 namespace {
 
-void decodePoll(Km5Poller &poller)
+void decodePoll(Km5Poller &poller, const uint8_t *a)
 {
     for (int kind = DecodeVersion; kind < DecodeTotal + 4; ++kind)
-        poller.decodeCurrentAnswer(kind);
+        poller.decodeCurrentAnswer(kind, a);
 }
 
 void decodeArchive(Km5ArchiveReader &reader, const uint8_t *a)
 {
-    reader.decodeArchiveAnswer(ArchiveDecodeVersion);
-    reader.decodeArchiveAnswer(ArchiveDecodeClock);
+    reader.decodeArchiveAnswer(ArchiveDecodeVersion, a);
+    reader.decodeArchiveAnswer(ArchiveDecodeClock, a);
     for (int section = 0; section < protocol::DumpSectionCount; ++section)
-        reader.decodeArchiveAnswer(ArchiveDecodeSectionHeader + section);
+        reader.decodeArchiveAnswer(ArchiveDecodeSectionHeader + section, a);
     for (int kind = ArchiveDecodeTotals; kind < ArchiveDecodeTotals + 6; ++kind)
-        reader.decodeArchiveAnswer(kind);
+        reader.decodeArchiveAnswer(kind, a);
     for (int kind : {ArchiveDecodeSearch, ArchiveDecodeRecord, ArchiveDecodeEvent, ArchiveDecodeSearchRecord})
-        reader.decodeArchiveAnswer(kind);
+        reader.decodeArchiveAnswer(kind, a);
 
     protocol::DumpHeader header;
     setHeaderFromVersion(header, a);
@@ -60,10 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Km5ArchiveReader reader(ctx);
 
     fuzz::Answer answer(data, size, 0);
-    ctx.link_.storeReceived(answer.bytes().data(), int(answer.bytes().size()));
-    const uint8_t *a = ctx.link_.received();
-    for (int length : {protocol::km5::ShortAnswerLength, protocol::km5::LongAnswerLength})
-        protocol::checkBytesMatch(a, length - 2);
+    const uint8_t *a = answer.answer();
+    // The live check of each answer length, for the request's command and another.
+    for (int length : {protocol::km5::ShortAnswerLength, protocol::km5::LongAnswerLength}) {
+        for (uint8_t command : {a[4], uint8_t(a[4] + 1)}) {
+            const int result = answerResult(a, length, command);
+            fuzz::require(result == protocol::ExchangeOk || result == protocol::ExchangeOtherCommand
+                          || result == protocol::ExchangeBadCheck);
+            fuzz::require((result == protocol::ExchangeOtherCommand) == (command != a[4]));
+        }
+    }
     // The KM-5 reader takes our own request coming back ahead of the answer out.
     {
         std::vector<uint8_t> received(answer.bytes().begin(), answer.bytes().begin() + std::min<size_t>(size, 512));
@@ -76,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                       || std::memcmp(received.data(), request.constData(), size_t(request.size())) != 0);
     }
     answerLength(a[4]);
-    decodePoll(poller);
+    decodePoll(poller, a);
     decodeArchive(reader, a);
     return 0;
 }

@@ -14,6 +14,13 @@ void WorkProgress::setPosition(int position)
     tell();
 }
 
+void WorkProgress::setText(const QString &text)
+{
+    text_ = text;
+    if (textListener_)
+        textListener_(text_);
+}
+
 void WorkProgress::finish() const
 {
     if (finishListener_)

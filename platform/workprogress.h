@@ -7,7 +7,9 @@
 // in a tool and in a test.
 //
 // cancel() may come from any thread (a Stop button while a worker reads); everything
-// else belongs to the thread doing the work.
+// else belongs to the thread doing the work, and its listeners are set before it starts.
+#include <QString>
+
 #include <atomic>
 #include <functional>
 
@@ -22,6 +24,8 @@ public:
     void setBreather(std::function<void()> breather) { breather_ = std::move(breather); }
     // Told when the work is over, so its gauge may go.
     void setFinishListener(std::function<void()> listener) { finishListener_ = std::move(listener); }
+    // Told every new text (on the working thread: a window queues it to its own).
+    void setTextListener(std::function<void(const QString &text)> listener) { textListener_ = std::move(listener); }
 
     // A new range; the position goes back to its start.
     void start(int maximum, int minimum = 0);
@@ -30,6 +34,9 @@ public:
     int position() const { return position_; }
     int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
+    // Where the work is, in words, as its status line shows it.
+    void setText(const QString &text);
+    const QString &text() const { return text_; }
 
     // The work is over.
     void finish() const;
@@ -48,6 +55,8 @@ private:
     Listener listener_;
     std::function<void()> breather_;
     std::function<void()> finishListener_;
+    std::function<void(const QString &)> textListener_;
+    QString text_;
     int minimum_ = 0;
     int maximum_ = 0;
     int position_ = 0;

@@ -31,7 +31,6 @@ public:
 
     QString targetPath() const { return target_; }
     bool targetExists() const;
-    QString workingPath() const { return file_.fileName(); }
 
     // Starts a new working file: 256 zero bytes stand for the header, and writing
     // continues from there.

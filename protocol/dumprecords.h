@@ -74,7 +74,6 @@ struct PackedDate {
 
     static PackedDate fromDate(int day, int month, int year);
     int year() const { return (value >> 9) + 1999; }
-    int dayOfYearIndex() const { return value & 0x1FF; }   // 0 = 1 January
     bool operator==(const PackedDate &o) const { return value == o.value; }
 };
 
@@ -162,8 +161,6 @@ struct EventRecord {
     QByteArray toBytes() const;
     void write(uint8_t *p) const;
 
-    int eventNumber() const { return code & 0x7F; }
-    bool beginMark() const { return (code & 0x80) != 0; }
     bool operator==(const EventRecord &o) const;
     bool operator!=(const EventRecord &o) const { return !(*this == o); }
 };

@@ -8,6 +8,7 @@
 #include "exchange/dravel/dravelframing.h"
 #include "platform/eventloop.h"
 #include "platform/linethread.h"
+#include "protocol/dumpnames.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
 #include "simulators/netadapter.h"
@@ -71,8 +72,7 @@ void pointAtAdapter(MeterLink &link, quint16 port)
     link.settings.ipAddress = QStringLiteral("127.0.0.2");
     link.settings.networkPort = port;
     link.settings.adapterNumber = int(AdapterNumber);
-    link.setUdpRemote(link.settings.ipAddress, port);
-    link.setAnswerStart(16);
+    link.setUpNetworkPeer(link.settings, true);
 }
 
 // Bare exchanges through the meter link: the common part of hourly record 0 (72 bytes).
@@ -144,9 +144,10 @@ int main(int argc, char **argv)
         reader.readArchive(qint32(MeterNumber), 0);
         readMs = double(t.nsecsElapsed()) / 1e6;
     });
-    const int exchanges = reader.exchangeCount();
+    // Every try of the reading reaches the meter.
+    const int exchanges = int(meter->requests().size());
 
-    QFile dump(reader.lastDumpPath());
+    QFile dump(dir.filePath(protocol::dumpFileName(MeterNumber, protocol::DumpKind::Dravel)));
     const bool same = dump.open(QIODevice::ReadOnly) && dump.readAll() == sim::expectedDravelDump(*meter, *archive);
 
     int linkFailed = 0, rawFailed = 0;

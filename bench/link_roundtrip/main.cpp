@@ -62,8 +62,9 @@ int main(int argc, char **argv)
     exchange::MeterLink link(log);
     link.settings.comPort = 0;
     link.settings.ipProtocol = 0;
-    link.setAnswerStart(16);
-    link.setUdpRemote(QStringLiteral("127.0.0.2"), adapterFront.port());
+    link.settings.ipAddress = QStringLiteral("127.0.0.2");
+    link.settings.networkPort = adapterFront.port();
+    link.setUpNetworkPeer(link.settings, true);
     link.meterNumber = MeterNumber;
     link.makeRequest(0);
     const QByteArray request = link.requestBytes(16);

@@ -288,7 +288,7 @@ int main(int argc, char **argv)
     linkOnLineThread = [&] {
         exchange::MeterLink &link = engine->link();
         link.settings = exchange::LinkSettings();
-        link.setAnswerStart(16);
+        link.setUpNetworkPeer(link.settings, true);
         QElapsedTimer timer;
         timer.start();
         for (const auto &line : sent) {

@@ -223,8 +223,10 @@ void ExchangeWindow::buildStatusBar()
     statusIcon_ = new QLabel;
     statusIcon_->setFixedWidth(22);
     statusPanel1_ = new QLabel;
+    statusPanel1_->setObjectName(QStringLiteral("StatusText1"));
     statusPanel1_->setMinimumWidth(250);
     statusPanel2_ = new QLabel;
+    statusPanel2_->setObjectName(QStringLiteral("StatusText2"));
     statusPanel2_->setMinimumWidth(50);
     statusBar()->addWidget(statusIcon_);
     statusBar()->addWidget(statusPanel1_);
@@ -282,8 +284,11 @@ void ExchangeWindow::connectEngine()
     }, Qt::DirectConnection);
     connect(&engine_, &ExchangeEngine::trayStateChanged, this, &ExchangeWindow::showTrayState);
     connect(&engine_, &ExchangeEngine::modeChanged, this, &ExchangeWindow::showMode);
-    connect(&engine_, &ExchangeEngine::statusTextChanged, this, [this](int panel, const QString &t) {
-        (panel == 1 ? statusPanel1_ : statusPanel2_)->setText(t);
+    connect(&engine_, &ExchangeEngine::messageTextChanged, statusPanel1_, &QLabel::setText);
+    // The worker's progress: its text told on the worker, shown here.
+    engine_.flags().Progress.setTextListener([this](const QString &t) {
+        QMetaObject::invokeMethod(statusPanel2_, [label = statusPanel2_, t] { label->setText(t); },
+                                  Qt::AutoConnection);
     });
     connect(&engine_, &ExchangeEngine::startEnabledChanged, this, showStates, Qt::DirectConnection);
     connect(&engine_, &ExchangeEngine::archiveMeterTextChanged, archiveMeterEdit_, &QLineEdit::setText);

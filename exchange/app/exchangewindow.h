@@ -10,7 +10,8 @@
 // work has returned; only a stop acts at once ("Стоп!", the exit, the close, a pause of
 // polling): it cancels the running work, which ends at its next exchange. The engine's
 // reports come back by queued signals, with the state they show copied on the line
-// thread.
+// thread; the worker's progress (status panel 2) and its cancel are the engine's
+// WorkProgress, whose text this window listens to.
 #include "exchange/engine/exchangeengine.h"
 #include "platform/linethread.h"
 

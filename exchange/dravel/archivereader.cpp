@@ -88,7 +88,6 @@ int DravelArchiveReader::exchange(const Request &request)
     MeterLink &link = ctx_.link();
     link.makeRequest(request.command, request.p[0], request.p[1], request.p[2], request.p[3],
                       request.p[4]);
-    ++exchanges_;
     return exchangeRequest(link, request.answerLength);
 }
 
@@ -211,7 +210,6 @@ void DravelArchiveReader::readArchive(qint32 number, int request)
     removeStaleDumpTemps(r.folder, quint32(number), DumpKind::Dravel);
 
     // Step 1.
-    exchanges_ = 0;
     header_ = DumpHeader();
     ring_ = SectionRing();
     numberText_ = QString::number(number);
@@ -309,7 +307,6 @@ int DravelArchiveReader::chooseFileAndMode(Reading &r)
         r.dumpName = dumpFileName(quint32(r.number), DumpKind::Dravel);
     }
     r.writer = std::make_unique<DumpWriter>(r.folder, r.dumpName);
-    lastDumpPath_ = r.writer->targetPath();
     if (r.dateRange || !r.writer->targetExists())
         return Continue;
 

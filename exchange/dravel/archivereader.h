@@ -39,11 +39,6 @@ public:
     // link served when the reading began (the collector's own after a list read).
     std::function<quint32()> collectorNumber;
 
-    // Requests sent by the last reading (every try counts).
-    int exchangeCount() const { return exchanges_; }
-    // The dump the last reading wrote (or would have written), in its folder.
-    QString lastDumpPath() const { return lastDumpPath_; }
-    const protocol::DumpHeader &headerImage() const { return header_; }
 
     // Answer kinds of decodeArchiveAnswer.
     enum DecodeKind : int {
@@ -111,8 +106,6 @@ private:
 
     ExchangeContext &ctx_;
     DravelSession *session_ = nullptr;
-    int exchanges_ = 0;
-    QString lastDumpPath_;
     protocol::DumpHeader header_;
     SectionRing ring_;                // of the section being read
     int dateIndex_[2] = {0, 0};       // found indexes of the to-date and the from-date

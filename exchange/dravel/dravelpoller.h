@@ -14,7 +14,7 @@
 
 namespace exchange::dravel {
 
-class DravelPoller : public FamilyPoller {
+class DravelPoller : public NoFamilyPoller {
 public:
     DravelPoller(ExchangeContext &ctx, DravelSession &session);
 

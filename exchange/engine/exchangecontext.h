@@ -32,7 +32,8 @@ public:
     virtual bool pollingEnabled() const = 0;
     // Posts to the workstation's window; lost without error when it is missing.
     virtual void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) = 0;
-    // Status bar texts: panel 1 (progress, long texts) and panel 2 (state).
+    // Status bar texts: panel 1 (messages, long texts) and panel 2 (where the work is:
+    // the state, a read's progress, its result), which is the text of flags().Progress.
     virtual void setStatusText(int panel, const QString &text) = 0;
     virtual QString statusText(int panel) const = 0;
     // Folder the dump files go to (chosen by the archive request handler), with a
@@ -49,13 +50,23 @@ public:
     virtual ~FamilyPoller() = default;
     // The per-poll state (answer marks, limit masks) is cleared for every family
     // before each row is polled.
-    virtual void resetPollState() {}
-    // pollMeter / pollMeter / pollMeter of one row; returns a PollResult.
+    virtual void resetPollState() = 0;
+    // The poll of one row; returns a PollResult.
     virtual int poll(const ObjectRow &row) = 0;
-    // readArchive / readArchive; false for a family without archives.
-    virtual bool readsArchives() const { return false; }
+    // False for a family without archives (readArchive is then never called).
+    virtual bool readsArchives() const = 0;
     // Sets flags().ArchiveResult and clears flags().StopRequested at its end.
-    virtual void readArchive(qint32 /*number*/, int /*request*/) {}
+    virtual void readArchive(qint32 number, int request) = 0;
+};
+
+// A family that keeps no poll state, reads no archive and whose meters never answer:
+// the base of a family (or a test's stand-in) that only polls.
+class NoFamilyPoller : public FamilyPoller {
+public:
+    void resetPollState() override {}
+    int poll(const ObjectRow &) override { return PollNoAnswer; }
+    bool readsArchives() const override { return false; }
+    void readArchive(qint32, int) override {}
 };
 
 // Meter search and the collector dialogue (service commands).
@@ -65,10 +76,11 @@ public:
     // Looks for the serial ports that open; false when there is none.
     virtual bool findComPorts() = 0;
     // Asks on every port and speed for a meter; posts its own WM_METER_SEARCH
-    // replies; true when a meter answered.
+    // replies; true when a meter answered. A stop (flags().StopRequested) ends it
+    // before its next request.
     virtual bool findMeterOnPorts() = 0;
     // Number of the meter the last successful search found.
-    virtual quint32 foundMeter() const { return 0; }
+    virtual quint32 foundMeter() const = 0;
     // Reads the list of units a data collector polls; true when it was read.
     virtual bool listCollectorUnits() = 0;
     virtual int unitCount() const = 0;
@@ -77,8 +89,23 @@ public:
     virtual int clearCollectorFlash() = 0; // 0 cleared, 1 failed, 2 stopped
     virtual int deleteMeterArchive(qint32 number) = 0;
     // COM port of the collector found by the last list read, 0 when none.
-    virtual int collectorPort() const { return 0; }
-    virtual void freeUnitList() {}
+    virtual int collectorPort() const = 0;
+    virtual void freeUnitList() = 0;
+};
+
+// No search and no collector: no port is found, nothing is read, every command fails.
+class NoServiceCommands : public ServiceCommands {
+public:
+    bool findComPorts() override { return false; }
+    bool findMeterOnPorts() override { return false; }
+    quint32 foundMeter() const override { return 0; }
+    bool listCollectorUnits() override { return false; }
+    int unitCount() const override { return 0; }
+    qint64 unitAddress(int) const override { return -1; }
+    int clearCollectorFlash() override { return 1; }
+    int deleteMeterArchive(qint32) override { return 1; }
+    int collectorPort() const override { return 0; }
+    void freeUnitList() override {}
 };
 
 // The impulse-input control run before every row of a pass and before an archive read.

@@ -95,7 +95,10 @@ void ExchangeEngine::setFamilyPoller(int family, FamilyPoller *poller)
         pollers_[family] = poller;
 }
 
-void ExchangeEngine::setServiceCommands(ServiceCommands *commands) { services_ = commands; }
+void ExchangeEngine::setServiceCommands(ServiceCommands *commands)
+{
+    services_ = commands ? commands : &noServices_;
+}
 void ExchangeEngine::setImpulseInputControl(ImpulseInputControl *control) { inputs_ = control; }
 void ExchangeEngine::setRegionalExport(RegionalExport *exporter) { export_ = exporter; }
 
@@ -119,15 +122,17 @@ void ExchangeEngine::postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam
 
 void ExchangeEngine::setStatusText(int panel, const QString &text)
 {
-    if (panel < 1 || panel > 2)
-        return;
-    statusText_[panel] = text;
-    Q_EMIT statusTextChanged(panel, text);
+    if (panel == 1) {
+        messageText_ = text;
+        Q_EMIT messageTextChanged(text);
+    } else if (panel == 2) {
+        flags_.Progress.setText(text);
+    }
 }
 
 QString ExchangeEngine::statusText(int panel) const
 {
-    return panel >= 1 && panel <= 2 ? statusText_[panel] : QString();
+    return panel == 1 ? messageText_ : panel == 2 ? flags_.Progress.text() : QString();
 }
 
 void ExchangeEngine::logLine(const QString &text)
@@ -255,8 +260,7 @@ void ExchangeEngine::shutdown()
         showMessage(error);
     }
     traceFile_.close();
-    if (services_)
-        services_->freeUnitList();
+    services_->freeUnitList();
     if (flags_.ExchangeRunning)
         startOrStop();
     pollTimer_.stop();

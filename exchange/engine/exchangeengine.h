@@ -47,6 +47,7 @@ public:
 
     // --- Plug-ins (not owned) ---
     void setFamilyPoller(int family, FamilyPoller *poller);
+    // None (nullptr): no search and no collector (NoServiceCommands).
     void setServiceCommands(ServiceCommands *commands);
     void setImpulseInputControl(ImpulseInputControl *control);
     void setRegionalExport(RegionalExport *exporter);
@@ -185,8 +186,6 @@ public:
     void setArchiveMeterText(const QString &text);
     bool startEnabled() const { return startEnabled_; }
     bool settingsEnabled() const { return !flags_.ExchangeRunning; }
-    int selectedNode() const { return selectedNode_; }
-    void setSelectedNode(int index) { selectedNode_ = index; }
     QString visLogin() const { return visLogin_; }
     QString visPassword() const { return visPassword_; }
 
@@ -198,7 +197,8 @@ Q_SIGNALS:
     void treeRebuilt();
     void treeNodeChanged(int index);
     void runningChanged(bool running);       // status panel 0 icon, Start caption and image
-    void statusTextChanged(int panel, const QString &text);
+    // Status panel 1. Panel 2, the worker's progress, is the text of flags().Progress.
+    void messageTextChanged(const QString &text);
     void trayStateChanged(int state);
     void startEnabledChanged(bool enabled);
     void modeChanged(int index);
@@ -287,7 +287,8 @@ private:
     ProcessIdentity pauseOwner_;
     WorkstationPoster poster_;
     FamilyPoller *pollers_[3] = {nullptr, nullptr, nullptr};
-    ServiceCommands *services_ = nullptr;
+    NoServiceCommands noServices_;
+    ServiceCommands *services_ = &noServices_; // never null
     ImpulseInputControl *inputs_ = nullptr;
     RegionalExport *export_ = nullptr;
     // The meter a search's link preset belongs to; 0 when the preset (a collector's)
@@ -300,7 +301,7 @@ private:
     bool databaseOpen_ = false;
     QString lastDatabaseError_;
     QString archiveFolder_;
-    QString statusText_[3];
+    QString messageText_; // status panel 1
     int trayState_ = TrayStopped;
     bool startEnabled_ = true;
     QString periodText_;

@@ -151,7 +151,7 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
         flags_.LinkPreset = true;
         presetMeter_ = 0;
         LinkSettings &link = link_.settings;
-        if (services_ && services_->collectorPort() > 0)
+        if (services_->collectorPort() > 0)
             link.comPort = services_->collectorPort();
         link.serialProtocol = 1;
         link.modemType = 0;
@@ -259,7 +259,7 @@ void ExchangeEngine::searchMeter(qint64, qint64)
 {
     const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
     beginServiceCommand();
-    if (services_ && services_->findComPorts()) {
+    if (services_->findComPorts()) {
         flags_.LinkPreset = services_->findMeterOnPorts();
         if (flags_.LinkPreset) {
             presetMeter_ = qint32(services_->foundMeter());
@@ -274,7 +274,7 @@ void ExchangeEngine::searchMeter(qint64, qint64)
 
 bool ExchangeEngine::readCollectorUnitList()
 {
-    if (services_ && services_->findComPorts()) {
+    if (services_->findComPorts()) {
         flags_.LinkPreset = services_->listCollectorUnits();
         if (flags_.LinkPreset) {
             presetMeter_ = 0;
@@ -289,7 +289,7 @@ bool ExchangeEngine::readCollectorUnitList()
 
 qint64 ExchangeEngine::collectorUnitAddress(qint64 unit) const
 {
-    const int count = services_ ? services_->unitCount() : 0;
+    const int count = services_->unitCount();
     return unit >= 1 && unit <= count ? services_->unitAddress(static_cast<int>(unit)) : -1;
 }
 
@@ -311,12 +311,12 @@ void ExchangeEngine::runCollectorCommand(qint64 wParam, qint64 lParam)
         postToWorkstation(WM_COLLECTOR, ReplyUnitAddress, collectorUnitAddress(lParam));
         return;
     case CollectorDeleteMeter: {
-        const int r = services_ ? services_->deleteMeterArchive(static_cast<qint32>(lParam)) : 1;
+        const int r = services_->deleteMeterArchive(static_cast<qint32>(lParam));
         postToWorkstation(WM_COLLECTOR, ReplyMeterDeleted, r == 0 ? 0 : -1);
         break;
     }
     case CollectorClearFlash: {
-        const int r = services_ ? services_->clearCollectorFlash() : 1;
+        const int r = services_->clearCollectorFlash();
         postToWorkstation(WM_COLLECTOR, ReplyFlashCleared, r == 0 ? 0 : -1);
         break;
     }

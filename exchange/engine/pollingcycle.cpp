@@ -167,7 +167,7 @@ void ExchangeEngine::runExportTick()
     requeryTables();
     checkObjectCache();
     const HeldPollTimer held = holdPollTimerBack();
-    const QString status = statusText_[2];
+    const QString status = statusText(2);
     try {
         export_->exportRows();
     } catch (...) {

@@ -40,7 +40,8 @@ private:
 };
 
 struct WorkerState {
-    // Progress and the cancel between the window and the running work.
+    // Progress and the cancel between the window and the running work: the window
+    // listens to its text (status panel 2) and sets its cancel.
     WorkProgress Progress;
     StopRequest StopRequested{Progress}; // stop the running archive read or service command
 

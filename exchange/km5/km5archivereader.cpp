@@ -98,14 +98,13 @@ bool Km5ArchiveReader::readVersion(qint32 number)
     link.makeRequest(KM5_VERSION);
     if (!ask(QStringLiteral("Запрос версии:"), ShortAnswerLength, ArchiveNoLink))
         return false;
-    decodeArchiveAnswer(ArchiveDecodeVersion);
+    decodeArchiveAnswer(ArchiveDecodeVersion, ctx_.link().received());
     return true;
 }
 
-void Km5ArchiveReader::decodeArchiveAnswer(int kind)
+void Km5ArchiveReader::decodeArchiveAnswer(int kind, const quint8 *a)
 {
     MeterLink &link = ctx_.link();
-    const quint8 *a = link.received();
     if (kind == ArchiveDecodeVersion) {
         bool ok = false;
         const quint32 number = answerMeterNumber(a, &ok);
@@ -221,14 +220,14 @@ bool Km5ArchiveReader::readHead()
         link.makeRequest(KM5_TOTALS, ClockRequestTotalsItem);
     if (!ask(QStringLiteral("Запрос Дата/Время:"), answerLength(link.requestByte(4)), ArchiveReadError))
         return false;
-    decodeArchiveAnswer(ArchiveDecodeClock);
+    decodeArchiveAnswer(ArchiveDecodeClock, ctx_.link().received());
 
     header_.totals = {};
     for (int i = 0; i < 6; ++i) {
         link.makeRequest(KM5_TOTALS, quint8(HeaderTotalsItems[i]));
         if (!ask(QStringLiteral("Запрос мгновенных значений:"), ShortAnswerLength, ArchiveReadError))
             return false;
-        decodeArchiveAnswer(ArchiveDecodeTotals + i);
+        decodeArchiveAnswer(ArchiveDecodeTotals + i, ctx_.link().received());
     }
 
     for (int i = 0; i < ConfigurationBlocks; ++i) {
@@ -255,7 +254,7 @@ bool Km5ArchiveReader::readSection(int h)
     link.makeRequest(KM5_ARCHIVE_HEADER, quint8(h));
     if (!ask(QStringLiteral("Запрос заголовка архива:"), ShortAnswerLength, ArchiveReadError))
         return false;
-    decodeArchiveAnswer(ArchiveDecodeSectionHeader + h);
+    decodeArchiveAnswer(ArchiveDecodeSectionHeader + h, ctx_.link().received());
     int count = ring_.count();
     if (!ring_.hasRecords)
         ctx_.log().logLine(QStringLiteral("Пустой архив"));
@@ -292,7 +291,7 @@ bool Km5ArchiveReader::searchNewer(int h, int &count)
                       quint8(newest.at(2)), quint8(newest.at(3)));
     if (!ask(QStringLiteral("Поиск записи архива:"), ShortAnswerLength, ArchiveNoLink, false))
         return false;
-    decodeArchiveAnswer(ArchiveDecodeSearch);
+    decodeArchiveAnswer(ArchiveDecodeSearch, ctx_.link().received());
     if (!searchFound_) {
         ctx_.log().logLine(QStringLiteral("Пустой архив"));
         count = 0;
@@ -309,7 +308,7 @@ bool Km5ArchiveReader::searchNewer(int h, int &count)
         link.makeRequest(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
         if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError, false))
             return false;
-        decodeArchiveAnswer(ArchiveDecodeSearchRecord);
+        decodeArchiveAnswer(ArchiveDecodeSearchRecord, ctx_.link().received());
     }
     const int n = ring_.newestIndex;
     count = (n >= index ? n - index : ring_.lastIndex + n + 1 - index) + (later ? 1 : 0);
@@ -337,12 +336,12 @@ bool Km5ArchiveReader::readRecords(int h, int count)
             link.makeRequest(KM5_EVENT_RECORD, EventSectionParameter, quint8(index), quint8(index >> 8));
             if (!ask(QStringLiteral("Запрос записи архива событий:"), ShortAnswerLength, ArchiveReadError))
                 return false;
-            decodeArchiveAnswer(ArchiveDecodeEvent);
+            decodeArchiveAnswer(ArchiveDecodeEvent, ctx_.link().received());
         } else {
             link.makeRequest(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
             if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError))
                 return false;
-            decodeArchiveAnswer(ArchiveDecodeRecord);
+            decodeArchiveAnswer(ArchiveDecodeRecord, ctx_.link().received());
         }
         // An appending reading keeps a section's new entries until the section is
         // complete, so a stop never leaves new records in front of a gap.

@@ -46,7 +46,8 @@ public:
 
     // Leaves its ArchiveReadResult in flags().ArchiveResult and clears StopRequested.
     void readArchive(qint32 number, int request);
-    void decodeArchiveAnswer(int kind);
+    // Decodes an answer of the given kind, `a` from its first byte.
+    void decodeArchiveAnswer(int kind, const quint8 *a);
 
 private:
     enum class Mode { New, Replace, Append };

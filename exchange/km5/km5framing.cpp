@@ -70,18 +70,28 @@ int readAnswer(MeterLink &link, int L)
         return protocol::ExchangeNoAnswer;
     }
     const quint8 *answer = link.received();
-    if (answer[4] != link.requestByte(4)) {
+    const int result = answerResult(answer, L, link.requestByte(4));
+    if (result == protocol::ExchangeOtherCommand) {
         line->purge();
         log.logLine(QStringLiteral("Busy resource"));
         log.trace(QStringLiteral("<- "), answer, t);
-        return protocol::ExchangeOtherCommand;
+        return result;
     }
-    if (!protocol::checkBytesMatch(answer, L - 2)) {
+    if (result == protocol::ExchangeBadCheck) {
         log.logLine(QStringLiteral("Ошибка КС"));
-        return protocol::ExchangeBadCheck;
+        return result;
     }
     log.trace(QStringLiteral("<- "), answer, L);
     line->purge();
+    return protocol::ExchangeOk;
+}
+
+int answerResult(const quint8 *answer, int L, quint8 command)
+{
+    if (answer[4] != command)
+        return protocol::ExchangeOtherCommand;
+    if (!protocol::checkBytesMatch(answer, L - 2))
+        return protocol::ExchangeBadCheck;
     return protocol::ExchangeOk;
 }
 

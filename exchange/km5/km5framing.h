@@ -10,4 +10,9 @@ namespace exchange::km5 {
 // ExchangeResult (protocol/requestframe.h).
 int readAnswer(MeterLink &link, int L);
 
+// The check of an answer of L bytes, from its first byte, to a request whose command
+// byte is `command`: ExchangeOk, ExchangeOtherCommand (another command's answer) or
+// ExchangeBadCheck.
+int answerResult(const quint8 *answer, int L, quint8 command);
+
 } // namespace exchange::km5

@@ -72,7 +72,7 @@ int Km5Poller::pollMeter()
         return PollNoAnswer;
     case Step::Answered: break;
     }
-    decodeCurrentAnswer(DecodeVersion);
+    decodeCurrentAnswer(DecodeVersion, ctx_.link().received());
     reportFirstAnswer();
 
     bool allAnswered = true;
@@ -82,7 +82,7 @@ int Km5Poller::pollMeter()
         link.makeRequest(command, p1, p2);
         const Step step = ask(logText, answerLength(command));
         if (step == Step::Answered)
-            decodeCurrentAnswer(decodeKind);
+            decodeCurrentAnswer(decodeKind, ctx_.link().received());
         else if (step == Step::Failed)
             allAnswered = false;
         return step != Step::Stopped;
@@ -126,10 +126,9 @@ int Km5Poller::pollMeter()
     return allAnswered ? PollComplete : PollPartial;
 }
 
-void Km5Poller::decodeCurrentAnswer(int kind)
+void Km5Poller::decodeCurrentAnswer(int kind, const quint8 *a)
 {
     MeterLink &link = ctx_.link();
-    const quint8 *a = link.received();
     auto setLimit = [&](LimitGroup &group, int k, int l) {
         group.mask |= quint16(1u << (l + 4 * k));
         group.values[size_t(k)][size_t(l)] = answerFloat(a, FirstFloat);

@@ -34,7 +34,8 @@ public:
 
     // The poll of the current meter, on the row given to poll().
     int pollMeter();
-    void decodeCurrentAnswer(int kind);
+    // Decodes an answer of the given kind, `a` from its first byte.
+    void decodeCurrentAnswer(int kind, const quint8 *a);
     void saveRow(bool noAnswer);
 
     const Km5PollData &data() const { return data_; }

@@ -293,11 +293,6 @@ QByteArray MeterLink::requestBytes(int n) const
     return QByteArray(reinterpret_cast<const char *>(request_.data()), n);
 }
 
-void MeterLink::storeReceived(const quint8 *bytes, int n)
-{
-    std::memcpy(answer_.data(), bytes, size_t(std::clamp(n, 0, AnswerBufferSize)));
-}
-
 void MeterLink::takeAnswerAt(int echoAt, int answerAt, int length)
 {
     if (answerAt != answerStart_)

@@ -120,12 +120,9 @@ public:
     // Where a Dravel answer's byte 0 lies among the received bytes: 16 where an RS-CAN
     // echo or the network adapter's area comes first, 0 on a plain RS-232 line.
     int answerStart() const { return answerStart_; }
-    void setAnswerStart(int start) { answerStart_ = start; }
     // The Dravel answer (received() + answerStart()) and its byte k.
     const quint8 *answer() const { return answer_.data() + answerStart_; }
     quint8 answerByte(int k) const { return answer_[size_t(answerStart_ + k)]; }
-    // Stands in for a meter: puts n bytes where the line's first byte lands.
-    void storeReceived(const quint8 *bytes, int n);
 
     // --- Serial exchanges (the families' serial framing builds on these) ---
     // Traces the request of n bytes and gives the current port, or logs that it is not
@@ -160,7 +157,6 @@ public:
     int exchangeDatagram(int n);
     int udpTimeoutMs() const { return udpTimeoutMs_; }
     void setUdpTimeoutMs(int ms) { udpTimeoutMs_ = ms; }
-    int datagramBytes() const { return datagramBytes_; }
     // Sends the request's first n bytes over TCP (connecting first) and gathers up to
     // `want` answer bytes at answerStart() until `whole` holds for what came, the
     // connection ends or the wait runs out. The bytes received.
@@ -189,8 +185,6 @@ public:
 
     // --- Network components (UDP "NMUDP1", TCP "TcpClient1") ---
     void setUdpRemote(const QString &host, int port);
-    QString udpRemoteHost() const { return udpRemoteHost_; }
-    int udpRemotePort() const { return udpRemotePort_; }
     // Local UDP port; 0 lets the system choose. Announcements arrive here.
     bool setUdpLocalPort(int port);
     // Aims UDP (ipProtocol 0) or TCP (1) at the link's host and port, answers behind

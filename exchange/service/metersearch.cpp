@@ -55,6 +55,17 @@ void ServiceCommandSet::closeCurrentPort()
     link.closePort(link.settings.comPort);
 }
 
+bool ServiceCommandSet::stopped() const
+{
+    return ctx_.flags().StopRequested;
+}
+
+int ServiceCommandSet::stoppedOn()
+{
+    closeCurrentPort();
+    return NothingFound;
+}
+
 void ServiceCommandSet::announceConnecting(const QString &item, int speed)
 {
     ctx_.log().logLine(QStringLiteral("Проверка связи: ") + item + QLatin1Char(' ') + QString::number(speed));
@@ -86,7 +97,7 @@ bool ServiceCommandSet::findMeterOnPorts()
 {
     setRetryCount(SearchRetryLimit);
     const int selected = selectedPort_;
-    for (int i = 0; i < portList_.size(); ++i) {
+    for (int i = 0; i < portList_.size() && !stopped(); ++i) {
         selectedPort_ = i;
         quint32 number = 0;
         const int kind = searchPort(portList_.at(i), &number);
@@ -115,6 +126,8 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
         if (s > 0 && !openPortAt(n, SpeedTable[size_t(s)]))
             return PortFailed;
         currentClock().sleepMs(0);
+        if (stopped())
+            return stoppedOn();
         if (askDravelVersion(link, &answer)) {
             link.meterNumber = answer.number;
             // The archive read that may follow uses this link: behind an RS-CAN adapter
@@ -132,6 +145,8 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
         return PortFailed;
     for (int t = 0; t < Km5Tries; ++t) {
         currentClock().sleepMs(0);
+        if (stopped())
+            return stoppedOn();
         if (askKm5Version(link, &answer)) {
             link.meterNumber = answer.number;
             *number = answer.number;
@@ -146,6 +161,8 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
         return PortFailed;
     for (int t = 0; t < Tem106Tries; ++t) {
         currentClock().sleepMs(0);
+        if (stopped())
+            return stoppedOn();
         if (askTem106Version(link)) {
             *number = 0;
             closeCurrentPort();

@@ -35,11 +35,7 @@ public:
     int collectorPort() const override { return collectorPort_; }
     void freeUnitList() override { units_.clear(); }
 
-    // The port box: "COM" + n of every port that could be opened at the last search.
-    const QStringList &portList() const { return portList_; }
     int selectedPort() const { return selectedPort_; }
-    quint32 CollectorNumber() const { return collectorNumber_; }
-    const QVector<qint64> &units() const { return units_; }
 
     // Longest directory listing deleteMeterArchive follows; a collector that never
     // ends its listing is given up on there.
@@ -57,8 +53,12 @@ private:
     void setRetryCount(int tries);
 
     // findMeterOnPorts on one port: 0 Dravel, 1 KM-5, 2 TEM-106 found, -1 nothing, -2 the
-    // port could not be opened.
+    // port could not be opened. A stop (the close) ends the search before its next
+    // request: nothing found.
     int searchPort(const QString &item, quint32 *number);
+    bool stopped() const;
+    // The port closed after a stop; nothing found.
+    int stoppedOn();
     // listCollectorUnits's steps after the collector answered on its port.
     bool readUnitList();
     bool readUnitCount(int *count);
@@ -80,7 +80,7 @@ private:
     ExchangeContext &ctx_;
     dravel::DravelSession *session_ = nullptr;
     quint32 foundMeter_ = 0;
-    QStringList portList_;
+    QStringList portList_;   // "COM" + n of every port that could be opened at the last search
     int selectedPort_ = -1;
     quint32 collectorNumber_ = 0;
     int collectorPort_ = 0;

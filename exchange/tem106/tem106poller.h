@@ -7,7 +7,7 @@
 
 namespace exchange::tem106 {
 
-class Tem106Poller : public FamilyPoller {
+class Tem106Poller : public NoFamilyPoller {
 public:
     static constexpr int VersionTries = 4;
     static constexpr int FormulaTries = 3;

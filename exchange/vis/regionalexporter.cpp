@@ -19,6 +19,11 @@ const QString NotSentText = QStringLiteral("Данные не удалось о�
 
 RegionalExporter::RegionalExporter(ExchangeEngine &engine) : engine_(engine) {}
 
+bool RegionalExporter::cancelled() const
+{
+    return engine_.flags().StopRequested;
+}
+
 QUrl RegionalExporter::endpoint()
 {
     QString why;
@@ -38,7 +43,7 @@ void RegionalExporter::exportRows()
     QSet<int> sentAlong;
     const QVector<ObjectRow> rows = engine_.objectTable().rows();
     for (const ObjectRow &row : rows) {
-        if (!exportRow(row, url, sentAlong))
+        if (cancelled() || !exportRow(row, url, sentAlong))
             return;   // the rows after it are examined at the next tick
     }
 }
@@ -81,6 +86,8 @@ bool RegionalExporter::exportRow(const ObjectRow &row, const QUrl &url, QSet<int
     const int result = engine_.pollRow(row);
     if (result < 0)
         return true;   // not one of the polled families
+    if (cancelled())
+        return false;   // nothing was posted: the row stays due
     if (result == PollStopped)
         return table.markFailed(row.code);
 
@@ -143,7 +150,11 @@ bool RegionalExporter::buildBody(int code, const QDateTime &t, QByteArray *body)
 bool RegionalExporter::postBodies(const QMap<int, QByteArray> &bodies, const QUrl &url)
 {
     for (auto it = bodies.cbegin(); it != bodies.cend(); ++it) {
-        const VisHttpClient::Result posted = http_.post(url, it.value());
+        if (cancelled())
+            return false;
+        const VisHttpClient::Result posted = http_.post(url, it.value(), [this] { return cancelled(); });
+        if (posted.cancelled)
+            return false;   // whether it arrived is unknown: the row stays as it was
         const QString text = posted.ok ? SentText : NotSentText;
         engine_.logLine(text);
         engine_.setStatusText(StatusPanel, text);

@@ -29,13 +29,16 @@ public:
     VisHttpClient &http() { return http_; }
 
 private:
-    // One row of the loop; false ends the loop (a database error).
+    // One row of the loop; false ends the loop (a database error, the cancel).
     bool exportRow(const ObjectRow &row, const QUrl &url, QSet<int> &sentAlong);
     // Bodies of the due row's companions into `bodies`; false on a database error.
     bool addCompanions(const ObjectRow &row, const QDateTime &last, const QDateTime &t,
                        QMap<int, QByteArray> &bodies, QSet<int> &sentAlong, QString &names);
     bool buildBody(int code, const QDateTime &t, QByteArray *body);
-    // Posts every body; false on a database error.
+    // The running work's cancel (a stop, the close): looked at between exchanges and in
+    // the waits of a post; the loop then ends and what was not posted stays due.
+    bool cancelled() const;
+    // Posts every body; false on a database error or the cancel.
     bool postBodies(const QMap<int, QByteArray> &bodies, const QUrl &url);
     // ParseSendTime; a text that does not read is logged and counts as never sent.
     QDateTime lastSendOf(int code, const QString &text);

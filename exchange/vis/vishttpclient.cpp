@@ -73,8 +73,10 @@ VisHttpClient::VisHttpClient() : network_(std::make_unique<Network>()) {}
 
 VisHttpClient::~VisHttpClient() = default;
 
-VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &body)
+VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &body,
+                                          const std::function<bool()> &cancelled)
 {
+    auto isCancelled = [&] { return cancelled && cancelled(); };
     Result result;
     Clock &clock = waitClock_ ? *waitClock_ : currentClock();
     auto flight = std::make_shared<Flight>();
@@ -100,6 +102,11 @@ VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &bod
     qint64 sentAt = 0;
     const qint64 start = clock.tickMs();
     while (!flight->finished) {
+        if (isCancelled()) {
+            result.cancelled = true;
+            result.error = QStringLiteral("cancelled");
+            break;
+        }
         if (!sent && flight->sent) {
             sent = true;
             sentAt = clock.tickMs();
@@ -114,7 +121,7 @@ VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &bod
         clock.sleepMs(int(left), [&] {
             if (!flight->finished && flight->sent == wasSent)
                 QThread::msleep(NetworkSliceMs);
-            return flight->finished || flight->sent != wasSent;
+            return flight->finished || flight->sent != wasSent || isCancelled();
         });
     }
 

@@ -4,12 +4,13 @@
 // post works from a thread without an event loop (the exchange program's line thread);
 // the caller waits on the clock seam, never for ever: the connection must stand within
 // the connect time-out and the answer must be complete within the transfer time-out
-// after the request went out. No proxy, no redirects, no credentials; cookies are
+// after the request went out, and a cancel (the close) ends the wait at its next step. No proxy, no redirects, no credentials; cookies are
 // kept. After every post the connection is dropped.
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -26,6 +27,7 @@ public:
         bool ok = false;
         int status = 0;      // HTTP status, 0 when none came
         QString error;       // why it failed
+        bool cancelled = false; // the wait ended by the cancel; the outcome is unknown
     };
 
     VisHttpClient();
@@ -40,7 +42,8 @@ public:
     void setWaitClock(Clock *clock) { waitClock_ = clock; }
 
     // Succeeds when an answer with a 2xx status came; its content is not judged.
-    Result post(const QUrl &url, const QByteArray &body);
+    // `cancelled` is looked at in every step of the wait.
+    Result post(const QUrl &url, const QByteArray &body, const std::function<bool()> &cancelled = {});
 
 private:
     class Network;

@@ -90,7 +90,6 @@ TEST(PackedDate, ValuesWorkedOutByHand)
         const PackedDate d = PackedDate::fromDate(c.day, c.month, c.year);
         EXPECT_EQ(d.value, c.packed);
         EXPECT_EQ(d.year(), c.year == 99 ? 1999 : 2000 + c.year);
-        EXPECT_EQ(d.dayOfYearIndex(), c.dayOfYear - 1);
     }
 }
 
@@ -335,15 +334,11 @@ TEST(EventRecord, EightBytesAsTheMeterSentThem)
     e.channel = 3;
     e.code = 0x85;
     EXPECT_EQ(hex(e.toBytes()), hex(bytes({25, 5, 16, 13, 45, 7, 3, 0x85})));
-    EXPECT_EQ(e.eventNumber(), 5);
-    EXPECT_TRUE(e.beginMark());
 
     const QByteArray raw = bytes({1, 2, 3, 4, 5, 6, 7, 0x7F});
     const std::optional<EventRecord> back = EventRecord::fromBytes(raw);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(hex(back->toBytes()), hex(raw));
-    EXPECT_EQ(back->eventNumber(), 0x7F);
-    EXPECT_FALSE(back->beginMark());
     EXPECT_FALSE(EventRecord::fromBytes(raw, 1).has_value());
 }
 

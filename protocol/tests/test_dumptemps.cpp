@@ -84,12 +84,13 @@ TEST(StaleDumpTemps, FileOfALiveWriterIsLeftAlone)
     DumpWriter live(dir.path(), "17.dvz");
     ASSERT_TRUE(live.create());
     ASSERT_TRUE(live.append(QByteArray(100, 'R')));
-    const QString working = QFileInfo(live.workingPath()).fileName();
+    const QStringList working = entries(dir.path());
+    ASSERT_EQ(working.size(), 1);
     touch(dir.filePath("17.dvz.abc.tmp"));   // a leftover beside it
 
     EXPECT_EQ(removeStaleDumpTemps(dir.path(), 17, DumpKind::Dravel), QStringList{"17.dvz.abc.tmp"});
     EXPECT_TRUE(removeAllStaleDumpTemps(dir.path()).isEmpty());
-    EXPECT_EQ(entries(dir.path()), QStringList{working});
+    EXPECT_EQ(entries(dir.path()), working);
     ASSERT_TRUE(live.commit());
     EXPECT_EQ(entries(dir.path()), QStringList{"17.dvz"});
     EXPECT_EQ(QFileInfo(dir.filePath("17.dvz")).size(), 256 + 100);
@@ -110,6 +111,7 @@ TEST(StaleDumpTemps, ResumedWorkingFileIsHeldToo)
     DumpWriter resumed(dir.path(), "17.dvz");
     ResumeState state;
     ASSERT_EQ(resumed.resume(&state), DumpWriter::ResumeOutcome::Resumed);
+    const QStringList held = entries(dir.path());
     EXPECT_TRUE(removeAllStaleDumpTemps(dir.path()).isEmpty());
-    EXPECT_TRUE(QFile::exists(resumed.workingPath()));
+    EXPECT_EQ(entries(dir.path()), held);
 }

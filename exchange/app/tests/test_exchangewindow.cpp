@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -26,7 +27,7 @@ using namespace exchange;
 
 namespace {
 
-class CountingPoller : public FamilyPoller {
+class CountingPoller : public NoFamilyPoller {
 public:
     int poll(const ObjectRow &) override { ++polls; return PollComplete; }
     std::atomic<int> polls{0};
@@ -145,6 +146,14 @@ TEST_F(WindowFixture, ShowsTheEnginesStateInItsComponents)
     EXPECT_FALSE(child<QComboBox>("ComboBox3")->isEnabled());
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("60"));
     EXPECT_EQ(child<QLineEdit>("Edit2")->text(), QStringLiteral("100"));
+    // The worker's state as its progress tells it, beside the last message.
+    EXPECT_EQ(child<QLabel>("StatusText2")->text(), QStringLiteral("Обмен включен"));
+    window->onLineThread([](ExchangeEngine &engine) {
+        engine.setStatusText(1, QStringLiteral("Ошибка открытия базы данных"));
+        engine.setStatusText(2, QStringLiteral("Счетчик № 4711. Чтение часового архива 7/30"));
+    });
+    EXPECT_EQ(child<QLabel>("StatusText1")->text(), QStringLiteral("Ошибка открытия базы данных"));
+    EXPECT_EQ(child<QLabel>("StatusText2")->text(), QStringLiteral("Счетчик № 4711. Чтение часового архива 7/30"));
 
     window->onLineThread([](ExchangeEngine &engine) { engine.runPollingCycle(); });
     EXPECT_EQ(poller.polls, 1);
@@ -156,6 +165,7 @@ TEST_F(WindowFixture, ShowsTheEnginesStateInItsComponents)
     EXPECT_EQ(child<QAction>("Start")->text(), QStringLiteral("Старт!"));
     EXPECT_EQ(child<QAction>("N1")->text(), QStringLiteral("Старт!"));
     EXPECT_TRUE(logText().endsWith(QStringLiteral("\nСтоп!\nObmen: Close COM-ports")));
+    EXPECT_EQ(child<QLabel>("StatusText2")->text(), QStringLiteral("Обмен отключен"));
 }
 
 TEST_F(WindowFixture, MemoFollowsTheLengthRule)

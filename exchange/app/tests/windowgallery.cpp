@@ -22,7 +22,7 @@ namespace {
 const QString kProgram = QStringLiteral("divivororur-");
 
 // Every poll answered at once.
-class AnsweringPoller : public FamilyPoller {
+class AnsweringPoller : public NoFamilyPoller {
 public:
     int poll(const ObjectRow &) override
     {

@@ -142,8 +142,7 @@ protected:
         if (row.link.comPort != 0) {
             EXPECT_EQ(link.openComPort(9600), 0);
         } else {
-            link.setUdpRemote(row.link.ipAddress, row.link.networkPort);
-            link.setAnswerStart(16);
+            link.setUpNetworkPeer(row.link, true);
         }
         poller->resetPollState();
         link.meterNumber = quint32(row.Number);

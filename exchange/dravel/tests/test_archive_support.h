@@ -98,8 +98,7 @@ protected:
         l.ipAddress = QStringLiteral("127.0.0.1");
         l.networkPort = front->port();
         l.adapterNumber = int(AdapterNumber);
-        ctx.link_.setUdpRemote(l.ipAddress, l.networkPort);
-        ctx.link_.setAnswerStart(16);
+        ctx.link_.setUpNetworkPeer(l, true);
         reader = std::make_unique<dravel::DravelArchiveReader>(ctx);
     }
     void TearDown() override

@@ -21,8 +21,7 @@ protected:
     {
         MeterLink &link = ctx->link();
         link.settings = udpRow(1, Meter, 0, ipProtocol).link;
-        link.setUdpRemote(link.settings.ipAddress, link.settings.networkPort);
-        link.setAnswerStart(16);
+        link.setUpNetworkPeer(link.settings, true);
         link.meterNumber = Meter;
     }
     void aimAtPty(int modem = 0)

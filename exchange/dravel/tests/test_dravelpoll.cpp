@@ -204,8 +204,10 @@ TEST_F(DravelPollTest, NetworkLinkIsFramedByAdapterModeAndReleasedAfterwards)
     EXPECT_EQ(onLine.at(1), QStringLiteral("version"));
     EXPECT_EQ(onLine.last(), QStringLiteral("mode/0"));
     EXPECT_EQ(adapter->mode(), 0);
-    EXPECT_EQ(ctx->link().udpRemoteHost(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(ctx->link().udpRemotePort(), 0);
+    // Released: a request now goes nowhere and waits for nothing.
+    ctx->memo().clear();
+    EXPECT_EQ(ctx->link().exchangeDatagram(16), 0);
+    EXPECT_EQ(ctx->memo().memo, QStringList{QStringLiteral("Invalid host")});
     EXPECT_DOUBLE_EQ(state(code, QStringLiteral("W")).toDouble(), 12.5);
 }
 

@@ -97,6 +97,7 @@ public:
     }
     int deleteMeterArchive(qint32 number) override { ++calls; deleted = number; return deleteResult; }
     int collectorPort() const override { return collectorComPort; }
+    void freeUnitList() override {}
 
     bool portsFound = true, meterFound = false, listRead = true;
     int flashResult = 0, deleteResult = 0, calls = 0, collectorComPort = 0;

@@ -217,7 +217,7 @@ TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_EQ(prompts.asked[1].text, QStringLiteral("Неизвестный тип счетчика."));
 
-    engine->setSelectedNode(2);
+    engine->selectArchiveMeter(2);
     engine->startOrStop(); // the operator's own read of the selected meter
     ASSERT_EQ(km5->reads.size(), 1);
     EXPECT_EQ(km5->reads[0].first, 12345678);

@@ -79,8 +79,9 @@ struct UdpAdapter : LinkTest {
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
         link.settings.comPort = 0;
         link.settings.ipProtocol = 0;
-        link.setAnswerStart(16);
-        link.setUdpRemote(QStringLiteral("127.0.0.2"), front.port());
+        link.settings.ipAddress = QStringLiteral("127.0.0.2");
+        link.settings.networkPort = front.port();
+        link.setUpNetworkPeer(link.settings, true);
         ASSERT_TRUE(link.setUdpLocalPort(ourPort));
         link.meterNumber = MeterNumber;
         link.makeRequest(protocol::CMD_VERSION);
@@ -98,7 +99,8 @@ TEST_F(UdpAdapter, AnswerLandsBehindThe16ByteArea)
 {
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
-    EXPECT_EQ(link.datagramBytes(), 16);
+    // The same request again, as a bare exchange: the answering datagram's bytes.
+    EXPECT_EQ(link.exchangeDatagram(16), 16);
 
     // The adapter's own mode command, addressed to its number.
     link.meterNumber = AdapterNumber;
@@ -216,7 +218,7 @@ TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
     link.meterNumber = 55;
     link.makeRequest(protocol::CMD_READ_BLOCK, 0, 0, 60);
     EXPECT_EQ(dravel::readAnswer(link, 16, 72 + 16), protocol::ExchangeOk);
-    EXPECT_EQ(link.datagramBytes(), 16);
+    EXPECT_EQ(link.exchangeDatagram(16), 16); // the short answer, as it came
 }
 
 TEST_F(UdpAdapter, WrongAnswersGiveTheirResultsAndTimeouts)
@@ -264,8 +266,9 @@ struct TcpAdapter : LinkTest {
         ASSERT_TRUE(front.start(&error)) << error.toStdString();
         link.settings.comPort = 0;
         link.settings.ipProtocol = 1;
-        link.setAnswerStart(16);
-        link.setTcpRemote(QStringLiteral("127.0.0.4"), front.port());
+        link.settings.ipAddress = QStringLiteral("127.0.0.4");
+        link.settings.networkPort = front.port();
+        link.setUpNetworkPeer(link.settings, true);
         link.meterNumber = MeterNumber;
         link.makeRequest(protocol::CMD_VERSION);
     }

@@ -70,7 +70,6 @@ TEST_F(CollectorCommands, ListReadFindsTheCollectorByItsModelLetterAndReadsThirt
 
     ASSERT_TRUE(commands.listCollectorUnits());
 
-    EXPECT_EQ(commands.CollectorNumber(), CollectorNumber);
     EXPECT_EQ(commands.collectorPort(), 2);
     EXPECT_EQ(ctx.link().meterNumber, CollectorNumber);
     EXPECT_EQ(commands.unitCount(), 13);

@@ -38,16 +38,19 @@ TEST_F(MeterSearch, FindComPortsListsTheMappedPortsThatOpen)
     addLine(3, 9600);            // COM2 names a device that is not there
     addLine(12, 9600);
     EXPECT_TRUE(commands.findComPorts());
-    EXPECT_EQ(commands.portList(), (QStringList{"COM1", "COM3", "COM12"}));
     EXPECT_EQ(commands.selectedPort(), 0);
     // Probing leaves no port open.
     EXPECT_FALSE(ctx.link().isPortOpen(1));
+    // The search goes over the ports that opened, and only those.
+    EXPECT_FALSE(commands.findMeterOnPorts());
+    EXPECT_EQ(portsAnnounced(), (QList<qint64>{1, 3, 12}));
 }
 
 TEST_F(MeterSearch, FindComPortsWithoutAnyPortIsFalse)
 {
     EXPECT_FALSE(commands.findComPorts());
-    EXPECT_TRUE(commands.portList().isEmpty());
+    EXPECT_FALSE(commands.findMeterOnPorts());
+    EXPECT_TRUE(portsAnnounced().isEmpty());
 }
 
 TEST_F(MeterSearch, APortTheProgramHoldsOpenCountsAsOpenable)
@@ -56,7 +59,8 @@ TEST_F(MeterSearch, APortTheProgramHoldsOpenCountsAsOpenable)
     ctx.link().settings.comPort = 2;
     ASSERT_EQ(ctx.link().openComPort(9600), 0);
     EXPECT_TRUE(commands.findComPorts());
-    EXPECT_EQ(commands.portList(), QStringList{"COM2"});
+    EXPECT_FALSE(commands.findMeterOnPorts());
+    EXPECT_EQ(portsAnnounced(), QList<qint64>{2});
 }
 
 TEST_F(MeterSearch, DravelAnsweringOnlyAt19200IsFoundAfterTwoVersionTries)
@@ -129,6 +133,42 @@ TEST_F(MeterSearch, NothingConnectedRepliesNothingFound)
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
     EXPECT_EQ(portsAnnounced(), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(commands.selectedPort(), 0);  // the port box's selection is restored
+}
+
+// The close during a search: the search ends before its next request, on the port it
+// has reached, and answers that nothing was found.
+TEST_F(MeterSearch, TheCloseEndsTheSearchBeforeItsNextRequest)
+{
+    for (int closedAt : {1, 2}) {
+        SCOPED_TRACE(closedAt);
+        ctx.posted.clear();
+        ctx.flags().StopRequested = false;
+        fronts.clear();
+        std::vector<sim::PtyFront *> lines;
+        for (int n = 1; n <= 3; ++n)
+            lines.push_back(&addLine(n, 9600));
+        ASSERT_TRUE(commands.findComPorts());
+        // The close comes as the port is announced, right before its first request.
+        ctx.onPost = [&](const Posted &p) {
+            if (p.msg == WM_LINK_STATE && p.w == closedAt)
+                ctx.flags().StopRequested = true;
+        };
+
+        EXPECT_FALSE(commands.findMeterOnPorts());
+        ctx.onPost = nullptr;
+
+        QList<qint64> reached;
+        for (qint64 n = 1; n <= closedAt; ++n)
+            reached.append(n);
+        EXPECT_EQ(portsAnnounced(), reached);
+        EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
+        for (int n = closedAt; n <= 3; ++n) {
+            EXPECT_EQ(lines[size_t(n - 1)]->ignoredRequests(), 0) << "COM" << n;
+            EXPECT_FALSE(ctx.link().isPortOpen(n));
+        }
+        for (auto &f : fronts)
+            f->stop();
+    }
 }
 
 TEST_F(MeterSearch, DravelOnlyAt57600IsNotFoundAsADravelMeter)

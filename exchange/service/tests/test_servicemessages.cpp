@@ -42,7 +42,7 @@ std::ostream &operator<<(std::ostream &os, const Reply &r)
 }
 
 // Calls a hook from inside a poll, as a message taken on the window's thread meanwhile.
-class HookPoller : public FamilyPoller {
+class HookPoller : public NoFamilyPoller {
 public:
     int poll(const ObjectRow &) override
     {

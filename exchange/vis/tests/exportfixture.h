@@ -27,7 +27,7 @@ using namespace exchange;
 
 // Records the rows it polls; before answering it may write readings into the row's
 // `Сост_сч`, as a real poll does.
-class RecordingPoller : public FamilyPoller {
+class RecordingPoller : public NoFamilyPoller {
 public:
     int poll(const ObjectRow &row) override
     {

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <iterator>
+#include <thread>
 
 using namespace exporttest;
 
@@ -249,6 +250,60 @@ TEST_F(ExportTick, AServerThatNeverAnswersFailsWithinTheTimeOut)
     EXPECT_TRUE(sendState(code).LastSendDateTime.isEmpty());
     EXPECT_FALSE(engine->flags().ExportRunning);
     EXPECT_TRUE(engine->pollTimer().isActive());
+}
+
+// The close cancels the tick: during the first row's poll (no post follows) or while its
+// post waits for a server that never answers (the wait ends at the cancel, long before its
+// time-out). Nothing is marked, the second row is neither polled nor posted: all of it
+// stays due for the next start.
+TEST_F(ExportTick, TheCloseEndsTheTickBetweenExchangesAndInsideThePostsWait)
+{
+    struct Case {
+        const char *when;
+        bool duringPost;
+        int posts;
+    };
+    const Case cases[] = {
+        {"during the poll", false, 0},
+        {"during the post", true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        const int first = addHeatSystem(Meter, QStringLiteral("0"));
+        const int second = addHeatSystem(Meter + 1, QStringLiteral("0"));
+        server.clear();
+        server.setBehaviour(sim::HttpEndpoint::Behaviour::Silent);
+        startEngine();
+        exporter->http().setTimeouts({kConnectMs, kConnectMs});
+        std::thread closer;
+        if (c.duringPost) {
+            // The window's close, from its own thread, once the post has reached the server.
+            closer = std::thread([this] {
+                if (testsupport::waitFor([this] { return server.requestCount() >= 1; }, kConnectMs))
+                    engine->cancelForClose();
+            });
+        } else {
+            pollers[0].duringPoll = [this](const ObjectRow &) { engine->cancelForClose(); };
+        }
+        tick();
+        if (closer.joinable())
+            closer.join();
+        pollers[0].duringPoll = nullptr;
+
+        EXPECT_EQ(polled(), QList<int>{first});
+        EXPECT_EQ(server.requestCount(), c.posts);
+        for (int code : {first, second}) {
+            EXPECT_FALSE(sendState(code).LastSendError);
+            EXPECT_TRUE(sendState(code).LastSendDateTime.isEmpty());
+        }
+        EXPECT_FALSE(logged(QStringLiteral("Данные не удалось отправить в ВИС МВИТУ")));
+        engine.reset();
+        exporter.reset();
+        for (RecordingPoller &p : pollers)
+            p.polled.clear();
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM \"Сост_сч\""));
+        QSqlQuery(db()).exec(QStringLiteral("DELETE FROM \"Список_счетчиков\""));
+    }
 }
 
 TEST_F(ExportTick, AFailedSecondPostLeavesTheFirstSent)
