@@ -37,6 +37,7 @@ class ObjectActions;
 class ObjectEditing;
 class ValveTab;
 class QToolBar;
+class LineThread;
 
 namespace ws {
 class DataBackupActions;
@@ -214,6 +215,8 @@ private:
     std::unique_ptr<ws::OptionsRunner> optionsRunner_;
     std::unique_ptr<ws::DataBackupActions> dataBackup_;
     std::unique_ptr<ws::ModemSetup> modemSetup_;
+    // The modem dialogue's line work; ends before modemSetup_, which it uses.
+    std::shared_ptr<LineThread> modemLine_;
 
     // Monitoring and the exchange-program link (mainwindow_monitoring.cpp).
     LinkAndMonitoring *link_ = nullptr;

@@ -1,6 +1,7 @@
 // The main window's settings dialog, data backup and restore, modem set-up and alarm
 // lists: the actions and the window side of the core's runners.
 #include "platform/inifile.h"
+#include "platform/linethread.h"
 #include "platform/serialline.h"
 #include "workstation/app/alarmlists.h"
 #include "workstation/app/mainwindow.h"
@@ -202,11 +203,15 @@ void MainWindow::runModemSetup()
     const ComPortMap ports = workstationPorts(state_->settingsPath);
     if (!modemSetup_)
         modemSetup_ = std::make_unique<ws::ModemSetup>(ports);
+    if (!modemLine_) {
+        modemLine_ = std::make_shared<LineThread>(QStringLiteral("modem line"));
+        modemLine_->start();
+    }
     // Only serial ports that can be opened now; no "ETHERNET", no "Без обмена".
     QStringList items;
     for (const QString &item : ws::listComPorts(state_->settingsPath))
         if (item.startsWith(QLatin1String("COM")))
             items << item;
-    ModemWindow window(*modemSetup_, items, state_->programDir, this);
+    ModemWindow window(*modemSetup_, *modemLine_, items, state_->programDir, this);
     window.exec();
 }

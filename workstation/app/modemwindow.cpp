@@ -1,5 +1,6 @@
 #include "workstation/app/modemwindow.h"
 
+#include "platform/linethread.h"
 #include "platform/prompter.h"
 #include "platform/widgets/filedialogs.h"
 #include "workstation/core/modemsetup.h"
@@ -38,8 +39,30 @@ QString colouredLine(const QString &line)
 
 } // namespace
 
-ModemWindow::ModemWindow(ws::ModemSetup &setup, const QStringList &ports, const QString &programDir, QWidget *parent)
-    : QDialog(parent), setup_(setup), programDir_(programDir)
+bool ModemLineRun::waitForEnd(int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_; });
+}
+
+void ModemLineRun::setRunning(bool running)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        running_ = running;
+    }
+    ended_.notify_all();
+}
+
+bool ModemLineRun::running()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
+}
+
+ModemWindow::ModemWindow(ws::ModemSetup &setup, LineThread &line, const QStringList &ports, const QString &programDir,
+                         QWidget *parent)
+    : QDialog(parent), setup_(setup), line_(line), programDir_(programDir)
 {
     setObjectName(QStringLiteral("Form19"));
     setWindowTitle(QStringLiteral("Настройка модема"));
@@ -108,13 +131,60 @@ ModemWindow::ModemWindow(ws::ModemSetup &setup, const QStringList &ports, const 
     layout->addLayout(texts);
     layout->addLayout(row);
     layout->addWidget(status_);
-
-    setup_.changed = [this] { showSetup(); };
 }
 
 ModemWindow::~ModemWindow()
 {
-    setup_.changed = nullptr;
+    stopLineWork();
+}
+
+void ModemWindow::done(int result)
+{
+    stopLineWork();
+    QDialog::done(result);
+}
+
+bool ModemWindow::lineWorkRunning() const
+{
+    return run_ && run_->running();
+}
+
+void ModemWindow::stopLineWork()
+{
+    if (!run_)
+        return;
+    run_->stop = true;
+    // The stop is looked at inside every wait of the run; the bound only covers a run
+    // held by a question to this very thread, which then ends once it is answered.
+    run_->waitForEnd(kStopWaitMs);
+    disconnect(run_.get(), nullptr, this, nullptr);
+    run_.reset();
+}
+
+void ModemWindow::runOnLine(std::function<bool(ws::ModemSetup &setup)> work)
+{
+    auto run = std::make_shared<ModemLineRun>();
+    connect(run.get(), &ModemLineRun::changed, this, &ModemWindow::showSetup, Qt::QueuedConnection);
+    connect(run.get(), &ModemLineRun::finished, this, [this, r = run.get()](bool writeEnabled) {
+        if (run_.get() != r)
+            return;
+        run_.reset();
+        setBusy(false);
+        buttons_[Write]->setEnabled(writeEnabled);
+        Q_EMIT lineWorkFinished();
+    }, Qt::QueuedConnection);
+    run->setRunning(true);
+    run_ = run;
+    ws::ModemSetup *setup = &setup_;
+    line_.post([run, setup, work = std::move(work)] {
+        setup->setStop(&run->stop);
+        setup->changed = [run, setup] { Q_EMIT run->changed(setup->status, setup->log, setup->foundText); };
+        const bool writeEnabled = work(*setup);
+        setup->changed = nullptr;
+        setup->setStop(nullptr);
+        run->setRunning(false);
+        Q_EMIT run->finished(writeEnabled);
+    });
 }
 
 void ModemWindow::showEvent(QShowEvent *event)
@@ -123,12 +193,12 @@ void ModemWindow::showEvent(QShowEvent *event)
     showChoiceStatus();
 }
 
-void ModemWindow::showSetup()
+void ModemWindow::showSetup(const QString &status, const QStringList &log, const QString &foundText)
 {
-    status_->showMessage(setup_.status);
-    found_->setText(setup_.foundText);
+    status_->showMessage(status);
+    found_->setText(foundText);
     QStringList html;
-    for (const QString &line : setup_.log)
+    for (const QString &line : log)
         html << colouredLine(line);
     log_->setHtml(html.join(QStringLiteral("<br>")));
 }
@@ -154,10 +224,14 @@ void ModemWindow::showChoiceStatus()
 
 void ModemWindow::chooseModemType()
 {
-    setup_.log.clear();
-    setup_.foundText.clear();
-    setup_.writeEnabled = false;
-    showSetup();
+    ws::ModemSetup *setup = &setup_;
+    line_.post([setup] {
+        setup->log.clear();
+        setup->foundText.clear();
+        setup->writeEnabled = false;
+    });
+    found_->clear();
+    log_->clear();
     ShowModemStatus(QString());
     LoadCommandSet(type_->currentIndex() + 1);
 }
@@ -189,17 +263,25 @@ void ModemWindow::setBusy(bool busy)
 void ModemWindow::searchModem()
 {
     setBusy(true);
-    setup_.writeEnabled = false;
-    setup_.SearchModem(type_->currentIndex() + 1, port_->currentText());
-    setBusy(false);
-    buttons_[Write]->setEnabled(setup_.writeEnabled);
+    const int type = type_->currentIndex() + 1;
+    const QString port = port_->currentText();
+    runOnLine([type, port](ws::ModemSetup &setup) {
+        setup.writeEnabled = false;
+        setup.SearchModem(type, port);
+        return setup.writeEnabled;
+    });
 }
 
 void ModemWindow::writeToModem()
 {
     setBusy(true);
-    setup_.InitModem(type_->currentIndex() + 1, port_->currentText(), commandLines());
-    setBusy(false);
+    const int type = type_->currentIndex() + 1;
+    const QString port = port_->currentText();
+    const QStringList commands = commandLines();
+    runOnLine([type, port, commands](ws::ModemSetup &setup) {
+        setup.InitModem(type, port, commands);
+        return true;
+    });
 }
 
 void ModemWindow::openCommandFile()

@@ -169,6 +169,11 @@ ModemSetup::~ModemSetup()
     closePort();
 }
 
+void ModemSetup::pause(int ms)
+{
+    currentClock().sleepMs(ms, [this] { return stopped(); });
+}
+
 void ModemSetup::notify()
 {
     if (changed)
@@ -226,11 +231,9 @@ QString ModemSetup::Transact(const QString &command, int readLimit, int lineCoun
     QString answer;
     line_.purge();
     line_.write(codepage::toCp1251(command));
-    pumpPendingEvents();
     for (int reads = 1;; ++reads) {
         const QByteArray chunk = line_.read(255);
-        pumpPendingEvents();
-        if (reads >= limit + 2 || received.size() + chunk.size() > kAnswerCap) {
+        if (stopped() || reads >= limit + 2 || received.size() + chunk.size() > kAnswerCap) {
             line_.purge();
             answer = NoAnswer;
             break;
@@ -254,17 +257,21 @@ bool ModemSetup::SearchModem(int k, const QString &portItem)
     const ModemType &t = ModemCommandSets()[size_t(k - 1)];
     const int n = portNumber(portItem);
     for (const int speed : ModemSearchSpeeds()) {
+        if (stopped())
+            return false;
         if (OpenPort(n, speed) != 0)
             continue;
         log.clear();
         setStatus(QStringLiteral("Поиск модема %1 %2...").arg(portItem).arg(speed));
-        pumpPendingEvents();
         Transact(QStringLiteral("AT\r\n"));
         if (!log.isEmpty())
             log.removeFirst();
-        const QString answer = Transact(t.probesIpr ? QStringLiteral("AT+IPR?\r\n") : QStringLiteral("AT\r\n"));
+        const QString answer = stopped() ? NoAnswer
+                                         : Transact(t.probesIpr ? QStringLiteral("AT+IPR?\r\n") : QStringLiteral("AT\r\n"));
         const bool found = t.probesIpr ? answer.left(4) == QLatin1String("+IPR") : answer == QLatin1String("OK");
         closePort();
+        if (stopped())
+            return false;
         if (found) {
             writeEnabled = true;
             FoundSpeed = speed;
@@ -286,11 +293,11 @@ int ModemSetup::InitModem(int k, const QString &portItem, const QStringList &com
     bool firstPass = true;
     for (;;) {
         int errors = 0;
-        if (OpenPort(n, FoundSpeed) != 0)
+        if (stopped() || OpenPort(n, FoundSpeed) != 0)
             return 0;
         setStatus(QStringLiteral("Инициализация модема..."));
         log.clear();
-        if (t.simPrompt && firstPass) {
+        if (t.simPrompt && firstPass && !stopped()) {
             prompter().message(kApplicationTitle, SimCardText);
         } else if (!firstPass && (t.simPrompt || k == 2)) {
             foundText = portItem + QLatin1Char(' ') + QString::number(FoundSpeed);
@@ -303,10 +310,14 @@ int ModemSetup::InitModem(int k, const QString &portItem, const QStringList &com
             const QString &line = commands[i];
             addLog(line);
             const QString answer = Transact(line + QStringLiteral("\r\n"));
-            currentClock().sleepMs(t.pauseMs);
+            pause(t.pauseMs);
             if (i < log.size())
                 log.removeAt(i);
             notify();
+            if (stopped()) {
+                closePort();
+                return 0;
+            }
             if (answer == QLatin1String("ERROR"))
                 ++errors;
             else if (answer == NoAnswer) {
@@ -318,7 +329,7 @@ int ModemSetup::InitModem(int k, const QString &portItem, const QStringList &com
                 if (SerialLine::isSupportedSpeed(v) && v != FoundSpeed) {
                     FoundSpeed = v;
                     closePort();
-                    currentClock().sleepMs(timings_.speedChangeWaitMs);
+                    pause(timings_.speedChangeWaitMs);
                     newSpeed = true;
                     break;
                 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
 
 namespace ws {
@@ -56,7 +57,12 @@ public:
     QStringList log;
     QString foundText;
     bool writeEnabled = false;
-    std::function<void()> changed;   // any of the above changed
+    std::function<void()> changed;   // any of the above changed, told on the working thread
+
+    // The work's stop, set from any thread: looked at between commands and inside every
+    // wait; a stopped search or writing ends at once, closing the port and asking nothing.
+    void setStop(const std::atomic<bool> *stop) { stop_ = stop; }
+    bool stopped() const { return stop_ && stop_->load(); }
 
     // OpenPort: 0 opened, 1 failed (the port is closed again on every failure).
     int OpenPort(int port, int speed);
@@ -82,6 +88,10 @@ private:
     void setStatus(const QString &text);
     void addLog(const QString &line);
 
+    // A pause that ends early once the work is stopped.
+    void pause(int ms);
+
+    const std::atomic<bool> *stop_ = nullptr;
     ComPortMap ports_;
     ModemLinkTimings timings_;
     SerialLine line_;

@@ -2,9 +2,11 @@
 // modem window on the offscreen platform, driven through their controls.
 #include "installation.h"
 #include "operatormouse.h"
+#include "platform/linethread.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
+#include "simulators/hayesmodem.h"
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/core/noticescheduler.h"
 #include "workstation/app/alarmlists.h"
@@ -28,6 +30,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -486,7 +491,9 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
 {
     ComPortMap ports;
     ws::ModemSetup setup(ports);
-    ModemWindow window(setup, {"COM1", "COM3"}, inst.dir());
+    LineThread line;
+    line.start();
+    ModemWindow window(setup, line, {"COM1", "COM3"}, inst.dir());
     window.show();
     auto *search = namedControl<QPushButton>(window, "BitBtn1");
     auto *write = namedControl<QPushButton>(window, "BitBtn4");
@@ -509,6 +516,108 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
     QStringList saved;
     ASSERT_TRUE(ws::ModemConfigFile::load(suggested, saved));
     EXPECT_EQ(saved, ws::ModemCommandSets()[5].commands);
+}
+
+// The modem window against the simulated modem on a pseudo-terminal, hearing only
+// 115200: the search goes through four silent speeds first.
+struct ModemWindowTest : InstallationTest {
+    sim::HayesModemFront modem{115200};
+    ComPortMap ports;
+    std::unique_ptr<ws::ModemSetup> setup;
+    LineThread line;   // ends before the setup it works on
+    std::unique_ptr<ModemWindow> window;
+
+    void start(int readLimit)
+    {
+        QString error;
+        ASSERT_TRUE(modem.start(&error)) << error.toStdString();
+        ports.set(5, modem.slavePath());
+        ws::ModemLinkTimings timings;
+        timings.read = {2, 0, 10};   // an unanswered read gives up after 10 ms
+        timings.readLimit = readLimit;
+        setup = std::make_unique<ws::ModemSetup>(ports, timings);
+        line.start();
+        window = std::make_unique<ModemWindow>(*setup, line, QStringList{"COM5"}, inst.dir());
+        window->show();
+        namedControl<QComboBox>(*window, "ComboBox1")->setCurrentIndex(0);
+        namedControl<QComboBox>(*window, "ComboBox2")->setCurrentIndex(0);   // ACORP SPRINTER@56K
+    }
+    void TearDown() override
+    {
+        window.reset();
+        line.call([] {});
+        InstallationTest::TearDown();
+    }
+    QString status() { return namedControl<QStatusBar>(*window, "StatusBar1")->currentMessage(); }
+    QPushButton *button(const char *name) { return namedControl<QPushButton>(*window, name); }
+};
+
+TEST_F(ModemWindowTest, SearchAndWritingRunOnTheLineWhileTheWindowStaysFree)
+{
+    start(20);
+    QSignalSpy finished(window.get(), &ModemWindow::lineWorkFinished);
+    // A timer of the window's thread: it ticks while the line work runs only if the
+    // window's thread is free meanwhile.
+    int ticksDuringWork = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (window->lineWorkRunning())
+            ++ticksDuringWork;
+    });
+    ticker.start(5);
+
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+    // The click came back at once: the search is still going and the buttons wait for it.
+    EXPECT_TRUE(window->lineWorkRunning());
+    EXPECT_EQ(finished.count(), 0);
+    for (const char *name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"})
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_GT(ticksDuringWork, 0);
+    EXPECT_EQ(status(), "Модем найден");
+    EXPECT_EQ(namedControl<QLineEdit>(*window, "Edit1")->text(), "COM5 115200");
+    // The log line "AT  OK", its blanks run together as HTML shows them.
+    EXPECT_EQ(namedControl<QTextEdit>(*window, "RichEdit1")->toPlainText(), "AT OK");
+    EXPECT_TRUE(button("BitBtn4")->isEnabled());
+    // Heard at its speed: the search's two commands.
+    EXPECT_EQ(modem.log(), (QStringList{"AT", "AT"}));
+
+    modem.clearLog();
+    ticksDuringWork = 0;
+    QTest::mouseClick(button("BitBtn4"), Qt::LeftButton);
+    EXPECT_TRUE(window->lineWorkRunning());
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_GT(ticksDuringWork, 0);
+    const QStringList commands = ws::ModemCommandSets()[0].commands;
+    EXPECT_EQ(modem.log(), commands);
+    EXPECT_EQ(status(), "Инициализация модема: ОК");
+    EXPECT_EQ(namedControl<QTextEdit>(*window, "RichEdit1")->toPlainText().split('\n').size(), commands.size());
+    // The worker's question was asked on the window's thread.
+    EXPECT_EQ(prompts.askedTexts(), QStringList{"Модем к работе готов!"});
+    for (const char *name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"})
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
+}
+
+TEST_F(ModemWindowTest, ClosingDuringASearchStopsIt)
+{
+    // Each silent speed would take 2 × 502 reads of 10 ms: longer than closing waits.
+    start(500);
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return status() == "Поиск модема COM5 9600..."; }));
+    window->close();
+    EXPECT_FALSE(window->lineWorkRunning());
+    // The line takes the next work only after the search: the search had ended by then,
+    // at its first speed, its port closed and nothing asked.
+    QString lastStatus;
+    bool portOpen = true;
+    line.call([&] {
+        lastStatus = setup->status;
+        portOpen = setup->portOpen();
+    });
+    EXPECT_EQ(lastStatus, "Поиск модема COM5 9600...");
+    EXPECT_FALSE(portOpen);
+    EXPECT_EQ(modem.log(), QStringList{});
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 TEST_F(MainWindowTools, AnAlarmAnsweredNoStaysAnsweredAcrossSettingsThatLeaveMonitoringAlone)

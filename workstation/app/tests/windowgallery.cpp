@@ -18,6 +18,7 @@
 #include "workstation/app/helpwindow.h"
 #include "workstation/app/instantvaluesviewer.h"
 #include "workstation/app/mainwindow.h"
+#include "platform/linethread.h"
 #include "workstation/app/modemwindow.h"
 #include "workstation/app/noticewindow.h"
 #include "workstation/app/readingwindow.h"
@@ -274,7 +275,9 @@ TEST_F(WorkstationGallery, ModemWindow)
 {
     ComPortMap ports;
     ws::ModemSetup setup(ports);
-    ModemWindow window(setup, {"COM1", "COM3"}, inst.dir());
+    LineThread line;
+    line.start();
+    ModemWindow window(setup, line, {"COM1", "COM3"}, inst.dir());
     window.show();
     gallery::show(&window, kProgram + "ModemWindow");
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace ws;
@@ -117,6 +118,35 @@ TEST_F(ModemTest, SilenceEndsTheWritingAfterTwoPasses)
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Ошибка инициализации модема"});
     EXPECT_EQ(setup->log, QStringList{"ATE0  modem no answer"});
     EXPECT_FALSE(setup->portOpen());
+}
+
+// A stop set meanwhile (here by what the window is told) ends the work where it is:
+// no further command on the wire, the port closed, nothing asked, no outcome shown.
+TEST_F(ModemTest, AStopEndsSearchAndWritingWhereTheyAre)
+{
+    std::atomic<bool> stop{false};
+    setup->setStop(&stop);
+    setup->changed = [&] {
+        if (setup->status == "Поиск модема COM5 19200...")
+            stop = true;
+    };
+    EXPECT_FALSE(setup->SearchModem(1, "COM5"));
+    EXPECT_EQ(setup->status, "Поиск модема COM5 19200...");
+    EXPECT_FALSE(setup->portOpen());
+
+    stop = false;
+    setup->FoundSpeed = 115200;
+    setup->changed = [&] {
+        if (setup->log.contains("ATL1  OK"))
+            stop = true;
+    };
+    EXPECT_EQ(setup->InitModem(1, "COM5", ModemCommandSets()[0].commands), 0);
+    EXPECT_EQ(modem.log(), (QStringList{"ATE0", "ATS0=1", "ATL1"}));
+    EXPECT_EQ(setup->status, "Инициализация модема...");
+    EXPECT_FALSE(setup->portOpen());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    setup->changed = nullptr;
+    setup->setStop(nullptr);
 }
 
 TEST_F(ModemTest, PortThatDoesNotOpen)
