@@ -51,6 +51,7 @@ private:
     void integratorTable(int r);
     bool splitsAtRestart(int r) const;
     int lastPeriodRow(int r) const;
+    int readingRowBefore(int row) const;
     std::vector<int> splitRows(int r) const;
     QString countStart(int at, int last, int col) const;
     QString integratorText(int q, int m, int r, bool X) const;

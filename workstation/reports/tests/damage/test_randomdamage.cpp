@@ -64,9 +64,6 @@ struct CaseFacts {
 const StillFailing kStillFailing[] = {
     {"KM-5", -1, "the KM-5 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
     {"SA-94", -1, "the SA-94 tables are not yet on the section's damage decision", [](const CaseFacts &) { return true; }},
-    {"Dravel", 0,
-     "hourly readings block: a restart inside a day makes the block count the drop as negative growth",
-     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
     {"Dravel", 0, "main branch: two clock changes next to each other move an hour's growth out of the period",
      [](const CaseFacts &f) {
          return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward)
