@@ -51,6 +51,7 @@ private:
     void integratorTable(int r);
     bool splitsAtRestart(int r) const;
     int lastPeriodRow(int r) const;
+    int readingRowBefore(int row) const;
     std::vector<int> splitRows(int r) const;
     QString countStart(int at, int last, int col) const;
     std::vector<int> hourlyRestarts(int col, int r) const;

@@ -63,6 +63,13 @@ bool fallsBelow(double later, int laterDecimals, double earlier, int earlierDeci
     return later < earlier - std::pow(10.0, -decimals);
 }
 
+// Whether an hourly day follows the hour the period lookup remembered: its readings block
+// has that lookup's split rows.
+bool lookupSplit(bool hourly, const QString &dayBefore, const ReportWorkspace &w)
+{
+    return hourly && dayBefore == w.period().lastHourlyDate;
+}
+
 QString valueOf(const QString &t)
 {
     const int slash = t.indexOf(QLatin1Char('/'));
@@ -228,17 +235,24 @@ void StatementBuilder::integratorTable(int r)
 }
 
 // Whether the integrator table has the rows of a restart of the integrators: a daily
-// period into a new year or in which the meter started counting again, or an hourly day
-// after the hour the period lookup remembered.
+// period into a new year, a period or an hourly day in which the meter started counting
+// again, or an hourly day after the hour the period lookup remembered.
 bool StatementBuilder::splitsAtRestart(int r) const
 {
-    return (daily_ && !splitRows(r).empty()) || (hourly_ && cell(Cell{r - 1, col::Date}) == w_.period().lastHourlyDate);
+    return ((daily_ || hourly_) && !splitRows(r).empty()) || lookupSplit(hourly_, cell(Cell{r - 1, col::Date}), w_);
 }
 
-// The last row of a daily period's table.
+// The row of the reading before row `row`: an hourly day's first row follows the previous
+// day's total row, whose last hour holds it.
+int StatementBuilder::readingRowBefore(int row) const
+{
+    return hourly_ && row == p_.A ? row - 2 : row - 1;
+}
+
+// The last row of a daily period's table, or of an hourly day's.
 int StatementBuilder::lastPeriodRow(int r) const
 {
-    return r - (form_.F_Srednee ? 1 : 0) - 1;
+    return hourly_ ? r - 1 : r - (form_.F_Srednee ? 1 : 0) - 1;
 }
 
 // The rows of a daily period at which a count starts again: 1 January of a period into
@@ -250,10 +264,11 @@ std::vector<int> StatementBuilder::splitRows(int r) const
     if (splitRows_ && splitRows_->r == r && splitRows_->A == p_.A)
         return splitRows_->rows;
     std::vector<int> rows;
-    if (!daily_)
+    // An hourly day after the hour the period lookup remembered keeps its own split rows.
+    if (!daily_ && (!hourly_ || lookupSplit(hourly_, cell(Cell{r - 1, col::Date}), w_)))
         return rows;
     const int first = std::max(p_.A < 0 ? r : p_.A, 3), last = lastPeriodRow(r);
-    if (w_.period().yearChange && w_.period().firstYearLast + 1 > first && w_.period().firstYearLast + 1 <= last)
+    if (daily_ && w_.period().yearChange && w_.period().firstYearLast + 1 > first && w_.period().firstYearLast + 1 <= last)
         rows.push_back(w_.period().firstYearLast + 1);
     for (int m = 2; m <= 8; ++m) {
         const int col = kIntegratorColumns[m];
@@ -262,13 +277,15 @@ std::vector<int> StatementBuilder::splitRows(int r) const
         bool known = false;
         double lastGood = 0;
         int decimals = 0;
-        for (int row = first - 1; row <= last; ++row) {
+        // An hourly day starts at the previous day's last hour, before its total row; a
+        // restart at the day's first hour splits it too.
+        for (int row = readingRowBefore(first); row <= last; ++row) {
             const CellValue v = ReadCellValue(cell(Cell{row, col}));
             if (!v.hasReading)
                 continue;
             // A restart's row shows no growth and the new count's first reading.
             const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
-            if (drop && row > first)
+            if (drop && (row > first || hourly_))
                 rows.push_back(row);
             if (v.isNumber() || drop) {
                 known = true;
@@ -313,7 +330,7 @@ std::vector<int> StatementBuilder::hourlyRestarts(int col, int r) const
 // a damaged or missing record.
 QString StatementBuilder::countStart(int at, int last, int col) const
 {
-    const QString before = goodReading(at - 1, col);
+    const QString before = goodReading(readingRowBefore(at), col);
     // Running sums of the rows' amounts (KM-5, ВИС.Т) never restart; their float sums may
     // only seem to drop by a rounding.
     if (w_.dumpFacts().amountRows)
@@ -368,8 +385,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         const std::vector<int> splits = splitRows(r);
         const int first = splits.empty() ? w_.period().firstYearLast + 1 : splits.front();
         const bool newYear = !splits.empty() && first == w_.period().firstYearLast + 1 && w_.period().yearChange;
+        const bool lookup = hourly_ && splits.empty();
         if (m < 2) {
-            if (hourly_)
+            if (lookup)
                 return cell(Cell{w_.period().lastHourly, m});
             if (m == 0)
                 return cell(Cell{first, col::Date});
@@ -379,7 +397,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return QString();
         if (m == 9 && hourly_)
             return QString();
-        if (hourly_)
+        if (lookup)
             return zero;
         // The readings at the start of 1 January are the last good ones of the old year,
         // unless the meter restarted its integrators at the new year; the operating
@@ -391,12 +409,15 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     }
     case 3: {
         const std::vector<int> splits = splitRows(r);
-        const int row = hourly_ ? w_.period().lastHourly - 1 : splits.empty() ? w_.period().firstYearLast : splits.front() - 1;
+        const bool lookup = hourly_ && splits.empty();
+        const int row = lookup ? w_.period().lastHourly - 1
+                        : splits.empty() ? w_.period().firstYearLast
+                                         : readingRowBefore(splits.front());
         if (m < 2)
             return cell(Cell{row, m});
         if (qFormula || m2 || (m == 9 && hourly_))
             return QString();
-        return hourly_ ? readingOf(cell(Cell{row, col})) : goodReading(row, col);
+        return lookup ? readingOf(cell(Cell{row, col})) : goodReading(row, col);
     }
     case 4: {
         if (m == 0)
@@ -496,7 +517,7 @@ QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
 {
     std::vector<std::pair<QString, QString>> spans;
     const std::vector<int> splits = splitRows(r);
-    if (hourly_ && splitsAtRestart(r)) {
+    if (hourly_ && splits.empty() && splitsAtRestart(r)) {
         spans.emplace_back(integratorText(1, m, r, X), integratorText(2, m, r, X));
         spans.emplace_back(integratorText(3, m, r, X), integratorText(4, m, r, X));
     } else if (!splits.empty() && m >= 2 && m <= 9) {
@@ -511,7 +532,7 @@ QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
             const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;
             const QString start = m == 9 && newYear && !amountRows ? fmt(0, "0.00") : countStart(*split, last, col);
             spans.emplace_back(end, start);
-            end = goodReading(*split - 1, col);
+            end = goodReading(readingRowBefore(*split), col);
         }
         spans.emplace_back(end, integratorText(4, m, r, X));
     } else if (const std::vector<int> restarts = hourly_ && m >= 2 && m <= 8 ? hourlyRestarts(kIntegratorColumns[m], r)

@@ -266,5 +266,65 @@ TEST_F(DamagedRecords, ADamagedFirstOfJanuaryStartsTheNewYearFromTheLastGoodRead
     }
 }
 
+// A meter that restarts Q in the middle of an hourly day: from the restart's hour on its
+// readings start again at 0,001. The restart's own hour shows no growth, so the day
+// totals the healthy day less that hour's growth, and the readings block splits at the
+// restart: the last good reading before it, the new count's first reading 0,0010, and an
+// "Итого" of both spans' growth, never the drop counted as negative growth. The first
+// hour of the day restarts against the previous day's last reading.
+TEST_F(DamagedRecords, AnHourlyDayWithARestartTotalsBothCountsInItsReadingsBlock)
+{
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const int q = DumpEditor::field(tablecolumn::Q);
+    // The table's Q of the day and the readings block's "Итого" Q, and the block's rows.
+    auto day = [this](const QByteArray &dump, QStringList &rows) {
+        decode(dump, ReportKind::Hourly);
+        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+        EXPECT_EQ(run(QStringLiteral("07.01.26"), QStringLiteral("07.01.26")), 0);
+        rows = readingsRows();
+        // The table's Q of the day: the sum of its hours' growths.
+        double table = -1;
+        numfmt::parseFloat(QString::fromStdString(rowSums()).section(QLatin1Char(' '), 0, 0), table);
+        double block = -1;
+        numfmt::parseFloat(rows.value(rows.size() - 1).split(QStringLiteral(" | ")).value(2), block);
+        return std::pair{table, block};
+    };
+    QStringList healthyRows;
+    const auto [healthyDay, healthyBlock] = day(healthy, healthyRows);
+    ASSERT_GT(healthyDay, 1.0) << healthyRows.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NEAR(healthyBlock, healthyDay, 1.01e-4);
+    // The stamp of a record as one number that grows with its time.
+    auto stamp = [](const QByteArray &b, int at) {
+        const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
+        return ((p[2] * 100 + p[1]) * 100 + p[0]) * 100 + p[3];
+    };
+    for (const int hour : {1, 10, 23}) {
+        SCOPED_TRACE(hour);
+        DumpEditor d{healthy};
+        const int at = d.find(0, 7, 1, 26, hour), before = d.find(0, 7, 1, 26, hour - 1) >= 0
+                                                               ? d.find(0, 7, 1, 26, hour - 1)
+                                                               : d.find(0, 6, 1, 26, 24);
+        ASSERT_GE(at, 0);
+        ASSERT_GE(before, 0);
+        const float base = d.floatAt(at + q);
+        const double lostHour = double(base) - double(d.floatAt(before + q));
+        for (int r = 0; r < d.count(0); ++r) {
+            const int x = d.recordAt(0, r);
+            if (stamp(d.bytes, x) >= stamp(d.bytes, at))
+                d.setFloat(x + q, d.floatAt(x + q) - base + 0.001f);
+        }
+        QStringList rows;
+        const auto [table, block] = day(d.bytes, rows);
+        EXPECT_NEAR(table, healthyDay - lostHour, 2.01e-4);
+        EXPECT_NEAR(block, table, 1.01e-4);
+        // The block's rows: the day's end, the restart with the new count's first
+        // reading, the last good reading before it, the day's start, "Итого".
+        ASSERT_GE(rows.size(), 5) << rows.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).mid(0, 3).join(QLatin1Char(' ')),
+                  QStringLiteral("07.01.26 %1:00 0,0010").arg(hour));
+    }
+}
+
 } // namespace
 } // namespace reports::testing

@@ -80,9 +80,6 @@ const StillFailing kStillFailing[] = {
                     return f.oldest(at) || (f.oldestFirst ? at == 1 : at + 2 == f.count);
                 });
      }},
-    {"Dravel", 0,
-     "hourly readings block: a restart inside a day makes the block count the drop as negative growth",
-     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
     {"Dravel", 0, "main branch: two clock changes next to each other move an hour's growth out of the period",
      [](const CaseFacts &f) {
          return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward)
