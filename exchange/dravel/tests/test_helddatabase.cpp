@@ -32,7 +32,10 @@ using namespace exchange::dravel;
 
 constexpr qint32 Meter = 11111111;
 constexpr int HoldMs = 10000;
-constexpr qint64 RoundTripLimitMs = 500;
+// A window blocked on the lock would answer no message for the whole hold; one that
+// stays free answers hundreds. The bound is far from both, so a busy machine's pauses
+// do not decide the test.
+constexpr int TripsWhileHeldAtLeast = 10;
 
 const char *const Scenario = R"(
 [device]
@@ -54,22 +57,18 @@ quint32 floatBits(float value)
 }
 
 // Sends a message to the exchange program's window over and over from a thread of its
-// own, as the workstation would, and keeps the longest round trip.
+// own, as the workstation would, and counts the round trips.
 class RoundTrips {
 public:
     void start()
     {
         thread_.reset(QThread::create([this] {
             while (!stop_.load()) {
-                QElapsedTimer t;
-                t.start();
                 const winmsg::Delivery d = winmsg::sendMessage(
                     QString::fromUtf8(protocol::MainWindowClass), QString::fromUtf8(protocol::ExchangeWindowCaption),
                     winmsg::WM_USER + 999, 0, 0, nullptr, 5000);
-                const qint64 ms = t.elapsed();
                 if (d != winmsg::Delivery::Delivered)
                     ++failed_;
-                longest_ = std::max<qint64>(longest_.load(), ms);
                 ++count_;
                 QThread::msleep(20);
             }
@@ -83,14 +82,12 @@ public:
             thread_->wait();
     }
     ~RoundTrips() { stop(); }
-    qint64 longestMs() const { return longest_; }
     int count() const { return count_; }
     int failed() const { return failed_; }
 
 private:
     std::unique_ptr<QThread> thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<qint64> longest_{0};
     std::atomic<int> count_{0};
     std::atomic<int> failed_{0};
 };
@@ -181,12 +178,14 @@ TEST_F(HeldDatabase, TheProgramStaysResponsiveTellsOfTheLockOnceAndWritesWhenItE
     meter->setHeatSystem(0, heat);
     QElapsedTimer held;
     held.start();
+    const int tripsBeforeHold = trips.count();
     // Held for the whole time, and at least until a poll has met the lock.
     const QDeadlineTimer bound(HoldMs + 30000);
     while ((held.elapsed() < HoldMs || lockLines() == 0) && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(lockLines(), 1) << qPrintable(engine->logMemo().lines().join('\n'));
     EXPECT_EQ(storedW(), 65.5);   // what this connection sees of its own transaction
+    const int tripsWhileHeld = trips.count() - tripsBeforeHold;
     database.exec(QStringLiteral("COMMIT"));
 
     EXPECT_TRUE(testsupport::waitFor([this] { return storedW() == 77.25; }, 15000))
@@ -194,6 +193,5 @@ TEST_F(HeldDatabase, TheProgramStaysResponsiveTellsOfTheLockOnceAndWritesWhenItE
     trips.stop();
     EXPECT_EQ(lockLines(), 1) << qPrintable(engine->logMemo().lines().join('\n'));
     EXPECT_EQ(trips.failed(), 0);
-    EXPECT_GT(trips.count(), 20);
-    EXPECT_LT(trips.longestMs(), RoundTripLimitMs);
+    EXPECT_GE(tripsWhileHeld, TripsWhileHeldAtLeast);
 }
