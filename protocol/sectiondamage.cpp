@@ -25,6 +25,14 @@ constexpr double kTypicalGrowthFactor = 100.0;
 constexpr int kFewestRestartRecords = 3;
 // Readings before a drop that tell the level the meter had reached.
 constexpr int kLevelRecords = 5;
+// Fewer rising steps than this give no median that a spike or two cannot move.
+constexpr size_t kFewRises = 5;
+// A step over more than this many of the section's intervals (a date far off that
+// still keeps its place) tells little of the meter's growth per hour.
+constexpr double kLongStepIntervals = 3.0;
+// A step that grows by less than this share of the column's highest reading is a meter
+// standing still (or a count just started again): it tells no growth either.
+constexpr double kStandstillShare = 1e-5;
 
 // Prefix maxima over ranks: the best chain ending at a key not above a rank.
 class ChainTree {
@@ -333,12 +341,17 @@ void keepReadingsThatFit(size_t from, std::vector<uint8_t> &kept, Value value, F
 }
 
 // The bound a column's steps keep to, per hour: the configured one, else many times
-// the median of its rising steps per hour; none when it never rises.
-double growthBound(const CountingColumn &column, const std::vector<double> &risesPerHour)
+// the median of its rising steps per hour; none when it never rises. Of a few steps the
+// slowest of those over at most a few intervals tells (`shortRises`, when given): among so
+// few, a spike or two on the newest records set the median themselves.
+double growthBound(const CountingColumn &column, const std::vector<double> &risesPerHour,
+                   const std::vector<double> &shortRises = {})
 {
     if (column.maxPerHour > 0.0)
         return column.maxPerHour;
-    const double typical = median(risesPerHour);
+    const double typical = risesPerHour.size() < kFewRises && !shortRises.empty()
+        ? *std::min_element(shortRises.begin(), shortRises.end())
+        : median(risesPerHour);
     return typical > 0.0 ? typical * kTypicalGrowthFactor : std::numeric_limits<double>::infinity();
 }
 
@@ -501,13 +514,19 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
             for (size_t p = 0; p < good; ++p)
                 if (v.valid[p])
                     at.push_back(p);
-            std::vector<double> rises;
+            double highest = 0.0;
+            for (size_t q : at)
+                highest = std::max(highest, v.value[q]);
+            std::vector<double> rises, shortRises;
             for (size_t q = 1; q < at.size(); ++q) {
                 const double grew = v.value[at[q]] - v.value[at[q - 1]], hours = hoursBetween(at[q - 1], at[q]);
-                if (grew > 0.0 && hours > 0.0)
+                if (grew > 0.0 && hours > 0.0) {
                     rises.push_back(grew / hours);
+                    if (hours <= kLongStepIntervals * stepHours && grew >= kStandstillShare * highest)
+                        shortRises.push_back(grew / hours);
+                }
             }
-            const double bound = growthBound(column, rises);
+            const double bound = growthBound(column, rises, shortRises);
             auto fits = [&](size_t a, size_t b) {
                 const double grew = v.value[at[b]] - v.value[at[a]];
                 return grew >= 0.0 && withinBound(grew, hoursBetween(at[a], at[b]), bound, v.value[at[b]]);

@@ -191,6 +191,13 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         // Two low records among daily ones come back to the old level: no restart.
         {"two low daily records", {100, 101, 5, 6, 104, 105}, {2, 3}, {}, 1},
         {"a spike, then a restart", {100, 101, 102, 90000, 1, 2, 3, 4}, {3}, {4}},
+        // Of a few rising steps, spikes would set the median: the slowest step (1 an
+        // hour) sets the bound, 100 an hour.
+        {"spikes on the two newest of four", {10, 11, 12000, 13000}, {2, 3}, {}},
+        {"a spike on the newest beside NaN", {10, 11, nan, 14000}, {2, 3}, {}},
+        // 0 -> 0.001 is a meter standing still (under 1e-5 of 410): the slowest step
+        // that tells is 200 an hour, and 410 fits.
+        {"a standing meter, then its growth", {0, 0.001f, 200, 410}, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +212,19 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
                 restarts.push_back(i);
         EXPECT_EQ(restarts, c.restarts);
     }
+}
+
+// The oldest record, of another year, keeps its place; its step over the years tells
+// nothing of the growth an hour. Of the hourly steps (1, 11 989, 1 000 an hour) the
+// slowest sets the bound, 100 an hour: the two spikes are damaged, 0 -> 10 over the
+// years stays.
+TEST(SectionDamage, AStepOverManyIntervalsSetsNoBound)
+{
+    std::vector<TestRecord> r{TestRecord(5, 3, 1, 1)};
+    r.back().setFloat(kAt, 0);
+    for (const TestRecord &t : hours({1, 2, 3, 4}, {10, 11, 12000, 13000}))
+        r.push_back(t);
+    EXPECT_EQ(damagedReadings(decide(r)), (std::vector<qint64>{3, 4}));
 }
 
 TEST(SectionDamage, TheMarkOfZeroReadsZeroAndADamagedDateDamagesItsReadings)

@@ -97,13 +97,6 @@ const StillFailing kStillFailing[] = {
              && (f.places[0] + 1 == f.places[1] || f.places[1] + 1 == f.places[0]);
      }},
     {"Dravel", 2,
-     "damage decision: in a section of four monthly records a restart with two readings before it, or a spike on the "
-     "newest record beside another damaged one, is the section's own growth",
-     [](const CaseFacts &f) {
-         return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart)
-             + std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Spike) > 0;
-     }},
-    {"Dravel", 2,
      "main branch: two damaged dates in a section of four monthly records leave a record of another year on the "
      "chain, or count the oldest good record's operating time in full",
      [](const CaseFacts &f) { return f.dateTouched && f.kinds.size() == 2; }},
