@@ -108,6 +108,40 @@ float carriedHoursLimit(int kind, const uint8_t *record, qint64 previousRowEnd)
     return limit;
 }
 
+// The values a median without one of them needs, by rank among n values counted from 0
+// (0 where there is none).
+struct OrderStatistics {
+    double lowerMiddle = 0, afterLowerMiddle = 0;   // ranks (n-1)/2 and (n-1)/2 + 1
+    double middle = 0;                              // rank n/2
+
+    // The median of the others when `own` is one of the values (own >= 0), else of all:
+    // the rank others/2 of the others, one rank higher among all where own lies at or
+    // below it.
+    double medianOfOthers(double own) const
+    {
+        if (own < 0.0)
+            return middle;
+        return own <= lowerMiddle ? afterLowerMiddle : lowerMiddle;
+    }
+};
+
+OrderStatistics orderStatistics(std::vector<double> &values)
+{
+    OrderStatistics s;
+    const size_t n = values.size();
+    if (n == 0)
+        return s;
+    const auto at = [&values](size_t rank) { return values.begin() + std::ptrdiff_t(rank); };
+    const size_t lower = (n - 1) / 2;
+    std::nth_element(values.begin(), at(lower), values.end());
+    s.lowerMiddle = values[lower];
+    if (lower + 1 < n)
+        s.afterLowerMiddle = *std::min_element(at(lower + 1), values.end());
+    // Above rank `lower` lie only values at least as large: rank n/2 is one of them.
+    s.middle = n / 2 == lower ? s.lowerMiddle : s.afterLowerMiddle;
+    return s;
+}
+
 // Per heat system and amount slot, the median amount per operating hour of the
 // finer sections already walked (hourly, then daily): a monthly section of a few
 // records judges its amounts by them.
@@ -268,11 +302,13 @@ void SecondBranchTable::measureHourlyRates()
                 rates[slot].push_back(rate);
         }
     }
+    // Only a few order statistics are asked of each slot: they are picked, not sorted for.
     const size_t system = size_t(std::clamp(row_.table.system, 0, 3));
+    std::array<OrderStatistics, kTpSlot> ranks;
     for (size_t slot = 0; slot < kTpSlot; ++slot) {
-        std::sort(rates[slot].begin(), rates[slot].end());
+        ranks[slot] = orderStatistics(rates[slot]);
         if (rates[slot].size() >= 3)
-            finerRates_[system][slot] = rates[slot][rates[slot].size() / 2];
+            finerRates_[system][slot] = ranks[slot].middle;
     }
     const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
     const double interval = intervalLength(row_.table.kind);
@@ -287,16 +323,11 @@ void SecondBranchTable::measureHourlyRates()
             const int at = fieldOffset(CountingColumns[slot], row_.table.system);
             if (IsInvalidFloat(buf, at))
                 continue;
-            const std::vector<double> &sorted = rates[slot];
             const double rate = own[size_t(r) * kTpSlot + slot];
-            const size_t others = sorted.size() - (rate >= 0.0 ? 1 : 0);
+            const size_t others = rates[slot].size() - (rate >= 0.0 ? 1 : 0);
             double typical = finerRates_[system][slot];
-            if (others >= 2) {
-                size_t middle = others / 2;
-                if (rate >= 0.0 && size_t(std::lower_bound(sorted.begin(), sorted.end(), rate) - sorted.begin()) <= middle)
-                    ++middle;
-                typical = sorted[middle];
-            }
+            if (others >= 2)
+                typical = ranks[slot].medianOfOthers(rate);
             if (typical > 0.0 && double(DecodeRecordFloat(buf, at)) > kFastestRate * typical * hours)
                 tooFast_[size_t(r)] |= uint8_t(1U << slot);
         }
