@@ -28,6 +28,10 @@ struct Sa94RowSettings {
     // Of an hourly section: the hours' operating times judged as amounts (column 0).
     const SectionDamage *hourDamage = nullptr;
     qint64 record = -1;
+    // Hourly: the hours of the record's own hour that no row before it counted (a clock
+    // set back by minutes repeats part of an hour; a day holds 24 hours). Less than 1,
+    // the row counts at most these hours of operating time.
+    float hourLeft = 1.0f;
 };
 
 // The field offsets of the damage decision's columns (Sa94DamageColumn order).

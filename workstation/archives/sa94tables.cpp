@@ -37,6 +37,9 @@ struct Sa94Walk {
     qint64 skipped = 0;      // records without a time
     bool anyRow = false;
     std::array<uint8_t, 3> rowDay{};   // the date bytes of the last row
+    // Hourly: the time of the last row's record, and the hours its day's rows cover.
+    qint64 lastTime = -1;
+    double dayHours = 0;
 
     // The date of the last row, worked out only when a total row needs it.
     QDate rowDate() const { return RecordDate(rowDay[0], rowDay[1], rowDay[2]); }
@@ -58,6 +61,7 @@ public:
 private:
     void decideDamage(SectionRecords &section);
     void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record);
+    static float hourLeft(Sa94Walk &walk, const RecordBuffer &record);
 
     DecodingSession &session_;
     CellNumbers numbers_;
@@ -154,6 +158,8 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         row.walk.rowDate = walk.rowDate();
         rows.AddItogRecSa94(row.walk.rowDate);
     }
+    if (settings_.kind == 0)
+        settings_.hourLeft = hourLeft(walk, record);
     settings_.record = i;
     Sa94RecordRow(writer_.text(), record, row, settings_);
     writer_.endRow();
@@ -164,6 +170,25 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         row.walk.rowDate = walk.rowDate();
         rows.AddItogRecSa94(row.walk.rowDate);
     }
+}
+
+// What is left of an hourly record's hour for its row (called before the walk takes
+// the row's day): the time since the last row's record ended (a clock set back by
+// minutes makes its hour overlap the one before), within the 24 hours of the row's day
+// (which a clock set back stretches).
+float Sa94Table::hourLeft(Sa94Walk &walk, const RecordBuffer &record)
+{
+    constexpr qint64 hourMs = 3600000;
+    const qint64 time = RecordEndMsecs(record.data());
+    double hours = time > walk.lastTime && time - walk.lastTime < hourMs && walk.lastTime >= 0
+        ? double(time - walk.lastTime) / hourMs
+        : 1.0;
+    walk.lastTime = time;
+    if (!walk.anyRow || record[0] != walk.rowDay[0] || record[1] != walk.rowDay[1] || record[2] != walk.rowDay[2])
+        walk.dayHours = 0;
+    hours = std::max(0.0, std::min(hours, 24.0 - walk.dayHours));
+    walk.dayHours += hours;
+    return float(hours);
 }
 
 } // namespace

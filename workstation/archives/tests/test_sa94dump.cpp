@@ -529,3 +529,62 @@ TEST(Sa94Dump, RecordsDatedAfterTheDumpWasReadMakeNoRow)
         EXPECT_EQ(tableRowKeys(fx.table(8)), c.rows);
     }
 }
+
+// The meter's clock set back by minutes after 5.03.21 3:00: the hour after it ends
+// `minutes` before 4:00, and every record after it ends as much before its hour. Day 5
+// holds 25 records, each with an hour's own operating time `hours`. The record that
+// overlaps the one before counts at most the part of its hour after 3:00, and the day's
+// rows stop at 24 hours: its last record (hour 24, ending after midnight) counts what the
+// day has left. What the overlapping hour's own time leaves of its part is its Te.
+TEST(Sa94Dump, AClockSetBackByMinutesCountsTheRepeatedPartOfAnHourOnce)
+{
+    struct Case {
+        const char *name;
+        int minutes;              // the clock set back by
+        float overlapping;        // the operating time of the hour after the change
+        const char *firstTp;      // the overlapping row's Tp cell
+        const char *firstFaults;  // its НС..Te cells
+        const char *lastTp;       // hour 24's Tp cell
+        const char *dayTp;        // the day's total Tp
+    } cases[] = {
+        // 0,5 h of the hour after 3:00; the day 3 + 0,5 + 20 leaves hour 24 0,5.
+        {"half an hour, an hour's operating time", 30, 1.0f, "0,50/3,50", ";0,0000;0,0000", "0,50/24,00", "24,00"},
+        // Its own quarter hour; the other quarter of its part is Te.
+        {"half an hour, a quarter hour's", 30, 0.25f, "0,25/3,25", "Ф;0,0000;0,2500", "0,50/23,75", "23,75"},
+        // 50 minutes of the hour after 3:00 (0,8333 h); hour 24 gets 10 minutes.
+        {"ten minutes", 10, 1.0f, "0,83/3,83", ";0,0000;0,0000", "0,17/24,00", "24,00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.readAt(7, 3, 21, 12, 0, 0);
+        std::vector<TestRecord> records;
+        for (int hour = 1; hour <= 3; ++hour)
+            records.push_back(rec(5, 3, 21, hour, {{Q, float(hour)}, {Tp, 1.0f}}));
+        // Hour byte h at minute m ends at h:m: 3:50 (or 3:30) is the hour after 3:00.
+        const int minute = 60 - c.minutes;
+        for (int hour = 3; hour <= 24; ++hour)
+            records.push_back(rec(5, 3, 21, hour, {{Q, float(hour + 1)}, {Tp, hour == 3 ? c.overlapping : 1.0f}}, minute));
+        for (int hour = 1; hour <= 2; ++hour)
+            records.push_back(rec(6, 3, 21, hour, {{Q, float(25 + hour)}, {Tp, 1.0f}}, minute));
+        store(dump, 0, records);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray table = fx.table(0);
+        // Rows 0..2 the whole hours, 3 the overlapping one, 4..23 whole hours, 24 hour 24,
+        // 25 the day's total, 26 and 27 day 6's hours 1 and 2, each whole.
+        ASSERT_EQ(tableDataLines(table).size(), 29);
+        EXPECT_EQ(cellRange(table, 2, 22, 22), QStringLiteral("1,00/3,00"));
+        EXPECT_EQ(cellRange(table, 3, 22, 22), QString::fromUtf8(c.firstTp));
+        EXPECT_EQ(cellRange(table, 3, 23, 25), QString::fromUtf8(c.firstFaults));
+        EXPECT_EQ(cellRange(table, 4, 22, 22).section(QLatin1Char('/'), 0, 0), QStringLiteral("1,00"));
+        EXPECT_EQ(cellRange(table, 24, 22, 22), QString::fromUtf8(c.lastTp));
+        EXPECT_EQ(cellRange(table, 24, 23, 25), QStringLiteral(";0,0000;0,0000"));
+        ASSERT_EQ(cells(table, 25).value(1), QStringLiteral("Итого"));
+        EXPECT_EQ(cellRange(table, 25, 22, 22), QString::fromUtf8(c.dayTp));
+        EXPECT_EQ(cellRange(table, 26, 22, 22), QStringLiteral("1,00/1,00"));
+        EXPECT_EQ(cellRange(table, 27, 22, 22), QStringLiteral("1,00/2,00"));
+        // The readings count as the meter wrote them: day 5 from 0 to 25.
+        EXPECT_EQ(cellRange(table, 25, 2, 2), QStringLiteral("25,00000"));
+    }
+}

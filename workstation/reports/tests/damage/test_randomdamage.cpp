@@ -63,10 +63,6 @@ struct CaseFacts {
 };
 
 const StillFailing kStillFailing[] = {
-    {"SA-94", 0,
-     "hourly: a clock set back by minutes repeats half an hour: the day holds 25 records, each with an hour's own "
-     "operating time (25 h), though the repeated half hour held only half",
-     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockBack) > 0; }},
     {"SA-94", 2,
      "damage decision: a monthly restart whose new count climbs past the old count's last readings within a few months "
      "is taken for damaged readings: the longest chain runs through both counts and the months between lose their growth",
@@ -311,6 +307,43 @@ qint64 rowEnd(const MutantRecord &r)
     return t < 0 ? t : t - qint64(uchar(r[4])) * 60000 + 3600000;
 }
 
+// The operating time of a period of an SA-94's hourly records `good` (those with good
+// dates): each record's own hours, at most what is left of its hour, the time since the
+// record before it in time ended (a clock set back by minutes repeats part of an hour),
+// within its day's 24 hours (those its day's rows covered before it).
+template <class Good>
+double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
+                 std::vector<Good> good, qint64 start, qint64 end)
+{
+    std::stable_sort(good.begin(), good.end(), [&records](const Good &a, const Good &b) {
+        return MutantRecordTime(records[a.place]) < MutantRecordTime(records[b.place]);
+    });
+    const int offset = archives::fieldOffset(kTp, 0);
+    double total = 0;
+    qint64 previous = -1, day = -1;
+    double dayHours = 0;
+    for (const Good &g : good) {
+        const qint64 t = MutantRecordTime(records[g.place]);
+        double left = previous >= 0 && t - previous < 3600000 ? double(t - previous) / 3600000.0 : 1.0;
+        previous = t;
+        if ((g.time - 1) / 86400000 != day)
+            dayHours = 0;
+        day = (g.time - 1) / 86400000;
+        left = std::min(left, 24.0 - dayHours);
+        dayHours += left;
+        const auto it = damage.find(g.place);
+        // The 00 00 7F FF mark reads 0.
+        const float v = records[g.place].mid(offset, 4) == QByteArray("\x00\x00\x7F\xFF", 4)
+            ? 0.0f
+            : MutantFloat(records[g.place], offset);
+        if ((it != damage.end() && it->second.readings.count(kTp)) || !std::isfinite(v) || v < 0)
+            continue;
+        if (g.time > start && g.time <= end)
+            total += left < 1.0 ? std::min(double(v), left) : double(v);
+    }
+    return total;
+}
+
 // What the period's table totals by the rule, from the section's records as stored and
 // what was done to each: the growth between two good readings of a column in time
 // order counts in the period of the later one; a growth that goes down counts nothing
@@ -357,11 +390,8 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                 : MutantFloat(records[g.place], offset);
             if (!std::isfinite(v))
                 continue;
-            if (hourAmounts && col == kTp) {
-                if (g.time > start && g.time <= end && v >= 0)
-                    total += double(v);
+            if (hourAmounts && col == kTp)
                 continue;
-            }
             if (havePrevious && g.time > start && g.time <= end) {
                 double growth = std::max(0.0, double(v) - previous);
                 // A step from before the period over a damaged record counts the hours of
@@ -387,6 +417,8 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         }
         totals[col] = total;
     }
+    if (hourAmounts)
+        totals[kTp] = hourTotal(records, damage, good, start, end);
     return totals;
 }
 
