@@ -18,6 +18,8 @@ namespace {
 constexpr int VersionTextAt = 5;
 constexpr int VersionTextMax = 6;
 constexpr int ModelAt = 11;
+// The model letter whose dumps are an SA-94's, with its own way of keeping times.
+constexpr char Sa94Model = 'A';
 
 // Selectors of the integrator requests, in the order DravelHeatSystem keeps them.
 constexpr std::array<int, 7> IntegratorSelectors = {0, 1, 2, 3, 4, 5, 21};
@@ -229,6 +231,8 @@ void DravelMeter::setModel(char letter)
 {
     QMutexLocker lock(&mutex());
     model_ = letter;
+    if (archive_)
+        archive_->setIntervalTimes(model_ == Sa94Model);
 }
 
 char DravelMeter::model() const
@@ -255,6 +259,8 @@ void DravelMeter::setArchive(std::shared_ptr<DravelArchive> archive)
 {
     QMutexLocker lock(&mutex());
     archive_ = std::move(archive);
+    if (archive_)
+        archive_->setIntervalTimes(model_ == Sa94Model);
 }
 
 void DravelMeter::setFrontPanel(std::shared_ptr<DravelFrontPanel> panel)
@@ -482,8 +488,10 @@ bool DravelMeter::configureOne(const QString &key, const QString &value, QString
     }
     if (key.startsWith(QLatin1String("archive."))) {
         QMutexLocker lock(&mutex());
-        if (!archive_)
+        if (!archive_) {
             archive_ = std::make_shared<DravelArchive>(number());
+            archive_->setIntervalTimes(model_ == Sa94Model);
+        }
         bool known = false;
         const bool ok = archive_->configure(key.mid(8), value, &known, why);
         if (!known)

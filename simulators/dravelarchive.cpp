@@ -243,6 +243,12 @@ void DravelArchive::applySeason()
     }
 }
 
+void DravelArchive::setIntervalTimes(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    intervalTimes_ = on;
+}
+
 void DravelArchive::setExtraTotal(int system, int selector, float value, float second)
 {
     QMutexLocker lock(&mutex_);
@@ -400,19 +406,25 @@ DumpStamp DravelArchive::stampOf(int section, uint32_t sequence) const
 DumpRecord DravelArchive::storyRecord(int section, uint32_t sequence) const
 {
     const QDateTime t = recordedAt(section, sequence);
-    const StoryCounters c = storyCounters(QDateTime(storyStart_, QTime(0, 0)).secsTo(t) / 3600);
+    const QDateTime start(storyStart_, QTime(0, 0));
+    const StoryCounters c = storyCounters(start.secsTo(t) / 3600);
+    // An SA-94's record holds its own period's Tu, and hourly its own hour's Tp.
+    const StoryCounters before = intervalTimes_
+        ? storyCounters(start.secsTo(stepped(section, t, -1, eventStepMinutes_)) / 3600)
+        : StoryCounters();
     const DumpStamp stamp = stampOf(section, sequence);
     const bool hourly = section == HourlySection;
+    const float tp = intervalTimes_ && hourly ? c.tp - before.tp : c.tp;
     std::array<uint8_t, DumpRecord::Size> b{};
     stamp.write(b.data());
     le::putFloat(&b[6], -5.0f);
-    le::putFloat(&b[24], c.tu);
+    le::putFloat(&b[24], c.tu - before.tu);
     for (int s = 0; s < HeatSystemCount; ++s) {
         uint8_t *p = b.data() + DumpRecord::systemOffset(s) - DumpRecord::CommonSize;
         const float f = float(s + 1);
         const std::pair<int, float> values[] = {
             {36, 2.0f * f * c.tp},  {40, 1.5f * f * c.tp}, {48, 2.0f * f * c.tp}, {52, 1.5f * f * c.tp},
-            {57, 0.25f * f * c.tp}, {65, c.tp},            {69, c.te},            {85, 0.5f * f * c.tp},
+            {57, 0.25f * f * c.tp}, {65, tp},              {69, c.te},            {85, 0.5f * f * c.tp},
             {97, hourly ? 60.0f + stamp.hour : 72.5f}, {101, hourly ? 40.0f + stamp.hour / 2.0f : 46.25f},
             {105, 5.0f},            {109, 6.0f},           {113, 4.5f}};
         for (const auto &v : values)
@@ -431,18 +443,28 @@ DumpRecord DravelArchive::storyRecord(int section, uint32_t sequence) const
 DumpRecord DravelArchive::seasonRecord(int section, uint32_t sequence) const
 {
     const MeteringStory::Period period = season_->periods(section).value(int(sequence));
+    // An SA-94 keeps the times of the record's own period (hours before the season count
+    // none): Tu, Tgu halved (an SA-94 counts the field twice), and an hour's Tp.
+    const bool own = intervalTimes_;
+    const bool ownTp = own && section == HourlySection;
+    const auto before = [this, own, &period](int system) {
+        return own ? season_->readingsAfter(system, period.firstHour) : MeteringStory::Readings();
+    };
     std::array<uint8_t, DumpRecord::Size> b{};
     stampOf(section, sequence).write(b.data());
     le::putFloat(&b[6], season_->means(0, period).tOut);
-    le::putFloat(&b[24], float(season_->readingsAfter(0, period.endHour).tu));
+    le::putFloat(&b[24], float(season_->readingsAfter(0, period.endHour).tu - before(0).tu));
     for (int s = 0; s < HeatSystemCount; ++s) {
         uint8_t *p = b.data() + DumpRecord::systemOffset(s) - DumpRecord::CommonSize;
         const int storySystem = s % MeteringStory::Systems;
         const MeteringStory::Readings r = season_->readingsAfter(storySystem, period.endHour);
+        const MeteringStory::Readings o = before(storySystem);
         const MeteringStory::Means m = season_->means(storySystem, period);
+        const double tp = r.tp - r.flowHigh - (ownTp ? o.tp - o.flowHigh : 0.0);
+        const double tgu = own ? (r.flowHigh - o.flowHigh) / 2 : r.flowHigh;
         const std::pair<int, double> values[] = {
-            {36, r.m1}, {40, r.m2}, {48, r.v1}, {52, r.v2}, {57, r.q}, {65, r.tp - r.flowHigh}, {69, r.te},
-            {73, 0.0}, {77, r.flowHigh}, {81, 0.0}, {85, r.leak}, {89, 0.0},
+            {36, r.m1}, {40, r.m2}, {48, r.v1}, {52, r.v2}, {57, r.q}, {65, tp}, {69, r.te},
+            {73, 0.0}, {77, tgu}, {81, 0.0}, {85, r.leak}, {89, 0.0},
             {97, m.t1}, {101, m.t2}, {105, m.t3}, {109, m.p1}, {113, m.p2}};
         for (const auto &v : values)
             le::putFloat(p + v.first, float(v.second));

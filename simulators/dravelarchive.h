@@ -79,6 +79,10 @@ public:
     // EEPROM bytes from address 0 on that stand in place of the pseudo-random ones: a
     // meter's configuration block (DravelMeter::configurationBlock).
     void setConfiguration(const QByteArray &bytes);
+    // Records as an SA-94 (model letter 'A') keeps them: the fault times (Tu, Tdt, Tgu,
+    // Tgd) of the record's own period, and an hourly record's operating time of its own
+    // hour, where a Dravel keeps running counters. A season's or story's records only.
+    void setIntervalTimes(bool on);
     // Totals for selectors 6..10 of heat system s (selector 6 is a pair summed).
     void setExtraTotal(int system, int selector, float value, float second = 0.0f);
 
@@ -133,6 +137,7 @@ private:
     QDate seasonStart_;  // invalid: no season
     std::shared_ptr<const MeteringStory> season_;
     QByteArray configuration_;
+    bool intervalTimes_ = false;
     std::array<std::array<std::array<float, 2>, ExtraTotals>, protocol::HeatSystemCount> extra_{};
     int speedIndex_ = -1;
     int speedRequests_ = 0;

@@ -54,6 +54,8 @@ std::unique_ptr<DravelArchive> dravelSource(const SectorCollector::DravelArchive
 {
     auto source = std::make_unique<DravelArchive>(spec.meter);
     source->setClock(timeOf(spec.stamp));
+    // The collector holds the records as the meter kept them (an SA-94's: model 'A').
+    source->setIntervalTimes(spec.model == 'A');
     if (spec.season.isValid()) {
         source->setSeason(spec.season);
         return source;

@@ -88,6 +88,39 @@ TEST(DravelStory, RecordsCarryTheDaysOfTheStory)
     }
 }
 
+// A meter of model A is an SA-94: its records hold their own period's power-off time Tu
+// and, hourly, their own hour's Tp (hour 3 the power cut, hour 15 half failed); a day's
+// Tp stays a reading (22,5 a day), as do Q and Te. Model B keeps a Dravel's counters.
+TEST(DravelStory, AnSa94KeepsTheTimesOfEachRecordsOwnPeriod)
+{
+    struct Case {
+        int section;
+        uint32_t seq;
+        float tp, tu;   // SA-94
+        float dravelTp, dravelTu;
+    } cases[] = {
+        {0, 0, 1.0f, 0.0f, 1.0f, 0.0f},   {0, 2, 0.0f, 1.0f, 2.0f, 1.0f},  {0, 14, 0.5f, 0.0f, 13.5f, 1.0f},
+        {0, 71, 1.0f, 0.0f, 67.5f, 3.0f}, {1, 0, 22.5f, 1.0f, 22.5f, 1.0f}, {1, 2, 67.5f, 1.0f, 67.5f, 3.0f},
+    };
+    for (const char *model : {"A", "B"}) {
+        sim::DravelMeter meter(12345);
+        QString error;
+        ASSERT_TRUE(meter.configure({{"model", model}, {"archive.story", "10.03.24"},
+                                     {"archive.clock", "13.03.24 00:30:00"}, {"archive.hourly", "72/100"},
+                                     {"archive.daily", "3/10"}},
+                                    &error))
+            << error.toStdString();
+        const bool sa94 = model == std::string("A");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << model << " section " << c.section << " seq " << c.seq);
+            const QByteArray r = meter.archive()->record(c.section, c.seq).toBytes();
+            EXPECT_EQ(floatAt(r, 65), sa94 ? c.tp : c.dravelTp);
+            EXPECT_EQ(floatAt(r, 24), sa94 ? c.tu : c.dravelTu);
+            EXPECT_EQ(floatAt(r, 57), 0.25f * c.dravelTp);
+        }
+    }
+}
+
 TEST(DravelStory, RecordAnswersCarryTheRecordsParts)
 {
     sim::DravelMeter meter(22222222);

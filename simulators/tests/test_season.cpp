@@ -159,6 +159,47 @@ TEST(DravelSeason, EveryDaysOperatingTimeAndCountersAddUpToItsHours)
     EXPECT_NEAR(tgu, 8.0f, 1e-3f);
 }
 
+// An SA-94 keeps in each record the times of its own period where a Dravel keeps running
+// counters: Tu, Tgu (the field half the hours) and, hourly, Tp. The readings and a day's
+// Tp reading stay the Dravel's. Over the season the days hold the 10 hours without power
+// and the 8 hours of flow above the limit; an hourly record, of an hour with power, holds
+// no power-off time, and its hour is operating, above the limit or failed.
+TEST(DravelSeason, AnSa94RecordHoldsTheTimesOfItsOwnPeriod)
+{
+    sim::DravelArchive dravel(11111111), sa94(11111111);
+    for (sim::DravelArchive *a : {&dravel, &sa94}) {
+        a->setClock(kClock);
+        a->setSeason(kFirst);
+    }
+    sa94.setIntervalTimes(true);
+    const int system0 = protocol::DumpRecord::systemOffset(0);
+    const int tp = system0 + 29, te = system0 + 33, tgu = system0 + 41, q = system0 + 21;
+    float tu = 0, flowHigh = 0;
+    for (uint32_t seq = 1; seq < sa94.ring(1).total; ++seq) {
+        const QByteArray d0 = dravel.record(1, seq - 1).toBytes(), d1 = dravel.record(1, seq).toBytes();
+        const QByteArray r = sa94.record(1, seq).toBytes();
+        EXPECT_FLOAT_EQ(floatAt(r, 24), floatAt(d1, 24) - floatAt(d0, 24)) << seq;
+        EXPECT_NEAR(2 * floatAt(r, tgu), floatAt(d1, tgu) - floatAt(d0, tgu), 1e-4) << seq;
+        EXPECT_EQ(floatAt(r, tp), floatAt(d1, tp)) << seq;
+        EXPECT_EQ(floatAt(r, q), floatAt(d1, q)) << seq;
+        tu += floatAt(r, 24);
+        flowHigh += 2 * floatAt(r, tgu);
+    }
+    EXPECT_FLOAT_EQ(tu, 10.0f);
+    EXPECT_FLOAT_EQ(flowHigh, 8.0f);
+    for (uint32_t seq = 1; seq < sa94.ring(0).total; ++seq) {
+        const QByteArray d0 = dravel.record(0, seq - 1).toBytes(), d1 = dravel.record(0, seq).toBytes();
+        const QByteArray r = sa94.record(0, seq).toBytes();
+        EXPECT_EQ(floatAt(r, 24), 0.0f) << seq;
+        EXPECT_NEAR(floatAt(r, tp) + 2 * floatAt(r, tgu) + floatAt(d1, te) - floatAt(d0, te), 1.0f, 1e-3) << seq;
+        EXPECT_EQ(floatAt(r, q), floatAt(d1, q)) << seq;
+    }
+    // The record before the season holds nothing.
+    const QByteArray oldest = sa94.record(0, 0).toBytes();
+    EXPECT_EQ(floatAt(oldest, 24), 0.0f);
+    EXPECT_EQ(floatAt(oldest, tp), 0.0f);
+}
+
 // Answer byte 5 = 0xFE means "no such part", so no part of a record the meter holds may
 // begin with it; the reading that would (the first day's M1 of 11111111) is one step of
 // its last bit lower and still within a millionth of the story's.
@@ -285,6 +326,33 @@ TEST(CollectorSeason, TheCollectorKeepsTheNewestRecordsOfTheSeason)
         for (int offset : {36, 40, 48, 57, 65})
             ASSERT_GE(floatAt(r, offset), 0.0f) << i << " " << offset;
     }
+}
+
+// A collector holding an SA-94's season (model A) holds the records as that meter keeps
+// them: the newest hourly one has its own hour's times.
+TEST(CollectorSeason, AnSa94sRecordsAreTheMetersOwn)
+{
+    sim::SectorCollector collector(1122);
+    sim::SectorCollector::DravelArchiveSpec spec;
+    spec.meter = 24680135;
+    spec.sectors = {0, 1, 2};
+    spec.schemeCodes = {16, 63, 63, 63};
+    spec.counts = {100, 30, 4, 2, 20};
+    spec.model = 'A';
+    spec.stamp = {20, 1, 26, 10, 30, 15};
+    spec.season = kFirst;
+    collector.addDravelArchive(spec);
+    const QByteArray dump = collector.expectedDump(24680135);
+    ASSERT_GT(dump.size(), 1024);
+    EXPECT_EQ(dump[6], 'A');
+    sim::DravelArchive meter(24680135);
+    meter.setClock(QDateTime(QDate(2026, 1, 20), QTime(10, 30, 15)));
+    meter.setSeason(kFirst);
+    meter.setIntervalTimes(true);
+    const uint32_t hourlyAt = protocol::le::getU32(reinterpret_cast<const uint8_t *>(dump.constData()) + 32);
+    const QByteArray newest = meter.record(0, meter.ring(0).total - 1).toBytes();
+    EXPECT_TRUE(dump.mid(int(hourlyAt), 155) == newest.left(155));
+    EXPECT_LE(floatAt(newest, 65), 1.0f);
 }
 
 // The demo's collector names the version it read from the meter, as the meter's own

@@ -422,35 +422,6 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     return totals;
 }
 
-// An SA-94 record holds its interval's fault times (Tu, Tdt, and Tgu and Tgd counted
-// twice), an hourly one also its hour's own operating time; the simulated meter writes
-// them as running readings, as a Dravel does. The SA-94 year takes instead each
-// reading's growth since the record before it in time (none for the oldest).
-void asSa94Records(MutantDump &dump)
-{
-    constexpr int kTu = 24, kTdt = 73, kTgu = 77, kTgd = 81;
-    for (int section = 0; section < 4; ++section) {
-        std::vector<MutantRecord> &records = dump.sections[size_t(section)];
-        std::vector<size_t> order(records.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&records](size_t a, size_t b) {
-            return MutantRecordTime(records[a]) < MutantRecordTime(records[b]);
-        });
-        const std::vector<MutantRecord> readings = records;
-        for (size_t k = 0; k < order.size(); ++k) {
-            std::vector<std::pair<int, float>> fields = {{kTu, 1.0f}, {kTdt, 1.0f}, {kTgu, 0.5f}, {kTgd, 0.5f}};
-            if (section == 0)
-                fields.push_back({archives::fieldOffset(kTp, 0), 1.0f});
-            for (const auto &[at, share] : fields) {
-                const float growth = k == 0 ? 0.0f
-                                            : MutantFloat(readings[order[k]], at) - MutantFloat(readings[order[k - 1]], at);
-                archives::testing::SetMutantFloat(records[order[k]], at, growth * share);
-            }
-        }
-    }
-}
-
 // The same for records that hold their own interval's amounts (KM-5): walked as stored,
 // oldest first, a record with a good date makes a row of its own amounts, and a record
 // whose date is damaged, or whose hour has its row already, gives its amounts to the
@@ -559,8 +530,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             SCOPED_TRACE("section " + std::to_string(section));
             MutantDump healthy = MutantDump::of(family.dump);
             const bool sa94 = family.name == std::string("SA-94");
-            if (sa94)
-                asSa94Records(healthy);
             const bool hourAmounts = sa94 && section == 0;
             std::vector<MutantRecord> &records = healthy.sections[size_t(section)];
             ASSERT_GE(records.size(), 4U);

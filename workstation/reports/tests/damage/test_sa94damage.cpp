@@ -1,9 +1,11 @@
 // A simulated SA-94 meter's year, one record damaged in each way a meter's flash or a
-// broken read damages it. Its records hold the meter's readings: a damaged date costs
-// its row, a damaged reading its cell, and the next good row counts from the last good
-// reading, so a period's totals stay the undamaged dump's, in the table and in the
-// readings block alike, except for the growth of a damaged record at the period's end;
-// no row lies outside the period, and a damaged newest record refuses no period.
+// broken read damages it. Its records hold the meter's readings (an hourly one its own
+// hour's operating time): a damaged date costs its row, a damaged reading its cell, and
+// the next good row counts from the last good reading, so a period's totals stay the
+// undamaged dump's, in the table and in the readings block alike, except for the growth
+// of a damaged record at the period's end and an hour's own operating time that a damage
+// takes with it; no row lies outside the period, and a damaged newest record refuses no
+// period.
 #include <cstddef>
 
 #include "workstation/reports/tests/damage/dumpstatements.h"
@@ -107,14 +109,14 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
         bool last;       // the period's last record
         bool first;      // the period's first record
         bool readings;   // the readings block compared (one per day in an hourly statement)
-        // The operating time compared: the simulated meter's hourly records hold its
-        // reading where an SA-94 holds the hour's own, so their sum tells nothing.
-        bool operatingTime = true;
+        // The operating time is the record's own hour's, no reading: a damaged date or
+        // operating time costs that hour's.
+        bool ownHours = false;
     } places[] = {
         {1, ReportKind::Daily, 10, 12, 21, 24, "01.12.21", "31.12.21", false, false, true},
         {1, ReportKind::Daily, 1, 12, 21, 24, "01.12.21", "31.12.21", false, true, true},
         {1, ReportKind::Daily, 31, 12, 21, 24, "01.12.21", "31.12.21", true, false, true},
-        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false, false},
+        {0, ReportKind::Hourly, 20, 2, 22, 10, "20.02.22", "21.02.22", false, false, false, true},
         {2, ReportKind::Monthly, 31, 12, 21, 24, "31.10.21", "28.02.22", false, false, false},
     };
     for (const Place &p : places) {
@@ -135,18 +137,22 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
                 EXPECT_TRUE(base.rows.contains(row)) << row.toStdString();
             QStringList once = f.rows;
             EXPECT_EQ(once.removeDuplicates(), 0);
-            for (size_t c = 0; c < (p.operatingTime ? 6u : 5u); ++c) {
+            for (size_t c = 0; c < 6; ++c) {
                 // A damaged date on the period's first day starts the period a day later,
                 // whose first row counts only its own day's hours.
-                const bool lost = (p.last && damage.damaged.count(int(c))) || (p.first && damage.damaged == kAll && c == 5);
-                const double growth = lost ? double(clean.floatAt(at + kFields[c])) - double(clean.floatAt(older + kFields[c])) : 0.0;
+                const bool lost = (p.last && damage.damaged.count(int(c))) || (p.first && damage.damaged == kAll && c == 5)
+                    || (p.ownHours && c == 5 && damage.damaged.count(5));
+                const double growth = !lost ? 0.0
+                    : p.ownHours && c == 5
+                        ? double(clean.floatAt(at + kFields[c]))
+                        : double(clean.floatAt(at + kFields[c])) - double(clean.floatAt(older + kFields[c]));
                 EXPECT_NEAR(f.table[c], base.table[c] - growth, 0.01) << kTotalColumns[c];
                 if (p.readings) {
                     EXPECT_NEAR(f.readings[c], f.table[c], 0.01) << kTotalColumns[c];
                 }
             }
             // Monthly statements have no time balance.
-            if (base.hours >= 0 && p.operatingTime) {
+            if (base.hours >= 0) {
                 EXPECT_GE(f.hours, 0.0);
                 EXPECT_LE(f.hours, base.hours);
             }
