@@ -68,10 +68,6 @@ const StillFailing kStillFailing[] = {
      "operating time (25 h), though the repeated half hour held only half",
      [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockBack) > 0; }},
     {"SA-94", 2,
-     "damage decision: a monthly restart whose new count climbs past the old count's last readings within a few months "
-     "is taken for damaged readings: the longest chain runs through both counts and the months between lose their growth",
-     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
-    {"SA-94", 2,
      "monthly: with the two oldest records damaged, the first good month, the table's first row, counts its operating "
      "time from zero, more hours than the period holds (no row before it to limit its hours)",
      [](const CaseFacts &f) {
