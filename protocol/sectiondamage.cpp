@@ -25,6 +25,9 @@ constexpr double kTypicalGrowthFactor = 100.0;
 constexpr int kFewestRestartRecords = 3;
 // Readings before a drop that tell the level the meter had reached.
 constexpr int kLevelRecords = 5;
+// A new count after a restart grows at most this many times the section's typical
+// growth per hour.
+constexpr double kSteadyFactor = 4.0;
 // Fewer rising steps than this give no median that a spike or two cannot move.
 constexpr size_t kFewRises = 5;
 // A step over more than this many of the section's intervals (a date far off that
@@ -545,28 +548,67 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
             damaged.assign(size_t(n), 1);
             restart.assign(size_t(n), 0);
 
-            // Restarts: a drop below every one of the last few readings, which grew
-            // within the bound somewhere (a spike or two before it are no level), after
-            // which the readings grow within the bound and stay below that level, for a
-            // day's records or to the end.
+            // Restarts: a drop below most of the last few readings (their lower median:
+            // a spike or two before it are no level, nor the zero a count began with),
+            // which grew within the bound somewhere, after which the readings grow
+            // within the bound for a day's records or to the end (one damaged reading
+            // among them may be passed over), and stay below that level, or grow like
+            // the section itself grows: a young count started again soon climbs past
+            // the old one's last readings.
+            const double typical = median(rises);
+            // A step of the new count grows like the section: at most a few times its
+            // typical growth over the step's hours.
+            auto steady = [&](size_t a, size_t b) {
+                return typical > 0.0 && v.value[at[b]] - v.value[at[a]] <= kSteadyFactor * typical * hoursBetween(a, b);
+            };
+            // How far a growth lies from the section's typical growth over its hours (a
+            // ratio, either way; none: infinitely far).
+            auto offTypical = [&](size_t a, size_t b) {
+                const double expected = typical * hoursBetween(a, b), grew = v.value[at[b]] - v.value[at[a]];
+                return grew > 0.0 && expected > 0.0 ? std::fabs(std::log(grew / expected))
+                                                    : std::numeric_limits<double>::infinity();
+            };
             std::vector<size_t> epochStarts{0};
             for (size_t q = 2; q + 1 < at.size(); ++q) {
                 const size_t first = q - std::min(q - epochStarts.back(), size_t(kLevelRecords));
                 if (q - first < 2)
                     continue;
-                double level = v.value[at[first]];
+                double before[kLevelRecords];
                 bool grew = false;
-                for (size_t r = first + 1; r < q; ++r) {
-                    level = std::min(level, v.value[at[r]]);
-                    grew = grew || fits(r - 1, r);
+                for (size_t r = first; r < q; ++r) {
+                    before[r - first] = v.value[at[r]];
+                    grew = grew || (r > first && fits(r - 1, r));
                 }
+                double *const lowerMiddle = before + (q - first - 1) / 2;
+                std::nth_element(before, lowerMiddle, before + (q - first));
+                const double level = *lowerMiddle;
                 if (!grew || !(v.value[at[q]] < level))
                     continue;
                 const size_t until = std::min(at.size(), q + 1 + fewestAfterDrop);
-                bool grows = true;
-                for (size_t r = q + 1; r < until && grows; ++r)
-                    grows = fits(r - 1, r) && v.value[at[r]] < level;
-                if (grows) {
+                size_t last = q, passedOver = 0, followed = 0;
+                bool below = true, likeTheSection = true;
+                for (size_t r = q + 1; r < until; ++r) {
+                    if (!fits(last, r)) {
+                        ++passedOver;
+                        continue;
+                    }
+                    ++followed;
+                    likeTheSection = likeTheSection && steady(last, r);
+                    if (v.value[at[r]] >= level && below) {
+                        below = false;
+                        // Where the new count reaches the old level: its own step must
+                        // read as the section's growth better than the step from the
+                        // old count's last reading below it, which the chain through
+                        // the drop would take (the records between lost).
+                        size_t old = q - 1;
+                        while (old > first && v.value[at[old]] > v.value[at[r]])
+                            --old;
+                        likeTheSection = likeTheSection && offTypical(last, r) < offTypical(old, r);
+                    }
+                    last = r;
+                }
+                const bool follows = passedOver == 0 || (passedOver == 1 && followed >= 2 && last + 1 == until);
+                if (follows && (below || likeTheSection)) {
                     epochStarts.push_back(q);
                     q = until - 1;
                 }

@@ -9,8 +9,8 @@
 //   good-dated records, where a step that grows faster than the meter can count does
 //   not join the chain;
 // - a restart is a drop after which the readings grow consistently to the section's
-//   end or for at least a day's records: the growth after it counts from its first
-//   reading.
+//   end or for at least a day's records, below the old level or like the section's
+//   own growth: the growth after it counts from its first reading.
 // Sections whose records hold their interval's amounts instead of readings have no
 // chain: an amount is damaged when it is not a number, negative or beyond the bound.
 #include <QtGlobal>

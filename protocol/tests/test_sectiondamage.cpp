@@ -191,6 +191,18 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         // Two low records among daily ones come back to the old level: no restart.
         {"two low daily records", {100, 101, 5, 6, 104, 105}, {2, 3}, {}, 1},
         {"a spike, then a restart", {100, 101, 102, 90000, 1, 2, 3, 4}, {3}, {4}},
+        // A young count started again climbs past the old one's lower median (30) within
+        // three records: each of its steps grows 10 an hour, as the section does, while
+        // the chain through the drop would grow 0.5 in 6 hours (30 -> 30.5).
+        {"a young count restarted climbs past the old", {0, 10, 20, 30, 40, 50, 0.5f, 10.5f, 20.5f, 30.5f, 40.5f},
+         {}, {6}, 1},
+        // 0 among 0, 10, 20 lies below their lower median (10), and 0 -> 40 is within four
+        // times the section's 10 an hour; but 20 -> 40 over two hours reads as the
+        // section's growth, 0 -> 40 in one does not: a damaged reading.
+        {"a zero in a young count", {0, 10, 20, 0, 40, 50, 60}, {3}, {}, 1},
+        // The spike after the drop is passed over: the two readings after it grow from
+        // the drop, below the old level.
+        {"a restart, then a spike", {100, 101, 102, 103, 104, 0.5f, 90000, 2.5f, 3.5f, 4.5f}, {6}, {5}, 1},
         // Of a few rising steps, spikes would set the median: the slowest step (1 an
         // hour) sets the bound, 100 an hour.
         {"spikes on the two newest of four", {10, 11, 12000, 13000}, {2, 3}, {}},

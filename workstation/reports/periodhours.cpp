@@ -38,24 +38,36 @@ bool dayMissingBetween(const ReportGrid &grid, int before, int first, ReportKind
 
 } // namespace
 
-std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind)
+std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind,
+                                                bool amountRows)
 {
-    if (first <= kFirstDataRow)
+    if (first < kFirstDataRow)
         return std::nullopt;
     // The row before the period shows no operating time (a damaged record's), or none
     // that counts (0: a record before it whose date was damaged handed its hours on),
-    // or a day is missing before the period's first daily row.
-    const CellValue before = CellValueAt(grid, Cell{first - 1, col::Tp});
-    const bool beforeCounts = before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth
-        && !(before.isNumber() && before.amount <= 0.0);
-    if (beforeCounts && !dayMissingBetween(grid, first - 1, first, kind))
+    // or a day is missing before the period's first daily row; or no row lies before
+    // it: the table's first row may count its reading from zero, after damaged oldest
+    // records too (only that row: a later one counts what the rows before it handed on;
+    // a row of its record's own amount counts it whole).
+    const bool tablesFirst = first == kFirstDataRow;
+    if (tablesFirst && amountRows)
         return std::nullopt;
+    if (!tablesFirst) {
+        const CellValue before = CellValueAt(grid, Cell{first - 1, col::Tp});
+        const bool beforeCounts = before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth
+            && !(before.isNumber() && before.amount <= 0.0);
+        if (beforeCounts && !dayMissingBetween(grid, first - 1, first, kind))
+            return std::nullopt;
+    }
     double hours = 0;
     for (int row = first; row <= last && row < grid.rowCount(); ++row) {
         hours += RowIntervalHours(int(kind), grid.cell(Cell{row, col::Date}));
         const CellValue tp = CellValueAt(grid, Cell{row, col::Tp});
-        if (tp.kind == CellValue::Kind::Empty || tp.kind == CellValue::Kind::NoGrowth)
+        if (tp.kind == CellValue::Kind::Empty || tp.kind == CellValue::Kind::NoGrowth) {
+            if (tablesFirst)
+                return std::nullopt;
             continue;
+        }
         if (!tp.isNumber() || tp.amount <= hours)
             return std::nullopt;
         return FirstRowHours{row, hours};

@@ -21,8 +21,10 @@ struct FirstRowHours {
 
 // The hours the first row of first..last that holds an operating time counts inside
 // the period, when the row before the period has none (or 0, or a day is missing before
-// the period's first daily row) and the row counts more.
-std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind);
+// the period's first daily row), or no row lies before it in a table whose rows count
+// readings (not `amountRows`, each record's own amount), and the row counts more.
+std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind,
+                                                bool amountRows = false);
 
 // A cell of the period's rows as numbers, the first row's hours limited.
 CellValue PeriodCellValue(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at);

@@ -149,7 +149,7 @@ void ReportWorkspace::writeTotals()
     rules.flowCount = schemes_.LastSchemeFlowCount();
     rules.withMeans = state_.settings.form.F_Srednee;
     int bad = 0;
-    results_.FirstRowLimit = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind());
+    results_.FirstRowLimit = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind(), dumpFacts().amountRows);
     rules.firstRowHours = results_.FirstRowLimit;
     for (int c = tablecolumn::Q; c < tablecolumn::Tp; ++c) {
         // Only a table printed with more decimals than the column's format keeps its

@@ -63,19 +63,6 @@ struct CaseFacts {
 };
 
 const StillFailing kStillFailing[] = {
-    {"SA-94", 2,
-     "damage decision: a monthly restart whose new count climbs past the old count's last readings within a few months "
-     "is taken for damaged readings: the longest chain runs through both counts and the months between lose their growth",
-     [](const CaseFacts &f) { return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) > 0; }},
-    {"SA-94", 2,
-     "monthly: with the two oldest records damaged, the first good month, the table's first row, counts its operating "
-     "time from zero, more hours than the period holds (no row before it to limit its hours)",
-     [](const CaseFacts &f) {
-         return f.places.size() == 2 && f.places[0] != f.places[1]
-             && std::all_of(f.places.begin(), f.places.end(), [&f](size_t at) {
-                    return f.oldest(at) || (f.oldestFirst ? at == 1 : at + 2 == f.count);
-                });
-     }},
     {"Dravel", 0, "main branch: two clock changes next to each other move an hour's growth out of the period",
      [](const CaseFacts &f) {
          return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward)

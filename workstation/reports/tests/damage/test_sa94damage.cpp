@@ -295,5 +295,48 @@ TEST_F(Sa94DamagedStatements, ADamagedDayBeforeThePeriodCountsOnlyThePeriodsHour
     }
 }
 
+// The two oldest monthly records (28.02.21 and 31.03.21) damaged: the table's first row
+// is April 2021, which counts its operating time reading from zero, 1143 h, more than
+// April's 720. With no row before it, the statement counts only the hours the period
+// holds up to it; the months after it count their growth. April to June: 720 h, then
+// June's reading less April's; Q from zero, as the table counts a section's first good
+// reading. The time balance stays within the period's 91 days.
+TEST_F(Sa94DamagedStatements, TheTablesFirstMonthAfterDamagedOldestRecordsCountsOnlyItsHours)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const DumpEditor clean{healthy};
+    const int oldest = clean.find(2, 28, 2, 21), second = clean.find(2, 31, 3, 21);
+    const int april = clean.find(2, 30, 4, 21), june = clean.find(2, 30, 6, 21);
+    ASSERT_TRUE(oldest >= 0 && second >= 0 && april >= 0 && june >= 0);
+    const double aprilTp = clean.floatAt(april + kFields[5]);
+    ASSERT_GT(aprilTp, 720.0);
+    const double expectedTp = 720.0 + double(clean.floatAt(june + kFields[5])) - aprilTp;
+    const double expectedQ = clean.floatAt(june + kFields[0]);
+    const auto damage = [](const char *name) {
+        for (const Damage &d : damages())
+            if (d.name == std::string(name))
+                return d.apply;
+        ADD_FAILURE() << name;
+        return std::function<void(DumpEditor &, int, int)>([](DumpEditor &, int, int) {});
+    };
+    const std::pair<const char *, const char *> cases[] = {
+        {"five years on", "all 0xFF"}, {"all zero", "five years on"}, {"all 0xFF", "hour byte 0"},
+        {"day 32", "month 13"},
+    };
+    for (const auto &[onOldest, onSecond] : cases) {
+        SCOPED_TRACE(std::string(onOldest) + ", " + onSecond);
+        DumpEditor d{healthy};
+        damage(onOldest)(d, oldest, oldest);
+        damage(onSecond)(d, second, oldest);
+        const Figures f = figures(d.bytes, ReportKind::Monthly, QStringLiteral("30.04.21"), QStringLiteral("30.06.21"));
+        EXPECT_EQ(f.rows, (QStringList{QStringLiteral("30.04.21 24:00"), QStringLiteral("31.05.21 24:00"),
+                                       QStringLiteral("30.06.21 24:00")}));
+        EXPECT_NEAR(f.table[5], expectedTp, 0.01);
+        EXPECT_NEAR(f.table[0], expectedQ, 0.001);
+        EXPECT_LE(f.hours, 91 * 24.0);
+    }
+}
+
 } // namespace
 } // namespace reports::testing
