@@ -1,13 +1,13 @@
 // link_roundtrip [rounds] [same|split|any]: median time of one version request/answer
 // through the meter link on its line thread (UDP, simulated adapter and Dravel meter on
-// 127.0.0.2), against two raw floors made from a plain UDP socket on the same thread:
+// 127.0.0.2), against raw round trips made from plain UDP sockets on the same thread:
 //  - a raw echo of the same sizes (16 bytes out, 16 back) from a device on the same
 //    simulated adapter: the floor the link is held to;
 //  - the link's very request sent raw to the simulated Dravel meter: its difference to
 //    the link is the link's own cost, without the simulator's work;
 //  - the same, after taking what is queued off the socket first as the link must (a
 //    late answer is never this request's): what is left over is the link's own work.
-// Like for like: the three series are made by one thread, one after the other in each
+// Like for like: the four series are made by one thread, one after the other in each
 // round in an order that rotates from round to round, and answered by one serving
 // thread; all threads run on one processor unless the second argument says "split"
 // (measuring and simulators on two) or "any" (see bench/support/placement.h). Measured
