@@ -5,7 +5,7 @@
 // same simulators and its answer awaited in poll() as the link awaits it, and once more through the engine's meter
 // link alone (no poll, no database), to show the link's own share.
 // All threads run on one processor unless the fifth argument says "split" (polling and
-// simulators on two) or "any" (where the system puts them); see Placement below.
+// simulators on two) or "any" (where the system puts them); see bench/support/placement.h.
 // Warm-up rounds (default 2) run all three first and are not counted. Each counted
 // round times one cycle and the two replays, the cycle first in one round and last in
 // the next, so neither side always runs on a machine the other has just warmed. The
@@ -22,6 +22,7 @@
 #include "simulators/netadapter.h"
 #include "protocol/requestframe.h"
 #include "bench/support/benchsupport.h"
+#include "bench/support/placement.h"
 #include "bench/support/rawudpclient.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,6 @@
 #include <memory>
 #include <vector>
 
-#include <sched.h>
 
 namespace {
 
@@ -109,48 +109,6 @@ bool fillDatabase(const QString &connection, const std::vector<Site> &sites, int
     return db.commit();
 }
 
-// Where the benchmark's threads run. Each exchange wakes a simulator thread and then
-// the polling thread again; when those wake-ups cross processors, their cost depends on
-// how deeply the other processor slept (in a virtual machine, a halt and an exit to the
-// host), which changes from round to round and is longer the more work lies between two
-// exchanges. On one processor both sides pay only their own work and the switches.
-enum class Placement { Any, Same, Split };
-
-Placement placementOf(const char *text)
-{
-    if (std::strcmp(text, "any") == 0)
-        return Placement::Any;
-    if (std::strcmp(text, "split") == 0)
-        return Placement::Split;
-    return Placement::Same;
-}
-
-// The n-th processor from the last this process may run on, or -1. The first ones
-// tend to take more of the machine's interrupts.
-int allowedCpu(int n)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return -1;
-    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-        if (CPU_ISSET(cpu, &set) && n-- == 0)
-            return cpu;
-    }
-    return -1;
-}
-
-// Binds the calling thread (and the threads it starts afterwards) to one processor.
-void bindThisThread(int cpu)
-{
-    if (cpu < 0)
-        return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,10 +119,9 @@ int main(int argc, char **argv)
     const int meters = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
     const int siteCount = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
     const int warmUp = argc > 4 ? std::max(0, atoi(argv[4])) : 2;
-    const Placement placement = placementOf(argc > 5 ? argv[5] : "same");
-    const int pollingCpu = placement == Placement::Any ? -1 : allowedCpu(0);
-    const int simulatorCpu = placement == Placement::Split ? allowedCpu(1) : pollingCpu;
-    bindThisThread(simulatorCpu);  // the simulators' threads start from here
+    const bench::Placement placement = bench::placementOf(argc > 5 ? argv[5] : "same");
+    const bench::Processors cpus = bench::processorsFor(placement);
+    bench::bindThisThread(cpus.simulators);  // the simulators' threads start from here
 
     // Meters behind their adapters.
     std::vector<Site> sites(static_cast<size_t>(siteCount));
@@ -192,7 +149,7 @@ int main(int argc, char **argv)
         }
     }
 
-    bindThisThread(pollingCpu);
+    bench::bindThisThread(cpus.measuring);
 
     // The database and the engine.
     QTemporaryDir dir;
@@ -337,12 +294,7 @@ int main(int argc, char **argv)
     const double rawBest = *std::min_element(rawTimes.begin(), rawTimes.end());
     std::printf("heat systems: %d (%d meters, %d adapters), written: %d\n", meters * HeatSystems, meters,
                 siteCount, written);
-    std::printf("threads: %s\n", placement == Placement::Any ? "anywhere"
-                                 : placement == Placement::Same
-                                     ? qPrintable(QStringLiteral("all on processor %1").arg(pollingCpu))
-                                     : qPrintable(QStringLiteral("polling on processor %1, simulators on %2")
-                                                      .arg(pollingCpu)
-                                                      .arg(simulatorCpu)));
+    std::printf("threads: %s\n", bench::placementText(placement, cpus));
     std::printf("exchanges per cycle: %d (%.1f per heat system), rounds: %d after %d warm-up\n", exchanges,
                 double(exchanges) / (meters * HeatSystems), rounds, warmUp);
     std::printf("polling cycle, median:  %8.1f ms  (%.1f us per exchange; best %.1f ms)\n", cycleMs,

@@ -21,8 +21,11 @@ RawUdpClient::~RawUdpClient()
         ::close(fd_);
 }
 
-int RawUdpClient::exchange(const QByteArray &request)
+int RawUdpClient::exchange(const QByteArray &request, bool discardFirst)
 {
+    char buffer[512];
+    while (discardFirst && ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) {
+    }
     if (::sendto(fd_, request.constData(), size_t(request.size()), 0, reinterpret_cast<const sockaddr *>(&to_),
                  sizeof to_)
         != request.size())
@@ -30,7 +33,6 @@ int RawUdpClient::exchange(const QByteArray &request)
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 1000) <= 0)
         return -1;
-    char buffer[512];
     return int(::recv(fd_, buffer, sizeof buffer, 0));
 }
 

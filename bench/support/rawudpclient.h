@@ -18,7 +18,9 @@ public:
     RawUdpClient &operator=(const RawUdpClient &) = delete;
 
     // Sends `request` and waits up to a second for one datagram: its size, or -1.
-    int exchange(const QByteArray &request);
+    // discardFirst: first takes whatever is already queued off the socket, as the meter
+    // link does before every request so that a late answer is never taken for this one.
+    int exchange(const QByteArray &request, bool discardFirst = false);
 
 private:
     int fd_ = -1;

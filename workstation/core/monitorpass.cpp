@@ -138,13 +138,15 @@ TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alar
         // What carries over from pass to pass, taken from the shown set as it is now:
         // a word the rules kept, its colour, and an acknowledgement (also one given
         // while the pass ran) unless the pass put the heat system into a calm state.
+        // A heat system that answers with no values known has no word; nothing is
+        // kept for it.
         for (size_t i = 0; i < filled.size(); ++i) {
             MeterState &next = filled[i];
             const MeterState &now = sets.shown[i];
             if (now.MeterKey != next.MeterKey)
                 continue;
             const bool calmed = isCalmWord(next.StateText);
-            if (next.StateText.isEmpty()) {
+            if (next.StateText.isEmpty() && next.ValuesRead) {
                 next.StateText = now.StateText;
                 next.StateColour = now.StateColour;
             }

@@ -350,6 +350,44 @@ TEST_F(MonitoringTest, AWordTheRulesKeepIsTakenFromTheShownSetAtTheTakeOver)
     EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Normal);
 }
 
+// A heat system that answers while nothing of its values is known has no word (a TEM-106
+// polls only its link): the word it had before, "Нет связи" or "Отключен", does not
+// stay, as a word the rules keep would.
+TEST_F(MonitoringTest, AHeatSystemThatAnswersWithoutValuesDropsTheWordItHadBefore)
+{
+    const struct {
+        const char *name;
+        const char *before;   // how the heat system stood in the first pass
+        const char *after;    // what changed in the database before the second
+        const char *beforeWord;
+    } cases[] = {
+        {"back from no answer", "UPDATE \"Сост_сч\" SET \"ошибки\" = 1 WHERE \"код_сч\" = ?",
+         "UPDATE \"Сост_сч\" SET \"ошибки\" = 0 WHERE \"код_сч\" = ?", "Нет связи"},
+        {"switched on again", "UPDATE \"Список_счетчиков\" SET \"отключен\" = 1 WHERE \"Код_сч\" = ?",
+         "UPDATE \"Список_счетчиков\" SET \"отключен\" = 0 WHERE \"Код_сч\" = ?", "Отключен"},
+    };
+    int street = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeOther("DELETE FROM \"Сост_сч\"");
+        writeOther("DELETE FROM \"Счетчики\"");
+        writeOther("DELETE FROM \"Список_счетчиков\"");
+        const int key = addOther(QStringLiteral("Липовая %1").arg(++street), 106);
+        // Only the answer mark, as the TEM-106 poll writes it: no flag word, no value.
+        writeOther("UPDATE \"Сост_сч\" SET \"сбои_обмена\" = NULL WHERE \"код_сч\" = ?", {key});
+        writeOther(QString::fromUtf8(c.before), {key});
+        pass();
+        ASSERT_EQ(state->meters.shown.size(), 1u);
+        ASSERT_EQ(state->meters.shown[0].StateText, QString::fromUtf8(c.beforeWord));
+        writeOther(QString::fromUtf8(c.after), {key});
+        pass();
+        EXPECT_FALSE(state->meters.shown[0].ValuesRead);
+        EXPECT_EQ(state->meters.shown[0].StateText, QString());
+        pass();   // and from the set that take-over showed
+        EXPECT_EQ(state->meters.shown[0].StateText, QString());
+    }
+}
+
 TEST_F(MonitoringTest, AWaitThatReachesItsBoundGivesThePassUpAndItsResultIsNotTakenOver)
 {
     addOther("Абрикосовая", 100);
