@@ -562,13 +562,21 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                 }
                 if (!grew || !(v.value[at[q]] < level))
                     continue;
-                const size_t until = std::min(at.size(), q + 1 + fewestAfterDrop);
-                bool grows = true;
-                for (size_t r = q + 1; r < until && grows; ++r)
-                    grows = fits(r - 1, r) && v.value[at[r]] < level;
-                if (grows) {
+                // One damaged reading among them (a spike, a zero, a step back) does not
+                // undo the restart, when the count goes on growing after it from the last
+                // reading that fits: the new count's chain leaves it out.
+                size_t last = q, confirmed = 0, passedOver = 0, passedAt = 0;
+                for (size_t r = q + 1; r < at.size() && confirmed < fewestAfterDrop && passedOver <= 1; ++r) {
+                    if (fits(last, r) && v.value[at[r]] < level) {
+                        last = r;
+                        ++confirmed;
+                    } else if (passedOver++ == 0) {
+                        passedAt = r;
+                    }
+                }
+                if (confirmed > 0 && (passedOver == 0 || (passedOver == 1 && last > passedAt))) {
                     epochStarts.push_back(q);
-                    q = until - 1;
+                    q = last;
                 }
             }
             epochStarts.push_back(at.size());
