@@ -610,7 +610,7 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                 const bool follows = passedOver == 0 || (passedOver == 1 && followed >= 2 && last + 1 == until);
                 if (follows && (below || likeTheSection)) {
                     epochStarts.push_back(q);
-                    q = until - 1;
+                    q = last;
                 }
             }
             epochStarts.push_back(at.size());

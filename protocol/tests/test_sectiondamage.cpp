@@ -203,6 +203,13 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         // The spike after the drop is passed over: the two readings after it grow from
         // the drop, below the old level.
         {"a restart, then a spike", {100, 101, 102, 103, 104, 0.5f, 90000, 2.5f, 3.5f, 4.5f}, {6}, {5}, 1},
+        // A damaged reading just after the drop: the new count grows on from the
+        // restart's reading after it, so the drop is a restart all the same.
+        {"a restart, then a zero", {100, 101, 102, 103, 0.5f, 0, 1.5f, 2.5f, 3.5f}, {5}, {4}, 1},
+        {"a restart, then a spike at once", {100, 101, 102, 103, 0.5f, 90000, 1.5f, 2.5f, 3.5f}, {5}, {4}, 1},
+        // The readings come back to the old level at the section's end: nothing grows
+        // on after the one passed over, so the two low readings are damaged.
+        {"two low daily records at the end", {100, 101, 102, 103, 5, 6, 104}, {4, 5}, {}, 1},
         // Of a few rising steps, spikes would set the median: the slowest step (1 an
         // hour) sets the bound, 100 an hour.
         {"spikes on the two newest of four", {10, 11, 12000, 13000}, {2, 3}, {}},

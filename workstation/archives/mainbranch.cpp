@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace archives {
 
@@ -64,6 +65,7 @@ private:
     ArchiveTableWriter writer_;
     SectionDamage damage_;
     bool damageFree_ = false;
+    std::vector<uint8_t> laterInItsHour_;         // per record: the next good record falls in its hour
 };
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
@@ -112,6 +114,15 @@ void MainBranchTable::decideDamage()
         if (damage_.dateDamaged(r) && damage_.time(r) >= 0)
             damagedTimes.push_back(damage_.time(r));
     std::sort(damagedTimes.begin(), damagedTimes.end());
+    // A clock set back by minutes writes two records of one hour: the later one ends the
+    // hour and makes its row. Were the earlier one to make it, the later one's growth
+    // would wait for the next row, and a restart there counts none.
+    laterInItsHour_.assign(row_.table.kind == 0 ? size_t(damage_.count()) : 0, 0);
+    const std::vector<qint64> &inTime = damage_.chronological();
+    constexpr qint64 kHourMsecs = 3600000;
+    for (size_t k = 0; row_.table.kind == 0 && k + 1 < inTime.size(); ++k)
+        laterInItsHour_[size_t(inTime[k])]
+            = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
 }
 
 // Whether the record at r, dated `time`, may follow the last accepted record: one
@@ -165,6 +176,10 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.walk.recordTime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     else
         row_.walk.recordTime = time;
+    if (decided && size_t(r) < laterInItsHour_.size() && laterInItsHour_[size_t(r)]) {
+        skip(r);
+        return;
+    }
     const int hour = record[3];
     const QDate date = decided ? QDate::fromJulianDay(msecs / kDayMsecs + kJulianDayOfEpoch) : time.date();
     if (row_.table.kind == 1 && date.month() == 1 && date.day() == 1)

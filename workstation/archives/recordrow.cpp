@@ -173,6 +173,12 @@ void RowBuilder::yearChange()
             // skipped records: the growth counts from zero, not from before them.
             if (r_.readings.current[col] < r_.skipped.readingsBefore[col])
                 r_.skipped.readingsBefore[col] = 0.0;
+        } else if (col == tablecolumn::Tp && r_.readings.known[col] && spannedIntervals() > 1 && !absent(col)
+                   && rounded(col) >= r_.readings.previous[col]) {
+            // After records missing across the year's end the row may count the hours of
+            // every interval since: the operating time the meter went on counting tells
+            // how many it worked, not the whole reading.
+            continue;
         } else {
             r_.readings.previous[col] = 0.0;
         }
@@ -214,7 +220,14 @@ void RowBuilder::integrator(int col)
         // The damaged record's reading, not the meter's: this row shows no growth in
         // this column and the next row counts from the last good reading.
         current = last;
-        brokenCell(current);
+        // In the column's own form, as the good readings: the readings block counts a
+        // growth to the last digit every reading it takes shows.
+        if (r_.walk.rowBroken) {
+            brokenCell(current);
+        } else {
+            out_.put(rowtext::NoReading);
+            changing(col, current, ';');
+        }
         if (keepsPresence(col)) {
             r_.readings.present[col] = false;
             r_.readings.increment[col] = 0.0;

@@ -6,6 +6,8 @@
 #include "workstation/archives/recordlayout.h"
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 using namespace archives;
 using archives::testing::TestDump;
@@ -235,7 +237,7 @@ TEST(MainBranch, ASteppedBackIntegratorBreaksOnlyItsOwnColumn)
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
     EXPECT_EQ(cell(t, "05.03.21;2:00", 3), QStringLiteral("1,000/101,000"));
-    EXPECT_EQ(cell(t, "05.03.21;2:00", 4), QStringLiteral(" ----/500"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 4), QStringLiteral(" ----/500,000"));
     // The other columns of the row keep their values; the differences of M2 have none.
     EXPECT_EQ(cell(t, "05.03.21;2:00", 6), QStringLiteral(" ----"));
     EXPECT_EQ(cell(t, "05.03.21;2:00", 13), QStringLiteral("70,00"));
@@ -582,7 +584,7 @@ TEST(MainBranch, AZeroRecordDoesNotRestartTheMetersDifferenceRegisters)
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
     EXPECT_EQ(cell(t, "05.03.21;2:00", 6), QStringLiteral("1,000"));
-    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral(" ----/103"));
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 3), QStringLiteral(" ----/103,000"));
     EXPECT_EQ(cell(t, "05.03.21;3:00", 6), QStringLiteral(" ----"));
     EXPECT_EQ(cell(t, "05.03.21;4:00", 6), QStringLiteral("2,000"));
     EXPECT_EQ(cell(t, "05.03.21;4:00", 7), QStringLiteral("0,500"));
@@ -611,6 +613,67 @@ TEST(MainBranch, AfterARestartTheGrowthCountsFromItsFirstReading)
     EXPECT_EQ(cell(t, "05.03.21;5:00", 3), QStringLiteral("1,000/1,500"));
     EXPECT_EQ(cell(t, "05.03.21;7:00", 3), QStringLiteral("1,000/3,500"));
     EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("5,0000"));
+}
+
+// The clock set back by half an hour after 3:00: a record "3:30" follows the 3:00 one in
+// the same hour, and the meter restarts its Q count at the next record. The hour's later
+// record makes its row, so the growth up to the restart counts: 1 + 1,5 before it, 1 + 1
+// after it, the restart's own hour nothing.
+TEST(MainBranch, TheLaterRecordOfAnHourMakesItsRowAndARestartAfterItLosesNoGrowth)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    const std::pair<int, int> times[] = {{1, 0}, {2, 0}, {3, 0}, {3, 30}, {4, 30}, {5, 30}, {6, 30}};
+    const float q[] = {10, 11, 12, 12.5f, 0.1f, 1.1f, 2.1f};
+    for (size_t i = 0; i < std::size(q); ++i) {
+        TestRecord r = rec(5, 3, 21, times[i].first, {{Q, q[i]}});
+        r.bytes[4] = uint8_t(times[i].second);
+        dump.addRecord(0, r);
+    }
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;3:00", 2), QStringLiteral("<no row>"));
+    EXPECT_EQ(cell(t, "05.03.21;3:30", 2), QStringLiteral("1,5000/12,5000"));
+    EXPECT_EQ(cell(t, "05.03.21;4:30", 2), QStringLiteral(" ----/0,1000"));
+    EXPECT_EQ(cell(t, "05.03.21;5:30", 2), QStringLiteral("1,0000/1,1000"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 2), QStringLiteral("4,50000"));
+}
+
+// Records missing across the year's end (one with a damaged date, the others not
+// written): the first row of the new year counts the operating time the meter went on
+// counting, not its whole reading up to the hours since the last good row.
+TEST(MainBranch, AfterRecordsMissingAcrossTheYearsEndTheOperatingTimeCountsItsGrowth)
+{
+    struct Case {
+        const char *name;
+        int kind;
+        std::vector<TestRecord> records;   // oldest first
+        const char *key;
+        const char *tp;
+    };
+    const Case cases[] = {
+        // 22:00 and 23:00 of 31.12 good, 24:00 dated on day 32, then 3:00 of 1 January:
+        // 103 - 101 over four hours.
+        {"hourly", 0,
+         {rec(31, 12, 25, 22, {{Tp, 100.0f}}), rec(31, 12, 25, 23, {{Tp, 101.0f}}), rec(32, 12, 25, 24, {{Tp, 102.0f}}),
+          rec(1, 1, 26, 3, {{Tp, 103.0f}})},
+         "01.01.26;3:00", "2,00/2,00"},
+        // 29.12 and 30.12 good, 31.12 dated 2001, then 1 January: 130 - 100 over two days.
+        {"daily", 1,
+         {rec(29, 12, 25, 24, {{Tp, 76.0f}}), rec(30, 12, 25, 24, {{Tp, 100.0f}}), rec(31, 12, 1, 24, {{Tp, 124.0f}}),
+          rec(1, 1, 26, 24, {{Tp, 130.0f}}), rec(2, 1, 26, 24, {{Tp, 154.0f}})},
+         "01.01.26;24:00", "30,00/30,00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        for (const TestRecord &r : c.records)
+            dump.addRecord(c.kind, r);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(c.kind, 0)]);
+        EXPECT_EQ(cell(t, QString::fromUtf8(c.key), 22), QString::fromUtf8(c.tp));
+    }
 }
 
 // A table that starts in the middle of a day, as a collector's dump does: its first

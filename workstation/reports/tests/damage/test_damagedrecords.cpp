@@ -271,7 +271,9 @@ TEST_F(DamagedRecords, ADamagedFirstOfJanuaryStartsTheNewYearFromTheLastGoodRead
 // totals the healthy day less that hour's growth, and the readings block splits at the
 // restart: the last good reading before it, the new count's first reading 0,0010, and an
 // "Итого" of both spans' growth, never the drop counted as negative growth. The first
-// hour of the day restarts against the previous day's last reading.
+// hour of the day restarts against the previous day's last reading. A damaged reading
+// just after the restart (a spike, a zero) is the new count's damaged reading: its
+// growth falls on the next good row, the next day's where it is the day's last hour.
 TEST_F(DamagedRecords, AnHourlyDayWithARestartTotalsBothCountsInItsReadingsBlock)
 {
     const QByteArray healthy = demoDravelDump();
@@ -299,24 +301,34 @@ TEST_F(DamagedRecords, AnHourlyDayWithARestartTotalsBothCountsInItsReadingsBlock
         const auto *p = reinterpret_cast<const uint8_t *>(b.constData() + at);
         return ((p[2] * 100 + p[1]) * 100 + p[0]) * 100 + p[3];
     };
-    for (const int hour : {1, 10, 23}) {
-        SCOPED_TRACE(hour);
+    enum class Next { Good, Spike, Zero };   // the reading of the hour after the restart
+    const std::pair<int, Next> cases[] = {{1, Next::Good},  {10, Next::Good}, {23, Next::Good},
+                                          {10, Next::Spike}, {10, Next::Zero}, {23, Next::Spike}};
+    for (const auto &[hour, next] : cases) {
+        SCOPED_TRACE(std::to_string(hour) + (next == Next::Spike ? " spike after" : next == Next::Zero ? " zero after" : ""));
         DumpEditor d{healthy};
         const int at = d.find(0, 7, 1, 26, hour), before = d.find(0, 7, 1, 26, hour - 1) >= 0
                                                                ? d.find(0, 7, 1, 26, hour - 1)
                                                                : d.find(0, 6, 1, 26, 24);
+        const int after = hour < 24 ? d.find(0, 7, 1, 26, hour + 1) : -1;
         ASSERT_GE(at, 0);
         ASSERT_GE(before, 0);
         const float base = d.floatAt(at + q);
         const double lostHour = double(base) - double(d.floatAt(before + q));
+        // The growth of a damaged last hour of the day goes to the next day.
+        const double movedOn = next != Next::Good && hour + 1 == 24 ? double(d.floatAt(after + q)) - double(base) : 0.0;
         for (int r = 0; r < d.count(0); ++r) {
             const int x = d.recordAt(0, r);
             if (stamp(d.bytes, x) >= stamp(d.bytes, at))
                 d.setFloat(x + q, d.floatAt(x + q) - base + 0.001f);
         }
+        if (next != Next::Good) {
+            ASSERT_GE(after, 0);
+            d.setFloat(after + q, next == Next::Spike ? d.floatAt(after + q) * 1000 + 1000 : 0.0f);
+        }
         QStringList rows;
         const auto [table, block] = day(d.bytes, rows);
-        EXPECT_NEAR(table, healthyDay - lostHour, 2.01e-4);
+        EXPECT_NEAR(table, healthyDay - lostHour - movedOn, 2.01e-4);
         EXPECT_NEAR(block, table, 1.01e-4);
         // The block's rows: the day's end, the restart with the new count's first
         // reading, the last good reading before it, the day's start, "Итого".

@@ -63,12 +63,10 @@ struct CaseFacts {
 };
 
 const StillFailing kStillFailing[] = {
-    {"Dravel", 0, "main branch: two clock changes next to each other move an hour's growth out of the period",
-     [](const CaseFacts &f) {
-         return std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockForward)
-             + std::count(f.kinds.begin(), f.kinds.end(), MutantKind::ClockBack) == 2;
-     }},
-    {"Dravel", -1, "main branch: the count after a restart loses growth where the record next to it is damaged too",
+    {"Dravel", 2,
+     "damage decision: a monthly restart whose new count climbs past the old count's reading at the next month is "
+     "taken for a damaged reading (the old count's first reading, 0, leaves no level to fall below): the months after "
+     "it lose the old count's growth",
      [](const CaseFacts &f) {
          return f.kinds.size() == 2 && std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) == 1;
      }},
@@ -348,6 +346,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     struct Good {
         qint64 time;
         size_t place;
+        qint64 written;   // the record's own time
     };
     std::vector<Good> good;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -356,9 +355,13 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
             continue;
         const qint64 t = rowEnd(records[i]);
         if (t >= 0)
-            good.push_back({t, i});
+            good.push_back({t, i, MutantRecordTime(records[i])});
     }
-    std::sort(good.begin(), good.end(), [](const Good &a, const Good &b) { return a.time < b.time; });
+    // Two records of one hour's row (a clock set back by minutes) follow each other in
+    // the order the meter wrote them: their growth is the meter's.
+    std::sort(good.begin(), good.end(), [](const Good &a, const Good &b) {
+        return a.time != b.time ? a.time < b.time : a.written < b.written;
+    });
     std::map<int, double> totals;
     for (int col : kColumns) {
         const int offset = archives::fieldOffset(col, 0);
