@@ -102,13 +102,13 @@ std::vector<uint8_t> longestChain(const std::vector<Key> &keys, const std::vecto
 qint64 CompressedLink(qint64 step) { return step * 3 / 4; }
 qint64 JumpLink(qint64 step) { return std::max<qint64>(366LL * 24 * qint64(kMsecsPerHour), 3 * step); }
 
-// Records before one that a chain link to it is judged over one by one: the links
-// that pass over more records count as jumps.
+// Records before one that a chain link to it is judged over one by one; a link over
+// more records fits (a clock set back a long way repeats many times).
 constexpr size_t kFewSkipped = 8;
 
 // A date chain's worth, compared first by `length` (its members less its links that do
-// not fit, times the records plus one, less its jumps), then by `rest` (its members,
-// then its regular members and one-interval links).
+// not fit, times the records plus one, less its lone records decades behind), then by
+// `rest` (its members, then its regular members and one-interval links).
 struct ChainScore {
     int64_t length = -1;
     int64_t rest = -1;
@@ -238,8 +238,8 @@ std::vector<uint8_t> longestDateChain(const std::vector<qint64> &times, const st
         fitting.put(rank(byOffset, offsets[m]), best, qint64(m));
         rising.put(rank(byTime, times[m]), best, qint64(m));
     }
-    // The chain's end: its length, then where the reading time puts the newest.
-    // The reading time tells only where it lies within a few steps of the newest.
+    // The chain's end: its length, then where the reading time puts the newest (it
+    // tells only within a few steps of it), then the rest.
     const auto distance = [&](size_t m) {
         return readTime < 0 ? 0
                             : std::min(3 * step, std::llabs(readTime - (times[m] + (lastPlace - places[m]) * step)));

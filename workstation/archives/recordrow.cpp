@@ -595,9 +595,10 @@ void RowBuilder::operatingTime()
     // Hours a daily row cannot hold, up to those of the days before the next record
     // with a good date (records whose dates were damaged): its readings are of a later
     // day than its date (a record dated a day early next to a damaged one), and the
-    // next row, which spans those days, counts them.
+    // next row, which spans those days, counts them. A count started again (a new
+    // year's first row, a restart) holds no hours of a later day.
     double carried = 0.0;
-    if (r_.table.kind == 1 && d > most)
+    if (r_.table.kind == 1 && d > most && r_.readings.previous[col] > 0.0 && current >= r_.readings.previous[col])
         carried = std::min(d - most, double(r_.table.intervalHours()) * double(std::max(0, daysToNextGoodRecord() - 1)));
     if (r_.table.kind <= 1 && (d < 0.0 || d > most))
         d = most;

@@ -724,6 +724,20 @@ TEST(MainBranch, HoursADailyRowCannotHoldGoToTheNextGoodRow)
     EXPECT_EQ(cell(t, "05.03.21;24:00", 22), QStringLiteral("48,00/120,00"));
     for (const QString &key : tableRowKeys(t))
         EXPECT_EQ(cell(t, key, 24).toDouble(), 0.0) << key.toStdString() << " " << cell(t, key, 24).toStdString();
+
+    // The new year's first row counts the operating time anew: its one day's hours of
+    // a whole reading are no hours of a later day. 02.01 has no time and the meter ran
+    // 6 hours on 03.01: that row counts those 6 over its two days.
+    DecodeFixture year;
+    TestDump change;
+    change.addRecord(1, rec(31, 12, 20, 24, {{M1, 10.0f}, {Tp, 100.0f}}))
+        .addRecord(1, rec(1, 1, 21, 24, {{M1, 13.0f}, {Tp, 124.0f}}))
+        .addRecord(1, rec(2, 1, 21, 0, {{M1, 13.0f}, {Tp, 124.0f}}))
+        .addRecord(1, rec(3, 1, 21, 24, {{M1, 14.0f}, {Tp, 130.0f}}));
+    ASSERT_TRUE(year.decode(change).ok());
+    const QByteArray y = DecodeFixture::fileBytes(year.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(cell(y, "01.01.21;24:00", 22), QStringLiteral("24,00/24,00"));
+    EXPECT_EQ(cell(y, "03.01.21;24:00", 22), QStringLiteral("6,00/30,00"));
 }
 
 // A daily record whose hour byte is damaged but whose day is right keeps its row; the
