@@ -99,6 +99,171 @@ std::vector<uint8_t> longestChain(const std::vector<Key> &keys, const std::vecto
     return on;
 }
 
+// How far a chain link's offset (its time less its place's steps) may fall (a clock set
+// back by less than an interval) and rise (a clock set forward, days the meter wrote no
+// record).
+qint64 CompressedLink(qint64 step) { return step * 3 / 4; }
+qint64 JumpLink(qint64 step) { return std::max<qint64>(366LL * 24 * qint64(kMsecsPerHour), 3 * step); }
+
+// Records before one that a chain link to it is judged over one by one; a link over
+// more records fits (a clock set back a long way repeats many times).
+constexpr size_t kFewSkipped = 8;
+
+// A date chain's worth, compared first by `length` (its members less its links that do
+// not fit, times the records plus one, less its lone records decades behind), then by
+// `rest` (its members, then its regular members and one-interval links).
+struct ChainScore {
+    int64_t length = -1;
+    int64_t rest = -1;
+    bool operator<(const ChainScore &o) const { return length != o.length ? length < o.length : rest < o.rest; }
+};
+
+// Range maxima over ranks, each with the record that holds it.
+class RankMaxima {
+public:
+    explicit RankMaxima(size_t ranks) : size_(std::max<size_t>(ranks, 1)), best_(2 * size_, {ChainScore(), -1}) {}
+    void put(size_t rank, ChainScore score, qint64 at)
+    {
+        for (size_t i = rank + size_; i > 0; i /= 2)
+            if (best_[i].first < score)
+                best_[i] = {score, at};
+    }
+    // Best over ranks from..to-1; -1 where none.
+    std::pair<ChainScore, qint64> over(size_t from, size_t to) const
+    {
+        std::pair<ChainScore, qint64> out{ChainScore(), -1};
+        for (size_t a = from + size_, b = to + size_; a < b; a /= 2, b /= 2) {
+            if (a & 1) {
+                if (out.first < best_[a].first)
+                    out = best_[a];
+                ++a;
+            }
+            if (b & 1) {
+                --b;
+                if (out.first < best_[b].first)
+                    out = best_[b];
+            }
+        }
+        return out;
+    }
+
+private:
+    size_t size_;
+    std::vector<std::pair<ChainScore, qint64>> best_;
+};
+
+// The chain of dates, over the records with a time (oldest first by their stored
+// place). A meter writes one record an interval, so a record's time less its place's
+// steps (its offset) stays where the clock was not touched. A link fits when that
+// offset falls by at most three quarters of a step (a clock set back by less than an
+// interval) and rises by at most a year or three steps (a clock set forward, days the
+// meter wrote no record), or further after a chain of records (a clock set, a meter
+// long off). A link whose offset falls further still fits where none of the records it
+// passes over holds a time inside it (they have none, or one far off: their places
+// tell nothing of the time they held, as with two records swapped). A link that spends
+// more places than its time otherwise (a repeated date the chain kept instead of the
+// record in its place), or that leaves a lone record decades behind (a year byte off
+// at the section's oldest end), does not fit. The chain's length counts its members
+// less its links that do not fit; of chains of one length the one with fewer lone
+// records decades behind, then the one whose newest record lies where the dump's
+// reading time (`readTime`, -1: none) puts the section's newest, when that is within
+// a few steps, then the one with the most members, regular members and one-interval
+// links stays. O(n log n).
+std::vector<uint8_t> longestDateChain(const std::vector<qint64> &times, const std::vector<qint64> &places,
+                                      qint64 lastPlace, qint64 step, const std::vector<uint8_t> &regular,
+                                      qint64 readTime)
+{
+    const size_t n = times.size();
+    std::vector<uint8_t> on(n, 0);
+    if (n == 0)
+        return on;
+    const qint64 compressed = CompressedLink(step), jump = JumpLink(step);
+    std::vector<qint64> offsets(n);
+    for (size_t m = 0; m < n; ++m)
+        offsets[m] = times[m] - places[m] * step;
+    std::vector<qint64> byTime(times), byOffset(offsets);
+    std::sort(byTime.begin(), byTime.end());
+    byTime.erase(std::unique(byTime.begin(), byTime.end()), byTime.end());
+    std::sort(byOffset.begin(), byOffset.end());
+    byOffset.erase(std::unique(byOffset.begin(), byOffset.end()), byOffset.end());
+    const auto rank = [](const std::vector<qint64> &keys, qint64 key) {
+        return size_t(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    };
+    const int64_t lengthUnit = int64_t(n) + 1, memberUnit = 2 * int64_t(n) + 1;
+    const auto extended = [&](ChainScore s, bool fits, bool overDecades) {
+        s.length += (fits ? lengthUnit : 0) - (overDecades ? 1 : 0);
+        s.rest += memberUnit;
+        return s;
+    };
+    RankMaxima fitting(byOffset.size()), rising(byTime.size());
+    std::vector<qint64> before(n, -1);
+    std::vector<ChainScore> score(n);
+    for (size_t m = 0; m < n; ++m) {
+        ChainScore best{lengthUnit, memberUnit};
+        const auto take = [&](const std::pair<ChainScore, qint64> &from, bool fits, bool overDecades) {
+            if (from.second < 0)
+                return;
+            const ChainScore s = extended(from.first, fits, overDecades);
+            if (best < s) {
+                best = s;
+                before[m] = from.second;
+            }
+        };
+        // Links that fit by their offsets.
+        take(fitting.over(rank(byOffset, offsets[m] - jump),
+                          size_t(std::upper_bound(byOffset.begin(), byOffset.end(), offsets[m] + compressed)
+                                 - byOffset.begin())),
+             true, false);
+        // Links from the few records before: over records without a time inside them
+        // they fit, else they fall short.
+        qint64 skippedBelow = -1;   // the latest time passed over, not after times[m]
+        for (size_t b = m; b-- > 0 && m - b <= kFewSkipped;) {
+            if (times[b] < times[m] && offsets[m] - offsets[b] <= jump)
+                take({score[b], qint64(b)}, skippedBelow < times[b], false);
+            if (times[b] <= times[m])
+                skippedBelow = std::max(skippedBelow, times[b]);
+        }
+        // Any other link from an earlier time: over many records, or over decades. A
+        // link over decades from a record alone before it (a year byte off at the
+        // section's oldest end) does not fit; after a chain of records it is a clock
+        // set or a meter long off.
+        const auto earlier = rising.over(0, rank(byTime, times[m]));
+        if (earlier.second >= 0) {
+            const size_t b = size_t(earlier.second);
+            const bool far = offsets[m] - offsets[b] > jump;
+            const bool overDecades = far && before[b] < 0;
+            // A link from the few records before was judged above.
+            take(earlier, !overDecades && (far || m - b > kFewSkipped), overDecades);
+        }
+        const bool oneStep = before[m] >= 0 && std::llabs(times[m] - times[size_t(before[m])] - step) * 8 <= step;
+        best.rest += regular[m] + (oneStep ? 1 : 0);
+        score[m] = best;
+        fitting.put(rank(byOffset, offsets[m]), best, qint64(m));
+        rising.put(rank(byTime, times[m]), best, qint64(m));
+    }
+    // The chain's end: its length, then where the reading time puts the newest (it
+    // tells only within a few steps of it), then the rest.
+    const auto distance = [&](size_t m) {
+        return readTime < 0 ? 0
+                            : std::min(3 * step, std::llabs(readTime - (times[m] + (lastPlace - places[m]) * step)));
+    };
+    size_t end = 0;
+    for (size_t m = 1; m < n; ++m) {
+        if (score[end].length != score[m].length) {
+            if (score[end].length < score[m].length)
+                end = m;
+        } else if (distance(m) != distance(end)) {
+            if (distance(m) < distance(end))
+                end = m;
+        } else if (score[end].rest < score[m].rest) {
+            end = m;
+        }
+    }
+    for (qint64 i = qint64(end); i >= 0; i = before[size_t(i)])
+        on[size_t(i)] = 1;
+    return on;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -108,13 +273,16 @@ double median(std::vector<double> values)
     return *middle;
 }
 
-// The most common positive difference between neighbouring times: the section's step.
-qint64 usualStep(const std::vector<qint64> &times)
+// The most common positive difference between neighbouring times, per place between
+// them (records without a time keep their places): the section's step.
+qint64 usualStep(const std::vector<qint64> &times, const std::vector<qint64> &places)
 {
     std::vector<qint64> steps;
-    for (size_t i = 1; i < times.size(); ++i)
-        if (times[i] > times[i - 1])
-            steps.push_back(times[i] - times[i - 1]);
+    for (size_t i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i] - times[i - 1], apart = places[i] - places[i - 1];
+        if (gap > 0 && apart > 0 && gap % apart == 0)
+            steps.push_back(gap / apart);
+    }
     if (steps.empty())
         return 0;
     std::sort(steps.begin(), steps.end());
@@ -183,9 +351,11 @@ void keepTheRecordInItsPlace(const std::vector<qint64> &times, const std::vector
                 return std::fabs(double(times[m]) - expected);
             };
             size_t best = member;
+            // Of two that fit as well, the one stored first (the later one repeats it).
             for (size_t k = g; k < h; ++k) {
                 const size_t m = byTime[k];
-                if ((a < 0 || qint64(m) > a) && (b < 0 || qint64(m) < b) && misfit(m) < misfit(best))
+                if ((a < 0 || qint64(m) > a) && (b < 0 || qint64(m) < b)
+                    && (misfit(m) < misfit(best) || (misfit(m) == misfit(best) && m < best)))
                     best = m;
             }
             onChain[member] = 0;
@@ -403,16 +573,19 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         }
         // A record dated after the dump was read is damaged, when the dump's clock agrees
         // with its records at all.
+        qint64 readTime = -1;
         if (rules.latestTime >= 0) {
             qint64 timed = 0, later = 0;
             for (qint64 t : dates.times) {
                 timed += t >= 0;
                 later += t > rules.latestTime;
             }
-            if (2 * later <= timed)
+            if (2 * later <= timed) {
                 for (qint64 &t : dates.times)
                     if (t > rules.latestTime)
                         t = -1;
+                readTime = rules.latestTime - 24 * qint64(kMsecsPerHour);
+            }
         }
         if (rules.orderKnown) {
             dates.oldestFirst = rules.oldestFirstOtherwise;
@@ -444,12 +617,17 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         }
         // Among chains of one length, the one whose records lie one step from a stored
         // neighbour (months and years within their lengths' spread).
-        const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times);
+        const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times, places);
         dates.step = step;
         const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
-        // Times that rise all through (a healthy section) are the chain.
+        // Times that rise all through, each a step or a few on from the one before (a
+        // healthy section), are the chain.
         std::vector<uint8_t> onChain(times.size(), 1);
-        if (std::adjacent_find(times.begin(), times.end(), std::greater_equal<qint64>()) != times.end()) {
+        bool plain = true;
+        for (size_t m = 1; m < times.size() && plain; ++m)
+            plain = times[m] > times[m - 1]
+                && (step <= 0 || (times[m] - times[m - 1]) - (places[m] - places[m - 1]) * step <= JumpLink(step));
+        if (!plain) {
             std::vector<uint8_t> regular(times.size(), 0);
             // A record lies regularly when it is one, two or three steps from a record
             // that many places before or after it: a damaged neighbour does not spoil its
@@ -460,8 +638,8 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
                         || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
             // A record one step after the chain's record before it is the one the walk
             // expects (of two records swapped, the one in step stays).
-            onChain = longestChain(times, regular, true,
-                                   [&](size_t before, size_t m) { return steps(times[m] - times[before], 1) ? 1 : 0; });
+            onChain = step > 0 ? longestDateChain(times, places, n - 1, step, regular, readTime)
+                               : longestChain(times, regular, true, [](size_t, size_t) { return 0; });
             keepTheRecordInItsPlace(times, places, onChain, step);
         }
         for (size_t m = 0; m < timed.size(); ++m) {

@@ -123,6 +123,16 @@ TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
         {"clock change forward", hours({1, 2, 3, 7, 8, 9}), {}},
         {"no hour, day 32", hours({1, 2, 3, 4, 5}), {1, 3}},
         {"stored newest first", newestFirst, {3}, false},
+        // A year byte off on the oldest record: its dates still rise, but over decades
+        // in one place; the chain after it is as long without that link.
+        {"year 2001, the oldest", hours({1, 2, 3, 4}), {0}},
+        // Two records swapped: 1, 2, 4, 3, 5, 6. Neither link over the other swapped
+        // record passes a time inside it, so one of them stays: 3, one hour after the
+        // chain's 2.
+        {"two swapped", hours({1, 2, 4, 3, 5, 6}), {2}},
+        // Beside a record without a time, a record dated an hour early (the readings of
+        // the hour after) stays: the place of a record without a time tells nothing.
+        {"an hour early beside one without a time", hours({1, 2, 2, 4, 5, 6, 7}), {1}},
     };
     cases[1].records[2] = year2001;
     cases[2].records[4] = fiveYearsOn;
@@ -131,6 +141,8 @@ TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
     cases[6].records[3] = TestRecord(5, 3, 1, 4);
     cases[8].records[1] = noHour;
     cases[8].records[3] = day32;
+    cases[10].records[0] = TestRecord(5, 3, 1, 1);
+    cases[12].records[1] = noHour;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // The dump was read on 6 March 2024 at 10:00.
@@ -141,6 +153,32 @@ TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
             = decide(c.records, {}, CountingKind::Readings, 24, LatestRecordTime(header), c.modelOldestFirst);
         EXPECT_EQ(damagedDates(d), c.damaged);
         EXPECT_EQ(d.damagedDates(), qint64(c.damaged.size()));
+    }
+}
+
+// Two repeats side by side at the newest end: 1, 2, 2, 3 for 1..4. The chains 1, 2 and
+// 2, 3 keep their places; 1, 2, 3 spends two places on an hour over a record of that
+// hour, and that link does not fit: all three are as long. Read at 4:30, the newest
+// record lies at 4:00 by the chain 1, 2 (half an hour off) and at 3:00 by 2, 3: 1, 2
+// stays. Read a day later the reading time tells nothing (more than three hours from
+// either): the chain with more members stays, 1, 2, 3, with the first of the two 2:00.
+TEST(SectionDamage, TheReadingTimeTellsWhichOfTwoRepeatsAtTheNewestEndIsTheMeters)
+{
+    struct Case {
+        const char *name;
+        uint8_t readAt[6];
+        std::vector<qint64> damaged;
+    };
+    const Case cases[] = {
+        {"read at 4:30", {5, 3, 24, 4, 30, 0}, {2, 3}},
+        {"read a day later", {6, 3, 24, 10, 0, 0}, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t header[256] = {};
+        std::copy(c.readAt, c.readAt + 6, header + 24);
+        const SectionDamage d = decide(hours({1, 2, 2, 3}), {}, CountingKind::Readings, 24, LatestRecordTime(header));
+        EXPECT_EQ(damagedDates(d), c.damaged);
     }
 }
 
@@ -233,13 +271,13 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
     }
 }
 
-// The oldest record, of another year, keeps its place; its step over the years tells
-// nothing of the growth an hour. Of the hourly steps (1, 11 989, 1 000 an hour) the
-// slowest sets the bound, 100 an hour: the two spikes are damaged, 0 -> 10 over the
-// years stays.
+// The oldest record, of a month before (the meter wrote nothing in between), keeps its
+// place; its step over the month tells nothing of the growth an hour. Of the hourly
+// steps (1, 11 989, 1 000 an hour) the slowest sets the bound, 100 an hour: the two
+// spikes are damaged, 0 -> 10 over the month stays.
 TEST(SectionDamage, AStepOverManyIntervalsSetsNoBound)
 {
-    std::vector<TestRecord> r{TestRecord(5, 3, 1, 1)};
+    std::vector<TestRecord> r{TestRecord(5, 2, 24, 1)};
     r.back().setFloat(kAt, 0);
     for (const TestRecord &t : hours({1, 2, 3, 4}, {10, 11, 12000, 13000}))
         r.push_back(t);

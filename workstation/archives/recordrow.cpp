@@ -93,6 +93,7 @@ private:
     float counterValue(int i);
     float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.table.intervalHours() * float(intervals_); }
     int spannedIntervals() const;
+    int daysToNextGoodRecord() const;
     void difference(int col);
     void volumeDifference(int col);
     void means();
@@ -604,6 +605,14 @@ void RowBuilder::operatingTime()
         d = current;
     intervals_ = spannedIntervals();
     const double most = double(r_.table.intervalHours()) * intervals_;
+    // Hours a daily row cannot hold, up to those of the days before the next record
+    // with a good date (records whose dates were damaged): its readings are of a later
+    // day than its date (a record dated a day early next to a damaged one), and the
+    // next row, which spans those days, counts them. A count started again (a new
+    // year's first row, a restart) holds no hours of a later day.
+    double carried = 0.0;
+    if (r_.table.kind == 1 && d > most && r_.readings.previous[col] > 0.0 && current >= r_.readings.previous[col])
+        carried = std::min(d - most, double(r_.table.intervalHours()) * double(std::max(0, daysToNextGoodRecord() - 1)));
     if (r_.table.kind <= 1 && (d < 0.0 || d > most))
         d = most;
     // A day holds 24 hours, whatever the rows' clock says.
@@ -621,8 +630,26 @@ void RowBuilder::operatingTime()
     tp_ = float(d);
     r_.balance.lastTp = tp_;
     r_.balance.lastTpTime = r_.walk.recordTime;
-    r_.balance.tpGap = false;
-    r_.readings.previous[col] = current;
+    // Hours carried on: the filler rows up to the next good record give none.
+    r_.balance.tpGap = carried > 0.0;
+    r_.readings.previous[col] = current - carried;
+}
+
+// The days from the current record to the next one whose date is on the section's
+// chain; 0 where that is not known or there is none.
+int RowBuilder::daysToNextGoodRecord() const
+{
+    const SectionDamage *d = r_.damage.decided;
+    if (!d || r_.damage.undamaged || r_.damage.recordIndex < 0 || r_.damage.recordIndex >= d->count())
+        return 0;
+    const qint64 now = d->time(r_.damage.recordIndex);
+    const std::vector<qint64> &chain = d->chronological();
+    const auto after = std::upper_bound(chain.begin(), chain.end(), now,
+                                        [d](qint64 t, qint64 i) { return t < d->time(i); });
+    if (now < 0 || after == chain.end())
+        return 0;
+    const qint64 day = 24 * 3600 * qint64(1000);
+    return int((d->time(*after) - 1) / day - (now - 1) / day);
 }
 
 // The intervals a row's operating time may cover: its own, and after rows or records

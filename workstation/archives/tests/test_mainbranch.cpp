@@ -758,6 +758,51 @@ TEST(MainBranch, TheDaysOfADamagedDailyRecordGiveNoHoursAndTheNextRowCountsThem)
     EXPECT_EQ(cell(t, "03.03.21;24:00", 23), QString());
 }
 
+// A record without a time, and after it a record dated a day early (the readings of
+// 04.03 dated 03.03): the early one stays on the chain (the place of a record without a
+// time tells nothing), and its row holds one day's hours of its two. The other day's
+// hours go to the next good row, which spans the filler day at 04.03: the table ends at
+// 120 h, five days, with no hour lost. M1 grows 3 a day, the operating time 24 hours.
+TEST(MainBranch, HoursADailyRowCannotHoldGoToTheNextGoodRow)
+{
+    std::vector<TestRecord> records;
+    for (int day = 1; day <= 5; ++day)
+        records.push_back(rec(day, 3, 21, 24, {{M1, float(7 + 3 * day)}, {Tp, float(24 * day)}}));
+    records[2].bytes[3] = 0;
+    records[3].bytes[0] = 3;
+    DecodeFixture fx;
+    TestDump dump;
+    for (const TestRecord &r : records)
+        dump.addRecord(1, r);
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(tableRowKeys(t), (QStringList{"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00",
+                                            "05.03.21;24:00"}));
+    // 03.03: M1 19 - 13, Tp 96 - 48 = 48 over one day: 24, and 24 carried on.
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 3), QStringLiteral("6,000/19,000"));
+    EXPECT_EQ(cell(t, "03.03.21;24:00", 22), QStringLiteral("24,00/72,00"));
+    EXPECT_EQ(cell(t, "04.03.21;24:00", 24), QStringLiteral("0,00"));
+    // 05.03: Tp 120 - 72 over the two days since 03.03.
+    EXPECT_EQ(cell(t, "05.03.21;24:00", 3), QStringLiteral("3,000/22,000"));
+    EXPECT_EQ(cell(t, "05.03.21;24:00", 22), QStringLiteral("48,00/120,00"));
+    for (const QString &key : tableRowKeys(t))
+        EXPECT_EQ(cell(t, key, 24).toDouble(), 0.0) << key.toStdString() << " " << cell(t, key, 24).toStdString();
+
+    // The new year's first row counts the operating time anew: its one day's hours of
+    // a whole reading are no hours of a later day. 02.01 has no time and the meter ran
+    // 6 hours on 03.01: that row counts those 6 over its two days.
+    DecodeFixture year;
+    TestDump change;
+    change.addRecord(1, rec(31, 12, 20, 24, {{M1, 10.0f}, {Tp, 100.0f}}))
+        .addRecord(1, rec(1, 1, 21, 24, {{M1, 13.0f}, {Tp, 124.0f}}))
+        .addRecord(1, rec(2, 1, 21, 0, {{M1, 13.0f}, {Tp, 124.0f}}))
+        .addRecord(1, rec(3, 1, 21, 24, {{M1, 14.0f}, {Tp, 130.0f}}));
+    ASSERT_TRUE(year.decode(change).ok());
+    const QByteArray y = DecodeFixture::fileBytes(year.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+    EXPECT_EQ(cell(y, "01.01.21;24:00", 22), QStringLiteral("24,00/24,00"));
+    EXPECT_EQ(cell(y, "03.01.21;24:00", 22), QStringLiteral("6,00/30,00"));
+}
+
 // A daily record whose hour byte is damaged but whose day is right keeps its row; the
 // next row after a skipped day spans the two days, not the hours between the two
 // records' clocks (which would leave a third of a day to the power-off counter).

@@ -70,17 +70,6 @@ const StillFailing kStillFailing[] = {
      [](const CaseFacts &f) {
          return f.kinds.size() == 2 && std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) == 1;
      }},
-    {"Dravel", 1,
-     "main branch: two damaged records next to each other at the year's end lose the new year's first day of "
-     "operating time",
-     [](const CaseFacts &f) {
-         return f.dateTouched && f.places.size() == 2
-             && (f.places[0] + 1 == f.places[1] || f.places[1] + 1 == f.places[0]);
-     }},
-    {"Dravel", 2,
-     "main branch: two damaged dates in a section of four monthly records leave a record of another year on the "
-     "chain, or count the oldest good record's operating time in full",
-     [](const CaseFacts &f) { return f.dateTouched && f.kinds.size() == 2; }},
 };
 
 const StillFailing *stillFailing(const std::string &family, int section, const CaseFacts &facts)
