@@ -242,10 +242,8 @@ int MeterLink::exchangeDatagram(int n)
         log_.trace(QStringLiteral("UDP-> "), request_.data(), n);
     }
     ensureUdpSocket();
-    // What came since the last exchange is stale (announcements still go on); a pump
-    // that has just run has handled it already.
-    if (!std::exchange(d->pumpedBeforeExchange, false))
-        receiveQueued(false);
+    // What came since the last exchange is stale (announcements still go on).
+    receiveQueued(false);
 
     waitEnded_ = false;
     datagramBytes_ = 0;
