@@ -186,6 +186,8 @@ int readOverTcp(MeterLink &link, int n, int L)
         const auto *b = reinterpret_cast<const quint8 *>(got.constData());
         return got.size() == ShortAnswer && b[4] != command && protocol::checkBytesMatch(b, 14);
     });
+    if (link.waitCancelled())
+        return protocol::ExchangeCancelled;
 
     if (r > 0 && (r >= want || r == ShortAnswer)) {
         // A short answer is checked at its own end, not at the expected length.

@@ -175,14 +175,15 @@ public:
     void takeAnswerAt(int echoAt, int answerAt, int length);
 
     // --- Network exchanges ---
-    // Sends the request's first n bytes to the UDP peer and waits up to the UDP time-out
-    // (setUdpTimeoutMs) for the answer of the meter asked (any meter's for the universal number), which
-    // lands at answerStart(). The bytes the answer holds; 0 when none came.
+    // Sends the request's first n bytes to the UDP peer and waits up to the UDP
+    // time-out (setUdpTimeoutMs) for the answer of the meter asked (any meter's for the
+    // universal number), which lands at answerStart(). The bytes the answer holds; 0
+    // when none came.
     int exchangeDatagram(int n);
     void setUdpTimeoutMs(int ms) { udpTimeoutMs_ = ms; }
     // Sends the request's first n bytes over TCP (connecting first) and gathers up to
     // `want` answer bytes at answerStart() until `whole` holds for what came, the
-    // connection ends or the wait runs out. The bytes received.
+    // connection ends, the wait runs out or the cancel ends it. The bytes received.
     int exchangeOverTcp(int n, int want, const std::function<bool(const QByteArray &)> &whole);
 
     // --- Waits ---

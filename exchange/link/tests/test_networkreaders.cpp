@@ -436,6 +436,47 @@ TEST_F(TcpAdapter, SilenceAndBadCheckGiveTheirResults)
               (QStringList{QStringLiteral("No answer"), QStringLiteral("Error: TCP_Read_PageDV() 0 bytes read")}));
 }
 
+// As over UDP: a stop while the answer is awaited over TCP ends the wait in the slice
+// where it comes when a stop ends the exchange's tries; a closing request waits its
+// whole time-out (10 s).
+TEST_F(TcpAdapter, AStopDuringTheWaitForTheAnswerEndsItInTheNextSlice)
+{
+    clock.stepMs = 50;
+    constexpr qint64 StopAfterMs = 300;
+    struct Case {
+        const char *what;
+        bool cancellable;
+        int result;
+        qint64 minMs, maxMs;   // how long the exchange waited
+    };
+    const Case cases[] = {
+        {"tries a stop ends", true, protocol::ExchangeCancelled, StopAfterMs, StopAfterMs + 50},
+        {"a closing request", false, protocol::ExchangeNoAnswer, 10000, 10050},
+    };
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);   // connected
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 start = clock.tickMs();
+        link.stopRequested = [&] { return clock.tickMs() >= start + StopAfterMs; };
+        const qsizetype logged = log.memo.size();
+        int result = -1;
+        if (c.cancellable) {
+            const MeterLink::CancellableWaits waits(link);
+            result = readVersion();
+        } else {
+            result = readVersion();
+        }
+        const qint64 elapsed = clock.tickMs() - start;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(link.waitCancelled(), c.cancellable);
+        EXPECT_GE(elapsed, c.minMs);
+        EXPECT_LE(elapsed, c.maxMs);
+        if (c.cancellable)
+            EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
+    }
+}
+
 TEST(AdapterNumbers, FormatAndParse)
 {
     EXPECT_EQ(adapterNumberText(0x23, 0x01, 0x00, 0x09), QStringLiteral("09000123"));
