@@ -244,9 +244,9 @@ TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
 
 // "Стоп!" while a record's request waits for an answer that does not come ends that
 // wait in the slice where the stop comes, not at the wait's time-out (1 s): the record
-// in flight was the last asked and the read ends stopped. The request that switches the
-// adapter's exchange mode off after it is no try a stop ends: it waits for its answer
-// and gets it. The stop comes at a moment of the manual clock: nothing races.
+// in flight was the last asked and the read ends stopped; the request that switches the
+// adapter's exchange mode off still goes out after it. The stop comes at a moment of the
+// manual clock: nothing races.
 TEST_F(ArchiveTest, AStopDuringAWaitEndsItAtOnceAndTheClosingRequestStillRuns)
 {
     ManualClock clock;
