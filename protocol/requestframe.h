@@ -31,7 +31,8 @@ enum ExchangeResult : int {
     ExchangeOk = 0,          // answer accepted
     ExchangeNoAnswer = 1,    // no answer, a short answer, or a link error
     ExchangeBadCheck = 2,    // check bytes wrong
-    ExchangeOtherCommand = 3 // the answer repeats another command
+    ExchangeOtherCommand = 3, // the answer repeats another command
+    ExchangeCancelled = 4    // the running work's cancel ended the wait: no answer judged
 };
 
 // Meter number as four BCD bytes, least significant digit pair first; digits above

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -176,9 +177,11 @@ int main(int argc, char **argv)
     LineThread line;
     engine->moveToThread(line.thread());
     line.start();
+    // The engine's poll timer, found by its name as the window's timer was.
+    QTimer &pollTimer = *engine->findChild<QTimer *>(QStringLiteral("Timer1"));
     line.call([&] {
         engine->start();
-        engine->pollTimer().start(3600000);  // only the cycle below
+        pollTimer.start(3600000);  // only the cycle below
     });
 
     // Every frame each adapter's line carried in one cycle, in its order.
@@ -209,7 +212,7 @@ int main(int argc, char **argv)
             timer.start();
             engine->runPollingCycle();
             ms = timer.nsecsElapsed() / 1e6;
-            engine->pollTimer().start(3600000);
+            pollTimer.start(3600000);
         });
         const Lines lines = linesOfCycle();
         if (sent.empty())
@@ -286,7 +289,7 @@ int main(int argc, char **argv)
                     cycleMs, rawMs, linkMs, cycleMs / rawMs);
     }
     const int exchanges = countOf(sent);
-    line.call([&] { engine->pollTimer().stop(); });
+    line.call([&] { pollTimer.stop(); });
 
     const double cycleMs = bench::median(cycleTimes);
     const double rawMs = bench::median(rawTimes);

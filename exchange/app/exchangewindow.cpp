@@ -29,8 +29,8 @@
 
 namespace exchange {
 
-ExchangeWindow::ExchangeWindow(const EngineConfig &config, QWidget *parent)
-    : QMainWindow(parent), engine_(config)
+ExchangeWindow::ExchangeWindow(const EngineConfig &config, bool hidesToTray, QWidget *parent)
+    : QMainWindow(parent), engine_(config), hidesToTray_(hidesToTray)
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QString::fromUtf8(protocol::ExchangeWindowCaption));
@@ -242,8 +242,7 @@ void ExchangeWindow::buildTray()
     QAction *about = trayMenu_->addAction(QStringLiteral("О программе..."));
     connect(showWindow, &QAction::triggered, this, &ExchangeWindow::showAndRaise);
     connect(about, &QAction::triggered, this, &ExchangeWindow::showAbout);
-    hidesToTray_ = QSystemTrayIcon::isSystemTrayAvailable();
-    if (!hidesToTray_)
+    if (!hidesToTray_ || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     tray_ = new QSystemTrayIcon(trayIcon(TrayStopped), this);
     tray_->setToolTip(trayTip(TrayStopped));

@@ -16,6 +16,7 @@
 #include "platform/linethread.h"
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
 
@@ -38,7 +39,11 @@ namespace exchange {
 class ExchangeWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit ExchangeWindow(const EngineConfig &config, QWidget *parent = nullptr);
+    // `hidesToTray`: a close or a minimize hides the window to the tray (where the
+    // desktop has one) rather than leaving it shown.
+    explicit ExchangeWindow(const EngineConfig &config,
+                            bool hidesToTray = QSystemTrayIcon::isSystemTrayAvailable(),
+                            QWidget *parent = nullptr);
     ~ExchangeWindow() override;
 
     // The engine: set it up before start(); afterwards it belongs to the line thread
@@ -55,8 +60,6 @@ public:
     // it, with the window showing what the engine reported until then.
     void onLineThread(const std::function<void(ExchangeEngine &engine)> &look);
     // Without a tray the window stays shown where it would hide.
-    bool hidesToTray() const { return hidesToTray_; }
-    void setHidesToTray(bool hides) { hidesToTray_ = hides; }
 
     // The close steps, then the program ends.
     void closeForGood();

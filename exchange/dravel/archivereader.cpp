@@ -98,11 +98,14 @@ DravelArchiveReader::Outcome DravelArchiveReader::withRetries(const Request &req
     MeterLink &link = ctx_.link();
     int failed = 0;
     int repeats = 0;
+    const MeterLink::CancellableWaits cancellable(link);
     for (;;) {
-        link.pumpBeforeExchange();
         if (ctx_.flags().StopRequested)
             return Outcome::Stopped;
-        if (exchange(request) == ExchangeOk) {
+        const int r = exchange(request);
+        if (r == ExchangeCancelled)
+            return Outcome::Stopped;
+        if (r == ExchangeOk) {
             if (!feRepeats || answerByte(5) != NoSuchRecord)
                 return Outcome::Answered;
             if (++repeats < MaxUncountedRepeats)
@@ -132,11 +135,14 @@ DravelArchiveReader::Outcome DravelArchiveReader::withLinkTries(const Request &r
     if (session_)
         session_->RetryCount = retryCount;
     const int tries = retryCount + 1;
+    const MeterLink::CancellableWaits cancellable(link);
     for (int t = 1; t <= tries; ++t) {
-        link.pumpBeforeExchange();
         if (ctx_.flags().StopRequested)
             return Outcome::Stopped;
-        if (exchange(request) == ExchangeOk)
+        const int r = exchange(request);
+        if (r == ExchangeCancelled)
+            return Outcome::Stopped;
+        if (r == ExchangeOk)
             return Outcome::Answered;
         if (stepSpeed && overComPortWithoutModem() && t <= int(std::size(StepSpeeds)) && t < tries) {
             link.closePort(link.settings.comPort);

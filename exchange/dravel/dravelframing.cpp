@@ -70,7 +70,6 @@ int readAnswer(MeterLink &link, int n, int length)
     const LinkSettings &settings = link.settings;
     if (settings.comPort == 0 && settings.ipProtocol == 0)
         return readOverUdp(link, n, count);
-    link.forgetPumpBeforeExchange();
     if (settings.comPort != 0)
         return readOverSerial(link, n, count);
     if (settings.ipProtocol == 1)
@@ -138,6 +137,8 @@ int readOverSerial(MeterLink &link, int n, int L)
             log.logLine(line->errorString());
             return protocol::ExchangeNoAnswer;
         }
+        if (link.waitCancelled())
+            return protocol::ExchangeCancelled;
         const SerialAnswer found =
             findSerialAnswer(link.received(), t, link.request(), n, L - start, start > 0, anyNumber);
         if (found.answerAt < 0)
@@ -153,6 +154,8 @@ int readOverUdp(MeterLink &link, int n, int L)
 {
     ExchangeLog &log = link.log();
     const int r = link.exchangeDatagram(n);
+    if (link.waitCancelled())
+        return protocol::ExchangeCancelled;
     if (r >= 5 && (r >= L - 16 || r == ShortAnswer)) {
         if (link.answerByte(4) != link.requestByte(4)) {
             log.logLine(QStringLiteral("Busy resource"));
@@ -183,6 +186,8 @@ int readOverTcp(MeterLink &link, int n, int L)
         const auto *b = reinterpret_cast<const quint8 *>(got.constData());
         return got.size() == ShortAnswer && b[4] != command && protocol::checkBytesMatch(b, 14);
     });
+    if (link.waitCancelled())
+        return protocol::ExchangeCancelled;
 
     if (r > 0 && (r >= want || r == ShortAnswer)) {
         // A short answer is checked at its own end, not at the expected length.

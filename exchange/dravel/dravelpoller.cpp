@@ -40,11 +40,13 @@ void DravelPoller::resetPollState()
 DravelPoller::Ask DravelPoller::ask(int answerLength, int tries, int *lastResult)
 {
     MeterLink &link = ctx_.link();
+    const MeterLink::CancellableWaits cancellable(link);
     for (int attempt = 0; attempt < tries; ++attempt) {
-        link.pumpBeforeExchange();
         if (!ctx_.pollingEnabled())
             return Ask::Stopped;
         const int r = exchangeRequest(link, answerLength);
+        if (r == protocol::ExchangeCancelled)
+            return Ask::Stopped;
         if (lastResult)
             *lastResult = r;
         if (r == protocol::ExchangeOk)
@@ -235,15 +237,23 @@ bool DravelPoller::readFlashStatus(Outcome &o)
     link.makeRequest(protocol::CMD_FLASH_STATUS);
     ctx_.log().logLine(QStringLiteral("Чтение регистра статуса Flash: ") + requestNumberText(link));
     const bool overModem = link.settings.comPort != 0 && link.settings.modemType != 0;
+    const MeterLink::CancellableWaits cancellable(link);
     for (int attempt = 0; attempt < FlashStatusTries; ++attempt) {
-        link.pumpBeforeExchange();
         if (!ctx_.pollingEnabled()) {
             o.result = PollStopped;
             return false;
         }
         if (ctx_.flags().StopRequested)
             break;
-        if (exchangeRequest(link, ShortAnswer) == protocol::ExchangeOk) {
+        const int r = exchangeRequest(link, ShortAnswer);
+        if (r == protocol::ExchangeCancelled) {
+            // Stopped as the look before the next try would find it.
+            if (ctx_.pollingEnabled())
+                break;
+            o.result = PollStopped;
+            return false;
+        }
+        if (r == protocol::ExchangeOk) {
             d.FlashDate = decodeFlashDate(answerOf(link));
             return true;
         }

@@ -111,14 +111,19 @@ DravelImpulseInputs::Walk DravelImpulseInputs::controlHead(const ImpulseHead &he
         link.makeRequest(protocol::CMD_READ_BLOCK, 0, quint8(head.input()), IbFlagsSelector);
     const int answerLength = unit ? ShortAnswer : LongAnswer;
     int value = NoAnswerValue;
-    for (int attempt = 0; attempt < session_.RetryCount; ++attempt) {
-        link.pumpBeforeExchange();
-        if (!ctx_.pollingEnabled())
-            return Walk::End;
-        if (exchangeRequest(link, answerLength) == protocol::ExchangeOk) {
-            const quint8 *a = answerOf(link);
-            value = unit ? (a[8] & 3) : ((a[35] & InputBit28) ? 1 : 0);
-            break;
+    {
+        const MeterLink::CancellableWaits cancellable(link);
+        for (int attempt = 0; attempt < session_.RetryCount; ++attempt) {
+            if (!ctx_.pollingEnabled())
+                return Walk::End;
+            const int r = exchangeRequest(link, answerLength);
+            if (r == protocol::ExchangeCancelled)
+                return Walk::End;
+            if (r == protocol::ExchangeOk) {
+                const quint8 *a = answerOf(link);
+                value = unit ? (a[8] & 3) : ((a[35] & InputBit28) ? 1 : 0);
+                break;
+            }
         }
     }
     writeValue(head.code, value);

@@ -176,6 +176,8 @@ void DatabaseWrites::writeKeptBeforeClose()
         return;
     log_(QStringLiteral("Не записано в базу данных результатов опроса: %1").arg(kept_.size()));
     kept_.clear();
+    // Given up, not written: no later pass may say they were.
+    lockLogged_ = false;
 }
 
 } // namespace exchange

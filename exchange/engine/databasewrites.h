@@ -52,7 +52,6 @@ public:
     // Tries the kept writes once more (the program closes); what still cannot be made
     // is dropped with a log line.
     void writeKeptBeforeClose();
-    int keptCount() const { return int(kept_.size()); }
 
 private:
     enum class Attempt { Written, Busy, Failed };

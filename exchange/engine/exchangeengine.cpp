@@ -61,6 +61,9 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
       writes_([this] { return database(); }, [this](const QString &line) { logLine(line); }, this)
 {
     connectionName_ = QStringLiteral("divivororur-%1").arg(++connectionCounter);
+    // Named as the window's timers were, so that a test finds them as it finds widgets.
+    pollTimer_.setObjectName(QStringLiteral("Timer1"));
+    exportTimer_.setObjectName(QStringLiteral("Timer3"));
     pollTimer_.setSingleShot(false);
     pollTimer_.setInterval(10000);
     exportTimer_.setInterval(60000);
@@ -182,7 +185,6 @@ void ExchangeEngine::openDatabase()
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QFileInfo(path).isRelative())
         path = QDir::cleanPath(archiveFolder_ + path);
-    databasePath_ = path;
     const dispatcherdb::OpenResult r = dispatcherdb::open(path, connectionName_);
     databaseOpen_ = r.ok;
     if (r.ok) {
@@ -278,7 +280,6 @@ void ExchangeEngine::closeDatabase()
 
 void ExchangeEngine::setTrayState(int state)
 {
-    trayState_ = state;
     Q_EMIT trayStateChanged(state);
 }
 

@@ -58,7 +58,6 @@ public:
     void start();
     // The close steps (FormClose); runs once.
     void shutdown();
-    bool isShutDown() const { return shutDown_; }
     // The engine's database connection ends (after shutdown, on the engine's thread).
     void closeDatabase();
 
@@ -68,7 +67,6 @@ public:
     WorkerState &flags() override { return flags_; }
     QSqlDatabase database() override;
     WriteOutcome writeToDatabase(const QString &key, DatabaseWrite write, QString *error) override;
-    const DatabaseWrites &databaseWrites() const { return writes_; }
     // The poll timer runs and no stop is on its way to the running cycle.
     bool pollingEnabled() const override { return pollTimer_.isActive() && !flags_.StopRequested; }
     void postToWorkstation(quint32 msg, qint64 wParam, qint64 lParam) override;
@@ -172,17 +170,9 @@ public:
 
     // --- State for the window and the tests ---
     const ExchangeSettings &settings() const { return settings_; }
-    QString databasePath() const { return databasePath_; }
-    bool databaseOpen() const { return databaseOpen_; }
     const ObjectTable &objectTable() const { return table_; }
     const ObjectCache &objectCache() const { return cache_; }
-    const LogMemo &logMemo() const { return memo_; }
-    QTimer &pollTimer() { return pollTimer_; }
-    QTimer &exportTimer() { return exportTimer_; }
-    int trayState() const { return trayState_; }
-    int mode() const { return flags_.ArchiveMode ? ModeArchive : ModeExchange; }
     QString periodText() const { return periodText_; }
-    QString archiveMeterText() const { return archiveMeterText_; }
     void setArchiveMeterText(const QString &text);
     bool startEnabled() const { return startEnabled_; }
     bool settingsEnabled() const { return !flags_.ExchangeRunning; }
@@ -297,12 +287,10 @@ private:
 
     QString connectionName_;
     DatabaseWrites writes_;
-    QString databasePath_;
     bool databaseOpen_ = false;
     QString lastDatabaseError_;
     QString archiveFolder_;
     QString messageText_; // status panel 1
-    int trayState_ = TrayStopped;
     bool startEnabled_ = true;
     QString periodText_;
     QString archiveMeterText_ = QStringLiteral(" ");

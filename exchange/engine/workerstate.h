@@ -19,7 +19,8 @@ enum PollResult : int {
 };
 
 // The stop asked of running work, read and cleared as a flag: it is the cancel of a
-// WorkProgress. Work looks at it between exchanges and clears it at its end.
+// WorkProgress. Work looks at it between exchanges, the link inside the waits of the
+// tries a stop ends (MeterLink::CancellableWaits), and the work clears it at its end.
 class StopRequest {
 public:
     explicit StopRequest(WorkProgress &progress) : progress_(&progress) {}

@@ -38,7 +38,6 @@ bool dtrFailed(MeterLink &link, SerialLine &line)
 
 int readAnswer(MeterLink &link, int L)
 {
-    link.forgetPumpBeforeExchange();
     SerialLine *line = link.requestPort(protocol::RequestFrameSize);
     if (!line)
         return protocol::ExchangeNoAnswer;
@@ -63,6 +62,8 @@ int readAnswer(MeterLink &link, int L)
                                                                  protocol::RequestFrameSize);
     if (read == MeterLink::WholeAnswer::LineError && link.dropIfDeviceGone())
         return protocol::ExchangeNoAnswer;
+    if (read == MeterLink::WholeAnswer::Cancelled)
+        return protocol::ExchangeCancelled;
     if (read != MeterLink::WholeAnswer::Complete) {
         line->purge();
         log.logLine(read == MeterLink::WholeAnswer::LineError ? QStringLiteral("Error: Read_PageKM()")

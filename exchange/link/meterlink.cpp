@@ -90,14 +90,27 @@ int turnMs(const SerialLine &line, int want)
     return int(total);
 }
 
-QByteArray readTurn(SerialLine &line, int want, bool *failed)
+QByteArray readTurn(SerialLine &line, int want, bool *failed, const std::function<bool()> &cancelled,
+                    bool *wasCancelled)
 {
     *failed = false;
+    if (wasCancelled)
+        *wasCancelled = false;
     if (want <= 0)
         return QByteArray();
+    bool stopped = false;
     const bool arrived = waitUntil(turnMs(line, want), [&](int slice) {
+        if (cancelled && cancelled()) {
+            stopped = true;
+            return true;
+        }
         return line.bytesAvailable() > 0 || (slice > 0 && line.waitReadable(slice));
     });
+    if (stopped) {
+        if (wasCancelled)
+            *wasCancelled = true;
+        return QByteArray();
+    }
     if (!arrived)
         return QByteArray();
     const QByteArray bytes = line.read(want);
@@ -125,23 +138,16 @@ MeterLink::~MeterLink()
     closeAllPorts();
 }
 
-void MeterLink::pumpBeforeExchange()
-{
-    // The event loop watches the UDP socket: a pump that ran has handled what was
-    // queued on it.
-    d->pumpedBeforeExchange = pumpPendingEvents() && d->udp;
-}
-
-void MeterLink::forgetPumpBeforeExchange()
-{
-    d->pumpedBeforeExchange = false;
-}
-
 void MeterLink::waitForAnswer(int ms)
 {
+    waitCancelled_ = false;
     linkwait::waitUntil(ms, [this](int slice) {
         if (waitEnded_)
             return true;
+        if (cancelNow()) {
+            waitCancelled_ = true;
+            return true;
+        }
         if (d->udp)
             awaitDatagrams(slice);
         return waitEnded_;

@@ -81,6 +81,29 @@ public:
     std::function<bool()> archiveMode = [] { return false; };
     std::function<bool()> stopRequested = [] { return false; };
 
+    // While one stands, the waits of the link's exchanges (a serial read turn, the
+    // wait for a datagram, a pause) look at stopRequested() in every slice and end in
+    // the slice where it holds; such an exchange gives ExchangeCancelled and logs
+    // nothing. Tries that a stop ends stand in one; the requests that close a stopped
+    // read (the adapter's mode, the line's speed) do not, and run their course.
+    class CancellableWaits {
+    public:
+        explicit CancellableWaits(MeterLink &link) : link_(link), before_(link.waitsCancellable_)
+        {
+            link.waitsCancellable_ = true;
+            link.waitCancelled_ = false;
+        }
+        ~CancellableWaits() { link_.waitsCancellable_ = before_; }
+        CancellableWaits(const CancellableWaits &) = delete;
+        CancellableWaits &operator=(const CancellableWaits &) = delete;
+
+    private:
+        MeterLink &link_;
+        bool before_;
+    };
+    // The last wait ended by the cancel.
+    bool waitCancelled() const { return waitCancelled_; }
+
     // COM number -> device path. Defaults to /dev/ttyS(n-1); the program loads its INI.
     ComPortMap &comPortMap() { return comPorts_; }
 
@@ -136,13 +159,14 @@ public:
     // line). The port's SerialLine is gone after a true answer.
     bool dropIfDeviceGone();
     // One read turn of up to `want` bytes appended at received()[*t], events let run
-    // after it; false on a line error.
+    // after it; false on a line error. A turn the cancel ended brings nothing
+    // (waitCancelled()).
     bool readTurnInto(SerialLine &line, int want, int *t);
     // Reads until L bytes have come (KM-5, TEM-106): no answer when the first turn
     // brings fewer than shortAnswer bytes or `turns` turns end short of L. The
     // request's first requestLength bytes coming back ahead of the answer are our own
     // request, never the answer: they are dropped.
-    enum class WholeAnswer { Complete, NoAnswer, LineError };
+    enum class WholeAnswer { Complete, NoAnswer, LineError, Cancelled };
     WholeAnswer readWholeAnswer(SerialLine &line, int L, int shortAnswer, int turns, int *t,
                                 int requestLength);
     // Moves the answer found at received()[answerAt] to answerStart() (the `length` -
@@ -151,32 +175,21 @@ public:
     void takeAnswerAt(int echoAt, int answerAt, int length);
 
     // --- Network exchanges ---
-    // Sends the request's first n bytes to the UDP peer and waits up to udpTimeoutMs()
-    // for the answer of the meter asked (any meter's for the universal number), which
-    // lands at answerStart(). The bytes the answer holds; 0 when none came.
+    // Sends the request's first n bytes to the UDP peer and waits up to the UDP
+    // time-out (setUdpTimeoutMs) for the answer of the meter asked (any meter's for the
+    // universal number), which lands at answerStart(). The bytes the answer holds; 0
+    // when none came.
     int exchangeDatagram(int n);
-    int udpTimeoutMs() const { return udpTimeoutMs_; }
     void setUdpTimeoutMs(int ms) { udpTimeoutMs_ = ms; }
     // Sends the request's first n bytes over TCP (connecting first) and gathers up to
     // `want` answer bytes at answerStart() until `whole` holds for what came, the
-    // connection ends or the wait runs out. The bytes received.
+    // connection ends, the wait runs out or the cancel ends it. The bytes received.
     int exchangeOverTcp(int n, int want, const std::function<bool(const QByteArray &)> &whole);
 
     // --- Waits ---
-    // Waits ms on the clock seam (the line thread's commands taken at each step), unless
-    // endWait() ends it sooner.
+    // Waits ms on the clock seam (the line thread's commands taken at each step); the
+    // cancel ends it sooner (CancellableWaits).
     void pause(int ms);
-    // Ends the wait in progress (quitting, a service command taking the line).
-    void endWait() { waitEnded_ = true; }
-    // Before a try that exchanges right after it: on a line thread takes the commands
-    // waiting for it; on the application's thread (a test driving the link there) runs
-    // its pending events once, user input excluded, and what that handled of the UDP
-    // socket is then all that is stale, so the exchange need not look again. (Between
-    // other tries a zero pause of the clock seam takes the commands.)
-    void pumpBeforeExchange();
-    // An exchange other than over UDP: the pump before it no longer stands for the
-    // UDP socket's queue at a later exchange.
-    void forgetPumpBeforeExchange();
 
     // The last Dravel exchange over a COM port found the request's echo where its answer
     // was to start, and took the answer after it: the line has an RS-CAN adapter.
@@ -196,8 +209,6 @@ public:
     void releaseNetworkPeer(bool linkReported);
     // A different host or port closes an open connection first.
     void setTcpRemote(const QString &host, int port);
-    QString tcpRemoteHost() const { return tcpRemoteHost_; }
-    int tcpRemotePort() const { return tcpRemotePort_; }
     bool tcpConnected() const;
     void closeTcp();
 
@@ -247,7 +258,10 @@ private:
     std::array<quint8, RequestBufferSize> request_{};
     std::array<quint8, AnswerBufferSize> answer_{};
     int answerStart_ = 16;
-    bool waitEnded_ = false;     // an answer has arrived, or endWait() was called
+    bool waitEnded_ = false;     // an answer has arrived
+    bool waitsCancellable_ = false;   // a CancellableWaits stands
+    bool waitCancelled_ = false;      // the last wait ended by the cancel
+    bool cancelNow() const { return waitsCancellable_ && stopRequested(); }
     int udpTimeoutMs_ = 1000;
     int datagramBytes_ = 0;      // bytes of the answering datagram
 

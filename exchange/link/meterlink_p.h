@@ -27,8 +27,6 @@ struct MeterLink::Private {
     std::array<quint8, 4> udpRequestNumber{};   // bytes 0-3 of the request
     bool udpUniversal = false;     // request to the universal number: any number answers
     bool drainingUdp = false;
-    // pumpBeforeExchange has just handled the socket's queue; the next exchange takes it.
-    bool pumpedBeforeExchange = false;
     QByteArray datagramBuffer;     // one datagram at a time is read into it
 
     // The UDP peer's host, parsed once per host text: every exchange sends to it and
@@ -70,8 +68,11 @@ bool waitUntil(int ms, const std::function<bool(int sliceMs)> &ready);
 
 // One read turn of a serial reader: waits (on the clock seam) as long as the line's
 // time-outs give a read of `want` bytes, then takes what came, the rest of a burst
-// gathered under the line's interval rule. *failed is set on a line error.
-QByteArray readTurn(SerialLine &line, int want, bool *failed);
+// gathered under the line's interval rule. *failed is set on a line error. When
+// `cancelled` holds in a slice of the wait, the turn ends there with nothing read and
+// *wasCancelled set.
+QByteArray readTurn(SerialLine &line, int want, bool *failed, const std::function<bool()> &cancelled = {},
+                    bool *wasCancelled = nullptr);
 
 // Turn length of a read of `want` bytes under the line's time-outs (capped at 1000 ms,
 // the longest a reader waits for one read).

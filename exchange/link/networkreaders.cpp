@@ -242,10 +242,8 @@ int MeterLink::exchangeDatagram(int n)
         log_.trace(QStringLiteral("UDP-> "), request_.data(), n);
     }
     ensureUdpSocket();
-    // What came since the last exchange is stale (announcements still go on); a pump
-    // that has just run has handled it already.
-    if (!std::exchange(d->pumpedBeforeExchange, false))
-        receiveQueued(false);
+    // What came since the last exchange is stale (announcements still go on).
+    receiveQueued(false);
 
     waitEnded_ = false;
     datagramBytes_ = 0;
@@ -317,6 +315,7 @@ int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const Q
 {
     log_.trace(QStringLiteral("TCP-> "), request_.data(), n);
     QByteArray got;
+    waitCancelled_ = false;
     if (want > 0 && answerStart_ + want <= AnswerBufferSize && connectTcp()) {
         // Bytes left over from an earlier exchange belong to no request now.
         d->tcp->readAll();
@@ -331,11 +330,15 @@ int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const Q
             gather();
             if (complete() || d->tcp->state() != QAbstractSocket::ConnectedState)
                 return true;
+            if (cancelNow()) {
+                waitCancelled_ = true;
+                return true;
+            }
             if (slice > 0 && d->tcp->waitForReadyRead(slice))
                 gather();
             return complete();
         });
-        if (got.isEmpty())
+        if (got.isEmpty() && !waitCancelled_)
             log_.logLine(QStringLiteral("No answer"));
     }
     const int r = int(got.size());

@@ -59,9 +59,14 @@ SerialLine *MeterLink::sendOnPort(int n, const QString &writeFailure)
 bool MeterLink::readTurnInto(SerialLine &line, int want, int *t)
 {
     bool failed = false;
-    const QByteArray chunk = want > 0 ? linkwait::readTurn(line, want, &failed) : QByteArray();
+    waitCancelled_ = false;
+    const QByteArray chunk =
+        want > 0 ? linkwait::readTurn(line, want, &failed, [this] { return cancelNow(); }, &waitCancelled_)
+                 : QByteArray();
     if (failed)
         return false;
+    if (waitCancelled_)
+        return true;
     std::memcpy(answer_.data() + *t, chunk.constData(), size_t(chunk.size()));
     currentClock().sleepMs(0);  // a zero pause: the line thread's commands are taken
     *t += int(chunk.size());
@@ -76,6 +81,8 @@ MeterLink::WholeAnswer MeterLink::readWholeAnswer(SerialLine &line, int L, int s
         const int space = std::min(L, AnswerBufferSize - *t);
         if (!readTurnInto(line, space, t))
             return WholeAnswer::LineError;
+        if (waitCancelled_)
+            return WholeAnswer::Cancelled;
         const int own = dropOwnRequest(answer_.data(), *t, request_.data(), requestLength);
         *t -= own;
         dropped += own;

@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "protocol/requestframe.h"
 
+#include <optional>
+
 namespace exchange::service {
 
 namespace {
@@ -36,9 +38,7 @@ bool ServiceCommandSet::listCollectorUnits()
 {
     setRetryCount(ListRetryLimit);
     MeterLink &link = ctx_.link();
-    const int selected = selectedPort_;
     for (int i = 0; i < portList_.size(); ++i) {
-        selectedPort_ = i;
         const QString item = portList_.at(i);
         const int n = portNumberOf(item);
         bool found = false;
@@ -64,7 +64,6 @@ bool ServiceCommandSet::listCollectorUnits()
         // A port the collector is not on is not left open.
         link.closePort(n);
     }
-    selectedPort_ = selected;
     return false;
 }
 
@@ -112,6 +111,9 @@ ServiceCommandSet::Try ServiceCommandSet::collectorRequest(int length, int answe
                                                            const std::function<bool(int)> &beforeRetry)
 {
     MeterLink &link = ctx_.link();
+    std::optional<MeterLink::CancellableWaits> cancellable;
+    if (honourStop)
+        cancellable.emplace(link);
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0 && beforeRetry && !beforeRetry(attempt))
             return Try::Failed;
@@ -121,9 +123,13 @@ ServiceCommandSet::Try ServiceCommandSet::collectorRequest(int length, int answe
             return Try::Stopped;
         }
         const int result = dravel::readAnswer(link, length, answerLength + 16);
+        if (result == protocol::ExchangeCancelled) {
+            ctx_.flags().StopRequested = false;
+            return Try::Stopped;
+        }
         if (result == protocol::ExchangeOk)
             return Try::Answered;
-        if (result != protocol::ExchangeNoAnswer)
+        if (result == protocol::ExchangeBadCheck || result == protocol::ExchangeOtherCommand)
             lastAnswerCommand_ = dravel::answerOf(link)[4];
     }
     return Try::Failed;

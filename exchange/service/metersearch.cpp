@@ -89,16 +89,13 @@ bool ServiceCommandSet::findComPorts()
         if (openable)
             portList_.append(QStringLiteral("COM") + QString::number(n));
     }
-    selectedPort_ = portList_.isEmpty() ? -1 : 0;
     return !portList_.isEmpty();
 }
 
 bool ServiceCommandSet::findMeterOnPorts()
 {
     setRetryCount(SearchRetryLimit);
-    const int selected = selectedPort_;
     for (int i = 0; i < portList_.size() && !stopped(); ++i) {
-        selectedPort_ = i;
         quint32 number = 0;
         const int kind = searchPort(portList_.at(i), &number);
         if (kind >= 0) {
@@ -107,7 +104,6 @@ bool ServiceCommandSet::findMeterOnPorts()
             return true;
         }
     }
-    selectedPort_ = selected;
     ctx_.postToWorkstation(protocol::WM_METER_SEARCH, protocol::SearchFailed, protocol::SearchNothingFound);
     return false;
 }
@@ -121,6 +117,8 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
     announceConnecting(item, SpeedTable[0]);
 
     ProbeAnswer answer;
+    // A stop ends the wait of the try in hand too.
+    const MeterLink::CancellableWaits cancellable(link);
     link.meterNumber = protocol::UniversalMeterNumber;
     for (int s = 0; s < DravelSearchSpeeds; ++s) {
         if (s > 0 && !openPortAt(n, SpeedTable[size_t(s)]))
@@ -138,6 +136,8 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
             closeCurrentPort();
             return FamilyDravel;
         }
+        if (link.waitCancelled())
+            return stoppedOn();
     }
 
     link.meterNumber = protocol::UniversalMeterNumber;
@@ -153,6 +153,8 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
             closeCurrentPort();
             return FamilyKm5;
         }
+        if (link.waitCancelled())
+            return stoppedOn();
     }
 
     // The TEM-106 answer names no meter: the reply carries 0 as its number.
@@ -168,6 +170,8 @@ int ServiceCommandSet::searchPort(const QString &item, quint32 *number)
             closeCurrentPort();
             return FamilyTem106;
         }
+        if (link.waitCancelled())
+            return stoppedOn();
     }
     closeCurrentPort();
     return NothingFound;

@@ -35,8 +35,6 @@ public:
     int collectorPort() const override { return collectorPort_; }
     void freeUnitList() override { units_.clear(); }
 
-    int selectedPort() const { return selectedPort_; }
-
     // Longest directory listing deleteMeterArchive follows; a collector that never
     // ends its listing is given up on there.
     static constexpr int MaxListing = 4096;
@@ -81,7 +79,6 @@ private:
     dravel::DravelSession *session_ = nullptr;
     quint32 foundMeter_ = 0;
     QStringList portList_;   // "COM" + n of every port that could be opened at the last search
-    int selectedPort_ = -1;
     quint32 collectorNumber_ = 0;
     int collectorPort_ = 0;
     QVector<qint64> units_;

@@ -13,7 +13,6 @@ constexpr int ReadTurns = 11;
 
 int readAnswer(MeterLink &link, int n, int L)
 {
-    link.forgetPumpBeforeExchange();
     SerialLine *line = link.sendOnPort(n, QStringLiteral("Error: Read_PageTM()"));
     if (!line)
         return protocol::ExchangeNoAnswer;
@@ -23,6 +22,8 @@ int readAnswer(MeterLink &link, int n, int L)
     const MeterLink::WholeAnswer read = link.readWholeAnswer(*line, L, ShortFirstRead, ReadTurns, &t, n);
     if (read == MeterLink::WholeAnswer::LineError && link.dropIfDeviceGone())
         return protocol::ExchangeNoAnswer;
+    if (read == MeterLink::WholeAnswer::Cancelled)
+        return protocol::ExchangeCancelled;
     if (read != MeterLink::WholeAnswer::Complete) {
         log.logLine(read == MeterLink::WholeAnswer::LineError ? QStringLiteral("Error: Read_PageTM()")
                                                               : QStringLiteral("No answer"));

@@ -35,11 +35,15 @@ int Tem106Poller::makeTemRequest(quint8 command, quint8 d0, quint8 d1, quint8 d2
 Tem106Poller::Step Tem106Poller::ask(int requestLength, int answerLength, int tries)
 {
     MeterLink &link = ctx_.link();
+    const MeterLink::CancellableWaits cancellable(link);
     for (int t = 0; t < tries; ++t) {
         currentClock().sleepMs(0);
         if (!ctx_.pollingEnabled())
             return Step::Stopped;
-        if (readAnswer(link, requestLength, answerLength) == protocol::ExchangeOk)
+        const int r = readAnswer(link, requestLength, answerLength);
+        if (r == protocol::ExchangeCancelled)
+            return Step::Stopped;
+        if (r == protocol::ExchangeOk)
             return Step::Answered;
     }
     return Step::Failed;

@@ -4,6 +4,9 @@
 // wait that runs the event loop.
 #include "exchange/engine/exchangeengine.h"
 
+#include <QStringList>
+#include <QTimer>
+
 #include <functional>
 
 namespace testsupport {
@@ -14,6 +17,35 @@ exchange::EngineConfig engineConfigIn(const QString &folder, const QString &tail
 
 // Polling stays on, but only the test starts a cycle (the poll timer gets an hour).
 void parkPollTimer(exchange::ExchangeEngine &engine);
+
+// The engine's poll timer (Timer1) and export timer (Timer3), found by name as a
+// widget is found.
+QTimer &pollTimerOf(exchange::ExchangeEngine &engine);
+QTimer &exportTimerOf(exchange::ExchangeEngine &engine);
+
+// The log memo as the window shows it: each line the engine adds, its first line gone
+// whenever the engine drops it. Made before the engine starts, it sees every line; the
+// engine runs on the thread that reads the lines.
+class MemoLines : public QObject {
+public:
+    explicit MemoLines(exchange::ExchangeEngine &engine);
+    const QStringList &lines() const { return lines_; }
+    // Each line with its CR LF, as the memo's text.
+    QString text() const;
+
+private:
+    QStringList lines_;
+};
+
+// What the window shows of the engine's state as the engine signals it: the mode box
+// (ComboBox3) and the tray icon, both as the window starts until the engine says
+// otherwise. Made before the engine starts; the engine runs on the reading thread.
+class ShownState : public QObject {
+public:
+    explicit ShownState(exchange::ExchangeEngine &engine);
+    int mode = exchange::ModeExchange;
+    int trayState = exchange::TrayStopped;
+};
 
 // One message from the workstation, handled at once.
 void sendMessage(exchange::ExchangeEngine &engine, quint32 msg, qint64 w, qint64 l);

@@ -19,6 +19,12 @@ const QString NotSentText = QStringLiteral("Данные не удалось о�
 
 RegionalExporter::RegionalExporter(ExchangeEngine &engine) : engine_(engine) {}
 
+RegionalExporter::RegionalExporter(ExchangeEngine &engine, const VisHttpClient::Timeouts &httpTimeouts,
+                                   Clock *httpWaitClock)
+    : engine_(engine), http_(httpTimeouts, httpWaitClock)
+{
+}
+
 bool RegionalExporter::cancelled() const
 {
     return engine_.flags().StopRequested;

@@ -23,10 +23,11 @@ public:
     static constexpr int CompanionWindowMinutes = 5;
 
     explicit RegionalExporter(ExchangeEngine &engine);
+    // The posts with these time-outs, their waits counted on `httpWaitClock` (nullptr:
+    // the current clock).
+    RegionalExporter(ExchangeEngine &engine, const VisHttpClient::Timeouts &httpTimeouts, Clock *httpWaitClock);
 
     void exportRows() override;
-
-    VisHttpClient &http() { return http_; }
 
 private:
     // One row of the loop; false ends the loop (a database error, the cancel).

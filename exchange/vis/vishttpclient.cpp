@@ -71,6 +71,11 @@ struct Flight {
 
 VisHttpClient::VisHttpClient() : network_(std::make_unique<Network>()) {}
 
+VisHttpClient::VisHttpClient(const Timeouts &timeouts, Clock *waitClock)
+    : network_(std::make_unique<Network>()), timeouts_(timeouts), waitClock_(waitClock)
+{
+}
+
 VisHttpClient::~VisHttpClient() = default;
 
 VisHttpClient::Result VisHttpClient::post(const QUrl &url, const QByteArray &body,

@@ -30,16 +30,15 @@ public:
         bool cancelled = false; // the wait ended by the cancel; the outcome is unknown
     };
 
+    // The default time-outs, the waits counted on the current clock.
     VisHttpClient();
+    // `waitClock`: the clock the waits are counted on; nullptr: the current clock. A test
+    // that judges the moments written after a post waits on real time for its loopback
+    // server, whose answer no manual clock can wait for.
+    VisHttpClient(const Timeouts &timeouts, Clock *waitClock);
     ~VisHttpClient();
     VisHttpClient(const VisHttpClient &) = delete;
     VisHttpClient &operator=(const VisHttpClient &) = delete;
-    void setTimeouts(const Timeouts &t) { timeouts_ = t; }
-    const Timeouts &timeouts() const { return timeouts_; }
-    // The clock the waits are counted on; without one, the current clock. A test that
-    // judges the moments written after a post waits on real time for its loopback
-    // server, whose answer no manual clock can wait for.
-    void setWaitClock(Clock *clock) { waitClock_ = clock; }
 
     // Succeeds when an answer with a 2xx status came; its content is not judged.
     // `cancelled` is looked at in every step of the wait.

@@ -4,6 +4,7 @@
 #include "exchange/app/exchangewindow.h"
 
 #include "database/dispatcherdb.h"
+#include "exchange/testsupport/enginesetup.h"
 #include "platform/inifile.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
@@ -57,11 +58,11 @@ protected:
         c.programFolder = dir.filePath("Program");
         c.traceFilePath = dir.filePath("Program/trace.txt");
         c.poster = [](quint32, qint64, qint64) {};
-        window = std::make_unique<ExchangeWindow>(c);
+        window = std::make_unique<ExchangeWindow>(c, hidesToTray());
         window->engine().setFamilyPoller(0, &poller);
         window->show();
         // Cycles only when the test runs one.
-        window->start([](ExchangeEngine &engine) { engine.pollTimer().start(3600000); });
+        window->start([](ExchangeEngine &engine) { testsupport::pollTimerOf(engine).start(3600000); });
         settle();
     }
     // The line thread has run what the window gave it, and the window shows what the
@@ -70,17 +71,21 @@ protected:
     {
         window->onLineThread([](ExchangeEngine &) {});
     }
+    // A desktop without a tray, unless a test's fixture says otherwise.
+    virtual bool hidesToTray() const { return false; }
+    // The lines of the log memo (Memo1) once the window shows what the engine logged.
     QStringList memoLines()
     {
-        QStringList lines;
-        window->onLineThread([&](ExchangeEngine &engine) { lines = engine.logMemo().lines(); });
-        return lines;
+        settle();
+        return child<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
     }
+    // The close steps have run: the settings were written to the program's file.
     bool shutDown()
     {
-        bool down = false;
-        window->onLineThread([&](ExchangeEngine &engine) { down = engine.isShutDown(); });
-        return down;
+        settle();
+        IniFile ini(dir.filePath("Program/divivororur.INI"));
+        ini.reload();
+        return ini.readInteger("Obmen", "PERIOD", -1) != -1;
     }
     void TearDown() override
     {
@@ -171,21 +176,42 @@ TEST_F(WindowFixture, ShowsTheEnginesStateInItsComponents)
 TEST_F(WindowFixture, MemoFollowsTheLengthRule)
 {
     auto *memo = child<QPlainTextEdit>("Memo1");
-    window->onLineThread([](ExchangeEngine &engine) {
-        for (int i = 0; i < 40; ++i)
-            engine.logLine(QString(500, QLatin1Char('a' + i % 26)));
+    // The rule: after each line added, while the text (each line with its CR LF) is
+    // longer than 16000 characters, the first line goes, one line per change.
+    QStringList expected = memoLines();
+    ASSERT_FALSE(expected.isEmpty());
+    int length = 0;
+    for (const QString &line : expected)
+        length += int(line.size()) + 2;
+    QStringList added;
+    for (int i = 0; i < 40; ++i) {
+        added << QString(500, QLatin1Char('a' + i % 26));
+        expected << added.last();
+        length += 502;
+        if (length > 16000) {
+            length -= int(expected.first().size()) + 2;
+            expected.removeFirst();
+        }
+    }
+    window->onLineThread([&](ExchangeEngine &engine) {
+        for (const QString &line : added)
+            engine.logLine(line);
     });
     const QStringList lines = memoLines();
-    EXPECT_EQ(memo->document()->blockCount(), lines.size());
-    EXPECT_EQ(memo->document()->firstBlock().text(), lines.first());
-    EXPECT_EQ(memo->toPlainText() + QStringLiteral("\n"), lines.join(QStringLiteral("\n")) + QStringLiteral("\n"));
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(memo->document()->blockCount(), expected.size());
+    EXPECT_EQ(memo->document()->firstBlock().text(), expected.first());
     // What scrolled out is gone: no undo history holds it.
     EXPECT_EQ(memo->document()->availableUndoSteps(), 0);
 }
 
-TEST_F(WindowFixture, ClosingHidesAndExitAsks)
+class TrayWindowFixture : public WindowFixture {
+protected:
+    bool hidesToTray() const override { return true; }
+};
+
+TEST_F(TrayWindowFixture, ClosingHidesAndExitAsks)
 {
-    window->setHidesToTray(true);
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(shutDown());
@@ -218,7 +244,6 @@ TEST_F(WindowFixture, ClosingHidesAndExitAsks)
 
 TEST_F(WindowFixture, WithoutATrayTheWindowStaysShown)
 {
-    window->setHidesToTray(false);
     window->close();
     EXPECT_TRUE(window->isVisible());
 }
@@ -231,9 +256,7 @@ TEST_F(WindowFixture, ArchiveModeShowsTheMeterBox)
     QTest::keyClick(child<QComboBox>("ComboBox3"), Qt::Key_Down);
     settle();
     EXPECT_EQ(child<QComboBox>("ComboBox3")->currentIndex(), 1);
-    int mode = -1;
-    window->onLineThread([&](ExchangeEngine &engine) { mode = engine.mode(); });
-    EXPECT_EQ(mode, ModeArchive);
+    // Shown once the engine has told the window it is in archive mode.
     EXPECT_TRUE(shown(child<QLineEdit>("Edit14")));
     auto *tree = child<QTreeWidget>("TreeView1");
     QTreeWidgetItem *circuit = tree->topLevelItem(0)->child(0);

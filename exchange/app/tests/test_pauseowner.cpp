@@ -7,10 +7,12 @@
 #include "database/dispatcherdb.h"
 #include "exchange/testsupport/enginesetup.h"
 #include "platform/prompter.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,7 +82,9 @@ protected:
     }
     int logCount(const QString &line)
     {
-        return state<int>([&](ExchangeEngine &e) { return int(e.logMemo().lines().count(line)); });
+        window->onLineThread([](ExchangeEngine &) {}); // the window shows what was logged
+        return int(namedControl<QPlainTextEdit>(*window, QStringLiteral("Memo1"))
+                       ->toPlainText().split(QLatin1Char('\n')).count(line));
     }
 
     QTemporaryDir dir, busDir;

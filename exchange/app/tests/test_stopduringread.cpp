@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -163,8 +164,9 @@ TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPolli
     EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
     // The record being asked when the click came was the last one asked.
     EXPECT_EQ(recordRequestsAfterClick, 0);
-    QStringList lines;
-    window->onLineThread([&](ExchangeEngine &engine) { lines = engine.logMemo().lines(); });
+    window->onLineThread([](ExchangeEngine &) {}); // the window shows what was logged
+    const QStringList lines = namedControl<QPlainTextEdit>(*window, QStringLiteral("Memo1"))
+                                  ->toPlainText().split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QStringLiteral("Прервано пользователем")));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.dat"))));
@@ -241,7 +243,7 @@ TEST_F(StopDuringReadTest, ExitConfirmedDuringAReadStopsItThenCloses)
     EXPECT_EQ(recordRequestsAfterClick, 0);
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("12345678.dvz.part"))));
     // The window closes once the read has ended, and polling does not start again.
-    ASSERT_TRUE(testsupport::waitFor([&] { return window->engine().isShutDown(); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->isVisible(); }, 5000));
     EXPECT_FALSE(pollingOn());
 }
 

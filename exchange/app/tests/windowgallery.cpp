@@ -65,9 +65,8 @@ struct ExchangeGallery : ::testing::Test {
         c.programFolder = dir.filePath("Program");
         c.traceFilePath = dir.filePath("Program/trace.txt");
         c.poster = [](quint32, qint64, qint64) {};
-        window = std::make_unique<ExchangeWindow>(c);
+        window = std::make_unique<ExchangeWindow>(c, false);   // no tray: the window stays
         window->engine().setFamilyPoller(0, &poller);
-        window->setHidesToTray(false);
         window->resize(900, 600);
         window->show();
         window->start();

@@ -242,6 +242,44 @@ TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
     EXPECT_TRUE(recordRequests(HourlySection).isEmpty());
 }
 
+// "Стоп!" while a record's request waits for an answer that does not come ends that
+// wait in the slice where the stop comes, not at the wait's time-out (1 s): the record
+// in flight was the last asked and the read ends stopped; the request that switches the
+// adapter's exchange mode off still goes out after it. The stop comes at a moment of the
+// manual clock: nothing races.
+TEST_F(ArchiveTest, AStopDuringAWaitEndsItAtOnceAndTheClosingRequestStillRuns)
+{
+    ManualClock clock;
+    setClock(&clock);
+    qint64 stopAt = -1;
+    ctx.link_.stopRequested = [&] {
+        if (stopAt >= 0 && clock.tickMs() >= stopAt)
+            ctx.flags_.StopRequested = true;   // the operator's click, at that moment
+        return bool(ctx.flags_.StopRequested);
+    };
+    ctx.onStatus = [&](int, const QString &text) {
+        if (stopAt < 0 && text.contains(QStringLiteral("Чтение суточного архива 33/"))) {
+            meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+            stopAt = clock.tickMs() + 300;
+        }
+    };
+    readFromWorkstation();
+    const qint64 ended = clock.tickMs();
+    setClock(nullptr);
+
+    ASSERT_GE(stopAt, 0);
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    EXPECT_FALSE(ctx.flags_.StopRequested);
+    EXPECT_GE(ended, stopAt);
+    EXPECT_LT(ended, stopAt + 200);   // the wait's time-out would have ended it 700 ms later
+    const QStringList daily = recordRequests(DailySection);
+    ASSERT_FALSE(daily.isEmpty());
+    EXPECT_EQ(daily.last(), QStringLiteral("33"));
+    EXPECT_EQ(daily.count(QStringLiteral("33")), 1);
+    EXPECT_EQ(adapter->mode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+}
+
 TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
 {
     int stops = 0;

@@ -135,6 +135,7 @@ protected:
         ini.close();
         c.poster = [](quint32, qint64, qint64) {};
         engine = std::make_unique<ExchangeEngine>(c);
+        memo = std::make_unique<testsupport::MemoLines>(*engine);
         family = std::make_unique<DravelFamily>(*engine);
         endpoint = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
                                                       QString::fromUtf8(protocol::ExchangeWindowCaption));
@@ -146,7 +147,7 @@ protected:
     double storedW() const { return database.state(code, QStringLiteral("W")).toDouble(); }
     int lockLines() const
     {
-        return engine->logMemo().lines().filter(QStringLiteral("база данных занята другой программой")).size();
+        return memo->lines().filter(QStringLiteral("база данных занята другой программой")).size();
     }
 
     QTemporaryDir dir;
@@ -157,6 +158,7 @@ protected:
     std::unique_ptr<sim::PtyFront> pty;
     int code = 0;
     std::unique_ptr<ExchangeEngine> engine;
+    std::unique_ptr<testsupport::MemoLines> memo;  // the log memo since the start
     std::unique_ptr<DravelFamily> family;
     std::unique_ptr<winmsg::Endpoint> endpoint;
 };
@@ -167,7 +169,7 @@ TEST_F(HeldDatabase, TheProgramStaysResponsiveTellsOfTheLockOnceAndWritesWhenItE
 {
     startExchangeProgram();
     ASSERT_TRUE(testsupport::waitFor([this] { return storedW() == 65.5; }, 30000))
-        << qPrintable(engine->logMemo().lines().join('\n'));
+        << qPrintable(memo->lines().join('\n'));
 
     RoundTrips trips;
     trips.start();
@@ -183,15 +185,15 @@ TEST_F(HeldDatabase, TheProgramStaysResponsiveTellsOfTheLockOnceAndWritesWhenItE
     const QDeadlineTimer bound(HoldMs + 30000);
     while ((held.elapsed() < HoldMs || lockLines() == 0) && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(lockLines(), 1) << qPrintable(engine->logMemo().lines().join('\n'));
+    EXPECT_EQ(lockLines(), 1) << qPrintable(memo->lines().join('\n'));
     EXPECT_EQ(storedW(), 65.5);   // what this connection sees of its own transaction
     const int tripsWhileHeld = trips.count() - tripsBeforeHold;
     database.exec(QStringLiteral("COMMIT"));
 
     EXPECT_TRUE(testsupport::waitFor([this] { return storedW() == 77.25; }, 15000))
-        << qPrintable(engine->logMemo().lines().join('\n'));
+        << qPrintable(memo->lines().join('\n'));
     trips.stop();
-    EXPECT_EQ(lockLines(), 1) << qPrintable(engine->logMemo().lines().join('\n'));
+    EXPECT_EQ(lockLines(), 1) << qPrintable(memo->lines().join('\n'));
     EXPECT_EQ(trips.failed(), 0);
     EXPECT_GE(tripsWhileHeld, TripsWhileHeldAtLeast);
 }

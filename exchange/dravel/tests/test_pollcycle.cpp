@@ -187,14 +187,15 @@ protected:
         ini.close();
         c.poster = [this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); };
         engine = std::make_unique<ExchangeEngine>(c);
+        memo = std::make_unique<testsupport::MemoLines>(*engine);
         family = std::make_unique<DravelFamily>(*engine);
         engine->start();
-        engine->pollTimer().start(3600000);  // cycles only when the test runs one
+        testsupport::pollTimerOf(*engine).start(3600000);  // cycles only when the test runs one
     }
     void cycle()
     {
         engine->runPollingCycle();
-        engine->pollTimer().start(3600000);
+        testsupport::pollTimerOf(*engine).start(3600000);
     }
 
     using Posted = testsupport::Posted;
@@ -210,6 +211,7 @@ protected:
     QMap<qint32, std::shared_ptr<sim::DravelMeter>> meters;
     int scheme49 = 0;
     std::unique_ptr<ExchangeEngine> engine;
+    std::unique_ptr<testsupport::MemoLines> memo;  // the log memo since the start
     std::unique_ptr<DravelFamily> family;
     QList<Posted> posted;
     QString extraPorts;   // more [ComPorts] lines for the program's INI
@@ -333,9 +335,9 @@ TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
     for (int code : {a0, a1})
         EXPECT_EQ(state(code, "ошибки").toInt(), 0) << code;
 
-    const QStringList memo = engine->logMemo().lines();
+    const QStringList memoLines = memo->lines();
     auto count = [&](const QString &start) {
-        return std::count_if(memo.begin(), memo.end(), [&](const QString &l) { return l.startsWith(start); });
+        return std::count_if(memoLines.begin(), memoLines.end(), [&](const QString &l) { return l.startsWith(start); });
     };
     EXPECT_EQ(count(QStringLiteral("COM7: связь с устройством потеряна (устройство отключено)")), 1);
     EXPECT_EQ(count(QStringLiteral("COM7: связь с устройством восстановлена")), 1);
@@ -389,9 +391,9 @@ TEST_F(PollCycleTest, ALineGoneWhileStoppedShowsNoLinkInTheFirstCycleAfterStart)
 
     const QString lost = QStringLiteral("Ошибка инициализации порта COM7");
     const QString back = QStringLiteral("COM7: связь с устройством восстановлена");
-    const QStringList memo = engine->logMemo().lines();
-    EXPECT_EQ(memo.count(lost), 1);
-    EXPECT_EQ(memo.count(back), 1);
+    const QStringList memoLines = memo->lines();
+    EXPECT_EQ(memoLines.count(lost), 1);
+    EXPECT_EQ(memoLines.count(back), 1);
     QFile traceFile(testsupport::engineConfigIn(dir.path(), dbPath).traceFilePath);
     ASSERT_TRUE(traceFile.open(QIODevice::ReadOnly));
     const QString trace = codepage::fromCp1251(traceFile.readAll());
@@ -409,9 +411,9 @@ TEST_F(PollCycleTest, StopWithALineWhoseDeviceWentAwayShowsNoMessage)
     pty->stop();
     engine->startOrStop();   // "Стоп!"
     EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join(QLatin1Char('|')).toStdString();
-    const QStringList memo = engine->logMemo().lines();
-    EXPECT_EQ(memo.filter(QStringLiteral("COM7: связь с устройством потеряна")).size(), 1);
-    EXPECT_TRUE(memo.contains(QStringLiteral("Obmen: Close COM-ports")));
+    const QStringList memoLines = memo->lines();
+    EXPECT_EQ(memoLines.filter(QStringLiteral("COM7: связь с устройством потеряна")).size(), 1);
+    EXPECT_TRUE(memoLines.contains(QStringLiteral("Obmen: Close COM-ports")));
 }
 
 TEST_F(PollCycleTest, ImpulseHeadsGetTheirStateBeforeTheRowIsPolled)
@@ -443,9 +445,9 @@ TEST_F(PollCycleTest, ImpulseHeadsGetTheirStateBeforeTheRowIsPolled)
     EXPECT_EQ(valueOf(5), 7);
     EXPECT_EQ(meters[MeterA]->requestLog().first(), QStringLiteral("mode/128"));
     EXPECT_TRUE(meters[MeterB]->requestLog().contains(QStringLiteral("ibflags/5")));
-    const QStringList memo = engine->logMemo().lines();
-    EXPECT_TRUE(memo.contains(QStringLiteral("Контроль импульсных входов ВУ3:")));
-    EXPECT_TRUE(memo.contains(QStringLiteral("Контроль импульсных входов ИБ5:")));
+    const QStringList memoLines = memo->lines();
+    EXPECT_TRUE(memoLines.contains(QStringLiteral("Контроль импульсных входов ВУ3:")));
+    EXPECT_TRUE(memoLines.contains(QStringLiteral("Контроль импульсных входов ИБ5:")));
     EXPECT_EQ(adapter->mode(), 0);
 }
 

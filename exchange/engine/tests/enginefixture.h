@@ -174,6 +174,8 @@ protected:
         EngineConfig c = config(useDbPath ? dbPath : tail);
         c.poster = [this](quint32 m, qint64 w, qint64 l) { posted.append({m, w, l}); };
         engine = std::make_unique<ExchangeEngine>(c);
+        memo = std::make_unique<testsupport::MemoLines>(*engine);
+        shown = std::make_unique<testsupport::ShownState>(*engine);
         dravel = std::make_unique<FakePoller>(*engine, polls);
         km5 = std::make_unique<FakePoller>(*engine, polls);
         tem = std::make_unique<FakePoller>(*engine, polls);
@@ -187,6 +189,7 @@ protected:
         return *engine;
     }
     void parkPollTimer() { testsupport::parkPollTimer(*engine); }
+    QTimer &pollTimer() { return testsupport::pollTimerOf(*engine); }
     void cycle()
     {
         engine->runPollingCycle();
@@ -219,6 +222,8 @@ protected:
     testsupport::TestDatabase database;
     ScriptedPrompter prompts;
     std::unique_ptr<ExchangeEngine> engine;
+    std::unique_ptr<testsupport::MemoLines> memo;  // the log memo's lines since the start
+    std::unique_ptr<testsupport::ShownState> shown; // the mode box and the tray icon
     QVector<PollCall> polls;
     QList<Posted> posted;
     std::unique_ptr<FakePoller> dravel, km5, tem;

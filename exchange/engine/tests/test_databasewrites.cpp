@@ -61,13 +61,13 @@ TEST_F(DatabaseWritesTest, WritesKeptDuringALockAreMadeWhenItEndsTheLatestOfAKey
     EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 10)), WriteOutcome::Deferred);
     EXPECT_EQ(writes->write(QStringLiteral("b"), setValue(2, 20)), WriteOutcome::Deferred);
     EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 11)), WriteOutcome::Deferred);
-    EXPECT_EQ(writes->keptCount(), 2);
     // Tried again from the event loop while the lock lasts: still kept, told once.
-    EXPECT_FALSE(testsupport::waitFor([this] { return writes->keptCount() == 0; }, 3 * DatabaseWrites::RetryMs));
+    const QString madeLater = QStringLiteral("Отложенные результаты опроса записаны");
+    EXPECT_FALSE(testsupport::waitFor([&] { return linesWith(madeLater) > 0; }, 3 * DatabaseWrites::RetryMs));
     EXPECT_EQ(linesWith(QStringLiteral("база данных занята другой программой")), 1) << qPrintable(log.join('\n'));
     holder.exec(QStringLiteral("COMMIT"));
 
-    ASSERT_TRUE(testsupport::waitFor([this] { return writes->keptCount() == 0; }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return linesWith(madeLater) > 0; }, 10000));
     EXPECT_EQ(valueOf(1), QVariant(11));
     EXPECT_EQ(valueOf(2), QVariant(20));
     EXPECT_EQ(linesWith(QStringLiteral("база данных занята другой программой")), 1);
@@ -87,8 +87,9 @@ TEST_F(DatabaseWritesTest, ARefusedWriteIsReportedAndLeavesNothingOfItBehind)
     QString error;
     EXPECT_EQ(writes->write(QStringLiteral("c"), refused, &error), WriteOutcome::Failed);
     EXPECT_TRUE(error.contains(QStringLiteral("no_such_table"))) << qPrintable(error);
-    EXPECT_EQ(writes->keptCount(), 0);
     EXPECT_FALSE(valueOf(3).isValid());   // its first statement was rolled back
+    writes->writeKeptBeforeClose();       // nothing kept: no write and nothing counted
+    EXPECT_FALSE(valueOf(3).isValid());
     EXPECT_TRUE(log.isEmpty()) << qPrintable(log.join('\n'));
 }
 
@@ -97,8 +98,15 @@ TEST_F(DatabaseWritesTest, WritesStillKeptWhenTheProgramClosesAreCounted)
     holder.exec(QStringLiteral("BEGIN IMMEDIATE"));
     writes->write(QStringLiteral("a"), setValue(1, 10));
     writes->write(QStringLiteral("b"), setValue(2, 20));
+    writes->write(QStringLiteral("a"), setValue(1, 11)); // replaces the kept write of its key
     writes->writeKeptBeforeClose();
-    EXPECT_EQ(writes->keptCount(), 0);
     EXPECT_EQ(log.last(), QStringLiteral("Не записано в базу данных результатов опроса: 2"));
     holder.exec(QStringLiteral("ROLLBACK"));
+    // Counted and given up: the close's second pass (as the connection ends), the lock
+    // gone by then, writes nothing and does not say the kept results were written.
+    const int lines = log.size();
+    writes->writeKeptBeforeClose();
+    EXPECT_FALSE(valueOf(1).isValid());
+    EXPECT_FALSE(valueOf(2).isValid());
+    EXPECT_EQ(log.size(), lines);
 }

@@ -23,7 +23,7 @@ TEST_F(EngineFixture, ArchiveCommandsWithoutARead)
     send(WM_ARCHIVE_READ, 255, 7);
     EXPECT_TRUE(engine->flags().ExchangeRunning);
     EXPECT_FALSE(engine->flags().ArchivePending);
-    EXPECT_EQ(engine->mode(), ModeExchange);
+    EXPECT_EQ(shown->mode, ModeExchange);
 
     send(WM_ARCHIVE_READ, 255, 0); // Start: polling off
     EXPECT_FALSE(engine->flags().ExchangeRunning);
@@ -51,12 +51,12 @@ TEST_F(EngineFixture, ArchiveRequestWhilePollingIdleReadsAndResumesPolling)
     EXPECT_EQ(km5->reads[0], qMakePair(qint32(77), int(bits & 0xFF)));
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, ArchiveRead, 0}));
     EXPECT_TRUE(engine->flags().ExchangeRunning);
-    EXPECT_EQ(engine->mode(), ModeExchange);
+    EXPECT_EQ(shown->mode, ModeExchange);
     EXPECT_FALSE(engine->flags().ArchivePending);
     EXPECT_FALSE(engine->flags().ResumePolling);
     EXPECT_TRUE(engine->flags().ArchiveOptions.hourly);
     EXPECT_FALSE(engine->flags().ArchiveOptions.events);
-    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("============= РЕЖИМ <АРХИВ> =============")));
+    EXPECT_TRUE(memo->lines().contains(QStringLiteral("============= РЕЖИМ <АРХИВ> =============")));
 }
 
 TEST_F(EngineFixture, ArchiveRequestWhilePollingOffStaysInArchiveMode)
@@ -66,7 +66,7 @@ TEST_F(EngineFixture, ArchiveRequestWhilePollingOffStaysInArchiveMode)
     engine->startOrStop(); // polling off
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
     EXPECT_EQ(dravel->reads.size(), 1);
-    EXPECT_EQ(engine->mode(), ModeArchive);
+    EXPECT_EQ(shown->mode, ModeArchive);
     EXPECT_FALSE(engine->flags().ExchangeRunning);
     // Further requests are dropped until the operator selects "Обмен".
     send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
@@ -94,7 +94,7 @@ TEST_F(EngineFixture, ArchiveRequestDuringACycleRunsOnceTheCycleHasEnded)
     EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 0, 0}));
     EXPECT_FALSE(engine->flags().ArchivePending);
     EXPECT_TRUE(engine->flags().ExchangeRunning); // polling resumed
-    EXPECT_EQ(engine->mode(), ModeExchange);
+    EXPECT_EQ(shown->mode, ModeExchange);
 }
 
 TEST_F(EngineFixture, CollectorRequestDuringACycleLeavesThePolledRowsLinkAlone)
@@ -403,7 +403,7 @@ TEST_F(EngineFixture, APauseDuringACycleEndsItAtItsNextRequest)
     EXPECT_FALSE(engine->flags().ExchangeRunning);
     EXPECT_TRUE(engine->flags().PausedByMessage);
     EXPECT_FALSE(engine->flags().StopRequested);
-    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Obmen: Close COM-ports")));
+    EXPECT_TRUE(memo->lines().contains(QStringLiteral("Obmen: Close COM-ports")));
     send(WM_EXCHANGE_PAUSE, 0, 2);
     EXPECT_TRUE(engine->pollingEnabled());
 }
@@ -433,13 +433,13 @@ TEST_F(EngineFixture, CredentialsAreKeptAndNeverLogged)
     engine->handleMessage(m);
     EXPECT_EQ(engine->visLogin(), c.login);
     EXPECT_EQ(engine->visPassword(), c.password);
-    const QStringList lines = engine->logMemo().lines();
+    const QStringList lines = memo->lines();
     const int at = lines.indexOf(QStringLiteral("Были обновлены данные для аутентификации в ВИС МВИТУ"));
     ASSERT_GT(at, 0);
     EXPECT_EQ(lines[at - 1], QString());
     EXPECT_EQ(lines[at + 1], QString());
-    EXPECT_FALSE(engine->logMemo().text().contains(QStringLiteral("secret")));
-    EXPECT_FALSE(engine->logMemo().text().contains(QStringLiteral("disp-login")));
+    EXPECT_FALSE(memo->text().contains(QStringLiteral("secret")));
+    EXPECT_FALSE(memo->text().contains(QStringLiteral("disp-login")));
 
     // An empty login keeps the stored one; the password line still counts.
     m.data = QByteArray("VIS_login=\nVIS_password=new\0", 28);

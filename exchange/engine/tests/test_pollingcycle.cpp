@@ -24,7 +24,7 @@ TEST_F(EngineFixture, StartPostsStartedAndTheFirstCycleEndOnce)
     startEngine();
     EXPECT_EQ(posted, (QList<Posted>{{WM_LINK_STATE, 0, 1}}));
     EXPECT_TRUE(engine->flags().ExchangeRunning);
-    EXPECT_EQ(engine->trayState(), TrayRunning);
+    EXPECT_EQ(shown->trayState, TrayRunning);
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен включен"));
     cycle();
     cycle();
@@ -219,15 +219,15 @@ TEST_F(EngineFixture, StopDuringACycleEndsItAtItsNextRequest)
     EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
     cycle();
     EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
-    EXPECT_FALSE(engine->logMemo().lines().contains(QStringLiteral("Стоп!")));
+    EXPECT_FALSE(memo->lines().contains(QStringLiteral("Стоп!")));
 
     engine->startByOperator(run);
     EXPECT_FALSE(engine->flags().StopRequested);
     EXPECT_FALSE(engine->flags().ExchangeRunning);
-    EXPECT_FALSE(engine->pollTimer().isActive());
+    EXPECT_FALSE(pollTimer().isActive());
     EXPECT_TRUE(engine->startEnabled());
-    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Obmen: Close COM-ports")));
-    EXPECT_EQ(engine->trayState(), TrayStopped);
+    EXPECT_TRUE(memo->lines().contains(QStringLiteral("Obmen: Close COM-ports")));
+    EXPECT_EQ(shown->trayState, TrayStopped);
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
     EXPECT_EQ(engine->runningNow(), ExchangeEngine::Running::Nothing);
 }
@@ -237,14 +237,14 @@ TEST_F(EngineFixture, OneTickPerCycleWaitsForThePeriod)
     addRow(10, "0", 1);
     startEngine();
     engine->runPollingCycle();
-    EXPECT_EQ(engine->pollTimer().interval(), 60000);
+    EXPECT_EQ(pollTimer().interval(), 60000);
 }
 
 TEST_F(EngineFixture, StartWhileIdleClosesThePortsAtOnce)
 {
     startEngine();
     engine->startOrStop();
-    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("Obmen: Close COM-ports")));
+    EXPECT_TRUE(memo->lines().contains(QStringLiteral("Obmen: Close COM-ports")));
     EXPECT_TRUE(engine->startEnabled());
 }
 
@@ -278,5 +278,5 @@ TEST_F(EngineFixture, UnopenablePortPassesTheRowOverAsNotAnswering)
     EXPECT_EQ(polledNumbers(), (QList<qint32>{20, 20}));
     // Written as no answer in the first cycle; the failure logged once.
     EXPECT_EQ(database.state(unopenable, QStringLiteral("ошибки")).toInt(), 1);
-    EXPECT_EQ(engine->logMemo().lines().count(QStringLiteral("Ошибка инициализации порта COM7")), 1);
+    EXPECT_EQ(memo->lines().count(QStringLiteral("Ошибка инициализации порта COM7")), 1);
 }

@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/testing/filerights.h"
 
+#include <QSignalSpy>
 #include <QThread>
 
 using namespace enginetest;
@@ -106,7 +107,7 @@ TEST_F(EngineFixture, DebugSettingLastsOneRun)
     EXPECT_EQ(engine->settings().Period, 30);
     EXPECT_EQ(engine->link().answerTurns, 150);
     engine->log().trace(QStringLiteral("-> "), QByteArray("\x01\xAB", 2));
-    EXPECT_TRUE(engine->logMemo().lines().contains(QStringLiteral("-> 01 AB ")));
+    EXPECT_TRUE(memo->lines().contains(QStringLiteral("-> 01 AB ")));
     engine->shutdown();
 
     QFile trace(dir.filePath("Program/trace.txt"));
@@ -137,16 +138,15 @@ TEST_F(EngineFixture, MissingDatabaseIsReportedAndTheProgramRunsWithoutPolling)
 {
     const QString missing = dir.filePath("nowhere/ZoveZuve.db");
     startEngine(missing, false);
-    EXPECT_FALSE(engine->databaseOpen());
-    EXPECT_EQ(engine->databasePath(), missing);
-    EXPECT_TRUE(engine->logMemo().text().contains(missing));
+    EXPECT_FALSE(engine->database().isOpen());
+    EXPECT_TRUE(memo->text().contains(missing));
     EXPECT_TRUE(engine->statusText(1).contains(missing));
-    const int lines = engine->logMemo().lines().size();
+    const int lines = memo->lines().size();
     cycle();
     cycle();
     EXPECT_TRUE(polls.isEmpty());
     EXPECT_TRUE(wasPosted({protocol::WM_LINK_STATE, 0, 5}));
-    EXPECT_EQ(engine->logMemo().lines().size(), lines); // the same failure is not logged again
+    EXPECT_EQ(memo->lines().size(), lines); // the same failure is not logged again
     EXPECT_FALSE(QFile::exists(missing));
 }
 
@@ -159,9 +159,9 @@ TEST_F(EngineFixture, FileThatIsNotADatabaseIsReportedAndKept)
     f.close();
     startEngine(junk, false);
     cycle();
-    EXPECT_FALSE(engine->databaseOpen());
+    EXPECT_FALSE(engine->database().isOpen());
     EXPECT_TRUE(polls.isEmpty());
-    EXPECT_TRUE(engine->logMemo().text().contains(junk));
+    EXPECT_TRUE(memo->text().contains(junk));
 }
 
 TEST_F(EngineFixture, DatabaseThatAppearsLaterIsUsedAtTheNextCycle)
@@ -171,7 +171,7 @@ TEST_F(EngineFixture, DatabaseThatAppearsLaterIsUsedAtTheNextCycle)
     ASSERT_TRUE(QFile::copy(dbPath, later));
     addRow(10, "0", 1); // into the original: the copy has no rows
     cycle();
-    EXPECT_TRUE(engine->databaseOpen());
+    EXPECT_TRUE(engine->database().isOpen());
 }
 
 TEST_F(EngineFixture, TheEnginesConnectionCommitsWithoutWaitingForTheDisk)
@@ -189,7 +189,9 @@ TEST_F(EngineFixture, TheEnginesConnectionCommitsWithoutWaitingForTheDisk)
 TEST_F(EngineFixture, RelativeDatabasePathResolvesAgainstTheArchiveFolder)
 {
     startEngine(QStringLiteral("DataBase\\ZoveZuve.db"), false);
-    EXPECT_EQ(engine->databasePath(), QDir::cleanPath(dir.filePath("DataBase/ZoveZuve.db")));
+    // Not there: the error names the file where it was looked for.
+    EXPECT_TRUE(engine->statusText(1).contains(QDir::cleanPath(dir.filePath("DataBase/ZoveZuve.db"))))
+        << qPrintable(engine->statusText(1));
 }
 
 TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
@@ -200,6 +202,8 @@ TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
     startEngine();
     engine->startOrStop();
     engine->setMode(ModeArchive);
+    QSignalSpy meterBox(engine.get(), &ExchangeEngine::archiveMeterTextChanged); // Edit14
+    const auto meterBoxText = [&] { return meterBox.isEmpty() ? QString() : meterBox.last().at(0).toString(); };
 
     engine->startOrStop(); // nothing selected
     ASSERT_EQ(prompts.asked.size(), 1);
@@ -207,11 +211,11 @@ TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
 
     // Tree: 777 (SA-94) with one heat system, then 12345678 (KM-5) with two.
     engine->selectArchiveMeter(4); // a heat system of the KM-5 meter
-    EXPECT_EQ(engine->archiveMeterText(), QStringLiteral("12345678"));
+    EXPECT_EQ(meterBoxText(), QStringLiteral("12345678"));
     EXPECT_EQ(engine->flags().ArchiveRequest, 1);
 
     engine->selectArchiveMeter(0); // the SA-94 meter
-    EXPECT_EQ(engine->archiveMeterText(), QStringLiteral("777"));
+    EXPECT_EQ(meterBoxText(), QStringLiteral("777"));
     EXPECT_EQ(engine->flags().ArchiveRequest, 3);
     engine->startOrStop();
     ASSERT_EQ(prompts.asked.size(), 2);
@@ -221,7 +225,7 @@ TEST_F(EngineFixture, TreeSelectionChoosesTheArchiveMeter)
     engine->startOrStop(); // the operator's own read of the selected meter
     ASSERT_EQ(km5->reads.size(), 1);
     EXPECT_EQ(km5->reads[0].first, 12345678);
-    EXPECT_EQ(engine->trayState(), TrayStopped);
+    EXPECT_EQ(shown->trayState, TrayStopped);
     EXPECT_FALSE(engine->flags().ExchangeRunning);
 }
 
@@ -233,7 +237,7 @@ public:
     {
         ++ticks;
         enabledDuringTick = engine.pollingEnabled();
-        intervalDuringTick = engine.pollTimer().interval();
+        intervalDuringTick = testsupport::pollTimerOf(engine).interval();
         if (during)
             during();
     }
@@ -251,8 +255,8 @@ TEST_F(EngineFixture, ExportTickHoldsTimer1BackAndGivesItBack)
     startEngine();
     FakeExport exporter(*engine);
     engine->setRegionalExport(&exporter);
-    EXPECT_TRUE(engine->exportTimer().isActive());
-    EXPECT_EQ(engine->exportTimer().interval(), 60000);
+    EXPECT_TRUE(testsupport::exportTimerOf(*engine).isActive());
+    EXPECT_EQ(testsupport::exportTimerOf(*engine).interval(), 60000);
 
     engine->startOrStop(); // polling off
     engine->setStatusText(2, QStringLiteral("Обмен отключен"));
@@ -261,7 +265,7 @@ TEST_F(EngineFixture, ExportTickHoldsTimer1BackAndGivesItBack)
     EXPECT_EQ(exporter.ticks, 1);
     EXPECT_TRUE(exporter.enabledDuringTick);
     EXPECT_EQ(exporter.intervalDuringTick, 6000000);
-    EXPECT_FALSE(engine->pollTimer().isActive());
+    EXPECT_FALSE(pollTimer().isActive());
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен отключен"));
     EXPECT_FALSE(engine->flags().ExportRunning);
 }
@@ -274,20 +278,20 @@ TEST_F(EngineFixture, ExportTickLeavesTheNextCycleWhereItWas)
     addRow(10, "0", 1);
     startEngine();
     // Times to the millisecond: a coarse timer may report up to 5 % more.
-    engine->pollTimer().setTimerType(Qt::PreciseTimer);
+    pollTimer().setTimerType(Qt::PreciseTimer);
     cycle();   // the timer parked for an hour: a long way to the next cycle
-    ASSERT_TRUE(engine->pollTimer().isActive());
-    const int period = engine->pollTimer().interval();
+    ASSERT_TRUE(pollTimer().isActive());
+    const int period = pollTimer().interval();
     FakeExport exporter(*engine);
     engine->setRegionalExport(&exporter);
     // The tick takes its time; the cycle's due time does not move with it.
     exporter.during = [] { QThread::msleep(30); };
-    const int before = engine->pollTimer().remainingTime();
+    const int before = pollTimer().remainingTime();
     engine->runExportTick();
     ASSERT_EQ(exporter.ticks, 1);
-    EXPECT_TRUE(engine->pollTimer().isActive());
-    EXPECT_LE(engine->pollTimer().remainingTime(), before - 30) << before;
-    EXPECT_LE(engine->pollTimer().interval(), period - 30);
+    EXPECT_TRUE(pollTimer().isActive());
+    EXPECT_LE(pollTimer().remainingTime(), before - 30) << before;
+    EXPECT_LE(pollTimer().interval(), period - 30);
 }
 
 TEST_F(EngineFixture, ArchiveRequestDuringAnExportTickRunsAfterIt)
@@ -305,7 +309,7 @@ TEST_F(EngineFixture, ArchiveRequestDuringAnExportTickRunsAfterIt)
     EXPECT_EQ(dravel->reads.size(), 1);
     EXPECT_TRUE(wasPosted({protocol::WM_ARCHIVE_READ, 0, 0}));
     EXPECT_TRUE(engine->flags().ExchangeRunning); // polling was on, and is again
-    EXPECT_EQ(engine->mode(), ModeExchange);
+    EXPECT_EQ(shown->mode, ModeExchange);
 }
 
 TEST(ExchangeSettingsFile, AFullFileWrittenBackIsTheSameFile)
@@ -342,7 +346,7 @@ TEST_F(EngineFixture, AnUnreadableSettingsFileIsToldAtStart)
     if (!unreadable.unreadable())
         GTEST_SKIP() << "permission bits do not count here";
     startEngine();
-    const QStringList said = engine->logMemo().lines().filter(QStringLiteral("Файл настроек ") + c.iniPath
+    const QStringList said = memo->lines().filter(QStringLiteral("Файл настроек ") + c.iniPath
                                                                + QStringLiteral(" не прочитан ("));
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said.first().endsWith(QStringLiteral("; он оставлен без изменений.")));
@@ -375,5 +379,5 @@ TEST_F(EngineFixture, AtCloseAnUnreadableSettingsFileIsLeftAsItIsAndNamed)
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_TRUE(prompts.asked.first().text.startsWith(QStringLiteral("Файл настроек ") + iniPath + QStringLiteral(" не прочитан")))
         << prompts.asked.first().text.toStdString();
-    EXPECT_TRUE(engine->logMemo().lines().contains(prompts.asked.first().text));
+    EXPECT_TRUE(memo->lines().contains(prompts.asked.first().text));
 }

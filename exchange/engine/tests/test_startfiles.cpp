@@ -44,10 +44,10 @@ TEST_F(EngineFixture, DatabaseThatCannotBeWrittenIsReportedAtStartAndLeftUntouch
             GTEST_SKIP() << "permission bits cannot be made to count here";
         startEngine(path, false);
     }
-    EXPECT_FALSE(engine->databaseOpen());
+    EXPECT_FALSE(engine->database().isOpen());
     const QString said = "Ошибка открытия базы данных " + path + ": Файл базы данных недоступен для записи: "
         + path + " (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")";
-    EXPECT_TRUE(engine->logMemo().lines().contains(said)) << engine->logMemo().text().toStdString();
+    EXPECT_TRUE(memo->lines().contains(said)) << memo->text().toStdString();
     EXPECT_EQ(engine->statusText(1), said);
     EXPECT_TRUE(polls.isEmpty());
     EXPECT_EQ(entries(folder), QStringList{"ZoveZuve.db"});

@@ -142,7 +142,7 @@ protected:
         km5Family = std::make_unique<km5::Km5Family>(*engine);
         temFamily = std::make_unique<tem106::Tem106Family>(*engine);
         engine->start();
-        engine->pollTimer().start(3600000);  // cycles only when the test runs one
+        testsupport::pollTimerOf(*engine).start(3600000);  // cycles only when the test runs one
     }
     void cycle()
     {

@@ -3,6 +3,7 @@
 #include "exchange/link/tests/linktestsupport.h"
 
 #include "platform/clock.h"
+#include "platform/linethread.h"
 #include "platform/messagebus.h"
 #include "simulators/dravel.h"
 #include "simulators/netadapter.h"
@@ -10,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include "platform/linethread.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -141,7 +144,7 @@ TEST_F(UdpAdapter, ForeignAnswerAloneTimesOut)
     meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
     const qint64 before = clock.tickMs();
     EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
-    EXPECT_GE(clock.tickMs() - before, link.udpTimeoutMs());
+    EXPECT_GE(clock.tickMs() - before, 1000);   // the wait after an answer to this request
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
     EXPECT_EQ(log.memo.last(), QStringLiteral("Error: UDP_Read_PageDV() 0 bytes read"));
 }
@@ -175,17 +178,42 @@ TEST_F(UdpAdapter, AnnouncementDuringAWaitIsPostedAndLeavesTheAnswer)
 }
 
 // A late answer from the meter, already queued when the next request goes out, is
-// not that request's answer: the exchange drops it itself, or the pump just before
-// the try has handled it.
+// not that request's answer: the exchange drops it itself, on the line's worker as on a
+// thread whose event loop has run since (and has seen the socket's queue).
 TEST_F(UdpAdapter, AnswerQueuedBeforeTheRequestIsNotTakenForIt)
 {
-    for (const bool pumpFirst : {false, true}) {
-        SCOPED_TRACE(pumpFirst ? "pumped before the try" : "no pump before the try");
-            ASSERT_TRUE(front.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort));
-        if (pumpFirst)
-            link.pumpBeforeExchange();
-        link.makeRequest(protocol::CMD_VERSION);
-        ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+    enum class Where { Here, HereAfterTheEventLoop, OnALineThread };
+    struct Case {
+        const char *what;
+        Where where;
+    };
+    const Case cases[] = {
+        {"on this thread, no event run", Where::Here},
+        {"on this thread, its event loop run before the try", Where::HereAfterTheEventLoop},
+        {"on a line thread", Where::OnALineThread},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(front.sendDatagram(otherVersionAnswer(), QStringLiteral("127.0.0.1"), ourPort));
+        int result = -1;
+        const auto exchange = [&] {
+            link.makeRequest(protocol::CMD_VERSION);
+            result = readVersion();
+        };
+        if (c.where == Where::OnALineThread) {
+            LineThread line;
+            link.moveToThread(line.thread());
+            line.start();
+            line.call([&] {
+                exchange();
+                link.moveToThread(QCoreApplication::instance()->thread());
+            });
+        } else {
+            if (c.where == Where::HereAfterTheEventLoop)
+                QCoreApplication::processEvents();
+            exchange();
+        }
+        ASSERT_EQ(result, protocol::ExchangeOk);
         EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
     }
 }
@@ -221,15 +249,79 @@ TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
     EXPECT_EQ(link.exchangeDatagram(16), 16); // the short answer, as it came
 }
 
+// A stop that comes while an exchange waits for its datagram ends the wait in the slice
+// where it comes, with the cancel result and no line logged, when the exchange's tries
+// are ones a stop ends; a request that closes a stopped read waits its whole time-out.
+// The stop comes at a moment of the manual clock: nothing races.
+TEST_F(UdpAdapter, AStopDuringTheWaitForADatagramEndsItInTheNextSlice)
+{
+    struct Case {
+        const char *what;
+        bool cancellable;
+        int result;
+        qint64 minMs, maxMs;   // how long the exchange waited
+    };
+    constexpr qint64 StopAfterMs = 300;
+    const Case cases[] = {
+        {"tries a stop ends", true, protocol::ExchangeCancelled, StopAfterMs, StopAfterMs + 10},
+        {"a closing request", false, protocol::ExchangeNoAnswer, 1000, 1010},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        meter->queueFaults([] { sim::Faults f; f.silence = true; return f; }());
+        const qint64 start = clock.tickMs();
+        link.stopRequested = [&] { return clock.tickMs() >= start + StopAfterMs; };
+        const qsizetype logged = log.memo.size();
+        int result = -1;
+        if (c.cancellable) {
+            const MeterLink::CancellableWaits waits(link);
+            result = readVersion();
+        } else {
+            result = readVersion();
+        }
+        const qint64 elapsed = clock.tickMs() - start;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(link.waitCancelled(), c.cancellable);
+        EXPECT_GE(elapsed, c.minMs);
+        EXPECT_LE(elapsed, c.maxMs);
+        if (c.cancellable)
+            EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
+        link.stopRequested = [] { return false; };
+    }
+    // The meter that answers again is heard as before.
+    EXPECT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+}
+
+// An answer to another command (the adapter busy with it) makes the next wait for an
+// answer 2.5 s long; an answer to this request, even a damaged one, makes it 1 s again.
 TEST_F(UdpAdapter, WrongAnswersGiveTheirResultsAndTimeouts)
 {
-    meter->queueFaults([] { sim::Faults f; f.otherCommand = true; return f; }());
-    EXPECT_EQ(readVersion(), protocol::ExchangeOtherCommand);
-    EXPECT_EQ(link.udpTimeoutMs(), 2500);
-    meter->queueFaults([] { sim::Faults f; f.badCheck = true; return f; }());
-    EXPECT_EQ(readVersion(), protocol::ExchangeBadCheck);
-    EXPECT_EQ(log.memo.last(), QStringLiteral("Ошибка КС"));
-    EXPECT_EQ(link.udpTimeoutMs(), 1000);
+    struct Case {
+        const char *what;
+        sim::Faults fault;
+        int result;
+        const char *logged;   // "" = not judged
+        int nextWaitMs;
+    };
+    const Case cases[] = {
+        {"another command", [] { sim::Faults f; f.otherCommand = true; return f; }(),
+         protocol::ExchangeOtherCommand, "Busy resource", 2500},
+        {"bad check bytes", [] { sim::Faults f; f.badCheck = true; return f; }(),
+         protocol::ExchangeBadCheck, "Ошибка КС", 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        meter->queueFaults(c.fault);
+        EXPECT_EQ(readVersion(), c.result);
+        EXPECT_TRUE(log.memo.contains(QString::fromUtf8(c.logged)));
+        meter->queueFaults([] { sim::Faults f; f.silence = true; return f; }());
+        const qint64 before = clock.tickMs();
+        EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+        const qint64 waited = clock.tickMs() - before;
+        EXPECT_GE(waited, c.nextWaitMs);
+        EXPECT_LT(waited, c.nextWaitMs + 500);
+    }
     EXPECT_EQ(readVersion(), protocol::ExchangeOk);
 }
 
@@ -342,6 +434,47 @@ TEST_F(TcpAdapter, SilenceAndBadCheckGiveTheirResults)
     EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
     EXPECT_EQ(log.memo.mid(log.memo.size() - 2),
               (QStringList{QStringLiteral("No answer"), QStringLiteral("Error: TCP_Read_PageDV() 0 bytes read")}));
+}
+
+// As over UDP: a stop while the answer is awaited over TCP ends the wait in the slice
+// where it comes when a stop ends the exchange's tries; a closing request waits its
+// whole time-out (10 s).
+TEST_F(TcpAdapter, AStopDuringTheWaitForTheAnswerEndsItInTheNextSlice)
+{
+    clock.stepMs = 50;
+    constexpr qint64 StopAfterMs = 300;
+    struct Case {
+        const char *what;
+        bool cancellable;
+        int result;
+        qint64 minMs, maxMs;   // how long the exchange waited
+    };
+    const Case cases[] = {
+        {"tries a stop ends", true, protocol::ExchangeCancelled, StopAfterMs, StopAfterMs + 50},
+        {"a closing request", false, protocol::ExchangeNoAnswer, 10000, 10050},
+    };
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);   // connected
+    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 start = clock.tickMs();
+        link.stopRequested = [&] { return clock.tickMs() >= start + StopAfterMs; };
+        const qsizetype logged = log.memo.size();
+        int result = -1;
+        if (c.cancellable) {
+            const MeterLink::CancellableWaits waits(link);
+            result = readVersion();
+        } else {
+            result = readVersion();
+        }
+        const qint64 elapsed = clock.tickMs() - start;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(link.waitCancelled(), c.cancellable);
+        EXPECT_GE(elapsed, c.minMs);
+        EXPECT_LE(elapsed, c.maxMs);
+        if (c.cancellable)
+            EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
+    }
 }
 
 TEST(AdapterNumbers, FormatAndParse)

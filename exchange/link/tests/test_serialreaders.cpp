@@ -7,6 +7,8 @@
 #include "simulators/ptyline.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace exchange;
 using namespace linktest;
@@ -323,6 +325,73 @@ TEST_F(SerialFamilies, ReaderOnClosedPortFails)
     };
     for (const auto &[family, read] : readers)
         EXPECT_EQ(read(), protocol::ExchangeNoAnswer) << family;
+}
+
+// --- A stop inside the wait of an exchange -----------------------------------------
+
+// A line on which nothing answers (an RS-CAN adapter still echoes the request). A stop
+// that comes during the wait of an exchange whose tries a stop ends (they stand in a
+// CancellableWaits) ends the wait in the slice where it comes, with the cancel result
+// and no line logged; outside one (a request that closes a stopped read) the same wait
+// runs its course. The stop comes at a moment of the manual clock: nothing races.
+TEST_F(LinkTest, AStopDuringASerialWaitEndsItInTheNextSliceWithTheCancelResult)
+{
+    struct Case {
+        const char *what;
+        bool rsCanEcho;
+        int serialProtocol;
+        std::function<int(MeterLink &)> exchange;
+        qint64 stopAfterMs;   // within the exchange's first read turn or later
+    };
+    const Case cases[] = {
+        {"Dravel over RS-232", false, 1,
+         [](MeterLink &l) { l.makeRequest(protocol::CMD_VERSION); return dravel::readAnswer(l, 16, 32); }, 50},
+        {"Dravel behind RS-CAN, its echo come", true, 0,
+         [](MeterLink &l) { l.makeRequest(protocol::CMD_VERSION); return dravel::readAnswer(l, 16, 32); }, 50},
+        {"KM-5", false, 1, [](MeterLink &l) { l.makeRequest(8); return km5::readAnswer(l, 24); }, 50},
+        {"TEM-106", false, 1,
+         [](MeterLink &l) {
+             l.setRequest(QByteArray::fromHex("010203040506"));
+             return tem106::readAnswer(l, 6, 10);
+         },
+         5},   // its one turn: nothing in it is no answer
+    };
+    for (const Case &c : cases) {
+        for (const bool cancellable : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (cancellable ? ", tries a stop ends" : ", a closing request"));
+            sim::PtyFront front(9600);   // no device on it
+            front.setEcho(c.rsCanEcho);
+            QString error;
+            ASSERT_TRUE(front.start(&error)) << error.toStdString();
+            MeterLink link(log);
+            link.comPortMap().set(ComPort, front.slavePath());
+            link.settings.comPort = ComPort;
+            link.settings.serialProtocol = c.serialProtocol;
+            link.answerTurns = 10;
+            ASSERT_EQ(link.openComPort(9600), 0);
+            link.meterNumber = MeterNumber;
+
+            const qint64 start = clock.tickMs();
+            link.stopRequested = [&] { return clock.tickMs() >= start + c.stopAfterMs; };
+            const qsizetype logged = log.memo.size();
+            std::optional<MeterLink::CancellableWaits> waits;
+            if (cancellable)
+                waits.emplace(link);
+            const int result = c.exchange(link);
+            const qint64 elapsed = clock.tickMs() - start;
+            if (cancellable) {
+                EXPECT_EQ(result, protocol::ExchangeCancelled);
+                EXPECT_TRUE(link.waitCancelled());
+                EXPECT_GE(elapsed, c.stopAfterMs);
+                EXPECT_LE(elapsed, c.stopAfterMs + clock.stepMs);
+                EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
+            } else {
+                EXPECT_EQ(result, protocol::ExchangeNoAnswer);
+                EXPECT_FALSE(link.waitCancelled());
+                EXPECT_GT(elapsed, c.stopAfterMs);   // past the stop, to its own end
+            }
+        }
+    }
 }
 
 // --- What a late or echoed answer leaves on the line -----------------------------------

@@ -38,7 +38,6 @@ TEST_F(MeterSearch, FindComPortsListsTheMappedPortsThatOpen)
     addLine(3, 9600);            // COM2 names a device that is not there
     addLine(12, 9600);
     EXPECT_TRUE(commands.findComPorts());
-    EXPECT_EQ(commands.selectedPort(), 0);
     // Probing leaves no port open.
     EXPECT_FALSE(ctx.link().isPortOpen(1));
     // The search goes over the ports that opened, and only those.
@@ -132,7 +131,6 @@ TEST_F(MeterSearch, NothingConnectedRepliesNothingFound)
     EXPECT_FALSE(commands.findMeterOnPorts());
     EXPECT_EQ(searchReplies(), (QList<Posted>{{WM_METER_SEARCH, SearchFailed, SearchNothingFound}}));
     EXPECT_EQ(portsAnnounced(), (QList<qint64>{1, 2, 3}));
-    EXPECT_EQ(commands.selectedPort(), 0);  // the port box's selection is restored
 }
 
 // The close during a search: the search ends before its next request, on the port it

@@ -160,7 +160,7 @@ TEST_F(ServiceMessages, MeterSearchFindsTheDravelAt19200)
             connecting.append(r);
     EXPECT_EQ(connecting, (QList<Reply>{{1, LinkConnecting}, {2, LinkConnecting}}));
     // Polling stays off; the link is kept for a following archive request.
-    EXPECT_FALSE(engine->pollTimer().isActive());
+    EXPECT_FALSE(testsupport::pollTimerOf(*engine).isActive());
     EXPECT_TRUE(engine->flags().LinkPreset);
 }
 
@@ -172,7 +172,7 @@ TEST_F(ServiceMessages, MeterSearchWithNothingConnected)
     startEngine();
     send(WM_METER_SEARCH, 0, 0);
     EXPECT_EQ(replies(WM_METER_SEARCH, 1), (QList<Reply>{Reply{SearchFailed, SearchNothingFound}}));
-    EXPECT_TRUE(engine->pollTimer().isActive());   // polling goes on after the search
+    EXPECT_TRUE(testsupport::pollTimerOf(*engine).isActive());   // polling goes on after the search
 }
 
 TEST_F(ServiceMessages, MeterSearchWithoutAnyPort)
@@ -205,11 +205,11 @@ TEST_F(ServiceMessages, ServiceCommandsDuringACycleAreAnsweredBusy)
                  {WM_COLLECTOR, CollectorReadList, Reply{ReplyBusy, SearchBusy}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.msg);
-        if (!engine->pollTimer().isActive()) {
+        if (!testsupport::pollTimerOf(*engine).isActive()) {
             engine->startOrStop();
             testsupport::parkPollTimer(*engine);
         }
-        ASSERT_TRUE(engine->pollTimer().isActive());
+        ASSERT_TRUE(testsupport::pollTimerOf(*engine).isActive());
         std::function<void()> command;
         dravel.duringPoll = [&] {
             winmsg::Message m;
@@ -222,7 +222,7 @@ TEST_F(ServiceMessages, ServiceCommandsDuringACycleAreAnsweredBusy)
         ASSERT_TRUE(command);
         command();
         EXPECT_EQ(replies(c.msg, 1), (QList<Reply>{c.busy}));
-        EXPECT_FALSE(engine->pollTimer().isActive());   // polling stays off after a busy reply
+        EXPECT_FALSE(testsupport::pollTimerOf(*engine).isActive());   // polling stays off after a busy reply
         received.clear();
     }
     // Between cycles the search runs: no port here.

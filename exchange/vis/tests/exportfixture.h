@@ -94,10 +94,10 @@ protected:
         EngineConfig c = testsupport::engineConfigIn(dir.path(), dbPath);
         c.poster = [this](quint32 m, qint64 w, qint64 l) { posted.append({int(m), int(w), int(l)}); };
         engine = std::make_unique<ExchangeEngine>(c);
+        memo = std::make_unique<testsupport::MemoLines>(*engine);
         for (int f = 0; f < 3; ++f)
             engine->setFamilyPoller(f, &pollers[f]);
-        exporter = std::make_unique<vis::RegionalExporter>(*engine);
-        exporter->http().setWaitClock(&systemClock());
+        exporter = std::make_unique<vis::RegionalExporter>(*engine, httpTimeouts, httpWaitClock);
         engine->setRegionalExport(exporter.get());
         if (beforeStart)
             beforeStart(*engine);
@@ -188,7 +188,7 @@ protected:
             out += p.polled;
         return out;
     }
-    bool logged(const QString &line) const { return engine->logMemo().lines().contains(line); }
+    bool logged(const QString &line) const { return memo->lines().contains(line); }
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection); }
 
@@ -200,7 +200,11 @@ protected:
     ScriptedPrompter prompts;
     sim::HttpEndpoint server;
     std::unique_ptr<ExchangeEngine> engine;
+    std::unique_ptr<testsupport::MemoLines> memo;  // the log memo since the start
     std::unique_ptr<vis::RegionalExporter> exporter;
+    // The exporter's posts, as startEngine makes it: the default time-outs on real time.
+    vis::VisHttpClient::Timeouts httpTimeouts;
+    Clock *httpWaitClock = &systemClock();
     RecordingPoller pollers[3];
     // Runs once the engine is built, before it starts (real families plug in here).
     std::function<void(ExchangeEngine &)> beforeStart;

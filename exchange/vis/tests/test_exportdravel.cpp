@@ -83,5 +83,5 @@ TEST_F(ExportWithDravel, TheBodyCarriesTheReadingsOfThisPoll)
     EXPECT_EQ(server.requests().first().body, expected);
     EXPECT_FALSE(sendState(code).LastSendError);
     EXPECT_FALSE(sendState(code).LastSendDateTime.isEmpty());
-    EXPECT_FALSE(engine->pollTimer().isActive());
+    EXPECT_FALSE(testsupport::pollTimerOf(*engine).isActive());
 }

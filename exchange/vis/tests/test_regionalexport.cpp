@@ -39,7 +39,7 @@ TEST_F(ExportTick, ADueHeatSystemIsPolledAndPostedOnce)
         setField(row.code, QStringLiteral("Q"), 0.125);
     };
     startEngine();
-    const int interval = engine->pollTimer().interval();
+    const int interval = testsupport::pollTimerOf(*engine).interval();
     engine->setStatusText(2, QStringLiteral("Обмен включен"));
 
     tick();
@@ -78,9 +78,9 @@ TEST_F(ExportTick, ADueHeatSystemIsPolledAndPostedOnce)
     // The frame gives the poll timer and the status text back: the next cycle comes
     // when it was due before the tick, never later than a whole period from now (the
     // cycle then sets the period again).
-    EXPECT_TRUE(engine->pollTimer().isActive());
-    EXPECT_GT(engine->pollTimer().interval(), 0);
-    EXPECT_LE(engine->pollTimer().interval(), interval);
+    EXPECT_TRUE(testsupport::pollTimerOf(*engine).isActive());
+    EXPECT_GT(testsupport::pollTimerOf(*engine).interval(), 0);
+    EXPECT_LE(testsupport::pollTimerOf(*engine).interval(), interval);
     EXPECT_EQ(engine->statusText(2), QStringLiteral("Обмен включен"));
     EXPECT_FALSE(engine->flags().ExportRunning);
 }
@@ -238,9 +238,9 @@ TEST_F(ExportTick, AServerThatNeverAnswersFailsWithinTheTimeOut)
 {
     const int code = addHeatSystem(Meter, QStringLiteral("0"));
     server.setBehaviour(sim::HttpEndpoint::Behaviour::Silent);
+    httpTimeouts = {kConnectMs, 2000};
+    httpWaitClock = &clock;
     startEngine();
-    exporter->http().setWaitClock(&clock);
-    exporter->http().setTimeouts({kConnectMs, 2000});
     const qint64 start = clock.tickMs();
     tick();
     EXPECT_GE(clock.tickMs() - start, 2000);
@@ -249,7 +249,7 @@ TEST_F(ExportTick, AServerThatNeverAnswersFailsWithinTheTimeOut)
     EXPECT_TRUE(sendState(code).LastSendError);
     EXPECT_TRUE(sendState(code).LastSendDateTime.isEmpty());
     EXPECT_FALSE(engine->flags().ExportRunning);
-    EXPECT_TRUE(engine->pollTimer().isActive());
+    EXPECT_TRUE(testsupport::pollTimerOf(*engine).isActive());
 }
 
 // The close cancels the tick: during the first row's poll (no post follows) or while its
@@ -273,8 +273,8 @@ TEST_F(ExportTick, TheCloseEndsTheTickBetweenExchangesAndInsideThePostsWait)
         const int second = addHeatSystem(Meter + 1, QStringLiteral("0"));
         server.clear();
         server.setBehaviour(sim::HttpEndpoint::Behaviour::Silent);
+        httpTimeouts = {kConnectMs, kConnectMs};
         startEngine();
-        exporter->http().setTimeouts({kConnectMs, kConnectMs});
         std::thread closer;
         if (c.duringPost) {
             // The window's close, from its own thread, once the post has reached the server.
@@ -370,7 +370,7 @@ TEST_F(ExportTick, WithoutAServerNothingIsPolledAndTheLogSaysSoOnce)
     EXPECT_TRUE(polled().isEmpty());
     EXPECT_EQ(server.requestCount(), 0);
     int lines = 0;
-    for (const QString &l : engine->logMemo().lines())
+    for (const QString &l : memo->lines())
         lines += l.startsWith(QStringLiteral("Передача в ВИС МВИТУ не выполняется")) ? 1 : 0;
     EXPECT_EQ(lines, 1);
 }
@@ -380,14 +380,14 @@ TEST_F(ExportTick, WithPollingOffTheHeatSystemIsStillSentAndPollingStaysOff)
     addHeatSystem(Meter, QStringLiteral("0"));
     startEngine();
     engine->startOrStop();   // polling off
-    ASSERT_FALSE(engine->pollTimer().isActive());
+    ASSERT_FALSE(testsupport::pollTimerOf(*engine).isActive());
     // The poll sees the poll timer enabled (held back) while the tick runs.
     bool enabledDuringPoll = false;
     pollers[0].duringPoll = [&](const ObjectRow &) { enabledDuringPoll = engine->pollingEnabled(); };
     tick();
     EXPECT_TRUE(enabledDuringPoll);
     EXPECT_EQ(server.requestCount(), 1);
-    EXPECT_FALSE(engine->pollTimer().isActive());
+    EXPECT_FALSE(testsupport::pollTimerOf(*engine).isActive());
 }
 
 TEST_F(ExportTick, AQuoteInATextStillGivesValidJson)
@@ -414,8 +414,8 @@ TEST_F(ExportTick, TheRegionalSystemsCredentialsAreNeverLogged)
     engine->takeVisCredentials(c.encode());
     tick();
     ASSERT_EQ(server.requestCount(), 1);
-    const QString memo = engine->logMemo().text();
-    EXPECT_FALSE(memo.contains(c.login));
-    EXPECT_FALSE(memo.contains(c.password));
+    const QString memoText = memo->text();
+    EXPECT_FALSE(memoText.contains(c.login));
+    EXPECT_FALSE(memoText.contains(c.password));
     EXPECT_FALSE(server.requests().first().raw.contains("s3cret-word"));
 }

@@ -54,7 +54,6 @@ protected:
     void SetUp() override
     {
         setClock(&clock);
-        client.setTimeouts(kLoopbackCannotMiss);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         url = visEndpointUrl(server.hostAndPort());
@@ -125,19 +124,39 @@ TEST_F(VisHttp, NobodyListening)
 // however slowly that thread is scheduled: only the transfer wait is judged.
 TEST_F(VisHttp, AServerThatNeverAnswersTimesOut)
 {
+    // The manual clock counts the first post's waits; then time stands still while the
+    // waits go on, so the second post ends by its answer however slowly the loopback is
+    // scheduled (each look of a post's wait pauses a network slice of real time).
+    class StoppableClock : public Clock {
+    public:
+        explicit StoppableClock(ManualClock &c) : manual(c) {}
+        QDateTime now() const override { return manual.now(); }
+        qint64 tickMs() const override { return still ? 0 : manual.tickMs(); }
+        bool sleepMs(int ms, const std::function<bool()> &until) override
+        {
+            if (!still || !until)
+                return manual.sleepMs(ms, until);
+            while (!until()) {
+            }
+            return true;
+        }
+        ManualClock &manual;
+        bool still = false;
+    } waits(clock);
+
     server.setBehaviour(sim::HttpEndpoint::Behaviour::Silent);
     const int connectMs = 600000;
-    client.setTimeouts({connectMs, 2000});
+    VisHttpClient shortTransfer({connectMs, 2000}, &waits);
     const qint64 start = clock.tickMs();
-    const VisHttpClient::Result r = client.post(url, "{}");
+    const VisHttpClient::Result r = shortTransfer.post(url, "{}");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, QStringLiteral("transfer time-out"));
     EXPECT_GE(clock.tickMs() - start, 2000);
     EXPECT_LT(clock.tickMs() - start, connectMs);
     EXPECT_EQ(server.requestCount(), 1);
     // The next post goes out on a connection of its own and succeeds.
-    client.setTimeouts(kLoopbackCannotMiss);
+    waits.still = true;
     server.setBehaviour(sim::HttpEndpoint::Behaviour::Answer);
-    EXPECT_TRUE(client.post(url, "{}").ok);
+    EXPECT_TRUE(shortTransfer.post(url, "{}").ok);
     EXPECT_EQ(server.connectionsAccepted(), 2);
 }
