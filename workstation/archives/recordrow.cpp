@@ -182,7 +182,7 @@ void RowBuilder::yearChange()
 
 void RowBuilder::integrator(int col)
 {
-    if (absent(col) || r_.skipped.afterRun) {
+    if (absent(col)) {
         out_.put(rowtext::NoValuePair);
         if (keepsPresence(col))
             r_.readings.present[col] = false;
@@ -308,8 +308,6 @@ void RowBuilder::firstReading(int col, double current)
 // records again, whichever integrators the heat system has.
 void RowBuilder::endSkippedRun()
 {
-    if (r_.skipped.afterRun)
-        return;
     r_.skipped.count = 0;
 }
 
@@ -414,14 +412,14 @@ void RowBuilder::difference(int col)
 {
     if (r_.table.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-        if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
+        if (r_.walk.rowBroken || !comparable(3, 4)) {
             out_.put(rowtext::NoValue);
         } else {
             const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
             cell(col, d);
             r_.day.totals[col] += d;
         }
-    } else if (absent(col) || r_.skipped.afterRun) {
+    } else if (absent(col)) {
         out_.put(rowtext::NoValue);
     } else {
         const double v = value(col);
@@ -461,7 +459,7 @@ void RowBuilder::difference(int col)
 void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
-    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(8, 9)) {
+    if (r_.walk.rowBroken || !comparable(8, 9)) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -472,7 +470,7 @@ void RowBuilder::volumeDifference(int col)
 
 void RowBuilder::mean(int col)
 {
-    if (absent(col) || r_.skipped.afterRun || r_.walk.rowBroken) {
+    if (absent(col) || r_.walk.rowBroken) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -510,13 +508,12 @@ uint32_t RowBuilder::fieldWord(int col) const
 }
 
 // Columns 13..21: the means and t1 - t2. Their text follows from the record's words
-// alone in a row that is neither broken, after skipped records nor corrected for the
-// new year: a row whose words are those of the row before copies the text and only
-// adds the sums.
+// alone in a row that is neither broken nor corrected for the new year: a row whose
+// words are those of the row before copies the text and only adds the sums.
 void RowBuilder::means()
 {
     static constexpr int kMeanColumns[RepeatedCells::kWords] = {13, 14, 15, 16, 18, 19, 20, 21};
-    const bool plain = !r_.walk.rowBroken && !r_.skipped.afterRun && !r_.newYear.set && !out_.deferring();
+    const bool plain = !r_.walk.rowBroken && !r_.newYear.set && !out_.deferring();
     RepeatedCells::Words words{};
     if (plain) {
         for (size_t i = 0; i < words.size(); ++i)
@@ -551,7 +548,7 @@ void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
     const bool missing = !r_.newYear.set && (absent(13) || absent(14));
-    if (r_.walk.rowBroken || r_.skipped.afterRun || missing) {
+    if (r_.walk.rowBroken || missing) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -568,7 +565,7 @@ void RowBuilder::operatingTime()
     const double last = r_.readings.previous[col];
     if (!absent(col))
         current = rounded(col);
-    if (absent(col) || r_.skipped.afterRun || (!r_.walk.rowBroken && spikes(col, current, last))) {
+    if (absent(col) || (!r_.walk.rowBroken && spikes(col, current, last))) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
         out_.put(rowtext::NoValuePair);
@@ -642,7 +639,7 @@ void RowBuilder::balance()
     static const char *const kLetters[CounterCount] = {rowtext::Power, rowtext::Failure, rowtext::Temperature,
                                                        rowtext::Flow, rowtext::Flow};
     std::array<bool, CounterCount> flag{};
-    MarkText marks(r_.skipped.afterRun ? rowtext::Power : "");
+    MarkText marks("");
     flag[0] = delta[0] > 0.0f;
     bool pressureMark = false;
     for (int i = 0; i < CounterCount; ++i) {
@@ -680,7 +677,7 @@ void RowBuilder::balance()
     const bool fullTime = (r_.table.kind == 0 && tp_ >= 0.999f * float(intervals_))
         || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));
     if (fullTime && !withoutTime_) {
-        if (!((emptyPipe && s_.F_EmptyPipe) || r_.skipped.afterRun))
+        if (!(emptyPipe && s_.F_EmptyPipe))
             marks.set(";");
         delta.fill(0.0f);
     }
@@ -756,7 +753,7 @@ float RowBuilder::counterValue(int i)
 void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
-    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
+    if (r_.walk.rowBroken || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         out_.put(rowtext::NoValue);
         return;
@@ -783,7 +780,7 @@ void RowBuilder::heat()
 void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
-    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
+    if (r_.walk.rowBroken || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         return;
     }
