@@ -65,6 +65,11 @@ private:
     bool absent(int col) const { return IsInvalidFloat(buf_, fieldOffset(col, r_.table.system)); }
     float value(int col) const { return DecodeRecordFloat(buf_, fieldOffset(col, r_.table.system)); }
     double rounded(int col) const { return RoundTo(double(value(col)), s_.columnDecimals[col]); }
+    // The same, and its digits: the result is scaled / 10^decimals.
+    double rounded(int col, double &scaled) const
+    {
+        return RoundTo(double(value(col)), s_.columnDecimals[col], scaled);
+    }
 
     void yearChange();
     void integrator(int col);
@@ -127,9 +132,24 @@ private:
         n_.put(out_, col, x);
         out_.put(separator);
     }
+    // changing(col, x, ';') of a reading x that rounded(col, scaled) made: written from
+    // its digits where the column shows as many decimals.
+    void reading(int col, double x, double scaled)
+    {
+        if (!n_.putScaled(out_, col, scaled, s_.columnDecimals[col]))
+            n_.put(out_, col, x);
+        out_.put(';');
+    }
     // The cell of table column `at` in record column col's form: x and ';'.
     __attribute__((always_inline)) void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
     void cell(int col, double x) { cell(col, col, x); }
+    // cell(at, col, x), copying the text of column `like` (shown in the same form) when
+    // it shows x.
+    void cellLike(int at, int like, int col, double x)
+    {
+        if (!r_.shownNumbers[size_t(2 * at)].putAs(out_, x, r_.shownNumbers[size_t(2 * like)]))
+            cell(at, col, x);
+    }
     // " ----/" and the running value in general notation, for a broken row.
     void brokenCell(double running)
     {
@@ -190,7 +210,8 @@ void RowBuilder::integrator(int col)
         return;
     }
     double &current = r_.readings.current[col];
-    current = rounded(col);
+    double scaled;
+    current = rounded(col, scaled);
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
     const bool restart = r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
@@ -228,7 +249,7 @@ void RowBuilder::integrator(int col)
         brokenCell(current);
     } else {
         number(col, 0, col, inc, '/');
-        changing(col, current, ';');
+        reading(col, current, scaled);
     }
     r_.day.totals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
@@ -764,8 +785,9 @@ void RowBuilder::leakAndMixing(double share)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
-    cell(column, 6, leak);
-    cell(column + 1, 7, mixing);
+    // The second share's cells often show the first's values.
+    cellLike(column, 30, 6, leak);
+    cellLike(column + 1, 31, 7, mixing);
     r_.day.totals[column] += leak;
     r_.day.totals[column + 1] += mixing;
 }
@@ -786,7 +808,7 @@ void RowBuilder::m2AsM1(double share)
     }
     const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    cell(column, 4, m);
+    cellLike(column, 35, 4, m);
     r_.day.totals[column] += m;
 }
 
