@@ -97,29 +97,17 @@ inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
 // word whose lowest byte is the first digit: the halves, quarters and digits are
 // split side by side in the lanes of one register (divisions by 10^4, 100 and 10 as
 // multiplications exact over the lanes' ranges).
-// The digits' values, each in its byte (no '0' added yet).
-inline uint64_t eightDigitValues(uint32_t n)
+inline uint64_t eightDigits(uint32_t n)
 {
     uint64_t x = (n / 10000) | (uint64_t(n % 10000) << 32);
     uint64_t high = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
     x = high | ((x - high * 100) << 16);
     high = ((x * 103) >> 10) & 0x000F000F000F000FULL;
-    return high | ((x - high * 10) << 8);
+    x = high | ((x - high * 10) << 8);
+    return x + 0x3030303030303030ULL;
 }
 
 constexpr uint64_t kEightZeros = 0x3030303030303030ULL;   // "00000000"
-
-inline uint64_t eightDigits(uint32_t n)
-{
-    return eightDigitValues(n) + kEightZeros;
-}
-
-// The leading zeros of eight digit values: those of the lowest bytes that are 0 (7 for
-// n = 0, whose one digit is the last).
-inline int leadingZeroDigits(uint64_t values)
-{
-    return __builtin_ctzll(values | (uint64_t(1) << 63)) >> 3;
-}
 
 // Below this a scaled value rounds to at most eight digits.
 constexpr double kShortLimit = 99999999.0;
@@ -149,13 +137,16 @@ inline bool roundShort(double z, uint32_t below, uint32_t &q)
 template <bool Pad>
 inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
 {
-    // The digits first: their count follows from the leading zero digits.
-    const uint64_t values = eightDigitValues(q);
-    const int whole = std::max(8 - leadingZeroDigits(values) - scale, 1);
+    // The count of digits comes from q itself, beside the digits: the row's next bytes
+    // wait for the length, not for the digits.
+    const uint32_t v = q | 1;
+    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
+    const int count = n + (v >= kIntPow10[n] ? 1 : 0);
+    const int whole = std::max(count - scale, 1);
     const bool sign = negative && q != 0;
     *w = '-';
     w += int(sign);
-    const uint64_t word = (values + kEightZeros) >> (64 - 8 * (whole + scale));
+    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
     std::memcpy(w, &word, 8);
     if (digits > 0) {
         w[whole] = ',';
