@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace numfmt {
@@ -613,11 +614,62 @@ double roundHalfAway(double value, int decimals)
     return std::strtod(text.c_str(), nullptr);
 }
 
+namespace {
+
+// parseFloat of a plain decimal ([sign] digits [separator digits], no exponent) whose
+// digits make an integer of at most 2^53 and that has at most 22 decimals: that integer
+// and the power of ten are exact doubles, so their quotient is the correctly rounded
+// value, the one the general conversion gives too. Cells hold such numbers by the
+// hundred thousand. False, with nothing read, for any other text.
+bool parsePlainDecimal(QStringView s, double &value)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr quint64 kExactLimit = quint64(1) << 53;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+        negative = s[i++] == QLatin1Char('-');
+    quint64 digits = 0;
+    int count = 0, decimals = 0;
+    bool separator = false;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits = digits * 10 + (c - u'0');
+            if (digits > kExactLimit)
+                return false;
+            ++count;
+            decimals += separator ? 1 : 0;
+        } else if ((c == u',' || c == u'.') && !separator) {
+            separator = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || decimals >= int(std::size(kPow10)))
+        return false;
+    const double magnitude = double(digits) / kPow10[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 bool parseFloat(const QString &text, double &value)
 {
+    return parseFloat(QStringView(text), value);
+}
+
+bool parseFloat(QStringView text, double &value)
+{
+    text = text.trimmed();
+    if (parsePlainDecimal(text, value))
+        return true;
     // [sign] digits [separator digits] [E [sign] digits], with at least one digit
     // before the exponent.
-    QString s = text.trimmed();
+    QString s = text.toString();
     TextScanner scan(s);
     scan.sign();
     int digits = scan.digits();

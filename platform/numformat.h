@@ -31,6 +31,7 @@ double roundHalfAway(double value, int decimals = 0);
 
 // Reads a number written with ',' or '.'; false on garbage (value untouched).
 bool parseFloat(const QString &text, double &value);
+bool parseFloat(QStringView text, double &value);
 // Integer with the runtime's StrToIntDef rules: optional sign, decimal or "0x"/"$" hex.
 bool parseInt(const QString &text, int &value);
 

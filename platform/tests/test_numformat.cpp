@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace numfmt;
 
@@ -229,6 +231,47 @@ TEST(ParseFloat, AcceptsCommaAndPointRejectsGarbage)
         double v = -999;
         EXPECT_FALSE(parseFloat(bad, v)) << bad;
         EXPECT_EQ(v, -999) << bad;
+    }
+}
+
+// Every text a cell may hold reads as the general conversion reads it, bit for bit
+// (the sign of zero too): short and long digit runs, digits past what a double holds
+// exactly, up to 25 decimals, signs, both separators and spaces around.
+TEST(ParseFloat, PlainDecimalsReadAsTheGeneralConversionReadsThem)
+{
+    std::mt19937_64 rng(97531);
+    std::vector<QString> texts = {QStringLiteral("-0"), QStringLiteral("-0,000"), QStringLiteral("+0,0"),
+                                  QStringLiteral("9007199254740992"), QStringLiteral("9007199254740993"),
+                                  QStringLiteral("0,1234567890123456789012"), QStringLiteral("1,00000000000000000000001"),
+                                  QStringLiteral("123456789012345678901234567890"), QStringLiteral(" 247,6283 ")};
+    for (int i = 0; i < 100000; ++i) {
+        QString t;
+        if (rng() % 3 == 0)
+            t += rng() % 2 ? QLatin1Char('-') : QLatin1Char('+');
+        const int whole = int(rng() % 20), decimals = int(rng() % 26);
+        for (int k = 0; k < whole; ++k)
+            t += QLatin1Char(char('0' + rng() % 10));
+        if (decimals > 0 || rng() % 4 == 0)
+            t += rng() % 2 ? QLatin1Char(',') : QLatin1Char('.');
+        for (int k = 0; k < decimals; ++k)
+            t += QLatin1Char(char('0' + rng() % 10));
+        texts.push_back(t);
+    }
+    for (const QString &t : texts) {
+        QString general = t.trimmed();
+        general.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double expected = general.toDouble(&ok);
+        double v = -999;
+        const bool read = parseFloat(t, v);
+        ASSERT_EQ(read, ok && std::isfinite(expected)) << t.toStdString();
+        if (!read)
+            continue;
+        ASSERT_EQ(std::signbit(v), std::signbit(expected)) << t.toStdString();
+        ASSERT_EQ(v, expected) << t.toStdString();
+        double fromView = -999;
+        ASSERT_TRUE(parseFloat(QStringView(t), fromView));
+        ASSERT_EQ(fromView, v);
     }
 }
 

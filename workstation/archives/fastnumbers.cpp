@@ -137,6 +137,8 @@ inline bool roundShort(double z, uint32_t below, uint32_t &q)
 template <bool Pad>
 inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
 {
+    // The count of digits comes from q itself, beside the digits: the row's next bytes
+    // wait for the length, not for the digits.
     const uint32_t v = q | 1;
     const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
     const int count = n + (v >= kIntPow10[n] ? 1 : 0);
@@ -352,6 +354,11 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals)
         }
     }
     appendDecimalsGeneral(out, x, decimals);
+}
+
+void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals)
+{
+    out.advance(writeShort<false>(out.reserve(kShortRoom), false, q, decimals, decimals));
 }
 
 namespace {

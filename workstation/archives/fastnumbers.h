@@ -141,6 +141,9 @@ enum class DeferredForm : uint8_t { Decimals = 1, Fixed };
 
 // AppendDecimals and AppendFixed formatting at once, whether `out` defers or not.
 void AppendDecimalsAtOnce(TableText &out, double x, int decimals);
+// AppendDecimalsAtOnce of q / 10^decimals for an integer q below 10^8 (decimals 0..7):
+// q's own digits, nothing rounded.
+void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals);
 void AppendFixedAtOnce(TableText &out, double x, int precision, int digits);
 
 // FormatFloat with "0" or "0.0...0" (`decimals` zeros, 0..9).
@@ -197,6 +200,20 @@ public:
         bits_ = bits;
         // The read slack covers the bytes past a short text.
         std::memcpy(text_, out.data() + start, kKept);
+    }
+    // x as `other` showed it last, when it did (false when not): for a cell written in
+    // the same form and with the same separator as `other`'s (the same value in two
+    // cells of a row is formatted once).
+    bool putAs(TableText &out, double x, const RepeatedNumber &other)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        if (bits != other.bits_ || other.size_ == 0)
+            return false;
+        *this = other;
+        std::memcpy(out.reserve(kKept), text_, kKept);
+        out.advance(size_);
+        return true;
     }
 
 private:
@@ -266,6 +283,17 @@ public:
             AppendDecimalsAtOnce(out, x, digits_);   // most cells, without a further call
         else
             putAtOnce(out, x);
+    }
+    // put(out, scaled / 10^decimals) of an integer `scaled` (a reading rounded to the
+    // column's decimals, scaled up), from its digits: false when the form shows another
+    // number of decimals, or the digits are too many or negative, and nothing is written.
+    bool putScaled(TableText &out, double scaled, int decimals) const
+    {
+        if (kind_ != Kind::Decimals || digits_ != decimals || unsigned(decimals) >= 8 || out.deferring()
+            || !(scaled >= 0.0 && scaled < 1e8))
+            return false;
+        AppendScaledAtOnce(out, uint32_t(scaled), decimals);
+        return true;
     }
 
 private:

@@ -79,7 +79,6 @@ void MainBranchTable::skip(qint64 r)
 {
     row_.skipped.readingsBefore = row_.readings.previous;
     ++row_.skipped.count;
-    row_.skipped.afterRun = true;
     row_.skipped.lastIndex = r;
     row_.balance.tpGap = true;
     --count_;
@@ -195,10 +194,6 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         const int tpAt = fieldOffset(22, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
-    // The good row after skipped records shows its values: its growth and operating
-    // time count from the last good record, over the intervals since then.
-    row_.skipped.afterRun = false;
-
     row_.damage.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
     row_.damage.decided = damage_.count() == section_.count() ? &damage_ : nullptr;
     row_.damage.undamaged = damageFree_;

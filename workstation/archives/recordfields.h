@@ -83,11 +83,17 @@ int32_t ReadInt32At(const QByteArray &bytes, qint64 offset);
 
 // floor(10^n * x + 0.5) / 10^n in double precision: halves go towards +infinity.
 // In line: rows round several readings each.
-inline double RoundTo(double x, int decimals)
+inline double RoundTo(double x, int decimals, double &scaled)
 {
     static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     const double m = unsigned(decimals) <= 9u ? kPow10[decimals] : RoundToScale(decimals);
-    return std::floor(m * x + 0.5) / m;
+    scaled = std::floor(m * x + 0.5);   // the result's digits
+    return scaled / m;
+}
+inline double RoundTo(double x, int decimals)
+{
+    double scaled;
+    return RoundTo(x, decimals, scaled);
 }
 
 struct UnpackedDate {

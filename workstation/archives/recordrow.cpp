@@ -65,6 +65,11 @@ private:
     bool absent(int col) const { return IsInvalidFloat(buf_, fieldOffset(col, r_.table.system)); }
     float value(int col) const { return DecodeRecordFloat(buf_, fieldOffset(col, r_.table.system)); }
     double rounded(int col) const { return RoundTo(double(value(col)), s_.columnDecimals[col]); }
+    // The same, and its digits: the result is scaled / 10^decimals.
+    double rounded(int col, double &scaled) const
+    {
+        return RoundTo(double(value(col)), s_.columnDecimals[col], scaled);
+    }
 
     void yearChange();
     void integrator(int col);
@@ -128,9 +133,24 @@ private:
         n_.put(out_, col, x);
         out_.put(separator);
     }
+    // changing(col, x, ';') of a reading x that rounded(col, scaled) made: written from
+    // its digits where the column shows as many decimals.
+    void reading(int col, double x, double scaled)
+    {
+        if (!n_.putScaled(out_, col, scaled, s_.columnDecimals[col]))
+            n_.put(out_, col, x);
+        out_.put(';');
+    }
     // The cell of table column `at` in record column col's form: x and ';'.
     __attribute__((always_inline)) void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
     void cell(int col, double x) { cell(col, col, x); }
+    // cell(at, col, x), copying the text of column `like` (shown in the same form) when
+    // it shows x.
+    void cellLike(int at, int like, int col, double x)
+    {
+        if (!r_.shownNumbers[size_t(2 * at)].putAs(out_, x, r_.shownNumbers[size_t(2 * like)]))
+            cell(at, col, x);
+    }
     // " ----/" and the running value in general notation, for a broken row.
     void brokenCell(double running)
     {
@@ -189,7 +209,7 @@ void RowBuilder::yearChange()
 
 void RowBuilder::integrator(int col)
 {
-    if (absent(col) || r_.skipped.afterRun) {
+    if (absent(col)) {
         out_.put(rowtext::NoValuePair);
         if (keepsPresence(col))
             r_.readings.present[col] = false;
@@ -197,7 +217,8 @@ void RowBuilder::integrator(int col)
         return;
     }
     double &current = r_.readings.current[col];
-    current = rounded(col);
+    double scaled;
+    current = rounded(col, scaled);
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
     const bool restart = r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
@@ -242,7 +263,7 @@ void RowBuilder::integrator(int col)
         brokenCell(current);
     } else {
         number(col, 0, col, inc, '/');
-        changing(col, current, ';');
+        reading(col, current, scaled);
     }
     r_.day.totals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
@@ -322,8 +343,6 @@ void RowBuilder::firstReading(int col, double current)
 // records again, whichever integrators the heat system has.
 void RowBuilder::endSkippedRun()
 {
-    if (r_.skipped.afterRun)
-        return;
     r_.skipped.count = 0;
 }
 
@@ -428,14 +447,14 @@ void RowBuilder::difference(int col)
 {
     if (r_.table.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-        if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
+        if (r_.walk.rowBroken || !comparable(3, 4)) {
             out_.put(rowtext::NoValue);
         } else {
             const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
             cell(col, d);
             r_.day.totals[col] += d;
         }
-    } else if (absent(col) || r_.skipped.afterRun) {
+    } else if (absent(col)) {
         out_.put(rowtext::NoValue);
     } else {
         const double v = value(col);
@@ -475,7 +494,7 @@ void RowBuilder::difference(int col)
 void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
-    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(8, 9)) {
+    if (r_.walk.rowBroken || !comparable(8, 9)) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -486,7 +505,7 @@ void RowBuilder::volumeDifference(int col)
 
 void RowBuilder::mean(int col)
 {
-    if (absent(col) || r_.skipped.afterRun || r_.walk.rowBroken) {
+    if (absent(col) || r_.walk.rowBroken) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -524,13 +543,12 @@ uint32_t RowBuilder::fieldWord(int col) const
 }
 
 // Columns 13..21: the means and t1 - t2. Their text follows from the record's words
-// alone in a row that is neither broken, after skipped records nor corrected for the
-// new year: a row whose words are those of the row before copies the text and only
-// adds the sums.
+// alone in a row that is neither broken nor corrected for the new year: a row whose
+// words are those of the row before copies the text and only adds the sums.
 void RowBuilder::means()
 {
     static constexpr int kMeanColumns[RepeatedCells::kWords] = {13, 14, 15, 16, 18, 19, 20, 21};
-    const bool plain = !r_.walk.rowBroken && !r_.skipped.afterRun && !r_.newYear.set && !out_.deferring();
+    const bool plain = !r_.walk.rowBroken && !r_.newYear.set && !out_.deferring();
     RepeatedCells::Words words{};
     if (plain) {
         for (size_t i = 0; i < words.size(); ++i)
@@ -565,7 +583,7 @@ void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
     const bool missing = !r_.newYear.set && (absent(13) || absent(14));
-    if (r_.walk.rowBroken || r_.skipped.afterRun || missing) {
+    if (r_.walk.rowBroken || missing) {
         out_.put(rowtext::NoValue);
         return;
     }
@@ -582,7 +600,7 @@ void RowBuilder::operatingTime()
     const double last = r_.readings.previous[col];
     if (!absent(col))
         current = rounded(col);
-    if (absent(col) || r_.skipped.afterRun || (!r_.walk.rowBroken && spikes(col, current, last))) {
+    if (absent(col) || (!r_.walk.rowBroken && spikes(col, current, last))) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
         out_.put(rowtext::NoValuePair);
@@ -682,7 +700,7 @@ void RowBuilder::balance()
     static const char *const kLetters[CounterCount] = {rowtext::Power, rowtext::Failure, rowtext::Temperature,
                                                        rowtext::Flow, rowtext::Flow};
     std::array<bool, CounterCount> flag{};
-    MarkText marks(r_.skipped.afterRun ? rowtext::Power : "");
+    MarkText marks("");
     flag[0] = delta[0] > 0.0f;
     bool pressureMark = false;
     for (int i = 0; i < CounterCount; ++i) {
@@ -720,7 +738,7 @@ void RowBuilder::balance()
     const bool fullTime = (r_.table.kind == 0 && tp_ >= 0.999f * float(intervals_))
         || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));
     if (fullTime && !withoutTime_) {
-        if (!((emptyPipe && s_.F_EmptyPipe) || r_.skipped.afterRun))
+        if (!(emptyPipe && s_.F_EmptyPipe))
             marks.set(";");
         delta.fill(0.0f);
     }
@@ -796,7 +814,7 @@ float RowBuilder::counterValue(int i)
 void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
-    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
+    if (r_.walk.rowBroken || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         out_.put(rowtext::NoValue);
         return;
@@ -807,8 +825,9 @@ void RowBuilder::leakAndMixing(double share)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
-    cell(column, 6, leak);
-    cell(column + 1, 7, mixing);
+    // The second share's cells often show the first's values.
+    cellLike(column, 30, 6, leak);
+    cellLike(column + 1, 31, 7, mixing);
     r_.day.totals[column] += leak;
     r_.day.totals[column + 1] += mixing;
 }
@@ -823,13 +842,13 @@ void RowBuilder::heat()
 void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
-    if (r_.walk.rowBroken || r_.skipped.afterRun || !comparable(3, 4)) {
+    if (r_.walk.rowBroken || !comparable(3, 4)) {
         out_.put(rowtext::NoValue);
         return;
     }
     const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    cell(column, 4, m);
+    cellLike(column, 35, 4, m);
     r_.day.totals[column] += m;
 }
 

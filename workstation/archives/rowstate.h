@@ -112,11 +112,10 @@ struct RecordWalk {
     QDate rowDate;                       // date of the last decoded row
 };
 
-// Records skipped since the last row that showed values, the row shown empty after
-// them, and the readings before them, from which the next row counts.
+// Records skipped since the last row that showed values and the readings before them,
+// from which the next row counts.
 struct SkippedRun {
     int count = 0;
-    bool afterRun = false;
     qint64 lastIndex = -1;
     std::array<double, RecordColumns> readingsBefore{};
     // The times, in order, of the section's records whose dates are off its chain: a

@@ -22,6 +22,12 @@ class CellNumbers {
 public:
     CellNumbers(bool F_Seven, const std::array<QString, 24> &columnFormats);
     void put(TableText &out, int col, double x) const { forms_[size_t(col)].put(out, x); }   // Fmt(col, x)
+    // Fmt(col, scaled / 10^decimals) from the digits of `scaled`, when the column shows
+    // that many decimals (NumberForm::putScaled).
+    bool putScaled(TableText &out, int col, double scaled, int decimals) const
+    {
+        return forms_[size_t(col)].putScaled(out, scaled, decimals);
+    }
 
 private:
     std::array<NumberForm, 24> forms_;

@@ -46,7 +46,19 @@ public:
         return a;
     }
     const FontMeasures &measures() const { return measures_; }
-    double laidOut(const QString &text) const { return metrics_.horizontalAdvance(text); }
+    // Shaping a text is costly and statements lay out the same captions again and
+    // again: the widths found are kept, up to a bound.
+    double laidOut(const QString &text)
+    {
+        const auto found = laidOut_.constFind(text);
+        if (found != laidOut_.constEnd())
+            return *found;
+        if (laidOut_.size() >= kMostLaidOut)
+            laidOut_.clear();
+        const double width = metrics_.horizontalAdvance(text);
+        laidOut_.insert(text, width);
+        return width;
+    }
 
 private:
     static QFont fontOf(const LabelFont &f)
@@ -57,7 +69,10 @@ private:
         return font;
     }
 
+    static constexpr qsizetype kMostLaidOut = 8192;
+
     QFontMetricsF metrics_;
+    QHash<QString, double> laidOut_;
     std::array<double, 0x500> advances_;
     FontMeasures measures_;
 };

@@ -8,7 +8,7 @@ namespace reports {
 
 namespace {
 
-int decimalsShown(const QString &t)
+int decimalsShown(QStringView t)
 {
     const int separator = int(std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.'))));
     return separator < 0 ? 0 : int(t.size()) - separator - 1;
@@ -21,8 +21,9 @@ CellValue ReadCellValue(const QString &text)
     CellValue v;
     if (text.isEmpty())
         return v;
+    // Read in place: statements read the cells of thousands of rows.
     const int slash = int(text.indexOf(QLatin1Char('/')));
-    const QString value = (slash < 0 ? text : text.left(slash)).trimmed();
+    const QStringView value = (slash < 0 ? QStringView(text) : QStringView(text).left(slash)).trimmed();
     if (value.startsWith(QLatin1String("----"))) {
         v.kind = CellValue::Kind::NoGrowth;
     } else if (value.isEmpty()) {
@@ -34,7 +35,7 @@ CellValue ReadCellValue(const QString &text)
         return v;
     }
     if (slash >= 0) {
-        const QString reading = text.mid(slash + 1).trimmed();
+        const QStringView reading = QStringView(text).mid(slash + 1).trimmed();
         // " ----/0,00" is the decoder's mark of a record without the reading.
         const bool noReadingMark = v.kind == CellValue::Kind::NoGrowth && reading == QLatin1String("0,00");
         if (!noReadingMark && numfmt::parseFloat(reading, v.reading)) {

@@ -1,6 +1,7 @@
 // The table writers' fast numbers give what the number module gives, value for value.
 #include "platform/numformat.h"
 #include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/recordfields.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -181,6 +182,54 @@ TEST(FastNumbers, RandomValuesGiveTheModulesText)
         const int precision = d + int(rng.bounded(12));
         ASSERT_EQ(fixedText(x, precision, d), moduleFixed(x, precision, d))
             << std::hexfloat << x << " " << precision << " " << d;
+    }
+}
+
+// A reading rounded to its column's decimals is written from the rounded digits: the
+// module's text of the rounded value, for single-precision readings of every size a
+// short cell holds, the edges of that range and zero. Where the form shows other
+// decimals, the digits are too many or negative, or the text defers its numbers,
+// nothing is written and the caller formats the value.
+TEST(FastNumbers, ReadingsWrittenFromTheirRoundedDigitsGiveTheModulesText)
+{
+    QRandomGenerator rng(2468);
+    std::vector<float> readings = {0.0f, 0.0004f, 0.5f, 1.0f, 2.675f, 9999.9995f, 99999.99f, 16777215.0f};
+    for (int i = 0; i < 50000; ++i)
+        readings.push_back(float(rng.generateDouble() * std::pow(10.0, int(rng.bounded(9)) - 1)));
+    for (float reading : readings) {
+        for (int d = 0; d < 8; ++d) {
+            double scaled = 0;
+            const double x = archives::RoundTo(double(reading), d, scaled);
+            ASSERT_EQ(x, archives::RoundTo(double(reading), d));
+            TableText t;
+            if (!archives::NumberForm::decimals(d).putScaled(t, scaled, d)) {
+                ASSERT_GE(scaled, 1e8) << reading << " " << d;
+                continue;
+            }
+            ASSERT_EQ(std::string(t.data(), t.size()), moduleDecimals(x, d)) << std::hexfloat << reading << " " << d;
+        }
+    }
+    struct Refused {
+        archives::NumberForm form;
+        double scaled;
+        int decimals;
+        bool deferring;
+    };
+    const Refused refused[] = {
+        {archives::NumberForm::decimals(2), 12345.0, 3, false},   // the form shows two decimals
+        {archives::NumberForm::fixed(8, 3), 12345.0, 3, false},
+        {archives::NumberForm::general(7, 4), 12345.0, 3, false},
+        {archives::NumberForm::decimals(3), 1e8, 3, false},
+        {archives::NumberForm::decimals(3), -1.0, 3, false},
+        {archives::NumberForm::decimals(8), 1.0, 8, false},
+        {archives::NumberForm::decimals(3), 12345.0, 3, true},
+    };
+    for (const Refused &r : refused) {
+        TableText t;
+        t.setDeferring(r.deferring);
+        EXPECT_FALSE(r.form.putScaled(t, r.scaled, r.decimals)) << r.scaled << " " << r.decimals;
+        EXPECT_EQ(t.size(), 0u);
+        EXPECT_EQ(t.deferredCells().size(), 0u);
     }
 }
 

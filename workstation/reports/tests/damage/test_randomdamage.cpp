@@ -135,9 +135,28 @@ protected:
         // archive opened on the kind asked, as the window opens it again on the kind last shown.
         w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
         w.setKind(kind);
-        open(w);
+        openOnce();
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
+    }
+    // open(w), the table read once: the workspace reads it on its kind anyway
+    // (loadReportKind), and thousands of cases would read each table twice.
+    void openOnce()
+    {
+        w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
+        w.setControlText(control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
+        w.setControlText(control::heatSystemScheme(1), QStringLiteral("М[1з]"));
+        for (int row = 2; row <= 7; ++row)
+            w.setControlText(control::heatSystemScheme(row), QStringLiteral("Нет"));
+        w.ShowHeatSystems(false);
+        w.setControlText(control::heatSystemRadio(0), QStringLiteral("Отопление"));
+        w.setControlText(control::heatSystemRadio(1), QStringLiteral("ГВС"));
+        w.LoadConfig();
+        w.SelectReportDataSet();
+        w.ReadConfig();
+        w.ReadConfigSpr();
+        w.clearChangeFlags();
+        w.loadReportKind();
     }
     int decodings_ = 0;
     archives::ArchiveDecodeState decodeState_;
