@@ -26,6 +26,22 @@ bool isCalmWord(const QString &word)
     return word == StateWords::SwitchedOff || word == StateWords::Normal || word == StateWords::Contract;
 }
 
+// A word the rules keep while monitoring stands for what the values said before.
+// "Нет связи" and "Отключен" said nothing of them, and the answer with values has
+// ended them: such a heat system gets the word start-up would give it, "УТЕЧКА" for a
+// leak, else none.
+void keepWord(MeterState &next, const MeterState &now, PassResult &result)
+{
+    if (now.StateText != StateWords::NoLink && now.StateText != StateWords::SwitchedOff) {
+        next.StateText = now.StateText;
+        next.StateColour = now.StateColour;
+    } else if (next.AlarmMask & (1 << AlarmBits::Leak)) {
+        next.StateText = StateWords::Leak;
+        next.StateColour = result.alarmColour;
+        ++result.alarmCount;
+    }
+}
+
 // Every how many records the fill looks at the abandon flag.
 constexpr size_t kAbandonCheckStride = 256;
 
@@ -39,6 +55,7 @@ std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &s
 {
     auto result = std::make_shared<PassResult>();
     PassResult &r = *result;
+    r.alarmColour = settings.stateColours[4];
     std::vector<MeterSourceRow> ownRows;
     std::vector<MeterSourceRow> &rows = rowBuffer ? *rowBuffer : ownRows;
     try {
@@ -145,11 +162,9 @@ TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alar
             const MeterState &now = sets.shown[i];
             if (now.MeterKey != next.MeterKey)
                 continue;
+            if (next.StateText.isEmpty() && next.ValuesRead)
+                keepWord(next, now, result);
             const bool calmed = isCalmWord(next.StateText);
-            if (next.StateText.isEmpty() && next.ValuesRead) {
-                next.StateText = now.StateText;
-                next.StateColour = now.StateColour;
-            }
             next.AlarmAcknowledged = now.AlarmAcknowledged && !calmed;
             if (sets.masks[i].key == next.MeterKey)
                 next.ControlMask = sets.masks[i].mask;

@@ -29,6 +29,7 @@ struct PassResult {
     bool rowsChanged = false;             // the object list has other rows (count or keys)
     ControlMaskArray masks;               // the masks the pass used (by key when rowsChanged)
     int alarmCount = 0;                   // PassAlarmCount
+    int alarmColour = 0;                  // the colour of "ОШИБКА" and "УТЕЧКА"
     quint64 generation = 0;               // MeterStateSets::generation the pass started from
     qint64 lockHeldNs = 0;                // how long the pass held MeterStatesLock
 };

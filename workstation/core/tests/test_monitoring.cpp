@@ -388,6 +388,50 @@ TEST_F(MonitoringTest, AHeatSystemThatAnswersWithoutValuesDropsTheWordItHadBefor
     }
 }
 
+// A leak alone keeps a word about values, but "Нет связи" and "Отключен" said nothing
+// of values: a heat system that answers again with a leak shows "УТЕЧКА" and counts as
+// an alarm, as at start-up, not the link word for good.
+TEST_F(MonitoringTest, ALeakAloneDoesNotKeepAWordOfTheLink)
+{
+    const struct {
+        const char *name;
+        const char *before;
+        const char *after;
+        const char *beforeWord;
+    } cases[] = {
+        {"back from no answer", "UPDATE \"Сост_сч\" SET \"ошибки\" = 1 WHERE \"код_сч\" = ?",
+         "UPDATE \"Сост_сч\" SET \"ошибки\" = 0 WHERE \"код_сч\" = ?", "Нет связи"},
+        {"switched on again", "UPDATE \"Список_счетчиков\" SET \"отключен\" = 1 WHERE \"Код_сч\" = ?",
+         "UPDATE \"Список_счетчиков\" SET \"отключен\" = 0 WHERE \"Код_сч\" = ?", "Отключен"},
+    };
+    writeOther("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"число расходов\") VALUES (?, 60, 0)",
+               {SchemeCodes::LeakScheme});
+    int street = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeOther("DELETE FROM \"Сост_сч\"");
+        writeOther("DELETE FROM \"Счетчики\"");
+        writeOther("DELETE FROM \"Список_счетчиков\"");
+        const int key = addOther(QStringLiteral("Абрикосовая %1").arg(++street), 100);
+        writeOther("UPDATE \"Счетчики\" SET \"индекс\" = (SELECT \"индекс\" FROM \"КодыСхем\" WHERE \"Цифровое\" = 60)"
+                   " WHERE \"код_счетчика\" = ?", {key});
+        writeOther("UPDATE \"Сост_сч\" SET \"G1\" = 10, \"G2\" = 5 WHERE \"код_сч\" = ?", {key});
+        writeOther(QString::fromUtf8(c.before), {key});
+        pass();
+        ASSERT_EQ(state->meters.shown.size(), 1u);
+        ASSERT_EQ(state->meters.shown[0].StateText, QString::fromUtf8(c.beforeWord));
+        const int linkColour = state->meters.shown[0].StateColour;
+        writeOther(QString::fromUtf8(c.after), {key});
+        pass();
+        EXPECT_NE(state->meters.shown[0].AlarmMask & (1 << AlarmBits::Leak), 0);
+        EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Leak);
+        EXPECT_NE(state->meters.shown[0].StateColour, linkColour);
+        EXPECT_EQ(state->AlarmStateCount, 1);
+        pass();   // the word now kept is the leak's
+        EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Leak);
+    }
+}
+
 TEST_F(MonitoringTest, AWaitThatReachesItsBoundGivesThePassUpAndItsResultIsNotTakenOver)
 {
     addOther("Абрикосовая", 100);
