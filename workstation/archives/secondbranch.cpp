@@ -74,10 +74,10 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
 }
 
 // The end of a record's row to the hour (a clock set back by minutes keeps the
-// hour's row), -1 without a time.
-qint64 rowEndMsecs(const uint8_t *record)
+// hour's row), -1 without a time. `end`: the record's end when known already (>= 0).
+qint64 rowEndMsecs(const uint8_t *record, qint64 end = -1)
 {
-    const qint64 t = protocol::RecordEndMsecs(record);
+    const qint64 t = end >= 0 ? end : protocol::RecordEndMsecs(record);
     return t < 0 ? t : t - qint64(record[4]) * 60000;
 }
 
@@ -98,9 +98,8 @@ float ownIntervalHours(int kind, const uint8_t *record)
 // carried to it: the hours since the row before it ended (a record whose date was
 // damaged may lie anywhere), its own interval's where no row lies before it, and in an
 // hourly table the hours its day has had.
-float carriedHoursLimit(int kind, const uint8_t *record, qint64 previousRowEnd)
+float carriedHoursLimit(int kind, const uint8_t *record, qint64 end, qint64 previousRowEnd)
 {
-    const qint64 end = rowEndMsecs(record);
     float limit = end >= 0 && previousRowEnd >= 0 ? float(end - previousRowEnd) / 3600000.0f
                                                   : ownIntervalHours(kind, record);
     if (kind == 0)
@@ -179,8 +178,10 @@ private:
     void decideDamage();
     bool decided() const { return damage_.count() == section_.count() && records_; }
     bool dateDamaged(qint64 r, const RecordBuffer &buf) const;
-    bool amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const;
-    double hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf) const;
+    bool amountDamaged(qint64 r, size_t slot) const;
+    qint64 rowEnd(qint64 r, const uint8_t *record) const;
+    bool recordTime(qint64 r, const RecordBuffer &buf, QDateTime &time) const;
+    double hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf, int at, double hours) const;
     void measureHourlyRates();
     bool repeatsAGoodRecord(qint64 r) const;
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
@@ -197,6 +198,8 @@ private:
     SectionDamage damage_;
     // Per record, a bit per amount slot the meter cannot have counted so fast.
     std::vector<uint8_t> tooFast_;
+    // Per record, a bit per amount slot whose amount is damaged (judged once).
+    std::vector<uint8_t> damagedAmounts_;
     const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
@@ -269,15 +272,13 @@ double intervalLength(int kind)
 } // namespace
 
 // The amount per operating hour of record r in an amount slot, -1 where it tells
-// nothing (its date or amount damaged, no operating time).
-double SecondBranchTable::hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf) const
+// nothing (its amount damaged, no operating time); the caller passes over records
+// whose date or operating time is damaged. `hours`: the operating time within the
+// record's interval; `at`: the slot's offset.
+double SecondBranchTable::hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf, int at, double hours) const
 {
-    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
-    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
-    if (damage_.dateDamaged(r) || damage_.readingDamaged(int(slot), r) || IsInvalidFloat(buf, tpAt)
-        || IsInvalidFloat(buf, at))
+    if (damage_.readingDamaged(int(slot), r) || IsInvalidFloat(buf, at))
         return -1.0;
-    const double hours = std::min(double(DecodeRecordFloat(buf, tpAt)), intervalLength(row_.table.kind));
     const double amount = double(DecodeRecordFloat(buf, at));
     return hours > 0.0 && amount >= 0.0 ? amount / hours : -1.0;
 }
@@ -291,12 +292,22 @@ double SecondBranchTable::hourlyRate(qint64 r, size_t slot, const RecordBuffer &
 void SecondBranchTable::measureHourlyRates()
 {
     const qint64 n = section_.count();
+    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
+    std::array<int, kTpSlot> at{};
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        at[slot] = fieldOffset(CountingColumns[slot], row_.table.system);
+    const double interval = intervalLength(row_.table.kind);
     std::array<std::vector<double>, 7> rates;
+    for (std::vector<double> &slotRates : rates)
+        slotRates.reserve(size_t(n));
     std::vector<double> own(size_t(n) * kTpSlot, -1.0);
     for (qint64 r = 0; r < n; ++r) {
         const RecordBuffer &buf = section_.at(r);
+        if (damage_.dateDamaged(r) || IsInvalidFloat(buf, tpAt))
+            continue;
+        const double hours = std::min(double(DecodeRecordFloat(buf, tpAt)), interval);
         for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            const double rate = hourlyRate(r, slot, buf);
+            const double rate = hourlyRate(r, slot, buf, at[slot], hours);
             own[size_t(r) * kTpSlot + slot] = rate;
             if (rate >= 0.0)
                 rates[slot].push_back(rate);
@@ -310,27 +321,37 @@ void SecondBranchTable::measureHourlyRates()
         if (rates[slot].size() >= 3)
             finerRates_[system][slot] = ranks[slot].middle;
     }
-    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
-    const double interval = intervalLength(row_.table.kind);
     tooFast_.assign(size_t(n), 0);
+    damagedAmounts_.assign(size_t(n), 0);
     for (qint64 r = 0; r < n; ++r) {
         const RecordBuffer &buf = section_.at(r);
         double hours = interval;
         if (!IsInvalidFloat(buf, tpAt))
             hours = std::clamp(double(DecodeRecordFloat(buf, tpAt)), 0.0, interval);
         hours = std::max(hours, interval / 4.0);
+        const bool dateDamaged = damage_.dateDamaged(r);
+        uint8_t tooFast = 0, damaged = 0;
         for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            const int at = fieldOffset(CountingColumns[slot], row_.table.system);
-            if (IsInvalidFloat(buf, at))
+            if (IsInvalidFloat(buf, at[slot]))
                 continue;
+            const double amount = double(DecodeRecordFloat(buf, at[slot]));
             const double rate = own[size_t(r) * kTpSlot + slot];
             const size_t others = rates[slot].size() - (rate >= 0.0 ? 1 : 0);
             double typical = finerRates_[system][slot];
             if (others >= 2)
                 typical = ranks[slot].medianOfOthers(rate);
-            if (typical > 0.0 && double(DecodeRecordFloat(buf, at)) > kFastestRate * typical * hours)
-                tooFast_[size_t(r)] |= uint8_t(1U << slot);
+            const uint8_t bit = uint8_t(1U << slot);
+            if (typical > 0.0 && amount > kFastestRate * typical * hours)
+                tooFast |= bit;
+            // Whether the amount is damaged, asked several times per record by the walk,
+            // is judged once here: too fast, else the decision's reading where the date
+            // stays, else whether one interval may hold it at all.
+            if ((tooFast & bit) != 0
+                || (!dateDamaged ? damage_.readingDamaged(int(slot), r) : !damage_.amountFits(int(slot), amount)))
+                damaged |= bit;
         }
+        tooFast_[size_t(r)] = tooFast;
+        damagedAmounts_[size_t(r)] = damaged;
     }
 }
 
@@ -345,19 +366,26 @@ bool SecondBranchTable::dateDamaged(qint64 r, const RecordBuffer &buf) const
 
 // An amount no interval can hold: negative, far beyond what the column's records
 // count (a spike), or more than the meter counts in the hours it ran. A value that is
-// no number is no amount already.
-bool SecondBranchTable::amountDamaged(qint64 r, size_t slot, const RecordBuffer &buf) const
+// no number is no amount already. Judged with the rates (measureHourlyRates).
+bool SecondBranchTable::amountDamaged(qint64 r, size_t slot) const
 {
-    if (!decided() || slot >= kTpSlot)
-        return false;
-    const int at = fieldOffset(CountingColumns[slot], row_.table.system);
-    if (IsInvalidFloat(buf, at))
-        return false;
-    if (tooFast_[size_t(r)] & (1U << slot))
-        return true;
-    if (!damage_.dateDamaged(r))
-        return damage_.readingDamaged(int(slot), r);
-    return !damage_.amountFits(int(slot), double(DecodeRecordFloat(buf, at)));
+    return decided() && slot < kTpSlot && (damagedAmounts_[size_t(r)] >> slot & 1U) != 0;
+}
+
+// The end of record r's row, from the times the decision read where it kept one.
+qint64 SecondBranchTable::rowEnd(qint64 r, const uint8_t *record) const
+{
+    return rowEndMsecs(record, decided() ? damage_.time(r) : -1);
+}
+
+// Record r's time, from the times the decision read where it kept one.
+bool SecondBranchTable::recordTime(qint64 r, const RecordBuffer &buf, QDateTime &time) const
+{
+    const qint64 end = decided() ? damage_.time(r) : -1;
+    if (end < 0)
+        return RecordDateTime(buf, time);
+    time = QDateTime::fromMSecsSinceEpoch(end, Qt::UTC);
+    return true;
 }
 
 // A record off the chain that is byte for byte the chain's record of its time: the
@@ -378,8 +406,10 @@ bool SecondBranchTable::repeatsAGoodRecord(qint64 r) const
 // adds none, and it never entered the readings.
 void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 {
+    if (!decided() || damagedAmounts_[size_t(r)] == 0)
+        return;
     for (size_t slot = 0; slot < kTpSlot; ++slot)
-        if (amountDamaged(r, slot, buf))
+        if (amountDamaged(r, slot))
             std::memset(buf.data() + fieldOffset(CountingColumns[slot], row_.table.system), 0xFF, 4);
 }
 
@@ -401,7 +431,7 @@ void SecondBranchTable::subtractAmounts()
         const bool firstRow = r == section_.count() - 1;
         for (size_t slot = 0; slot < kTpSlot; ++slot) {
             float amount = 0.0f;
-            if (amountDamaged(r, slot, buf))
+            if (amountDamaged(r, slot))
                 continue;
             if (recordAmount(buf, slot, amount, !firstRow))
                 integrators_[slot] -= amount;
@@ -436,18 +466,19 @@ std::vector<float> SecondBranchTable::rowOperatingTimes(float &unplaced) const
         float own = 0.0f;
         if (!recordAmount(buf, kTpSlot, own, !firstRow)) {
             if (!skipped)
-                previousRowEnd = rowEndMsecs(buf.data());
+                previousRowEnd = rowEnd(r, buf.data());
             continue;
         }
         // A record of an hour that has its row already (hourly tables) carries too.
-        const bool repeatedHour = row_.table.kind == 0 && !skipped && rowEndMsecs(buf.data()) == previousRowEnd;
+        const bool repeatedHour = row_.table.kind == 0 && !skipped && rowEnd(r, buf.data()) == previousRowEnd;
         if (skipped || repeatedHour) {
             if (!repeatsAGoodRecord(r))
                 carried += own;
             continue;
         }
-        const float limit = carriedHoursLimit(row_.table.kind, buf.data(), previousRowEnd);
-        previousRowEnd = rowEndMsecs(buf.data());
+        const qint64 end = rowEnd(r, buf.data());
+        const float limit = carriedHoursLimit(row_.table.kind, buf.data(), end, previousRowEnd);
+        previousRowEnd = end;
         hours[size_t(r)] = firstRow ? own : AmountRowOperatingTime(own, std::exchange(carried, 0.0f), limit);
     }
     unplaced = carried;
@@ -475,7 +506,7 @@ void SecondBranchTable::carrySkippedAmounts(qint64 r, const RecordBuffer &buf)
         return;
     for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
         float amount = 0.0f;
-        if (!amountDamaged(r, slot, buf) && recordAmount(buf, slot, amount))
+        if (!amountDamaged(r, slot) && recordAmount(buf, slot, amount))
             carried_[slot] += amount;
     }
     // The rows in place of the record give no hours: the next row counts them.
@@ -488,7 +519,7 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     session_.progressAdvance();
     section_.read(r, buf_);
     QDateTime time;
-    if (dateDamaged(r, buf_) || !RecordDateTime(buf_, time)) {
+    if (dateDamaged(r, buf_) || !recordTime(r, buf_, time)) {
         carrySkippedAmounts(r, buf_);
         --count_;
         return;
@@ -519,8 +550,9 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
     }
     row_.balance.lastTp = lastTp_;
-    settings_.carriedHoursLimit = carriedHoursLimit(row_.table.kind, buf.data(), previousRowEnd_);
-    previousRowEnd_ = rowEndMsecs(buf.data());
+    const qint64 end = rowEnd(r, buf.data());
+    settings_.carriedHoursLimit = carriedHoursLimit(row_.table.kind, buf.data(), end, previousRowEnd_);
+    previousRowEnd_ = end;
     // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
     const size_t rowStart = out.size();
