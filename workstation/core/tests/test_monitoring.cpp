@@ -350,85 +350,64 @@ TEST_F(MonitoringTest, AWordTheRulesKeepIsTakenFromTheShownSetAtTheTakeOver)
     EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Normal);
 }
 
-// A heat system that answers while nothing of its values is known has no word (a TEM-106
-// polls only its link): the word it had before, "Нет связи" or "Отключен", does not
-// stay, as a word the rules keep would.
-TEST_F(MonitoringTest, AHeatSystemThatAnswersWithoutValuesDropsTheWordItHadBefore)
+// A heat system back from "Нет связи" or "Отключен" shows what its answer says, not
+// the link word for good: with nothing of its values known (a TEM-106 polls only its
+// link) no word; with a leak alone "УТЕЧКА", counted as an alarm, as at start-up (a leak
+// alone keeps only a word that spoke of values).
+TEST_F(MonitoringTest, AHeatSystemBackFromALinkWordShowsWhatItsAnswerSays)
 {
     const struct {
         const char *name;
         const char *before;   // how the heat system stood in the first pass
         const char *after;    // what changed in the database before the second
         const char *beforeWord;
-    } cases[] = {
+    } links[] = {
         {"back from no answer", "UPDATE \"Сост_сч\" SET \"ошибки\" = 1 WHERE \"код_сч\" = ?",
          "UPDATE \"Сост_сч\" SET \"ошибки\" = 0 WHERE \"код_сч\" = ?", "Нет связи"},
         {"switched on again", "UPDATE \"Список_счетчиков\" SET \"отключен\" = 1 WHERE \"Код_сч\" = ?",
          "UPDATE \"Список_счетчиков\" SET \"отключен\" = 0 WHERE \"Код_сч\" = ?", "Отключен"},
     };
-    int street = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        writeOther("DELETE FROM \"Сост_сч\"");
-        writeOther("DELETE FROM \"Счетчики\"");
-        writeOther("DELETE FROM \"Список_счетчиков\"");
-        const int key = addOther(QStringLiteral("Липовая %1").arg(++street), 106);
-        // Only the answer mark, as the TEM-106 poll writes it: no flag word, no value.
-        writeOther("UPDATE \"Сост_сч\" SET \"сбои_обмена\" = NULL WHERE \"код_сч\" = ?", {key});
-        writeOther(QString::fromUtf8(c.before), {key});
-        pass();
-        ASSERT_EQ(state->meters.shown.size(), 1u);
-        ASSERT_EQ(state->meters.shown[0].StateText, QString::fromUtf8(c.beforeWord));
-        writeOther(QString::fromUtf8(c.after), {key});
-        pass();
-        EXPECT_FALSE(state->meters.shown[0].ValuesRead);
-        EXPECT_EQ(state->meters.shown[0].StateText, QString());
-        pass();   // and from the set that take-over showed
-        EXPECT_EQ(state->meters.shown[0].StateText, QString());
-    }
-}
-
-// A leak alone keeps a word about values, but "Нет связи" and "Отключен" said nothing
-// of values: a heat system that answers again with a leak shows "УТЕЧКА" and counts as
-// an alarm, as at start-up, not the link word for good.
-TEST_F(MonitoringTest, ALeakAloneDoesNotKeepAWordOfTheLink)
-{
     const struct {
         const char *name;
-        const char *before;
-        const char *after;
-        const char *beforeWord;
-    } cases[] = {
-        {"back from no answer", "UPDATE \"Сост_сч\" SET \"ошибки\" = 1 WHERE \"код_сч\" = ?",
-         "UPDATE \"Сост_сч\" SET \"ошибки\" = 0 WHERE \"код_сч\" = ?", "Нет связи"},
-        {"switched on again", "UPDATE \"Список_счетчиков\" SET \"отключен\" = 1 WHERE \"Код_сч\" = ?",
-         "UPDATE \"Список_счетчиков\" SET \"отключен\" = 0 WHERE \"Код_сч\" = ?", "Отключен"},
+        int model;
+        const char *values;   // what the poll wrote
+        bool valuesRead;
+        QString word;
+        int alarms;
+    } answers[] = {
+        // Only the answer mark, as the TEM-106 poll writes it: no flag word, no value.
+        {"no values", 106, "UPDATE \"Сост_сч\" SET \"сбои_обмена\" = NULL WHERE \"код_сч\" = ?", false, QString(), 0},
+        {"a leak alone", 100, "UPDATE \"Сост_сч\" SET \"G1\" = 10, \"G2\" = 5 WHERE \"код_сч\" = ?", true,
+         StateWords::Leak, 1},
     };
     writeOther("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"число расходов\") VALUES (?, 60, 0)",
                {SchemeCodes::LeakScheme});
     int street = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        writeOther("DELETE FROM \"Сост_сч\"");
-        writeOther("DELETE FROM \"Счетчики\"");
-        writeOther("DELETE FROM \"Список_счетчиков\"");
-        const int key = addOther(QStringLiteral("Абрикосовая %1").arg(++street), 100);
-        writeOther("UPDATE \"Счетчики\" SET \"индекс\" = (SELECT \"индекс\" FROM \"КодыСхем\" WHERE \"Цифровое\" = 60)"
-                   " WHERE \"код_счетчика\" = ?", {key});
-        writeOther("UPDATE \"Сост_сч\" SET \"G1\" = 10, \"G2\" = 5 WHERE \"код_сч\" = ?", {key});
-        writeOther(QString::fromUtf8(c.before), {key});
-        pass();
-        ASSERT_EQ(state->meters.shown.size(), 1u);
-        ASSERT_EQ(state->meters.shown[0].StateText, QString::fromUtf8(c.beforeWord));
-        const int linkColour = state->meters.shown[0].StateColour;
-        writeOther(QString::fromUtf8(c.after), {key});
-        pass();
-        EXPECT_NE(state->meters.shown[0].AlarmMask & (1 << AlarmBits::Leak), 0);
-        EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Leak);
-        EXPECT_NE(state->meters.shown[0].StateColour, linkColour);
-        EXPECT_EQ(state->AlarmStateCount, 1);
-        pass();   // the word now kept is the leak's
-        EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Leak);
+    for (const auto &answer : answers) {
+        for (const auto &link : links) {
+            SCOPED_TRACE(std::string(answer.name) + ", " + link.name);
+            writeOther("DELETE FROM \"Сост_сч\"");
+            writeOther("DELETE FROM \"Счетчики\"");
+            writeOther("DELETE FROM \"Список_счетчиков\"");
+            const int key = addOther(QStringLiteral("Липовая %1").arg(++street), answer.model);
+            writeOther("UPDATE \"Счетчики\" SET \"индекс\" = (SELECT \"индекс\" FROM \"КодыСхем\" WHERE \"Цифровое\" = 60)"
+                       " WHERE \"код_счетчика\" = ?", {key});
+            writeOther(QString::fromUtf8(answer.values), {key});
+            writeOther(QString::fromUtf8(link.before), {key});
+            pass();
+            ASSERT_EQ(state->meters.shown.size(), 1u);
+            ASSERT_EQ(state->meters.shown[0].StateText, QString::fromUtf8(link.beforeWord));
+            const int linkColour = state->meters.shown[0].StateColour;
+            writeOther(QString::fromUtf8(link.after), {key});
+            pass();
+            EXPECT_EQ(state->meters.shown[0].ValuesRead, answer.valuesRead);
+            EXPECT_EQ(state->meters.shown[0].StateText, answer.word);
+            if (!answer.word.isEmpty())
+                EXPECT_NE(state->meters.shown[0].StateColour, linkColour);
+            EXPECT_EQ(state->AlarmStateCount, answer.alarms);
+            pass();   // and from the set that take-over showed
+            EXPECT_EQ(state->meters.shown[0].StateText, answer.word);
+        }
     }
 }
 

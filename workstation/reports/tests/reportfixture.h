@@ -60,6 +60,17 @@ protected:
     void open(ReportWorkspace &w, const QString &scheme1 = QStringLiteral("М[2зв]"),
               const QString &scheme2 = QStringLiteral("М[1з]"), const QString &number = QStringLiteral("500"))
     {
+        openConfiguration(w, scheme1, scheme2, number);
+        ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
+        w.GetBegEndInd();
+        w.clearChangeFlags();
+        w.loadReportKind();
+    }
+    // The opening up to the table's read: the meter's configuration.
+    void openConfiguration(ReportWorkspace &w, const QString &scheme1 = QStringLiteral("М[2зв]"),
+                           const QString &scheme2 = QStringLiteral("М[1з]"),
+                           const QString &number = QStringLiteral("500"))
+    {
         w.setReportIdentity(QStringLiteral("Дравел") + number + QStringLiteral(".vlx"), QStringLiteral("Дравел"), number);
         w.setControlText(control::heatSystemScheme(0), scheme1);
         w.setControlText(control::heatSystemScheme(1), scheme2);
@@ -72,10 +83,6 @@ protected:
         w.SelectReportDataSet();
         w.ReadConfig();
         w.ReadConfigSpr();
-        ws::ArchiveTableReadBack(state).GetStructDat(w, w.tableIndex(), w.progress());
-        w.GetBegEndInd();
-        w.clearChangeFlags();
-        w.loadReportKind();
     }
 
     // Selects a period by its box texts.

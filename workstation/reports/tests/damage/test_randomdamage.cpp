@@ -143,18 +143,7 @@ protected:
     // (loadReportKind), and thousands of cases would read each table twice.
     void openOnce()
     {
-        w.setReportIdentity(QStringLiteral("Дравел500.vlx"), QStringLiteral("Дравел"), QStringLiteral("500"));
-        w.setControlText(control::heatSystemScheme(0), QStringLiteral("М[2зв]"));
-        w.setControlText(control::heatSystemScheme(1), QStringLiteral("М[1з]"));
-        for (int row = 2; row <= 7; ++row)
-            w.setControlText(control::heatSystemScheme(row), QStringLiteral("Нет"));
-        w.ShowHeatSystems(false);
-        w.setControlText(control::heatSystemRadio(0), QStringLiteral("Отопление"));
-        w.setControlText(control::heatSystemRadio(1), QStringLiteral("ГВС"));
-        w.LoadConfig();
-        w.SelectReportDataSet();
-        w.ReadConfig();
-        w.ReadConfigSpr();
+        openConfiguration(w);
         w.clearChangeFlags();
         w.loadReportKind();
     }
