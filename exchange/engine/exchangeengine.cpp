@@ -265,8 +265,11 @@ void ExchangeEngine::shutdown()
     services_->freeUnitList();
     if (flags_.ExchangeRunning)
         startOrStop();
+    // No timer of the engine stays on: it goes back to the window's thread, which would
+    // have to take the running ones over.
     pollTimer_.stop();
     exportTimer_.stop();
+    pauseOwnerTimer_.stop();
     writes_.writeKeptBeforeClose();
     cache_.clear();
 }
