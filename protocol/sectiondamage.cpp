@@ -737,28 +737,38 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
             // A step of the new count grows like the section: at most a few times its
             // typical growth over the step's hours.
             auto steady = [&](size_t a, size_t b) {
-                return typical > 0.0 && v.value[at[b]] - v.value[at[a]] <= kSteadyFactor * typical * hoursBetween(a, b);
+                return typical > 0.0
+                    && v.value[at[b]] - v.value[at[a]] <= kSteadyFactor * typical * hoursBetween(at[a], at[b]);
             };
             // How far a growth lies from the section's typical growth over its hours (a
             // ratio, either way; none: infinitely far).
             auto offTypical = [&](size_t a, size_t b) {
-                const double expected = typical * hoursBetween(a, b), grew = v.value[at[b]] - v.value[at[a]];
+                const double expected = typical * hoursBetween(at[a], at[b]), grew = v.value[at[b]] - v.value[at[a]];
                 return grew > 0.0 && expected > 0.0 ? std::fabs(std::log(grew / expected))
                                                     : std::numeric_limits<double>::infinity();
             };
+            // Readings of 0 at the section's oldest end are where a new meter began:
+            // they show its growth but set no level a drop must fall below.
+            size_t zerosAtStart = 0;
+            while (zerosAtStart < at.size() && at[zerosAtStart] == zerosAtStart && v.value[at[zerosAtStart]] == 0.0)
+                ++zerosAtStart;
             std::vector<size_t> epochStarts{0};
             for (size_t q = 2; q + 1 < at.size(); ++q) {
                 const size_t first = q - std::min(q - epochStarts.back(), size_t(kLevelRecords));
                 if (q - first < 2)
                     continue;
                 double before[kLevelRecords];
+                size_t levels = 0;
                 bool grew = false;
                 for (size_t r = first; r < q; ++r) {
-                    before[r - first] = v.value[at[r]];
+                    if (r >= zerosAtStart)
+                        before[levels++] = v.value[at[r]];
                     grew = grew || (r > first && fits(r - 1, r));
                 }
-                double *const lowerMiddle = before + (q - first - 1) / 2;
-                std::nth_element(before, lowerMiddle, before + (q - first));
+                if (levels == 0)
+                    continue;
+                double *const lowerMiddle = before + (levels - 1) / 2;
+                std::nth_element(before, lowerMiddle, before + levels);
                 const double level = *lowerMiddle;
                 if (!grew || !(v.value[at[q]] < level))
                     continue;

@@ -238,6 +238,15 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         // times the section's 10 an hour; but 20 -> 40 over two hours reads as the
         // section's growth, 0 -> 40 in one does not: a damaged reading.
         {"a zero in a young count", {0, 10, 20, 0, 40, 50, 60}, {3}, {}, 1},
+        // The 0 a new meter began with at the section's oldest end sets no level: the
+        // level is 168.1, 0.001 falls below it, and the new count's one step (247.6 an
+        // hour, the section's upper median growth) reads as the section's growth, while
+        // the chain through the drop would grow 79.5 in two hours.
+        {"a new meter's two months, then a restart", {0, 168.1f, 0.001f, 247.6f}, {}, {2}, 1},
+        // A NaN just after the drop: the new count's step spans its two hours (25 an
+        // hour, within four times the section's 10), not one.
+        {"a restart, a NaN, then a quick climb past the old", {0, 10, 20, 30, 40, 50, 0.5f, nan, 50.5f, 60.5f, 70.5f},
+         {7}, {6}, 1},
         // The spike after the drop is passed over: the two readings after it grow from
         // the drop, below the old level.
         {"a restart, then a spike", {100, 101, 102, 103, 104, 0.5f, 90000, 2.5f, 3.5f, 4.5f}, {6}, {5}, 1},

@@ -19,13 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest-spi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <optional>
 #include <random>
 #include <set>
 
@@ -40,45 +38,6 @@ using archives::testing::MutantKind;
 using archives::testing::MutantKindName;
 using archives::testing::MutantRecord;
 using archives::testing::MutantRecordTime;
-
-// What the tables of a family still get wrong, named, each with the cases it covers:
-// those cases run, their failures are listed on the error stream ("still failing: ...")
-// and not reported, so that what is mended shows as the list grows shorter. Every other
-// case must pass.
-struct StillFailing {
-    const char *family;   // nullptr: any
-    int section;          // -1: any
-    const char *why;
-    bool (*covers)(const struct CaseFacts &);
-};
-
-// What a case did, as the list asks it.
-struct CaseFacts {
-    size_t count = 0;                  // the section's records
-    bool oldestFirst = false;
-    std::vector<size_t> places;        // the damaged places
-    std::vector<MutantKind> kinds;
-    bool dateTouched = false;
-    bool oldest(size_t at) const { return at == (oldestFirst ? 0 : count - 1); }
-};
-
-const StillFailing kStillFailing[] = {
-    {"Dravel", 2,
-     "damage decision: a monthly restart whose new count climbs past the old count's reading at the next month is "
-     "taken for a damaged reading (the old count's first reading, 0, leaves no level to fall below): the months after "
-     "it lose the old count's growth",
-     [](const CaseFacts &f) {
-         return f.kinds.size() == 2 && std::count(f.kinds.begin(), f.kinds.end(), MutantKind::Restart) == 1;
-     }},
-};
-
-const StillFailing *stillFailing(const std::string &family, int section, const CaseFacts &facts)
-{
-    for (const StillFailing &s : kStillFailing)
-        if ((!s.family || family == s.family) && (s.section < 0 || s.section == section) && s.covers(facts))
-            return &s;
-    return nullptr;
-}
 
 // The columns compared: Q, M1, M2, V1, V2, Tp of heat system 1.
 constexpr int kColumns[] = {tablecolumn::Q, tablecolumn::M1, tablecolumn::M2, tablecolumn::V1, tablecolumn::V2,
@@ -508,7 +467,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
     std::mt19937 random(20251217);
     int cases = 0;
     std::map<std::string, int> failing;
-    std::map<std::string, int> stillFailingCount;
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
         ASSERT_GT(family.dump.size(), 992);
@@ -555,15 +513,8 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             const QByteArray wholeTable = tableBytes(kind);
             ASSERT_TRUE(decode(caseDump(healthy, section, amountRecords), kind));
             ASSERT_TRUE(tableBytes(kind) == wholeTable) << "the table of the sections a case decodes differs";
-            if (const int outcome = run(from, to); outcome != 0) {
-                const StillFailing *known = stillFailing(family.name, section, CaseFacts{});
-                ASSERT_TRUE(known) << "the undamaged dump's period " << from.toStdString() << " - " << to.toStdString()
-                                   << " refused: " << outcome;
-                std::cerr << "still failing: " << family.name << " section " << section << ": the undamaged dump's period "
-                          << from.toStdString() << " - " << to.toStdString() << " refused (" << outcome << ")\n";
-                cases += 300;
-                continue;
-            }
+            ASSERT_EQ(run(from, to), 0) << "the undamaged dump's period " << from.toStdString() << " - "
+                                        << to.toStdString() << " refused";
             // An SA-94's readings are single precision and printed to more decimals than
             // they hold: its table, a sum of rounded amounts, and its readings block, a
             // difference of two readings, agree to a step of a float at the readings' size.
@@ -632,17 +583,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 const std::string where = std::string(family.name) + " section " + std::to_string(section) + ": " + c.what;
                 SCOPED_TRACE(where);
                 ++cases;
-                CaseFacts facts;
-                facts.count = n;
-                facts.oldestFirst = oldestFirst;
-                facts.places = places;
-                facts.kinds = kinds;
-                facts.dateTouched = !c.touched.empty();
-                const StillFailing *known = stillFailing(family.name, section, facts);
-                ::testing::TestPartResultArray intercepted;
-                std::optional<::testing::ScopedFakeTestPartResultReporter> quiet;
-                if (known)
-                    quiet.emplace(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &intercepted);
                 const int before = failures();
                 const std::vector<MutantRecord> &damaged = c.damaged.sections[size_t(section)];
                 if (!decode(caseDump(c.damaged, section, amountRecords), kind)) {
@@ -656,12 +596,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 EXPECT_EQ(outcome, 0) << "the period was refused: " << w.periodFromText().toStdString() << " - "
                                       << w.periodToText().toStdString();
                 if (outcome != 0) {
-                    if (known) {
-                        ++stillFailingCount[known->why];
-                        std::cerr << "still failing: " << where << "\n    " << known->why << "\n    the period was refused\n";
-                    } else {
-                        ++failing[where];
-                    }
+                    ++failing[where];
                     continue;
                 }
                 const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText(), amountRecords);
@@ -792,11 +727,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                                      << w.period().end;
                 if (failures() > before)
                     ++failing[where];
-                if (known && intercepted.size() > 0) {
-                    ++stillFailingCount[known->why];
-                    std::cerr << "still failing: " << where << "\n    " << known->why << "\n    "
-                              << std::string(intercepted.GetTestPartResult(0).message()).substr(0, 400) << "\n";
-                }
             }
         }
     }
@@ -807,8 +737,6 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
     }
     for (const auto &[section, count] : perSection)
         std::cerr << "failing cases: " << section << " " << count << "\n";
-    for (const auto &[why, count] : stillFailingCount)
-        std::cerr << "still failing, " << count << " cases: " << why << "\n";
     EXPECT_EQ(cases, 2700);
 }
 
