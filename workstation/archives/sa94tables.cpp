@@ -142,7 +142,8 @@ void Sa94Table::write()
     session_.progressHide();
 }
 
-// The row of `record`, and after hour 24 of the hourly table the day's total.
+// The row of `record`; in the hourly table, before the first row of a new day, the
+// total of the day before.
 void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record)
 {
     RowState &row = walk.row;
@@ -152,7 +153,9 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         ++walk.skipped;
         return;
     }
-    // A day whose hour 24 is damaged or missing still closes before the next day's rows.
+    // A day closes after its last record by date, not at hour 24: a clock set back at
+    // midnight dates one more record hour 24 of the day (a day whose hour 24 is damaged
+    // or missing closes all the same).
     if (settings_.kind == 0 && walk.anyRow && !row.day.totalsWritten
         && (record[0] != walk.rowDay[0] || record[1] != walk.rowDay[1] || record[2] != walk.rowDay[2])) {
         row.walk.rowDate = walk.rowDate();
@@ -166,10 +169,6 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
     walk.rowDay = {record[0], record[1], record[2]};
     row.day.totalsWritten = false;
     walk.anyRow = true;
-    if (settings_.kind == 0 && record[3] == 24) {
-        row.walk.rowDate = walk.rowDate();
-        rows.AddItogRecSa94(row.walk.rowDate);
-    }
 }
 
 // What is left of an hourly record's hour for its row (called before the walk takes

@@ -588,3 +588,55 @@ TEST(Sa94Dump, AClockSetBackByMinutesCountsTheRepeatedPartOfAnHourOnce)
         EXPECT_EQ(cellRange(table, 25, 2, 2), QStringLiteral("25,00000"));
     }
 }
+
+// Day 5 holds its 24 whole hours, then the clock is set back by `minutes` at midnight:
+// the next record ends `60 - minutes` past midnight, dated day 5, hour byte 24 (it began
+// at 23:xx), and day 6's records end as much past their hours. That record's hour
+// overlaps hour 24 but for what lies past midnight, and its day has no hours left: it
+// counts none. Day 5's rows stay together under one total row, which follows its last
+// record by date.
+TEST(Sa94Dump, AClockSetBackAtMidnightLeavesItsDayOneTotalRow)
+{
+    for (const int minutes : {30, 10}) {
+        SCOPED_TRACE(minutes);
+        const int minute = 60 - minutes;
+        const QString late = QStringLiteral("24:%1").arg(minute);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.readAt(7, 3, 21, 12, 0, 0);
+        std::vector<TestRecord> records;
+        for (int hour = 1; hour <= 24; ++hour)
+            records.push_back(rec(5, 3, 21, hour, {{Q, float(hour)}, {Tp, 1.0f}}));
+        records.push_back(rec(5, 3, 21, 24, {{Q, 24.5f}, {Tp, 1.0f}}, minute));
+        for (int hour = 1; hour <= 2; ++hour)
+            records.push_back(rec(6, 3, 21, hour, {{Q, 24.5f + float(hour)}, {Tp, 1.0f}}, minute));
+        store(dump, 0, records);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray table = fx.table(0);
+        // Rows 0..23 day 5's hours, 24 the record after the clock was set back, 25 day 5's
+        // total, 26 and 27 day 6's hours, 28 day 6's total.
+        ASSERT_EQ(tableDataLines(table).size(), 29);
+        struct Row {
+            int row;
+            QString dateTime;
+            const char *tp;
+        };
+        const Row rows[] = {
+            {23, QStringLiteral("05.03.21;24:00"), "1,00/24,00"},
+            {24, QStringLiteral("05.03.21;") + late, "0,00/24,00"},
+            {25, QStringLiteral("05.03.21;Итого"), "24,00"},
+            {26, QStringLiteral("06.03.21;1:%1").arg(minute), "1,00/1,00"},
+            {27, QStringLiteral("06.03.21;2:%1").arg(minute), "1,00/2,00"},
+            {28, QStringLiteral("06.03.21;Итого"), "2,00"},
+        };
+        for (const Row &r : rows) {
+            SCOPED_TRACE(r.row);
+            EXPECT_EQ(cellRange(table, r.row, 0, 1), r.dateTime);
+            EXPECT_EQ(cellRange(table, r.row, 22, 22), QString::fromUtf8(r.tp));
+        }
+        // No hour left of its day: no fault time either.
+        EXPECT_EQ(cellRange(table, 24, 23, 25), QStringLiteral(";0,0000;0,0000"));
+        // Day 5's readings grew from 0 to 24,5, the last half of it in the late record's row.
+        EXPECT_EQ(cellRange(table, 25, 2, 2), QStringLiteral("24,50000"));
+    }
+}
