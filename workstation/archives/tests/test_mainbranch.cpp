@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <iterator>
+#include <tuple>
 #include <vector>
 
 using namespace archives;
@@ -942,4 +943,38 @@ TEST(MainBranch, ADayWithoutARecordAfterADamagedOperatingTimeCountsItsHoursOnce)
     EXPECT_EQ(cell(t, "04.03.21;24:00", 22), QStringLiteral("48,00/72,00"));
     EXPECT_EQ(cell(t, "04.03.21;24:00", 23), QStringLiteral("П"));
     EXPECT_EQ(cell(t, "04.03.21;24:00", 24), QStringLiteral("24,0000"));
+}
+
+// The clock set back by half an hour at midnight: a record "24:30" (hour byte 24 of day
+// 5) follows the 24:00 one in the same hour and makes that hour's row, with the growth
+// of both; day 5 keeps one total row after it, before day 6's rows, which end half an
+// hour past their hours.
+TEST(MainBranch, AClockSetBackAtMidnightLeavesEachDayOneTotalRow)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    const std::tuple<int, int, int> times[] = {{5, 22, 0}, {5, 23, 0}, {5, 24, 0}, {5, 24, 30}, {6, 1, 30}, {6, 2, 30}};
+    float m1 = 100.0f;
+    for (const auto &[day, hour, minute] : times) {
+        TestRecord r = rec(day, 3, 21, hour, {{M1, m1}, {Tp, m1 - 78.0f}});
+        r.bytes[4] = uint8_t(minute);
+        dump.addRecord(0, r);
+        m1 += 1.0f;
+    }
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    QStringList keys;
+    for (const QByteArray &line : tableDataLines(t))
+        keys << codepage::fromCp1251(line).section(QLatin1Char(';'), 0, 1);
+    EXPECT_EQ(keys.mid(21), QStringList({QStringLiteral("05.03.21;22:00"), QStringLiteral("05.03.21;23:00"),
+                                         QStringLiteral("05.03.21;24:30"), QStringLiteral("05.03.21;Итого"),
+                                         QStringLiteral("06.03.21;1:30"), QStringLiteral("06.03.21;2:30"),
+                                         QStringLiteral("06.03.21;Итого")}));
+    // 22:00 is the table's first record; 23:00 counts 1, 24:30 the 2 since 23:00.
+    EXPECT_EQ(cell(t, "05.03.21;24:30", 3), QStringLiteral("2,000/103,000"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("3,0000"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 22), QStringLiteral("3,00"));
+    EXPECT_EQ(cell(t, "06.03.21;1:30", 3), QStringLiteral("1,000/104,000"));
+    EXPECT_EQ(cell(t, "06.03.21;Итого", 3), QStringLiteral("2,0000"));
+    EXPECT_EQ(cell(t, "06.03.21;Итого", 22), QStringLiteral("2,00"));
 }

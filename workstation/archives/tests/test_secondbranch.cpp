@@ -521,3 +521,36 @@ TEST(SecondBranch, AnHourStoredAgainByAClockSetBackGivesItsAmountsToTheNextRow)
 }
 
 } // namespace
+
+namespace {
+
+// The clock set back by half an hour at midnight: a record "24:30" (hour byte 24 of the
+// 1st) follows the 24:00 one, whose hour has its row and its day's total. Its amounts go
+// into the next row, the 2nd's 1:30, and the 1st keeps its one total row.
+TEST(SecondBranch, AClockSetBackAtMidnightLeavesEachDayOneTotalRow)
+{
+    DecodeFixture fx;
+    TestDump d = visT();
+    for (int h = 1; h <= 24; ++h)
+        d.addRecord(0, hour(1, h));
+    for (const auto &[day, h] : {std::pair{1, 24}, {2, 1}, {2, 2}}) {
+        TestRecord late = hour(day, h);
+        late.bytes[4] = 30;
+        d.addRecord(0, late);
+    }
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    ASSERT_EQ(hourly.size(), 28);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;"), QStringLiteral("Итого")), 1);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("02.02.24;"), QStringLiteral("Итого")), 1);
+    EXPECT_EQ(countStarting(hourly, QStringLiteral("01.02.24;24:30;")), 0);
+    // 24 records of 0,25 Gcal: the 1st's total; the 2nd's 1:30 row holds its own and the
+    // 24:30 record's, and 2:30 ends at the header's 100.
+    EXPECT_TRUE(hourly[24].startsWith(QStringLiteral("01.02.24;Итого;6,0000;48,0000;"))) << hourly[24].toStdString();
+    EXPECT_TRUE(hourly[25].startsWith(QStringLiteral("02.02.24;1:30;0,5000/99,7500;4,0000/998,0000;")))
+        << hourly[25].toStdString();
+    EXPECT_TRUE(hourly[26].startsWith(QStringLiteral("02.02.24;2:30;0,2500/100,0000;"))) << hourly[26].toStdString();
+    EXPECT_TRUE(hourly[27].startsWith(QStringLiteral("02.02.24;Итого;0,75000;6,0000;"))) << hourly[27].toStdString();
+}
+
+} // namespace
