@@ -137,6 +137,18 @@ QByteArray VisCredentials::encode() const
     return bytes;
 }
 
+void VisCredentials::updateFrom(const VisCredentials &received)
+{
+    if (received.hasLogin) {
+        login = received.login;
+        hasLogin = true;
+    }
+    if (received.hasPassword) {
+        password = received.password;
+        hasPassword = true;
+    }
+}
+
 namespace {
 // The text after the first '=', so a value may itself hold '='.
 QString valueAfterEquals(const QString &line)

@@ -158,6 +158,8 @@ struct VisCredentials {
     bool hasPassword = false;  // the record named a non-empty password
 
     QByteArray encode() const;
+    // What a received record changes of the credentials kept: only what it names.
+    void updateFrom(const VisCredentials &received);
     // Reads at most data.size() bytes and stops at the first zero byte; nothing
     // beyond the record is ever looked at.
     static VisCredentials parse(const QByteArray &data);

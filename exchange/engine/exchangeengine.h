@@ -10,6 +10,7 @@
 
 #include "platform/messagebus.h"
 #include "platform/processalive.h"
+#include "protocol/messages.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -176,8 +177,6 @@ public:
     void setArchiveMeterText(const QString &text);
     bool startEnabled() const { return startEnabled_; }
     bool settingsEnabled() const { return !flags_.ExchangeRunning; }
-    QString visLogin() const { return visLogin_; }
-    QString visPassword() const { return visPassword_; }
 
     void logLine(const QString &text);
 
@@ -295,8 +294,8 @@ private:
     QString periodText_;
     QString archiveMeterText_ = QStringLiteral(" ");
     int selectedNode_ = -1;
-    QString visLogin_;
-    QString visPassword_;
+    // Kept for the program's life; the regional posting sends no credentials.
+    protocol::VisCredentials visCredentials_;
     bool started_ = false;
     std::atomic<bool> shutDown_{false}; // looked at from the window's thread too
     // Published for the window's thread.

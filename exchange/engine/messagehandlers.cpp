@@ -340,11 +340,7 @@ void ExchangeEngine::setArchivePeriod(qint64 wParam, qint64 lParam)
 
 void ExchangeEngine::takeVisCredentials(const QByteArray &data)
 {
-    const VisCredentials c = VisCredentials::parse(data);
-    if (c.hasLogin)
-        visLogin_ = c.login;
-    if (c.hasPassword)
-        visPassword_ = c.password;
+    visCredentials_.updateFrom(VisCredentials::parse(data));
     logLine(QString());
     logLine(QStringLiteral("Были обновлены данные для аутентификации в ВИС МВИТУ"));
     logLine(QString());

@@ -143,6 +143,28 @@ TEST(VisCredentialsRecord, SecondLineMustNameThePassword)
     EXPECT_FALSE(c.hasPassword);
 }
 
+TEST(VisCredentialsRecord, AReceivedRecordChangesOnlyWhatItNames)
+{
+    struct Case {
+        const char *what;
+        QByteArray received;
+        const char *login, *password;
+    } cases[] = {
+        {"both named", QByteArray("VIS_login=new\nVIS_password=pw2"), "new", "pw2"},
+        {"empty login keeps the kept one", QByteArray("VIS_login=\nVIS_password=pw2"), "old", "pw2"},
+        {"no password line", QByteArray("VIS_login=new"), "new", "pw"},
+        {"empty password keeps the kept one", QByteArray("VIS_login=new\nVIS_password="), "new", "pw"},
+        {"nothing", QByteArray(), "old", "pw"},
+    };
+    for (const Case &c : cases) {
+        VisCredentials kept;
+        kept.updateFrom(VisCredentials::parse(QByteArray("VIS_login=old\nVIS_password=pw")));
+        kept.updateFrom(VisCredentials::parse(c.received));
+        EXPECT_EQ(kept.login, QString::fromUtf8(c.login)) << c.what;
+        EXPECT_EQ(kept.password, QString::fromUtf8(c.password)) << c.what;
+    }
+}
+
 TEST(VisCredentialsRecord, NeverReadsPastTheRecord)
 {
     // Bytes after the zero byte belong to nobody; a record without a zero byte ends

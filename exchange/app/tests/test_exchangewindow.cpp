@@ -294,5 +294,6 @@ TEST_F(WindowFixture, SentMessagesAreAnsweredAtOnceAndActedOnAfter)
     qint64 result = -1;
     ASSERT_EQ(winmsg::copyData(windowClass, caption, 0, credentials.encode(), &result), winmsg::Delivery::Delivered);
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(state([](ExchangeEngine &e) { return e.visLogin() == QStringLiteral("dispatcher"); }));
+    EXPECT_TRUE(memoLines().contains(QStringLiteral("Были обновлены данные для аутентификации в ВИС МВИТУ")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("secret")));
 }
