@@ -89,6 +89,10 @@ struct DaySums {
     int rowCount = 0;
     bool totalsWritten = false;
     bool tpMissing = false;              // a record of the day had no valid operating time
+    // Amount rows: the day had a record row, and the counting slots (CountingColumns)
+    // of which one of its records gave an amount; a slot none gave shows no amount.
+    bool amountRecords = false;
+    uint8_t amountSlots = 0;
 
     // The current row's means enter the day's worked ones when it worked.
     void closeRowMeans(bool worked)

@@ -200,6 +200,9 @@ private:
     std::vector<uint8_t> tooFast_;
     // Per record, a bit per amount slot whose amount is damaged (judged once).
     std::vector<uint8_t> damagedAmounts_;
+    // A bit per amount slot of which a record of the section holds a valid value: a
+    // column the meter keeps no amount of is no damage.
+    uint8_t heldSlots_ = 0;
     const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
     float &lastTp_;  // the last valid operating time of the decoding
@@ -323,6 +326,7 @@ void SecondBranchTable::measureHourlyRates()
     }
     tooFast_.assign(size_t(n), 0);
     damagedAmounts_.assign(size_t(n), 0);
+    heldSlots_ = 0;
     for (qint64 r = 0; r < n; ++r) {
         const RecordBuffer &buf = section_.at(r);
         double hours = interval;
@@ -334,6 +338,7 @@ void SecondBranchTable::measureHourlyRates()
         for (size_t slot = 0; slot < kTpSlot; ++slot) {
             if (IsInvalidFloat(buf, at[slot]))
                 continue;
+            heldSlots_ |= uint8_t(1U << slot);
             const double amount = double(DecodeRecordFloat(buf, at[slot]));
             const double rate = own[size_t(r) * kTpSlot + slot];
             const size_t others = rates[slot].size() - (rate >= 0.0 ? 1 : 0);
@@ -550,6 +555,12 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
     }
     row_.balance.lastTp = lastTp_;
+    // The amounts the record gives its day's row (a column the section holds none of
+    // shows its zeros as before).
+    row_.day.amountRecords = true;
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        if ((heldSlots_ >> slot & 1U) == 0 || !IsInvalidFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system)))
+            row_.day.amountSlots |= uint8_t(1U << slot);
     const qint64 end = rowEnd(r, buf.data());
     settings_.carriedHoursLimit = carriedHoursLimit(row_.table.kind, buf.data(), end, previousRowEnd_);
     previousRowEnd_ = end;

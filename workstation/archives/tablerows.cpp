@@ -326,6 +326,8 @@ void TableRows::resetDaySums()
     row_.day.workedMeans = WorkedMeans{};
     row_.day.rowCount = 0;
     row_.day.tpMissing = false;
+    row_.day.amountRecords = false;
+    row_.day.amountSlots = 0;
     row_.day.totalsWritten = true;
 }
 
@@ -464,8 +466,22 @@ void TableRows::AddDailyRec(const QDate &date)
     auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };
     PutDate(out, date);
     out.put(";24:00;");
+    // A column none of the day's records gave an amount of (a damaged or invalid one)
+    // shows none, not a measured 0; the differences need both of their columns.
+    auto noAmount = [this](int col) {
+        const int slot = CountingSlot(col);
+        return row_.day.amountRecords && slot >= 0 && (row_.day.amountSlots >> slot & 1U) == 0;
+    };
     for (int c = tablecolumn::Q; c <= tablecolumn::V2MinusV1; ++c) {
-        f8(ct[c], 4);
+        const bool none = c == tablecolumn::M1MinusM2 || c == tablecolumn::M2MinusM1
+                              ? noAmount(tablecolumn::M1) || noAmount(tablecolumn::M2)
+                          : c == tablecolumn::V1MinusV2 || c == tablecolumn::V2MinusV1
+                              ? noAmount(tablecolumn::V1) || noAmount(tablecolumn::V2)
+                              : noAmount(c);
+        if (none)
+            out.put(" ----");
+        else
+            f8(ct[c], 4);
         if (tablecolumn::isIntegrator(c)) {
             out.put('/');
             f8(running[c], 4);

@@ -465,15 +465,20 @@ void StatementBuilder::accumulate(int r)
     }
     if (hourly_ || daily_) {
         // A row after rows without a value of the column counts their growth too (a
-        // damaged record's rows): its flow is per interval.
+        // damaged record's rows, also the last hours of the day before, past its total
+        // row): its flow is per interval.
         auto perInterval = [this, r](int col, double &value) {
             const QString text = cell(Cell{r, col});
             if (text.trimmed().isEmpty() || !reportCellValue(text, true, value))
                 return false;
             int intervals = 1;
-            for (int before = r - 1;
-                 before >= kFirstDataRow && cell(Cell{before, col}).startsWith(QLatin1String(" ----")); --before)
+            for (int before = r - 1; before >= kFirstDataRow; --before) {
+                if (hourly_ && isTotalsRow(before))
+                    continue;
+                if (!cell(Cell{before, col}).startsWith(QLatin1String(" ----")))
+                    break;
                 ++intervals;
+            }
             value /= intervals;
             return true;
         };

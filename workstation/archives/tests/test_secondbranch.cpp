@@ -436,7 +436,9 @@ TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
 // without values at the readings of the day before; its amounts and its operating
 // time go into the next row, so the newest row still ends at the header's readings. A
 // day without a valid Tp keeps its amounts and shows the Tp reading it had; its Tp
-// enters no reading.
+// enters no reading. A day without a valid amount of a column shows none (not a
+// measured 0) at the reading of the day before, which that amount never entered; its
+// M1'-M2' needs both masses.
 TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
 {
     const struct {
@@ -445,11 +447,17 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
         const char *firstRow;    // Q, M1 and Tp cells of 01.02.24
         const char *secondRow;   // the same of 02.02.24
         const char *thirdRow;    // the same of 03.02.24
+        const char *secondLeak;  // M1'-M2' of 02.02.24, where the case asks
     } cases[] = {
         {"hour byte 0", hour(2, 0, {{Tp, 24.0f}}), "0,2500/99,5000;2,0000/996,0000;24,00/452,00",
-         " ----/99,5000; ----/996,0000; ----/452,00", "0,5000/100,0000;4,0000/1000,0000;48,00/500,00"},
+         " ----/99,5000; ----/996,0000; ----/452,00", "0,5000/100,0000;4,0000/1000,0000;48,00/500,00", nullptr},
         {"Tp invalid", hour(2, 24, {{Tp, kInvalid}}), "0,2500/99,5000;2,0000/996,0000;24,00/476,00",
-         "0,2500/99,7500;2,0000/998,0000; ----/476,00", "0,2500/100,0000;2,0000/1000,0000;24,00/500,00"},
+         "0,2500/99,7500;2,0000/998,0000; ----/476,00", "0,2500/100,0000;2,0000/1000,0000;24,00/500,00",
+         "0,5000"},
+        {"Q invalid", hour(2, 24, {{Tp, 24.0f}, {Q, kInvalid}}), "0,2500/99,7500;2,0000/996,0000;24,00/452,00",
+         " ----/99,7500;2,0000/998,0000;24,00/476,00", "0,2500/100,0000;2,0000/1000,0000;24,00/500,00", "0,5000"},
+        {"M1 invalid", hour(2, 24, {{Tp, 24.0f}, {M1, kInvalid}}), "0,2500/99,5000;2,0000/998,0000;24,00/452,00",
+         "0,2500/99,7500; ----/998,0000;24,00/476,00", "0,2500/100,0000;2,0000/1000,0000;24,00/500,00", " ----"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,6 +476,8 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
         EXPECT_TRUE(daily[1].startsWith(QStringLiteral("02.02.24;24:00;"))) << daily[1].toStdString();
         EXPECT_EQ(cells(daily[1]), QString::fromUtf8(c.secondRow));
         EXPECT_EQ(cells(daily[2]), QString::fromUtf8(c.thirdRow));
+        if (c.secondLeak)
+            EXPECT_EQ(daily[1].section(QLatin1Char(';'), 6, 6), QString::fromUtf8(c.secondLeak));
     }
 }
 

@@ -149,6 +149,33 @@ TEST_F(DamagedRecords, AtThePeriodsEndsTheReadingsBlockAgreesWithTheTable)
     }
 }
 
+// Hourly: a damaged last hour of 31.12.25 leaves its growth to 01.01.26 1:00, which
+// then holds the masses of two hours (7,971 t and 8,076 t: 8,0235 t/h), across the total
+// row of 31.12. Its flow is per hour, so 01.01.26's maximum stays its 17:00's 8,109 t/h
+// (8,486 m3/h), never the two hours' 16,047 t in one.
+TEST_F(DamagedRecords, TheFirstHourAfterADamagedLastHourOfTheDayBeforeGivesItsFlowPerHour)
+{
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    auto newYearsDayMaximum = [this](const QByteArray &dump) {
+        decode(dump, ReportKind::Hourly);
+        EXPECT_EQ(run(QStringLiteral("01.01.26"), QStringLiteral("01.01.26")), 0);
+        return maximumFlow();
+    };
+    const std::string expected = "Максимальный часовой расход (т/ч): 8,1090   (м3/ч): 8,4860";
+    ASSERT_EQ(newYearsDayMaximum(healthy), expected);
+    for (const Damage &damage : kDamages) {
+        if (std::string(damage.name).find("Tp") != std::string::npos)
+            continue;   // the masses stay the hour's own
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{healthy};
+        const int at = d.find(0, 31, 12, 25, 24);
+        ASSERT_GE(at, 0);
+        damage.apply(d, at);
+        EXPECT_EQ(newYearsDayMaximum(d.bytes), expected);
+    }
+}
+
 // Hourly: each damage to the record of 07.01.26 10:00 costs the hours around it, not
 // the days' totals, the growth of the period's rows or the last hour. A record whose day
 // byte reads the 8th makes no day of its own between two parts of the 7th, so the
