@@ -139,6 +139,8 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
     *ready = false;
     if (head.link.comPort != 0) {
         if (link.openComPort(9600) != 0) {
+            if (!ctx_.pollingEnabled())
+                return Walk::End;   // the stop ended the modem's initialisation: the head was not asked
             // A line that cannot be opened answers nothing, as a silent head.
             writeValue(head.code, NoAnswerValue);
             return Walk::Next;

@@ -84,6 +84,8 @@ void ExchangeEngine::pollingPass(const QVector<ObjectRow> &rows)
                 continue;
             const LinkSetup setup = setUpRowLink(row);
             if (setup == LinkSetup::PortFailed) {
+                if (!pollingEnabled())
+                    break;   // the stop ended the modem's initialisation: the meter was not asked
                 markNoAnswer(row);
                 continue;
             }

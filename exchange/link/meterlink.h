@@ -82,7 +82,7 @@ public:
     std::function<bool()> stopRequested = [] { return false; };
 
     // While one stands, the waits of the link's exchanges (a serial read turn, the
-    // wait for a datagram, a pause) look at stopRequested() in every slice and end in
+    // wait for a datagram, a TCP connect or answer, a pause) look at stopRequested() in every slice and end in
     // the slice where it holds; such an exchange gives ExchangeCancelled and logs
     // nothing. Tries that a stop ends stand in one; the requests that close a stopped
     // read (the adapter's mode, the line's speed) do not, and run their course.
@@ -111,7 +111,7 @@ public:
     // 0 ready, 1 failed. A port whose device has gone is closed and opened anew; while
     // the device stays away each open fails quietly (it was logged once when it went,
     // and its rows are marked as not answering) until the device is back, which is
-    // logged.
+    // logged. A modem's initialisation that a stop ends fails it too, unlogged.
     int openComPort(int speed);
     bool isPortOpen(int n) const;
     SerialLine *port(int n);              // nullptr when not open
@@ -183,7 +183,8 @@ public:
     void setUdpTimeoutMs(int ms) { udpTimeoutMs_ = ms; }
     // Sends the request's first n bytes over TCP (connecting first) and gathers up to
     // `want` answer bytes at answerStart() until `whole` holds for what came, the
-    // connection ends, the wait runs out or the cancel ends it. The bytes received.
+    // connection ends, the wait runs out or the cancel ends it (the connect's wait as
+    // well as the answer's). The bytes received.
     int exchangeOverTcp(int n, int want, const std::function<bool(const QByteArray &)> &whole);
 
     // --- Waits ---
@@ -241,6 +242,8 @@ private:
     // Sends the request's first n bytes to the UDP peer; false (logged) when it cannot.
     bool sendDatagram(int n);
     void ensureUdpSocket();
+    // Connects to the TCP peer unless connected; false (logged) when it cannot, false
+    // and waitCancelled() unlogged when the cancel ended the wait.
     bool connectTcp();
     // Trace of a datagram's head line: "[date time] <what>IP:... Port:... Bytes:... Time:..."
     void traceDatagramHead(const QString &what, const QString &host, int port, int bytes);

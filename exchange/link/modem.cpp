@@ -6,7 +6,6 @@
 #include "protocol/hayes.h"
 
 #include <QStringList>
-#include <QThread>
 
 #include <algorithm>
 
@@ -45,24 +44,32 @@ QString replyLines(const quint8 *bytes, int count, int *pairs)
     return reply;
 }
 
-// The pauses of the initialisation and the hang-up run no events: a message handler
-// that hangs up or dials must not start in the middle of this dialogue.
-void plainSleep(int ms)
-{
-    Clock &c = currentClock();
-    if (&c == &systemClock())
-        QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
-    else
-        c.sleepMs(ms);
-}
-
 } // namespace
 
 ModemDialogue::ModemDialogue(MeterLink &link) : link_(link) {}
 
+bool ModemDialogue::stopNow() const
+{
+    // The hang-up runs its course after a stop: a call left up would hold the meter's
+    // telephone line, and the modem, in data mode, would take the next dialogue's
+    // commands for data.
+    return callState != 2 && link_.stopRequested();
+}
+
+bool ModemDialogue::pause(int ms)
+{
+    if (!currentClock().sleepMs(ms, [this] { return stopNow(); }))
+        return true;
+    link_.waitCancelled_ = true;
+    return false;
+}
+
 QString ModemDialogue::sendCommand(const QString &command, int cycles, int lines)
 {
     ExchangeLog &log = link_.log();
+    link_.waitCancelled_ = stopNow();
+    if (link_.waitCancelled_)
+        return QString();   // nothing more goes to the modem once a stop stands
     log.traceText(QStringLiteral("-> ") + command);
     link_.answer_.fill(0);
     SerialLine *line = link_.currentPort();
@@ -76,8 +83,7 @@ QString ModemDialogue::sendCommand(const QString &command, int cycles, int lines
     currentClock().sleepMs(0);
 
     auto keepReading = [this] {
-        return callState == 2
-               || ((link_.pollingEnabled() || link_.archiveMode()) && !link_.stopRequested());
+        return callState == 2 || link_.pollingEnabled() || link_.archiveMode();
     };
     quint8 *buffer = link_.answer_.data();
     int t = 0;
@@ -87,7 +93,14 @@ QString ModemDialogue::sendCommand(const QString &command, int cycles, int lines
         if (space <= 0)
             break;
         bool failed = false;
-        const QByteArray chunk = linkwait::readTurn(*line, space, &failed);
+        bool stopped = false;
+        const QByteArray chunk = linkwait::readTurn(*line, space, &failed, [this] { return stopNow(); }, &stopped);
+        if (stopped) {
+            // What the modem still says to this command is stale for the next one, which
+            // purges it before it writes.
+            link_.waitCancelled_ = true;
+            return QString();
+        }
         if (failed) {
             log.logLine(QStringLiteral("Error read: Write_Modem()"));
             return reply;
@@ -108,21 +121,30 @@ QString ModemDialogue::sendCommand(const QString &command, int cycles, int lines
         line->purge();
         return reply;
     }
+    if (stopNow()) {
+        link_.waitCancelled_ = true;
+        return QString();
+    }
     return reply;
 }
 
 bool ModemDialogue::initTry(int modemType)
 {
     ExchangeLog &log = link_.log();
+    auto stopped = [this] { return link_.waitCancelled_; };
     switch (modemType) {
     case 1: {
         const QString first = sendCommand(QStringLiteral("AT&N70\r\n"), 5, 2);
+        if (stopped())
+            return false;
         if (first != Ok) {
             log.logLine(QStringLiteral("Modem not found: ") + first);
             return false;
         }
         const QString setup = sendCommand(
             QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&H0&I0&K0&B1S20=9*E0&N70&W0Z0\r\n"), 20, 2);
+        if (stopped())
+            return false;
         if (setup == Ok)
             return true;
         log.logLine(setup);
@@ -133,6 +155,8 @@ bool ModemDialogue::initTry(int modemType)
         return gsmInitTry();
     case 3: {
         const QString reply = sendCommand(QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&K0S95=3&W0Z0\r\n"), 20, 2);
+        if (stopped())
+            return false;
         if (reply == Ok)
             return true;
         log.logLine(QStringLiteral("Modem not found: ") + reply);
@@ -152,11 +176,15 @@ bool ModemDialogue::gsmInitTry()
         QStringLiteral("ATZ0\r\n"),
     };
     sendCommand(QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\"\r\n"), 20, 3);
-    plainSleep(GsmPauseMs);
+    if (link_.waitCancelled_ || !pause(GsmPauseMs))
+        return false;
     for (int k = 0; k < commands.size(); ++k) {
-        if (k > 0)
-            plainSleep(GsmPauseMs);
-        if (sendCommand(commands.at(k), 20, 2) != Ok) {
+        if (k > 0 && !pause(GsmPauseMs))
+            return false;
+        const QString reply = sendCommand(commands.at(k), 20, 2);
+        if (link_.waitCancelled_)
+            return false;
+        if (reply != Ok) {
             link_.log().logLine(QStringLiteral("GPRS Modem not found"));
             return false;
         }
@@ -167,13 +195,16 @@ bool ModemDialogue::gsmInitTry()
 bool ModemDialogue::initialise()
 {
     initState = 2;
+    link_.waitCancelled_ = false;
     for (int attempt = 0; attempt < InitTries; ++attempt) {
-        if (!link_.pollingEnabled())
+        if (!link_.pollingEnabled()) {
+            link_.waitCancelled_ = stopNow();
             return false;
-        if (initTry(link_.settings.modemType)) {
-            link_.pause(SettlePauseMs);
-            return true;
         }
+        if (initTry(link_.settings.modemType))
+            return pause(SettlePauseMs);
+        if (link_.waitCancelled_)
+            return false;
     }
     link_.log().logLine(QStringLiteral("Ошибка инициализации модема через порт COM")
                         + QString::number(link_.settings.comPort));
@@ -185,6 +216,8 @@ bool ModemDialogue::dial(const QString &phone)
     ExchangeLog &log = link_.log();
     log.logLine(QStringLiteral("Modem connecting..."));
     callPort = link_.settings.comPort;
+    dialCut_ = false;
+    link_.waitCancelled_ = false;
     // Only dial characters go after ATD: anything else could end the dial string and
     // run as a modem command.
     const QString number = protocol::dialCharacters(phone);
@@ -195,10 +228,17 @@ bool ModemDialogue::dial(const QString &phone)
     QString reply;
     for (int attempt = 0; attempt < DialTries; ++attempt) {
         sendCommand(QStringLiteral("AT\r\n"), 10, 2);
-        if ((!link_.pollingEnabled() && !link_.archiveMode()) || link_.stopRequested())
+        if (link_.waitCancelled_ || (!link_.pollingEnabled() && !link_.archiveMode()))
             break;
-        link_.pause(SettlePauseMs);
+        if (!pause(SettlePauseMs))
+            break;
         reply = sendCommand(QStringLiteral("ATD") + number + QStringLiteral("\r\n"), 300, 2);
+        if (link_.waitCancelled_) {
+            // The modem may still be dialling and bring the call up after all: the
+            // hang-up that follows a stop has to end it.
+            dialCut_ = true;
+            break;
+        }
         log.logLine(reply);
         if (protocol::isConnectReply(reply))
             break;
@@ -218,7 +258,7 @@ bool ModemDialogue::keepCallTo(const QString &phone, int modemType)
         return true;
     hangUpIfCalling();
     const bool connected = dial(phone);
-    callState = connected ? 1 : 0;
+    callState = connected || dialCut_ ? 1 : 0;
     if (connected) {
         dialledPhone = phone;
         dialledModemType = modemType;
@@ -234,15 +274,16 @@ void ModemDialogue::hangUp()
     const int savedPort = link_.settings.comPort;
     link_.settings.comPort = callPort;
 
-    plainSleep(1000);
+    // These pauses and replies are waited out after a stop too (stopNow()).
+    pause(1000);
     for (int round = 0; round < 3; ++round) {
         log.logLine(sendCommand(QStringLiteral("+++"), 30, 2));
         if (sendCommand(QStringLiteral("AT\r\n"), 10, 2) == Ok)
             break;
     }
-    plainSleep(300);
+    pause(300);
     log.logLine(sendCommand(QStringLiteral("ATH\r\n"), 30, 2));
-    plainSleep(1000);
+    pause(1000);
 
     link_.settings.comPort = savedPort;
     callState = 0;
@@ -256,6 +297,8 @@ void ModemDialogue::redialLast()
     bool ready = false;
     for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
         const QString reply = sendCommand(QStringLiteral("AT\r\n"), 10, 2);
+        if (link_.waitCancelled_)
+            return;
         ready = reply == Ok;
         if (!ready)
             log.logLine(reply);
@@ -263,8 +306,11 @@ void ModemDialogue::redialLast()
     if (!ready)
         return;
     for (int attempt = 0; attempt < DialTries; ++attempt) {
-        link_.pause(SettlePauseMs);
+        if (!pause(SettlePauseMs))
+            return;
         const QString reply = sendCommand(QStringLiteral("ATDL\r\n"), 300, 2);
+        if (link_.waitCancelled_)
+            return;   // the call was up until just now: the hang-up after the stop ends it
         log.logLine(reply);
         if (protocol::isConnectReply(reply))
             break;

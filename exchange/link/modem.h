@@ -3,6 +3,10 @@
 // reply lines, initialisation by modem type, dialling, hang-up and redialling after
 // a lost carrier. Once a call is up, requests go through the serial readers.
 // The meter's telephone number itself is looked up by the engine (object list).
+//
+// A stop (MeterLink::stopRequested) ends every wait of the dialogue in the slice where
+// it comes, the hang-up's excepted: the step that waited gives up, logs and sends
+// nothing more, and MeterLink::waitCancelled() holds.
 #include <QString>
 
 namespace exchange {
@@ -20,7 +24,8 @@ public:
     int callPort = 0;       // COM port the call was dialled on
 
     // Sends the command on port comPort of the link settings and returns the reply
-    // lines joined without separators, "modem no answer" or "Error CreateEvent".
+    // lines joined without separators, "modem no answer" or "Error CreateEvent"; ""
+    // when a stop ended the wait or stood before the command.
     QString sendCommand(const QString &command, int cycles, int lines);
     bool initialise();                  // by modemType of the link settings
     bool dial(const QString &phone);    // true when connected
@@ -31,15 +36,20 @@ public:
     void hangUpIfCalling();
     // A call to `phone` with modem type `modemType`: the call dialled last is kept when
     // it was to the same number and type; otherwise a running call is hung up and the
-    // number dialled. False when the dial fails.
+    // number dialled. False when the dial fails. A dial stopped once its ATD went out
+    // counts as a call (callState 1): the modem may still bring it up.
     bool keepCallTo(const QString &phone, int modemType);
 
     // The dial string and the dial's answer check: protocol/hayes.h.
 
 private:
+    bool stopNow() const;
+    // Waits ms on the clock; false when a stop ended it.
+    bool pause(int ms);
     bool initTry(int modemType);
     bool gsmInitTry();
     MeterLink &link_;
+    bool dialCut_ = false;   // the last dial was stopped after its ATD went out
 };
 
 } // namespace exchange

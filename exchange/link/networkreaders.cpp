@@ -10,12 +10,14 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace exchange {
 
@@ -290,21 +292,68 @@ bool MeterLink::connectTcp()
         log_.logLine(QStringLiteral("Invalid host"));
         return false;
     }
-    // The local port is left to the system: a fixed one would stay in TIME_WAIT after
-    // a close and refuse the next connection.
-    d->tcp->connectToHost(host, quint16(tcpRemotePort_));
-    auto settled = [this] {
-        const auto s = d->tcp->state();
-        return s == QAbstractSocket::ConnectedState || s == QAbstractSocket::UnconnectedState;
-    };
-    linkwait::waitUntil(TcpConnectWaitMs, [&](int slice) {
-        if (!settled() && slice > 0)
-            d->tcp->waitForConnected(slice);
-        return settled();
-    });
-    if (d->tcp->state() != QAbstractSocket::ConnectedState) {
+    // Connected here and handed to the socket once up: the socket's own connect
+    // completes only in an event loop or in its blocking wait, which gives the connect
+    // up for good at the first slice that ends before the peer answers. The local
+    // port is left to the system: a fixed one would stay in TIME_WAIT after a close and
+    // refuse the next connection.
+    sockaddr_storage to{};
+    socklen_t toLength = 0;
+    bool isV4 = false;
+    const quint32 v4 = host.toIPv4Address(&isV4);
+    if (isV4) {
+        auto *a = reinterpret_cast<sockaddr_in *>(&to);
+        a->sin_family = AF_INET;
+        a->sin_addr.s_addr = htonl(v4);
+        a->sin_port = htons(quint16(tcpRemotePort_));
+        toLength = sizeof(sockaddr_in);
+    } else {
+        auto *a = reinterpret_cast<sockaddr_in6 *>(&to);
+        a->sin6_family = AF_INET6;
+        const Q_IPV6ADDR v6 = host.toIPv6Address();
+        std::memcpy(&a->sin6_addr, &v6, sizeof v6);
+        a->sin6_scope_id = host.scopeId().toUInt();
+        a->sin6_port = htons(quint16(tcpRemotePort_));
+        toLength = sizeof(sockaddr_in6);
+    }
+    const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        log_.logLine(qt_error_string(errno));
+        return false;
+    }
+    int r = -1;
+    do {
+        r = ::connect(fd, reinterpret_cast<const sockaddr *>(&to), toLength);
+    } while (r < 0 && errno == EINTR);
+    int error = r == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+        error = ETIMEDOUT;   // unless the peer answers within the wait
+        linkwait::waitUntil(TcpConnectWaitMs, [&](int slice) {
+            if (cancelNow()) {
+                waitCancelled_ = true;
+                return true;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, std::max(slice, 0)) <= 0)
+                return false;
+            socklen_t length = sizeof error;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = errno;
+            return true;
+        });
+    }
+    if (waitCancelled_) {
+        ::close(fd);
+        return false;
+    }
+    if (error != 0) {
+        ::close(fd);
+        log_.logLine(qt_error_string(error));
+        return false;
+    }
+    if (!d->tcp->setSocketDescriptor(fd)) {
+        ::close(fd);
         log_.logLine(d->tcp->errorString());
-        d->tcp->abort();
         return false;
     }
     d->tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);

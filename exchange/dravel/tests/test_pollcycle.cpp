@@ -85,6 +85,22 @@ ts0.limits1 = 0 0 0 0 0 0 0 0 0x0F 0 0 0
 ts0.integrators = 1 2 3 4 5 6 7
 )";
 
+// A clock at whose moment stopAt `stop` runs, from the engine's own wait.
+struct StopAtClock : ManualClock {
+    bool sleepMs(int ms, const std::function<bool()> &until) override
+    {
+        return ManualClock::sleepMs(ms, [&] {
+            if (stop && tickMs() >= stopAt) {
+                stop();
+                stop = nullptr;
+            }
+            return until && until();
+        });
+    }
+    qint64 stopAt = 0;
+    std::function<void()> stop;
+};
+
 class PollCycleTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -475,6 +491,97 @@ TEST_F(PollCycleTest, HeadsThatAreNotWatchedAreNotAskedUntilOneIsSwitchedOn)
     EXPECT_EQ(valueOf(1), 7);
     EXPECT_EQ(valueOf(2), 2);
     EXPECT_TRUE(meters[MeterA]->requestLog().contains(QStringLiteral("mode/128")));
+}
+
+// A stop that ends a modem's initialisation leaves the meter behind it unmarked and
+// logs nothing more: the meter was not asked. The same initialisation failing on its
+// own marks the meter as not answering. The modem hears nothing: it listens at another
+// speed than the 9600 of a modem line.
+TEST_F(PollCycleTest, AStopDuringAModemsInitialisationMarksNoMeter)
+{
+    constexpr int callPort = 8;
+    sim::HayesModemFront modem(19200);
+    QString error;
+    ASSERT_TRUE(modem.start(&error)) << error.toStdString();
+    extraPorts = QStringLiteral("COM%1=%2\r\n").arg(callPort).arg(modem.slavePath());
+    exec(QStringLiteral("INSERT INTO \"Список_счетчиков\" (\"Number\", \"Nk\", \"Type\", \"ComPort\", \"Protocol\","
+                        " \"Modem\", \"Telephon\") VALUES (?, '0', 1, ?, 1, 1, '5551234')"),
+         {MeterA, callPort});
+    const int code = value(QStringLiteral("SELECT max(\"Код_сч\") FROM \"Список_счетчиков\"")).toInt();
+    // Its state as an earlier cycle left it: answering.
+    exec(QStringLiteral("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\") VALUES (?, 0)"), {code});
+    startEngine();
+
+    struct Case {
+        const char *what;
+        bool stopped;
+        int marked;   // "ошибки" of the meter's heat system after the cycle
+        const char *lastLine;
+    };
+    const Case cases[] = {
+        {"stopped 100 ms into it", true, 0, nullptr},
+        {"failing on its own", false, 1, "Ошибка инициализации модема через порт COM8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StopAtClock stopAt;
+        setClock(&stopAt);
+        qsizetype loggedAtStop = -1;
+        if (c.stopped) {
+            stopAt.stopAt = 100;
+            stopAt.stop = [&] {
+                loggedAtStop = memo->lines().size();
+                engine->flags().Progress.cancel();
+            };
+        }
+        cycle();
+        setClock(&clock);
+        engine->flags().StopRequested = false;
+        EXPECT_EQ(state(code, "ошибки").toInt(), c.marked);
+        if (c.stopped) {
+            EXPECT_EQ(memo->lines().size(), loggedAtStop) << qPrintable(memo->lines().join('\n'));
+        } else {
+            EXPECT_EQ(memo->lines().last(), QString::fromUtf8(c.lastLine));
+        }
+    }
+}
+
+// As for a meter: a stop that ends the initialisation of the modem in front of an
+// impulse head leaves the head's value as it was; the initialisation failing on its own
+// marks the head as not answering (-1).
+TEST_F(PollCycleTest, AStopDuringTheInitialisationOfAHeadsModemLeavesTheHeadsValue)
+{
+    constexpr int callPort = 8;
+    sim::HayesModemFront modem(19200);   // deaf at the 9600 of a modem line
+    QString error;
+    ASSERT_TRUE(modem.start(&error)) << error.toStdString();
+    extraPorts = QStringLiteral("COM%1=%2\r\n").arg(callPort).arg(modem.slavePath());
+    addRow(MeterB, 0, false);
+    exec(QStringLiteral("INSERT INTO \"Список_ИБ\" (\"Код\", \"Контроль\", \"Number\", \"Номер_головы\", \"Индекс\","
+                        " \"Ду\", \"ComPort\", \"Protocol\", \"Modem\", \"IPadr\", \"TcpPort\", \"IpProtocol\","
+                        " \"Telephon\", \"Значение\") VALUES (1, 1, 55555555, 16777216, 1, 0, ?, 1, 1, '127.0.0.1',"
+                        " 0, 0, '5551234', 7)"),
+         {callPort});
+    startEngine();
+
+    struct Case {
+        const char *what;
+        bool stopped;
+        int value;   // the head's "Значение" after the cycle
+    };
+    for (const Case &c : {Case{"stopped 100 ms into it", true, 7}, Case{"failing on its own", false, -1}}) {
+        SCOPED_TRACE(c.what);
+        StopAtClock stopAt;
+        setClock(&stopAt);
+        if (c.stopped) {
+            stopAt.stopAt = 100;
+            stopAt.stop = [&] { engine->flags().Progress.cancel(); };
+        }
+        cycle();
+        setClock(&clock);
+        engine->flags().StopRequested = false;
+        EXPECT_EQ(value(QStringLiteral("SELECT \"Значение\" FROM \"Список_ИБ\" WHERE \"Код\" = 1")).toInt(), c.value);
+    }
 }
 
 // Heads reached by telephone: two on one number share one call, a head on another

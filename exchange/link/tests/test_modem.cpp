@@ -1,5 +1,6 @@
 // The modem dialogue against a simulated Hayes modem on a pseudo-terminal with a
-// Dravel meter behind its telephone line.
+// Dravel meter behind its telephone line, and how a stop ends the dialogue's waits
+// and a TCP connect's.
 #include "exchange/link/modem.h"
 #include "protocol/hayes.h"
 #include "exchange/link/tests/linktestsupport.h"
@@ -9,10 +10,15 @@
 
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -156,6 +162,153 @@ TEST_F(ModemLine, PhoneNumberKeepsDialCharactersOnly)
     modem.clearLog();
     EXPECT_FALSE(link.modem().dial(QStringLiteral("нет номера")));
     EXPECT_TRUE(modem.log().isEmpty());
+}
+
+// A dial that a stop cut short after its ATD went out may still bring the call up: the
+// hang-up that follows the stop runs its course, stop or not, and the modem ends on hook.
+TEST_F(ModemLine, TheHangUpAfterAStopEndsACallThatADialCutShortMayBringUp)
+{
+    start(1);
+    ASSERT_EQ(link.openComPort(9600), 0);
+    modem.clearLog();
+    modem.setConnectDelayMs(5000);
+    const qint64 start = clock.tickMs();
+    link.stopRequested = [&] { return clock.tickMs() >= start + 4000; };   // 1 s into the CONNECT wait
+    EXPECT_FALSE(link.modem().keepCallTo(QStringLiteral("5551234"), 1));
+    EXPECT_EQ(link.modem().callState, 1);
+
+    link.modem().hangUpIfCalling();
+    EXPECT_EQ(link.modem().callState, 0);
+    EXPECT_FALSE(modem.online());
+    EXPECT_EQ(modem.log(), (QStringList{QStringLiteral("AT"), QStringLiteral("ATD5551234"), QStringLiteral("+++"),
+                                        QStringLiteral("AT"), QStringLiteral("ATH")}));
+    EXPECT_EQ(log.memo.last(), QStringLiteral("OK"));   // the ATH's reply
+}
+
+// A listening socket whose one place in the accept queue is taken: a further connect to
+// it waits for an answer to its SYN, which never comes.
+class FullListener {
+public:
+    bool start()
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0
+            || ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&at), &length) != 0)
+            return false;
+        port_ = ntohs(at.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (filler_ < 0 || ::connect(filler_, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0)
+            return false;
+        // Readable once the filler stands in the accept queue.
+        pollfd p{listener_, POLLIN, 0};
+        return ::poll(&p, 1, 5000) == 1;
+    }
+    ~FullListener()
+    {
+        for (const int fd : {filler_, listener_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
+
+// A stop during each wait of the modem dialogue, and of a TCP connect in an exchange
+// whose tries a stop ends, ends it in the slice where the stop comes: what was waited
+// for is given up, nothing is logged after the stop and nothing more goes to the modem.
+// The stop comes at a moment of the manual clock: nothing races.
+TEST_F(LinkTest, AStopDuringAModemOrTcpConnectWaitEndsItInTheNextSliceWithTheCancelResult)
+{
+    FullListener listener;
+    ASSERT_TRUE(listener.start());
+    const QString phone = QStringLiteral("5551234");
+    struct Case {
+        const char *what;
+        int modemType;         // -1: no modem, the link connects over TCP to the full listener
+        bool deaf;             // the line runs at a speed the modem does not hear: no reply
+        int connectDelayMs;    // until the modem answers a dial
+        qint64 stopAfterMs;
+        std::function<bool(MeterLink &)> run;   // true when it gave up what it waited for
+        QStringList heard;     // what the modem heard by the end
+    };
+    const Case cases[] = {
+        {"the reply to an AT command", 1, true, 0, 100,
+         [](MeterLink &l) { return l.modem().sendCommand(QStringLiteral("AT\r\n"), 10, 2).isEmpty(); }, {}},
+        {"an initialisation's reply", 1, true, 0, 100, [](MeterLink &l) { return !l.modem().initialise(); }, {}},
+        {"the pause between GSM initialisation commands", 2, false, 0, 50,
+         [](MeterLink &l) { return !l.modem().initialise(); },
+         {QStringLiteral("AT^SCFG=\"GPRS/ATS0/withAttach\",\"off\"")}},
+        {"the settling pause before a dial", 1, false, 0, 1000,
+         [&](MeterLink &l) { return !l.modem().dial(phone); }, {QStringLiteral("AT")}},
+        {"the wait for CONNECT", 1, false, 20000, 4000, [&](MeterLink &l) { return !l.modem().dial(phone); },
+         {QStringLiteral("AT"), QStringLiteral("ATD5551234")}},
+        {"the settling pause before a redial", 1, false, 0, 1000,
+         [](MeterLink &l) {
+             l.modem().redialLast();
+             return true;
+         },
+         {QStringLiteral("AT")}},
+        {"a TCP connect", -1, false, 0, 300,
+         [](MeterLink &l) {
+             const MeterLink::CancellableWaits waits(l);
+             l.makeRequest(protocol::CMD_VERSION);
+             return dravel::readAnswer(l, 16, 32) == protocol::ExchangeCancelled && !l.tcpConnected();
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<sim::HayesModemFront> modem;
+        MeterLink link(log);
+        link.meterNumber = MeterNumber;
+        if (c.modemType >= 0) {
+            modem = std::make_unique<sim::HayesModemFront>(9600);
+            modem->setConnectDelayMs(c.connectDelayMs);
+            QString error;
+            ASSERT_TRUE(modem->start(&error)) << error.toStdString();
+            link.comPortMap().set(ComPort, modem->slavePath());
+            link.settings.comPort = ComPort;
+            link.settings.serialProtocol = 1;
+            ASSERT_EQ(link.openComPort(9600), 0);   // as a plain line: not initialised yet
+            link.settings.modemType = c.modemType;
+            if (c.deaf) {
+                ASSERT_TRUE(link.port(ComPort)->setSpeed(19200));
+            }
+        } else {
+            link.settings.comPort = 0;
+            link.settings.ipProtocol = 1;
+            link.settings.ipAddress = QStringLiteral("127.0.0.1");
+            link.settings.networkPort = listener.port();
+            link.setUpNetworkPeer(link.settings, true);
+        }
+
+        const qint64 start = clock.tickMs();
+        std::optional<qsizetype> loggedAtStop;
+        link.stopRequested = [&] {
+            const bool stop = clock.tickMs() >= start + c.stopAfterMs;
+            if (stop && !loggedAtStop)
+                loggedAtStop = log.memo.size();
+            return stop;
+        };
+        EXPECT_TRUE(c.run(link)) << qPrintable(log.memo.join(QLatin1Char('\n')));
+        const qint64 elapsed = clock.tickMs() - start;
+        EXPECT_TRUE(link.waitCancelled());
+        EXPECT_GE(elapsed, c.stopAfterMs);
+        EXPECT_LE(elapsed, c.stopAfterMs + clock.stepMs);
+        ASSERT_TRUE(loggedAtStop.has_value());
+        EXPECT_EQ(log.memo.size(), *loggedAtStop) << qPrintable(log.memo.join('\n'));
+        if (modem) {
+            EXPECT_EQ(modem->log(), c.heard);
+        }
+    }
 }
 
 TEST(ModemReplies, ConnectAndCarrierCountAsConnected)

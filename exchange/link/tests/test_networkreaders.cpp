@@ -63,6 +63,47 @@ sim::Faults delayed(int ms)
     return f;
 }
 
+// How an exchange ends that meets a stop in its wait.
+struct StopInWait {
+    const char *what;
+    bool cancellable;      // it stands in a CancellableWaits, as tries a stop ends do
+    int result;
+    qint64 minMs, maxMs;   // how long the exchange waited
+};
+
+// Runs `exchange` once per case with a stop coming stopAfterMs into it on the manual
+// clock, so nothing races: where a stop ends the tries, the wait ends in the slice where
+// the stop comes, with the cancel result and no line logged; a request that closes a
+// stopped read waits its whole time-out. `silence` makes the far end silent first.
+void expectAStopInTheWaitEndsItAsTheCasesSay(MeterLink &link, ManualClock &clock, const MemoryExchangeLog &log,
+                                             qint64 stopAfterMs, std::initializer_list<StopInWait> cases,
+                                             const std::function<void()> &silence,
+                                             const std::function<int()> &exchange)
+{
+    for (const StopInWait &c : cases) {
+        SCOPED_TRACE(c.what);
+        silence();
+        const qint64 start = clock.tickMs();
+        link.stopRequested = [&] { return clock.tickMs() >= start + stopAfterMs; };
+        const qsizetype logged = log.memo.size();
+        int result = -1;
+        if (c.cancellable) {
+            const MeterLink::CancellableWaits waits(link);
+            result = exchange();
+        } else {
+            result = exchange();
+        }
+        const qint64 elapsed = clock.tickMs() - start;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(link.waitCancelled(), c.cancellable);
+        EXPECT_GE(elapsed, c.minMs);
+        EXPECT_LE(elapsed, c.maxMs);
+        if (c.cancellable)
+            EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
+        link.stopRequested = [] { return false; };
+    }
+}
+
 struct UdpAdapter : LinkTest {
     void SetUp() override
     {
@@ -249,45 +290,18 @@ TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
     EXPECT_EQ(link.exchangeDatagram(16), 16); // the short answer, as it came
 }
 
-// A stop that comes while an exchange waits for its datagram ends the wait in the slice
-// where it comes, with the cancel result and no line logged, when the exchange's tries
-// are ones a stop ends; a request that closes a stopped read waits its whole time-out.
-// The stop comes at a moment of the manual clock: nothing races.
+// A stop while an exchange waits for its datagram; the meter is heard as before after it.
 TEST_F(UdpAdapter, AStopDuringTheWaitForADatagramEndsItInTheNextSlice)
 {
-    struct Case {
-        const char *what;
-        bool cancellable;
-        int result;
-        qint64 minMs, maxMs;   // how long the exchange waited
-    };
     constexpr qint64 StopAfterMs = 300;
-    const Case cases[] = {
-        {"tries a stop ends", true, protocol::ExchangeCancelled, StopAfterMs, StopAfterMs + 10},
-        {"a closing request", false, protocol::ExchangeNoAnswer, 1000, 1010},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        meter->queueFaults([] { sim::Faults f; f.silence = true; return f; }());
-        const qint64 start = clock.tickMs();
-        link.stopRequested = [&] { return clock.tickMs() >= start + StopAfterMs; };
-        const qsizetype logged = log.memo.size();
-        int result = -1;
-        if (c.cancellable) {
-            const MeterLink::CancellableWaits waits(link);
-            result = readVersion();
-        } else {
-            result = readVersion();
-        }
-        const qint64 elapsed = clock.tickMs() - start;
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(link.waitCancelled(), c.cancellable);
-        EXPECT_GE(elapsed, c.minMs);
-        EXPECT_LE(elapsed, c.maxMs);
-        if (c.cancellable)
-            EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
-        link.stopRequested = [] { return false; };
-    }
+    expectAStopInTheWaitEndsItAsTheCasesSay(
+        link, clock, log, StopAfterMs,
+        {
+            {"tries a stop ends", true, protocol::ExchangeCancelled, StopAfterMs, StopAfterMs + 10},
+            {"a closing request", false, protocol::ExchangeNoAnswer, 1000, 1010},
+        },
+        [&] { meter->queueFaults([] { sim::Faults f; f.silence = true; return f; }()); },
+        [&] { return readVersion(); });
     // The meter that answers again is heard as before.
     EXPECT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
@@ -436,45 +450,21 @@ TEST_F(TcpAdapter, SilenceAndBadCheckGiveTheirResults)
               (QStringList{QStringLiteral("No answer"), QStringLiteral("Error: TCP_Read_PageDV() 0 bytes read")}));
 }
 
-// As over UDP: a stop while the answer is awaited over TCP ends the wait in the slice
-// where it comes when a stop ends the exchange's tries; a closing request waits its
-// whole time-out (10 s).
+// As over UDP: a stop while the answer is awaited over TCP (a closing request waits
+// its whole 10 s).
 TEST_F(TcpAdapter, AStopDuringTheWaitForTheAnswerEndsItInTheNextSlice)
 {
     clock.stepMs = 50;
     constexpr qint64 StopAfterMs = 300;
-    struct Case {
-        const char *what;
-        bool cancellable;
-        int result;
-        qint64 minMs, maxMs;   // how long the exchange waited
-    };
-    const Case cases[] = {
-        {"tries a stop ends", true, protocol::ExchangeCancelled, StopAfterMs, StopAfterMs + 50},
-        {"a closing request", false, protocol::ExchangeNoAnswer, 10000, 10050},
-    };
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);   // connected
-    meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const qint64 start = clock.tickMs();
-        link.stopRequested = [&] { return clock.tickMs() >= start + StopAfterMs; };
-        const qsizetype logged = log.memo.size();
-        int result = -1;
-        if (c.cancellable) {
-            const MeterLink::CancellableWaits waits(link);
-            result = readVersion();
-        } else {
-            result = readVersion();
-        }
-        const qint64 elapsed = clock.tickMs() - start;
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(link.waitCancelled(), c.cancellable);
-        EXPECT_GE(elapsed, c.minMs);
-        EXPECT_LE(elapsed, c.maxMs);
-        if (c.cancellable)
-            EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
-    }
+    expectAStopInTheWaitEndsItAsTheCasesSay(
+        link, clock, log, StopAfterMs,
+        {
+            {"tries a stop ends", true, protocol::ExchangeCancelled, StopAfterMs, StopAfterMs + 50},
+            {"a closing request", false, protocol::ExchangeNoAnswer, 10000, 10050},
+        },
+        [&] { meter->setFaults([] { sim::Faults f; f.silence = true; return f; }()); },
+        [&] { return readVersion(); });
 }
 
 TEST(AdapterNumbers, FormatAndParse)
