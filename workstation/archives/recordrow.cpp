@@ -57,6 +57,12 @@ public:
                const RecordRowSettings &settings)
         : out_(out), buf_(buf), r_(row), n_(numbers), s_(settings)
     {
+        // The section's decision for this record, read once: rows write to a buffer that
+        // could be any of RowState's bytes, so each use would read it again.
+        const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
+        onChain_ = decided && r_.damage.undamaged;
+        damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
+        index_ = r_.damage.recordIndex;
     }
 
     void build();
@@ -84,8 +90,7 @@ private:
     bool readingDamaged(int col) const
     {
         const int slot = CountingSlot(col);
-        return r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
-            && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex);
+        return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
     }
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current);
@@ -164,6 +169,9 @@ private:
     RowState &r_;
     const CellNumbers &n_;
     const RecordRowSettings &s_;
+    bool onChain_ = false;                    // decided undamaged: every reading on its chain
+    const SectionDamage *damaged_ = nullptr;  // decided with damage: each reading is looked up
+    qint64 index_ = -1;                       // the record's place in the decision
     float tp_ = 0.0f;
     int intervals_ = 1;            // intervals this row's operating time covers
     bool withoutTime_ = false;     // the row has no operating time: it gives no hours
@@ -179,9 +187,7 @@ void RowBuilder::yearChange()
     for (int col = 2; col < RecordColumns; ++col) {
         if (col <= 10) {
             // A damaged reading tells nothing of a restart with the year.
-            const int slot = CountingSlot(col);
-            if (r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
-                && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex))
+            if (readingDamaged(col))
                 continue;
             r_.readings.current[col] = rounded(col);
             if (r_.readings.current[col] < r_.readings.previous[col]) {
@@ -221,8 +227,7 @@ void RowBuilder::integrator(int col)
     current = rounded(col, scaled);
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
-    const bool restart = r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
-        && r_.damage.decided->restartsAt(slot, r_.damage.recordIndex);
+    const bool restart = damaged_ && slot >= 0 && damaged_->restartsAt(slot, index_);
     if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
@@ -282,7 +287,7 @@ inline bool RowBuilder::outOfLine(int col, double current, double last) const
     if (current < last)
         return true;
     // A section decided undamaged has every counting reading on its chain.
-    if (r_.damage.undamaged && r_.damage.decided && r_.damage.recordIndex >= 0 && CountingSlot(col) >= 0)
+    if (onChain_ && CountingSlot(col) >= 0)
         return false;
     return spikes(col, current, last);
 }
@@ -293,11 +298,10 @@ bool RowBuilder::spikes(int col, double current, double last) const
 {
     // The section's own decision: off its column's chain of readings (a spike, two in a
     // row, one on the newest record alike).
-    if (r_.damage.decided && r_.damage.recordIndex >= 0) {
+    if (onChain_ || damaged_) {
         const int slot = CountingSlot(col);
         if (slot >= 0)
-            return current > last && !r_.damage.undamaged
-                && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex);
+            return current > last && damaged_ && damaged_->readingDamaged(slot, index_);
     }
     const int at = fieldOffset(col, r_.table.system);
     if (current <= last || !r_.damage.nextRecord || IsInvalidFloat(*r_.damage.nextRecord, at))
