@@ -108,7 +108,8 @@ private:
     void volumeDifference(int col);
     void means();
     void mean(int col);
-    void addMean(int col, double v);
+    // In line: eight a row.
+    __attribute__((always_inline)) void addMean(int col, double v);
     void t1MinusT2();
     uint32_t fieldWord(int col) const;
     void operatingTime();
@@ -148,7 +149,7 @@ private:
     }
     // The cell of table column `at` in record column col's form: x and ';'.
     __attribute__((always_inline)) void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
-    void cell(int col, double x) { cell(col, col, x); }
+    __attribute__((always_inline)) void cell(int col, double x) { cell(col, col, x); }
     // cell(at, col, x), copying the text of column `like` (shown in the same form) when
     // it shows x.
     void cellLike(int at, int like, int col, double x)
@@ -521,7 +522,7 @@ void RowBuilder::mean(int col)
 }
 
 // The sums a shown mean enters.
-void RowBuilder::addMean(int col, double v)
+inline void RowBuilder::addMean(int col, double v)
 {
     r_.readings.current[col] = v;
     r_.day.totals[col] += v;
