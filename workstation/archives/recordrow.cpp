@@ -104,8 +104,8 @@ private:
     float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.table.intervalHours() * float(intervals_); }
     int spannedIntervals() const;
     int daysToNextGoodRecord() const;
-    void difference(int col);
-    void volumeDifference(int col);
+    __attribute__((always_inline)) void difference(int col);
+    __attribute__((always_inline)) void volumeDifference(int col);
     void means();
     void mean(int col);
     // In line: eight a row.
@@ -116,9 +116,9 @@ private:
     void balance();
     void fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
                          bool emptyPipe, MarkText &marks);
-    void leakAndMixing(double share);
+    __attribute__((always_inline)) void leakAndMixing(double share);
     void heat();
-    void m2AsM1(double share);
+    __attribute__((always_inline)) void m2AsM1(double share);
     // Number `second` (0 or 1) of table column `at` as `format` writes it, then
     // `separator`: the text of the row before when x is the same value. Each of them is
     // always written in one form.
@@ -448,7 +448,7 @@ void RowBuilder::amountOperatingTime()
 }
 
 // M1'-M2' and M2'-M1': the meter's own hourly values, else from the increments.
-void RowBuilder::difference(int col)
+inline void RowBuilder::difference(int col)
 {
     if (r_.table.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
@@ -496,7 +496,7 @@ void RowBuilder::difference(int col)
     }
 }
 
-void RowBuilder::volumeDifference(int col)
+inline void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
     if (r_.walk.rowBroken || !comparable(8, 9)) {
@@ -816,7 +816,7 @@ float RowBuilder::counterValue(int i)
     return std::isfinite(step) ? step : 0.0f;   // a step past the float range counts as none
 }
 
-void RowBuilder::leakAndMixing(double share)
+inline void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
     if (r_.walk.rowBroken || !comparable(3, 4)) {
@@ -844,7 +844,7 @@ void RowBuilder::heat()
     r_.day.totals[34] += q;
 }
 
-void RowBuilder::m2AsM1(double share)
+inline void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
     if (r_.walk.rowBroken || !comparable(3, 4)) {
