@@ -10,6 +10,11 @@
 
 namespace archives {
 
+using shortnumbers::eightDigits;
+using shortnumbers::kEightZeros;
+using shortnumbers::kShortRoom;
+using shortnumbers::writeShort;
+
 namespace {
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -93,27 +98,8 @@ inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
     return wholeLimit > 18 || out.q < kIntPow10[wholeLimit];
 }
 
-// The eight decimal digits of n < 10^8, leading zeros included, as the bytes of a
-// word whose lowest byte is the first digit: the halves, quarters and digits are
-// split side by side in the lanes of one register (divisions by 10^4, 100 and 10 as
-// multiplications exact over the lanes' ranges).
-inline uint64_t eightDigits(uint32_t n)
-{
-    uint64_t x = (n / 10000) | (uint64_t(n % 10000) << 32);
-    uint64_t high = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
-    x = high | ((x - high * 100) << 16);
-    high = ((x * 103) >> 10) & 0x000F000F000F000FULL;
-    x = high | ((x - high * 10) << 8);
-    return x + 0x3030303030303030ULL;
-}
-
-constexpr uint64_t kEightZeros = 0x3030303030303030ULL;   // "00000000"
-
 // Below this a scaled value rounds to at most eight digits.
 constexpr double kShortLimit = 99999999.0;
-// The room a short cell needs at most: sign, eight digits, separator, nine decimals
-// and the fixed-size pieces' spill.
-constexpr size_t kShortRoom = 32;
 
 // roundScaled for a scaled value z that rounds to fewer than nine digits: q, unless
 // z lies near a half or q would reach `below`.
@@ -127,36 +113,6 @@ inline bool roundShort(double z, uint32_t below, uint32_t &q)
         return false;
     q = whole + (fraction >= 0.5 ? 1 : 0);
     return q < below;
-}
-
-// q < 10^8 with `scale` decimals (scale < 8), then zeros up to `digits` decimals
-// (at most 9), into `w` with room for kShortRoom bytes: the digits shifted into place
-// within one word, the row's bytes stored in fixed-size pieces (later pieces
-// overwrite what one wrote past its part). Returns the length written. Without
-// `Pad`, digits is scale: no zeros follow the decimals.
-template <bool Pad>
-inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
-{
-    // The count of digits comes from q itself, beside the digits: the row's next bytes
-    // wait for the length, not for the digits.
-    const uint32_t v = q | 1;
-    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
-    const int count = n + (v >= kIntPow10[n] ? 1 : 0);
-    const int whole = std::max(count - scale, 1);
-    const bool sign = negative && q != 0;
-    *w = '-';
-    w += int(sign);
-    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
-    std::memcpy(w, &word, 8);
-    if (digits > 0) {
-        w[whole] = ',';
-        const uint64_t decimals = word >> (8 * whole - 1) >> 1;
-        const uint64_t tail = Pad ? decimals | (kEightZeros << (8 * scale)) : decimals;
-        std::memcpy(w + whole + 1, &tail, 8);
-        if (Pad)
-            std::memcpy(w + whole + 9, &kEightZeros, 8);
-    }
-    return size_t(int(sign) + whole + (digits > 0 ? 1 + digits : 0));
 }
 
 // render for more than eight digits: q < 10^16 as sixteen digits, then zeros to read
@@ -354,11 +310,6 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals)
         }
     }
     appendDecimalsGeneral(out, x, decimals);
-}
-
-void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals)
-{
-    out.advance(writeShort<false>(out.reserve(kShortRoom), false, q, decimals, decimals));
 }
 
 namespace {

@@ -139,11 +139,69 @@ void ExpandNumbers(const TableText &deferred, TableText &out);
 // The forms of deferred cells.
 enum class DeferredForm : uint8_t { Decimals = 1, Fixed };
 
+// The digit writing of short fixed-decimal numbers, in line where rows write them.
+namespace shortnumbers {
+
+inline constexpr uint32_t kPow10Below[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+inline constexpr uint64_t kEightZeros = 0x3030303030303030ULL;   // "00000000"
+// The room a short cell needs at most: sign, eight digits, separator, nine decimals
+// and the fixed-size pieces' spill.
+inline constexpr size_t kShortRoom = 32;
+
+// The eight decimal digits of n < 10^8, leading zeros included, as the bytes of a
+// word whose lowest byte is the first digit: the halves, quarters and digits are
+// split side by side in the lanes of one register (divisions by 10^4, 100 and 10 as
+// multiplications exact over the lanes' ranges).
+inline uint64_t eightDigits(uint32_t n)
+{
+    uint64_t x = (n / 10000) | (uint64_t(n % 10000) << 32);
+    uint64_t high = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = high | ((x - high * 100) << 16);
+    high = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = high | ((x - high * 10) << 8);
+    return x + 0x3030303030303030ULL;
+}
+
+// q < 10^8 with `scale` decimals (scale < 8), then zeros up to `digits` decimals
+// (at most 9), into `w` with room for kShortRoom bytes: the digits shifted into place
+// within one word, the row's bytes stored in fixed-size pieces (later pieces
+// overwrite what one wrote past its part). Returns the length written. Without
+// `Pad`, digits is scale: no zeros follow the decimals.
+template <bool Pad>
+inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
+{
+    // The count of digits comes from q itself, beside the digits: the row's next bytes
+    // wait for the length, not for the digits.
+    const uint32_t v = q | 1;
+    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
+    const int count = n + (v >= kPow10Below[n] ? 1 : 0);
+    const int whole = std::max(count - scale, 1);
+    const bool sign = negative && q != 0;
+    *w = '-';
+    w += int(sign);
+    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
+    std::memcpy(w, &word, 8);
+    if (digits > 0) {
+        w[whole] = ',';
+        const uint64_t decimals = word >> (8 * whole - 1) >> 1;
+        const uint64_t tail = Pad ? decimals | (kEightZeros << (8 * scale)) : decimals;
+        std::memcpy(w + whole + 1, &tail, 8);
+        if (Pad)
+            std::memcpy(w + whole + 9, &kEightZeros, 8);
+    }
+    return size_t(int(sign) + whole + (digits > 0 ? 1 + digits : 0));
+}
+
+} // namespace shortnumbers
+
 // AppendDecimals and AppendFixed formatting at once, whether `out` defers or not.
 void AppendDecimalsAtOnce(TableText &out, double x, int decimals);
 // AppendDecimalsAtOnce of q / 10^decimals for an integer q below 10^8 (decimals 0..7):
-// q's own digits, nothing rounded.
-void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals);
+// q's own digits, nothing rounded. In line: rows write a reading for each integrator.
+inline void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals)
+{
+    out.advance(shortnumbers::writeShort<false>(out.reserve(shortnumbers::kShortRoom), false, q, decimals, decimals));
+}
 void AppendFixedAtOnce(TableText &out, double x, int precision, int digits);
 
 // FormatFloat with "0" or "0.0...0" (`decimals` zeros, 0..9).

@@ -171,7 +171,10 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     // The day of a decided time is counted from its milliseconds (UTC), not asked of a
     // date-time: one less calendar conversion per record.
     constexpr qint64 kDayMsecs = 86400000, kJulianDayOfEpoch = 2440588;
-    if (decided)
+    // A UTC time takes the new milliseconds in place: no date-time made and dropped per record.
+    if (decided && row_.walk.recordTime.timeSpec() == Qt::UTC)
+        row_.walk.recordTime.setMSecsSinceEpoch(msecs);
+    else if (decided)
         row_.walk.recordTime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     else
         row_.walk.recordTime = time;

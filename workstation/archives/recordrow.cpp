@@ -57,6 +57,12 @@ public:
                const RecordRowSettings &settings)
         : out_(out), buf_(buf), r_(row), n_(numbers), s_(settings)
     {
+        // The section's decision for this record, read once: rows write to a buffer that
+        // could be any of RowState's bytes, so each use would read it again.
+        const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
+        onChain_ = decided && r_.damage.undamaged;
+        damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
+        index_ = r_.damage.recordIndex;
     }
 
     void build();
@@ -84,8 +90,7 @@ private:
     bool readingDamaged(int col) const
     {
         const int slot = CountingSlot(col);
-        return r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
-            && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex);
+        return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
     }
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current);
@@ -99,20 +104,21 @@ private:
     float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.table.intervalHours() * float(intervals_); }
     int spannedIntervals() const;
     int daysToNextGoodRecord() const;
-    void difference(int col);
-    void volumeDifference(int col);
+    __attribute__((always_inline)) void difference(int col);
+    __attribute__((always_inline)) void volumeDifference(int col);
     void means();
     void mean(int col);
-    void addMean(int col, double v);
+    // In line: eight a row.
+    __attribute__((always_inline)) void addMean(int col, double v);
     void t1MinusT2();
     uint32_t fieldWord(int col) const;
     void operatingTime();
     void balance();
     void fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
                          bool emptyPipe, MarkText &marks);
-    void leakAndMixing(double share);
+    __attribute__((always_inline)) void leakAndMixing(double share);
     void heat();
-    void m2AsM1(double share);
+    __attribute__((always_inline)) void m2AsM1(double share);
     // Number `second` (0 or 1) of table column `at` as `format` writes it, then
     // `separator`: the text of the row before when x is the same value. Each of them is
     // always written in one form.
@@ -143,7 +149,7 @@ private:
     }
     // The cell of table column `at` in record column col's form: x and ';'.
     __attribute__((always_inline)) void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
-    void cell(int col, double x) { cell(col, col, x); }
+    __attribute__((always_inline)) void cell(int col, double x) { cell(col, col, x); }
     // cell(at, col, x), copying the text of column `like` (shown in the same form) when
     // it shows x.
     void cellLike(int at, int like, int col, double x)
@@ -164,6 +170,9 @@ private:
     RowState &r_;
     const CellNumbers &n_;
     const RecordRowSettings &s_;
+    bool onChain_ = false;                    // decided undamaged: every reading on its chain
+    const SectionDamage *damaged_ = nullptr;  // decided with damage: each reading is looked up
+    qint64 index_ = -1;                       // the record's place in the decision
     float tp_ = 0.0f;
     int intervals_ = 1;            // intervals this row's operating time covers
     bool withoutTime_ = false;     // the row has no operating time: it gives no hours
@@ -179,9 +188,7 @@ void RowBuilder::yearChange()
     for (int col = 2; col < RecordColumns; ++col) {
         if (col <= 10) {
             // A damaged reading tells nothing of a restart with the year.
-            const int slot = CountingSlot(col);
-            if (r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
-                && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex))
+            if (readingDamaged(col))
                 continue;
             r_.readings.current[col] = rounded(col);
             if (r_.readings.current[col] < r_.readings.previous[col]) {
@@ -221,8 +228,7 @@ void RowBuilder::integrator(int col)
     current = rounded(col, scaled);
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
-    const bool restart = r_.damage.decided && !r_.damage.undamaged && r_.damage.recordIndex >= 0 && slot >= 0
-        && r_.damage.decided->restartsAt(slot, r_.damage.recordIndex);
+    const bool restart = damaged_ && slot >= 0 && damaged_->restartsAt(slot, index_);
     if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
@@ -282,7 +288,7 @@ inline bool RowBuilder::outOfLine(int col, double current, double last) const
     if (current < last)
         return true;
     // A section decided undamaged has every counting reading on its chain.
-    if (r_.damage.undamaged && r_.damage.decided && r_.damage.recordIndex >= 0 && CountingSlot(col) >= 0)
+    if (onChain_ && CountingSlot(col) >= 0)
         return false;
     return spikes(col, current, last);
 }
@@ -293,11 +299,10 @@ bool RowBuilder::spikes(int col, double current, double last) const
 {
     // The section's own decision: off its column's chain of readings (a spike, two in a
     // row, one on the newest record alike).
-    if (r_.damage.decided && r_.damage.recordIndex >= 0) {
+    if (onChain_ || damaged_) {
         const int slot = CountingSlot(col);
         if (slot >= 0)
-            return current > last && !r_.damage.undamaged
-                && r_.damage.decided->readingDamaged(slot, r_.damage.recordIndex);
+            return current > last && damaged_ && damaged_->readingDamaged(slot, index_);
     }
     const int at = fieldOffset(col, r_.table.system);
     if (current <= last || !r_.damage.nextRecord || IsInvalidFloat(*r_.damage.nextRecord, at))
@@ -443,7 +448,7 @@ void RowBuilder::amountOperatingTime()
 }
 
 // M1'-M2' and M2'-M1': the meter's own hourly values, else from the increments.
-void RowBuilder::difference(int col)
+inline void RowBuilder::difference(int col)
 {
     if (r_.table.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
@@ -491,7 +496,7 @@ void RowBuilder::difference(int col)
     }
 }
 
-void RowBuilder::volumeDifference(int col)
+inline void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
     if (r_.walk.rowBroken || !comparable(8, 9)) {
@@ -517,7 +522,7 @@ void RowBuilder::mean(int col)
 }
 
 // The sums a shown mean enters.
-void RowBuilder::addMean(int col, double v)
+inline void RowBuilder::addMean(int col, double v)
 {
     r_.readings.current[col] = v;
     r_.day.totals[col] += v;
@@ -811,7 +816,7 @@ float RowBuilder::counterValue(int i)
     return std::isfinite(step) ? step : 0.0f;   // a step past the float range counts as none
 }
 
-void RowBuilder::leakAndMixing(double share)
+inline void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
     if (r_.walk.rowBroken || !comparable(3, 4)) {
@@ -839,7 +844,7 @@ void RowBuilder::heat()
     r_.day.totals[34] += q;
 }
 
-void RowBuilder::m2AsM1(double share)
+inline void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
     if (r_.walk.rowBroken || !comparable(3, 4)) {

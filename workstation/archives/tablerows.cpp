@@ -157,9 +157,26 @@ TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter
 
 TableRows::~TableRows() = default;
 
+// Record times are UTC: the date and hour label come from the milliseconds, without
+// the calendar's conversions (two records a row, every row).
+TableRows::DateAndLabel TableRows::dateAndLabel(const QDateTime &t)
+{
+    if (t.timeSpec() != Qt::UTC)
+        return {t.date(), hourLabel(t)};
+    constexpr qint64 kDayMsecs = 86400000, kHourMsecs = 3600000, kJulianDayOfEpoch = 2440588;
+    const qint64 msecs = t.toMSecsSinceEpoch();
+    qint64 day = msecs / kDayMsecs, rest = msecs % kDayMsecs;
+    if (rest < 0) {
+        --day;
+        rest += kDayMsecs;
+    }
+    return {QDate::fromJulianDay(day + kJulianDayOfEpoch), int(rest / kHourMsecs) + 1};
+}
+
 TableRows::Placement TableRows::PlaceRecord(int hour)
 {
-    const QDate date = row_.walk.recordTime.date();
+    const DateAndLabel now = dateAndLabel(row_.walk.recordTime);
+    const QDate &date = now.date;
     if (row_.walk.resyncPending) {
         if (row_.walk.skipThroughDate >= date)
             return Placement::Resync;
@@ -167,7 +184,10 @@ TableRows::Placement TableRows::PlaceRecord(int hour)
             WriteHourRows(date, 1, hour, 0);
         row_.walk.resyncPending = false;
     } else if (row_.walk.havePreviousRecord) {
-        if (FillRecordGap() == 2)
+        // Only this walk sets the previous record's time: its date and label are the ones
+        // it placed.
+        const DateAndLabel previous = previousPlaced_ ? previous_ : dateAndLabel(row_.walk.previousRecordTime);
+        if (fillRecordGap(previous, now) == 2)
             return Placement::Repeat;
     } else if (row_.table.kind == 0 && hour >= 2) {
         row_.walk.leadingFill = true;
@@ -175,20 +195,25 @@ TableRows::Placement TableRows::PlaceRecord(int hour)
     }
     row_.walk.leadingFill = false;
     row_.walk.previousRecordTime = row_.walk.recordTime;
+    previous_ = now;
+    previousPlaced_ = true;
     row_.walk.havePreviousRecord = true;
     return row_.walk.resyncPending ? Placement::Resync : Placement::Row;
 }
 
 int TableRows::FillRecordGap()
 {
-    const QDateTime &p = row_.walk.previousRecordTime;
-    const QDateTime &c = row_.walk.recordTime;
-    const QDate pd = p.date(), cd = c.date();
+    return fillRecordGap(dateAndLabel(row_.walk.previousRecordTime), dateAndLabel(row_.walk.recordTime));
+}
+
+int TableRows::fillRecordGap(const DateAndLabel &previous, const DateAndLabel &current)
+{
+    const QDate &pd = previous.date, &cd = current.date;
     // Most records fall on the day before them: their years need no working out.
     const int years = pd == cd ? 0 : cd.year() - pd.year();
     if (years > 0)
         row_.walk.yearChanged = true;
-    const int lp = hourLabel(p), lc = hourLabel(c);
+    const int lp = previous.label, lc = current.label;
     if (row_.table.kind == 1) {
         const qint64 days = pd.daysTo(cd);
         if (days >= 2 && (years == 0 || years == 1)) {

@@ -107,6 +107,13 @@ public:
     double perRow(int col) const;
 
 private:
+    // A record time's date and its row's hour label (1..24).
+    struct DateAndLabel {
+        QDate date;
+        int label = 0;
+    };
+    static DateAndLabel dateAndLabel(const QDateTime &t);
+    int fillRecordGap(const DateAndLabel &previous, const DateAndLabel &current);
     struct TotalForm;
     enum class TotalKind { Hourly, Sa94, SecondBranch };
     const TotalForm &totalForm(TotalKind kind);
@@ -123,6 +130,8 @@ private:
     const CellNumbers &numbers_;
     qint64 hourlyLeft_ = 0;
     std::array<std::unique_ptr<TotalForm>, 3> totalForms_;   // by TotalKind
+    DateAndLabel previous_;          // of the last record PlaceRecord placed
+    bool previousPlaced_ = false;
 };
 
 // One record table written: opened with its header, the row's scheme facts set, the
