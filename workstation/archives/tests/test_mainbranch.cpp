@@ -660,10 +660,21 @@ TEST(MainBranch, AfterRecordsMissingAcrossTheYearsEndTheOperatingTimeCountsItsGr
           rec(1, 1, 26, 3, {{Tp, 103.0f}})},
          "01.01.26;3:00", "2,00/2,00"},
         // 29.12 and 30.12 good, 31.12 dated 2001, then 1 January: 130 - 100 over two days.
+        // 31.12, which the meter counted on through, takes its 24 hours; the new year's
+        // sum starts with the other 6.
         {"daily", 1,
          {rec(29, 12, 25, 24, {{Tp, 76.0f}}), rec(30, 12, 25, 24, {{Tp, 100.0f}}), rec(31, 12, 1, 24, {{Tp, 124.0f}}),
           rec(1, 1, 26, 24, {{Tp, 130.0f}}), rec(2, 1, 26, 24, {{Tp, 154.0f}})},
-         "01.01.26;24:00", "30,00/30,00"},
+         "01.01.26;24:00", "30,00/6,00"},
+        {"daily, the day after", 1,
+         {rec(29, 12, 25, 24, {{Tp, 76.0f}}), rec(30, 12, 25, 24, {{Tp, 100.0f}}), rec(31, 12, 1, 24, {{Tp, 124.0f}}),
+          rec(1, 1, 26, 24, {{Tp, 130.0f}}), rec(2, 1, 26, 24, {{Tp, 154.0f}})},
+         "02.01.26;24:00", "24,00/30,00"},
+        // Every hour worked: the row holds both days' 48 hours, the new year's sum 24.
+        {"daily, both days worked", 1,
+         {rec(30, 12, 25, 24, {{Tp, 100.0f}}), rec(31, 12, 1, 24, {{Tp, 124.0f}}), rec(1, 1, 26, 24, {{Tp, 148.0f}}),
+          rec(2, 1, 26, 24, {{Tp, 172.0f}})},
+         "01.01.26;24:00", "48,00/24,00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

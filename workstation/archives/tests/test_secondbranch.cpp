@@ -304,8 +304,9 @@ TEST(SecondBranch, CellCases)
         int column;
         const char *cell;
     } cases[] = {
-        // Q invalid: no amount, the running value does not move.
-        {"Q invalid", hour(1, 2, {{Q, kInvalid}}), 2, " ----/0,00"},
+        // Q invalid: no amount, the running value does not move: it stays at the header's
+        // 100, which the newest record ends with.
+        {"Q invalid", hour(1, 2, {{Q, kInvalid}}), 2, " ----/100,0000"},
         {"Q after an invalid one", hour(1, 3), 2, "0,2500/100,0000"},
         {"M1 invalid: no differences", hour(1, 2, {{M1, kInvalid}}), 6, " ----"},
         {"t2 invalid: no t1-t2", hour(1, 2, {{T2, kInvalid}}), 17, " ----"},
@@ -423,8 +424,9 @@ TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
             EXPECT_FALSE(row.contains(QStringLiteral("NAN"))) << row.toStdString();
             EXPECT_FALSE(row.contains(QLatin1Char('E'))) << row.toStdString();
         }
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/0,00"));
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/0,00"));
+    // No amount: the reading stays at 100 less the 18 later hours' 4,5.
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/95,5000"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/95,5000"));
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;7:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/95,7500"));
     EXPECT_TRUE(rowOf(hourly, QStringLiteral("01.02.24;24:00")).startsWith(QStringLiteral("01.02.24;24:00;0,2500/100,0000;")));
     // M1 keeps its numbers.
