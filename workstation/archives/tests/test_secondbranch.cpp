@@ -483,6 +483,38 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
     }
 }
 
+// KM-5 hourly and monthly records (each Q 0,25; header Q 100) with the middle one's Q
+// invalid: that row shows no amount at the reading the row before left, 100 less the
+// newest row's 0,25, which its amount never entered.
+TEST(SecondBranch, AKm5RecordWithoutAnAmountShowsTheReadingBeforeIt)
+{
+    const auto month = [](int day, int m, std::initializer_list<std::pair<int, float>> changes = {}) {
+        TestRecord r = hour(day, 24, changes);
+        r.bytes[1] = uint8_t(m);
+        return r;
+    };
+    const struct {
+        const char *name;
+        int kind;
+        TestRecord oldest, middle, newest;
+        const char *key;
+    } cases[] = {
+        {"hourly", 0, hour(1, 1), hour(1, 2, {{Q, kInvalid}}), hour(1, 3), "01.02.24;2:00"},
+        {"monthly", 2, month(31, 1), month(29, 2, {{Q, kInvalid}}), month(31, 3), "29.02.24;24:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump d;
+        d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+        d.headerFloat(80, 100.0f).headerFloat(84, 1000.0f).headerFloat(108, 500.0f);
+        d.addRecord(c.kind, c.oldest).addRecord(c.kind, c.middle).addRecord(c.kind, c.newest);
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QString row = rowOf(rows(fx, c.kind), QString::fromUtf8(c.key));
+        EXPECT_EQ(row.section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/99,7500")) << row.toStdString();
+    }
+}
+
 // A KM-5 dump read from the meter carries the meter's configuration memory; a copy
 // from a collector carries a block of zeros, which says it holds none.
 TEST(SecondBranch, AKm5DumpSaysWhetherItHoldsTheMetersConfiguration)
