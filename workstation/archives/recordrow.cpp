@@ -217,7 +217,13 @@ void RowBuilder::yearChange()
 void RowBuilder::integrator(int col)
 {
     if (absent(col)) {
-        out_.put(rowtext::NoValuePair);
+        // No reading (NaN, INF): as a spike, the cell shows the last good reading, if any.
+        if (r_.readings.known[col] && !r_.walk.rowBroken) {
+            out_.put(rowtext::NoReading);
+            changing(col, r_.readings.current[col], ';');
+        } else {
+            out_.put(rowtext::NoValuePair);
+        }
         if (keepsPresence(col))
             r_.readings.present[col] = false;
         r_.readings.previous[col] = r_.readings.current[col];
@@ -355,7 +361,15 @@ void RowBuilder::endSkippedRun()
 void RowBuilder::amount(int col, int slot)
 {
     if (absent(col)) {
-        out_.put(rowtext::NoValuePair);
+        // A damaged amount is none: the reading stays where the last amount left it
+        // (none before the column's first amount).
+        if (r_.readings.known[col]) {
+            out_.put(rowtext::NoReading);
+            AppendFixed(out_, (*s_.integrators)[size_t(slot)], 8, 4);
+            out_.put(';');
+        } else {
+            out_.put(rowtext::NoValuePair);
+        }
         if (keepsPresence(col))
             r_.readings.present[col] = false;
         return;
@@ -366,6 +380,7 @@ void RowBuilder::amount(int col, int slot)
     float &integrator = (*s_.integrators)[size_t(slot)];
     integrator += v;
     r_.readings.current[col] = v;
+    r_.readings.known[col] = true;
     (*s_.runningValues)[size_t(col)] = integrator;
     auto fixed8 = [](TableText &out, double x) { AppendFixed(out, x, 8, 4); };
     repeatable(col, 0, v, '/', fixed8);
@@ -641,7 +656,16 @@ void RowBuilder::operatingTime()
     // A day holds 24 hours, whatever the rows' clock says.
     if (r_.table.kind == 0)
         d = std::min(d, std::max(0.0, 24.0 - r_.day.totals[col]));
-    r_.day.totals[col] += d;
+    // A new year's first daily row that also holds the old year's last days (records
+    // missing or misdated before 1 January): those days take their hours first, as the
+    // meter counted on through them, and the year's sum only the rest, so it stays the
+    // meter's; the readings block gives the old count those days' hours.
+    if (r_.table.kind == 1 && r_.walk.yearChanged) {
+        const int oldDays = std::max(0, intervals_ - r_.walk.recordTime.date().dayOfYear());
+        r_.day.totals[col] += std::max(0.0, d - 24.0 * oldDays);
+    } else {
+        r_.day.totals[col] += d;
+    }
     if (r_.walk.rowBroken) {
         brokenCell(r_.day.totals[col]);
     } else {

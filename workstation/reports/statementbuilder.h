@@ -54,6 +54,7 @@ private:
     int readingRowBefore(int row) const;
     std::vector<int> splitRows(int r) const;
     QString countStart(int at, int last, int col) const;
+    QString oldYearsWorkingTime(int at, int last, int col) const;
     std::vector<int> hourlyRestarts(int col, int r) const;
     QString integratorText(int q, int m, int r, bool X) const;
     QString readingsGrowth(int m, int r, bool X) const;

@@ -354,6 +354,29 @@ QString StatementBuilder::countStart(int at, int last, int col) const
     return before;
 }
 
+// The operating time's reading at the old year's end, when the new year starts at row
+// `at`: the last good reading before it, and the hours the new year's first row with
+// hours holds beyond its reading (the old year's last days, whose records were missing
+// or misdated): the new year's sum counts from 0 at 1 January.
+QString StatementBuilder::oldYearsWorkingTime(int at, int last, int col) const
+{
+    const QString before = goodReading(readingRowBefore(at), col);
+    for (int row = at; row <= last; ++row) {
+        const CellValue v = ReadCellValue(cell(Cell{row, col}));
+        if (!v.isNumber())
+            continue;
+        const CellValue b = ReadCellValue(QStringLiteral("0/") + before);
+        const double oldDays = v.amount - v.reading;
+        if (!v.hasReading || !b.hasReading || oldDays < 0.005)
+            return before;
+        const int decimals = std::max(0, b.readingDecimals);
+        const QString pattern =
+            decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+        return numfmt::formatFloat(pattern, b.reading + oldDays);
+    }
+    return before;
+}
+
 QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
 {
     const int col = kIntegratorColumns[m];
@@ -417,6 +440,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return cell(Cell{row, m});
         if (qFormula || m2 || (m == 9 && hourly_))
             return QString();
+        if (m == 9 && !lookup && !splits.empty() && splits.front() == w_.period().firstYearLast + 1
+            && w_.period().yearChange && !facts.operatingTimeRunsOn())
+            return oldYearsWorkingTime(splits.front(), lastPeriodRow(r), col);
         return lookup ? readingOf(cell(Cell{row, col})) : goodReading(row, col);
     }
     case 4: {
@@ -532,7 +558,8 @@ QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
             const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;
             const QString start = m == 9 && newYear && !amountRows ? fmt(0, "0.00") : countStart(*split, last, col);
             spans.emplace_back(end, start);
-            end = goodReading(readingRowBefore(*split), col);
+            end = m == 9 && newYear && !amountRows && !hourly_ ? oldYearsWorkingTime(*split, last, col)
+                                                              : goodReading(readingRowBefore(*split), col);
         }
         spans.emplace_back(end, integratorText(4, m, r, X));
     } else if (const std::vector<int> restarts = hourly_ && m >= 2 && m <= 8 ? hourlyRestarts(kIntegratorColumns[m], r)

@@ -5,8 +5,10 @@
 #include "workstation/archives/archivetablefile.h"
 #include "workstation/archives/recordlayout.h"
 
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -255,6 +257,42 @@ TEST(MainBranch, ASteppedBackIntegratorBreaksOnlyItsOwnColumn)
     ASSERT_TRUE(fx59.decode(d59).ok());
     EXPECT_EQ(cell(DecodeFixture::fileBytes(fx59.tables.ArchiveTablePaths[0]), "05.03.21;2:00", 4),
               QStringLiteral("-1,000/499,000"));
+}
+
+// A reading the record does not hold (NaN, INF, the 0xFFFFFFFF of an erased cell) shows
+// no growth and the last good reading, on a middle record and on the newest alike; a
+// column with no good reading before it shows none. The next good reading counts from the
+// last good one: 3 March grows 4 - 2 after a damaged 2 March.
+TEST(MainBranch, AReadingTheRecordDoesNotHoldShowsTheLastGoodOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    float erased;
+    const uint32_t ones = 0xFFFFFFFFu;
+    std::memcpy(&erased, &ones, sizeof erased);
+    struct Case {
+        const char *name;
+        float day1, day2, day3;
+        const char *key;
+        const char *q;
+    } cases[] = {
+        {"NaN in the middle", 1.0f, nan, 4.0f, "02.03.21;24:00", " ----/1,0000"},
+        {"after it", 1.0f, nan, 4.0f, "03.03.21;24:00", "3,0000/4,0000"},
+        {"NaN on the newest", 1.0f, 2.5f, nan, "03.03.21;24:00", " ----/2,5000"},
+        {"+INF on the newest", 1.0f, 2.5f, inf, "03.03.21;24:00", " ----/2,5000"},
+        {"erased on the newest", 1.0f, 2.5f, erased, "03.03.21;24:00", " ----/2,5000"},
+        {"no good reading before it", nan, 2.5f, 4.0f, "01.03.21;24:00", " ----/0,00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        dump.addRecord(1, rec(1, 3, 21, 24, {{Q, c.day1}, {Tp, 24.0f}}));
+        dump.addRecord(1, rec(2, 3, 21, 24, {{Q, c.day2}, {Tp, 48.0f}}));
+        dump.addRecord(1, rec(3, 3, 21, 24, {{Q, c.day3}, {Tp, 72.0f}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+        EXPECT_EQ(cell(t, c.key, 2), QString::fromUtf8(c.q));
+    }
 }
 
 TEST(MainBranch, TimeBalanceCases)
@@ -660,10 +698,21 @@ TEST(MainBranch, AfterRecordsMissingAcrossTheYearsEndTheOperatingTimeCountsItsGr
           rec(1, 1, 26, 3, {{Tp, 103.0f}})},
          "01.01.26;3:00", "2,00/2,00"},
         // 29.12 and 30.12 good, 31.12 dated 2001, then 1 January: 130 - 100 over two days.
+        // 31.12, which the meter counted on through, takes its 24 hours; the new year's
+        // sum starts with the other 6.
         {"daily", 1,
          {rec(29, 12, 25, 24, {{Tp, 76.0f}}), rec(30, 12, 25, 24, {{Tp, 100.0f}}), rec(31, 12, 1, 24, {{Tp, 124.0f}}),
           rec(1, 1, 26, 24, {{Tp, 130.0f}}), rec(2, 1, 26, 24, {{Tp, 154.0f}})},
-         "01.01.26;24:00", "30,00/30,00"},
+         "01.01.26;24:00", "30,00/6,00"},
+        {"daily, the day after", 1,
+         {rec(29, 12, 25, 24, {{Tp, 76.0f}}), rec(30, 12, 25, 24, {{Tp, 100.0f}}), rec(31, 12, 1, 24, {{Tp, 124.0f}}),
+          rec(1, 1, 26, 24, {{Tp, 130.0f}}), rec(2, 1, 26, 24, {{Tp, 154.0f}})},
+         "02.01.26;24:00", "24,00/30,00"},
+        // Every hour worked: the row holds both days' 48 hours, the new year's sum 24.
+        {"daily, both days worked", 1,
+         {rec(30, 12, 25, 24, {{Tp, 100.0f}}), rec(31, 12, 1, 24, {{Tp, 124.0f}}), rec(1, 1, 26, 24, {{Tp, 148.0f}}),
+          rec(2, 1, 26, 24, {{Tp, 172.0f}})},
+         "01.01.26;24:00", "48,00/24,00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -304,8 +304,9 @@ TEST(SecondBranch, CellCases)
         int column;
         const char *cell;
     } cases[] = {
-        // Q invalid: no amount, the running value does not move.
-        {"Q invalid", hour(1, 2, {{Q, kInvalid}}), 2, " ----/0,00"},
+        // Q invalid: no amount, the running value does not move: it stays at the header's
+        // 100, which the newest record ends with.
+        {"Q invalid", hour(1, 2, {{Q, kInvalid}}), 2, " ----/100,0000"},
         {"Q after an invalid one", hour(1, 3), 2, "0,2500/100,0000"},
         {"M1 invalid: no differences", hour(1, 2, {{M1, kInvalid}}), 6, " ----"},
         {"t2 invalid: no t1-t2", hour(1, 2, {{T2, kInvalid}}), 17, " ----"},
@@ -423,8 +424,9 @@ TEST(SecondBranch, ValuesNoCellHoldsPrintAsAbsent)
             EXPECT_FALSE(row.contains(QStringLiteral("NAN"))) << row.toStdString();
             EXPECT_FALSE(row.contains(QLatin1Char('E'))) << row.toStdString();
         }
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/0,00"));
-    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/0,00"));
+    // No amount: the reading stays at 100 less the 18 later hours' 4,5.
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;5:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/95,5000"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;6:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/95,5000"));
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;7:00")).section(QLatin1Char(';'), 2, 2), QStringLiteral("0,2500/95,7500"));
     EXPECT_TRUE(rowOf(hourly, QStringLiteral("01.02.24;24:00")).startsWith(QStringLiteral("01.02.24;24:00;0,2500/100,0000;")));
     // M1 keeps its numbers.
@@ -478,6 +480,38 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
         EXPECT_EQ(cells(daily[2]), QString::fromUtf8(c.thirdRow));
         if (c.secondLeak)
             EXPECT_EQ(daily[1].section(QLatin1Char(';'), 6, 6), QString::fromUtf8(c.secondLeak));
+    }
+}
+
+// KM-5 hourly and monthly records (each Q 0,25; header Q 100) with the middle one's Q
+// invalid: that row shows no amount at the reading the row before left, 100 less the
+// newest row's 0,25, which its amount never entered.
+TEST(SecondBranch, AKm5RecordWithoutAnAmountShowsTheReadingBeforeIt)
+{
+    const auto month = [](int day, int m, std::initializer_list<std::pair<int, float>> changes = {}) {
+        TestRecord r = hour(day, 24, changes);
+        r.bytes[1] = uint8_t(m);
+        return r;
+    };
+    const struct {
+        const char *name;
+        int kind;
+        TestRecord oldest, middle, newest;
+        const char *key;
+    } cases[] = {
+        {"hourly", 0, hour(1, 1), hour(1, 2, {{Q, kInvalid}}), hour(1, 3), "01.02.24;2:00"},
+        {"monthly", 2, month(31, 1), month(29, 2, {{Q, kInvalid}}), month(31, 3), "29.02.24;24:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump d;
+        d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+        d.headerFloat(80, 100.0f).headerFloat(84, 1000.0f).headerFloat(108, 500.0f);
+        d.addRecord(c.kind, c.oldest).addRecord(c.kind, c.middle).addRecord(c.kind, c.newest);
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QString row = rowOf(rows(fx, c.kind), QString::fromUtf8(c.key));
+        EXPECT_EQ(row.section(QLatin1Char(';'), 2, 2), QStringLiteral(" ----/99,7500")) << row.toStdString();
     }
 }
 

@@ -4,7 +4,10 @@
 // reading) and the undamaged dump's, and its hours never exceed the month's 744.
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace reports::testing {
 namespace {
@@ -291,6 +294,42 @@ TEST_F(DamagedRecords, ADamagedFirstOfJanuaryStartsTheNewYearFromTheLastGoodRead
         ASSERT_TRUE(q);
         EXPECT_EQ(q->Caption, QStringLiteral("620,5035"));
     }
+}
+
+// A daily record of 31.12.25 dated 2001: 01.01.26 holds both days' 48 hours, but its
+// operating-time reading stays the meter's 24 of the new year; the readings block's old
+// count ends at 31.12's 2197 (the last good 2173 of 30.12 and the day's 24 hours) and the
+// new count runs from 0 to 19.01.26's 443, as in the undamaged dump: 264 + 443 = 731.
+TEST_F(DamagedRecords, AMisdatedLastDayOfTheYearLeavesTheNewYearsOperatingTimeTheMeters)
+{
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    DumpEditor d{healthy};
+    const int at = d.find(1, 31, 12, 25);
+    ASSERT_GE(at, 0);
+    setByte(d, at, 2, 1);
+    decode(d.bytes, ReportKind::Daily);
+    showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+    ASSERT_EQ(run(QStringLiteral("20.12.25"), QStringLiteral("19.01.26")), 0);
+    const std::string totals = tableTotals();
+    EXPECT_EQ(totals.substr(totals.size() - 7), " 731,00");
+    EXPECT_EQ(readingsTotals(), totals);
+    // The block's Tp column, top down: the end, the new count's start, the old one's end.
+    const StatementLabel *block = label(QStringLiteral("Показания интеграторов:"));
+    const StatementLabel *tpCaption = nullptr;
+    for (const StatementLabel &l : doc().LabelSlots)
+        if (l.Caption == QStringLiteral("Тр, час") && block && l.Top > block->Top)
+            tpCaption = &l;
+    ASSERT_TRUE(tpCaption);
+    std::vector<std::pair<int, QString>> tp;
+    for (const StatementLabel &l : doc().LabelSlots)
+        if (l.Left == tpCaption->Left && l.Top > tpCaption->Top)
+            tp.emplace_back(l.Top, l.Caption);
+    std::sort(tp.begin(), tp.end());
+    ASSERT_GE(tp.size(), 3u);
+    EXPECT_EQ(tp[0].second, QStringLiteral("443,00"));
+    EXPECT_EQ(tp[1].second, QStringLiteral("0,00"));
+    EXPECT_EQ(tp[2].second, QStringLiteral("2197,00"));
 }
 
 // A meter that restarts Q in the middle of an hourly day: from the restart's hour on its
