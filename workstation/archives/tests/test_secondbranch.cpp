@@ -19,6 +19,22 @@ namespace {
 
 enum Field { Q = 57, M1 = 36, M2 = 40, V1 = 48, V2 = 52, T1 = 97, T2 = 101, P1 = 109, P2 = 113, Tp = 65, Tu = 24 };
 
+// An empty KM-5 dump of one heat system, as the exchange program writes it.
+TestDump km5Dump()
+{
+    TestDump d;
+    d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+    return d;
+}
+
+// The same whose header holds Q 100, M1 1000 and Tp 500.
+TestDump km5DumpWithTotals()
+{
+    TestDump d = km5Dump();
+    d.headerFloat(80, 100.0f).headerFloat(84, 1000.0f).headerFloat(108, 500.0f);
+    return d;
+}
+
 // An hour of heat system 1: Q 0,25, M1 2, M2 1,5, V1 2, V2 1,5, t1 70, t2 50, P1 6,
 // P2 5, Tp 1 h, time counters 0; everything else invalid.
 TestRecord hour(int day, int h, std::initializer_list<std::pair<int, float>> changes = {})
@@ -174,8 +190,7 @@ TEST(SecondBranch, AnHourWithoutOperatingTimeEntersNoDayMean)
 TEST(SecondBranch, AKm5VolumeRunsUpToTheHeadersVolumeTotal)
 {
     DecodeFixture fx;
-    TestDump d;
-    d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+    TestDump d = km5Dump();
     const std::pair<int, float> totals[] = {{80, 100.0f}, {84, 1000.0f}, {88, 800.0f}, {104, 1000.0f}, {108, 500.0f}};
     for (const auto &t : totals)
         d.headerFloat(t.first, t.second);
@@ -216,8 +231,7 @@ TEST(SecondBranch, MonthlyAndYearlyRecordsGetARowEach)
 TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsCountFromZero)
 {
     DecodeFixture fx;
-    TestDump d;
-    d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+    TestDump d = km5Dump();
     for (const auto &[at, byte] : {std::pair{80, 0x00}, {81, 0x20}, {82, 0x01}, {83, 0x26}, {84, 0x00}, {85, 0x10},
                                    {86, 0x30}, {87, 0x15}})
         d.headerByte(at, uint8_t(byte));
@@ -464,9 +478,7 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         DecodeFixture fx;
-        TestDump d;
-        d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
-        d.headerFloat(80, 100.0f).headerFloat(84, 1000.0f).headerFloat(108, 500.0f);
+        TestDump d = km5DumpWithTotals();
         d.addRecord(1, hour(1, 24, {{Tp, 24.0f}})).addRecord(1, c.second).addRecord(1, hour(3, 24, {{Tp, 24.0f}}));
         ASSERT_TRUE(fx.decode(d).ok());
         const QStringList daily = rows(fx, 1);
@@ -505,9 +517,7 @@ TEST(SecondBranch, AKm5RecordWithoutAnAmountShowsTheReadingBeforeIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         DecodeFixture fx;
-        TestDump d;
-        d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
-        d.headerFloat(80, 100.0f).headerFloat(84, 1000.0f).headerFloat(108, 500.0f);
+        TestDump d = km5DumpWithTotals();
         d.addRecord(c.kind, c.oldest).addRecord(c.kind, c.middle).addRecord(c.kind, c.newest);
         ASSERT_TRUE(fx.decode(d).ok());
         const QString row = rowOf(rows(fx, c.kind), QString::fromUtf8(c.key));
@@ -522,8 +532,7 @@ TEST(SecondBranch, AKm5DumpSaysWhetherItHoldsTheMetersConfiguration)
     for (const bool read : {true, false}) {
         SCOPED_TRACE(read);
         DecodeFixture fx;
-        TestDump d;
-        d.magic("KM-5  ").model('1').schemes(32).configLength(896).dataOffset(896);
+        TestDump d = km5Dump();
         if (read)
             d.configByte(895, 0x2A);   // the block's last byte
         d.addRecord(0, hour(1, 1));
