@@ -35,6 +35,27 @@ bool isAnnouncement(const quint8 *b, int k)
     return k == ShortAnswer && b[3] == 9 && b[4] == 1 && protocol::checkBytesMatch(b, 14);
 }
 
+// The system's address of host:port; returns its length.
+socklen_t socketAddress(const QHostAddress &host, quint16 port, sockaddr_storage &to)
+{
+    bool isV4 = false;
+    const quint32 v4 = host.toIPv4Address(&isV4);
+    if (isV4) {
+        auto *a = reinterpret_cast<sockaddr_in *>(&to);
+        a->sin_family = AF_INET;
+        a->sin_addr.s_addr = htonl(v4);
+        a->sin_port = htons(port);
+        return sizeof(sockaddr_in);
+    }
+    auto *a = reinterpret_cast<sockaddr_in6 *>(&to);
+    a->sin6_family = AF_INET6;
+    const Q_IPV6ADDR v6 = host.toIPv6Address();
+    std::memcpy(&a->sin6_addr, &v6, sizeof v6);
+    a->sin6_scope_id = host.scopeId().toUInt();
+    a->sin6_port = htons(port);
+    return sizeof(sockaddr_in6);
+}
+
 QString ipv4Text(quint32 address)
 {
     return QHostAddress(address).toString();
@@ -298,24 +319,7 @@ bool MeterLink::connectTcp()
     // port is left to the system: a fixed one would stay in TIME_WAIT after a close and
     // refuse the next connection.
     sockaddr_storage to{};
-    socklen_t toLength = 0;
-    bool isV4 = false;
-    const quint32 v4 = host.toIPv4Address(&isV4);
-    if (isV4) {
-        auto *a = reinterpret_cast<sockaddr_in *>(&to);
-        a->sin_family = AF_INET;
-        a->sin_addr.s_addr = htonl(v4);
-        a->sin_port = htons(quint16(tcpRemotePort_));
-        toLength = sizeof(sockaddr_in);
-    } else {
-        auto *a = reinterpret_cast<sockaddr_in6 *>(&to);
-        a->sin6_family = AF_INET6;
-        const Q_IPV6ADDR v6 = host.toIPv6Address();
-        std::memcpy(&a->sin6_addr, &v6, sizeof v6);
-        a->sin6_scope_id = host.scopeId().toUInt();
-        a->sin6_port = htons(quint16(tcpRemotePort_));
-        toLength = sizeof(sockaddr_in6);
-    }
+    const socklen_t toLength = socketAddress(host, quint16(tcpRemotePort_), to);
     const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         log_.logLine(qt_error_string(errno));

@@ -98,8 +98,9 @@ void expectAStopInTheWaitEndsItAsTheCasesSay(MeterLink &link, ManualClock &clock
         EXPECT_EQ(link.waitCancelled(), c.cancellable);
         EXPECT_GE(elapsed, c.minMs);
         EXPECT_LE(elapsed, c.maxMs);
-        if (c.cancellable)
+        if (c.cancellable) {
             EXPECT_EQ(log.memo.size(), logged) << qPrintable(log.memo.join('\n'));
+        }
         link.stopRequested = [] { return false; };
     }
 }
