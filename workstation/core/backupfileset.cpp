@@ -352,43 +352,48 @@ bool copyDetail(QSqlDatabase db, const AttachedTable &b, const BackupFileSet::Ta
     return execute(db, sql, {newKey, oldKey}, error);
 }
 
+// The objects come back under the keys they had when saved, so that everything kept
+// by Код_сч (an answered alarm, a control mask) stays with its heat system. A backup
+// row without a usable key of its own (none, or one an earlier row took) is numbered
+// by the database.
 bool restoreObjects(QSqlDatabase db, const AttachedTable &objects, const AttachedTable &states,
                     const AttachedTable &channels, QHash<qint64, qint64> &newKeys, QString *error)
 {
     const QList<BackupFileSet::TableFile> &files = BackupFileSet::tableFiles();
     const BackupFileSet::TableFile &channelFile = files[0], &stateFile = files[1], &objectFile = files[2];
-    qint64 top = 0;
-    if (!maxKey(db, objectFile.table, objectFile.key, top, error))
-        return false;
 
     QSqlQuery rows;
     if (!execute(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %1, rowid").arg(quoted(objectFile.key), source(objects)),
              {}, error, &rows))
         return false;
-    std::vector<std::pair<qint64, qint64>> backupRows;   // rowid, old key
+    std::vector<std::pair<qint64, QVariant>> backupRows;   // rowid, old key
     while (rows.next())
-        backupRows.emplace_back(rows.value(0).toLongLong(), rows.value(1).toLongLong());
+        backupRows.emplace_back(rows.value(0).toLongLong(), rows.value(1));
+
+    // The old objects and whatever detail rows they had go first: their keys are free.
+    for (const BackupFileSet::TableFile *f : {&channelFile, &stateFile, &objectFile}) {
+        if (!execute(db, QStringLiteral("DELETE FROM main.%1").arg(quoted(f->table)), {}, error))
+            return false;
+    }
 
     const QString cols = columnList(objects.shared);
     const QString insertObject =
-        cols.isEmpty() ? QStringLiteral("INSERT INTO main.%1 DEFAULT VALUES").arg(quoted(objectFile.table))
-                       : QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3 WHERE rowid = ?")
-                             .arg(quoted(objectFile.table), cols, source(objects));
-    for (const auto &[rowid, oldKey] : backupRows) {
+        QStringLiteral("INSERT INTO main.%1 (%2%3) SELECT ?%4 FROM %5 WHERE rowid = ?")
+            .arg(quoted(objectFile.table), quoted(objectFile.key), cols.isEmpty() ? QString() : QStringLiteral(", ") + cols,
+                 cols.isEmpty() ? QString() : QStringLiteral(", ") + cols, source(objects));
+    for (const auto &[rowid, oldKeyValue] : backupRows) {
+        bool numeric = false;
+        const qint64 oldKey = oldKeyValue.toLongLong(&numeric);
+        const bool keepKey = numeric && oldKey > 0 && !newKeys.contains(oldKey);
         QSqlQuery q;
-        if (!execute(db, insertObject, cols.isEmpty() ? QVariantList{} : QVariantList{rowid}, error, &q))
+        if (!execute(db, insertObject, {keepKey ? QVariant(oldKey) : QVariant(QMetaType(QMetaType::LongLong)), rowid},
+                 error, &q))
             return false;
         const qint64 newKey = q.lastInsertId().toLongLong();
         if (!newKeys.contains(oldKey))
             newKeys.insert(oldKey, newKey);
         if (!copyDetail(db, states, stateFile, oldKey, newKey, error)
             || !copyDetail(db, channels, channelFile, oldKey, newKey, error))
-            return false;
-    }
-    // The old objects and whatever detail rows they had.
-    for (const BackupFileSet::TableFile *f : {&channelFile, &stateFile, &objectFile}) {
-        if (!execute(db, QStringLiteral("DELETE FROM main.%1 WHERE %2 <= ?").arg(quoted(f->table), quoted(f->key)), {top},
-                 error))
             return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "workstation/core/meterstate.h"
 
+#include <QHash>
 #include <QMutexLocker>
 #include <algorithm>
 
@@ -27,28 +28,35 @@ void MeterStateSets::resize(int count)
     ++generation;
 }
 
+std::vector<MeterState> recordsForRows(const std::vector<MeterState> &known, const std::vector<int> &rowKeys)
+{
+    QHash<int, int> indexOfKey;
+    indexOfKey.reserve(int(known.size()));
+    for (int i = int(known.size()) - 1; i >= 0; --i)
+        indexOfKey.insert(known[size_t(i)].MeterKey, i);
+    std::vector<MeterState> records(rowKeys.size());
+    for (size_t i = 0; i < rowKeys.size(); ++i) {
+        const auto was = indexOfKey.constFind(rowKeys[i]);
+        if (was != indexOfKey.constEnd())
+            records[i] = known[size_t(was.value())];
+        records[i].RowIndex = int(i);
+        records[i].MeterKey = rowKeys[i];
+    }
+    return records;
+}
+
 void RebuildMeterStates(MeterStateSets &sets, const std::vector<int> &rowKeys)
 {
     QMutexLocker locker(&sets.lock);
     sets.savedMasks.assign(sets.masks.begin(),
                            sets.masks.begin() + std::min<size_t>(size_t(sets.controlMaskCount), sets.masks.size()));
     const int count = int(rowKeys.size());
-    bool sameRows = count == int(sets.masks.size());
+    bool sameRows = count == int(sets.masks.size()) && count == sets.meterCount();
     for (int i = 0; sameRows && i < count; ++i)
-        sameRows = sets.masks[i].key == rowKeys[i];
+        sameRows = sets.masks[i].key == rowKeys[i] && sets.shown[size_t(i)].MeterKey == rowKeys[i];
     const bool countChanged = count != sets.meterCount();
-    if (countChanged || !sameRows) {
-        // New records, each knowing its heat system; an alarm the operator answered
-        // stays answered for that heat system wherever its row now stands.
-        std::vector<MeterState> rebuilt(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            rebuilt[i].RowIndex = i;
-            rebuilt[i].MeterKey = rowKeys[i];
-            const int was = sets.indexOfKey(rowKeys[i]);
-            rebuilt[i].AlarmAcknowledged = was >= 0 && sets.shown[size_t(was)].AlarmAcknowledged;
-        }
-        sets.shown.swap(rebuilt);
-    }
+    if (countChanged || !sameRows)
+        sets.shown = recordsForRows(sets.shown, rowKeys);
     if (countChanged) {
         sets.work.assign(size_t(count), MeterState{});
         for (int i = 0; i < count; ++i)
@@ -58,6 +66,8 @@ void RebuildMeterStates(MeterStateSets &sets, const std::vector<int> &rowKeys)
     if (!sameRows || countChanged)
         ++sets.generation;
     sets.masks = masksForRows(rowKeys, sets.savedMasks);
+    for (int i = 0; i < count; ++i)
+        sets.shown[size_t(i)].ControlMask = sets.masks[size_t(i)].mask;
     sets.savedMasks.assign(size_t(count), ControlMaskEntry{});
     sets.controlMaskCount = count;
 }

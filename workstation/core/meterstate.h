@@ -100,12 +100,17 @@ struct MeterStateSets {
     void resize(int count);
 };
 
+// The records for the rows `rowKeys` (their Код_сч in object-list order): each heat
+// system starts from what `known` holds of it (its values, state word, colour and
+// alarm answer), a heat system `known` lacks from a new, empty record.
+std::vector<MeterState> recordsForRows(const std::vector<MeterState> &known, const std::vector<int> &rowKeys);
+
 // RebuildMeterStates: brings the sets and masks to the rows now in the object list
 // (`rowKeys`, their Код_сч in object-list order). Each heat system keeps its mask by
-// Код_сч; a new one gets mask 1. When the rows changed the shown set becomes new, empty
-// records (the next monitoring pass fills them) that keep only their heat system's
-// Код_сч and its alarm answer; when the count changed the work set is new as well.
-// Takes MeterStatesLock.
+// Код_сч; a new one gets mask 1. When the rows changed, each record starts from what
+// the last pass knew of its heat system (recordsForRows), so a leak the pass can no
+// longer judge alone stays "УТЕЧКА" and an answered alarm stays answered; when the
+// count changed the work set is new as well. Takes MeterStatesLock.
 void RebuildMeterStates(MeterStateSets &sets, const std::vector<int> &rowKeys);
 
 } // namespace ws

@@ -3,6 +3,7 @@
 #include "workstation/core/meterstatereader.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMutexLocker>
 #include <exception>
 
@@ -28,11 +29,14 @@ bool isCalmWord(const QString &word)
 
 // A word the rules keep while monitoring stands for what the values said before.
 // "Нет связи" and "Отключен" said nothing of them, and the answer with values has
-// ended them: such a heat system gets the word start-up would give it, "УТЕЧКА" for a
-// leak, else none.
+// ended them; a record that never had a word (a heat system new to the sets) knew
+// nothing either. Such a heat system gets the word start-up would give it, "УТЕЧКА"
+// for a leak, else none.
 void keepWord(MeterState &next, const MeterState &now, PassResult &result)
 {
-    if (now.StateText != StateWords::NoLink && now.StateText != StateWords::SwitchedOff) {
+    const bool saidNothing = now.StateText.isEmpty() || now.StateText == StateWords::NoLink
+                             || now.StateText == StateWords::SwitchedOff;
+    if (!saidNothing) {
         next.StateText = now.StateText;
         next.StateColour = now.StateColour;
     } else if (next.AlarmMask & (1 << AlarmBits::Leak)) {
@@ -133,6 +137,7 @@ TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alar
         return TakeOverOutcome::Stale;
 
     std::vector<MeterState> &filled = result.work;
+    static const MeterState unknown;   // what the sets knew of a heat system new to them
     if (result.rowsChanged) {
         std::vector<int> keys;
         keys.reserve(filled.size());
@@ -144,11 +149,17 @@ TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alar
             filled[i].ControlMask = sets.masks[i].mask;
         sets.savedMasks.assign(filled.size(), ControlMaskEntry{});
         sets.controlMaskCount = int(filled.size());
-        // An answered alarm stays answered for its heat system, found by key.
+        // A kept word and an answered alarm stay with their heat system, found by key.
+        QHash<int, int> shownIndex;
+        shownIndex.reserve(sets.meterCount());
+        for (int i = sets.meterCount() - 1; i >= 0; --i)
+            shownIndex.insert(sets.shown[size_t(i)].MeterKey, i);
         for (MeterState &next : filled) {
-            const int was = sets.indexOfKey(next.MeterKey);
-            next.AlarmAcknowledged = was >= 0 && sets.shown[size_t(was)].AlarmAcknowledged
-                                     && !isCalmWord(next.StateText);
+            const int was = shownIndex.value(next.MeterKey, -1);
+            const MeterState &now = was >= 0 ? sets.shown[size_t(was)] : unknown;
+            if (next.StateText.isEmpty() && next.ValuesRead)
+                keepWord(next, now, result);
+            next.AlarmAcknowledged = now.AlarmAcknowledged && !isCalmWord(next.StateText);
         }
         ++sets.generation;
     } else {
@@ -159,9 +170,7 @@ TakeOverOutcome TakeOverPass(MeterStateSets &sets, PassResult &result, int *alar
         // kept for it.
         for (size_t i = 0; i < filled.size(); ++i) {
             MeterState &next = filled[i];
-            const MeterState &now = sets.shown[i];
-            if (now.MeterKey != next.MeterKey)
-                continue;
+            const MeterState &now = sets.shown[i].MeterKey == next.MeterKey ? sets.shown[i] : unknown;
             if (next.StateText.isEmpty() && next.ValuesRead)
                 keepWord(next, now, result);
             const bool calmed = isCalmWord(next.StateText);

@@ -68,9 +68,15 @@ DatabaseSwitch switchDatabase(WorkstationState &state, const QString &path)
         result.maskError = file.error;
         MeterStateSets &m = state.meters;
         QMutexLocker locker(&m.lock);
+        // Each heat system keeps what the last pass knew of it (its word, colour and
+        // alarm answer) by Код_сч until the next pass reads the new file.
+        const std::vector<MeterState> known = std::move(m.shown);
         m.resize(int(keys.size()));
+        m.shown = recordsForRows(known, keys);
         m.masks = ControlMaskFile::masksFor(file, keys);
         m.controlMaskCount = m.meterCount();
+        for (size_t i = 0; i < keys.size(); ++i)
+            m.shown[i].ControlMask = m.masks[i].mask;
         result.switched = true;
         return result;
     }

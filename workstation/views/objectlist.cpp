@@ -20,6 +20,8 @@ namespace {
 
 const QString kGroupError = QStringLiteral("Error");
 const QString kGroupContract = QStringLiteral("Dogvr");
+// No member has been judged yet (no value read): the group says nothing, not "Норма".
+const QString kGroupUnread = QStringLiteral("Unread");
 
 int boxForColumn(int column)
 {
@@ -208,7 +210,7 @@ int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
     for (const Pass &pass : passesFor(column)) {
         int groupRow = -1;
         int counted = 0;
-        bool error = false, contract = false;
+        bool error = false, contract = false, judged = false;
         Identity beforeGroup;
         signed char *flag = groupRows && pass.item >= 0 && pass.item < int(GroupOpenFlags.size())
                                 ? &GroupOpenFlags[size_t(pass.item)]
@@ -232,6 +234,7 @@ int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
                     error = true;
                 else if (r.StateText == StateWords::Contract)
                     contract = true;
+                judged = judged || !r.StateText.isEmpty();
             }
             events.member(index);
             if (groupRow >= 0 && *flag == -1)
@@ -249,7 +252,10 @@ int ObjectList::layOut(bool showAll, int column, LayoutEvents &events)
             --nextRow;
             above = beforeGroup;
         } else {
-            events.groupEnded(groupRow, error ? kGroupError : contract ? kGroupContract : QString());
+            events.groupEnded(groupRow, error      ? kGroupError
+                                        : contract ? kGroupContract
+                                        : judged   ? QString()
+                                                   : kGroupUnread);
         }
     }
     return nextRow + 1;

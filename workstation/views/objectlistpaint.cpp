@@ -46,9 +46,10 @@ CellPaint groupRowCell(const ObjectList &list, Cell at, const ListPaintContext &
     CellPaint p;
     p.custom = true;
     const QString mark = list.grid.cell(Cell{at.row, objectcolumn::GroupMark});
-    p.background = mark == QLatin1String("Dogvr")   ? context.groupColours[2]
-                   : mark == QLatin1String("Error") ? context.groupColours[1]
-                                                    : context.groupColours[0];
+    p.background = mark == QLatin1String("Dogvr")    ? context.groupColours[2]
+                   : mark == QLatin1String("Error")  ? context.groupColours[1]
+                   : mark == QLatin1String("Unread") ? WinColour::LightGrey
+                                                     : context.groupColours[0];
     p.textColour = at.column == objectcolumn::GroupMark ? p.background : WinColour::Black;
     p.text = list.grid.cell(at);
     if (at.column == objectcolumn::Group) {

@@ -245,11 +245,15 @@ std::vector<SchemeShape> heatSchemeShapes(const MeterState &r, int W, int H, boo
     const auto colour = [&stateColours](int state) { return stateColours[size_t(std::clamp(state, 0, 4))]; };
     const bool lowerFlowMeters = r.SchemeCode == QStringLiteral("М[1в]");
     // A heat system the exchange program never read values of: its boxes stand empty,
-    // as wide as a reading, so no 0 is shown that the meter never said.
+    // as wide as a reading, so no 0 is shown that the meter never said, and neutral
+    // grey, so none looks like a value in order; without a link, in the no-link colour.
     const auto reading = [&r](const QString &text, int x, int top, int bottom, int colour) {
         SchemeShape s = valueBox(text, x, top, bottom, colour);
-        if (!r.ValuesRead)
+        if (!r.ValuesRead) {
             s.text.clear();
+            if (!r.NoAnswer && !r.SwitchedOff)
+                s.brush = kSchemeUnread;
+        }
         return s;
     };
 

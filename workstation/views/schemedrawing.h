@@ -48,6 +48,7 @@ struct SchemeShape {
 constexpr int kSchemeBlue = 0xFF0000;   // pipe strip, Windows colour value
 constexpr int kSchemeBlack = 0x000000;
 constexpr int kSchemeWhite = 0xFFFFFF;
+constexpr int kSchemeUnread = 0xD3D3D3;   // a value box of a value never read
 
 // The shapes of one panel of `width` x `height` for `record`; `hasCan` is the scheme's
 // CAN-bus flag, `stateColours` the five [Map] SchColor_ colours.

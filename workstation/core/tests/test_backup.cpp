@@ -122,7 +122,6 @@ TEST_F(BackupTest, SaveThenRestoreGivesBackObjectsMasksAndRegionalFields)
     exec("DELETE FROM \"Список_счетчиков\" WHERE \"Улица\" = 'Березовая'");
     addHeatSystem("Новая", "9", 1, 9999);
     exec("DELETE FROM \"Список_ИБ\"");
-    const int keysBefore = keyOf("Новая");
 
     const BackupFileSet::RestoreResult r = BackupFileSet::restore(dbPath(), folders);
     ASSERT_EQ(r.outcome, BackupFileSet::Outcome::Restored) << r.error.toStdString();
@@ -130,14 +129,17 @@ TEST_F(BackupTest, SaveThenRestoreGivesBackObjectsMasksAndRegionalFields)
     EXPECT_EQ(rows("Список_ИБ", "\"Код\"", "Код"), savedHeads);
     EXPECT_EQ(rows("Список_РВЛ", "\"Код\"", "Код"), savedValves);
     EXPECT_EQ(keyOf("Новая"), -1);
-    EXPECT_GT(keyOf("Абрикосовая"), keysBefore);   // numbered by the database above the old keys
+    // Each object is back under the key it had when saved, the deleted one too.
+    EXPECT_EQ(keyOf("Абрикосовая"), masks[0].key);
+    EXPECT_EQ(keyOf("Березовая"), masks[1].key);
+    EXPECT_EQ(keyOf("Вишневая"), masks[2].key);
     // One state and one channel row per object, nothing left of the old ones.
     EXPECT_EQ(rows("Сост_сч", "1").size(), 3);
     EXPECT_EQ(rows("Счетчики", "1").size(), 3);
     // Restored valve-controller keys lie above the largest key the table had.
     EXPECT_EQ(rows("Список_РВЛ", "\"Код\"").first().section('|', 0, 0), "4");
 
-    // Masks follow their objects to the new keys.
+    // Masks stay with their objects' keys.
     ASSERT_TRUE(r.masksLoaded);
     const ControlMaskArray expected = {{0x01000001, keyOf("Абрикосовая")}, {7, keyOf("Березовая")},
                                        {0, keyOf("Вишневая")}};

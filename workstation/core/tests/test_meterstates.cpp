@@ -224,9 +224,10 @@ TEST(RebuildMeterStates, MasksFollowTheirHeatSystemsAndNewOnesGetOne)
     EXPECT_FALSE(sets.validIndex(0));
 }
 
-// An alarm answered "Нет" belongs to its heat system (Код_сч): it stays answered when
-// another object is added or deleted and the rows move, and a new heat system in
-// another's former place starts unanswered.
+// What the last pass knew of a heat system belongs to it (Код_сч): its state word, the
+// word's colour, its values and an alarm answered "Нет" stay with it when another
+// object is added or deleted and the rows move; a new heat system in another's former
+// place starts empty and unanswered.
 TEST(RebuildMeterStates, AnAnsweredAlarmStaysWithItsHeatSystem)
 {
     const struct Case {
@@ -247,11 +248,25 @@ TEST(RebuildMeterStates, AnAnsweredAlarmStaysWithItsHeatSystem)
         for (int i = 0; i < 3; ++i)
             sets.shown[i].MeterKey = (i + 1) * 10;
         sets.shown[1].AlarmAcknowledged = true;   // 20 answered
+        for (int i = 0; i < 3; ++i) {
+            sets.shown[i].StateText = i == 1 ? QStringLiteral("УТЕЧКА") : QStringLiteral("Норма");
+            sets.shown[i].StateColour = i == 1 ? 0x0000FF : 0x00FF00;
+            sets.shown[i].G[0] = float(i + 1);
+        }
         RebuildMeterStates(sets, c.rows);
         ASSERT_EQ(sets.meterCount(), int(c.rows.size()));
         for (size_t i = 0; i < c.rows.size(); ++i) {
-            EXPECT_EQ(sets.shown[i].MeterKey, c.rows[i]);
+            const int key = c.rows[i];
+            const bool known = key == 10 || key == 20 || key == 30;
+            EXPECT_EQ(sets.shown[i].MeterKey, key);
+            EXPECT_EQ(sets.shown[i].RowIndex, int(i));
             EXPECT_EQ(sets.shown[i].AlarmAcknowledged, c.answered[i]) << "row " << i;
+            EXPECT_EQ(sets.shown[i].StateText,
+                      !known ? QString() : key == 20 ? QStringLiteral("УТЕЧКА") : QStringLiteral("Норма"))
+                << "row " << i;
+            EXPECT_EQ(sets.shown[i].StateColour, !known ? 0 : key == 20 ? 0x0000FF : 0x00FF00) << "row " << i;
+            EXPECT_EQ(sets.shown[i].G[0], known ? float(key / 10) : 0.0f) << "row " << i;
+            EXPECT_EQ(sets.shown[i].ControlMask, 1) << "row " << i;
         }
     }
 }

@@ -3,6 +3,7 @@
 // pausing during a slow pass, and the refresh tick.
 #include "dbfixture.h"
 #include "platform/prompter.h"
+#include "workstation/core/meterstatereader.h"
 #include "workstation/core/monitoring.h"
 #include "workstation/core/seams/noticeseam.h"
 #include "workstation/core/seams/views.h"
@@ -350,6 +351,52 @@ TEST_F(MonitoringTest, AWordTheRulesKeepIsTakenFromTheShownSetAtTheTakeOver)
     EXPECT_EQ(state->meters.shown[0].StateText, StateWords::Normal);
 }
 
+// A leak the monitoring rules can no longer judge alone (they keep the word before)
+// stays "УТЕЧКА" whenever the rows change: the records rebuilt after an object was
+// added or deleted here, or a pass that finds rows another program added. A heat
+// system the sets never knew with a leak alone shows "УТЕЧКА" as at start-up.
+TEST_F(MonitoringTest, ALeakStaysWhenTheRowsChange)
+{
+    writeOther("INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"число расходов\") VALUES (?, 60, 0)",
+               {SchemeCodes::LeakScheme});
+    const int leaking = addOther("Липовая", 100);
+    writeOther("UPDATE \"Счетчики\" SET \"индекс\" = (SELECT \"индекс\" FROM \"КодыСхем\" WHERE \"Цифровое\" = 60)"
+               " WHERE \"код_счетчика\" = ?", {leaking});
+    writeOther("UPDATE \"Сост_сч\" SET \"G1\" = 10, \"G2\" = 5 WHERE \"код_сч\" = ?", {leaking});
+    const auto leakShown = [&] {
+        const int i = state->meters.indexOfKey(leaking);
+        return i >= 0 && state->meters.shown[size_t(i)].StateText == StateWords::Leak
+               && state->meters.shown[size_t(i)].StateColour == state->settings.map.SchColor[4];
+    };
+    const auto rebuild = [&] {
+        std::vector<int> keys;
+        ASSERT_TRUE(MeterStateReader(QSqlDatabase::database(writer, false)).readObjectKeys(keys));
+        RebuildMeterStates(state->meters, keys);
+    };
+    pass();
+    ASSERT_TRUE(leakShown());
+    ASSERT_EQ(state->meters.indexOfKey(leaking), 0);
+
+    const int before = addOther("Абрикосовая", 101);   // first in the list: the leak moves on
+    rebuild();
+    EXPECT_TRUE(leakShown()) << "rebuilt, before a pass";
+    pass();
+    EXPECT_TRUE(leakShown()) << "added here";
+    EXPECT_EQ(state->meters.indexOfKey(leaking), 1);
+
+    writeOther("DELETE FROM \"Список_счетчиков\" WHERE \"Код_сч\" = ?", {before});
+    rebuild();
+    pass();
+    EXPECT_TRUE(leakShown()) << "deleted here";
+    EXPECT_EQ(state->meters.indexOfKey(leaking), 0);
+
+    addOther("Абрикосовая", 102);   // by another program: the pass finds other rows
+    pass();
+    EXPECT_TRUE(leakShown()) << "added by another program";
+    pass();
+    EXPECT_TRUE(leakShown()) << "and from the set that take-over showed";
+}
+
 // A heat system back from "Нет связи" or "Отключен" shows what its answer says, not
 // the link word for good: with nothing of its values known (a TEM-106 polls only its
 // link) no word; with a leak alone "УТЕЧКА", counted as an alarm, as at start-up (a leak
@@ -402,8 +449,9 @@ TEST_F(MonitoringTest, AHeatSystemBackFromALinkWordShowsWhatItsAnswerSays)
             pass();
             EXPECT_EQ(state->meters.shown[0].ValuesRead, answer.valuesRead);
             EXPECT_EQ(state->meters.shown[0].StateText, answer.word);
-            if (!answer.word.isEmpty())
+            if (!answer.word.isEmpty()) {
                 EXPECT_NE(state->meters.shown[0].StateColour, linkColour);
+            }
             EXPECT_EQ(state->AlarmStateCount, answer.alarms);
             pass();   // and from the set that take-over showed
             EXPECT_EQ(state->meters.shown[0].StateText, answer.word);

@@ -312,6 +312,14 @@ TEST_F(ObjectListTest, GroupRefreshMarksAndListsErrors)
     ws::GroupRefreshResult current = list.RefreshGroupsAndErrors(true);
     EXPECT_EQ(current.errorRecords, (std::vector<int>{1}));
     EXPECT_EQ(list.GroupOpenFlags, (std::vector<signed char>{0, 1, 0, 0}));
+    // Север's only member has no word yet (never read, or new to the records): the group
+    // is not shown as in order; a word of the next pass marks it again.
+    records[7].StateText.clear();
+    list.RefreshGroupsAndErrors(false);
+    EXPECT_EQ(rows(), (Rows{"[Восток|Error]", "0", "1", "3", "[Запад|Error]", "[Север|Unread]", "6"}));
+    records[7].StateText = "Норма";
+    list.RefreshGroupsAndErrors(false);
+    EXPECT_EQ(rows(), (Rows{"[Восток|Error]", "0", "1", "3", "[Запад|Error]", "[Север|]", "6"}));
     // Nothing while a build runs.
     list.ListRebuilding = true;
     EXPECT_FALSE(list.RefreshGroupsAndErrors(false).ran);

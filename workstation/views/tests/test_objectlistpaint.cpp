@@ -138,4 +138,8 @@ TEST_F(PaintTest, GroupRows)
     EXPECT_EQ(at(Cell{1, ws::objectcolumn::Group}).icon, ws::ListIcon::OpenGroup);
     list.grid.setCell(Cell{1, ws::objectcolumn::GroupMark}, "");
     EXPECT_EQ(at(Cell{1, ws::objectcolumn::House}).background, 0x11);
+    // No member judged yet: neutral grey, not the colour of a group in order.
+    list.grid.setCell(Cell{1, ws::objectcolumn::GroupMark}, "Unread");
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::House}).background, C::LightGrey);
+    EXPECT_EQ(at(Cell{1, ws::objectcolumn::GroupMark}).textColour, C::LightGrey);
 }

@@ -260,8 +260,8 @@ TEST(SchemeDrawing, ChannelStates)
 }
 
 // A heat system polled only for an answer (its state row all NULL, read as zeros): every
-// value box stands where a reading would, as wide, but empty, and coloured as a channel
-// not judged; with the link lost, in the no-link colour. Zeros under limits of 1 ... 20
+// value box stands where a reading would, as wide, but empty, on neutral grey (not the
+// colour of "Норма"); with the link lost, in the no-link colour. Zeros under limits of 1 ... 20
 // would otherwise be shown, and shown out of limits.
 TEST(SchemeDrawing, ValuesNeverReadLeaveTheBoxesEmptyAndUnjudged)
 {
@@ -285,7 +285,7 @@ TEST(SchemeDrawing, ValuesNeverReadLeaveTheBoxesEmptyAndUnjudged)
             if (expected.kind == SchemeShape::ValueBox) {
                 ++boxes;
                 expected.text.clear();
-                expected.brush = kColours[linked ? 2 : 1];
+                expected.brush = linked ? ws::kSchemeUnread : kColours[1];
             }
             EXPECT_EQ(shapes[i], expected) << linked << " " << describe(shapes[i]);
         }
