@@ -10,6 +10,7 @@
 #include "platform/messagebus.h"
 #include "platform/numformat.h"
 #include "platform/prompter.h"
+#include "platform/widgets/screenplacement.h"
 #include "protocol/messages.h"
 
 #include <QAction>
@@ -390,7 +391,9 @@ void ConsoleWindow::LoadWindowPlacement()
     layOut();
     QSettings reg(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zori"), QStringLiteral("Orvenik"));
     reg.beginGroup(QStringLiteral("Size"));
-    move(reg.value(QStringLiteral("Left"), 10).toInt(), reg.value(QStringLiteral("Top"), 10).toInt());
+    // Stored by any session, perhaps on a wider screen: the window comes back whole.
+    placement::restorePosition(*this, QPoint(reg.value(QStringLiteral("Left"), 10).toInt(),
+                                             reg.value(QStringLiteral("Top"), 10).toInt()));
 }
 
 void ConsoleWindow::SaveWindowPlacement()

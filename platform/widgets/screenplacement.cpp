@@ -1,6 +1,8 @@
 #include "platform/widgets/screenplacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QVariant>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -43,6 +45,42 @@ FrameMargins frameOf(const QWidget &window)
 
 } // namespace
 
+namespace {
+
+// A window not shown yet has no frame: once it is shown and its frame is known, it is
+// kept inside the screen again, frame and all.
+class FrameCheckOnShow : public QObject {
+public:
+    explicit FrameCheckOnShow(QWidget &window) : QObject(&window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto *window = static_cast<QWidget *>(parent());
+            const QRect frame = window->frameGeometry();
+            const QRect placed = insideArea(frame, availableAreaFor(frame));
+            if (placed.topLeft() != frame.topLeft())
+                window->move(placed.topLeft());
+            deleteLater();
+            window->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+void checkFrameWhenShown(QWidget &window)
+{
+    static const char *const kPending = "placementFrameCheckPending";
+    if (window.isVisible() || window.property(kPending).toBool())
+        return;
+    window.setProperty(kPending, true);
+    auto *check = new FrameCheckOnShow(window);
+    QObject::connect(check, &QObject::destroyed, &window, [w = &window] { w->setProperty(kPending, false); });
+}
+
+} // namespace
+
 void restoreGeometry(QWidget &window, const QRect &stored)
 {
     const FrameMargins f = frameOf(window);
@@ -55,6 +93,7 @@ void restorePosition(QWidget &window, const QPoint &storedTopLeft)
 {
     const QRect framed(storedTopLeft, window.frameGeometry().size());
     window.move(insideArea(framed, availableAreaFor(framed)).topLeft());
+    checkFrameWhenShown(window);
 }
 
 } // namespace placement

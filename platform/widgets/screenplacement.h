@@ -19,7 +19,8 @@ QRect availableAreaFor(const QRect &stored);
 // The widget's geometry (its client area) set to `stored`, kept inside the screen;
 // the window frame, when it has one yet, is counted.
 void restoreGeometry(QWidget &window, const QRect &stored);
-// The widget moved to `storedTopLeft` at its present size, kept inside the screen.
+// The widget moved to `storedTopLeft` at its present size, kept inside the screen;
+// a window not shown yet is checked again, with its frame, when it is shown.
 void restorePosition(QWidget &window, const QPoint &storedTopLeft);
 
 } // namespace placement

@@ -2,6 +2,7 @@
 
 #include "platform/prompter.h"
 #include "platform/widgets/blockedcloserelay.h"
+#include "platform/widgets/screenplacement.h"
 #include "workstation/app/aboutbox.h"
 #include "workstation/app/actionmirror.h"
 #include "workstation/app/alarmlists.h"
@@ -158,7 +159,7 @@ void MainWindow::showAsSaved()
     if (f.InitMax) {
         showMaximized();
     } else {
-        setGeometry(f.Left, f.Top, f.Width, f.Height);
+        placement::restoreGeometry(*this, QRect(f.Left, f.Top, f.Width, f.Height));
         show();
     }
 }
@@ -186,6 +187,11 @@ void MainWindow::setStatusText(int panel, const QString &text)
         return;
     statusPanels_[panel]->setText(text);
     Q_EMIT statusTextSet(panel, text);
+}
+
+QString MainWindow::statusText(int panel) const
+{
+    return panel >= 0 && panel < statusPanels_.size() ? statusPanels_[panel]->text() : QString();
 }
 
 // ---- frame ----
@@ -583,7 +589,7 @@ void MainWindow::applySettings(const ws::WorkstationState &state)
     if (s.table.View >= 0 && s.table.View <= 2)
         views[s.table.View]->setChecked(true);
     if (!s.form.InitMax)
-        setGeometry(s.form.Left, s.form.Top, s.form.Width, s.form.Height);
+        placement::restoreGeometry(*this, QRect(s.form.Left, s.form.Top, s.form.Width, s.form.Height));
 }
 
 bool MainWindow::promptPassword(const std::function<bool(const QString &)> &check)

@@ -80,6 +80,7 @@ public:
     // The same line for the exchange program: gone, or its polling switched off.
     void showWhetherValuesAreFresh();
     void setStatusText(int panel, const QString &text) override;
+    QString statusText(int panel) const;
 
     void showAbout();
 

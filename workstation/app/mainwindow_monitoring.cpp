@@ -86,6 +86,7 @@ void MainWindow::setUpObjectEditing()
     window.form = this;
     window.map = cityMap_;
     window.setStatus = [this](int panel, const QString &text) { setStatusText(panel, text); };
+    window.statusText = [this](int panel) { return statusText(panel); };
     objectEditing_ = std::make_unique<ObjectEditing>(*state_, *views_, *monitoring_, *exchange_, window);
     valveTab_ = new ValveTab(*state_, *views_, tabs_, valves_, valveToolBar_);
     static_cast<WorkstationViews &>(*views_).setObjectEditing(objectEditing_.get(), valveTab_);

@@ -399,14 +399,26 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
 
 void ArchiveReadingRun::showHeldProgress(qint64 wParam, qint64 lParam)
 {
+    const ObmenSection &o = state_.settings.obmen;
     QString text;
-    if (lParam >= 1 && lParam <= 5)
+    bool rowShowsIt = false;   // the reading window's row of the meter tells it too
+    if (lParam >= 1 && lParam <= 5) {
         text = progressText(lParam, wParam);
-    else if (lParam == 0)
+        rowShowsIt = state_.ArchiveReadAll || (o.F_Ddokach && o.F_DdokShow);
+    } else if (lParam == 0) {
         text = resultText(wParam);
-    if (!text.isEmpty())
-        host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
-                                   + QStringLiteral(": ") + text);
+        rowShowsIt = runInProgress();
+    }
+    if (text.isEmpty())
+        return;
+    host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
+                                             + QStringLiteral(": ") + text);
+    // The window says what the status bar says, while the question stands as after it;
+    // the run itself goes on once the message is taken.
+    if (rowShowsIt) {
+        setRowState(state_.ReadListRow, text);
+        host_.refreshReadingWindow();
+    }
 }
 
 void ArchiveReadingRun::exchangeProgramGone()

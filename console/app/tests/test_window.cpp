@@ -27,6 +27,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace console;
@@ -316,6 +319,46 @@ TEST_F(WindowTest, SettingsAndPlacementComeBackAtTheNextStart)
     EXPECT_EQ(again.pos(), QPoint(123, 77));
     EXPECT_EQ(again.height(), 300 + 40);
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// A place stored by another session on a wider screen (800, 680 on 1024 x 768 would
+// leave a corner of the window in sight): the window comes back whole, against the
+// screen's right and bottom edges; a place that fits is kept.
+TEST_F(WindowTest, AStoredPlaceOffTheScreenIsBroughtBackInside)
+{
+    writeIni(comPorts());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen, QRect(0, 0, 1024, 768));
+    const struct {
+        QPoint stored;
+        bool kept;
+    } cases[] = {{{800, 680}, false}, {{-300, -50}, false}, {{5000, 4000}, false}, {{123, 77}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.x() << "," << c.stored.y());
+        {
+            QSettings reg(QSettings::IniFormat, QSettings::UserScope, "Zori", "Orvenik");
+            reg.setValue("Size/Left", c.stored.x());
+            reg.setValue("Size/Top", c.stored.y());
+        }
+        ConsoleWindow w(iniPath(), {});
+        w.autoStart = false;
+        w.LoadSettings();
+        w.LoadWindowPlacement();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const QRect frame = w.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                            << frame.height();
+        if (c.kept) {
+            EXPECT_EQ(frame.topLeft(), c.stored);
+        } else {
+            // Moved no further than it takes: to the nearest edge.
+            const QPoint expected(std::clamp(c.stored.x(), 0, 1024 - frame.width()),
+                                  std::clamp(c.stored.y(), 0, 768 - frame.height()));
+            EXPECT_EQ(frame.topLeft(), expected);
+        }
+        w.close();
+    }
 }
 
 TEST_F(WindowTest, UnreadableSettingsShowTheMessageThenDefaults)

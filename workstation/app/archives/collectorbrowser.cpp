@@ -1,6 +1,7 @@
 #include "workstation/app/archives/collectorbrowser.h"
 
 #include "platform/prompter.h"
+#include "platform/widgets/screenplacement.h"
 #include "workstation/archives/dumpmerge.h"
 #include "workstation/core/workstationstate.h"
 
@@ -451,7 +452,7 @@ void CollectorBrowser::showEvent(QShowEvent *event)
 {
     const ws::FormSection &form = ws_.settings.form;
     resize(form.Width13, form.Height13);
-    move(form.Left13, form.Top13);
+    placement::restorePosition(*this, QPoint(form.Left13, form.Top13));
     mediumTree_->setFocus();
     QDialog::showEvent(event);
 }

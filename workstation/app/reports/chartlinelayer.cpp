@@ -336,12 +336,24 @@ void ChartLineLayer::paintFlatLine(QPainter *painter, const Mapping &map, const 
     painter->setBrush(Qt::NoBrush);
     std::vector<QPointF> buffer;
     forEachRun(line.points, map, buffer, [&](const std::vector<QPointF> &run) {
-        if (run.size() < 2)
+        if (run.size() < 2) {
+            paintLonePoint(painter, line, run.front());
             return;
+        }
         drawInPieces(painter, line.stairs == reports::StairMode::None ? run : reports::StepPoints(run, line.stairs));
     });
     if (line.pointers)
         paintPointers(painter, map, line, QPointF());
+}
+
+// A point with no neighbour to draw a line to (a series of one day) would not show
+// at all: it gets a marker of its own, larger than a pointer.
+void ChartLineLayer::paintLonePoint(QPainter *painter, const Line &line, const QPointF &at) const
+{
+    if (line.pointers)
+        return;   // the pointers show it
+    const qreal s = std::max<qreal>(line.pointerSize, kLonePointHalfSide);
+    painter->fillRect(QRectF(at.x() - s, at.y() - s, 2 * s + 1, 2 * s + 1), line.color);
 }
 
 void ChartLineLayer::paintRibbon(QPainter *painter, const Mapping &map, const Line &line, qreal front,
@@ -352,8 +364,10 @@ void ChartLineLayer::paintRibbon(QPainter *painter, const Mapping &map, const Li
     edge.setJoinStyle(Qt::RoundJoin);
     std::vector<QPointF> buffer;
     forEachRun(line.points, map, buffer, [&](const std::vector<QPointF> &run) {
-        if (run.size() < 2)
+        if (run.size() < 2) {
+            paintLonePoint(painter, line, run.front() + (near + far) / 2);
             return;
+        }
         const std::vector<QPointF> points =
             line.stairs == reports::StairMode::None ? run : reports::StepPoints(run, line.stairs);
         painter->setPen(Qt::NoPen);

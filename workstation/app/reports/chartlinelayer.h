@@ -77,6 +77,8 @@ private:
     void paintFlatLine(QPainter *painter, const Mapping &map, const Line &line) const;
     void paintRibbon(QPainter *painter, const Mapping &map, const Line &line, qreal front, qreal back) const;
     void paintPointers(QPainter *painter, const Mapping &map, const Line &line, const QPointF &shift) const;
+    void paintLonePoint(QPainter *painter, const Line &line, const QPointF &at) const;
+    static constexpr qreal kLonePointHalfSide = 4;
 
     QChart *chart_;
     std::vector<Line> lines_;

@@ -53,7 +53,13 @@ public:
             | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, option.widget);
         const int left = r.left() + kCheckWidth;
-        painter->fillRect(QRect(left, r.top(), r.height(), r.height()), form_->seriesColor(index.row() + 1));
+        // The swatch in the series' colour inside a dark frame: a white or pale series
+        // shows on the white list as on a selected row.
+        const QRect swatch(left + 1, r.top() + 1, r.height() - 2, r.height() - 2);
+        painter->fillRect(swatch, form_->seriesColor(index.row() + 1));
+        painter->setPen(QPen(Qt::darkGray, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(swatch.adjusted(0, 0, -1, -1));
         painter->setPen(option.palette.color(QPalette::WindowText));
         painter->drawText(QRect(left + kTextOffset, r.top(), r.width() - kTextOffset - kCheckWidth, r.height()),
                           Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
@@ -341,8 +347,11 @@ void ChartsWindow::applyValueRanges()
             valueTimeAxis_->setTimeRange(minX, maxX);
         return;
     }
+    // Points all at one time (a period of one day): the axes are padded around them,
+    // so that none sits on the plot's edge, half hidden.
+    const bool oneTime = maxX <= minX;
     if (autoX_) {
-        if (maxX <= minX) {
+        if (oneTime) {
             minX -= kMsPerDay / 2;
             maxX += kMsPerDay / 2;
         }
@@ -352,6 +361,10 @@ void ChartsWindow::applyValueRanges()
         if (maxY <= minY) {
             minY -= 1;
             maxY += 1;
+        } else if (oneTime) {
+            const double pad = (maxY - minY) / 10;
+            minY -= pad;
+            maxY += pad;
         }
         valueAxis_->setRange(minY, maxY);
         valueAxis_->applyNiceNumbers();

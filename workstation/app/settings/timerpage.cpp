@@ -1,5 +1,6 @@
 #include "workstation/app/settings/timerpage.h"
 
+#include "platform/widgets/elidedpathfield.h"
 #include "workstation/core/settingsdialogmodel.h"
 
 #include <QApplication>
@@ -32,8 +33,7 @@ TimerPage::TimerPage(const FileChooser &chooseFile, QWidget *parent) : SettingsP
     beepKind_ = named(new QComboBox(this), QStringLiteral("ComboBox2"));
     beepKind_->addItems(
         {QStringLiteral("Критическая ошибка"), QStringLiteral("Ошибка"), QStringLiteral("Восклицание")});
-    soundFile_ = lineEdit(QStringLiteral("Edit4"), this);
-    soundFile_->setReadOnly(true);
+    soundFile_ = named(new ElidedPathField(this), QStringLiteral("Edit4"));
     soundFileButton_ = speedButton(10, QStringLiteral("Выбрать файл..."), this);
     grid->addWidget(beep_, 4, 0);
     grid->addWidget(beepKind_, 4, 1);
@@ -60,7 +60,7 @@ void TimerPage::showForm(const ws::OptionsForm &form)
     sound_->setChecked(form.soundOn);
     (form.soundFromFile ? soundFromFile_ : beep_)->setChecked(true);
     beepKind_->setCurrentIndex(form.beepKind);
-    soundFile_->setText(form.soundFile);
+    soundFile_->setPath(form.soundFile);
     followNoticeBox();
 }
 
@@ -73,7 +73,7 @@ void TimerPage::readForm(ws::OptionsForm &form) const
     form.soundOn = sound_->isChecked();
     form.soundFromFile = soundFromFile_->isChecked();
     form.beepKind = beepKind_->currentIndex();
-    form.soundFile = soundFile_->text();
+    form.soundFile = soundFile_->path();
 }
 
 void TimerPage::followNoticeBox()
@@ -106,5 +106,5 @@ void TimerPage::chooseSoundFile()
     const QString path =
         chooseFile_(QStringLiteral("Выбор звукового файла"), QString(), QStringLiteral("Звук Wav (*.wav)"));
     if (!path.isEmpty())
-        soundFile_->setText(path);
+        soundFile_->setPath(path);
 }

@@ -8,6 +8,7 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
+class ElidedPathField;
 
 class TimerPage : public SettingsPage {
     Q_OBJECT
@@ -31,6 +32,6 @@ private:
     QCheckBox *notices_, *sound_;                             // CheckBox9, CheckBox10
     QRadioButton *beep_, *soundFromFile_;                     // RadioButton11, RadioButton12
     QComboBox *beepKind_;                                     // ComboBox2
-    QLineEdit *soundFile_;                                    // Edit4
+    ElidedPathField *soundFile_;                                    // Edit4
     QToolButton *soundFileButton_;                            // SpeedButton10
 };

@@ -321,7 +321,7 @@ TEST_F(SchemesBesideTheList, AMeterNeverReadShowsNoValueLimitOrStateAnywhere)
             EXPECT_EQ(text(c), QString()) << text(0).toStdString() << " column " << c;
     }
     EXPECT_GT(named, 4);
-    // The scheme: its boxes stand empty, in the colour of a channel not judged.
+    // The scheme: its boxes stand empty, on neutral grey (not the colour of "Норма").
     auto *drawing = w.findChild<SchemePanel *>("PaintBox2");
     ASSERT_TRUE(drawing->isVisible());
     int boxes = 0;
@@ -330,7 +330,8 @@ TEST_F(SchemesBesideTheList, AMeterNeverReadShowsNoValueLimitOrStateAnywhere)
             continue;
         ++boxes;
         EXPECT_EQ(s.text, QString()) << s.left << "," << s.top;
-        EXPECT_EQ(s.brush, w.state().settings.map.SchColor[2]) << s.left << "," << s.top;
+        EXPECT_EQ(s.brush, ws::kSchemeUnread) << s.left << "," << s.top;
+        EXPECT_NE(s.brush, w.state().settings.map.SchColor[2]) << s.left << "," << s.top;
         EXPECT_GT(s.right - s.left, 20);   // a box still, as wide as a reading
     }
     EXPECT_EQ(boxes, 2);   // its two flows; sensors on heads it names none of are not drawn

@@ -849,6 +849,60 @@ TEST_F(ReadingWithTheMouseTest, AReadsResultWaitsUntilTheQuitQuestionIsAnswered)
     EXPECT_EQ(panel2->text(), QStringLiteral(" "));
 }
 
+// Closing the workstation while "Всех счетчиков" reads a meter: the progress and the
+// result that come while the quit question waits show in the reading window's row of
+// the meter as in the status bar, so the window never stands at a percent of a read
+// that has ended.
+TEST_F(ReadingWithTheMouseTest, TheReadingWindowShowsTheResultThatCameWhileTheQuitQuestionWaits)
+{
+    startLinked();
+    auto *endpoint = w->findChild<winmsg::Endpoint *>();
+    ASSERT_NE(endpoint, nullptr);
+    int results = 0;
+    QObject::connect(endpoint, &winmsg::Endpoint::messageReceived, [&](const winmsg::Message &m) {
+        if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == 0)
+            ++results;
+    });
+    ReadingWindow *reading = w->link().readingWindow();
+    clickMenuItem(*w, "Архив", "ArhivAll");
+    ASSERT_TRUE(reading->isVisible());
+    auto *grid = reading->findChild<QTableWidget *>("StringGrid1");
+    clickToolButton(*reading, "ToolButton1");   // "Читать архив"
+    ASSERT_TRUE(exchange.asked(500));
+    tellProgress({{5, 10}});
+
+    struct QuestionThatWaits : ScriptedPrompter {
+        std::function<void()> whileAsked;
+        Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+        {
+            const Answer answer = ScriptedPrompter::message(caption, text, icon, buttons);
+            if (text == QStringLiteral("Завершить работу программы ?") && whileAsked)
+                std::exchange(whileAsked, {})();
+            return answer;
+        }
+    } boxes;
+    QStringList rowMeanwhile;
+    boxes.whileAsked = [&] {
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, 16, 5);
+        EXPECT_TRUE(pumpUntil([&] { return panel2->text().contains("16%"); }));
+        rowMeanwhile << grid->item(1, 6)->text();
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, 0, 0);
+        EXPECT_TRUE(pumpUntil([&] { return results == 1; }));
+        QCoreApplication::processEvents();
+        rowMeanwhile << grid->item(1, 6)->text() << panel2->text();
+    };
+    boxes.answers = {Prompter::No};
+    setPrompter(&boxes);
+    FakeExchange::tell(winmsg::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(pumpUntil([&] { return boxes.askedTexts().contains("Процесс чтения архива завершен."); }));
+    setPrompter(&prompts);
+    EXPECT_EQ(rowMeanwhile, (QStringList{"ЧТЕНИЕ АРХИВА СОБЫТИЙ 16%", "Чтение архива завершено успешно",
+                                         "Счетчик № 500: Чтение архива завершено успешно"}));
+    // Once the question is answered the run takes the result: the list has ended.
+    EXPECT_EQ(grid->item(1, 6)->text(), QStringLiteral("Чтение архива завершено успешно"));
+    EXPECT_TRUE(w->isVisible());
+}
+
 TEST_F(ReadingWithTheMouseTest, TheReadingWindowsCloseButtonEndsTheListAsItsOwnCloseDoes)
 {
     startLinked();

@@ -480,3 +480,63 @@ TEST_F(ObjectEditorSessionTest, ClosingTheWorkstationGoesThroughTheOpenEditorFir
     prompts.answers = {Prompter::Yes};
     w.close();
 }
+
+// "Да" to the editor's question on closing saves the change, and the save is over
+// before the quit question comes: the status bar no longer says the database is being
+// updated while that question stands (answered "Нет" here, so the window stays and the
+// question's moment can be looked at); a save from the OK button says it only while
+// it runs, too.
+TEST_F(ObjectEditorSessionTest, TheStatusBarNoLongerSaysUpdatingOnceTheSaveHasEnded)
+{
+    const QString saveQuestion = "     База данных была изменена.\nСохранить изменения в базе данных?";
+    const QString quitQuestion = "Завершить работу программы ?";
+    const QString updating = " ИДЕТ ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ";
+    struct WatchingPrompter : ScriptedPrompter {
+        std::function<void(const QString &)> onAsk;
+        Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
+        {
+            if (onAsk)
+                onAsk(text);
+            return ScriptedPrompter::message(caption, text, icon, buttons);
+        }
+    } boxes;
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    startWithAPass(w);
+    w.show();
+    auto *panel2 = w.findChild<QLabel *>("StatusPanel2");
+    ASSERT_NE(panel2, nullptr);
+    QStringList panelAt;   // panel 2 when each box came
+    QStringList panelsSet;
+    QObject::connect(&w, &MainWindow::statusTextSet, [&](int panel, const QString &text) {
+        if (panel == 2)
+            panelsSet << text;
+    });
+    boxes.onAsk = [&](const QString &) { panelAt << panel2->text(); };
+    setPrompter(&boxes);
+
+    selectStreet(w, "Лесная");
+    bool closedInside = false;
+    w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
+        QTimer::singleShot(0, &e, [&] {
+            QTest::mouseClick(e.telephoneEdit(), Qt::LeftButton);
+            e.telephoneEdit()->selectAll();
+            QTest::keyClicks(e.telephoneEdit(), "780");
+            boxes.answers = {Prompter::Yes, Prompter::No};
+            w.close();
+            closedInside = !e.isVisible();
+        });
+        e.exec();
+    };
+    w.commands().objectEditor->trigger();
+    setPrompter(&prompts);
+    ASSERT_TRUE(closedInside);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(boxes.askedTexts(), (QStringList{saveQuestion, quitQuestion}));
+    EXPECT_TRUE(panelsSet.contains(updating));   // the save said it while it ran
+    EXPECT_NE(panelAt[1], updating);
+    EXPECT_NE(panel2->text(), updating);
+    for (const auto &row : readRows(inst.dbPath(), "Список_счетчиков"))
+        EXPECT_EQ(row.at("Telephon"), "780");
+    prompts.answers = {Prompter::Yes};
+    w.close();
+}

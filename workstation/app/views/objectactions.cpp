@@ -130,6 +130,11 @@ void ObjectActions::AddTsExecute()
 
 void ObjectActions::runWrite(ObjectAction action, const std::function<bool()> &write)
 {
+    w_.editing->beginDatabaseUpdate();
+    const struct UpdateEnd {
+        ObjectEditing *editing;
+        ~UpdateEnd() { editing->endDatabaseUpdate(); }
+    } updateEnd{w_.editing};
     try {
         pause();
         state_.DbOperationPending = true;

@@ -21,6 +21,7 @@ using namespace ws;
 namespace {
 const QString kNotSelected = QStringLiteral("Объект не выбран.");
 const QString kUnavailable = QStringLiteral("Операция недоступна");
+const QString kUpdatingText = QStringLiteral(" ИДЕТ ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ");
 }
 
 ObjectEditing::ObjectEditing(WorkstationState &state, ViewsSeam &views, MonitoringSeam &monitoring,
@@ -144,6 +145,11 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
 
 void ObjectEditing::saveEditor(ObjectEditorWindow &editor)
 {
+    beginDatabaseUpdate();
+    const struct UpdateEnd {
+        ObjectEditing &editing;
+        ~UpdateEnd() { editing.endDatabaseUpdate(); }
+    } updateEnd{*this};
     const SaveOutcome outcome = saveEditedObject(sql(), editor.data(), selected_);
     if (outcome.result != SaveOutcome::Saved) {
         qWarning("object editor save: %s", qPrintable(outcome.error));
@@ -180,8 +186,19 @@ void ObjectEditing::noteObjectListPosted()
     if (state_.BulkUpdate)
         return;
     if (w_.setStatus)
-        w_.setStatus(LinkStatusPanel, QStringLiteral(" ИДЕТ ОБНОВЛЕНИЕ БАЗЫ ДАННЫХ"));
+        w_.setStatus(LinkStatusPanel, kUpdatingText);
     state_.DbPostDone = true;
+}
+
+void ObjectEditing::beginDatabaseUpdate()
+{
+    statusBeforeUpdate_ = w_.statusText ? w_.statusText(LinkStatusPanel) : QString();
+}
+
+void ObjectEditing::endDatabaseUpdate()
+{
+    if (w_.setStatus && w_.statusText && w_.statusText(LinkStatusPanel) == kUpdatingText)
+        w_.setStatus(LinkStatusPanel, statusBeforeUpdate_);
 }
 
 void ObjectEditing::RequestRvlList()

@@ -26,6 +26,7 @@ public:
         QWidget *form = nullptr;
         CityMap *map = nullptr;
         std::function<void(int, const QString &)> setStatus;
+        std::function<QString(int)> statusText;
     };
     ObjectEditing(ws::WorkstationState &state, ws::ViewsSeam &views, ws::MonitoringSeam &monitoring,
                   ws::ExchangeSeam &exchange, Window window);
@@ -39,8 +40,13 @@ public:
     void openForNewHeatSystem();
     // The OK button's writes for the open editor.
     void saveEditor(ObjectEditorWindow &editor);
-    // After a post of Список_счетчиков (unless a bulk update runs).
+    // After a post of Список_счетчиков (unless a bulk update runs): the status bar
+    // says the database is being updated.
     void noteObjectListPosted();
+    // Around a write that may post: when it ends, the status bar's update line gives
+    // way to what the bar said before (a text put there meanwhile by others stays).
+    void beginDatabaseUpdate();
+    void endDatabaseUpdate();
     void RequestRvlList();
     void OnRvlListMessage(qint64 wParam, qint64 lParam);
 
@@ -70,4 +76,5 @@ private:
     Window w_;
     ObjectEditorWindow *editor_ = nullptr;
     ws::SelectedMeter selected_;
+    QString statusBeforeUpdate_;
 };

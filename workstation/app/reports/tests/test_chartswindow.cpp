@@ -136,6 +136,58 @@ TEST(ArchiveChart, ValueBeforeSlashIsDrawnAndGapsBreakTheLine)
     EXPECT_TRUE(colourNear(image, w.valuePixel(at(6, 30), 17), red));
 }
 
+// A daily chart of one day: each series has one point, which no line can show. It is
+// drawn as a marker of its own without "Точки", and the axes are padded around it, so
+// it stands inside the plot, not on its edge.
+TEST(ArchiveChart, AOneDayDailyChartShowsItsPoint)
+{
+    ChartWindows w;
+    w.source.kind = ChartKind::Daily;
+    w.onlyFirstSeries();
+    addRows(w.source.grid, {valueRow(QStringLiteral("01.03.19;24:00"), {QStringLiteral("12.5")})});
+    w.source.from = w.source.to = QStringLiteral("01.03.19");
+    w.charts.show();
+    w.charts.drawValueChart();
+    const auto runs = w.charts.valueLayer()->runs(0);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].size(), 1u);
+    EXPECT_FALSE(w.charts.valueLayer()->lines()[0].pointers);
+
+    const QImage image = w.grabValueChart();
+    const QPointF value = runs[0][0];
+    const QPoint p = w.valuePixel(value.x(), value.y());
+    const QColor red(255, 0, 0);
+    // The marker: red all round the point's place.
+    for (const QPoint d : {QPoint(0, 0), QPoint(-3, -3), QPoint(3, 3), QPoint(-3, 3), QPoint(3, -3)})
+        EXPECT_EQ(image.pixelColor(p + d), red) << d.x() << "," << d.y();
+    // Inside the plot, well away from its edges.
+    const QRectF plot = w.charts.valueChart()->plotArea();
+    const QPointF inChart = w.charts.valueLayer()->position(value.x(), value.y());
+    EXPECT_GT(inChart.x() - plot.left(), plot.width() / 4);
+    EXPECT_GT(plot.right() - inChart.x(), plot.width() / 4);
+    EXPECT_GT(inChart.y() - plot.top(), 10);
+    EXPECT_GT(plot.bottom() - inChart.y(), 10);
+}
+
+// The colour square of each series in the list stands in a dark frame, so that a
+// white series (the fifth) shows on the white list.
+TEST(ArchiveChart, TheSeriesSwatchShowsAWhiteSeries)
+{
+    ChartWindows w;
+    w.charts.setSeriesItems(seriesNames(), std::vector<bool>(21, true));
+    w.charts.show();
+    QListWidget *list = w.charts.seriesList();
+    ASSERT_EQ(w.charts.seriesColor(5), QColor(255, 255, 255));
+    QCoreApplication::processEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect row = list->visualItemRect(list->item(4));
+    const QRect swatch(row.left() + 16 + 1, row.top() + 1, row.height() - 2, row.height() - 2);
+    EXPECT_EQ(image.pixelColor(swatch.center()), QColor(255, 255, 255));
+    for (const QPoint edge : {QPoint(swatch.left(), swatch.center().y()), QPoint(swatch.right(), swatch.center().y()),
+                              QPoint(swatch.center().x(), swatch.top()), QPoint(swatch.center().x(), swatch.bottom())})
+        EXPECT_LT(qGray(image.pixel(edge)), 160) << edge.x() << "," << edge.y();
+}
+
 TEST(ArchiveChart, ArrowsMoveTheAxesAndKeypadZooms)
 {
     ChartWindows w;
