@@ -178,7 +178,10 @@ struct WorkstationGallery : Gallery<InstallationTest> {
     {
         Gallery::SetUp();
         inst.addHeatSystems(3);
-        inst.writeIni(kGallerySettings);
+        // A sound file deep in folders: the settings' "Таймер" page shows such a path.
+        inst.writeIni(kGallerySettings
+                      + "[Timer]\r\nFileSound=" + QDir(inst.dir()).filePath("Sound/dispatcher-signals/district-heating/leak-alarm.wav").toLocal8Bit()
+                      + "\r\n");
     }
 };
 
