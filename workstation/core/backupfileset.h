@@ -7,8 +7,11 @@
 // written into the operator's private backup folder and into the program's Temp.
 //
 // A restore runs in one transaction: whatever fails leaves the database as it was.
-// Objects get new keys from the database; their state and channel rows are paired
-// with them by the old key, and so are the control masks. Every column that a backup
+// Objects come back under the keys (Код_сч) they had when saved, so that what the
+// workstation keeps by key (an answered alarm, a control mask) stays with them; a
+// backup row without a usable key of its own is numbered by the database. Their state
+// and channel rows are paired with them by the saved key, and so are the control
+// masks. Every column that a backup
 // table and the live table share is restored; a backup of an older table with fewer
 // columns loads, the missing columns getting the database's defaults.
 #include "workstation/core/controlmask.h"
@@ -56,7 +59,7 @@ public:
         Outcome outcome = Outcome::Error;
         QString error;
         bool masksLoaded = false;
-        ControlMaskArray masks;   // the backup's masks, keyed by the new keys
+        ControlMaskArray masks;   // the backup's masks, keyed by the restored rows' keys
         QString maskError;        // "Config" could not be read (the masks held stay)
         QString folder;           // where the object tables were found
     };
