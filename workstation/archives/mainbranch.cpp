@@ -96,7 +96,6 @@ void MainBranchTable::decideDamage()
         return;
     SectionDamageRules rules;
     rules.interval = SectionInterval(row_.table.kind);
-    rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
