@@ -221,18 +221,28 @@ struct HeldRecord {
 // The records of a decided section that repeat the date of another record of its chain
 // (only a chain of several times places a repeat among them). `readOf`: which read
 // each record came from (none: one read); a repeat counts only beside a record of its
-// own read, as two reads may each hold their own record of one time.
+// own read, as two reads may each hold their own record of one time. A record byte for
+// byte the chain's record of its time is that record stored twice, no repeat.
 void addRepeats(const SectionDamage &d, const char *data, int size, QSet<QByteArray> &repeats,
                 const std::vector<int> &readOf = {})
 {
-    std::vector<std::pair<qint64, int>> chain;
+    struct Member {
+        qint64 time;
+        int read;
+        qint64 record;
+        bool operator<(const Member &o) const { return time != o.time ? time < o.time : read < o.read; }
+    };
+    std::vector<Member> chain;
     for (qint64 i : d.chronological())
-        chain.push_back({d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]});
+        chain.push_back({d.time(i), readOf.empty() ? 0 : readOf[size_t(i)], i});
     std::sort(chain.begin(), chain.end());
     for (qint64 i = 0; chain.size() > 1 && i < d.count(); ++i) {
-        if (d.dateDamaged(i) && d.time(i) >= 0
-            && std::binary_search(chain.begin(), chain.end(),
-                                  std::pair<qint64, int>{d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]}))
+        if (!d.dateDamaged(i) || d.time(i) < 0)
+            continue;
+        const Member key{d.time(i), readOf.empty() ? 0 : readOf[size_t(i)], i};
+        const auto at = std::lower_bound(chain.begin(), chain.end(), key);
+        if (at != chain.end() && at->time == key.time && at->read == key.read
+            && std::memcmp(data + at->record * size, data + i * size, size_t(size)) != 0)
             repeats.insert(QByteArray::fromRawData(data + i * size, size));
     }
 }
