@@ -824,8 +824,8 @@ std::vector<size_t> countStarts(const ReadingSteps &s, std::vector<uint8_t> &bel
         size_t back = SIZE_MAX;
         if (restartsAt(s, q, starts.back(), level, back))
             starts.push_back(q);
-        else
-            for (size_t r = q; r < std::min(back, s.size()); ++r)
+        else if (back != SIZE_MAX)
+            for (size_t r = q; r < back; ++r)
                 below[r] = below[r] || s.value(r) < level;
     }
     starts.push_back(s.size());

@@ -722,6 +722,9 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     if (mask == 0)
                         closest = diff;
                 }
+                if (!matched && getenv("RD_DEBUG"))
+                    for (size_t i = 0; i < damaged.size(); ++i)
+                        fprintf(stderr, "DBG %zu %s %g\n", i, QDateTime::fromMSecsSinceEpoch(MutantRecordTime(damaged[i]), Qt::UTC).toString(QStringLiteral("dd.MM.yy hh:mm")).toStdString().c_str(), double(MutantFloat(damaged[i], archives::fieldOffset(2, 0))));
                 EXPECT_TRUE(matched) << closest << " period " << w.periodFromText().toStdString() << " - "
                                      << w.periodToText().toStdString() << " rows " << w.period().begin << ".."
                                      << w.period().end;
