@@ -295,6 +295,10 @@ void SecondBranchTable::subtractAmounts()
         if (!std::isfinite(start) || start < 0.0f)
             start = 0.0f;
     }
+    // A row before the first with an amount shows the table's own start, never what
+    // the table written before it ended with.
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot)
+        session_.state.ColumnRunningValues2[size_t(CountingColumns[slot])] = integrators_[slot];
 }
 
 // The operating time each record's row counts, oldest first as the walk makes the

@@ -75,20 +75,11 @@ protected:
     {
         if (!tableDir_->isValid())
             return false;
-        QBuffer bytes;
-        bytes.setData(dump);
-        if (!bytes.open(QIODevice::ReadOnly))
-            return false;
-        archives::testing::FakeSchemes decodeSchemes;
-        decodeState_ = archives::ArchiveDecodeState();
-        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
         // A folder of its own for each decoding (a table renamed over an older one waits
         // for the disk); the one before it goes.
         if (decodings_ > 0)
             QDir(tableDir_->filePath(QString::number(decodings_))).removeRecursively();
-        const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState_, context, bytes, tableDir_->filePath(QString::number(++decodings_)));
-        if (!r.ok())
+        if (!decodeInto(dump, tableDir_->filePath(QString::number(++decodings_))))
             return false;
         // The statements know the decoded dump's family, as the workstation's do; the
         // archive opened on the kind asked, as the window opens it again on the kind last shown.
@@ -97,6 +88,18 @@ protected:
         openOnce();
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
+    }
+    // Decodes `dump` into the tables of `folder`, keeping those still current there.
+    bool decodeInto(const QByteArray &dump, const QString &folder)
+    {
+        QBuffer bytes;
+        bytes.setData(dump);
+        if (!bytes.open(QIODevice::ReadOnly))
+            return false;
+        archives::testing::FakeSchemes decodeSchemes;
+        decodeState_ = archives::ArchiveDecodeState();
+        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        return archives::ConvertArchiveDump(decodeState_, context, bytes, folder).ok();
     }
     // open(w), the table read once: the workspace reads it on its kind anyway
     // (loadReportKind), and thousands of cases would read each table twice.
@@ -741,6 +744,63 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
     for (const auto &[section, count] : perSection)
         std::cerr << "failing cases: " << section << " " << count << "\n";
     EXPECT_EQ(cases, 2700);
+}
+
+} // namespace
+} // namespace reports::testing
+
+namespace reports::testing {
+namespace {
+
+// A table rebuilt while the dump's other tables are reused (still current on disk) is
+// the same table a fresh decoding writes, for every family: no table's decision takes
+// anything from the tables written before it. The damage is the kind whose judgment
+// leans on other sections or tables: a monthly amount 30 times its month's (too few
+// months tell, the days' rates do), a Q spiked on a daily record, and an operating time
+// that is no number (a row without one takes the last valid one).
+TEST_F(RandomDamage, ATableRebuiltAloneEqualsAFreshDecodings)
+{
+    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
+                               {"KM-5", archives::testing::DemoKm5Dump()},
+                               {"SA-94", archives::testing::Sa94YearDump()}};
+    for (const Family &family : families) {
+        SCOPED_TRACE(family.name);
+        MutantDump d = MutantDump::of(family.dump);
+        const int q = archives::fieldOffset(tablecolumn::Q, 0), tp = archives::fieldOffset(tablecolumn::Tp, 0);
+        for (int section : {1, 2}) {
+            std::vector<MutantRecord> &records = d.sections[size_t(section)];
+            ASSERT_GE(records.size(), 3u);
+            MutantRecord &spiked = records[records.size() / 2];
+            archives::testing::SetMutantFloat(spiked, q, MutantFloat(spiked, q) * 30.0f);
+            records.front().replace(tp, 4, QByteArray(4, '\xff'));
+            records.back().replace(tp, 4, QByteArray(4, '\xff'));
+        }
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(decodeInto(d.build(), folder.path()));
+        std::vector<QByteArray> fresh;
+        for (int kind = 0; kind < 4; ++kind) {
+            QFile f(tables_.ArchiveTablePaths[size_t(8 * kind)]);
+            fresh.push_back(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        }
+        for (int kind = 0; kind < 4; ++kind) {
+            if (fresh[size_t(kind)].isEmpty())
+                continue;
+            SCOPED_TRACE(kind);
+            const QString path = tables_.ArchiveTablePaths[size_t(8 * kind)];
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(decodeInto(d.build(), folder.path()));
+            QFile rebuilt(path);
+            ASSERT_TRUE(rebuilt.open(QIODevice::ReadOnly));
+            const QByteArray again = rebuilt.readAll();
+            EXPECT_TRUE(again == fresh[size_t(kind)]) << "the table of kind " << kind << " differs";
+            if (again != fresh[size_t(kind)] && getenv("RD_DEBUG")) {
+                QFile a(QStringLiteral("/tmp/rd_fresh.txt")), b(QStringLiteral("/tmp/rd_again.txt"));
+                a.open(QIODevice::WriteOnly); a.write(fresh[size_t(kind)]);
+                b.open(QIODevice::WriteOnly); b.write(again);
+            }
+        }
+    }
 }
 
 } // namespace
