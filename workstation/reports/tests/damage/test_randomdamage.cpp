@@ -805,3 +805,40 @@ TEST_F(RandomDamage, ATableRebuiltAloneEqualsAFreshDecodings)
 
 } // namespace
 } // namespace reports::testing
+
+namespace reports::testing {
+namespace {
+
+// The clock set back an hour just before the newest daily record: that record, dated
+// 23:00 of its day, still fits after the one before it and keeps its day's row with its
+// amounts, whatever the family.
+TEST_F(RandomDamage, AClockSetBackKeepsTheNewestDailyRecord)
+{
+    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
+                               {"KM-5", archives::testing::DemoKm5Dump()},
+                               {"SA-94", archives::testing::Sa94YearDump()}};
+    for (const Family &family : families) {
+        SCOPED_TRACE(family.name);
+        MutantDump d = MutantDump::of(family.dump);
+        std::vector<MutantRecord> &days = d.sections[1];
+        ASSERT_FALSE(days.empty());
+        const auto newest = std::max_element(days.begin(), days.end(), [](const MutantRecord &a, const MutantRecord &b) {
+            return MutantRecordTime(a) < MutantRecordTime(b);
+        });
+        ASSERT_EQ(uchar((*newest)[3]), 24);
+        (*newest)[3] = char(23);
+        const QString day = QStringLiteral("%1.%2.%3;")
+                                .arg(int(uchar((*newest)[0])), 2, 10, QLatin1Char('0'))
+                                .arg(int(uchar((*newest)[1])), 2, 10, QLatin1Char('0'))
+                                .arg(int(uchar((*newest)[2])), 2, 10, QLatin1Char('0'));
+        QTemporaryDir folder;
+        ASSERT_TRUE(decodeInto(d.build(), folder.path()));
+        QFile table(tables_.ArchiveTablePaths[8]);
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        const QByteArray text = table.readAll();
+        EXPECT_TRUE(text.contains("\n" + day.toLatin1())) << "no row of " << day.toStdString();
+    }
+}
+
+} // namespace
+} // namespace reports::testing
