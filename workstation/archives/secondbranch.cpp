@@ -162,6 +162,7 @@ private:
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
     void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
+    void closeNewestDay(TableRows &rows);
 
     DecodingSession &session_;
     SectionRecords &section_;
@@ -197,8 +198,12 @@ void SecondBranchTable::write(std::pair<int, int> flowChannels)
         return;
     }
     takeDamage();
-    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels,
-                     [this] { subtractAmounts(); }, [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
+    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, [this] { subtractAmounts(); },
+                     [this](qint64 r, TableRows &rows) {
+                         walkRecord(r, rows);
+                         if (r == 0)
+                             closeNewestDay(rows);
+                     });
 }
 
 // The amounts judged damaged, once per record, and the slots the section holds an
@@ -428,6 +433,19 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     else if (hour == 24 && row_.table.kind == 1)
         rows.AddDailyRec(date);
     row_.walk.yearChanged = false;
+}
+
+// A daily table of daily records whose newest record lies before 24:00 (the clock set
+// back before it) still makes its day's row: that record is its day. A day of hourly
+// records that ends before 24:00 is a day not over yet, and makes none.
+void SecondBranchTable::closeNewestDay(TableRows &rows)
+{
+    constexpr qint64 kHalfADay = 12 * 3600000LL;
+    const std::vector<qint64> &chain = damage_.chronological();
+    const bool dailyRecords = chain.size() >= 2
+        && damage_.time(chain[chain.size() - 1]) - damage_.time(chain[chain.size() - 2]) > kHalfADay;
+    if (row_.table.kind == 1 && !row_.day.totalsWritten && row_.walk.rowDate.isValid() && dailyRecords)
+        rows.AddDailyRec(row_.walk.rowDate);
 }
 
 } // namespace

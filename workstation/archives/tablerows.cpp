@@ -601,10 +601,6 @@ void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowSt
     rows.setHourlyRecordsLeft(kind == 0 ? count : 0);
     if (!row.day.totalsWritten && kind == 0 && count != 0)
         rows.AddItogRec(row.walk.rowDate);
-    // A daily table of amounts whose newest day has no 24:00 record (the clock set back
-    // before it) still makes that day's row of the records it has.
-    if (!row.day.totalsWritten && kind == 1 && row.day.amountRecords && row.walk.rowDate.isValid())
-        rows.AddDailyRec(row.walk.rowDate);
     session.closeTable(writer);
 }
 

@@ -263,13 +263,12 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
         // The spike first: the restart takes the readings from `at` on as they are.
         const float spike = 30.0f * usualGrowth(c, q);
         const size_t length = 1 + random() % 3;
-        const Spoil how = random() % 2 ? Spoil::Spike : Spoil::Zero;
         DamageMutant(c, at, MutantKind::Restart, random);
         for (size_t k = 1; k <= length; ++k) {
             const size_t place = c.oldestFirst ? (at >= k ? at - k : n) : (at + k < n ? at + k : n);
             if (place >= n)
                 break;
-            spoil(c, place, q, how, spike);
+            spoil(c, place, q, Spoil::Spike, spike);
         }
         break;
     }

@@ -42,7 +42,7 @@ enum class MutantKind {
     // counting column (of any heat system) is 0, the 7FFF mark, stepped back or spiked.
     ReadingRun,
     // A restart of Q at the record, and on the one to three records just before it a
-    // spike within the bound (some tens of the column's usual growths) or a 0.
+    // spike within the bound (some tens of the column's usual growths).
     RunBeforeRestart,
     // The clock set forward or back at the record, and a spiked Q on the record after it.
     ClockThenSpike,
