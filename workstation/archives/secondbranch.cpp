@@ -10,6 +10,7 @@
 // hours it ran, is no amount at all, so the readings stay anchored at the header's
 // integrators whatever a record holds.
 #include "protocol/dumpbytes.h"
+#include "protocol/recordfloats.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -216,14 +217,20 @@ void SecondBranchTable::takeDamage()
     heldSlots_ = 0;
     if (!records_ || damage_.count() != n)
         return;
-    for (size_t slot = 0; slot < kTpSlot; ++slot) {
-        const int at = fieldOffset(CountingColumns[slot], row_.table.system);
-        for (qint64 r = 0; r < n; ++r) {
-            if (!IsInvalidFloat(section_.at(r), at))
+    std::array<int, kTpSlot> at{};
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        at[slot] = fieldOffset(CountingColumns[slot], row_.table.system);
+    for (qint64 r = 0; r < n; ++r) {
+        const uint8_t *record = records_ + r * RecordSize;
+        uint8_t damaged = 0;
+        for (size_t slot = 0; slot < kTpSlot; ++slot) {
+            const uint32_t bits = protocol::RecordFloatBits(record + at[slot]);
+            if ((bits & protocol::RecordFloatExponent) != protocol::RecordFloatExponent)
                 heldSlots_ |= uint8_t(1U << slot);
             if (damage_.readingDamaged(int(slot), r))
-                damagedAmounts_[size_t(r)] |= uint8_t(1U << slot);
+                damaged |= uint8_t(1U << slot);
         }
+        damagedAmounts_[size_t(r)] = damaged;
     }
 }
 
