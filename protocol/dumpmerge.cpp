@@ -167,15 +167,28 @@ public:
         }
         endRun(n);
     }
-    // Takes one record after those taken (newest first); written by finish().
+    // Takes one record after those taken (newest first). Records that lie one after
+    // another where they are read go out in one write; a section stored oldest first is
+    // gathered and written turned round by finish().
     void put(const char *record)
     {
-        gathered_.append(record, size_);
-        end_ += size_;
+        if (oldestFirst_) {
+            gathered_.append(record, size_);
+            end_ += size_;
+            return;
+        }
+        if (run_ && run_ + runLength_ == record) {
+            runLength_ += size_;
+            return;
+        }
+        flushRun();
+        run_ = record;
+        runLength_ = size_;
     }
-    // Writes the records gathered, in the dump's stored order.
+    // Writes what is left of the records taken, in the dump's stored order.
     void finish()
     {
+        flushRun();
         if (gathered_.isEmpty())
             return;
         out_.seek(start_);
@@ -185,6 +198,13 @@ public:
     quint32 count() const { return quint32((end_ - start_) / size_); }
 
 private:
+    void flushRun()
+    {
+        if (run_)
+            write(run_, runLength_);
+        run_ = nullptr;
+        runLength_ = 0;
+    }
     void write(const char *bytes, qint64 length)
     {
         if (oldestFirst_) {
@@ -209,6 +229,8 @@ private:
     const bool oldestFirst_;
     QByteArray gathered_;   // newest first: records put, events of a dump stored oldest first
     QByteArray last_;       // the last record taken
+    const char *run_ = nullptr;   // records put that lie one after another, not written yet
+    qint64 runLength_ = 0;
 };
 
 // A record one read holds, for the union of the reads.
@@ -219,22 +241,104 @@ struct HeldRecord {
 };
 
 // The records of a decided section that repeat the date of another record of its chain
-// (only a chain of several times places a repeat among them). `readOf`: which read
-// each record came from (none: one read); a repeat counts only beside a record of its
-// own read, as two reads may each hold their own record of one time.
-void addRepeats(const SectionDamage &d, const char *data, int size, QSet<QByteArray> &repeats,
+// (only a chain of several times places a repeat among them); `record(i)`: record i's
+// bytes. `readOf`: which read each record came from (none: one read); a repeat counts
+// only beside a record of its own read, as two reads may each hold their own record of
+// one time. A record byte for byte the chain's record of its time is that record
+// stored twice, no repeat.
+template <typename Record>
+void addRepeats(const SectionDamage &d, Record record, int size, QSet<QByteArray> &repeats,
                 const std::vector<int> &readOf = {})
 {
-    std::vector<std::pair<qint64, int>> chain;
+    struct Member {
+        qint64 time;
+        int read;
+        qint64 record;
+        bool operator<(const Member &o) const { return time != o.time ? time < o.time : read < o.read; }
+    };
+    std::vector<Member> chain;
     for (qint64 i : d.chronological())
-        chain.push_back({d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]});
+        chain.push_back({d.time(i), readOf.empty() ? 0 : readOf[size_t(i)], i});
     std::sort(chain.begin(), chain.end());
     for (qint64 i = 0; chain.size() > 1 && i < d.count(); ++i) {
-        if (d.dateDamaged(i) && d.time(i) >= 0
-            && std::binary_search(chain.begin(), chain.end(),
-                                  std::pair<qint64, int>{d.time(i), readOf.empty() ? 0 : readOf[size_t(i)]}))
-            repeats.insert(QByteArray::fromRawData(data + i * size, size));
+        if (!d.dateDamaged(i) || d.time(i) < 0)
+            continue;
+        const Member key{d.time(i), readOf.empty() ? 0 : readOf[size_t(i)], i};
+        const auto at = std::lower_bound(chain.begin(), chain.end(), key);
+        if (at != chain.end() && at->time == key.time && at->read == key.read
+            && std::memcmp(record(at->record), record(i), size_t(size)) != 0)
+            repeats.insert(QByteArray::fromRawData(record(i), size));
     }
+}
+
+// The reads' records as one section, for the decision of their dates: each read's
+// records oldest first, after those of the reads that end earlier; a record that an
+// earlier read holds byte for byte (where the reads overlap) once. The decision reads
+// only each record's date: it takes the first bytes of each (`stamps`).
+struct JoinedReads {
+    static constexpr int kStamp = 8;
+    std::vector<uint8_t> stamps;
+    std::vector<const char *> records;
+    std::vector<int> readOf;
+};
+
+JoinedReads joinReads(const std::vector<std::unique_ptr<SectionBytes>> &parts, const std::vector<SectionDamage> &decided,
+                      int size)
+{
+    const int reads = int(parts.size());
+    std::vector<int> byEnd(static_cast<size_t>(reads), 0);
+    for (int p = 0; p < reads; ++p)
+        byEnd[size_t(p)] = p;
+    const auto end = [&](int p) {
+        const std::vector<qint64> &c = decided[size_t(p)].chronological();
+        return c.empty() ? qint64(-1) : decided[size_t(p)].time(c.back());
+    };
+    std::stable_sort(byEnd.begin(), byEnd.end(), [&](int a, int b) { return end(a) < end(b); });
+    struct Entry {
+        qint64 time;
+        size_t hash;   // of the bytes, for records without a time
+        size_t at;     // the place in the joined order
+        const char *bytes;
+        int read;
+    };
+    std::vector<Entry> entries;
+    for (int p : byEnd) {
+        const SectionDamage &d = decided[size_t(p)];
+        for (qint64 i = parts[size_t(p)]->size() / size; i-- > 0;) {
+            const char *bytes = parts[size_t(p)]->data() + i * size;
+            const qint64 time = d.time(i);
+            entries.push_back({time, time < 0 ? size_t(qHash(QByteArrayView(bytes, size))) : 0, entries.size(), bytes, p});
+        }
+    }
+    // Records of one time (or of one hash) are few: each is compared with those before it.
+    std::vector<size_t> sorted(entries.size());
+    for (size_t k = 0; k < sorted.size(); ++k)
+        sorted[k] = k;
+    std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
+        const Entry &x = entries[a], &y = entries[b];
+        return x.time != y.time ? x.time < y.time : x.hash != y.hash ? x.hash < y.hash : x.at < y.at;
+    });
+    std::vector<uint8_t> again(entries.size(), 0);
+    for (size_t g = 0; g < sorted.size();) {
+        size_t h = g + 1;
+        while (h < sorted.size() && entries[sorted[h]].time == entries[sorted[g]].time
+               && entries[sorted[h]].hash == entries[sorted[g]].hash)
+            ++h;
+        for (size_t k = g + 1; k < h; ++k)
+            for (size_t j = g; j < k && !again[sorted[k]]; ++j)
+                again[sorted[k]] = !again[sorted[j]]
+                    && std::memcmp(entries[sorted[j]].bytes, entries[sorted[k]].bytes, size_t(size)) == 0;
+        g = h;
+    }
+    JoinedReads joined;
+    for (const Entry &e : entries) {
+        if (again[e.at])
+            continue;
+        joined.stamps.insert(joined.stamps.end(), e.bytes, e.bytes + JoinedReads::kStamp);
+        joined.records.push_back(e.bytes);
+        joined.readOf.push_back(e.read);
+    }
+    return joined;
 }
 
 // The union of the reads' records by time, each time once, damaged records out,
@@ -244,12 +348,9 @@ void addRepeats(const SectionDamage &d, const char *data, int size, QSet<QByteAr
 std::vector<HeldRecord> unionOfReads(const std::vector<std::unique_ptr<SectionBytes>> &parts,
                                      const std::vector<MergeSource> &sources, int section, int size)
 {
-    std::vector<HeldRecord> held;
     // A record that repeats the date of another record is damaged in every read that
     // holds it: a read that lacks the record it repeats cannot tell. The reads are
-    // also decided as one section (each read's records oldest first, after those of
-    // the reads that end earlier, each record once), which places a repeat that no
-    // single read can.
+    // also decided as one section, which places a repeat that no single read can.
     QSet<QByteArray> damaged;
     std::vector<SectionDamage> decided;
     const int reads = int(parts.size());
@@ -263,49 +364,26 @@ std::vector<HeldRecord> unionOfReads(const std::vector<std::unique_ptr<SectionBy
         latest = std::max(latest, rules.latestTime);
         decided.push_back(DecideSectionDamage(reinterpret_cast<const uint8_t *>(part.data()),
                                               part.size() / size, size, rules));
-        addRepeats(decided.back(), part.data(), size, damaged);
+        addRepeats(decided.back(), [&part, size](qint64 i) { return part.data() + i * size; }, size, damaged);
     }
     if (reads > 1) {
-        std::vector<int> byEnd(static_cast<size_t>(reads), 0);
-        for (int p = 0; p < reads; ++p)
-            byEnd[size_t(p)] = p;
-        const auto end = [&](int p) {
-            const std::vector<qint64> &c = decided[size_t(p)].chronological();
-            return c.empty() ? qint64(-1) : decided[size_t(p)].time(c.back());
-        };
-        std::stable_sort(byEnd.begin(), byEnd.end(), [&](int a, int b) { return end(a) < end(b); });
-        QByteArray joined;
-        QSet<QByteArray> seen;
-        std::vector<int> readOf;
-        for (int p : byEnd) {
-            const char *data = parts[size_t(p)]->data();
-            for (qint64 i = parts[size_t(p)]->size() / size; i-- > 0;) {
-                const QByteArray record = QByteArray::fromRawData(data + i * size, size);
-                if (!seen.contains(record)) {
-                    seen.insert(record);
-                    joined.append(record);
-                    readOf.push_back(p);
-                }
-            }
-        }
+        const JoinedReads joined = joinReads(parts, decided, size);
         SectionDamageRules rules;
         rules.interval = SectionInterval(section);
         rules.latestTime = latest;
         rules.orderKnown = true;
         rules.oldestFirstOtherwise = true;
-        const SectionDamage together = DecideSectionDamage(
-            reinterpret_cast<const uint8_t *>(joined.constData()), joined.size() / size, size, rules);
-        QSet<QByteArray> repeats;
-        addRepeats(together, joined.constData(), size, repeats, readOf);
-        for (const QByteArray &r : repeats)
-            damaged.insert(QByteArray(r.constData(), size));   // joined goes out of scope
+        const SectionDamage together
+            = DecideSectionDamage(joined.stamps.data(), qint64(joined.records.size()), JoinedReads::kStamp, rules);
+        addRepeats(together, [&joined](qint64 i) { return joined.records[size_t(i)]; }, size, damaged, joined.readOf);
     }
+    std::vector<HeldRecord> held;
     for (int p = 0; p < reads; ++p) {
         const char *data = parts[size_t(p)]->data();
         const std::vector<qint64> &kept = decided[size_t(p)].chronological();
         for (size_t k = 0; k < kept.size(); ++k) {
             const char *bytes = data + kept[k] * size;
-            if (!damaged.contains(QByteArray::fromRawData(bytes, size)))
+            if (damaged.isEmpty() || !damaged.contains(QByteArray::fromRawData(bytes, size)))
                 held.push_back({decided[size_t(p)].time(kept[k]), k == 0 ? reads + p : p, bytes});
         }
     }

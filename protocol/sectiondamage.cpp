@@ -20,9 +20,6 @@ constexpr double kMsecsPerHour = 3600000.0;
 // A step more than this many times the column's typical growth per hour is more than
 // the meter counts: heat use changes with the season by far less.
 constexpr double kTypicalGrowthFactor = 100.0;
-// A drop is a restart only when this many records at least follow it (to the
-// section's end, if it ends sooner): one or two low records are damaged readings.
-constexpr int kFewestRestartRecords = 3;
 // Readings before a drop that tell the level the meter had reached.
 constexpr int kLevelRecords = 5;
 // A new count after a restart grows at most this many times the section's typical
@@ -152,6 +149,30 @@ private:
     std::vector<std::pair<ChainScore, qint64>> best_;
 };
 
+// The chain's end: its length, then where the reading time puts the newest (it tells
+// only within a few steps of it), then the rest.
+size_t chainEnd(const std::vector<ChainScore> &score, const std::vector<qint64> &times,
+                const std::vector<qint64> &places, qint64 lastPlace, qint64 step, qint64 readTime)
+{
+    const auto distance = [&](size_t m) {
+        return readTime < 0 ? 0
+                            : std::min(3 * step, std::llabs(readTime - (times[m] + (lastPlace - places[m]) * step)));
+    };
+    size_t end = 0;
+    for (size_t m = 1; m < score.size(); ++m) {
+        if (score[end].length != score[m].length) {
+            if (score[end].length < score[m].length)
+                end = m;
+        } else if (distance(m) != distance(end)) {
+            if (distance(m) < distance(end))
+                end = m;
+        } else if (score[end].rest < score[m].rest) {
+            end = m;
+        }
+    }
+    return end;
+}
+
 // The chain of dates, over the records with a time (oldest first by their stored
 // place). A meter writes one record an interval, so a record's time less its place's
 // steps (its offset) stays where the clock was not touched. A link fits when that
@@ -241,24 +262,7 @@ std::vector<uint8_t> longestDateChain(const std::vector<qint64> &times, const st
         fitting.put(rank(byOffset, offsets[m]), best, qint64(m));
         rising.put(rank(byTime, times[m]), best, qint64(m));
     }
-    // The chain's end: its length, then where the reading time puts the newest (it
-    // tells only within a few steps of it), then the rest.
-    const auto distance = [&](size_t m) {
-        return readTime < 0 ? 0
-                            : std::min(3 * step, std::llabs(readTime - (times[m] + (lastPlace - places[m]) * step)));
-    };
-    size_t end = 0;
-    for (size_t m = 1; m < n; ++m) {
-        if (score[end].length != score[m].length) {
-            if (score[end].length < score[m].length)
-                end = m;
-        } else if (distance(m) != distance(end)) {
-            if (distance(m) < distance(end))
-                end = m;
-        } else if (score[end].rest < score[m].rest) {
-            end = m;
-        }
-    }
+    const size_t end = chainEnd(score, times, places, lastPlace, step, readTime);
     for (qint64 i = qint64(end); i >= 0; i = before[size_t(i)])
         on[size_t(i)] = 1;
     return on;
@@ -400,6 +404,36 @@ ColumnValues readColumn(const uint8_t *records, int size, const std::vector<qint
     return out;
 }
 
+// One column's pass over the readings for plainlyHealthy.
+struct HealthPass {
+    int offset = 0;
+    bool healthy = true;
+    double last = 0.0;
+    double slowest = std::numeric_limits<double>::infinity();
+    double fastest = 0.0;
+
+    // Takes the next reading, `hours` after the one before (p: its place, 0 first).
+    void take(const uint8_t *record, size_t p, double hours)
+    {
+        const uint32_t bits = RecordFloatBits(record + offset);
+        bool ok = (bits & RecordFloatExponent) != RecordFloatExponent;
+        float f = 0.0f;
+        if (ok && bits != RecordZeroMarker)
+            std::memcpy(&f, &bits, sizeof f);
+        const double value = double(f);
+        const double grew = value - last;
+        if (ok && p > 0 && grew < 0.0) {
+            ok = false;
+        } else if (ok && p > 0 && grew > 0.0) {
+            ok = hours > 0.0;
+            slowest = std::min(slowest, grew / hours);
+            fastest = std::max(fastest, grew / hours);
+        }
+        healthy = ok;
+        last = value;
+    }
+};
+
 // Which columns' readings are all numbers that never fall and grow by at most the
 // bound the full decision would set (that bound is never below the one here: the
 // configured one, else many times the slowest rise): such a column has no damage,
@@ -409,31 +443,21 @@ ColumnValues readColumn(const uint8_t *records, int size, const std::vector<qint
 std::vector<uint8_t> plainlyHealthy(const uint8_t *records, int size, const std::vector<qint64> &order,
                                     const std::vector<qint64> &times, const std::vector<CountingColumn> &columns)
 {
-    struct Column {
-        int offset = 0;
-        bool healthy = true;
-        double last = 0.0;
-        double slowest = std::numeric_limits<double>::infinity();
-        double fastest = 0.0;
-    };
-    std::vector<Column> state(columns.size());
+    std::vector<HealthPass> state(columns.size());
     size_t alive = 0;
+    int from = size, to = 0;   // the bytes the columns take in a record
     for (size_t c = 0; c < columns.size(); ++c) {
         state[c].offset = columns[c].offset;
-        if (columns[c].offset < 0 || columns[c].offset + 4 > size)
+        if (columns[c].offset < 0 || columns[c].offset + 4 > size) {
             state[c].healthy = order.empty();
-        else
-            ++alive;
-    }
-    // The bytes the columns take in a record, asked for some records ahead: records lie
-    // far apart, and each is visited once.
-    int from = size, to = 0;
-    for (const Column &column : state) {
-        if (column.offset >= 0 && column.offset + 4 <= size) {
-            from = std::min(from, column.offset);
-            to = std::max(to, column.offset + 4);
+            continue;
         }
+        ++alive;
+        from = std::min(from, columns[c].offset);
+        to = std::max(to, columns[c].offset + 4);
     }
+    // Those bytes are asked for some records ahead: records lie far apart, and each is
+    // visited once.
     constexpr size_t kAhead = 8;
     qint64 lastTime = 0;
     for (size_t p = 0; p < order.size() && alive != 0; ++p) {
@@ -447,40 +471,17 @@ std::vector<uint8_t> plainlyHealthy(const uint8_t *records, int size, const std:
         const uint8_t *record = records + order[p] * size;
         const qint64 time = times[size_t(order[p])];
         const double hours = p > 0 ? double(time - lastTime) / kMsecsPerHour : 0.0;
-        for (Column &column : state) {
+        for (HealthPass &column : state) {
             if (!column.healthy || column.offset < 0 || column.offset + 4 > size)
                 continue;
-            const uint32_t bits = RecordFloatBits(record + column.offset);
-            bool ok = (bits & RecordFloatExponent) != RecordFloatExponent;
-            float f = 0.0f;
-            if (ok && bits != RecordZeroMarker)
-                std::memcpy(&f, &bits, sizeof f);
-            const double value = double(f);
-            if (ok && p > 0) {
-                const double grew = value - column.last;
-                if (grew < 0.0) {
-                    ok = false;
-                } else if (grew > 0.0) {
-                    if (!(hours > 0.0)) {
-                        ok = false;
-                    } else {
-                        column.slowest = std::min(column.slowest, grew / hours);
-                        column.fastest = std::max(column.fastest, grew / hours);
-                    }
-                }
-            }
-            if (!ok) {
-                column.healthy = false;
-                --alive;
-                continue;
-            }
-            column.last = value;
+            column.take(record, p, hours);
+            alive -= column.healthy ? 0 : 1;
         }
         lastTime = time;
     }
     std::vector<uint8_t> healthy(columns.size(), 0);
     for (size_t c = 0; c < columns.size(); ++c) {
-        const Column &column = state[c];
+        const HealthPass &column = state[c];
         const double bound = columns[c].maxPerHour > 0.0 ? columns[c].maxPerHour : column.slowest * kTypicalGrowthFactor;
         healthy[c] = column.healthy && (column.offset < 0 || column.offset + 4 > size || column.fastest <= bound);
     }
@@ -528,6 +529,534 @@ double growthBound(const CountingColumn &column, const std::vector<double> &rise
     return typical > 0.0 ? typical * kTypicalGrowthFactor : std::numeric_limits<double>::infinity();
 }
 
+
+// ---- Dates
+
+std::vector<qint64> readTimes(const uint8_t *records, qint64 n, int size)
+{
+    std::vector<qint64> times(static_cast<size_t>(n));
+    for (qint64 i = 0; i < n; ++i) {
+        // Records lie far apart: the one some records on is asked for ahead.
+        if (i + 8 < n)
+            __builtin_prefetch(records + (i + 8) * size);
+        times[size_t(i)] = RecordEndMsecs(records + i * size);
+    }
+    return times;
+}
+
+// A record dated after the dump was read (`latest`, -1: unknown) loses its time, when
+// the dump's clock agrees with its records at all (at most half of them lie after it).
+// Returns where that clock puts the section's newest record, -1 where it tells nothing.
+qint64 dropTimesAfterReading(std::vector<qint64> &times, qint64 latest)
+{
+    if (latest < 0)
+        return -1;
+    qint64 timed = 0, later = 0;
+    for (qint64 t : times) {
+        timed += t >= 0;
+        later += t > latest;
+    }
+    if (2 * later > timed)
+        return -1;
+    for (qint64 &t : times)
+        if (t > latest)
+            t = -1;
+    return latest - 24 * qint64(kMsecsPerHour);
+}
+
+bool decideStoredOrder(const std::vector<qint64> &times, const SectionDamageRules &rules)
+{
+    if (rules.orderKnown)
+        return rules.oldestFirstOtherwise;
+    StoredOrderVotes votes;
+    qint64 last = -1;
+    for (qint64 t : times) {
+        if (t < 0)
+            continue;
+        if (last >= 0 && t != last)
+            ++(t > last ? votes.rising : votes.falling);
+        last = t;
+    }
+    return votes.oldestFirst(rules.oldestFirstOtherwise);
+}
+
+// The records with a time, oldest first by their stored place (which counts the
+// records without a time too).
+struct TimedRecords {
+    std::vector<qint64> records, times, places;
+};
+
+TimedRecords timedRecords(const SectionDates &dates)
+{
+    const qint64 n = qint64(dates.times.size());
+    TimedRecords t;
+    t.records.reserve(size_t(n));
+    t.times.reserve(size_t(n));
+    t.places.reserve(size_t(n));
+    for (qint64 k = 0; k < n; ++k) {
+        const qint64 i = dates.oldestFirst ? k : n - 1 - k;
+        if (dates.times[size_t(i)] >= 0) {
+            t.records.push_back(i);
+            t.times.push_back(dates.times[size_t(i)]);
+            t.places.push_back(k);
+        }
+    }
+    return t;
+}
+
+// Which of the timed records lie on the chain of dates. Times that rise all through,
+// each a step or a few on from the one before (a healthy section), are the chain.
+std::vector<uint8_t> chainOfDates(const TimedRecords &t, qint64 n, qint64 step, qint64 readTime)
+{
+    const std::vector<qint64> &times = t.times, &places = t.places;
+    std::vector<uint8_t> onChain(times.size(), 1);
+    bool plain = true;
+    for (size_t m = 1; m < times.size() && plain; ++m)
+        plain = times[m] > times[m - 1]
+            && (step <= 0 || (times[m] - times[m - 1]) - (places[m] - places[m - 1]) * step <= JumpLink(step));
+    if (plain)
+        return onChain;
+    // A record lies regularly when it is one, two or three steps from a record that many
+    // places before or after it: a damaged neighbour does not spoil its place. Among
+    // chains of one length, the one of such records stays.
+    const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
+    std::vector<uint8_t> regular(times.size(), 0);
+    for (size_t m = 0; m < times.size(); ++m)
+        for (size_t k = 1; k <= 3 && !regular[m]; ++k)
+            regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
+                || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
+    onChain = step > 0 ? longestDateChain(times, places, n - 1, step, regular, readTime)
+                       : longestChain(times, regular, true, [](size_t, size_t) { return 0; });
+    keepTheRecordInItsPlace(times, places, onChain, step);
+    return onChain;
+}
+
+std::shared_ptr<const SectionDates> decideDates(const uint8_t *records, qint64 n, int size,
+                                                const SectionDamageRules &rules)
+{
+    auto decided = std::make_shared<SectionDates>();
+    SectionDates &dates = *decided;
+    dates.times = readTimes(records, n, size);
+    dates.onChain.assign(size_t(n), 0);
+    const qint64 readTime = dropTimesAfterReading(dates.times, rules.latestTime);
+    dates.oldestFirst = decideStoredOrder(dates.times, rules);
+    const TimedRecords timed = timedRecords(dates);
+    dates.step = rules.interval > 0 ? rules.interval : usualStep(timed.times, timed.places);
+    const std::vector<uint8_t> onChain = chainOfDates(timed, n, dates.step, readTime);
+    for (size_t m = 0; m < timed.records.size(); ++m) {
+        if (onChain[m]) {
+            dates.onChain[size_t(timed.records[m])] = 1;
+            dates.chronological.push_back(timed.records[m]);
+        }
+    }
+    return decided;
+}
+
+// ---- Readings
+
+// A count's last reading before a restart this many times the section's typical
+// growth above the reading before it is a spike, not the old count's end.
+constexpr double kSpikeFactor = 10.0;
+
+// One counting column's valid readings of the records with good dates, oldest first,
+// and the measures their steps are judged by.
+class ReadingSteps {
+public:
+    ReadingSteps(const ColumnValues &v, const SectionDates &dates, const CountingColumn &column) : v_(v), dates_(dates)
+    {
+        for (size_t p = 0; p < v.valid.size(); ++p)
+            if (v.valid[p])
+                at_.push_back(p);
+        double highest = 0.0;
+        for (size_t q : at_)
+            highest = std::max(highest, v.value[q]);
+        const double stepHours = dates.step > 0 ? double(dates.step) / kMsecsPerHour : 1.0;
+        std::vector<double> rises, shortRises;
+        for (size_t q = 1; q < at_.size(); ++q) {
+            const double grew = value(q) - value(q - 1), h = hours(q - 1, q);
+            if (grew > 0.0 && h > 0.0) {
+                rises.push_back(grew / h);
+                if (h <= kLongStepIntervals * stepHours && grew >= kStandstillShare * highest)
+                    shortRises.push_back(grew / h);
+            }
+        }
+        bound_ = growthBound(column, rises, shortRises);
+        typical_ = median(rises);
+    }
+    size_t size() const { return at_.size(); }
+    double value(size_t q) const { return v_.value[at_[q]]; }
+    // Reading q's place among the records with good dates.
+    size_t position(size_t q) const { return at_[q]; }
+    // The record (stored place) of reading q.
+    qint64 record(size_t q) const { return dates_.chronological[at_[q]]; }
+    // Whether every record with a good date holds a valid reading.
+    bool allValid() const { return at_.size() == v_.valid.size(); }
+    double hours(size_t a, size_t b) const
+    {
+        return double(dates_.times[size_t(record(b))] - dates_.times[size_t(record(a))]) / kMsecsPerHour;
+    }
+    // A step the meter can count: it never falls nor outgrows the bound.
+    bool fits(size_t a, size_t b) const
+    {
+        const double grew = value(b) - value(a);
+        return grew >= 0.0 && withinBound(grew, hours(a, b), bound_, value(b));
+    }
+    // A step that grows like the section: at most a few times its typical growth over
+    // the step's hours.
+    bool steady(size_t a, size_t b) const
+    {
+        return typical_ > 0.0 && value(b) - value(a) <= kSteadyFactor * typical_ * hours(a, b);
+    }
+    // A step far above the section's growth over its hours.
+    bool spike(size_t a, size_t b) const
+    {
+        return typical_ > 0.0 && value(b) - value(a) > kSpikeFactor * typical_ * hours(a, b);
+    }
+    // How far a step lies from the section's typical growth over its hours (a ratio,
+    // either way; none: infinitely far).
+    double offTypical(size_t a, size_t b) const
+    {
+        const double expected = typical_ * hours(a, b), grew = value(b) - value(a);
+        return grew > 0.0 && expected > 0.0 ? std::fabs(std::log(grew / expected))
+                                            : std::numeric_limits<double>::infinity();
+    }
+
+private:
+    const ColumnValues &v_;
+    const SectionDates &dates_;
+    std::vector<size_t> at_;   // chronological positions of the valid readings
+    double bound_ = 0.0;
+    double typical_ = 0.0;
+};
+
+// Readings of 0 at the section's oldest end, where a new meter began: they show its
+// growth but set no level a drop must fall below.
+size_t zerosAtStart(const ReadingSteps &s)
+{
+    size_t zeros = 0;
+    while (zeros < s.size() && s.position(zeros) == zeros && s.value(zeros) == 0.0)
+        ++zeros;
+    return zeros;
+}
+
+// The level a drop at reading q must fall below to end the count that began at `from`:
+// the lower median of its last few readings (a spike or two before the drop set no
+// level, nor the zeros a new meter began with). None (false) where fewer than two
+// readings lie before it in its count or none of their steps grew within the bound.
+bool levelBefore(const ReadingSteps &s, size_t q, size_t from, size_t zeros, double &level)
+{
+    const size_t first = q - std::min(q - from, size_t(kLevelRecords));
+    if (q - first < 2)
+        return false;
+    double before[kLevelRecords];
+    size_t levels = 0;
+    bool grew = false;
+    for (size_t r = first; r < q; ++r) {
+        if (r >= zeros)
+            before[levels++] = s.value(r);
+        grew = grew || (r > first && s.fits(r - 1, r));
+    }
+    if (levels == 0 || !grew)
+        return false;
+    double *const lowerMiddle = before + (levels - 1) / 2;
+    std::nth_element(before, lowerMiddle, before + levels);
+    level = *lowerMiddle;
+    return true;
+}
+
+// Where the count climbs back over `level` after the drop at q: the first later reading
+// at the level or above that the old count's last reading not above it (`old`, from
+// `from` on) reaches within the bound. SIZE_MAX: it never does, to the section's end.
+size_t climbBack(const ReadingSteps &s, size_t q, size_t from, double level, size_t &old)
+{
+    for (size_t r = q + 1; r < s.size(); ++r) {
+        if (s.value(r) < level)
+            continue;
+        old = q - 1;
+        while (old > from && s.value(old) > s.value(r))
+            --old;
+        if (s.value(old) <= s.value(r) && s.fits(old, r))
+            return r;
+    }
+    return SIZE_MAX;
+}
+
+// Whether the drop at reading q below `level` restarts the count begun at `from`,
+// judged on the whole rest of the section. The new count grows from the drop's
+// reading (readings that do not fit it are passed over, fewer than it follows). It is a
+// restart when the count stays below the level to the section's end, or grows like the
+// section until it climbs past the level, its own step there nearer the section's
+// growth than the step from the old count's last reading below it, which a chain
+// through the drop would take. Readings the old count climbs back over are damage.
+bool restartsAt(const ReadingSteps &s, size_t q, size_t from, double level, size_t &back)
+{
+    size_t old = from;
+    back = climbBack(s, q, from, level, old);
+    size_t last = q, followed = 0, passedOver = 0;
+    bool likeTheSection = true;
+    for (size_t r = q + 1; r < std::min(back, s.size()); ++r) {
+        if (!s.fits(last, r)) {
+            ++passedOver;
+            continue;
+        }
+        ++followed;
+        likeTheSection = likeTheSection && s.steady(last, r);
+        last = r;
+    }
+    if (back == SIZE_MAX)
+        return followed > 0 && passedOver <= followed;
+    return likeTheSection && s.fits(last, back) && s.steady(last, back)
+        && s.offTypical(last, back) < s.offTypical(old, back);
+}
+
+// Where each count of the column begins: 0, and each restart's first reading; the
+// column's end last. The readings below the level of a drop the count climbs back over
+// are damaged (`below`, per reading): however many, the chain must not take them.
+std::vector<size_t> countStarts(const ReadingSteps &s, std::vector<uint8_t> &below)
+{
+    const size_t zeros = zerosAtStart(s);
+    std::vector<size_t> starts{0};
+    below.assign(s.size(), 0);
+    for (size_t q = 2; q + 1 < s.size(); ++q) {
+        double level = 0.0;
+        if (below[q] || !levelBefore(s, q, starts.back(), zeros, level) || !(s.value(q) < level))
+            continue;
+        size_t back = SIZE_MAX;
+        if (restartsAt(s, q, starts.back(), level, back))
+            starts.push_back(q);
+        else if (back != SIZE_MAX)
+            for (size_t r = q; r < back; ++r)
+                below[r] = below[r] || s.value(r) < level;
+    }
+    starts.push_back(s.size());
+    return starts;
+}
+
+// The readings of one count (from..to) that stay, per position from `from`: the
+// longest non-decreasing chain, cut where a step outgrows the bound (the longest piece
+// stays, the newer of two as long), and the readings off it that fit between the kept
+// ones.
+std::vector<uint8_t> keptReadings(const ReadingSteps &s, size_t from, size_t to, const std::vector<uint8_t> &below)
+{
+    std::vector<double> keys;
+    std::vector<uint8_t> rising;
+    std::vector<size_t> candidates;
+    for (size_t q = from; q < to; ++q) {
+        if (below[q])
+            continue;
+        // A reading below the one stored before it is the likelier damaged one of two
+        // chains of one length.
+        rising.push_back(candidates.empty() || s.value(q) >= s.value(candidates.back()));
+        keys.push_back(s.value(q));
+        candidates.push_back(q);
+    }
+    const std::vector<uint8_t> on = longestChain(keys, rising, false, [](size_t, size_t) { return 0; });
+    std::vector<size_t> chain;
+    for (size_t c = 0; c < on.size(); ++c)
+        if (on[c])
+            chain.push_back(candidates[c]);
+    size_t bestFrom = 0, bestTo = 0;
+    for (size_t a = 0; a < chain.size();) {
+        size_t b = a + 1;
+        while (b < chain.size() && s.fits(chain[b - 1], chain[b]))
+            ++b;
+        if (b - a >= bestTo - bestFrom) {
+            bestFrom = a;
+            bestTo = b;
+        }
+        a = b;
+    }
+    std::vector<uint8_t> kept(to - from, 0);
+    for (size_t c = bestFrom; c < bestTo; ++c)
+        kept[chain[c] - from] = 1;
+    keepReadingsThatFit(from, kept, [&](size_t q) { return s.value(q); }, [&](size_t a, size_t b) { return s.fits(a, b); });
+    for (size_t q = from; q < to; ++q)
+        kept[q - from] = kept[q - from] && !below[q];
+    return kept;
+}
+
+// The last one or two kept readings of a count a restart ends that lie far above the
+// section's growth are spikes, not the old count's end: nothing after them in the
+// count tells, as readings after a spike otherwise do. `kept`: per position from `from`.
+void dropSpikesBeforeRestart(const ReadingSteps &s, size_t from, std::vector<uint8_t> &kept)
+{
+    std::vector<size_t> last;   // the last three kept, newest first
+    for (size_t k = kept.size(); k-- > 0 && last.size() < 3;)
+        if (kept[k])
+            last.push_back(k);
+    const size_t most = last.empty() ? 0 : std::min<size_t>(2, last.size() - 1);
+    for (size_t spikes = most; spikes > 0; --spikes) {
+        if (!s.spike(from + last[spikes], from + last[spikes - 1]))
+            continue;
+        for (size_t k = 0; k < spikes; ++k)
+            kept[last[k]] = 0;
+        return;
+    }
+}
+
+// The damaged readings and restarts of one column of readings, per stored place.
+void decideReadings(const ReadingSteps &s, qint64 n, std::vector<uint8_t> &damaged, std::vector<uint8_t> &restart)
+{
+    damaged.assign(size_t(n), 1);
+    restart.assign(size_t(n), 0);
+    std::vector<uint8_t> below;
+    const std::vector<size_t> starts = countStarts(s, below);
+    for (size_t e = 0; e + 1 < starts.size(); ++e) {
+        std::vector<uint8_t> kept = keptReadings(s, starts[e], starts[e + 1], below);
+        if (e + 2 < starts.size())
+            dropSpikesBeforeRestart(s, starts[e], kept);
+        bool first = true;
+        for (size_t q = starts[e]; q < starts[e + 1]; ++q) {
+            if (!kept[q - starts[e]])
+                continue;
+            damaged[size_t(s.record(q))] = 0;
+            restart[size_t(s.record(q))] = e > 0 && first;
+            first = false;
+        }
+    }
+}
+
+// Whether readings never fall nor outgrow the bound, every good-dated record holding
+// one: a healthy column, which keeps no lists.
+bool healthyReadings(const ReadingSteps &s)
+{
+    for (size_t q = 1; q < s.size(); ++q)
+        if (!s.fits(q - 1, q))
+            return false;
+    return s.allValid();
+}
+
+// ---- Amounts
+
+// Times the section's median amount per operating hour the meter never counts.
+constexpr double kFastestRate = 10.0;
+
+// The values a median without one of them needs, by rank among n values counted from 0
+// (0 where there is none).
+struct OrderStatistics {
+    double lowerMiddle = 0, afterLowerMiddle = 0;   // ranks (n-1)/2 and (n-1)/2 + 1
+    double middle = 0;                              // rank n/2
+
+    // The median of the others when `own` is one of the values (own >= 0), else of all:
+    // the rank others/2 of the others, one rank higher among all where own lies at or
+    // below it.
+    double medianOfOthers(double own) const
+    {
+        if (own < 0.0)
+            return middle;
+        return own <= lowerMiddle ? afterLowerMiddle : lowerMiddle;
+    }
+};
+
+// Only a few order statistics are asked: they are picked, not sorted for.
+OrderStatistics orderStatistics(std::vector<double> values)
+{
+    OrderStatistics s;
+    const size_t n = values.size();
+    if (n == 0)
+        return s;
+    const auto at = [&values](size_t rank) { return values.begin() + std::ptrdiff_t(rank); };
+    const size_t lower = (n - 1) / 2;
+    std::nth_element(values.begin(), at(lower), values.end());
+    s.lowerMiddle = values[lower];
+    if (lower + 1 < n)
+        s.afterLowerMiddle = *std::min_element(at(lower + 1), values.end());
+    // Above rank `lower` lie only values at least as large: rank n/2 is one of them.
+    s.middle = n / 2 == lower ? s.lowerMiddle : s.afterLowerMiddle;
+    return s;
+}
+
+// The float of a record's column: false where it is no number (00 00 7F FF reads 0).
+bool recordValue(const uint8_t *record, int offset, int size, double &value)
+{
+    if (offset < 0 || offset + 4 > size)
+        return false;
+    const uint32_t bits = RecordFloatBits(record + offset);
+    if ((bits & RecordFloatExponent) == RecordFloatExponent)
+        return false;
+    float f = 0.0f;
+    if (bits != RecordZeroMarker)
+        std::memcpy(&f, &bits, sizeof f);
+    value = double(f);
+    return true;
+}
+
+// Per stored record, the operating hours its amounts are judged over (its own, within
+// its interval, at least a quarter of it, all of it where spoiled), and those a rate is
+// taken over (its own within its interval; -1 for a damaged date or operating time).
+struct AmountHours {
+    std::vector<double> judged, rated;
+};
+
+AmountHours amountHours(const uint8_t *records, int size, const SectionDates &dates, const SectionDamageRules &rules)
+{
+    const double interval = rules.longestIntervalHours;
+    AmountHours h;
+    h.judged.assign(dates.times.size(), interval);
+    h.rated.assign(dates.times.size(), -1.0);
+    for (size_t i = 0; i < dates.times.size(); ++i) {
+        double tp = 0.0;
+        if (!recordValue(records + qint64(i) * size, rules.operatingTimeOffset, size, tp))
+            continue;
+        h.judged[i] = std::max(std::clamp(tp, 0.0, interval), interval / 4.0);
+        if (dates.onChain[i])
+            h.rated[i] = std::min(tp, interval);
+    }
+    return h;
+}
+
+// The amounts of one column each stands alone: not a number, negative or more than
+// many times the median amount an interval holds is damaged (a record whose date is
+// damaged too: its amount goes to the next row). Returns the most an interval holds.
+double judgeAmounts(const uint8_t *records, int size, const SectionDates &dates, const CountingColumn &column,
+                    std::vector<uint8_t> &damaged)
+{
+    const double stepHours = dates.step > 0 ? double(dates.step) / kMsecsPerHour : 1.0;
+    const size_t n = dates.times.size();
+    std::vector<double> value(n, 0.0), rises;
+    std::vector<uint8_t> valid(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        valid[i] = recordValue(records + qint64(i) * size, column.offset, size, value[i]);
+        if (valid[i] && dates.onChain[i] && value[i] > 0.0)
+            rises.push_back(value[i] / stepHours);
+    }
+    const double bound = growthBound(column, rises);
+    damaged.assign(n, 1);
+    for (size_t i = 0; i < n; ++i)
+        damaged[i] = valid[i] && value[i] >= 0.0 && withinBound(value[i], stepHours, bound, 0.0) ? 0 : 1;
+    return std::isfinite(bound) ? bound * stepHours * 1.01 + 1e-6 : std::numeric_limits<double>::infinity();
+}
+
+// The amounts of one column more than the meter counts in the hours it ran: many times
+// the median amount per operating hour of the section's other records with good dates
+// and amounts (the finer sections' where fewer than two others tell). The record's own
+// rate stays out of the median: in a section of a few months one spiked month would
+// make it. Returns the median of all, 0 where fewer than three tell.
+double markTooFast(const uint8_t *records, int size, const CountingColumn &column, const AmountHours &h,
+                   std::vector<uint8_t> &damaged)
+{
+    const size_t n = damaged.size();
+    std::vector<double> own(n, -1.0), rates;
+    for (size_t i = 0; i < n; ++i) {
+        double amount = 0.0;
+        if (h.rated[i] > 0.0 && !damaged[i] && recordValue(records + qint64(i) * size, column.offset, size, amount))
+            own[i] = amount / h.rated[i];
+        if (own[i] >= 0.0)
+            rates.push_back(own[i]);
+    }
+    const OrderStatistics ranks = orderStatistics(rates);
+    for (size_t i = 0; i < n; ++i) {
+        double amount = 0.0;
+        if (damaged[i] || !recordValue(records + qint64(i) * size, column.offset, size, amount))
+            continue;
+        const size_t others = rates.size() - (own[i] >= 0.0 ? 1 : 0);
+        const double typical = others >= 2 ? ranks.medianOfOthers(own[i]) : column.finerRatePerHour;
+        if (typical > 0.0 && amount > kFastestRate * typical * h.judged[i])
+            damaged[i] = 1;
+    }
+    return rates.size() >= 3 ? ranks.middle : 0.0;
+}
+
 } // namespace
 
 qint64 SectionInterval(int section)
@@ -552,303 +1081,33 @@ qint64 LatestRecordTime(const uint8_t *h)
 
 SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, const SectionDamageRules &rules)
 {
-    const std::vector<CountingColumn> &columns = rules.columns;
-    const CountingKind kind = rules.kind;
-    const int recordsPerDay = rules.recordsPerDay;
     SectionDamage d;
     n = std::max<qint64>(n, 0);
-    if (rules.datesOf && rules.datesOf->count() == n) {
-        // Shared, not copied: every heat system of a section has its dates.
-        d.dates_ = rules.datesOf->dates_;
-    } else {
-        auto decided = std::make_shared<SectionDamage::Dates>();
-        SectionDamage::Dates &dates = *decided;
-        dates.times.resize(size_t(n));
-        dates.onChain.assign(size_t(n), 0);
-        for (qint64 i = 0; i < n; ++i) {
-            // Records lie far apart: the one some records on is asked for ahead.
-            if (i + 8 < n)
-                __builtin_prefetch(records + (i + 8) * size);
-            dates.times[size_t(i)] = RecordEndMsecs(records + i * size);
+    // Shared, not copied: every heat system of a section has its dates.
+    d.dates_ = rules.datesOf && rules.datesOf->count() == n ? rules.datesOf->dates_ : decideDates(records, n, size, rules);
+    const SectionDates &dates = *d.dates_;
+    const std::vector<CountingColumn> &columns = rules.columns;
+    if (rules.kind == CountingKind::IntervalAmounts) {
+        const AmountHours hours = amountHours(records, size, dates, rules);
+        for (const CountingColumn &column : columns) {
+            std::vector<uint8_t> damaged;
+            d.amountBound_.push_back(judgeAmounts(records, size, dates, column, damaged));
+            d.amountRate_.push_back(rules.operatingTimeOffset >= 0 ? markTooFast(records, size, column, hours, damaged) : 0.0);
+            d.readingDamaged_.push_back(std::move(damaged));
+            d.restart_.emplace_back(size_t(n), 0);
         }
-        // A record dated after the dump was read is damaged, when the dump's clock agrees
-        // with its records at all.
-        qint64 readTime = -1;
-        if (rules.latestTime >= 0) {
-            qint64 timed = 0, later = 0;
-            for (qint64 t : dates.times) {
-                timed += t >= 0;
-                later += t > rules.latestTime;
-            }
-            if (2 * later <= timed) {
-                for (qint64 &t : dates.times)
-                    if (t > rules.latestTime)
-                        t = -1;
-                readTime = rules.latestTime - 24 * qint64(kMsecsPerHour);
-            }
-        }
-        if (rules.orderKnown) {
-            dates.oldestFirst = rules.oldestFirstOtherwise;
-        } else {
-            StoredOrderVotes votes;
-            qint64 last = -1;
-            for (qint64 t : dates.times) {
-                if (t < 0)
-                    continue;
-                if (last >= 0 && t != last)
-                    ++(t > last ? votes.rising : votes.falling);
-                last = t;
-            }
-            dates.oldestFirst = votes.oldestFirst(rules.oldestFirstOtherwise);
-        }
-
-        // Dates: the records with a time, oldest first by their stored place.
-        std::vector<qint64> timed, times, places;
-        timed.reserve(size_t(n));
-        times.reserve(size_t(n));
-        places.reserve(size_t(n));
-        for (qint64 k = 0; k < n; ++k) {
-            const qint64 i = dates.oldestFirst ? k : n - 1 - k;
-            if (dates.times[size_t(i)] >= 0) {
-                timed.push_back(i);
-                times.push_back(dates.times[size_t(i)]);
-                places.push_back(k);
-            }
-        }
-        // Among chains of one length, the one whose records lie one step from a stored
-        // neighbour (months and years within their lengths' spread).
-        const qint64 step = rules.interval > 0 ? rules.interval : usualStep(times, places);
-        dates.step = step;
-        const auto steps = [step](qint64 gap, qint64 count) { return std::llabs(gap - count * step) * 8 <= count * step; };
-        // Times that rise all through, each a step or a few on from the one before (a
-        // healthy section), are the chain.
-        std::vector<uint8_t> onChain(times.size(), 1);
-        bool plain = true;
-        for (size_t m = 1; m < times.size() && plain; ++m)
-            plain = times[m] > times[m - 1]
-                && (step <= 0 || (times[m] - times[m - 1]) - (places[m] - places[m - 1]) * step <= JumpLink(step));
-        if (!plain) {
-            std::vector<uint8_t> regular(times.size(), 0);
-            // A record lies regularly when it is one, two or three steps from a record
-            // that many places before or after it: a damaged neighbour does not spoil its
-            // place.
-            for (size_t m = 0; m < times.size(); ++m)
-                for (size_t k = 1; k <= 3 && !regular[m]; ++k)
-                    regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
-                        || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
-            // A record one step after the chain's record before it is the one the walk
-            // expects (of two records swapped, the one in step stays).
-            onChain = step > 0 ? longestDateChain(times, places, n - 1, step, regular, readTime)
-                               : longestChain(times, regular, true, [](size_t, size_t) { return 0; });
-            keepTheRecordInItsPlace(times, places, onChain, step);
-        }
-        for (size_t m = 0; m < timed.size(); ++m) {
-            if (onChain[m]) {
-                dates.onChain[size_t(timed[m])] = 1;
-                dates.chronological.push_back(timed[m]);
-            }
-        }
-        d.dates_ = std::move(decided);
+        return d;
     }
-
-    const SectionDamage::Dates &dates = *d.dates_;
-    const std::vector<qint64> &order = dates.chronological;
-    const size_t good = order.size();
-    const double stepHours = dates.step > 0 ? double(dates.step) / kMsecsPerHour : 1.0;
-    const size_t fewestAfterDrop = size_t(std::max(recordsPerDay, kFewestRestartRecords));
-    const std::vector<uint8_t> healthyColumns = kind == CountingKind::Readings
-        ? plainlyHealthy(records, size, order, dates.times, columns)
-        : std::vector<uint8_t>(columns.size(), 0);
+    const std::vector<uint8_t> healthyColumns = plainlyHealthy(records, size, dates.chronological, dates.times, columns);
     for (size_t c = 0; c < columns.size(); ++c) {
-        const CountingColumn &column = columns[c];
-        if (healthyColumns[c]) {
-            d.readingDamaged_.emplace_back();
-            d.restart_.emplace_back();
+        d.readingDamaged_.emplace_back();
+        d.restart_.emplace_back();
+        if (healthyColumns[c])
             continue;
-        }
-        std::vector<uint8_t> damaged, restart;
-        const ColumnValues v = readColumn(records, size, order, column.offset);
-        auto hoursBetween = [&](size_t a, size_t b) {
-            return double(dates.times[size_t(order[b])] - dates.times[size_t(order[a])]) / kMsecsPerHour;
-        };
-
-        if (kind == CountingKind::IntervalAmounts) {
-            damaged.assign(size_t(n), 1);
-            restart.assign(size_t(n), 0);
-            // Each record's amount stands alone: not a number, negative or more than
-            // the meter counts in its interval is damaged.
-            std::vector<double> rises;
-            for (size_t p = 0; p < good; ++p)
-                if (v.valid[p] && v.value[p] > 0.0)
-                    rises.push_back(v.value[p] / stepHours);
-            const double bound = growthBound(column, rises);
-            for (size_t p = 0; p < good; ++p) {
-                const bool ok = v.valid[p] && v.value[p] >= 0.0 && withinBound(v.value[p], stepHours, bound, 0.0);
-                damaged[size_t(order[p])] = ok ? 0 : 1;
-            }
-            d.amountBound_.resize(d.readingDamaged_.size() + 1, std::numeric_limits<double>::infinity());
-            if (std::isfinite(bound))
-                d.amountBound_.back() = bound * stepHours * 1.01 + 1e-6;
-        } else {
-            // The valid readings, oldest first.
-            std::vector<size_t> at;
-            for (size_t p = 0; p < good; ++p)
-                if (v.valid[p])
-                    at.push_back(p);
-            double highest = 0.0;
-            for (size_t q : at)
-                highest = std::max(highest, v.value[q]);
-            std::vector<double> rises, shortRises;
-            for (size_t q = 1; q < at.size(); ++q) {
-                const double grew = v.value[at[q]] - v.value[at[q - 1]], hours = hoursBetween(at[q - 1], at[q]);
-                if (grew > 0.0 && hours > 0.0) {
-                    rises.push_back(grew / hours);
-                    if (hours <= kLongStepIntervals * stepHours && grew >= kStandstillShare * highest)
-                        shortRises.push_back(grew / hours);
-                }
-            }
-            const double bound = growthBound(column, rises, shortRises);
-            auto fits = [&](size_t a, size_t b) {
-                const double grew = v.value[at[b]] - v.value[at[a]];
-                return grew >= 0.0 && withinBound(grew, hoursBetween(at[a], at[b]), bound, v.value[at[b]]);
-            };
-
-            // Readings that never fall nor outgrow the bound (a healthy column) are the chain.
-            bool healthy = true;
-            for (size_t q = 1; q < at.size() && healthy; ++q)
-                healthy = fits(q - 1, q);
-            if (healthy && at.size() == good) {
-                d.readingDamaged_.emplace_back();
-                d.restart_.emplace_back();
-                continue;
-            }
-
-            damaged.assign(size_t(n), 1);
-            restart.assign(size_t(n), 0);
-
-            // Restarts: a drop below most of the last few readings (their lower median:
-            // a spike or two before it are no level, nor the zero a count began with),
-            // which grew within the bound somewhere, after which the readings grow
-            // within the bound for a day's records or to the end (one damaged reading
-            // among them may be passed over), and stay below that level, or grow like
-            // the section itself grows: a young count started again soon climbs past
-            // the old one's last readings.
-            const double typical = median(rises);
-            // A step of the new count grows like the section: at most a few times its
-            // typical growth over the step's hours.
-            auto steady = [&](size_t a, size_t b) {
-                return typical > 0.0
-                    && v.value[at[b]] - v.value[at[a]] <= kSteadyFactor * typical * hoursBetween(at[a], at[b]);
-            };
-            // How far a growth lies from the section's typical growth over its hours (a
-            // ratio, either way; none: infinitely far).
-            auto offTypical = [&](size_t a, size_t b) {
-                const double expected = typical * hoursBetween(at[a], at[b]), grew = v.value[at[b]] - v.value[at[a]];
-                return grew > 0.0 && expected > 0.0 ? std::fabs(std::log(grew / expected))
-                                                    : std::numeric_limits<double>::infinity();
-            };
-            // Readings of 0 at the section's oldest end are where a new meter began:
-            // they show its growth but set no level a drop must fall below.
-            size_t zerosAtStart = 0;
-            while (zerosAtStart < at.size() && at[zerosAtStart] == zerosAtStart && v.value[at[zerosAtStart]] == 0.0)
-                ++zerosAtStart;
-            std::vector<size_t> epochStarts{0};
-            for (size_t q = 2; q + 1 < at.size(); ++q) {
-                const size_t first = q - std::min(q - epochStarts.back(), size_t(kLevelRecords));
-                if (q - first < 2)
-                    continue;
-                double before[kLevelRecords];
-                size_t levels = 0;
-                bool grew = false;
-                for (size_t r = first; r < q; ++r) {
-                    if (r >= zerosAtStart)
-                        before[levels++] = v.value[at[r]];
-                    grew = grew || (r > first && fits(r - 1, r));
-                }
-                if (levels == 0)
-                    continue;
-                double *const lowerMiddle = before + (levels - 1) / 2;
-                std::nth_element(before, lowerMiddle, before + levels);
-                const double level = *lowerMiddle;
-                if (!grew || !(v.value[at[q]] < level))
-                    continue;
-                const size_t until = std::min(at.size(), q + 1 + fewestAfterDrop);
-                size_t last = q, passedOver = 0, followed = 0;
-                bool below = true, likeTheSection = true;
-                for (size_t r = q + 1; r < until; ++r) {
-                    if (!fits(last, r)) {
-                        ++passedOver;
-                        continue;
-                    }
-                    ++followed;
-                    likeTheSection = likeTheSection && steady(last, r);
-                    if (v.value[at[r]] >= level && below) {
-                        below = false;
-                        // Where the new count reaches the old level: its own step must
-                        // read as the section's growth better than the step from the
-                        // old count's last reading below it, which the chain through
-                        // the drop would take (the records between lost).
-                        size_t old = q - 1;
-                        while (old > first && v.value[at[old]] > v.value[at[r]])
-                            --old;
-                        likeTheSection = likeTheSection && offTypical(last, r) < offTypical(old, r);
-                    }
-                    last = r;
-                }
-                const bool follows = passedOver == 0 || (passedOver == 1 && followed >= 2 && last + 1 == until);
-                if (follows && (below || likeTheSection)) {
-                    epochStarts.push_back(q);
-                    q = last;
-                }
-            }
-            epochStarts.push_back(at.size());
-
-            for (size_t e = 0; e + 1 < epochStarts.size(); ++e) {
-                const size_t from = epochStarts[e], to = epochStarts[e + 1];
-                std::vector<double> keys;
-                std::vector<uint8_t> rising;
-                for (size_t q = from; q < to; ++q) {
-                    keys.push_back(v.value[at[q]]);
-                    // A reading below the one stored before it is the likelier damaged
-                    // one of two chains of one length.
-                    rising.push_back(q == from || v.value[at[q]] >= v.value[at[q - 1]]);
-                }
-                const std::vector<uint8_t> on = longestChain(keys, rising, false, [](size_t, size_t) { return 0; });
-                // A link that grows beyond the bound splits the chain: the longest
-                // piece stays (the newer of two as long).
-                std::vector<size_t> chain;
-                for (size_t q = 0; q < on.size(); ++q)
-                    if (on[q])
-                        chain.push_back(from + q);
-                size_t bestFrom = 0, bestTo = 0;
-                for (size_t a = 0; a < chain.size();) {
-                    size_t b = a + 1;
-                    while (b < chain.size() && fits(chain[b - 1], chain[b]))
-                        ++b;
-                    if (b - a >= bestTo - bestFrom) {
-                        bestFrom = a;
-                        bestTo = b;
-                    }
-                    a = b;
-                }
-                std::vector<uint8_t> kept(to - from, 0);
-                for (size_t c = bestFrom; c < bestTo; ++c)
-                    kept[chain[c] - from] = 1;
-                keepReadingsThatFit(from, kept, [&](size_t q) { return v.value[at[q]]; }, fits);
-                bool first = true;
-                for (size_t q = from; q < to; ++q) {
-                    if (!kept[q - from])
-                        continue;
-                    const qint64 i = order[at[q]];
-                    damaged[size_t(i)] = 0;
-                    if (e > 0 && first)
-                        restart[size_t(i)] = 1;
-                    first = false;
-                }
-            }
-        }
-        d.readingDamaged_.push_back(std::move(damaged));
-        d.restart_.push_back(std::move(restart));
+        const ColumnValues v = readColumn(records, size, dates.chronological, columns[c].offset);
+        const ReadingSteps steps(v, dates, columns[c]);
+        if (!healthyReadings(steps))
+            decideReadings(steps, n, d.readingDamaged_.back(), d.restart_.back());
     }
     return d;
 }

@@ -8,11 +8,12 @@
 //   exponent; 00 00 7F FF reads 0), or lies off the longest non-decreasing chain of the
 //   good-dated records, where a step that grows faster than the meter can count does
 //   not join the chain;
-// - a restart is a drop after which the readings grow consistently to the section's
-//   end or for at least a day's records, below the old level or like the section's
-//   own growth: the growth after it counts from its first reading.
+// - a restart is a drop after which the count stays below the old level to the
+//   section's end, or grows from the new level like the section until it passes it:
+//   readings the count later climbs back over at its usual rate are damage;
 // Sections whose records hold their interval's amounts instead of readings have no
-// chain: an amount is damaged when it is not a number, negative or beyond the bound.
+// chain: an amount is damaged when it is not a number, negative, beyond the bound, or
+// more than the meter counts in the hours it ran.
 #include <QtGlobal>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,19 @@ enum class CountingKind {
 struct CountingColumn {
     int offset = 0;            // of the float32 in the record
     double maxPerHour = 0.0;   // what the meter can count in an hour; 0: from the section
+    // Interval amounts: the typical amount per operating hour of the finer sections
+    // (AmountRatePerHour of the daily, else hourly decision), for a section whose own
+    // records are too few to tell; 0: none.
+    double finerRatePerHour = 0.0;
+};
+
+// The dates' decision, shared by the decisions of every heat system of a section.
+struct SectionDates {
+    bool oldestFirst = false;
+    qint64 step = 0;   // msecs between records
+    std::vector<qint64> times;
+    std::vector<uint8_t> onChain;
+    std::vector<qint64> chronological;
 };
 
 class SectionDamage {
@@ -39,6 +53,8 @@ public:
     bool dateDamaged(qint64 i) const { return !dates_->onChain[size_t(i)]; }
     int columnCount() const { return int(readingDamaged_.size()); }
     // A column without damage keeps no list: its readings are damaged where dates are.
+    // Interval amounts are judged on every record, its date damaged or not: whether the
+    // amount may go into the next row.
     bool readingDamaged(int column, qint64 i) const
     {
         const std::vector<uint8_t> &damaged = readingDamaged_[size_t(column)];
@@ -51,12 +67,18 @@ public:
         return !restart.empty() && restart[size_t(i)] != 0;
     }
     // Whether an amount of one interval is one column `column` of a section of interval
-    // amounts may hold (not negative, within the column's bound): judges the amounts of
-    // records whose dates are damaged, which the decision leaves out.
+    // amounts may hold (not negative, within the column's bound).
     bool amountFits(int column, double amount) const
     {
         const size_t c = size_t(column);
         return amount >= 0.0 && (c >= amountBound_.size() || amount <= amountBound_[c]);
+    }
+    // Interval amounts: the median amount per operating hour of the section's records
+    // with good dates and amounts, 0 where fewer than three tell. A coarser section of
+    // the same meter takes it as its column's finerRatePerHour.
+    double amountRatePerHour(int column) const
+    {
+        return size_t(column) < amountRate_.size() ? amountRate_[size_t(column)] : 0.0;
     }
     // Records with a good date, oldest first.
     const std::vector<qint64> &chronological() const { return dates_->chronological; }
@@ -74,18 +96,11 @@ public:
 
 private:
     friend SectionDamage DecideSectionDamage(const uint8_t *, qint64, int, const struct SectionDamageRules &);
-    // The dates' decision, shared by the decisions of every heat system of a section.
-    struct Dates {
-        bool oldestFirst = false;
-        qint64 step = 0;   // msecs between records
-        std::vector<qint64> times;
-        std::vector<uint8_t> onChain;
-        std::vector<qint64> chronological;
-    };
-    std::shared_ptr<const Dates> dates_ = std::make_shared<const Dates>();
+    std::shared_ptr<const SectionDates> dates_ = std::make_shared<const SectionDates>();
     std::vector<std::vector<uint8_t>> readingDamaged_;
     std::vector<std::vector<uint8_t>> restart_;
     std::vector<double> amountBound_;   // per column of interval amounts: the most one interval holds
+    std::vector<double> amountRate_;    // per column of interval amounts: its median per operating hour
 };
 
 struct SectionDamageRules {
@@ -93,7 +108,10 @@ struct SectionDamageRules {
     bool orderKnown = false;             // the stored order is oldestFirstOtherwise, whatever the times
     std::vector<CountingColumn> columns;
     CountingKind kind = CountingKind::Readings;
-    int recordsPerDay = 1;               // 24 for an hourly section: the restart rule's day
+    // Interval amounts: the offset of the operating time (-1: none), and the most hours
+    // one record's interval lasts (31 days for a month).
+    int operatingTimeOffset = -1;
+    double longestIntervalHours = 0.0;
     qint64 interval = 0;                 // msecs between records (a month's mean); 0: the usual step
     // No record ends after this (msecs since 1970; -1: no such time): a record dated
     // later is damaged, unless more than half the records are, when this clock tells

@@ -80,14 +80,13 @@ std::vector<qint64> damagedReadings(const SectionDamage &d)
 }
 
 SectionDamage decide(const std::vector<TestRecord> &records, std::vector<CountingColumn> columns = {{kAt}},
-                     CountingKind kind = CountingKind::Readings, int perDay = 24, qint64 latest = -1,
+                     CountingKind kind = CountingKind::Readings, qint64 latest = -1,
                      bool modelOldestFirst = true)
 {
     const std::vector<uint8_t> bytes = stored(records);
     SectionDamageRules rules;
     rules.columns = std::move(columns);
     rules.kind = kind;
-    rules.recordsPerDay = perDay;
     rules.latestTime = latest;
     rules.oldestFirstOtherwise = modelOldestFirst;
     return DecideSectionDamage(bytes.data(), qint64(records.size()), 512, rules);
@@ -150,7 +149,7 @@ TEST(SectionDamage, DatesOffTheLongestChainAreDamaged)
         const uint8_t readAt[6] = {6, 3, 24, 10, 0, 0};
         std::copy(readAt, readAt + 6, header + 24);
         const SectionDamage d
-            = decide(c.records, {}, CountingKind::Readings, 24, LatestRecordTime(header), c.modelOldestFirst);
+            = decide(c.records, {}, CountingKind::Readings, LatestRecordTime(header), c.modelOldestFirst);
         EXPECT_EQ(damagedDates(d), c.damaged);
         EXPECT_EQ(d.damagedDates(), qint64(c.damaged.size()));
     }
@@ -177,7 +176,7 @@ TEST(SectionDamage, TheReadingTimeTellsWhichOfTwoRepeatsAtTheNewestEndIsTheMeter
         SCOPED_TRACE(c.name);
         uint8_t header[256] = {};
         std::copy(c.readAt, c.readAt + 6, header + 24);
-        const SectionDamage d = decide(hours({1, 2, 2, 3}), {}, CountingKind::Readings, 24, LatestRecordTime(header));
+        const SectionDamage d = decide(hours({1, 2, 2, 3}), {}, CountingKind::Readings, LatestRecordTime(header));
         EXPECT_EQ(damagedDates(d), c.damaged);
     }
 }
@@ -187,7 +186,7 @@ TEST(SectionDamage, ALatestTimeMostRecordsLieAfterTellsNothing)
     uint8_t header[256] = {};
     const uint8_t readAt[6] = {5, 3, 21, 14, 7, 0};   // 2021, records of 2024
     std::copy(readAt, readAt + 6, header + 24);
-    EXPECT_EQ(decide(hours({1, 2, 3}), {}, CountingKind::Readings, 24, LatestRecordTime(header)).damagedDates(), 0);
+    EXPECT_EQ(decide(hours({1, 2, 3}), {}, CountingKind::Readings, LatestRecordTime(header)).damagedDates(), 0);
     header[27] = 24;   // no such hour
     EXPECT_EQ(LatestRecordTime(header), -1);
 }
@@ -208,7 +207,6 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         std::vector<float> readings;
         std::vector<qint64> damaged;
         std::vector<qint64> restarts;
-        int perDay = 24;
     };
     const Case cases[] = {
         {"healthy", {10, 11, 12, 13, 14}, {}, {}},
@@ -225,38 +223,38 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         {"zero in the middle", {10, 11, 0, 13, 14}, {2}, {}},
         {"a restart to the end", {100, 101, 102, 0.5f, 1.5f, 2.5f, 3.5f}, {}, {3}},
         // Daily records: three records after the drop grow from it, below the level.
-        {"a daily restart", {100, 101, 102, 103, 0, 1, 2, 3, 4}, {}, {4}, 1},
+        {"a daily restart", {100, 101, 102, 103, 0, 1, 2, 3, 4}, {}, {4}},
         // Two low records among daily ones come back to the old level: no restart.
-        {"two low daily records", {100, 101, 5, 6, 104, 105}, {2, 3}, {}, 1},
+        {"two low daily records", {100, 101, 5, 6, 104, 105}, {2, 3}, {}},
         {"a spike, then a restart", {100, 101, 102, 90000, 1, 2, 3, 4}, {3}, {4}},
         // A young count started again climbs past the old one's lower median (30) within
         // three records: each of its steps grows 10 an hour, as the section does, while
         // the chain through the drop would grow 0.5 in 6 hours (30 -> 30.5).
         {"a young count restarted climbs past the old", {0, 10, 20, 30, 40, 50, 0.5f, 10.5f, 20.5f, 30.5f, 40.5f},
-         {}, {6}, 1},
+         {}, {6}},
         // 0 among 0, 10, 20 lies below their lower median (10), and 0 -> 40 is within four
         // times the section's 10 an hour; but 20 -> 40 over two hours reads as the
         // section's growth, 0 -> 40 in one does not: a damaged reading.
-        {"a zero in a young count", {0, 10, 20, 0, 40, 50, 60}, {3}, {}, 1},
+        {"a zero in a young count", {0, 10, 20, 0, 40, 50, 60}, {3}, {}},
         // The 0 a new meter began with at the section's oldest end sets no level: the
         // level is 168.1, 0.001 falls below it, and the new count's one step (247.6 an
         // hour, the section's upper median growth) reads as the section's growth, while
         // the chain through the drop would grow 79.5 in two hours.
-        {"a new meter's two months, then a restart", {0, 168.1f, 0.001f, 247.6f}, {}, {2}, 1},
+        {"a new meter's two months, then a restart", {0, 168.1f, 0.001f, 247.6f}, {}, {2}},
         // A NaN just after the drop: the new count's step spans its two hours (25 an
         // hour, within four times the section's 10), not one.
         {"a restart, a NaN, then a quick climb past the old", {0, 10, 20, 30, 40, 50, 0.5f, nan, 50.5f, 60.5f, 70.5f},
-         {7}, {6}, 1},
+         {7}, {6}},
         // The spike after the drop is passed over: the two readings after it grow from
         // the drop, below the old level.
-        {"a restart, then a spike", {100, 101, 102, 103, 104, 0.5f, 90000, 2.5f, 3.5f, 4.5f}, {6}, {5}, 1},
+        {"a restart, then a spike", {100, 101, 102, 103, 104, 0.5f, 90000, 2.5f, 3.5f, 4.5f}, {6}, {5}},
         // A damaged reading just after the drop: the new count grows on from the
         // restart's reading after it, so the drop is a restart all the same.
-        {"a restart, then a zero", {100, 101, 102, 103, 0.5f, 0, 1.5f, 2.5f, 3.5f}, {5}, {4}, 1},
-        {"a restart, then a spike at once", {100, 101, 102, 103, 0.5f, 90000, 1.5f, 2.5f, 3.5f}, {5}, {4}, 1},
+        {"a restart, then a zero", {100, 101, 102, 103, 0.5f, 0, 1.5f, 2.5f, 3.5f}, {5}, {4}},
+        {"a restart, then a spike at once", {100, 101, 102, 103, 0.5f, 90000, 1.5f, 2.5f, 3.5f}, {5}, {4}},
         // The readings come back to the old level at the section's end: nothing grows
         // on after the one passed over, so the two low readings are damaged.
-        {"two low daily records at the end", {100, 101, 102, 103, 5, 6, 104}, {4, 5}, {}, 1},
+        {"two low daily records at the end", {100, 101, 102, 103, 5, 6, 104}, {4, 5}, {}},
         // Of a few rising steps, spikes would set the median: the slowest step (1 an
         // hour) sets the bound, 100 an hour.
         {"spikes on the two newest of four", {10, 11, 12000, 13000}, {2, 3}, {}},
@@ -270,7 +268,7 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         std::vector<int> hourBytes;
         for (size_t i = 0; i < c.readings.size(); ++i)
             hourBytes.push_back(int(i) + 1);
-        const SectionDamage d = decide(hours(hourBytes, c.readings), {{kAt}}, CountingKind::Readings, c.perDay);
+        const SectionDamage d = decide(hours(hourBytes, c.readings));
         EXPECT_EQ(damagedReadings(d), c.damaged);
         std::vector<qint64> restarts;
         for (qint64 i = 0; i < d.count(); ++i)
@@ -335,4 +333,112 @@ TEST(SectionDamage, ReadingsThatFitBetweenTheKeptOnesStay)
     // Operating time, at most an hour an hour: 4 -> 6,2 in one hour is a spike.
     const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 6.2f, 6, 7});
     EXPECT_EQ(damagedReadings(decide(r, {{kAt, 1.0}})), (std::vector<qint64>{5}));
+}
+
+namespace {
+
+// Hourly records from 5 March 2024, 0:00-1:00 on, one reading each, oldest first.
+std::vector<TestRecord> hourly(const std::vector<float> &readings)
+{
+    std::vector<TestRecord> out;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const int day = 5 + int(i / 24), hour = int(i % 24) + 1;
+        out.emplace_back(day, 3, 24, hour);
+        out.back().setFloat(kAt, readings[i]);
+    }
+    return out;
+}
+
+std::vector<float> counting(float from, float perHour, int hours)
+{
+    std::vector<float> out;
+    for (int i = 0; i < hours; ++i)
+        out.push_back(from + perHour * float(i));
+    return out;
+}
+
+std::vector<float> joined(std::initializer_list<std::vector<float>> parts)
+{
+    std::vector<float> out;
+    for (const std::vector<float> &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<qint64> restarts(const SectionDamage &d)
+{
+    std::vector<qint64> out;
+    for (qint64 i = 0; i < d.count(); ++i)
+        if (d.restartsAt(0, i))
+            out.push_back(i);
+    return out;
+}
+
+std::vector<qint64> range(qint64 from, qint64 to)
+{
+    std::vector<qint64> out;
+    for (qint64 i = from; i < to; ++i)
+        out.push_back(i);
+    return out;
+}
+
+} // namespace
+
+// Whether the count restarted is judged on the whole rest of the section: a run of
+// zeros (or of the 7FFF mark) longer than any fixed window, that the count later climbs
+// back over at its usual rate, is damage; a restart whose new count passes the old level
+// only much later, growing like the section, is a restart.
+TEST(SectionDamage, ARestartIsJudgedOnTheWholeRestOfTheSection)
+{
+    struct Case {
+        const char *name;
+        std::vector<float> readings;
+        std::vector<qint64> damaged;
+        std::vector<qint64> restarts;
+    };
+    const Case cases[] = {
+        // 100..109, 30 hours of 0, then the count at 140 on: the meter counted on.
+        {"thirty zeros the count climbs back over", joined({counting(100, 1, 10), std::vector<float>(30, 0.0f),
+                                                           counting(140, 1, 10)}),
+         range(10, 40), {}},
+        // The same run at the section's newest end: nothing climbs back, the count
+        // stays below the old level: a restart (it counts nothing either way).
+        {"thirty zeros at the newest end", joined({counting(100, 1, 10), std::vector<float>(30, 0.0f)}), {}, {10}},
+        // A new count from 0,5 growing 1 an hour passes the old level (50) after 50
+        // hours: its step there is the section's growth, the old count's step to it
+        // (59 -> 50,5) none.
+        {"a new count passes the old level much later", joined({counting(50, 1, 10), counting(0.5f, 1, 80)}), {},
+         {10}},
+        // A young count restarted: the same, the old level passed within a day.
+        {"a young count passes the old level soon", joined({counting(0, 1, 10), counting(0.5f, 1, 30)}), {}, {10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SectionDamage d = decide(hourly(c.readings));
+        EXPECT_EQ(damagedReadings(d), c.damaged);
+        EXPECT_EQ(restarts(d), c.restarts);
+    }
+}
+
+TEST(SectionDamage, ARunOfZeroMarksTheCountClimbsBackOverIsDamage)
+{
+    std::vector<TestRecord> r = hourly(joined({counting(100, 1, 10), std::vector<float>(30, 0.0f), counting(140, 1, 5)}));
+    for (size_t i = 10; i < 40; ++i)
+        r[i].setBytes(kAt, {0x00, 0x00, 0x7F, 0xFF});
+    const SectionDamage d = decide(r);
+    EXPECT_EQ(damagedReadings(d), range(10, 40));
+    EXPECT_EQ(restarts(d), std::vector<qint64>{});
+}
+
+// The old count's last reading lies far above the section's growth (47 in an hour
+// where the section grows 1), though within the bound: a spike, not the count's end,
+// whatever the restart after it.
+TEST(SectionDamage, ASpikeJustBeforeARestartIsASpike)
+{
+    const SectionDamage one = decide(hourly({100, 101, 102, 103, 150, 0.5f, 1.5f, 2.5f, 3.5f}));
+    EXPECT_EQ(damagedReadings(one), (std::vector<qint64>{4}));
+    EXPECT_EQ(restarts(one), (std::vector<qint64>{5}));
+    const SectionDamage two = decide(hourly({100, 101, 102, 103, 150, 160, 0.5f, 1.5f, 2.5f, 3.5f}));
+    EXPECT_EQ(damagedReadings(two), (std::vector<qint64>{4, 5}));
+    EXPECT_EQ(restarts(two), (std::vector<qint64>{6}));
 }

@@ -47,7 +47,6 @@ public:
 private:
     void skip(qint64 r);
     void decideDamage();
-    bool fitsBetweenNeighbours(qint64 r, const QDateTime &time);
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
     void storeJanuaryMeans(const QDate &date, const TableRows &rows);
@@ -96,7 +95,6 @@ void MainBranchTable::decideDamage()
         return;
     SectionDamageRules rules;
     rules.interval = SectionInterval(row_.table.kind);
-    rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
@@ -124,28 +122,6 @@ void MainBranchTable::decideDamage()
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
 }
 
-// Whether the record at r, dated `time`, may follow the last accepted record: one
-// interval on, or off the step of the walk where the next record does not return to
-// it. A record whose date leaves a step the next record resumes (a year, day or hour
-// byte off, a record stored twice, two records swapped) is damaged; a clock that was
-// set, whose next records keep to the new date, is not.
-bool MainBranchTable::fitsBetweenNeighbours(qint64 r, const QDateTime &time)
-{
-    // The section's own decision: a date off its chain is damaged.
-    if (damage_.count() == section_.count() && r < damage_.count())
-        return !damage_.dateDamaged(r);
-    const QDateTime &previous = row_.walk.previousRecordTime;
-    const bool inStep = row_.table.kind == 0 ? previous.secsTo(time) == 3600
-        : row_.table.kind == 1             ? previous.date().daysTo(time.date()) == 1
-                                     : previous < time;
-    if (inStep || r == 0)
-        return true;
-    QDateTime next;
-    if (!RecordDateTime(section_.at(r - 1), next) || !(previous < next))
-        return true;
-    return previous < time && time < next;
-}
-
 void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     row_.newYear.set = false;
@@ -158,13 +134,10 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         section_.prefetch(r - 2, fieldOffset(3, row_.table.system), fieldOffset(16, row_.table.system) + 4);
     }
     rows.setRecord(record);
-    // The section's decision holds every record's time: it is not worked out again.
-    QDateTime time;
-    const bool decided = damage_.count() == section_.count();
-    const qint64 msecs = decided ? damage_.time(r) : -1;
-    const bool dated = decided ? msecs >= 0 : RecordDateTime(record, time);
-    // The section's decision also tells the table's first record off its chain.
-    if (!dated || ((decided || row_.walk.havePreviousRecord) && !fitsBetweenNeighbours(r, time))) {
+    // The section's decision holds every record's time and tells the records off its
+    // chain, the table's first alike: nothing is worked out again.
+    const qint64 msecs = damage_.time(r);
+    if (damage_.dateDamaged(r)) {
         skip(r);
         return;
     }
@@ -172,18 +145,16 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     // date-time: one less calendar conversion per record.
     constexpr qint64 kDayMsecs = 86400000, kJulianDayOfEpoch = 2440588;
     // A UTC time takes the new milliseconds in place: no date-time made and dropped per record.
-    if (decided && row_.walk.recordTime.timeSpec() == Qt::UTC)
+    if (row_.walk.recordTime.timeSpec() == Qt::UTC)
         row_.walk.recordTime.setMSecsSinceEpoch(msecs);
-    else if (decided)
-        row_.walk.recordTime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     else
-        row_.walk.recordTime = time;
-    if (decided && size_t(r) < laterInItsHour_.size() && laterInItsHour_[size_t(r)]) {
+        row_.walk.recordTime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    if (size_t(r) < laterInItsHour_.size() && laterInItsHour_[size_t(r)]) {
         skip(r);
         return;
     }
     const int hour = record[3];
-    const QDate date = decided ? QDate::fromJulianDay(msecs / kDayMsecs + kJulianDayOfEpoch) : time.date();
+    const QDate date = QDate::fromJulianDay(msecs / kDayMsecs + kJulianDayOfEpoch);
     if (row_.table.kind == 1 && date.month() == 1 && date.day() == 1)
         januaryCorrection(r, date);
 
@@ -198,7 +169,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
     row_.damage.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
-    row_.damage.decided = damage_.count() == section_.count() ? &damage_ : nullptr;
+    row_.damage.decided = &damage_;
     row_.damage.undamaged = damageFree_;
     row_.damage.recordIndex = r;
     DecodeRecordRow(writer_.text(), record, row_, numbers_, settings_);

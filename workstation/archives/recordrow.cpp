@@ -58,7 +58,8 @@ public:
         : out_(out), buf_(buf), r_(row), n_(numbers), s_(settings)
     {
         // The section's decision for this record, read once: rows write to a buffer that
-        // could be any of RowState's bytes, so each use would read it again.
+        // could be any of RowState's bytes, so each use would read it again. Rows of
+        // interval amounts judge no readings.
         const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
         onChain_ = decided && r_.damage.undamaged;
         damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
@@ -287,8 +288,8 @@ void RowBuilder::integrator(int col)
     r_.readings.previous[col] = current;
 }
 
-// A reading below the last good one, or above it and above the next record's reading
-// (which does not fall below the last good one), belongs to a damaged record.
+// A reading below the last good one, or above it off its column's chain, belongs to a
+// damaged record.
 inline bool RowBuilder::outOfLine(int col, double current, double last) const
 {
     if (current < last)
@@ -299,26 +300,12 @@ inline bool RowBuilder::outOfLine(int col, double current, double last) const
     return spikes(col, current, last);
 }
 
-// A reading above the last good one and above the next record's, which does not fall
-// below the last good one.
+// A reading above the last good one that the section's decision put off its column's
+// chain of readings (a spike, two in a row, one on the newest record alike).
 bool RowBuilder::spikes(int col, double current, double last) const
 {
-    // The section's own decision: off its column's chain of readings (a spike, two in a
-    // row, one on the newest record alike).
-    if (onChain_ || damaged_) {
-        const int slot = CountingSlot(col);
-        if (slot >= 0)
-            return current > last && damaged_ && damaged_->readingDamaged(slot, index_);
-    }
-    const int at = fieldOffset(col, r_.table.system);
-    if (current <= last || !r_.damage.nextRecord || IsInvalidFloat(*r_.damage.nextRecord, at))
-        return false;
-    // Most next readings lie above: rounding keeps them there, so they need none.
-    const double raw = DecodeRecordFloat(*r_.damage.nextRecord, at);
-    if (raw > current)
-        return false;
-    const double next = RoundTo(raw, s_.columnDecimals[col]);
-    return next >= last && current > next;
+    const int slot = CountingSlot(col);
+    return slot >= 0 && current > last && damaged_ && damaged_->readingDamaged(slot, index_);
 }
 
 // The next record's reading of column col, rounded as the column is.

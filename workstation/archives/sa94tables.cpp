@@ -83,7 +83,6 @@ void Sa94Table::decideDamage(SectionRecords &section)
     protocol::SectionDamageRules rules;
     rules.oldestFirstOtherwise = true;
     rules.interval = protocol::SectionInterval(settings_.kind);
-    rules.recordsPerDay = settings_.kind == 0 ? 24 : 1;
     // A record dated after the dump was read is damaged (the meter's clock in the header).
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     for (int offset : Sa94DamageOffsets(settings_))
@@ -100,7 +99,6 @@ void Sa94Table::decideDamage(SectionRecords &section)
         protocol::SectionDamageRules hours;
         hours.kind = protocol::CountingKind::IntervalAmounts;
         hours.interval = rules.interval;
-        hours.recordsPerDay = rules.recordsPerDay;
         hours.columns.push_back({kOperatingTimeAt});
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);

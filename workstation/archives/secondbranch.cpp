@@ -10,6 +10,7 @@
 // hours it ran, is no amount at all, so the readings stay anchored at the header's
 // integrators whatever a record holds.
 #include "protocol/dumpbytes.h"
+#include "protocol/recordfloats.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -107,51 +108,27 @@ float carriedHoursLimit(int kind, const uint8_t *record, qint64 end, qint64 prev
     return limit;
 }
 
-// The values a median without one of them needs, by rank among n values counted from 0
-// (0 where there is none).
-struct OrderStatistics {
-    double lowerMiddle = 0, afterLowerMiddle = 0;   // ranks (n-1)/2 and (n-1)/2 + 1
-    double middle = 0;                              // rank n/2
-
-    // The median of the others when `own` is one of the values (own >= 0), else of all:
-    // the rank others/2 of the others, one rank higher among all where own lies at or
-    // below it.
-    double medianOfOthers(double own) const
-    {
-        if (own < 0.0)
-            return middle;
-        return own <= lowerMiddle ? afterLowerMiddle : lowerMiddle;
-    }
-};
-
-OrderStatistics orderStatistics(std::vector<double> &values)
+// The hours an interval of a table's records lasts at most.
+double intervalLength(int kind)
 {
-    OrderStatistics s;
-    const size_t n = values.size();
-    if (n == 0)
-        return s;
-    const auto at = [&values](size_t rank) { return values.begin() + std::ptrdiff_t(rank); };
-    const size_t lower = (n - 1) / 2;
-    std::nth_element(values.begin(), at(lower), values.end());
-    s.lowerMiddle = values[lower];
-    if (lower + 1 < n)
-        s.afterLowerMiddle = *std::min_element(at(lower + 1), values.end());
-    // Above rank `lower` lie only values at least as large: rank n/2 is one of them.
-    s.middle = n / 2 == lower ? s.lowerMiddle : s.afterLowerMiddle;
-    return s;
+    switch (kind) {
+    case 0: return 1.0;
+    case 1: return 24.0;
+    case 2: return 31.0 * 24.0;
+    default: return 366.0 * 24.0;
+    }
 }
 
-// Per heat system and amount slot, the median amount per operating hour of the
-// finer sections already walked (hourly, then daily): a monthly section of a few
-// records judges its amounts by them.
-using TypicalRates = std::array<std::array<double, 7>, 4>;
+// Per heat system and amount slot, the median amount per operating hour of each
+// section (0 where too few records tell), measured before any coarser table is judged
+// by it.
+using SectionRates = std::array<double, 7>;
 
 class SecondBranchTable {
 public:
-    SecondBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
-                      float &lastTp, TypicalRates &finerRates)
-        : session_(session), section_(section), datesOf_(datesOf), finerRates_(finerRates), count_(section.count()),
-          lastTp_(lastTp),
+    SecondBranchTable(DecodingSession &session, SectionRecords &section, const SectionDamage &damage, int kind,
+                      int system)
+        : session_(session), section_(section), damage_(damage), count_(section.count()),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -175,14 +152,10 @@ public:
     void write(std::pair<int, int> flowChannels);
 
 private:
-    void decideDamage();
-    bool decided() const { return damage_.count() == section_.count() && records_; }
-    bool dateDamaged(qint64 r, const RecordBuffer &buf) const;
+    void takeDamage();
+    bool dateDamaged(qint64 r) const { return damage_.dateDamaged(r); }
     bool amountDamaged(qint64 r, size_t slot) const;
     qint64 rowEnd(qint64 r, const uint8_t *record) const;
-    bool recordTime(qint64 r, const RecordBuffer &buf, QDateTime &time) const;
-    double hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf, int at, double hours) const;
-    void measureHourlyRates();
     bool repeatsAGoodRecord(qint64 r) const;
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     void subtractAmounts();
@@ -190,14 +163,12 @@ private:
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
     void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
+    void closeNewestDay(TableRows &rows);
 
     DecodingSession &session_;
     SectionRecords &section_;
-    SectionDamage &datesOf_;   // the section's dates, decided once for all heat systems
-    TypicalRates &finerRates_;
-    SectionDamage damage_;
-    // Per record, a bit per amount slot the meter cannot have counted so fast.
-    std::vector<uint8_t> tooFast_;
+    // The section's dates and this heat system's amounts, decided before any table.
+    const SectionDamage &damage_;
     // Per record, a bit per amount slot whose amount is damaged (judged once).
     std::vector<uint8_t> damagedAmounts_;
     // A bit per amount slot of which a record of the section holds a valid value: a
@@ -205,7 +176,9 @@ private:
     uint8_t heldSlots_ = 0;
     const uint8_t *records_ = nullptr;   // the whole section, once the damage is decided
     qint64 count_;   // the records less those dropped so far
-    float &lastTp_;  // the last valid operating time of the decoding
+    // The last valid operating time of the table (0 before its first): a row without
+    // one takes it.
+    float lastTp_ = 0.0f;
     CellNumbers numbers_;
     EmptyPipeIndex emptyPipe_;
     RowState row_;
@@ -225,148 +198,40 @@ void SecondBranchTable::write(std::pair<int, int> flowChannels)
         session_.context.tables.ArchiveTablePaths[recordTableIndex(kind, s)] = path;
         return;
     }
-    decideDamage();
-    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels,
-                     [this] { subtractAmounts(); }, [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
+    takeDamage();
+    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, [this] { subtractAmounts(); },
+                     [this](qint64 r, TableRows &rows) {
+                         walkRecord(r, rows);
+                         if (r == 0)
+                             closeNewestDay(rows);
+                     });
 }
 
-// Which of the section's dates and amounts are damaged, decided over all its records
-// before any row is made.
-void SecondBranchTable::decideDamage()
+// The amounts judged damaged, once per record, and the slots the section holds an
+// amount of: a column the meter keeps no amount of is no damage.
+void SecondBranchTable::takeDamage()
 {
     const qint64 n = section_.count();
-    const uint8_t *records = section_.all();
-    if (!records)
+    records_ = section_.all();
+    damagedAmounts_.assign(size_t(n), 0);
+    heldSlots_ = 0;
+    if (!records_ || damage_.count() != n)
         return;
-    SectionDamageRules rules;
-    rules.kind = protocol::CountingKind::IntervalAmounts;
-    rules.interval = SectionInterval(row_.table.kind);
-    rules.recordsPerDay = row_.table.kind == 0 ? 24 : 1;
-    // A record dated after the dump was read is damaged (five years on, say), however
-    // well it keeps to the section's order.
-    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
-    // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
-    // interval where a row counts it.
-    for (size_t slot = 0; slot < kTpSlot; ++slot)
-        rules.columns.push_back({fieldOffset(CountingColumns[slot], row_.table.system)});
-    rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
-    damage_ = DecideSectionDamage(records, n, RecordSize, rules);
-    records_ = records;
-    measureHourlyRates();
-    if (!rules.datesOf)
-        datesOf_ = damage_;
-}
-
-namespace {
-
-constexpr double kFastestRate = 10.0;   // times the section's median amount per operating hour
-
-// The hours an interval of a table's records lasts at most.
-double intervalLength(int kind)
-{
-    switch (kind) {
-    case 0: return 1.0;
-    case 1: return 24.0;
-    case 2: return 31.0 * 24.0;
-    default: return 366.0 * 24.0;
-    }
-}
-
-} // namespace
-
-// The amount per operating hour of record r in an amount slot, -1 where it tells
-// nothing (its amount damaged, no operating time); the caller passes over records
-// whose date or operating time is damaged. `hours`: the operating time within the
-// record's interval; `at`: the slot's offset.
-double SecondBranchTable::hourlyRate(qint64 r, size_t slot, const RecordBuffer &buf, int at, double hours) const
-{
-    if (damage_.readingDamaged(int(slot), r) || IsInvalidFloat(buf, at))
-        return -1.0;
-    const double amount = double(DecodeRecordFloat(buf, at));
-    return hours > 0.0 && amount >= 0.0 ? amount / hours : -1.0;
-}
-
-// The amounts of the section the meter cannot have counted in the hours it ran,
-// decided once: many times the median amount per operating hour of the section's other
-// records, over at least a quarter of the interval (a record whose operating time is
-// spoiled ran the whole interval). The record's own rate stays out of the median: in a
-// section of a few months one spiked month would make it. Two other records at least
-// must tell, else the finer sections' median does.
-void SecondBranchTable::measureHourlyRates()
-{
-    const qint64 n = section_.count();
-    const int tpAt = fieldOffset(CountingColumns[kTpSlot], row_.table.system);
     std::array<int, kTpSlot> at{};
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         at[slot] = fieldOffset(CountingColumns[slot], row_.table.system);
-    const double interval = intervalLength(row_.table.kind);
-    std::array<std::vector<double>, 7> rates;
-    for (std::vector<double> &slotRates : rates)
-        slotRates.reserve(size_t(n));
-    std::vector<double> own(size_t(n) * kTpSlot, -1.0);
     for (qint64 r = 0; r < n; ++r) {
-        const RecordBuffer &buf = section_.at(r);
-        if (damage_.dateDamaged(r) || IsInvalidFloat(buf, tpAt))
-            continue;
-        const double hours = std::min(double(DecodeRecordFloat(buf, tpAt)), interval);
+        const uint8_t *record = records_ + r * RecordSize;
+        uint8_t damaged = 0;
         for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            const double rate = hourlyRate(r, slot, buf, at[slot], hours);
-            own[size_t(r) * kTpSlot + slot] = rate;
-            if (rate >= 0.0)
-                rates[slot].push_back(rate);
+            const uint32_t bits = protocol::RecordFloatBits(record + at[slot]);
+            if ((bits & protocol::RecordFloatExponent) != protocol::RecordFloatExponent)
+                heldSlots_ |= uint8_t(1U << slot);
+            if (damage_.readingDamaged(int(slot), r))
+                damaged |= uint8_t(1U << slot);
         }
-    }
-    // Only a few order statistics are asked of each slot: they are picked, not sorted for.
-    const size_t system = size_t(std::clamp(row_.table.system, 0, 3));
-    std::array<OrderStatistics, kTpSlot> ranks;
-    for (size_t slot = 0; slot < kTpSlot; ++slot) {
-        ranks[slot] = orderStatistics(rates[slot]);
-        if (rates[slot].size() >= 3)
-            finerRates_[system][slot] = ranks[slot].middle;
-    }
-    tooFast_.assign(size_t(n), 0);
-    damagedAmounts_.assign(size_t(n), 0);
-    heldSlots_ = 0;
-    for (qint64 r = 0; r < n; ++r) {
-        const RecordBuffer &buf = section_.at(r);
-        double hours = interval;
-        if (!IsInvalidFloat(buf, tpAt))
-            hours = std::clamp(double(DecodeRecordFloat(buf, tpAt)), 0.0, interval);
-        hours = std::max(hours, interval / 4.0);
-        const bool dateDamaged = damage_.dateDamaged(r);
-        uint8_t tooFast = 0, damaged = 0;
-        for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            if (IsInvalidFloat(buf, at[slot]))
-                continue;
-            heldSlots_ |= uint8_t(1U << slot);
-            const double amount = double(DecodeRecordFloat(buf, at[slot]));
-            const double rate = own[size_t(r) * kTpSlot + slot];
-            const size_t others = rates[slot].size() - (rate >= 0.0 ? 1 : 0);
-            double typical = finerRates_[system][slot];
-            if (others >= 2)
-                typical = ranks[slot].medianOfOthers(rate);
-            const uint8_t bit = uint8_t(1U << slot);
-            if (typical > 0.0 && amount > kFastestRate * typical * hours)
-                tooFast |= bit;
-            // Whether the amount is damaged, asked several times per record by the walk,
-            // is judged once here: too fast, else the decision's reading where the date
-            // stays, else whether one interval may hold it at all.
-            if ((tooFast & bit) != 0
-                || (!dateDamaged ? damage_.readingDamaged(int(slot), r) : !damage_.amountFits(int(slot), amount)))
-                damaged |= bit;
-        }
-        tooFast_[size_t(r)] = tooFast;
         damagedAmounts_[size_t(r)] = damaged;
     }
-}
-
-// A record without a time, or whose date lies off the section's chain of dates.
-bool SecondBranchTable::dateDamaged(qint64 r, const RecordBuffer &buf) const
-{
-    if (decided())
-        return damage_.dateDamaged(r);
-    QDateTime time;
-    return !RecordDateTime(buf, time);
 }
 
 // An amount no interval can hold: negative, far beyond what the column's records
@@ -374,30 +239,20 @@ bool SecondBranchTable::dateDamaged(qint64 r, const RecordBuffer &buf) const
 // no number is no amount already. Judged with the rates (measureHourlyRates).
 bool SecondBranchTable::amountDamaged(qint64 r, size_t slot) const
 {
-    return decided() && slot < kTpSlot && (damagedAmounts_[size_t(r)] >> slot & 1U) != 0;
+    return slot < kTpSlot && (damagedAmounts_[size_t(r)] >> slot & 1U) != 0;
 }
 
-// The end of record r's row, from the times the decision read where it kept one.
+// The end of record r's row, from the time the decision read.
 qint64 SecondBranchTable::rowEnd(qint64 r, const uint8_t *record) const
 {
-    return rowEndMsecs(record, decided() ? damage_.time(r) : -1);
-}
-
-// Record r's time, from the times the decision read where it kept one.
-bool SecondBranchTable::recordTime(qint64 r, const RecordBuffer &buf, QDateTime &time) const
-{
-    const qint64 end = decided() ? damage_.time(r) : -1;
-    if (end < 0)
-        return RecordDateTime(buf, time);
-    time = QDateTime::fromMSecsSinceEpoch(end, Qt::UTC);
-    return true;
+    return rowEndMsecs(record, damage_.time(r));
 }
 
 // A record off the chain that is byte for byte the chain's record of its time: the
 // same record read twice, whose amounts were counted once already.
 bool SecondBranchTable::repeatsAGoodRecord(qint64 r) const
 {
-    if (!decided() || !damage_.dateDamaged(r) || damage_.time(r) < 0)
+    if (!records_ || !damage_.dateDamaged(r) || damage_.time(r) < 0)
         return false;
     const std::vector<qint64> &good = damage_.chronological();
     const qint64 time = damage_.time(r);
@@ -411,7 +266,7 @@ bool SecondBranchTable::repeatsAGoodRecord(qint64 r) const
 // adds none, and it never entered the readings.
 void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 {
-    if (!decided() || damagedAmounts_[size_t(r)] == 0)
+    if (damagedAmounts_[size_t(r)] == 0)
         return;
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         if (amountDamaged(r, slot))
@@ -429,7 +284,7 @@ void SecondBranchTable::subtractAmounts()
     integrators_[kTpSlot] -= unplaced;
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
-        const bool skipped = dateDamaged(r, buf);
+        const bool skipped = dateDamaged(r);
         if (skipped && repeatsAGoodRecord(r))
             continue;
         // The oldest record may be a first row that covers more than its interval.
@@ -452,6 +307,10 @@ void SecondBranchTable::subtractAmounts()
         if (!std::isfinite(start) || start < 0.0f)
             start = 0.0f;
     }
+    // A row before the first with an amount shows the table's own start, never what
+    // the table written before it ended with.
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot)
+        session_.state.ColumnRunningValues2[size_t(CountingColumns[slot])] = integrators_[slot];
 }
 
 // The operating time each record's row counts, oldest first as the walk makes the
@@ -466,7 +325,7 @@ std::vector<float> SecondBranchTable::rowOperatingTimes(float &unplaced) const
     qint64 previousRowEnd = -1;
     for (qint64 r = n - 1; r >= 0; --r) {
         const RecordBuffer &buf = section_.at(r);
-        const bool skipped = dateDamaged(r, buf);
+        const bool skipped = dateDamaged(r);
         const bool firstRow = r == n - 1 && !skipped;
         float own = 0.0f;
         if (!recordAmount(buf, kTpSlot, own, !firstRow)) {
@@ -523,12 +382,12 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     session_.progressAdvance();
     section_.read(r, buf_);
-    QDateTime time;
-    if (dateDamaged(r, buf_) || !recordTime(r, buf_, time)) {
+    if (dateDamaged(r)) {
         carrySkippedAmounts(r, buf_);
         --count_;
         return;
     }
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC);
     maskDamagedAmounts(r, buf_);
     const RecordBuffer &buf = buf_;
     row_.walk.recordTime = time;
@@ -583,22 +442,85 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     row_.walk.yearChanged = false;
 }
 
+// A daily table of daily records whose newest record lies before 24:00 (the clock set
+// back before it) still makes its day's row: that record is its day. A day of hourly
+// records that ends before 24:00 is a day not over yet, and makes none.
+void SecondBranchTable::closeNewestDay(TableRows &rows)
+{
+    constexpr qint64 kHalfADay = 12 * 3600000LL;
+    const std::vector<qint64> &chain = damage_.chronological();
+    const bool dailyRecords = chain.size() >= 2
+        && damage_.time(chain[chain.size() - 1]) - damage_.time(chain[chain.size() - 2]) > kHalfADay;
+    if (row_.table.kind == 1 && !row_.day.totalsWritten && row_.walk.rowDate.isValid() && dailyRecords)
+        rows.AddDailyRec(row_.walk.rowDate);
+}
+
 } // namespace
+
+// The damage of every record table of a section, decided before any table is written
+// (or found current): the dates once for the section, the amounts per heat system, each
+// coarser section judged by the rates its finer sections measured. A table's result
+// never depends on which of the others were written.
+class SectionDecisions {
+public:
+    explicit SectionDecisions(DecodingSession &session) : session_(session) {}
+    const SectionDamage &of(int kind, int system, SectionRecords &section)
+    {
+        if (kind != kind_) {
+            kind_ = kind;
+            dates_ = SectionDamage();
+            previous_ = rates_;
+            rates_ = {};
+        }
+        decided_ = decide(kind, system, section);
+        if (dates_.count() != decided_.count())
+            dates_ = decided_;
+        return decided_;
+    }
+
+private:
+    SectionDamage decide(int kind, int system, SectionRecords &section);
+
+    DecodingSession &session_;
+    int kind_ = -1;
+    SectionDamage dates_;     // the section's first decision, whose dates the others share
+    SectionDamage decided_;   // the heat system's decision of the table being written
+    // The rates of the section being decided, and of the finer ones (hourly, then daily:
+    // a finer section's rates stand where a coarser one has none).
+    std::array<SectionRates, 4> rates_{}, previous_{};
+};
+
+SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &section)
+{
+    const qint64 n = section.count();
+    const uint8_t *records = section.all();
+    SectionDamageRules rules;
+    rules.kind = protocol::CountingKind::IntervalAmounts;
+    rules.interval = SectionInterval(kind);
+    // A record dated after the dump was read is damaged (five years on, say), however
+    // well it keeps to the section's order.
+    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
+    rules.operatingTimeOffset = fieldOffset(CountingColumns[kTpSlot], system);
+    rules.longestIntervalHours = intervalLength(kind);
+    const size_t s = size_t(std::clamp(system, 0, 3));
+    // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
+    // interval where a row counts it.
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        rules.columns.push_back({fieldOffset(CountingColumns[slot], system), 0.0, previous_[s][slot]});
+    rules.datesOf = dates_.count() == n ? &dates_ : nullptr;
+    SectionDamage d = records ? DecideSectionDamage(records, n, RecordSize, rules) : SectionDamage();
+    for (size_t slot = 0; slot < kTpSlot; ++slot) {
+        const double own = d.amountRatePerHour(int(slot));
+        rates_[s][slot] = own > 0.0 ? own : previous_[s][slot];
+    }
+    return d;
+}
 
 void WriteSecondBranchTables(DecodingSession &session)
 {
-    // The operating time of a record without a valid one: the last valid of the
-    // decoding, 0 before the first.
-    float lastTp = 0.0f;
-    SectionDamage datesOf;
-    int datesOfKind = -1;
-    TypicalRates finerRates{};
+    SectionDecisions decisions(session);
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        if (kind != datesOfKind) {
-            datesOfKind = kind;
-            datesOf = SectionDamage();
-        }
-        SecondBranchTable(session, section, datesOf, kind, s, lastTp, finerRates).write(channels);
+        SecondBranchTable(session, section, decisions.of(kind, s, section), kind, s).write(channels);
     });
 }
 

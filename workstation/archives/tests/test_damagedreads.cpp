@@ -127,7 +127,9 @@ TEST(DamagedReads, RepairAndMergeKeepEveryGoodRecordAndNoDamagedOne)
             if (damagedCount == 2)
                 places.push_back(random() % 2 ? (first + 1 < n ? first + 1 : first - 1) : place());
             for (size_t at : places) {
-                const Kind kind = Kind(random() % int(Kind::Count));
+                // The kinds that damage one record (or move the clock); runs of readings leave
+                // every record for repair and merge.
+                const Kind kind = Kind(random() % (int(Kind::ClockBack) + 1));
                 c.what += std::string(MutantKindName(kind)) + " at " + std::to_string(at) + "; ";
                 DamageMutant(c, at, kind, random);
             }

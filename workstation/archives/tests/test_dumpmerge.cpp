@@ -234,3 +234,22 @@ TEST_F(MergeTest, ADumpMergedWithACopyOfItselfGainsNothing)
         EXPECT_EQ(read("~12345678.dvz"), source);
     }
 }
+
+// A read that holds a day's records twice (the same bytes stored again, as a read
+// resumed over what it had) holds those times once: the merge keeps each of them, the
+// base's first, beside the other read's older records.
+TEST_F(MergeTest, ATimeOneReadHoldsTwiceIsOneRecord)
+{
+    const QString later = write("b.dvz", dump(0x12345678, 'B', {{10, 2}, {10, 1}, {9, 2}, {9, 1}, {9, 2}, {9, 1},
+                                                              {8, 2}, {8, 1}}));
+    const QString earlier = write("a.dvz", dump(0x12345678, 'A', {{9, 2}, {9, 1}, {8, 2}, {8, 1}, {7, 2}}));
+    for (const QStringList &files : {QStringList{later, earlier}, QStringList{later}}) {
+        SCOPED_TRACE(files.size());
+        ASSERT_TRUE(merge(files).written);
+        // The base's oldest record gives way to the other read's of its time.
+        QStringList expected{"B10/2", "B10/1", "B9/2", "B9/1", "B8/2", files.size() == 2 ? "A8/1" : "B8/1"};
+        if (files.size() == 2)
+            expected << "A7/2";
+        EXPECT_EQ(records(read("~12345678.dvz"), 0, 512), expected);
+    }
+}

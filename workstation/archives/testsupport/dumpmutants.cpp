@@ -111,9 +111,71 @@ const char *MutantKindName(MutantKind k)
     static const char *names[] = {"day byte", "month byte", "year byte", "hour byte", "minute byte", "2001",
                                   "five years on", "repeats a neighbour", "swap", "spike", "step back", "NaN",
                                   "INF", "zero", "7FFF mark", "all zero", "all 0xFF", "restart",
-                                  "clock forward", "clock back"};
+                                  "clock forward", "clock back", "run of damaged readings",
+                                  "damage before a restart", "clock change, then a spike"};
     return names[int(k)];
 }
+
+namespace {
+
+// The stored place `steps` records newer than `at` (none: n).
+size_t newer(const MutantCase &c, size_t at, size_t steps, size_t n)
+{
+    if (c.oldestFirst)
+        return at + steps < n ? at + steps : n;
+    return at >= steps ? at - steps : n;
+}
+
+// The median growth of the float at `offset` from one record to the next newer one.
+float usualGrowth(const MutantCase &c, int offset)
+{
+    const std::vector<MutantRecord> &records = c.damaged.sections[size_t(c.section)];
+    std::vector<float> growths;
+    for (size_t i = 0; i + 1 < records.size(); ++i) {
+        const float a = MutantFloat(records[i], offset), b = MutantFloat(records[i + 1], offset);
+        const float g = c.oldestFirst ? b - a : a - b;
+        if (std::isfinite(g) && g > 0)
+            growths.push_back(g);
+    }
+    if (growths.empty())
+        return 1.0f;
+    std::nth_element(growths.begin(), growths.begin() + std::ptrdiff_t(growths.size() / 2), growths.end());
+    return growths[growths.size() / 2];
+}
+
+void spoil(MutantCase &c, size_t place, int offset, Spoil how, float spike = 0)
+{
+    MutantRecord &r = c.damaged.sections[size_t(c.section)][place];
+    switch (how) {
+    case Spoil::Zero: SetMutantFloat(r, offset, 0); break;
+    case Spoil::ZeroMark: r.replace(offset, 4, QByteArray("\x00\x00\x7F\xFF", 4)); break;
+    case Spoil::StepBack: SetMutantFloat(r, offset, MutantFloat(r, offset) * 0.5f); break;
+    case Spoil::Spike:
+        SetMutantFloat(r, offset, spike > 0 ? MutantFloat(r, offset) + spike : MutantFloat(r, offset) * 1000 + 1000);
+        break;
+    }
+    c.spoiled.push_back({place, offset, how});
+}
+
+// A run of 1 to 10 records from `at` on whose reading of one counting column (heat
+// system 1 half the time, else another) is spoiled one way.
+void spoilRun(MutantCase &c, size_t at, std::mt19937 &random)
+{
+    const size_t n = c.damaged.sections[size_t(c.section)].size();
+    static const int columns[] = {2, 3, 4, 8, 9, 22};   // Q, M1, M2, V1, V2, Tp
+    const int system = random() % 2 ? 0 : 1 + int(random() % 3);
+    const int offset = archives::fieldOffset(columns[random() % std::size(columns)], system);
+    const Spoil how = Spoil(random() % 4);
+    const size_t length = 1 + random() % 10;
+    for (size_t k = 0; k < length; ++k) {
+        const size_t place = newer(c, at, k, n);
+        if (place >= n)
+            break;
+        spoil(c, place, offset, how);
+    }
+}
+
+} // namespace
 
 void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &random)
 {
@@ -196,6 +258,27 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
             }
         }
         break;
+    case MutantKind::ReadingRun: spoilRun(c, at, random); break;
+    case MutantKind::RunBeforeRestart: {
+        // The spike first: the restart takes the readings from `at` on as they are.
+        const float spike = 30.0f * usualGrowth(c, q);
+        const size_t length = 1 + random() % 3;
+        DamageMutant(c, at, MutantKind::Restart, random);
+        for (size_t k = 1; k <= length; ++k) {
+            const size_t place = c.oldestFirst ? (at >= k ? at - k : n) : (at + k < n ? at + k : n);
+            if (place >= n)
+                break;
+            spoil(c, place, q, Spoil::Spike, spike);
+        }
+        break;
+    }
+    case MutantKind::ClockThenSpike: {
+        DamageMutant(c, at, random() % 2 ? MutantKind::ClockForward : MutantKind::ClockBack, random);
+        const size_t after = newer(c, at, 1, n);
+        if (after < n)
+            spoil(c, after, q, Spoil::Spike);
+        break;
+    }
     case MutantKind::Count: break;
     }
 }

@@ -37,7 +37,26 @@ void SetMutantFloat(MutantRecord &r, int at, float v);
 
 enum class MutantKind {
     DayByte, MonthByte, YearByte, HourByte, MinuteByte, Year2001, FiveYearsOn, RepeatNeighbour, Swap, Spike,
-    StepBack, NaN, Inf, Zero, ZeroMark, AllZero, AllOnes, Restart, ClockForward, ClockBack, Count
+    StepBack, NaN, Inf, Zero, ZeroMark, AllZero, AllOnes, Restart, ClockForward, ClockBack,
+    // A run of 1 to 10 records, oldest to newest from the record, whose reading of one
+    // counting column (of any heat system) is 0, the 7FFF mark, stepped back or spiked.
+    ReadingRun,
+    // A restart of Q at the record, and on the one to three records just before it a
+    // spike within the bound (some tens of the column's usual growths).
+    RunBeforeRestart,
+    // The clock set forward or back at the record, and a spiked Q on the record after it.
+    ClockThenSpike,
+    Count
+};
+
+// How a reading was spoiled.
+enum class Spoil { Zero, ZeroMark, StepBack, Spike };
+
+// A reading a mutant spoiled: the record's stored place and the float's offset.
+struct SpoiledReading {
+    size_t place = 0;
+    int offset = 0;
+    Spoil how = Spoil::Spike;
 };
 
 const char *MutantKindName(MutantKind k);
@@ -47,6 +66,7 @@ struct MutantCase {
     int section = 0;
     bool oldestFirst = false;      // as the undamaged section is stored
     std::vector<size_t> touched;   // stored places whose date bytes were changed or moved
+    std::vector<SpoiledReading> spoiled;   // readings the run kinds spoiled
     std::string what;
 };
 
@@ -54,7 +74,7 @@ struct MutantCase {
 // go to touched. Spike, step back, NaN, zero and the 7FFF mark spoil heat system 1's
 // Q, INF its Tp; a restart starts Q again near zero from `at` to the newest record; a
 // clock change moves the times of those records a day forward or less than an interval
-// back.
+// back. The run kinds list what they spoiled in `spoiled`.
 void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &random);
 
 } // namespace archives::testing

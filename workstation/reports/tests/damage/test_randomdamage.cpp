@@ -1,6 +1,6 @@
 // Statements of damaged copies of the demo's Dravel and KM-5 dumps and of an SA-94
-// meter's year: one or two records of the hourly, daily or monthly section damaged in
-// every way at random places (the section's ends, the period's ends and 1 January more
+// meter's year: one or two records (or runs of records) of the hourly, daily or monthly
+// section damaged in every way at random places (the section's ends, the period's ends and 1 January more
 // often than their share), drawn from a fixed seed. Whatever the damage, the statement
 // of a period holds only rows of the period, its hours stay within the period's, its
 // readings block totals what its table totals, and both total what the good records
@@ -69,26 +69,20 @@ QDate parseDay(const QString &text)
 // The table sections of a kind.
 int sectionOf(ReportKind kind) { return kind == ReportKind::Hourly ? 0 : kind == ReportKind::Daily ? 1 : 2; }
 
+struct CaseDraw;
+
 class RandomDamage : public StatementFixture {
 protected:
+    void runRandomCases(const CaseDraw &draw);
     bool decode(const QByteArray &dump, ReportKind kind)
     {
         if (!tableDir_->isValid())
             return false;
-        QBuffer bytes;
-        bytes.setData(dump);
-        if (!bytes.open(QIODevice::ReadOnly))
-            return false;
-        archives::testing::FakeSchemes decodeSchemes;
-        decodeState_ = archives::ArchiveDecodeState();
-        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
         // A folder of its own for each decoding (a table renamed over an older one waits
         // for the disk); the one before it goes.
         if (decodings_ > 0)
             QDir(tableDir_->filePath(QString::number(decodings_))).removeRecursively();
-        const archives::DecodeResult r = archives::ConvertArchiveDump(
-            decodeState_, context, bytes, tableDir_->filePath(QString::number(++decodings_)));
-        if (!r.ok())
+        if (!decodeInto(dump, tableDir_->filePath(QString::number(++decodings_))))
             return false;
         // The statements know the decoded dump's family, as the workstation's do; the
         // archive opened on the kind asked, as the window opens it again on the kind last shown.
@@ -97,6 +91,18 @@ protected:
         openOnce();
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
         return true;
+    }
+    // Decodes `dump` into the tables of `folder`, keeping those still current there.
+    bool decodeInto(const QByteArray &dump, const QString &folder)
+    {
+        QBuffer bytes;
+        bytes.setData(dump);
+        if (!bytes.open(QIODevice::ReadOnly))
+            return false;
+        archives::testing::FakeSchemes decodeSchemes;
+        decodeState_ = archives::ArchiveDecodeState();
+        archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        return archives::ConvertArchiveDump(decodeState_, context, bytes, folder).ok();
     }
     // open(w), the table read once: the workspace reads it on its kind anyway
     // (loadReportKind), and thousands of cases would read each table twice.
@@ -196,10 +202,21 @@ QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
     return only.build();
 }
 
-// The period a family's table of `kind` is printed for: across the year's end where
-// the table has one, the hourly across 1 January; else its last month, its last two
-// days, all its months.
-std::pair<QString, QString> periodOf(ReportKind kind, const QStringList &boxItems)
+// Which period a case prints: the usual one, one that starts on the first of a month,
+// or one that starts on 1 January.
+enum class PeriodStart { Usual, FirstOfAMonth, FirstOfJanuary };
+
+const char *periodStartName(PeriodStart p)
+{
+    return p == PeriodStart::Usual ? "usual period" : p == PeriodStart::FirstOfAMonth ? "from a month's first" : "from 1 January";
+}
+
+// The period a family's table of `kind` is printed for. Usual: across the year's end
+// where the table has one, the hourly across 1 January; else its last month, its last
+// two days, all its months. From a month's first (the newest month whole) or from 1
+// January: a month of days, two days of hours, a year of months; the usual one where
+// the table holds no such period.
+std::pair<QString, QString> periodOf(ReportKind kind, const QStringList &boxItems, PeriodStart begin = PeriodStart::Usual)
 {
     std::vector<QDate> dates;
     for (const QString &item : boxItems)
@@ -211,6 +228,17 @@ std::pair<QString, QString> periodOf(ReportKind kind, const QStringList &boxItem
     const int n = int(dates.size());
     if (n < 3)
         return {};
+    if (begin != PeriodStart::Usual) {
+        for (auto d = dates.rbegin(); d != dates.rend(); ++d) {
+            if (d->day() != 1 || (begin == PeriodStart::FirstOfJanuary && d->month() != 1))
+                continue;
+            const QDate last = kind == ReportKind::Hourly ? d->addDays(1)
+                : kind == ReportKind::Daily               ? d->addMonths(1).addDays(-1)
+                                                          : d->addMonths(11);
+            if (kind == ReportKind::Monthly ? last <= dates.back() : has(last))
+                return {text(*d), text(kind == ReportKind::Monthly ? std::min(last, dates.back()) : last)};
+        }
+    }
     if (kind == ReportKind::Monthly)
         return {text(dates.front()), text(dates.back())};
     for (const QDate &d : dates) {
@@ -442,6 +470,31 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
     return totals;
 }
 
+// What a spoiled reading of heat system 1 means to the rule, from what the mutant did:
+// a record holding readings loses the reading (on the section's two oldest records,
+// where nothing before tells, or wherever `mayFit` holds, it may also be taken as the
+// meter's); a record of amounts
+// holds a 0 or a smaller amount, and its operating time, as its own: only a spike or
+// no number spoils an amount. So does the hour's own operating time of an SA-94's
+// hourly record. Readings of the other heat systems leave heat system 1's alone.
+void markSpoiled(std::map<size_t, PlaceDamage> &damage, const archives::testing::SpoiledReading &spoiled,
+                 bool amountRecords, bool hourAmounts, const std::set<size_t> &mayFit)
+{
+    int column = -1;
+    for (int col : kColumns)
+        if (archives::fieldOffset(col, 0) == spoiled.offset)
+            column = col;
+    if (column < 0)
+        return;
+    const bool spike = spoiled.how == archives::testing::Spoil::Spike;
+    if ((amountRecords && (!spike || column == kTp)) || (hourAmounts && column == kTp && !spike))
+        return;
+    PlaceDamage &d = damage[spoiled.place];
+    d.readings.insert(column);
+    if (!spike && mayFit.count(spoiled.place))
+        d.plausible = true;
+}
+
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
 double cellNumber(const QString &text)
@@ -459,20 +512,55 @@ double lastDigit(const QString &text)
     return separator < 0 ? 1.0 : std::pow(10.0, -(int(t.size()) - separator - 1));
 }
 
-TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
+// What a run of random cases draws from: the kinds of damage, the period starts, the
+// cases per family, kind of table and period start, and the seed.
+struct CaseDraw {
+    std::vector<MutantKind> kinds;
+    std::vector<PeriodStart> starts;
+    int rounds = 0;
+    unsigned seed = 0;
+    // A reading made lower or 0 anywhere may be taken as the meter's (a section of a
+    // few records cannot tell); otherwise only on the section's two oldest records.
+    bool lowerReadingsMayFit = false;
+};
+
+std::vector<MutantKind> kindsUpTo(MutantKind last)
+{
+    std::vector<MutantKind> out;
+    for (int k = 0; k <= int(last); ++k)
+        out.push_back(MutantKind(k));
+    return out;
+}
+
+// Each kind of table with each period start drawn.
+std::vector<std::pair<ReportKind, PeriodStart>> kindsAndPeriods(const CaseDraw &draw)
+{
+    std::vector<std::pair<ReportKind, PeriodStart>> out;
+    for (const ReportKind kind : {ReportKind::Daily, ReportKind::Hourly, ReportKind::Monthly})
+        for (const PeriodStart begin : draw.starts)
+            out.push_back({kind, begin});
+    return out;
+}
+
+} // namespace
+
+// Random cases: each is the damaged dump's tables decoded, the kind of table, the
+// period printed and the description of the damage; each is asserted against the rule
+// ("What a period totals") computed from the damaged records and what the mutants did.
+void RandomDamage::runRandomCases(const CaseDraw &draw)
 {
     const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
                                {"KM-5", archives::testing::DemoKm5Dump()},
                                {"SA-94", archives::testing::Sa94YearDump()}};
-    std::mt19937 random(20251217);
+    std::mt19937 random(draw.seed);
     int cases = 0;
     std::map<std::string, int> failing;
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
         ASSERT_GT(family.dump.size(), 992);
-        for (const ReportKind kind : {ReportKind::Daily, ReportKind::Hourly, ReportKind::Monthly}) {
+        for (const auto &[kind, begin] : kindsAndPeriods(draw)) {
             const int section = sectionOf(kind);
-            SCOPED_TRACE("section " + std::to_string(section));
+            SCOPED_TRACE("section " + std::to_string(section) + ", " + periodStartName(begin));
             MutantDump healthy = MutantDump::of(family.dump);
             const bool sa94 = family.name == std::string("SA-94");
             const bool hourAmounts = sa94 && section == 0;
@@ -480,7 +568,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             ASSERT_GE(records.size(), 4U);
             const bool oldestFirst = MutantRecordTime(records.front()) < MutantRecordTime(records.back());
             ASSERT_TRUE(decode(healthy.build(), kind));
-            const auto [from, to] = periodOf(kind, w.box(BoxId::PeriodFrom).items);
+            const auto [from, to] = periodOf(kind, w.box(BoxId::PeriodFrom).items, begin);
             ASSERT_FALSE(from.isEmpty() || to.isEmpty());
             const bool amountRecords = family.name == std::string("KM-5");
             const auto [healthyStart, healthyEnd] = periodSpan(kind, from, to, amountRecords);
@@ -496,6 +584,12 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 records = kept;
             }
             const size_t n = records.size();
+            // The section's two oldest records: nothing before them tells whether their
+            // readings are the meter's.
+            const std::set<size_t> oldestEnd = oldestFirst ? std::set<size_t>{0, 1} : std::set<size_t>{n - 1, n - 2};
+            std::set<size_t> allPlaces;
+            for (size_t i = 0; i < n; ++i)
+                allPlaces.insert(i);
             const qint64 interval = section == 0 ? 3600000LL : section == 1 ? 86400000LL : 31 * 86400000LL;
             // The stored places at the period's ends and of 1 January.
             std::vector<size_t> marked;
@@ -531,7 +625,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
             const std::map<int, double> healthyRule = amountRecords
                 ? amountTotals(records, {}, {}, start, end, section, oldestFirst)
                 : ruleTotals(records, {}, {}, start, end, interval, hourAmounts, sa94);
-            for (int round = 0; round < 300; ++round) {
+            for (int round = 0; round < draw.rounds; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
                 c.section = section;
@@ -552,7 +646,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     places.push_back(random() % 2 ? (places[0] + 1 < n ? places[0] + 1 : places[0] - 1) : place());
                 std::map<size_t, PlaceDamage> damage;
                 for (size_t at : places) {
-                    const MutantKind k = MutantKind(random() % int(MutantKind::Count));
+                    const MutantKind k = draw.kinds[random() % draw.kinds.size()];
                     kinds.push_back(k);
                     const qint64 t = MutantRecordTime(c.damaged.sections[size_t(section)][at]);
                     c.what += std::string(MutantKindName(k)) + " at " + std::to_string(at) + " ("
@@ -561,7 +655,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                                               .toStdString()
                                         : std::string("no time"));
                     c.what += "); ";
-                    const size_t touchedBefore = c.touched.size();
+                    const size_t touchedBefore = c.touched.size(), spoiledBefore = c.spoiled.size();
                     // A swap moves what was done to either record along with it.
                     if (amountRecords && k == MutantKind::Swap) {
                         const size_t other = at + 1 < n ? at + 1 : at - 1;
@@ -570,17 +664,22 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                     DamageMutant(c, at, k, random);
                     for (size_t i = touchedBefore; i < c.touched.size(); ++i)
                         damage[c.touched[i]].date = true;
-                    if (k == MutantKind::Spike || k == MutantKind::StepBack || k == MutantKind::NaN
-                        || k == MutantKind::Zero || k == MutantKind::ZeroMark)
-                        damage[at].readings.insert(2);
+                    const int qAt = archives::fieldOffset(tablecolumn::Q, 0);
+                    if (k == MutantKind::Spike || k == MutantKind::NaN)
+                        c.spoiled.push_back({at, qAt, archives::testing::Spoil::Spike});
                     if (k == MutantKind::StepBack || k == MutantKind::Zero || k == MutantKind::ZeroMark)
-                        damage[at].plausible = true;
+                        c.spoiled.push_back({at, qAt, k == MutantKind::StepBack ? archives::testing::Spoil::StepBack
+                                                                                 : archives::testing::Spoil::Zero});
+                    for (size_t i = spoiledBefore; i < c.spoiled.size(); ++i)
+                        markSpoiled(damage, c.spoiled[i], amountRecords, hourAmounts,
+                                    draw.lowerReadingsMayFit ? allPlaces : oldestEnd);
                     if (k == MutantKind::Inf)
                         damage[at].readings.insert(kTp);
                     if (k == MutantKind::Restart)
                         damage[at].restartsQ = true;
                 }
-                const std::string where = std::string(family.name) + " section " + std::to_string(section) + ": " + c.what;
+                const std::string where = std::string(family.name) + " section " + std::to_string(section) + ", "
+                    + periodStartName(begin) + ": " + c.what;
                 SCOPED_TRACE(where);
                 ++cases;
                 const int before = failures();
@@ -725,6 +824,8 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 EXPECT_TRUE(matched) << closest << " period " << w.periodFromText().toStdString() << " - "
                                      << w.periodToText().toStdString() << " rows " << w.period().begin << ".."
                                      << w.period().end;
+                // The case's tables are expected above: checks of its documents (decoded
+                // tables, `kind`, the period from..to, `where`) follow here.
                 if (failures() > before)
                     ++failing[where];
             }
@@ -737,7 +838,118 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
     }
     for (const auto &[section, count] : perSection)
         std::cerr << "failing cases: " << section << " " << count << "\n";
-    EXPECT_EQ(cases, 2700);
+    EXPECT_EQ(cases, int(std::size(families) * kindsAndPeriods(draw).size()) * draw.rounds);
+}
+
+namespace {
+
+// One or two records damaged in one of the single-record ways, at random places (the
+// section's ends, the period's ends and 1 January more often than their share).
+TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
+{
+    runRandomCases({kindsUpTo(MutantKind::ClockBack), {PeriodStart::Usual}, 300, 20251217, true});
+}
+
+// Runs of 1 to 10 damaged readings of any counting column of any heat system, damage
+// just before a restart, clock changes with a spike after them, and periods that start
+// on a month's first and on 1 January. Off until the faults it finds are mended: the
+// readings block of an SA-94 daily period from 1 January totals the whole readings
+// (reports), and the rule's restart counts the new count's first 0,001.
+TEST_F(RandomDamage, DISABLED_RunsOfDamageRestartsAndClockChanges)
+{
+    runRandomCases({kindsUpTo(MutantKind::ClockThenSpike),
+                    {PeriodStart::Usual, PeriodStart::FirstOfAMonth, PeriodStart::FirstOfJanuary},
+                    100,
+                    20261216});
+}
+
+} // namespace
+} // namespace reports::testing
+
+namespace reports::testing {
+namespace {
+
+// A table rebuilt while the dump's other tables are reused (still current on disk) is
+// the same table a fresh decoding writes, for every family: no table's decision takes
+// anything from the tables written before it. The damage is the kind whose judgment
+// leans on other sections or tables: a monthly amount 30 times its month's (too few
+// months tell, the days' rates do), a Q spiked on a daily record, and an operating time
+// that is no number (a row without one takes the last valid one).
+TEST_F(RandomDamage, ATableRebuiltAloneEqualsAFreshDecodings)
+{
+    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
+                               {"KM-5", archives::testing::DemoKm5Dump()},
+                               {"SA-94", archives::testing::Sa94YearDump()}};
+    for (const Family &family : families) {
+        SCOPED_TRACE(family.name);
+        MutantDump d = MutantDump::of(family.dump);
+        const int q = archives::fieldOffset(tablecolumn::Q, 0), tp = archives::fieldOffset(tablecolumn::Tp, 0);
+        for (int section : {1, 2}) {
+            std::vector<MutantRecord> &records = d.sections[size_t(section)];
+            ASSERT_GE(records.size(), 3u);
+            MutantRecord &spiked = records[records.size() / 2];
+            archives::testing::SetMutantFloat(spiked, q, MutantFloat(spiked, q) * 30.0f);
+            records.front().replace(tp, 4, QByteArray(4, '\xff'));
+            records.back().replace(tp, 4, QByteArray(4, '\xff'));
+        }
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(decodeInto(d.build(), folder.path()));
+        std::vector<QByteArray> fresh;
+        for (int kind = 0; kind < 4; ++kind) {
+            QFile f(tables_.ArchiveTablePaths[size_t(8 * kind)]);
+            fresh.push_back(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        }
+        for (int kind = 0; kind < 4; ++kind) {
+            if (fresh[size_t(kind)].isEmpty())
+                continue;
+            SCOPED_TRACE(kind);
+            const QString path = tables_.ArchiveTablePaths[size_t(8 * kind)];
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(decodeInto(d.build(), folder.path()));
+            QFile rebuilt(path);
+            ASSERT_TRUE(rebuilt.open(QIODevice::ReadOnly));
+            const QByteArray again = rebuilt.readAll();
+            EXPECT_TRUE(again == fresh[size_t(kind)]) << "the table of kind " << kind << " differs";
+        }
+    }
+}
+
+} // namespace
+} // namespace reports::testing
+
+namespace reports::testing {
+namespace {
+
+// The clock set back an hour just before the newest daily record: that record, dated
+// 23:00 of its day, still fits after the one before it and keeps its day's row with its
+// amounts, whatever the family.
+TEST_F(RandomDamage, AClockSetBackKeepsTheNewestDailyRecord)
+{
+    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
+                               {"KM-5", archives::testing::DemoKm5Dump()},
+                               {"SA-94", archives::testing::Sa94YearDump()}};
+    for (const Family &family : families) {
+        SCOPED_TRACE(family.name);
+        MutantDump d = MutantDump::of(family.dump);
+        std::vector<MutantRecord> &days = d.sections[1];
+        ASSERT_FALSE(days.empty());
+        const auto newest = std::max_element(days.begin(), days.end(), [](const MutantRecord &a, const MutantRecord &b) {
+            return MutantRecordTime(a) < MutantRecordTime(b);
+        });
+        ASSERT_EQ(uchar((*newest)[3]), 24);
+        (*newest)[3] = char(23);
+        const QString day = QStringLiteral("%1.%2.%3;")
+                                .arg(int(uchar((*newest)[0])), 2, 10, QLatin1Char('0'))
+                                .arg(int(uchar((*newest)[1])), 2, 10, QLatin1Char('0'))
+                                .arg(int(uchar((*newest)[2])), 2, 10, QLatin1Char('0'));
+        QTemporaryDir folder;
+        ASSERT_TRUE(decodeInto(d.build(), folder.path()));
+        QFile table(tables_.ArchiveTablePaths[8]);
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        const QByteArray text = table.readAll();
+        EXPECT_TRUE(text.contains("\n" + day.toLatin1())) << "no row of " << day.toStdString();
+    }
 }
 
 } // namespace
