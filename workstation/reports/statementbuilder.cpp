@@ -456,11 +456,11 @@ void StatementBuilder::accumulate(int r)
         return;
     double tp = 0, t1 = 0, v = 0;
     if (T_) {
-        const QString tpText = cell(Cell{r, tablecolumn::Tp}), t1Text = cell(Cell{r, tablecolumn::T1});
-        const bool missing = tpText.isEmpty() || tpText == QLatin1String(" ----") || t1Text.isEmpty()
-                             || t1Text == QLatin1String(" ----");
-        if (!missing && reportCellValue(tpText, true, tp) && numfmt::parseFloat(t1Text, t1) && tp > 0.001
-            && form_.Dt1min[0] > t1)
+        const CellValue hours = ReadCellValue(cell(Cell{r, tablecolumn::Tp}));
+        const CellValue temperature = ReadCellValue(cell(Cell{r, tablecolumn::T1}));
+        tp = hours.amount;
+        t1 = temperature.amount;
+        if (hours.isNumber() && temperature.isNumber() && tp > 0.001 && form_.Dt1min[0] > t1)
             p_.S += float(tp);
     }
     if (hourly_ || daily_) {
@@ -475,7 +475,7 @@ void StatementBuilder::accumulate(int r)
             for (int before = r - 1; before >= kFirstDataRow; --before) {
                 if (hourly_ && isTotalsRow(before))
                     continue;
-                if (!cell(Cell{before, col}).startsWith(QLatin1String(" ----")))
+                if (ReadCellValue(cell(Cell{before, col})).kind != CellValue::Kind::NoGrowth)
                     break;
                 ++intervals;
             }

@@ -13,6 +13,7 @@
 #include "workstation/archives/testsupport/fakeschemes.h"
 #include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/reportgridcolumns.h"
+#include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 #include <QBuffer>
@@ -725,6 +726,7 @@ TEST_F(RandomDamage, StatementsOfDamagedDumpsTotalTheGoodRecords)
                 EXPECT_TRUE(matched) << closest << " period " << w.periodFromText().toStdString() << " - "
                                      << w.periodToText().toStdString() << " rows " << w.period().begin << ".."
                                      << w.period().end;
+                ExpectDocumentsAgree(w, service, kind);
                 if (failures() > before)
                     ++failing[where];
             }

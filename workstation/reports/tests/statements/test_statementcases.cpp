@@ -180,6 +180,8 @@ TEST_F(StatementCases, PassportFlowChannelsInBothModes)
     }
 }
 
+// The integrators count on through the new year: a period from 1 January starts at the
+// old year's last reading, in every layout and family.
 TEST_F(StatementCases, StartReadingsOfAPeriodFromTheFirstOfJanuary)
 {
     struct Case {
@@ -187,10 +189,10 @@ TEST_F(StatementCases, StartReadingsOfAPeriodFromTheFirstOfJanuary)
         bool supplier, visT;
         const char *m1Start;
     };
-    const Case cases[] = {{"standard", false, false, "0,00"},
-                          {"supplier", true, false, "0,00"},
+    const Case cases[] = {{"standard", false, false, "102"},
+                          {"supplier", true, false, "102"},
                           {"supplier of a ВИС.Т archive", true, true, "102"},
-                          {"standard of a ВИС.Т archive", false, true, "0,00"}};
+                          {"standard of a ВИС.Т archive", false, true, "102"}};
     daily({tableRow(day(30, 12, 23), "", {{3, "5/101"}}), tableRow(day(31, 12, 23), "", {{3, "5/102"}}),
            tableRow(day(1, 1, 24), "", {{3, "5/103"}}), tableRow(day(2, 1, 24), "", {{3, "5/104"}})});
     for (const Case &c : cases) {
@@ -272,7 +274,7 @@ TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
 
 // The integrator table of a daily period into a new year: the readings at the start of
 // 1 January are those at the end of 31 December (unless the meter restarted at the new
-// year: zero), and the table's total is the growth its readings show on either side.
+// year: zero), and its total is the table's, which its readings grow by on either side.
 TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
 {
     struct Case {
@@ -280,8 +282,8 @@ TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
         const char *firstOfJanuary;   // M1 cell of 01.01.26
         const char *start, *total;
     };
-    const Case cases[] = {{"the integrators run on", "8,500/613,500", "605,000", "20,000"},
-                          {"the integrators restart", "8,500/8,500", "0,00", "20,000"}};
+    const Case cases[] = {{"the integrators run on", "8,500/613,500", "605,000", "20,0000"},
+                          {"the integrators restart", "8,500/8,500", "0,00", "20,0000"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const bool restart = c.start == std::string("0,00");
@@ -304,9 +306,9 @@ TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
     }
 }
 
-// The integrator table's total is its end reading less its start reading to the last
-// digit they show, even where the table's own rows, each rounded, sum to less.
-TEST_F(StatementCases, IntegratorTotalIsTheGrowthOfItsReadings)
+// The integrator table's total is the table's, even where its rows, each rounded, sum
+// to less than the readings grew: end less start stays within a unit of the last digit.
+TEST_F(StatementCases, IntegratorTotalIsTheTablesTotal)
 {
     daily({tableRow(day(29, 2, 24), "", {{2, "0,3333/100,0000"}}), tableRow(day(1, 3, 24), "", {{2, "0,3333/100,3333"}}),
            tableRow(day(2, 3, 24), "", {{2, "0,3333/100,6667"}}), tableRow(day(3, 3, 24), "", {{2, "0,3333/101,0000"}})});
@@ -318,15 +320,14 @@ TEST_F(StatementCases, IntegratorTotalIsTheGrowthOfItsReadings)
             total = &l;
     ASSERT_NE(total, nullptr);
     // End 101,0000 (03.03.24), start 100,0000 (the day before the period).
-    EXPECT_NE(label("101,0000"), nullptr);
+    EXPECT_NE(label("101,0000"), nullptr) << captions().join('|').toStdString();
     EXPECT_NE(label("100,0000"), nullptr);
-    EXPECT_EQ(lineOf(total).value(1), "1,0000") << captions().join('|').toStdString();
+    EXPECT_EQ(lineOf(total).value(1), "0,99990") << captions().join('|').toStdString();
 }
 
-// A start reading a filler row shows with two decimals gives the integrator total to two
-// decimals only: the growth of 100,00 .. 100,9990 is 1,00 (the rows say 1,0000), not
-// 0,9990.
-TEST_F(StatementCases, IntegratorTotalKeepsTheDigitsOfItsCoarsestReading)
+// A filler row's reading cut to two decimals is no reading: the period starts from the
+// reading its first row began from, in the column's decimals, and totals the table's.
+TEST_F(StatementCases, AFillerRowsShortenedReadingStartsNothing)
 {
     daily({tableRow(day(1, 3, 24), "П", {{2, " ----/100,00"}}), tableRow(day(2, 3, 24), "", {{2, "0,5000/100,4990"}}),
            tableRow(day(3, 3, 24), "", {{2, "0,5000/100,9990"}})});
@@ -337,6 +338,7 @@ TEST_F(StatementCases, IntegratorTotalKeepsTheDigitsOfItsCoarsestReading)
         if (l.Caption == "Итого")
             total = &l;
     ASSERT_NE(total, nullptr);
-    EXPECT_NE(label("100,00"), nullptr) << captions().join('|').toStdString();
-    EXPECT_EQ(lineOf(total).value(1), "1,00") << captions().join('|').toStdString();
+    EXPECT_EQ(label("100,00"), nullptr) << captions().join('|').toStdString();
+    EXPECT_NE(label("99,9990"), nullptr) << captions().join('|').toStdString();
+    EXPECT_EQ(lineOf(total).value(1), "1,00000") << captions().join('|').toStdString();
 }

@@ -1,0 +1,139 @@
+#include "workstation/reports/periodfigures.h"
+
+#include "platform/numformat.h"
+#include "workstation/archives/tablecolumns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace reports {
+
+namespace {
+
+namespace col = archives::tablecolumn;
+
+constexpr int kFirstDataRow = 3;
+
+QString patternOf(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+}
+
+// Whether `later` falls below `earlier` by more than the coarser of their last shown
+// digits: a meter that restarted, not a reading shown rounded.
+bool fallsBelow(const ShownReading &later, const ShownReading &earlier)
+{
+    const int decimals = std::max(0, std::min(later.decimals, earlier.decimals));
+    return later.value < earlier.value - std::pow(10.0, -decimals);
+}
+
+ShownReading readingOf(const CellValue &v)
+{
+    return ShownReading{true, v.reading, std::max(0, v.readingDecimals)};
+}
+
+int decimalsOfText(const QString &text)
+{
+    const QString t = text.trimmed();
+    const int separator = int(std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.'))));
+    return separator < 0 ? 0 : int(t.size()) - separator - 1;
+}
+
+} // namespace
+
+bool IsSummaryRow(const GridCells &grid, int row)
+{
+    const QString date = grid.cell(Cell{row, col::Date});
+    return date == QStringLiteral("Итого") || date == QStringLiteral("Среднее")
+        || grid.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
+}
+
+QString ShownReading::text() const
+{
+    return numfmt::formatFloat(patternOf(decimals), known ? value : 0.0);
+}
+
+int ReadingDecimalsOf(const GridCells &grid, int first, int last, int col)
+{
+    int decimals = -1;
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, col});
+        if (v.hasReading)
+            decimals = std::max(decimals, v.readingDecimals);
+    }
+    return decimals;
+}
+
+bool HoldsReading(const CellValue &v, int columnDecimals)
+{
+    if (!v.hasReading)
+        return false;
+    return v.isNumber() || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals >= columnDecimals);
+}
+
+ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDecimals)
+{
+    // The last row with growth up to `row`; a row without growth after it that shows a
+    // lower reading in full is a restart's new count.
+    ShownReading drop;
+    for (int at = std::min(row, grid.rowCount() - 1); at >= kFirstDataRow; --at) {
+        if (IsSummaryRow(grid, at))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{at, col});
+        if (v.isNumber() && v.hasReading) {
+            const ShownReading good = readingOf(v);
+            return drop.known && fallsBelow(drop, good) ? drop : good;
+        }
+        if (!drop.known && HoldsReading(v, columnDecimals))
+            drop = readingOf(v);
+    }
+    return drop;
+}
+
+ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, int columnDecimals)
+{
+    const ShownReading before = ReadingAtEnd(grid, first - 1, col, columnDecimals);
+    if (before.known)
+        return before;
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, col});
+        if (!HoldsReading(v, columnDecimals))
+            continue;
+        ShownReading r = readingOf(v);
+        if (v.isNumber())
+            r.value = v.readingBefore();
+        return r;
+    }
+    return ShownReading{};
+}
+
+CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
+                                bool amountRows)
+{
+    CountFigures f;
+    f.total = totalText.trimmed();
+    const int decimals = ReadingDecimalsOf(grid, first - 1 >= kFirstDataRow ? first - 1 : first, last, col);
+    ShownReading end = ReadingAtEnd(grid, last, col, decimals);
+    if (amountRows && end.known) {
+        // The readings are anchored at the meter's integrators at the newest record:
+        // the end is the reading, the start what the period's amounts leave of it.
+        double total = 0;
+        if (!numfmt::parseFloat(f.total, total))
+            total = 0;
+        end.decimals = std::max(end.decimals, decimalsOfText(f.total));
+        ShownReading start = end;
+        start.value = end.value - total;
+        f.start = start.text();
+        f.end = end.text();
+        return f;
+    }
+    f.start = ReadingBefore(grid, first, last, col, decimals).text();
+    f.end = end.text();
+    return f;
+}
+
+} // namespace reports

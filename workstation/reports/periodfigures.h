@@ -1,0 +1,58 @@
+#pragma once
+// A period's figures of a counting column, computed once from the table's rows as
+// numbers (tablevalues.h) and printed alike by every document: the statement's readings
+// block, the HTML protocol's "Нарастающим итогом" and the reference workbook.
+//   start  the last good reading before the period (at the table's start: the reading
+//          the first row that holds one began from);
+//   end    the last good reading of the period;
+//   total  the table's "Итого".
+// A reading is taken only from a row that holds it in the column's decimals: a totals
+// or means row holds none, nor a filler row's reading cut to fewer decimals.
+#include "workstation/reports/gridcells.h"
+#include "workstation/reports/tablevalues.h"
+
+#include <QString>
+
+namespace reports {
+
+// Whether the row is a totals ("Итого", also an hourly day's) or means ("Среднее") row.
+bool IsSummaryRow(const GridCells &grid, int row);
+
+// A reading as the documents print it: the value and the decimals it is shown in.
+struct ShownReading {
+    bool known = false;
+    double value = 0;
+    int decimals = 2;
+    QString text() const;
+};
+
+// The decimals the rows first..last show column col's readings in (a filler row's
+// reading may show fewer).
+int ReadingDecimalsOf(const GridCells &grid, int first, int last, int col);
+
+// Whether `v` holds a reading of its own: a row with growth, or a row without growth
+// whose reading shows the column's decimals (not a filler's shortened copy).
+bool HoldsReading(const CellValue &v, int columnDecimals);
+
+// The last good reading of column col at the end of `row`: that of the last row up to
+// it with growth, or the new count's first reading of a restart after it; unknown when
+// no row up to it holds one.
+ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDecimals);
+
+// The reading before row `first`: the last good one of a row before it; where none lies
+// before it, the reading the first row from `first` to `last` that holds one began from.
+ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, int columnDecimals);
+
+struct CountFigures {
+    QString start, end, total;
+};
+
+// The figures of column col over rows first..last, `totalText` the table's "Итого" of
+// it. Readings of rows of their own amounts (KM-5, ВИС.Т; `amountRows`) are float sums
+// anchored at the meter's integrators that drift from the amounts: the start is the
+// end less the total, both in the amounts' decimals, so the block never contradicts
+// the table.
+CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
+                                bool amountRows);
+
+} // namespace reports
