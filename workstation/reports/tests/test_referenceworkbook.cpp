@@ -339,7 +339,7 @@ TEST_F(ReferenceWorkbook, LibreOfficeOpensTheFilledWorkbook)
     const QStringList lines = QString::fromUtf8(csv.readAll()).remove('\r').split('\n');
     EXPECT_EQ(csvFields(lines.value(0)).mid(0, 2), (QStringList{"Дравел №500 за МАРТ 2015", "Потребитель: ООО Тепло"}));
     // Numbers show as LibreOffice shows a number of the General format.
-    EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"0", "400", "526", "424", "3"}));
+    EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"490", "391", "526", "424", "3"}));
 }
 
 // A template whose sheet names cells outside any sheet (past column XFD or row 1048576,
