@@ -138,6 +138,33 @@ std::vector<int> tableTotalRows(const ReportWorkspace &w, ReportKind kind)
     return rows;
 }
 
+// The rows of first..last at which the column's count starts again: a row without growth
+// whose reading falls below the last good one by more than its last digit.
+int restartsOf(const ReportGrid &g, int first, int last, int column)
+{
+    int restarts = 0;
+    std::optional<double> good;
+    for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r) {
+        const CellValue v = CellValueAt(g, Cell{r, column});
+        if (!v.hasReading)
+            continue;
+        const bool drop = good && v.kind == CellValue::Kind::NoGrowth
+            && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals));
+        if (drop && r >= first)
+            ++restarts;
+        if (v.isNumber() || drop)
+            good = v.reading;
+    }
+    return restarts;
+}
+
+bool crossesNewYear(const ReportWorkspace &w)
+{
+    QDate from, to;
+    return numfmt::parseDate(w.periodFromText(), from) && numfmt::parseDate(w.periodToText(), to)
+        && from.year() != to.year();
+}
+
 // The readings block: its "Итого" is the table's, and what its readings grew by (each
 // count from its start to its end: the block's rows pair up end and start) is its "Итого".
 void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument &doc, ReportKind kind,
@@ -178,8 +205,15 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
                 texts.push_back(readings[r + 1][i]);
             }
             EXPECT_TRUE(readable) << name << " readings";
-            if (readable && readings.size() % 2 == 0)
-                expectAgree(growth, *blockTotal, texts, name + " end less start against Итого");
+            std::string shownRows;
+            for (size_t r = 0; r < block.rows.size(); ++r)
+                shownRows += " | " + block.dates[r].toStdString() + " " + block.rows[r][i].toStdString();
+            // The block shows one place where a count starts again (the new year's, or a
+            // restart's); where the period holds more, its rows cannot add up.
+            const int restarts = restartsOf(g, w.period().begin, w.period().end, kCounted[i].column);
+            const bool allCountsShown = restarts == 0 || (int(readings.size()) / 2 == restarts + 1 && !crossesNewYear(w));
+            if (readable && readings.size() % 2 == 0 && allCountsShown)
+                expectAgree(growth, *blockTotal, texts, name + " end less start against Итого" + shownRows);
             growths.push_back(readings.size() == 2 ? total[i] : QString());
         }
         blockGrowths.push_back(growths);
