@@ -342,3 +342,98 @@ TEST_F(StatementCases, AFillerRowsShortenedReadingStartsNothing)
     EXPECT_NE(label("99,9990"), nullptr) << captions().join('|').toStdString();
     EXPECT_EQ(lineOf(total).value(1), "1,00000") << captions().join('|').toStdString();
 }
+
+namespace {
+
+// The readings block's lines ("Показания интеграторов"), each its row's captions left to
+// right, from the period's end to "Итого"; the lines of the legend beside it left out.
+QList<QStringList> readingsBlockLines(const StatementDocument &doc)
+{
+    QList<QStringList> lines;
+    const StatementLabel *heading = nullptr;
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.Caption == QStringLiteral("Показания интеграторов:"))
+            heading = &l;
+    if (!heading)
+        return lines;
+    for (int top = heading->Top + 48;; top += 16) {
+        std::vector<const StatementLabel *> row;
+        for (const StatementLabel &l : doc.LabelSlots)
+            if (l.Band == heading->Band && l.Top == top && !l.BesideTable)
+                row.push_back(&l);
+        if (row.empty())
+            break;
+        std::sort(row.begin(), row.end(), [](const StatementLabel *a, const StatementLabel *b) { return a->Left < b->Left; });
+        QStringList line;
+        for (const StatementLabel *l : row)
+            line << l->Caption;
+        lines << line;
+        if (line.value(0) == QStringLiteral("Итого"))
+            break;
+    }
+    return lines;
+}
+
+QString hourLabel(int hour) { return QStringLiteral("%1:00").arg(hour); }
+
+} // namespace
+
+// An hourly day whose every record is damaged: its readings are the last good ones of
+// the day before, never that day's "Итого" row.
+TEST_F(StatementCases, AnHourlyBlockNeverTakesATotalRowAsAReading)
+{
+    QStringList rows;
+    for (int hour = 1; hour <= 24; ++hour)
+        rows << tableRow(day(25, 12, 25), hourLabel(hour), {{2, QStringLiteral("0,2500/%1,0000").arg(100 + hour / 4)}});
+    rows << tableRow(day(25, 12, 25), "Итого", {{2, "6,0000"}});
+    for (int hour = 1; hour <= 24; ++hour)
+        rows << tableRow(day(26, 12, 25), hourLabel(hour), {{2, " ----/106,0000"}});
+    rows << tableRow(day(26, 12, 25), "Итого", {{2, "0,0000"}});
+    writeTable(kHourly0, 24, rows);
+    openKind(ReportKind::Hourly);
+    showColumns({0, 1, 2});
+    ASSERT_EQ(run("26.12.25", "26.12.25"), 0);
+    const QList<QStringList> lines = readingsBlockLines(doc());
+    ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
+    EXPECT_EQ(lines[0].value(2), "106,0000") << lines[0].join('|').toStdString();
+    EXPECT_EQ(lines[1].value(2), "106,0000") << lines[1].join('|').toStdString();
+    EXPECT_EQ(lines[2].value(1), "0,0000") << lines[2].join('|').toStdString();
+}
+
+// An hourly archive that begins at 8:00 of the period's day: the filler rows before it
+// show its reading cut to two decimals. The block starts from the record's own reading.
+TEST_F(StatementCases, AnHourlyBlockStartsFromTheFirstRecordNotAFillersShortenedReading)
+{
+    QStringList rows;
+    for (int hour = 1; hour <= 7; ++hour)
+        rows << tableRow(day(20, 12, 25), hourLabel(hour), {{2, " ----/524,64"}});
+    rows << tableRow(day(20, 12, 25), hourLabel(8), {{2, " ----/524,6435"}});
+    for (int hour = 9; hour <= 24; ++hour)
+        rows << tableRow(day(20, 12, 25), hourLabel(hour),
+                         {{2, QStringLiteral("0,3133/%1").arg(QString::number(524.6435 + 0.3133 * (hour - 8), 'f', 4).replace('.', ','))}});
+    rows << tableRow(day(20, 12, 25), "Итого", {{2, "5,0128"}});
+    writeTable(kHourly0, 24, rows);
+    openKind(ReportKind::Hourly);
+    showColumns({0, 1, 2});
+    ASSERT_EQ(run("20.12.25", "20.12.25"), 0);
+    const QList<QStringList> lines = readingsBlockLines(doc());
+    ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
+    // 524,6435 + 16 hours of 0,3133.
+    EXPECT_EQ(lines[0].value(2), "529,6563") << lines[0].join('|').toStdString();
+    EXPECT_EQ(lines[1].value(2), "524,6435") << lines[1].join('|').toStdString();
+}
+
+// A clock set forward leaves a filler row whose shortened reading lies below the last
+// good one: no new count starts there, and the block totals the table's rows.
+TEST_F(StatementCases, AFillersShortenedReadingStartsNoNewCount)
+{
+    daily({tableRow(day(1, 3, 24), "", {{2, "1,0000/391,0000"}}), tableRow(day(2, 3, 24), "", {{2, "1,0000/392,2800"}}),
+           tableRow(day(3, 3, 24), "П", {{2, " ----/392,20"}}), tableRow(day(4, 3, 24), "", {{2, "1,0000/393,2800"}})});
+    showColumns({0, 2});
+    ASSERT_EQ(run("02.03.24", "04.03.24"), 0);
+    const QList<QStringList> lines = readingsBlockLines(doc());
+    ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
+    EXPECT_EQ(lines[0].value(2), "393,2800");
+    EXPECT_EQ(lines[1].value(2), "391,0000");
+    EXPECT_EQ(lines[2].value(1), "2,00000");
+}
