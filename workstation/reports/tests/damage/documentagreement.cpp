@@ -168,7 +168,7 @@ bool crossesNewYear(const ReportWorkspace &w)
 // The readings block: its "Итого" is the table's, and what its readings grew by (each
 // count from its start to its end: the block's rows pair up end and start) is its "Итого".
 void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument &doc, ReportKind kind,
-                               std::vector<std::vector<QString>> &blockGrowths)
+                               std::vector<std::vector<QString>> &blockGrowths, int &checked)
 {
     const ReportGrid &g = w.grid(GridId::Report);
     const std::vector<ReadingsBlock> blocks = readingsBlocks(doc);
@@ -193,6 +193,7 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
             const std::optional<double> blockTotal = numberOf(total[i]), tableTotal = numberOf(tableText);
             ASSERT_TRUE(blockTotal && tableTotal) << name << " " << total[i].toStdString() << " " << tableText.toStdString();
             expectAgree(*blockTotal, *tableTotal, {total[i], tableText}, name + " Итого against the table's");
+            ++checked;
             double growth = 0;
             std::vector<QString> texts{total[i]};
             bool readable = true;
@@ -222,7 +223,7 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
 
 // The HTML protocol of a daily statement: its table's "Итого" is the statement's, and
 // "Нарастающим итогом" grows by it where the block shows one count.
-void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &service, bool oneCount)
+void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &service, bool oneCount, int &checked)
 {
     const HtmlProtocolData data = htmlProtocolData(w, service.form.records);
     ASSERT_FALSE(data.Records.StatementRows.isEmpty()) << "no protocol rows";
@@ -237,6 +238,7 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
         const std::optional<double> table = numberOf(tableText), protocol = numberOf(protocolText);
         ASSERT_TRUE(table && protocol) << name << " " << protocolText.toStdString();
         expectAgree(*protocol, *table, {protocolText, tableText}, name + " table total");
+        ++checked;
         const QString startText = data.Records.TotalsStart.value(c.totalsKey);
         const QString endText = data.Records.TotalsEnd.value(c.totalsKey);
         const std::optional<double> start = numberOf(startText), end = numberOf(endText);
@@ -249,7 +251,8 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
 
 // The reference workbook of heat system 1 over the statement's period: its consumption
 // is the table's total and its readings grow by it.
-void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QString> &tableTotals, bool oneCount)
+void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QString> &tableTotals, bool oneCount,
+                                   int &checked)
 {
     const QString code = w.heatSystemCaption(0);
     if (code.isEmpty())
@@ -284,6 +287,7 @@ void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QStri
         const std::optional<double> tableTotal = numberOf(table->second);
         ASSERT_TRUE(tableTotal);
         expectAgree(*t, *tableTotal, {consumption, table->second}, name + " consumption against the table");
+        ++checked;
         if (oneCount)
             expectAgree(*e - *s, *t, {start, end, consumption}, name + " end less start against consumption");
     }
@@ -301,7 +305,7 @@ QDate rowDate(const QString &text)
 // The monthly table's row of each month the daily period holds whole: it totals what
 // the daily rows of that month total, where each of them and the row before them
 // counted its own growth.
-void expectMonthlyRowsAgree(ReportWorkspace &w)
+void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
 {
     const ReportGrid &daily = w.grid(GridId::Report);
     const int first = w.period().begin, last = w.period().end;
@@ -368,6 +372,7 @@ void expectMonthlyRowsAgree(ReportWorkspace &w)
             expectAgree(v.amount, m->second.sums[c.column], {text, m->second.anyText[c.column]},
                         std::string(c.caption) + " monthly row " + d.toString(QStringLiteral("MM.yy")).toStdString()
                             + " against the daily rows");
+            ++checked;
         }
         m->second.whole.clear();
     }
@@ -375,23 +380,25 @@ void expectMonthlyRowsAgree(ReportWorkspace &w)
 
 } // namespace
 
-void ExpectDocumentsAgree(ReportWorkspace &w, StatementService &service, ReportKind kind)
+DocumentChecks ExpectDocumentsAgree(ReportWorkspace &w, StatementService &service, ReportKind kind)
 {
     SCOPED_TRACE("documents of the period " + w.periodFromText().toStdString() + " - " + w.periodToText().toStdString());
+    DocumentChecks checks;
     std::vector<std::vector<QString>> growths;
     if (kind != ReportKind::Monthly)
-        expectReadingsBlocksAgree(w, service.form.doc, kind, growths);
+        expectReadingsBlocksAgree(w, service.form.doc, kind, growths, checks.readings);
     if (kind != ReportKind::Daily)
-        return;
+        return checks;
     const bool oneCount = !growths.empty() && std::none_of(growths[0].begin(), growths[0].end(),
                                                             [](const QString &t) { return t.isEmpty(); });
-    expectHtmlProtocolAgrees(w, service, oneCount);
+    expectHtmlProtocolAgrees(w, service, oneCount, checks.protocol);
     const ReportGrid &g = w.grid(GridId::Report);
     std::map<int, QString> tableTotals;
     for (const Counted &c : kCounted)
         tableTotals[c.column] = g.cell(Cell{g.rowCount() - 1, c.column});
-    expectReferenceWorkbookAgrees(w, tableTotals, oneCount);
-    expectMonthlyRowsAgree(w);
+    expectReferenceWorkbookAgrees(w, tableTotals, oneCount, checks.workbook);
+    expectMonthlyRowsAgree(w, checks.monthly);
+    return checks;
 }
 
 } // namespace reports::testing

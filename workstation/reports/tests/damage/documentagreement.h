@@ -12,9 +12,14 @@ class StatementService;
 
 namespace reports::testing {
 
+// How many figures of each document were compared.
+struct DocumentChecks {
+    int readings = 0, protocol = 0, workbook = 0, monthly = 0;
+};
+
 // After a statement of `kind` was made in `w` by `service`: records a failure for each
 // figure that contradicts another. It reads the monthly table and the daily tables of
 // the heat systems into `w`, so it comes after every other look at the statement.
-void ExpectDocumentsAgree(ReportWorkspace &w, StatementService &service, ReportKind kind);
+DocumentChecks ExpectDocumentsAgree(ReportWorkspace &w, StatementService &service, ReportKind kind);
 
 } // namespace reports::testing

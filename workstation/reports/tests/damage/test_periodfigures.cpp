@@ -1,0 +1,76 @@
+// Every document of a period of the demo's dumps prints one set of figures: the
+// statement's table and readings block, the HTML protocol, the reference workbook and
+// the monthly table agree, for periods from the first of a month and from 1 January.
+#include "workstation/reports/tests/damage/documentagreement.h"
+#include "workstation/reports/tests/damage/dumpstatements.h"
+
+namespace reports::testing {
+namespace {
+
+class PeriodFigures : public DumpStatements {};
+
+struct DemoPeriod {
+    const char *name;
+    bool km5;
+    ReportKind kind;
+    const char *from, *to;
+    bool wholeMonth;   // the monthly table's row is compared
+};
+
+TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
+{
+    const DemoPeriod periods[] = {
+        {"Dravel, December", false, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"Dravel, from 1 January", false, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, November and December", false, ReportKind::Daily, "01.11.25", "31.12.25", true},
+        {"KM-5, December", true, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"KM-5, from 1 January", true, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, hours of 1 January", false, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"KM-5, hours of 1 January", true, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+    };
+    for (const DemoPeriod &p : periods) {
+        SCOPED_TRACE(p.name);
+        decode(p.km5 ? demoKm5Dump() : demoDravelDump(), p.km5 ? QStringLiteral("km5.dmp") : QStringLiteral("dravel.dmp"),
+               p.kind);
+        ASSERT_EQ(statement(QString::fromUtf8(p.from), QString::fromUtf8(p.to)), 0);
+        const DocumentChecks checks = ExpectDocumentsAgree(w, service, p.kind);
+        EXPECT_GT(checks.readings, 0);
+        if (p.kind == ReportKind::Daily) {
+            EXPECT_GT(checks.protocol, 0);
+            EXPECT_GT(checks.workbook, 0);
+        }
+        if (p.wholeMonth)
+            EXPECT_GT(checks.monthly, 0);
+    }
+}
+
+// A daily period from 1 January starts at the old year's last readings: the block's
+// start is the table's reading at the end of 31 December, and its "Итого" the table's.
+// KM-5 readings are float sums of the amounts anchored at the meter's integrators: the
+// start is the end less the amounts, a few float steps off the row's text.
+TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadings)
+{
+    for (bool km5 : {false, true}) {
+        SCOPED_TRACE(km5 ? "KM-5" : "Dravel");
+        decode(km5 ? demoKm5Dump() : demoDravelDump(), QStringLiteral("demo.dmp"), ReportKind::Daily);
+        ASSERT_EQ(statement(QStringLiteral("01.01.26"), QStringLiteral("19.01.26")), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        int newYearsEve = -1;
+        for (int r = 3; r < g.rowCount(); ++r)
+            if (g.cell(Cell{r, col::Date}) == QStringLiteral("31.12.25"))
+                newYearsEve = r;
+        ASSERT_GT(newYearsEve, 0);
+        const QStringList rows = readingsRows();
+        ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
+        const QStringList start = rows[1].split(QStringLiteral(" | "));
+        double q = 0;
+        ASSERT_TRUE(numfmt::parseFloat(start.value(2), q)) << rows[1].toStdString();
+        EXPECT_NEAR(q, ReadCellValue(g.cell(Cell{newYearsEve, col::Q})).reading, km5 ? 0.01 : 0.00011)
+            << rows[1].toStdString();
+        EXPECT_GT(q, 1.0) << rows[1].toStdString();
+        EXPECT_EQ(readingsTotals().substr(0, tableTotals().find(' ')), tableTotals().substr(0, tableTotals().find(' ')));
+    }
+}
+
+} // namespace
+} // namespace reports::testing
