@@ -11,6 +11,7 @@
 // integrators whatever a record holds.
 #include "protocol/dumpbytes.h"
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordlayout.h"
@@ -251,6 +252,7 @@ void SecondBranchTable::decideDamage()
         rules.columns.push_back({fieldOffset(CountingColumns[slot], row_.table.system)});
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    NoteSectionDamage(session_.state, row_.table.kind, damage_);
     records_ = records;
     measureHourlyRates();
     if (!rules.datesOf)

@@ -7,6 +7,7 @@
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reporttotals.h"
@@ -99,6 +100,11 @@ void StatementBuilder::footer(int r)
 {
     const int V = daily_ ? lastRow() : hourly_ ? r : sourceRow(r);
     p_.y += 32;
+    // No one bills from a table most of whose records were damaged unawares.
+    if (const QString warning = DamagedRecordsWarning(w_.dumpFacts(), kind_); !warning.isEmpty()) {
+        f_.textLine(w_, 0, p_.y, warning);
+        p_.y += 16;
+    }
     if (T_ && p_.S > 0.01) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время работы ВУ при t1 < %1 гр. С: ").arg(form_.Dt1min[0])

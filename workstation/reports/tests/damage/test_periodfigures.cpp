@@ -39,8 +39,9 @@ TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
             EXPECT_GT(checks.protocol, 0);
             EXPECT_GT(checks.workbook, 0);
         }
-        if (p.wholeMonth)
+        if (p.wholeMonth) {
             EXPECT_GT(checks.monthly, 0);
+        }
     }
 }
 
@@ -69,6 +70,34 @@ TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadin
             << rows[1].toStdString();
         EXPECT_GT(q, 1.0) << rows[1].toStdString();
         EXPECT_EQ(readingsTotals().substr(0, tableTotals().find(' ')), tableTotals().substr(0, tableTotals().find(' ')));
+    }
+}
+
+// A daily section more than half of whose records were damaged (no time): the statement
+// says so in a line under its table; one damaged record in three says nothing.
+TEST_F(PeriodFigures, AStatementOfAMostlyDamagedSectionSaysSo)
+{
+    const QString warning = QStringLiteral("Внимание: более половины записей архива повреждены");
+    for (bool most : {false, true}) {
+        SCOPED_TRACE(most ? "three records in four" : "one record in three");
+        DumpEditor dump{demoDravelDump()};
+        int damaged = 0;
+        const int records = dump.count(1);
+        for (int r = 0; r < records; ++r)
+            if (most ? r % 4 != 0 : r % 3 == 0) {
+                dump.setByte(dump.recordAt(1, r) + 3, 0);
+                ++damaged;
+            }
+        ASSERT_EQ(2 * damaged > records, most);
+        decode(dump.bytes, QStringLiteral("damaged.dmp"), ReportKind::Daily);
+        ASSERT_EQ(statement(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+        const StatementLabel *line = labelStarting(warning);
+        EXPECT_EQ(line != nullptr, most);
+        const StatementLabel *total = label(QStringLiteral("Итого"));
+        if (line && total) {
+            EXPECT_GT(line->Top, total->Top);
+            EXPECT_NE(line->Caption.indexOf(QStringLiteral(" из %1)").arg(records)), -1) << line->Caption.toStdString();
+        }
     }
 }
 
