@@ -101,5 +101,59 @@ TEST_F(PeriodFigures, AStatementOfAMostlyDamagedSectionSaysSo)
     }
 }
 
+// The time balance's terms ("Тотч.", "Тнараб.", "Тсб.пит." ...) as printed under their names.
+std::vector<double> balanceTerms(const StatementDocument &doc)
+{
+    std::vector<double> terms;
+    const StatementLabel *first = nullptr;
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.Caption == QStringLiteral("Тотч. = "))
+            first = &l;
+    if (!first)
+        return terms;
+    std::vector<const StatementLabel *> line;
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.Band == first->Band && l.Top == first->Top + 16)
+            line.push_back(&l);
+    std::sort(line.begin(), line.end(), [](const StatementLabel *a, const StatementLabel *b) { return a->Left < b->Left; });
+    for (const StatementLabel *l : line) {
+        double v = -1;
+        numfmt::parseFloat(l->Caption.section(QLatin1Char(' '), 0, 0), v);
+        terms.push_back(v);
+    }
+    return terms;
+}
+
+// A damaged operating-time reading (0, the 7FFF mark) of one daily record is a damaged
+// reading: the next good row counts its hours, and the power-cut hours ("Тсб.пит.") and
+// the operating time ("Тнараб.") of December stay the undamaged dump's.
+TEST_F(PeriodFigures, ADamagedOperatingTimeIsNoPowerCut)
+{
+    {
+        const QByteArray healthy = demoDravelDump();
+        decode(healthy, QStringLiteral("healthy.dmp"), ReportKind::Daily);
+        ASSERT_EQ(statement(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+        const std::vector<double> base = balanceTerms(doc());
+        ASSERT_GE(base.size(), 3U);
+        for (const char *how : {"zero", "7FFF mark"}) {
+            SCOPED_TRACE(how);
+            DumpEditor dump{healthy};
+            const int at = dump.find(1, 15, 12, 25);
+            ASSERT_GE(at, 0);
+            if (how == std::string("zero"))
+                dump.setFloat(at + DumpEditor::field(col::Tp), 0.0F);
+            else
+                for (int i = 0; i < 4; ++i)
+                    dump.setByte(at + DumpEditor::field(col::Tp) + i, i == 2 ? 0x7F : i == 3 ? 0xFF : 0);
+            decode(dump.bytes, QStringLiteral("damaged.dmp"), ReportKind::Daily);
+            ASSERT_EQ(statement(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+            const std::vector<double> terms = balanceTerms(doc());
+            ASSERT_GE(terms.size(), 3U);
+            EXPECT_NEAR(terms[2], base[2], 0.005) << "Тсб.пит.";
+            EXPECT_NEAR(terms[1], base[1], 0.005) << "Тнараб.";
+        }
+    }
+}
+
 } // namespace
 } // namespace reports::testing
