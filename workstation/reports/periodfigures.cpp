@@ -39,6 +39,30 @@ int decimalsOfText(const QString &text)
     return separator < 0 ? 0 : int(t.size()) - separator - 1;
 }
 
+bool isTotalsRow(const GridCells &grid, int row)
+{
+    return grid.cell(Cell{row, col::Date}) == QStringLiteral("Итого")
+        || grid.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
+}
+
+// The flow of column c in `row` per interval: false when the row holds none.
+bool flowPerInterval(const GridCells &grid, int row, int c, bool hourly, double &value)
+{
+    const CellValue v = CellValueAt(grid, Cell{row, c});
+    if (v.kind == CellValue::Kind::Empty || !v.countable(value))
+        return false;
+    int intervals = 1;
+    for (int before = row - 1; before >= kFirstDataRow; --before) {
+        if (hourly && isTotalsRow(grid, before))
+            continue;
+        if (CellValueAt(grid, Cell{before, c}).kind != CellValue::Kind::NoGrowth)
+            break;
+        ++intervals;
+    }
+    value /= intervals;
+    return true;
+}
+
 } // namespace
 
 bool IsSummaryRow(const GridCells &grid, int row)
@@ -134,6 +158,30 @@ CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int 
     f.start = ReadingBefore(grid, first, last, col, decimals).text();
     f.end = end.text();
     return f;
+}
+
+float HoursBelowT1(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int threshold)
+{
+    const CellValue hours = PeriodCellValue(grid, limit, Cell{row, col::Tp});
+    const CellValue t1 = CellValueAt(grid, Cell{row, col::T1});
+    if (!hours.isNumber() || !t1.isNumber())
+        return 0.0F;
+    return hours.amount > 0.001 && threshold > t1.amount ? float(hours.amount) : 0.0F;
+}
+
+MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly)
+{
+    MaxFlows m;
+    for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row) {
+        if (isTotalsRow(grid, row))
+            continue;
+        double v = 0;
+        if (flowPerInterval(grid, row, col::M1, hourly, v) && v > m.m1)
+            m.m1 = float(v);
+        if (flowPerInterval(grid, row, col::V1, hourly, v) && v > m.v1)
+            m.v1 = float(v);
+    }
+    return m;
 }
 
 } // namespace reports

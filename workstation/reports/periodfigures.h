@@ -9,9 +9,11 @@
 // A reading is taken only from a row that holds it in the column's decimals: a totals
 // or means row holds none, nor a filler row's reading cut to fewer decimals.
 #include "workstation/reports/gridcells.h"
+#include "workstation/reports/periodhours.h"
 #include "workstation/reports/tablevalues.h"
 
 #include <QString>
+#include <optional>
 
 namespace reports {
 
@@ -54,5 +56,21 @@ struct CountFigures {
 // the table.
 CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
                                 bool amountRows);
+
+// The hours row `row` worked while its t1 stayed below `threshold` (the first day
+// threshold): its operating time (the period's first row's limited) where it and t1 are
+// numbers and it passes 0,001 h, else 0. The statement's line under its table and the
+// preview's summary both add these.
+float HoursBelowT1(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int threshold);
+
+// The maximum flows per interval of M1 and V1 over rows first..last, as the statement's
+// "Максимальный часовой расход" shows them (before its daily scale). Totals rows are no
+// hours. A row after rows without growth of the column counts their growth too (a
+// damaged record's rows; with `hourly` also the last hours of the day before, past its
+// total row): its flow is spread over their intervals.
+struct MaxFlows {
+    float m1 = 0, v1 = 0;
+};
+MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly);
 
 } // namespace reports

@@ -25,7 +25,6 @@ private:
     struct Progress {                 // what a footer changes, kept to move it to a new page
         int y = 0;
         int A = -1;
-        float S = 0, maxM1 = 0, maxV1 = 0;
         int c = 60;
     };
 
@@ -65,7 +64,7 @@ private:
     QString goodReading(int row, int col) const;
     void legends(int r);
     void signatures();
-    void accumulate(int r);
+    float hoursBelowT1(int first, int last) const;
     void endRecords();
     int bandExtent() const;
     bool headOnlyOnPage(int mark) const;
@@ -82,6 +81,7 @@ private:
     bool headPending_ = true;
     int x_ = 0;
     Progress p_;
+    int footerFrom_ = 0;             // the first row the next footer's figures count
     int pageStartLabel_ = 0;
     int headEndLabel_ = 0;
     // The split rows of the last footer asked: every cell of its integrator table asks

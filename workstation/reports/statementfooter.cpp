@@ -96,6 +96,15 @@ QString StatementBuilder::cell(Cell at) const
     return PeriodCellText(w_.reportGrid(), w_.results().FirstRowLimit, at);
 }
 
+float StatementBuilder::hoursBelowT1(int first, int last) const
+{
+    float S = 0;
+    for (int row = first; row <= last; ++row)
+        if (!isTotalsRow(row))
+            S += HoursBelowT1(w_.reportGrid(), w_.results().FirstRowLimit, row, form_.Dt1min[0]);
+    return S;
+}
+
 void StatementBuilder::footer(int r)
 {
     const int V = daily_ ? lastRow() : hourly_ ? r : sourceRow(r);
@@ -105,11 +114,11 @@ void StatementBuilder::footer(int r)
         f_.textLine(w_, 0, p_.y, warning);
         p_.y += 16;
     }
-    if (T_ && p_.S > 0.01) {
+    // The footer's figures count the rows since the last footer: the hourly day's, or the period's.
+    if (const float S = T_ ? hoursBelowT1(footerFrom_, r - 1) : 0.0F; S > 0.01) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время работы ВУ при t1 < %1 гр. С: ").arg(form_.Dt1min[0])
-                        + numfmt::formatFloat(QStringLiteral("0.00"), p_.S) + QStringLiteral(" час."));
-        p_.S = 0;
+                        + numfmt::formatFloat(QStringLiteral("0.00"), S) + QStringLiteral(" час."));
         p_.y += 16;
     }
     const QString tpt = cell(Cell{V, col::Tpt});
@@ -121,11 +130,11 @@ void StatementBuilder::footer(int r)
     }
     if (hourly_ || daily_) {
         const double scale = daily_ ? 1.2 / 24 : 1.0;
+        const MaxFlows max = PeriodMaxFlows(w_.reportGrid(), footerFrom_, r - 1, hourly_);
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Максимальный часовой расход (т/ч): ")
-                        + numfmt::formatFloat(QStringLiteral("0.0000"), p_.maxM1 * scale) + QStringLiteral("   (м3/ч): ")
-                        + numfmt::formatFloat(QStringLiteral("0.0000"), p_.maxV1 * scale));
-        p_.maxM1 = p_.maxV1 = 0;
+                        + numfmt::formatFloat(QStringLiteral("0.0000"), max.m1 * scale) + QStringLiteral("   (м3/ч): ")
+                        + numfmt::formatFloat(QStringLiteral("0.0000"), max.v1 * scale));
         p_.y += 32;
         f_.textLine(w_, 2 * p_.c, p_.y, QStringLiteral("Показания интеграторов:"));
         if (p_.A == -1)
