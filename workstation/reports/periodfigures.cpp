@@ -63,6 +63,21 @@ bool flowPerInterval(const GridCells &grid, int row, int c, bool hourly, double 
     return true;
 }
 
+// A totals cell as a number: its amount, 0 where it holds none.
+double amountAt(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int c)
+{
+    const CellValue v = PeriodCellValue(grid, limit, Cell{row, c});
+    return v.isNumber() ? v.amount : 0.0;
+}
+
+// A totals cell's text, the part before its reading.
+QString amountTextAt(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int c)
+{
+    const QString t = PeriodCellText(grid, limit, Cell{row, c});
+    const int slash = int(t.indexOf(QLatin1Char('/')));
+    return slash >= 0 ? t.left(slash) : t;
+}
+
 } // namespace
 
 bool IsSummaryRow(const GridCells &grid, int row)
@@ -182,6 +197,34 @@ MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly)
             m.v1 = float(v);
     }
     return m;
+}
+
+TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int totalsRow,
+                              float gmin, float gmax)
+{
+    TimeBalance b;
+    const int V = totalsRow;
+    const QString tp = amountTextAt(grid, limit, V, col::Tp);
+    const CellValue tpValue = PeriodCellValue(grid, limit, Cell{V, col::Tp});
+    const CellValue faults = PeriodCellValue(grid, limit, Cell{V, col::Faults});
+    b.hours[0] = tpValue.isNumber() && faults.isNumber()
+        ? numfmt::formatFloat(QStringLiteral("0.00"), tpValue.amount + faults.amount)
+        : tp;
+    b.hours[1] = tp;
+    for (int i = 2; i < 7; ++i)
+        b.hours[size_t(i)] = PeriodCellText(grid, limit, Cell{V, col::FirstCounter + i - 2});
+    const double Q = amountAt(grid, limit, V, col::Q), Tp = amountAt(grid, limit, V, col::Tp);
+    const double dt = amountAt(grid, limit, V, col::T1MinusT2);
+    b.heat[1] = float(Q);
+    if (Tp >= 0.001) {
+        b.heat[2] = float(amountAt(grid, limit, V, col::Tu) * Q / Tp);
+        b.heat[3] = float(amountAt(grid, limit, V, col::Te) * Q / Tp);
+        b.heat[4] = float(amountAt(grid, limit, V, col::Tdt) * Q / Tp);
+    }
+    b.heat[5] = float(amountAt(grid, limit, V, col::Tgd) * gmin * dt * 0.001);
+    b.heat[6] = float(amountAt(grid, limit, V, col::Tgu) * gmax * dt * 0.001);
+    b.heat[0] = b.heat[1] + b.heat[2] + b.heat[3] + b.heat[4] + b.heat[5] + b.heat[6];
+    return b;
 }
 
 } // namespace reports

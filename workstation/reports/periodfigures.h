@@ -13,6 +13,7 @@
 #include "workstation/reports/tablevalues.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace reports {
@@ -72,5 +73,18 @@ struct MaxFlows {
     float m1 = 0, v1 = 0;
 };
 MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly);
+
+// The time balance of a period from its totals row `totalsRow`, in the order the
+// statement prints it: Тотч. = Тнараб. + Тсб.пит. + Тф.отк. + Тdt<min + TG<min + TG>max,
+// and the heat each term stands for (Qпотр. = Q + Qсб.пит. + ...). The hours are the
+// row's texts (Тотч. its operating time and faults added); the heat of the power cut,
+// the failures and dt<min is Q spread over the operating time, that of the flow out of
+// range [gmin, gmax] the hours times the flow bound times t1-t2.
+struct TimeBalance {
+    std::array<QString, 7> hours;
+    std::array<float, 7> heat{};
+};
+TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int totalsRow,
+                              float gmin, float gmax);
 
 } // namespace reports

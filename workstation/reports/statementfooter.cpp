@@ -84,11 +84,6 @@ double number(const QString &t)
     return numfmt::parseFloat(t.trimmed(), v) ? v : 0.0;
 }
 
-bool readable(const QString &t, double &v)
-{
-    return numfmt::parseFloat(t.trimmed(), v);
-}
-
 } // namespace
 
 QString StatementBuilder::cell(Cell at) const
@@ -538,6 +533,8 @@ void StatementBuilder::legends(int V)
         // Right-justified: the label ends where its 80-pixel column ends.
         l.Left = 2 * p_.c + 80 * i + std::max(0, 80 - l.Width);
     };
+    const TimeBalance balance = PeriodTimeBalance(w_.reportGrid(), w_.results().FirstRowLimit, V, gmin, gmax);
+    std::copy(balance.heat.begin(), balance.heat.end(), f_.HeatBalance.begin());
     for (int line = 0; line < 4; ++line) {
         if (line >= 2 && !all)
             break;
@@ -546,27 +543,7 @@ void StatementBuilder::legends(int V)
             if (line == 0 || line == 2) {
                 text = QString::fromUtf8(kLegendNames[line / 2][i]);
             } else if (line == 1) {
-                const QString tp = valueOf(cell(Cell{V, col::Tp}));
-                QString term;
-                if (i == 0) {
-                    double a = 0, b = 0;
-                    term = readable(tp, a) && readable(valueOf(cell(Cell{V, col::Faults})), b) ? fmt(a + b, "0.00") : tp;
-                    const double Q = number(valueOf(cell(Cell{V, col::Q}))), Tp = number(tp);
-                    const double dt = number(cell(Cell{V, col::T1MinusT2}));
-                    float balance[7] = {};
-                    balance[1] = float(Q);
-                    if (Tp >= 0.001) {
-                        balance[2] = float(number(cell(Cell{V, col::Tu})) * Q / Tp);
-                        balance[3] = float(number(cell(Cell{V, col::Te})) * Q / Tp);
-                        balance[4] = float(number(cell(Cell{V, col::Tdt})) * Q / Tp);
-                    }
-                    balance[5] = float(number(cell(Cell{V, col::Tgd})) * gmin * dt * 0.001);
-                    balance[6] = float(number(cell(Cell{V, col::Tgu})) * gmax * dt * 0.001);
-                    balance[0] = balance[1] + balance[2] + balance[3] + balance[4] + balance[5] + balance[6];
-                    std::copy(std::begin(balance), std::end(balance), f_.HeatBalance.begin());
-                } else {
-                    term = i == 1 ? tp : cell(Cell{V, col::FirstCounter + i - 2});
-                }
+                const QString &term = balance.hours[size_t(i)];
                 if (!supplier_)
                     f_.records.WorkCounterValues[WorkCounterKeys[size_t(i)]] = term;
                 text = term + QString::fromUtf8(kLegendSeparators[i]);
