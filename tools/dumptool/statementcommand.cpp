@@ -4,6 +4,7 @@
 #include "toolarguments.h"
 #include "usage.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/exportstatement.h"
 #include "workstation/reports/htmlprotocolexport.h"
 #include "workstation/reports/reportworkspace.h"
@@ -96,6 +97,8 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
             return ExitReport;
         }
         err << periodNote;
+        if (const QString warning = reports::DamagedRecordsWarning(w.dumpFacts(), *a.kind); !warning.isEmpty())
+            err << "dumptool: " << warning << '\n';
         // A scheme without an HTML protocol costs that one file; the others asked for
         // are still written.
         const bool htmlPossible = w.results().ProtocolType >= 0;

@@ -83,6 +83,7 @@ void readSectionTable(ArchiveDecodeState &st, DecodingSession &session)
     }
     st.DumpSectionCounts = counts;
     st.DumpSectionOffsets = offsets;
+    st.SectionDamageShares = {};
 }
 
 void setDumpFacts(ArchiveDecodeState &st, const QString &serial)

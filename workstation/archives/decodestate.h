@@ -38,6 +38,12 @@ struct ArchiveDecodeState {
     QDate DumpFirmwareDate;                // null: no firmware date
     std::array<qint64, DumpSections> DumpSectionCounts{};
     std::array<qint64, DumpSections> DumpSectionOffsets{};
+    // Of each table kind (hourly, daily, monthly, yearly) of this decoding: the records of
+    // its section and those its decision judged damaged (damageshare.h).
+    struct SectionDamageShare {
+        qint64 damaged = 0, records = 0;
+    };
+    std::array<SectionDamageShare, 4> SectionDamageShares{};
     qint64 DumpFileSize = 0;
     // Length of header plus configuration, when 256..992: where the sections begin.
     int DumpDataOffset = 992;

@@ -4,6 +4,7 @@
 // its mean temperatures from the hourly table.
 #include "platform/codepage.h"
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
@@ -102,6 +103,7 @@ void MainBranchTable::decideDamage()
     // disagrees with most records: then it tells nothing).
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    NoteSectionDamage(session_.state, row_.table.kind, damage_);
     damageFree_ = damage_.undamaged();
     if (!rules.datesOf)
         datesOf_ = damage_;

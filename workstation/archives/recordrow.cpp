@@ -607,7 +607,9 @@ void RowBuilder::operatingTime()
     const double last = r_.readings.previous[col];
     if (!absent(col))
         current = rounded(col);
-    if (absent(col) || (!r_.walk.rowBroken && spikes(col, current, last))) {
+    // A damaged reading (a spike, 0, the 7FFF mark) is no operating time, never a power cut.
+    const bool damaged = !r_.walk.rowBroken && (spikes(col, current, last) || (r_.readings.known[col] && readingDamaged(col)));
+    if (absent(col) || damaged) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
         out_.put(rowtext::NoValuePair);

@@ -45,6 +45,7 @@ void readSections(ArchiveDecodeState &st)
     counts[4] = 0;
     st.DumpSectionOffsets = offsets;
     st.DumpSectionCounts = counts;
+    st.SectionDamageShares = {};
     st.DumpDataOffset = int(kNoRecordsUpTo);
 }
 

@@ -3,6 +3,7 @@
 // all its records before the walk (docs/damaged-records.md): a record whose date is
 // damaged makes no row, a damaged reading shows the last good one.
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordtables.h"
@@ -94,6 +95,7 @@ void Sa94Table::decideDamage(SectionRecords &section)
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
+    NoteSectionDamage(session_.state, settings_.kind, damage_);
     settings_.damage = &damage_;
     if (settings_.kind == 0) {
         protocol::SectionDamageRules hours;

@@ -12,6 +12,7 @@
 #include "protocol/dumpbytes.h"
 #include "protocol/recordfloats.h"
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordlayout.h"
@@ -509,6 +510,7 @@ SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &sec
         rules.columns.push_back({fieldOffset(CountingColumns[slot], system), 0.0, previous_[s][slot]});
     rules.datesOf = dates_.count() == n ? &dates_ : nullptr;
     SectionDamage d = records ? DecideSectionDamage(records, n, RecordSize, rules) : SectionDamage();
+    NoteSectionDamage(session_.state, kind, d);
     for (size_t slot = 0; slot < kTpSlot; ++slot) {
         const double own = d.amountRatePerHour(int(slot));
         rates_[s][slot] = own > 0.0 ? own : previous_[s][slot];

@@ -1,6 +1,7 @@
 #include "workstation/reports/chartdata.h"
 
 #include "platform/numformat.h"
+#include "workstation/reports/tablevalues.h"
 #include "platform/windowscolour.h"
 #include "workstation/reports/eventtable.h"
 
@@ -126,11 +127,11 @@ bool ChartRowTime(const QString &date, const QString &time, double &x)
 
 bool ChartCellValue(const QString &cell, double &value)
 {
-    const int slash = cell.indexOf(QLatin1Char('/'));
-    const QString text = (slash < 0 ? cell : cell.left(slash)).trimmed();
-    if (text.isEmpty() || text == QLatin1String("----"))
+    const CellValue v = ReadCellValue(cell);
+    if (!v.isNumber())
         return false;
-    return numfmt::parseFloat(text, value);
+    value = v.amount;
+    return true;
 }
 
 std::array<ChartPoints, kValueSeries> BuildArchiveSeries(const GridCells &grid, int first, int last)

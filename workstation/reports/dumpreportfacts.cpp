@@ -31,6 +31,8 @@ ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const Q
     f.sa94ModeText = sa94ModeText.isEmpty() ? state.Sa94.Sa94ModeText : sa94ModeText;
     f.flowChannelText = state.FlowChannelText;
     f.flowChannelDiameter = state.FlowChannelDiameter;
+    for (size_t k = 0; k < f.damagedRecords.size(); ++k)
+        f.damagedRecords[k] = {state.SectionDamageShares[k].damaged, state.SectionDamageShares[k].records};
     for (size_t r = 0; r < 4; ++r)
         for (size_t q = 0; q < 3; ++q) {
             f.gmin[r][q] = floatAt(state.DumpConfigExtra, 24 * r + 8 * q);
@@ -41,6 +43,16 @@ ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const Q
     for (size_t i = 0; i < 4; ++i)
         f.channelFlagWords[i] = state.ChannelFlags[i].flags;
     return f;
+}
+
+QString DamagedRecordsWarning(const ReportDumpFacts &facts, ReportKind kind)
+{
+    const int k = int(kind);
+    if (!facts.mostlyDamaged(k))
+        return QString();
+    return QStringLiteral("Внимание: более половины записей архива повреждены (%1 из %2), ведомость неполна.")
+        .arg(facts.damagedRecords[size_t(k)].first)
+        .arg(facts.damagedRecords[size_t(k)].second);
 }
 
 } // namespace reports

@@ -8,4 +8,8 @@ namespace reports {
 
 ReportDumpFacts reportFactsOf(const archives::ArchiveDecodeState &state, const QString &sa94ModeText = QString());
 
+// The line a statement of `kind` prints under its table when more than half of the
+// records of its section were judged damaged; empty otherwise.
+QString DamagedRecordsWarning(const ReportDumpFacts &facts, ReportKind kind);
+
 } // namespace reports

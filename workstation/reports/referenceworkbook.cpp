@@ -8,6 +8,7 @@
 #include "workstation/reports/referenceworkbookfile.h"
 #include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reportworkspace.h"
+#include "workstation/reports/periodfigures.h"
 #include "workstation/reports/tablevalues.h"
 
 #include <QDir>
@@ -64,15 +65,15 @@ public:
     void write(int row, int unitColumn, int t, int u)
     {
         const QString p1 = periodValue(unitColumn, true);
-        checked(Cell{row, t}, startValue(kHeatColumn, false));
+        checked(Cell{row, t}, startValue(kHeatColumn));
         checked(Cell{row, u}, endValue(kHeatColumn));
         checked(Cell{row, u + 2}, periodValue(kHeatColumn, false));
-        checked(Cell{row + 1, t}, startValue(unitColumn, false));
+        checked(Cell{row + 1, t}, startValue(unitColumn));
         checked(Cell{row + 1, u}, endValue(unitColumn));
         checked(Cell{row + 1, u + 2}, p1);
         if (book_.fromExcelCell(Cell{row + 1, t + 1}) != kValue || book_.fromExcelCell(Cell{row + 1, u + 1}) != kValue)
             return;
-        book_.toExcelNumberCell(Cell{row + 1, t + 1}, startValue(unitColumn + 1, true));
+        book_.toExcelNumberCell(Cell{row + 1, t + 1}, startValue(unitColumn + 1));
         book_.toExcelNumberCell(Cell{row + 1, u + 1}, endValue(unitColumn + 1));
         double v1 = 0, v2 = 0;
         numfmt::parseFloat(p1, v1);
@@ -84,33 +85,18 @@ public:
     }
 
 private:
-    static QString zeroForDashes(const QString &text) { return text == QStringLiteral(" ----") ? QStringLiteral("0") : text; }
-    static QString afterSlash(const QString &text)
+    // A cell without growth totals nothing.
+    // The period's figures of a column, as the statement's readings block prints them.
+    CountFigures figures(int column) const
     {
-        const int at = int(text.indexOf(QLatin1Char('/')));
-        return at < 0 ? text : text.mid(at + 1);
+        return PeriodCountFigures(g_, w_.period().begin, w_.period().end, column, g_.cell(Cell{g_.rowCount() - 1, column}),
+                                  w_.dumpFacts().amountRows);
     }
-    // The reading at the end of `row`: that of the last row up to it whose cell holds a
-    // value, not a damaged or missing record's (tablevalues.h).
-    QString goodReading(int row, int column) const
-    {
-        int at = row;
-        while (at > kFirstDataRow && CellValueAt(g_, Cell{at, column}).kind == CellValue::Kind::NoGrowth)
-            --at;
-        return zeroForDashes(afterSlash(g_.cell(Cell{at, column})));
-    }
-    // The reading before the period: the row above its first; "0" at the table's first
-    // row unless `firstRowItself`.
-    QString startValue(int column, bool firstRowItself) const
-    {
-        if (w_.period().begin == kFirstDataRow && !firstRowItself)
-            return QStringLiteral("0");
-        return goodReading(w_.period().begin == kFirstDataRow ? kFirstDataRow : w_.period().begin - 1, column);
-    }
-    QString endValue(int column) const { return goodReading(w_.period().end, column); }
+    QString startValue(int column) const { return figures(column).start; }
+    QString endValue(int column) const { return figures(column).end; }
     QString periodValue(int column, bool channel) const
     {
-        const QString text = zeroForDashes(g_.cell(Cell{g_.rowCount() - 1, column}).section(QLatin1Char('/'), 0, 0));
+        const QString text = figures(column).total;
         return channel && text.isEmpty() ? QStringLiteral("0") : text;
     }
     // A value goes only where the template asks for one; anything else there is emptied.

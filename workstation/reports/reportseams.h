@@ -56,6 +56,14 @@ struct ReportDumpFacts {
     std::array<std::array<std::pair<float, float>, 3>, 4> flowChannelScales{};
     // The flag word of each channel configuration entry (ChannelConfigFlags).
     std::array<int32_t, 4> channelFlagWords{};
+    // Of each table kind (hourly .. yearly) decoded in this run: the records of its section
+    // and those judged damaged; none for a table read back from its file.
+    std::array<std::pair<qint64, qint64>, 4> damagedRecords{};
+    // Whether more than half of the records of `kind`'s section were judged damaged.
+    bool mostlyDamaged(int kind) const
+    {
+        return kind >= 0 && kind < 4 && 2 * damagedRecords[size_t(kind)].first > damagedRecords[size_t(kind)].second;
+    }
 
     bool namesFamily() const { return isSa94 || isVisT || subtypeMaker || subtypeVk; }
     // The operating time's cell holds the running sum of the rows' hours, which no new

@@ -147,12 +147,9 @@ double roundHalfEven(double value, int decimals)
 
 bool reportCellValue(const QString &text, bool cut, double &value)
 {
-    const QString t = cut ? text.section(QLatin1Char('/'), 0, 0) : text;
-    if (t.isEmpty() || t == QLatin1String(" ----")) {
-        value = 0;
-        return true;
-    }
-    return numfmt::parseFloat(t, value);
+    if (!cut && text.contains(QLatin1Char('/')))
+        return false;
+    return ReadCellValue(text).countable(value);
 }
 
 int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells)

@@ -6,7 +6,6 @@
 
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
-#include "workstation/reports/reporttotals.h"
 
 #include <QDate>
 #include <algorithm>
@@ -139,6 +138,7 @@ bool StatementBuilder::run()
     plan();
     p_ = Progress{};
     p_.y = 16;
+    footerFrom_ = B_;
     doc.AddSubDetailBand(false);
     // Without a shown column there is no table: the passport, the footers and the
     // signatures are printed alone.
@@ -172,7 +172,8 @@ bool StatementBuilder::run()
                 footer(r);
             }
         }
-        accumulate(r);
+        if (footerFollows)
+            footerFrom_ = r + 1;
         if (hourly_ && r < R_ && (r - B_ + 1) % 25 == 0) {
             newPage();
         } else if (n_ > 0 || footerFollows) {
@@ -447,46 +448,6 @@ QString StatementBuilder::extraCaption(int k, int r, const QString &text)
         return p > 0 && p < 100 ? numfmt::floatToStrF(p, numfmt::FloatFormat::General, 7, 4) : QString();
     }
     return f_.AddIfBelowThreshold(w_, Cell{r, k}, text) ? text : QString();
-}
-
-void StatementBuilder::accumulate(int r)
-{
-    // Totals rows are no hours: they count neither for the working time nor for the maxima.
-    if (isTotalsRow(r))
-        return;
-    double tp = 0, t1 = 0, v = 0;
-    if (T_) {
-        const QString tpText = cell(Cell{r, tablecolumn::Tp}), t1Text = cell(Cell{r, tablecolumn::T1});
-        const bool missing = tpText.isEmpty() || tpText == QLatin1String(" ----") || t1Text.isEmpty()
-                             || t1Text == QLatin1String(" ----");
-        if (!missing && reportCellValue(tpText, true, tp) && numfmt::parseFloat(t1Text, t1) && tp > 0.001
-            && form_.Dt1min[0] > t1)
-            p_.S += float(tp);
-    }
-    if (hourly_ || daily_) {
-        // A row after rows without a value of the column counts their growth too (a
-        // damaged record's rows, also the last hours of the day before, past its total
-        // row): its flow is per interval.
-        auto perInterval = [this, r](int col, double &value) {
-            const QString text = cell(Cell{r, col});
-            if (text.trimmed().isEmpty() || !reportCellValue(text, true, value))
-                return false;
-            int intervals = 1;
-            for (int before = r - 1; before >= kFirstDataRow; --before) {
-                if (hourly_ && isTotalsRow(before))
-                    continue;
-                if (!cell(Cell{before, col}).startsWith(QLatin1String(" ----")))
-                    break;
-                ++intervals;
-            }
-            value /= intervals;
-            return true;
-        };
-        if (perInterval(tablecolumn::M1, v) && v > p_.maxM1)
-            p_.maxM1 = float(v);
-        if (perInterval(tablecolumn::V1, v) && v > p_.maxV1)
-            p_.maxV1 = float(v);
-    }
 }
 
 } // namespace reports

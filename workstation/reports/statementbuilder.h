@@ -2,9 +2,11 @@
 // One build of a full statement (standard or supplier layout) over the statement form:
 // the working values of the build and its steps (head, row cells, footer blocks with
 // the integrator table and the balance legends, the page test). Used by StatementForm.
+#include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reportworkspace.h"
 #include "workstation/reports/statementform.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -23,7 +25,6 @@ private:
     struct Progress {                 // what a footer changes, kept to move it to a new page
         int y = 0;
         int A = -1;
-        float S = 0, maxM1 = 0, maxV1 = 0;
         int c = 60;
     };
 
@@ -57,12 +58,13 @@ private:
     QString oldYearsWorkingTime(int at, int last, int col) const;
     std::vector<int> hourlyRestarts(int col, int r) const;
     QString integratorText(int q, int m, int r, bool X) const;
-    QString readingsGrowth(int m, int r, bool X) const;
+    CountFigures countFigures(int col, int first, int last, int totalRow) const;
+    int readingDecimals(int col) const;
     QString workingTimeBefore(int A, int col) const;
     QString goodReading(int row, int col) const;
     void legends(int r);
     void signatures();
-    void accumulate(int r);
+    float hoursBelowT1(int first, int last) const;
     void endRecords();
     int bandExtent() const;
     bool headOnlyOnPage(int mark) const;
@@ -79,6 +81,7 @@ private:
     bool headPending_ = true;
     int x_ = 0;
     Progress p_;
+    int footerFrom_ = 0;             // the first row the next footer's figures count
     int pageStartLabel_ = 0;
     int headEndLabel_ = 0;
     // The split rows of the last footer asked: every cell of its integrator table asks
@@ -88,6 +91,12 @@ private:
         std::vector<int> rows;
     };
     mutable std::optional<SplitRows> splitRows_;
+    static constexpr int kUnknownDecimals = -100;
+    mutable std::array<int, 24> readingDecimals_ = [] {
+        std::array<int, 24> a{};
+        a.fill(kUnknownDecimals);
+        return a;
+    }();
 };
 
 } // namespace reports

@@ -7,6 +7,8 @@
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/dumpreportfacts.h"
+#include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reportgridcolumns.h"
 #include "workstation/reports/reporttotals.h"
 #include "workstation/reports/tablevalues.h"
@@ -82,49 +84,6 @@ double number(const QString &t)
     return numfmt::parseFloat(t.trimmed(), v) ? v : 0.0;
 }
 
-bool readable(const QString &t, double &v)
-{
-    return numfmt::parseFloat(t.trimmed(), v);
-}
-
-// The digits a reading shows after its decimal separator; -1 for a text that is no
-// plain number.
-int shownDecimals(const QString &t)
-{
-    double v = 0;
-    const QString text = t.trimmed();
-    if (!readable(text, v) || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
-        return -1;
-    const int separator = std::max(text.indexOf(QLatin1Char(',')), text.indexOf(QLatin1Char('.')));
-    return separator < 0 ? 0 : int(text.size()) - separator - 1;
-}
-
-// The growth that readings shown as texts give, end minus start of each span, to the
-// last digit all of them show (a reading a filler row rounds to two decimals limits the
-// growth to two; a zero stands for no reading and limits nothing); empty when one of
-// them is no plain number.
-QString growthOfReadings(const std::vector<std::pair<QString, QString>> &spans)
-{
-    int decimals = -1, zeroDecimals = 0;
-    double growth = 0;
-    for (const auto &[end, start] : spans) {
-        for (const QString &reading : {end, start}) {
-            const int shown = shownDecimals(reading);
-            if (shown < 0)
-                return QString();
-            if (number(reading) == 0.0)
-                zeroDecimals = std::max(zeroDecimals, shown);
-            else
-                decimals = decimals < 0 ? shown : std::min(decimals, shown);
-        }
-        growth += number(end) - number(start);
-    }
-    if (decimals < 0)
-        decimals = zeroDecimals;
-    const QString pattern = decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
-    return numfmt::formatFloat(pattern, growth);
-}
-
 } // namespace
 
 QString StatementBuilder::cell(Cell at) const
@@ -132,15 +91,29 @@ QString StatementBuilder::cell(Cell at) const
     return PeriodCellText(w_.reportGrid(), w_.results().FirstRowLimit, at);
 }
 
+float StatementBuilder::hoursBelowT1(int first, int last) const
+{
+    float S = 0;
+    for (int row = first; row <= last; ++row)
+        if (!isTotalsRow(row))
+            S += HoursBelowT1(w_.reportGrid(), w_.results().FirstRowLimit, row, form_.Dt1min[0]);
+    return S;
+}
+
 void StatementBuilder::footer(int r)
 {
     const int V = daily_ ? lastRow() : hourly_ ? r : sourceRow(r);
     p_.y += 32;
-    if (T_ && p_.S > 0.01) {
+    // No one bills from a table most of whose records were damaged unawares.
+    if (const QString warning = DamagedRecordsWarning(w_.dumpFacts(), kind_); !warning.isEmpty()) {
+        f_.textLine(w_, 0, p_.y, warning);
+        p_.y += 16;
+    }
+    // The footer's figures count the rows since the last footer: the hourly day's, or the period's.
+    if (const float S = T_ ? hoursBelowT1(footerFrom_, r - 1) : 0.0F; S > 0.01) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время работы ВУ при t1 < %1 гр. С: ").arg(form_.Dt1min[0])
-                        + numfmt::formatFloat(QStringLiteral("0.00"), p_.S) + QStringLiteral(" час."));
-        p_.S = 0;
+                        + numfmt::formatFloat(QStringLiteral("0.00"), S) + QStringLiteral(" час."));
         p_.y += 16;
     }
     const QString tpt = cell(Cell{V, col::Tpt});
@@ -152,11 +125,11 @@ void StatementBuilder::footer(int r)
     }
     if (hourly_ || daily_) {
         const double scale = daily_ ? 1.2 / 24 : 1.0;
+        const MaxFlows max = PeriodMaxFlows(w_.reportGrid(), footerFrom_, r - 1, hourly_);
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Максимальный часовой расход (т/ч): ")
-                        + numfmt::formatFloat(QStringLiteral("0.0000"), p_.maxM1 * scale) + QStringLiteral("   (м3/ч): ")
-                        + numfmt::formatFloat(QStringLiteral("0.0000"), p_.maxV1 * scale));
-        p_.maxM1 = p_.maxV1 = 0;
+                        + numfmt::formatFloat(QStringLiteral("0.0000"), max.m1 * scale) + QStringLiteral("   (м3/ч): ")
+                        + numfmt::formatFloat(QStringLiteral("0.0000"), max.v1 * scale));
         p_.y += 32;
         f_.textLine(w_, 2 * p_.c, p_.y, QStringLiteral("Показания интеграторов:"));
         if (p_.A == -1)
@@ -281,7 +254,7 @@ std::vector<int> StatementBuilder::splitRows(int r) const
         // restart at the day's first hour splits it too.
         for (int row = readingRowBefore(first); row <= last; ++row) {
             const CellValue v = ReadCellValue(cell(Cell{row, col}));
-            if (!v.hasReading)
+            if (IsSummaryRow(w_.reportGrid(), row) || !HoldsReading(v, readingDecimals(col)))
                 continue;
             // A restart's row shows no growth and the new count's first reading.
             const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
@@ -311,7 +284,7 @@ std::vector<int> StatementBuilder::hourlyRestarts(int col, int r) const
     int decimals = 0;
     for (int row = std::max(p_.A - 2, 3); row < r; ++row) {
         const CellValue v = ReadCellValue(cell(Cell{row, col}));
-        if (!v.hasReading)
+        if (IsSummaryRow(w_.reportGrid(), row) || !HoldsReading(v, readingDecimals(col)))
             continue;
         const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
         if (drop && row >= p_.A)
@@ -402,6 +375,8 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return cell(Cell{r, col::SchemeHeat});
         if (m2)
             return cell(Cell{r, m2Column});
+        if (facts.amountRows && m <= 8)
+            return countFigures(col, A, r1, daily_ ? lastRow() : r).end;
         return goodReading(r1, col);
     }
     case 2: {
@@ -454,6 +429,8 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return zero;
         // Readings that are running sums of the rows never restart: the start is the
         // reading before the period's first row.
+        if (facts.amountRows && m <= 8)
+            return countFigures(col, A, lastPeriodRow(r), daily_ ? lastRow() : r).start;
         if (facts.amountRows && !hourly_)
             return A > 3 ? readingOf(cell(Cell{A - 1, col})) : readingBeforeAmount(cell(Cell{A, col}));
         if (m == 9) {
@@ -461,7 +438,8 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             // running sum of the rows' amounts: then it is the reading before the day.
             if (hourly_)
                 return facts.amountRows && A > 3 ? goodReading(A - 2, col) : zero;
-            if ((newYear || A < 4) && !ownReadings)
+            // Only a count that starts again with the year starts at 0 on 1 January.
+            if (((newYear && !facts.operatingTimeRunsOn()) || A < 4) && !ownReadings)
                 return zero;
             const QString before = workingTimeBefore(A, col);
             if (w_.period().yearChange)
@@ -469,12 +447,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             const int last = r - (form_.F_Srednee ? 1 : 0) - 1;
             return number(goodReading(last, col)) >= number(before) ? before : zero;
         }
-        if (A > 3) {
-            if (hourly_)
-                return goodReading(A - 2, col);
-            return newYear && !ownReadings ? zero : goodReading(A - 1, col);
-        }
-        return number(readingOf(cell(Cell{A, col::Tp}))) <= 0.01 ? readingOf(cell(Cell{A, col})) : zero;
+        // The last good reading before the period, on 1 January too: the integrators
+        // count on through the new year.
+        return countFigures(col, A, lastPeriodRow(r), daily_ ? lastRow() : r).start;
     }
     case 5:
         if (m == 0)
@@ -486,10 +461,10 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         const int row = daily_ ? lastRow() : r;
         // Readings that are running float sums of the rows' amounts (KM-5, ВИС.Т) drift
         // from the amounts by the float's steps: their total is the rows'.
+        // The table's total, whatever the readings: every document prints it alike.
         QString v = qFormula ? valueOf(cell(Cell{r, col::SchemeHeat}))
             : m2             ? valueOf(cell(Cell{r, m2Column}))
-            : facts.amountRows ? QString()
-                               : readingsGrowth(m, r, X);
+                             : QString();
         if (v.isEmpty())
             v = valueOf(cell(Cell{row, col}));
         if (X && m == 2)
@@ -503,22 +478,25 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
 // whose cell holds a value, not a filler's rounded reading or a skipped row's zero, or
 // the new count's first reading of a restart after it; the row's own when no row before
 // it has one.
+// The period's figures of column col over rows first..last with its totals row.
+CountFigures StatementBuilder::countFigures(int col, int first, int last, int totalRow) const
+{
+    return PeriodCountFigures(w_.reportGrid(), first, last, col, valueOf(cell(Cell{totalRow, col})),
+                              w_.dumpFacts().amountRows);
+}
+
 QString StatementBuilder::goodReading(int row, int col) const
 {
-    int at = row;
-    while (at >= 3 && ReadCellValue(cell(Cell{at, col})).kind == CellValue::Kind::NoGrowth)
-        --at;
-    if (at < 3)
-        return readingOf(cell(Cell{row, col}));
-    const CellValue good = ReadCellValue(cell(Cell{at, col}));
-    if (good.hasReading) {
-        for (int later = row; later > at; --later) {
-            const CellValue v = ReadCellValue(cell(Cell{later, col}));
-            if (v.hasReading && fallsBelow(v.reading, v.readingDecimals, good.reading, good.readingDecimals))
-                return readingOf(cell(Cell{later, col}));
-        }
-    }
-    return readingOf(cell(Cell{at, col}));
+    return ReadingAtEnd(w_.reportGrid(), row, col, readingDecimals(col)).text();
+}
+
+// The decimals the period's rows show column col's readings in.
+int StatementBuilder::readingDecimals(int col) const
+{
+    int &decimals = readingDecimals_[size_t(col)];
+    if (decimals == kUnknownDecimals)
+        decimals = ReadingDecimalsOf(w_.reportGrid(), B_ - 1, E_, col);
+    return decimals;
 }
 
 // The operating time's reading at the period's start: the last good one before it,
@@ -535,49 +513,6 @@ QString StatementBuilder::workingTimeBefore(int A, int col) const
             if (ReadCellValue(cell(Cell{row, col})).kind != CellValue::Kind::NoGrowth)
                 return readingBeforeAmount(cell(Cell{row, col}));
     return goodReading(A - 1, col);
-}
-
-// An integrator's total as its own readings in the table give it: the end reading
-// less the start one, across a restart the two spans on either side of it.
-QString StatementBuilder::readingsGrowth(int m, int r, bool X) const
-{
-    std::vector<std::pair<QString, QString>> spans;
-    const std::vector<int> splits = splitRows(r);
-    if (hourly_ && splits.empty() && splitsAtRestart(r)) {
-        spans.emplace_back(integratorText(1, m, r, X), integratorText(2, m, r, X));
-        spans.emplace_back(integratorText(3, m, r, X), integratorText(4, m, r, X));
-    } else if (!splits.empty() && m >= 2 && m <= 9) {
-        // Each count from where it started to its last good reading.
-        const int col = kIntegratorColumns[m];
-        const int last = lastPeriodRow(r);
-        // Operating time restarts with the year, unless it is the running sum of the rows'
-        // amounts (KM-5, ВИС.Т).
-        const bool amountRows = w_.dumpFacts().operatingTimeRunsOn();
-        QString end = integratorText(1, m, r, X);
-        for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
-            const bool newYear = *split == w_.period().firstYearLast + 1 && w_.period().yearChange;
-            const QString start = m == 9 && newYear && !amountRows ? fmt(0, "0.00") : countStart(*split, last, col);
-            spans.emplace_back(end, start);
-            end = m == 9 && newYear && !amountRows && !hourly_ ? oldYearsWorkingTime(*split, last, col)
-                                                              : goodReading(readingRowBefore(*split), col);
-        }
-        spans.emplace_back(end, integratorText(4, m, r, X));
-    } else if (const std::vector<int> restarts = hourly_ && m >= 2 && m <= 8 ? hourlyRestarts(kIntegratorColumns[m], r)
-                                                                               : std::vector<int>();
-               !restarts.empty()) {
-        // An hourly day in which the meter started counting again: each count from where
-        // it started to its last good reading.
-        const int col = kIntegratorColumns[m];
-        QString end = integratorText(1, m, r, X);
-        for (auto split = restarts.rbegin(); split != restarts.rend(); ++split) {
-            spans.emplace_back(end, readingOf(cell(Cell{*split, col})));
-            end = goodReading(*split - 1, col);
-        }
-        spans.emplace_back(end, integratorText(4, m, r, X));
-    } else {
-        spans.emplace_back(integratorText(1, m, r, X), integratorText(4, m, r, X));
-    }
-    return growthOfReadings(spans);
 }
 
 void StatementBuilder::legends(int V)
@@ -598,6 +533,8 @@ void StatementBuilder::legends(int V)
         // Right-justified: the label ends where its 80-pixel column ends.
         l.Left = 2 * p_.c + 80 * i + std::max(0, 80 - l.Width);
     };
+    const TimeBalance balance = PeriodTimeBalance(w_.reportGrid(), w_.results().FirstRowLimit, V, gmin, gmax);
+    std::copy(balance.heat.begin(), balance.heat.end(), f_.HeatBalance.begin());
     for (int line = 0; line < 4; ++line) {
         if (line >= 2 && !all)
             break;
@@ -606,27 +543,7 @@ void StatementBuilder::legends(int V)
             if (line == 0 || line == 2) {
                 text = QString::fromUtf8(kLegendNames[line / 2][i]);
             } else if (line == 1) {
-                const QString tp = valueOf(cell(Cell{V, col::Tp}));
-                QString term;
-                if (i == 0) {
-                    double a = 0, b = 0;
-                    term = readable(tp, a) && readable(valueOf(cell(Cell{V, col::Faults})), b) ? fmt(a + b, "0.00") : tp;
-                    const double Q = number(valueOf(cell(Cell{V, col::Q}))), Tp = number(tp);
-                    const double dt = number(cell(Cell{V, col::T1MinusT2}));
-                    float balance[7] = {};
-                    balance[1] = float(Q);
-                    if (Tp >= 0.001) {
-                        balance[2] = float(number(cell(Cell{V, col::Tu})) * Q / Tp);
-                        balance[3] = float(number(cell(Cell{V, col::Te})) * Q / Tp);
-                        balance[4] = float(number(cell(Cell{V, col::Tdt})) * Q / Tp);
-                    }
-                    balance[5] = float(number(cell(Cell{V, col::Tgd})) * gmin * dt * 0.001);
-                    balance[6] = float(number(cell(Cell{V, col::Tgu})) * gmax * dt * 0.001);
-                    balance[0] = balance[1] + balance[2] + balance[3] + balance[4] + balance[5] + balance[6];
-                    std::copy(std::begin(balance), std::end(balance), f_.HeatBalance.begin());
-                } else {
-                    term = i == 1 ? tp : cell(Cell{V, col::FirstCounter + i - 2});
-                }
+                const QString &term = balance.hours[size_t(i)];
                 if (!supplier_)
                     f_.records.WorkCounterValues[WorkCounterKeys[size_t(i)]] = term;
                 text = term + QString::fromUtf8(kLegendSeparators[i]);
@@ -686,12 +603,16 @@ void StatementBuilder::endRecords()
         const int startRow = i == 0 || B_ == 0 ? B_ : B_ - 1;
         QString end = cell(Cell{Z, k});
         QString start = startRow < 3 ? numfmt::formatFloat(formats[size_t(k)], 0) : cell(Cell{startRow, k});
-        if (i > 0 && !hourly_) {
-            // The readings the integrator table starts and ends with: the last good ones,
-            // and for the operating time after a damaged record just before the period,
-            // the first row's reading less only its hours inside the period.
+        if (i > 0 && k != col::Tp) {
+            // The integrators' readings as the readings block prints them.
+            const CountFigures figures = countFigures(k, B_, Z, lastRow());
+            end = figures.end;
+            start = figures.start;
+        } else if (i > 0 && !hourly_) {
+            // The operating time after a damaged record just before the period: the first
+            // row's reading less only its hours inside the period.
             end = goodReading(Z, k);
-            start = startRow < 3 ? readingOf(start) : k == col::Tp ? workingTimeBefore(B_, k) : goodReading(startRow, k);
+            start = startRow < 3 ? readingOf(start) : workingTimeBefore(B_, k);
         } else if (i > 0) {
             end = readingOf(end);
             start = readingOf(start);
@@ -702,9 +623,10 @@ void StatementBuilder::endRecords()
         rec.TotalsEnd[i] = end;
         rec.TotalsStart[i] = start;
     }
-    if (rec.TotalsStart.value(0).startsWith(QLatin1String("01.01")))
-        for (int i = 1; i < 9; ++i)
-            rec.TotalsStart[i] = numfmt::formatFloat(formats[size_t(TotalsColumns[size_t(i)])], 0);
+    // Only the operating time's sum starts again with the year (not where it is the
+    // running sum of the rows' hours); the integrators count on.
+    if (rec.TotalsStart.value(0).startsWith(QLatin1String("01.01")) && !w_.dumpFacts().operatingTimeRunsOn())
+        rec.TotalsStart[8] = numfmt::formatFloat(formats[size_t(col::Tp)], 0);
 }
 
 } // namespace reports

@@ -5,6 +5,7 @@
 #include "workstation/reports/statementbuilder.h"
 
 #include "platform/numformat.h"
+#include "workstation/reports/tablevalues.h"
 #include "workstation/core/dhwtemperaturebands.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/reporttotals.h"
@@ -36,9 +37,12 @@ QString fixed4(float v)
     return numfmt::floatToStrF(v, numfmt::FloatFormat::Fixed, 4, 3);
 }
 
-bool isMissing(const QString &t)
+// The row's t1 as a number; false where the row has none (a damaged record's row).
+bool temperatureOf(const QString &t, double &t1)
 {
-    return t.isEmpty() || t == QLatin1String(" ----");
+    const CellValue v = ReadCellValue(t);
+    t1 = v.amount;
+    return v.isNumber();
 }
 
 // The row's flow-channel captions of channel k (1..3).
@@ -297,7 +301,7 @@ float StatementForm::RemovalPercentFor(const ReportWorkspace &w, int row) const
 {
     const QString t = w.reportGrid().cell(Cell{row, tablecolumn::T1});
     double t1 = 0;
-    if (isMissing(t) || !numfmt::parseFloat(t, t1))
+    if (!temperatureOf(t, t1))
         return 0;
     return ws::DhwTemperatureBands::fromSettings(w.state().settings.form).percentFor(t1, DayNightBand == 0);
 }
@@ -306,7 +310,7 @@ bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, Cell at, const
 {
     const QString t = w.reportGrid().cell(Cell{at.row, tablecolumn::T1});
     double t1 = 0;
-    if (isMissing(t) || !numfmt::parseFloat(t, t1))
+    if (!temperatureOf(t, t1))
         return false;
     const bool below = w.state().settings.form.Dt1min[0] > t1;
     if (below) {

@@ -3,7 +3,7 @@
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/archives/tablecolumns.h"
-#include "workstation/reports/periodhours.h"
+#include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reportworkspace.h"
 
 namespace reports {
@@ -38,14 +38,7 @@ QString WorkingTimeSummary(const ReportWorkspace &w)
             open = false;
             continue;
         }
-        // A row counts its operating time where its t1 is known and below the threshold.
-        const CellValue tp = PeriodCellValue(g, w.results().FirstRowLimit, Cell{row, col::Tp});
-        const CellValue t1Value = CellValueAt(g, Cell{row, col::T1});
-        if (!tp.isNumber() || !t1Value.isNumber())
-            continue;
-        const double p = tp.amount, t1 = t1Value.amount;
-        if (p > 0.001 && threshold > t1)
-            S += float(p);
+        S += HoursBelowT1(g, w.results().FirstRowLimit, row, threshold);
     }
     return text + QStringLiteral("\n   ИТОГО:                ") + numfmt::formatFloat(QStringLiteral("0.00"), T)
            + QStringLiteral(" час.");

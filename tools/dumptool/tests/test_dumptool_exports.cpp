@@ -310,16 +310,16 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
           {"G4", "30.00"},   // M1 - M2 over the period: 150 - 120
           {"C7", "51.0000"}, {"E7", "54.0000"},
           {"C8", "303.000"}, {"E8", "312.000"}, {"G8", "9.000"}}},
-        // From the table's first row: heat and M1 start at 0, M2 at that row's own
-        // reading; the first record has no reading before it, so the totals are the
-        // growth after it (Q 100 -> 104, M1 1000 -> 1100, M2 800 -> 880, V 300 -> 306).
+        // From the table's first row: each count starts at the first record's reading;
+        // the first record has no reading before it, so the totals are the growth after
+        // it (Q 100 -> 104, M1 1000 -> 1100, M2 800 -> 880, V 300 -> 306).
         {"a period from the first row", "27.02.21", "01.03.21", "ФЕВРАЛЬ",
          {{"C2", "Показания на 27.02.2021"}, {"E2", "01.03.2021"},
-          {"C3", "0"}, {"E3", "104.0000"}, {"G3", "4.0000"},
-          {"C4", "0"}, {"D4", "800.000"}, {"E4", "1100.000"}, {"F4", "880.000"},
+          {"C3", "100.0000"}, {"E3", "104.0000"}, {"G3", "4.0000"},
+          {"C4", "1000.000"}, {"D4", "800.000"}, {"E4", "1100.000"}, {"F4", "880.000"},
           {"G4", "20.00"},   // 100 - 80
-          {"C7", "0"}, {"E7", "52.0000"},
-          {"C8", "0"}, {"E8", "306.000"}, {"G8", "6.000"}}},
+          {"C7", "50.0000"}, {"E7", "52.0000"},
+          {"C8", "300.000"}, {"E8", "306.000"}, {"G8", "6.000"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

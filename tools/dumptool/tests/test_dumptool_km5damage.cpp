@@ -209,7 +209,9 @@ TEST_F(Km5Damage, OneSpoiledDayLeavesTheLaterReadingsAndTheTotalsAsTheMeterMeasu
             continue;
         ASSERT_EQ(s.start.size(), 3);
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(s.start[i], undamaged.start[i]) << i;
+            // The start is the end less the month's amounts, which float sums give a few
+            // steps apart.
+            expectClose(s.start[i], undamaged.start[i], "the month's start");
             expectClose(s.total[i], undamaged.total[i], "the month's growth");
         }
     }

@@ -137,9 +137,10 @@ TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
                       {{2, 3}, "Показания на 01.03.2015"},
                       {{2, 5}, "01.03.2015"},
                       {{2, 7}, "Расход"},
-                      // first data row: heat and V1 start at 0, V2 at the row's own reading
-                      {{3, 1}, "1"}, {{3, 2}, "ЦО"}, {{3, 3}, "0"}, {{3, 5}, "104.5"}, {{3, 7}, number(heatTotal)},
-                      {{4, 2}, "м.куб."}, {{4, 3}, "0"}, {{4, 4}, "400.0"}, {{4, 5}, "526.0"}, {{4, 6}, "424.0"},
+                      // first data row: each count starts at the reading the row began from,
+                      // its reading less its amount, so it grows by the period's amounts
+                      {{3, 1}, "1"}, {{3, 2}, "ЦО"}, {{3, 3}, "98.5"}, {{3, 5}, "104.5"}, {{3, 7}, number(heatTotal)},
+                      {{4, 2}, "м.куб."}, {{4, 3}, "490.0"}, {{4, 4}, "391.0"}, {{4, 5}, "526.0"}, {{4, 6}, "424.0"},
                       {{4, 7}, "3.00"},   // V1 - V2 over the period: 36 - 33
                       {{5, 1}, "2"}, {{5, 2}, "ЦО"}, {{6, 2}, "м.куб."},
                       // no running number consumed by the hidden block; the day before the period
@@ -243,8 +244,8 @@ TEST_F(ReferenceWorkbook, NumbersAreNumberCellsAndTextsStayTexts)
     const struct {
         const char *ref, *value;   // the <v> a number cell holds
         const char *format;
-    } numbers[] = {{"A3", "1", "0"},       {"C3", "0", "0"},       {"E3", "104.5", "0.0"},
-                   {"D4", "400.0", "0.0"}, {"G4", "3.00", "0.00"}, {"A7", "2", "0"}};
+    } numbers[] = {{"A3", "1", "0"},       {"C3", "98.5", "0.0"},  {"E3", "104.5", "0.0"},
+                   {"D4", "391.0", "0.0"}, {"G4", "3.00", "0.00"}, {"A7", "2", "0"}};
     for (const auto &n : numbers) {
         const QString xml = cellXml(n.ref);
         SCOPED_TRACE(xml.toStdString());
@@ -338,7 +339,7 @@ TEST_F(ReferenceWorkbook, LibreOfficeOpensTheFilledWorkbook)
     const QStringList lines = QString::fromUtf8(csv.readAll()).remove('\r').split('\n');
     EXPECT_EQ(csvFields(lines.value(0)).mid(0, 2), (QStringList{"Дравел №500 за МАРТ 2015", "Потребитель: ООО Тепло"}));
     // Numbers show as LibreOffice shows a number of the General format.
-    EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"0", "400", "526", "424", "3"}));
+    EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"490", "391", "526", "424", "3"}));
 }
 
 // A template whose sheet names cells outside any sheet (past column XFD or row 1048576,

@@ -13,6 +13,7 @@
 #include "workstation/archives/testsupport/fakeschemes.h"
 #include "workstation/reports/dumpreportfacts.h"
 #include "workstation/reports/reportgridcolumns.h"
+#include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 #include <QBuffer>
@@ -824,8 +825,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 EXPECT_TRUE(matched) << closest << " period " << w.periodFromText().toStdString() << " - "
                                      << w.periodToText().toStdString() << " rows " << w.period().begin << ".."
                                      << w.period().end;
-                // The case's tables are expected above: checks of its documents (decoded
-                // tables, `kind`, the period from..to, `where`) follow here.
+                ExpectDocumentsAgree(w, service, kind);
                 if (failures() > before)
                     ++failing[where];
             }

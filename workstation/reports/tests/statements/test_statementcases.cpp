@@ -180,6 +180,8 @@ TEST_F(StatementCases, PassportFlowChannelsInBothModes)
     }
 }
 
+// The integrators count on through the new year: a period from 1 January starts at the
+// old year's last reading, in every layout and family.
 TEST_F(StatementCases, StartReadingsOfAPeriodFromTheFirstOfJanuary)
 {
     struct Case {
@@ -187,10 +189,10 @@ TEST_F(StatementCases, StartReadingsOfAPeriodFromTheFirstOfJanuary)
         bool supplier, visT;
         const char *m1Start;
     };
-    const Case cases[] = {{"standard", false, false, "0,00"},
-                          {"supplier", true, false, "0,00"},
+    const Case cases[] = {{"standard", false, false, "102"},
+                          {"supplier", true, false, "102"},
                           {"supplier of a ВИС.Т archive", true, true, "102"},
-                          {"standard of a ВИС.Т archive", false, true, "0,00"}};
+                          {"standard of a ВИС.Т archive", false, true, "102"}};
     daily({tableRow(day(30, 12, 23), "", {{3, "5/101"}}), tableRow(day(31, 12, 23), "", {{3, "5/102"}}),
            tableRow(day(1, 1, 24), "", {{3, "5/103"}}), tableRow(day(2, 1, 24), "", {{3, "5/104"}})});
     for (const Case &c : cases) {
@@ -272,7 +274,7 @@ TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
 
 // The integrator table of a daily period into a new year: the readings at the start of
 // 1 January are those at the end of 31 December (unless the meter restarted at the new
-// year: zero), and the table's total is the growth its readings show on either side.
+// year: zero), and its total is the table's, which its readings grow by on either side.
 TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
 {
     struct Case {
@@ -280,8 +282,8 @@ TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
         const char *firstOfJanuary;   // M1 cell of 01.01.26
         const char *start, *total;
     };
-    const Case cases[] = {{"the integrators run on", "8,500/613,500", "605,000", "20,000"},
-                          {"the integrators restart", "8,500/8,500", "0,00", "20,000"}};
+    const Case cases[] = {{"the integrators run on", "8,500/613,500", "605,000", "20,0000"},
+                          {"the integrators restart", "8,500/8,500", "0,00", "20,0000"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const bool restart = c.start == std::string("0,00");
@@ -304,9 +306,9 @@ TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
     }
 }
 
-// The integrator table's total is its end reading less its start reading to the last
-// digit they show, even where the table's own rows, each rounded, sum to less.
-TEST_F(StatementCases, IntegratorTotalIsTheGrowthOfItsReadings)
+// The integrator table's total is the table's, even where its rows, each rounded, sum
+// to less than the readings grew: end less start stays within a unit of the last digit.
+TEST_F(StatementCases, IntegratorTotalIsTheTablesTotal)
 {
     daily({tableRow(day(29, 2, 24), "", {{2, "0,3333/100,0000"}}), tableRow(day(1, 3, 24), "", {{2, "0,3333/100,3333"}}),
            tableRow(day(2, 3, 24), "", {{2, "0,3333/100,6667"}}), tableRow(day(3, 3, 24), "", {{2, "0,3333/101,0000"}})});
@@ -318,15 +320,14 @@ TEST_F(StatementCases, IntegratorTotalIsTheGrowthOfItsReadings)
             total = &l;
     ASSERT_NE(total, nullptr);
     // End 101,0000 (03.03.24), start 100,0000 (the day before the period).
-    EXPECT_NE(label("101,0000"), nullptr);
+    EXPECT_NE(label("101,0000"), nullptr) << captions().join('|').toStdString();
     EXPECT_NE(label("100,0000"), nullptr);
-    EXPECT_EQ(lineOf(total).value(1), "1,0000") << captions().join('|').toStdString();
+    EXPECT_EQ(lineOf(total).value(1), "0,99990") << captions().join('|').toStdString();
 }
 
-// A start reading a filler row shows with two decimals gives the integrator total to two
-// decimals only: the growth of 100,00 .. 100,9990 is 1,00 (the rows say 1,0000), not
-// 0,9990.
-TEST_F(StatementCases, IntegratorTotalKeepsTheDigitsOfItsCoarsestReading)
+// A filler row's reading cut to two decimals is no reading: the period starts from the
+// reading its first row began from, in the column's decimals, and totals the table's.
+TEST_F(StatementCases, AFillerRowsShortenedReadingStartsNothing)
 {
     daily({tableRow(day(1, 3, 24), "П", {{2, " ----/100,00"}}), tableRow(day(2, 3, 24), "", {{2, "0,5000/100,4990"}}),
            tableRow(day(3, 3, 24), "", {{2, "0,5000/100,9990"}})});
@@ -337,6 +338,102 @@ TEST_F(StatementCases, IntegratorTotalKeepsTheDigitsOfItsCoarsestReading)
         if (l.Caption == "Итого")
             total = &l;
     ASSERT_NE(total, nullptr);
-    EXPECT_NE(label("100,00"), nullptr) << captions().join('|').toStdString();
-    EXPECT_EQ(lineOf(total).value(1), "1,00") << captions().join('|').toStdString();
+    EXPECT_EQ(label("100,00"), nullptr) << captions().join('|').toStdString();
+    EXPECT_NE(label("99,9990"), nullptr) << captions().join('|').toStdString();
+    EXPECT_EQ(lineOf(total).value(1), "1,00000") << captions().join('|').toStdString();
+}
+
+namespace {
+
+// The readings block's lines ("Показания интеграторов"), each its row's captions left to
+// right, from the period's end to "Итого"; the lines of the legend beside it left out.
+QList<QStringList> readingsBlockLines(const StatementDocument &doc)
+{
+    QList<QStringList> lines;
+    const StatementLabel *heading = nullptr;
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.Caption == QStringLiteral("Показания интеграторов:"))
+            heading = &l;
+    if (!heading)
+        return lines;
+    for (int top = heading->Top + 48;; top += 16) {
+        std::vector<const StatementLabel *> row;
+        for (const StatementLabel &l : doc.LabelSlots)
+            if (l.Band == heading->Band && l.Top == top && !l.BesideTable)
+                row.push_back(&l);
+        if (row.empty())
+            break;
+        std::sort(row.begin(), row.end(), [](const StatementLabel *a, const StatementLabel *b) { return a->Left < b->Left; });
+        QStringList line;
+        for (const StatementLabel *l : row)
+            line << l->Caption;
+        lines << line;
+        if (line.value(0) == QStringLiteral("Итого"))
+            break;
+    }
+    return lines;
+}
+
+QString hourLabel(int hour) { return QStringLiteral("%1:00").arg(hour); }
+
+} // namespace
+
+// An hourly day whose every record is damaged: its readings are the last good ones of
+// the day before, never that day's "Итого" row.
+TEST_F(StatementCases, AnHourlyBlockNeverTakesATotalRowAsAReading)
+{
+    QStringList rows;
+    for (int hour = 1; hour <= 24; ++hour)
+        rows << tableRow(day(25, 12, 25), hourLabel(hour), {{2, QStringLiteral("0,2500/%1,0000").arg(100 + hour / 4)}});
+    rows << tableRow(day(25, 12, 25), "Итого", {{2, "6,0000"}});
+    for (int hour = 1; hour <= 24; ++hour)
+        rows << tableRow(day(26, 12, 25), hourLabel(hour), {{2, " ----/106,0000"}});
+    rows << tableRow(day(26, 12, 25), "Итого", {{2, "0,0000"}});
+    writeTable(kHourly0, 24, rows);
+    openKind(ReportKind::Hourly);
+    showColumns({0, 1, 2});
+    ASSERT_EQ(run("26.12.25", "26.12.25"), 0);
+    const QList<QStringList> lines = readingsBlockLines(doc());
+    ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
+    EXPECT_EQ(lines[0].value(2), "106,0000") << lines[0].join('|').toStdString();
+    EXPECT_EQ(lines[1].value(2), "106,0000") << lines[1].join('|').toStdString();
+    EXPECT_EQ(lines[2].value(1), "0,0000") << lines[2].join('|').toStdString();
+}
+
+// An hourly archive that begins at 8:00 of the period's day: the filler rows before it
+// show its reading cut to two decimals. The block starts from the record's own reading.
+TEST_F(StatementCases, AnHourlyBlockStartsFromTheFirstRecordNotAFillersShortenedReading)
+{
+    QStringList rows;
+    for (int hour = 1; hour <= 7; ++hour)
+        rows << tableRow(day(20, 12, 25), hourLabel(hour), {{2, " ----/524,64"}});
+    rows << tableRow(day(20, 12, 25), hourLabel(8), {{2, " ----/524,6435"}});
+    for (int hour = 9; hour <= 24; ++hour)
+        rows << tableRow(day(20, 12, 25), hourLabel(hour),
+                         {{2, QStringLiteral("0,3133/%1").arg(QString::number(524.6435 + 0.3133 * (hour - 8), 'f', 4).replace('.', ','))}});
+    rows << tableRow(day(20, 12, 25), "Итого", {{2, "5,0128"}});
+    writeTable(kHourly0, 24, rows);
+    openKind(ReportKind::Hourly);
+    showColumns({0, 1, 2});
+    ASSERT_EQ(run("20.12.25", "20.12.25"), 0);
+    const QList<QStringList> lines = readingsBlockLines(doc());
+    ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
+    // 524,6435 + 16 hours of 0,3133.
+    EXPECT_EQ(lines[0].value(2), "529,6563") << lines[0].join('|').toStdString();
+    EXPECT_EQ(lines[1].value(2), "524,6435") << lines[1].join('|').toStdString();
+}
+
+// A clock set forward leaves a filler row whose shortened reading lies below the last
+// good one: no new count starts there, and the block totals the table's rows.
+TEST_F(StatementCases, AFillersShortenedReadingStartsNoNewCount)
+{
+    daily({tableRow(day(1, 3, 24), "", {{2, "1,0000/391,0000"}}), tableRow(day(2, 3, 24), "", {{2, "1,0000/392,2800"}}),
+           tableRow(day(3, 3, 24), "П", {{2, " ----/392,20"}}), tableRow(day(4, 3, 24), "", {{2, "1,0000/393,2800"}})});
+    showColumns({0, 2});
+    ASSERT_EQ(run("02.03.24", "04.03.24"), 0);
+    const QList<QStringList> lines = readingsBlockLines(doc());
+    ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
+    EXPECT_EQ(lines[0].value(2), "393,2800");
+    EXPECT_EQ(lines[1].value(2), "391,0000");
+    EXPECT_EQ(lines[2].value(1), "2,00000");
 }

@@ -1,0 +1,230 @@
+#include "workstation/reports/periodfigures.h"
+
+#include "platform/numformat.h"
+#include "workstation/archives/tablecolumns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace reports {
+
+namespace {
+
+namespace col = archives::tablecolumn;
+
+constexpr int kFirstDataRow = 3;
+
+QString patternOf(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+}
+
+// Whether `later` falls below `earlier` by more than the coarser of their last shown
+// digits: a meter that restarted, not a reading shown rounded.
+bool fallsBelow(const ShownReading &later, const ShownReading &earlier)
+{
+    const int decimals = std::max(0, std::min(later.decimals, earlier.decimals));
+    return later.value < earlier.value - std::pow(10.0, -decimals);
+}
+
+ShownReading readingOf(const CellValue &v)
+{
+    return ShownReading{true, v.reading, std::max(0, v.readingDecimals)};
+}
+
+int decimalsOfText(const QString &text)
+{
+    const QString t = text.trimmed();
+    const int separator = int(std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.'))));
+    return separator < 0 ? 0 : int(t.size()) - separator - 1;
+}
+
+bool isTotalsRow(const GridCells &grid, int row)
+{
+    return grid.cell(Cell{row, col::Date}) == QStringLiteral("Итого")
+        || grid.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
+}
+
+// The flow of column c in `row` per interval: false when the row holds none.
+bool flowPerInterval(const GridCells &grid, int row, int c, bool hourly, double &value)
+{
+    const CellValue v = CellValueAt(grid, Cell{row, c});
+    if (v.kind == CellValue::Kind::Empty || !v.countable(value))
+        return false;
+    int intervals = 1;
+    for (int before = row - 1; before >= kFirstDataRow; --before) {
+        if (hourly && isTotalsRow(grid, before))
+            continue;
+        if (CellValueAt(grid, Cell{before, c}).kind != CellValue::Kind::NoGrowth)
+            break;
+        ++intervals;
+    }
+    value /= intervals;
+    return true;
+}
+
+// A totals cell as a number: its amount, 0 where it holds none.
+double amountAt(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int c)
+{
+    const CellValue v = PeriodCellValue(grid, limit, Cell{row, c});
+    return v.isNumber() ? v.amount : 0.0;
+}
+
+// A totals cell's text, the part before its reading.
+QString amountTextAt(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int c)
+{
+    const QString t = PeriodCellText(grid, limit, Cell{row, c});
+    const int slash = int(t.indexOf(QLatin1Char('/')));
+    return slash >= 0 ? t.left(slash) : t;
+}
+
+} // namespace
+
+bool IsSummaryRow(const GridCells &grid, int row)
+{
+    const QString date = grid.cell(Cell{row, col::Date});
+    return date == QStringLiteral("Итого") || date == QStringLiteral("Среднее")
+        || grid.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
+}
+
+QString ShownReading::text() const
+{
+    return numfmt::formatFloat(patternOf(decimals), known ? value : 0.0);
+}
+
+int ReadingDecimalsOf(const GridCells &grid, int first, int last, int col)
+{
+    int decimals = -1;
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, col});
+        if (v.hasReading)
+            decimals = std::max(decimals, v.readingDecimals);
+    }
+    return decimals;
+}
+
+bool HoldsReading(const CellValue &v, int columnDecimals)
+{
+    if (!v.hasReading)
+        return false;
+    return v.isNumber() || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals >= columnDecimals);
+}
+
+ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDecimals)
+{
+    // The last row with growth up to `row`; a row without growth after it that shows a
+    // lower reading in full is a restart's new count.
+    ShownReading drop;
+    for (int at = std::min(row, grid.rowCount() - 1); at >= kFirstDataRow; --at) {
+        if (IsSummaryRow(grid, at))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{at, col});
+        if (v.isNumber() && v.hasReading) {
+            const ShownReading good = readingOf(v);
+            return drop.known && fallsBelow(drop, good) ? drop : good;
+        }
+        if (!drop.known && HoldsReading(v, columnDecimals))
+            drop = readingOf(v);
+    }
+    return drop;
+}
+
+ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, int columnDecimals)
+{
+    const ShownReading before = ReadingAtEnd(grid, first - 1, col, columnDecimals);
+    if (before.known)
+        return before;
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, col});
+        if (!HoldsReading(v, columnDecimals))
+            continue;
+        ShownReading r = readingOf(v);
+        if (v.isNumber())
+            r.value = v.readingBefore();
+        return r;
+    }
+    return ShownReading{};
+}
+
+CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
+                                bool amountRows)
+{
+    CountFigures f;
+    f.total = totalText.trimmed();
+    const int decimals = ReadingDecimalsOf(grid, first - 1 >= kFirstDataRow ? first - 1 : first, last, col);
+    ShownReading end = ReadingAtEnd(grid, last, col, decimals);
+    if (amountRows && end.known) {
+        // The readings are anchored at the meter's integrators at the newest record:
+        // the end is the reading, the start what the period's amounts leave of it.
+        double total = 0;
+        if (!numfmt::parseFloat(f.total, total))
+            total = 0;
+        end.decimals = std::max(end.decimals, decimalsOfText(f.total));
+        ShownReading start = end;
+        start.value = end.value - total;
+        f.start = start.text();
+        f.end = end.text();
+        return f;
+    }
+    f.start = ReadingBefore(grid, first, last, col, decimals).text();
+    f.end = end.text();
+    return f;
+}
+
+float HoursBelowT1(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int threshold)
+{
+    const CellValue hours = PeriodCellValue(grid, limit, Cell{row, col::Tp});
+    const CellValue t1 = CellValueAt(grid, Cell{row, col::T1});
+    if (!hours.isNumber() || !t1.isNumber())
+        return 0.0F;
+    return hours.amount > 0.001 && threshold > t1.amount ? float(hours.amount) : 0.0F;
+}
+
+MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly)
+{
+    MaxFlows m;
+    for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row) {
+        if (isTotalsRow(grid, row))
+            continue;
+        double v = 0;
+        if (flowPerInterval(grid, row, col::M1, hourly, v) && v > m.m1)
+            m.m1 = float(v);
+        if (flowPerInterval(grid, row, col::V1, hourly, v) && v > m.v1)
+            m.v1 = float(v);
+    }
+    return m;
+}
+
+TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int totalsRow,
+                              float gmin, float gmax)
+{
+    TimeBalance b;
+    const int V = totalsRow;
+    const QString tp = amountTextAt(grid, limit, V, col::Tp);
+    const CellValue tpValue = PeriodCellValue(grid, limit, Cell{V, col::Tp});
+    const CellValue faults = PeriodCellValue(grid, limit, Cell{V, col::Faults});
+    b.hours[0] = tpValue.isNumber() && faults.isNumber()
+        ? numfmt::formatFloat(QStringLiteral("0.00"), tpValue.amount + faults.amount)
+        : tp;
+    b.hours[1] = tp;
+    for (int i = 2; i < 7; ++i)
+        b.hours[size_t(i)] = PeriodCellText(grid, limit, Cell{V, col::FirstCounter + i - 2});
+    const double Q = amountAt(grid, limit, V, col::Q), Tp = amountAt(grid, limit, V, col::Tp);
+    const double dt = amountAt(grid, limit, V, col::T1MinusT2);
+    b.heat[1] = float(Q);
+    if (Tp >= 0.001) {
+        b.heat[2] = float(amountAt(grid, limit, V, col::Tu) * Q / Tp);
+        b.heat[3] = float(amountAt(grid, limit, V, col::Te) * Q / Tp);
+        b.heat[4] = float(amountAt(grid, limit, V, col::Tdt) * Q / Tp);
+    }
+    b.heat[5] = float(amountAt(grid, limit, V, col::Tgd) * gmin * dt * 0.001);
+    b.heat[6] = float(amountAt(grid, limit, V, col::Tgu) * gmax * dt * 0.001);
+    b.heat[0] = b.heat[1] + b.heat[2] + b.heat[3] + b.heat[4] + b.heat[5] + b.heat[6];
+    return b;
+}
+
+} // namespace reports

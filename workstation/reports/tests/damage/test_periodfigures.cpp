@@ -1,0 +1,159 @@
+// Every document of a period of the demo's dumps prints one set of figures: the
+// statement's table and readings block, the HTML protocol, the reference workbook and
+// the monthly table agree, for periods from the first of a month and from 1 January.
+#include "workstation/reports/tests/damage/documentagreement.h"
+#include "workstation/reports/tests/damage/dumpstatements.h"
+
+namespace reports::testing {
+namespace {
+
+class PeriodFigures : public DumpStatements {};
+
+struct DemoPeriod {
+    const char *name;
+    bool km5;
+    ReportKind kind;
+    const char *from, *to;
+    bool wholeMonth;   // the monthly table's row is compared
+};
+
+TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
+{
+    const DemoPeriod periods[] = {
+        {"Dravel, December", false, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"Dravel, from 1 January", false, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, November and December", false, ReportKind::Daily, "01.11.25", "31.12.25", true},
+        {"KM-5, December", true, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"KM-5, from 1 January", true, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, hours of 1 January", false, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"KM-5, hours of 1 January", true, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+    };
+    for (const DemoPeriod &p : periods) {
+        SCOPED_TRACE(p.name);
+        decode(p.km5 ? demoKm5Dump() : demoDravelDump(), p.km5 ? QStringLiteral("km5.dmp") : QStringLiteral("dravel.dmp"),
+               p.kind);
+        ASSERT_EQ(statement(QString::fromUtf8(p.from), QString::fromUtf8(p.to)), 0);
+        const DocumentChecks checks = ExpectDocumentsAgree(w, service, p.kind);
+        EXPECT_GT(checks.readings, 0);
+        if (p.kind == ReportKind::Daily) {
+            EXPECT_GT(checks.protocol, 0);
+            EXPECT_GT(checks.workbook, 0);
+        }
+        if (p.wholeMonth) {
+            EXPECT_GT(checks.monthly, 0);
+        }
+    }
+}
+
+// A daily period from 1 January starts at the old year's last readings: the block's
+// start is the table's reading at the end of 31 December, and its "Итого" the table's.
+// KM-5 readings are float sums of the amounts anchored at the meter's integrators: the
+// start is the end less the amounts, a few float steps off the row's text.
+TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadings)
+{
+    for (bool km5 : {false, true}) {
+        SCOPED_TRACE(km5 ? "KM-5" : "Dravel");
+        decode(km5 ? demoKm5Dump() : demoDravelDump(), QStringLiteral("demo.dmp"), ReportKind::Daily);
+        ASSERT_EQ(statement(QStringLiteral("01.01.26"), QStringLiteral("19.01.26")), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        int newYearsEve = -1;
+        for (int r = 3; r < g.rowCount(); ++r)
+            if (g.cell(Cell{r, col::Date}) == QStringLiteral("31.12.25"))
+                newYearsEve = r;
+        ASSERT_GT(newYearsEve, 0);
+        const QStringList rows = readingsRows();
+        ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
+        const QStringList start = rows[1].split(QStringLiteral(" | "));
+        double q = 0;
+        ASSERT_TRUE(numfmt::parseFloat(start.value(2), q)) << rows[1].toStdString();
+        EXPECT_NEAR(q, ReadCellValue(g.cell(Cell{newYearsEve, col::Q})).reading, km5 ? 0.01 : 0.00011)
+            << rows[1].toStdString();
+        EXPECT_GT(q, 1.0) << rows[1].toStdString();
+        EXPECT_EQ(readingsTotals().substr(0, tableTotals().find(' ')), tableTotals().substr(0, tableTotals().find(' ')));
+    }
+}
+
+// A daily section more than half of whose records were damaged (no time): the statement
+// says so in a line under its table; one damaged record in three says nothing.
+TEST_F(PeriodFigures, AStatementOfAMostlyDamagedSectionSaysSo)
+{
+    const QString warning = QStringLiteral("Внимание: более половины записей архива повреждены");
+    for (bool most : {false, true}) {
+        SCOPED_TRACE(most ? "three records in four" : "one record in three");
+        DumpEditor dump{demoDravelDump()};
+        int damaged = 0;
+        const int records = dump.count(1);
+        for (int r = 0; r < records; ++r)
+            if (most ? r % 4 != 0 : r % 3 == 0) {
+                dump.setByte(dump.recordAt(1, r) + 3, 0);
+                ++damaged;
+            }
+        ASSERT_EQ(2 * damaged > records, most);
+        decode(dump.bytes, QStringLiteral("damaged.dmp"), ReportKind::Daily);
+        ASSERT_EQ(statement(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+        const StatementLabel *line = labelStarting(warning);
+        EXPECT_EQ(line != nullptr, most);
+        const StatementLabel *total = label(QStringLiteral("Итого"));
+        if (line && total) {
+            EXPECT_GT(line->Top, total->Top);
+            EXPECT_NE(line->Caption.indexOf(QStringLiteral(" из %1)").arg(records)), -1) << line->Caption.toStdString();
+        }
+    }
+}
+
+// The time balance's terms ("Тотч.", "Тнараб.", "Тсб.пит." ...) as printed under their names.
+std::vector<double> balanceTerms(const StatementDocument &doc)
+{
+    std::vector<double> terms;
+    const StatementLabel *first = nullptr;
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.Caption == QStringLiteral("Тотч. = "))
+            first = &l;
+    if (!first)
+        return terms;
+    std::vector<const StatementLabel *> line;
+    for (const StatementLabel &l : doc.LabelSlots)
+        if (l.Band == first->Band && l.Top == first->Top + 16)
+            line.push_back(&l);
+    std::sort(line.begin(), line.end(), [](const StatementLabel *a, const StatementLabel *b) { return a->Left < b->Left; });
+    for (const StatementLabel *l : line) {
+        double v = -1;
+        numfmt::parseFloat(l->Caption.section(QLatin1Char(' '), 0, 0), v);
+        terms.push_back(v);
+    }
+    return terms;
+}
+
+// A damaged operating-time reading (0, the 7FFF mark) of one daily record is a damaged
+// reading: the next good row counts its hours, and the power-cut hours ("Тсб.пит.") and
+// the operating time ("Тнараб.") of December stay the undamaged dump's.
+TEST_F(PeriodFigures, ADamagedOperatingTimeIsNoPowerCut)
+{
+    {
+        const QByteArray healthy = demoDravelDump();
+        decode(healthy, QStringLiteral("healthy.dmp"), ReportKind::Daily);
+        ASSERT_EQ(statement(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+        const std::vector<double> base = balanceTerms(doc());
+        ASSERT_GE(base.size(), 3U);
+        for (const char *how : {"zero", "7FFF mark"}) {
+            SCOPED_TRACE(how);
+            DumpEditor dump{healthy};
+            const int at = dump.find(1, 15, 12, 25);
+            ASSERT_GE(at, 0);
+            if (how == std::string("zero"))
+                dump.setFloat(at + DumpEditor::field(col::Tp), 0.0F);
+            else
+                for (int i = 0; i < 4; ++i)
+                    dump.setByte(at + DumpEditor::field(col::Tp) + i, i == 2 ? 0x7F : i == 3 ? 0xFF : 0);
+            decode(dump.bytes, QStringLiteral("damaged.dmp"), ReportKind::Daily);
+            ASSERT_EQ(statement(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+            const std::vector<double> terms = balanceTerms(doc());
+            ASSERT_GE(terms.size(), 3U);
+            EXPECT_NEAR(terms[2], base[2], 0.005) << "Тсб.пит.";
+            EXPECT_NEAR(terms[1], base[1], 0.005) << "Тнараб.";
+        }
+    }
+}
+
+} // namespace
+} // namespace reports::testing
