@@ -1,5 +1,6 @@
 #include "database/sitecatalogue.h"
 
+#include "database/schemecodes.h"
 #include "database/seedrows.h"
 #include "database/sqlexec.h"
 
@@ -89,33 +90,32 @@ SiteCatalogue builtInSiteCatalogue()
                      QStringLiteral("ХВС"),      QStringLiteral("ЦО"),            QStringLiteral("Отопление"),
                      QStringLiteral("ГВС тупиковое"), QStringLiteral("Расходомер"), QStringLiteral("ТС1"),
                      QStringLiteral("ТС2"),      QStringLiteral("ТС3"),           QStringLiteral("ТС4")};
-    // The codes are spelled as the statements, the HTML protocol, the alarms and the
-    // scheme drawing compare them: "M" below is Latin, "М" Cyrillic, "o" in M[2o] and
-    // М[2oк] and "p" in M[1p] Latin, every other letter Cyrillic. A meter reports 18
+    // The codes are those the statements, the HTML protocol, the alarms and the scheme
+    // drawing compare with (schemecodes.h says which letters are Latin). A meter reports 18
     // (two-flow heating, the leak check's scheme), 32 (dead-end hot water) and 33 (hot
     // water with circulation); the other codes no meter reports, so they hold 63.
-    const auto s = [](const char *code, int digital, const char *name, int flows, int temps, int pressures,
+    const auto s = [](const QString &code, int digital, const char *name, int flows, int temps, int pressures,
                       bool heat, const char *formula) {
-        return CatalogueScheme{QString::fromUtf8(code), digital, QString::fromUtf8(name), flows, temps,
+        return CatalogueScheme{code, digital, QString::fromUtf8(name), flows, temps,
                                pressures, heat, QString::fromUtf8(formula)};
     };
     c.schemes = {
-        s("M[2з]", 18, "Закрытая двухпоточная", 2, 2, 2, true, "Q=M1*(h1-h2)"),
-        s("M[1о]", 32, "Открытая однопоточная", 1, 2, 2, true, "Q=M1*(h1-hx)"),
-        s("M[2o]", 33, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
-        s("М[2oк]", 63, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
-        s("М[3з]", 63, "Закрытая трехпоточная", 3, 3, 3, true, "Q=M1*(h1-h2)"),
-        s("М[3зп]", 63, "Закрытая трехпоточная с подпиткой", 3, 3, 3, true, "Q=M1*(h1-h2)+Mп*(h2-hx)"),
-        s("М[1в]", 63, "Однопоточная, расход в обратном", 1, 2, 2, true, "Q=M1*(h1-h2)"),
-        s("M[1p]", 63, "Расходомер однопоточный", 1, 0, 0, false, ""),
-        s("М[2р]", 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
-        s("М[3р]", 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
-        s("M[3р]", 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
-        s("М[2рм]", 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
-        s("М[3рм]", 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
-        s("М[2и]", 63, "Двухпоточная", 2, 2, 2, false, ""),
-        s("[2р]", 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
-        s("[1]", 63, "Однопоточная", 1, 2, 2, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M2z, 18, "Закрытая двухпоточная", 2, 2, 2, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M1o, 32, "Открытая однопоточная", 1, 2, 2, true, "Q=M1*(h1-hx)"),
+        s(schemecode::M2o, 33, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
+        s(schemecode::M2ok, 63, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
+        s(schemecode::M3z, 63, "Закрытая трехпоточная", 3, 3, 3, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M3zp, 63, "Закрытая трехпоточная с подпиткой", 3, 3, 3, true, "Q=M1*(h1-h2)+Mп*(h2-hx)"),
+        s(schemecode::M1v, 63, "Однопоточная, расход в обратном", 1, 2, 2, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M1p, 63, "Расходомер однопоточный", 1, 0, 0, false, ""),
+        s(schemecode::M2r, 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
+        s(schemecode::M3r, 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
+        s(schemecode::M3rLatin, 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
+        s(schemecode::M2rm, 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
+        s(schemecode::M3rm, 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
+        s(schemecode::M2i, 63, "Двухпоточная", 2, 2, 2, false, ""),
+        s(schemecode::Bare2r, 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
+        s(schemecode::Bare1, 63, "Однопоточная", 1, 2, 2, true, "Q=M1*(h1-h2)"),
     };
     c.events = builtInEvents();
     return c;
@@ -139,12 +139,12 @@ QString catalogueText(const SiteCatalogue &catalogue)
                           "# (первые четыре рабочее место добавляет в любую базу, где их нет)\n");
     out += SchemeSection + QLatin1Char('\n');
     for (const SchemeSeedRow &r : SchemeSeedRows)
-        out += schemeLine(QString::fromUtf8(r.code), r.digital, QString::fromUtf8(r.name), r.flows, r.temperatures,
+        out += schemeLine(r.code, r.digital, QString::fromUtf8(r.name), r.flows, r.temperatures,
                           r.pressures, r.heatCounted, QString::fromUtf8(r.formula));
     for (const CatalogueScheme &s : catalogue.schemes) {
         bool startUpRow = false;
         for (const SchemeSeedRow &r : SchemeSeedRows)
-            startUpRow = startUpRow || s.code == QString::fromUtf8(r.code);
+            startUpRow = startUpRow || s.code == r.code;
         if (!startUpRow)
             out += schemeLine(s.code, s.digital, s.name, s.flows, s.temperatures, s.pressures, s.heatCounted,
                               s.formula);
