@@ -58,7 +58,7 @@ for line in 'М[1з];16;Закрытая однопоточная;1;2;2;1;Q=M1*(
             '[Message_Dravel]' '16;Пустая труба;ИБ' '122;Сбой питания;Вычислитель' '#   1;Дравел' '#   6;ВИС.Т'; do
   [ "$(grep -cxF -- "$line" "$dir/printed.txt")" = 1 ] || fail "printed catalogue: '$line'"
 done
-[ "$(grep -v '^#' "$dir/printed.txt" | grep -vc '^\[')" = \
+[ "$(grep -v '^#' "$dir/printed.txt" | grep -vcxE '\[(КодыСистем|КодыСхем|Message_Dravel)\]')" = \
   "$(q 'SELECT (SELECT count(*) FROM "КодыСистем") + (SELECT count(*) FROM "КодыСхем") + (SELECT count(*) FROM "Message_Dravel")')" ] \
   || fail "printed catalogue: not one line per row"
 

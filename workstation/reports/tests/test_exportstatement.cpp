@@ -234,7 +234,9 @@ CellStyle styleOf(const QString &sheet, const QString &styles, const QString &ce
                                QRegularExpression::DotMatchesEverythingOption)
                 .match(xml);
         const QString items = block.captured(1);
-        QRegularExpression one(QStringLiteral("<%1[ >/].*?(</%1>|/>)").arg(item), QRegularExpression::DotMatchesEverythingOption);
+        // An item closes itself ("<xf .../>") or holds others ("<border><left .../></border>").
+        QRegularExpression one(QStringLiteral("<%1\\b(?:[^>]*/>|[^>]*>.*?</%1>)").arg(item),
+                               QRegularExpression::DotMatchesEverythingOption);
         auto it = one.globalMatch(items);
         for (int i = 0; it.hasNext(); ++i) {
             const QString found = it.next().captured(0);
@@ -528,8 +530,9 @@ TEST_F(SavedExports, LibreOfficeReadsEverySheetOfTheWorkbook)
     EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 2.csv")), expectedPage2());
 }
 
-// LibreOffice shows the date cell as the statement printed it, the heading once over its
-// merged columns, the numbers with their decimals (its decimal point is its locale's).
+// LibreOffice shows (the CSV "as shown") the date cell as the statement printed it, the
+// heading once over its merged columns, the numbers with their decimals (its decimal
+// point is its locale's).
 TEST_F(SavedExports, LibreOfficeShowsTheDateAsPrintedAndTheMergedHeading)
 {
     if (officeProgram().isEmpty())
@@ -540,7 +543,7 @@ TEST_F(SavedExports, LibreOfficeShowsTheDateAsPrintedAndTheMergedHeading)
     ASSERT_FALSE(xlsx.isEmpty());
     QString log;
     ASSERT_TRUE(officeConvert(dir.filePath("profile"), xlsx,
-                              "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                              "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
                               dir.filePath("out"), &log))
         << log.toStdString();
     const Cells cells = csvCells(dir.filePath("out/grouped-Стр. 1.csv"));
