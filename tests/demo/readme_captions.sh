@@ -3,6 +3,7 @@
 # every row a picture, and what a caption says the demo shows is what the demo's own
 # files make it show (its objects, its meters' scenario, create-db's event names, the
 # polling period it sets). A caption that drifts from the demo fails here, without a run.
+# The README's "Layout" table is held to the source folders as well.
 set -eu
 src="$VELTRANO_SOURCE_DIR"
 tool="$VELTRANO_BIN_DIR/create-db"
@@ -64,4 +65,11 @@ has veltrano-event-chart.png '("122 Сбой питания")'
 grep -q 'ini_set "$exchange_ini" Obmen PERIOD 5$' "$src/scripts/demo" || fail "scripts/demo does not poll every 5 s"
 grep -q 'PERIOD=5\\r' "$src/tests/demo/test_demoarchives.cpp" || fail "the pictured exchange program does not poll every 5 s"
 has divivororur.png "polling period 5 s, as the demo sets it"
+# The README's "Layout" names every top folder of the sources (a build folder aside).
+layout=$(sed -n '/^## Layout/,/^See /p' "$src/README.md")
+for folder in "$src"/*/; do
+  name=$(basename "$folder")
+  case $name in build*|demo) continue ;; esac
+  printf '%s\n' "$layout" | grep -qF "| \`$name/\` |" || fail "README Layout does not list $name/"
+done
 echo "README captions: ok"
