@@ -49,6 +49,17 @@ set -- $(meter_key 11111111 ts1.values)
 set -- $(meter_key 11111111 ts1.limits1)
 [ "$6" -lt 130 ] || fail "meters.scn: 11111111 hot water t1 max $6 is no alarm for 130"
 has veltrano-live-values.png "the alarm of Садовая 12 ГВС (t1 130,00 in red)"
+grep -qF "('Лесная', '5', 'школа', 22222222, '0', 1," "$objects" || fail "objects.sql: Лесная 5 is not the Dravel 22222222"
+grep -qF "('Заречная', '3', 'детский сад', 106, '0', 3," "$objects" || fail "objects.sql: Заречная 3 is not the TEM-106"
+has veltrano-live-values.png "the leak (\"УТЕЧКА\") of Лесная 5 (meter 22222222)"
+has veltrano-live-values.png "the TEM-106 of Заречная 3"
+# The groups the objects are in.
+for group in "'Садовая', '12', 'котельная', 11111111, '0', 1, (SELECT \"Код\" FROM \"КодыСистем\" WHERE \"Кодсистемы\" = 'Отопление'), 'ЖЭУ-3', 'Центр'" \
+             "'Лесная', '5', 'школа', 22222222, '0', 1, (SELECT \"Код\" FROM \"КодыСистем\" WHERE \"Кодсистемы\" = 'Отопление'), 'Школа 4', 'Север'" \
+             "'Заречная', '3', 'детский сад', 106, '0', 3, (SELECT \"Код\" FROM \"КодыСистем\" WHERE \"Кодсистемы\" = 'ГВС'), 'Детсад 7', 'Юг'"; do
+  grep -qF "$group" "$objects" || fail "objects.sql: $group"
+done
+has veltrano-groups.png "Центр and Север red, they hold the alarms, Юг green"
 
 set -- $(meter_key 11111111 ts0.integrators)
 [ "$1" = 1520.5 ] || fail "meters.scn: 11111111 heating Q is $1"
