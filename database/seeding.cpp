@@ -1,7 +1,7 @@
 // The catalogue rows that the workstation adds at every start.
 #include "database/dispatcherdb.h"
-#include "database/schemecodes.h"
 #include "database/schema.h"
+#include "database/schemecodes.h"
 #include "database/seedrows.h"
 #include "database/sqlexec.h"
 

@@ -1,6 +1,6 @@
 #include "workstation/core/schemecatalogue.h"
-#include "database/schemecodes.h"
 
+#include "database/schemecodes.h"
 #include "database/seedrows.h"
 #include "workstation/core/meterstate.h"
 

@@ -1,6 +1,6 @@
 #include "workstation/reports/htmlprotocol.h"
-#include "database/schemecodes.h"
 
+#include "database/schemecodes.h"
 #include "platform/codepage.h"
 #include "platform/numformat.h"
 #include "workstation/reports/htmlfields.h"

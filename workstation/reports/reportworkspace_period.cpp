@@ -1,8 +1,8 @@
 // The report period: its rows in the grid, the totals, the heat of hours without
 // working time, one report run and the batch run over every heat system.
 #include "workstation/reports/reportworkspace.h"
-#include "database/schemecodes.h"
 
+#include "database/schemecodes.h"
 #include "platform/numformat.h"
 #include "platform/prompter.h"
 #include "workstation/archives/tablereadback.h"

@@ -3,8 +3,8 @@
 // make-up heat, the balance legends and the signature lines; and the records the
 // standard statement leaves at its end.
 #include "workstation/reports/statementbuilder.h"
-#include "database/schemecodes.h"
 
+#include "database/schemecodes.h"
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/archives/tablecolumns.h"

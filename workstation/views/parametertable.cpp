@@ -1,6 +1,6 @@
 #include "workstation/views/parametertable.h"
-#include "database/schemecodes.h"
 
+#include "database/schemecodes.h"
 #include "platform/numformat.h"
 #include "workstation/core/controlmask.h"
 #include "workstation/core/gridcaptions.h"
