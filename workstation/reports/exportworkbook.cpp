@@ -17,13 +17,13 @@ namespace reports {
 ExcelBook::ExcelBook(int sheets)
 {
     for (int n = 1; n <= std::max(1, sheets); ++n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}, {}, {}});
 }
 
 ExcelSheetData &ExcelBook::sheet(int n)
 {
     while (int(sheets_.size()) < n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}, {}, {}});
     return sheets_[size_t(n - 1)];
 }
 
