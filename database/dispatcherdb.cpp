@@ -218,7 +218,7 @@ QString claimScratchFile(const QString &path, QString *error)
             return QString();
         }
     }
-    setError(error, QStringLiteral("no free scratch name"));
+    setError(error, QStringLiteral("нет свободного имени для временного файла"));
     return QString();
 }
 

@@ -1,6 +1,7 @@
 // The catalogue rows that the workstation adds at every start.
 #include "database/dispatcherdb.h"
 #include "database/schema.h"
+#include "database/schemecodes.h"
 #include "database/seedrows.h"
 #include "database/sqlexec.h"
 
@@ -63,7 +64,7 @@ bool appendSchemeRow(QSqlDatabase &db, const SchemeSeedRow &seed, QString *error
         "INSERT INTO \"КодыСхем\" (\"КодСхемы\", \"Цифровое\", \"Название\", "
         "\"число расходов\", \"число температур\", \"число давлений\", \"счет тепла\", "
         "\"Формула\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(QString::fromUtf8(seed.code));
+    q.addBindValue(seed.code);
     q.addBindValue(seed.digital);
     q.addBindValue(QString::fromUtf8(seed.name));
     q.addBindValue(seed.flows);
@@ -118,7 +119,7 @@ bool seedSchemeCodes(QSqlDatabase &db, QString *error)
 
     // Missing seed codes are appended; existing rows with these codes stay as they are.
     for (const SchemeSeedRow &seed : SchemeSeedRows) {
-        const QString code = QString::fromUtf8(seed.code);
+        const QString code = seed.code;
         if (findFirst(rows, &SchemeRow::code, code))
             continue;
         if (!appendSchemeRow(db, seed, error))
@@ -128,7 +129,7 @@ bool seedSchemeCodes(QSqlDatabase &db, QString *error)
 
     // Older files describe the open one-flow scheme as a closed one, or under its old
     // code "M[1]". Both codes have a Latin M; "M[1о]" ends in a Cyrillic о.
-    const QString openOneFlowCode = QStringLiteral("M[1\u043E]");
+    const QString openOneFlowCode = schemecode::M1o;
     const QString openOneFlowName = QStringLiteral("Открытая однопоточная");
     const QString openOneFlowFormula = QStringLiteral("Q=M1*(h1-hx)");
     if (SchemeRow *row = findFirst(rows, &SchemeRow::code, openOneFlowCode)) {
@@ -144,7 +145,7 @@ bool seedSchemeCodes(QSqlDatabase &db, QString *error)
         if (changed && !updateSchemeRow(db, *row, error))
             return false;
     }
-    if (SchemeRow *row = findFirst(rows, &SchemeRow::code, QStringLiteral("M[1]"))) {
+    if (SchemeRow *row = findFirst(rows, &SchemeRow::code, schemecode::M1)) {
         row->code = openOneFlowCode;
         row->name = openOneFlowName;
         row->formula = openOneFlowFormula;

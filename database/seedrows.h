@@ -1,13 +1,14 @@
 #pragma once
 // Catalogue rows that the workstation puts into every database it opens, and the
 // device types a new database starts with.
+#include <QString>
 #include <array>
 
 namespace dispatcherdb {
 
 // One row of the scheme catalogue ("КодыСхем").
 struct SchemeSeedRow {
-    const char *code;      // КодСхемы (UTF-8); the seeded codes begin with a Cyrillic letter
+    QString code;          // КодСхемы (schemecodes.h); the seeded codes begin with a Cyrillic letter
     int digital;           // Цифровое
     const char *name;      // Название
     int flows;             // число расходов

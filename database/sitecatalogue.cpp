@@ -1,9 +1,13 @@
 #include "database/sitecatalogue.h"
 
+#include "database/schemecodes.h"
+#include "database/seedrows.h"
 #include "database/sqlexec.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
+#include <utility>
 
 namespace dispatcherdb {
 
@@ -14,6 +18,66 @@ namespace {
 
 const QString SystemSection = QStringLiteral("[КодыСистем]");
 const QString SchemeSection = QStringLiteral("[КодыСхем]");
+const QString EventSection = QStringLiteral("[Message_Dravel]");
+
+// The events the meters' documents name, by the codes the event table describes, the
+// codes it shows a dispatcher and the codes of the event chart's parameter groups, and
+// the ones the simulated meters record. A code the documents give no name for is named
+// by its number, so the dispatcher still tells it from the others; a site renames it
+// in its own catalogue. The kind decides the event chart's group: "ТС" puts the event
+// on the heat system its object names, "ИБ" on the input head, anything else "Общ,".
+std::vector<CatalogueEvent> builtInEvents()
+{
+    const auto e = [](int code, const char *name, const char *kind) {
+        return CatalogueEvent{code, QString::fromUtf8(name), QString::fromUtf8(kind)};
+    };
+    return {
+        e(4, "Расход вне диапазона", "ТС"),
+        e(10, "Событие 10", "Вычислитель"),
+        e(11, "Останов счета", "Вычислитель"),
+        e(12, "Событие 12", "Вычислитель"),
+        e(13, "Температура t1", "ТС"),
+        e(14, "Температура t2", "ТС"),
+        e(16, "Пустая труба", "ИБ"),
+        e(19, "Изменены параметры вычислителя", "Вычислитель"),
+        e(20, "Снижение напряжения батареи RTC", "Вычислитель"),
+        e(21, "Запись в архив", "Вычислитель"),
+        e(26, "Вскрытие корпуса", "Вычислитель"),
+        e(55, "Событие 55", "Вычислитель"),
+        e(61, "Режим Нештатный", "Вычислитель"),
+        e(82, "Событие 82", "Вычислитель"),
+        e(84, "Событие 84", "Вычислитель"),
+        e(85, "Событие 85", "Вычислитель"),
+        e(87, "Событие 87", "Вычислитель"),
+        e(94, "Событие 94", "Вычислитель"),
+        e(96, "Событие 96", "Вычислитель"),
+        e(98, "Перезапуск программы", "Вычислитель"),
+        e(99, "Смена даты времени", "Вычислитель"),
+        e(102, "Обнуление интеграторов за час", "Вычислитель"),
+        e(103, "Обнуление интеграторов за час", "Вычислитель"),
+        e(114, "Перезапуск ИБ", "ИБ"),
+        e(117, "Давление P2", "ТС"),
+        e(118, "Давление P1", "ТС"),
+        e(122, "Сбой питания", "Вычислитель"),
+        e(124, "Сбой чтения RTC", "Вычислитель"),
+        e(125, "Отказ обмена с RTC", "Вычислитель"),
+    };
+}
+
+QString schemeLine(const QString &code, int digital, const QString &name, int flows, int temps, int pressures,
+                   bool heat, const QString &formula)
+{
+    return QStringList{code,
+                       QString::number(digital),
+                       name,
+                       QString::number(flows),
+                       QString::number(temps),
+                       QString::number(pressures),
+                       heat ? QStringLiteral("1") : QStringLiteral("0"),
+                       formula}
+               .join(QLatin1Char(';'))
+           + QLatin1Char('\n');
+}
 
 } // namespace
 
@@ -26,68 +90,151 @@ SiteCatalogue builtInSiteCatalogue()
                      QStringLiteral("ХВС"),      QStringLiteral("ЦО"),            QStringLiteral("Отопление"),
                      QStringLiteral("ГВС тупиковое"), QStringLiteral("Расходомер"), QStringLiteral("ТС1"),
                      QStringLiteral("ТС2"),      QStringLiteral("ТС3"),           QStringLiteral("ТС4")};
-    // The codes are spelled as the statements, the HTML protocol, the alarms and the
-    // scheme drawing compare them: "M" below is Latin, "М" Cyrillic, "o" in M[2o] and
-    // М[2oк] and "p" in M[1p] Latin, every other letter Cyrillic. A meter reports 18
+    // The codes are those the statements, the HTML protocol, the alarms and the scheme
+    // drawing compare with (schemecodes.h says which letters are Latin). A meter reports 18
     // (two-flow heating, the leak check's scheme), 32 (dead-end hot water) and 33 (hot
     // water with circulation); the other codes no meter reports, so they hold 63.
-    const auto s = [](const char *code, int digital, const char *name, int flows, int temps, int pressures,
+    const auto s = [](const QString &code, int digital, const char *name, int flows, int temps, int pressures,
                       bool heat, const char *formula) {
-        return CatalogueScheme{QString::fromUtf8(code), digital, QString::fromUtf8(name), flows, temps,
+        return CatalogueScheme{code, digital, QString::fromUtf8(name), flows, temps,
                                pressures, heat, QString::fromUtf8(formula)};
     };
     c.schemes = {
-        s("M[2з]", 18, "Закрытая двухпоточная", 2, 2, 2, true, "Q=M1*(h1-h2)"),
-        s("M[1о]", 32, "Открытая однопоточная", 1, 2, 2, true, "Q=M1*(h1-hx)"),
-        s("M[2o]", 33, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
-        s("М[2oк]", 63, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
-        s("М[3з]", 63, "Закрытая трехпоточная", 3, 3, 3, true, "Q=M1*(h1-h2)"),
-        s("М[3зп]", 63, "Закрытая трехпоточная с подпиткой", 3, 3, 3, true, "Q=M1*(h1-h2)+Mп*(h2-hx)"),
-        s("М[1в]", 63, "Однопоточная, расход в обратном", 1, 2, 2, true, "Q=M1*(h1-h2)"),
-        s("M[1p]", 63, "Расходомер однопоточный", 1, 0, 0, false, ""),
-        s("М[2р]", 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
-        s("М[3р]", 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
-        s("M[3р]", 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
-        s("М[2рм]", 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
-        s("М[3рм]", 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
-        s("М[2и]", 63, "Двухпоточная", 2, 2, 2, false, ""),
-        s("[2р]", 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
-        s("[1]", 63, "Однопоточная", 1, 2, 2, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M2z, 18, "Закрытая двухпоточная", 2, 2, 2, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M1o, 32, "Открытая однопоточная", 1, 2, 2, true, "Q=M1*(h1-hx)"),
+        s(schemecode::M2o, 33, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
+        s(schemecode::M2ok, 63, "Открытая двухпоточная", 2, 3, 2, true, "Q=M1*(h1-hx)-M2*(h2-hx)"),
+        s(schemecode::M3z, 63, "Закрытая трехпоточная", 3, 3, 3, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M3zp, 63, "Закрытая трехпоточная с подпиткой", 3, 3, 3, true, "Q=M1*(h1-h2)+Mп*(h2-hx)"),
+        s(schemecode::M1v, 63, "Однопоточная, расход в обратном", 1, 2, 2, true, "Q=M1*(h1-h2)"),
+        s(schemecode::M1p, 63, "Расходомер однопоточный", 1, 0, 0, false, ""),
+        s(schemecode::M2r, 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
+        s(schemecode::M3r, 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
+        s(schemecode::M3rLatin, 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
+        s(schemecode::M2rm, 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
+        s(schemecode::M3rm, 63, "Расходомер трехпоточный", 3, 0, 0, false, ""),
+        s(schemecode::M2i, 63, "Двухпоточная", 2, 2, 2, false, ""),
+        s(schemecode::Bare2r, 63, "Расходомер двухпоточный", 2, 0, 0, false, ""),
+        s(schemecode::Bare1, 63, "Однопоточная", 1, 2, 2, true, "Q=M1*(h1-h2)"),
     };
+    c.events = builtInEvents();
     return c;
 }
 
 QString catalogueText(const SiteCatalogue &catalogue)
 {
     QString out;
-    out += QStringLiteral("# Каталог новой базы: типы тепловых систем (Код по порядку с 1) и схемы:\n"
-                          "# КодСхемы;Цифровое;Название;число расходов;число температур;число давлений;"
-                          "счет тепла;Формула\n");
+    out += QStringLiteral("# Каталог новой базы: все строки, которые она получает.\n"
+                          "# Типы приборов (Код;Тип прибора) не меняются, по ним опрашиваются счетчики:\n");
+    for (size_t i = 0; i < FamilyNames.size(); ++i)
+        out += QStringLiteral("#   %1;%2\n").arg(i + 1).arg(QString::fromUtf8(FamilyNames[i]));
+    for (size_t i = 0; i < DeviceTypeNames.size(); ++i)
+        out += QStringLiteral("#   %1;%2\n").arg(DeviceTypeFirstSeedCode + int(i)).arg(QString::fromUtf8(DeviceTypeNames[i]));
+    out += QStringLiteral("# Типы тепловых систем, Код по порядку с 1:\n");
     out += SystemSection + QLatin1Char('\n');
     for (const QString &type : catalogue.systemTypes)
         out += type + QLatin1Char('\n');
+    out += QStringLiteral("# Схемы: КодСхемы;Цифровое;Название;число расходов;число температур;число давлений;"
+                          "счет тепла;Формула\n"
+                          "# (первые четыре рабочее место добавляет в любую базу, где их нет)\n");
     out += SchemeSection + QLatin1Char('\n');
+    for (const SchemeSeedRow &r : SchemeSeedRows)
+        out += schemeLine(r.code, r.digital, QString::fromUtf8(r.name), r.flows, r.temperatures,
+                          r.pressures, r.heatCounted, QString::fromUtf8(r.formula));
     for (const CatalogueScheme &s : catalogue.schemes) {
-        out += QStringList{s.code,
-                           QString::number(s.digital),
-                           s.name,
-                           QString::number(s.flows),
-                           QString::number(s.temperatures),
-                           QString::number(s.pressures),
-                           s.heatCounted ? QStringLiteral("1") : QStringLiteral("0"),
-                           s.formula}
-                   .join(QLatin1Char(';'))
-               + QLatin1Char('\n');
+        bool startUpRow = false;
+        for (const SchemeSeedRow &r : SchemeSeedRows)
+            startUpRow = startUpRow || s.code == r.code;
+        if (!startUpRow)
+            out += schemeLine(s.code, s.digital, s.name, s.flows, s.temperatures, s.pressures, s.heatCounted,
+                              s.formula);
     }
+    out += QStringLiteral("# События архива: Код события;Наименование события;Принадлежность\n");
+    out += EventSection + QLatin1Char('\n');
+    for (const CatalogueEvent &e : catalogue.events)
+        out += QStringList{QString::number(e.code), e.name, e.kind}.join(QLatin1Char(';')) + QLatin1Char('\n');
     return out;
 }
+
+namespace {
+
+// One scheme line; an empty text when it is good, else why not.
+QString parseSchemeLine(const QString &line, CatalogueScheme &s)
+{
+    // A formula may hold anything but the separator; nothing is trimmed inside a code,
+    // so a code keeps exactly the letters written.
+    const QStringList f = line.split(QLatin1Char(';'));
+    if (f.size() != 8)
+        return QStringLiteral("ожидается 8 полей через ';', найдено %1").arg(f.size());
+    bool ok[5] = {};
+    s.code = f[0];
+    s.digital = f[1].trimmed().toInt(&ok[0]);
+    s.name = f[2];
+    s.flows = f[3].trimmed().toInt(&ok[1]);
+    s.temperatures = f[4].trimmed().toInt(&ok[2]);
+    s.pressures = f[5].trimmed().toInt(&ok[3]);
+    const QString heat = f[6].trimmed();
+    ok[4] = heat == QLatin1String("0") || heat == QLatin1String("1");
+    s.heatCounted = heat == QLatin1String("1");
+    s.formula = f[7];
+    if (s.code.isEmpty() || s.code.size() > 50)
+        return QStringLiteral("КодСхемы пуст или длиннее 50 знаков");
+    if (!ok[0] || s.digital < 0 || s.digital > 63)
+        return QStringLiteral("Цифровое: ожидается число от 0 до 63");
+    if (!ok[1] || !ok[2] || !ok[3] || s.flows < 0 || s.flows > 3 || s.temperatures < 0 || s.temperatures > 4
+        || s.pressures < 0 || s.pressures > 4)
+        return QStringLiteral("число расходов (0-3), температур и давлений (0-4) не числа");
+    if (!ok[4])
+        return QStringLiteral("счет тепла: ожидается 0 или 1");
+    if (s.name.size() > 50 || s.formula.size() > 50)
+        return QStringLiteral("Название или Формула длиннее 50 знаков");
+    return QString();
+}
+
+QString parseEventLine(const QString &line, CatalogueEvent &e)
+{
+    const QStringList f = line.split(QLatin1Char(';'));
+    if (f.size() != 3)
+        return QStringLiteral("ожидается 3 поля через ';' (Код события;Наименование события;Принадлежность), "
+                              "найдено %1")
+            .arg(f.size());
+    bool ok = false;
+    e.code = f[0].trimmed().toInt(&ok);
+    e.name = f[1].trimmed();
+    e.kind = f[2].trimmed();
+    // The meter's code byte holds the event in its low seven bits.
+    if (!ok || e.code < 0 || e.code > 127)
+        return QStringLiteral("Код события: ожидается число от 0 до 127");
+    if (e.name.isEmpty() || e.name.size() > 50 || e.kind.size() > 50)
+        return QStringLiteral("Наименование события пусто или длиннее 50 знаков, Принадлежность длиннее 50 знаков");
+    return QString();
+}
+
+// Remembers the line each key was first given on; a second one is an error naming both.
+class FirstLines {
+public:
+    QString repeated(const QString &key, int line, const QString &what)
+    {
+        const auto at = lines_.constFind(key);
+        if (at != lines_.constEnd())
+            return QStringLiteral("%1 «%2» уже есть в строке %3").arg(what, key).arg(*at);
+        lines_.insert(key, line);
+        return QString();
+    }
+
+private:
+    QHash<QString, int> lines_;
+};
+
+} // namespace
 
 bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *error)
 {
     // A section the file leaves out keeps what `catalogue` holds.
     SiteCatalogue c = catalogue;
-    bool systemsSeen = false, schemesSeen = false;
-    enum { None, Systems, Schemes } section = None;
+    bool systemsSeen = false, schemesSeen = false, eventsSeen = false;
+    FirstLines types, codes, events;
+    enum { None, Systems, Schemes, Events } section = None;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
@@ -99,57 +246,57 @@ bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *
         };
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.trimmed() == SystemSection) {
-            section = Systems;
-            if (!systemsSeen)
-                c.systemTypes.clear();
-            systemsSeen = true;
+        const QString trimmed = line.trimmed();
+        if (trimmed == SystemSection || trimmed == SchemeSection || trimmed == EventSection) {
+            // A section given twice goes on where it left off.
+            if (trimmed == SystemSection) {
+                section = Systems;
+                if (!std::exchange(systemsSeen, true))
+                    c.systemTypes.clear();
+            } else if (trimmed == SchemeSection) {
+                section = Schemes;
+                if (!std::exchange(schemesSeen, true))
+                    c.schemes.clear();
+            } else {
+                section = Events;
+                if (!std::exchange(eventsSeen, true))
+                    c.events.clear();
+            }
             continue;
         }
-        if (line.trimmed() == SchemeSection) {
-            section = Schemes;
-            if (!schemesSeen)
-                c.schemes.clear();
-            schemesSeen = true;
-            continue;
-        }
-        if (section == None)
-            return bad(QStringLiteral("ожидается раздел %1 или %2").arg(SystemSection, SchemeSection));
-        if (section == Systems) {
-            if (line.trimmed().size() > 50)
+        QString why;
+        switch (section) {
+        case None:
+            return bad(QStringLiteral("ожидается раздел %1, %2 или %3").arg(SystemSection, SchemeSection, EventSection));
+        case Systems:
+            if (trimmed.size() > 50)
                 return bad(QStringLiteral("название типа длиннее 50 знаков"));
-            c.systemTypes << line.trimmed();
-            continue;
+            why = types.repeated(trimmed, i + 1, QStringLiteral("тип"));
+            if (!why.isEmpty())
+                return bad(why);
+            c.systemTypes << trimmed;
+            break;
+        case Schemes: {
+            CatalogueScheme s;
+            why = parseSchemeLine(line, s);
+            if (why.isEmpty())
+                why = codes.repeated(s.code, i + 1, QStringLiteral("КодСхемы"));
+            if (!why.isEmpty())
+                return bad(why);
+            c.schemes.push_back(s);
+            break;
         }
-        // A formula may hold anything but the separator; nothing is trimmed inside a code,
-        // so a code keeps exactly the letters written.
-        const QStringList f = line.split(QLatin1Char(';'));
-        if (f.size() != 8)
-            return bad(QStringLiteral("ожидается 8 полей через ';', найдено %1").arg(f.size()));
-        bool ok[5] = {};
-        CatalogueScheme s;
-        s.code = f[0];
-        s.digital = f[1].trimmed().toInt(&ok[0]);
-        s.name = f[2];
-        s.flows = f[3].trimmed().toInt(&ok[1]);
-        s.temperatures = f[4].trimmed().toInt(&ok[2]);
-        s.pressures = f[5].trimmed().toInt(&ok[3]);
-        const QString heat = f[6].trimmed();
-        ok[4] = heat == QLatin1String("0") || heat == QLatin1String("1");
-        s.heatCounted = heat == QLatin1String("1");
-        s.formula = f[7];
-        if (s.code.isEmpty() || s.code.size() > 50)
-            return bad(QStringLiteral("КодСхемы пуст или длиннее 50 знаков"));
-        if (!ok[0] || s.digital < 0 || s.digital > 63)
-            return bad(QStringLiteral("Цифровое: ожидается число от 0 до 63"));
-        if (!ok[1] || !ok[2] || !ok[3] || s.flows < 0 || s.flows > 3 || s.temperatures < 0 || s.temperatures > 4
-            || s.pressures < 0 || s.pressures > 4)
-            return bad(QStringLiteral("число расходов (0-3), температур и давлений (0-4) не числа"));
-        if (!ok[4])
-            return bad(QStringLiteral("счет тепла: ожидается 0 или 1"));
-        if (s.name.size() > 50 || s.formula.size() > 50)
-            return bad(QStringLiteral("Название или Формула длиннее 50 знаков"));
-        c.schemes.push_back(s);
+        case Events: {
+            CatalogueEvent e;
+            why = parseEventLine(line, e);
+            if (why.isEmpty())
+                why = events.repeated(QString::number(e.code), i + 1, QStringLiteral("Код события"));
+            if (!why.isEmpty())
+                return bad(why);
+            c.events.push_back(e);
+            break;
+        }
+        }
     }
     catalogue = c;
     return true;
@@ -182,6 +329,16 @@ bool writeSiteCatalogue(QSqlDatabase &db, const SiteCatalogue &catalogue, QStrin
                                   QVariant(s.temperatures), QVariant(s.pressures), QVariant(s.heatCounted ? 1 : 0),
                                   QVariant(s.formula)})
             q.addBindValue(v);
+        if (!exec(q, error))
+            return false;
+    }
+    for (const CatalogueEvent &e : catalogue.events) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO \"Message_Dravel\" (\"Код события\", \"Наименование события\", "
+                                 "\"Примечание\", \"Принадлежность\") VALUES (?, ?, '', ?)"));
+        q.addBindValue(e.code);
+        q.addBindValue(e.name);
+        q.addBindValue(e.kind);
         if (!exec(q, error))
             return false;
     }

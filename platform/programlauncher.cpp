@@ -99,6 +99,11 @@ bool hasDefaultApplication(const QString &path)
     return !type.isEmpty() && !askXdgMime({QStringLiteral("query"), QStringLiteral("default"), type}).isEmpty();
 }
 
+bool showDocument(const QString &path)
+{
+    return hasDefaultApplication(path) && openDocument(path) == LaunchResult::Started;
+}
+
 const char *launchResultText(LaunchResult r)
 {
     switch (r) {

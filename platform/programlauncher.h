@@ -15,6 +15,9 @@ LaunchResult openDocument(const QString &path);
 // Whether the desktop names a default application for the document's type (xdg-mime);
 // false when it names none or cannot be asked.
 bool hasDefaultApplication(const QString &path);
+// Opens the document when the desktop has a program for it; false when none opened it
+// (nothing is started then, so no opener complains on stderr).
+bool showDocument(const QString &path);
 const char *launchResultText(LaunchResult r);
 
 } // namespace launcher

@@ -158,12 +158,16 @@ TEST_F(DispatcherDbSeeding, OpenOneFlowSchemeIsCorrected)
          lines({"10|M[1о]|17|Открытая однопоточная|1|1|1|0|Q=M1*(h1-hx)",
                 "11|M[1о]|18|Открытая однопоточная|1|1|1|0|Q=M1*(h1-hx)"})},
     };
+    // The seed codes in the rows' UTF-8 form, alive for the whole test.
+    std::vector<QByteArray> seedCodes;
+    for (const auto &seed : dispatcherdb::SchemeSeedRows)
+        seedCodes.push_back(seed.code.toUtf8());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto before = c.before;
         for (int i = 0; i < int(dispatcherdb::SchemeSeedRows.size()); ++i) {
             const auto &s = dispatcherdb::SchemeSeedRows[i];
-            before.insert(before.begin() + i, {i + 1, s.code, s.digital, s.name, s.formula});
+            before.insert(before.begin() + i, {i + 1, seedCodes[size_t(i)].constData(), s.digital, s.name, s.formula});
         }
         setSchemes(before);
         QStringList expected = rows(QString::fromUtf8(SchemeColumns)).mid(0, 4);

@@ -21,11 +21,5 @@ INSERT INTO "Сост_сч" ("код_сч", "ошибки") SELECT "Код_сч"
 -- channel and the scheme page draws them, and the statements have their heat columns.
 INSERT INTO "Счетчики" ("код_счетчика", "индекс")
   SELECT "Код_сч", (SELECT "индекс" FROM "КодыСхем" WHERE "Цифровое" = 18) FROM "Список_счетчиков";
--- Names of the archive events the meters record: the event table and the event chart
--- show these.
-INSERT INTO "Message_Dravel" ("Код события", "Наименование события", "Примечание", "Принадлежность")
-VALUES (4, 'Расход вне диапазона', '', 'ТС'),
-       (16, 'Пустая труба', '', 'ИБ'),
-       (26, 'Вскрытие корпуса', '', 'Вычислитель'),
-       (98, 'Перезапуск программы', '', 'Вычислитель'),
-       (122, 'Сбой питания', '', 'Вычислитель');
+-- The names of the archive events the meters record (the event table and the event
+-- chart show them) are the ones create-db writes.

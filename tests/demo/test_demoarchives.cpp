@@ -155,7 +155,8 @@ protected:
         program = root + QStringLiteral("/Program");
     }
 
-    // The demo's meters, and the programs' port maps as the demo writes them.
+    // The demo's meters, and the programs' port maps and polling period as the demo
+    // writes them (docs/divivororur.png shows this exchange program).
     void startMeters()
     {
         QFile scenario(kSourceDir + QStringLiteral("/scripts/demo.d/meters.scn"));
@@ -169,7 +170,7 @@ protected:
         sim::resolveLinks(specs, demoFolder);
         ASSERT_NO_FATAL_FAILURE(startOnAFreeNetworkAddress(specs));
         ASSERT_TRUE(writeFile(program + QStringLiteral("/divivororur.INI"),
-                              QStringLiteral("[Obmen]\r\nPERIOD=60\r\nANSWER=300\r\n[ComPorts]\r\nCOM7=%1\r\nCOM8=%2\r\nCOM9=%3\r\n")
+                              QStringLiteral("[Obmen]\r\nPERIOD=5\r\nANSWER=300\r\n[ComPorts]\r\nCOM7=%1\r\nCOM8=%2\r\nCOM9=%3\r\n")
                                   .arg(ptyOf(11111111), ptyOf(33333333), ptyOf(106))
                                   .toLocal8Bit()));
         ASSERT_TRUE(writeFile(program + QStringLiteral("/sklavor.INI"),

@@ -200,6 +200,7 @@ protected:
         runBlock(Meter);
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(QFileInfo(site + QStringLiteral("/lines/COM1")).exists());
+        ASSERT_TRUE(QFileInfo(site + QStringLiteral("/lines/COM2")).exists());
     }
 
     // Step 3's start: the workstation over the installation, as "$site/veltrano" starts it.
@@ -211,9 +212,26 @@ protected:
         EXPECT_TRUE(prompts.askedTexts().contains(QStringLiteral("Нет записей"))) << prompts.askedTexts().join(" | ").toStdString();
     }
 
-    // "Добавить объект" as step 3 tells it: Садовая 12, meter 11111111, Дравел on COM1
-    // over RS-CAN, archive speed 9600, heat systems 1 Отопление and 2 ГВС.
-    void addTheMeterInTheEditor(MainWindow &w)
+    // One object as step 3 enters it in "Добавить объект".
+    struct MeterEntry {
+        QString subscriber, street, house, number, family, port, protocol;
+        QStringList systems;   // the "Тип" of heat systems 1, 2, ...
+    };
+    static MeterEntry dravel()
+    {
+        return {QStringLiteral("ЖЭУ-3"), QStringLiteral("Садовая"), QStringLiteral("12"), QStringLiteral("11111111"),
+                QStringLiteral("Дравел"), QStringLiteral("COM1"), QStringLiteral("RS-CAN"),
+                {QStringLiteral("Отопление"), QStringLiteral("ГВС")}};
+    }
+    static MeterEntry km5()
+    {
+        return {QStringLiteral("Поликлиника"), QStringLiteral("Мира"), QStringLiteral("21"), QStringLiteral("33333333"),
+                QStringLiteral("КМ-5"), QStringLiteral("COM2"), QStringLiteral("RS-232"), {QStringLiteral("Отопление")}};
+    }
+
+    // "Добавить объект" as step 3 tells it: group Центр, the subscriber, the address,
+    // the meter on its port, archive speed 9600, the heat systems' types.
+    void addTheMeterInTheEditor(MainWindow &w, const MeterEntry &m = dravel())
     {
         bool ran = false;
         w.objectEditing().runEditor = [&](ObjectEditorWindow &e) {
@@ -221,30 +239,35 @@ protected:
             e.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
             e.groupEdit()->setText(QStringLiteral("Центр"));
-            e.streetEdit()->setText(QStringLiteral("Садовая"));
-            e.houseEdit()->setText(QStringLiteral("12"));
-            e.meterNumberEdit()->setText(QStringLiteral("11111111"));
+            namedControl<QLineEdit>(e, QStringLiteral("Edit4"))->setText(m.subscriber);   // "№ абонента"
+            e.streetEdit()->setText(m.street);
+            e.houseEdit()->setText(m.house);
+            e.meterNumberEdit()->setText(m.number);
             QComboBox *type = e.deviceTypeBox();
-            ASSERT_GE(type->findText(QStringLiteral("Дравел")), 0);
-            type->setCurrentIndex(type->findText(QStringLiteral("Дравел")));
+            ASSERT_GE(type->findText(m.family), 0);
+            type->setCurrentIndex(type->findText(m.family));
             // The port the workstation's own [ComPorts] maps to the simulator's line.
-            ASSERT_GE(e.linkBox()->findText(QStringLiteral("COM1")), 0);
-            e.linkBox()->setCurrentIndex(e.linkBox()->findText(QStringLiteral("COM1")));
-            EXPECT_EQ(namedControl<QComboBox>(e, QStringLiteral("ComboBox4"))->currentText(), QStringLiteral("RS-CAN"));
+            ASSERT_GE(e.linkBox()->findText(m.port), 0);
+            e.linkBox()->setCurrentIndex(e.linkBox()->findText(m.port));
+            QComboBox *protocol = namedControl<QComboBox>(e, QStringLiteral("ComboBox4"));
+            EXPECT_EQ(protocol->currentText(), QStringLiteral("RS-CAN"));   // what a new object starts with
+            protocol->setCurrentIndex(protocol->findText(m.protocol));
             QComboBox *rate = namedControl<QComboBox>(e, QStringLiteral("ComboBox5"));
             EXPECT_EQ(rate->currentText(), QStringLiteral("38400"));   // what a new object starts with
             rate->setCurrentIndex(rate->findText(QStringLiteral("9600")));
             QTableWidget *heat = e.heatGrid();
-            clickCell(heat, 1, ws::HeatCol::Type);
-            typeFirstLetterOf(e.systemTypeList(), QStringLiteral("Отопление"));
-            // The list finds an entry by the letters typed within the input interval:
-            // the operator's next choice is a pause later, a new search.
-            QTest::qWait(QApplication::keyboardInputInterval() + 50);
-            clickCell(heat, 2, ws::HeatCol::InUse);
-            clickCell(heat, 2, ws::HeatCol::Type);
-            typeFirstLetterOf(e.systemTypeList(), QStringLiteral("ГВС"));
-            EXPECT_EQ(heat->item(1, ws::HeatCol::Type)->text(), QStringLiteral("Отопление"));
-            EXPECT_EQ(heat->item(2, ws::HeatCol::Type)->text(), QStringLiteral("ГВС"));
+            for (int row = 1; row <= m.systems.size(); ++row) {
+                if (row > 1) {
+                    // The list finds an entry by the letters typed within the input
+                    // interval: the operator's next choice is a pause later, a new search.
+                    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+                    clickCell(heat, row, ws::HeatCol::InUse);
+                }
+                clickCell(heat, row, ws::HeatCol::Type);
+                typeFirstLetterOf(e.systemTypeList(), m.systems[row - 1]);
+            }
+            for (int row = 1; row <= m.systems.size(); ++row)
+                EXPECT_EQ(heat->item(row, ws::HeatCol::Type)->text(), m.systems[row - 1]);
             prompts.answers = {Prompter::Yes};
             clickOk(e);
         };
@@ -259,6 +282,15 @@ protected:
     {
         for (const ws::MeterState &m : w.state().meters.shown)
             if (m.Number == 11111111 && m.Nk == nk && m.W == W && !m.SchemeCode.isEmpty())
+                return &m;
+        return nullptr;
+    }
+
+    // The KM-5's heating once a poll has brought its scheme.
+    static const ws::MeterState *polledKm5(MainWindow &w)
+    {
+        for (const ws::MeterState &m : w.state().meters.shown)
+            if (m.Number == 33333333 && m.Nk == QStringLiteral("0") && !m.NoAnswer && !m.SchemeCode.isEmpty())
                 return &m;
         return nullptr;
     }
@@ -358,15 +390,24 @@ TEST_F(SiteRecipe, TheReadmeRecipeTakesAnEmptyFolderToAStatementAndARestoredBack
         addTheMeterInTheEditor(w);
         if (HasFatalFailure())
             return;
+        addTheMeterInTheEditor(w, km5());
+        if (HasFatalFailure())
+            return;
         awaitPoll(w);
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(pumpUntil([&] { return polledKm5(w) != nullptr; }, 90000)) << "the KM-5 was never polled";
 
-        // The README's query shows the polled values with each heat system's type and scheme.
-        const QStringList values = runBlock(Values).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(values, QStringList({QStringLiteral("Nk|Кодсистемы|W|t1|t2|G1|КодСхемы"),
-                                       QStringLiteral("0|Отопление|1.25|95.5|60.25|12.5|\u004D[2\u0437]"),
-                                       QStringLiteral("1|ГВС|0.5|60.0|40.0|5.25|\u004D[2\u0437]")}));
+        // The README's query shows the polled values with each heat system's subscriber,
+        // type and scheme; the KM-5's scheme 0 is M[1о] (Latin M, Cyrillic о).
+        QStringList values = runBlock(Values).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(values.size(), 4) << values.join('\n').toStdString();
+        EXPECT_TRUE(values[3].startsWith(QStringLiteral("33333333|0|Поликлиника|Отопление|"))) << values[3].toStdString();
+        EXPECT_TRUE(values[3].endsWith(QStringLiteral("|\u004D[1\u043E]"))) << values[3].toStdString();
+        values.removeLast();
+        EXPECT_EQ(values, QStringList({QStringLiteral("Number|Nk|Абонент|Кодсистемы|W|t1|t2|G1|КодСхемы"),
+                                       QStringLiteral("11111111|0|ЖЭУ-3|Отопление|1.25|95.5|60.25|12.5|\u004D[2\u0437]"),
+                                       QStringLiteral("11111111|1|ЖЭУ-3|ГВС|0.5|60.0|40.0|5.25|\u004D[2\u0437]")}));
 
         // "Архив" → "Текущего счетчика" on Садовая 12.
         const int row = listRowOf(w, QStringLiteral("0"));
@@ -380,9 +421,13 @@ TEST_F(SiteRecipe, TheReadmeRecipeTakesAnEmptyFolderToAStatementAndARestoredBack
         ASSERT_EQ(prompts.asked.last().text, QStringLiteral("Счетчик № 11111111:\nЧтение архива завершено успешно"));
         ASSERT_TRUE(QFileInfo(site + QStringLiteral("/Arhiv/11111111.dvz")).isFile());
 
-        // Step 4 while the workstation runs.
-        runBlock(Statement, 300000);
+        // Step 4 while the workstation runs: the dump's power cuts by the name create-db
+        // gave event 122.
+        const QString events = runBlock(Statement, 300000);
         ASSERT_FALSE(HasFailure());
+        EXPECT_TRUE(events.contains(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d;[0-9:]+;\\d+;Н;122;Сбой питания;Вычислитель;\\d+;$"),
+                                                       QRegularExpression::MultilineOption)))
+            << events.toStdString();
 
         w.close();
     }
@@ -398,6 +443,8 @@ TEST_F(SiteRecipe, TheReadmeRecipeTakesAnEmptyFolderToAStatementAndARestoredBack
                                        {QStringLiteral("-layout"), report + QStringLiteral("december.pdf"), QStringLiteral("-")},
                                        30000);
     EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("Тепловая система 1:\\s+Отопление"))));
+    // The subscriber entered in the editor.
+    EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("Абонент:\\s+ЖЭУ-3")))) << text.out.toStdString();
     for (const QString &day : {QStringLiteral("01.12.25"), QStringLiteral("31.12.25"), QStringLiteral("Итого")})
         EXPECT_TRUE(text.out.contains(day)) << day.toStdString();
     QFile html(report + QStringLiteral("Html/december.html"));
@@ -410,13 +457,33 @@ TEST_F(SiteRecipe, TheReadmeRecipeTakesAnEmptyFolderToAStatementAndARestoredBack
     for (const char *name : {"ZoveZuve.db", "ZoveZuve.cfg", "veltrano.INI", "divivororur.INI"})
         EXPECT_TRUE(QFileInfo(home + QStringLiteral("/backup/") + QString::fromLatin1(name)).isFile()) << name;
     const QStringList objects = rows(QStringLiteral("SELECT \"Код_сч\", \"Nk\" FROM \"Список_счетчиков\" ORDER BY 1"));
-    ASSERT_EQ(objects.size(), 2);
+    ASSERT_EQ(objects.size(), 3);
     rows(QStringLiteral("DELETE FROM \"Список_счетчиков\" WHERE \"Nk\" = '1'"));
-    ASSERT_EQ(rows(QStringLiteral("SELECT \"Код_сч\", \"Nk\" FROM \"Список_счетчиков\" ORDER BY 1")).size(), 1);
+    ASSERT_EQ(rows(QStringLiteral("SELECT \"Код_сч\", \"Nk\" FROM \"Список_счетчиков\" ORDER BY 1")).size(), 2);
     EXPECT_EQ(runBlock(Restore).trimmed(), QStringLiteral("ok"));
     EXPECT_EQ(rows(QStringLiteral("SELECT \"Код_сч\", \"Nk\" FROM \"Список_счетчиков\" ORDER BY 1")), objects);
     EXPECT_FALSE(QFileInfo::exists(dbPath() + QStringLiteral("-wal")));
 
     runBlock(StopMeter);
     EXPECT_TRUE(pumpUntil([&] { return !QFileInfo(site + QStringLiteral("/lines/COM1")).exists(); }, 10000));
+}
+
+// Step 2's wait for the simulator's lines is bounded: a scenario metersim refuses ends
+// it at once with the recipe's message after metersim's own, and the shell goes no
+// further.
+TEST_F(SiteRecipe, AScenarioTheSimulatorRefusesEndsTheWaitWithAMessage)
+{
+    QString meter = blocks[Meter];
+    ASSERT_TRUE(meter.contains(QStringLiteral("kind = km5")));
+    meter.replace(QStringLiteral("kind = km5"), QStringLiteral("kind = km6"));
+    QString output, failure;
+    RecipeShell bad;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    ASSERT_TRUE(bad.start(work, env));
+    const QString prefix = QStringLiteral("site=%1; mkdir -p \"$site\"\n").arg(site);
+    EXPECT_FALSE(bad.run(prefix + meter, 60000, &output, &failure));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("the shell ended"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("metersim не открыл линии lines/COM1 и COM2"))) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(site + QStringLiteral("/Program/divivororur.INI")));
 }

@@ -7,6 +7,9 @@
 #include "workstation/reports/referenceworkbook.h"
 #include "workstation/reports/reportworkspace.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace dumptool {
 
 namespace {
@@ -45,6 +48,15 @@ int runReference(const QStringList &args, QTextStream &out, QTextStream &err)
         return ExitOther;
     }
     return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
+        // The workstation's own words for a missing template name no file; a terminal
+        // user needs to know which one to put in place.
+        const QString templateFile = reports::referenceTemplatePath(d.state.programDir);
+        if (!QFileInfo(templateFile).isFile()) {
+            err << QStringLiteral("dumptool: нет шаблона справки %1 (книга Excel с подстановками в фигурных "
+                                  "скобках, например scripts/demo.d/Spravka.xlsx)\n")
+                       .arg(QDir::toNativeSeparators(templateFile));
+            return ExitReport;
+        }
         // The reference sheet is made from the daily report; its period picks the days.
         const QString periodNote = selectReport(d.workspace, reports::ReportKind::Daily, 1, a.from, a.to);
         const QString written = reports::ReferenceWorkbookRun(

@@ -1,5 +1,6 @@
 #include "workstation/core/alarms.h"
 
+#include "database/schemecodes.h"
 #include "workstation/core/controlmask.h"
 #include "workstation/core/meterstate.h"
 #include "workstation/core/metersourcerow.h"
@@ -20,7 +21,7 @@ const QString Error = QStringLiteral("ОШИБКА");
 
 // Escapes keep the Latin and Cyrillic letters of the codes apart.
 namespace SchemeCodes {
-const QString LeakScheme = QStringLiteral("M[2\u0437]");           // Latin M, Cyrillic з
+const QString LeakScheme = schemecode::M2z;
 } // namespace SchemeCodes
 
 AlarmSettings alarmSettingsOf(const WorkstationSettings &settings)
@@ -35,16 +36,11 @@ namespace {
 
 // Schemes whose temperature faults never count.
 const QString kNoTempFaultSchemes[] = {
-    QStringLiteral("M[1p]"),                        // Latin throughout
-    QStringLiteral("\u041C[2\u0440]"),              // М[2р]
-    QStringLiteral("\u041C[3\u0440]"),              // М[3р]
-    QStringLiteral("\u041C[2\u0440\u043C]"),        // М[2рм]
-    QStringLiteral("\u041C[3\u0440\u043C]"),        // М[3рм]
+    schemecode::M1p, schemecode::M2r, schemecode::M3r, schemecode::M2rm, schemecode::M3rm,
 };
 // Schemes whose last two temperature channels are spared (else only the last).
 const QString kTwoSparedTempSchemes[] = {
-    QStringLiteral("M[2o]"),                        // Latin throughout
-    QStringLiteral("\u041C[2\u0438]"),              // М[2и]
+    schemecode::M2o, schemecode::M2i,
 };
 
 const QString kImpulseKind = QStringLiteral("\u0438");   // "и"

@@ -115,7 +115,7 @@ void FillSchemeSeedRows(GlobalTables &t)
     for (size_t i = 0; i < t.SchemeSeedRows.size(); ++i) {
         const dispatcherdb::SchemeSeedRow &src = dispatcherdb::SchemeSeedRows[i];
         SchemeSeedRow &row = t.SchemeSeedRows[i];
-        row.code = QString::fromUtf8(src.code);
+        row.code = src.code;
         row.digital = src.digital;
         row.name = QString::fromUtf8(src.name);
         row.flows = src.flows;

@@ -1,5 +1,6 @@
 #include "workstation/core/schemecatalogue.h"
 
+#include "database/schemecodes.h"
 #include "database/seedrows.h"
 #include "workstation/core/meterstate.h"
 
@@ -13,7 +14,7 @@ namespace ws {
 namespace {
 
 const QString kNone = QStringLiteral("Нет");
-const QString kOneFlow = QStringLiteral("M[1]");   // Latin letters
+const QString kOneFlow = schemecode::M1;   // Latin letters
 
 // Scheme codes are signed bytes: 128..255 are negative and match no row.
 int signedCode(int code)

@@ -5,6 +5,7 @@
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/reportworkspace.h"
 
+#include <QDir>
 #include <QMap>
 
 #include <algorithm>
@@ -40,16 +41,34 @@ void startRow(ExcelCursor &at, int rows = 1)
 // A text into `column` of the current row, or right of the row's last text when
 // that cell is taken: texts the layout maps to one cell each keep a cell of their
 // own, in the order of the page. An empty label holds no text and takes no cell.
-void putText(ExcelBook &book, ExcelCursor &at, int column, const QString &text, bool asNumber = false)
+enum class CellKind { Text, Number, Date };
+
+void putText(ExcelBook &book, ExcelCursor &at, int column, const QString &text, CellKind kind = CellKind::Text)
 {
     at.column = std::max(column, at.lastWritten + 1);
     if (text.isEmpty())
         return;
-    if (asNumber)
-        book.toExcelNumberCell(Cell{at.row, at.column}, text);
-    else
-        book.toExcelCell(Cell{at.row, at.column}, text);
+    const Cell cell{at.row, at.column};
+    switch (kind) {
+    case CellKind::Number: book.toExcelNumberCell(cell, text); break;
+    case CellKind::Date: book.toExcelDateCell(cell, text); break;
+    case CellKind::Text: book.toExcelCell(cell, text); break;
+    }
     at.lastWritten = at.column;
+}
+
+// The cell drawn as the page draws the label: its frame's sides, bold, centred, and a
+// caption over several columns (a group heading such as "Масса, Тонн") merged over them.
+ExcelCellLook lookOf(const StatementLabel &label, int columns)
+{
+    ExcelCellLook look;
+    look.Borders = quint8((label.Frame.DrawLeft ? ExcelCellLook::Left : 0) | (label.Frame.DrawTop ? ExcelCellLook::Top : 0)
+                          | (label.Frame.DrawRight ? ExcelCellLook::Right : 0)
+                          | (label.Frame.DrawBottom ? ExcelCellLook::Bottom : 0));
+    look.Bold = label.Font.Bold;
+    look.Centred = label.Alignment == LabelAlignment::Center && label.Frame.any();
+    look.Columns = label.Frame.any() ? std::max(1, columns) : 1;
+    return look;
 }
 
 void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth, ExcelBook &book, ExcelCursor &at)
@@ -63,7 +82,10 @@ void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth
             startRow(at);
         putText(book, at, n.AutoSize ? n.Left / columnWidth + 1 : at.column, n.Caption);
         at.column += columnsOf(n.Width, at.unit);
-        putText(book, at, v.AutoSize ? v.Left / columnWidth + 1 : at.column + 1, v.Caption);
+        // A limit ("0,250") is a number a reader can reckon with; another value (a
+        // subscriber's number, a date) stays the text it is.
+        putText(book, at, v.AutoSize ? v.Left / columnWidth + 1 : at.column + 1, v.Caption,
+                v.Caption.contains(QLatin1Char(',')) ? CellKind::Number : CellKind::Text);
         at.prevLeft = v.Left;
         at.column += columnsOf(v.Width, at.unit);
     }
@@ -75,14 +97,19 @@ QString pageSheetName(int n)
     return QStringLiteral("Стр. ") + QString::number(n);
 }
 
-QString saveAndOpen(bool saved, const QString &name, const QString &error, const OfficeExportContext &context)
+// `missingProgram` names the program no desktop may have: "книг Excel", "документов Word".
+QString saveAndOpen(bool saved, const QString &name, const QString &error, const OfficeExportContext &context,
+                    const QString &missingProgram)
 {
     if (!saved) {
         prompter().message(ws::kApplicationTitle, error, Prompter::Critical);
         return QString();
     }
-    if (context.openFile)
-        context.openFile(name);
+    if (context.openFile && !context.openFile(name))
+        prompter().message(ws::kApplicationTitle,
+                           QStringLiteral("Ведомость сохранена в файл:\n%1\nПрограмма для открытия %2 не найдена.")
+                               .arg(QDir::toNativeSeparators(name), missingProgram),
+                           Prompter::Information);
     return name;
 }
 
@@ -207,7 +234,7 @@ OfficeExportContext officeExportContext(const ReportWorkspace &workspace)
     context.headerRows = std::max(0, workspace.grid(GridId::Header).rowCount() - 1);
     context.fontName = workspace.state().settings.form.OtchetFont;
     context.fontSize = workspace.state().settings.form.OtchetSize;
-    context.openFile = [](const QString &path) { launcher::openDocument(path); };
+    context.openFile = [](const QString &path) { return launcher::showDocument(path); };
     return context;
 }
 
@@ -311,11 +338,12 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
             column = label.Alignment == LabelAlignment::Right
                          ? (label.Left + label.Width) / kRightAlignedColumnWidth + 1
                          : label.Left / columnWidth + 1;
-        putText(book, at, column, label.Caption, !label.DateOrTime);
+        putText(book, at, column, label.Caption, label.DateOrTime ? CellKind::Date : CellKind::Number);
         heading.add(label, at.row);
         // A label of width 0 must not bring the unit to 0.
         if (label.Width < at.unit)
             at.unit = std::max(1, label.Width);
+        book.setExcelCellLook(Cell{at.row, at.column}, lookOf(label, label.Width / at.unit));
         at.prevLeft = label.Left;
         at.prevTop = label.Top;
         at.column += label.Width / at.unit;
@@ -385,7 +413,7 @@ QString ExportReportToExcel(StatementDocument &doc, const QString &fileName, con
     const QString name = withOfficeExtension(fileName, QStringLiteral(".xlsx"));
     QString error;
     const bool saved = statementWorkbook(doc, context.headerRows).saveXlsx(name, &error);
-    return saveAndOpen(saved, name, error, context);
+    return saveAndOpen(saved, name, error, context, QStringLiteral("книг Excel"));
 }
 
 QString ExportReportToWord(StatementDocument &doc, const QString &fileName, const OfficeExportContext &context)
@@ -393,7 +421,21 @@ QString ExportReportToWord(StatementDocument &doc, const QString &fileName, cons
     const QString name = withOfficeExtension(fileName, QStringLiteral(".docx"));
     QString error;
     const bool saved = statementWordDocument(doc, context).saveDocx(name, &error);
-    return saveAndOpen(saved, name, error, context);
+    return saveAndOpen(saved, name, error, context, QStringLiteral("документов Word"));
+}
+
+QString exportFileName(const QString &meterNumber, const QString &from, const QString &to, const QString &extension)
+{
+    // A period box holds a date, for the hourly kind followed by a time.
+    const auto day = [](const QString &boxText) { return boxText.trimmed().section(QLatin1Char(' '), 0, 0); };
+    QString period = day(from);
+    if (day(to) != period && !day(to).isEmpty())
+        period += QLatin1Char('-') + day(to);
+    QString name = meterNumber.trimmed() + QLatin1Char('_') + period;
+    for (QChar &c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32)
+            c = QLatin1Char('_');
+    return name + QLatin1Char('.') + extension;
 }
 
 bool MeasureReportTable(const StatementDocument &doc, int i, int &columns, int &narrowest, int &rows)

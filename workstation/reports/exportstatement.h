@@ -16,7 +16,9 @@ struct OfficeExportContext {
     QString fontName = QStringLiteral("Arial");          // [Form] OtchetFont
     int fontSize = 8;                                    // [Form] OtchetSize
     std::function<void(int percent)> progress;           // the preview's progress bar; -1 hides it
-    std::function<void(const QString &path)> openFile;   // the desktop's default application
+    // Shows the saved file with the desktop's default application; false when no program
+    // opened it (the user is then told where the file is). None: the file is not shown.
+    std::function<bool(const QString &path)> openFile;
 };
 
 class ReportWorkspace;
@@ -30,9 +32,14 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows);
 // The paragraphs and tables of the document export.
 WordDocumentData statementWordDocument(StatementDocument &doc, const OfficeExportContext &context);
 
+// The name the preview's save dialogs propose: "<meter>_<period>.<ext>", the period the
+// dates of its two ends ("01.12.25-31.12.25"; one date when they are one), characters a
+// file name cannot hold replaced by '_'. `extension` without the dot.
+QString exportFileName(const QString &meterNumber, const QString &from, const QString &to, const QString &extension);
+
 // Saves under `fileName` (".xlsx" or ".docx" appended unless it ends so) and opens the
-// file; a file that cannot be written is said through the prompter. The saved name,
-// empty on failure.
+// file; a file that cannot be written is said through the prompter, and so is where a
+// saved file is when no program opened it. The saved name, empty on failure.
 QString ExportReportToExcel(StatementDocument &doc, const QString &fileName, const OfficeExportContext &context);
 QString ExportReportToWord(StatementDocument &doc, const QString &fileName, const OfficeExportContext &context);
 

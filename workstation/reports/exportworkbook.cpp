@@ -2,6 +2,7 @@
 
 #include "platform/ziparchive.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,13 +17,13 @@ namespace reports {
 ExcelBook::ExcelBook(int sheets)
 {
     for (int n = 1; n <= std::max(1, sheets); ++n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}, {}, {}});
 }
 
 ExcelSheetData &ExcelBook::sheet(int n)
 {
     while (int(sheets_.size()) < n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}, {}, {}});
     return sheets_[size_t(n - 1)];
 }
 
@@ -32,6 +33,7 @@ void ExcelBook::toExcelCell(Cell at, const QString &text)
         return;
     ExcelSheetData &sheet = current();
     sheet.NumberCells.remove({at.row, at.column});
+    sheet.DateCells.remove({at.row, at.column});
     if (text.isEmpty())
         sheet.Cells.remove({at.row, at.column});
     else
@@ -43,6 +45,34 @@ void ExcelBook::toExcelNumberCell(Cell at, const QString &text)
     toExcelCell(at, text);
     if (at.column >= 1 && at.row >= 1 && (isStatementNumber(text) || isStatementTerm(text)))
         current().NumberCells.insert({at.row, at.column});
+}
+
+namespace {
+
+// The date a "dd.mm.yy" text names (years 2000 + yy); invalid for any other text.
+QDate statementDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d$"));
+    if (!form.match(text).hasMatch())
+        return QDate();
+    return QDate(2000 + text.mid(6, 2).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt());
+}
+
+} // namespace
+
+void ExcelBook::toExcelDateCell(Cell at, const QString &text)
+{
+    toExcelCell(at, text);
+    if (at.column >= 1 && at.row >= 1 && statementDate(text).isValid())
+        current().DateCells.insert({at.row, at.column});
+}
+
+void ExcelBook::setExcelCellLook(Cell at, const ExcelCellLook &look)
+{
+    if (at.column < 1 || at.row < 1)
+        return;
+    if (!(look == ExcelCellLook{}))
+        current().Looks[{at.row, at.column}] = look;
 }
 
 QString ExcelBook::fromExcelCell(Cell at) const
@@ -58,34 +88,46 @@ void ExcelBook::hideExcelRows(int first, int last)
 
 namespace {
 
-// The formats of a workbook: text in the statement's font, and numbers by their decimals
-// and the sign printed after them ("0.00", "0.00\" = \""), made once each; the '.' of a
-// format is the reader's decimal separator.
+// The formats of a workbook: text in the statement's font, numbers by their decimals
+// and the sign printed after them ("0.00", "0.00\" = \""), dates "dd.mm.yy", each with
+// the look of its cell, made once each; the '.' of a format is the reader's decimal
+// separator.
 class CellFormats {
 public:
+    enum Kind { Text, Number, Date };
     CellFormats(lxw_workbook *book, const WorkbookPrintData &print) : book_(book), print_(print) {}
-    lxw_format *text()
+    lxw_format *format(Kind kind, const ExcelCellLook &look, int decimals = 0, const QString &sign = QString())
     {
-        if (!print_.Set || print_.FontName.isEmpty())
+        const bool plain = look.Borders == 0 && !look.Bold && !look.Centred && look.Columns <= 1;
+        if (kind == Text && plain && (!print_.Set || print_.FontName.isEmpty()))
             return nullptr;
-        if (!text_)
-            text_ = withFont(workbook_add_format(book_));
-        return text_;
-    }
-    lxw_format *number(int decimals, const QString &sign)
-    {
-        lxw_format *&f = numbers_[{decimals, sign}];
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                                .arg(kind)
+                                .arg(decimals)
+                                .arg(sign)
+                                .arg(look.Borders)
+                                .arg(look.Bold)
+                                .arg(look.Centred || look.Columns > 1)
+                                .arg(plain);
+        lxw_format *&f = formats_[key];
         if (!f) {
-            f = withFont(workbook_add_format(book_));
-            QByteArray code = decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
-            if (!sign.isEmpty())
-                code += '"' + sign.toUtf8() + '"';
-            format_set_num_format(f, code.constData());
+            f = withLook(withFont(workbook_add_format(book_)), look);
+            if (kind == Number)
+                format_set_num_format(f, numberCode(decimals, sign).constData());
+            else if (kind == Date)
+                format_set_num_format(f, "dd.mm.yy");
         }
         return f;
     }
 
 private:
+    static QByteArray numberCode(int decimals, const QString &sign)
+    {
+        QByteArray code = decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
+        if (!sign.isEmpty())
+            code += '"' + sign.toUtf8() + '"';
+        return code;
+    }
     lxw_format *withFont(lxw_format *f) const
     {
         if (f && print_.Set && !print_.FontName.isEmpty()) {
@@ -95,11 +137,30 @@ private:
         }
         return f;
     }
+    static lxw_format *withLook(lxw_format *f, const ExcelCellLook &look)
+    {
+        if (!f)
+            return f;
+        if (look.Borders & ExcelCellLook::Left)
+            format_set_left(f, LXW_BORDER_THIN);
+        if (look.Borders & ExcelCellLook::Top)
+            format_set_top(f, LXW_BORDER_THIN);
+        if (look.Borders & ExcelCellLook::Right)
+            format_set_right(f, LXW_BORDER_THIN);
+        if (look.Borders & ExcelCellLook::Bottom)
+            format_set_bottom(f, LXW_BORDER_THIN);
+        if (look.Bold)
+            format_set_bold(f);
+        if (look.Centred || look.Columns > 1) {
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        }
+        return f;
+    }
 
     lxw_workbook *book_;
     const WorkbookPrintData &print_;
-    lxw_format *text_ = nullptr;
-    QMap<QPair<int, QString>, lxw_format *> numbers_;
+    QMap<QString, lxw_format *> formats_;
 };
 
 // The number a number cell's text shows and the sign printed after it.
@@ -111,20 +172,61 @@ void numberParts(const QString &text, QString &number, QString &sign)
     }
 }
 
-lxw_error writeCell(lxw_worksheet *ws, CellFormats &formats, const QPair<int, int> &at, const QString &text,
-                    bool number)
+lxw_error writeCell(lxw_worksheet *ws, CellFormats &formats, const ExcelSheetData &sheet, const QPair<int, int> &at)
 {
     const lxw_row_t row = lxw_row_t(at.first - 1);
     const lxw_col_t column = lxw_col_t(at.second - 1);
-    if (number) {
+    const ExcelCellLook look = sheet.Looks.value(at);
+    const auto text = sheet.Cells.constFind(at);
+    if (text == sheet.Cells.constEnd())
+        return worksheet_write_blank(ws, row, column, formats.format(CellFormats::Text, look));
+    if (sheet.NumberCells.contains(at)) {
         QString digits, sign;
-        numberParts(text, digits, sign);
+        numberParts(*text, digits, sign);
         const int comma = int(digits.indexOf(QLatin1Char(',')));
         const int decimals = comma < 0 ? 0 : int(digits.size()) - comma - 1;
         const double value = QString(digits).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-        return worksheet_write_number(ws, row, column, value, formats.number(decimals, sign));
+        return worksheet_write_number(ws, row, column, value, formats.format(CellFormats::Number, look, decimals, sign));
     }
-    return worksheet_write_string(ws, row, column, text.toUtf8().constData(), formats.text());
+    if (sheet.DateCells.contains(at)) {
+        const QDate d = statementDate(*text);
+        lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
+        return worksheet_write_datetime(ws, row, column, &when, formats.format(CellFormats::Date, look));
+    }
+    return worksheet_write_string(ws, row, column, text->toUtf8().constData(), formats.format(CellFormats::Text, look));
+}
+
+// The cells a sheet writes: those with a text and those with a look alone.
+QList<QPair<int, int>> writtenCells(const ExcelSheetData &sheet)
+{
+    QSet<QPair<int, int>> all(sheet.Cells.keyBegin(), sheet.Cells.keyEnd());
+    for (auto it = sheet.Looks.keyBegin(); it != sheet.Looks.keyEnd(); ++it)
+        all.insert(*it);
+    QList<QPair<int, int>> out(all.begin(), all.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Merges each cell that stands over several columns with the cells right of it, when
+// none of them holds a text or lies in another merge; the cells are written after.
+lxw_error mergeRanges(lxw_worksheet *ws, CellFormats &formats, const ExcelSheetData &sheet)
+{
+    QSet<QPair<int, int>> covered;
+    for (auto it = sheet.Looks.cbegin(); it != sheet.Looks.cend(); ++it) {
+        const int row = it.key().first, first = it.key().second, last = first + it.value().Columns - 1;
+        bool free = last > first && !covered.contains(it.key());
+        for (int c = first + 1; free && c <= last; ++c)
+            free = !sheet.Cells.contains({row, c}) && !covered.contains({row, c});
+        if (!free)
+            continue;
+        const lxw_error e = worksheet_merge_range(ws, lxw_row_t(row - 1), lxw_col_t(first - 1), lxw_row_t(row - 1),
+                                                  lxw_col_t(last - 1), "", formats.format(CellFormats::Text, it.value()));
+        if (e != LXW_NO_ERROR)
+            return e;
+        for (int c = first; c <= last; ++c)
+            covered.insert({row, c});
+    }
+    return LXW_NO_ERROR;
 }
 
 // A number does not run over into the next cell as a text does: a column holding
@@ -136,6 +238,8 @@ lxw_error setColumnWidths(lxw_worksheet *ws, const ExcelSheetData &sheet, const 
     constexpr double kDefaultWidth = 8.43;   // characters of the default font
     QMap<int, int> longest;
     for (const QPair<int, int> &at : sheet.NumberCells)
+        longest[at.second] = std::max(longest.value(at.second), int(sheet.Cells.value(at).size()));
+    for (const QPair<int, int> &at : sheet.DateCells)
         longest[at.second] = std::max(longest.value(at.second), int(sheet.Cells.value(at).size()));
     if (print.Set) {
         // A digit of the statement's font, in pixels at 96 per inch, and a margin.
@@ -298,9 +402,9 @@ bool ExcelBook::saveXlsx(const QString &path, QString *error) const
         used.insert(name.toLower());
         lxw_worksheet *ws = workbook_add_worksheet(book, name.toUtf8().constData());
         ok = ws != nullptr;
-        for (auto it = sheets_[i].Cells.begin(); ok && it != sheets_[i].Cells.end(); ++it)
-            ok = writeCell(ws, formats, it.key(), it.value(), sheets_[i].NumberCells.contains(it.key()))
-                 == LXW_NO_ERROR;
+        ok = ok && mergeRanges(ws, formats, sheets_[i]) == LXW_NO_ERROR;
+        for (const QPair<int, int> &at : writtenCells(sheets_[i]))
+            ok = ok && writeCell(ws, formats, sheets_[i], at) == LXW_NO_ERROR;
         ok = ok && setColumnWidths(ws, sheets_[i], Print) == LXW_NO_ERROR;
         ok = ok && setPrinting(ws, sheets_[i].Print, Print) == LXW_NO_ERROR;
         lxw_row_col_options hidden{};

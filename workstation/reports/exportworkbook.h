@@ -20,12 +20,29 @@ struct SheetPrintData {
     int RepeatFirst = 0, RepeatLast = 0;    // rows repeated on every page; 0 none
 };
 
+// How a cell looks beyond its text, as the statement's page draws its label: the sides
+// of its frame, bold, centred, and how many columns it stands over (merged with the
+// cells right of it; a range that would cover another cell's text is not merged).
+struct ExcelCellLook {
+    enum Side : quint8 { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+    quint8 Borders = 0;
+    bool Bold = false;
+    bool Centred = false;
+    int Columns = 1;
+    bool operator==(const ExcelCellLook &o) const
+    {
+        return Borders == o.Borders && Bold == o.Bold && Centred == o.Centred && Columns == o.Columns;
+    }
+};
+
 struct ExcelSheetData {
     QString Name;
     QMap<QPair<int, int>, QString> Cells;   // (row, column) -> text
     QSet<QPair<int, int>> NumberCells;      // cells written as numbers (their text is one)
     QSet<int> HiddenRows;
     SheetPrintData Print;
+    QSet<QPair<int, int>> DateCells;        // cells written as dates (their text is "dd.mm.yy")
+    QMap<QPair<int, int>, ExcelCellLook> Looks;   // a cell with a look and no text is written blank
 };
 
 // How every sheet of a statement's workbook prints: upright A4 one page wide, the
@@ -56,6 +73,11 @@ public:
     // that number, with a number format of as many decimals, so that it shows the same
     // text (the decimal separator is the reader's) and can be calculated with.
     void toExcelNumberCell(Cell at, const QString &text);
+    // A cell whose text is a date "dd.mm.yy": written as that date, shown "dd.mm.yy".
+    // Any other text stays text.
+    void toExcelDateCell(Cell at, const QString &text);
+    // Gives the cell a look; the plain look changes nothing.
+    void setExcelCellLook(Cell at, const ExcelCellLook &look);
     QString fromExcelCell(Cell at) const;
     void hideExcelRows(int first, int last);
 

@@ -1,5 +1,6 @@
 #include "workstation/reports/htmlprotocol.h"
 
+#include "database/schemecodes.h"
 #include "platform/codepage.h"
 #include "platform/numformat.h"
 #include "workstation/reports/htmlfields.h"
@@ -140,7 +141,7 @@ QString xmlText(const QString &text)
 
 bool isSingleFlowScheme(const QString &scheme)
 {
-    return scheme == QStringLiteral("M[1]") || scheme == QStringLiteral("M[1о]") || scheme == QStringLiteral("М[1з]");
+    return scheme == schemecode::M1 || scheme == schemecode::M1o || scheme == schemecode::M1z;
 }
 
 } // namespace

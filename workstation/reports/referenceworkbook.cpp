@@ -290,6 +290,11 @@ bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferenceP
     return !s.endedEarly;
 }
 
+QString referenceTemplatePath(const QString &programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("Program/Spravka.xlsx"));
+}
+
 QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
                              const std::function<void(const QString &)> &openFile, const QString &resultPath)
 {
@@ -305,7 +310,7 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
     const QDir program(w.state().programDir);
     ReferenceTemplate workbook;
     QString error;
-    if (!workbook.open(program.filePath(QStringLiteral("Program/Spravka.xlsx")), &error)) {
+    if (!workbook.open(referenceTemplatePath(w.state().programDir), &error)) {
         prompter().message(QStringLiteral("Ошибка"), QStringLiteral("Ошибка открытия книги Microsoft Excel!"),
                            Prompter::Critical);
         return QString();

@@ -36,6 +36,9 @@ bool FillReferenceWorkbook(ReportWorkspace &workspace, ExcelBook &book, const Re
 // none when it is not open.
 QStringList systemCodesOf(const QString &connectionName);
 
+// The workbook template of an installation: Program/Spravka.xlsx under its folder.
+QString referenceTemplatePath(const QString &programDir);
+
 // The whole run of "Справка ЛОРЭН" (makeReferenceWorkbook). Returns the saved file,
 // empty when nothing was saved (each reason said through the prompter: a template
 // without a block for any heat system of the dump saves nothing); `openFile`

@@ -16,6 +16,7 @@
 //                               loading another dump
 //   reportworkspace_dump.cpp    a decoded dump's facts shown and its table loaded
 #include "platform/workprogress.h"
+#include "database/schemecodes.h"
 #include "workstation/archives/archiveformseam.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/reports/htmlprotocol.h"
@@ -45,8 +46,8 @@ constexpr int kHeatSystemRows = 8;
 constexpr int kEventsTableIndex = 32;
 constexpr int kNoCheckedHeatSystem = 8;
 // The open hot-water schemes, whose statements offer the working time under a minimum t1.
-inline const QString kOpenScheme = QStringLiteral("M[2o]");
-inline const QString kOpenSchemeWithReturn = QStringLiteral("М[2oк]");   // Cyrillic М and к, Latin o
+inline const QString kOpenScheme = schemecode::M2o;
+inline const QString kOpenSchemeWithReturn = schemecode::M2ok;   // Cyrillic М and к, Latin o
 
 // A report kind's radio caption ("Часовой", ...).
 QString kindCaption(ReportKind kind);

@@ -2,6 +2,7 @@
 // working time, one report run and the batch run over every heat system.
 #include "workstation/reports/reportworkspace.h"
 
+#include "database/schemecodes.h"
 #include "platform/numformat.h"
 #include "platform/prompter.h"
 #include "workstation/archives/tablereadback.h"
@@ -59,16 +60,16 @@ double cellNumber(const QString &text)
 // The scheme texts that decide the HTML protocol's type.
 int protocolTypeOf(const QString &scheme, int32_t channelFlags)
 {
-    for (const char *closed : {"M[2з]", "М[2зв]", "М[1з]"})
-        if (scheme == QString::fromUtf8(closed))
+    for (const QString &closed : {schemecode::M2z, schemecode::M2zv, schemecode::M1z})
+        if (scheme == closed)
             return 0;
-    for (const char *open : {"M[2o]", "M[1о]"})
-        if (scheme == QString::fromUtf8(open))
+    for (const QString &open : {schemecode::M2o, schemecode::M1o})
+        if (scheme == open)
             return 1;
-    for (const char *three : {"М[3з]", "М[3зв]", "М[3зп]", "М[3вп]"})
-        if (scheme == QString::fromUtf8(three))
+    for (const QString &three : {schemecode::M3z, schemecode::M3zv, schemecode::M3zp, schemecode::M3vp})
+        if (scheme == three)
             return 2;
-    if (scheme == QLatin1String("M[1]") || scheme == QLatin1String("[1]"))
+    if (scheme == schemecode::M1 || scheme == schemecode::Bare1)
         return channelFlags != 0 ? 1 : 0;
     return -1;
 }

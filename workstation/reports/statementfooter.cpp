@@ -4,6 +4,7 @@
 // standard statement leaves at its end.
 #include "workstation/reports/statementbuilder.h"
 
+#include "database/schemecodes.h"
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/archives/tablecolumns.h"
@@ -140,7 +141,7 @@ void StatementBuilder::footer(int r)
         if (!supplier_) {
             const int s = w_.selectedHeatSystem();
             const QString scheme = s >= 0 && s < 4 ? w_.heatSystemScheme(s) : QString();
-            if (scheme == QStringLiteral("М[3вп]") || scheme == QStringLiteral("М[3зп]")) {
+            if (scheme == schemecode::M3vp || scheme == schemecode::M3zp) {
                 const double qp = (number(cell(Cell{V, col::T2})) - number(cell(Cell{V, col::T3}))) * number(valueOf(cell(Cell{V, col::M3}))) * 0.001;
                 f_.textLine(w_, 0, p_.y,
                             QStringLiteral("Количество тепла затраченного на подпитку за отчетный период: Qп = ")

@@ -1,5 +1,6 @@
 #include "workstation/views/parametertable.h"
 
+#include "database/schemecodes.h"
 #include "platform/numformat.h"
 #include "workstation/core/controlmask.h"
 #include "workstation/core/gridcaptions.h"
@@ -83,10 +84,10 @@ QString heatSystemStateWord(const MeterState &r)
 
 int programmedCount(const QString &code)
 {
-    if (code == QStringLiteral("M[3р]"))   // Latin M
+    if (code == schemecode::M3rLatin)   // Latin M
         return 3;
-    if (code == QStringLiteral("M[2o]") || code == QStringLiteral("М[2и]") || code == QStringLiteral("М[2р]")
-        || code == QStringLiteral("[2р]"))
+    if (code == schemecode::M2o || code == schemecode::M2i || code == schemecode::M2r
+        || code == schemecode::Bare2r)
         return 2;
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "workstation/views/schemedrawing.h"
 
+#include "database/schemecodes.h"
 #include "platform/numformat.h"
 #include "workstation/core/controlmask.h"
 #include "workstation/core/meterstate.h"
@@ -243,7 +244,7 @@ std::vector<SchemeShape> heatSchemeShapes(const MeterState &r, int W, int H, boo
     const auto y = [H](int i) { return H / 3 + (i * H) / 4; };
     const quint32 own = OwnHeadAddress(r.Number);
     const auto colour = [&stateColours](int state) { return stateColours[size_t(std::clamp(state, 0, 4))]; };
-    const bool lowerFlowMeters = r.SchemeCode == QStringLiteral("М[1в]");
+    const bool lowerFlowMeters = r.SchemeCode == schemecode::M1v;
     // A heat system the exchange program never read values of: its boxes stand empty,
     // as wide as a reading, so no 0 is shown that the meter never said, and neutral
     // grey, so none looks like a value in order; without a link, in the no-link colour.

@@ -1,5 +1,6 @@
 #!/bin/sh
-# create-db makes the ten tables, refuses an existing file and a missing folder.
+# create-db makes the ten tables with the catalogues and the event names, prints every
+# row it writes, refuses an existing file, a missing folder and a bad catalogue.
 set -eu
 tool="$VELTRANO_BIN_DIR/create-db"
 sqlite="${SQLITE3:-sqlite3}"
@@ -35,12 +36,38 @@ q() { "$sqlite" -separator '|' "$dir/z.db" "$1"; }
 5
 6" ] || fail "heat-system types"
 
+# The event names: the event table looks a record's code & 0x7F up here; the empty
+# pipe's name is what the statements count it by, and the power cut the event chart
+# breaks its bands at.
+[ "$(q 'SELECT "Код события", "Наименование события", "Принадлежность" FROM "Message_Dravel"
+        WHERE "Код события" IN (16, 122, 98, 13, 114) ORDER BY 1')" = "13|Температура t1|ТС
+16|Пустая труба|ИБ
+98|Перезапуск программы|Вычислитель
+114|Перезапуск ИБ|ИБ
+122|Сбой питания|Вычислитель" ] || fail "event names"
+# Every code the event table describes, shows a dispatcher or groups by parameter.
+for code in 10 11 12 13 14 16 19 20 21 55 61 82 84 85 87 94 96 98 99 102 103 114 117 118 122 124 125; do
+  [ "$(q "SELECT count(*) FROM \"Message_Dravel\" WHERE \"Код события\" = $code")" = 1 ] || fail "event $code"
+done
+
+# --print-catalogue prints every row the database gets: the start-up schemes as well,
+# and the events, each once; the device types as comments.
+"$tool" --print-catalogue > "$dir/printed.txt" || fail "--print-catalogue"
+for line in 'М[1з];16;Закрытая однопоточная;1;2;2;1;Q=M1*(h1-h2)' 'М[3зв];23;Закрытая трехпоточная;3;3;3;1;Q=M1*(h1-h2), M2, Mп' \
+            'М[2зв];24;Закрытая двухпоточная;2;2;2;1;Q=M1*(h1-h2)' 'М[3вп];25;Закрытая трехпоточная;3;3;3;1;Q=M1*(h1-h2)+Mп*(h2-hx)' \
+            '[Message_Dravel]' '16;Пустая труба;ИБ' '122;Сбой питания;Вычислитель' '#   1;Дравел' '#   6;ВИС.Т'; do
+  [ "$(grep -cxF -- "$line" "$dir/printed.txt")" = 1 ] || fail "printed catalogue: '$line'"
+done
+[ "$(grep -v '^#' "$dir/printed.txt" | grep -vcxE '\[(КодыСистем|КодыСхем|Message_Dravel)\]')" = \
+  "$(q 'SELECT (SELECT count(*) FROM "КодыСистем") + (SELECT count(*) FROM "КодыСхем") + (SELECT count(*) FROM "Message_Dravel")')" ] \
+  || fail "printed catalogue: not one line per row"
+
 # A site's own catalogue: its types replace the built-in ones, a start-up code in it is
 # not doubled, a bad line makes no database at all.
 "$tool" --print-catalogue > "$dir/built-in.txt" || fail "--print-catalogue"
 "$tool" --catalogue "$dir/built-in.txt" "$dir/again.db" >/dev/null || fail "the printed catalogue is refused"
-[ "$("$sqlite" "$dir/again.db" 'SELECT * FROM "КодыСхем"; SELECT * FROM "КодыСистем"')" = \
-  "$("$sqlite" "$dir/z.db" 'SELECT * FROM "КодыСхем"; SELECT * FROM "КодыСистем"')" ] || fail "printed catalogue differs"
+both='SELECT * FROM "КодыСхем"; SELECT * FROM "КодыСистем"; SELECT * FROM "Message_Dravel"; SELECT * FROM "Тип прибора"'
+[ "$("$sqlite" "$dir/again.db" "$both")" = "$("$sqlite" "$dir/z.db" "$both")" ] || fail "printed catalogue differs"
 printf '# наш каталог\r\n[КодыСистем]\r\nТеплоснабжение\r\n[КодыСхем]\r\nМ[1з];16;x;1;1;1;1;f\r\nZ[9];40;Своя;1;2;0;0;Q=0\r\n' \
   > "$dir/own.txt"
 "$tool" --catalogue "$dir/own.txt" "$dir/own.db" >/dev/null || fail "own catalogue refused"
@@ -52,14 +79,47 @@ printf '[КодыСхем]\nZ[9];40;Своя;1;2;0;0;Q=0\n' > "$dir/schemes.txt"
 "$tool" --catalogue "$dir/schemes.txt" "$dir/schemes.db" >/dev/null || fail "schemes-only catalogue refused"
 [ "$("$sqlite" "$dir/schemes.db" 'SELECT count(*) FROM "КодыСхем"; SELECT "Кодсистемы" FROM "КодыСистем" WHERE "Код" = 6')" = "5
 Отопление" ] || fail "schemes-only catalogue"
-for bad in 'М[1з];16;x;1;1;1;1' 'Z;64;x;1;1;1;1;f' 'Z;1;x;1;1;1;2;f' 'Z;1;x;4;1;1;1;f'; do
-  printf '[КодыСхем]\n%s\n' "$bad" > "$dir/bad.txt"
+# A site's own event names replace the built-in ones.
+printf '[Message_Dravel]\n122;Отключение сети;Вычислитель\n7; Своё событие ;ТС\n' > "$dir/events.txt"
+"$tool" --catalogue "$dir/events.txt" "$dir/events.db" >/dev/null || fail "events catalogue refused"
+[ "$("$sqlite" -separator '|' "$dir/events.db" 'SELECT "Код события", "Наименование события", "Примечание", "Принадлежность" FROM "Message_Dravel"')" = \
+  "122|Отключение сети||Вычислитель
+7|Своё событие||ТС" ] || fail "own events"
+
+# A bad line, a type, scheme code or event code given twice: refused with the line's
+# number (the second one's, and the first one's for a repeat), no database made.
+refused() {   # file-content expected-text
+  printf "$1" > "$dir/bad.txt"
   status=0
   "$tool" --catalogue "$dir/bad.txt" "$dir/bad.db" 2>"$dir/err" || status=$?
-  [ "$status" = 1 ] || fail "bad catalogue line '$bad': exit status $status"
-  grep -q "строка 2" "$dir/err" || fail "bad catalogue line '$bad': message does not name the line"
-  [ ! -e "$dir/bad.db" ] || fail "bad catalogue line '$bad': a database was made"
+  [ "$status" = 1 ] || fail "bad catalogue '$1': exit status $status"
+  grep -qF -- "$2" "$dir/err" || fail "bad catalogue '$1': '$(cat "$dir/err")' does not say '$2'"
+  [ ! -e "$dir/bad.db" ] || fail "bad catalogue '$1': a database was made"
+}
+for bad in 'М[1з];16;x;1;1;1;1' 'Z;64;x;1;1;1;1;f' 'Z;1;x;1;1;1;2;f' 'Z;1;x;4;1;1;1;f'; do
+  refused "[КодыСхем]\n$bad\n" "строка 2"
 done
+refused '[КодыСистем]\nОтопление\nГВС\nОтопление\n' 'строка 4: тип «Отопление» уже есть в строке 2'
+# The Latin-M code and the Cyrillic one are two codes; the same letters twice are one.
+refused '[КодыСхем]\nM[2з];18;a;2;2;2;1;f\nМ[2з];63;b;2;2;2;1;f\nM[2з];63;c;2;2;2;1;f\n' \
+  'строка 4: КодСхемы «M[2з]» уже есть в строке 2'
+refused '[Message_Dravel]\n16;Пустая труба;ИБ\n\n16;Другое;ТС\n' 'строка 4: Код события «16» уже есть в строке 2'
+refused '[Message_Dravel]\n128;x;ТС\n' 'строка 2: Код события'
+refused '[Message_Dravel]\n5;x\n' 'строка 2: ожидается 3 поля'
+refused 'Отопление\n' 'строка 1: ожидается раздел'
+# A file in code page 1251 ("[КодыСистем]", "ЦО") is said to be not UTF-8.
+printf '\133\312\356\344\373\321\350\361\362\345\354\135\n\326\316\n' > "$dir/cp1251.txt"
+status=0
+"$tool" --catalogue "$dir/cp1251.txt" "$dir/bad.db" 2>"$dir/err" || status=$?
+[ "$status" = 1 ] && grep -qF "cp1251.txt: файл не в кодировке UTF-8" "$dir/err" && [ ! -e "$dir/bad.db" ] \
+  || fail "cp1251 catalogue: $(cat "$dir/err")"
+status=0
+"$tool" --catalogue "$dir/none.txt" "$dir/bad.db" 2>"$dir/err" || status=$?
+[ "$status" = 1 ] && grep -qF "none.txt: файл не найден" "$dir/err" || fail "missing catalogue: $(cat "$dir/err")"
+# The usage is Russian.
+status=0
+"$tool" 2>"$dir/err" || status=$?
+[ "$status" = 2 ] && grep -q "^использование: create-db" "$dir/err" || fail "usage: $(cat "$dir/err")"
 cp "$dir/z.db" "$dir/copy.db"
 status=0
 "$tool" "$dir/z.db" 2>"$dir/err" || status=$?

@@ -409,7 +409,7 @@ TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
         {"period outside the table", [] {}, "01.04.21", "02.04.21", 3, "Нет данных для отображения."},
         {"end before start", [] {}, "03.03.21", "28.02.21", 3, "Конечная дата должна превосходить начальную дату."},
         {"no template", [&] { QFile::remove(root + QStringLiteral("/Program/Spravka.xlsx")); }, "01.03.21",
-         "03.03.21", 3, "Ошибка открытия книги Microsoft Excel!"},
+         "03.03.21", 3, "нет шаблона справки "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,6 +419,11 @@ TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
         EXPECT_TRUE(r.err.contains(QStringLiteral("dumptool: ") + QString::fromUtf8(c.stderrPart))) << r.err.toStdString();
         EXPECT_TRUE(outFolder().isEmpty()) << outFolder().join(',').toStdString();
     }
+    // The missing template is named.
+    const ToolRun missing = reference(QStringLiteral("01.03.21"), QStringLiteral("03.03.21"), file);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("dumptool: нет шаблона справки ") + root
+                                     + QStringLiteral("/Program/Spravka.xlsx (")))
+        << missing.err.toStdString();
     // A folder that does not exist takes no file.
     ASSERT_TRUE(writeTemplate(root + QStringLiteral("/Program/Spravka.xlsx"), referenceTemplate()));
     const ToolRun r = reference(QStringLiteral("01.03.21"), QStringLiteral("03.03.21"), out + QStringLiteral("/нет/с.xlsx"));

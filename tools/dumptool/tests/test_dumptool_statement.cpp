@@ -342,8 +342,9 @@ TEST_F(DumptoolWithoutInstallation, LibreOfficeSumsTheWorkbooksQColumnToTheState
     }
     ASSERT_GE(heading, 0) << lines.join('\n').toStdString();
     ASSERT_GT(totals, heading + 1) << lines.join('\n').toStdString();
-    // Dates stay text: quoted by the export.
-    EXPECT_TRUE(lines[heading + 1].startsWith(QStringLiteral("\"26.02.21\""))) << lines[heading + 1].toStdString();
+    // Dates are date cells: not quoted by the export, which writes them in its language's
+    // (1033, English) form.
+    EXPECT_TRUE(lines[heading + 1].startsWith(QStringLiteral("02/26/2021,"))) << lines[heading + 1].toStdString();
     const double total = csvFields(lines[totals]).value(q).toDouble();
     EXPECT_GT(total, 0);
 

@@ -187,7 +187,7 @@ public:
     }
     bool openDocument(const QString &path) override
     {
-        return launcher::hasDefaultApplication(path) && launcher::openDocument(path) == launcher::LaunchResult::Started;
+        return launcher::showDocument(path);
     }
     void placeColumnChooser(int x) override
     {

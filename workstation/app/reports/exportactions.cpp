@@ -1,5 +1,6 @@
 #include "workstation/app/reports/exportactions.h"
 
+#include "platform/prompter.h"
 #include "platform/widgets/filedialogs.h"
 #include "workstation/app/reports/fieldshtmldialog.h"
 #include "workstation/core/workstationstate.h"
@@ -54,18 +55,27 @@ QString StatementExportActions::ask(const QString &folder, const QString &name, 
     return chooseFile(folder, name, filter);
 }
 
+QString StatementExportActions::reportFolder() const
+{
+    return QDir(workspace_.state().programDir).filePath(QStringLiteral("Report"));
+}
+
+QString StatementExportActions::proposedName(const QString &extension) const
+{
+    return reports::exportFileName(workspace_.meterNumberText(), workspace_.periodFromText(), workspace_.periodToText(),
+                                   extension);
+}
+
 void StatementExportActions::saveExcel()
 {
-    const QString report = QDir(workspace_.state().programDir).filePath(QStringLiteral("Report"));
-    const QString name = ask(report, QString(), QStringLiteral("Книга Excel (*.xlsx)"));
+    const QString name = ask(reportFolder(), proposedName(QStringLiteral("xlsx")), QStringLiteral("Книга Excel (*.xlsx)"));
     if (!name.isEmpty())
         reports::ExportReportToExcel(service_.form.doc, name, reports::officeExportContext(workspace_));
 }
 
 void StatementExportActions::saveWord()
 {
-    const QString report = QDir(workspace_.state().programDir).filePath(QStringLiteral("Report"));
-    const QString name = ask(report, QString(), QStringLiteral("Документ Word (*.docx)"));
+    const QString name = ask(reportFolder(), proposedName(QStringLiteral("docx")), QStringLiteral("Документ Word (*.docx)"));
     if (!name.isEmpty())
         reports::ExportReportToWord(service_.form.doc, name, reports::officeExportContext(workspace_));
 }
@@ -74,13 +84,19 @@ void StatementExportActions::saveHtml()
 {
     const ws::WorkstationState &state = workspace_.state();
     reports::HtmlProtocolData data = reports::htmlProtocolData(workspace_, service_.form.records);
-    DialogHtmlUi ui(*this, [this](const QString &folder, const QString &name) {
-        QString file = chooseFile(folder, name, QStringLiteral("HTML формат (*.html)"));
-        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".html");
-        return file;
+    QString saved;
+    DialogHtmlUi ui(*this, [this, &saved](const QString &folder, const QString &name) {
+        saved = chooseFile(folder, name, QStringLiteral("HTML формат (*.html)"));
+        if (!saved.isEmpty() && QFileInfo(saved).suffix().isEmpty())
+            saved += QStringLiteral(".html");
+        return saved;
     });
-    reports::ExportHtmlProtocol({state.programDir, state.settingsPath, state.ProgramVersionText}, data, ui);
+    // The protocol is no document a desktop program is asked to show: the user is told
+    // where it went.
+    if (reports::ExportHtmlProtocol({state.programDir, state.settingsPath, state.ProgramVersionText}, data, ui))
+        prompter().message(ws::kApplicationTitle,
+                           QStringLiteral("Протокол сохранен в файл:\n%1").arg(QDir::toNativeSeparators(saved)),
+                           Prompter::Information);
     // Accepted fields stay in the header (the dialog leaves it alone otherwise).
     workspace_.results().ReportHeaderMap = data.ReportHeaderMap;
 }

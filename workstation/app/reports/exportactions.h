@@ -26,6 +26,9 @@ public:
     std::function<bool(QMap<int, QString> &)> askFields;
 
 private:
+    QString reportFolder() const;
+    // "<meter>_<period>.<extension>" of the statement shown.
+    QString proposedName(const QString &extension) const;
     QString ask(const QString &folder, const QString &name, const QString &filter);
 
     QWidget *parent_;

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -605,6 +606,50 @@ TEST_F(DecodedArchiveWindowsTest, ACollectorReadLoadsIntoTheOpenWindowAndItsStat
     EXPECT_TRUE(printed.contains(QStringLiteral("02.12.25"))) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral(".11.25"))) << all.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("30,0000"))) << all.toStdString();
+}
+
+// The preview's "Excel" and "Word" propose the meter and the period as the file's name,
+// in the installation's Report/.
+TEST_F(DecodedArchiveWindowsTest, ThePreviewsSaveDialogsProposeTheMeterAndPeriodInReport)
+{
+    ASSERT_TRUE(dailyDravelDump(11111111, 12, 200.0f, 30.0f).writeTo(inst.path("Arhiv/Sklavor/11111111.dvz")));
+    bool seen = false, previewed = false, excel = false, word = false;
+    QString from, to;
+    QStringList folders, proposed;
+    whenModal<ArchiveProcessingWindow>(
+        [&](ArchiveProcessingWindow *f) {
+            QTest::keyClick(f->comboBox(reports::BoxId::PeriodFrom), Qt::Key_Home);
+            from = f->periodFromText();
+            to = f->periodToText();
+            whenModal<StatementPreview>(
+                [&](StatementPreview *p) {
+                    for (auto [save, shown] : {std::pair{p->saveExcel, &excel}, std::pair{p->saveWord, &word}}) {
+                        whenModal<QFileDialog>(
+                            [&](QFileDialog *d) {
+                                folders << d->directory().absolutePath();
+                                proposed << QFileInfo(d->selectedFiles().value(0)).fileName();
+                                d->reject();
+                            },
+                            shown);
+                        save();
+                    }
+                    p->close();
+                },
+                &previewed);
+            QTest::mouseClick(namedControl<QToolButton>(*f, "ToolButton2"), Qt::LeftButton);
+            f->reject();
+        },
+        &seen);
+    collectorRead(0, 11111111);
+    pumpUntil([&] { return seen && !QApplication::activeModalWidget(); }, 120000);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(previewed);
+    ASSERT_TRUE(excel && word);
+    ASSERT_FALSE(from.isEmpty());
+    const QString period = from == to ? from : from + QStringLiteral("-") + to;
+    EXPECT_EQ(proposed, (QStringList{QStringLiteral("11111111_%1.xlsx").arg(period),
+                                     QStringLiteral("11111111_%1.docx").arg(period)}));
+    EXPECT_EQ(folders, (QStringList{inst.path("Report"), inst.path("Report")}));
 }
 
 // "Загрузить архив..." with a file that is no dump says so, naming it and the decoder's

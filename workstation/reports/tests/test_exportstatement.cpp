@@ -194,6 +194,98 @@ TEST(WorkbookExport, ANumberCellIsSavedAsANumberShowingItsDecimals)
     EXPECT_FALSE(sheet.contains("<col min=\"2\"")) << sheet.toStdString();
 }
 
+// A table as the daily statement draws it: a group heading over three columns, their
+// captions, a date row. Every cell framed.
+StatementDocument groupedTable()
+{
+    StatementDocument doc;
+    doc.ColumnWidth = 50;
+    doc.AddSubDetailBand(false);
+    doc.addLabel(cell("Дата", 0, 10, 50, true));
+    StatementLabel mass = cell("Масса, Тонн", 50, 10, 150, true);
+    mass.Alignment = LabelAlignment::Center;
+    doc.addLabel(mass);
+    doc.addLabel(cell("", 0, 25, 50));
+    doc.addLabel(cell("M1", 50, 25, 50));
+    doc.addLabel(cell("M2", 100, 25, 50));
+    doc.addLabel(cell("M1-M2", 150, 25, 50));
+    StatementLabel date = cell("01.12.25", 0, 40, 50);
+    date.DateOrTime = true;
+    doc.addLabel(date);
+    doc.addLabel(cell("12,50", 50, 40, 50));
+    doc.addLabel(cell("11,00", 100, 40, 50));
+    doc.addLabel(cell("1,50", 150, 40, 50));
+    return doc;
+}
+
+// The <xf> of a cell's style index and the <border> it names, from styles.xml.
+struct CellStyle {
+    QString xf, border;
+};
+CellStyle styleOf(const QString &sheet, const QString &styles, const QString &cellName)
+{
+    const QRegularExpressionMatch c =
+        QRegularExpression(QStringLiteral("<c r=\"%1\" s=\"(\\d+)\"").arg(cellName)).match(sheet);
+    if (!c.hasMatch())
+        return {};
+    const auto nth = [](const QString &xml, const QString &list, const QString &item, int n) {
+        const QRegularExpressionMatch block =
+            QRegularExpression(QStringLiteral("<%1[^>]*>(.*)</%1>").arg(list),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(xml);
+        const QString items = block.captured(1);
+        // An item closes itself ("<xf .../>") or holds others ("<border><left .../></border>").
+        QRegularExpression one(QStringLiteral("<%1\\b(?:[^>]*/>|[^>]*>.*?</%1>)").arg(item),
+                               QRegularExpression::DotMatchesEverythingOption);
+        auto it = one.globalMatch(items);
+        for (int i = 0; it.hasNext(); ++i) {
+            const QString found = it.next().captured(0);
+            if (i == n)
+                return found;
+        }
+        return QString();
+    };
+    CellStyle s;
+    s.xf = nth(styles, QStringLiteral("cellXfs"), QStringLiteral("xf"), c.captured(1).toInt());
+    const int border = QRegularExpression(QStringLiteral("borderId=\"(\\d+)\"")).match(s.xf).captured(1).toInt();
+    s.border = nth(styles, QStringLiteral("borders"), QStringLiteral("border"), border);
+    return s;
+}
+
+TEST(WorkbookExport, FramedCellsHaveBordersAGroupHeadingIsMergedAndDatesAreDateCells)
+{
+    StatementDocument doc = groupedTable();
+    const ExcelBook book = statementWorkbook(doc, 0);
+    // Two rows below the (empty) header: the heading on row 3, captions 4, the day 5.
+    EXPECT_EQ(book.sheet(1).Looks.value({3, 2}).Columns, 3);
+    EXPECT_EQ(book.sheet(1).DateCells, (QSet<QPair<int, int>>{{5, 1}}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.xlsx");
+    ASSERT_TRUE(book.saveXlsx(path));
+    const QString sheet = testing::packagePart(path, "xl/worksheets/sheet1.xml");
+    const QString styles = testing::packagePart(path, "xl/styles.xml");
+    EXPECT_TRUE(sheet.contains("<mergeCell ref=\"B3:D3\"/>")) << sheet.toStdString();
+    EXPECT_EQ(sheet.count("<mergeCell "), 1) << sheet.toStdString();
+    // 01.12.2025 is day 45992 of the spreadsheet calendar (day 1 = 01.01.1900, 1900 counted as a leap year).
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<c r=\"A5\" s=\"\\d+\"><v>45992</v></c>"))) << sheet.toStdString();
+    const CellStyle date = styleOf(sheet, styles, "A5");
+    const QString dateFormat = QRegularExpression("numFmtId=\"(\\d+)\"").match(date.xf).captured(1);
+    EXPECT_TRUE(styles.contains(QStringLiteral("numFmtId=\"%1\" formatCode=\"dd.mm.yy\"").arg(dateFormat)))
+        << date.xf.toStdString() << styles.toStdString();
+    // Every cell of the table framed on four sides, the empty one under "Дата" too; the
+    // heading bold and centred.
+    for (const char *name : {"A3", "B3", "A4", "B4", "D4", "A5", "C5"}) {
+        const CellStyle st = styleOf(sheet, styles, name);
+        for (const char *side : {"left", "right", "top", "bottom"})
+            EXPECT_TRUE(st.border.contains(QStringLiteral("<%1 style=\"thin\"").arg(side)))
+                << name << " " << side << ": " << st.border.toStdString();
+    }
+    const CellStyle heading = styleOf(sheet, styles, "B3");
+    EXPECT_TRUE(heading.xf.contains("horizontal=\"center\"")) << heading.xf.toStdString();
+    const QRegularExpression font("fontId=\"(\\d+)\"");
+    EXPECT_NE(font.match(heading.xf).captured(1), font.match(styleOf(sheet, styles, "B4").xf).captured(1));
+}
+
 TEST(WorkbookExport, EmptyStatementGivesOneEmptySheet)
 {
     StatementDocument doc;
@@ -333,12 +425,16 @@ struct SavedExports : ::testing::Test {
     QTemporaryDir dir;
     ScriptedPrompter prompts;
     QStringList opened;
+    bool opensFiles = true;   // whether the desktop has a program for the file
     OfficeExportContext context;
     SavedExports()
     {
         setPrompter(&prompts);
         context.headerRows = 3;
-        context.openFile = [this](const QString &path) { opened << path; };
+        context.openFile = [this](const QString &path) {
+            opened << path;
+            return opensFiles;
+        };
     }
     ~SavedExports() override { setPrompter(nullptr); }
 };
@@ -356,6 +452,37 @@ TEST_F(SavedExports, SavedUnderTheExtendedNameAndOpened)
     ASSERT_TRUE(zip::readAll(docx, entries));
     EXPECT_EQ(entries.size(), 5);
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// With no program for the file, the user learns where it was saved and why it is not shown.
+TEST_F(SavedExports, ASavedFileNoProgramOpensIsSaidWithItsPlace)
+{
+    opensFiles = false;
+    StatementDocument doc = twoPageStatement();
+    const QString xlsx = ExportReportToExcel(doc, dir.filePath("rep"), context);
+    const QString docx = ExportReportToWord(doc, dir.filePath("rep"), context);
+    EXPECT_EQ(prompts.askedTexts(),
+              (QStringList{"Ведомость сохранена в файл:\n" + xlsx + "\nПрограмма для открытия книг Excel не найдена.",
+                           "Ведомость сохранена в файл:\n" + docx + "\nПрограмма для открытия документов Word не найдена."}));
+    // A caller that shows nothing (dumptool) hears nothing.
+    prompts.asked.clear();
+    context.openFile = nullptr;
+    EXPECT_FALSE(ExportReportToExcel(doc, dir.filePath("rep2"), context).isEmpty());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST(OfficeExport, TheProposedNameIsTheMeterAndThePeriod)
+{
+    const struct {
+        const char *meter, *from, *to, *ext, *name;
+    } cases[] = {
+        {"11111111", "01.12.25", "31.12.25", "xlsx", "11111111_01.12.25-31.12.25.xlsx"},
+        {"11111111", "01.12.25 01:00", "02.12.25 00:00", "docx", "11111111_01.12.25-02.12.25.docx"},   // hourly boxes
+        {"106", "01.12.25", "01.12.25", "xlsx", "106_01.12.25.xlsx"},
+        {"12/3", "01.25", "03.25", "docx", "12_3_01.25-03.25.docx"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(exportFileName(c.meter, c.from, c.to, c.ext), QString::fromUtf8(c.name)) << c.name;
 }
 
 TEST_F(SavedExports, AFileThatCannotBeWrittenIsSaidAndNotOpened)
@@ -401,6 +528,28 @@ TEST_F(SavedExports, LibreOfficeReadsEverySheetOfTheWorkbook)
     page1[{5, 6}] = "1234.5";
     EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 1.csv")), page1);
     EXPECT_EQ(csvCells(dir.filePath("out/rep-Стр. 2.csv")), expectedPage2());
+}
+
+// LibreOffice shows (the CSV "as shown") the date cell as the statement printed it, the
+// heading once over its merged columns, the numbers with their decimals (its decimal
+// point is its locale's).
+TEST_F(SavedExports, LibreOfficeShowsTheDateAsPrintedAndTheMergedHeading)
+{
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    StatementDocument doc = groupedTable();
+    context.headerRows = 0;
+    const QString xlsx = ExportReportToExcel(doc, dir.filePath("grouped"), context);
+    ASSERT_FALSE(xlsx.isEmpty());
+    QString log;
+    ASSERT_TRUE(officeConvert(dir.filePath("profile"), xlsx,
+                              "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
+                              dir.filePath("out"), &log))
+        << log.toStdString();
+    const Cells cells = csvCells(dir.filePath("out/grouped-Стр. 1.csv"));
+    EXPECT_EQ(cells, (Cells{{{3, 1}, "Дата"}, {{3, 2}, "Масса, Тонн"}, {{4, 2}, "M1"}, {{4, 3}, "M2"},
+                            {{4, 4}, "M1-M2"}, {{5, 1}, "01.12.25"}, {{5, 2}, "12.50"}, {{5, 3}, "11.00"},
+                            {{5, 4}, "1.50"}}));
 }
 
 TEST_F(SavedExports, LibreOfficeReadsTheDocumentTextAndItsMergedCell)

@@ -7,11 +7,13 @@
 #include "workstation/reports/tests/officereader.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
 
+#include <QDate>
 #include <QMap>
 #include <QVector>
 #include <algorithm>
 #include <cmath>
 #include <QRegularExpression>
+#include <QDate>
 #include <QXmlStreamReader>
 
 using namespace reports;
@@ -84,7 +86,8 @@ QMap<QPair<int, int>, SheetCell> sheetCells(const QByteArray &xml, const QString
 {
     QMap<QPair<int, int>, SheetCell> cells;
     for (const StoredCell &c : storedCells(xml))
-        cells[{c.row, c.column}] = c.shared ? SheetCell{strings.value(c.value.toInt()), false} : SheetCell{c.value, true};
+        if (c.shared || !c.value.isEmpty())   // a blank cell is there for its frame alone
+            cells[{c.row, c.column}] = c.shared ? SheetCell{strings.value(c.value.toInt()), false} : SheetCell{c.value, true};
     return cells;
 }
 
@@ -114,6 +117,11 @@ bool sameText(const SheetCell &cell, const QString &shown)
 {
     if (!cell.number)
         return cell.text == shown;
+    // A date "dd.mm.yy" is stored as its day number, day 1 being 01.01.1900 (and 1900
+    // counted as a leap year, so the count runs from 30.12.1899).
+    const QDate date = QDate::fromString(shown, QStringLiteral("dd.MM.yy")).addYears(100);
+    if (date.isValid() && shown.size() == 8)
+        return cell.text == QString::number(QDate(1899, 12, 30).daysTo(date));
     // A balance term ("744,00 = ") is its number, the sign shown by the cell's format.
     QString number = shown;
     isStatementTerm(shown, &number);
@@ -348,7 +356,7 @@ TEST_F(PrintedWorkbook, EverySheetPrintsOnA4OneWideWithItsWidthsAreaAndHeadings)
     for (auto it = cells.begin(); it != cells.end(); ++it) {
         if (!captionRow && it->text == doc.LabelSlots[size_t(headOfTable())].Caption)
             captionRow = it.key().first;
-        if (!firstDayRow && it->text == QStringLiteral("01.12.25"))
+        if (!firstDayRow && it->text == QStringLiteral("45992"))   // 01.12.25, a date cell's day number
             firstDayRow = it.key().first;
     }
     ASSERT_GT(captionRow, 0);
