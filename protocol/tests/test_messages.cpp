@@ -67,7 +67,8 @@ TEST(ArchiveReadResult, Texts)
     EXPECT_EQ(archiveReadResultText(2), QStringLiteral("Прервано пользователем"));
     EXPECT_EQ(archiveReadResultText(3), QStringLiteral("Ошибка чтения"));
     EXPECT_EQ(archiveReadResultText(4), QStringLiteral("Сбой в архиве"));
-    EXPECT_TRUE(archiveReadResultText(5).isEmpty());
+    EXPECT_EQ(archiveReadResultText(5), QStringLiteral("Ошибка записи"));
+    EXPECT_TRUE(archiveReadResultText(6).isEmpty());
 }
 
 TEST(ArchivePeriodCodec, FieldsSitInTheDocumentedBytes)

@@ -77,6 +77,7 @@ QString ArchiveReadingRun::resultText(qint64 result)
     case protocol::ArchiveReadError: return QStringLiteral("Ошибка чтения архива. Нет ответа.");
     // A damaged archive is a failure the operator must see, not an empty line.
     case protocol::ArchiveDamaged: return QStringLiteral("Ошибка чтения архива. Сбой в архиве.");
+    case protocol::ArchiveWriteError: return QStringLiteral("Ошибка чтения архива. Ошибка записи файла.");
     default: return QString();
     }
 }
@@ -393,7 +394,9 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
         host_.refreshReadingWindow();
         return;
     }
-    if (lParam == 0)
+    // A result of a reading this workstation never asked for (another program's
+    // request) is not this workstation's to show.
+    if (lParam == 0 && state_.ArchiveReadActive)
         takeResult(resultText(wParam));
 }
 
