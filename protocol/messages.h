@@ -103,7 +103,8 @@ enum ArchiveReadResult : int {
     ArchiveStoppedByUser = 2,
     ArchiveReadError = 3,
     ArchiveDamaged = 4,
-    ArchiveWriteError = 5,   // the dump could not be written; the earlier one stays
+    // 5 is the collector reader's own (a sector whose status is not normal).
+    ArchiveWriteError = 6,   // the dump could not be written; the earlier one stays
 };
 // "Архив прочитан", "Нет связи", "Прервано пользователем", "Ошибка чтения",
 // "Сбой в архиве", "Ошибка записи"; an empty text for other values.

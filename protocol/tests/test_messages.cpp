@@ -67,8 +67,9 @@ TEST(ArchiveReadResult, Texts)
     EXPECT_EQ(archiveReadResultText(2), QStringLiteral("Прервано пользователем"));
     EXPECT_EQ(archiveReadResultText(3), QStringLiteral("Ошибка чтения"));
     EXPECT_EQ(archiveReadResultText(4), QStringLiteral("Сбой в архиве"));
-    EXPECT_EQ(archiveReadResultText(5), QStringLiteral("Ошибка записи"));
-    EXPECT_TRUE(archiveReadResultText(6).isEmpty());
+    EXPECT_TRUE(archiveReadResultText(5).isEmpty());
+    EXPECT_EQ(archiveReadResultText(6), QStringLiteral("Ошибка записи"));
+    EXPECT_TRUE(archiveReadResultText(7).isEmpty());
 }
 
 TEST(ArchivePeriodCodec, FieldsSitInTheDocumentedBytes)
