@@ -25,6 +25,8 @@ int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
     // A cut-off dump is repaired as far as it goes, but never passes as a whole one.
     const bool whole = r.written && r.truncation.isEmpty();
     (whole ? out : err) << oneLine(r.message) << '\n';
+    if (r.written && !whole)
+        err << QStringLiteral("Файл ") << args[0] << QStringLiteral(": ") << r.truncation << '\n';
     return whole ? 0 : 1;
 }
 

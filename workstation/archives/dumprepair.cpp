@@ -132,6 +132,9 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
                                    int32_t(protocol::le::getU32(h.data() + kSectionTableAt + 8 * k + 4))};
     }
     out.fixes = clampSections(sections, size);
+    // A dump cut before its first records has nothing to clamp, but is no whole dump.
+    if (!out.truncation.isEmpty() && out.fixes == 0)
+        out.fixes = 1;
 
     // A configuration cut by the file's end is filled with zeros.
     QByteArray copy(kHeaderSize, '\0');
@@ -189,12 +192,6 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
         return out;
     }
     out.written = true;
-    if (!out.truncation.isEmpty()) {
-        out.message = QStringLiteral("Файл ") + pathArg + QStringLiteral(": ") + out.truncation
-            + QStringLiteral("\nСохранен в файл ") + out.outputPath + QStringLiteral("\nИсправлено ошибок: ")
-            + QString::number(out.fixes);
-        return out;
-    }
     out.message = out.fixes > 0
         ? QStringLiteral("Архив ") + pathArg + QStringLiteral(" восстановлен\nСохранен в файл ") + out.outputPath
             + QStringLiteral("\nИсправлено ошибок: ") + QString::number(out.fixes)

@@ -92,6 +92,6 @@ TEST(DumptoolRepair, ADumpCutShortExitsOneWithTheReason)
     // The header says a configuration up to 992 and two records after it: 992 + 1024.
     const ToolRun r = runDumptool({"repair", in, out});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "Файл " + in + ": архив обрезан: в файле 300 байт, по заголовку не меньше 2016 Сохранен в файл "
-                         + out + " Исправлено ошибок: 0\n");
+    EXPECT_EQ(r.err, "Архив " + in + " восстановлен Сохранен в файл " + out + " Исправлено ошибок: 1\n"
+                     "Файл " + in + ": архив обрезан: в файле 300 байт, по заголовку не меньше 2016\n");
 }
