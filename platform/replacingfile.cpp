@@ -413,6 +413,27 @@ bool copyFileReplacing(const QString &from, const QString &to, QString *reason)
     return false;
 }
 
+bool putInPlace(const QString &written, const QString &target, QString *reason)
+{
+    const int fd = ::open(encoded(written).constData(), O_RDWR | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (faultBlocksSync())
+            error = FaultError.load();
+        else if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    if (error == 0 && renameReplacing(written, target, reason)) {
+        syncFolderOf(target);
+        return true;
+    }
+    if (error != 0 && reason)
+        *reason = fileErrorReason(error);
+    ::unlink(encoded(written).constData());
+    return false;
+}
+
 bool renameReplacing(const QString &from, const QString &to, QString *reason)
 {
     if (std::rename(encoded(from).constData(), encoded(to).constData()) == 0)

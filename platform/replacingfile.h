@@ -87,6 +87,11 @@ bool writeFileReplacing(const QString &path, const QByteArray &bytes, QString *r
 // Copies `from` onto `to` the same way (the copy replaces `to` whole or not at all).
 bool copyFileReplacing(const QString &from, const QString &to, QString *reason = nullptr);
 
+// Puts a file a library wrote whole under a temporary name (a workbook, a zip) in the
+// place of `target`: synced first, then renamed. On failure the temporary is removed and
+// `target` stays as it was.
+bool putInPlace(const QString &written, const QString &target, QString *reason = nullptr);
+
 // Renames `from` onto `to`, replacing `to` in one step when it exists.
 bool renameReplacing(const QString &from, const QString &to, QString *reason = nullptr);
 
