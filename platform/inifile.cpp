@@ -1,11 +1,11 @@
 #include "platform/inifile.h"
+#include "platform/replacingfile.h"
 
 #include "platform/codepage.h"
 #include "platform/numformat.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <vector>
 
 namespace {
@@ -180,19 +180,9 @@ bool IniFile::save(bool ownerOnly)
     d->error.clear();
     // Written to a temporary file in the same folder and renamed over the old one,
     // so a crash or a full disk never leaves a half-written settings file.
-    QSaveFile file(d->path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        d->error = file.errorString();
-        return false;
-    }
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        d->error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    const QByteArray bytes = codepage::toCp1251(d->text());
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        d->error = file.errorString();
+    QString reason;
+    if (!platform::writeFileReplacing(d->path, codepage::toCp1251(d->text()), &reason, ownerOnly)) {
+        d->error = reason;
         return false;
     }
     return true;
@@ -218,7 +208,7 @@ bool rewriteIniFile(const QString &path, const std::function<void(IniFile &)> &c
     if (ini.save(ownerOnly))
         return true;
     if (error)
-        *error = QStringLiteral("Файл настроек %1 не записан (%2).").arg(path, ini.errorString());
+        *error = QStringLiteral("Настройки не сохранены: файл %1 не записан (%2).").arg(path, ini.errorString());
     return false;
 }
 

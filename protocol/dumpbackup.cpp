@@ -1,6 +1,6 @@
 #include "protocol/dumpbackup.h"
 
-#include "protocol/dumpfs.h"
+#include "platform/replacingfile.h"
 #include "protocol/dumpnames.h"
 
 #include <QDir>
@@ -25,28 +25,26 @@ bool copyKeepingTime(const QString &source, const QString &target, const QDateTi
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+        *error = QStringLiteral("Файл %1 не прочитан (%2)").arg(source, in.errorString());
         return false;
     }
-    QFile temp;
-    if (!dumpfs::openTempBeside(target, temp)) {
-        *error = temp.errorString();
-        return false;
-    }
-    bool ok = true;
+    platform::ReplacingFile copy(target);
+    bool ok = copy.open();
     while (ok && !in.atEnd()) {
         const QByteArray chunk = in.read(64 * 1024);
-        ok = !chunk.isEmpty() && temp.write(chunk) == chunk.size();
+        ok = !chunk.isEmpty() && copy.write(chunk);
     }
-    ok = ok && in.error() == QFileDevice::NoError && dumpfs::syncFile(temp);
-    if (ok)
-        temp.setFileTime(lastWrite, QFileDevice::FileModificationTime);
-    if (!ok)
-        *error = temp.error() != QFileDevice::NoError ? temp.errorString() : in.errorString();
-    temp.close();
-    if (ok && dumpfs::replaceFile(temp.fileName(), target, error))
+    if (ok && in.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("Файл %1 не прочитан (%2)").arg(source, in.errorString());
+        return false;
+    }
+    if (ok && copy.commit()) {
+        QFile done(target);
+        if (done.open(QIODevice::ReadWrite))
+            done.setFileTime(lastWrite, QFileDevice::FileModificationTime);
         return true;
-    temp.remove();
+    }
+    *error = platform::fileWriteFailedText(target, copy.errorText());
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "protocol/dumpfile.h"
 
-#include "protocol/dumpfs.h"
+#include "platform/replacingfile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -11,10 +11,17 @@
 
 namespace protocol {
 
+namespace {
+bool dumpRemoveIfExists(const QString &path)
+{
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+} // namespace
+
 // --- DumpWriter --------------------------------------------------------------
 
 DumpWriter::DumpWriter(const QString &folder, const QString &dumpName)
-    : folder_(folder), name_(dumpName), target_(dumpPath(folder, dumpName))
+    : folder_(folder), name_(dumpName), target_(dumpPath(folder, dumpName)), file_(target_)
 {
 }
 
@@ -34,6 +41,11 @@ bool DumpWriter::fail(const QString &text)
     return false;
 }
 
+bool DumpWriter::failedFile()
+{
+    return fail(file_.errorText());
+}
+
 bool DumpWriter::targetExists() const
 {
     return QFileInfo(target_).isFile();
@@ -42,10 +54,8 @@ bool DumpWriter::targetExists() const
 bool DumpWriter::create()
 {
     abort();
-    if (!dumpfs::openTempBeside(target_, file_))
-        return fail(file_.errorString());
-    if (file_.write(QByteArray(DumpHeaderSize, '\0')) != DumpHeaderSize) {
-        error_ = file_.errorString();
+    if (!file_.open() || !file_.write(QByteArray(DumpHeaderSize, '\0'))) {
+        failedFile();
         abort();
         return false;
     }
@@ -74,7 +84,7 @@ DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state, const std::opti
 
     QFile datFile(dat);
     if (!datFile.open(QIODevice::ReadOnly)) {
-        fail(datFile.errorString());
+        fail(QStringLiteral("Файл %1 не прочитан (%2)").arg(dat, datFile.errorString()));
         return ResumeOutcome::Failed;
     }
     const QByteArray datBytes = datFile.readAll();
@@ -93,8 +103,8 @@ DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state, const std::opti
             const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmsszzz"));
             const QString asidePart = part + QLatin1Char('.') + stamp;
             QString why;
-            if (!dumpfs::replaceFile(part, asidePart, &why)
-                || !dumpfs::replaceFile(dat, dat + QLatin1Char('.') + stamp, &why)) {
+            if (!platform::renameReplacing(part, asidePart, &why)
+                || !platform::renameReplacing(dat, dat + QLatin1Char('.') + stamp, &why)) {
                 fail(why);
                 return ResumeOutcome::Failed;
             }
@@ -104,28 +114,13 @@ DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state, const std::opti
         }
     }
 
-    // Claim a fresh working name, then let the .part take it over.
-    if (!dumpfs::openTempBeside(target_, file_)) {
-        fail(file_.errorString());
+    if (!file_.adopt(part)) {
+        failedFile();
         return ResumeOutcome::Failed;
     }
-    file_.close();
-    QString why;
-    if (!dumpfs::replaceFile(part, file_.fileName(), &why)) {
-        file_.remove();
-        fail(why);
-        return ResumeOutcome::Failed;
-    }
-    if (!file_.open(QIODevice::ReadWrite) || !file_.seek(file_.size())) {
-        fail(file_.errorString());
-        file_.close();
-        dumpfs::replaceFile(file_.fileName(), part);   // put it back for a later try
-        return ResumeOutcome::Failed;
-    }
-    dumpfs::lockWorkingFile(file_);
     // The state is used up: a later interruption writes a new one.
     const QString usedDat = sibling(usedResumeStateFileName(name_));
-    dumpfs::replaceFile(dat, usedDat);
+    platform::renameReplacing(dat, usedDat);
     *state = *saved;
     return ResumeOutcome::Resumed;
 }
@@ -137,50 +132,31 @@ qint64 DumpWriter::size() const
 
 bool DumpWriter::append(const QByteArray &bytes)
 {
-    if (!file_.isOpen())
-        return fail(QStringLiteral("no dump is being written"));
-    if (!file_.seek(file_.size()) || file_.write(bytes) != bytes.size())
-        return fail(file_.errorString());
-    return true;
+    return file_.write(bytes) || failedFile();
 }
 
 bool DumpWriter::reserve(qint64 length)
 {
-    if (!file_.isOpen())
-        return fail(QStringLiteral("no dump is being written"));
-    if (length < 0 || !file_.resize(file_.size() + length) || !file_.seek(file_.size()))
-        return fail(file_.errorString());
-    return true;
+    if (length < 0)
+        return fail(QStringLiteral("write outside the dump"));
+    return file_.resize(file_.size() + length) || failedFile();
 }
 
 bool DumpWriter::writeAt(qint64 offset, const QByteArray &bytes)
 {
     if (!file_.isOpen())
         return fail(QStringLiteral("no dump is being written"));
-    const qint64 end = file_.size();
-    if (offset < 0 || offset + bytes.size() > end)
+    if (offset < 0 || offset + bytes.size() > file_.size())
         return fail(QStringLiteral("write outside the dump"));
-    const bool ok = file_.seek(offset) && file_.write(bytes) == bytes.size();
-    if (!ok)
-        error_ = file_.errorString();
-    file_.seek(end);
-    return ok;
+    return file_.writeAt(offset, bytes) || failedFile();
 }
 
 QByteArray DumpWriter::readAt(qint64 offset, qint64 length)
 {
-    const qint64 end = file_.isOpen() ? file_.size() : 0;
-    if (offset < 0 || length < 0 || offset + length > end) {
-        fail(QStringLiteral("read outside the dump"));
-        return {};
-    }
-    QByteArray bytes;
-    if (file_.seek(offset))
-        bytes = file_.read(length);
-    const bool ok = bytes.size() == length;
-    file_.seek(end);
-    if (!ok) {
-        fail(file_.errorString());
+    const QByteArray bytes = file_.readAt(offset, length);
+    if (bytes.size() != length || length == 0) {
+        if (length != 0)
+            failedFile();
         return {};
     }
     return bytes;
@@ -190,13 +166,10 @@ bool DumpWriter::writeHeader(const DumpHeader &header)
 {
     if (!file_.isOpen())
         return fail(QStringLiteral("no dump is being written"));
-    const qint64 end = file_.size();
     const QByteArray bytes = header.toBytes();
-    const bool ok = file_.seek(0) && file_.write(bytes) == bytes.size();
-    if (!ok)
-        error_ = file_.errorString();
-    file_.seek(qMax(end, qint64(bytes.size())));
-    return ok;
+    if (file_.size() < bytes.size() && !file_.resize(bytes.size()))
+        return failedFile();
+    return file_.writeAt(0, bytes) || failedFile();
 }
 
 std::optional<DumpHeader> DumpWriter::readHeader()
@@ -207,19 +180,20 @@ std::optional<DumpHeader> DumpWriter::readHeader()
 bool DumpWriter::linkTargetAsBackup()
 {
     const QString backup = sibling(backupFileName(name_));
-    // Link (or copy) under a temporary name first, so an older .bak is replaced in one step.
-    QFile slot;
-    if (!dumpfs::openTempBeside(backup, slot))
-        return fail(slot.errorString());
-    slot.close();
-    slot.remove();
-    const QByteArray from = QFile::encodeName(target_);
-    const QByteArray to = QFile::encodeName(slot.fileName());
-    if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(target_, slot.fileName()))
-        return fail(QStringLiteral("cannot keep %1 as %2").arg(target_, backup));
+    // Linked under a temporary name first, so an older .bak is replaced in one step; a
+    // file system without hard links gets a copy.
+    platform::ReplacingFile slot(backup);
+    if (!slot.open())
+        return fail(slot.errorText());
+    const QString slotName = slot.workingPath();
+    slot.discard();
+    if (::link(QFile::encodeName(target_).constData(), QFile::encodeName(slotName).constData()) != 0) {
+        QString why;
+        return platform::copyFileReplacing(target_, backup, &why) || fail(why);
+    }
     QString why;
-    if (!dumpfs::replaceFile(slot.fileName(), backup, &why)) {
-        slot.remove();
+    if (!platform::renameReplacing(slotName, backup, &why)) {
+        QFile::remove(slotName);
         return fail(why);
     }
     return true;
@@ -229,26 +203,14 @@ bool DumpWriter::commit(CommitMode mode)
 {
     if (!file_.isOpen())
         return fail(QStringLiteral("no dump is being written"));
-    if (!dumpfs::syncFile(file_))
-        return fail(file_.errorString());
     if (mode == CommitMode::KeepPreviousAsBackup && targetExists() && !linkTargetAsBackup())
         return false;
-    QString why;
-    if (!dumpfs::replaceFile(file_.fileName(), target_, &why))
-        return fail(why);
-    file_.close();
-    file_.setFileName(QString());
-    dumpfs::syncFolderOf(target_);
-    return true;
+    return file_.commit() || failedFile();
 }
 
 void DumpWriter::abort()
 {
-    if (!file_.isOpen())
-        return;
-    file_.close();
-    file_.remove();
-    file_.setFileName(QString());
+    file_.discard();
 }
 
 DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 keepAbove,
@@ -260,22 +222,20 @@ DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 
         abort();
         return SuspendOutcome::Removed;
     }
-    if (!dumpfs::syncFile(file_)) {
-        fail(file_.errorString());
+    // The old state goes first: a .part beside a .dat that is not its own must not resume.
+    const QString dat = sibling(resumeStateFileName(name_));
+    if (!dumpRemoveIfExists(dat)) {
+        fail(QStringLiteral("Файл %1 не удален").arg(dat));
         return SuspendOutcome::Failed;
     }
-    // The old state goes first: a .part beside a .dat that is not its own must not resume.
-    // The working file is renamed while still open (and locked), so no cleaner takes it
-    // for a leftover.
-    const QString dat = sibling(resumeStateFileName(name_));
-    QString why;
-    const bool moved = dumpfs::removeIfExists(dat)
-        && dumpfs::replaceFile(file_.fileName(), sibling(partFileName(name_)), &why);
-    file_.close();
-    file_.setFileName(QString());
+    if (!file_.commitAs(sibling(partFileName(name_)))) {
+        failedFile();
+        return SuspendOutcome::Failed;
+    }
     const QByteArray datBytes = state.toBytes() + (origin ? origin->toBytes() : QByteArray());
-    if (!moved || !dumpfs::writeFileReplacing(dat, datBytes, &why)) {
-        fail(why.isEmpty() ? QStringLiteral("cannot remove %1").arg(dat) : why);
+    QString why;
+    if (!platform::writeFileReplacing(dat, datBytes, &why)) {
+        fail(platform::fileWriteFailedText(QFileInfo(dat).fileName(), why));
         return SuspendOutcome::Failed;
     }
     return SuspendOutcome::Suspended;

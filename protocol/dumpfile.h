@@ -11,6 +11,7 @@
 // <number>.bak.
 #include "protocol/dumpnames.h"
 #include "protocol/dumprecords.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 #include <QString>
@@ -95,17 +96,19 @@ public:
     SuspendOutcome suspend(const ResumeState &state, qint64 keepAbove = DravelDataOffset,
                            const std::optional<ResumeOrigin> &origin = std::nullopt);
 
+    // The reason of the last failure; a file step's is Russian ("нет места на диске").
     QString errorString() const { return error_; }
 
 private:
     bool fail(const QString &text);
+    bool failedFile();   // the working file's reason, as fail()
     bool linkTargetAsBackup();
     QString sibling(const QString &name) const;
 
     QString folder_;
     QString name_;
     QString target_;
-    QFile file_;
+    platform::ReplacingFile file_;
     QString error_;
 };
 

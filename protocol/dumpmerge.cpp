@@ -1,11 +1,11 @@
 #include "protocol/dumpmerge.h"
 
 #include "protocol/dumprecords.h"
+#include "platform/replacingfile.h"
 #include "protocol/recordtimes.h"
 #include "protocol/sectiondamage.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -125,13 +125,20 @@ private:
     bool oldestFirst_ = false;
 };
 
+// The merged dump being written: the first failed write is kept, later ones are skipped.
+struct MergedOutput {
+    platform::ReplacingFile &file;
+    bool ok = true;
+    void put(qint64 at, const QByteArray &bytes) { ok = ok && file.writeAt(at, bytes); }
+};
+
 // One section of the merged dump, written at `at`, taken newest first. Events: the
 // base's, then those of the other files older than the last one taken; they go over in
 // runs, straight from where they lie. For a dump stored oldest first the records are
 // gathered and written in that order at the end.
 class MergedSection {
 public:
-    MergedSection(QSaveFile &out, qint64 at, int size, bool oldestFirst)
+    MergedSection(MergedOutput &out, qint64 at, int size, bool oldestFirst)
         : out_(out), start_(at), end_(at), size_(size), oldestFirst_(oldestFirst)
     {
     }
@@ -191,8 +198,7 @@ public:
         flushRun();
         if (gathered_.isEmpty())
             return;
-        out_.seek(start_);
-        out_.write(oldestFirst_ ? reversedRecords(gathered_, size_) : gathered_);
+        out_.put(start_, oldestFirst_ ? reversedRecords(gathered_, size_) : gathered_);
     }
     qint64 end() const { return end_; }
     quint32 count() const { return quint32((end_ - start_) / size_); }
@@ -210,8 +216,7 @@ private:
         if (oldestFirst_) {
             gathered_.append(bytes, int(length));
         } else {
-            out_.seek(end_);
-            out_.write(bytes, length);
+            out_.put(end_, QByteArray::fromRawData(bytes, int(length)));
         }
         end_ += length;
     }
@@ -222,7 +227,7 @@ private:
             gathered_.chop(size_);
     }
 
-    QSaveFile &out_;
+    MergedOutput &out_;
     const qint64 start_;
     qint64 end_;
     const int size_;
@@ -402,10 +407,11 @@ bool storesOldestFirst(const QByteArray &h)
     return h.size() >= 8 && h.startsWith("DRAVL") && h[6] == 'A' && h[7] == 0;
 }
 
-void writeMergedDump(QSaveFile &out, const std::vector<MergeSource> &sources)
+bool writeMergedDump(platform::ReplacingFile &file, const std::vector<MergeSource> &sources)
 {
     if (sources.empty())
-        return;
+        return true;
+    MergedOutput out{file};
     const Header &base = sources.front().header;
     std::vector<std::unique_ptr<QFile>> opened;
     for (const MergeSource &s : sources) {
@@ -417,8 +423,8 @@ void writeMergedDump(QSaveFile &out, const std::vector<MergeSource> &sources)
     opened.front()->seek(kHeaderSize);
     QByteArray config = opened.front()->read(configLength);
     config.append(QByteArray(configLength - config.size(), '\0'));
-    out.write(header);
-    out.write(config);
+    out.put(0, header);
+    out.put(kHeaderSize, config);
 
     qint64 position = kHeaderSize + configLength;
     // The order a section is taken in when its records do not tell: the model's.
@@ -449,8 +455,8 @@ void writeMergedDump(QSaveFile &out, const std::vector<MergeSource> &sources)
         putU32(header, 36 + 8 * section, records.count());
         position = records.end();
     }
-    out.seek(0);
-    out.write(header);
+    out.put(0, header);
+    return out.ok;
 }
 
 } // namespace protocol

@@ -8,7 +8,9 @@
 #include <QString>
 #include <vector>
 
-class QSaveFile;
+namespace platform {
+class ReplacingFile;
+}
 
 namespace protocol {
 
@@ -25,6 +27,7 @@ bool storesOldestFirst(const QByteArray &header);
 // Writes the joined dump of `sources` (the base first, all of one meter and model) into
 // `out`, open and empty; a source that cannot be read gives no records. The sources
 // are read whole before `out` is committed, so one may be the file `out` replaces.
-void writeMergedDump(QSaveFile &out, const std::vector<MergeSource> &sources);
+// False when a write failed (out.errorText()); the caller then discards `out`.
+bool writeMergedDump(platform::ReplacingFile &out, const std::vector<MergeSource> &sources);
 
 } // namespace protocol

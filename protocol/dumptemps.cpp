@@ -1,6 +1,6 @@
 #include "protocol/dumptemps.h"
 
-#include "protocol/dumpfs.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -29,14 +29,14 @@ QString folderPath(const QString &folder)
 QStringList removeStaleDumpTemps(const QString &folder, uint32_t meterNumber, DumpKind kind)
 {
     const QString extension = dumpExtension(kind).mid(1);
-    return dumpfs::removeStaleTemps(folderPath(folder), targetsOf(QString::number(meterNumber), extension));
+    return platform::removeLeftoverTemps(folderPath(folder), targetsOf(QString::number(meterNumber), extension));
 }
 
 QStringList removeAllStaleDumpTemps(const QString &folder)
 {
     const QString extensions = dumpExtension(DumpKind::Dravel).mid(1) + QLatin1Char('|')
         + dumpExtension(DumpKind::Km5).mid(1);
-    return dumpfs::removeStaleTemps(folderPath(folder), targetsOf(QStringLiteral("\\d+"), extensions));
+    return platform::removeLeftoverTemps(folderPath(folder), targetsOf(QStringLiteral("\\d+"), extensions));
 }
 
 QStringList removeAllStaleDumpTemps(const QStringList &folders)

@@ -1,7 +1,7 @@
 #pragma once
 // Leftovers of archive readings that never ended (the program killed, a power cut):
 // the temporary files of a dump, of its resume state and of its .bak, which
-// dumpfs::openTempBeside names "<target>.<random>.tmp". The dump, the .bak, the resume
+// platform::ReplacingFile names "<target>.<random>.tmp". The dump, the .bak, the resume
 // files (.part, .dat, .~dat), the dated copies and every other file are never touched,
 // nor a temporary file a live writer still holds.
 #include "protocol/dumpnames.h"

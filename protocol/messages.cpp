@@ -70,6 +70,7 @@ QString archiveReadResultText(int result)
     case ArchiveStoppedByUser: return QStringLiteral("Прервано пользователем");
     case ArchiveReadError: return QStringLiteral("Ошибка чтения");
     case ArchiveDamaged: return QStringLiteral("Сбой в архиве");
+    case ArchiveWriteError: return QStringLiteral("Ошибка записи");
     default: return QString();
     }
 }

@@ -43,6 +43,10 @@ enum LinkState : int {
     // tells its dispatcher that the values it shows are not refreshed meanwhile.
     LinkPollingStopped = 6,
     LinkPollingStarted = 7,
+    // Poll results cannot be written to the database (a full disk, a read-only file),
+    // and written again: the values the workstation shows are not refreshed meanwhile.
+    LinkDatabaseNotWritten = 8,
+    LinkDatabaseWrittenAgain = 9,
 };
 
 // wParam of a WM_ARCHIVE_READ request from the workstation.
@@ -99,9 +103,11 @@ enum ArchiveReadResult : int {
     ArchiveStoppedByUser = 2,
     ArchiveReadError = 3,
     ArchiveDamaged = 4,
+    // 5 is the collector reader's own (a sector whose status is not normal).
+    ArchiveWriteError = 6,   // the dump could not be written; the earlier one stays
 };
 // "Архив прочитан", "Нет связи", "Прервано пользователем", "Ошибка чтения",
-// "Сбой в архиве"; an empty text for other values.
+// "Сбой в архиве", "Ошибка записи"; an empty text for other values.
 QString archiveReadResultText(int result);
 
 // lParam of a progress WM_ARCHIVE_READ (wParam the percent of the section).

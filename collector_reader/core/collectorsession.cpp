@@ -306,6 +306,7 @@ void CollectorSession::readMarkedArchives()
 {
     SetCollectorBaud(speedIndex_);
     resetCancel();
+    writeFailureSaid_ = false;
     {
         // The run names its own first archive, never one of an earlier run.
         QMutexLocker lock(&firstMutex_);

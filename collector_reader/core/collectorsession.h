@@ -98,7 +98,8 @@ private:
     // sections; false with the meter's status after telling why.
     bool openDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, SectionAreas &areas, int &status);
     int writeEntry(protocol::DumpWriter &writer, SectionAreas &areas, int section, uint32_t i, const QByteArray &entry);
-    void finishDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, int status);
+    int finishDump(protocol::DumpWriter &writer, protocol::DumpHeader &header, int status);
+    int writeFailed(const protocol::DumpWriter &writer);
     int ReadRecordPage(uint8_t *halfA, uint8_t *halfB);
     void showSectionProgress(int section, int i, int n);
     // The gauge at `position` of 0..`maximum`, through the run's progress.
@@ -132,6 +133,7 @@ private:
 
     // Meter-table state: whether rows are listed, the run's rows.
     bool hasRows_ = false;
+    bool writeFailureSaid_ = false;   // a run shows its first failed write, not every one
     ActionStates actions_;
     int currentRow_ = 0;
     int previousRow_ = 0;

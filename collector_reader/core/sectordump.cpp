@@ -4,6 +4,7 @@
 
 #include "collector_reader/core/collectorview.h"
 #include "platform/clock.h"
+#include "platform/replacingfile.h"
 #include "protocol/dumpbackup.h"
 #include "protocol/dumpfile.h"
 #include "protocol/dumpnames.h"
@@ -217,30 +218,42 @@ bool CollectorSession::openDump(DumpWriter &writer, DumpHeader &header, SectionA
     if (copy.result == protocol::DatedCopyResult::CopyFailed)
         view_.log(copy.errorText);
     if (!writer.create() || !writer.reserve(protocol::DumpEepromSize) || !reserveSections(writer, header, areas)) {
-        message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
+        status = writeFailed(writer);
         writer.abort();
-        status = protocol::ArchiveReadError;
         return false;
     }
     return true;
 }
 
+// Says a failed write of the dump: in the log each time, in a message once a run.
+int CollectorSession::writeFailed(const DumpWriter &writer)
+{
+    const QString text = platform::fileWriteFailedText(QFileInfo(writer.targetPath()).fileName(), writer.errorString());
+    view_.log(text);
+    if (!writeFailureSaid_) {
+        writeFailureSaid_ = true;
+        message(text, Prompter::Critical);
+    }
+    return protocol::ArchiveWriteError;
+}
+
 // Writes the header and puts the file in place: a complete read replaces the old dump;
-// a partial one is kept only where there was none.
-void CollectorSession::finishDump(DumpWriter &writer, DumpHeader &header, int status)
+// a partial one is kept only where there was none, and never one whose writing failed.
+// Returns the meter's result.
+int CollectorSession::finishDump(DumpWriter &writer, DumpHeader &header, int status)
 {
     if (!writer.isOpen())
-        return;
-    const bool keep = status == 0 || !writer.targetExists();
+        return status;
+    const bool keep = status == 0 || (status != protocol::ArchiveWriteError && !writer.targetExists());
     if (!keep) {
         writer.abort();
-        return;
+        return status;
     }
     if (!writer.writeHeader(header) || !writer.commit()) {
-        view_.log(writer.errorString());
-        message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
+        status = writeFailed(writer);
         writer.abort();
     }
+    return status;
 }
 
 namespace {
@@ -272,10 +285,8 @@ qint64 slotOf(const SectionAreas &areas, int section, uint32_t i)
 int CollectorSession::writeEntry(DumpWriter &writer, SectionAreas &areas, int section, uint32_t i,
                                  const QByteArray &entry)
 {
-    if (!writer.writeAt(slotOf(areas, section, i), entry)) {
-        message(QString::fromUtf8(protocol::ErrorWriteFileText), Prompter::Critical);
-        return protocol::ArchiveReadError;
-    }
+    if (!writer.writeAt(slotOf(areas, section, i), entry))
+        return writeFailed(writer);
     areas.written[section] = i + 1;
     return 0;
 }
@@ -354,9 +365,9 @@ int CollectorSession::ReadDravelArchive()
     }
     if (status != 0)
         describeWritten(h, areas, section);
-    else
+    status = finishDump(writer, h, status);
+    if (status == 0)
         noteFirstRead(0, number);
-    finishDump(writer, h, status);
     return status;
 }
 
@@ -423,9 +434,9 @@ int CollectorSession::ReadKm5Archive()
     }
     if (status != 0)
         describeWritten(h, areas, section);
-    else
+    status = finishDump(writer, h, status);
+    if (status == 0)
         noteFirstRead(1, number);
-    finishDump(writer, h, status);
     return status;
 }
 

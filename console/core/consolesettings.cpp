@@ -1,5 +1,6 @@
 #include "console/core/consolesettings.h"
 
+#include "platform/replacingfile.h"
 #include "platform/inifile.h"
 #include "platform/inisettings.h"
 
@@ -35,6 +36,7 @@ QString settingsPathFor(const QString &executablePath)
 bool LoadSettings(const QString &path, ConsoleSettings &s, QString *error)
 {
     s = ConsoleSettings();
+    platform::removeLeftoverTempsOf(path);   // a save the program was killed in
     IniFile ini(path);
     if (!ini.reload()) {
         if (error)

@@ -5,6 +5,7 @@
 #include "exchange/dravel/archivereader_p.h"
 #include "exchange/dravel/dravelcommands.h"
 #include "exchange/link/modem.h"
+#include "platform/replacingfile.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/dumpbackup.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace exchange::dravel {
 
@@ -388,10 +388,8 @@ int DravelArchiveReader::openDump(Reading &r)
         logLine(r.writer->errorString());
     }
 
-    if (!r.writer->create()) {
-        logLine(QString::fromLatin1(ErrorWriteFileText));
-        return ArchiveReadError;
-    }
+    if (!r.writer->create())
+        return writeFailed(r);
     if (overComPortWithoutModem() && switchLineSpeed(ctx_, ctx_.link().settings.archiveSpeedIndex) < 0) {
         r.writer->abort();   // a refused speed leaves nothing behind
         return ArchiveNoLink;
@@ -433,7 +431,9 @@ int DravelArchiveReader::readConfiguration(Reading &r)
                       QStringLiteral("Чтение EEPROM:")});
         if (result != Continue)
             return result;
-        appendToDump(r, answerBytes(5, EepromPartSize));
+        result = appendToDump(r, answerBytes(5, EepromPartSize));
+        if (result != Continue)
+            return result;
     }
     for (int s = 0; s < HeatSystemCount; ++s) {
         for (int g = 0; g < LimitGroups; ++g) {
@@ -441,16 +441,23 @@ int DravelArchiveReader::readConfiguration(Reading &r)
                           QStringLiteral("Запрос пороговых значений:")});
             if (result != Continue)
                 return result;
-            appendToDump(r, answerBytes(8, 8));
+            result = appendToDump(r, answerBytes(8, 8));
+            if (result != Continue)
+                return result;
         }
     }
     return Continue;
 }
 
-void DravelArchiveReader::appendToDump(Reading &r, const QByteArray &bytes)
+int DravelArchiveReader::appendToDump(Reading &r, const QByteArray &bytes)
 {
-    if (!r.writer->append(bytes))
-        logLine(QString::fromLatin1(ErrorWriteFileText));
+    return r.writer->append(bytes) ? Continue : writeFailed(r);
+}
+
+int DravelArchiveReader::writeFailed(Reading &r)
+{
+    logLine(platform::fileWriteFailedText(r.dumpName, r.writer->errorString()));
+    return ArchiveWriteError;
 }
 
 // The completed reading (now the dump) and the earlier dump (now <number>.bak) joined
@@ -469,13 +476,10 @@ void DravelArchiveReader::joinEarlierDump(Reading &r)
     if (base.size() != DumpHeaderSize || older.size() != DumpHeaderSize || base.left(5) != older.left(5)
         || base[6] != older[6])
         return;
-    QSaveFile joined(target);
-    if (joined.open(QIODevice::WriteOnly)) {
-        writeMergedDump(joined, {{target, base}, {earlier, older}});
-        if (joined.commit())
-            return;
-    }
-    logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ") + joined.errorString());
+    platform::ReplacingFile joined(target);
+    if (joined.open() && writeMergedDump(joined, {{target, base}, {earlier, older}}) && joined.commit())
+        return;
+    logLine(platform::fileWriteFailedText(r.dumpName, joined.errorText()));
 }
 
 ResumeOrigin DravelArchiveReader::originOf(const Reading &r) const
@@ -508,22 +512,21 @@ ResumeState DravelArchiveReader::resumeStateOf(const Reading &r) const
 int DravelArchiveReader::finish(Reading &r, int result)
 {
     if (r.writer && r.writer->isOpen()) {
-        if (!r.writer->writeHeader(header_))
-            logLine(QString::fromLatin1(ErrorWriteFileText));
+        // The header of what was read, also for a reading kept to be resumed.
+        if (!r.writer->writeHeader(header_) && result != ArchiveWriteError)
+            result = writeFailed(r);
         if (result == ArchiveRead || result == ArchiveDamaged) {
             const auto mode = r.appending || r.joinEarlier ? DumpWriter::CommitMode::KeepPreviousAsBackup
                                                            : DumpWriter::CommitMode::Replace;
             if (!r.writer->commit(mode)) {
                 // The earlier dump stays; what was read is kept for resuming.
-                logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ")
-                        + r.writer->errorString());
-                result = ArchiveReadError;
+                result = writeFailed(r);
             } else if (r.joinEarlier) {
                 joinEarlierDump(r);
             }
         }
         if (r.writer->isOpen() && r.writer->suspend(resumeStateOf(r), DravelDataOffset, originOf(r)) == DumpWriter::SuspendOutcome::Failed)
-            logLine(QString::fromLatin1(ErrorWriteFileText) + QStringLiteral(": ") + r.writer->errorString());
+            logLine(platform::fileWriteFailedText(partFileName(r.dumpName), r.writer->errorString()));
     }
     r.old.close();
     if (ctx_.link().settings.comPort == 0) {

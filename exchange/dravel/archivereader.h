@@ -75,8 +75,8 @@ private:
     int searchDates(Reading &r, int section);
     int readRecords(Reading &r, int section);
     int readEvents(Reading &r);
-    void copyOldRecords(Reading &r, int section);
-    void mergeOldEvents(Reading &r);
+    int copyOldRecords(Reading &r, int section);
+    int mergeOldEvents(Reading &r);
     int finish(Reading &r, int result);
     void end(Reading &r, int result);
 
@@ -91,7 +91,9 @@ private:
     Outcome withLinkTries(const Request &request, bool stepSpeed, bool *portFailed);
 
     void decodeArchiveAnswer(int kind, int system = 0);
-    void appendToDump(Reading &r, const QByteArray &bytes);
+    int appendToDump(Reading &r, const QByteArray &bytes);
+    // Says the failed write of the dump once and gives the reading's result for it.
+    int writeFailed(Reading &r);
     void postProgress(Reading &r, uint32_t k, int section);
     protocol::ResumeState resumeStateOf(const Reading &r) const;
     // The reading a file interrupted now is kept as: number, sections, start.

@@ -174,17 +174,14 @@ int DravelArchiveReader::readRecords(Reading &r, int a)
                 }
             }
         }
-        if (r.writer->append(record))
-            ++entry.count;
-        else
-            logLine(QString::fromLatin1(ErrorWriteFileText));
+        if (!r.writer->append(record))
+            return writeFailed(r);
+        ++entry.count;
     }
-    if (merging)
-        copyOldRecords(r, a);
-    return Continue;
+    return merging ? copyOldRecords(r, a) : Continue;
 }
 
-void DravelArchiveReader::copyOldRecords(Reading &r, int a)
+int DravelArchiveReader::copyOldRecords(Reading &r, int a)
 {
     DumpSectionEntry &entry = header_.sections[size_t(a)];
     const DumpSectionEntry &old = r.old.header().sections[size_t(a)];
@@ -194,12 +191,11 @@ void DravelArchiveReader::copyOldRecords(Reading &r, int a)
             logLine(QString::fromLatin1(ErrorReadFileText));
             break;
         }
-        if (!r.writer->append(bytes)) {
-            logLine(QString::fromLatin1(ErrorWriteFileText));
-            break;
-        }
+        if (!r.writer->append(bytes))
+            return writeFailed(r);
         ++entry.count;
     }
+    return Continue;
 }
 
 int DravelArchiveReader::readEvents(Reading &r)
@@ -227,23 +223,20 @@ int DravelArchiveReader::readEvents(Reading &r)
         if (block)
             ReverseEventBlock(events);
         if (isValidEvent(events)) {
-            if (r.writer->append(bytes))
-                entry.count += uint32_t(entries);
-            else
-                logLine(QString::fromLatin1(ErrorWriteFileText));
+            if (!r.writer->append(bytes))
+                return writeFailed(r);
+            entry.count += uint32_t(entries);
         } else {
             r.skipped += uint32_t(entries);
         }
         r.k += uint32_t(entries);
     }
-    if (r.appending && !r.dateRange)
-        mergeOldEvents(r);
-    return Continue;
+    return r.appending && !r.dateRange ? mergeOldEvents(r) : Continue;
 }
 
 // The earlier dump's events after the new ones, from the first that is older than the
 // last new event (one identical to it is dropped), up to the section's limit.
-void DravelArchiveReader::mergeOldEvents(Reading &r)
+int DravelArchiveReader::mergeOldEvents(Reading &r)
 {
     DumpSectionEntry &entry = header_.sections[EventSection];
     const uint32_t oldCount = r.oldCounts[EventSection];
@@ -272,12 +265,11 @@ void DravelArchiveReader::mergeOldEvents(Reading &r)
             logLine(QString::fromLatin1(ErrorReadFileText));
             break;
         }
-        if (!r.writer->append(*e)) {
-            logLine(QString::fromLatin1(ErrorWriteFileText));
-            break;
-        }
+        if (!r.writer->append(*e))
+            return writeFailed(r);
         ++entry.count;
     }
+    return Continue;
 }
 
 } // namespace exchange::dravel

@@ -5,6 +5,7 @@
 #include "exchange/link/modem.h"
 #include "protocol/requestframe.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
@@ -160,16 +161,22 @@ DravelImpulseInputs::Walk DravelImpulseInputs::setUpLink(const ImpulseHead &head
 
 void DravelImpulseInputs::writeValue(int code, int value)
 {
-    DatabaseWrite write = [statements = statements_, code, value](QSqlDatabase &db, QString *) {
+    // A value that cannot be written is never reported as written: the write fails
+    // and is logged by the database writes.
+    DatabaseWrite write = [statements = statements_, code, value](QSqlDatabase &db, QString *error) {
         QSqlQuery *q = statements->prepared(db, QByteArrayLiteral("value"), [] {
             return QStringLiteral("UPDATE \"Список_ИБ\" SET \"Значение\" = ? WHERE \"Код\" = ?");
         });
-        if (!q)
-            return true;   // as before: a value that cannot be written is passed over
+        if (!q) {
+            *error = db.lastError().text();
+            return false;
+        }
         q->bindValue(0, value);
         q->bindValue(1, code);
-        q->exec();
-        return true;
+        if (q->exec())
+            return true;
+        *error = q->lastError().text();
+        return false;
     };
     ctx_.writeToDatabase(QStringLiteral("impulse head %1").arg(code), std::move(write), nullptr);
 }

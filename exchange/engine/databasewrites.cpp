@@ -1,6 +1,7 @@
 #include "exchange/engine/databasewrites.h"
 
 #include "database/dispatcherdb.h"
+#include "database/errortext.h"
 #include "database/schema.h"
 
 #include <QSqlDriver>
@@ -86,7 +87,7 @@ DatabaseWrites::Attempt DatabaseWrites::attempt(const DatabaseWrite &write, QStr
 {
     QSqlDatabase db = database_();
     if (!db.isOpen()) {
-        *error = QStringLiteral("the database is not open");
+        *error = QStringLiteral("database not open");
         return Attempt::Failed;
     }
     sqlite3 *handle = nativeHandle(db);
@@ -121,7 +122,12 @@ WriteOutcome DatabaseWrites::write(const QString &key, DatabaseWrite write, QStr
         keep(key, std::move(write));
         return WriteOutcome::Deferred;
     }
-    return result == Attempt::Written ? WriteOutcome::Written : WriteOutcome::Failed;
+    if (result == Attempt::Failed) {
+        noteFailed(*error);
+        return WriteOutcome::Failed;
+    }
+    noteWritten();
+    return WriteOutcome::Written;
 }
 
 void DatabaseWrites::keep(const QString &key, DatabaseWrite write)
@@ -157,7 +163,9 @@ void DatabaseWrites::writeKept()
             return;
         }
         if (result == Attempt::Failed)
-            log_(error);
+            noteFailed(error);
+        else
+            noteWritten();
         kept_.pop_front();
     }
     writing_ = false;
@@ -165,6 +173,34 @@ void DatabaseWrites::writeKept()
         lockLogged_ = false;
         log_(QString::fromUtf8(KeptWrittenText));
     }
+}
+
+void DatabaseWrites::noteFailed(const QString &error)
+{
+    const QString text = pollResultsNotWrittenText(error);
+    if (!failureLogged_) {
+        failureLogged_ = true;
+        log_(text);
+    }
+    if (!failing_) {
+        failing_ = true;
+        if (writable_)
+            writable_(false, QStringLiteral("База данных не записывается: ") + dispatcherdb::russianErrorText(error));
+    }
+}
+
+void DatabaseWrites::noteWritten()
+{
+    if (!failing_)
+        return;
+    failing_ = false;
+    if (writable_)
+        writable_(true, QString());
+}
+
+QString pollResultsNotWrittenText(const QString &libraryText)
+{
+    return QStringLiteral("Результаты опроса не записаны в базу данных: ") + dispatcherdb::russianErrorText(libraryText);
 }
 
 void DatabaseWrites::writeKeptBeforeClose()

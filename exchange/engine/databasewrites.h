@@ -4,7 +4,9 @@
 // for the lock at most a few milliseconds; when the lock stays, the write is kept and
 // made from the event loop once the lock ends. A later write of the same heat system
 // replaces one still kept (its rows are newer). The first write that has to wait is
-// logged once, with the reason, until the kept writes are made.
+// logged once, with the reason, until the kept writes are made. A write that fails
+// (a full disk, a read-only file) is logged in Russian once per polling cycle, and the
+// listener hears that the database cannot be written until a write succeeds again.
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -53,6 +55,13 @@ public:
     // is dropped with a log line.
     void writeKeptBeforeClose();
 
+    // A new polling cycle: its first failed write is logged again.
+    void startCycle() { failureLogged_ = false; }
+    // Told when writes start failing (with the text to show) and when one succeeds again.
+    using WritableListener = std::function<void(bool writable, const QString &text)>;
+    void setWritableListener(WritableListener listener) { writable_ = std::move(listener); }
+    bool failing() const { return failing_; }
+
 private:
     enum class Attempt { Written, Busy, Failed };
     struct Kept {
@@ -63,6 +72,8 @@ private:
     Attempt attempt(const DatabaseWrite &write, QString *error);
     void keep(const QString &key, DatabaseWrite write);
     void writeKept();
+    void noteFailed(const QString &error);
+    void noteWritten();
 
     Database database_;
     Logger log_;
@@ -70,6 +81,12 @@ private:
     QTimer retry_;
     bool writing_ = false;
     bool lockLogged_ = false;
+    bool failureLogged_ = false;
+    bool failing_ = false;
+    WritableListener writable_;
 };
+
+// The line a failed write of poll results is logged with.
+QString pollResultsNotWrittenText(const QString &libraryText);
 
 } // namespace exchange

@@ -68,6 +68,12 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     pollTimer_.setInterval(10000);
     exportTimer_.setInterval(60000);
     connect(&pollTimer_, &QTimer::timeout, this, &ExchangeEngine::runPollingCycle);
+    // The status bar says the database cannot be written until a write succeeds again.
+    writes_.setWritableListener([this](bool writable, const QString &text) {
+        setStatusText(1, writable ? QStringLiteral(" ") : text);
+        postToWorkstation(protocol::WM_LINK_STATE, 0,
+                          writable ? protocol::LinkDatabaseWrittenAgain : protocol::LinkDatabaseNotWritten);
+    });
     connect(&exportTimer_, &QTimer::timeout, this, &ExchangeEngine::runExportTick);
     pauseOwnerTimer_.setInterval(PauseOwnerCheckMs);
     connect(&pauseOwnerTimer_, &QTimer::timeout, this, &ExchangeEngine::checkPauseOwner);

@@ -243,6 +243,7 @@ private:
     void applyRequestSetup(const RequestSetup &setup);
     // The commands that come as archive requests (quit, Start, priority polling):
     // true when the request was one of them and has been run.
+    bool archiveRequestAllowed(qint64 wParam, qint64 lParam);
     bool runArchiveRequestCommand(qint64 wParam, qint64 lParam);
     // The read of a request, its result posted, and polling on again when the request
     // had stopped it or a service command had set the link.

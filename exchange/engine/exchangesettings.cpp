@@ -1,5 +1,6 @@
 #include "exchange/engine/exchangesettings.h"
 
+#include "platform/replacingfile.h"
 #include "platform/inifile.h"
 #include "platform/inisettings.h"
 
@@ -29,6 +30,7 @@ QString ExchangeSettings::pathForExecutable(const QString &executablePath)
 
 ExchangeSettings ExchangeSettings::read(const QString &iniPath, QString *unreadable)
 {
+    platform::removeLeftoverTempsOf(iniPath);   // a save the program was killed in
     IniFile ini(iniPath);
     if (!ini.reload() && unreadable)
         *unreadable = unreadableIniFileText(iniPath, ini.errorString());

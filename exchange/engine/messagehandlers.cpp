@@ -163,6 +163,8 @@ void ExchangeEngine::applyRequestSetup(const RequestSetup &setup)
 
 void ExchangeEngine::answerArchiveRequest(qint64 wParam, qint64 lParam)
 {
+    if (classifyArchiveRead(wParam, lParam) == ArchiveReadKind::Request && !archiveRequestAllowed(wParam, lParam))
+        return;
     applyRequestSetup(requestSetupFor(wParam, lParam));
     if (runArchiveRequestCommand(wParam, lParam))
         return;
@@ -179,6 +181,21 @@ void ExchangeEngine::answerArchiveRequest(qint64 wParam, qint64 lParam)
     setArchiveMeterText(QString::number(lParam));
     flags_.ArchiveRequest = archiveRequestByte(wParam & ArchiveRequestBits::CommandMask);
     runRequestedArchiveRead();
+}
+
+// A request over the bus reads only a meter of the database (a collector's meter need
+// not be there, but has a number); any other is refused with a log line.
+bool ExchangeEngine::archiveRequestAllowed(qint64 wParam, qint64 lParam)
+{
+    const qint32 number = qint32(lParam);
+    bool known = number > 0;
+    if (known && !ArchiveOptions::fromRequest(wParam).collector) {
+        requeryTables();
+        known = table_.findMeter(number, archiveRequestByte(wParam) & 3) != nullptr;
+    }
+    if (!known)
+        logLine(QStringLiteral("Запрос чтения архива счетчика № %1 отклонен: счетчика нет в базе данных").arg(number));
+    return known;
 }
 
 bool ExchangeEngine::runArchiveRequestCommand(qint64 wParam, qint64 lParam)

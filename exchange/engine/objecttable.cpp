@@ -1,4 +1,5 @@
 #include "exchange/engine/objecttable.h"
+#include "database/errortext.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,7 +46,7 @@ bool ObjectTable::requery(const QSqlDatabase &db, QString *error)
     q.setForwardOnly(true);
     if (!q.exec(QString::fromUtf8(RowsQuery))) {
         if (error)
-            *error = q.lastError().text();
+            *error = dispatcherdb::russianErrorText(q.lastError().text());
         return false;
     }
     while (q.next())

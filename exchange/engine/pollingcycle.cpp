@@ -46,6 +46,7 @@ void ExchangeEngine::runPollingCycle()
         return;
     const LinkWorkScope linkWork(linkWork_, LinkWork::PollingCycle);
     pollTimer_.setInterval(settings_.Period * 1000);
+    writes_.startCycle();
     requeryTables();
     checkObjectCache();
     pollingPasses();
@@ -110,8 +111,7 @@ void ExchangeEngine::markNoAnswer(const ObjectRow &row)
     const int code = row.code;
     QString error;
     const DatabaseWrite write = [code](QSqlDatabase &db, QString *e) { return writeNoAnswerMark(db, code, e); };
-    if (writeToDatabase(heatSystemWriteKey(code), write, &error) == WriteOutcome::Failed)
-        logLine(error);
+    writeToDatabase(heatSystemWriteKey(code), write, &error);   // a failure is logged by the writes
     showPollResult(row, PollNoAnswer);
 }
 

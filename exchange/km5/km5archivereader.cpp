@@ -5,11 +5,13 @@
 #include "exchange/km5/km5exchange.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 #include "protocol/dumpbackup.h"
 #include "protocol/dumptemps.h"
 #include "protocol/messages.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -55,7 +57,7 @@ void Km5ArchiveReader::readArchive(qint32 number, int request)
             bool complete = true;
             for (int h = 0; h < DumpSectionCount && complete; ++h) {
                 complete = readSection(h);
-                if (!complete && mode_ == Mode::Append)
+                if (!complete && mode_ == Mode::Append && !writeFailed_)
                     keepPreviousFrom(h);
             }
             if (complete)
@@ -74,6 +76,7 @@ void Km5ArchiveReader::begin(qint32 number)
     previousEntries_ = {};
     posted_.reset();
     result_ = ArchiveReadError;
+    writeFailed_ = false;
 }
 
 bool Km5ArchiveReader::ask(const QString &logText, int answerLength, int failResult, bool stopCheck)
@@ -162,8 +165,7 @@ bool Km5ArchiveReader::openDump(qint32 number, int request)
         }
     }
     if (!writer_->create()) {
-        errorMessage(ErrorWriteFileText);
-        result_ = ArchiveReadError;
+        writeFailed();
         return false;
     }
     header_.schemeCodes = {0, AbsentSchemeCode, AbsentSchemeCode, AbsentSchemeCode};
@@ -235,8 +237,9 @@ bool Km5ArchiveReader::readHead()
         link.makeRequest(KM5_MEMORY, 0, quint8(address), quint8(address >> 8), MemoryBlockSize);
         if (!ask(QStringLiteral("Чтение EEPROM:"), ShortAnswerLength, ArchiveReadError))
             return false;
-        appendToDump(QByteArray(reinterpret_cast<const char *>(link.received() + MemoryDataByte),
-                                MemoryBlockSize));
+        if (!appendToDump(QByteArray(reinterpret_cast<const char *>(link.received() + MemoryDataByte),
+                                     MemoryBlockSize)))
+            return false;
     }
     return true;
 }
@@ -268,8 +271,7 @@ bool Km5ArchiveReader::readSection(int h)
     entry.offset = quint32(writer_->size());
     if (!readRecords(h, count))
         return false;
-    endSection(h, count);
-    return true;
+    return endSection(h, count);
 }
 
 // The append search: from the record the meter finds for the earlier dump's newest
@@ -347,22 +349,24 @@ bool Km5ArchiveReader::readRecords(int h, int count)
         // complete, so a stop never leaves new records in front of a gap.
         if (mode_ == Mode::Append)
             pending_ += entry_;
-        else
-            appendToDump(entry_);
+        else if (!appendToDump(entry_))
+            return false;
     }
     entry.count = quint32(count);
     return true;
 }
 
 // A completed section: when appending, its new entries, then the earlier ones.
-void Km5ArchiveReader::endSection(int h, int newCount)
+bool Km5ArchiveReader::endSection(int h, int newCount)
 {
     if (mode_ != Mode::Append)
-        return;
-    appendToDump(pending_);
+        return true;
+    if (!appendToDump(pending_))
+        return false;
     pending_.clear();
     const int kept = h == EventSection ? mergePreviousEvents() : copyPrevious(h);
     header_.sections[size_t(h)].count = quint32(newCount + kept);
+    return !writeFailed_;
 }
 
 // Copies the earlier dump's entries of a section; returns how many were copied.
@@ -376,7 +380,8 @@ int Km5ArchiveReader::copyPrevious(int h)
             errorMessage(ErrorReadFileText);
             return int(i);
         }
-        appendToDump(bytes);
+        if (!appendToDump(bytes))
+            return int(i);
     }
     return int(old.count);
 }
@@ -409,7 +414,8 @@ int Km5ArchiveReader::mergePreviousEvents()
                 continue;
             ended = true;
         }
-        appendToDump(e);
+        if (!appendToDump(e))
+            break;
         ++copied;
     }
     return copied;
@@ -431,19 +437,18 @@ void Km5ArchiveReader::keepPreviousFrom(int h)
 // reading failed and an earlier dump would be lost for less, the earlier dump stays.
 void Km5ArchiveReader::finishDump()
 {
-    if (!writer_->writeHeader(header_))
-        errorMessage(ErrorWriteFileText);
+    if (!writeFailed_ && !writer_->writeHeader(header_))
+        writeFailed();
     const bool hadPrevious = mode_ != Mode::New;
-    const bool keep = result_ == ArchiveRead || !hadPrevious
-        || (mode_ == Mode::Append && sectionsReached_);
+    // A dump that could not be written whole is never put in place.
+    const bool keep = !writeFailed_
+        && (result_ == ArchiveRead || !hadPrevious || (mode_ == Mode::Append && sectionsReached_));
     if (keep) {
         const auto commitMode = mode_ == Mode::Append ? DumpWriter::CommitMode::KeepPreviousAsBackup
                                                       : DumpWriter::CommitMode::Replace;
         if (!writer_->commit(commitMode)) {
-            errorMessage(ErrorWriteFileText);
+            writeFailed();
             writer_->abort();
-            if (result_ == ArchiveRead)
-                result_ = ArchiveReadError;
         }
     } else {
         writer_->abort();
@@ -467,10 +472,21 @@ void Km5ArchiveReader::postProgress(int h, int i, int count)
         ctx_.postToWorkstation(WM_ARCHIVE_READ, percent, h + 1);
 }
 
-void Km5ArchiveReader::appendToDump(const QByteArray &bytes)
+bool Km5ArchiveReader::appendToDump(const QByteArray &bytes)
 {
+    if (writeFailed_)
+        return false;
     if (!bytes.isEmpty() && !writer_->append(bytes))
-        errorMessage(ErrorWriteFileText);
+        writeFailed();
+    return !writeFailed_;
+}
+
+void Km5ArchiveReader::writeFailed()
+{
+    writeFailed_ = true;
+    result_ = ArchiveWriteError;
+    ctx_.log().logLine(platform::fileWriteFailedText(QFileInfo(writer_->targetPath()).fileName(),
+                                                     writer_->errorString()));
 }
 
 void Km5ArchiveReader::errorMessage(const char *text)

@@ -61,7 +61,7 @@ private:
     bool readSection(int section);
     bool searchNewer(int section, int &count);
     bool readRecords(int section, int count);
-    void endSection(int section, int newCount);
+    bool endSection(int section, int newCount);   // false after a failed write
     int copyPrevious(int section);
     int mergePreviousEvents();
     void keepPreviousFrom(int section);
@@ -72,7 +72,9 @@ private:
     // ends the reading with 2, a failure with `failResult`.
     bool ask(const QString &logText, int answerLength, int failResult, bool stopCheck = true);
     void postProgress(int section, int i, int count);
-    void appendToDump(const QByteArray &bytes);
+    bool appendToDump(const QByteArray &bytes);   // false once a write failed
+    // Says the failed write once; the reading ends with ArchiveWriteError.
+    void writeFailed();
     void errorMessage(const char *text);
 
     ExchangeContext &ctx_;
@@ -83,6 +85,7 @@ private:
     std::array<protocol::DumpSectionEntry, protocol::DumpSectionCount> previousEntries_{};
     Mode mode_ = Mode::New;
     bool sectionsReached_ = false;
+    bool writeFailed_ = false;
     QString numberText_;
     int versionNumber_ = 0;
     PostedPercent posted_;

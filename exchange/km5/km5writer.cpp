@@ -107,9 +107,8 @@ void Km5Poller::saveRow(bool noAnswer)
             return writeState(db, set, rowCode, error) && (!scheme || writeScheme(db, schemeCode, rowCode, error));
         };
     }
-    QString error;
-    if (ctx_.writeToDatabase(heatSystemWriteKey(rowCode), std::move(write), &error) == WriteOutcome::Failed)
-        ctx_.log().logLine(error);
+    // A failure is logged, once a cycle, by the database writes themselves.
+    ctx_.writeToDatabase(heatSystemWriteKey(rowCode), std::move(write), nullptr);
 }
 
 } // namespace exchange::km5

@@ -87,9 +87,8 @@ void Tem106Poller::saveRow(bool noAnswer)
     DatabaseWrite write = [noAnswer, rowCode](QSqlDatabase &db, QString *error) {
         return writeAnswerMark(db, rowCode, noAnswer, error);
     };
-    QString error;
-    if (ctx_.writeToDatabase(heatSystemWriteKey(rowCode), std::move(write), &error) == WriteOutcome::Failed)
-        ctx_.log().logLine(error);
+    // A failure is logged, once a cycle, by the database writes themselves.
+    ctx_.writeToDatabase(heatSystemWriteKey(rowCode), std::move(write), nullptr);
 }
 
 } // namespace exchange::tem106

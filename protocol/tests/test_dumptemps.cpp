@@ -1,7 +1,7 @@
 // Leftover temporary files of readings that never ended: which names go, which never
 // do, and that a file a live writer holds is left alone.
 #include "protocol/dumpfile.h"
-#include "protocol/dumpfs.h"
+#include "platform/replacingfile.h"
 #include "protocol/dumptemps.h"
 
 #include <gtest/gtest.h>

@@ -68,6 +68,8 @@ TEST(ArchiveReadResult, Texts)
     EXPECT_EQ(archiveReadResultText(3), QStringLiteral("Ошибка чтения"));
     EXPECT_EQ(archiveReadResultText(4), QStringLiteral("Сбой в архиве"));
     EXPECT_TRUE(archiveReadResultText(5).isEmpty());
+    EXPECT_EQ(archiveReadResultText(6), QStringLiteral("Ошибка записи"));
+    EXPECT_TRUE(archiveReadResultText(7).isEmpty());
 }
 
 TEST(ArchivePeriodCodec, FieldsSitInTheDocumentedBytes)

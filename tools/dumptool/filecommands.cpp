@@ -22,8 +22,12 @@ int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     const archives::RepairOutcome r = archives::RepairArchiveDump(args[0], nullptr, args[1]);
-    (r.written ? out : err) << oneLine(r.message) << '\n';
-    return r.written ? 0 : 1;
+    // A cut-off dump is repaired as far as it goes, but never passes as a whole one.
+    const bool whole = r.written && r.truncation.isEmpty();
+    (whole ? out : err) << oneLine(r.message) << '\n';
+    if (r.written && !whole)
+        err << QStringLiteral("Файл ") << args[0] << QStringLiteral(": ") << r.truncation << '\n';
+    return whole ? 0 : 1;
 }
 
 int runMerge(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -33,7 +37,8 @@ int runMerge(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     const ws::MergeOutcome r = ws::MergeArchiveDumps(
-        ws::sortedForMerge(args.mid(1)), true, [&out](const QString &text) { out << oneLine(text) << '\n'; }, args[0]);
+        ws::sortedForMerge(args.mid(1)), true, [&out](const QString &text) { out << oneLine(text) << '\n'; }, args[0],
+        /*everyFile=*/true);
     out.flush();
     return r.written ? 0 : 1;
 }

@@ -399,6 +399,8 @@ void MainWindow::showWhetherValuesAreFresh()
         why = QStringLiteral("Программа обмена не работает: значения не обновляются");
     else if (state_->ExchangePollingOff)
         why = QStringLiteral("Опрос приборов в программе обмена отключен: значения не обновляются");
+    else if (state_->ExchangeDatabaseNotWritten)
+        why = QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются");
     monitoringOff_->setText(why);
     monitoringOff_->setVisible(!why.isEmpty());
 }

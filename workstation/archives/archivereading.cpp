@@ -10,6 +10,8 @@
 #include "workstation/core/seams/views.h"
 #include "workstation/core/workstationstate.h"
 
+#include <utility>
+
 namespace ws {
 
 namespace {
@@ -77,6 +79,7 @@ QString ArchiveReadingRun::resultText(qint64 result)
     case protocol::ArchiveReadError: return QStringLiteral("Ошибка чтения архива. Нет ответа.");
     // A damaged archive is a failure the operator must see, not an empty line.
     case protocol::ArchiveDamaged: return QStringLiteral("Ошибка чтения архива. Сбой в архиве.");
+    case protocol::ArchiveWriteError: return QStringLiteral("Ошибка чтения архива. Ошибка записи файла.");
     default: return QString();
     }
 }
@@ -135,6 +138,7 @@ void ArchiveReadingRun::readSelectedMeterArchive()
         return;
     state_.ArchiveReadActive = true;
     host_.setStatusText(LinkStatusPanel, connectingText(number));
+    resultAwaited_ = true;
     post(protocol::WM_ARCHIVE_READ,
          protocol::makeArchiveRequest(family, o.F_arhiv, o.F_ArhAsk, o.F_wt, o.F_sb, o.F_hr, false),
          state_.ArchiveRequestNumber);
@@ -286,6 +290,7 @@ bool ArchiveReadingRun::requestRow(QString *refusal)
     host_.setStatusText(LinkStatusPanel, connectingText(number));
     const ObmenSection &o = state_.settings.obmen;
     const bool automatic = state_.AutoDownloadRunning;
+    resultAwaited_ = true;
     post(protocol::WM_ARCHIVE_READ,
          protocol::makeArchiveRequest(family, o.F_arhiv || automatic, o.F_ArhAsk && !automatic, o.F_wt, o.F_sb,
                                       o.F_hr, window_.tag == kCollectorTag),
@@ -393,7 +398,9 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
         host_.refreshReadingWindow();
         return;
     }
-    if (lParam == 0)
+    // A result of a reading this workstation never asked for (another program's
+    // request) is not this workstation's to show.
+    if (lParam == 0 && std::exchange(resultAwaited_, false))
         takeResult(resultText(wParam));
 }
 

@@ -106,6 +106,7 @@ private:
     // The list's run has come to its end: closing the list stops nothing, so it asks
     // nothing.
     bool listRunEnded_ = false;
+    bool resultAwaited_ = false;   // a request was posted and its result has not come
 };
 
 // The family of a device type for an archive request: "Дравел" and "Верилон-ВК" 0,

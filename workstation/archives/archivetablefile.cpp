@@ -87,12 +87,11 @@ bool ArchiveTableWriter::open(const QString &path)
         text_.reserve(2 * kFlushAt);
     error_.clear();
     failed_ = false;
-    file_.setFileName(path);
-    // The writer keeps its own large buffer: the file's would only copy every byte
-    // once more.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    // Written beside and put in place when whole; the writer keeps its own large buffer.
+    file_.setTargetPath(path);
+    if (!file_.open()) {
         failed_ = true;
-        error_ = file_.errorString();
+        error_ = file_.errorText();
         return false;
     }
     return true;
@@ -112,9 +111,9 @@ void ArchiveTableWriter::writeBytes(const QByteArray &bytes)
 
 void ArchiveTableWriter::writeText(const char *bytes, size_t size)
 {
-    if (!failed_ && size != 0 && file_.write(bytes, qint64(size)) != qint64(size)) {
+    if (!failed_ && size != 0 && !file_.write(bytes, qint64(size))) {
         failed_ = true;
-        error_ = file_.errorString();
+        error_ = file_.errorText();
     }
 }
 
@@ -138,17 +137,19 @@ bool ArchiveTableWriter::finish()
     if (!file_.isOpen())
         return !failed_;
     flushBuffer(true);
-    if (!file_.flush() && !failed_) {
+    if (!failed_ && !file_.commit()) {
         failed_ = true;
-        error_ = file_.errorString();
+        error_ = file_.errorText();
     }
-    file_.close();
+    file_.discard();   // a table that failed leaves nothing under its name
     return !failed_;
 }
 
-QString CannotWriteTableText(const QString &path)
+QString CannotWriteTableText(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Не удалось записать файл таблицы %1.").arg(path);
+    if (reason.isEmpty())
+        return QStringLiteral("Не удалось записать файл таблицы %1.").arg(path);
+    return QStringLiteral("Не удалось записать файл таблицы %1: %2.").arg(path, reason);
 }
 
 } // namespace archives

@@ -4,6 +4,8 @@
 // when the file could not be written.
 #include "workstation/archives/fastnumbers.h"
 
+#include "platform/replacingfile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -67,7 +69,7 @@ public:
     ArchiveTableWriter(const ArchiveTableWriter &) = delete;
     ArchiveTableWriter &operator=(const ArchiveTableWriter &) = delete;
 
-    // Creates the file anew (an existing one is replaced).
+    // Starts the file anew; finish() puts it in place of an existing one.
     bool open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
     // The tables opened from now on build most rows only for their sums and drop
@@ -85,7 +87,7 @@ public:
     }
     // Writes what is buffered and closes the file; false when anything failed.
     bool finish();
-    QString path() const { return file_.fileName(); }
+    QString path() const { return file_.targetPath(); }
     QString errorString() const { return error_; }
 
 private:
@@ -100,7 +102,7 @@ private:
     void flushBuffer(bool all = false);
     void writeText(const char *bytes, size_t size);
 
-    QFile file_;
+    platform::ReplacingFile file_;
     TableText text_;
     bool rowsMostlyDropped_ = false;
     QString error_;
@@ -108,6 +110,6 @@ private:
 };
 
 // The message a table that cannot be written ends the decoding with.
-QString CannotWriteTableText(const QString &path);
+QString CannotWriteTableText(const QString &path, const QString &reason = QString());
 
 } // namespace archives

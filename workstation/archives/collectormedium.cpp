@@ -1,11 +1,11 @@
 #include "workstation/archives/collectormedium.h"
 
+#include "platform/replacingfile.h"
 #include "workstation/archives/dumpmerge.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace ws {
@@ -34,16 +34,7 @@ bool notEntered(const QFileInfo &entry)
 // The file copied whole under a temporary name, then put in place of any old one.
 bool copyFileWhole(const QString &from, const QString &to)
 {
-    QFile in(from);
-    QSaveFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            return false;
-    }
-    if (!out.commit())
+    if (!platform::copyFileReplacing(from, to))
         return false;
     QFile copied(to);
     if (copied.open(QIODevice::ReadWrite))

@@ -50,7 +50,7 @@ void DecodingSession::openTable(ArchiveTableWriter &writer, int index)
         + ArchiveTableFileName(prefix, serial(), index, context.tables);
     context.tables.ArchiveTablePaths[index] = path;
     if (!writer.open(stageTable(path)))
-        throw DecodeAbort{DecodeFailed, CannotWriteTableText(path)};
+        throw DecodeAbort{DecodeFailed, CannotWriteTableText(path, writer.errorString())};
 }
 
 void DecodingSession::closeTable(ArchiveTableWriter &writer) const
@@ -58,7 +58,8 @@ void DecodingSession::closeTable(ArchiveTableWriter &writer) const
     if (!writer.finish()) {
         const QString staged = writer.path();
         auto it = std::find_if(staged_.begin(), staged_.end(), [&](const StagedTable &t) { return t.staged == staged; });
-        throw DecodeAbort{DecodeFailed, CannotWriteTableText(it != staged_.end() ? it->path : staged)};
+        throw DecodeAbort{DecodeFailed,
+                          CannotWriteTableText(it != staged_.end() ? it->path : staged, writer.errorString())};
     }
 }
 

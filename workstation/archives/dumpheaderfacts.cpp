@@ -31,6 +31,9 @@ std::optional<QString> SerialText(const HeaderBytes &h)
             return std::nullopt;
         value = value * 100 + hi * 10 + lo;
     }
+    // No meter has number 0: a header of zeros is no dump.
+    if (value == 0)
+        return std::nullopt;
     return QString::number(value);
 }
 

@@ -19,7 +19,7 @@ namespace archives {
 using HeaderBytes = std::array<uint8_t, 256>;
 
 // Bytes 11, 10, 9, 8 as hexadecimal digits read as a decimal number (leading zeros
-// go); nothing when a nibble is above 9.
+// go); nothing when a nibble is above 9 or the number is 0.
 std::optional<QString> SerialText(const HeaderBytes &h);
 // Bytes 24..29 as "dd.mm.yy hh:mm:ss", each byte two digits (value / 10, value % 10).
 QString ReadingTimeText(const HeaderBytes &h);

@@ -1,6 +1,7 @@
 #include "workstation/archives/dumpmerge.h"
 
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 #include "protocol/dumpmerge.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -34,6 +34,9 @@ std::optional<QString> serialOf(const Header &h)
             return std::nullopt;
         value = value * 100 + (b >> 4) * 10 + (b & 0x0F);
     }
+    // No meter has number 0: a header of zeros is no dump.
+    if (value == 0)
+        return std::nullopt;
     return QString::number(value);
 }
 
@@ -73,7 +76,7 @@ QStringList sortedForMerge(QStringList files)
 }
 
 MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std::function<void(const QString &)> &say,
-                               const QString &outPath)
+                               const QString &outPath, bool everyFile)
 {
     const auto tell = [&](const QString &text) {
         if (say)
@@ -84,6 +87,13 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
     MergeOutcome out;
     if (files.isEmpty())
         return out;
+    for (const QString &file : files) {
+        if (!outPath.isEmpty() && platform::isSameFile(file, outPath)) {
+            tell(QStringLiteral("Архивы не объединены: файл ") + outPath
+                 + QStringLiteral(" указан и как исходный, и как результат."));
+            return out;
+        }
+    }
     const QString basePath = files.last();
     Header base;
     if (const std::optional<QString> refused = readHeader(basePath, base)) {
@@ -122,20 +132,20 @@ MergeOutcome MergeArchiveDumps(const QStringList &files, bool report, const std:
         }
     }
     out.mergedCount = int(sources.size());
+    if (everyFile && out.mergedCount != files.size()) {
+        tell(QStringLiteral("Архивы не объединены: пропущено файлов: ")
+             + QString::number(files.size() - out.mergedCount) + QLatin1Char('.'));
+        return out;
+    }
 
     const QString mergedPath = !outPath.isEmpty() ? outPath
                                                   : QFileInfo(basePath).absolutePath() + QStringLiteral("/~")
                                                         + *baseSerial + QStringLiteral(".dvz");
     // Written under a temporary name and put in place when complete: an input named
     // like the merged file (an earlier merge) is read whole before it is replaced.
-    QSaveFile merged(mergedPath);
-    if (!merged.open(QIODevice::WriteOnly)) {
-        tell(QStringLiteral("Невозможно создать файл ") + mergedPath);
-        return out;
-    }
-    protocol::writeMergedDump(merged, sources);
-    if (!merged.commit()) {
-        tell(QStringLiteral("Невозможно создать файл ") + mergedPath);
+    platform::ReplacingFile merged(mergedPath);
+    if (!merged.open() || !protocol::writeMergedDump(merged, sources) || !merged.commit()) {
+        tell(QStringLiteral("Невозможно создать файл ") + mergedPath + QStringLiteral(": ") + merged.errorText());
         return out;
     }
     out.written = true;

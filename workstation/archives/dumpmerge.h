@@ -18,10 +18,12 @@ struct MergeOutcome {
 
 // `files` sorted by name without case, the base last. `say` gets every message (the
 // files left out, and with `report` the closing line); none: the prompter's boxes.
-// `outPath`: where the merged dump goes instead of "~" + serial + ".dvz" beside the base.
+// `outPath`: where the merged dump goes instead of "~" + serial + ".dvz" beside the base;
+// it must not be one of `files`. `everyFile`: nothing is written when a file would be
+// left out.
 MergeOutcome MergeArchiveDumps(const QStringList &files, bool report,
                                const std::function<void(const QString &)> &say = {},
-                               const QString &outPath = QString());
+                               const QString &outPath = QString(), bool everyFile = false);
 
 // The list sorted as the merge action sorts it: by file name, case ignored.
 QStringList sortedForMerge(QStringList files);

@@ -1,5 +1,6 @@
 #include "workstation/archives/dumprepair.h"
 
+#include "platform/replacingfile.h"
 #include "protocol/dumpbytes.h"
 #include "protocol/dumprecords.h"
 #include "protocol/sectiondamage.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -66,11 +66,18 @@ int clampSections(std::array<Section, kSections> &sections, qint64 size)
     return fixes;
 }
 
-bool sameFile(const QString &a, const QString &b)
+// The size the header says the dump has: header, configuration and every section
+// with records.
+qint64 sizeByHeader(const HeaderBytes &h)
 {
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    return (!ca.isEmpty() && ca == cb) || fa.absoluteFilePath() == fb.absoluteFilePath();
+    qint64 end = kHeaderSize + configurationLength(h);
+    for (int k = 0; k < kSections; ++k) {
+        const qint64 offset = protocol::le::getU32(h.data() + kSectionTableAt + 8 * k);
+        const qint64 count = protocol::le::getU32(h.data() + kSectionTableAt + 8 * k + 4);
+        if (count > 0)
+            end = std::max(end, offset + count * recordSize(k));
+    }
+    return end;
 }
 
 } // namespace
@@ -106,9 +113,16 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
         return out;
     }
     out.outputPath = outputArg.isEmpty() ? RepairedDumpPath(path, *serial) : outputArg;
-    if (sameFile(path, out.outputPath)) {
+    if (platform::isSameFile(path, out.outputPath)) {
         out.message = QStringLiteral("Архив ") + pathArg + QStringLiteral(" нельзя сохранить в самого себя");
         return out;
+    }
+
+    const qint64 expected = sizeByHeader(h);
+    if (size < expected) {
+        out.truncation = QStringLiteral("архив обрезан: в файле %1 байт, по заголовку не меньше %2")
+                             .arg(size)
+                             .arg(expected);
     }
 
     std::array<Section, kSections> sections{};
@@ -118,6 +132,9 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
                                    int32_t(protocol::le::getU32(h.data() + kSectionTableAt + 8 * k + 4))};
     }
     out.fixes = clampSections(sections, size);
+    // A dump cut before its first records has nothing to clamp, but is no whole dump.
+    if (!out.truncation.isEmpty() && out.fixes == 0)
+        out.fixes = 1;
 
     // A configuration cut by the file's end is filled with zeros.
     QByteArray copy(kHeaderSize, '\0');
@@ -168,9 +185,10 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
     }
     std::memcpy(copy.data(), h.data(), kHeaderSize);
 
-    QSaveFile file(QString(out.outputPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (!file.open(QIODevice::WriteOnly) || file.write(copy) != copy.size() || !file.commit()) {
-        out.message = QStringLiteral("Ошибка записи файла ") + out.outputPath + QStringLiteral(": ") + file.errorString();
+    QString reason;
+    if (!platform::writeFileReplacing(QString(out.outputPath).replace(QLatin1Char('\\'), QLatin1Char('/')), copy,
+                                      &reason)) {
+        out.message = platform::fileWriteFailedText(out.outputPath, reason);
         return out;
     }
     out.written = true;

@@ -15,6 +15,7 @@ struct RepairOutcome {
     bool written = false;
     QString outputPath;
     int fixes = 0;
+    QString truncation;      // "архив обрезан: …" when the file is shorter than its header says
     QString message;         // what the operator is told, lines joined by "\n"
 };
 

@@ -1,9 +1,10 @@
 #include "workstation/core/autostart.h"
 
+#include "platform/replacingfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ws {
 
@@ -69,12 +70,9 @@ QString XdgAutostart::setAutostart(const QString &programPath, bool on)
         return QStringLiteral("Неверный путь к программе для автозапуска.");
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Не удалось создать папку автозапуска %1.").arg(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(entryText(programPath).toUtf8());
-    if (!file.commit())
-        return file.errorString();
+    QString reason;
+    if (!platform::writeFileReplacing(path, entryText(programPath).toUtf8(), &reason))
+        return platform::fileWriteFailedText(path, reason);
     return QString();
 }
 

@@ -1,8 +1,9 @@
 #include "workstation/core/controlmask.h"
 
+#include "platform/replacingfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 
@@ -89,16 +90,9 @@ QString ControlMaskFile::write(const QString &path, const ControlMaskArray &mask
     }
     // Written beside and renamed over the old file: a failed write never leaves a
     // half file that the next start would misread.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
+    QString reason;
+    if (!platform::writeFileReplacing(path, bytes, &reason))
+        return platform::fileWriteFailedText(path, reason);
     return QString();
 }
 

@@ -193,6 +193,7 @@ void ExchangeControl::checkExchangePresence()
     state_.ExchangeWindowFound = false;
     state_.ExchangeGone = true;
     state_.ExchangePollingOff = false;   // nobody to poll at all now
+    state_.ExchangeDatabaseNotWritten = false;
     qWarning("Программа обмена: её окно пропало, приборы не опрашиваются");
     host_.setStatusText(LinkStatusPanel, GoneStatusText);
     Q_EMIT exchangeProgramGone();
@@ -228,6 +229,11 @@ void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
         break;
     case protocol::LinkPollingStarted:
         notePolling(true);
+        break;
+    case protocol::LinkDatabaseNotWritten:
+    case protocol::LinkDatabaseWrittenAgain:
+        state_.ExchangeDatabaseNotWritten = lParam == protocol::LinkDatabaseNotWritten;
+        Q_EMIT pollingShownChanged();
         break;
     case protocol::LinkStarted: {
         notePolling(true);   // a program that starts, polls

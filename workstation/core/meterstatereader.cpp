@@ -1,5 +1,6 @@
 #include "workstation/core/meterstatereader.h"
 
+#include "database/errortext.h"
 #include "workstation/core/objectlistorder.h"
 
 #include <QSqlError>
@@ -182,7 +183,7 @@ void sortInObjectListOrder(std::vector<Row> &rows, const std::vector<ObjectOrder
 bool failed(const QSqlQuery &query, QString *error)
 {
     if (error)
-        *error = query.lastError().text();
+        *error = dispatcherdb::russianErrorText(query.lastError().text());
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "workstation/core/modemsetup.h"
 
+#include "platform/replacingfile.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace ws {
 
@@ -83,19 +83,13 @@ bool ModemConfigFile::ensureFolder(const QString &programDir, QString *error)
 
 bool ModemConfigFile::save(const QString &path, const QStringList &lines, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += codepage::toCp1251(line) + kLineEnd;
-    file.write(bytes);
-    if (!file.commit()) {
+    QString reason;
+    if (!platform::writeFileReplacing(path, bytes, &reason)) {
         if (error)
-            *error = file.errorString();
+            *error = platform::fileWriteFailedText(path, reason);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "workstation/core/workstationini.h"
 
+#include "platform/replacingfile.h"
 #include "platform/inifile.h"
 #include "platform/inisettings.h"
 #include "workstation/core/globaltables.h"
@@ -388,6 +389,7 @@ void WorkstationIni::write(IniFile &ini, const WorkstationSettings &s, const Glo
 bool WorkstationIni::load(const QString &path, const QString &programDir, WorkstationSettings &s,
                           GlobalTables &tables, QString *error)
 {
+    platform::removeLeftoverTempsOf(path);   // a save the program was killed in
     IniFile ini(path);
     const bool ok = ini.reload();
     if (!ok && error)

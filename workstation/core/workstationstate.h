@@ -62,6 +62,7 @@ struct WorkstationState {
     // The exchange program runs with its polling switched off ("Стоп!", its search
     // panel): the values shown are not refreshed until it polls again.
     bool ExchangePollingOff = false;
+    bool ExchangeDatabaseNotWritten = false;   // the exchange program cannot write its results
     bool HelpOpened = false;
     bool DbOperationPending = false;
     bool DbPostDone = false;

@@ -1,5 +1,6 @@
 #include "workstation/reports/exportworkbook.h"
 
+#include "platform/replacingfile.h"
 #include "platform/ziparchive.h"
 
 #include <QDate>
@@ -442,10 +443,7 @@ QString partialPath(const QString &path)
 
 bool commitPartial(const QString &partial, const QString &path)
 {
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) == 0)
-        return true;
-    QFile::remove(partial);
-    return false;
+    return platform::putInPlace(partial, path);
 }
 
 QString withOfficeExtension(const QString &name, const QString &extension)

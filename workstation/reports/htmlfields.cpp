@@ -1,5 +1,6 @@
 #include "workstation/reports/htmlfields.h"
 
+#include "platform/replacingfile.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 #include "workstation/core/safepath.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace reports {
 
@@ -50,11 +50,8 @@ bool SaveHtmlConfig(const QString &path, const HtmlFields &fields)
         return false;
     const QStringList lines{kSignature, fields.consumer, fields.abonent, fields.phone, fields.address,
                             fields.responsible};
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(codepage::toCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    return f.commit();
+    return platform::writeFileReplacing(path,
+                                        codepage::toCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 void applyHtmlFields(const HtmlFields &fields, QMap<int, QString> &header)

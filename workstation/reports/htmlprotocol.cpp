@@ -1,12 +1,12 @@
 #include "workstation/reports/htmlprotocol.h"
 
 #include "database/schemecodes.h"
+#include "platform/replacingfile.h"
 #include "platform/codepage.h"
 #include "platform/numformat.h"
 #include "workstation/reports/htmlfields.h"
 #include "workstation/reports/reportgridcolumns.h"
 
-#include <QSaveFile>
 #include <array>
 #include <cstdint>
 
@@ -399,10 +399,10 @@ bool HtmlProtocolWriter::SaveToFile(const QString &fileName, QString *error)
             *error = QStringLiteral("Нет строк ведомости: протокол HTML не записан.");
         return false;
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    QString reason;
+    if (!platform::writeFileReplacing(fileName, bytes, &reason)) {
         if (error)
-            *error = QStringLiteral("Не удалось записать протокол HTML:\n") + fileName;
+            *error = QStringLiteral("Не удалось записать протокол HTML:\n") + fileName + QStringLiteral("\n") + reason;
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #include "workstation/reports/reportconfigfile.h"
 
+#include "platform/replacingfile.h"
 #include "platform/codepage.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace reports {
 
@@ -24,17 +24,10 @@ bool loadConfigLines(const QString &path, QStringList &lines)
 
 bool saveConfigLines(const QString &path, const QStringList &lines)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += codepage::toCp1251(line) + "\r\n";
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return platform::writeFileReplacing(path, bytes);
 }
 
 QString tableSectionKey(int index, int layout)

@@ -1,6 +1,7 @@
 // Statement pages drawn with QPainter, and the PDF writer over them.
 #include "workstation/reports/statementpainter.h"
 
+#include "platform/replacingfile.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/statementtextfit.h"
 
@@ -11,7 +12,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -234,12 +235,9 @@ void paintStatementPage(QPainter &p, const StatementDocument &doc, int page, dou
 
 bool writeStatementPdf(const StatementDocument &doc, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    // Drawn in memory, then written whole: a failed write never leaves half a statement.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setCreator(ws::kMainCaption);
@@ -250,8 +248,7 @@ bool writeStatementPdf(const StatementDocument &doc, const QString &path, QStrin
         QPainter painter(&writer);
         if (!painter.isActive()) {
             if (error)
-                *error = QStringLiteral("PDF painter failed");
-            file.cancelWriting();
+                *error = QStringLiteral("Ведомость не нарисована: PDF не создан");
             return false;
         }
         const int pages = statementPageCount(doc);
@@ -261,9 +258,10 @@ bool writeStatementPdf(const StatementDocument &doc, const QString &path, QStrin
             paintStatementPage(painter, doc, page, writer.resolution());
         }
     }
-    if (!file.commit()) {
+    QString reason;
+    if (!platform::writeFileReplacing(path, file.data(), &reason)) {
         if (error)
-            *error = file.errorString();
+            *error = platform::fileWriteFailedText(path, reason);
         return false;
     }
     return true;

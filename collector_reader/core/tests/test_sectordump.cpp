@@ -1,5 +1,6 @@
 // Reading runs into dump files, and erasing, against the simulated sector collector.
 #include "collectorfixture.h"
+#include "platform/testing/fulldisk.h"
 
 #include "protocol/dumpbytes.h"
 #include "protocol/dumprecords.h"
@@ -202,6 +203,36 @@ TEST_F(SectorDump, AStopLeavesAnEarlierDumpAsItWas)
     readAll();
     EXPECT_EQ(fileBytes(QStringLiteral("777.dvz")), earlier);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("777.dvz")});
+}
+
+// A full disk: no file appears under a meter's name (an earlier one stays as it was),
+// each row says "Ошибка записи", the log names the file and the reason, and the run
+// shows one message for all its failed writes.
+TEST_F(SectorDump, AFullDiskLeavesNoFileUnderTheMetersNameAndSaysSoOnce)
+{
+    collector_->addDravelArchive(twoSectorDravel());
+    collector_->addKm5Archive(km5WithConfigurationFive());
+    connectAtStart();
+    const QByteArray earlier("an earlier dump");
+    QFile f(dumpPath(QStringLiteral("5501.km5")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(earlier);
+    f.close();
+    {
+        fulldisk::SimulatedFullDisk full(2000);
+        readAll();
+    }
+    const QString said = QStringLiteral("Ошибка записи файла 20061234.dvz: нет места на диске");
+    EXPECT_FALSE(QFileInfo::exists(dumpPath(QStringLiteral("20061234.dvz"))));
+    EXPECT_EQ(fileBytes(QStringLiteral("5501.km5")), earlier);
+    EXPECT_EQ(fulldisk::tempsIn(dir_.path()), QStringList());
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Ошибка записи"));
+    EXPECT_EQ(session().table().cell(Cell{2, ColState}), QStringLiteral("Ошибка записи"));
+    EXPECT_TRUE(view_.logLines.contains(said));
+    EXPECT_TRUE(view_.logLines.contains(QStringLiteral("Ошибка записи файла 5501.km5: нет места на диске")));
+    EXPECT_EQ(prompter_.askedTexts(), (QStringList{said, QStringLiteral("Процесс чтения архива с УС завершен.")}));
+    ASSERT_EQ(view_.finishedRuns.size(), 1);
+    EXPECT_EQ(view_.finishedRuns.first(), qMakePair(-1, -1));
 }
 
 TEST_F(SectorDump, ACollectorFallingSilentEndsTheMeterWithNoLink)

@@ -4,7 +4,7 @@
 #include "collectorfixture.h"
 
 #include "protocol/collectorrequest.h"
-#include "protocol/dumpfs.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QProcess>
@@ -137,9 +137,9 @@ TEST_F(StaleTemps, LeftoversGoAtTheStartAndBeforeTheirMetersReadingAndNothingEls
                            QStringLiteral("report.xls.1a2b.tmp")};
     for (const QString &name : kept)
         writeFile(dumpPath(name), "kept");
-    QFile held;
-    ASSERT_TRUE(protocol::dumpfs::openTempBeside(dumpPath(QStringLiteral("555.km5")), held));
-    const QString heldName = QFileInfo(held.fileName()).fileName();
+    platform::ReplacingFile held(dumpPath(QStringLiteral("555.km5")));
+    ASSERT_TRUE(held.open());
+    const QString heldName = QFileInfo(held.workingPath()).fileName();
 
     struct Case {
         const char *when;

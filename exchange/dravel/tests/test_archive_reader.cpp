@@ -9,9 +9,11 @@
 #include "simulators/scenario.h"
 
 #include "platform/clock.h"
+#include "platform/testing/fulldisk.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 using namespace archivetest;
 using namespace protocol;
@@ -320,6 +322,39 @@ TEST_F(ArchiveTest, FailedReplaceKeepsTheEarlierDump)
     EXPECT_TRUE(fileBytes(path(DumpName)) == earlier);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
     EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Ошибка чтения")));
+}
+
+// The disk fills during the monthly section: the reading ends at once with the write
+// error in the log and as its result, the earlier dump stays under its name (no .bak),
+// no working file is left, and what was read waits as <name>.part for the next reading,
+// which ends with the whole dump.
+TEST_F(ArchiveTest, AFullDiskEndsTheReadingKeepsTheEarlierDumpAndStaysResumable)
+{
+    const QByteArray earlier = QByteArray("DRAVL ") + QByteArray(1500, '\x11');
+    writeFile(path(DumpName), earlier);
+    std::optional<fulldisk::SimulatedFullDisk> full;
+    ctx.onStatus = [&](int, const QString &text) {
+        // Room for one record and a little more: the resume state still fits.
+        if (!full && text.contains(QStringLiteral("Чтение месячного архива")))
+            full.emplace(DumpRecord::Size + 100);
+    };
+    readFromWorkstation();
+    full.reset();
+
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveWriteError);
+    EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Ошибка записи файла 12345678.dvz: нет места на диске")));
+    EXPECT_TRUE(fileBytes(path(DumpName)) == earlier);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.bak"))));
+    EXPECT_EQ(fulldisk::tempsIn(ctx.folder), QStringList());
+    const std::optional<ResumeState> state =
+        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).left(ResumeState::Size));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->section, MonthlySection);
+
+    ctx.onStatus = nullptr;
+    readFromWorkstation();
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
 }
 
 // A stopped appending reading leaves the earlier dump as it was; resumed, it ends

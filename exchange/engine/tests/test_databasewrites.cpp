@@ -90,7 +90,38 @@ TEST_F(DatabaseWritesTest, ARefusedWriteIsReportedAndLeavesNothingOfItBehind)
     EXPECT_FALSE(valueOf(3).isValid());   // its first statement was rolled back
     writes->writeKeptBeforeClose();       // nothing kept: no write and nothing counted
     EXPECT_FALSE(valueOf(3).isValid());
-    EXPECT_TRUE(log.isEmpty()) << qPrintable(log.join('\n'));
+    // Said once, in Russian first, the library's own text in parentheses.
+    ASSERT_EQ(log.size(), 1) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral(
+        "Результаты опроса не записаны в базу данных: в базе данных нет таблицы \"no_such_table\" (")))
+        << qPrintable(log.first());
+}
+
+// Failed writes are logged once a polling cycle, and the listener hears that the
+// database cannot be written until a write succeeds again.
+TEST_F(DatabaseWritesTest, FailedWritesAreSaidOnceACycleUntilOneSucceeds)
+{
+    QStringList heard;
+    writes->setWritableListener([&](bool writable, const QString &text) {
+        heard << (writable ? QStringLiteral("writable") : text);
+    });
+    auto refused = [](QSqlDatabase &db, QString *error) {
+        return dispatcherdb::execute(db, QStringLiteral("INSERT INTO no_such_table VALUES (1)"), {}, error);
+    };
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        writes->startCycle();
+        EXPECT_EQ(writes->write(QStringLiteral("a"), refused), WriteOutcome::Failed);
+        EXPECT_EQ(writes->write(QStringLiteral("b"), refused), WriteOutcome::Failed);
+    }
+    EXPECT_EQ(linesWith(QStringLiteral("Результаты опроса не записаны в базу данных")), 2);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_TRUE(heard.first().startsWith(QStringLiteral("База данных не записывается: в базе данных нет таблицы")))
+        << qPrintable(heard.first());
+    EXPECT_TRUE(writes->failing());
+
+    EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 5)), WriteOutcome::Written);
+    EXPECT_EQ(heard, (QStringList{heard.first(), QStringLiteral("writable")}));
+    EXPECT_FALSE(writes->failing());
 }
 
 TEST_F(DatabaseWritesTest, WritesStillKeptWhenTheProgramClosesAreCounted)

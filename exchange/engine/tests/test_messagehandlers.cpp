@@ -136,7 +136,7 @@ TEST_F(EngineFixture, CollectorRequestPicksTheMetersCollectorFolder)
     engine->startOrStop();
     send(WM_ARCHIVE_READ, makeArchiveRequest(protocol::FamilyDravel, false, false, false, false, false, true), 42);
     EXPECT_EQ(engine->archiveFolder(), QDir::cleanPath(dir.filePath("Arhiv/Sklavor/000042")) + "/");
-    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 43);
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
     EXPECT_EQ(engine->archiveFolder(), QDir::cleanPath(dir.filePath("Arhiv")) + "/");
 }
 
@@ -181,13 +181,27 @@ TEST_F(EngineFixture, QuitDuringAnArchiveReadClosesWhenTheReadEnds)
     EXPECT_TRUE(polls.isEmpty());
 }
 
-TEST_F(EngineFixture, ArchiveReadOfAnUnknownMeterKeepsTheLastResult)
+// A request for a meter the database does not hold (or for number 0) is refused with
+// a log line: no read starts and no result goes to the workstation.
+TEST_F(EngineFixture, ArchiveRequestsForMetersNotInTheDatabaseAreRefused)
 {
+    addRow(10, "0", 1);
     startEngine();
     engine->startOrStop();
-    dravel->archives = false;
-    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 99);
-    EXPECT_TRUE(wasPosted({WM_ARCHIVE_READ, 1, 0})); // ArchiveResult starts at 1
+    for (const qint64 number : {qint64(99), qint64(0)}) {
+        send(WM_ARCHIVE_READ, protocol::FamilyDravel, number);
+        EXPECT_TRUE(memo->lines().contains(
+            QStringLiteral("Запрос чтения архива счетчика № %1 отклонен: счетчика нет в базе данных").arg(number)));
+    }
+    // A KM-5 request for the Dravel meter's number names no meter of the database either.
+    send(WM_ARCHIVE_READ, protocol::FamilyKm5, 10);
+    EXPECT_TRUE(dravel->reads.isEmpty());
+    for (const Posted &p : posted)
+        EXPECT_NE(p.msg, quint32(WM_ARCHIVE_READ)) << p.w << ' ' << p.l;
+    EXPECT_FALSE(engine->flags().ArchiveMode);
+
+    send(WM_ARCHIVE_READ, protocol::FamilyDravel, 10);
+    EXPECT_EQ(dravel->reads.size(), 1);
 }
 
 TEST_F(EngineFixture, CollectorCommands)

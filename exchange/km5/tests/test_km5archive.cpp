@@ -3,6 +3,7 @@
 #include "exchange/km5/tests/familytestsupport.h"
 
 #include "exchange/km5/km5archivereader.h"
+#include "platform/testing/fulldisk.h"
 #include "protocol/dumprecords.h"
 #include "protocol/messages.h"
 #include "simulators/km5.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 using namespace exchange;
 using namespace familytest;
@@ -125,6 +127,7 @@ struct Km5Archive : FamilyTest {
 
     std::shared_ptr<sim::Km5Meter> meter;
     QString dumpPath;
+    std::optional<fulldisk::SimulatedFullDisk> full;
 };
 
 TEST_F(Km5Archive, ReadsEveryRingNewestFirstIntoTheMetersImage)
@@ -401,6 +404,44 @@ TEST_F(Km5Archive, FailedReadingKeepsTheOldDump)
     EXPECT_EQ(read(Append), protocol::ArchiveReadError);
     EXPECT_EQ(dump(), first);
     EXPECT_TRUE(strayFiles().isEmpty());
+}
+
+// The disk fills in the daily section, of a replacing and of an appending reading (and
+// of a first reading, with no earlier dump): the reading ends with the write error in
+// the log and as its result, asks no message box, and leaves the earlier dump byte for
+// byte, no .bak and no working file.
+TEST_F(Km5Archive, AFullDiskEndsTheReadingAndKeepsTheEarlierDump)
+{
+    ctx.onPost = [this](const Posted &p) {
+        if (p.msg == protocol::WM_ARCHIVE_READ && p.l == 2)
+            full.emplace(600);
+    };
+    EXPECT_EQ(read(Replace), protocol::ArchiveWriteError);
+    full.reset();
+    EXPECT_FALSE(QFileInfo::exists(dumpPath));
+    EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(QLatin1Char(' ')).toStdString();
+
+    ctx.onPost = nullptr;
+    ASSERT_EQ(read(Replace), protocol::ArchiveRead);
+    const QByteArray first = dump();
+    meter->addRecords(1, 2);
+    clock.stepMs = 50;
+    ctx.onPost = [this](const Posted &p) {
+        if (p.msg == protocol::WM_ARCHIVE_READ && p.l == 2 && !full)
+            full.emplace(600);
+    };
+    for (int request : {Replace, Append}) {
+        ctx.memo().clear();
+        EXPECT_EQ(read(request), protocol::ArchiveWriteError) << request;
+        full.reset();
+        EXPECT_EQ(dump(), first) << request;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("12345678.bak")))) << request;
+        EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(ctx.memo().memoContains(QStringLiteral("Ошибка записи файла 12345678.km5: нет места на диске")))
+            << request;
+        EXPECT_EQ(ctx.status[2], QStringLiteral("Ошибка записи")) << request;
+    }
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join(QLatin1Char('|')).toStdString();
 }
 
 // A reading killed half-way leaves its working file "<dump>.<random>.tmp" (and that of

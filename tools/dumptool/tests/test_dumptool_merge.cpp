@@ -1,6 +1,7 @@
 // dumptool merge: the inputs sorted by name without case, the last the base; the
 // merged dump written to the path given; the merge's messages one per line.
 #include "toolrun.h"
+#include "platform/testing/fulldisk.h"
 #include "workstation/archives/testsupport/testdump.h"
 
 #include <QDir>
@@ -50,20 +51,17 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
+TEST(DumptoolMerge, TwoWeeksOfOneMeterAreJoinedByRecords)
 {
     QTemporaryDir dir;
-    // Sorted without case: a.dvz, B.dvz, c.dvz; c.dvz, the later week, is the base.
-    const QString older = dir.filePath("a.dvz"), other = dir.filePath("B.dvz"), newer = dir.filePath("c.dvz");
+    // Sorted without case: a.dvz, C.dvz; C.dvz, the later week, is the base.
+    const QString older = dir.filePath("a.dvz"), newer = dir.filePath("C.dvz");
     ASSERT_TRUE(week(12345, 'A', 1, 7).writeTo(older));
-    ASSERT_TRUE(week(777, 'X', 1, 2).writeTo(other));
     ASSERT_TRUE(week(12345, 'C', 7, 14).writeTo(newer));
     const QString out = dir.filePath("out.dvz");
-    const ToolRun r = runDumptool({"merge", out, newer, older, other});
+    const ToolRun r = runDumptool({"merge", out, newer, older});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "Невозможно объединить файлы с разных счетчиков. Файл " + other
-                         + " (счетчик № 777) не соответствует архиву счетчика № 12345\n"
-                           "Файлы (2) объединены в архив " + out + "\n");
+    EXPECT_EQ(r.out, "Файлы (2) объединены в архив " + out + "\n");
     const QByteArray merged = fileBytes(out);
     // The base's days 14 to 8, then the older dump's 7 (the equal time) down to 1.
     EXPECT_EQ(records(merged, 0, 512), (QStringList{"C14", "C13", "C12", "C11", "C10", "C9", "C8", "A7", "A6",
@@ -71,21 +69,76 @@ TEST(DumptoolMerge, TwoWeeksOfOneMeterAndAnotherMetersDumpLeftOut)
     EXPECT_EQ(records(merged, 4, 8),
               (QStringList{"14", "13", "12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1"}));
     EXPECT_FALSE(QFile::exists(dir.filePath("~12345.dvz")));
+}
 
-    // An earlier merge among the inputs, merged into its own name: read whole first.
-    // "~" sorts after "d", so the earlier merge is the base: d's newer days join it
-    // and the equal time (the 14th) stays the base's.
-    const QString earlier = dir.filePath("~12345.dvz");
-    ASSERT_TRUE(QFile::copy(out, earlier));
-    const QString third = dir.filePath("d.dvz");
-    ASSERT_TRUE(week(12345, 'D', 14, 16).writeTo(third));
-    const ToolRun again = runDumptool({"merge", earlier, earlier, third});
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(again.out, "Файлы (2) объединены в архив " + earlier + "\n");
-    const QStringList all = records(fileBytes(earlier), 0, 512);
-    ASSERT_EQ(all.size(), 16);
-    EXPECT_EQ(all.mid(0, 4), (QStringList{"D16", "D15", "C14", "C13"}));
-    EXPECT_EQ(all.last(), QStringLiteral("A1"));
+// A merge that would leave an input out, or write over one of its inputs, writes
+// nothing and exits 1 with the reason: the file given as output stays as it was.
+TEST(DumptoolMerge, AMergeThatSkipsAnInputOrOverwritesOneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString older = dir.filePath("a.dvz"), other = dir.filePath("B.dvz"), newer = dir.filePath("c.dvz");
+    ASSERT_TRUE(week(12345, 'A', 1, 7).writeTo(older));
+    ASSERT_TRUE(week(777, 'X', 1, 2).writeTo(other));
+    ASSERT_TRUE(week(12345, 'C', 7, 14).writeTo(newer));
+    const QString out = dir.filePath("out.dvz");
+    ASSERT_TRUE(week(12345, 'O', 1, 1).writeTo(out));
+    const QByteArray outBefore = fileBytes(out), newerBefore = fileBytes(newer);
+
+    const ToolRun skipping = runDumptool({"merge", out, newer, older, other});
+    EXPECT_EQ(skipping.exitCode, 1);
+    EXPECT_EQ(skipping.out, "Невозможно объединить файлы с разных счетчиков. Файл " + other
+                                + " (счетчик № 777) не соответствует архиву счетчика № 12345\n"
+                                  "Архивы не объединены: пропущено файлов: 1.\n");
+    EXPECT_EQ(fileBytes(out), outBefore);
+
+    const ToolRun overwriting = runDumptool({"merge", newer, newer, older});
+    EXPECT_EQ(overwriting.exitCode, 1);
+    EXPECT_EQ(overwriting.out,
+              "Архивы не объединены: файл " + newer + " указан и как исходный, и как результат.\n");
+    EXPECT_EQ(fileBytes(newer), newerBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files), QStringList());
+}
+
+// A header of zeros is no dump: 300 zero bytes never pass as "счетчик № 0".
+TEST(DumptoolMerge, AHeaderWithMeterNumberZeroIsNoDump)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.dvz"), zeros = dir.filePath("zeros.dvz");
+    ASSERT_TRUE(week(12345, 'A', 1, 7).writeTo(good));
+    QFile f(zeros);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(300, '\0'));
+    f.close();
+    const QString out = dir.filePath("out.dvz");
+    const ToolRun r = runDumptool({"merge", out, good, zeros});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Невозможно объединить файлы. Файл " + zeros + " не содержит номера счетчика.\n");
+    EXPECT_FALSE(QFile::exists(out));
+
+    const ToolRun decoded = runDumptool({"decode", zeros, dir.filePath("tables")});
+    EXPECT_NE(decoded.exitCode, 0);
+    EXPECT_TRUE(decoded.err.contains("номер счетчика в заголовке не распознан")) << decoded.err.toStdString();
+}
+
+// The real system calls: dumptool under a file size limit below the merged dump's,
+// as on a full disk. The earlier output stays byte for byte, no working file is left,
+// and the reason is said.
+TEST(DumptoolMerge, AFullDiskLeavesTheEarlierOutputAndNoTemporary)
+{
+    QTemporaryDir dir;
+    const QString older = dir.filePath("a.dvz"), newer = dir.filePath("c.dvz");
+    ASSERT_TRUE(week(12345, 'A', 1, 7).writeTo(older));
+    ASSERT_TRUE(week(12345, 'C', 7, 14).writeTo(newer));
+    const QString out = dir.filePath("out.dvz");
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the earlier merge");
+    f.close();
+    const ToolRun r = runDumptool({"merge", out, newer, older}, fulldisk::fileSizeLimit(4096));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Невозможно создать файл " + out + ": превышен допустимый размер файла\n");
+    EXPECT_EQ(fileBytes(out), QByteArray("the earlier merge"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files), QStringList());
 }
 
 TEST(DumptoolMerge, ABaseThatIsNoDumpOfANumberIsRefused)

@@ -41,9 +41,9 @@ TEST(DumptoolMessages, AFileShorterThanItsHeaderIsNamedSoByEveryCommand)
              QString(), openingLine},
             {"repair", {"repair", shortFile, out + "/r.dvz"}, 1, QString(), fileLine},
             {"merge, the base", {"merge", out + "/m.dvz", shortFile}, 1, fileLine, QString()},
-            // Left out of the merge, which goes on with the other file.
-            {"merge, another file", {"merge", out + "/m.dvz", good, shortFile}, 0,
-             fileLine + "Файлы (1) объединены в архив " + out + "/m.dvz\n", QString()},
+            // Left out of the merge, which then writes nothing: a merge never skips an input.
+            {"merge, another file", {"merge", out + "/m.dvz", good, shortFile}, 1,
+             fileLine + "Архивы не объединены: пропущено файлов: 1.\n", QString()},
         };
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);

@@ -77,3 +77,21 @@ TEST(DumptoolRepair, RefusedInputsExitOneWithOneLine)
     EXPECT_EQ(fileBytes(dump), TestDump().build());
     EXPECT_EQ(runDumptool({"repair", dump}).exitCode, 2);
 }
+
+// A dump shorter than its header says is repaired as far as it goes, but the run exits 1
+// with the reason: it never passes as "ошибок не обнаружено".
+TEST(DumptoolRepair, ADumpCutShortExitsOneWithTheReason)
+{
+    QTemporaryDir dir;
+    TestDump dump;
+    dump.addRecord(0, TestRecord(5, 3, 24, 10)).addRecord(0, TestRecord(5, 3, 24, 9));
+    const QString in = dir.filePath("12345.dvz"), out = dir.filePath("fixed.dvz");
+    ASSERT_TRUE(dump.writeTo(in));
+    QFile f(in);
+    ASSERT_TRUE(f.resize(300));
+    // The header says a configuration up to 992 and two records after it: 992 + 1024.
+    const ToolRun r = runDumptool({"repair", in, out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Архив " + in + " восстановлен Сохранен в файл " + out + " Исправлено ошибок: 1\n"
+                     "Файл " + in + ": архив обрезан: в файле 300 байт, по заголовку не меньше 2016\n");
+}

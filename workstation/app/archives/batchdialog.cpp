@@ -1,4 +1,6 @@
 #include "workstation/app/archives/batchdialog.h"
+
+#include "platform/replacingfile.h"
 #include "platform/widgets/filedialogs.h"
 #include "workstation/app/archives/folderdialog.h"
 #include "workstation/app/reports/perioddialogwindows.h"
@@ -15,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -209,14 +210,13 @@ bool BatchDialog::saveLogAs()
     const QString path = chooseSaveFile();
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(codepage::toCp1251(log_->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"))
-                                      + QStringLiteral("\r\n")));
-        if (file.commit())
-            return true;
-    }
-    prompter().message(windowTitle(), QStringLiteral("Не удалось создать файл ") + path, Prompter::Critical);
+    QString reason;
+    if (platform::writeFileReplacing(
+            path, codepage::toCp1251(log_->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"))
+                                     + QStringLiteral("\r\n")),
+            &reason))
+        return true;
+    prompter().message(windowTitle(), platform::fileWriteFailedText(path, reason), Prompter::Critical);
     return false;
 }
 

@@ -264,10 +264,13 @@ TEST_F(ArchiveWindowsTest, ProgressMessagesOverTheBusReachTheStatusBar)
     EXPECT_TRUE(w->state().AutoDownloadRepeat);
     EXPECT_TRUE(w->link().readingWindow()->findChild<QAction *>("Read")->isEnabled());
 
-    // A result: the single read's message box.
+    // A result of a reading this workstation never asked for (another program's
+    // request) shows nothing; the progress posted after it still arrives, in order.
     ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_READ, 4, 0), winmsg::Delivery::Delivered);
-    pumpUntil([&] { return !prompts.asked.isEmpty(); });
-    EXPECT_EQ(prompts.askedTexts(), QStringList{"Счетчик № 1234:\nОшибка чтения архива. Сбой в архиве."});
+    ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_ARCHIVE_READ, 50, 3), winmsg::Delivery::Delivered);
+    pumpUntil([&] { return panel2->text().contains("50%"); });
+    EXPECT_EQ(panel2->text(), QStringLiteral("Счетчик № 1234: ЧТЕНИЕ ПОМЕСЯЧНОГО АРХИВА 50%"));
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.askedTexts().join('|').toStdString();
 }
 
 TEST_F(ArchiveWindowsTest, MergingChosenDumpsWritesTheMergedDumpBesideTheLastAndSaysSo)

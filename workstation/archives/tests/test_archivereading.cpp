@@ -224,8 +224,11 @@ TEST_F(ArchiveReadingTest, ProgressAndResultsOfASingleReadAreShown)
                  {2, "Ошибка чтения архива. Прервано пользователем."},
                  {3, "Ошибка чтения архива. Нет ответа."},
                  {4, "Ошибка чтения архива. Сбой в архиве."},
+                 {6, "Ошибка чтения архива. Ошибка записи файла."},
                  {9, ""}};
     for (const auto &c : cases) {
+        select(QStringLiteral("1234"), QStringLiteral("Дравел"));
+        run.readSelectedMeterArchive();   // the result is awaited
         prompts.asked.clear();
         state.ArchiveReadActive = state.ReadingWindowShown = true;
         run.OnArchiveProgressMessage(c.result, 0);
@@ -239,6 +242,13 @@ TEST_F(ArchiveReadingTest, ProgressAndResultsOfASingleReadAreShown)
     run.OnArchiveProgressMessage(0, 6);
     run.OnArchiveProgressMessage(0, 8);
     EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // The result of a reading this workstation did not ask for (another program's
+    // request) is not shown.
+    host.status = QStringLiteral("as it was");
+    run.OnArchiveProgressMessage(1, 0);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(host.status, QStringLiteral("as it was"));
 }
 
 TEST_F(ArchiveReadingTest, TheListHoldsEveryMeterOnceThatHasAHeatSystemSwitchedOn)

@@ -249,8 +249,11 @@ TEST_F(RepairTest, ACutConfigurationIsFilledWithZeros)
     const QByteArray in = TestDump().build().left(600);
     const RepairOutcome r = RepairArchiveDump(write("12345.dvz", in));
     ASSERT_TRUE(r.written);
-    // At most 992 bytes: no sections, no fixes.
-    EXPECT_EQ(r.fixes, 0);
+    // At most 992 bytes: no sections to cut, but the file is shorter than its header
+    // says: never "ошибок не обнаружено".
+    EXPECT_EQ(r.fixes, 1);
+    EXPECT_EQ(r.truncation, QStringLiteral("архив обрезан: в файле 600 байт, по заголовку не меньше 992"));
+    EXPECT_TRUE(r.message.contains(QStringLiteral(" восстановлен\n"))) << r.message.toStdString();
     QByteArray expected = in + QByteArray(392, '\0');
     for (int k = 0; k < 5; ++k)
         putSection(expected, k, 992, 0);
