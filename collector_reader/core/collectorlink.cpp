@@ -12,6 +12,7 @@ namespace {
 
 constexpr int CommandByte = 4;
 constexpr int MinReplyBytes = 3;
+constexpr int LatePollStepMs = 5;
 
 // Time-outs of an open port, and of an exchange's reply reads.
 const SerialLine::Timeouts OpeningTimeouts{2, 1, 1};
@@ -73,6 +74,8 @@ void CollectorLink::BuildCollectorRequest(uint8_t sub, uint8_t p6, uint8_t p7, u
 
 int CollectorLink::noAnswer()
 {
+    givenUp_ = true;
+    givenUpAtMs_ = currentClock().tickMs();
     port_.purge();
     view_.log(QStringLiteral("Нет ответа"));
     return protocol::ExchangeNoAnswer;
@@ -84,6 +87,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     if (!port_.isOpen())
         return noAnswer();
     port_.setTimeouts(ReplyTimeouts);
+    dropLateReply();
     port_.purge();
     // The collector listens while DTR is low; the reply comes once it is raised again.
     if (!port_.setDtr(false))
@@ -110,7 +114,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     }
     // Only a reply whose check bytes hold is the collector's: anything else is noise
     // on the line, counted and told once per reading (reportNoise).
-    if (!protocol::checkBytesMatch(reply_.data(), replyLength - 2)) {
+    if (!protocol::checkBytesMatch(reply_.data(), replyLength - 2) || !fromCollectorAsked()) {
         ++noiseReplies_;
         return protocol::ExchangeBadCheck;
     }
@@ -122,6 +126,36 @@ int CollectorLink::CollectorExchange(int replyLength)
     }
     // Nothing more is read now: whatever still comes goes with the next exchange's purge.
     return protocol::ExchangeOk;
+}
+
+void CollectorLink::dropLateReply()
+{
+    if (!givenUp_)
+        return;
+    givenUp_ = false;
+    Clock &c = currentClock();
+    const qint64 until = givenUpAtMs_ + LateReplyWindowMs;
+    bool came = false;
+    qint64 lastAt = 0;
+    while (c.tickMs() < until && !progress_.cancelled()) {
+        if (port_.bytesAvailable() > 0) {
+            port_.purge();
+            came = true;
+            lastAt = c.tickMs();
+        } else if (came && c.tickMs() - lastAt >= LateReplyQuietMs) {
+            break;
+        }
+        c.sleepMs(int(std::min<qint64>(LatePollStepMs, until - c.tickMs())));
+    }
+}
+
+bool CollectorLink::fromCollectorAsked() const
+{
+    // A reply repeats the address it was asked at, unless that was the universal one.
+    const auto *asked = reinterpret_cast<const uint8_t *>(request_.constData());
+    uint8_t universal[4];
+    protocol::encodeBcdNumber(protocol::UniversalMeterNumber, universal);
+    return std::equal(universal, universal + 4, asked) || std::equal(asked, asked + 4, reply_.begin());
 }
 
 void CollectorLink::reportNoise()

@@ -87,6 +87,16 @@ public:
 private:
     int sectorCommand(int replyLength);
     int noAnswer();
+    // A request given up for want of a reply may still be answered: what the line brings
+    // within LateReplyWindowMs after it (up to a pause once it came) is dropped before
+    // the next request, so that reply never passes for the next one's.
+    void dropLateReply();
+    static constexpr int LateReplyWindowMs = 1000;
+    static constexpr int LateReplyQuietMs = 30;
+    // The reply's bytes 0-3 are the address the request went to (any for the universal one).
+    bool fromCollectorAsked() const;
+    bool givenUp_ = false;
+    qint64 givenUpAtMs_ = 0;
     int receive(int replyLength, int &received);
 
     CollectorView &view_;

@@ -81,8 +81,11 @@ void ExchangeWindow::onLineThread(const std::function<void(ExchangeEngine &)> &l
         return;
     }
     lineThread_.call([&] { look(engine_); });
-    // What the engine reported until now has been queued to this thread: shown now.
+    // What the engine reported until now has been queued to this thread or waits in the
+    // feed: shown now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    if (feed_)
+        feed_->deliverNow();
 }
 
 void ExchangeWindow::startOrStop()
@@ -365,22 +368,19 @@ void ExchangeWindow::updateTreeNode(int index, int image)
 
 void ExchangeWindow::showFed(const WindowFeed::Batch &batch)
 {
-    for (const QString &line : batch.lines)
-        appendLog(line);
-    for (int k = 0; k < batch.firstLinesDropped; ++k)
-        dropFirstLogLine();
+    // The memo ends as the engine's: its lines and the new ones, less the oldest
+    // dropped meanwhile; lines that came and went within the batch are never drawn.
+    const int shown = logView_->lineCount();
+    const int dropped = batch.firstLinesDropped;
+    if (dropped >= shown) {
+        logView_->clearLines();
+        logView_->appendLines(batch.lines.mid(dropped - shown));
+    } else {
+        logView_->dropFirstLines(dropped);
+        logView_->appendLines(batch.lines);
+    }
     if (batch.textChanged)
         statusPanel2_->setText(batch.text);
-}
-
-void ExchangeWindow::appendLog(const QString &line)
-{
-    logView_->appendLine(line);
-}
-
-void ExchangeWindow::dropFirstLogLine()
-{
-    logView_->dropFirstLine();
 }
 
 void ExchangeWindow::showRunning(bool running)

@@ -85,8 +85,6 @@ private:
     void rebuildTree(const QVector<TreeNode> &tree);
     void updateTreeNode(int index, int image);
     void showFed(const WindowFeed::Batch &batch);
-    void appendLog(const QString &line);
-    void dropFirstLogLine();
     void showRunning(bool running);
     void showTrayState(int state);
     void showMode(int index);
