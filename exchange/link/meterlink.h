@@ -180,9 +180,9 @@ public:
     // time-out (setUdpTimeoutMs) for the answer of the meter asked (any meter's for the
     // universal number), which lands at answerStart(). The bytes the answer holds; 0
     // when none came.
-    // A datagram of the meter asked is its answer when it has answerLength bytes (any
-    // length when 0) or is a 16-byte short answer; one of another length answers
-    // another request: dropped with a trace line, the wait goes on.
+    // A datagram of the meter asked is its answer when it has answerLength bytes or more
+    // (any length when 0) or is a 16-byte short answer; a shorter one answers another
+    // request: dropped with a trace line, the wait goes on.
     int exchangeDatagram(int n, int answerLength = 0);
     void setUdpTimeoutMs(int ms) { udpTimeoutMs_ = ms; }
     // Sends the request's first n bytes over TCP (connecting first) and gathers up to

@@ -250,10 +250,11 @@ void MeterLink::handleDatagram(const quint8 *b, int k, quint32 senderIpv4, quint
 
 bool MeterLink::answersAwaitedRequest(int k) const
 {
-    // A 16-byte answer is the meter's short answer (another command: it is busy); any
-    // other length than the awaited one answers another request.
+    // The reader takes an answer of the awaited length or longer, or a 16-byte short
+    // one; a datagram shorter than that answers another request (one with a shorter
+    // answer) and must not end this request's wait.
     const int expected = d->udpAnswerLength;
-    return expected <= 0 || k < 5 || k == expected || k == ShortAnswer;
+    return expected <= 0 || k < 5 || k >= expected || k == ShortAnswer;
 }
 
 void MeterLink::lateDatagramDropped()
