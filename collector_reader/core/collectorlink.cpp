@@ -12,7 +12,6 @@ namespace {
 
 constexpr int CommandByte = 4;
 constexpr int MinReplyBytes = 3;
-constexpr int LatePollStepMs = 5;
 
 // Time-outs of an open port, and of an exchange's reply reads.
 const SerialLine::Timeouts OpeningTimeouts{2, 1, 1};
@@ -74,8 +73,7 @@ void CollectorLink::BuildCollectorRequest(uint8_t sub, uint8_t p6, uint8_t p7, u
 
 int CollectorLink::noAnswer()
 {
-    givenUp_ = true;
-    givenUpAtMs_ = currentClock().tickMs();
+    givenUp_.note();
     port_.purge();
     view_.log(QStringLiteral("Нет ответа"));
     return protocol::ExchangeNoAnswer;
@@ -87,7 +85,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     if (!port_.isOpen())
         return noAnswer();
     port_.setTimeouts(ReplyTimeouts);
-    dropLateReply();
+    givenUp_.dropLateAnswer(port_, [this] { return progress_.cancelled(); });
     port_.purge();
     // The collector listens while DTR is low; the reply comes once it is raised again.
     if (!port_.setDtr(false))
@@ -126,27 +124,6 @@ int CollectorLink::CollectorExchange(int replyLength)
     }
     // Nothing more is read now: whatever still comes goes with the next exchange's purge.
     return protocol::ExchangeOk;
-}
-
-void CollectorLink::dropLateReply()
-{
-    if (!givenUp_)
-        return;
-    givenUp_ = false;
-    Clock &c = currentClock();
-    const qint64 until = givenUpAtMs_ + LateReplyWindowMs;
-    bool came = false;
-    qint64 lastAt = 0;
-    while (c.tickMs() < until && !progress_.cancelled()) {
-        if (port_.bytesAvailable() > 0) {
-            port_.purge();
-            came = true;
-            lastAt = c.tickMs();
-        } else if (came && c.tickMs() - lastAt >= LateReplyQuietMs) {
-            break;
-        }
-        c.sleepMs(int(std::min<qint64>(LatePollStepMs, until - c.tickMs())));
-    }
 }
 
 bool CollectorLink::fromCollectorAsked() const

@@ -4,6 +4,7 @@
 // commands, speed changes, the port list and the waits. Blocking: it runs on the
 // reader's worker thread (or a test's thread); the run's cancel may come from any thread.
 #include "collector_reader/core/collectorrules.h"
+#include "platform/lateanswer.h"
 #include "platform/serialline.h"
 #include "platform/workprogress.h"
 
@@ -87,16 +88,11 @@ public:
 private:
     int sectorCommand(int replyLength);
     int noAnswer();
-    // A request given up for want of a reply may still be answered: what the line brings
-    // within LateReplyWindowMs after it (up to a pause once it came) is dropped before
-    // the next request, so that reply never passes for the next one's.
-    void dropLateReply();
-    static constexpr int LateReplyWindowMs = 1000;
-    static constexpr int LateReplyQuietMs = 30;
     // The reply's bytes 0-3 are the address the request went to (any for the universal one).
     bool fromCollectorAsked() const;
-    bool givenUp_ = false;
-    qint64 givenUpAtMs_ = 0;
+    // A request given up for want of a reply may still be answered: what the line
+    // brings soon after is dropped before the next request.
+    GivenUpRequest givenUp_;
     int receive(int replyLength, int &received);
 
     CollectorView &view_;

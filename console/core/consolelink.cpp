@@ -278,8 +278,11 @@ bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLen
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0)
             SpinWait(pauseMs);
+        // The reply to a try given up may still come: it is not this try's.
+        givenUp_.dropLateAnswer(line_);
         if (serialExchange(mode, length, replyLength, writeFactor, readFactor))
             return true;
+        givenUp_.note();
     }
     return false;
 }

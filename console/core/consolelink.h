@@ -8,6 +8,7 @@
 // One link serves one reader thread at a time; the window uses it only after the
 // reader has ended. Waits go through the clock seam and run events only on the
 // application's thread.
+#include "platform/lateanswer.h"
 #include "platform/serialline.h"
 
 #include <QByteArray>
@@ -120,6 +121,7 @@ private:
     void note(const QString &what) const;
 
     SerialLine line_;
+    GivenUpRequest givenUp_;
     ComPortMap comPorts_;
     ConsoleNet *net_ = nullptr;
     quint64 netRequest_ = 0;
