@@ -73,6 +73,7 @@ void CollectorLink::BuildCollectorRequest(uint8_t sub, uint8_t p6, uint8_t p7, u
 
 int CollectorLink::noAnswer()
 {
+    givenUp_.note();
     port_.purge();
     view_.log(QStringLiteral("Нет ответа"));
     return protocol::ExchangeNoAnswer;
@@ -84,6 +85,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     if (!port_.isOpen())
         return noAnswer();
     port_.setTimeouts(ReplyTimeouts);
+    givenUp_.dropLateAnswer(port_, [this] { return progress_.cancelled(); });
     port_.purge();
     // The collector listens while DTR is low; the reply comes once it is raised again.
     if (!port_.setDtr(false))
@@ -110,7 +112,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     }
     // Only a reply whose check bytes hold is the collector's: anything else is noise
     // on the line, counted and told once per reading (reportNoise).
-    if (!protocol::checkBytesMatch(reply_.data(), replyLength - 2)) {
+    if (!protocol::checkBytesMatch(reply_.data(), replyLength - 2) || !fromCollectorAsked()) {
         ++noiseReplies_;
         return protocol::ExchangeBadCheck;
     }
@@ -122,6 +124,15 @@ int CollectorLink::CollectorExchange(int replyLength)
     }
     // Nothing more is read now: whatever still comes goes with the next exchange's purge.
     return protocol::ExchangeOk;
+}
+
+bool CollectorLink::fromCollectorAsked() const
+{
+    // A reply repeats the address it was asked at, unless that was the universal one.
+    const auto *asked = reinterpret_cast<const uint8_t *>(request_.constData());
+    uint8_t universal[4];
+    protocol::encodeBcdNumber(protocol::UniversalMeterNumber, universal);
+    return std::equal(universal, universal + 4, asked) || std::equal(asked, asked + 4, reply_.begin());
 }
 
 void CollectorLink::reportNoise()

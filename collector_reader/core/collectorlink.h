@@ -4,6 +4,7 @@
 // commands, speed changes, the port list and the waits. Blocking: it runs on the
 // reader's worker thread (or a test's thread); the run's cancel may come from any thread.
 #include "collector_reader/core/collectorrules.h"
+#include "platform/lateanswer.h"
 #include "platform/serialline.h"
 #include "platform/workprogress.h"
 
@@ -87,6 +88,11 @@ public:
 private:
     int sectorCommand(int replyLength);
     int noAnswer();
+    // The reply's bytes 0-3 are the address the request went to (any for the universal one).
+    bool fromCollectorAsked() const;
+    // A request given up for want of a reply may still be answered: what the line
+    // brings soon after is dropped before the next request.
+    GivenUpRequest givenUp_;
     int receive(int replyLength, int &received);
 
     CollectorView &view_;

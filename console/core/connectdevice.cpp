@@ -32,10 +32,11 @@ bool dial(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings)
 }
 
 // Path A: any device on the line, through a modem when one answers.
-bool searchDevice(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings)
+bool searchDevice(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings, bool again)
 {
     if (!link.OpenPort(settings.portName, 0, settings.speed())) {
-        view.ShowLines(statusText(QStringLiteral("Ошибка инициализации"), QStringLiteral("порта")));
+        if (!again)
+            view.ShowLines(statusText(QStringLiteral("Ошибка инициализации"), QStringLiteral("порта")));
         return false;
     }
     QString answer;
@@ -127,16 +128,20 @@ QList<ModemInitStep> modemInitSteps(int modemType)
     }
 }
 
-bool ConnectDevice(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings, DeviceNumber &number)
+bool ConnectDevice(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings, DeviceNumber &number,
+                   Connection connection)
 {
-    view.ClearDisplay();
-    view.ShowLines(statusText(QStringLiteral("Соединение...")));
+    const bool again = connection == Connection::Again;
+    if (!again) {
+        view.ClearDisplay();
+        view.ShowLines(statusText(QStringLiteral("Соединение...")));
+    }
     link.EthernetMode = settings.ethernet();
     const bool search = settings.deviceNumber.trimmed().isEmpty();
     bool ok;
     if (search) {
-        ok = searchDevice(link, view, settings);
-        if (!ok)
+        ok = searchDevice(link, view, settings, again);
+        if (!ok && !again)
             return false;   // the port text stays
     } else {
         ok = knownDevice(link, view, settings);
@@ -152,7 +157,8 @@ bool ConnectDevice(ConsoleLink &link, ConsoleView &view, const ReaderSettings &s
     view.ShowParamTable(shown, address);
     // The address field now shows the device's number; the polls go to it.
     number.set(address);
-    if (!settings.ethernet())
+    // Made anew, the link shows itself by the display the next poll brings.
+    if (!settings.ethernet() && !again)
         view.ShowLines(statusText(QStringLiteral("Связь установлена"), QStringLiteral("Дравел №") + address));
     return true;
 }

@@ -44,8 +44,12 @@ QList<ModemInitStep> modemInitSteps(int modemType);
 // The GSM configuration string, sent first; its answer is not used.
 extern const char *const GsmConfigString;
 
-// True when the reader may go on polling.
-bool ConnectDevice(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings, DeviceNumber &number);
+// True when the reader may go on polling. A reconnection after the link was lost keeps
+// "Нет связи" shown while it tries (no "Соединение...", no "Связь установлена"), and
+// shows it again when the try fails.
+enum class Connection { First, Again };
+bool ConnectDevice(ConsoleLink &link, ConsoleView &view, const ReaderSettings &settings, DeviceNumber &number,
+                   Connection connection = Connection::First);
 // "+++" / "AT" until a modem answers OK (three rounds at most), then ATH.
 void HangUpModem(ConsoleLink &link);
 

@@ -52,12 +52,7 @@ bool ConsoleLink::OpenPort(const QString &portName, int, int baud)
         return true;
     }
     line_.close();
-    static const QRegularExpression comName(QStringLiteral("^COM(\\d{1,3})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const auto m = comName.match(portName.trimmed());
-    if (!m.hasMatch())
-        return false;
-    const QString path = comPorts_.devicePath(m.captured(1).toInt());
+    const QString path = DevicePathOf(portName);
     if (path.isEmpty() || !line_.open(path))
         return false;
     const bool speedSet = SerialLine::isSupportedSpeed(baud) ? line_.setSpeed(baud) : line_.setCustomSpeed(baud);
@@ -68,6 +63,19 @@ bool ConsoleLink::OpenPort(const QString &portName, int, int baud)
     line_.setDtr(false);
     line_.purge();
     return true;
+}
+
+QString ConsoleLink::DevicePathOf(const QString &portName) const
+{
+    static const QRegularExpression comName(QStringLiteral("^COM(\\d{1,3})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto m = comName.match(portName.trimmed());
+    return m.hasMatch() ? comPorts_.devicePath(m.captured(1).toInt()) : QString();
+}
+
+bool ConsoleLink::LineGone()
+{
+    return !EthernetMode && line_.isOpen() && line_.deviceGone();
 }
 
 void ConsoleLink::ClosePort()
@@ -215,7 +223,9 @@ void ConsoleLink::ModemCommand(const QString &command, int limitMs, QString &ans
     bool lf1 = false, cr1 = false, cr2 = false, lf2 = false;
     QString text;
     // The first read always waits its full per-byte time for the answer to begin;
-    // after the deadline only bytes already on the line are still taken.
+    // after the deadline only bytes already on the line are still taken, and no more
+    // than a buffer's worth: a line that keeps sending garbage ends the command too.
+    int afterDeadline = 0;
     do {
         SetTimeouts(500, 100, 500, 5, 10);
         const QByteArray got = line_.read(1);
@@ -239,7 +249,7 @@ void ConsoleLink::ModemCommand(const QString &command, int limitMs, QString &ans
                 ModemAnswered = true;
             }
         }
-    } while (clock.tickMs() < deadline || line_.bytesAvailable() > 0);
+    } while (clock.tickMs() < deadline || (line_.bytesAvailable() > 0 && ++afterDeadline <= BufferSize));
     answer = text;
 }
 
@@ -268,8 +278,11 @@ bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLen
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0)
             SpinWait(pauseMs);
+        // The reply to a try given up may still come: it is not this try's.
+        givenUp_.dropLateAnswer(line_);
         if (serialExchange(mode, length, replyLength, writeFactor, readFactor))
             return true;
+        givenUp_.note();
     }
     return false;
 }

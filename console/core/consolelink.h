@@ -8,6 +8,7 @@
 // One link serves one reader thread at a time; the window uses it only after the
 // reader has ended. Waits go through the clock seam and run events only on the
 // application's thread.
+#include "platform/lateanswer.h"
 #include "platform/serialline.h"
 
 #include <QByteArray>
@@ -70,6 +71,10 @@ public:
     // open one first; 76800 needs a port that takes custom speeds. Ethernet: closes a
     // COM port left open and sets up UDP or TCP. mode 1 (overlapped) is taken as 0.
     bool OpenPort(const QString &portName, int mode, int baud);
+    // The device path of a "COMn" name; empty for another name or an unmapped port.
+    QString DevicePathOf(const QString &portName) const;
+    // The port's device has gone (a serial line that hung up); never for Ethernet.
+    bool LineGone();
     void ClosePort();
     // Read interval, read multiplier, read constant, write multiplier, write constant (ms).
     void SetTimeouts(int readInterval, int readMultiplier, int readConstant, int writeMultiplier,
@@ -116,6 +121,7 @@ private:
     void note(const QString &what) const;
 
     SerialLine line_;
+    GivenUpRequest givenUp_;
     ComPortMap comPorts_;
     ConsoleNet *net_ = nullptr;
     quint64 netRequest_ = 0;

@@ -6,7 +6,10 @@
 #include "platform/clock.h"
 #include "protocol/requestframe.h"
 
+#include <QFile>
+
 #include <exception>
+#include <sys/stat.h>
 
 namespace console {
 
@@ -31,6 +34,8 @@ constexpr int IdlePauseMs = 300;
 constexpr int KeyPauseMs = 40;
 constexpr int RestartShownMs = 200;
 constexpr int RetryPauseMs = 3000;
+// Display polls in a row without an answer after which the link is made anew.
+constexpr int PollsBeforeReconnect = 3;
 
 const QString NoLink = QStringLiteral("Нет связи");
 
@@ -59,30 +64,55 @@ void PanelReaderThread::Execute()
     const RunningReader running;
     if (running.count > 1)
         return;   // another reader has the device
-    // Until the device answers, the connection is tried again on every key and every
-    // few seconds.
-    while (!ConnectDevice(link_, view_, settings_, *number_)) {
+    Connection connection = Connection::First;
+    for (;;) {
+        // Until the device answers, the connection is tried again on every key, every
+        // few seconds and as soon as another device is behind the port.
+        while (!ConnectDevice(link_, view_, settings_, *number_, connection)) {
+            if (!awaitRetry())
+                return;
+        }
+        Values.fill(0.0f);
+        ReadParamBlock();
+        try {
+            if (!pollUntilLinkLost())
+                return;
+        } catch (const std::exception &) {
+            view_.ReportError(QStringLiteral("Ошибка при работе с портом"));
+            return;
+        }
+        // "Нет связи" stays shown while the link is made anew.
+        connection = Connection::Again;
         if (!awaitRetry())
             return;
-    }
-    Values.fill(0.0f);
-    ReadParamBlock();
-    try {
-        pollLoop();
-    } catch (const std::exception &) {
-        view_.ReportError(QStringLiteral("Ошибка при работе с портом"));
     }
 }
 
 bool PanelReaderThread::awaitRetry()
 {
+    const quint64 device = portDevice();
     uint8_t code = 0;
-    currentClock().sleepMs(RetryPauseMs, [&] { return isInterruptionRequested() || PeekKey(code); });
+    currentClock().sleepMs(RetryPauseMs, [&] {
+        return isInterruptionRequested() || PeekKey(code) || portDevice() != device;
+    });
     if (isInterruptionRequested())
         return false;
     // A key pressed without a link only asks for the next try.
     ClearKeyQueue();
     return true;
+}
+
+quint64 PanelReaderThread::portDevice() const
+{
+    if (settings_.ethernet())
+        return 0;
+    const QString path = link_.DevicePathOf(settings_.portName);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    // A device node made anew differs in its number or its change time.
+    return (quint64(st.st_rdev) << 32) ^ quint64(st.st_ino) ^ (quint64(st.st_ctim.tv_sec) << 16)
+        ^ quint64(st.st_ctim.tv_nsec);
 }
 
 int PanelReaderThread::lineMode() const
@@ -100,20 +130,22 @@ bool PanelReaderThread::control(const QByteArray &data)
                                Tries, TryPauseMs, data);
 }
 
-void PanelReaderThread::pollLoop()
+bool PanelReaderThread::pollUntilLinkLost()
 {
+    int unanswered = 0;
     while (!isInterruptionRequested()) {
         uint8_t code = 0;
-        if (!PeekKey(code)) {
-            ReadDisplay();
-            SpinWait(IdlePauseMs);
-            continue;
+        const bool key = PeekKey(code);
+        if (key) {
+            sendKey(code);
+            SpinWait(KeyPauseMs);
         }
-        sendKey(code);
-        SpinWait(KeyPauseMs);
-        ReadDisplay();
-        SpinWait(KeyPauseMs);
+        unanswered = ReadDisplay() == 0 ? 0 : unanswered + 1;
+        if (unanswered >= PollsBeforeReconnect || link_.LineGone())
+            return true;
+        SpinWait(key ? KeyPauseMs : IdlePauseMs);
     }
+    return false;
 }
 
 void PanelReaderThread::sendKey(uint8_t code)

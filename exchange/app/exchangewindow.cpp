@@ -29,6 +29,13 @@
 
 namespace exchange {
 
+namespace {
+
+// The log and the status text are shown at most this often: more is more than anyone reads.
+constexpr int FeedIntervalMs = 250;
+
+} // namespace
+
 ExchangeWindow::ExchangeWindow(const EngineConfig &config, bool hidesToTray, QWidget *parent)
     : QMainWindow(parent), engine_(config), hidesToTray_(hidesToTray)
 {
@@ -74,8 +81,11 @@ void ExchangeWindow::onLineThread(const std::function<void(ExchangeEngine &)> &l
         return;
     }
     lineThread_.call([&] { look(engine_); });
-    // What the engine reported until now has been queued to this thread: shown now.
+    // What the engine reported until now has been queued to this thread or waits in the
+    // feed: shown now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    if (feed_)
+        feed_->deliverNow();
 }
 
 void ExchangeWindow::startOrStop()
@@ -260,8 +270,14 @@ void ExchangeWindow::connectEngine()
     auto show = [this](std::function<void()> showIt) {
         QMetaObject::invokeMethod(this, std::move(showIt), Qt::AutoConnection);
     };
-    connect(&engine_, &ExchangeEngine::logLineAdded, this, &ExchangeWindow::appendLog);
-    connect(&engine_, &ExchangeEngine::logFirstLineDropped, this, &ExchangeWindow::dropFirstLogLine);
+    feed_ = std::make_unique<WindowFeed>(this, FeedIntervalMs, [this](const WindowFeed::Batch &batch) {
+        showFed(batch);
+    });
+    // Told where the engine runs, gathered there, shown here in batches.
+    connect(&engine_, &ExchangeEngine::logLineAdded, this, [this](const QString &line) { feed_->appendLine(line); },
+            Qt::DirectConnection);
+    connect(&engine_, &ExchangeEngine::logFirstLineDropped, this, [this] { feed_->dropFirstLine(); },
+            Qt::DirectConnection);
     connect(&engine_, &ExchangeEngine::treeRebuilt, this, [this, show] {
         show([this, tree = engine_.objectCache().tree()] { rebuildTree(tree); });
     }, Qt::DirectConnection);
@@ -285,10 +301,7 @@ void ExchangeWindow::connectEngine()
     connect(&engine_, &ExchangeEngine::modeChanged, this, &ExchangeWindow::showMode);
     connect(&engine_, &ExchangeEngine::messageTextChanged, statusPanel1_, &QLabel::setText);
     // The worker's progress: its text told on the worker, shown here.
-    engine_.flags().Progress.setTextListener([this](const QString &t) {
-        QMetaObject::invokeMethod(statusPanel2_, [label = statusPanel2_, t] { label->setText(t); },
-                                  Qt::AutoConnection);
-    });
+    engine_.flags().Progress.setTextListener([this](const QString &t) { feed_->setText(t); });
     connect(&engine_, &ExchangeEngine::startEnabledChanged, this, showStates, Qt::DirectConnection);
     connect(&engine_, &ExchangeEngine::archiveMeterTextChanged, archiveMeterEdit_, &QLineEdit::setText);
     connect(&engine_, &ExchangeEngine::periodTextChanged, periodEdit_, &QLineEdit::setText);
@@ -353,14 +366,21 @@ void ExchangeWindow::updateTreeNode(int index, int image)
         treeItems_[index]->setIcon(0, treeIcon(image));
 }
 
-void ExchangeWindow::appendLog(const QString &line)
+void ExchangeWindow::showFed(const WindowFeed::Batch &batch)
 {
-    logView_->appendLine(line);
-}
-
-void ExchangeWindow::dropFirstLogLine()
-{
-    logView_->dropFirstLine();
+    // The memo ends as the engine's: its lines and the new ones, less the oldest
+    // dropped meanwhile; lines that came and went within the batch are never drawn.
+    const int shown = logView_->lineCount();
+    const int dropped = batch.firstLinesDropped;
+    if (dropped >= shown) {
+        logView_->clearLines();
+        logView_->appendLines(batch.lines.mid(dropped - shown));
+    } else {
+        logView_->dropFirstLines(dropped);
+        logView_->appendLines(batch.lines);
+    }
+    if (batch.textChanged)
+        statusPanel2_->setText(batch.text);
 }
 
 void ExchangeWindow::showRunning(bool running)

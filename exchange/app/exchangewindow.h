@@ -14,6 +14,7 @@
 // WorkProgress, whose text this window listens to.
 #include "exchange/engine/exchangeengine.h"
 #include "platform/linethread.h"
+#include "platform/windowfeed.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
@@ -83,8 +84,7 @@ private:
     void showAndRaise();
     void rebuildTree(const QVector<TreeNode> &tree);
     void updateTreeNode(int index, int image);
-    void appendLog(const QString &line);
-    void dropFirstLogLine();
+    void showFed(const WindowFeed::Batch &batch);
     void showRunning(bool running);
     void showTrayState(int state);
     void showMode(int index);
@@ -122,6 +122,8 @@ private:
     QAction *archiveMeterEditItem_ = nullptr;
     QAction *archiveMeterLabelItem_ = nullptr;
     LogMemoView *logView_ = nullptr;
+    // The log and the progress text reach the window a few times a second at most.
+    std::unique_ptr<WindowFeed> feed_;
     QLabel *statusIcon_ = nullptr;
     QLabel *statusPanel1_ = nullptr;
     QLabel *statusPanel2_ = nullptr;

@@ -261,7 +261,7 @@ int DravelArchiveReader::prepareLink(Reading &)
 {
     if (ctx_.link().settings.comPort != 0)
         return Continue;
-    const int mode = setExchangeMode(ctx_, 1);
+    const int mode = setExchangeMode(ctx_, 1, ModeFor::ArchiveRead);
     if (mode == 0)
         return Continue;
     return mode == 3 ? ArchiveStoppedByUser : ArchiveNoLink;
@@ -530,7 +530,7 @@ int DravelArchiveReader::finish(Reading &r, int result)
     }
     r.old.close();
     if (ctx_.link().settings.comPort == 0) {
-        setExchangeMode(ctx_, 0);
+        setExchangeMode(ctx_, 0, ModeFor::ArchiveRead);
         ctx_.link().releaseNetworkPeer(ctx_.flags().LinkReported);
     } else if (overComPortWithoutModem()) {
         switchLineSpeed(ctx_, 0);

@@ -74,7 +74,7 @@ QString requestNumberText(const MeterLink &link)
     return adapterNumberText(r[0], r[1], r[2], r[3]);
 }
 
-int setExchangeMode(ExchangeContext &ctx, int mode)
+int setExchangeMode(ExchangeContext &ctx, int mode, ModeFor purpose)
 {
     MeterLink &link = ctx.link();
     if (link.settings.ipProtocol == 1)
@@ -84,8 +84,9 @@ int setExchangeMode(ExchangeContext &ctx, int mode)
     link.makeRequest(protocol::CMD_CONTROL, ControlMode, quint8(mode));
     ctx.log().logLine(QStringLiteral("Установка режима вычислителя"));
     int result = 2;
+    const bool polling = purpose == ModeFor::Polling;
     for (int attempt = 0; attempt < ModeTries; ++attempt) {
-        if (attempt > 0 && (ctx.flags().StopRequested || !ctx.pollingEnabled())) {
+        if (attempt > 0 && (ctx.flags().StopRequested || (polling && !ctx.pollingEnabled()))) {
             result = 3;
             break;
         }

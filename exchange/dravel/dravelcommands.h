@@ -62,10 +62,12 @@ QString requestNumberText(const MeterLink &link);
 
 // setExchangeMode: puts the computing unit of the network adapter (adapterNumber of
 // the link settings) into exchange mode (1) or back (0). Nothing is sent over TCP.
-// 0 done or skipped, 2 no answer, 3 interrupted (stop or polling off from the
-// second try on). meterNumber is kept.
+// 0 done or skipped, 2 no answer, 3 interrupted (from the second try on: the user's
+// stop, or polling switched off unless it is for an archive read, which runs with
+// polling off). meterNumber is kept.
 // (The impulse-input control puts a head's adapter number, its `Ду`, into adapterNumber.)
-int setExchangeMode(ExchangeContext &ctx, int mode);
+enum class ModeFor { Polling, ArchiveRead };
+int setExchangeMode(ExchangeContext &ctx, int mode, ModeFor purpose = ModeFor::Polling);
 
 // switchLineSpeed: switches the meter's line speed to SpeedTable[index] (index 0 over a
 // modem) and reopens a COM port at that speed. The index in effect, or -1 (no answer,

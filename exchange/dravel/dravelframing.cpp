@@ -48,6 +48,7 @@ int serialNoAnswer(MeterLink &link, SerialLine &line, int t)
 {
     ExchangeLog &log = link.log();
     line.purge();
+    link.tryGivenUp();
     if (log.tracing()) {
         if (t > 0)
             log.trace(QStringLiteral("No answer: <- "), link.received(), t);
@@ -119,7 +120,7 @@ int readOverSerial(MeterLink &link, int n, int L)
 {
     SerialLine *line = link.sendOnPort(n, QStringLiteral("Error1: Read_PageDV()"));
     if (!line)
-        return protocol::ExchangeNoAnswer;
+        return link.waitCancelled() ? protocol::ExchangeCancelled : protocol::ExchangeNoAnswer;
     ExchangeLog &log = link.log();
 
     const int start = link.answerStart();
@@ -153,7 +154,7 @@ int readOverSerial(MeterLink &link, int n, int L)
 int readOverUdp(MeterLink &link, int n, int L)
 {
     ExchangeLog &log = link.log();
-    const int r = link.exchangeDatagram(n);
+    const int r = link.exchangeDatagram(n, L - 16);
     if (link.waitCancelled())
         return protocol::ExchangeCancelled;
     if (r >= 5 && (r >= L - 16 || r == ShortAnswer)) {
@@ -172,6 +173,7 @@ int readOverUdp(MeterLink &link, int n, int L)
         return protocol::ExchangeOk;
     }
     log.logLine(QStringLiteral("Error: UDP_Read_PageDV() %1 bytes read").arg(r));
+    link.tryGivenUp();
     return protocol::ExchangeNoAnswer;
 }
 
@@ -207,6 +209,7 @@ int readOverTcp(MeterLink &link, int n, int L)
     }
     log.logLine(QStringLiteral("Error: TCP_Read_PageDV() %1 bytes read").arg(r));
     log.trace(QStringLiteral("TCP<- "), link.answer(), r);
+    link.tryGivenUp();
     return protocol::ExchangeNoAnswer;
 }
 

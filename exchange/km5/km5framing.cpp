@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace exchange::km5 {
 
 namespace {
@@ -34,13 +36,21 @@ bool dtrFailed(MeterLink &link, SerialLine &line)
     return false;
 }
 
+// The answer repeats the request's meter number, unless the request went to the
+// universal number.
+bool answeredByMeterAsked(const MeterLink &link)
+{
+    return link.meterNumber == protocol::UniversalMeterNumber
+        || std::equal(link.request(), link.request() + 4, link.received());
+}
+
 } // namespace
 
 int readAnswer(MeterLink &link, int L)
 {
     SerialLine *line = link.requestPort(protocol::RequestFrameSize);
     if (!line)
-        return protocol::ExchangeNoAnswer;
+        return link.waitCancelled() ? protocol::ExchangeCancelled : protocol::ExchangeNoAnswer;
     ExchangeLog &log = link.log();
     // These time-outs stay on the port for later exchanges.
     line->setTimeouts({2, 2, readConstant(link.requestByte(4))});
@@ -71,6 +81,14 @@ int readAnswer(MeterLink &link, int L)
         return protocol::ExchangeNoAnswer;
     }
     const quint8 *answer = link.received();
+    if (!answeredByMeterAsked(link)) {
+        // Another meter's number: not the answer to this request.
+        line->purge();
+        log.logLine(QStringLiteral("No answer"));
+        log.trace(QStringLiteral("<- "), answer, t);
+        link.tryGivenUp();
+        return protocol::ExchangeNoAnswer;
+    }
     const int result = answerResult(answer, L, link.requestByte(4));
     if (result == protocol::ExchangeOtherCommand) {
         line->purge();

@@ -148,8 +148,9 @@ public:
     quint8 answerByte(int k) const { return answer_[size_t(answerStart_ + k)]; }
 
     // --- Serial exchanges (the families' serial framing builds on these) ---
-    // Traces the request of n bytes and gives the current port, or logs that it is not
-    // open and gives nullptr.
+    // Drops the late answer of a try given up on the port (dropLateAnswers), traces the
+    // request of n bytes and gives the current port, or logs that it is not open and
+    // gives nullptr (also when the cancel ended the wait: waitCancelled()).
     SerialLine *requestPort(int n);
     // The same, then the port purged and the request's first n bytes written to it; a
     // short write is logged as `writeFailure` and the read may go on. nullptr when
@@ -179,7 +180,10 @@ public:
     // time-out (setUdpTimeoutMs) for the answer of the meter asked (any meter's for the
     // universal number), which lands at answerStart(). The bytes the answer holds; 0
     // when none came.
-    int exchangeDatagram(int n);
+    // A datagram of the meter asked is its answer when it has answerLength bytes or more
+    // (any length when 0) or is a 16-byte short answer; a shorter one answers another
+    // request: dropped with a trace line, the wait goes on.
+    int exchangeDatagram(int n, int answerLength = 0);
     void setUdpTimeoutMs(int ms) { udpTimeoutMs_ = ms; }
     // Sends the request's first n bytes over TCP (connecting first) and gathers up to
     // `want` answer bytes at answerStart() until `whole` holds for what came, the
@@ -191,6 +195,22 @@ public:
     // Waits ms on the clock seam (the line thread's commands taken at each step); the
     // cancel ends it sooner (CancellableWaits).
     void pause(int ms);
+
+    // --- Tries given up ---
+    // A try that got no answer in its time was given up, yet the meter may still answer
+    // it. For so long after, what that line brings is a late answer: it is dropped
+    // (traced "Late answer: <- ") before the next request goes out on the line, so the
+    // answer to a given-up try is never taken for its successor's, however alike the
+    // two answers are (KM-5 parameters, Dravel blocks of one length).
+    static constexpr int LateAnswerWindowMs = 1000;
+    // Once the late answer has come, this much silence ends the wait for it.
+    static constexpr int LateAnswerQuietMs = 30;
+    // The readers call it when a try ends with no answer.
+    void tryGivenUp();
+    // Before a request goes out: drops what the line brings until the window of a try
+    // given up on the same line has passed, or its late answer has come and the line
+    // fell quiet. False when the cancel ended the wait (waitCancelled()).
+    bool dropLateAnswers();
 
     // The last Dravel exchange over a COM port found the request's echo where its answer
     // was to start, and took the answer after it: the line has an RS-CAN adapter.
@@ -247,6 +267,10 @@ private:
     bool connectTcp();
     // Trace of a datagram's head line: "[date time] <what>IP:... Port:... Bytes:... Time:..."
     void traceDatagramHead(const QString &what, const QString &host, int port, int bytes);
+    // A datagram of k bytes from the meter's address and port answers the awaited request.
+    bool answersAwaitedRequest(int k) const;
+    // A datagram of the meter that answers no awaited request: dropped with a trace line.
+    void lateDatagramDropped();
 
     struct Private;
     ExchangeLog &log_;
@@ -267,6 +291,20 @@ private:
     bool cancelNow() const { return waitsCancellable_ && stopRequested(); }
     int udpTimeoutMs_ = 1000;
     int datagramBytes_ = 0;      // bytes of the answering datagram
+
+    // The line a try was given up on, and when.
+    struct GivenUpTry {
+        bool pending = false;
+        qint64 atMs = 0;
+        int comPort = 0;
+        int ipProtocol = 0;
+        QString host;
+        int port = 0;
+    };
+    GivenUpTry givenUp_;
+    bool sameLineAsGivenUp() const;
+    // Drops what the line brings within sliceMs; the bytes (or datagrams) dropped.
+    int dropFromLine(int sliceMs);
 
     friend class ModemDialogue;
 };

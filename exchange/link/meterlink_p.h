@@ -27,6 +27,8 @@ struct MeterLink::Private {
     std::array<quint8, 4> udpRequestNumber{};   // bytes 0-3 of the request
     bool udpUniversal = false;     // request to the universal number: any number answers
     bool drainingUdp = false;
+    int udpAnswerLength = 0;       // the awaited answer's length; 0 = any
+    int lateDatagrams = 0;         // datagrams of the meter dropped as answers to other requests
     QByteArray datagramBuffer;     // one datagram at a time is read into it
 
     // The UDP peer's host, parsed once per host text: every exchange sends to it and

@@ -61,6 +61,20 @@ QString ipv4Text(quint32 address)
     return QHostAddress(address).toString();
 }
 
+// How many bytes at the start of `got` cannot begin an answer: the answer begins with
+// the request's meter number (bytes 0-3); a tail that begins the number may still be it.
+int noiseAheadOfNumber(const QByteArray &got, const quint8 *request)
+{
+    const auto *b = reinterpret_cast<const quint8 *>(got.constData());
+    const int size = int(got.size());
+    for (int i = 0; i < size; ++i) {
+        const int compared = std::min(4, size - i);
+        if (std::memcmp(b + i, request, size_t(compared)) == 0)
+            return i;
+    }
+    return size;
+}
+
 } // namespace
 
 // --- UDP ("NMUDP1") -----------------------------------------------------------------------
@@ -212,13 +226,19 @@ void MeterLink::handleDatagram(const quint8 *b, int k, quint32 senderIpv4, quint
     }
     // Only the answer to the request now waiting may land among the received bytes: a late
     // answer to an earlier request, or a second copy, leaves a taken answer alone.
-    if (!d->udpAwaitingAnswer)
+    if (!d->udpAwaitingAnswer) {
+        lateDatagramDropped();
         return;
+    }
     if (k < 1) {
         log_.logLine(QStringLiteral("No data input"));
     } else {
         if (!d->udpUniversal && (k < 4 || std::memcmp(b, d->udpRequestNumber.data(), 4) != 0))
             return;  // another meter's number: not our answer, the wait goes on
+        if (!answersAwaitedRequest(k)) {
+            lateDatagramDropped();
+            return;  // the answer to another request of ours: the wait goes on
+        }
         if (k <= AnswerBufferSize - answerStart_) {
             std::memcpy(answer_.data() + answerStart_, b, size_t(k));
             datagramBytes_ = k;
@@ -226,6 +246,21 @@ void MeterLink::handleDatagram(const quint8 *b, int k, quint32 senderIpv4, quint
     }
     d->udpAwaitingAnswer = false;
     waitEnded_ = true;
+}
+
+bool MeterLink::answersAwaitedRequest(int k) const
+{
+    // The reader takes an answer of the awaited length or longer, or a 16-byte short
+    // one; a datagram shorter than that answers another request (one with a shorter
+    // answer) and must not end this request's wait.
+    const int expected = d->udpAnswerLength;
+    return expected <= 0 || k < 5 || k >= expected || k == ShortAnswer;
+}
+
+void MeterLink::lateDatagramDropped()
+{
+    ++d->lateDatagrams;
+    log_.traceText(QStringLiteral("Late answer: dropped"));
 }
 
 bool MeterLink::sendDatagram(int n)
@@ -258,19 +293,23 @@ bool MeterLink::sendDatagram(int n)
     return true;
 }
 
-int MeterLink::exchangeDatagram(int n)
+int MeterLink::exchangeDatagram(int n, int answerLength)
 {
+    ensureUdpSocket();
+    datagramBytes_ = 0;
+    // What came since the last exchange is stale (announcements still go on), and so is
+    // what comes soon after a try given up.
+    receiveQueued(false);
+    if (!dropLateAnswers())
+        return 0;
     if (log_.tracing()) {
         traceDatagramHead(QStringLiteral("To"), udpRemoteHost_, udpRemotePort_, n);
         log_.trace(QStringLiteral("UDP-> "), request_.data(), n);
     }
-    ensureUdpSocket();
-    // What came since the last exchange is stale (announcements still go on).
-    receiveQueued(false);
 
     waitEnded_ = false;
-    datagramBytes_ = 0;
     std::memcpy(d->udpRequestNumber.data(), request_.data(), 4);
+    d->udpAnswerLength = answerLength;
     d->udpUniversal = meterNumber == protocol::UniversalMeterNumber;
     d->udpAwaitingAnswer = true;
     if (!sendDatagram(n))
@@ -370,15 +409,24 @@ int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const Q
     QByteArray got;
     waitCancelled_ = false;
     if (want > 0 && answerStart_ + want <= AnswerBufferSize && connectTcp()) {
-        // Bytes left over from an earlier exchange belong to no request now.
+        // Bytes left over from an earlier exchange belong to no request now, nor do
+        // those soon after a try given up.
         d->tcp->readAll();
         while (d->tcp->waitForReadyRead(0))
             d->tcp->readAll();
+        if (!dropLateAnswers())
+            return 0;
         d->tcp->write(requestBytes(n));
         d->tcp->flush();
 
         auto complete = [&] { return got.size() >= want || whole(got); };
-        auto gather = [&] { got += d->tcp->read(want - got.size()); };
+        const bool anyNumber = meterNumber == protocol::UniversalMeterNumber;
+        auto gather = [&] {
+            got += d->tcp->read(want - got.size());
+            // Bytes ahead of the meter's number are noise, as on a serial line.
+            if (!anyNumber)
+                got.remove(0, noiseAheadOfNumber(got, request_.data()));
+        };
         linkwait::waitUntil(TcpWaitMs, [&](int slice) {
             gather();
             if (complete() || d->tcp->state() != QAbstractSocket::ConnectedState)

@@ -32,9 +32,9 @@ int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n)
 
 SerialLine *MeterLink::requestPort(int n)
 {
-    log_.trace(QStringLiteral("-> "), request_.data(), n);
-    if (dropIfDeviceGone())
+    if (dropIfDeviceGone() || !dropLateAnswers())
         return nullptr;
+    log_.trace(QStringLiteral("-> "), request_.data(), n);
     SerialLine *line = currentPort();
     // A port whose device is away was logged once when it went.
     if (!line && !d->away(settings.comPort))
@@ -87,8 +87,10 @@ MeterLink::WholeAnswer MeterLink::readWholeAnswer(SerialLine &line, int L, int s
         *t -= own;
         dropped += own;
         const bool complete = *t >= L;
-        if (*t + dropped < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)))
+        if (*t + dropped < shortAnswer || (!complete && (c + 1 >= turns || space <= 0))) {
+            tryGivenUp();
             return WholeAnswer::NoAnswer;
+        }
         if (complete)
             return WholeAnswer::Complete;
     }

@@ -15,7 +15,7 @@ int readAnswer(MeterLink &link, int n, int L)
 {
     SerialLine *line = link.sendOnPort(n, QStringLiteral("Error: Read_PageTM()"));
     if (!line)
-        return protocol::ExchangeNoAnswer;
+        return link.waitCancelled() ? protocol::ExchangeCancelled : protocol::ExchangeNoAnswer;
     ExchangeLog &log = link.log();
 
     int t = 0;

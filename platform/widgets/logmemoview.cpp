@@ -3,6 +3,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
+
 LogMemoView::LogMemoView(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
@@ -34,6 +36,40 @@ void LogMemoView::dropFirstLine()
     --lines_;
     moveCursor(QTextCursor::End);
     setUpdatesEnabled(true);
+}
+
+void LogMemoView::appendLines(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const QString &line : lines) {
+        if (lines_ > 0)
+            cursor.insertBlock();
+        cursor.insertText(line);
+        ++lines_;
+    }
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::End);
+}
+
+void LogMemoView::dropFirstLines(int count)
+{
+    count = std::min(count, lines_);
+    if (count <= 0)
+        return;
+    if (count == lines_) {
+        clearLines();
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
+    cursor.removeSelectedText();
+    lines_ -= count;
+    moveCursor(QTextCursor::End);
 }
 
 void LogMemoView::clearLines()

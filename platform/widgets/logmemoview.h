@@ -14,6 +14,9 @@ public:
     void appendLine(const QString &line);
     // Drops the oldest line; nothing when the memo is empty.
     void dropFirstLine();
+    // The same for many lines at once, in one edit of the text.
+    void appendLines(const QStringList &lines);
+    void dropFirstLines(int count);
     void clearLines();
     int lineCount() const { return lines_; }
 

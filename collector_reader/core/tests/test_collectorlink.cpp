@@ -146,10 +146,13 @@ TEST_F(CollectorFixture, RepliesInPiecesWithBadChecksSilentOrBusy)
     EXPECT_EQ(collector_->requests().size(), 3);
     collector_->setSectorSilent(3, false);
 
-    // A first piece of two bytes is no answer, whatever follows (the rest of the reply
-    // then spoils the later tries too).
+    // A first piece of two bytes is no answer, whatever follows; the rest of that reply,
+    // coming after the try was given up, is dropped, never taken for the next try's,
+    // which gets its own.
+    view_.logLines.clear();
     collector_->queueFaults(sim::Faults{false, false, false, 0, 8, 20, 0});
-    EXPECT_EQ(select(), SectorNoAnswer);
+    EXPECT_EQ(select(), SectorOk);
+    EXPECT_EQ(view_.logLines.count(QStringLiteral("Нет ответа")), 1);
 }
 
 TEST_F(CollectorFixture, ARetriedShortSectorReadAsksSixteenBytesAgain)

@@ -9,7 +9,10 @@
 #include "simulators/dravelpanel.h"
 #include "simulators/netfront.h"
 #include "simulators/ptyfront.h"
+#include "simulators/ptyline.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -380,4 +383,85 @@ TEST_F(Panel, SwitchingToEthernetClosesTheComPortSoTheModemProbeGoesNowhere)
     EXPECT_FALSE(link.OpenPort(QStringLiteral("LPT1"), 0, 9600));
     ASSERT_TRUE(link.OpenPort(QStringLiteral("COM%1").arg(ComPort), 0, 76800));
     EXPECT_EQ(link.line().speed(), 76800);
+}
+
+namespace {
+
+// A line whose far end answers every request with a stream of bytes that is no frame,
+// for longer than any answer time.
+class GarbageLine : public sim::PtyLineFront {
+public:
+    ~GarbageLine() override { stop(); }
+    QString transport() const override { return QStringLiteral("pty"); }
+
+protected:
+    void takeBytes(const QByteArray &) override
+    {
+        const QByteArray garbage = QByteArray::fromHex("A55A3CC30F").repeated(8);
+        QElapsedTimer sent;
+        sent.start();
+        while (sent.elapsed() < 1500 && writeMaster(garbage) && pause(2)) {
+        }
+    }
+    bool hasPartial() const override { return false; }
+    void forgetPartial() override {}
+};
+
+} // namespace
+
+TEST_F(Panel, ComesBackByItselfWhenItsLineDropsAndReturns)
+{
+    // The line is reached through a link that a restarted simulator makes again: the
+    // meter goes (its device with it) and a new device comes behind the same port.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString linkPath = dir.filePath(QStringLiteral("meterline"));
+    auto plugIn = [&] {
+        auto pty = std::make_unique<sim::PtyFront>(9600);
+        pty->addDevice(meter);
+        pty->addLink(linkPath);
+        QString error;
+        EXPECT_TRUE(pty->start(&error)) << error.toStdString();
+        return pty;
+    };
+    auto pty = plugIn();
+    run.link.comPorts().set(ComPort, linkPath);
+    ReaderSettings s;
+    s.speedText = QStringLiteral("9600");
+    s.deviceNumber = QString::number(Number);
+    s.portName = QStringLiteral("COM%1").arg(ComPort);
+    run.start(s);
+    const QString greeting = padded(QStringLiteral("ДРАВЕЛ-ВУ"));
+    ASSERT_TRUE(awaitLines(greeting));
+
+    pty->stop();
+    pty.reset();
+    ASSERT_TRUE(run.await([&] { return run.view.lines.last().line1 == QStringLiteral("Нет связи"); }));
+    const int whenLost = run.view.lines.size();
+
+    // No key is pressed: the reader finds the new device by itself.
+    pty = plugIn();
+    ASSERT_TRUE(run.await([&] { return run.view.lines.size() > whenLost && run.view.lines.last().line1 == greeting; }));
+    // Meanwhile only "Нет связи" was shown.
+    for (int i = whenLost; i < run.view.lines.size() - 1; ++i)
+        EXPECT_EQ(run.view.lines.at(i).line1, QStringLiteral("Нет связи")) << i;
+    ASSERT_TRUE(run.stop());
+}
+
+TEST_F(Panel, ALineThatAnswersGarbageIsNoLink)
+{
+    // Path B on a line that brings nothing but garbage: the connection ends with
+    // "Нет связи" instead of reading the garbage for ever, and the reader still stops.
+    GarbageLine garbage;
+    QString error;
+    ASSERT_TRUE(garbage.start(&error)) << error.toStdString();
+    run.link.comPorts().set(ComPort, garbage.slavePath());
+    ReaderSettings s;
+    s.speedText = QStringLiteral("9600");
+    s.deviceNumber = QString::number(Number);
+    s.portName = QStringLiteral("COM%1").arg(ComPort);
+    run.start(s);
+    ASSERT_TRUE(run.await([&] { return run.view.showed(QStringLiteral("Нет связи")); }, 60000));
+    EXPECT_TRUE(run.view.params.isEmpty());
+    ASSERT_TRUE(run.stop());
 }

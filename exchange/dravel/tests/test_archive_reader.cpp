@@ -587,6 +587,39 @@ TEST_F(ArchiveTest, SilentMeterGivesNoLinkAndNoFile)
     EXPECT_EQ(meter->requestLog().count(QStringLiteral("version")), 5);   // 4 + 1 tries
 }
 
+TEST_F(ArchiveTest, AnUnansweredAdapterIsNoLinkNeverAStopOfTheUser)
+{
+    // A reading runs with polling off (the fixture's context says so): the adapter's
+    // mode request that goes unanswered is tried again, and a silent adapter ends the
+    // reading with "Нет связи"; only the user stops it.
+    ManualClock clock;   // the answer waits pass on it, not in real time
+    setClock(&clock);
+    struct Case {
+        const char *name;
+        int unansweredModeRequests;
+        int result;
+    };
+    auto modeRequests = [&] {
+        int n = 0;
+        for (const QByteArray &r : adapter->requests())
+            n += sim::DravelMeter::requestName(r) == QStringLiteral("mode/1");
+        return n;
+    };
+    for (const Case &c : {Case{"the first mode request unanswered", 1, ArchiveRead},
+                          Case{"the adapter silent", 10, ArchiveNoLink}}) {
+        SCOPED_TRACE(c.name);
+        const int before = modeRequests();
+        for (int k = 0; k < c.unansweredModeRequests; ++k)
+            adapter->queueFaults([] { sim::Faults f; f.silence = true; return f; }());
+        readFromWorkstation();
+        EXPECT_EQ(ctx.flags_.ArchiveResult, c.result);
+        EXPECT_EQ(modeRequests() - before, c.unansweredModeRequests + (c.result == ArchiveRead ? 1 : 0));
+        EXPECT_FALSE(ctx.memo().memoContains(QStringLiteral("Прервано пользователем")));
+        ctx.memo().clear();
+    }
+    setClock(nullptr);
+}
+
 } // namespace
 
 namespace {

@@ -429,6 +429,24 @@ TEST_F(TcpAdapter, StaleBytesAreDroppedBeforeTheNextRequest)
     EXPECT_EQ(link.answerByte(4), protocol::CMD_FLASH_STATUS);
 }
 
+TEST_F(TcpAdapter, NoiseAheadOfTheAnswerIsSkippedAsOnASerialLine)
+{
+    // Bytes ahead of the meter's number are noise: the answer is found behind them,
+    // whether they come with it or apart, fewer or more than a whole answer.
+    struct Case { const char *name; int noise; int pieces; };
+    for (const Case &c : {Case{"a few bytes", 5, 1}, Case{"a few bytes, answer in pieces", 5, 3},
+                          Case{"more than an answer", 40, 1}}) {
+        SCOPED_TRACE(c.name);
+        sim::Faults f;
+        f.noiseBytes = c.noise;
+        f.splitPieces = c.pieces;
+        f.splitPauseMs = c.pieces > 1 ? 10 : 0;
+        meter->queueFaults(f);
+        ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+        EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+    }
+}
+
 TEST_F(TcpAdapter, ShortAnswerNamingAnotherCommandEndsTheWaitAtOnce)
 {
     meter->setFaults([] { sim::Faults f; f.otherCommand = true; return f; }());
