@@ -28,8 +28,8 @@ double roundHalfEven(double value, int decimals);
 bool reportCellValue(const QString &text, bool cut, double &value);
 
 // Writes the means row (with `withMeans`) and the totals row at the grid's end, for
-// rows first..last, from the cells as numbers (tablevalues.h). Returns the rows whose
-// working time is known (CountedRows);
+// rows first..last, from the period's sums (periodfigures.h). Returns the rows that
+// entered the means (CountedRows);
 // `badCells` counts cells that were no number and were left out.
 int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells = nullptr);
 
