@@ -291,6 +291,32 @@ PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const
     return PeriodColumnSums(s);
 }
 
+float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last)
+{
+    auto amount = [&grid](int row, int c) {
+        const CellValue v = CellValueAt(grid, Cell{row, c});
+        return v.isNumber() ? v.amount : 0.0;
+    };
+    float sum = 0;
+    for (int d = std::max(first, kFirstDataRow); d <= last && d < grid.rowCount(); ++d) {
+        double hours = 0;
+        PeriodCellValue(grid, limit, Cell{d, col::Tp}).countable(hours);
+        if (hours >= 24)
+            continue;
+        float heat = 0;
+        int fullDays = 0;
+        for (int row = d - 1; row >= kFirstDataRow && fullDays < 3; --row) {
+            if (amount(row, col::Tp) > 23.999) {
+                heat += float(amount(row, col::Q));
+                ++fullDays;
+            }
+        }
+        if (fullDays == 3)
+            sum += float(24 - hours) * heat / 72.0F;
+    }
+    return sum;
+}
+
 TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int totalsRow,
                               float gmin, float gmax)
 {

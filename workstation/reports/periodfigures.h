@@ -93,6 +93,11 @@ struct PeriodColumnSums {
 };
 PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const TotalsRules &rules);
 
+// The heat of a daily period's hours without working time: each day of first..last
+// short of 24 h counts its missing hours at the mean hourly heat of the three full days
+// (more than 23,999 h) before it; a day with fewer full days before it counts none.
+float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last);
+
 // The time balance of a period from its totals row `totalsRow`, in the order the
 // statement prints it: Тотч. = Тнараб. + Тсб.пит. + Тф.отк. + Тdt<min + TG<min + TG>max,
 // and the heat each term stands for (Qпотр. = Q + Qсб.пит. + ...). The hours are the

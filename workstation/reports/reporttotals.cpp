@@ -63,13 +63,6 @@ double roundHalfEven(double value, int decimals)
     return std::nearbyint(value * scale) / scale;
 }
 
-bool reportCellValue(const QString &text, bool cut, double &value)
-{
-    if (!cut && text.contains(QLatin1Char('/')))
-        return false;
-    return ReadCellValue(text).countable(value);
-}
-
 int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells)
 {
     if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, col::Date}) != QLatin1String("Среднее"))

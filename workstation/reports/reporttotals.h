@@ -23,9 +23,6 @@ struct TotalsRules {
 
 // Rounds to `decimals` places, halves to even.
 double roundHalfEven(double value, int decimals);
-// A cell's number: the text before "/" when `cut`; " ----" and empty read 0.
-// False when the text is no number.
-bool reportCellValue(const QString &text, bool cut, double &value);
 
 // Writes the means row (with `withMeans`) and the totals row at the grid's end, for
 // rows first..last, from the period's sums (periodfigures.h). Returns the rows that
