@@ -2,6 +2,7 @@
 
 #include "platform/numformat.h"
 #include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/reporttotals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,80 @@ QString amountTextAt(const GridCells &grid, const std::optional<FirstRowHours> &
     const QString t = PeriodCellText(grid, limit, Cell{row, c});
     const int slash = int(t.indexOf(QLatin1Char('/')));
     return slash >= 0 ? t.left(slash) : t;
+}
+
+bool sumOfAbsolutes(int c)
+{
+    return c == col::Q || c == col::M3 || c == col::V3 || c == col::M1MinusM2 || c == col::M2MinusM1;
+}
+
+bool roundedRunningSum(int c)
+{
+    return c == col::M1 || c == col::M2 || c == col::V1 || c == col::V2;
+}
+
+bool averagedOverCountedRows(int c)
+{
+    return c == col::T3 || c == col::T4 || (c >= col::TAtm && c <= col::P3);
+}
+
+struct Sums : PeriodColumnSums {
+    std::array<float, 2> weighted{};            // sum |M| * t1, sum |M| * t2
+    std::array<float, 2> weights{};             // the M of the rows in those sums, as their columns total them
+};
+
+// One row into the sums. With `onlyWorked` only rows that worked enter the means;
+// without (a period in which no row worked) every row whose working time is known.
+void addRow(const GridCells &grid, int row, const TotalsRules &rules, bool onlyWorked, Sums &s)
+{
+    float m1 = 0, m2 = 0;
+    const CellValue hours = PeriodCellValue(grid, rules.firstRowHours, Cell{row, col::Tp});
+    const bool counts = onlyWorked ? RowWorked(hours) : hours.kind != CellValue::Kind::NoGrowth;
+    if (counts)
+        ++s.counted;
+    for (int c = col::Q; c < col::Count; ++c) {
+        if (c == col::Faults || (col::isMean(c) && onlyWorked && !counts))
+            continue;
+        double v = 0;
+        if (!PeriodCellValue(grid, rules.firstRowHours, Cell{row, c}).countable(v)) {
+            ++s.bad;
+            continue;
+        }
+        if (c < col::ReadCount)
+            v = roundHalfEven(v, rules.decimals[size_t(c)]);
+        const float f = float(v);
+        if (c >= col::Q && c <= col::V3)
+            s.signedSums[size_t(c)] += f;
+        if (c == col::M1)
+            m1 = f;
+        if (c == col::M2)
+            m2 = f;
+        if (sumOfAbsolutes(c))
+            s.totals[size_t(c)] += std::fabs(f);
+        else if (roundedRunningSum(c))
+            s.totals[size_t(c)] = float(roundHalfEven(double(s.totals[size_t(c)] + f), std::max(3, rules.decimals[size_t(c)])));
+        else
+            s.totals[size_t(c)] += f;
+        // A row left out of the means leaves its mass out of their weights too.
+        if (c == col::T1) {
+            s.weighted[0] += std::fabs(m1) * f;
+            s.weights[0] = float(roundHalfEven(double(s.weights[0] + m1), 3));
+        }
+        if (c == col::T2) {
+            const float m = rules.flowCount == 1 ? m1 : m2;
+            s.weighted[1] += std::fabs(m) * f;
+            s.weights[1] = float(roundHalfEven(double(s.weights[1] + m), 3));
+        }
+    }
+}
+
+// The mean temperature weighted by the flow's mass; the plain mean when no mass
+// flowed, 0 when no row counted either.
+float weightedMean(float weightedSum, float massTotal, float plainSum, int counted)
+{
+    if (massTotal != 0)
+        return weightedSum / massTotal;
+    return counted > 0 ? plainSum / float(counted) : 0.0F;
 }
 
 } // namespace
@@ -197,6 +272,49 @@ MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly)
             m.v1 = float(v);
     }
     return m;
+}
+
+PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const TotalsRules &rules)
+{
+    Sums s;
+    bool anyWorked = false;
+    for (int row = std::max(first, 0); row <= last && row < grid.rowCount() && !anyWorked; ++row)
+        anyWorked = RowWorked(PeriodCellValue(grid, rules.firstRowHours, Cell{row, col::Tp}));
+    for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row)
+        addRow(grid, row, rules, anyWorked, s);
+    auto &t = s.totals;
+    t[col::T1] = weightedMean(s.weighted[0], s.weights[0], t[col::T1], s.counted);
+    t[col::T2] = weightedMean(s.weighted[1], s.weights[1], t[col::T2], s.counted);
+    for (int c = 0; c < col::ReadCount; ++c)
+        if (averagedOverCountedRows(c))
+            t[size_t(c)] = s.counted > 0 ? t[size_t(c)] / float(s.counted) : 0.0F;
+    return PeriodColumnSums(s);
+}
+
+float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last)
+{
+    auto amount = [&grid](int row, int c) {
+        const CellValue v = CellValueAt(grid, Cell{row, c});
+        return v.isNumber() ? v.amount : 0.0;
+    };
+    float sum = 0;
+    for (int d = std::max(first, kFirstDataRow); d <= last && d < grid.rowCount(); ++d) {
+        double hours = 0;
+        PeriodCellValue(grid, limit, Cell{d, col::Tp}).countable(hours);
+        if (hours >= 24)
+            continue;
+        float heat = 0;
+        int fullDays = 0;
+        for (int row = d - 1; row >= kFirstDataRow && fullDays < 3; --row) {
+            if (amount(row, col::Tp) > 23.999) {
+                heat += float(amount(row, col::Q));
+                ++fullDays;
+            }
+        }
+        if (fullDays == 3)
+            sum += float(24 - hours) * heat / 72.0F;
+    }
+    return sum;
 }
 
 TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int totalsRow,

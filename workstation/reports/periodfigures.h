@@ -1,13 +1,16 @@
 #pragma once
-// A period's figures of a counting column, computed once from the table's rows as
-// numbers (tablevalues.h) and printed alike by every document: the statement's readings
-// block, the HTML protocol's "Нарастающим итогом" and the reference workbook.
+// A period's figures, computed once from the table's rows as numbers (tablevalues.h)
+// and printed alike by every document: the column sums and means of the totals rows,
+// the time balance, the hours below the t1 threshold, the maximum hourly flow, and the
+// counts' readings that the statement's readings block, the HTML protocol's
+// "Нарастающим итогом" and the reference workbook print. The figures of a counting column:
 //   start  the last good reading before the period (at the table's start: the reading
 //          the first row that holds one began from);
 //   end    the last good reading of the period;
 //   total  the table's "Итого".
 // A reading is taken only from a row that holds it in the column's decimals: a totals
 // or means row holds none, nor a filler row's reading cut to fewer decimals.
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/reports/gridcells.h"
 #include "workstation/reports/periodhours.h"
 #include "workstation/reports/tablevalues.h"
@@ -17,6 +20,8 @@
 #include <optional>
 
 namespace reports {
+
+struct TotalsRules;
 
 // Whether the row is a totals ("Итого", also an hourly day's) or means ("Среднее") row.
 bool IsSummaryRow(const GridCells &grid, int row);
@@ -73,6 +78,25 @@ struct MaxFlows {
     float m1 = 0, v1 = 0;
 };
 MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly);
+
+// The sums of a period's rows first..last as the totals row "Итого" and the means row
+// "Среднее" print them: per column the total (a sum of absolutes, a rounded running
+// sum, a mean t1 and t2 weighted by their flow's mass, or a mean over the counted rows),
+// the signed sums of Q..V3 for the means. Only rows that worked (RowWorked) enter the
+// means, or, in a period where none worked, every row whose working time is known;
+// `counted` is how many did. `bad` counts the cells that were no number, left out.
+struct PeriodColumnSums {
+    std::array<float, archives::tablecolumn::Count> totals{};
+    std::array<float, archives::tablecolumn::Count> signedSums{};
+    int counted = 0;
+    int bad = 0;
+};
+PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const TotalsRules &rules);
+
+// The heat of a daily period's hours without working time: each day of first..last
+// short of 24 h counts its missing hours at the mean hourly heat of the three full days
+// (more than 23,999 h) before it; a day with fewer full days before it counts none.
+float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last);
 
 // The time balance of a period from its totals row `totalsRow`, in the order the
 // statement prints it: Тотч. = Тнараб. + Тсб.пит. + Тф.отк. + Тdt<min + TG<min + TG>max,

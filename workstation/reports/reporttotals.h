@@ -23,13 +23,10 @@ struct TotalsRules {
 
 // Rounds to `decimals` places, halves to even.
 double roundHalfEven(double value, int decimals);
-// A cell's number: the text before "/" when `cut`; " ----" and empty read 0.
-// False when the text is no number.
-bool reportCellValue(const QString &text, bool cut, double &value);
 
 // Writes the means row (with `withMeans`) and the totals row at the grid's end, for
-// rows first..last, from the cells as numbers (tablevalues.h). Returns the rows whose
-// working time is known (CountedRows);
+// rows first..last, from the period's sums (periodfigures.h). Returns the rows that
+// entered the means (CountedRows);
 // `badCells` counts cells that were no number and were left out.
 int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells = nullptr);
 

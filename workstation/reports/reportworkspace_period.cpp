@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/reports/htmlprotocolheader.h"
+#include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reporttotals.h"
 #include "workstation/core/workstationstate.h"
 
@@ -49,12 +50,6 @@ int patternDecimals(const QString &pattern)
 {
     const int point = int(pattern.indexOf(QLatin1Char('.')));
     return point < 0 ? 0 : int(pattern.size()) - point - 1;
-}
-
-double cellNumber(const QString &text)
-{
-    double v = 0;
-    return reportCellValue(text, true, v) ? v : 0.0;
 }
 
 // The scheme texts that decide the HTML protocol's type.
@@ -175,23 +170,7 @@ void ReportWorkspace::sumNonWorkingHeat()
     results_.NonWorkingHeat = 0;
     if (kind() != ReportKind::Daily)
         return;
-    const ReportGrid &g = reportGrid();
-    for (int d = std::max(period_.begin, kFirstDataRow); d <= period_.end && d < g.rowCount(); ++d) {
-        double hours = 0;
-        PeriodCellValue(g, results_.FirstRowLimit, Cell{d, tablecolumn::Tp}).countable(hours);
-        if (hours >= 24)
-            continue;
-        float heat = 0;
-        int fullDays = 0;
-        for (int row = d - 1; row >= kFirstDataRow && fullDays < 3; --row) {
-            if (cellNumber(g.cell(Cell{row, tablecolumn::Tp})) > 23.999) {
-                heat += float(cellNumber(g.cell(Cell{row, tablecolumn::Q})));
-                ++fullDays;
-            }
-        }
-        if (fullDays == 3)
-            results_.NonWorkingHeat += float(24 - hours) * heat / 72.0F;
-    }
+    results_.NonWorkingHeat = PeriodNonWorkingHeat(reportGrid(), results_.FirstRowLimit, period_.begin, period_.end);
 }
 
 int ReportWorkspace::runReport()

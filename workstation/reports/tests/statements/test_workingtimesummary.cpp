@@ -56,3 +56,28 @@ TEST_F(WorkingTime, DailySummaryIsOneLineClosedByTheTotalsRow)
          3);
     EXPECT_EQ(WorkingTimeSummary(w), kHead + "   01.03.24" + kGap + "3,50 час.\n" + "\n   ИТОГО:                3,50 час.");
 }
+
+// The statement's line under each hourly day and the preview's summary print one figure:
+// a day whose few hours the statement does not print leaves them to no other day.
+TEST_F(WorkingTime, TheHourlyStatementsDaysShowThePreviewsHours)
+{
+    state.settings.form.F_t1LTt1min = true;
+    writeTable(kHourly0, 24,
+               {tableRow(day(1, 3, 24), "0:00", {{3, "1/100"}, {13, "30"}, {22, "0,01"}}),
+                tableRow(day(1, 3, 24), "Итого", {{3, "1"}, {13, "30"}, {22, "0,01"}}),
+                tableRow(day(2, 3, 24), "0:00", {{3, "1/101"}, {13, "30"}, {22, "2"}}),
+                tableRow(day(2, 3, 24), "Итого", {{3, "1"}, {13, "30"}, {22, "2"}})});
+    openKind(ReportKind::Hourly, kOpenScheme);
+    w.selectHeatSystem(0);
+    ASSERT_TRUE(w.workingTimeButtonVisible());
+    ASSERT_EQ(run("01.03.24", "02.03.24"), 0);
+    EXPECT_TRUE(WorkingTimeSummary(w).contains(QStringLiteral("   02.03.24") + kGap + "2,00 час.\n"))
+        << WorkingTimeSummary(w).toStdString();
+    // Day 1's 0,01 h print no line; day 2's line is its own hours.
+    QStringList lines;
+    for (const QString &caption : captions())
+        if (caption.startsWith(QStringLiteral("Время работы ВУ")))
+            lines << caption;
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Время работы ВУ при t1 < 40 гр. С: 2,00 час.")})
+        << lines.join(QLatin1Char('|')).toStdString();
+}
