@@ -752,7 +752,10 @@ bool levelBefore(const ReadingSteps &s, size_t q, size_t from, size_t zeros, dou
     size_t levels = 0;
     bool grew = false;
     for (size_t r = first; r < q; ++r) {
-        if (r >= zeros)
+        // A reading the count reached beyond the bound (a run of spikes, the reading
+        // after it) tells no level the meter reached.
+        const bool reached = r == from || s.fits(r - 1, r);
+        if (r >= zeros && reached)
             before[levels++] = s.value(r);
         grew = grew || (r > first && s.fits(r - 1, r));
     }
@@ -875,16 +878,18 @@ std::vector<uint8_t> keptReadings(const ReadingSteps &s, size_t from, size_t to,
     return kept;
 }
 
-// The last one or two kept readings of a count a restart ends that lie far above the
-// section's growth are spikes, not the old count's end: nothing after them in the
-// count tells, as readings after a spike otherwise do. `kept`: per position from `from`.
-void dropSpikesBeforeRestart(const ReadingSteps &s, size_t from, std::vector<uint8_t> &kept)
+// The last one to three kept readings of a count that a drop ends (a restart, or a
+// reading below them on the section's newest records) that lie far above the section's
+// growth are spikes, not the old count's end: nothing after them in the count tells, as
+// readings after a spike otherwise do. `kept`: per position from `from`.
+void dropSpikesBeforeADrop(const ReadingSteps &s, size_t from, std::vector<uint8_t> &kept)
 {
-    std::vector<size_t> last;   // the last three kept, newest first
-    for (size_t k = kept.size(); k-- > 0 && last.size() < 3;)
+    constexpr size_t kMostSpikes = 3;
+    std::vector<size_t> last;   // the last four kept, newest first
+    for (size_t k = kept.size(); k-- > 0 && last.size() <= kMostSpikes;)
         if (kept[k])
             last.push_back(k);
-    const size_t most = last.empty() ? 0 : std::min<size_t>(2, last.size() - 1);
+    const size_t most = last.empty() ? 0 : std::min(kMostSpikes, last.size() - 1);
     for (size_t spikes = most; spikes > 0; --spikes) {
         if (!s.spike(from + last[spikes], from + last[spikes - 1]))
             continue;
@@ -892,6 +897,18 @@ void dropSpikesBeforeRestart(const ReadingSteps &s, size_t from, std::vector<uin
             kept[last[k]] = 0;
         return;
     }
+}
+
+// Whether the count's newest readings after its last kept one lie below it: the
+// section ends in a drop.
+bool endsInADrop(const ReadingSteps &s, size_t from, const std::vector<uint8_t> &kept)
+{
+    size_t last = kept.size();
+    while (last > 0 && !kept[last - 1])
+        --last;
+    if (last == 0 || last == kept.size())
+        return false;
+    return s.value(from + kept.size() - 1) < s.value(from + last - 1);
 }
 
 // The damaged readings and restarts of one column of readings, per stored place.
@@ -903,8 +920,8 @@ void decideReadings(const ReadingSteps &s, qint64 n, std::vector<uint8_t> &damag
     const std::vector<size_t> starts = countStarts(s, below);
     for (size_t e = 0; e + 1 < starts.size(); ++e) {
         std::vector<uint8_t> kept = keptReadings(s, starts[e], starts[e + 1], below);
-        if (e + 2 < starts.size())
-            dropSpikesBeforeRestart(s, starts[e], kept);
+        if (e + 2 < starts.size() || endsInADrop(s, starts[e], kept))
+            dropSpikesBeforeADrop(s, starts[e], kept);
         bool first = true;
         for (size_t q = starts[e]; q < starts[e + 1]; ++q) {
             if (!kept[q - starts[e]])

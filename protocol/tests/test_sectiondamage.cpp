@@ -442,3 +442,43 @@ TEST(SectionDamage, ASpikeJustBeforeARestartIsASpike)
     EXPECT_EQ(damagedReadings(two), (std::vector<qint64>{4, 5}));
     EXPECT_EQ(restarts(two), (std::vector<qint64>{6}));
 }
+
+// Spikes of some tens of the section's growth on the last one to three readings before
+// a drop, the restart's new count after them or a drop at the section's newest end
+// (nothing after it tells restart from damage): spikes, whatever follows.
+TEST(SectionDamage, SpikesJustBeforeADropAreSpikes)
+{
+    struct Case {
+        const char *name;
+        std::vector<float> readings;
+        std::vector<qint64> damaged;
+        std::vector<qint64> restarts;
+    };
+    const Case cases[] = {
+        // 100..109, then three readings 30 above the count, then a new count.
+        {"three before a restart", joined({counting(100, 1, 10), counting(140, 1, 3), counting(0.5f, 1, 10)}),
+         {10, 11, 12}, {13}},
+        // The same, the drop on the section's newest record.
+        {"one before the newest", joined({counting(100, 1, 10), {140.0f, 0.001f}}), {10, 11}, {}},
+        {"three before the newest", joined({counting(100, 1, 10), counting(140, 1, 3), {0.001f}}), {10, 11, 12, 13},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SectionDamage d = decide(hourly(c.readings));
+        EXPECT_EQ(damagedReadings(d), c.damaged);
+        EXPECT_EQ(restarts(d), c.restarts);
+    }
+}
+
+// A run of readings spiked far beyond the bound sets no level: the count's readings
+// after it, back at the meter's, are no restart.
+TEST(SectionDamage, ARunOfSpikesSetsNoLevel)
+{
+    std::vector<float> readings = counting(100, 1, 20);
+    for (size_t i = 8; i < 14; ++i)
+        readings[i] = readings[i] * 1000 + 1000;
+    const SectionDamage d = decide(hourly(readings));
+    EXPECT_EQ(damagedReadings(d), range(8, 14));
+    EXPECT_EQ(restarts(d), std::vector<qint64>{});
+}

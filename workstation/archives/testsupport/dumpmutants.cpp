@@ -126,14 +126,15 @@ size_t newer(const MutantCase &c, size_t at, size_t steps, size_t n)
     return at >= steps ? at - steps : n;
 }
 
-// The median growth of the float at `offset` from one record to the next newer one.
+// The median growth of the float at `offset` from one record to the next newer one (a
+// record of amounts: its amount).
 float usualGrowth(const MutantCase &c, int offset)
 {
     const std::vector<MutantRecord> &records = c.damaged.sections[size_t(c.section)];
     std::vector<float> growths;
     for (size_t i = 0; i + 1 < records.size(); ++i) {
         const float a = MutantFloat(records[i], offset), b = MutantFloat(records[i + 1], offset);
-        const float g = c.oldestFirst ? b - a : a - b;
+        const float g = c.intervalAmounts ? a : c.oldestFirst ? b - a : a - b;
         if (std::isfinite(g) && g > 0)
             growths.push_back(g);
     }

@@ -65,6 +65,7 @@ struct MutantCase {
     MutantDump damaged;
     int section = 0;
     bool oldestFirst = false;      // as the undamaged section is stored
+    bool intervalAmounts = false;  // its records hold their intervals' amounts (KM-5), not readings
     std::vector<size_t> touched;   // stored places whose date bytes were changed or moved
     std::vector<SpoiledReading> spoiled;   // readings the run kinds spoiled
     std::string what;

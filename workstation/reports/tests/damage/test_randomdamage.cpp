@@ -44,6 +44,8 @@ using archives::testing::MutantRecordTime;
 constexpr int kColumns[] = {tablecolumn::Q, tablecolumn::M1, tablecolumn::M2, tablecolumn::V1, tablecolumn::V2,
                             tablecolumn::Tp};
 constexpr int kTp = tablecolumn::Tp;
+// Fewer records than this tell no count's growth from its damage.
+constexpr size_t kFewRecords = 6;
 const char *const kCaptions[] = {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"};
 
 struct Family {
@@ -375,6 +377,13 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                 if (col == kTp && previousTime < from && g.time - previousTime > interval * 3 / 2) {
                     const qint64 unit = std::min<qint64>(interval, 86400000);
                     growth = std::min(growth, double((g.time - from + unit - 1) / unit * unit) / 3600000.0);
+                } else if (col == kTp && interval == 3600000) {
+                    // An hourly row counts at most the whole hours since the row before
+                    // it, at least its own (a record dated an hour early beside one
+                    // without a time: the hour beyond is the next row's, whose day may
+                    // have closed).
+                    const qint64 hours = std::max<qint64>(1, (g.time - previousTime + 1800000) / 3600000);
+                    growth = std::min(growth, double(hours));
                 }
                 total += growth;
                 // An hourly day holds 24 hours of operating time, whatever its rows' clock.
@@ -474,12 +483,12 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
 // What a spoiled reading of heat system 1 means to the rule, from what the mutant did:
 // a record holding readings loses the reading (on the section's two oldest records,
 // where nothing before tells, or wherever `mayFit` holds, it may also be taken as the
-// meter's); a record of amounts
+// meter's; a spike too where `spikesMayFit`); a record of amounts
 // holds a 0 or a smaller amount, and its operating time, as its own: only a spike or
 // no number spoils an amount. So does the hour's own operating time of an SA-94's
 // hourly record. Readings of the other heat systems leave heat system 1's alone.
 void markSpoiled(std::map<size_t, PlaceDamage> &damage, const archives::testing::SpoiledReading &spoiled,
-                 bool amountRecords, bool hourAmounts, const std::set<size_t> &mayFit)
+                 bool amountRecords, bool hourAmounts, const std::set<size_t> &mayFit, bool spikesMayFit)
 {
     int column = -1;
     for (int col : kColumns)
@@ -492,8 +501,31 @@ void markSpoiled(std::map<size_t, PlaceDamage> &damage, const archives::testing:
         return;
     PlaceDamage &d = damage[spoiled.place];
     d.readings.insert(column);
-    if (!spike && mayFit.count(spoiled.place))
+    if ((!spike || spikesMayFit) && mayFit.count(spoiled.place))
         d.plausible = true;
+}
+
+// Marks the spoiled zeros of Q on the records just before each restart as readings
+// that may be the meter's.
+void zerosBeforeRestarts(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n)
+{
+    const int q = archives::fieldOffset(tablecolumn::Q, 0);
+    std::set<size_t> zeros;
+    for (const archives::testing::SpoiledReading &s : c.spoiled)
+        if (s.offset == q && (s.how == archives::testing::Spoil::Zero || s.how == archives::testing::Spoil::ZeroMark))
+            zeros.insert(s.place);
+    for (auto &[at, d] : damage) {
+        if (!d.restartsQ)
+            continue;
+        for (size_t k = 1; k <= n; ++k) {
+            const size_t older = c.oldestFirst ? (at >= k ? at - k : n) : at + k;
+            if (older >= n || !zeros.count(older))
+                break;
+            PlaceDamage &z = damage[older];
+            if (z.readings == std::set<int>{tablecolumn::Q} && !z.date)
+                z.plausible = true;
+        }
+    }
 }
 
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -588,6 +620,10 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
             // The section's two oldest records: nothing before them tells whether their
             // readings are the meter's.
             const std::set<size_t> oldestEnd = oldestFirst ? std::set<size_t>{0, 1} : std::set<size_t>{n - 1, n - 2};
+            // A section of a few records (a new meter's four months) cannot tell a
+            // spike from the count, nor a restart from damage: any reading a mutant
+            // spoiled there may be taken as the meter's.
+            const bool tooShortToTell = n < kFewRecords;
             std::set<size_t> allPlaces;
             for (size_t i = 0; i < n; ++i)
                 allPlaces.insert(i);
@@ -631,6 +667,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 c.damaged = healthy;
                 c.section = section;
                 c.oldestFirst = oldestFirst;
+                c.intervalAmounts = amountRecords;
                 auto place = [&]() -> size_t {
                     const unsigned r = random() % 8;
                     if (r == 0)
@@ -658,7 +695,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     c.what += "); ";
                     const size_t touchedBefore = c.touched.size(), spoiledBefore = c.spoiled.size();
                     // A swap moves what was done to either record along with it.
-                    if (amountRecords && k == MutantKind::Swap) {
+                    if (k == MutantKind::Swap) {
                         const size_t other = at + 1 < n ? at + 1 : at - 1;
                         std::swap(damage[at], damage[other]);
                     }
@@ -673,12 +710,17 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                                                                                  : archives::testing::Spoil::Zero});
                     for (size_t i = spoiledBefore; i < c.spoiled.size(); ++i)
                         markSpoiled(damage, c.spoiled[i], amountRecords, hourAmounts,
-                                    draw.lowerReadingsMayFit ? allPlaces : oldestEnd);
+                                    draw.lowerReadingsMayFit || tooShortToTell ? allPlaces : oldestEnd, tooShortToTell);
                     if (k == MutantKind::Inf)
                         damage[at].readings.insert(kTp);
-                    if (k == MutantKind::Restart)
+                    if (k == MutantKind::Restart || k == MutantKind::RunBeforeRestart)
                         damage[at].restartsQ = true;
                 }
+                // Zeros (or 7FFF marks) of Q just before a restart read as the new
+                // count's first readings: nothing tells them from a meter that
+                // started again at 0 a record earlier.
+                if (!amountRecords)
+                    zerosBeforeRestarts(damage, c, n);
                 const std::string where = std::string(family.name) + " section " + std::to_string(section) + ", "
                     + periodStartName(begin) + ": " + c.what;
                 SCOPED_TRACE(where);
