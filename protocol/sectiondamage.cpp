@@ -899,16 +899,17 @@ void dropSpikesBeforeADrop(const ReadingSteps &s, size_t from, std::vector<uint8
     }
 }
 
-// Whether the count's newest readings after its last kept one lie below it: the
-// section ends in a drop.
+// Whether a reading after the count's last kept one lies below it: the section ends
+// in a drop.
 bool endsInADrop(const ReadingSteps &s, size_t from, const std::vector<uint8_t> &kept)
 {
     size_t last = kept.size();
     while (last > 0 && !kept[last - 1])
         --last;
-    if (last == 0 || last == kept.size())
-        return false;
-    return s.value(from + kept.size() - 1) < s.value(from + last - 1);
+    for (size_t k = last; last > 0 && k < kept.size(); ++k)
+        if (s.value(from + k) < s.value(from + last - 1))
+            return true;
+    return false;
 }
 
 // The damaged readings and restarts of one column of readings, per stored place.

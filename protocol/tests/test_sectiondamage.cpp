@@ -462,6 +462,9 @@ TEST(SectionDamage, SpikesJustBeforeADropAreSpikes)
         {"one before the newest", joined({counting(100, 1, 10), {140.0f, 0.001f}}), {10, 11}, {}},
         {"three before the newest", joined({counting(100, 1, 10), counting(140, 1, 3), {0.001f}}), {10, 11, 12, 13},
          {}},
+        // A drop on the newest record but one, a spike on the newest.
+        {"three before a drop, then a spike", joined({counting(100, 1, 10), counting(140, 1, 3), {0.001f, 14000.0f}}),
+         {10, 11, 12, 13, 14}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

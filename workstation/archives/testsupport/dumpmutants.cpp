@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -241,10 +242,15 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
                     h[26] = char(read.date().year() - 2000);
                 }
             }
-            const float base = MutantFloat(records[at], q);
+            // The 7FFF mark reads 0; a record of amounts holds its own interval's, which
+            // no restart of the meter's count changes.
+            const bool mark = records[at].mid(q, 4) == QByteArray("\x00\x00\x7F\xFF", 4);
+            const float base = mark || !std::isfinite(MutantFloat(records[at], q)) ? 0.0f : MutantFloat(records[at], q);
             for (size_t i = from; i < to; ++i) {
                 MutantRecord &x = records[i];
-                if (kind == MutantKind::Restart) {
+                if (kind == MutantKind::Restart && c.intervalAmounts) {
+                    break;
+                } else if (kind == MutantKind::Restart) {
                     SetMutantFloat(x, q, MutantFloat(x, q) - base + 0.001f);
                 } else if (MutantRecordTime(x) >= 0) {
                     QDateTime t = QDateTime::fromMSecsSinceEpoch(MutantRecordTime(x), Qt::UTC);

@@ -73,7 +73,8 @@ struct MutantCase {
 
 // Damages record `at` of the case's section in `kind`; the places whose dates changed
 // go to touched. Spike, step back, NaN, zero and the 7FFF mark spoil heat system 1's
-// Q, INF its Tp; a restart starts Q again near zero from `at` to the newest record; a
+// Q, INF its Tp; a restart starts Q again near zero from `at` to the newest record
+// (records of amounts keep theirs); a
 // clock change moves the times of those records a day forward or less than an interval
 // back. The run kinds list what they spoiled in `spoiled`.
 void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &random);

@@ -528,6 +528,29 @@ void zerosBeforeRestarts(std::map<size_t, PlaceDamage> &damage, const MutantCase
     }
 }
 
+// Marks readings spoiled lower (not spiked) on the section's newest records, up to the
+// column's newest good reading, as readings that may be the meter's.
+void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n)
+{
+    std::map<size_t, std::set<int>> lower;   // place: offsets spoiled lower
+    for (const archives::testing::SpoiledReading &s : c.spoiled)
+        if (s.how != archives::testing::Spoil::Spike)
+            lower[s.place].insert(s.offset);
+    for (int col : kColumns) {
+        const int offset = archives::fieldOffset(col, 0);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t at = c.oldestFirst ? n - 1 - k : k;
+            const auto it = damage.find(at);
+            if (it != damage.end() && it->second.date)
+                continue;
+            if (!lower.count(at) || !lower[at].count(offset))
+                break;
+            if (it != damage.end() && it->second.readings == std::set<int>{col})
+                it->second.plausible = true;
+        }
+    }
+}
+
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
 double cellNumber(const QString &text)
@@ -721,6 +744,11 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 // started again at 0 a record earlier.
                 if (!amountRecords)
                     zerosBeforeRestarts(damage, c, n);
+                // Readings made lower on the section's newest records, none of the
+                // column's good ones after them, stay below the count's level to the
+                // section's end and grow like it: a restart by the rule.
+                if (!amountRecords)
+                    lowerToTheNewestEnd(damage, c, n);
                 const std::string where = std::string(family.name) + " section " + std::to_string(section) + ", "
                     + periodStartName(begin) + ": " + c.what;
                 SCOPED_TRACE(where);
@@ -742,7 +770,10 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     continue;
                 }
                 const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText(), amountRecords);
-                EXPECT_GE(start, healthyStart);
+                // A record of amounts of a few-record section whose damaged date the
+                // chain keeps, dated the 1st, holds the month before.
+                const qint64 earlier = amountRecords && tooShortToTell && !c.touched.empty() ? 31 * 86400000LL : 0;
+                EXPECT_GE(start, healthyStart - earlier);
                 EXPECT_LE(end, healthyEnd);
                 const ReportGrid &g = w.grid(GridId::Report);
                 // No row outside the period, and rows in time order.
