@@ -177,6 +177,7 @@ private:
     float tp_ = 0.0f;
     int intervals_ = 1;            // intervals this row's operating time covers
     bool withoutTime_ = false;     // the row has no operating time: it gives no hours
+    bool tpAbsent_ = false;        // a row of amounts without a valid operating time: no power cut fills it
 };
 
 void RowBuilder::yearChange()
@@ -420,8 +421,13 @@ void RowBuilder::amountOperatingTime()
 {
     const int col = tablecolumn::Tp;
     if (absent(col)) {
-        out_.put(rowtext::NoValuePair);
+        // No operating time: none at the reading the row before left (the 7FFF mark
+        // and 0 are masked as damaged before the row is made).
+        out_.put(rowtext::NoReading);
+        AppendDecimals(out_, double((*s_.integrators)[7]), 2);
+        out_.put(';');
         tp_ = r_.balance.lastTp;
+        tpAbsent_ = true;
         // The row's other values count in the day's means only when no row of the day worked.
         r_.day.tpMissing = true;
         ++r_.day.rowCount;
@@ -751,7 +757,7 @@ void RowBuilder::balance()
 
     // Monthly and yearly rows span far more than the interval the balance fits a row
     // into: their counters keep their own increments.
-    if (r_.table.kind <= 1 && !withoutTime_)
+    if (r_.table.kind <= 1 && !withoutTime_ && !tpAbsent_)
         fitIntoInterval(delta, flag, emptyPipe, marks);
     const bool fullTime = (r_.table.kind == 0 && tp_ >= 0.999f * float(intervals_))
         || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));

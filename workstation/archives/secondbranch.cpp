@@ -231,6 +231,11 @@ void SecondBranchTable::takeDamage()
             if (damage_.readingDamaged(int(slot), r))
                 damaged |= uint8_t(1U << slot);
         }
+        // A record the meter wrote ran for some of its interval: an operating time of 0
+        // or the 7FFF mark is a damaged value, never a power cut.
+        const uint32_t tp = protocol::RecordFloatBits(record + fieldOffset(CountingColumns[kTpSlot], row_.table.system));
+        if (tp == 0 || tp == protocol::RecordZeroMarker)
+            damaged |= uint8_t(1U << kTpSlot);
         damagedAmounts_[size_t(r)] = damaged;
     }
 }
@@ -240,7 +245,7 @@ void SecondBranchTable::takeDamage()
 // no number is no amount already. Judged with the rates (measureHourlyRates).
 bool SecondBranchTable::amountDamaged(qint64 r, size_t slot) const
 {
-    return slot < kTpSlot && (damagedAmounts_[size_t(r)] >> slot & 1U) != 0;
+    return slot <= kTpSlot && (damagedAmounts_[size_t(r)] >> slot & 1U) != 0;
 }
 
 // The end of record r's row, from the time the decision read.
@@ -269,7 +274,7 @@ void SecondBranchTable::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 {
     if (damagedAmounts_[size_t(r)] == 0)
         return;
-    for (size_t slot = 0; slot < kTpSlot; ++slot)
+    for (size_t slot = 0; slot <= kTpSlot; ++slot)
         if (amountDamaged(r, slot))
             std::memset(buf.data() + fieldOffset(CountingColumns[slot], row_.table.system), 0xFF, 4);
 }

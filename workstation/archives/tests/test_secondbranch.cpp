@@ -607,3 +607,51 @@ TEST(SecondBranch, AClockSetBackAtMidnightLeavesEachDayOneTotalRow)
 }
 
 } // namespace
+
+// An operating time of 0 or the 7FFF mark in a record of amounts (ВИС.Т hourly, KM-5
+// daily) is a damaged value, never a power cut: its row shows no operating time at the
+// reading the row before left, counts no hours and marks no "П"; the row after it
+// counts its own.
+TEST(SecondBranch, AnOperatingTimeOfZeroOrTheMarkIsDamagedNotAPowerCut)
+{
+    const struct {
+        const char *name;
+        bool km5;
+        bool mark;   // the middle record's operating time: the 7FFF mark, else 0
+    } cases[] = {
+        {"ВИС.Т hourly, 0", false, false},
+        {"ВИС.Т hourly, 7FFF", false, true},
+        {"KM-5 daily, 0", true, false},
+        {"KM-5 daily, 7FFF", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump d = c.km5 ? km5DumpWithTotals() : visT();
+        const int kind = c.km5 ? 1 : 0;
+        const float full = c.km5 ? 24.0f : 1.0f;
+        TestRecord middle = c.km5 ? hour(2, 24) : hour(1, 2);
+        if (c.mark)
+            middle.setBytes(Tp, {0x00, 0x00, 0x7F, 0xFF});
+        else
+            middle.setFloat(Tp, 0.0f);
+        if (c.km5)
+            d.addRecord(1, hour(1, 24, {{Tp, full}})).addRecord(1, middle).addRecord(1, hour(3, 24, {{Tp, full}}));
+        else
+            d.addRecord(0, hour(1, 1)).addRecord(0, middle).addRecord(0, hour(1, 3));
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList table = rows(fx, kind);
+        const QString key = c.km5 ? QStringLiteral("02.02.24;24:00;") : QStringLiteral("01.02.24;2:00;");
+        const QString row = rowOf(table, key.chopped(1));
+        ASSERT_FALSE(row.isEmpty());
+        // Tp 500 at the newest record's end; the newest counts its own hours.
+        const QString before = c.km5 ? QStringLiteral("476,00") : QStringLiteral("499,00");
+        EXPECT_EQ(row.section(QLatin1Char(';'), 22, 22), QStringLiteral(" ----/") + before);
+        EXPECT_FALSE(row.section(QLatin1Char(';'), 23, 23).contains(QStringLiteral("П")));
+        // No hours with the power off (Tu).
+        EXPECT_EQ(row.section(QLatin1Char(';'), 24, 24).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0);
+        const QString after = rowOf(table, c.km5 ? QStringLiteral("03.02.24;24:00") : QStringLiteral("01.02.24;3:00"));
+        EXPECT_EQ(after.section(QLatin1Char(';'), 22, 22),
+                  (c.km5 ? QStringLiteral("24,00/") : QStringLiteral("1,00/")) + QStringLiteral("500,00"));
+    }
+}
