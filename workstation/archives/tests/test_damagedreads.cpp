@@ -182,3 +182,107 @@ TEST(DamagedReads, RepairAndMergeKeepEveryGoodRecordAndNoDamagedOne)
     }
     EXPECT_EQ(cases, 1500);
 }
+
+// Two overlapping reads, one of which stores the records of a day (a day of hours, or
+// one to three days) twice, each copy just after its record: a time one read holds
+// twice is one record. The merge keeps every time any read holds once, every good
+// record, in the stored order; so does a repair of the read holding the copies.
+TEST(DamagedReads, AMergeOfReadsThatStoreADayTwiceKeepsEveryTimeOnce)
+{
+    const Family families[] = {{"Dravel", DemoDravelDump()}, {"KM-5", DemoKm5Dump()}, {"SA-94", Sa94YearDump()}};
+    const bool inMemory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir dir(inMemory ? QStringLiteral("/dev/shm/damagedreads-XXXXXX") : QDir::tempPath() + "/damagedreads-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    std::mt19937 random(20261217);
+    for (const Family &family : families) {
+        SCOPED_TRACE(family.name);
+        Dump healthy = Dump::of(family.dump);
+        std::vector<Record> &hourly = healthy.sections[0];
+        if (hourly.size() > 240) {
+            const bool oldestFirst = timeOf(hourly.front()) < timeOf(hourly.back());
+            hourly.erase(oldestFirst ? hourly.begin() : hourly.begin() + 240,
+                         oldestFirst ? hourly.end() - 240 : hourly.end());
+        }
+        for (int round = 0; round < 60; ++round) {
+            Case c;
+            c.damaged = healthy;
+            c.section = int(random() % 2);
+            std::vector<Record> &records = c.damaged.sections[size_t(c.section)];
+            const size_t n = records.size();
+            ASSERT_GE(n, 30U);
+            c.oldestFirst = timeOf(records.front()) < timeOf(records.back());
+            // Now and then one record damaged besides, in a single-record way.
+            if (random() % 2) {
+                const Kind kind = Kind(random() % (int(Kind::ClockBack) + 1));
+                const size_t at = random() % n;
+                c.what += std::string(MutantKindName(kind)) + " at " + std::to_string(at) + "; ";
+                DamageMutant(c, at, kind, random);
+            }
+            // The two reads overlap by a third; the copies lie in one of them, anywhere
+            // in it (its ends too).
+            Dump older = c.damaged, newer = c.damaged;
+            for (int k = 0; k < 4; ++k) {
+                std::vector<Record> &o = older.sections[size_t(k)], &w = newer.sections[size_t(k)];
+                const std::vector<Record> &h = healthy.sections[size_t(k)];
+                const bool oldestFirst = !h.empty() && timeOf(h.front()) < timeOf(h.back());
+                const size_t third = o.size() / 3;
+                if (oldestFirst) {
+                    o.resize(o.size() - third);
+                    w.erase(w.begin(), w.begin() + long(third));
+                } else {
+                    o.erase(o.begin(), o.begin() + long(third));
+                    w.resize(w.size() - third);
+                }
+            }
+            const bool inOlder = random() % 2;
+            std::vector<Record> &copied = (inOlder ? older : newer).sections[size_t(c.section)];
+            const size_t length = c.section == 0 ? 24 : 1 + random() % 3;
+            const size_t from = random() % (copied.size() - length + 1);
+            c.what += std::string("a day twice in the ") + (inOlder ? "older" : "newer") + " read from "
+                + std::to_string(from) + "; ";
+            for (size_t k = length; k-- > 0;)
+                copied.insert(copied.begin() + long(from + k) + 1, copied[from + k]);
+            SCOPED_TRACE("section " + std::to_string(c.section) + ": " + c.what);
+
+            const QString olderPath = dir.filePath("a.dvz"), newerPath = dir.filePath("b.dvz");
+            for (const auto &[p, d] : {std::pair{olderPath, &older}, std::pair{newerPath, &newer}}) {
+                QFile f(p);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(d->build());
+            }
+            const ws::MergeOutcome merged = ws::MergeArchiveDumps({olderPath, newerPath}, false, [](const QString &) {},
+                                                                  dir.filePath("merged.dvz"));
+            ASSERT_TRUE(merged.written);
+            const std::vector<Record> union_ = readSection(merged.mergedPath, c.section);
+            expectGoodRecordsKept(union_, c, "merge");
+            std::set<qint64> times, kept;
+            for (const Record &r : union_)
+                EXPECT_TRUE(kept.insert(timeOf(r)).second) << "a time held twice";
+            // Every time of a good record of either read is there.
+            for (const Dump *d : {&older, &newer})
+                for (const Record &r : d->sections[size_t(c.section)])
+                    if (std::find(c.damaged.sections[size_t(c.section)].begin(),
+                                  c.damaged.sections[size_t(c.section)].end(), r)
+                            != c.damaged.sections[size_t(c.section)].end()
+                        && c.touched.empty())
+                        times.insert(timeOf(r));
+            for (qint64 t : times)
+                EXPECT_TRUE(kept.count(t)) << "a time lost: " << t;
+
+            const QString copiesPath = inOlder ? olderPath : newerPath;
+            const archives::RepairOutcome repaired = archives::RepairArchiveDump(copiesPath, nullptr, dir.filePath("repaired.dvz"));
+            ASSERT_TRUE(repaired.written) << repaired.message.toStdString();
+            std::set<qint64> repairedTimes;
+            for (const Record &r : readSection(repaired.outputPath, c.section))
+                EXPECT_TRUE(repairedTimes.insert(timeOf(r)).second) << "repair: a time held twice";
+            std::set<qint64> readTimes;
+            for (const Record &r : copied)
+                if (c.touched.empty())
+                    readTimes.insert(timeOf(r));
+            for (qint64 t : readTimes)
+                EXPECT_TRUE(repairedTimes.count(t)) << "repair: a time lost: " << t;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
