@@ -48,6 +48,7 @@ public:
 private:
     void skip(qint64 r);
     void decideDamage();
+    void placeTimelessRecords(std::vector<qint64> &times) const;
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
     void storeJanuaryMeans(const QDate &date, const TableRows &rows);
@@ -112,6 +113,7 @@ void MainBranchTable::decideDamage()
     for (qint64 r = 0; r < damage_.count(); ++r)
         if (damage_.dateDamaged(r) && damage_.time(r) >= 0)
             damagedTimes.push_back(damage_.time(r));
+    placeTimelessRecords(damagedTimes);
     std::sort(damagedTimes.begin(), damagedTimes.end());
     // A clock set back by minutes writes two records of one hour: the later one ends the
     // hour and makes its row. Were the earlier one to make it, the later one's growth
@@ -122,6 +124,43 @@ void MainBranchTable::decideDamage()
     for (size_t k = 0; row_.table.kind == 0 && k + 1 < inTime.size(); ++k)
         laterInItsHour_[size_t(inTime[k])]
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
+}
+
+// A damaged record without a time stands for an interval near its stored place that
+// the chain lacks (one of two swapped records, spoiled, leaves the other's hour
+// empty): the filler row of that interval gives no hours either, as at a damaged
+// record's own time, and the next good row counts them. Its interval: the one its
+// place after the chain's record before it gives, else the nearest empty one.
+void MainBranchTable::placeTimelessRecords(std::vector<qint64> &times) const
+{
+    const qint64 n = damage_.count(), step = SectionInterval(row_.table.kind);
+    const std::vector<qint64> &chain = damage_.chronological();
+    if (row_.table.kind > 1 || chain.empty() || damage_.damagedDates() == 0)
+        return;
+    const auto place = [&](qint64 r) { return damage_.storedOldestFirst() ? r : n - 1 - r; };
+    std::vector<qint64> held;   // the chain's times, oldest first
+    std::vector<std::pair<qint64, qint64>> byPlace;
+    for (qint64 r : chain) {
+        held.push_back(damage_.time(r));
+        byPlace.emplace_back(place(r), damage_.time(r));
+    }
+    std::sort(byPlace.begin(), byPlace.end());
+    for (qint64 r = 0; r < n; ++r) {
+        if (damage_.time(r) >= 0 || !damage_.dateDamaged(r))
+            continue;
+        const auto after = std::upper_bound(byPlace.begin(), byPlace.end(), std::pair<qint64, qint64>{place(r), -1});
+        if (after == byPlace.begin())
+            continue;
+        const auto &[before, time] = *(after - 1);
+        const qint64 guess = time + (place(r) - before) * step;
+        for (const qint64 k : {0, 1, -1, 2, -2}) {
+            const qint64 t = guess + k * step;
+            if (t > time && !std::binary_search(held.begin(), held.end(), t)) {
+                times.push_back(t);
+                break;
+            }
+        }
+    }
 }
 
 void MainBranchTable::walkRecord(qint64 r, TableRows &rows)

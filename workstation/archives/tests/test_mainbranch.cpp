@@ -1027,3 +1027,21 @@ TEST(MainBranch, AClockSetBackAtMidnightLeavesEachDayOneTotalRow)
     EXPECT_EQ(cell(t, "06.03.21;Итого", 3), QStringLiteral("2,0000"));
     EXPECT_EQ(cell(t, "06.03.21;Итого", 22), QStringLiteral("2,00"));
 }
+
+// Of two swapped hours the one now stored first is spoiled (no time): the hour left
+// empty is a damaged record's, not a power cut. Its filler row gives no hours, and the
+// row after it counts both hours (Tp 3 -> 5).
+TEST(MainBranch, TheHourOfASpoiledSwappedRecordIsNoPowerCut)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    auto r = [](int h, float tp) { return rec(5, 3, 21, h, {{M1, 100.0f + tp}, {Tp, tp}}); };
+    TestRecord spoiled = r(4, 4.0f);
+    spoiled.bytes.fill(0xFF);
+    dump.addRecord(0, r(1, 1.0f)).addRecord(0, r(2, 2.0f)).addRecord(0, spoiled).addRecord(0, r(3, 3.0f));
+    dump.addRecord(0, r(5, 5.0f)).addRecord(0, r(6, 6.0f));
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;4:00", 24), QStringLiteral("0,00")) << "Tu of the empty hour";
+    EXPECT_EQ(cell(t, "05.03.21;5:00", 22), QStringLiteral("2,00/5,00"));
+}

@@ -439,6 +439,9 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
             own[col] = !spoiled && std::isfinite(v) && v >= 0 ? double(v) : 0.0;
             if (spoiled || !std::isfinite(v) || v < 0)
                 absent.insert(col);
+            // An operating time of 0 or the 7FFF mark is a damaged value: it waits too.
+            if (col == kTp && !spoiled && v == 0.0f)
+                absent.insert(col);
             if (col == kTp && section <= 1)
                 own[col] = std::min(own[col], double(interval) / 3600000.0);
         }
@@ -763,27 +766,6 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 w.selectPeriodDate(BoxId::PeriodFrom, 1, parseDay(from));
                 w.selectPeriodDate(BoxId::PeriodTo, -1, parseDay(to));
                 const int outcome = w.runReport();
-                if (getenv("RD_SHOW") && where.find(getenv("RD_SHOW")) != std::string::npos) { // DEBUG
-                    std::vector<size_t> order(damaged.size());
-                    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-                    if (!oldestFirst) std::reverse(order.begin(), order.end());
-                    std::cerr << "=== " << where << "\n";
-                    for (size_t i : order) {
-                        if (section != 2 && !damage.count(i) && !std::count(c.touched.begin(), c.touched.end(), i)) continue;
-                        const qint64 t = MutantRecordTime(damaged[i]);
-                        std::cerr << i << " " << (t >= 0 ? QDateTime::fromMSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("dd.MM.yy hh:mm")).toStdString() : std::string("-"));
-                        for (int col : kColumns) std::cerr << " " << MutantFloat(damaged[i], archives::fieldOffset(col, 0));
-                        const auto it = damage.find(i);
-                        if (it != damage.end()) { std::cerr << " [" << (it->second.date ? "D" : "") ; for (int cc : it->second.readings) std::cerr << cc << ","; std::cerr << (it->second.restartsQ ? "R" : "") << "]"; }
-                        std::cerr << "\n";
-                    }
-                    const ReportGrid &gg = w.grid(GridId::Report);
-                    for (int r = std::max(0, w.period().begin - 3); r < std::min(gg.rowCount(), w.period().end + 4); ++r) {
-                        std::cerr << (r >= w.period().begin && r <= w.period().end ? "* " : "  ") << gg.cell(Cell{r, 0}).toStdString() << " " << gg.cell(Cell{r, 1}).toStdString();
-                        for (int col : kColumns) std::cerr << " | " << gg.cell(Cell{r, col}).toStdString();
-                        std::cerr << " | " << gg.cell(Cell{r, 23}).toStdString() << "\n";
-                    }
-                }
                 EXPECT_EQ(outcome, 0) << "the period was refused: " << w.periodFromText().toStdString() << " - "
                                       << w.periodToText().toStdString();
                 if (outcome != 0) {
