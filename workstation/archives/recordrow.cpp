@@ -364,8 +364,8 @@ void RowBuilder::amount(int col, int slot)
     float v = value(col);
     if (s_.carriedAmounts)
         v += std::exchange((*s_.carriedAmounts)[size_t(slot)], 0.0f);
-    float &integrator = (*s_.integrators)[size_t(slot)];
-    integrator += v;
+    double &integrator = (*s_.integrators)[size_t(slot)];
+    integrator += double(v);
     r_.readings.current[col] = v;
     r_.readings.known[col] = true;
     (*s_.runningValues)[size_t(col)] = integrator;
@@ -435,7 +435,7 @@ void RowBuilder::amountOperatingTime()
     tp_ = v;
     r_.balance.lastTp = v;
     r_.day.totals[col] += v;
-    float &integrator = (*s_.integrators)[7];
+    double &integrator = (*s_.integrators)[7];
     if (r_.walk.rowBroken) {
         brokenCell(r_.day.totals[col]);
     } else {

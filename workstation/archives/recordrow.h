@@ -24,7 +24,7 @@ struct RecordRowSettings {
     // other than 'B'): the integrator cells add them to `integrators` (Q, M1, M2, M3,
     // V1, V2, V3, Tp of the heat system) and show the sum, kept in `runningValues`.
     bool intervalAmounts = false;
-    std::array<float, 8> *integrators = nullptr;
+    std::array<double, 8> *integrators = nullptr;
     std::array<double, TableColumns> *runningValues = nullptr;
     // Amounts of records the walk skipped, which the next valid cell of their slot
     // counts with its own, so a skipped record's growth is counted once.

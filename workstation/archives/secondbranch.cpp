@@ -40,8 +40,11 @@ using protocol::SectionInterval;
 
 namespace {
 
-// The integrators in the counting columns' slots: Q, M1, M2, M3, V1, V2, V3, Tp.
-using Integrators = std::array<float, 8>;
+// The integrators in the counting columns' slots: Q, M1, M2, M3, V1, V2, V3, Tp. The
+// readings are running sums of thousands of amounts: kept in double, so the reading
+// before a period is the one at its end less the period's amounts (a float sum drifts
+// by its steps).
+using Integrators = std::array<double, 8>;
 
 // A table is kept when it states this reading time, as many records as the section
 // holds now, and this program version with the current number setting.
@@ -63,14 +66,16 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
     Integrators values{};
     for (size_t slot = 0; slot < values.size(); ++slot) {
         const uint32_t bits = protocol::le::getU32(session.state.DumpHeader.data() + 80 + 4 * (11 * system + int(slot)));
-        std::memcpy(&values[slot], &bits, sizeof bits);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof bits);
+        values[slot] = double(value);
     }
     // The exchange program and the collector reader put a KM-5's volume total (its
     // totals item 4) into the V3 place of the header, while its records carry the
     // volume as V1 and no V3.
     if (HasKm5Magic(session.state.DumpHeader)) {
         values[kV1Slot] = values[kV3Slot];
-        values[kV3Slot] = 0.0f;
+        values[kV3Slot] = 0.0;
     }
     return values;
 }
@@ -184,7 +189,7 @@ private:
     EmptyPipeIndex emptyPipe_;
     RowState row_;
     Integrators integrators_;
-    Integrators carried_{};   // amounts of skipped records, for the next row
+    std::array<float, 8> carried_{};   // amounts of skipped records, for the next row
     qint64 previousRowEnd_ = -1;   // the end of the last row made
     RecordRowSettings settings_;
     RecordBuffer buf_{};   // the record walked, which the filler rows read too
@@ -282,7 +287,7 @@ void SecondBranchTable::subtractAmounts()
     const std::vector<float> hours = rowOperatingTimes(unplaced);
     // Hours that no row took (the newest records' dates damaged) passed before the
     // header's reading all the same.
-    integrators_[kTpSlot] -= unplaced;
+    integrators_[kTpSlot] -= double(unplaced);
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
         const bool skipped = dateDamaged(r);
@@ -295,18 +300,18 @@ void SecondBranchTable::subtractAmounts()
             if (amountDamaged(r, slot))
                 continue;
             if (recordAmount(buf, slot, amount, !firstRow))
-                integrators_[slot] -= amount;
+                integrators_[slot] -= double(amount);
         }
         if (!skipped)
-            integrators_[kTpSlot] -= hours[size_t(r)];
+            integrators_[kTpSlot] -= double(hours[size_t(r)]);
     }
     // A reading is never negative: a header total below what the section's own amounts
     // add up to is no reading at the newest record's end (a collector's KM-5 head keeps
     // its date and time where Q and M1 would be), so that column counts from 0 at the
     // oldest record.
-    for (float &start : integrators_) {
-        if (!std::isfinite(start) || start < 0.0f)
-            start = 0.0f;
+    for (double &start : integrators_) {
+        if (!std::isfinite(start) || start < 0.0)
+            start = 0.0;
     }
     // A row before the first with an amount shows the table's own start, never what
     // the table written before it ended with.

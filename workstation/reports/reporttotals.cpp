@@ -30,7 +30,7 @@ void writeMeans(ReportGrid &grid, int row, const PeriodColumnSums &s)
         return;
     for (int c = col::Q; c <= col::V3; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(QStringLiteral("0.00"),
-                                                 double(s.signedSums[size_t(c)] / float(s.counted))));
+                                                 s.signedSums[size_t(c)] / double(s.counted)));
 }
 
 void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const TotalsRules &rules)
@@ -49,7 +49,7 @@ void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const Tot
     grid.setCell(Cell{row, col::Tp}, fixed(double(t[col::Tp]), 2));
     float faults = 0;
     for (int c = col::FirstCounter; c <= col::LastCounter; ++c)
-        faults += t[size_t(c)];
+        faults += float(t[size_t(c)]);
     grid.setCell(Cell{row, col::Faults}, numfmt::formatFloat(QStringLiteral("0.00"), double(faults)));
     for (int c = col::FirstCounter; c < kColumns; ++c)
         grid.setCell(Cell{row, c}, fixed(double(t[size_t(c)]), c <= col::LastCounter ? 2 : 4));

@@ -49,21 +49,14 @@ double lastDigit(const QString &text)
     return separator < 0 ? 1.0 : std::pow(10.0, -(int(t.size()) - separator - 1));
 }
 
-// Whether `a` and `b` agree to one unit of the coarser last digit of `texts`, and the
-// float step of the largest of them: the meter holds its readings, and the table sums
-// its rows, in single precision.
+// Whether `a` and `b` agree to one unit of the coarser last digit of `texts`: each
+// printed figure is rounded once.
 void expectAgree(double a, double b, const std::vector<QString> &texts, const std::string &what)
 {
     double unit = 0;
-    float largest = float(std::max(std::fabs(a), std::fabs(b)));
-    for (const QString &t : texts) {
+    for (const QString &t : texts)
         unit = std::max(unit, lastDigit(t));
-        double v = 0;
-        if (numfmt::parseFloat(t.trimmed(), v))
-            largest = std::max(largest, float(std::fabs(v)));
-    }
-    const double step = double(std::nextafter(largest, INFINITY) - largest);
-    EXPECT_LE(std::fabs(a - b), 1.01 * unit + step) << what << ": " << a << " against " << b;
+    EXPECT_LE(std::fabs(a - b), 1.01 * unit) << what << ": " << a << " against " << b;
 }
 
 // A readings block of the statement: its rows (the first the period's end, the last
@@ -311,7 +304,6 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
     const int first = w.period().begin, last = w.period().end;
     struct Month {
         std::map<int, double> sums;
-        std::map<int, QString> anyText;
         std::map<int, bool> whole;
         int days = 0;
     };
@@ -336,7 +328,6 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
                 m.whole[c.column] = true;
             m.whole[c.column] = m.whole[c.column] && v.isNumber();
             m.sums[c.column] += v.amount;
-            m.anyText[c.column] = daily.cell(Cell{r, c.column}).section(QLatin1Char('/'), 0, 0);
         }
         if (r >= first) {
             ++months[month].days;
@@ -354,6 +345,7 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
     }
     if (months.empty())
         return;
+    const bool amountRows = w.dumpFacts().amountRows;
     w.setKind(ReportKind::Monthly);
     w.loadReportKind();
     const ReportGrid &monthly = w.grid(GridId::Report);
@@ -368,10 +360,25 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
             const CellValue v = CellValueAt(monthly, Cell{r, c.column});
             if (!v.isNumber() || !m->second.whole[c.column])
                 continue;
-            const QString text = monthly.cell(Cell{r, c.column}).section(QLatin1Char('/'), 0, 0);
-            expectAgree(v.amount, m->second.sums[c.column], {text, m->second.anyText[c.column]},
-                        std::string(c.caption) + " monthly row " + d.toString(QStringLiteral("MM.yy")).toStdString()
-                            + " against the daily rows");
+            // To the last printed digit: the month's total of its printed days, in the
+            // monthly row's decimals.
+            const QString text = monthly.cell(Cell{r, c.column}).section(QLatin1Char('/'), 0, 0).trimmed();
+            const int decimals = int(std::lround(-std::log10(lastDigit(text))));
+            const QString days = numfmt::formatFloat(
+                decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0"),
+                m->second.sums[c.column]);
+            const std::string what =
+                std::string(c.caption) + " monthly row " + d.toString(QStringLiteral("MM.yy")).toStdString() + " against the daily rows";
+            if (!amountRows) {
+                EXPECT_EQ(text.toStdString(), days.toStdString()) << what;
+            } else {
+                // The meter's own monthly record (KM-5, ВИС.Т), a float: its days add up
+                // to it within a step of that float and the last digit's rounding.
+                const float f = float(std::fabs(v.amount));
+                const double step = double(std::nextafter(f, INFINITY) - f);
+                EXPECT_LE(std::fabs(v.amount - m->second.sums[c.column]), 1.01 * lastDigit(text) + step)
+                    << what << ": " << text.toStdString() << " against " << days.toStdString();
+            }
             ++checked;
         }
         m->second.whole.clear();

@@ -9,9 +9,16 @@ namespace {
 
 class PeriodFigures : public DumpStatements {};
 
+enum class Meter { Dravel, Km5, Sa94 };
+
+QByteArray dumpOf(Meter m)
+{
+    return m == Meter::Km5 ? demoKm5Dump() : m == Meter::Sa94 ? sa94YearDump() : demoDravelDump();
+}
+
 struct DemoPeriod {
     const char *name;
-    bool km5;
+    Meter meter;
     ReportKind kind;
     const char *from, *to;
     bool wholeMonth;   // the monthly table's row is compared
@@ -20,18 +27,20 @@ struct DemoPeriod {
 TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
 {
     const DemoPeriod periods[] = {
-        {"Dravel, December", false, ReportKind::Daily, "01.12.25", "31.12.25", true},
-        {"Dravel, from 1 January", false, ReportKind::Daily, "01.01.26", "19.01.26", false},
-        {"Dravel, November and December", false, ReportKind::Daily, "01.11.25", "31.12.25", true},
-        {"KM-5, December", true, ReportKind::Daily, "01.12.25", "31.12.25", true},
-        {"KM-5, from 1 January", true, ReportKind::Daily, "01.01.26", "19.01.26", false},
-        {"Dravel, hours of 1 January", false, ReportKind::Hourly, "01.01.26", "02.01.26", false},
-        {"KM-5, hours of 1 January", true, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"Dravel, December", Meter::Dravel, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"Dravel, from 1 January", Meter::Dravel, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, November and December", Meter::Dravel, ReportKind::Daily, "01.11.25", "31.12.25", true},
+        {"KM-5, December", Meter::Km5, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"KM-5, from 1 January", Meter::Km5, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, hours of 1 January", Meter::Dravel, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"KM-5, hours of 1 January", Meter::Km5, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"SA-94, December", Meter::Sa94, ReportKind::Daily, "01.12.21", "31.12.21", true},
+        {"SA-94, January from its first", Meter::Sa94, ReportKind::Daily, "01.01.22", "31.01.22", true},
+        {"SA-94, hours of two days", Meter::Sa94, ReportKind::Hourly, "12.03.22", "13.03.22", false},
     };
     for (const DemoPeriod &p : periods) {
         SCOPED_TRACE(p.name);
-        decode(p.km5 ? demoKm5Dump() : demoDravelDump(), p.km5 ? QStringLiteral("km5.dmp") : QStringLiteral("dravel.dmp"),
-               p.kind);
+        decode(dumpOf(p.meter), QStringLiteral("demo.dmp"), p.kind);
         ASSERT_EQ(statement(QString::fromUtf8(p.from), QString::fromUtf8(p.to)), 0);
         const DocumentChecks checks = ExpectDocumentsAgree(w, service, p.kind);
         EXPECT_GT(checks.readings, 0);
