@@ -244,6 +244,17 @@ ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, 
     return ShownReading{};
 }
 
+ShownReading CountStartOfPeriod(const GridCells &grid, int first, int last, int col, int columnDecimals)
+{
+    const ShownReading before = ReadingBefore(grid, first, last, col, columnDecimals);
+    if (!before.known || first < kFirstDataRow || first > last || first >= grid.rowCount() || IsSummaryRow(grid, first))
+        return before;
+    const CellValue v = CellValueAt(grid, Cell{first, col});
+    if (v.kind == CellValue::Kind::NoGrowth && HoldsReading(v, columnDecimals) && fallsBelow(readingOf(v), before))
+        return readingOf(v);
+    return before;
+}
+
 CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
                                 bool amountRows)
 {
@@ -265,7 +276,7 @@ CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int 
         f.end = end.text();
         return f;
     }
-    f.start = ReadingBefore(grid, first, last, col, decimals).text();
+    f.start = CountStartOfPeriod(grid, first, last, col, decimals).text();
     f.end = end.text();
     return f;
 }

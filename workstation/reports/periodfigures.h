@@ -61,6 +61,11 @@ ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDec
 // before it, the reading the first row from `first` to `last` that holds one began from.
 ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, int columnDecimals);
 
+// The start of the period's count of column col: the reading before row `first`, or,
+// where the meter started its count again in the period's first row (its row shows no
+// growth and a reading below that one), the new count's first reading.
+ShownReading CountStartOfPeriod(const GridCells &grid, int first, int last, int col, int columnDecimals);
+
 struct CountFigures {
     QString start, end, total;
 };

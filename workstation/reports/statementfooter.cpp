@@ -449,7 +449,10 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             return number(goodReading(last, col)) >= number(before) ? before : zero;
         }
         // The last good reading before the period, on 1 January too: the integrators
-        // count on through the new year.
+        // count on through the new year. An hourly block shows a restart at the day's
+        // first hour as its new count: its old count starts before it.
+        if (hourly_)
+            return ReadingBefore(w_.reportGrid(), A, lastPeriodRow(r), col, readingDecimals(col)).text();
         return countFigures(col, A, lastPeriodRow(r), daily_ ? lastRow() : r).start;
     }
     case 5:

@@ -4,6 +4,9 @@
 #include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
+#include <array>
+#include <random>
+
 namespace reports::testing {
 namespace {
 
@@ -55,9 +58,11 @@ TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
 }
 
 // A daily period from 1 January starts at the old year's last readings: the block's
-// start is the table's reading at the end of 31 December, and its "Итого" the table's.
-// KM-5 readings are float sums of the amounts anchored at the meter's integrators: the
-// start is the end less the amounts, a few float steps off the row's text.
+// start is the table's reading at the end of 31 December, to a unit of the last digit
+// the table shows it in, and its "Итого" the table's. KM-5 readings are running sums of
+// the amounts anchored at the meter's integrators (the start is the end less the
+// amounts): summed in double, they no longer drift from the row's text by float steps
+// (M1 by 0,03 over a season).
 TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadings)
 {
     for (bool km5 : {false, true}) {
@@ -73,13 +78,52 @@ TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadin
         const QStringList rows = readingsRows();
         ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
         const QStringList start = rows[1].split(QStringLiteral(" | "));
-        double q = 0;
-        ASSERT_TRUE(numfmt::parseFloat(start.value(2), q)) << rows[1].toStdString();
-        EXPECT_NEAR(q, ReadCellValue(g.cell(Cell{newYearsEve, col::Q})).reading, km5 ? 0.01 : 0.00011)
-            << rows[1].toStdString();
-        EXPECT_GT(q, 1.0) << rows[1].toStdString();
+        // Q, M1, M2, V1 under "Дата", "Время".
+        for (int i = 0; i < 4; ++i) {
+            const int column = std::array<int, 4>{col::Q, col::M1, col::M2, col::V1}[size_t(i)];
+            double shown = 0;
+            ASSERT_TRUE(numfmt::parseFloat(start.value(2 + i), shown)) << rows[1].toStdString();
+            const CellValue eve = ReadCellValue(g.cell(Cell{newYearsEve, column}));
+            // The table shows a reading to 8 significant digits, padded to its decimals.
+            const double unit = std::max(std::pow(10.0, -eve.readingDecimals),
+                                         std::pow(10.0, std::floor(std::log10(eve.reading)) - 7));
+            EXPECT_LE(std::fabs(shown - eve.reading), 1.01 * unit)
+                << "column " << column << ": " << rows[1].toStdString() << " against "
+                << g.cell(Cell{newYearsEve, column}).toStdString();
+            EXPECT_GT(shown, 1.0) << rows[1].toStdString();
+        }
         EXPECT_EQ(readingsTotals().substr(0, tableTotals().find(' ')), tableTotals().substr(0, tableTotals().find(' ')));
     }
+}
+
+// A count the meter starts again in the period's first row (SA-94's Q from the record
+// of 01.01.22 on, its first reading 0,001): that row counts nothing, and the block, the
+// HTML protocol and the workbook start the period's one count at the new count's first
+// reading, "0,00100", not at the old count's 1984,65283 (end less start would be far
+// below "Итого").
+TEST_F(PeriodFigures, ACountStartedAgainInThePeriodsFirstRowStartsThere)
+{
+    archives::testing::MutantCase c;
+    c.damaged = archives::testing::MutantDump::of(sa94YearDump());
+    c.section = 1;
+    const std::vector<archives::testing::MutantRecord> &days = c.damaged.sections[1];
+    c.oldestFirst = archives::testing::MutantRecordTime(days.front()) < archives::testing::MutantRecordTime(days.back());
+    size_t newYear = days.size();
+    for (size_t i = 0; i < days.size(); ++i)
+        if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(days[i]), Qt::UTC).date()
+            == QDate(2022, 1, 1))
+            newYear = i;
+    ASSERT_LT(newYear, days.size());
+    std::mt19937 random(1);
+    archives::testing::DamageMutant(c, newYear, archives::testing::MutantKind::Restart, random);
+    decode(c.damaged.build(), QStringLiteral("restart.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("01.01.22"), QStringLiteral("31.01.22")), 0);
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).value(2), QStringLiteral("0,00100")) << rows[1].toStdString();
+    const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+    EXPECT_GT(checks.protocol, 0);
+    EXPECT_GT(checks.workbook, 0);
 }
 
 // A daily section more than half of whose records were damaged (no time): the statement
