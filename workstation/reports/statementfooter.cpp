@@ -110,8 +110,10 @@ void StatementBuilder::footer(int r)
         f_.textLine(w_, 0, p_.y, warning);
         p_.y += 16;
     }
-    // The footer's figures count the rows since the last footer: the hourly day's, or the period's.
-    if (const float S = T_ ? hoursBelowT1(footerFrom_, r - 1) : 0.0F; S > 0.01) {
+    // The footer's figures count the rows since the last footer: the hourly day's, or the
+    // period's (not its "Среднее" row, which stands in the statement before its "Итого").
+    const int lastCounted = hourly_ ? r - 1 : lastPeriodRow(r);
+    if (const float S = T_ ? hoursBelowT1(footerFrom_, lastCounted) : 0.0F; S > 0.01) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время работы ВУ при t1 < %1 гр. С: ").arg(form_.Dt1min[0])
                         + numfmt::formatFloat(QStringLiteral("0.00"), S) + QStringLiteral(" час."));
@@ -126,7 +128,7 @@ void StatementBuilder::footer(int r)
     }
     if (hourly_ || daily_) {
         const double scale = daily_ ? 1.2 / 24 : 1.0;
-        const MaxFlows max = PeriodMaxFlows(w_.reportGrid(), footerFrom_, r - 1, hourly_);
+        const MaxFlows max = PeriodMaxFlows(w_.reportGrid(), footerFrom_, lastCounted, hourly_);
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Максимальный часовой расход (т/ч): ")
                         + numfmt::formatFloat(QStringLiteral("0.0000"), max.m1 * scale) + QStringLiteral("   (м3/ч): ")

@@ -208,5 +208,32 @@ TEST_F(PeriodFigures, ADamagedOperatingTimeIsNoPowerCut)
     }
 }
 
+// The maximum hourly flow of a daily statement printed with its "Среднее" row is the
+// largest of the period's days' flows: the demo's 12.01.26, the day after the period
+// 01.01.26 - 11.01.26, flows 246,014 t against at most 192,154 in the period, and
+// stays out of it.
+TEST_F(PeriodFigures, TheMaximumHourlyFlowOfAStatementWithMeansCountsOnlyThePeriodsDays)
+{
+    state.settings.form.F_Srednee = true;
+    decode(demoDravelDump(), QStringLiteral("demo.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("01.01.26"), QStringLiteral("11.01.26")), 0);
+    const ReportGrid &g = w.grid(GridId::Report);
+    ASSERT_EQ(g.cell(Cell{g.rowCount() - 2, col::Date}), QStringLiteral("Среднее"));
+    ASSERT_EQ(g.cell(Cell{w.period().end + 1, col::Date}), QStringLiteral("12.01.26"));
+    double m1 = 0, v1 = 0;
+    for (int r = w.period().begin; r <= w.period().end; ++r) {
+        m1 = std::max(m1, ReadCellValue(g.cell(Cell{r, col::M1})).amount);
+        v1 = std::max(v1, ReadCellValue(g.cell(Cell{r, col::V1})).amount);
+    }
+    EXPECT_LT(m1, ReadCellValue(g.cell(Cell{w.period().end + 1, col::M1})).amount);
+    // Per hour, with the statement's daily scale of 1,2/24.
+    const QString expected = QStringLiteral("Максимальный часовой расход (т/ч): ")
+        + numfmt::formatFloat(QStringLiteral("0.0000"), float(m1) * (1.2 / 24)) + QStringLiteral("   (м3/ч): ")
+        + numfmt::formatFloat(QStringLiteral("0.0000"), float(v1) * (1.2 / 24));
+    const StatementLabel *line = labelStarting(QStringLiteral("Максимальный часовой расход"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Caption.toStdString(), expected.toStdString());
+}
+
 } // namespace
 } // namespace reports::testing
