@@ -180,11 +180,25 @@ void StatementBuilder::integratorTable(int r)
     const bool J = splitsAtRestart(r);
     static const char *const kSituations[4] = {"Т-отключение по t1-t2<min", "Р-отключение по Gmin, Gmax",
                                                "Ф-функциональный отказ", "П-отключение питания"};
-    for (int q = 0; q <= 6; ++q) {
-        if ((q == 2 || q == 3) && !J)
-            continue;
-        if (q == 5 && !X)
-            continue;
+    // Every place a count starts again (a new year, each restart) has its two rows, the
+    // latest first, so the rows pair up as each count's end and start.
+    struct BlockRow {
+        int q;
+        size_t split;
+    };
+    std::vector<BlockRow> blockRows{{0, 0}, {1, 0}};
+    if (J) {
+        const size_t places = std::max<size_t>(1, splitRows(r).size());
+        for (size_t k = places; k-- > 0;) {
+            blockRows.push_back({2, k});
+            blockRows.push_back({3, k});
+        }
+    }
+    for (int q = 4; q <= 6; ++q)
+        if (q != 5 || X)
+            blockRows.push_back({q, 0});
+    for (size_t line = 0; line < blockRows.size(); ++line) {
+        const int q = blockRows[line].q;
         int x = c, lastWidth = 0;
         for (int m : taking) {
             if ((q == 5 || q == 6) && m == 1)
@@ -194,14 +208,14 @@ void StatementBuilder::integratorTable(int r)
             edges.DrawTop = q <= 1;
             edges.DrawRight = m == Lm;
             edges.DrawBottom = q >= 4 + (X ? 1 : 0) || (q == 4 && X && m < 2);
-            f_.tableCell(w_, h_, width, x, p_.y, edges, integratorText(q, m, r, X), q == 0 || m < 2);
+            f_.tableCell(w_, h_, width, x, p_.y, edges, integratorText(q, m, r, X, blockRows[line].split), q == 0 || m < 2);
             x += width;
             lastWidth = width;
         }
         x += lastWidth;
         int situation = -1;
         if (J)
-            situation = q <= 3 ? q : -1;
+            situation = line <= 3 ? int(line) : -1;
         else
             situation = q <= 1 ? q : q == 4 ? 2 : q == 5 ? 3 : (q == 6 && !X) ? 3 : -1;
         if (situation >= 0)
@@ -353,7 +367,7 @@ QString StatementBuilder::oldYearsWorkingTime(int at, int last, int col) const
     return before;
 }
 
-QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
+QString StatementBuilder::integratorText(int q, int m, int r, bool X, size_t split) const
 {
     const int col = kIntegratorColumns[m];
     const QString zero = fmt(0, "0.00");
@@ -384,7 +398,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     }
     case 2: {
         const std::vector<int> splits = splitRows(r);
-        const int first = splits.empty() ? w_.period().firstYearLast + 1 : splits.front();
+        const int first = splits.empty() ? w_.period().firstYearLast + 1 : splits[std::min(split, splits.size() - 1)];
         const bool newYear = !splits.empty() && first == w_.period().firstYearLast + 1 && w_.period().yearChange;
         const bool lookup = hourly_ && splits.empty();
         if (m < 2) {
@@ -411,16 +425,15 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     case 3: {
         const std::vector<int> splits = splitRows(r);
         const bool lookup = hourly_ && splits.empty();
-        const int row = lookup ? w_.period().lastHourly - 1
-                        : splits.empty() ? w_.period().firstYearLast
-                                         : readingRowBefore(splits.front());
+        const int at = splits.empty() ? -1 : splits[std::min(split, splits.size() - 1)];
+        const int row = lookup ? w_.period().lastHourly - 1 : splits.empty() ? w_.period().firstYearLast : readingRowBefore(at);
         if (m < 2)
             return cell(Cell{row, m});
         if (qFormula || m2 || (m == 9 && hourly_))
             return QString();
-        if (m == 9 && !lookup && !splits.empty() && splits.front() == w_.period().firstYearLast + 1
-            && w_.period().yearChange && !facts.operatingTimeRunsOn())
-            return oldYearsWorkingTime(splits.front(), lastPeriodRow(r), col);
+        if (m == 9 && !lookup && at == w_.period().firstYearLast + 1 && w_.period().yearChange
+            && !facts.operatingTimeRunsOn())
+            return oldYearsWorkingTime(at, lastPeriodRow(r), col);
         return lookup ? readingOf(cell(Cell{row, col})) : goodReading(row, col);
     }
     case 4: {

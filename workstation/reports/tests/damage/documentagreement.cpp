@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace reports::testing {
@@ -131,31 +132,37 @@ std::vector<int> tableTotalRows(const ReportWorkspace &w, ReportKind kind)
     return rows;
 }
 
-// The rows of first..last at which the column's count starts again: a row without growth
-// whose reading falls below the last good one by more than its last digit.
-int restartsOf(const ReportGrid &g, int first, int last, int column)
+// The places in first..last at which the column's count starts again: each row without
+// growth whose reading falls below the last good one by more than its last digit (a
+// daily period's first row starts its one count there), and a daily period's first row
+// of a new year.
+std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column, ReportKind kind)
 {
-    int restarts = 0;
+    std::set<int> rows;
     std::optional<double> good;
+    int firstYear = 0;
+    bool newYearFound = false;
     for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r) {
+        QDate d;
+        if (kind == ReportKind::Daily && r >= first && numfmt::parseDate(g.cell(Cell{r, col::Date}), d)) {
+            if (firstYear == 0)
+                firstYear = d.year();
+            if (d.year() != firstYear && !newYearFound) {
+                rows.insert(r);
+                newYearFound = true;
+            }
+        }
         const CellValue v = CellValueAt(g, Cell{r, column});
         if (!v.hasReading)
             continue;
         const bool drop = good && v.kind == CellValue::Kind::NoGrowth
             && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals));
-        if (drop && r >= first)
-            ++restarts;
+        if (drop && (r > first || (r == first && kind == ReportKind::Hourly)))
+            rows.insert(r);
         if (v.isNumber() || drop)
             good = v.reading;
     }
-    return restarts;
-}
-
-bool crossesNewYear(const ReportWorkspace &w)
-{
-    QDate from, to;
-    return numfmt::parseDate(w.periodFromText(), from) && numfmt::parseDate(w.periodToText(), to)
-        && from.year() != to.year();
+    return rows;
 }
 
 // The readings block: its "Итого" is the table's, and what its readings grew by (each
@@ -177,6 +184,14 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
         for (size_t r = 0; r + 1 < block.rows.size(); ++r)
             if (block.dates[r] != QStringLiteral("Сред. нераб."))
                 readings.push_back(block.rows[r]);
+        // The places where any shown count starts again split every count of the block.
+        const int blockFirst = kind == ReportKind::Hourly && b > 0 ? totals[b - 1] + 1 : w.period().begin;
+        const int blockLast = kind == ReportKind::Hourly ? totals[b] - 1 : w.period().end;
+        std::set<int> starts;
+        for (size_t i = 0; i < std::size(kCounted); ++i)
+            if (block.shown[i])
+                starts.merge(countStartsOf(g, blockFirst, blockLast, kCounted[i].column, kind));
+        const size_t counts = starts.size() + 1;
         std::vector<QString> growths;
         for (size_t i = 0; i < std::size(kCounted); ++i) {
             if (!block.shown[i])
@@ -202,11 +217,11 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
             std::string shownRows;
             for (size_t r = 0; r < block.rows.size(); ++r)
                 shownRows += " | " + block.dates[r].toStdString() + " " + block.rows[r][i].toStdString();
-            // The block shows one place where a count starts again (the new year's, or a
-            // restart's); where the period holds more, its rows cannot add up.
-            const int restarts = restartsOf(g, w.period().begin, w.period().end, kCounted[i].column);
-            const bool allCountsShown = restarts == 0 || (int(readings.size()) / 2 == restarts + 1 && !crossesNewYear(w));
-            if (readable && readings.size() % 2 == 0 && allCountsShown)
+            // The block shows every place where a count starts again (the new year's, each
+            // restart's): a pair of rows for each count.
+            if (counts > 1)
+                EXPECT_EQ(readings.size(), 2 * counts) << name << " counts" << shownRows;
+            if (readable && readings.size() % 2 == 0 && (counts == 1 || readings.size() == 2 * counts))
                 expectAgree(growth, *blockTotal, texts, name + " end less start against Итого" + shownRows);
             growths.push_back(readings.size() == 2 ? total[i] : QString());
         }

@@ -208,6 +208,51 @@ TEST_F(PeriodFigures, ADamagedOperatingTimeIsNoPowerCut)
     }
 }
 
+// Damages `dump` with `kind` at the record of `day` of `section`.
+QByteArray withMutant(const QByteArray &dump, int section, const QDate &day, archives::testing::MutantKind kind)
+{
+    archives::testing::MutantCase c;
+    c.damaged = archives::testing::MutantDump::of(dump);
+    c.section = section;
+    const std::vector<archives::testing::MutantRecord> &records = c.damaged.sections[size_t(section)];
+    c.oldestFirst = archives::testing::MutantRecordTime(records.front()) < archives::testing::MutantRecordTime(records.back());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(records[i]), Qt::UTC).date() == day) {
+            std::mt19937 random(1);
+            archives::testing::DamageMutant(c, i, kind, random);
+            return c.damaged.build();
+        }
+    }
+    ADD_FAILURE() << "no record of " << day.toString().toStdString();
+    return dump;
+}
+
+// A daily period into a new year in which the meter also restarted its Q (10.01.26, its
+// first reading 0,001) shows both places where a count starts again, the latest first:
+// end 19.01.26; the restart's new count from 10.01.26 at "0,0010", the old count to
+// 09.01.26; the new year from 01.01.26 "0:00", the old year to 31.12.25; the start
+// 20.12.25. Each count's end less its start adds up to "Итого".
+TEST_F(PeriodFigures, AReadingsBlockShowsTheNewYearAndARestartBoth)
+{
+    decode(withMutant(demoDravelDump(), 1, QDate(2026, 1, 10), archives::testing::MutantKind::Restart),
+           QStringLiteral("restart.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("20.12.25"), QStringLiteral("19.01.26")), 0);
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 7) << rows.join('\n').toStdString();
+    const char *const dates[6][2] = {{"19.01.26", "24:00"}, {"10.01.26", "24:00"}, {"09.01.26", "24:00"},
+                                     {"01.01.26", "0:00"},  {"31.12.25", "24:00"}, {"20.12.25", "0:00"}};
+    for (int i = 0; i < 6; ++i) {
+        const QStringList cells = rows[i].split(QStringLiteral(" | "));
+        EXPECT_EQ(cells.value(0), QString::fromUtf8(dates[i][0])) << rows[i].toStdString();
+        EXPECT_EQ(cells.value(1), QString::fromUtf8(dates[i][1])) << rows[i].toStdString();
+    }
+    EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).value(2), QStringLiteral("0,0010")) << rows[1].toStdString();
+    // The new year starts the integrators from the old year's last readings.
+    EXPECT_EQ(rows[3].split(QStringLiteral(" | ")).mid(2, 5), rows[4].split(QStringLiteral(" | ")).mid(2, 5));
+    const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+    EXPECT_GT(checks.readings, 0);
+}
+
 // The maximum hourly flow of a daily statement printed with its "Среднее" row is the
 // largest of the period's days' flows: the demo's 12.01.26, the day after the period
 // 01.01.26 - 11.01.26, flows 246,014 t against at most 192,154 in the period, and
