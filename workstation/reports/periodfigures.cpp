@@ -260,14 +260,14 @@ CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int 
 {
     CountFigures f;
     f.total = totalText.trimmed();
+    const CellValue total = ReadCellValue(f.total);
+    f.totalValue = total.isNumber() ? total.amount : 0.0;
     const int decimals = ReadingDecimalsOf(grid, first - 1 >= kFirstDataRow ? first - 1 : first, last, col);
     ShownReading end = ReadingAtEnd(grid, last, col, decimals);
     if (amountRows && end.known) {
         // The readings are anchored at the meter's integrators at the newest record:
         // the end is the reading, the start what the period's amounts leave of it.
-        double total = 0;
-        if (!numfmt::parseFloat(f.total, total))
-            total = 0;
+        const double total = f.totalValue;
         end.decimals = std::max(end.decimals, decimalsOfText(f.total));
         end.singlePrecision = false;
         ShownReading start = end;
@@ -320,6 +320,16 @@ PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const
         if (averagedOverCountedRows(c))
             t[size_t(c)] = s.counted > 0 ? double(float(t[size_t(c)]) / float(s.counted)) : 0.0;
     return PeriodColumnSums(s);
+}
+
+PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, ReportKind kind, bool amountRows,
+                                   TotalsRules rules)
+{
+    PeriodFigures f;
+    f.firstRowHours = limitFirstRowHours(grid, first, last, kind, amountRows);
+    rules.firstRowHours = f.firstRowHours;
+    f.sums = SumPeriodRows(grid, first, last, rules);
+    return f;
 }
 
 float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last)

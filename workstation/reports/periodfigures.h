@@ -13,6 +13,7 @@
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/reports/gridcells.h"
 #include "workstation/reports/periodhours.h"
+#include "workstation/reports/reporttotals.h"
 #include "workstation/reports/tablevalues.h"
 
 #include <QString>
@@ -20,8 +21,6 @@
 #include <optional>
 
 namespace reports {
-
-struct TotalsRules;
 
 // Whether the row is a totals ("Итого", also an hourly day's) or means ("Среднее") row.
 bool IsSummaryRow(const GridCells &grid, int row);
@@ -68,6 +67,7 @@ ShownReading CountStartOfPeriod(const GridCells &grid, int first, int last, int 
 
 struct CountFigures {
     QString start, end, total;
+    double totalValue = 0;   // "Итого" as a number
 };
 
 // The figures of column col over rows first..last, `totalText` the table's "Итого" of
@@ -109,6 +109,17 @@ struct PeriodColumnSums {
     int bad = 0;
 };
 PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const TotalsRules &rules);
+
+// The figures of a period computed once per report run, before any document prints
+// (ReportWorkspace::writeTotals): the hours the period's first row counts inside it, and
+// the sums its totals and means rows print. The statement, its footer, the time balance,
+// the preview's summary and the reference workbook take them from here.
+struct PeriodFigures {
+    std::optional<FirstRowHours> firstRowHours;
+    PeriodColumnSums sums;
+};
+PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, ReportKind kind, bool amountRows,
+                                   TotalsRules rules);
 
 // The heat of a daily period's hours without working time: each day of first..last
 // short of 24 h counts its missing hours at the mean hourly heat of the three full days

@@ -219,8 +219,9 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
                 shownRows += " | " + block.dates[r].toStdString() + " " + block.rows[r][i].toStdString();
             // The block shows every place where a count starts again (the new year's, each
             // restart's): a pair of rows for each count.
-            if (counts > 1)
+            if (counts > 1) {
                 EXPECT_EQ(readings.size(), 2 * counts) << name << " counts" << shownRows;
+            }
             if (readable && readings.size() % 2 == 0 && (counts == 1 || readings.size() == 2 * counts))
                 expectAgree(growth, *blockTotal, texts, name + " end less start against Итого" + shownRows);
             growths.push_back(readings.size() == 2 ? total[i] : QString());
