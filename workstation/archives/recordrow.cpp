@@ -361,11 +361,12 @@ void RowBuilder::amount(int col, int slot)
             r_.readings.present[col] = false;
         return;
     }
-    float v = value(col);
-    if (s_.carriedAmounts)
-        v += std::exchange((*s_.carriedAmounts)[size_t(slot)], 0.0f);
+    const float carried = s_.carriedAmounts ? std::exchange((*s_.carriedAmounts)[size_t(slot)], 0.0f) : 0.0f;
+    // A month its days hold whole counts their sum as the daily rows print it.
+    const double v = (s_.monthOfDaysSlots >> slot & 1U) != 0 ? s_.monthOfDays[size_t(slot)] + double(carried)
+                                                             : double(value(col) + carried);
     double &integrator = (*s_.integrators)[size_t(slot)];
-    integrator += double(v);
+    integrator += v;
     r_.readings.current[col] = v;
     r_.readings.known[col] = true;
     (*s_.runningValues)[size_t(col)] = integrator;

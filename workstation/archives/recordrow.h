@@ -31,6 +31,10 @@ struct RecordRowSettings {
     std::array<float, 8> *carriedAmounts = nullptr;
     // The most hours the row may count with what was carried to it.
     float carriedHoursLimit = -1.0f;
+    // A monthly row of a month the daily section holds whole: per amount slot flagged,
+    // the days' sum it shows instead of the monthly record's own (monthsofdays.h).
+    std::array<double, 7> monthOfDays{};
+    uint8_t monthOfDaysSlots = 0;
 };
 
 // The operating time of an amount row: the record's own (as the table counts it) and

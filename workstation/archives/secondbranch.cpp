@@ -14,6 +14,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/monthsofdays.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
@@ -133,8 +134,8 @@ using SectionRates = std::array<double, 7>;
 class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, const SectionDamage &damage, int kind,
-                      int system)
-        : session_(session), section_(section), damage_(damage), count_(section.count()),
+                      int system, const MonthsOfDays *monthsOfDays = nullptr)
+        : session_(session), section_(section), damage_(damage), monthsOfDays_(monthsOfDays), count_(section.count()),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -167,6 +168,7 @@ private:
     void subtractAmounts();
     std::vector<float> rowOperatingTimes(float &unplaced) const;
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
+    bool monthOfDaysAmount(qint64 r, size_t slot, float own, double &amount) const;
     void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
     void closeNewestDay(TableRows &rows);
@@ -175,6 +177,8 @@ private:
     SectionRecords &section_;
     // The section's dates and this heat system's amounts, decided before any table.
     const SectionDamage &damage_;
+    // The months the daily section holds whole (monthly tables only).
+    const MonthsOfDays *monthsOfDays_;
     // Per record, a bit per amount slot whose amount is damaged (judged once).
     std::vector<uint8_t> damagedAmounts_;
     // A bit per amount slot of which a record of the section holds a valid value: a
@@ -299,8 +303,9 @@ void SecondBranchTable::subtractAmounts()
             float amount = 0.0f;
             if (amountDamaged(r, slot))
                 continue;
+            double days = 0.0;
             if (recordAmount(buf, slot, amount, !firstRow))
-                integrators_[slot] -= double(amount);
+                integrators_[slot] -= monthOfDaysAmount(r, slot, amount, days) ? days : double(amount);
         }
         if (!skipped)
             integrators_[kTpSlot] -= double(hours[size_t(r)]);
@@ -353,6 +358,22 @@ std::vector<float> SecondBranchTable::rowOperatingTimes(float &unplaced) const
     }
     unplaced = carried;
     return hours;
+}
+
+// The sum of the days of a monthly record's month, where the daily section holds them
+// whole and the record's own amount `own` tells the same to the precision both hold
+// (monthsofdays.h): a damaged monthly amount keeps its own rule.
+bool SecondBranchTable::monthOfDaysAmount(qint64 r, size_t slot, float own, double &amount) const
+{
+    if (!monthsOfDays_ || slot >= kTpSlot || dateDamaged(r))
+        return false;
+    const QDate month = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC).date();
+    const auto m = monthsOfDays_->find(month.year() * 100 + month.month());
+    if (m == monthsOfDays_->end() || (m->second.wholeSlots >> slot & 1U) == 0
+        || !MonthTellsItsDays(own, m->second.sums[slot], month.daysInMonth()))
+        return false;
+    amount = m->second.sums[slot];
+    return true;
 }
 
 // A record's valid amount of an integrator slot, its operating time as a row counts it.
@@ -428,6 +449,12 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
             row_.day.amountSlots |= uint8_t(1U << slot);
     const qint64 end = rowEnd(r, buf.data());
     settings_.carriedHoursLimit = carriedHoursLimit(row_.table.kind, buf.data(), end, previousRowEnd_);
+    settings_.monthOfDaysSlots = 0;
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        if (!IsInvalidFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system))
+            && monthOfDaysAmount(r, slot, DecodeRecordFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system)),
+                                 settings_.monthOfDays[slot]))
+            settings_.monthOfDaysSlots |= uint8_t(1U << slot);
     previousRowEnd_ = end;
     // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
@@ -526,8 +553,15 @@ SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &sec
 void WriteSecondBranchTables(DecodingSession &session)
 {
     SectionDecisions decisions(session);
+    // The months each heat system's daily section holds whole, for its monthly table.
+    std::array<MonthsOfDays, 4> monthsOfDays;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        SecondBranchTable(session, section, decisions.of(kind, s, section), kind, s).write(channels);
+        const SectionDamage &decided = decisions.of(kind, s, section);
+        const size_t system = size_t(std::clamp(s, 0, 3));
+        if (kind == 1)
+            monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s);
+        SecondBranchTable(session, section, decided, kind, s, kind == 2 ? &monthsOfDays[system] : nullptr)
+            .write(channels);
     });
 }
 

@@ -361,7 +361,6 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
     }
     if (months.empty())
         return;
-    const bool amountRows = w.dumpFacts().amountRows;
     w.setKind(ReportKind::Monthly);
     w.loadReportKind();
     const ReportGrid &monthly = w.grid(GridId::Report);
@@ -385,16 +384,7 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
                 m->second.sums[c.column]);
             const std::string what =
                 std::string(c.caption) + " monthly row " + d.toString(QStringLiteral("MM.yy")).toStdString() + " against the daily rows";
-            if (!amountRows) {
-                EXPECT_EQ(text.toStdString(), days.toStdString()) << what;
-            } else {
-                // The meter's own monthly record (KM-5, ВИС.Т), a float: its days add up
-                // to it within a step of that float and the last digit's rounding.
-                const float f = float(std::fabs(v.amount));
-                const double step = double(std::nextafter(f, INFINITY) - f);
-                EXPECT_LE(std::fabs(v.amount - m->second.sums[c.column]), 1.01 * lastDigit(text) + step)
-                    << what << ": " << text.toStdString() << " against " << days.toStdString();
-            }
+            EXPECT_EQ(text.toStdString(), days.toStdString()) << what;
             ++checked;
         }
         m->second.whole.clear();
