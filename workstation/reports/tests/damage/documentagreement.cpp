@@ -140,6 +140,10 @@ std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column
 {
     std::set<int> rows;
     std::optional<double> good;
+    // A filler row's reading is a copy cut to fewer decimals than the column's: no reading.
+    int columnDecimals = 0;
+    for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r)
+        columnDecimals = std::max(columnDecimals, CellValueAt(g, Cell{r, column}).readingDecimals);
     int firstYear = 0;
     bool newYearFound = false;
     for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r) {
@@ -153,7 +157,7 @@ std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column
             }
         }
         const CellValue v = CellValueAt(g, Cell{r, column});
-        if (!v.hasReading)
+        if (!v.hasReading || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals < columnDecimals))
             continue;
         const bool drop = good && v.kind == CellValue::Kind::NoGrowth
             && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals));
