@@ -362,10 +362,11 @@ void RowBuilder::amount(int col, int slot)
             r_.readings.present[col] = false;
         return;
     }
-    float v = value(col);
-    if (s_.carriedAmounts)
-        v += std::exchange((*s_.carriedAmounts)[size_t(slot)], 0.0f);
-    float &integrator = (*s_.integrators)[size_t(slot)];
+    const float carried = s_.carriedAmounts ? std::exchange((*s_.carriedAmounts)[size_t(slot)], 0.0f) : 0.0f;
+    // A month its days hold whole counts their sum as the daily rows print it.
+    const double v = (s_.monthOfDaysSlots >> slot & 1U) != 0 ? s_.monthOfDays[size_t(slot)] + double(carried)
+                                                             : double(value(col) + carried);
+    double &integrator = (*s_.integrators)[size_t(slot)];
     integrator += v;
     r_.readings.current[col] = v;
     r_.readings.known[col] = true;
@@ -441,7 +442,7 @@ void RowBuilder::amountOperatingTime()
     tp_ = v;
     r_.balance.lastTp = v;
     r_.day.totals[col] += v;
-    float &integrator = (*s_.integrators)[7];
+    double &integrator = (*s_.integrators)[7];
     if (r_.walk.rowBroken) {
         brokenCell(r_.day.totals[col]);
     } else {

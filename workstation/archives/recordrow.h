@@ -24,13 +24,17 @@ struct RecordRowSettings {
     // other than 'B'): the integrator cells add them to `integrators` (Q, M1, M2, M3,
     // V1, V2, V3, Tp of the heat system) and show the sum, kept in `runningValues`.
     bool intervalAmounts = false;
-    std::array<float, 8> *integrators = nullptr;
+    std::array<double, 8> *integrators = nullptr;
     std::array<double, TableColumns> *runningValues = nullptr;
     // Amounts of records the walk skipped, which the next valid cell of their slot
     // counts with its own, so a skipped record's growth is counted once.
     std::array<float, 8> *carriedAmounts = nullptr;
     // The most hours the row may count with what was carried to it.
     float carriedHoursLimit = -1.0f;
+    // A monthly row of a month the daily section holds whole: per amount slot flagged,
+    // the days' sum it shows instead of the monthly record's own (monthsofdays.h).
+    std::array<double, 7> monthOfDays{};
+    uint8_t monthOfDaysSlots = 0;
 };
 
 // The operating time of an amount row: the record's own (as the table counts it) and

@@ -139,7 +139,9 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
         fixed(previous, precision, digits);
         return;
     }
-    const double value = readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f);
+    // Taken to the digits the rows show: the increments then add up, row by row and over
+    // a month alike, to the difference of the shown readings.
+    const double value = RoundTo(readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f), digits);
     if (restarts(column)) {
         previous = value;
         row_.readings.increment[size_t(col)] = 0.0;

@@ -14,6 +14,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/monthsofdays.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
@@ -40,8 +41,11 @@ using protocol::SectionInterval;
 
 namespace {
 
-// The integrators in the counting columns' slots: Q, M1, M2, M3, V1, V2, V3, Tp.
-using Integrators = std::array<float, 8>;
+// The integrators in the counting columns' slots: Q, M1, M2, M3, V1, V2, V3, Tp. The
+// readings are running sums of thousands of amounts: kept in double, so the reading
+// before a period is the one at its end less the period's amounts (a float sum drifts
+// by its steps).
+using Integrators = std::array<double, 8>;
 
 // A table is kept when it states this reading time, as many records as the section
 // holds now, and this program version with the current number setting.
@@ -63,14 +67,16 @@ Integrators headerIntegrators(const DecodingSession &session, int system)
     Integrators values{};
     for (size_t slot = 0; slot < values.size(); ++slot) {
         const uint32_t bits = protocol::le::getU32(session.state.DumpHeader.data() + 80 + 4 * (11 * system + int(slot)));
-        std::memcpy(&values[slot], &bits, sizeof bits);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof bits);
+        values[slot] = double(value);
     }
     // The exchange program and the collector reader put a KM-5's volume total (its
     // totals item 4) into the V3 place of the header, while its records carry the
     // volume as V1 and no V3.
     if (HasKm5Magic(session.state.DumpHeader)) {
         values[kV1Slot] = values[kV3Slot];
-        values[kV3Slot] = 0.0f;
+        values[kV3Slot] = 0.0;
     }
     return values;
 }
@@ -128,8 +134,8 @@ using SectionRates = std::array<double, 7>;
 class SecondBranchTable {
 public:
     SecondBranchTable(DecodingSession &session, SectionRecords &section, const SectionDamage &damage, int kind,
-                      int system)
-        : session_(session), section_(section), damage_(damage), count_(section.count()),
+                      int system, const MonthsOfDays *monthsOfDays = nullptr)
+        : session_(session), section_(section), damage_(damage), monthsOfDays_(monthsOfDays), count_(section.count()),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
           emptyPipe_(session.state.EmptyPipeIntervals)
     {
@@ -162,6 +168,7 @@ private:
     void subtractAmounts();
     std::vector<float> rowOperatingTimes(float &unplaced) const;
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
+    bool monthOfDaysAmount(qint64 r, size_t slot, float own, double &amount) const;
     void carrySkippedAmounts(qint64 r, const RecordBuffer &buf);
     void walkRecord(qint64 r, TableRows &rows);
     void closeNewestDay(TableRows &rows);
@@ -170,6 +177,8 @@ private:
     SectionRecords &section_;
     // The section's dates and this heat system's amounts, decided before any table.
     const SectionDamage &damage_;
+    // The months the daily section holds whole (monthly tables only).
+    const MonthsOfDays *monthsOfDays_;
     // Per record, a bit per amount slot whose amount is damaged (judged once).
     std::vector<uint8_t> damagedAmounts_;
     // A bit per amount slot of which a record of the section holds a valid value: a
@@ -184,7 +193,7 @@ private:
     EmptyPipeIndex emptyPipe_;
     RowState row_;
     Integrators integrators_;
-    Integrators carried_{};   // amounts of skipped records, for the next row
+    std::array<float, 8> carried_{};   // amounts of skipped records, for the next row
     qint64 previousRowEnd_ = -1;   // the end of the last row made
     RecordRowSettings settings_;
     RecordBuffer buf_{};   // the record walked, which the filler rows read too
@@ -287,7 +296,7 @@ void SecondBranchTable::subtractAmounts()
     const std::vector<float> hours = rowOperatingTimes(unplaced);
     // Hours that no row took (the newest records' dates damaged) passed before the
     // header's reading all the same.
-    integrators_[kTpSlot] -= unplaced;
+    integrators_[kTpSlot] -= double(unplaced);
     for (qint64 r = 0; r < section_.count(); ++r) {
         const RecordBuffer &buf = section_.at(r);
         const bool skipped = dateDamaged(r);
@@ -299,19 +308,20 @@ void SecondBranchTable::subtractAmounts()
             float amount = 0.0f;
             if (amountDamaged(r, slot))
                 continue;
+            double days = 0.0;
             if (recordAmount(buf, slot, amount, !firstRow))
-                integrators_[slot] -= amount;
+                integrators_[slot] -= monthOfDaysAmount(r, slot, amount, days) ? days : double(amount);
         }
         if (!skipped)
-            integrators_[kTpSlot] -= hours[size_t(r)];
+            integrators_[kTpSlot] -= double(hours[size_t(r)]);
     }
     // A reading is never negative: a header total below what the section's own amounts
     // add up to is no reading at the newest record's end (a collector's KM-5 head keeps
     // its date and time where Q and M1 would be), so that column counts from 0 at the
     // oldest record.
-    for (float &start : integrators_) {
-        if (!std::isfinite(start) || start < 0.0f)
-            start = 0.0f;
+    for (double &start : integrators_) {
+        if (!std::isfinite(start) || start < 0.0)
+            start = 0.0;
     }
     // A row before the first with an amount shows the table's own start, never what
     // the table written before it ended with.
@@ -353,6 +363,22 @@ std::vector<float> SecondBranchTable::rowOperatingTimes(float &unplaced) const
     }
     unplaced = carried;
     return hours;
+}
+
+// The sum of the days of a monthly record's month, where the daily section holds them
+// whole and the record's own amount `own` tells the same to the precision both hold
+// (monthsofdays.h): a damaged monthly amount keeps its own rule.
+bool SecondBranchTable::monthOfDaysAmount(qint64 r, size_t slot, float own, double &amount) const
+{
+    if (!monthsOfDays_ || slot >= kTpSlot || dateDamaged(r))
+        return false;
+    const QDate month = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC).date();
+    const auto m = monthsOfDays_->find(month.year() * 100 + month.month());
+    if (m == monthsOfDays_->end() || (m->second.wholeSlots >> slot & 1U) == 0
+        || !MonthTellsItsDays(own, m->second.sums[slot], month.daysInMonth()))
+        return false;
+    amount = m->second.sums[slot];
+    return true;
 }
 
 // A record's valid amount of an integrator slot, its operating time as a row counts it.
@@ -428,6 +454,12 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
             row_.day.amountSlots |= uint8_t(1U << slot);
     const qint64 end = rowEnd(r, buf.data());
     settings_.carriedHoursLimit = carriedHoursLimit(row_.table.kind, buf.data(), end, previousRowEnd_);
+    settings_.monthOfDaysSlots = 0;
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        if (!IsInvalidFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system))
+            && monthOfDaysAmount(r, slot, DecodeRecordFloat(buf, fieldOffset(CountingColumns[slot], row_.table.system)),
+                                 settings_.monthOfDays[slot]))
+            settings_.monthOfDaysSlots |= uint8_t(1U << slot);
     previousRowEnd_ = end;
     // A daily table takes the record's sums into its day's row; the others show it.
     TableText &out = writer_.text();
@@ -526,8 +558,15 @@ SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &sec
 void WriteSecondBranchTables(DecodingSession &session)
 {
     SectionDecisions decisions(session);
+    // The months each heat system's daily section holds whole, for its monthly table.
+    std::array<MonthsOfDays, 4> monthsOfDays;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
-        SecondBranchTable(session, section, decisions.of(kind, s, section), kind, s).write(channels);
+        const SectionDamage &decided = decisions.of(kind, s, section);
+        const size_t system = size_t(std::clamp(s, 0, 3));
+        if (kind == 1)
+            monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s);
+        SecondBranchTable(session, section, decided, kind, s, kind == 2 ? &monthsOfDays[system] : nullptr)
+            .write(channels);
     });
 }
 

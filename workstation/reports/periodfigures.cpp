@@ -120,17 +120,19 @@ void addRow(const GridCells &grid, int row, const TotalsRules &rules, bool onlyW
             v = roundHalfEven(v, rules.decimals[size_t(c)]);
         const float f = float(v);
         if (c >= col::Q && c <= col::V3)
-            s.signedSums[size_t(c)] += f;
+            s.signedSums[size_t(c)] += v;
         if (c == col::M1)
             m1 = f;
         if (c == col::M2)
             m2 = f;
+        // The counting columns add the rows as printed, exactly: rounding the running
+        // sum to the column's digits keeps it free of the binary fractions' drift.
         if (sumOfAbsolutes(c))
-            s.totals[size_t(c)] += std::fabs(f);
+            s.totals[size_t(c)] = roundHalfEven(s.totals[size_t(c)] + std::fabs(v), std::max(4, rules.decimals[size_t(c)]));
         else if (roundedRunningSum(c))
-            s.totals[size_t(c)] = float(roundHalfEven(double(s.totals[size_t(c)] + f), std::max(3, rules.decimals[size_t(c)])));
+            s.totals[size_t(c)] = roundHalfEven(s.totals[size_t(c)] + v, std::max(3, rules.decimals[size_t(c)]));
         else
-            s.totals[size_t(c)] += f;
+            s.totals[size_t(c)] += double(f);
         // A row left out of the means leaves its mass out of their weights too.
         if (c == col::T1) {
             s.weighted[0] += std::fabs(m1) * f;
@@ -162,9 +164,26 @@ bool IsSummaryRow(const GridCells &grid, int row)
         || grid.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
 }
 
+int DecimalsAFloatHolds(double value)
+{
+    const float f = std::fabs(float(value));
+    if (!std::isfinite(f))
+        return 0;
+    const double halfStep = double(std::nextafter(f, INFINITY) - f) / 2.0;
+    int decimals = 0;
+    while (decimals < 9 && std::pow(10.0, -(decimals + 1)) >= halfStep)
+        ++decimals;
+    return decimals;
+}
+
+int ShownReading::printedDecimals() const
+{
+    return singlePrecision && known ? std::min(decimals, DecimalsAFloatHolds(value)) : decimals;
+}
+
 QString ShownReading::text() const
 {
-    return numfmt::formatFloat(patternOf(decimals), known ? value : 0.0);
+    return numfmt::formatFloat(patternOf(printedDecimals()), known ? value : 0.0);
 }
 
 int ReadingDecimalsOf(const GridCells &grid, int first, int last, int col)
@@ -225,27 +244,39 @@ ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, 
     return ShownReading{};
 }
 
+ShownReading CountStartOfPeriod(const GridCells &grid, int first, int last, int col, int columnDecimals)
+{
+    const ShownReading before = ReadingBefore(grid, first, last, col, columnDecimals);
+    if (!before.known || first < kFirstDataRow || first > last || first >= grid.rowCount() || IsSummaryRow(grid, first))
+        return before;
+    const CellValue v = CellValueAt(grid, Cell{first, col});
+    if (v.kind == CellValue::Kind::NoGrowth && HoldsReading(v, columnDecimals) && fallsBelow(readingOf(v), before))
+        return readingOf(v);
+    return before;
+}
+
 CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
                                 bool amountRows)
 {
     CountFigures f;
     f.total = totalText.trimmed();
+    const CellValue total = ReadCellValue(f.total);
+    f.totalValue = total.isNumber() ? total.amount : 0.0;
     const int decimals = ReadingDecimalsOf(grid, first - 1 >= kFirstDataRow ? first - 1 : first, last, col);
     ShownReading end = ReadingAtEnd(grid, last, col, decimals);
     if (amountRows && end.known) {
         // The readings are anchored at the meter's integrators at the newest record:
         // the end is the reading, the start what the period's amounts leave of it.
-        double total = 0;
-        if (!numfmt::parseFloat(f.total, total))
-            total = 0;
+        const double total = f.totalValue;
         end.decimals = std::max(end.decimals, decimalsOfText(f.total));
+        end.singlePrecision = false;
         ShownReading start = end;
         start.value = end.value - total;
         f.start = start.text();
         f.end = end.text();
         return f;
     }
-    f.start = ReadingBefore(grid, first, last, col, decimals).text();
+    f.start = CountStartOfPeriod(grid, first, last, col, decimals).text();
     f.end = end.text();
     return f;
 }
@@ -283,12 +314,22 @@ PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row)
         addRow(grid, row, rules, anyWorked, s);
     auto &t = s.totals;
-    t[col::T1] = weightedMean(s.weighted[0], s.weights[0], t[col::T1], s.counted);
-    t[col::T2] = weightedMean(s.weighted[1], s.weights[1], t[col::T2], s.counted);
+    t[col::T1] = weightedMean(s.weighted[0], s.weights[0], float(t[col::T1]), s.counted);
+    t[col::T2] = weightedMean(s.weighted[1], s.weights[1], float(t[col::T2]), s.counted);
     for (int c = 0; c < col::ReadCount; ++c)
         if (averagedOverCountedRows(c))
-            t[size_t(c)] = s.counted > 0 ? t[size_t(c)] / float(s.counted) : 0.0F;
+            t[size_t(c)] = s.counted > 0 ? double(float(t[size_t(c)]) / float(s.counted)) : 0.0;
     return PeriodColumnSums(s);
+}
+
+PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, ReportKind kind, bool amountRows,
+                                   TotalsRules rules)
+{
+    PeriodFigures f;
+    f.firstRowHours = limitFirstRowHours(grid, first, last, kind, amountRows);
+    rules.firstRowHours = f.firstRowHours;
+    f.sums = SumPeriodRows(grid, first, last, rules);
+    return f;
 }
 
 float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last)

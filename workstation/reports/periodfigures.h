@@ -13,6 +13,7 @@
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/reports/gridcells.h"
 #include "workstation/reports/periodhours.h"
+#include "workstation/reports/reporttotals.h"
 #include "workstation/reports/tablevalues.h"
 
 #include <QString>
@@ -21,18 +22,26 @@
 
 namespace reports {
 
-struct TotalsRules;
-
 // Whether the row is a totals ("Итого", also an hourly day's) or means ("Среднее") row.
 bool IsSummaryRow(const GridCells &grid, int row);
 
-// A reading as the documents print it: the value and the decimals it is shown in.
+// A reading as the documents print it: the value and the decimals it is shown in. A
+// meter's reading is single precision: it is printed with no more decimals than the
+// float holds (a digit finer than half its step is noise, and the readings' difference
+// would stray from the rows' total by it). A running sum of amounts in double (KM-5,
+// ВИС.Т) keeps its decimals.
 struct ShownReading {
     bool known = false;
     double value = 0;
     int decimals = 2;
+    bool singlePrecision = true;
+    int printedDecimals() const;
     QString text() const;
 };
+
+// The decimals a single-precision reading of `value` holds: those its float's step
+// can tell apart (half a step at most one unit of the last).
+int DecimalsAFloatHolds(double value);
 
 // The decimals the rows first..last show column col's readings in (a filler row's
 // reading may show fewer).
@@ -51,8 +60,14 @@ ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDec
 // before it, the reading the first row from `first` to `last` that holds one began from.
 ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, int columnDecimals);
 
+// The start of the period's count of column col: the reading before row `first`, or,
+// where the meter started its count again in the period's first row (its row shows no
+// growth and a reading below that one), the new count's first reading.
+ShownReading CountStartOfPeriod(const GridCells &grid, int first, int last, int col, int columnDecimals);
+
 struct CountFigures {
     QString start, end, total;
+    double totalValue = 0;   // "Итого" as a number
 };
 
 // The figures of column col over rows first..last, `totalText` the table's "Итого" of
@@ -82,16 +97,29 @@ MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly)
 // The sums of a period's rows first..last as the totals row "Итого" and the means row
 // "Среднее" print them: per column the total (a sum of absolutes, a rounded running
 // sum, a mean t1 and t2 weighted by their flow's mass, or a mean over the counted rows),
+// the counting columns summed exactly (in double, each row as it is printed: a month's
+// total is the sum of its printed days to the last digit),
 // the signed sums of Q..V3 for the means. Only rows that worked (RowWorked) enter the
 // means, or, in a period where none worked, every row whose working time is known;
 // `counted` is how many did. `bad` counts the cells that were no number, left out.
 struct PeriodColumnSums {
-    std::array<float, archives::tablecolumn::Count> totals{};
-    std::array<float, archives::tablecolumn::Count> signedSums{};
+    std::array<double, archives::tablecolumn::Count> totals{};
+    std::array<double, archives::tablecolumn::Count> signedSums{};
     int counted = 0;
     int bad = 0;
 };
 PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const TotalsRules &rules);
+
+// The figures of a period computed once per report run, before any document prints
+// (ReportWorkspace::writeTotals): the hours the period's first row counts inside it, and
+// the sums its totals and means rows print. The statement, its footer, the time balance,
+// the preview's summary and the reference workbook take them from here.
+struct PeriodFigures {
+    std::optional<FirstRowHours> firstRowHours;
+    PeriodColumnSums sums;
+};
+PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, ReportKind kind, bool amountRows,
+                                   TotalsRules rules);
 
 // The heat of a daily period's hours without working time: each day of first..last
 // short of 24 h counts its missing hours at the mean hourly heat of the three full days

@@ -75,10 +75,7 @@ public:
             return;
         book_.toExcelNumberCell(Cell{row + 1, t + 1}, startValue(unitColumn + 1));
         book_.toExcelNumberCell(Cell{row + 1, u + 1}, endValue(unitColumn + 1));
-        double v1 = 0, v2 = 0;
-        numfmt::parseFloat(p1, v1);
-        numfmt::parseFloat(periodValue(unitColumn + 1, true), v2);
-        const float difference = float(v1) - float(v2);
+        const float difference = float(figures(unitColumn).totalValue) - float(figures(unitColumn + 1).totalValue);
         const bool periodCellEmpty = book_.fromExcelCell(Cell{row + 1, u + 2}).isEmpty();
         book_.toExcelNumberCell(Cell{row + 1, u + 2},
                                 periodCellEmpty ? QString() : numfmt::formatFloat(QStringLiteral("0.00"), difference));

@@ -4,6 +4,7 @@
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reportgrid.h"
+#include "workstation/reports/tablevalues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ void writeMeans(ReportGrid &grid, int row, const PeriodColumnSums &s)
         return;
     for (int c = col::Q; c <= col::V3; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(QStringLiteral("0.00"),
-                                                 double(s.signedSums[size_t(c)] / float(s.counted))));
+                                                 s.signedSums[size_t(c)] / double(s.counted)));
 }
 
 void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const TotalsRules &rules)
@@ -40,16 +41,15 @@ void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const Tot
     for (int c = col::Q; c <= col::T4; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
     // t1-t2 of the shown means.
-    double t1 = 0, t2 = 0;
-    numfmt::parseFloat(grid.cell(Cell{row, col::T1}), t1);
-    numfmt::parseFloat(grid.cell(Cell{row, col::T2}), t2);
+    const double t1 = ReadCellValue(grid.cell(Cell{row, col::T1})).amount;
+    const double t2 = ReadCellValue(grid.cell(Cell{row, col::T2})).amount;
     grid.setCell(Cell{row, col::T1MinusT2}, numfmt::formatFloat(rules.formats[col::T1MinusT2], t1 - t2));
     for (int c = col::TAtm; c <= col::P3; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
     grid.setCell(Cell{row, col::Tp}, fixed(double(t[col::Tp]), 2));
     float faults = 0;
     for (int c = col::FirstCounter; c <= col::LastCounter; ++c)
-        faults += t[size_t(c)];
+        faults += float(t[size_t(c)]);
     grid.setCell(Cell{row, col::Faults}, numfmt::formatFloat(QStringLiteral("0.00"), double(faults)));
     for (int c = col::FirstCounter; c < kColumns; ++c)
         grid.setCell(Cell{row, c}, fixed(double(t[size_t(c)]), c <= col::LastCounter ? 2 : 4));
@@ -63,17 +63,13 @@ double roundHalfEven(double value, int decimals)
     return std::nearbyint(value * scale) / scale;
 }
 
-int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells)
+void writePeriodTotals(ReportGrid &grid, const PeriodColumnSums &s, const TotalsRules &rules)
 {
     if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, col::Date}) != QLatin1String("Среднее"))
         grid.setRowCount(grid.rowCount() + 1);
-    const PeriodColumnSums s = SumPeriodRows(grid, first, last, rules);
     if (rules.withMeans)
         writeMeans(grid, grid.rowCount() - 2, s);
     writeTotals(grid, grid.rowCount() - 1, s, rules);
-    if (badCells)
-        *badCells = s.bad;
-    return s.counted;
 }
 
 } // namespace reports

@@ -24,10 +24,10 @@ struct TotalsRules {
 // Rounds to `decimals` places, halves to even.
 double roundHalfEven(double value, int decimals);
 
-// Writes the means row (with `withMeans`) and the totals row at the grid's end, for
-// rows first..last, from the period's sums (periodfigures.h). Returns the rows that
-// entered the means (CountedRows);
-// `badCells` counts cells that were no number and were left out.
-int writePeriodTotals(ReportGrid &grid, int first, int last, const TotalsRules &rules, int *badCells = nullptr);
+struct PeriodColumnSums;
+
+// Writes the means row (with `withMeans`) and the totals row at the grid's end from the
+// period's sums (periodfigures.h).
+void writePeriodTotals(ReportGrid &grid, const PeriodColumnSums &sums, const TotalsRules &rules);
 
 } // namespace reports

@@ -214,7 +214,7 @@ void ReportWorkspace::clearChangeFlags()
 void ReportWorkspace::setGridRowCount(int rows)
 {
     // A table read again has no period run.
-    results_.FirstRowLimit.reset();
+    results_.Figures = PeriodFigures();
     reportGrid().setRowCount(std::max(rows, kFirstDataRow));
 }
 

@@ -20,7 +20,7 @@
 #include "workstation/archives/archiveformseam.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/reports/htmlprotocol.h"
-#include "workstation/reports/periodhours.h"
+#include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/reportgrid.h"
 #include "workstation/reports/reportgridcolumns.h"
@@ -61,9 +61,8 @@ struct ReportRunResults {
     QMap<int, QString> ReportHeaderMap;
     QMap<int, FlowRange> FlowRangeMap;
     int CountedRows = 0;
-    // The hours of the period's first counting row inside the period, when it counts
-    // from before it (periodhours.h).
-    std::optional<FirstRowHours> FirstRowLimit;
+    // The period's figures, computed once by the run (periodfigures.h).
+    PeriodFigures Figures;
 };
 
 // The rows of the report grid that the chosen period covers (-1 when not found), and

@@ -9,6 +9,7 @@
 #include "workstation/reports/htmlprotocolheader.h"
 #include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reporttotals.h"
+#include "workstation/reports/tablevalues.h"
 #include "workstation/core/workstationstate.h"
 
 namespace reports {
@@ -36,8 +37,7 @@ int shownDecimals(const ReportGrid &grid, int first, int last, int column)
             || grid.cell(Cell{row, tablecolumn::Time}) == QLatin1String("Итого"))
             continue;
         const QString text = grid.cell(Cell{row, column}).section(QLatin1Char('/'), 0, 0).trimmed();
-        double value = 0;
-        if (text.isEmpty() || !numfmt::parseFloat(text, value) || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
+        if (!ReadCellValue(text).isNumber() || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
             continue;
         const int separator = int(std::max(text.indexOf(QLatin1Char(',')), text.indexOf(QLatin1Char('.'))));
         shown = std::max(shown, separator < 0 ? 0 : int(text.size()) - separator - 1);
@@ -144,9 +144,6 @@ void ReportWorkspace::writeTotals()
     rules.formats = state_.tables.ColumnFormats;
     rules.flowCount = schemes_.LastSchemeFlowCount();
     rules.withMeans = state_.settings.form.F_Srednee;
-    int bad = 0;
-    results_.FirstRowLimit = limitFirstRowHours(reportGrid(), period_.begin, period_.end, kind(), dumpFacts().amountRows);
-    rules.firstRowHours = results_.FirstRowLimit;
     for (int c = tablecolumn::Q; c < tablecolumn::Tp; ++c) {
         // Only a table printed with more decimals than the column's format keeps its
         // own: fewer stay as they are (a mean of whole numbers has its fraction).
@@ -156,9 +153,12 @@ void ReportWorkspace::writeTotals()
         rules.decimals[size_t(c)] = shown;
         rules.formats[size_t(c)] = shown > 0 ? QStringLiteral("0.") + QString(shown, QLatin1Char('0')) : QStringLiteral("0");
     }
-    results_.CountedRows = writePeriodTotals(reportGrid(), period_.begin, period_.end, rules, &bad);
+    results_.Figures =
+        ComputePeriodFigures(reportGrid(), period_.begin, period_.end, kind(), dumpFacts().amountRows, rules);
+    writePeriodTotals(reportGrid(), results_.Figures.sums, rules);
+    results_.CountedRows = results_.Figures.sums.counted;
     // One message for the run: a table full of bad cells must not stack up boxes.
-    if (bad > 0)
+    if (results_.Figures.sums.bad > 0)
         prompter().message(ws::kApplicationTitle, QStringLiteral("Error: SetItogString()"));
     gridChanged(GridId::Report);
 }
@@ -170,7 +170,8 @@ void ReportWorkspace::sumNonWorkingHeat()
     results_.NonWorkingHeat = 0;
     if (kind() != ReportKind::Daily)
         return;
-    results_.NonWorkingHeat = PeriodNonWorkingHeat(reportGrid(), results_.FirstRowLimit, period_.begin, period_.end);
+    results_.NonWorkingHeat =
+        PeriodNonWorkingHeat(reportGrid(), results_.Figures.firstRowHours, period_.begin, period_.end);
 }
 
 int ReportWorkspace::runReport()
@@ -184,7 +185,7 @@ int ReportWorkspace::runReport()
     const int schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     schemes_.SchemeCodeText(schemeCode);
     const ReportKind k = kind();
-    results_.FirstRowLimit.reset();
+    results_.Figures = PeriodFigures();
     if (k == ReportKind::Daily || k == ReportKind::Monthly || k == ReportKind::Yearly)
         writeTotals();
     sumNonWorkingHeat();

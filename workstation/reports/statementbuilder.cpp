@@ -6,6 +6,7 @@
 
 #include "platform/numformat.h"
 #include "workstation/core/workstationstate.h"
+#include "workstation/reports/tablevalues.h"
 
 #include <QDate>
 #include <algorithm>
@@ -353,10 +354,14 @@ QString StatementBuilder::keptValue(int k, const QString &text, int r)
     QString t = text;
     if (!isIntegratorColumn(k))
         return t;
+    // The row's amount as the table shows it, without its reading.
     const int slash = t.indexOf(QLatin1Char('/'));
-    if (slash >= 0) {
+    if (slash >= 0)
         t = t.left(slash);
-        if (p_.A == -1)
+    // The period's first row with a reading (or a row without growth) starts the readings block.
+    if (p_.A == -1) {
+        const CellValue v = ReadCellValue(text);
+        if (v.hasReading || v.kind == CellValue::Kind::NoGrowth)
             p_.A = r;
     }
     if (dropsMinusDigit(k) && t.startsWith(QLatin1Char('-')))

@@ -57,7 +57,11 @@ private:
     QString countStart(int at, int last, int col) const;
     QString oldYearsWorkingTime(int at, int last, int col) const;
     std::vector<int> hourlyRestarts(int col, int r) const;
-    QString integratorText(int q, int m, int r, bool X) const;
+    // Row q of the readings block (0 captions, 1 end, 2 a new count's start, 3 the
+    // reading before it, 4 start, 5 "Сред. нераб.", 6 "Итого"); rows 2 and 3 of the
+    // place `split` where a count starts again (0 the first).
+    QString integratorText(int q, int m, int r, bool X, size_t split = 0) const;
+    double footerFigure(int row, int col) const;
     CountFigures countFigures(int col, int first, int last, int totalRow) const;
     int readingDecimals(int col) const;
     QString workingTimeBefore(int A, int col) const;

@@ -42,20 +42,15 @@ QString readingOf(const QString &t)
     return slash >= 0 ? t.mid(slash + 1) : t;
 }
 
-// The reading before a row of amounts: its reading less its amount, in the reading's
-// own decimals.
-QString readingBeforeAmount(const QString &t)
+// The reading before a row's growth: its reading less its amount, in the reading's own
+// decimals (a row without a reading shows what it holds after "/").
+QString readingBeforeAmount(const CellValue &v, const QString &text)
 {
-    const QString reading = readingOf(t);
-    double end = 0, amount = 0;
-    if (!numfmt::parseFloat(reading, end))
-        return reading;
-    if (!numfmt::parseFloat(t.section(QLatin1Char('/'), 0, 0), amount))
-        amount = 0;
-    const int separator = std::max(reading.lastIndexOf(QLatin1Char(',')), reading.lastIndexOf(QLatin1Char('.')));
-    const int decimals = separator < 0 ? 0 : int(reading.size()) - separator - 1;
+    if (!v.hasReading)
+        return readingOf(text);
+    const int decimals = std::max(0, v.readingDecimals);
     const QString pattern = decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
-    return numfmt::formatFloat(pattern, end - amount);
+    return numfmt::formatFloat(pattern, v.isNumber() ? v.readingBefore() : v.reading);
 }
 
 // Whether reading `later` falls below `earlier` by more than the coarser of their last
@@ -79,17 +74,28 @@ QString valueOf(const QString &t)
     return slash >= 0 ? t.left(slash) : t;
 }
 
-double number(const QString &t)
+// A reading the block shows as a number (0 for none).
+double shownNumber(const QString &shown)
 {
-    double v = 0;
-    return numfmt::parseFloat(t.trimmed(), v) ? v : 0.0;
+    const CellValue v = ReadCellValue(QStringLiteral("0/") + shown);
+    return v.hasReading ? v.reading : 0.0;
 }
 
 } // namespace
 
+// A figure of the totals row `row` under the table: the period's sums (the run computed
+// them once), or an hourly day's total row as the decoder wrote it.
+double StatementBuilder::footerFigure(int row, int col) const
+{
+    if (!hourly_ && row == lastRow())
+        return w_.results().Figures.sums.totals[size_t(col)];
+    const CellValue v = PeriodCellValue(w_.reportGrid(), w_.results().Figures.firstRowHours, Cell{row, col});
+    return v.isNumber() ? v.amount : 0.0;
+}
+
 QString StatementBuilder::cell(Cell at) const
 {
-    return PeriodCellText(w_.reportGrid(), w_.results().FirstRowLimit, at);
+    return PeriodCellText(w_.reportGrid(), w_.results().Figures.firstRowHours, at);
 }
 
 float StatementBuilder::hoursBelowT1(int first, int last) const
@@ -97,7 +103,7 @@ float StatementBuilder::hoursBelowT1(int first, int last) const
     float S = 0;
     for (int row = first; row <= last; ++row)
         if (!isTotalsRow(row))
-            S += HoursBelowT1(w_.reportGrid(), w_.results().FirstRowLimit, row, form_.Dt1min[0]);
+            S += HoursBelowT1(w_.reportGrid(), w_.results().Figures.firstRowHours, row, form_.Dt1min[0]);
     return S;
 }
 
@@ -110,8 +116,10 @@ void StatementBuilder::footer(int r)
         f_.textLine(w_, 0, p_.y, warning);
         p_.y += 16;
     }
-    // The footer's figures count the rows since the last footer: the hourly day's, or the period's.
-    if (const float S = T_ ? hoursBelowT1(footerFrom_, r - 1) : 0.0F; S > 0.01) {
+    // The footer's figures count the rows since the last footer: the hourly day's, or the
+    // period's (not its "Среднее" row, which stands in the statement before its "Итого").
+    const int lastCounted = hourly_ ? r - 1 : lastPeriodRow(r);
+    if (const float S = T_ ? hoursBelowT1(footerFrom_, lastCounted) : 0.0F; S > 0.01) {
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Время работы ВУ при t1 < %1 гр. С: ").arg(form_.Dt1min[0])
                         + numfmt::formatFloat(QStringLiteral("0.00"), S) + QStringLiteral(" час."));
@@ -126,7 +134,7 @@ void StatementBuilder::footer(int r)
     }
     if (hourly_ || daily_) {
         const double scale = daily_ ? 1.2 / 24 : 1.0;
-        const MaxFlows max = PeriodMaxFlows(w_.reportGrid(), footerFrom_, r - 1, hourly_);
+        const MaxFlows max = PeriodMaxFlows(w_.reportGrid(), footerFrom_, lastCounted, hourly_);
         f_.textLine(w_, 0, p_.y,
                     QStringLiteral("Максимальный часовой расход (т/ч): ")
                         + numfmt::formatFloat(QStringLiteral("0.0000"), max.m1 * scale) + QStringLiteral("   (м3/ч): ")
@@ -142,7 +150,7 @@ void StatementBuilder::footer(int r)
             const int s = w_.selectedHeatSystem();
             const QString scheme = s >= 0 && s < 4 ? w_.heatSystemScheme(s) : QString();
             if (scheme == schemecode::M3vp || scheme == schemecode::M3zp) {
-                const double qp = (number(cell(Cell{V, col::T2})) - number(cell(Cell{V, col::T3}))) * number(valueOf(cell(Cell{V, col::M3}))) * 0.001;
+                const double qp = (footerFigure(V, col::T2) - footerFigure(V, col::T3)) * footerFigure(V, col::M3) * 0.001;
                 f_.textLine(w_, 0, p_.y,
                             QStringLiteral("Количество тепла затраченного на подпитку за отчетный период: Qп = ")
                                 + numfmt::formatFloat(QStringLiteral("0.0000"), qp));
@@ -178,11 +186,25 @@ void StatementBuilder::integratorTable(int r)
     const bool J = splitsAtRestart(r);
     static const char *const kSituations[4] = {"Т-отключение по t1-t2<min", "Р-отключение по Gmin, Gmax",
                                                "Ф-функциональный отказ", "П-отключение питания"};
-    for (int q = 0; q <= 6; ++q) {
-        if ((q == 2 || q == 3) && !J)
-            continue;
-        if (q == 5 && !X)
-            continue;
+    // Every place a count starts again (a new year, each restart) has its two rows, the
+    // latest first, so the rows pair up as each count's end and start.
+    struct BlockRow {
+        int q;
+        size_t split;
+    };
+    std::vector<BlockRow> blockRows{{0, 0}, {1, 0}};
+    if (J) {
+        const size_t places = std::max<size_t>(1, splitRows(r).size());
+        for (size_t k = places; k-- > 0;) {
+            blockRows.push_back({2, k});
+            blockRows.push_back({3, k});
+        }
+    }
+    for (int q = 4; q <= 6; ++q)
+        if (q != 5 || X)
+            blockRows.push_back({q, 0});
+    for (size_t line = 0; line < blockRows.size(); ++line) {
+        const int q = blockRows[line].q;
         int x = c, lastWidth = 0;
         for (int m : taking) {
             if ((q == 5 || q == 6) && m == 1)
@@ -192,14 +214,14 @@ void StatementBuilder::integratorTable(int r)
             edges.DrawTop = q <= 1;
             edges.DrawRight = m == Lm;
             edges.DrawBottom = q >= 4 + (X ? 1 : 0) || (q == 4 && X && m < 2);
-            f_.tableCell(w_, h_, width, x, p_.y, edges, integratorText(q, m, r, X), q == 0 || m < 2);
+            f_.tableCell(w_, h_, width, x, p_.y, edges, integratorText(q, m, r, X, blockRows[line].split), q == 0 || m < 2);
             x += width;
             lastWidth = width;
         }
         x += lastWidth;
         int situation = -1;
         if (J)
-            situation = q <= 3 ? q : -1;
+            situation = line <= 3 ? int(line) : -1;
         else
             situation = q <= 1 ? q : q == 4 ? 2 : q == 5 ? 3 : (q == 6 && !X) ? 3 : -1;
         if (situation >= 0)
@@ -318,7 +340,7 @@ QString StatementBuilder::countStart(int at, int last, int col) const
             if (b.hasReading && fallsBelow(v.readingBefore(), v.readingDecimals, b.reading, b.readingDecimals))
                 return v.readingBefore() < std::pow(10.0, -std::max(0, v.readingDecimals))
                     ? fmt(0, "0.00")
-                    : readingBeforeAmount(cell(Cell{row, col}));
+                    : readingBeforeAmount(v, cell(Cell{row, col}));
             return before;
         }
         if (b.hasReading && fallsBelow(v.reading, v.readingDecimals, b.reading, b.readingDecimals))
@@ -351,7 +373,7 @@ QString StatementBuilder::oldYearsWorkingTime(int at, int last, int col) const
     return before;
 }
 
-QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
+QString StatementBuilder::integratorText(int q, int m, int r, bool X, size_t split) const
 {
     const int col = kIntegratorColumns[m];
     const QString zero = fmt(0, "0.00");
@@ -382,7 +404,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     }
     case 2: {
         const std::vector<int> splits = splitRows(r);
-        const int first = splits.empty() ? w_.period().firstYearLast + 1 : splits.front();
+        const int first = splits.empty() ? w_.period().firstYearLast + 1 : splits[std::min(split, splits.size() - 1)];
         const bool newYear = !splits.empty() && first == w_.period().firstYearLast + 1 && w_.period().yearChange;
         const bool lookup = hourly_ && splits.empty();
         if (m < 2) {
@@ -409,16 +431,15 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
     case 3: {
         const std::vector<int> splits = splitRows(r);
         const bool lookup = hourly_ && splits.empty();
-        const int row = lookup ? w_.period().lastHourly - 1
-                        : splits.empty() ? w_.period().firstYearLast
-                                         : readingRowBefore(splits.front());
+        const int at = splits.empty() ? -1 : splits[std::min(split, splits.size() - 1)];
+        const int row = lookup ? w_.period().lastHourly - 1 : splits.empty() ? w_.period().firstYearLast : readingRowBefore(at);
         if (m < 2)
             return cell(Cell{row, m});
         if (qFormula || m2 || (m == 9 && hourly_))
             return QString();
-        if (m == 9 && !lookup && !splits.empty() && splits.front() == w_.period().firstYearLast + 1
-            && w_.period().yearChange && !facts.operatingTimeRunsOn())
-            return oldYearsWorkingTime(splits.front(), lastPeriodRow(r), col);
+        if (m == 9 && !lookup && at == w_.period().firstYearLast + 1 && w_.period().yearChange
+            && !facts.operatingTimeRunsOn())
+            return oldYearsWorkingTime(at, lastPeriodRow(r), col);
         return lookup ? readingOf(cell(Cell{row, col})) : goodReading(row, col);
     }
     case 4: {
@@ -433,7 +454,8 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (facts.amountRows && m <= 8)
             return countFigures(col, A, lastPeriodRow(r), daily_ ? lastRow() : r).start;
         if (facts.amountRows && !hourly_)
-            return A > 3 ? readingOf(cell(Cell{A - 1, col})) : readingBeforeAmount(cell(Cell{A, col}));
+            return A > 3 ? readingOf(cell(Cell{A - 1, col}))
+                         : readingBeforeAmount(ReadCellValue(cell(Cell{A, col})), cell(Cell{A, col}));
         if (m == 9) {
             // An hourly table's operating time restarts with each day, unless it is the
             // running sum of the rows' amounts: then it is the reading before the day.
@@ -446,10 +468,13 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
             if (w_.period().yearChange)
                 return before;
             const int last = r - (form_.F_Srednee ? 1 : 0) - 1;
-            return number(goodReading(last, col)) >= number(before) ? before : zero;
+            return shownNumber(goodReading(last, col)) >= shownNumber(before) ? before : zero;
         }
         // The last good reading before the period, on 1 January too: the integrators
-        // count on through the new year.
+        // count on through the new year. An hourly block shows a restart at the day's
+        // first hour as its new count: its old count starts before it.
+        if (hourly_)
+            return ReadingBefore(w_.reportGrid(), A, lastPeriodRow(r), col, readingDecimals(col)).text();
         return countFigures(col, A, lastPeriodRow(r), daily_ ? lastRow() : r).start;
     }
     case 5:
@@ -469,7 +494,9 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X) const
         if (v.isEmpty())
             v = valueOf(cell(Cell{row, col}));
         if (X && m == 2)
-            v = numfmt::formatFloat(QStringLiteral("0.00"), number(v) + res.NonWorkingHeat);
+            v = numfmt::formatFloat(QStringLiteral("0.00"),
+                                    (qFormula ? footerFigure(r, col::SchemeHeat) : footerFigure(row, col::Q))
+                                        + res.NonWorkingHeat);
         return v;
     }
     }
@@ -507,12 +534,12 @@ int StatementBuilder::readingDecimals(int col) const
 QString StatementBuilder::workingTimeBefore(int A, int col) const
 {
     // The first row's hours limited to the period (also where a day before it has no row).
-    if (const std::optional<FirstRowHours> &limit = w_.results().FirstRowLimit; limit && limit->row >= A)
-        return readingBeforeAmount(cell(Cell{limit->row, col}));
+    if (const std::optional<FirstRowHours> &limit = w_.results().Figures.firstRowHours; limit && limit->row >= A)
+        return readingBeforeAmount(ReadCellValue(cell(Cell{limit->row, col})), cell(Cell{limit->row, col}));
     if (ReadCellValue(cell(Cell{A - 1, col})).kind == CellValue::Kind::NoGrowth)
         for (int row = A; row <= E_; ++row)
             if (ReadCellValue(cell(Cell{row, col})).kind != CellValue::Kind::NoGrowth)
-                return readingBeforeAmount(cell(Cell{row, col}));
+                return readingBeforeAmount(ReadCellValue(cell(Cell{row, col})), cell(Cell{row, col}));
     return goodReading(A - 1, col);
 }
 
@@ -534,7 +561,7 @@ void StatementBuilder::legends(int V)
         // Right-justified: the label ends where its 80-pixel column ends.
         l.Left = 2 * p_.c + 80 * i + std::max(0, 80 - l.Width);
     };
-    const TimeBalance balance = PeriodTimeBalance(w_.reportGrid(), w_.results().FirstRowLimit, V, gmin, gmax);
+    const TimeBalance balance = PeriodTimeBalance(w_.reportGrid(), w_.results().Figures.firstRowHours, V, gmin, gmax);
     std::copy(balance.heat.begin(), balance.heat.end(), f_.HeatBalance.begin());
     for (int line = 0; line < 4; ++line) {
         if (line >= 2 && !all)

@@ -314,21 +314,18 @@ bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, Cell at, const
         return false;
     const bool below = w.state().settings.form.Dt1min[0] > t1;
     if (below) {
-        double v = 0;
-        if (!numfmt::parseFloat(value, v))
-            v = 0;
-        TMinSums[size_t(at.column)] += float(v);
+        const CellValue v = ReadCellValue(value);
+        TMinSums[size_t(at.column)] += v.isNumber() ? float(v.amount) : 0.0F;
     }
     return below;
 }
 
 QString StatementForm::ApplyRemovalPercent(const ReportWorkspace &w, int column, const QString &value)
 {
-    double v = 0;
     float r = 0;
     QString text;
-    if (numfmt::parseFloat(value, v)) {
-        r = float((100 - CurrentRemovalPercent) * v * 0.01);
+    if (const CellValue v = ReadCellValue(value); v.isNumber()) {
+        r = float((100 - CurrentRemovalPercent) * v.amount * 0.01);
         text = numfmt::formatFloat(w.state().tables.ColumnFormats[size_t(column)], r);
     }
     TMinSums[size_t(column)] += r;

@@ -38,7 +38,7 @@ QString WorkingTimeSummary(const ReportWorkspace &w)
             open = false;
             continue;
         }
-        S += HoursBelowT1(g, w.results().FirstRowLimit, row, threshold);
+        S += HoursBelowT1(g, w.results().Figures.firstRowHours, row, threshold);
     }
     return text + QStringLiteral("\n   ИТОГО:                ") + numfmt::formatFloat(QStringLiteral("0.00"), T)
            + QStringLiteral(" час.");

@@ -185,12 +185,12 @@ TEST_F(ReportPeriod, TheFirstRowCountsOnlyItsHoursInsideThePeriod)
     // hours inside the period.
     const Cell first{rowOf(w, day(2, 3, 24)), 22};
     EXPECT_EQ(w.grid(GridId::Report).cell(first), "48,00/148,00");
-    EXPECT_EQ(PeriodCellText(w.grid(GridId::Report), w.results().FirstRowLimit, first), "24,00/148,00");
+    EXPECT_EQ(PeriodCellText(w.grid(GridId::Report), w.results().Figures.firstRowHours, first), "24,00/148,00");
     EXPECT_EQ(total(w, 22), "48,00");
     EXPECT_EQ(total(w, 2), "3,00000");   // the growth since the last good reading stays whole
     period(w, QStringLiteral("01.03.24"), QStringLiteral("03.03.24"));
     ASSERT_EQ(w.runReport(), 0);
-    EXPECT_EQ(PeriodCellText(w.grid(GridId::Report), w.results().FirstRowLimit, first), "48,00/148,00");
+    EXPECT_EQ(PeriodCellText(w.grid(GridId::Report), w.results().Figures.firstRowHours, first), "48,00/148,00");
     EXPECT_EQ(total(w, 22), "72,00");
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace reports::testing {
@@ -49,21 +50,14 @@ double lastDigit(const QString &text)
     return separator < 0 ? 1.0 : std::pow(10.0, -(int(t.size()) - separator - 1));
 }
 
-// Whether `a` and `b` agree to one unit of the coarser last digit of `texts`, and the
-// float step of the largest of them: the meter holds its readings, and the table sums
-// its rows, in single precision.
+// Whether `a` and `b` agree to one unit of the coarser last digit of `texts`: each
+// printed figure is rounded once.
 void expectAgree(double a, double b, const std::vector<QString> &texts, const std::string &what)
 {
     double unit = 0;
-    float largest = float(std::max(std::fabs(a), std::fabs(b)));
-    for (const QString &t : texts) {
+    for (const QString &t : texts)
         unit = std::max(unit, lastDigit(t));
-        double v = 0;
-        if (numfmt::parseFloat(t.trimmed(), v))
-            largest = std::max(largest, float(std::fabs(v)));
-    }
-    const double step = double(std::nextafter(largest, INFINITY) - largest);
-    EXPECT_LE(std::fabs(a - b), 1.01 * unit + step) << what << ": " << a << " against " << b;
+    EXPECT_LE(std::fabs(a - b), 1.01 * unit) << what << ": " << a << " against " << b;
 }
 
 // A readings block of the statement: its rows (the first the period's end, the last
@@ -138,31 +132,41 @@ std::vector<int> tableTotalRows(const ReportWorkspace &w, ReportKind kind)
     return rows;
 }
 
-// The rows of first..last at which the column's count starts again: a row without growth
-// whose reading falls below the last good one by more than its last digit.
-int restartsOf(const ReportGrid &g, int first, int last, int column)
+// The places in first..last at which the column's count starts again: each row without
+// growth whose reading falls below the last good one by more than its last digit (a
+// daily period's first row starts its one count there), and a daily period's first row
+// of a new year.
+std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column, ReportKind kind)
 {
-    int restarts = 0;
+    std::set<int> rows;
     std::optional<double> good;
+    // A filler row's reading is a copy cut to fewer decimals than the column's: no reading.
+    int columnDecimals = 0;
+    for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r)
+        columnDecimals = std::max(columnDecimals, CellValueAt(g, Cell{r, column}).readingDecimals);
+    int firstYear = 0;
+    bool newYearFound = false;
     for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r) {
+        QDate d;
+        if (kind == ReportKind::Daily && r >= first && numfmt::parseDate(g.cell(Cell{r, col::Date}), d)) {
+            if (firstYear == 0)
+                firstYear = d.year();
+            if (d.year() != firstYear && !newYearFound) {
+                rows.insert(r);
+                newYearFound = true;
+            }
+        }
         const CellValue v = CellValueAt(g, Cell{r, column});
-        if (!v.hasReading)
+        if (!v.hasReading || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals < columnDecimals))
             continue;
         const bool drop = good && v.kind == CellValue::Kind::NoGrowth
             && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals));
-        if (drop && r >= first)
-            ++restarts;
+        if (drop && (r > first || (r == first && kind == ReportKind::Hourly)))
+            rows.insert(r);
         if (v.isNumber() || drop)
             good = v.reading;
     }
-    return restarts;
-}
-
-bool crossesNewYear(const ReportWorkspace &w)
-{
-    QDate from, to;
-    return numfmt::parseDate(w.periodFromText(), from) && numfmt::parseDate(w.periodToText(), to)
-        && from.year() != to.year();
+    return rows;
 }
 
 // The readings block: its "Итого" is the table's, and what its readings grew by (each
@@ -184,6 +188,14 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
         for (size_t r = 0; r + 1 < block.rows.size(); ++r)
             if (block.dates[r] != QStringLiteral("Сред. нераб."))
                 readings.push_back(block.rows[r]);
+        // The places where any shown count starts again split every count of the block.
+        const int blockFirst = kind == ReportKind::Hourly && b > 0 ? totals[b - 1] + 1 : w.period().begin;
+        const int blockLast = kind == ReportKind::Hourly ? totals[b] - 1 : w.period().end;
+        std::set<int> starts;
+        for (size_t i = 0; i < std::size(kCounted); ++i)
+            if (block.shown[i])
+                starts.merge(countStartsOf(g, blockFirst, blockLast, kCounted[i].column, kind));
+        const size_t counts = starts.size() + 1;
         std::vector<QString> growths;
         for (size_t i = 0; i < std::size(kCounted); ++i) {
             if (!block.shown[i])
@@ -209,11 +221,12 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument
             std::string shownRows;
             for (size_t r = 0; r < block.rows.size(); ++r)
                 shownRows += " | " + block.dates[r].toStdString() + " " + block.rows[r][i].toStdString();
-            // The block shows one place where a count starts again (the new year's, or a
-            // restart's); where the period holds more, its rows cannot add up.
-            const int restarts = restartsOf(g, w.period().begin, w.period().end, kCounted[i].column);
-            const bool allCountsShown = restarts == 0 || (int(readings.size()) / 2 == restarts + 1 && !crossesNewYear(w));
-            if (readable && readings.size() % 2 == 0 && allCountsShown)
+            // The block shows every place where a count starts again (the new year's, each
+            // restart's): a pair of rows for each count.
+            if (counts > 1) {
+                EXPECT_EQ(readings.size(), 2 * counts) << name << " counts" << shownRows;
+            }
+            if (readable && readings.size() % 2 == 0 && (counts == 1 || readings.size() == 2 * counts))
                 expectAgree(growth, *blockTotal, texts, name + " end less start against Итого" + shownRows);
             growths.push_back(readings.size() == 2 ? total[i] : QString());
         }
@@ -311,7 +324,6 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
     const int first = w.period().begin, last = w.period().end;
     struct Month {
         std::map<int, double> sums;
-        std::map<int, QString> anyText;
         std::map<int, bool> whole;
         int days = 0;
     };
@@ -336,7 +348,6 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
                 m.whole[c.column] = true;
             m.whole[c.column] = m.whole[c.column] && v.isNumber();
             m.sums[c.column] += v.amount;
-            m.anyText[c.column] = daily.cell(Cell{r, c.column}).section(QLatin1Char('/'), 0, 0);
         }
         if (r >= first) {
             ++months[month].days;
@@ -368,10 +379,16 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
             const CellValue v = CellValueAt(monthly, Cell{r, c.column});
             if (!v.isNumber() || !m->second.whole[c.column])
                 continue;
-            const QString text = monthly.cell(Cell{r, c.column}).section(QLatin1Char('/'), 0, 0);
-            expectAgree(v.amount, m->second.sums[c.column], {text, m->second.anyText[c.column]},
-                        std::string(c.caption) + " monthly row " + d.toString(QStringLiteral("MM.yy")).toStdString()
-                            + " against the daily rows");
+            // To the last printed digit: the month's total of its printed days, in the
+            // monthly row's decimals.
+            const QString text = monthly.cell(Cell{r, c.column}).section(QLatin1Char('/'), 0, 0).trimmed();
+            const int decimals = int(std::lround(-std::log10(lastDigit(text))));
+            const QString days = numfmt::formatFloat(
+                decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0"),
+                m->second.sums[c.column]);
+            const std::string what =
+                std::string(c.caption) + " monthly row " + d.toString(QStringLiteral("MM.yy")).toStdString() + " against the daily rows";
+            EXPECT_EQ(text.toStdString(), days.toStdString()) << what;
             ++checked;
         }
         m->second.whole.clear();

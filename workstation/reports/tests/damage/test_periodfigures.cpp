@@ -4,14 +4,24 @@
 #include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
+#include <array>
+#include <random>
+
 namespace reports::testing {
 namespace {
 
 class PeriodFigures : public DumpStatements {};
 
+enum class Meter { Dravel, Km5, Sa94 };
+
+QByteArray dumpOf(Meter m)
+{
+    return m == Meter::Km5 ? demoKm5Dump() : m == Meter::Sa94 ? sa94YearDump() : demoDravelDump();
+}
+
 struct DemoPeriod {
     const char *name;
-    bool km5;
+    Meter meter;
     ReportKind kind;
     const char *from, *to;
     bool wholeMonth;   // the monthly table's row is compared
@@ -20,18 +30,20 @@ struct DemoPeriod {
 TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
 {
     const DemoPeriod periods[] = {
-        {"Dravel, December", false, ReportKind::Daily, "01.12.25", "31.12.25", true},
-        {"Dravel, from 1 January", false, ReportKind::Daily, "01.01.26", "19.01.26", false},
-        {"Dravel, November and December", false, ReportKind::Daily, "01.11.25", "31.12.25", true},
-        {"KM-5, December", true, ReportKind::Daily, "01.12.25", "31.12.25", true},
-        {"KM-5, from 1 January", true, ReportKind::Daily, "01.01.26", "19.01.26", false},
-        {"Dravel, hours of 1 January", false, ReportKind::Hourly, "01.01.26", "02.01.26", false},
-        {"KM-5, hours of 1 January", true, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"Dravel, December", Meter::Dravel, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"Dravel, from 1 January", Meter::Dravel, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, November and December", Meter::Dravel, ReportKind::Daily, "01.11.25", "31.12.25", true},
+        {"KM-5, December", Meter::Km5, ReportKind::Daily, "01.12.25", "31.12.25", true},
+        {"KM-5, from 1 January", Meter::Km5, ReportKind::Daily, "01.01.26", "19.01.26", false},
+        {"Dravel, hours of 1 January", Meter::Dravel, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"KM-5, hours of 1 January", Meter::Km5, ReportKind::Hourly, "01.01.26", "02.01.26", false},
+        {"SA-94, December", Meter::Sa94, ReportKind::Daily, "01.12.21", "31.12.21", true},
+        {"SA-94, January from its first", Meter::Sa94, ReportKind::Daily, "01.01.22", "31.01.22", true},
+        {"SA-94, hours of two days", Meter::Sa94, ReportKind::Hourly, "12.03.22", "13.03.22", false},
     };
     for (const DemoPeriod &p : periods) {
         SCOPED_TRACE(p.name);
-        decode(p.km5 ? demoKm5Dump() : demoDravelDump(), p.km5 ? QStringLiteral("km5.dmp") : QStringLiteral("dravel.dmp"),
-               p.kind);
+        decode(dumpOf(p.meter), QStringLiteral("demo.dmp"), p.kind);
         ASSERT_EQ(statement(QString::fromUtf8(p.from), QString::fromUtf8(p.to)), 0);
         const DocumentChecks checks = ExpectDocumentsAgree(w, service, p.kind);
         EXPECT_GT(checks.readings, 0);
@@ -46,9 +58,11 @@ TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
 }
 
 // A daily period from 1 January starts at the old year's last readings: the block's
-// start is the table's reading at the end of 31 December, and its "Итого" the table's.
-// KM-5 readings are float sums of the amounts anchored at the meter's integrators: the
-// start is the end less the amounts, a few float steps off the row's text.
+// start is the table's reading at the end of 31 December, to a unit of the last digit
+// the table shows it in, and its "Итого" the table's. KM-5 readings are running sums of
+// the amounts anchored at the meter's integrators (the start is the end less the
+// amounts): summed in double, they no longer drift from the row's text by float steps
+// (M1 by 0,03 over a season).
 TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadings)
 {
     for (bool km5 : {false, true}) {
@@ -64,13 +78,52 @@ TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadin
         const QStringList rows = readingsRows();
         ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
         const QStringList start = rows[1].split(QStringLiteral(" | "));
-        double q = 0;
-        ASSERT_TRUE(numfmt::parseFloat(start.value(2), q)) << rows[1].toStdString();
-        EXPECT_NEAR(q, ReadCellValue(g.cell(Cell{newYearsEve, col::Q})).reading, km5 ? 0.01 : 0.00011)
-            << rows[1].toStdString();
-        EXPECT_GT(q, 1.0) << rows[1].toStdString();
+        // Q, M1, M2, V1 under "Дата", "Время".
+        for (int i = 0; i < 4; ++i) {
+            const int column = std::array<int, 4>{col::Q, col::M1, col::M2, col::V1}[size_t(i)];
+            double shown = 0;
+            ASSERT_TRUE(numfmt::parseFloat(start.value(2 + i), shown)) << rows[1].toStdString();
+            const CellValue eve = ReadCellValue(g.cell(Cell{newYearsEve, column}));
+            // The table shows a reading to 8 significant digits, padded to its decimals.
+            const double unit = std::max(std::pow(10.0, -eve.readingDecimals),
+                                         std::pow(10.0, std::floor(std::log10(eve.reading)) - 7));
+            EXPECT_LE(std::fabs(shown - eve.reading), 1.01 * unit)
+                << "column " << column << ": " << rows[1].toStdString() << " against "
+                << g.cell(Cell{newYearsEve, column}).toStdString();
+            EXPECT_GT(shown, 1.0) << rows[1].toStdString();
+        }
         EXPECT_EQ(readingsTotals().substr(0, tableTotals().find(' ')), tableTotals().substr(0, tableTotals().find(' ')));
     }
+}
+
+// A count the meter starts again in the period's first row (SA-94's Q from the record
+// of 01.01.22 on, its first reading 0,001): that row counts nothing, and the block, the
+// HTML protocol and the workbook start the period's one count at the new count's first
+// reading, "0,00100", not at the old count's 1984,65283 (end less start would be far
+// below "Итого").
+TEST_F(PeriodFigures, ACountStartedAgainInThePeriodsFirstRowStartsThere)
+{
+    archives::testing::MutantCase c;
+    c.damaged = archives::testing::MutantDump::of(sa94YearDump());
+    c.section = 1;
+    const std::vector<archives::testing::MutantRecord> &days = c.damaged.sections[1];
+    c.oldestFirst = archives::testing::MutantRecordTime(days.front()) < archives::testing::MutantRecordTime(days.back());
+    size_t newYear = days.size();
+    for (size_t i = 0; i < days.size(); ++i)
+        if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(days[i]), Qt::UTC).date()
+            == QDate(2022, 1, 1))
+            newYear = i;
+    ASSERT_LT(newYear, days.size());
+    std::mt19937 random(1);
+    archives::testing::DamageMutant(c, newYear, archives::testing::MutantKind::Restart, random);
+    decode(c.damaged.build(), QStringLiteral("restart.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("01.01.22"), QStringLiteral("31.01.22")), 0);
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).value(2), QStringLiteral("0,00100")) << rows[1].toStdString();
+    const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+    EXPECT_GT(checks.protocol, 0);
+    EXPECT_GT(checks.workbook, 0);
 }
 
 // A daily section more than half of whose records were damaged (no time): the statement
@@ -153,6 +206,78 @@ TEST_F(PeriodFigures, ADamagedOperatingTimeIsNoPowerCut)
             EXPECT_NEAR(terms[1], base[1], 0.005) << "Тнараб.";
         }
     }
+}
+
+// Damages `dump` with `kind` at the record of `day` of `section`.
+QByteArray withMutant(const QByteArray &dump, int section, const QDate &day, archives::testing::MutantKind kind)
+{
+    archives::testing::MutantCase c;
+    c.damaged = archives::testing::MutantDump::of(dump);
+    c.section = section;
+    const std::vector<archives::testing::MutantRecord> &records = c.damaged.sections[size_t(section)];
+    c.oldestFirst = archives::testing::MutantRecordTime(records.front()) < archives::testing::MutantRecordTime(records.back());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(records[i]), Qt::UTC).date() == day) {
+            std::mt19937 random(1);
+            archives::testing::DamageMutant(c, i, kind, random);
+            return c.damaged.build();
+        }
+    }
+    ADD_FAILURE() << "no record of " << day.toString().toStdString();
+    return dump;
+}
+
+// A daily period into a new year in which the meter also restarted its Q (10.01.26, its
+// first reading 0,001) shows both places where a count starts again, the latest first:
+// end 19.01.26; the restart's new count from 10.01.26 at "0,0010", the old count to
+// 09.01.26; the new year from 01.01.26 "0:00", the old year to 31.12.25; the start
+// 20.12.25. Each count's end less its start adds up to "Итого".
+TEST_F(PeriodFigures, AReadingsBlockShowsTheNewYearAndARestartBoth)
+{
+    decode(withMutant(demoDravelDump(), 1, QDate(2026, 1, 10), archives::testing::MutantKind::Restart),
+           QStringLiteral("restart.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("20.12.25"), QStringLiteral("19.01.26")), 0);
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 7) << rows.join('\n').toStdString();
+    const char *const dates[6][2] = {{"19.01.26", "24:00"}, {"10.01.26", "24:00"}, {"09.01.26", "24:00"},
+                                     {"01.01.26", "0:00"},  {"31.12.25", "24:00"}, {"20.12.25", "0:00"}};
+    for (int i = 0; i < 6; ++i) {
+        const QStringList cells = rows[i].split(QStringLiteral(" | "));
+        EXPECT_EQ(cells.value(0), QString::fromUtf8(dates[i][0])) << rows[i].toStdString();
+        EXPECT_EQ(cells.value(1), QString::fromUtf8(dates[i][1])) << rows[i].toStdString();
+    }
+    EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).value(2), QStringLiteral("0,0010")) << rows[1].toStdString();
+    // The new year starts the integrators from the old year's last readings.
+    EXPECT_EQ(rows[3].split(QStringLiteral(" | ")).mid(2, 5), rows[4].split(QStringLiteral(" | ")).mid(2, 5));
+    const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+    EXPECT_GT(checks.readings, 0);
+}
+
+// The maximum hourly flow of a daily statement printed with its "Среднее" row is the
+// largest of the period's days' flows: the demo's 12.01.26, the day after the period
+// 01.01.26 - 11.01.26, flows 246,014 t against at most 192,154 in the period, and
+// stays out of it.
+TEST_F(PeriodFigures, TheMaximumHourlyFlowOfAStatementWithMeansCountsOnlyThePeriodsDays)
+{
+    state.settings.form.F_Srednee = true;
+    decode(demoDravelDump(), QStringLiteral("demo.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("01.01.26"), QStringLiteral("11.01.26")), 0);
+    const ReportGrid &g = w.grid(GridId::Report);
+    ASSERT_EQ(g.cell(Cell{g.rowCount() - 2, col::Date}), QStringLiteral("Среднее"));
+    ASSERT_EQ(g.cell(Cell{w.period().end + 1, col::Date}), QStringLiteral("12.01.26"));
+    double m1 = 0, v1 = 0;
+    for (int r = w.period().begin; r <= w.period().end; ++r) {
+        m1 = std::max(m1, ReadCellValue(g.cell(Cell{r, col::M1})).amount);
+        v1 = std::max(v1, ReadCellValue(g.cell(Cell{r, col::V1})).amount);
+    }
+    EXPECT_LT(m1, ReadCellValue(g.cell(Cell{w.period().end + 1, col::M1})).amount);
+    // Per hour, with the statement's daily scale of 1,2/24.
+    const QString expected = QStringLiteral("Максимальный часовой расход (т/ч): ")
+        + numfmt::formatFloat(QStringLiteral("0.0000"), float(m1) * (1.2 / 24)) + QStringLiteral("   (м3/ч): ")
+        + numfmt::formatFloat(QStringLiteral("0.0000"), float(v1) * (1.2 / 24));
+    const StatementLabel *line = labelStarting(QStringLiteral("Максимальный часовой расход"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Caption.toStdString(), expected.toStdString());
 }
 
 } // namespace
