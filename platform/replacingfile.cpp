@@ -142,6 +142,7 @@ QString fileErrorReason(int error)
     case EIO: return QStringLiteral("ошибка ввода-вывода");
     case ENOENT:
     case ENOTDIR: return QStringLiteral("папка не найдена");
+    case EEXIST: return QStringLiteral("файл с таким именем уже есть");
     case EISDIR: return QStringLiteral("на месте файла находится папка");
     case ENAMETOOLONG: return QStringLiteral("слишком длинное имя файла");
     case EMFILE:
@@ -337,7 +338,7 @@ bool ReplacingFile::commit()
     return commitAs(target_);
 }
 
-bool ReplacingFile::commitAs(const QString &otherPath)
+bool ReplacingFile::syncForCommit()
 {
     if (fd_ < 0)
         return fail(EBADF);
@@ -346,6 +347,13 @@ bool ReplacingFile::commitAs(const QString &otherPath)
         return fail(FaultError.load());
     if (::fsync(fd_) != 0)
         return fail(errno);
+    return true;
+}
+
+bool ReplacingFile::commitAs(const QString &otherPath)
+{
+    if (!syncForCommit())
+        return false;
     // Renamed while still open (and locked), so no cleaner takes it for a leftover.
     QString why;
     if (!renameReplacing(working_, otherPath, &why))
@@ -353,6 +361,26 @@ bool ReplacingFile::commitAs(const QString &otherPath)
     closeFd();
     working_.clear();
     syncFolderOf(otherPath);
+    return true;
+}
+
+bool ReplacingFile::commitNew()
+{
+    if (!syncForCommit())
+        return false;
+    // A rename that refuses an existing target, so a file that appeared meanwhile is
+    // never replaced; where the file system lacks it, a second name does the same.
+    const QByteArray from = encoded(working_), to = encoded(target_);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return fail(errno);
+        if (::link(from.constData(), to.constData()) != 0)
+            return fail(errno);
+        ::unlink(from.constData());
+    }
+    closeFd();
+    working_.clear();
+    syncFolderOf(target_);
     return true;
 }
 

@@ -58,6 +58,9 @@ public:
     // open, so the caller may still keep it elsewhere or discard it.
     bool commit();
     bool commitAs(const QString &otherPath);
+    // As commit(), but never replaces a file that is already under the target's name
+    // (a new database): then it fails with EEXIST and the working file stays open.
+    bool commitNew();
     // Removes the working file; the target is untouched.
     void discard();
 
@@ -66,6 +69,7 @@ public:
     int errorCode() const { return errno_; }
 
 private:
+    bool syncForCommit();
     bool fail(int error);
     bool failWith(int error, const QString &text);
     void closeFd();

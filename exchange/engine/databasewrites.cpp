@@ -1,5 +1,6 @@
 #include "exchange/engine/databasewrites.h"
 
+#include "database/databaseimage.h"
 #include "database/dispatcherdb.h"
 #include "database/errortext.h"
 #include "database/schema.h"
@@ -18,14 +19,6 @@ namespace {
 const char LockedText[] = "Результаты опроса не записаны: база данных занята другой программой. "
                           "Они будут записаны, когда она освободится.";
 const char KeptWrittenText[] = "Отложенные результаты опроса записаны в базу данных.";
-
-sqlite3 *nativeHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 // The connection's busy wait, shortened while the write lock is asked for.
 class ShortLockWait {
@@ -90,7 +83,7 @@ DatabaseWrites::Attempt DatabaseWrites::attempt(const DatabaseWrite &write, QStr
         *error = QStringLiteral("database not open");
         return Attempt::Failed;
     }
-    sqlite3 *handle = nativeHandle(db);
+    sqlite3 *handle = dispatcherdb::nativeHandle(db);
     dispatcherdb::WriteTransaction transaction(db);
     bool begun = false;
     {

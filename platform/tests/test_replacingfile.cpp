@@ -177,6 +177,29 @@ TEST_F(ReplacingFileTest, SettingsThatCannotBeSavedStayAsTheyWere)
     EXPECT_EQ(fulldisk::tempsIn(dir.path()), QStringList());
 }
 
+// A new file (a new database) never replaces one that is already under its name.
+TEST_F(ReplacingFileTest, ANewFileNeverReplacesAnExistingOne)
+{
+    platform::ReplacingFile taken(target);
+    ASSERT_TRUE(taken.open());
+    ASSERT_TRUE(taken.write(QByteArray("new")));
+    EXPECT_FALSE(taken.commitNew());
+    EXPECT_EQ(taken.errorCode(), EEXIST);
+    EXPECT_EQ(taken.errorText(), QStringLiteral("файл с таким именем уже есть"));
+    taken.discard();
+    EXPECT_EQ(targetBytes(), EarlierBytes);
+
+    const QString fresh = dir.filePath(QStringLiteral("ZoveZuve.db"));
+    platform::ReplacingFile made(fresh);
+    ASSERT_TRUE(made.open());
+    ASSERT_TRUE(made.write(QByteArray("database")));
+    ASSERT_TRUE(made.commitNew()) << qPrintable(made.errorText());
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("database"));
+    EXPECT_EQ(fulldisk::tempsIn(dir.path()), QStringList());
+}
+
 // The child half of the next test: writes the file it is given, says the reason.
 TEST(ReplacingFileChild, WritesTheFileItIsGiven)
 {
