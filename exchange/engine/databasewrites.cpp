@@ -47,9 +47,22 @@ bool lockHeldElsewhere(sqlite3 *handle)
 
 } // namespace
 
+namespace {
+const QString HeatSystemKeyStart = QStringLiteral("heat system ");
+} // namespace
+
 QString heatSystemWriteKey(int code)
 {
-    return QStringLiteral("heat system %1").arg(code);
+    return HeatSystemKeyStart + QString::number(code);
+}
+
+int heatSystemOfWriteKey(const QString &key)
+{
+    if (!key.startsWith(HeatSystemKeyStart))
+        return 0;
+    bool ok = false;
+    const int code = QStringView(key).mid(HeatSystemKeyStart.size()).toInt(&ok);
+    return ok && code > 0 ? code : 0;
 }
 
 bool writeAnswerMark(QSqlDatabase &db, int code, bool noAnswer, QString *error)
@@ -116,10 +129,10 @@ WriteOutcome DatabaseWrites::write(const QString &key, DatabaseWrite write, QStr
         return WriteOutcome::Deferred;
     }
     if (result == Attempt::Failed) {
-        noteFailed(*error);
+        noteFailed(key, *error);
         return WriteOutcome::Failed;
     }
-    noteWritten();
+    noteWritten(key);
     return WriteOutcome::Written;
 }
 
@@ -155,11 +168,12 @@ void DatabaseWrites::writeKept()
             retry_.start();
             return;
         }
-        if (result == Attempt::Failed)
-            noteFailed(error);
-        else
-            noteWritten();
+        const QString key = kept_.front().key;
         kept_.pop_front();
+        if (result == Attempt::Failed)
+            noteFailed(key, error);
+        else
+            noteWritten(key);
     }
     writing_ = false;
     if (lockLogged_) {
@@ -168,8 +182,13 @@ void DatabaseWrites::writeKept()
     }
 }
 
-void DatabaseWrites::noteFailed(const QString &error)
+void DatabaseWrites::noteFailed(const QString &key, const QString &error)
 {
+    if (!failedKeys_.contains(key)) {
+        failedKeys_.insert(key);
+        if (keyListener_)
+            keyListener_(key, false);
+    }
     const QString text = pollResultsNotWrittenText(error);
     if (!failureLogged_) {
         failureLogged_ = true;
@@ -182,8 +201,10 @@ void DatabaseWrites::noteFailed(const QString &error)
     }
 }
 
-void DatabaseWrites::noteWritten()
+void DatabaseWrites::noteWritten(const QString &key)
 {
+    if (failedKeys_.remove(key) && keyListener_)
+        keyListener_(key, true);
     if (!failing_)
         return;
     failing_ = false;

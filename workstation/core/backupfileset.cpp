@@ -1,7 +1,9 @@
 #include "workstation/core/backupfileset.h"
 
+#include "database/databaseimage.h"
 #include "database/dispatcherdb.h"
 #include "database/schema.h"
+#include "platform/replacingfile.h"
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
@@ -15,7 +17,8 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include <cstdio>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,92 +112,77 @@ private:
     QString error_;
 };
 
-bool replaceFile(const QString &from, const QString &to, QString *error)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *error = QStringLiteral("Не удалось записать %1.").arg(to);
-        QFile::remove(from);
-        return false;
-    }
-    return true;
-}
-
-QString scratchName(const QString &path)
-{
-    return path + QStringLiteral(".new");
-}
-
 // ---- save ----
 
-bool writeTableFiles(const QString &databasePath, const QString &folder, QString *error)
+// The five table files as bytes, one moment's picture: each table is copied into an
+// in-memory database attached for it, whose image is the file. Nothing touches the
+// disk here; the files are put there by the one writer.
+bool tableFileImages(const QString &databasePath, QList<QByteArray> &images, QString *error)
 {
     const QList<BackupFileSet::TableFile> &files = BackupFileSet::tableFiles();
-    QStringList scratch;
-    for (const BackupFileSet::TableFile &f : files) {
-        const QString path = scratchName(QDir(folder).filePath(f.file));
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-        scratch << path;
+    OwnConnection conn(databasePath, "backup-save");
+    if (!conn.ok()) {
+        *error = conn.error();
+        return false;
     }
+    QSqlDatabase db = conn.db();
     bool ok = true;
-    {
-        OwnConnection conn(databasePath, "backup-save");
-        if (!conn.ok()) {
-            *error = conn.error();
-            return false;
-        }
-        QSqlDatabase db = conn.db();
-        int attached = 0;
-        for (; ok && attached < files.size(); ++attached)
-            ok = execute(db, QStringLiteral("ATTACH DATABASE ? AS bk%1").arg(attached), {scratch[attached]}, error);
-        if (!ok)
-            --attached;
-        // One read transaction: the five tables are one moment's picture even while the
-        // exchange program writes.
-        if (ok && !db.transaction()) {
-            *error = db.lastError().text();
-            ok = false;
-        }
-        for (int i = 0; ok && i < files.size(); ++i) {
-            const BackupFileSet::TableFile &f = files[i];
-            const QString copy = QStringLiteral("CREATE TABLE bk%1.%2 AS SELECT * FROM main.%2 ORDER BY %3")
-                                     .arg(i)
-                                     .arg(quoted(f.table), quoted(f.key));
-            ok = execute(db, copy, {}, error);
-        }
-        if (ok && !db.commit()) {
-            *error = db.lastError().text();
-            ok = false;
-        }
-        if (!ok)
-            db.rollback();
-        for (int i = 0; i < attached; ++i) {
-            QString ignored;
-            execute(db, QStringLiteral("DETACH DATABASE bk%1").arg(i), {}, &ignored);
-        }
+    int attached = 0;
+    for (; ok && attached < files.size(); ++attached)
+        ok = execute(db, QStringLiteral("ATTACH DATABASE ':memory:' AS bk%1").arg(attached), {}, error);
+    if (!ok)
+        --attached;
+    // One read transaction: the five tables are one moment's picture even while the
+    // exchange program writes.
+    if (ok && !db.transaction()) {
+        *error = db.lastError().text();
+        ok = false;
     }
-    for (int i = 0; i < files.size(); ++i) {
-        const QString target = QDir(folder).filePath(files[i].file);
-        if (ok)
-            ok = replaceFile(scratch[i], target, error);
-        else
-            QFile::remove(scratch[i]);
+    for (int i = 0; ok && i < files.size(); ++i) {
+        const BackupFileSet::TableFile &f = files[i];
+        const QString copy = QStringLiteral("CREATE TABLE bk%1.%2 AS SELECT * FROM main.%2 ORDER BY %3")
+                                 .arg(i)
+                                 .arg(quoted(f.table), quoted(f.key));
+        ok = execute(db, copy, {}, error);
+    }
+    if (ok && !db.commit()) {
+        *error = db.lastError().text();
+        ok = false;
+    }
+    if (!ok)
+        db.rollback();
+    images.clear();
+    for (int i = 0; ok && i < files.size(); ++i) {
+        images.append(QByteArray());
+        ok = dispatcherdb::databaseImage(db, QStringLiteral("bk%1").arg(i), &images.last(), error);
+    }
+    for (int i = 0; i < attached; ++i) {
+        QString ignored;
+        execute(db, QStringLiteral("DETACH DATABASE bk%1").arg(i), {}, &ignored);
     }
     return ok;
 }
 
-bool copyTableFiles(const QString &fromFolder, const QString &toFolder, QString *error)
+// Puts the table files into `folder`: all are written beside their targets first and
+// only then put in place, so a full disk leaves the earlier set as it was, file for
+// file, and no working file behind.
+bool writeTableFiles(const QString &folder, const QList<QByteArray> &images, QString *error)
 {
-    for (const BackupFileSet::TableFile &f : BackupFileSet::tableFiles()) {
-        const QString target = QDir(toFolder).filePath(f.file);
-        const QString scratch = scratchName(target);
-        QFile::remove(scratch);
-        if (!QFile::copy(QDir(fromFolder).filePath(f.file), scratch)) {
-            *error = QStringLiteral("Не удалось записать %1.").arg(target);
-            return false;
-        }
-        if (!replaceFile(scratch, target, error))
-            return false;
+    const QList<BackupFileSet::TableFile> &files = BackupFileSet::tableFiles();
+    std::vector<std::unique_ptr<platform::ReplacingFile>> written;
+    const auto failed = [&](const platform::ReplacingFile &file) {
+        *error = platform::fileWriteFailedText(file.targetPath(), file.errorText());
+        return false;
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        written.push_back(std::make_unique<platform::ReplacingFile>(QDir(folder).filePath(files[i].file)));
+        platform::ReplacingFile &file = *written.back();
+        if (!file.open() || !file.write(images[i]))
+            return failed(file);
+    }
+    for (const auto &file : written) {
+        if (!file->commit())
+            return failed(*file);
     }
     return true;
 }
@@ -210,12 +198,13 @@ BackupFileSet::SaveResult BackupFileSet::save(const QString &databasePath, const
         return result;
     }
     QString error;
-    if (!writeTableFiles(databasePath, folders.first(), &error)) {
+    QList<QByteArray> images;
+    if (!tableFileImages(databasePath, images, &error)) {
         result.error = error;
         return result;
     }
-    for (int i = 1; i < folders.size(); ++i) {
-        if (!copyTableFiles(folders.first(), folders[i], &error)) {
+    for (const QString &folder : folders) {
+        if (!writeTableFiles(folder, images, &error)) {
             result.error = error;
             return result;
         }
