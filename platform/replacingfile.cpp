@@ -157,6 +157,11 @@ QString fileWriteFailedText(const QString &path, const QString &reason)
     return QStringLiteral("Ошибка записи файла %1: %2").arg(path, reason);
 }
 
+QString cannotCreateFolderText(const QString &folder)
+{
+    return QStringLiteral("Не удалось создать папку %1").arg(folder);
+}
+
 // --- ReplacingFile -------------------------------------------------------------
 
 ReplacingFile::ReplacingFile(const QString &targetPath) : target_(targetPath) {}
@@ -460,6 +465,31 @@ bool putInPlace(const QString &written, const QString &target, QString *reason)
         *reason = fileErrorReason(error);
     ::unlink(encoded(written).constData());
     return false;
+}
+
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const auto failed = [reason](int error) {
+        if (reason)
+            *reason = fileErrorReason(error);
+        return false;
+    };
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed(errno);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    qint64 done = 0;
+    if (end < 0 || !writeAllAt(fd, bytes.constData(), bytes.size(), qint64(end), &done)) {
+        const int error = errno;
+        if (end >= 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, end);
+            refund(done);
+        }
+        ::close(fd);
+        return failed(error);
+    }
+    ::close(fd);
+    return true;
 }
 
 bool renameReplacing(const QString &from, const QString &to, QString *reason)

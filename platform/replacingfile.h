@@ -23,6 +23,9 @@ QString fileErrorReason(int error);
 // "Ошибка записи файла <name>: <reason>", the message a failed write shows.
 QString fileWriteFailedText(const QString &path, const QString &reason);
 
+// "Не удалось создать папку <folder>", said where a folder the work needs cannot be made.
+QString cannotCreateFolderText(const QString &folder);
+
 class ReplacingFile {
 public:
     explicit ReplacingFile(const QString &targetPath = QString());
@@ -95,6 +98,11 @@ bool copyFileReplacing(const QString &from, const QString &to, QString *reason =
 // place of `target`: synced first, then renamed. On failure the temporary is removed and
 // `target` stays as it was.
 bool putInPlace(const QString &written, const QString &target, QString *reason = nullptr);
+
+// Appends `bytes` to the log file `path` (made when missing), every write checked: a
+// write that fails is cut off again, so the file keeps only whole appends. False with
+// *reason (Russian) when nothing was appended.
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
 // Renames `from` onto `to`, replacing `to` in one step when it exists.
 bool renameReplacing(const QString &from, const QString &to, QString *reason = nullptr);

@@ -1,6 +1,9 @@
 #include "platform/ziparchive.h"
 
+#include "platform/replacingfile.h"
+
 #include <QFile>
+#include <cerrno>
 #include <unzip.h>
 #include <zip.h>
 
@@ -40,7 +43,7 @@ bool readAll(const QString &path, QList<Entry> &entries, QString *error)
     entries.clear();
     unzFile z = unzOpen64(QFile::encodeName(path).constData());
     if (!z)
-        return fail(error, QStringLiteral("not a zip package: ") + path);
+        return fail(error, QStringLiteral("Файл %1 не является пакетом zip").arg(path));
     bool ok = true;
     for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
         Entry e;
@@ -51,14 +54,19 @@ bool readAll(const QString &path, QList<Entry> &entries, QString *error)
         entries << e;
     }
     unzClose(z);
-    return ok ? true : fail(error, QStringLiteral("damaged zip package: ") + path);
+    return ok ? true : fail(error, QStringLiteral("Пакет zip %1 повреждён").arg(path));
 }
 
 bool writeAll(const QString &path, const QList<Entry> &entries, QString *error)
 {
+    // The reason is the system's last error, said in Russian.
+    errno = 0;
+    const auto failedWrite = [&] {
+        return fail(error, platform::fileWriteFailedText(path, platform::fileErrorReason(errno ? errno : EIO)));
+    };
     zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!z)
-        return fail(error, QStringLiteral("cannot create ") + path);
+        return failedWrite();
     bool ok = true;
     for (const Entry &e : entries) {
         zip_fileinfo info{};
@@ -70,8 +78,13 @@ bool writeAll(const QString &path, const QList<Entry> &entries, QString *error)
         if (!ok)
             break;
     }
+    const int writeError = errno;
     ok = zipClose(z, nullptr) == ZIP_OK && ok;
-    return ok ? true : fail(error, QStringLiteral("cannot write ") + path);
+    if (ok)
+        return true;
+    if (writeError)
+        errno = writeError;
+    return failedWrite();
 }
 
 } // namespace zip

@@ -200,6 +200,26 @@ TEST_F(ReplacingFileTest, ANewFileNeverReplacesAnExistingOne)
     EXPECT_EQ(fulldisk::tempsIn(dir.path()), QStringList());
 }
 
+// A log that fills the disk keeps only whole appends: the one that failed is cut off.
+TEST_F(ReplacingFileTest, AnAppendThatFailsLeavesTheLogAsItWas)
+{
+    QString reason;
+    ASSERT_TRUE(platform::appendToFile(target, "line 2\r\n", &reason)) << qPrintable(reason);
+    const QByteArray twoLines = EarlierBytes + "line 2\r\n";
+    EXPECT_EQ(targetBytes(), twoLines);
+    for (const qint64 room : {qint64(0), qint64(3)}) {
+        fulldisk::SimulatedFullDisk full(room);
+        EXPECT_FALSE(platform::appendToFile(target, "line 3\r\n", &reason)) << room;
+        EXPECT_EQ(reason, QStringLiteral("нет места на диске"));
+        EXPECT_EQ(targetBytes(), twoLines) << room;
+    }
+    const QString fresh = dir.filePath(QStringLiteral("new.txt"));
+    ASSERT_TRUE(platform::appendToFile(fresh, "first", &reason));
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("first"));
+}
+
 // The child half of the next test: writes the file it is given, says the reason.
 TEST(ReplacingFileChild, WritesTheFileItIsGiven)
 {

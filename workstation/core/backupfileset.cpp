@@ -2,6 +2,7 @@
 
 #include "database/databaseimage.h"
 #include "database/dispatcherdb.h"
+#include "database/errortext.h"
 #include "database/schema.h"
 #include "platform/replacingfile.h"
 
@@ -57,25 +58,30 @@ QString installationKey(const QString &programDir)
 
 } // namespace
 
-QString privateBackupFolder(const QString &programDir, QString *error, const QString &cacheHome)
+QString privateBackupFolderPath(const QString &programDir, const QString &cacheHome)
 {
     QString base = cacheHome;
     if (base.isEmpty())
         base = qEnvironmentVariable("XDG_CACHE_HOME");
     if (base.isEmpty())
         base = QDir::home().filePath(QStringLiteral(".cache"));
-    const QString folder = QDir(base).filePath(QStringLiteral("veltrano/backup/") + installationKey(programDir));
+    return QDir(base).filePath(QStringLiteral("veltrano/backup/") + installationKey(programDir));
+}
+
+QString privateBackupFolder(const QString &programDir, QString *error, const QString &cacheHome)
+{
+    const QString folder = privateBackupFolderPath(programDir, cacheHome);
     const auto fail = [&](const QString &text) {
         if (error)
             *error = text;
         return QString();
     };
     if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Cannot create temp directory."));
+        return fail(platform::cannotCreateFolderText(folder));
     const QByteArray native = QFile::encodeName(folder);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return fail(QStringLiteral("Cannot create temp directory."));
+        return fail(platform::cannotCreateFolderText(folder));
     if (st.st_uid != ::getuid())
         return fail(QStringLiteral("Папка резервной копии %1 принадлежит другому пользователю.").arg(folder));
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -135,7 +141,7 @@ bool tableFileImages(const QString &databasePath, QList<QByteArray> &images, QSt
     // One read transaction: the five tables are one moment's picture even while the
     // exchange program writes.
     if (ok && !db.transaction()) {
-        *error = db.lastError().text();
+        *error = dispatcherdb::russianErrorText(db.lastError().text());
         ok = false;
     }
     for (int i = 0; ok && i < files.size(); ++i) {
@@ -146,7 +152,7 @@ bool tableFileImages(const QString &databasePath, QList<QByteArray> &images, QSt
         ok = execute(db, copy, {}, error);
     }
     if (ok && !db.commit()) {
-        *error = db.lastError().text();
+        *error = dispatcherdb::russianErrorText(db.lastError().text());
         ok = false;
     }
     if (!ok)
