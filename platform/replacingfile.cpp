@@ -446,6 +446,16 @@ bool copyFileReplacing(const QString &from, const QString &to, QString *reason)
     return false;
 }
 
+QString freshWorkingPath(const QString &target)
+{
+    QString name;
+    do {
+        const QString suffix = QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+        name = target + QLatin1Char('.') + suffix + QStringLiteral(".tmp");
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
 bool putInPlace(const QString &written, const QString &target, QString *reason)
 {
     const int fd = ::open(encoded(written).constData(), O_RDWR | O_CLOEXEC);

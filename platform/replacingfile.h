@@ -94,6 +94,11 @@ bool writeFileReplacing(const QString &path, const QByteArray &bytes, QString *r
 // Copies `from` onto `to` the same way (the copy replaces `to` whole or not at all).
 bool copyFileReplacing(const QString &from, const QString &to, QString *reason = nullptr);
 
+// A name for a working file beside `target` that a library writes by name itself (a
+// workbook, a zip): "<target>.<hex>.tmp", not taken yet, so that the next start of the
+// program removes it should the program die before putInPlace.
+QString freshWorkingPath(const QString &target);
+
 // Puts a file a library wrote whole under a temporary name (a workbook, a zip) in the
 // place of `target`: synced first, then renamed. On failure the temporary is removed and
 // `target` stays as it was.

@@ -165,6 +165,20 @@ TEST_F(ReplacingFileTest, LeftoversOfAKilledWriterGoButALiveWritersStay)
     EXPECT_TRUE(QFileInfo::exists(live.workingPath()));
 }
 
+// A file a library writes by name (a workbook) is named as the writer's own working
+// files, so a killed export is a leftover like theirs.
+TEST_F(ReplacingFileTest, ALibrarysWorkingFileIsALeftoverOnceItsWriterIsGone)
+{
+    const QString working = platform::freshWorkingPath(dir.filePath(QStringLiteral("1001_01.03.24.xlsx")));
+    EXPECT_TRUE(working.startsWith(dir.filePath(QStringLiteral("1001_01.03.24.xlsx."))));
+    EXPECT_FALSE(QFile::exists(working));
+    QFile f(working);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(platform::removeLeftoverTemps(dir.path(), QRegularExpression(QStringLiteral(".+"))),
+              QStringList{QFileInfo(working).fileName()});
+}
+
 TEST_F(ReplacingFileTest, SettingsThatCannotBeSavedStayAsTheyWere)
 {
     fulldisk::SimulatedFullDisk full(0);

@@ -437,8 +437,8 @@ QString workbookSheetName(const QString &name)
 
 QString partialPath(const QString &path)
 {
-    const QFileInfo target(path);
-    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    // The one writer's name for a working file: a killed export is removed at the next start.
+    return platform::freshWorkingPath(QFileInfo(path).absoluteFilePath());
 }
 
 bool commitPartial(const QString &partial, const QString &path)
