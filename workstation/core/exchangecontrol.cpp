@@ -1,5 +1,6 @@
 #include "workstation/core/exchangecontrol.h"
 
+#include "database/errortext.h"
 #include "platform/clock.h"
 #include "platform/messagebus.h"
 #include "platform/programlauncher.h"
@@ -339,7 +340,7 @@ void ExchangeControl::applyAnnouncement(const char *field, const QVariant &value
         q.addBindValue(adapter);
         if (!q.exec())
             qWarning("Программа обмена: объявление адаптера %d не записано: %s", adapter,
-                     qPrintable(q.lastError().text()));
+                     qPrintable(dispatcherdb::russianErrorText(q.lastError().text())));
         state_.BulkUpdate = false;
     }
     if (paused)
