@@ -132,10 +132,17 @@ bool tableFileImages(const QString &databasePath, QList<QByteArray> &images, QSt
         return false;
     }
     QSqlDatabase db = conn.db();
+    // The library's own text only in parentheses after the Russian one.
+    const auto run = [&](const QString &sql) {
+        if (execute(db, sql, {}, error))
+            return true;
+        *error = dispatcherdb::russianErrorText(*error);
+        return false;
+    };
     bool ok = true;
     int attached = 0;
     for (; ok && attached < files.size(); ++attached)
-        ok = execute(db, QStringLiteral("ATTACH DATABASE ':memory:' AS bk%1").arg(attached), {}, error);
+        ok = run(QStringLiteral("ATTACH DATABASE ':memory:' AS bk%1").arg(attached));
     if (!ok)
         --attached;
     // One read transaction: the five tables are one moment's picture even while the
@@ -149,7 +156,7 @@ bool tableFileImages(const QString &databasePath, QList<QByteArray> &images, QSt
         const QString copy = QStringLiteral("CREATE TABLE bk%1.%2 AS SELECT * FROM main.%2 ORDER BY %3")
                                  .arg(i)
                                  .arg(quoted(f.table), quoted(f.key));
-        ok = execute(db, copy, {}, error);
+        ok = run(copy);
     }
     if (ok && !db.commit()) {
         *error = dispatcherdb::russianErrorText(db.lastError().text());
