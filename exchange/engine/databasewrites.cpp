@@ -45,10 +45,8 @@ bool lockHeldElsewhere(sqlite3 *handle)
     return handle && (sqlite3_extended_errcode(handle) & 0xFF) == SQLITE_BUSY;
 }
 
-} // namespace
-
-namespace {
 const QString HeatSystemKeyStart = QStringLiteral("heat system ");
+
 } // namespace
 
 QString heatSystemWriteKey(int code)
