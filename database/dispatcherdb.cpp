@@ -1,8 +1,10 @@
 #include "database/dispatcherdb.h"
+#include "database/databaseimage.h"
 #include "database/schema.h"
 #include "database/seedrows.h"
 #include "database/sitecatalogue.h"
 #include "database/sqlexec.h"
+#include "platform/replacingfile.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -195,33 +196,6 @@ QString uniqueConnectionName(const char *purpose)
     return QStringLiteral("dispatcherdb-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
 }
 
-void removeDatabaseFiles(const QString &path)
-{
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-// Claims a fresh, empty file beside `path`, so the new database only appears under
-// its real name once it is complete.
-QString claimScratchFile(const QString &path, QString *error)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate = QStringLiteral("%1.new-%2")
-                                      .arg(path)
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                           QLatin1Char('0'));
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return candidate;
-        if (!QFileInfo::exists(candidate)) {
-            setError(error, file.errorString());
-            return QString();
-        }
-    }
-    setError(error, QStringLiteral("нет свободного имени для временного файла"));
-    return QString();
-}
-
 bool addFamilyDeviceTypes(QSqlDatabase &db, QString *error)
 {
     for (size_t i = 0; i < FamilyNames.size(); ++i) {
@@ -257,23 +231,28 @@ bool seedCatalogues(QSqlDatabase &db, QString *error)
     return seedSchemeCodes(db, error) && seedDeviceTypes(db, error);
 }
 
-bool buildNewDatabase(const QString &file, const SiteCatalogue *catalogue, QString *error)
+// The new database is built in memory and its bytes handed to the one writer, so only
+// a whole database ever appears under the name.
+bool buildNewDatabaseImage(const SiteCatalogue *catalogue, QByteArray *image, QString *error)
 {
     const QString name = uniqueConnectionName("create");
     bool ok = false;
     {
-        QSqlDatabase db = addConnection(file, name);
+        QSqlDatabase db = addConnection(QStringLiteral(":memory:"), name);
         if (!db.open()) {
             setError(error, db.lastError().text());
-        } else if (configureConnection(db, error)) {
+        } else if (exec(db, QStringLiteral("PRAGMA foreign_keys = ON"), error)) {
             WriteTransaction transaction(db);
             ok = transaction.begin(error) && createTables(db, error)
                  && addFamilyDeviceTypes(db, error) && seedCatalogues(db, error)
-                 && (!catalogue || writeSiteCatalogue(db, *catalogue, error)) && transaction.commit(error);
+                 && (!catalogue || writeSiteCatalogue(db, *catalogue, error)) && transaction.commit(error)
+                 && databaseImage(db, QStringLiteral("main"), image, error);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    if (ok)
+        markImageWal(*image);
     return ok;
 }
 
@@ -360,23 +339,15 @@ OpenResult createWith(const QString &path, const SiteCatalogue *catalogue)
         return failure(QStringLiteral("Папка не найдена: %1").arg(info.absolutePath()));
 
     QString reason;
-    const QString scratch = claimScratchFile(path, &reason);
-    if (scratch.isEmpty()) {
-        return failure(QStringLiteral("Не удалось создать файл в папке %1 (%2)")
-                           .arg(info.absolutePath(), reason));
-    }
-    if (!buildNewDatabase(scratch, catalogue, &reason)) {
-        removeDatabaseFiles(scratch);
+    QByteArray image;
+    if (!buildNewDatabaseImage(catalogue, &image, &reason))
         return failure(QStringLiteral("Не удалось создать базу данных %1 (%2)").arg(path, reason));
-    }
-    // rename() never replaces a file that appeared under the name meanwhile.
-    if (!QFile::rename(scratch, path)) {
-        removeDatabaseFiles(scratch);
-        return failure(QFileInfo::exists(path)
-                           ? QStringLiteral("Файл уже существует: %1").arg(path)
-                           : QStringLiteral("Не удалось создать базу данных %1").arg(path));
-    }
-    return {true, QString()};
+    platform::ReplacingFile file(path);
+    if (file.open() && file.write(image) && file.commitNew())
+        return {true, QString()};
+    if (file.errorCode() == EEXIST)   // a file appeared under the name meanwhile
+        return failure(QStringLiteral("Файл уже существует: %1").arg(path));
+    return failure(platform::fileWriteFailedText(path, file.errorText()));
 }
 
 } // namespace

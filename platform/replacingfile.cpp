@@ -142,6 +142,7 @@ QString fileErrorReason(int error)
     case EIO: return QStringLiteral("ошибка ввода-вывода");
     case ENOENT:
     case ENOTDIR: return QStringLiteral("папка не найдена");
+    case EEXIST: return QStringLiteral("файл с таким именем уже есть");
     case EISDIR: return QStringLiteral("на месте файла находится папка");
     case ENAMETOOLONG: return QStringLiteral("слишком длинное имя файла");
     case EMFILE:
@@ -154,6 +155,11 @@ QString fileErrorReason(int error)
 QString fileWriteFailedText(const QString &path, const QString &reason)
 {
     return QStringLiteral("Ошибка записи файла %1: %2").arg(path, reason);
+}
+
+QString cannotCreateFolderText(const QString &folder)
+{
+    return QStringLiteral("Не удалось создать папку %1").arg(folder);
 }
 
 // --- ReplacingFile -------------------------------------------------------------
@@ -337,7 +343,7 @@ bool ReplacingFile::commit()
     return commitAs(target_);
 }
 
-bool ReplacingFile::commitAs(const QString &otherPath)
+bool ReplacingFile::syncForCommit()
 {
     if (fd_ < 0)
         return fail(EBADF);
@@ -346,6 +352,13 @@ bool ReplacingFile::commitAs(const QString &otherPath)
         return fail(FaultError.load());
     if (::fsync(fd_) != 0)
         return fail(errno);
+    return true;
+}
+
+bool ReplacingFile::commitAs(const QString &otherPath)
+{
+    if (!syncForCommit())
+        return false;
     // Renamed while still open (and locked), so no cleaner takes it for a leftover.
     QString why;
     if (!renameReplacing(working_, otherPath, &why))
@@ -353,6 +366,26 @@ bool ReplacingFile::commitAs(const QString &otherPath)
     closeFd();
     working_.clear();
     syncFolderOf(otherPath);
+    return true;
+}
+
+bool ReplacingFile::commitNew()
+{
+    if (!syncForCommit())
+        return false;
+    // A rename that refuses an existing target, so a file that appeared meanwhile is
+    // never replaced; where the file system lacks it, a second name does the same.
+    const QByteArray from = encoded(working_), to = encoded(target_);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return fail(errno);
+        if (::link(from.constData(), to.constData()) != 0)
+            return fail(errno);
+        ::unlink(from.constData());
+    }
+    closeFd();
+    working_.clear();
+    syncFolderOf(target_);
     return true;
 }
 
@@ -413,6 +446,16 @@ bool copyFileReplacing(const QString &from, const QString &to, QString *reason)
     return false;
 }
 
+QString freshWorkingPath(const QString &target)
+{
+    QString name;
+    do {
+        const QString suffix = QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+        name = target + QLatin1Char('.') + suffix + QStringLiteral(".tmp");
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
 bool putInPlace(const QString &written, const QString &target, QString *reason)
 {
     const int fd = ::open(encoded(written).constData(), O_RDWR | O_CLOEXEC);
@@ -432,6 +475,31 @@ bool putInPlace(const QString &written, const QString &target, QString *reason)
         *reason = fileErrorReason(error);
     ::unlink(encoded(written).constData());
     return false;
+}
+
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const auto failed = [reason](int error) {
+        if (reason)
+            *reason = fileErrorReason(error);
+        return false;
+    };
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed(errno);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    qint64 done = 0;
+    if (end < 0 || !writeAllAt(fd, bytes.constData(), bytes.size(), qint64(end), &done)) {
+        const int error = errno;
+        if (end >= 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, end);
+            refund(done);
+        }
+        ::close(fd);
+        return failed(error);
+    }
+    ::close(fd);
+    return true;
 }
 
 bool renameReplacing(const QString &from, const QString &to, QString *reason)

@@ -23,6 +23,9 @@ QString fileErrorReason(int error);
 // "Ошибка записи файла <name>: <reason>", the message a failed write shows.
 QString fileWriteFailedText(const QString &path, const QString &reason);
 
+// "Не удалось создать папку <folder>", said where a folder the work needs cannot be made.
+QString cannotCreateFolderText(const QString &folder);
+
 class ReplacingFile {
 public:
     explicit ReplacingFile(const QString &targetPath = QString());
@@ -58,6 +61,9 @@ public:
     // open, so the caller may still keep it elsewhere or discard it.
     bool commit();
     bool commitAs(const QString &otherPath);
+    // As commit(), but never replaces a file that is already under the target's name
+    // (a new database): then it fails with EEXIST and the working file stays open.
+    bool commitNew();
     // Removes the working file; the target is untouched.
     void discard();
 
@@ -66,6 +72,7 @@ public:
     int errorCode() const { return errno_; }
 
 private:
+    bool syncForCommit();
     bool fail(int error);
     bool failWith(int error, const QString &text);
     void closeFd();
@@ -87,10 +94,20 @@ bool writeFileReplacing(const QString &path, const QByteArray &bytes, QString *r
 // Copies `from` onto `to` the same way (the copy replaces `to` whole or not at all).
 bool copyFileReplacing(const QString &from, const QString &to, QString *reason = nullptr);
 
+// A name for a working file beside `target` that a library writes by name itself (a
+// workbook, a zip): "<target>.<hex>.tmp", not taken yet, so that the next start of the
+// program removes it should the program die before putInPlace.
+QString freshWorkingPath(const QString &target);
+
 // Puts a file a library wrote whole under a temporary name (a workbook, a zip) in the
 // place of `target`: synced first, then renamed. On failure the temporary is removed and
 // `target` stays as it was.
 bool putInPlace(const QString &written, const QString &target, QString *reason = nullptr);
+
+// Appends `bytes` to the log file `path` (made when missing), every write checked: a
+// write that fails is cut off again, so the file keeps only whole appends. False with
+// *reason (Russian) when nothing was appended.
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
 // Renames `from` onto `to`, replacing `to` in one step when it exists.
 bool renameReplacing(const QString &from, const QString &to, QString *reason = nullptr);

@@ -14,7 +14,10 @@ struct Entry {
 
 // False with `error` set when the file is missing or not a readable zip.
 bool readAll(const QString &path, QList<Entry> &entries, QString *error = nullptr);
-// Writes a new package at `path` (replacing it). False with `error` set on failure.
+// The package of `entries` as bytes (deflated). False only when memory runs out.
+bool pack(const QList<Entry> &entries, QByteArray *bytes);
+// Writes a new package at `path` through the one writer (platform/replacingfile.h): the
+// file is replaced whole or stays as it was. False with `error` set (Russian) on failure.
 bool writeAll(const QString &path, const QList<Entry> &entries, QString *error = nullptr);
 
 } // namespace zip

@@ -43,8 +43,9 @@ enum LinkState : int {
     // tells its dispatcher that the values it shows are not refreshed meanwhile.
     LinkPollingStopped = 6,
     LinkPollingStarted = 7,
-    // Poll results cannot be written to the database (a full disk, a read-only file),
-    // and written again: the values the workstation shows are not refreshed meanwhile.
+    // The poll results of the heat system whose Код_сч is wParam cannot be written to
+    // the database (a full disk, a read-only file), and are written again: the
+    // workstation does not show that heat system's values as current meanwhile.
     LinkDatabaseNotWritten = 8,
     LinkDatabaseWrittenAgain = 9,
 };

@@ -1,5 +1,6 @@
 #include "exchange/engine/databasewrites.h"
 
+#include "database/databaseimage.h"
 #include "database/dispatcherdb.h"
 #include "database/errortext.h"
 #include "database/schema.h"
@@ -18,14 +19,6 @@ namespace {
 const char LockedText[] = "Результаты опроса не записаны: база данных занята другой программой. "
                           "Они будут записаны, когда она освободится.";
 const char KeptWrittenText[] = "Отложенные результаты опроса записаны в базу данных.";
-
-sqlite3 *nativeHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 // The connection's busy wait, shortened while the write lock is asked for.
 class ShortLockWait {
@@ -52,11 +45,22 @@ bool lockHeldElsewhere(sqlite3 *handle)
     return handle && (sqlite3_extended_errcode(handle) & 0xFF) == SQLITE_BUSY;
 }
 
+const QString HeatSystemKeyStart = QStringLiteral("heat system ");
+
 } // namespace
 
 QString heatSystemWriteKey(int code)
 {
-    return QStringLiteral("heat system %1").arg(code);
+    return HeatSystemKeyStart + QString::number(code);
+}
+
+int heatSystemOfWriteKey(const QString &key)
+{
+    if (!key.startsWith(HeatSystemKeyStart))
+        return 0;
+    bool ok = false;
+    const int code = QStringView(key).mid(HeatSystemKeyStart.size()).toInt(&ok);
+    return ok && code > 0 ? code : 0;
 }
 
 bool writeAnswerMark(QSqlDatabase &db, int code, bool noAnswer, QString *error)
@@ -90,7 +94,7 @@ DatabaseWrites::Attempt DatabaseWrites::attempt(const DatabaseWrite &write, QStr
         *error = QStringLiteral("database not open");
         return Attempt::Failed;
     }
-    sqlite3 *handle = nativeHandle(db);
+    sqlite3 *handle = dispatcherdb::nativeHandle(db);
     dispatcherdb::WriteTransaction transaction(db);
     bool begun = false;
     {
@@ -123,10 +127,10 @@ WriteOutcome DatabaseWrites::write(const QString &key, DatabaseWrite write, QStr
         return WriteOutcome::Deferred;
     }
     if (result == Attempt::Failed) {
-        noteFailed(*error);
+        noteFailed(key, *error);
         return WriteOutcome::Failed;
     }
-    noteWritten();
+    noteWritten(key);
     return WriteOutcome::Written;
 }
 
@@ -162,11 +166,12 @@ void DatabaseWrites::writeKept()
             retry_.start();
             return;
         }
-        if (result == Attempt::Failed)
-            noteFailed(error);
-        else
-            noteWritten();
+        const QString key = kept_.front().key;
         kept_.pop_front();
+        if (result == Attempt::Failed)
+            noteFailed(key, error);
+        else
+            noteWritten(key);
     }
     writing_ = false;
     if (lockLogged_) {
@@ -175,8 +180,13 @@ void DatabaseWrites::writeKept()
     }
 }
 
-void DatabaseWrites::noteFailed(const QString &error)
+void DatabaseWrites::noteFailed(const QString &key, const QString &error)
 {
+    if (!failedKeys_.contains(key)) {
+        failedKeys_.insert(key);
+        if (keyListener_)
+            keyListener_(key, false);
+    }
     const QString text = pollResultsNotWrittenText(error);
     if (!failureLogged_) {
         failureLogged_ = true;
@@ -189,8 +199,10 @@ void DatabaseWrites::noteFailed(const QString &error)
     }
 }
 
-void DatabaseWrites::noteWritten()
+void DatabaseWrites::noteWritten(const QString &key)
 {
+    if (failedKeys_.remove(key) && keyListener_)
+        keyListener_(key, true);
     if (!failing_)
         return;
     failing_ = false;

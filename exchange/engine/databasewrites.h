@@ -8,6 +8,7 @@
 // (a full disk, a read-only file) is logged in Russian once per polling cycle, and the
 // listener hears that the database cannot be written until a write succeeds again.
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTimer>
@@ -25,6 +26,8 @@ enum class WriteOutcome { Written, Deferred, Failed };
 
 // The key of what a poll writes for one heat system (`Код_сч`), whatever its family.
 QString heatSystemWriteKey(int code);
+// The heat system a write key names; 0 for a key of anything else.
+int heatSystemOfWriteKey(const QString &key);
 
 // Sets whether heat system `code` answers ("ошибки" of its "Сост_сч" row); its last
 // values stay.
@@ -61,6 +64,10 @@ public:
     using WritableListener = std::function<void(bool writable, const QString &text)>;
     void setWritableListener(WritableListener listener) { writable_ = std::move(listener); }
     bool failing() const { return failing_; }
+    // Told, for one key, when its write fails and when a later write of it is made:
+    // what the workstation shows of that heat system is not current meanwhile.
+    using KeyListener = std::function<void(const QString &key, bool written)>;
+    void setKeyListener(KeyListener listener) { keyListener_ = std::move(listener); }
 
 private:
     enum class Attempt { Written, Busy, Failed };
@@ -72,8 +79,8 @@ private:
     Attempt attempt(const DatabaseWrite &write, QString *error);
     void keep(const QString &key, DatabaseWrite write);
     void writeKept();
-    void noteFailed(const QString &error);
-    void noteWritten();
+    void noteFailed(const QString &key, const QString &error);
+    void noteWritten(const QString &key);
 
     Database database_;
     Logger log_;
@@ -84,6 +91,8 @@ private:
     bool failureLogged_ = false;
     bool failing_ = false;
     WritableListener writable_;
+    KeyListener keyListener_;
+    QSet<QString> failedKeys_;   // keys whose last write failed
 };
 
 // The line a failed write of poll results is logged with.

@@ -68,11 +68,16 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     pollTimer_.setInterval(10000);
     exportTimer_.setInterval(60000);
     connect(&pollTimer_, &QTimer::timeout, this, &ExchangeEngine::runPollingCycle);
-    // The status bar says the database cannot be written until a write succeeds again.
+    // The status bar says the database cannot be written until a write succeeds again;
+    // the workstation hears which heat system's results are not written, and when they
+    // are again, so that it does not show that heat system's last values as current.
     writes_.setWritableListener([this](bool writable, const QString &text) {
         setStatusText(1, writable ? QStringLiteral(" ") : text);
-        postToWorkstation(protocol::WM_LINK_STATE, 0,
-                          writable ? protocol::LinkDatabaseWrittenAgain : protocol::LinkDatabaseNotWritten);
+    });
+    writes_.setKeyListener([this](const QString &key, bool written) {
+        if (const int code = heatSystemOfWriteKey(key))
+            postToWorkstation(protocol::WM_LINK_STATE, code,
+                              written ? protocol::LinkDatabaseWrittenAgain : protocol::LinkDatabaseNotWritten);
     });
     connect(&exportTimer_, &QTimer::timeout, this, &ExchangeEngine::runExportTick);
     pauseOwnerTimer_.setInterval(PauseOwnerCheckMs);

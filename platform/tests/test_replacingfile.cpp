@@ -165,6 +165,20 @@ TEST_F(ReplacingFileTest, LeftoversOfAKilledWriterGoButALiveWritersStay)
     EXPECT_TRUE(QFileInfo::exists(live.workingPath()));
 }
 
+// A file a library writes by name (a workbook) is named as the writer's own working
+// files, so a killed export is a leftover like theirs.
+TEST_F(ReplacingFileTest, ALibrarysWorkingFileIsALeftoverOnceItsWriterIsGone)
+{
+    const QString working = platform::freshWorkingPath(dir.filePath(QStringLiteral("1001_01.03.24.xlsx")));
+    EXPECT_TRUE(working.startsWith(dir.filePath(QStringLiteral("1001_01.03.24.xlsx."))));
+    EXPECT_FALSE(QFile::exists(working));
+    QFile f(working);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(platform::removeLeftoverTemps(dir.path(), QRegularExpression(QStringLiteral(".+"))),
+              QStringList{QFileInfo(working).fileName()});
+}
+
 TEST_F(ReplacingFileTest, SettingsThatCannotBeSavedStayAsTheyWere)
 {
     fulldisk::SimulatedFullDisk full(0);
@@ -175,6 +189,49 @@ TEST_F(ReplacingFileTest, SettingsThatCannotBeSavedStayAsTheyWere)
     EXPECT_TRUE(error.contains(QStringLiteral("нет места на диске"))) << qPrintable(error);
     EXPECT_EQ(targetBytes(), EarlierBytes);
     EXPECT_EQ(fulldisk::tempsIn(dir.path()), QStringList());
+}
+
+// A new file (a new database) never replaces one that is already under its name.
+TEST_F(ReplacingFileTest, ANewFileNeverReplacesAnExistingOne)
+{
+    platform::ReplacingFile taken(target);
+    ASSERT_TRUE(taken.open());
+    ASSERT_TRUE(taken.write(QByteArray("new")));
+    EXPECT_FALSE(taken.commitNew());
+    EXPECT_EQ(taken.errorCode(), EEXIST);
+    EXPECT_EQ(taken.errorText(), QStringLiteral("файл с таким именем уже есть"));
+    taken.discard();
+    EXPECT_EQ(targetBytes(), EarlierBytes);
+
+    const QString fresh = dir.filePath(QStringLiteral("ZoveZuve.db"));
+    platform::ReplacingFile made(fresh);
+    ASSERT_TRUE(made.open());
+    ASSERT_TRUE(made.write(QByteArray("database")));
+    ASSERT_TRUE(made.commitNew()) << qPrintable(made.errorText());
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("database"));
+    EXPECT_EQ(fulldisk::tempsIn(dir.path()), QStringList());
+}
+
+// A log that fills the disk keeps only whole appends: the one that failed is cut off.
+TEST_F(ReplacingFileTest, AnAppendThatFailsLeavesTheLogAsItWas)
+{
+    QString reason;
+    ASSERT_TRUE(platform::appendToFile(target, "line 2\r\n", &reason)) << qPrintable(reason);
+    const QByteArray twoLines = EarlierBytes + "line 2\r\n";
+    EXPECT_EQ(targetBytes(), twoLines);
+    for (const qint64 room : {qint64(0), qint64(3)}) {
+        fulldisk::SimulatedFullDisk full(room);
+        EXPECT_FALSE(platform::appendToFile(target, "line 3\r\n", &reason)) << room;
+        EXPECT_EQ(reason, QStringLiteral("нет места на диске"));
+        EXPECT_EQ(targetBytes(), twoLines) << room;
+    }
+    const QString fresh = dir.filePath(QStringLiteral("new.txt"));
+    ASSERT_TRUE(platform::appendToFile(fresh, "first", &reason));
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("first"));
 }
 
 // The child half of the next test: writes the file it is given, says the reason.

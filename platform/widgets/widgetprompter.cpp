@@ -107,7 +107,8 @@ bool WidgetPrompter::inputQuery(const QString &caption, const QString &prompt, Q
 
 int refuseStart(const QString &caption, const QString &why)
 {
-    const QString text = QStringLiteral("Программа не запущена: папка связи между программами недоступна.\n") + why;
+    // The library's own reason only in parentheses after the Russian text.
+    const QString text = QStringLiteral("Программа не запущена: папка связи между программами недоступна (%1).").arg(why);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         WidgetPrompter desktop;

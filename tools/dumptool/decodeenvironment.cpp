@@ -84,12 +84,12 @@ bool DecodeEnvironment::openDatabase(const QString &path, QString *error)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
                              .arg(dispatcherdb::BusyTimeoutMs));
     if (!db.open()) {
-        *error = path + QStringLiteral(": невозможно открыть базу данных: ") + db.lastError().text();
+        *error = path + QStringLiteral(": невозможно открыть базу данных (%1)").arg(db.lastError().text());
         return false;
     }
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM \"КодыСхем\""))) {
-        *error = path + QStringLiteral(": это не база данных диспетчера: ") + probe.lastError().text();
+        *error = path + QStringLiteral(": это не база данных диспетчера (%1)").arg(probe.lastError().text());
         return false;
     }
     return true;

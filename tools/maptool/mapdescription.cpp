@@ -191,19 +191,19 @@ Result buildVectorMap(const QString &description)
             ok = false;
         }
         if (!ok) {
-            r.error = QStringLiteral("line %1: %2").arg(n + 1).arg(line);
+            r.error = QStringLiteral("строка %1: %2").arg(n + 1).arg(line);
             return r;
         }
         if (!c.empty())
             layer.commands.push_back(c);
     }
     if (steps.empty() || sizeX <= 0) {
-        r.error = QStringLiteral("the description needs a size and zoom steps");
+        r.error = QStringLiteral("в описании нет размера карты (size) и шагов масштаба (steps)");
         return r;
     }
     for (const Layer &l : layers) {
         if (l.commands.empty()) {
-            r.error = QStringLiteral("every layer needs a figure");
+            r.error = QStringLiteral("в каждом слое (layer) нужна хотя бы одна фигура");
             return r;
         }
     }

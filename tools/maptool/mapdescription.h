@@ -19,7 +19,7 @@ namespace maptool {
 
 struct Result {
     bool ok = false;
-    QString error;   // "line N: ..." when not ok
+    QString error;   // "строка N: ..." when not ok
     QByteArray file;
 };
 

@@ -269,7 +269,12 @@ void AlarmLists::switchOffContextRowControl()
     if (contextRow_ < 1 || contextRow_ >= signalling_->rowCount())
         return;
     const QStringList texts = rowTexts(signalling_, contextRow_);
-    ws::switchOffControl(QSqlDatabase::database(state_.connectionName, false), texts.value(3), texts.value(7));
+    QString error;
+    // A write the database refused (a full disk) is said, never taken for done.
+    if (!ws::switchOffControl(QSqlDatabase::database(state_.connectionName, false), texts.value(3), texts.value(7),
+                              &error)
+        && !error.isEmpty())
+        prompter().message(ws::kApplicationTitle, QStringLiteral("Контроль не отключен: ") + error, Prompter::Critical);
 }
 
 void AlarmLists::openAlarmReport()

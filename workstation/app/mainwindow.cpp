@@ -399,8 +399,9 @@ void MainWindow::showWhetherValuesAreFresh()
         why = QStringLiteral("Программа обмена не работает: значения не обновляются");
     else if (state_->ExchangePollingOff)
         why = QStringLiteral("Опрос приборов в программе обмена отключен: значения не обновляются");
-    else if (state_->ExchangeDatabaseNotWritten)
-        why = QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются");
+    else if (!state_->ExchangeNotWrittenKeys.isEmpty())
+        why = QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются (объектов: %1)")
+                  .arg(state_->ExchangeNotWrittenKeys.size());
     monitoringOff_->setText(why);
     monitoringOff_->setVisible(!why.isEmpty());
 }

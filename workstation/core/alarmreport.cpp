@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/numformat.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,11 +40,8 @@ AlarmReportResult writeAlarmReport(const QString &programDir, const SignallingCe
     const QString path = alarmReportPath(programDir, row[2]);
     if (path.isEmpty())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return result;
-    const QByteArray bytes = codepage::toCp1251(alarmReportLine(when, row));
-    result.written = file.write(bytes) == bytes.size();
+    // A full disk leaves no half line in the report.
+    result.written = platform::appendToFile(path, codepage::toCp1251(alarmReportLine(when, row)));
     return result;
 }
 

@@ -1,7 +1,10 @@
 #include "workstation/core/backupfileset.h"
 
+#include "database/databaseimage.h"
 #include "database/dispatcherdb.h"
+#include "database/errortext.h"
 #include "database/schema.h"
+#include "platform/replacingfile.h"
 
 #include <QAtomicInteger>
 #include <QCryptographicHash>
@@ -15,7 +18,8 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include <cstdio>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,25 +58,30 @@ QString installationKey(const QString &programDir)
 
 } // namespace
 
-QString privateBackupFolder(const QString &programDir, QString *error, const QString &cacheHome)
+QString privateBackupFolderPath(const QString &programDir, const QString &cacheHome)
 {
     QString base = cacheHome;
     if (base.isEmpty())
         base = qEnvironmentVariable("XDG_CACHE_HOME");
     if (base.isEmpty())
         base = QDir::home().filePath(QStringLiteral(".cache"));
-    const QString folder = QDir(base).filePath(QStringLiteral("veltrano/backup/") + installationKey(programDir));
+    return QDir(base).filePath(QStringLiteral("veltrano/backup/") + installationKey(programDir));
+}
+
+QString privateBackupFolder(const QString &programDir, QString *error, const QString &cacheHome)
+{
+    const QString folder = privateBackupFolderPath(programDir, cacheHome);
     const auto fail = [&](const QString &text) {
         if (error)
             *error = text;
         return QString();
     };
     if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Cannot create temp directory."));
+        return fail(platform::cannotCreateFolderText(folder));
     const QByteArray native = QFile::encodeName(folder);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return fail(QStringLiteral("Cannot create temp directory."));
+        return fail(platform::cannotCreateFolderText(folder));
     if (st.st_uid != ::getuid())
         return fail(QStringLiteral("Папка резервной копии %1 принадлежит другому пользователю.").arg(folder));
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -109,92 +118,84 @@ private:
     QString error_;
 };
 
-bool replaceFile(const QString &from, const QString &to, QString *error)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *error = QStringLiteral("Не удалось записать %1.").arg(to);
-        QFile::remove(from);
-        return false;
-    }
-    return true;
-}
-
-QString scratchName(const QString &path)
-{
-    return path + QStringLiteral(".new");
-}
-
 // ---- save ----
 
-bool writeTableFiles(const QString &databasePath, const QString &folder, QString *error)
+// The five table files as bytes, one moment's picture: each table is copied into an
+// in-memory database attached for it, whose image is the file. Nothing touches the
+// disk here; the files are put there by the one writer.
+bool tableFileImages(const QString &databasePath, QList<QByteArray> &images, QString *error)
 {
     const QList<BackupFileSet::TableFile> &files = BackupFileSet::tableFiles();
-    QStringList scratch;
-    for (const BackupFileSet::TableFile &f : files) {
-        const QString path = scratchName(QDir(folder).filePath(f.file));
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-        scratch << path;
+    OwnConnection conn(databasePath, "backup-save");
+    if (!conn.ok()) {
+        *error = conn.error();
+        return false;
     }
+    QSqlDatabase db = conn.db();
+    // The library's own text only in parentheses after the Russian one.
+    const auto run = [&](const QString &sql) {
+        if (execute(db, sql, {}, error))
+            return true;
+        *error = dispatcherdb::russianErrorText(*error);
+        return false;
+    };
     bool ok = true;
-    {
-        OwnConnection conn(databasePath, "backup-save");
-        if (!conn.ok()) {
-            *error = conn.error();
-            return false;
-        }
-        QSqlDatabase db = conn.db();
-        int attached = 0;
-        for (; ok && attached < files.size(); ++attached)
-            ok = execute(db, QStringLiteral("ATTACH DATABASE ? AS bk%1").arg(attached), {scratch[attached]}, error);
-        if (!ok)
-            --attached;
-        // One read transaction: the five tables are one moment's picture even while the
-        // exchange program writes.
-        if (ok && !db.transaction()) {
-            *error = db.lastError().text();
-            ok = false;
-        }
-        for (int i = 0; ok && i < files.size(); ++i) {
-            const BackupFileSet::TableFile &f = files[i];
-            const QString copy = QStringLiteral("CREATE TABLE bk%1.%2 AS SELECT * FROM main.%2 ORDER BY %3")
-                                     .arg(i)
-                                     .arg(quoted(f.table), quoted(f.key));
-            ok = execute(db, copy, {}, error);
-        }
-        if (ok && !db.commit()) {
-            *error = db.lastError().text();
-            ok = false;
-        }
-        if (!ok)
-            db.rollback();
-        for (int i = 0; i < attached; ++i) {
-            QString ignored;
-            execute(db, QStringLiteral("DETACH DATABASE bk%1").arg(i), {}, &ignored);
-        }
+    int attached = 0;
+    for (; ok && attached < files.size(); ++attached)
+        ok = run(QStringLiteral("ATTACH DATABASE ':memory:' AS bk%1").arg(attached));
+    if (!ok)
+        --attached;
+    // One read transaction: the five tables are one moment's picture even while the
+    // exchange program writes.
+    if (ok && !db.transaction()) {
+        *error = dispatcherdb::russianErrorText(db.lastError().text());
+        ok = false;
     }
-    for (int i = 0; i < files.size(); ++i) {
-        const QString target = QDir(folder).filePath(files[i].file);
-        if (ok)
-            ok = replaceFile(scratch[i], target, error);
-        else
-            QFile::remove(scratch[i]);
+    for (int i = 0; ok && i < files.size(); ++i) {
+        const BackupFileSet::TableFile &f = files[i];
+        const QString copy = QStringLiteral("CREATE TABLE bk%1.%2 AS SELECT * FROM main.%2 ORDER BY %3")
+                                 .arg(i)
+                                 .arg(quoted(f.table), quoted(f.key));
+        ok = run(copy);
+    }
+    if (ok && !db.commit()) {
+        *error = dispatcherdb::russianErrorText(db.lastError().text());
+        ok = false;
+    }
+    if (!ok)
+        db.rollback();
+    images.clear();
+    for (int i = 0; ok && i < files.size(); ++i) {
+        images.append(QByteArray());
+        ok = dispatcherdb::databaseImage(db, QStringLiteral("bk%1").arg(i), &images.last(), error);
+    }
+    for (int i = 0; i < attached; ++i) {
+        QString ignored;
+        execute(db, QStringLiteral("DETACH DATABASE bk%1").arg(i), {}, &ignored);
     }
     return ok;
 }
 
-bool copyTableFiles(const QString &fromFolder, const QString &toFolder, QString *error)
+// Puts the table files into `folder`: all are written beside their targets first and
+// only then put in place, so a full disk leaves the earlier set as it was, file for
+// file, and no working file behind.
+bool writeTableFiles(const QString &folder, const QList<QByteArray> &images, QString *error)
 {
-    for (const BackupFileSet::TableFile &f : BackupFileSet::tableFiles()) {
-        const QString target = QDir(toFolder).filePath(f.file);
-        const QString scratch = scratchName(target);
-        QFile::remove(scratch);
-        if (!QFile::copy(QDir(fromFolder).filePath(f.file), scratch)) {
-            *error = QStringLiteral("Не удалось записать %1.").arg(target);
-            return false;
-        }
-        if (!replaceFile(scratch, target, error))
-            return false;
+    const QList<BackupFileSet::TableFile> &files = BackupFileSet::tableFiles();
+    std::vector<std::unique_ptr<platform::ReplacingFile>> written;
+    const auto failed = [&](const platform::ReplacingFile &file) {
+        *error = platform::fileWriteFailedText(file.targetPath(), file.errorText());
+        return false;
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        written.push_back(std::make_unique<platform::ReplacingFile>(QDir(folder).filePath(files[i].file)));
+        platform::ReplacingFile &file = *written.back();
+        if (!file.open() || !file.write(images[i]))
+            return failed(file);
+    }
+    for (const auto &file : written) {
+        if (!file->commit())
+            return failed(*file);
     }
     return true;
 }
@@ -210,12 +211,13 @@ BackupFileSet::SaveResult BackupFileSet::save(const QString &databasePath, const
         return result;
     }
     QString error;
-    if (!writeTableFiles(databasePath, folders.first(), &error)) {
+    QList<QByteArray> images;
+    if (!tableFileImages(databasePath, images, &error)) {
         result.error = error;
         return result;
     }
-    for (int i = 1; i < folders.size(); ++i) {
-        if (!copyTableFiles(folders.first(), folders[i], &error)) {
+    for (const QString &folder : folders) {
+        if (!writeTableFiles(folder, images, &error)) {
             result.error = error;
             return result;
         }

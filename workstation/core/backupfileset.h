@@ -28,6 +28,8 @@ namespace ws {
 // 0700; refused (empty, `error` set) when it belongs to someone else or others may
 // enter it.
 QString privateBackupFolder(const QString &programDir, QString *error = nullptr, const QString &cacheHome = QString());
+// Where that folder is, without making it.
+QString privateBackupFolderPath(const QString &programDir, const QString &cacheHome = QString());
 
 struct BackupFolders {
     QString primary;       // private backup folder

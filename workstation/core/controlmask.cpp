@@ -50,7 +50,8 @@ ControlMaskFile::Contents ControlMaskFile::load(const QString &path)
         return c;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        c.error = file.errorString();
+        // Russian first; Qt's own text only in parentheses.
+        c.error = QStringLiteral("Файл масок контроля %1 не прочитан (%2)").arg(path, file.errorString());
         return c;
     }
     const QByteArray bytes = file.readAll();

@@ -1,6 +1,7 @@
 #include "workstation/core/databackup.h"
 
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 #include "protocol/messages.h"
 #include "workstation/core/meterstatereader.h"
 #include "workstation/core/seams/exchange.h"
@@ -88,10 +89,11 @@ void DataBackupActions::saveData()
         DatabaseWorkScope scope(state_, monitoring_);
         BackupFolders where;
         QString error;
-        if (!QDir().mkpath(QDir(state_.programDir).filePath(QStringLiteral("Temp")))) {
-            message = QStringLiteral("Cannot create temp directory.");
+        const QString programTemp = QDir(state_.programDir).filePath(QStringLiteral("Temp"));
+        if (!QDir().mkpath(programTemp)) {
+            message = platform::cannotCreateFolderText(programTemp);
         } else if (!folders(where, &error) || !QDir().mkpath(where.programTemp)) {
-            message = error.isEmpty() ? QStringLiteral("Cannot create temp directory.") : error;
+            message = error.isEmpty() ? platform::cannotCreateFolderText(where.programTemp) : error;
         } else if (state_.meters.meterCount() > 0) {
             state_.BulkUpdate = true;
             ControlMaskArray masks;

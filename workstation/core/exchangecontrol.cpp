@@ -1,5 +1,6 @@
 #include "workstation/core/exchangecontrol.h"
 
+#include "database/errortext.h"
 #include "platform/clock.h"
 #include "platform/messagebus.h"
 #include "platform/programlauncher.h"
@@ -193,7 +194,7 @@ void ExchangeControl::checkExchangePresence()
     state_.ExchangeWindowFound = false;
     state_.ExchangeGone = true;
     state_.ExchangePollingOff = false;   // nobody to poll at all now
-    state_.ExchangeDatabaseNotWritten = false;
+    state_.ExchangeNotWrittenKeys.clear();   // the database tells again once it polls
     qWarning("Программа обмена: её окно пропало, приборы не опрашиваются");
     host_.setStatusText(LinkStatusPanel, GoneStatusText);
     Q_EMIT exchangeProgramGone();
@@ -218,6 +219,22 @@ void ExchangeControl::notePolling(bool on)
     Q_EMIT pollingShownChanged();
 }
 
+// Whether the poll results of heat system `key` reach the database: the next monitoring
+// pass shows its row without values meanwhile.
+void ExchangeControl::noteResultsWritten(int key, bool written)
+{
+    if (key <= 0)
+        return;
+    QSet<int> &keys = state_.ExchangeNotWrittenKeys;
+    if (written == !keys.contains(key))
+        return;
+    if (written)
+        keys.remove(key);
+    else
+        keys.insert(key);
+    Q_EMIT pollingShownChanged();
+}
+
 // ---- messages from the exchange program ----
 
 void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
@@ -232,11 +249,15 @@ void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)
         break;
     case protocol::LinkDatabaseNotWritten:
     case protocol::LinkDatabaseWrittenAgain:
-        state_.ExchangeDatabaseNotWritten = lParam == protocol::LinkDatabaseNotWritten;
-        Q_EMIT pollingShownChanged();
+        noteResultsWritten(int(wParam), lParam == protocol::LinkDatabaseWrittenAgain);
         break;
     case protocol::LinkStarted: {
         notePolling(true);   // a program that starts, polls
+        // A program that starts has nothing it could not write yet.
+        if (!state_.ExchangeNotWrittenKeys.isEmpty()) {
+            state_.ExchangeNotWrittenKeys.clear();
+            Q_EMIT pollingShownChanged();
+        }
         ObmenSection &o = state_.settings.obmen;
         if (o.F_opros) {
             if (waitForExchangeWindow()) {
@@ -319,7 +340,7 @@ void ExchangeControl::applyAnnouncement(const char *field, const QVariant &value
         q.addBindValue(adapter);
         if (!q.exec())
             qWarning("Программа обмена: объявление адаптера %d не записано: %s", adapter,
-                     qPrintable(q.lastError().text()));
+                     qPrintable(dispatcherdb::russianErrorText(q.lastError().text())));
         state_.BulkUpdate = false;
     }
     if (paused)

@@ -90,6 +90,7 @@ Q_SIGNALS:
 
 private:
     void noteExchangePresent();
+    void noteResultsWritten(int key, bool written);
     void notePolling(bool on);
     void startExchange(const QString &missingModuleText);
     bool exchangeWindowExists() const;

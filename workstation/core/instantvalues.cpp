@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/numformat.h"
+#include "platform/replacingfile.h"
 #include "workstation/core/alarms.h"
 #include "workstation/core/safepath.h"
 
@@ -26,15 +27,12 @@ QString general7(float value)
 
 bool appendTo(const QString &path, const MeterState &record, const QString &line)
 {
-    QFile file(path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     QByteArray bytes;
-    if (!existed)
+    if (!QFileInfo::exists(path))
         bytes = codepage::toCp1251(instantValuesHead(record));
     bytes += codepage::toCp1251(line);
-    return file.write(bytes) == bytes.size();
+    // A full disk leaves no half line that the viewer would misread.
+    return platform::appendToFile(path, bytes);
 }
 
 // Lines as the string-list loader reads them: CR, LF and CR LF end a line, a last

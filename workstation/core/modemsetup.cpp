@@ -100,7 +100,7 @@ bool ModemConfigFile::load(const QString &path, QStringList &lines, QString *err
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("Файл команд модема %1 не прочитан (%2)").arg(path, file.errorString());
         return false;
     }
     lines.clear();

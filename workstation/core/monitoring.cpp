@@ -50,7 +50,7 @@ public:
 
     std::shared_ptr<PassResult> run(const QString &databasePath, MeterStateSets &sets,
                                     const AlarmSettings &settings, const std::atomic_bool &abandon,
-                                    const PassHooks &hooks)
+                                    const PassHooks &hooks, const QSet<int> &notCurrent)
     {
         if (!open_ || databasePath != openPath_) {
             closeConnection();
@@ -63,7 +63,8 @@ public:
             openPath_ = databasePath;
             open_ = true;
         }
-        return ReadDataBD(QSqlDatabase::database(connectionName_, false), sets, settings, abandon, hooks, &rows_);
+        return ReadDataBD(QSqlDatabase::database(connectionName_, false), sets, settings, abandon, hooks, &rows_,
+                          notCurrent);
     }
 
     // On the monitoring thread, as it ends.
@@ -171,13 +172,14 @@ void Monitoring::startPass()
     const QString path = state_.resolvedDatabasePath();
     const AlarmSettings settings = alarmSettingsOf(state_.settings);
     const PassHooks hooks = hooks_;
+    const QSet<int> notWritten = state_.ExchangeNotWrittenKeys;
     MeterStateSets *sets = &state_.meters;
     MonitorPassWorker *worker = worker_;
     const QPointer<Monitoring> self(this);
     const bool queued = thread_->isRunning() && QMetaObject::invokeMethod(
         worker,
         [=] {
-            std::shared_ptr<PassResult> result = worker->run(path, *sets, settings, *abandon, hooks);
+            std::shared_ptr<PassResult> result = worker->run(path, *sets, settings, *abandon, hooks, notWritten);
             {
                 std::lock_guard<std::mutex> lock(handOver->mutex);
                 handOver->result = std::move(result);

@@ -55,7 +55,8 @@ const QString kAbandoned = QStringLiteral("прерван");
 
 std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &sets,
                                        const AlarmSettings &settings, const std::atomic_bool &abandon,
-                                       const PassHooks &hooks, std::vector<MeterSourceRow> *rowBuffer)
+                                       const PassHooks &hooks, std::vector<MeterSourceRow> *rowBuffer,
+                                       const QSet<int> &notCurrent)
 {
     auto result = std::make_shared<PassResult>();
     PassResult &r = *result;
@@ -66,6 +67,12 @@ std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &s
         rows.reserve(rows.size() + rows.size() / 8 + 16);
         if (!MeterStateReader(db).readRows(rows, &r.error))
             return result;
+        if (!notCurrent.isEmpty()) {
+            for (MeterSourceRow &row : rows) {
+                if (notCurrent.contains(row.key))
+                    row.valuesRead = false;
+            }
+        }
         if (hooks.afterRead)
             hooks.afterRead();
         if (abandon.load()) {

@@ -12,6 +12,7 @@
 #include "workstation/core/meterstate.h"
 #include "workstation/core/metersourcerow.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <atomic>
@@ -42,9 +43,12 @@ struct PassHooks {
 // ReadDataBD: the whole pass. `abandon` set by the GUI thread ends it early as failed.
 // `rows`, when given, is the monitoring thread's buffer for the joined rows, kept
 // from pass to pass so that ten thousand rows are not reallocated every time.
+// The heat systems in `notCurrent` (Код_сч) are filled as having no values read: what
+// the database holds of them is not current.
 std::shared_ptr<PassResult> ReadDataBD(const QSqlDatabase &db, MeterStateSets &sets,
                                        const AlarmSettings &settings, const std::atomic_bool &abandon,
-                                       const PassHooks &hooks = {}, std::vector<MeterSourceRow> *rows = nullptr);
+                                       const PassHooks &hooks = {}, std::vector<MeterSourceRow> *rows = nullptr,
+                                       const QSet<int> &notCurrent = {});
 
 enum class TakeOverOutcome {
     TakenOver,   // the result is now the shown set

@@ -2,6 +2,7 @@
 
 #include "platform/numformat.h"
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 #include "workstation/core/autostart.h"
 #include "workstation/core/secrettext.h"
 #include "workstation/core/workstationstate.h"
@@ -256,7 +257,7 @@ QString SettingsDialogModel::instantValuesChecked()
         return QString();
     const QString folder = QDir(state_.programDir).filePath(QStringLiteral("Temp"));
     if (!QDir().mkpath(folder))
-        return QStringLiteral("Cannot create temp directory.");
+        return platform::cannotCreateFolderText(folder);
     mon = folder;
     form.instantValuesCaption = instantValuesCaption(mon);
     return QString();

@@ -1,5 +1,7 @@
 #include "workstation/core/signallinglist.h"
 
+#include "database/errortext.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -167,7 +169,7 @@ bool readImpulseHeads(const QSqlDatabase &db, std::vector<ImpulseHeadRow> &rows,
             "\"Состояние1\", \"Состояние0\", \"Контроль\", \"Значение\", \"Индекс\" "
             "FROM \"Список_ИБ\" ORDER BY \"Код\""))) {
         if (error)
-            *error = q.lastError().text();
+            *error = dispatcherdb::russianErrorText(q.lastError().text());
         return false;
     }
     while (q.next()) {
@@ -211,7 +213,7 @@ bool switchOffControl(const QSqlDatabase &db, const QString &headText, const QSt
         q.addBindValue(h.key);
         if (!q.exec()) {
             if (error)
-                *error = q.lastError().text();
+                *error = dispatcherdb::russianErrorText(q.lastError().text());
             return false;
         }
         return true;

@@ -5,6 +5,7 @@
 #include "platform/prompter.h"
 #include "workstation/core/alarms.h"
 #include "workstation/core/controlmask.h"
+#include "workstation/core/leftovertemps.h"
 #include "workstation/core/meterstatereader.h"
 #include "workstation/core/modulepaths.h"
 #include "workstation/core/secrettext.h"
@@ -46,6 +47,7 @@ StartupResult StartupSequence::run()
         return {StartupOutcome::Declined, QString()};
     state_.StartupComplete = true;
     state_.RefilterRequest = false;
+    removeWorkstationLeftovers(state_);   // of a run that was killed while it wrote
 
     QString error;
     if (!openDatabase(&error))

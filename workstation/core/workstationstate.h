@@ -6,6 +6,7 @@
 #include "workstation/core/workstationsettings.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +63,9 @@ struct WorkstationState {
     // The exchange program runs with its polling switched off ("Стоп!", its search
     // panel): the values shown are not refreshed until it polls again.
     bool ExchangePollingOff = false;
-    bool ExchangeDatabaseNotWritten = false;   // the exchange program cannot write its results
+    // The heat systems (Код_сч) whose poll results the exchange program cannot write to
+    // the database: their rows show no values as current until they are written again.
+    QSet<int> ExchangeNotWrittenKeys;
     bool HelpOpened = false;
     bool DbOperationPending = false;
     bool DbPostDone = false;

@@ -312,13 +312,11 @@ bool WordDocumentData::saveDocx(const QString &path, QString *error) const
         {QStringLiteral("word/document.xml"), document.toUtf8()},
         {QStringLiteral("word/styles.xml"), styles.toUtf8()},
     };
-    const QString temporary = partialPath(path);
-    const bool ok = zip::writeAll(temporary, entries) && commitPartial(temporary, path);
-    if (!ok) {
-        QFile::remove(temporary);
-        if (error)
-            *error = QStringLiteral("Не удалось записать документ:\n") + path;
-    }
+    // Through the one writer: the reason of a failure ("нет места на диске") is said.
+    QString why;
+    const bool ok = zip::writeAll(path, entries, &why);
+    if (!ok && error)
+        *error = QStringLiteral("Не удалось записать документ:\n") + why;
     return ok;
 }
 

@@ -292,11 +292,12 @@ lxw_error setPrinting(lxw_worksheet *ws, const SheetPrintData &sheet, const Work
 
 // libxlsxwriter writes a number with 16 or 17 significant digits, so 93.68 is stored as
 // 93.68000000000001. The sheets' values are written again with the fewest digits that
-// give the same number, as the statement printed it.
-bool shortenStoredNumbers(const QString &path)
+// give the same number, as the statement printed it. The shortened workbook `written`
+// goes to `target` through the one writer.
+bool shortenStoredNumbers(const QString &written, const QString &target, QString *error)
 {
     QList<zip::Entry> entries;
-    if (!zip::readAll(path, entries))
+    if (!zip::readAll(written, entries, error))
         return false;
     static const QRegularExpression value(QStringLiteral("<v>([^<]*)</v>"));
     for (zip::Entry &e : entries) {
@@ -317,7 +318,7 @@ bool shortenStoredNumbers(const QString &path)
         out += QStringView(xml).mid(from);
         e.data = out.toUtf8();
     }
-    return zip::writeAll(path, entries);
+    return zip::writeAll(target, entries, error);
 }
 
 // libxlsxwriter prints its own failures on stderr ("[ERROR] workbook_close(): ...");
@@ -416,13 +417,11 @@ bool ExcelBook::saveXlsx(const QString &path, QString *error) const
     }
     if (book)
         ok = closeQuietly(book) == LXW_NO_ERROR && ok;
-    ok = ok && shortenStoredNumbers(temporary);
-    ok = ok && commitPartial(temporary, path);
-    if (!ok) {
-        QFile::remove(temporary);
-        if (error)
-            *error = QStringLiteral("Не удалось записать книгу:\n") + path;
-    }
+    QString why;
+    ok = ok && shortenStoredNumbers(temporary, path, &why);
+    QFile::remove(temporary);
+    if (!ok && error)
+        *error = QStringLiteral("Не удалось записать книгу:\n") + (why.isEmpty() ? path : why);
     return ok;
 }
 
@@ -437,13 +436,8 @@ QString workbookSheetName(const QString &name)
 
 QString partialPath(const QString &path)
 {
-    const QFileInfo target(path);
-    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-}
-
-bool commitPartial(const QString &partial, const QString &path)
-{
-    return platform::putInPlace(partial, path);
+    // The one writer's name for a working file: a killed export is removed at the next start.
+    return platform::freshWorkingPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString withOfficeExtension(const QString &name, const QString &extension)

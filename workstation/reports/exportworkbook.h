@@ -101,10 +101,10 @@ bool isStatementTerm(const QString &text, QString *number = nullptr, QString *si
 
 // A sheet name the workbook format accepts: []:*?/\ become '_', at most 31 characters.
 QString workbookSheetName(const QString &name);
-// The name a file is written under before commitPartial renames it over `path`.
+// The name the workbook library writes its draft of `path` under, beside it and named
+// as the one writer's working files, so a draft a killed export left is removed at the
+// next start.
 QString partialPath(const QString &path);
-// Renames `partial` over `path`; on failure removes it and returns false.
-bool commitPartial(const QString &partial, const QString &path);
 // `name` with `extension` (".xlsx", ".docx") appended unless it already ends so, in any case.
 QString withOfficeExtension(const QString &name, const QString &extension);
 

@@ -411,12 +411,7 @@ bool ReferenceTemplate::save(const QString &path, QString *error) const
         else if (e.name == kWorkbook)
             e.data = renamedSheet(QString::fromUtf8(e.data), originalName_, workbookSheetName(filled.Name)).toUtf8();
     }
-    const QString temporary = partialPath(path);
-    if (zip::writeAll(temporary, out, error) && commitPartial(temporary, path))
-        return true;
-    if (error && error->isEmpty())
-        *error = QStringLiteral("cannot write ") + path;
-    return false;
+    return zip::writeAll(path, out, error);   // through the one writer
 }
 
 } // namespace reports

@@ -105,6 +105,10 @@ TEST_F(DatabaseWritesTest, FailedWritesAreSaidOnceACycleUntilOneSucceeds)
     writes->setWritableListener([&](bool writable, const QString &text) {
         heard << (writable ? QStringLiteral("writable") : text);
     });
+    QStringList keys;   // what the workstation hears of each heat system
+    writes->setKeyListener([&](const QString &key, bool written) {
+        keys << key + (written ? QStringLiteral(" written") : QStringLiteral(" not written"));
+    });
     auto refused = [](QSqlDatabase &db, QString *error) {
         return dispatcherdb::execute(db, QStringLiteral("INSERT INTO no_such_table VALUES (1)"), {}, error);
     };
@@ -119,9 +123,22 @@ TEST_F(DatabaseWritesTest, FailedWritesAreSaidOnceACycleUntilOneSucceeds)
         << qPrintable(heard.first());
     EXPECT_TRUE(writes->failing());
 
+    EXPECT_EQ(keys, (QStringList{"a not written", "b not written"}));
+
     EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 5)), WriteOutcome::Written);
     EXPECT_EQ(heard, (QStringList{heard.first(), QStringLiteral("writable")}));
     EXPECT_FALSE(writes->failing());
+    // Only the key written again is current again; "b" stays until its own write is made.
+    EXPECT_EQ(keys, (QStringList{"a not written", "b not written", "a written"}));
+    EXPECT_EQ(writes->write(QStringLiteral("a"), setValue(1, 6)), WriteOutcome::Written);
+    EXPECT_EQ(keys.size(), 3);
+}
+
+TEST(DatabaseWriteKeys, AHeatSystemIsFoundByItsKeyAndNothingElseIs)
+{
+    EXPECT_EQ(heatSystemOfWriteKey(heatSystemWriteKey(417)), 417);
+    for (const char *other : {"impulse head 3", "export mark 5", "heat system ", "heat system x", "heat system 0"})
+        EXPECT_EQ(heatSystemOfWriteKey(QString::fromUtf8(other)), 0) << other;
 }
 
 TEST_F(DatabaseWritesTest, WritesStillKeptWhenTheProgramClosesAreCounted)

@@ -131,4 +131,14 @@ status=0
 "$tool" "$dir/no/such/folder/z.db" 2>/dev/null || status=$?
 [ "$status" != 0 ] || fail "missing folder accepted"
 [ ! -e "$dir/no" ] || fail "missing folder was created"
+# A full disk (here: files may not grow past 4 KiB, and the signal for it ignored, as a
+# full disk refuses a write): the reason in Russian, no file under the name and no
+# working file left beside it.
+mkdir "$dir/full"
+status=0
+( trap '' XFSZ; ulimit -f 8; exec "$tool" "$dir/full/z.db" ) 2>"$dir/err" || status=$?
+[ "$status" = 1 ] || fail "full disk: exit status $status"
+grep -qF "create-db: Ошибка записи файла $dir/full/z.db: превышен допустимый размер файла" "$dir/err" \
+  || fail "full disk: '$(cat "$dir/err")'"
+[ -z "$(ls -A "$dir/full")" ] || fail "full disk left: $(ls -A "$dir/full")"
 echo "create-db: ok"

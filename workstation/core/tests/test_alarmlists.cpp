@@ -265,6 +265,16 @@ TEST_F(SignallingDb, SwitchingOffControlOfOneInput)
     EXPECT_EQ(heads[0].control, 0);
     EXPECT_EQ(heads[1].control, 1);
     EXPECT_EQ(controlAfterSwitchOff(0x01000005, 3, "1"), 2);
+
+    // A database that refuses the write (read-only here, as a full disk refuses it):
+    // false with the reason in Russian first, the value as it was.
+    exec("PRAGMA query_only = 1");
+    QString error;
+    EXPECT_FALSE(switchOffControl(db, "01000005", "1", &error));
+    EXPECT_TRUE(error.startsWith("база данных доступна только для чтения (")) << error.toStdString();
+    exec("PRAGMA query_only = 0");
+    ASSERT_TRUE(readImpulseHeads(db, heads));
+    EXPECT_EQ(heads[1].control, 1);
 }
 
 TEST(AlarmReport, LineAppendedInCodePage1251)

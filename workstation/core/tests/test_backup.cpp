@@ -2,6 +2,7 @@
 // masks and regional-system fields; a broken backup changes nothing.
 #include "dbfixture.h"
 #include "platform/prompter.h"
+#include "platform/testing/fulldisk.h"
 #include "protocol/messages.h"
 #include "workstation/core/backupfileset.h"
 #include "workstation/core/databackup.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSqlRecord>
 #include <sys/stat.h>
 
@@ -369,6 +371,85 @@ TEST_F(ActionsTest, FailedRestoreStillResumesAndSaysSo)
     prompts.answers = {Prompter::Yes};
     actions->restoreData();
     EXPECT_EQ(prompts.askedTexts().last(), "Невозможно восстановить данные.\nДанные не были сохранены.");
+}
+
+namespace {
+
+// Every file of a folder (working files included) with its bytes.
+QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(folder).filePath(name));
+        files.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+qint64 sizeOf(const QMap<QString, QByteArray> &files, const QStringList &names)
+{
+    qint64 total = 0;
+    for (const QString &name : names)
+        total += files.value(name).size();
+    return total;
+}
+
+} // namespace
+
+// A save on a full disk: each folder keeps the set it had, file for file (or, where the
+// disk filled only in the next folder, holds the new set whole), no working file is
+// left, and the reason is said in Russian.
+TEST_F(ActionsTest, ASaveOnAFullDiskLeavesEachFolderWithAWholeSet)
+{
+    const ControlMaskArray masks = fillFixture();
+    state->meters.resize(3);
+    state->meters.masks = masks;
+    prompts.answers = {Prompter::Yes};
+    actions->saveData();
+    ASSERT_EQ(prompts.askedTexts().last(), "Данные сохранены");
+    const QMap<QString, QByteArray> earlier = filesIn(folders.primary);
+    ASSERT_EQ(earlier.keys(), (QStringList{"Config", "Table1", "Table15", "Table17", "Table2", "Table7"}));
+    ASSERT_EQ(filesIn(folders.programTemp), earlier);
+
+    // The data moves on; the new set differs from the earlier one, not in size.
+    exec("UPDATE \"Сост_сч\" SET \"W\" = 42");
+    const qint64 oneSet = sizeOf(earlier, {"Table7", "Table2", "Table1", "Table15", "Table17"});
+    const struct {
+        const char *name;
+        qint64 room;
+        bool primaryReplaced;
+    } cases[] = {
+        {"no room at all", 0, false},
+        {"full at the third table", sizeOf(earlier, {"Table7", "Table2"}) + 100, false},
+        {"full in the program's Temp", oneSet + sizeOf(earlier, {"Table7"}) + 100, true},
+    };
+    QMap<QString, QByteArray> primaryWhenReplaced;
+    for (const auto &c : cases) {
+        prompts.answers = {Prompter::Yes};
+        {
+            fulldisk::SimulatedFullDisk full(c.room);
+            actions->saveData();
+        }
+        const QString said = prompts.askedTexts().last();
+        const QString fullFolder = c.primaryReplaced ? folders.programTemp : folders.primary;
+        EXPECT_TRUE(said.startsWith("Ошибка сохранения данных: Ошибка записи файла " + fullFolder + "/Table"))
+            << c.name << ": " << qPrintable(said);
+        EXPECT_TRUE(said.endsWith(": нет места на диске")) << c.name << ": " << qPrintable(said);
+        EXPECT_EQ(filesIn(folders.programTemp), earlier) << c.name;
+        if (c.primaryReplaced)
+            primaryWhenReplaced = filesIn(folders.primary);
+        else
+            EXPECT_EQ(filesIn(folders.primary), earlier) << c.name;
+        EXPECT_EQ(monitoring.calls.mid(monitoring.calls.size() - 2), (QStringList{"pause", "resume+map"})) << c.name;
+    }
+    // The folder that was written is the whole new set: the same a save with room writes.
+    prompts.answers = {Prompter::Yes};
+    actions->saveData();
+    ASSERT_EQ(prompts.askedTexts().last(), "Данные сохранены");
+    EXPECT_EQ(primaryWhenReplaced.keys(), earlier.keys());
+    EXPECT_EQ(primaryWhenReplaced.value("Table2"), filesIn(folders.primary).value("Table2"));
+    EXPECT_NE(filesIn(folders.primary).value("Table2"), earlier.value("Table2"));
+    EXPECT_EQ(filesIn(folders.programTemp), filesIn(folders.primary));
 }
 
 TEST_F(ActionsTest, NothingWhileAnotherOperationRunsOrWhenDeclined)

@@ -4,6 +4,7 @@
 #include "platform/messagebus.h"
 #include "platform/prompter.h"
 #include "protocol/messages.h"
+#include "workstation/core/backupfileset.h"
 #include "workstation/core/controlmask.h"
 #include "workstation/core/secrettext.h"
 #include "workstation/core/seams/exchange.h"
@@ -21,6 +22,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace ws;
 
@@ -193,6 +198,39 @@ TEST_F(StartupTest, FullStartInItsFixedOrder)
     }
     EXPECT_EQ(tables.SchemeSeedRows[0].code, QStringLiteral("\u041C[3\u0437\u0432]"));
     EXPECT_EQ(tables.SchemeSeedRows[3].digital, 16);
+}
+
+// Working files of a run that was killed while it wrote are removed at the next start,
+// in every folder the workstation writes to; a live writer's working file (the
+// exchange program's), files of other names and other folders stay.
+TEST_F(StartupTest, LeftoversOfAKilledRunAreRemovedAtTheNextStart)
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    const QString backup = QDir(privateBackupFolder(dir.path())).filePath("Table2.9c.tmp");
+    const QStringList leftovers = {"Program/DataBase/ZoveZuve.cfg.3fa2.tmp", "Arhiv/00012345.dvz.1a.tmp",
+                                   "Temp/Table7.beef.tmp", "Report/Отчет.html.c0ffee.tmp", "veltrano.INI.5.tmp"};
+    const QStringList kept = {"Arhiv/00054321.dvz.77.tmp", "Arhiv/00012345.dvz", "Arhiv/notes.tmp",
+                              "Arhiv/00012345.dvz.xyz.tmp", "Map/Karta/Karta.dir.1.tmp"};
+    for (const QString &name : leftovers + kept)
+        touch(name);
+    QFile backupLeftover(backup);
+    ASSERT_TRUE(backupLeftover.open(QIODevice::WriteOnly));
+    backupLeftover.close();
+    // The exchange program still writes this one: it holds its lock.
+    const int live = ::open(QFile::encodeName(path("Arhiv/00054321.dvz.77.tmp")).constData(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    const StartupResult r = start();
+    ::close(live);
+    qunsetenv("XDG_CACHE_HOME");
+    ASSERT_EQ(r.outcome, StartupOutcome::Running) << r.error.toStdString();
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(backup));
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
 }
 
 TEST_F(StartupTest, FirstViewAndMapCommandFollowTheSettings)

@@ -1,6 +1,7 @@
 // The statement's workbook and document exports: the cell map and the paragraphs and
 // tables from the layout rules, then the saved files read back by LibreOffice.
 #include "platform/prompter.h"
+#include "platform/testing/fulldisk.h"
 #include "platform/ziparchive.h"
 #include "workstation/reports/exportstatement.h"
 #include "workstation/reports/tests/officereader.h"
@@ -494,6 +495,35 @@ TEST_F(SavedExports, AFileThatCannotBeWrittenIsSaidAndNotOpened)
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[0].text.contains("missing/rep.xlsx"));
     EXPECT_TRUE(prompts.asked[1].text.contains("missing/rep.docx"));
+}
+
+// A full disk: the workbook and the document saved before stay byte for byte, no
+// working file is left, and the reason is said in Russian; nothing is opened.
+TEST_F(SavedExports, AFullDiskKeepsTheEarlierFilesAndSaysWhy)
+{
+    StatementDocument doc = twoPageStatement();
+    const QString xlsx = ExportReportToExcel(doc, dir.filePath("rep"), context);
+    const QString docx = ExportReportToWord(doc, dir.filePath("rep"), context);
+    ASSERT_FALSE(xlsx.isEmpty());
+    ASSERT_FALSE(docx.isEmpty());
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray earlierBook = bytesOf(xlsx), earlierDocument = bytesOf(docx);
+    opened.clear();
+    {
+        fulldisk::SimulatedFullDisk full(0);
+        EXPECT_TRUE(ExportReportToExcel(doc, dir.filePath("rep"), context).isEmpty());
+        EXPECT_TRUE(ExportReportToWord(doc, dir.filePath("rep"), context).isEmpty());
+    }
+    EXPECT_EQ(prompts.askedTexts(),
+              (QStringList{"Не удалось записать книгу:\nОшибка записи файла " + xlsx + ": нет места на диске",
+                           "Не удалось записать документ:\nОшибка записи файла " + docx + ": нет места на диске"}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(bytesOf(xlsx), earlierBook);
+    EXPECT_EQ(bytesOf(docx), earlierDocument);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"rep.docx", "rep.xlsx"}));
 }
 
 Cells csvCells(const QString &path)
