@@ -70,7 +70,10 @@ TEST_F(CollectorFixture, NoCollectorOnThePortGivesTheSearchMessage)
 {
     startCollector(57600);
     front_->stop();
-    // The pty is gone: the mapped device no longer exists, so no port is listed.
+    // The pty is gone: the mapped device no longer exists, so no port is listed. Its
+    // number is free again and another process may take it at once, so the port now
+    // names a path that surely stays missing.
+    ports_.set(3, dir_.filePath(QStringLiteral("vanished-tty")));
     session().startUp();
     EXPECT_FALSE(session().connected());
     ASSERT_EQ(prompter_.askedTexts().size(), 1);
