@@ -1,16 +1,16 @@
-// decode_dump [runs] [folder] [dump]: builds a 'B' dump with a year of hourly records (8760) for four
-// heat systems, a year of daily records, 12 monthly, 1 yearly record and 2000 events,
-// decodes it into a temporary folder, then times the floor: every section read as
-// often as the decoder walks it (once per heat system) and the decoder's bytes
-// written into as many files. Prints both medians and their ratio. Then the same for
-// a KM-5 dump of one heat system, whose tables walk every section twice (the
-// running-total pass and the rows), and for an SA-94 dump (model letter "A", heat
-// system 1 only, each section walked once) with a year of hourly records. With a
-// folder ("" for none), the dumps and tables are kept there, to compare the tables of
-// two builds. A third argument (B, KM-5 or SA-94) times that dump alone. The decoder
-// runs on the calling thread; pin the command to one core (taskset -c 0) to see one
-// core's work against the floor.
+// decode_dump [runs] [folder] [dump]: builds a 'B' dump with a year of hourly records (8760) for
+// four heat systems, a year of daily records, 12 monthly, 1 yearly record and 2000 events, decodes
+// it into a temporary folder, then times the floor: every section read as often as the decoder
+// walks it (once per heat system) and the decoder's bytes written into as many files, each synced
+// and renamed as every file is. Prints both medians and their ratio. Then the same for a KM-5 dump
+// of one heat system, whose tables walk every section twice (the running-total pass and the rows),
+// and for an SA-94 dump (model letter "A", heat system 1 only, each section walked once) with a
+// year of hourly records. With a folder ("" for none), the dumps and tables are kept there, to
+// compare the tables of two builds. A third argument (B, KM-5 or SA-94) times that dump alone. The
+// decoder runs on the calling thread; pin the command to one core (taskset -c 0) to see one core's
+// work against the floor.
 #include "bench/support/benchsupport.h"
+#include "platform/replacingfile.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
@@ -146,10 +146,12 @@ qint64 floorOnce(const QString &dumpPath, const QString &out, const Output &o, i
         }
     }
     QDir().mkpath(out);
+    // Each file written the one way every file of the system must be: synced, then put
+    // in place, so the floor holds the disk's wait the decoder cannot avoid either.
     const QByteArray chunk(int(o.bytes / o.files), 'x');
     for (int f = 0; f < o.files; ++f) {
-        QFile file(out + QStringLiteral("/floor%1.txt").arg(f));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(chunk) != chunk.size())
+        platform::ReplacingFile file(out + QStringLiteral("/floor%1.txt").arg(f));
+        if (!file.open() || !file.write(chunk) || !file.commit())
             std::exit(1);
     }
     const qint64 ns = timer.nsecsElapsed();
