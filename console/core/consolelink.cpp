@@ -279,10 +279,10 @@ bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLen
         if (attempt > 0)
             SpinWait(pauseMs);
         // The reply to a try given up may still come: it is not this try's.
-        givenUp_.dropLateAnswer(line_);
+        lateAnswers_.dropLateAnswer(addressee(), line_);
         if (serialExchange(mode, length, replyLength, writeFactor, readFactor))
             return true;
-        givenUp_.note();
+        lateAnswers_.givenUp(addressee());
     }
     return false;
 }
@@ -374,6 +374,15 @@ bool ConsoleLink::DetectLineMode()
         KeyedMode = ok;
     }
     return ok;
+}
+
+LateAnswers::Addressee ConsoleLink::addressee() const
+{
+    LateAnswers::Addressee to;
+    to.line = line_.devicePath();
+    if (!isUniversal(SendBuffer.data()))
+        to.device = QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), 4);
+    return to;
 }
 
 bool ConsoleLink::isUniversal(const uint8_t *four) const

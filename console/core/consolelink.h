@@ -121,7 +121,9 @@ private:
     void note(const QString &what) const;
 
     SerialLine line_;
-    GivenUpRequest givenUp_;
+    LateAnswers lateAnswers_;
+    // The line and device of the request in SendBuffer.
+    LateAnswers::Addressee addressee() const;
     ComPortMap comPorts_;
     ConsoleNet *net_ = nullptr;
     quint64 netRequest_ = 0;
