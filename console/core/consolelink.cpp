@@ -258,7 +258,9 @@ bool ConsoleLink::WaitReply(int limitMs)
     if (!net_)
         return false;
     QByteArray reply;
-    return currentClock().sleepMs(limitMs, [&] { return net_->takeReply(netRequest_, reply); });
+    return currentClock().sleepMs(limitMs, [&] {
+        return net_->takeReply(netRequest_, reply) || net_->answeredWithAnotherCommand(netRequest_);
+    });
 }
 
 bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLength, int writeFactor,
@@ -274,7 +276,7 @@ bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLen
     for (int k = 0; k < data.size() && 5 + k < BufferSize; ++k)
         SendBuffer[size_t(5 + k)] = uint8_t(data.at(k));
     if (EthernetMode)
-        return networkRequest(code, length, replyLength, tries, pauseMs);
+        return networkRequest(length, replyLength, tries, pauseMs);
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0)
             SpinWait(pauseMs);
@@ -301,7 +303,7 @@ bool ConsoleLink::serialExchange(int mode, int length, int replyLength, int writ
     }
 }
 
-bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int tries, int pauseMs)
+bool ConsoleLink::networkRequest(int length, int replyLength, int tries, int pauseMs)
 {
     if (!net_)
         return false;
@@ -315,6 +317,9 @@ bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int 
         PutChecksum(length);
         const QByteArray request(reinterpret_cast<const char *>(SendBuffer.data()), length);
         NetReplyLength = 0;
+        // The reply to a try given up may still come: it is not this try's.
+        lateAnswers_.dropLateAnswer(addressee(), [this](int slice) { return dropNetReplies(slice); });
+        traceDroppedReplies();
         if (udp) {
             netRequest_ = net_->post(request, replyLength);
         } else {
@@ -328,9 +333,20 @@ bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int 
             WaitReply(10000);
         }
         WaitReply(1000);
+        net_->endWait(netRequest_);
+        traceDroppedReplies();
         QByteArray reply;
-        if (!net_->takeReply(netRequest_, reply))
+        if (!net_->takeReply(netRequest_, reply)) {
+            if (net_->answeredWithAnotherCommand(netRequest_)) {
+                // An answer to another command: asked again after a short wait, no pause.
+                SpinWait(100);
+                pauseFirst = false;
+                continue;
+            }
+            lateAnswers_.givenUp(addressee());
+            netDropsSeen_ = net_->droppedReplies();
             return false;
+        }
         ReplyBuffer.fill(0);
         std::memcpy(ReplyBuffer.data(), reply.constData(), size_t(std::min<int>(reply.size(), BufferSize)));
         NetReplyLength = int(reply.size());
@@ -338,16 +354,23 @@ bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int 
                               || NetReplyLength == 72;
         if (!examined || NetReplyLength < MinReply)
             return false;
-        if (ReplyBuffer[4] != code) {
-            // An answer to another command: asked again after a short wait, no pause.
-            net_->dropReply(netRequest_);
-            SpinWait(100);
-            pauseFirst = false;
-            continue;
-        }
         return CheckChecksum(NetReplyLength);
     }
     return false;
+}
+
+int ConsoleLink::dropNetReplies(int sliceMs)
+{
+    const int now = net_->awaitDropped(netDropsSeen_, sliceMs);
+    const int got = now - netDropsSeen_;
+    netDropsSeen_ = now;
+    return got;
+}
+
+void ConsoleLink::traceDroppedReplies()
+{
+    for (const QString &line : net_->takeDropNotes())
+        note(line);
 }
 
 bool ConsoleLink::DetectLineMode()
@@ -379,7 +402,10 @@ bool ConsoleLink::DetectLineMode()
 LateAnswers::Addressee ConsoleLink::addressee() const
 {
     LateAnswers::Addressee to;
-    to.line = line_.devicePath();
+    to.line = EthernetMode ? QStringLiteral("%1:%2:%3")
+                                 .arg(NetProtocol == 0 ? QStringLiteral("udp") : QStringLiteral("tcp"), LinkIpAddress)
+                                 .arg(LinkPort)
+                           : line_.devicePath();
     if (!isUniversal(SendBuffer.data()))
         to.device = QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), 4);
     return to;

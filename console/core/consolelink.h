@@ -101,7 +101,8 @@ public:
     void ModemCommand(const QString &command, int limitMs, QString &answer);
 
     // --- Requests ---
-    // Waits up to limitMs for the reply to the network request in hand.
+    // Waits up to limitMs for the reply to the network request in hand (or its answer
+    // with another command).
     bool WaitReply(int limitMs);
     bool DeviceRequest(uint8_t code, int mode, int length, int replyLength, int writeFactor,
                        int readFactor, int tries, int pauseMs, const QByteArray &data);
@@ -113,7 +114,11 @@ public:
     QByteArray replyBytes() const;
 
 private:
-    bool networkRequest(uint8_t code, int length, int replyLength, int tries, int pauseMs);
+    bool networkRequest(int length, int replyLength, int tries, int pauseMs);
+    // Late replies the network link dropped within sliceMs (the late-answer wait's drop).
+    int dropNetReplies(int sliceMs);
+    // The network link's trace lines of dropped replies, through `trace`.
+    void traceDroppedReplies();
     bool serialExchange(int mode, int length, int replyLength, int writeFactor, int readFactor);
     bool readInto(int n);
     bool isUniversal(const uint8_t *four) const;
@@ -127,6 +132,7 @@ private:
     ComPortMap comPorts_;
     ConsoleNet *net_ = nullptr;
     quint64 netRequest_ = 0;
+    int netDropsSeen_ = 0;   // replies the network link had dropped when last looked
     int bytesRead_ = 0;
 };
 
