@@ -15,27 +15,50 @@ constexpr int DropChunk = 4096;
 
 void LateAnswers::givenUp(const Addressee &to)
 {
-    pending_ = true;
-    givenUpAtMs_ = currentClock().tickMs();
-    givenUpTo_ = to;
+    const qint64 now = currentClock().tickMs();
+    forgetOld(now);
+    // The latest try of each kind counts: its window ends last.
+    givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
+                                  [&](const GivenUpTry &t) {
+                                      return t.to.line == to.line && t.to.device == to.device
+                                          && t.to.command == to.command;
+                                  }),
+                   givenUp_.end());
+    givenUp_.push_back({to, now});
 }
 
-bool LateAnswers::concerns(const Addressee &to) const
+bool LateAnswers::sameAnswers(const Addressee &a, const Addressee &b)
 {
-    if (to.line != givenUpTo_.line)
+    if (a.line != b.line)
         return false;
-    return to.device.isEmpty() || givenUpTo_.device.isEmpty() || to.device == givenUpTo_.device;
+    if (!a.device.isEmpty() && !b.device.isEmpty() && a.device != b.device)
+        return false;
+    return a.command < 0 || b.command < 0 || a.command == b.command;
+}
+
+void LateAnswers::forgetOld(qint64 nowMs)
+{
+    givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
+                                  [&](const GivenUpTry &t) { return nowMs - t.atMs >= WindowMs; }),
+                   givenUp_.end());
 }
 
 bool LateAnswers::dropLateAnswer(const Addressee &to, const std::function<int(int)> &dropFromLine,
                                  const std::function<bool()> &cancelled)
 {
-    if (!pending_ || !concerns(to))
-        return true;
-    pending_ = false;
     Clock &c = currentClock();
-    const qint64 until = givenUpAtMs_ + WindowMs;
-    if (c.tickMs() >= until)
+    forgetOld(c.tickMs());
+    // The window that ends last among the tries whose answer this request could take.
+    qint64 until = -1;
+    for (auto it = givenUp_.begin(); it != givenUp_.end();) {
+        if (sameAnswers(it->to, to)) {
+            until = std::max(until, it->atMs + WindowMs);
+            it = givenUp_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (until < 0)
         return true;
     bool stopped = false;
     int dropped = 0;

@@ -3,14 +3,16 @@
 // soon after is that late answer, never the answer to the next request. Every program's
 // line code (the exchange program's meter link, the collector reader, the console)
 // notes each try it gives up here, and asks here before its next request to the same
-// device on the same line: what the line brings meanwhile is dropped. A request to
-// another device on the line goes at once: its answer is told apart from the late one
-// by the number or address every answer repeats.
+// device on the same line: what the line brings meanwhile is dropped. A request whose
+// answer is told apart from the late one goes at once: one to another device on the
+// line (every answer repeats the number or address), or one with another command where
+// the reader checks the command its answer repeats.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 class SerialLine;
 
@@ -22,21 +24,25 @@ public:
     static constexpr int QuietMs = 30;
 
     // Where a request goes: its line (a port, a peer's address and port) and the device
-    // on it, as its answers name it (number or address bytes). No device: any device on
-    // the line may answer (the universal number, a search).
+    // on it, as its answers name it (number or address bytes), and the command its
+    // answers repeat when its reader takes no answer to another command. No device: any
+    // device on the line may answer (the universal number, a search); command -1: its
+    // answers are not told apart by their command.
     struct Addressee {
         QString line;
         QByteArray device;
+        int command = -1;
     };
 
     // A try to `to` was given up now (on the clock in use).
     void givenUp(const Addressee &to);
     // A try given up is waiting for its late answer.
-    bool pending() const { return pending_; }
+    bool pending() const { return !givenUp_.empty(); }
 
-    // Before the next request to `to`. When a try to the same device (or to any device)
-    // on the same line was given up, drops what the line brings until the window has
-    // passed, or the late answer came and the line has been quiet for QuietMs.
+    // Before the next request to `to`. When a try whose answer `to`'s reader could take
+    // for its own (same line, same device or any, same command or none checked) was
+    // given up within the window, drops what the line brings until that window has
+    // passed, or a late answer came and the line has been quiet for QuietMs.
     // `dropFromLine(sliceMs)` takes what the line holds or brings within sliceMs of real
     // time, throws it away and gives its count. False when `cancelled` ended the wait
     // (the rest of the wait is not made up: what follows a stop runs its course).
@@ -51,9 +57,13 @@ public:
                                   const std::function<void(const QByteArray &)> &dropped = {});
 
 private:
-    bool concerns(const Addressee &to) const;
+    struct GivenUpTry {
+        Addressee to;
+        qint64 atMs = 0;
+    };
+    static bool sameAnswers(const Addressee &a, const Addressee &b);
+    // Forgets the tries whose window has passed.
+    void forgetOld(qint64 nowMs);
 
-    bool pending_ = false;
-    qint64 givenUpAtMs_ = 0;
-    Addressee givenUpTo_;
+    std::vector<GivenUpTry> givenUp_;
 };

@@ -140,10 +140,25 @@ bool ConsoleLink::readInto(int n)
     return bytesRead_ >= MinReply && CheckChecksum(bytesRead_);
 }
 
+void ConsoleLink::dropLateReply()
+{
+    // The reply to a request given up may still come: it is not this request's.
+    lateAnswers_.dropLateAnswer(addressee(), line_);
+}
+
+bool ConsoleLink::readReply(int n)
+{
+    const bool ok = readInto(n);
+    if (!ok)
+        lateAnswers_.givenUp(addressee());
+    return ok;
+}
+
 bool ConsoleLink::WritePlain(int n, int writeFactor)
 {
     note(QStringLiteral("plain"));
     SetTimeouts(500, 5, 100, 5, factorMs(writeFactor, 10));
+    dropLateReply();
     line_.purge();
     PutChecksum(n);
     return line_.write(QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), n)) == n;
@@ -153,7 +168,7 @@ bool ConsoleLink::ReadPlain(int n, int readFactor)
 {
     ReplyBuffer.fill(0);
     SetTimeouts(500, 5, factorMs(readFactor, 100), 5, 10);
-    return readInto(n);
+    return readReply(n);
 }
 
 bool ConsoleLink::WriteKeyed(int n)
@@ -161,6 +176,7 @@ bool ConsoleLink::WriteKeyed(int n)
     note(QStringLiteral("keyed"));
     PutChecksum(n);
     SetTimeouts(2, 2, 500, 0, 0);
+    dropLateReply();
     line_.purge();
     if (!line_.setDtr(false))
         return false;
@@ -179,7 +195,7 @@ bool ConsoleLink::ReadKeyed(int n)
 {
     ReplyBuffer.fill(0);
     SetTimeouts(50, 5, 200, 0, 0);
-    return readInto(n);
+    return readReply(n);
 }
 
 bool ConsoleLink::WriteEchoRead(bool send, bool read, int n, int replyLength, int writeFactor, int readFactor)
@@ -189,17 +205,18 @@ bool ConsoleLink::WriteEchoRead(bool send, bool read, int n, int replyLength, in
     PutChecksum(n);
     ReplyBuffer.fill(0);
     if (send) {
+        dropLateReply();
         line_.purge();
         if (line_.write(QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), n)) != n)
             return false;
         // The adapter's echo: its check bytes must hold, its contents are not compared.
-        if (!readInto(n))
+        if (!readReply(n))
             return false;
     }
     if (!read)
         return true;
     ReplyBuffer.fill(0);
-    return readInto(replyLength);
+    return readReply(replyLength);
 }
 
 void ConsoleLink::ModemCommand(const QString &command, int limitMs, QString &answer)
@@ -280,11 +297,8 @@ bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLen
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0)
             SpinWait(pauseMs);
-        // The reply to a try given up may still come: it is not this try's.
-        lateAnswers_.dropLateAnswer(addressee(), line_);
         if (serialExchange(mode, length, replyLength, writeFactor, readFactor))
             return true;
-        lateAnswers_.givenUp(addressee());
     }
     return false;
 }
@@ -408,7 +422,17 @@ LateAnswers::Addressee ConsoleLink::addressee() const
                            : line_.devicePath();
     if (!isUniversal(SendBuffer.data()))
         to.device = QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), 4);
+    // A reply repeats its request's command; a reply to another command is not taken.
+    to.command = SendBuffer[4];
     return to;
+}
+
+bool ConsoleLink::collectorAnswers()
+{
+    // Only a collector's own reply repeats its command: a Dravel's late version reply
+    // must not pass for one.
+    return WritePlain(protocol::RequestFrameSize, 200) && ReadPlain(BufferSize, 200) && !ReplyIsEcho()
+        && ReplyBuffer[4] == protocol::CMD_COLLECTOR;
 }
 
 bool ConsoleLink::isUniversal(const uint8_t *four) const
@@ -450,7 +474,7 @@ bool ConsoleLink::FindDevice()
             // Perhaps a data collector: it answers its own request.
             SendBuffer[4] = protocol::CMD_COLLECTOR;
             SendBuffer[5] = 0;
-            if (WritePlain(protocol::RequestFrameSize, 200) && ReadPlain(BufferSize, 200) && !ReplyIsEcho()) {
+            if (collectorAnswers()) {
                 PlainMode = true;
                 if (!isUniversal(ReplyBuffer.data())) {
                     std::copy(ReplyBuffer.begin(), ReplyBuffer.begin() + 4, DeviceAddress.begin());
@@ -490,7 +514,7 @@ bool ConsoleLink::CheckDevice()
             return true;
         }
         SendBuffer[4] = protocol::CMD_COLLECTOR;
-        if (WritePlain(protocol::RequestFrameSize, 200) && ReadPlain(BufferSize, 200) && !ReplyIsEcho()) {
+        if (collectorAnswers()) {
             PlainMode = true;
             if (!isUniversal(ReplyBuffer.data())) {
                 std::copy(ReplyBuffer.begin(), ReplyBuffer.begin() + 4, DeviceAddress.begin());

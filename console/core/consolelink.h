@@ -90,6 +90,8 @@ public:
     QString AddressText() const;
 
     // --- Serial exchanges (factor f: 3f ms, -1 a fixed value) ---
+    // A write drops the late reply of a request given up to the same device first; a
+    // read that brings no valid reply gives its request up.
     bool WritePlain(int n, int writeFactor);
     bool ReadPlain(int n, int readFactor);
     bool WriteKeyed(int n);
@@ -121,7 +123,15 @@ private:
     void traceDroppedReplies();
     bool serialExchange(int mode, int length, int replyLength, int writeFactor, int readFactor);
     bool readInto(int n);
+    // Every serial request and probe keeps one time rule (platform/lateanswer.h): before
+    // it goes out, the late reply of a request given up is dropped; a read that brings
+    // no reply gives its request up.
+    void dropLateReply();
+    bool readReply(int n);
     bool isUniversal(const uint8_t *four) const;
+    // The data collector's probe (the request in SendBuffer, command 127) answered by a
+    // collector on a plain line.
+    bool collectorAnswers();
     bool hasVersionDot() const;
     void note(const QString &what) const;
 

@@ -73,6 +73,9 @@ const LateAnswers::Addressee Meter1OnCom3{QStringLiteral("COM3"), QByteArray("1"
 const LateAnswers::Addressee Meter2OnCom3{QStringLiteral("COM3"), QByteArray("2")};
 const LateAnswers::Addressee AnyOnCom3{QStringLiteral("COM3"), QByteArray()};
 const LateAnswers::Addressee Meter1OnCom4{QStringLiteral("COM4"), QByteArray("1")};
+// Requests whose readers take no answer to another command.
+const LateAnswers::Addressee VersionOfMeter1{QStringLiteral("COM3"), QByteArray("1"), 0};
+const LateAnswers::Addressee BlockOfMeter1{QStringLiteral("COM3"), QByteArray("1"), 3};
 
 TEST_F(LateAnswerRule, OnlyTheNextRequestToTheSameDeviceOnTheSameLineWaits)
 {
@@ -89,6 +92,10 @@ TEST_F(LateAnswerRule, OnlyTheNextRequestToTheSameDeviceOnTheSameLineWaits)
         // Its answer names another meter, or comes on another line: no wait.
         {"another meter on the line", Meter1OnCom3, Meter2OnCom3, 0},
         {"the same number on another line", Meter1OnCom3, Meter1OnCom4, 0},
+        // Its answer repeats another command, which the next reader checks.
+        {"another command of the meter", VersionOfMeter1, BlockOfMeter1, 0},
+        {"the same command again", VersionOfMeter1, VersionOfMeter1, LateAnswers::WindowMs},
+        {"a request whose answers repeat no command", VersionOfMeter1, Meter1OnCom3, LateAnswers::WindowMs},
     };
     for (const Case &c : cases)
         EXPECT_EQ(waitBeforeNext(c.givenUpTo, c.next, {}), c.waitMs) << c.what;
@@ -125,6 +132,23 @@ TEST_F(LateAnswerRule, TheWaitEndsOnceTheLateAnswerCameAndTheLineFellQuiet)
         EXPECT_EQ(waitBeforeNext(Meter1OnCom3, Meter1OnCom3, c.arrivals, &allDropped), c.waitMs) << c.what;
         EXPECT_TRUE(allDropped) << c.what;
     }
+}
+
+TEST_F(LateAnswerRule, EveryTryGivenUpKeepsItsOwnWindow)
+{
+    // The version was given up, then a block 600 ms later: the next version request
+    // waits out the version's window, the next block request the block's.
+    LateAnswers late;
+    const qint64 start = clock.tickMs();
+    late.givenUp(VersionOfMeter1);
+    clock.advance(600);
+    late.givenUp(BlockOfMeter1);
+    EXPECT_TRUE(late.dropLateAnswer(VersionOfMeter1, [](int) { return 0; }));
+    EXPECT_EQ(clock.tickMs() - start, LateAnswers::WindowMs);
+    EXPECT_TRUE(late.pending());
+    EXPECT_TRUE(late.dropLateAnswer(BlockOfMeter1, [](int) { return 0; }));
+    EXPECT_EQ(clock.tickMs() - start, 600 + LateAnswers::WindowMs);
+    EXPECT_FALSE(late.pending());
 }
 
 TEST_F(LateAnswerRule, AWaitTheCancelEndsSaysSoAndOnlyOneRequestWaits)

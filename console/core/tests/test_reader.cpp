@@ -408,9 +408,11 @@ TEST_F(Panel, SilentLineOnPathAShowsNoLinkAtEveryPoll)
     ReaderSettings s;
     s.portName = QStringLiteral("COM%1").arg(ComPort);
     run.start(s);
-    ASSERT_TRUE(run.await([&] { return run.view.indexOf(QStringLiteral("params")) >= 0; }, 30000));
+    // A search on a silent line takes its three passes, each probe after one given up
+    // waiting for a late reply (about 12 s); a reconnection searches again.
+    ASSERT_TRUE(run.await([&] { return run.view.indexOf(QStringLiteral("params")) >= 0; }, 60000));
     const int shown = run.view.lines.size();
-    ASSERT_TRUE(run.await([&] { return run.view.lines.size() >= shown + 3; }));
+    ASSERT_TRUE(run.await([&] { return run.view.lines.size() >= shown + 3; }, 60000));
     for (int i = shown; i < run.view.lines.size(); ++i)
         EXPECT_EQ(run.view.lines.at(i).line1, QStringLiteral("Нет связи"));
     ASSERT_TRUE(run.stop());
