@@ -13,7 +13,12 @@ constexpr int DropChunk = 4096;
 
 } // namespace
 
-void LateAnswers::givenUp(const Addressee &to)
+int LateAnswers::windowAfter(int waitedMs)
+{
+    return int(std::clamp<qint64>(2 * qint64(std::max(waitedMs, 0)), WindowMs, MaxWindowMs));
+}
+
+void LateAnswers::givenUp(const Addressee &to, int waitedMs)
 {
     const qint64 now = currentClock().tickMs();
     forgetOld(now);
@@ -24,7 +29,7 @@ void LateAnswers::givenUp(const Addressee &to)
                                           && t.to.command == to.command;
                                   }),
                    givenUp_.end());
-    givenUp_.push_back({to, now});
+    givenUp_.push_back({to, now + windowAfter(waitedMs)});
 }
 
 bool LateAnswers::sameAnswers(const Addressee &a, const Addressee &b)
@@ -39,7 +44,7 @@ bool LateAnswers::sameAnswers(const Addressee &a, const Addressee &b)
 void LateAnswers::forgetOld(qint64 nowMs)
 {
     givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
-                                  [&](const GivenUpTry &t) { return nowMs - t.atMs >= WindowMs; }),
+                                  [&](const GivenUpTry &t) { return nowMs >= t.untilMs; }),
                    givenUp_.end());
 }
 
@@ -52,7 +57,7 @@ bool LateAnswers::dropLateAnswer(const Addressee &to, const std::function<int(in
     qint64 until = -1;
     for (auto it = givenUp_.begin(); it != givenUp_.end();) {
         if (sameAnswers(it->to, to)) {
-            until = std::max(until, it->atMs + WindowMs);
+            until = std::max(until, it->untilMs);
             it = givenUp_.erase(it);
         } else {
             ++it;

@@ -18,9 +18,11 @@ class SerialLine;
 
 class LateAnswers {
 public:
-    // How long after a try was given up its answer may still come, and the silence that
-    // ends the wait once it came.
+    // How long after a try was given up its answer may still come: twice as long as
+    // the try itself waited, at least WindowMs and at most MaxWindowMs; and the silence
+    // that ends the wait once it came.
     static constexpr int WindowMs = 1000;
+    static constexpr int MaxWindowMs = 3000;
     static constexpr int QuietMs = 30;
 
     // Where a request goes: its line (a port, a peer's address and port) and the device
@@ -34,8 +36,10 @@ public:
         int command = -1;
     };
 
-    // A try to `to` was given up now (on the clock in use).
-    void givenUp(const Addressee &to);
+    // A try to `to` that waited `waitedMs` for its answer was given up now (on the clock
+    // in use).
+    void givenUp(const Addressee &to, int waitedMs = 0);
+    static int windowAfter(int waitedMs);
     // A try given up is waiting for its late answer.
     bool pending() const { return !givenUp_.empty(); }
 
@@ -59,7 +63,7 @@ public:
 private:
     struct GivenUpTry {
         Addressee to;
-        qint64 atMs = 0;
+        qint64 untilMs = 0;   // the end of its window
     };
     static bool sameAnswers(const Addressee &a, const Addressee &b);
     // Forgets the tries whose window has passed.

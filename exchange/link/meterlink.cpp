@@ -306,9 +306,19 @@ LateAnswers::Addressee MeterLink::addressee() const
     return to;
 }
 
+void MeterLink::requestSent()
+{
+    requestSentAtMs_ = currentClock().tickMs();
+}
+
 void MeterLink::tryGivenUp()
 {
-    lateAnswers_.givenUp(addressee());
+    // A request that never went out (no connection, a failed send) has no late answer.
+    if (requestSentAtMs_ < 0)
+        return;
+    const qint64 waited = currentClock().tickMs() - requestSentAtMs_;
+    requestSentAtMs_ = -1;
+    lateAnswers_.givenUp(addressee(), int(std::min<qint64>(waited, LateAnswers::MaxWindowMs)));
 }
 
 int MeterLink::dropFromLine(int sliceMs)

@@ -203,7 +203,8 @@ public:
     // brings is dropped (traced "Late answer: <- ") by the rule of platform/lateanswer.h,
     // so the answer to a given-up try is never taken for its successor's, however alike
     // the two answers are (KM-5 parameters, Dravel blocks of one length).
-    // The readers call it when a try ends with no answer.
+    // The readers call it when a try ends with no answer; the late answer is awaited
+    // twice as long as the try waited (LateAnswers::windowAfter).
     void tryGivenUp();
     // Before a request goes out: drops the late answer of a try given up. False when the
     // cancel ended the wait (waitCancelled()).
@@ -290,6 +291,9 @@ private:
     int datagramBytes_ = 0;      // bytes of the answering datagram
 
     LateAnswers lateAnswers_;
+    // When the request in hand went out (-1: it did not); the readers' waits count from it.
+    qint64 requestSentAtMs_ = -1;
+    void requestSent();
     // The line and meter of the request in hand.
     LateAnswers::Addressee addressee() const;
     // Drops what the line brings within sliceMs; the bytes (or datagrams) dropped.

@@ -151,6 +151,22 @@ TEST_F(LateAnswerRule, EveryTryGivenUpKeepsItsOwnWindow)
     EXPECT_FALSE(late.pending());
 }
 
+TEST_F(LateAnswerRule, ALateAnswerIsAwaitedTwiceAsLongAsItsTryWaited)
+{
+    struct Case {
+        int waitedMs, windowMs;
+    };
+    // At least a second; at most three.
+    for (const Case &c : {Case{0, 1000}, Case{164, 1000}, Case{500, 1000}, Case{800, 1600}, Case{1000, 2000},
+                          Case{1500, 3000}, Case{10000, 3000}}) {
+        LateAnswers late;
+        const qint64 start = clock.tickMs();
+        late.givenUp(Meter1OnCom3, c.waitedMs);
+        EXPECT_TRUE(late.dropLateAnswer(Meter1OnCom3, [](int) { return 0; }));
+        EXPECT_EQ(clock.tickMs() - start, c.windowMs) << c.waitedMs;
+    }
+}
+
 TEST_F(LateAnswerRule, AWaitTheCancelEndsSaysSoAndOnlyOneRequestWaits)
 {
     LateAnswers late;
