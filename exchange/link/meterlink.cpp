@@ -350,6 +350,9 @@ int MeterLink::dropFromLine(int sliceMs)
 bool MeterLink::dropLateAnswers()
 {
     waitCancelled_ = false;
+    // Most requests follow an answered one: nothing to look up.
+    if (!lateAnswers_.pending())
+        return true;
     const bool done = lateAnswers_.dropLateAnswer(addressee(), [this](int slice) { return dropFromLine(slice); },
                                                   [this] { return cancelNow(); });
     waitCancelled_ = !done;
