@@ -102,4 +102,18 @@ TEST_F(ConsoleProbes, FindingTheDeviceAdoptsNoLateReply)
     }
 }
 
+TEST_F(ConsoleProbes, CheckingTheDeviceTakesNoLateReply)
+{
+    for (const Case &c : Delays) {
+        SCOPED_TRACE(c.what);
+        plugIn(c.delayMs);
+        link.SetDeviceAddress(Number);
+        link.LinkConfirmed = false;
+        EXPECT_EQ(link.CheckDevice(), c.found);
+        // Confirmed by its own version reply; the number asked stays either way.
+        EXPECT_EQ(link.LinkConfirmed, c.found);
+        EXPECT_EQ(link.AddressText(), QStringLiteral("12345678"));
+    }
+}
+
 } // namespace
