@@ -1,42 +1,108 @@
 #include "platform/lateanswer.h"
 
 #include "platform/clock.h"
+#include "platform/linewait.h"
 #include "platform/serialline.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int LookStepMs = 5;
+// The most one drop takes off a serial line at once.
+constexpr int DropChunk = 4096;
 
 } // namespace
 
-void GivenUpRequest::note()
+int LateAnswers::windowAfter(int waitedMs)
 {
-    pending_ = true;
-    givenUpAtMs_ = currentClock().tickMs();
+    return int(std::clamp<qint64>(2 * qint64(std::max(waitedMs, 0)), WindowMs, MaxWindowMs));
 }
 
-bool GivenUpRequest::dropLateAnswer(SerialLine &line, const std::function<bool()> &cancelled)
+void LateAnswers::givenUp(const Addressee &to, int waitedMs)
 {
-    if (!pending_)
-        return true;
-    pending_ = false;
+    const qint64 now = currentClock().tickMs();
+    forgetOld(now);
+    // The latest try of each kind counts: its window ends last.
+    givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
+                                  [&](const GivenUpTry &t) {
+                                      return t.to.line == to.line && t.to.device == to.device
+                                          && t.to.command == to.command;
+                                  }),
+                   givenUp_.end());
+    givenUp_.push_back({to, now + windowAfter(waitedMs)});
+}
+
+bool LateAnswers::sameAnswers(const Addressee &a, const Addressee &b)
+{
+    if (a.line != b.line)
+        return false;
+    if (!a.device.isEmpty() && !b.device.isEmpty() && a.device != b.device)
+        return false;
+    return a.command < 0 || b.command < 0 || a.command == b.command;
+}
+
+void LateAnswers::forgetOld(qint64 nowMs)
+{
+    givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
+                                  [&](const GivenUpTry &t) { return nowMs >= t.untilMs; }),
+                   givenUp_.end());
+}
+
+bool LateAnswers::dropLateAnswer(const Addressee &to, const std::function<int(int)> &dropFromLine,
+                                 const std::function<bool()> &cancelled)
+{
     Clock &c = currentClock();
-    const qint64 until = givenUpAtMs_ + WindowMs;
-    bool came = false;
-    qint64 lastAt = 0;
-    while (line.isOpen() && c.tickMs() < until) {
-        if (cancelled && cancelled())
-            return false;
-        if (line.bytesAvailable() > 0) {
-            line.purge();
-            came = true;
-            lastAt = c.tickMs();
-        } else if (came && c.tickMs() - lastAt >= QuietMs) {
-            break;
+    forgetOld(c.tickMs());
+    // The window that ends last among the tries whose answer this request could take.
+    qint64 until = -1;
+    for (auto it = givenUp_.begin(); it != givenUp_.end();) {
+        if (sameAnswers(it->to, to)) {
+            until = std::max(until, it->untilMs);
+            it = givenUp_.erase(it);
+        } else {
+            ++it;
         }
-        c.sleepMs(int(std::min<qint64>(LookStepMs, until - c.tickMs())));
     }
-    return true;
+    if (until < 0)
+        return true;
+    bool stopped = false;
+    int dropped = 0;
+    qint64 lastAt = 0;
+    linewait::waitUntil(int(until - c.tickMs()), [&](int slice) {
+        if (cancelled && cancelled()) {
+            stopped = true;
+            return true;
+        }
+        const int got = dropFromLine(slice);
+        const qint64 now = c.tickMs();
+        if (got > 0) {
+            dropped += got;
+            lastAt = now;
+            return false;
+        }
+        return dropped > 0 && now - lastAt >= QuietMs;
+    });
+    return !stopped;
+}
+
+bool LateAnswers::dropLateAnswer(const Addressee &to, SerialLine &line, const std::function<bool()> &cancelled)
+{
+    return dropLateAnswer(to, [&line](int slice) { return dropFromSerialLine(line, slice); }, cancelled);
+}
+
+int LateAnswers::dropFromSerialLine(SerialLine &line, int sliceMs,
+                                    const std::function<void(const QByteArray &)> &dropped)
+{
+    if (!line.isOpen())
+        return 0;
+    if (line.bytesAvailable() <= 0 && !(sliceMs > 0 && line.waitReadable(sliceMs)))
+        return 0;
+    const int queued = line.bytesAvailable();
+    if (queued <= 0)
+        return 0;
+    // Only what is queued: a read under the port's time-outs could wait on.
+    const QByteArray bytes = line.read(std::min(queued, DropChunk));
+    if (dropped)
+        dropped(bytes);
+    return int(bytes.size());
 }

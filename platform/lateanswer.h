@@ -1,28 +1,73 @@
 #pragma once
-// A request on a serial line that was given up for want of an answer may still be
-// answered: what the line brings soon after is that late answer, never the answer to
-// the next request. The owner of the line notes each request it gives up, and drops
-// what the line brings before it sends the next one.
+// A request given up for want of an answer may still be answered: what the line brings
+// soon after is that late answer, never the answer to the next request. Every program's
+// line code (the exchange program's meter link, the collector reader, the console)
+// notes each try it gives up here, and asks here before its next request to the same
+// device on the same line: what the line brings meanwhile is dropped. A request whose
+// answer is told apart from the late one goes at once: one to another device on the
+// line (every answer repeats the number or address), or one with another command where
+// the reader checks the command its answer repeats.
+#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 class SerialLine;
 
-class GivenUpRequest {
+class LateAnswers {
 public:
-    // How long after a request was given up its answer may still come, and the silence
+    // How long after a try was given up its answer may still come: twice as long as
+    // the try itself waited, at least WindowMs and at most MaxWindowMs; and the silence
     // that ends the wait once it came.
     static constexpr int WindowMs = 1000;
+    static constexpr int MaxWindowMs = 3000;
     static constexpr int QuietMs = 30;
 
-    // A request on the line was given up now (on the clock in use).
-    void note();
-    // Before the next request: drops what `line` brings until the window has passed,
-    // or its late answer came and the line fell quiet. False when `cancelled` ended it.
-    bool dropLateAnswer(SerialLine &line, const std::function<bool()> &cancelled = {});
+    // Where a request goes: its line (a port, a peer's address and port) and the device
+    // on it, as its answers name it (number or address bytes), and the command its
+    // answers repeat when its reader takes no answer to another command. No device: any
+    // device on the line may answer (the universal number, a search); command -1: its
+    // answers are not told apart by their command.
+    struct Addressee {
+        QString line;
+        QByteArray device;
+        int command = -1;
+    };
+
+    // A try to `to` that waited `waitedMs` for its answer was given up now (on the clock
+    // in use).
+    void givenUp(const Addressee &to, int waitedMs = 0);
+    static int windowAfter(int waitedMs);
+    // A try given up is waiting for its late answer.
+    bool pending() const { return !givenUp_.empty(); }
+
+    // Before the next request to `to`. When a try whose answer `to`'s reader could take
+    // for its own (same line, same device or any, same command or none checked) was
+    // given up within the window, drops what the line brings until that window has
+    // passed, or a late answer came and the line has been quiet for QuietMs.
+    // `dropFromLine(sliceMs)` takes what the line holds or brings within sliceMs of real
+    // time, throws it away and gives its count. False when `cancelled` ended the wait
+    // (the rest of the wait is not made up: what follows a stop runs its course).
+    bool dropLateAnswer(const Addressee &to, const std::function<int(int sliceMs)> &dropFromLine,
+                        const std::function<bool()> &cancelled = {});
+    // The same on a serial line: its bytes are read and thrown away.
+    bool dropLateAnswer(const Addressee &to, SerialLine &line, const std::function<bool()> &cancelled = {});
+
+    // The serial line's drop for the call above: what `line` holds or brings within
+    // sliceMs, read and thrown away; `dropped` sees it first.
+    static int dropFromSerialLine(SerialLine &line, int sliceMs,
+                                  const std::function<void(const QByteArray &)> &dropped = {});
 
 private:
-    bool pending_ = false;
-    qint64 givenUpAtMs_ = 0;
+    struct GivenUpTry {
+        Addressee to;
+        qint64 untilMs = 0;   // the end of its window
+    };
+    static bool sameAnswers(const Addressee &a, const Addressee &b);
+    // Forgets the tries whose window has passed.
+    void forgetOld(qint64 nowMs);
+
+    std::vector<GivenUpTry> givenUp_;
 };

@@ -71,9 +71,21 @@ void CollectorLink::BuildCollectorRequest(uint8_t sub, uint8_t p6, uint8_t p7, u
     request_ = collector::BuildCollectorRequest(address, sub, p6, p7, p8, p9, p10, p11, p12, p13);
 }
 
+LateAnswers::Addressee CollectorLink::addressee() const
+{
+    LateAnswers::Addressee to;
+    to.line = port_.devicePath();
+    uint8_t universal[4];
+    protocol::encodeBcdNumber(protocol::UniversalMeterNumber, universal);
+    const auto *asked = reinterpret_cast<const uint8_t *>(request_.constData());
+    if (request_.size() >= 4 && !std::equal(universal, universal + 4, asked))
+        to.device = request_.left(4);
+    return to;
+}
+
 int CollectorLink::noAnswer()
 {
-    givenUp_.note();
+    lateAnswers_.givenUp(addressee());
     port_.purge();
     view_.log(QStringLiteral("Нет ответа"));
     return protocol::ExchangeNoAnswer;
@@ -85,7 +97,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     if (!port_.isOpen())
         return noAnswer();
     port_.setTimeouts(ReplyTimeouts);
-    givenUp_.dropLateAnswer(port_, [this] { return progress_.cancelled(); });
+    lateAnswers_.dropLateAnswer(addressee(), port_, [this] { return progress_.cancelled(); });
     port_.purge();
     // The collector listens while DTR is low; the reply comes once it is raised again.
     if (!port_.setDtr(false))

@@ -91,8 +91,9 @@ private:
     // The reply's bytes 0-3 are the address the request went to (any for the universal one).
     bool fromCollectorAsked() const;
     // A request given up for want of a reply may still be answered: what the line
-    // brings soon after is dropped before the next request.
-    GivenUpRequest givenUp_;
+    // brings soon after is dropped before the next request to that collector.
+    LateAnswers lateAnswers_;
+    LateAnswers::Addressee addressee() const;
     int receive(int replyLength, int &received);
 
     CollectorView &view_;

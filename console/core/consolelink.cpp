@@ -140,10 +140,25 @@ bool ConsoleLink::readInto(int n)
     return bytesRead_ >= MinReply && CheckChecksum(bytesRead_);
 }
 
+void ConsoleLink::dropLateReply()
+{
+    // The reply to a request given up may still come: it is not this request's.
+    lateAnswers_.dropLateAnswer(addressee(), line_);
+}
+
+bool ConsoleLink::readReply(int n)
+{
+    const bool ok = readInto(n);
+    if (!ok)
+        lateAnswers_.givenUp(addressee());
+    return ok;
+}
+
 bool ConsoleLink::WritePlain(int n, int writeFactor)
 {
     note(QStringLiteral("plain"));
     SetTimeouts(500, 5, 100, 5, factorMs(writeFactor, 10));
+    dropLateReply();
     line_.purge();
     PutChecksum(n);
     return line_.write(QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), n)) == n;
@@ -153,7 +168,7 @@ bool ConsoleLink::ReadPlain(int n, int readFactor)
 {
     ReplyBuffer.fill(0);
     SetTimeouts(500, 5, factorMs(readFactor, 100), 5, 10);
-    return readInto(n);
+    return readReply(n);
 }
 
 bool ConsoleLink::WriteKeyed(int n)
@@ -161,6 +176,7 @@ bool ConsoleLink::WriteKeyed(int n)
     note(QStringLiteral("keyed"));
     PutChecksum(n);
     SetTimeouts(2, 2, 500, 0, 0);
+    dropLateReply();
     line_.purge();
     if (!line_.setDtr(false))
         return false;
@@ -179,7 +195,7 @@ bool ConsoleLink::ReadKeyed(int n)
 {
     ReplyBuffer.fill(0);
     SetTimeouts(50, 5, 200, 0, 0);
-    return readInto(n);
+    return readReply(n);
 }
 
 bool ConsoleLink::WriteEchoRead(bool send, bool read, int n, int replyLength, int writeFactor, int readFactor)
@@ -189,17 +205,18 @@ bool ConsoleLink::WriteEchoRead(bool send, bool read, int n, int replyLength, in
     PutChecksum(n);
     ReplyBuffer.fill(0);
     if (send) {
+        dropLateReply();
         line_.purge();
         if (line_.write(QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), n)) != n)
             return false;
         // The adapter's echo: its check bytes must hold, its contents are not compared.
-        if (!readInto(n))
+        if (!readReply(n))
             return false;
     }
     if (!read)
         return true;
     ReplyBuffer.fill(0);
-    return readInto(replyLength);
+    return readReply(replyLength);
 }
 
 void ConsoleLink::ModemCommand(const QString &command, int limitMs, QString &answer)
@@ -258,7 +275,9 @@ bool ConsoleLink::WaitReply(int limitMs)
     if (!net_)
         return false;
     QByteArray reply;
-    return currentClock().sleepMs(limitMs, [&] { return net_->takeReply(netRequest_, reply); });
+    return currentClock().sleepMs(limitMs, [&] {
+        return net_->takeReply(netRequest_, reply) || net_->answeredWithAnotherCommand(netRequest_);
+    });
 }
 
 bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLength, int writeFactor,
@@ -274,15 +293,12 @@ bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLen
     for (int k = 0; k < data.size() && 5 + k < BufferSize; ++k)
         SendBuffer[size_t(5 + k)] = uint8_t(data.at(k));
     if (EthernetMode)
-        return networkRequest(code, length, replyLength, tries, pauseMs);
+        return networkRequest(length, replyLength, tries, pauseMs);
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (attempt > 0)
             SpinWait(pauseMs);
-        // The reply to a try given up may still come: it is not this try's.
-        givenUp_.dropLateAnswer(line_);
         if (serialExchange(mode, length, replyLength, writeFactor, readFactor))
             return true;
-        givenUp_.note();
     }
     return false;
 }
@@ -301,7 +317,7 @@ bool ConsoleLink::serialExchange(int mode, int length, int replyLength, int writ
     }
 }
 
-bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int tries, int pauseMs)
+bool ConsoleLink::networkRequest(int length, int replyLength, int tries, int pauseMs)
 {
     if (!net_)
         return false;
@@ -315,6 +331,9 @@ bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int 
         PutChecksum(length);
         const QByteArray request(reinterpret_cast<const char *>(SendBuffer.data()), length);
         NetReplyLength = 0;
+        // The reply to a try given up may still come: it is not this try's.
+        lateAnswers_.dropLateAnswer(addressee(), [this](int slice) { return dropNetReplies(slice); });
+        traceDroppedReplies();
         if (udp) {
             netRequest_ = net_->post(request, replyLength);
         } else {
@@ -328,9 +347,20 @@ bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int 
             WaitReply(10000);
         }
         WaitReply(1000);
+        net_->endWait(netRequest_);
+        traceDroppedReplies();
         QByteArray reply;
-        if (!net_->takeReply(netRequest_, reply))
+        if (!net_->takeReply(netRequest_, reply)) {
+            if (net_->answeredWithAnotherCommand(netRequest_)) {
+                // An answer to another command: asked again after a short wait, no pause.
+                SpinWait(100);
+                pauseFirst = false;
+                continue;
+            }
+            lateAnswers_.givenUp(addressee());
+            netDropsSeen_ = net_->droppedReplies();
             return false;
+        }
         ReplyBuffer.fill(0);
         std::memcpy(ReplyBuffer.data(), reply.constData(), size_t(std::min<int>(reply.size(), BufferSize)));
         NetReplyLength = int(reply.size());
@@ -338,16 +368,23 @@ bool ConsoleLink::networkRequest(uint8_t code, int length, int replyLength, int 
                               || NetReplyLength == 72;
         if (!examined || NetReplyLength < MinReply)
             return false;
-        if (ReplyBuffer[4] != code) {
-            // An answer to another command: asked again after a short wait, no pause.
-            net_->dropReply(netRequest_);
-            SpinWait(100);
-            pauseFirst = false;
-            continue;
-        }
         return CheckChecksum(NetReplyLength);
     }
     return false;
+}
+
+int ConsoleLink::dropNetReplies(int sliceMs)
+{
+    const int now = net_->awaitDropped(netDropsSeen_, sliceMs);
+    const int got = now - netDropsSeen_;
+    netDropsSeen_ = now;
+    return got;
+}
+
+void ConsoleLink::traceDroppedReplies()
+{
+    for (const QString &line : net_->takeDropNotes())
+        note(line);
 }
 
 bool ConsoleLink::DetectLineMode()
@@ -374,6 +411,28 @@ bool ConsoleLink::DetectLineMode()
         KeyedMode = ok;
     }
     return ok;
+}
+
+LateAnswers::Addressee ConsoleLink::addressee() const
+{
+    LateAnswers::Addressee to;
+    to.line = EthernetMode ? QStringLiteral("%1:%2:%3")
+                                 .arg(NetProtocol == 0 ? QStringLiteral("udp") : QStringLiteral("tcp"), LinkIpAddress)
+                                 .arg(LinkPort)
+                           : line_.devicePath();
+    if (!isUniversal(SendBuffer.data()))
+        to.device = QByteArray(reinterpret_cast<const char *>(SendBuffer.data()), 4);
+    // A reply repeats its request's command; a reply to another command is not taken.
+    to.command = SendBuffer[4];
+    return to;
+}
+
+bool ConsoleLink::collectorAnswers()
+{
+    // Only a collector's own reply repeats its command: a Dravel's late version reply
+    // must not pass for one.
+    return WritePlain(protocol::RequestFrameSize, 200) && ReadPlain(BufferSize, 200) && !ReplyIsEcho()
+        && ReplyBuffer[4] == protocol::CMD_COLLECTOR;
 }
 
 bool ConsoleLink::isUniversal(const uint8_t *four) const
@@ -415,7 +474,7 @@ bool ConsoleLink::FindDevice()
             // Perhaps a data collector: it answers its own request.
             SendBuffer[4] = protocol::CMD_COLLECTOR;
             SendBuffer[5] = 0;
-            if (WritePlain(protocol::RequestFrameSize, 200) && ReadPlain(BufferSize, 200) && !ReplyIsEcho()) {
+            if (collectorAnswers()) {
                 PlainMode = true;
                 if (!isUniversal(ReplyBuffer.data())) {
                     std::copy(ReplyBuffer.begin(), ReplyBuffer.begin() + 4, DeviceAddress.begin());
@@ -455,7 +514,7 @@ bool ConsoleLink::CheckDevice()
             return true;
         }
         SendBuffer[4] = protocol::CMD_COLLECTOR;
-        if (WritePlain(protocol::RequestFrameSize, 200) && ReadPlain(BufferSize, 200) && !ReplyIsEcho()) {
+        if (collectorAnswers()) {
             PlainMode = true;
             if (!isUniversal(ReplyBuffer.data())) {
                 std::copy(ReplyBuffer.begin(), ReplyBuffer.begin() + 4, DeviceAddress.begin());

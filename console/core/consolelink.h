@@ -90,6 +90,8 @@ public:
     QString AddressText() const;
 
     // --- Serial exchanges (factor f: 3f ms, -1 a fixed value) ---
+    // A write drops the late reply of a request given up to the same device first; a
+    // read that brings no valid reply gives its request up.
     bool WritePlain(int n, int writeFactor);
     bool ReadPlain(int n, int readFactor);
     bool WriteKeyed(int n);
@@ -101,7 +103,8 @@ public:
     void ModemCommand(const QString &command, int limitMs, QString &answer);
 
     // --- Requests ---
-    // Waits up to limitMs for the reply to the network request in hand.
+    // Waits up to limitMs for the reply to the network request in hand (or its answer
+    // with another command).
     bool WaitReply(int limitMs);
     bool DeviceRequest(uint8_t code, int mode, int length, int replyLength, int writeFactor,
                        int readFactor, int tries, int pauseMs, const QByteArray &data);
@@ -113,18 +116,33 @@ public:
     QByteArray replyBytes() const;
 
 private:
-    bool networkRequest(uint8_t code, int length, int replyLength, int tries, int pauseMs);
+    bool networkRequest(int length, int replyLength, int tries, int pauseMs);
+    // Late replies the network link dropped within sliceMs (the late-answer wait's drop).
+    int dropNetReplies(int sliceMs);
+    // The network link's trace lines of dropped replies, through `trace`.
+    void traceDroppedReplies();
     bool serialExchange(int mode, int length, int replyLength, int writeFactor, int readFactor);
     bool readInto(int n);
+    // Every serial request and probe keeps one time rule (platform/lateanswer.h): before
+    // it goes out, the late reply of a request given up is dropped; a read that brings
+    // no reply gives its request up.
+    void dropLateReply();
+    bool readReply(int n);
     bool isUniversal(const uint8_t *four) const;
+    // The data collector's probe (the request in SendBuffer, command 127) answered by a
+    // collector on a plain line.
+    bool collectorAnswers();
     bool hasVersionDot() const;
     void note(const QString &what) const;
 
     SerialLine line_;
-    GivenUpRequest givenUp_;
+    LateAnswers lateAnswers_;
+    // The line and device of the request in SendBuffer.
+    LateAnswers::Addressee addressee() const;
     ComPortMap comPorts_;
     ConsoleNet *net_ = nullptr;
     quint64 netRequest_ = 0;
+    int netDropsSeen_ = 0;   // replies the network link had dropped when last looked
     int bytesRead_ = 0;
 };
 

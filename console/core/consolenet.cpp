@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 namespace console {
 
@@ -51,6 +52,12 @@ QHostAddress addressFacing(const QHostAddress &host, quint16 port)
         local = QHostAddress(quint32(ntohl(me.sin_addr.s_addr)));
     ::close(fd);
     return local;
+}
+
+// The request goes to the universal number: any device may answer it.
+bool isUniversal(const QByteArray &request)
+{
+    return request.startsWith(QByteArray::fromHex("51525354"));
 }
 
 bool wholeFrame(const QByteArray &bytes)
@@ -153,9 +160,12 @@ quint64 ConsoleNet::post(const QByteArray &bytes, int replyLength)
     {
         QMutexLocker lock(&mutex_);
         id = ++lastId_;
+        request_ = bytes;
+        waitOpen_ = false;
         expected_ = replyLength;
         reply_.clear();
         complete_ = false;
+        otherCommand_ = false;
     }
     QMetaObject::invokeMethod(this, [this, id, bytes] { sendNow(id, bytes); }, Qt::QueuedConnection);
     return id;
@@ -163,19 +173,24 @@ quint64 ConsoleNet::post(const QByteArray &bytes, int replyLength)
 
 void ConsoleNet::sendNow(quint64 id, const QByteArray &bytes)
 {
-    // What waits on the sockets now answers an earlier request.
+    // What waits on the sockets now came before this request went out.
     if (udp_) {
-        while (udp_->hasPendingDatagrams())
-            udp_->receiveDatagram();
+        while (udp_->hasPendingDatagrams()) {
+            const QByteArray stale = udp_->receiveDatagram().data();
+            QMutexLocker lock(&mutex_);
+            dropLocked(stale, "before its request");
+        }
     }
-    if (tcp_)
-        tcp_->readAll();
+    if (tcp_ && tcp_->bytesAvailable() > 0) {
+        const QByteArray stale = tcp_->readAll();
+        QMutexLocker lock(&mutex_);
+        dropLocked(stale, "before its request");
+    }
     {
         QMutexLocker lock(&mutex_);
         if (id != lastId_)
             return;   // a later request took its place before it went out
-        reply_.clear();
-        complete_ = false;
+        waitOpen_ = true;
     }
     if (protocol_ == Udp) {
         if (udp_)
@@ -187,7 +202,15 @@ void ConsoleNet::sendNow(quint64 id, const QByteArray &bytes)
 
 void ConsoleNet::onUdpReadable()
 {
-    while (udp_ && udp_->hasPendingDatagrams()) {
+    if (!udp_)
+        return;
+    if (!udp_->hasPendingDatagrams()) {
+        // The datagram this notice was for was taken before its request went out: the
+        // socket notifies again only after a read, so one is made (it finds nothing).
+        udp_->receiveDatagram(0);
+        return;
+    }
+    while (udp_->hasPendingDatagrams()) {
         const QNetworkDatagram d = udp_->receiveDatagram();
         // Only the device answers: another sender or port is not heard.
         if (QHostAddress(d.senderAddress().toIPv4Address()) != host_ || d.senderPort() != port_)
@@ -206,11 +229,43 @@ void ConsoleNet::onTcpReadable()
 void ConsoleNet::accept(const QByteArray &bytes, bool wholeDatagram)
 {
     QMutexLocker lock(&mutex_);
-    if (complete_)
-        return;   // one reply per request
+    if (!waitOpen_ || complete_) {
+        // No request waits (or its reply is in hand): an answer to an earlier request.
+        dropLocked(bytes, "late");
+        return;
+    }
     reply_ += bytes;
     reply_.truncate(ReplyCapacity);
-    complete_ = wholeDatagram || reply_.size() >= expected_ || wholeFrame(reply_);
+    if (!(wholeDatagram || reply_.size() >= expected_ || wholeFrame(reply_)))
+        return;
+    if (answersRequest()) {
+        complete_ = true;
+        return;
+    }
+    // Not this request's reply: the wait goes on for it.
+    const QByteArray other = reply_;
+    reply_.clear();
+    const bool sameDevice = other.size() >= 4 && (request_.left(4) == other.left(4) || isUniversal(request_));
+    if (sameDevice && other.size() >= 5 && request_.size() >= 5 && other.at(4) != request_.at(4))
+        otherCommand_ = true;
+    dropLocked(other, sameDevice ? "another command" : "another device");
+}
+
+bool ConsoleNet::answersRequest() const
+{
+    if (reply_.size() < 5 || request_.size() < 5)
+        return false;
+    return (isUniversal(request_) || reply_.left(4) == request_.left(4)) && reply_.at(4) == request_.at(4);
+}
+
+void ConsoleNet::dropLocked(const QByteArray &bytes, const char *why)
+{
+    if (bytes.isEmpty())
+        return;
+    ++droppedCount_;
+    dropNotes_ << QStringLiteral("Reply dropped (%1): <- %2")
+                      .arg(QLatin1String(why), QString::fromLatin1(bytes.toHex(' ')));
+    dropped_.wakeAll();
 }
 
 bool ConsoleNet::takeReply(quint64 id, QByteArray &reply) const
@@ -222,13 +277,37 @@ bool ConsoleNet::takeReply(quint64 id, QByteArray &reply) const
     return true;
 }
 
-void ConsoleNet::dropReply(quint64 id)
+bool ConsoleNet::answeredWithAnotherCommand(quint64 id) const
 {
     QMutexLocker lock(&mutex_);
-    if (id != lastId_)
-        return;
-    reply_.clear();
-    complete_ = false;
+    return id == lastId_ && otherCommand_;
+}
+
+void ConsoleNet::endWait(quint64 id)
+{
+    QMutexLocker lock(&mutex_);
+    if (id == lastId_)
+        waitOpen_ = false;
+}
+
+int ConsoleNet::droppedReplies() const
+{
+    QMutexLocker lock(&mutex_);
+    return droppedCount_;
+}
+
+QStringList ConsoleNet::takeDropNotes()
+{
+    QMutexLocker lock(&mutex_);
+    return std::exchange(dropNotes_, QStringList());
+}
+
+int ConsoleNet::awaitDropped(int seen, int ms) const
+{
+    QMutexLocker lock(&mutex_);
+    if (droppedCount_ <= seen && ms > 0)
+        dropped_.wait(&mutex_, QDeadlineTimer(ms));
+    return droppedCount_;
 }
 
 } // namespace console

@@ -2,12 +2,17 @@
 // The console's UDP and TCP link to a network adapter. The sockets live on the window
 // thread (Qt sockets are not used across threads): the reader thread asks that thread
 // to set them up and to send, and takes each reply as one copy from a locked mailbox.
-// Every request gets a number; what arrives for an earlier one is dropped.
+// A reply belongs to the request that waits: it arrives after that request went out and
+// before the reader's wait for it ended, and repeats the request's address (bytes 0-3,
+// any for the universal number) and command (byte 4). Whatever else arrives is dropped
+// and noted for the reader's trace.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -35,12 +40,24 @@ public:
 
     // From the reader: hands `bytes` to this object's thread for sending as request
     // number `id` (the reply is complete at `replyLength` bytes, or as a whole frame
-    // of 16, 32 or 72 bytes with its check bytes); returns at once.
+    // of 16, 32 or 72 bytes with its check bytes); returns at once. The request's wait
+    // opens when it goes out.
     quint64 post(const QByteArray &bytes, int replyLength);
     // The reply to request `id` once it is complete; false while none is.
     bool takeReply(quint64 id, QByteArray &reply) const;
-    // Forgets a reply that came for `id`, so a further one may be awaited.
-    void dropReply(quint64 id);
+    // The device answered request `id` in its wait with another command (its "busy"):
+    // no reply to take, the request may be sent again.
+    bool answeredWithAnotherCommand(quint64 id) const;
+    // The reader's wait for `id` is over, taken or given up: what comes from now on
+    // until the next request goes out is late.
+    void endWait(quint64 id);
+
+    // Replies dropped so far (late, from another device, or before their request went
+    // out), and their trace lines since the last take.
+    int droppedReplies() const;
+    QStringList takeDropNotes();
+    // Waits up to ms for a reply to be dropped after the first `seen`; the count then.
+    int awaitDropped(int seen, int ms) const;
 
     bool tcpConnected() const { return tcpConnected_.load(std::memory_order_acquire); }
     Protocol protocol() const { return protocol_.load(); }
@@ -53,8 +70,12 @@ private:
     void sendNow(quint64 id, const QByteArray &bytes);
     void onUdpReadable();
     void onTcpReadable();
-    // Takes in bytes for the request in hand (under the lock).
+    // Takes in bytes for the request in hand.
     void accept(const QByteArray &bytes, bool wholeDatagram);
+    // The complete reply in hand answers the request that waits (under the lock).
+    bool answersRequest() const;
+    // Drops `bytes` with a trace line saying why (under the lock).
+    void dropLocked(const QByteArray &bytes, const char *why);
     void setUpHere(Protocol protocol, const QString &host, int port);
     template <typename F> void runHere(F &&f);
 
@@ -66,10 +87,16 @@ private:
     std::atomic<bool> tcpConnected_{false};
 
     mutable QMutex mutex_;     // guards the mailbox below
+    mutable QWaitCondition dropped_;   // a reply was dropped
     quint64 lastId_ = 0;       // the request in hand
+    QByteArray request_;       // its bytes (address and command)
+    bool waitOpen_ = false;    // it went out and its wait has not ended
     int expected_ = ReplyCapacity;
     QByteArray reply_;
     bool complete_ = false;
+    bool otherCommand_ = false;
+    int droppedCount_ = 0;
+    QStringList dropNotes_;
 };
 
 } // namespace console

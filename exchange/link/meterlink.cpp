@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/ioctl.h>
+#include <poll.h>
 #include <termios.h>
 
 namespace exchange {
@@ -56,30 +57,6 @@ qint32 ipv4Value(const QString &text)
 // --- Waits --------------------------------------------------------------------------------
 
 namespace linkwait {
-
-bool waitUntil(int ms, const std::function<bool(int)> &ready)
-{
-    Clock &c = currentClock();
-    const qint64 deadline = c.tickMs() + std::max(ms, 0);
-    auto left = [&] { return std::max<qint64>(deadline - c.tickMs(), 0); };
-    if (&c == &systemClock()) {
-        // Real time: block on the I/O itself in slices, so an answer is taken the
-        // moment it arrives rather than after a fixed sleep.
-        for (;;) {
-            if (ready(int(std::min<qint64>(left(), SystemSliceMs))))
-                return true;
-            if (left() <= 0)
-                return false;
-            c.sleepMs(0);
-        }
-    }
-    auto check = [&] { return ready(int(std::min<qint64>(left(), IoSliceMs))); };
-    if (check())
-        return true;
-    if (ms <= 0)
-        return false;
-    return c.sleepMs(ms, check);
-}
 
 int turnMs(const SerialLine &line, int want)
 {
@@ -307,6 +284,79 @@ void MeterLink::takeAnswerAt(int echoAt, int answerAt, int length)
     // The echo is the request itself; the area ahead of the answer shows it.
     if (echoAt >= 0)
         std::memcpy(answer_.data(), request_.data(), size_t(answerStart_));
+}
+
+// --- Tries given up -----------------------------------------------------------------------
+
+LateAnswers::Addressee MeterLink::addressee() const
+{
+    LateAnswers::Addressee to;
+    if (settings.comPort != 0) {
+        to.line = portName(settings.comPort);
+    } else {
+        const bool udp = settings.ipProtocol == 0;
+        to.line = QStringLiteral("%1:%2:%3")
+                      .arg(udp ? QStringLiteral("udp") : QStringLiteral("tcp"),
+                           udp ? udpRemoteHost_ : tcpRemoteHost_)
+                      .arg(udp ? udpRemotePort_ : tcpRemotePort_);
+    }
+    // Every family's answer names the meter (its number, TEM-106 its address byte).
+    if (meterNumber != protocol::UniversalMeterNumber)
+        to.device = QByteArray::number(meterNumber);
+    return to;
+}
+
+void MeterLink::requestSent()
+{
+    requestSentAtMs_ = currentClock().tickMs();
+}
+
+void MeterLink::tryGivenUp()
+{
+    // A request that never went out (no connection, a failed send) has no late answer.
+    if (requestSentAtMs_ < 0)
+        return;
+    const qint64 waited = currentClock().tickMs() - requestSentAtMs_;
+    requestSentAtMs_ = -1;
+    lateAnswers_.givenUp(addressee(), int(std::min<qint64>(waited, LateAnswers::MaxWindowMs)));
+}
+
+int MeterLink::dropFromLine(int sliceMs)
+{
+    if (settings.comPort != 0) {
+        SerialLine *line = currentPort();
+        return line ? LateAnswers::dropFromSerialLine(*line, sliceMs, [this](const QByteArray &bytes) {
+            log_.trace(QStringLiteral("Late answer: <- "), bytes);
+        })
+                    : 0;
+    }
+    if (settings.ipProtocol == 0) {
+        if (!d->udp)
+            return 0;
+        // Nothing awaits an answer now: every datagram of the meter is a late one.
+        const int before = d->lateDatagrams;
+        pollfd p{int(d->udp->socketDescriptor()), POLLIN, 0};
+        if (::poll(&p, 1, std::max(sliceMs, 0)) > 0)
+            receiveQueued(false);
+        return d->lateDatagrams - before;
+    }
+    if (!tcpConnected() || (d->tcp->bytesAvailable() <= 0 && !(sliceMs > 0 && d->tcp->waitForReadyRead(sliceMs))))
+        return 0;
+    const QByteArray bytes = d->tcp->readAll();
+    log_.trace(QStringLiteral("Late answer: <- "), bytes);
+    return int(bytes.size());
+}
+
+bool MeterLink::dropLateAnswers()
+{
+    waitCancelled_ = false;
+    // Most requests follow an answered one: nothing to look up.
+    if (!lateAnswers_.pending())
+        return true;
+    const bool done = lateAnswers_.dropLateAnswer(addressee(), [this](int slice) { return dropFromLine(slice); },
+                                                  [this] { return cancelNow(); });
+    waitCancelled_ = !done;
+    return done;
 }
 
 } // namespace exchange

@@ -12,6 +12,7 @@
 // running work (a stop, a close); an answer that has arrived is taken at once. One
 // instance serves the whole exchange program on its line thread.
 #include "exchange/link/exchangelog.h"
+#include "platform/lateanswer.h"
 #include "platform/serialline.h"
 #include "protocol/requestframe.h"
 
@@ -198,18 +199,15 @@ public:
 
     // --- Tries given up ---
     // A try that got no answer in its time was given up, yet the meter may still answer
-    // it. For so long after, what that line brings is a late answer: it is dropped
-    // (traced "Late answer: <- ") before the next request goes out on the line, so the
-    // answer to a given-up try is never taken for its successor's, however alike the
-    // two answers are (KM-5 parameters, Dravel blocks of one length).
-    static constexpr int LateAnswerWindowMs = 1000;
-    // Once the late answer has come, this much silence ends the wait for it.
-    static constexpr int LateAnswerQuietMs = 30;
-    // The readers call it when a try ends with no answer.
+    // it: before the next request to the same meter on the same line, what the line
+    // brings is dropped (traced "Late answer: <- ") by the rule of platform/lateanswer.h,
+    // so the answer to a given-up try is never taken for its successor's, however alike
+    // the two answers are (KM-5 parameters, Dravel blocks of one length).
+    // The readers call it when a try ends with no answer; the late answer is awaited
+    // twice as long as the try waited (LateAnswers::windowAfter).
     void tryGivenUp();
-    // Before a request goes out: drops what the line brings until the window of a try
-    // given up on the same line has passed, or its late answer has come and the line
-    // fell quiet. False when the cancel ended the wait (waitCancelled()).
+    // Before a request goes out: drops the late answer of a try given up. False when the
+    // cancel ended the wait (waitCancelled()).
     bool dropLateAnswers();
 
     // The last Dravel exchange over a COM port found the request's echo where its answer
@@ -292,17 +290,12 @@ private:
     int udpTimeoutMs_ = 1000;
     int datagramBytes_ = 0;      // bytes of the answering datagram
 
-    // The line a try was given up on, and when.
-    struct GivenUpTry {
-        bool pending = false;
-        qint64 atMs = 0;
-        int comPort = 0;
-        int ipProtocol = 0;
-        QString host;
-        int port = 0;
-    };
-    GivenUpTry givenUp_;
-    bool sameLineAsGivenUp() const;
+    LateAnswers lateAnswers_;
+    // When the request in hand went out (-1: it did not); the readers' waits count from it.
+    qint64 requestSentAtMs_ = -1;
+    void requestSent();
+    // The line and meter of the request in hand.
+    LateAnswers::Addressee addressee() const;
     // Drops what the line brings within sliceMs; the bytes (or datagrams) dropped.
     int dropFromLine(int sliceMs);
 

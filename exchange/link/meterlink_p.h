@@ -2,6 +2,7 @@
 // Inside the meter link: the port table, the network sockets, the state of a UDP
 // wait, and the wait primitives every reader shares.
 #include "exchange/link/meterlink.h"
+#include "platform/linewait.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -57,16 +58,8 @@ struct MeterLink::Private {
 
 namespace linkwait {
 
-// Longest real-time block inside one readiness check: short enough that the clock
-// seam keeps its pace, long enough that an answer in flight wakes the check at once.
-constexpr int IoSliceMs = 2;
-// Under the real clock a check blocks on the I/O up to this long between looks at the
-// line thread's commands.
-constexpr int SystemSliceMs = 5;
-
-// Waits on the clock seam up to ms until ready(slice) holds; ready may block up to
-// `slice` ms of real time waiting for I/O. Checks once before any pause.
-bool waitUntil(int ms, const std::function<bool(int sliceMs)> &ready);
+// The wait every line reader shares (platform/linewait.h).
+using linewait::waitUntil;
 
 // One read turn of a serial reader: waits (on the clock seam) as long as the line's
 // time-outs give a read of `want` bytes, then takes what came, the rest of a burst

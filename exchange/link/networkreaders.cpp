@@ -312,7 +312,10 @@ int MeterLink::exchangeDatagram(int n, int answerLength)
     d->udpAnswerLength = answerLength;
     d->udpUniversal = meterNumber == protocol::UniversalMeterNumber;
     d->udpAwaitingAnswer = true;
-    if (!sendDatagram(n))
+    requestSentAtMs_ = -1;
+    if (sendDatagram(n))
+        requestSent();
+    else
         waitEnded_ = true;
     waitForAnswer(udpTimeoutMs_);
     d->udpAwaitingAnswer = false;
@@ -408,6 +411,7 @@ int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const Q
     log_.trace(QStringLiteral("TCP-> "), request_.data(), n);
     QByteArray got;
     waitCancelled_ = false;
+    requestSentAtMs_ = -1;
     if (want > 0 && answerStart_ + want <= AnswerBufferSize && connectTcp()) {
         // Bytes left over from an earlier exchange belong to no request now, nor do
         // those soon after a try given up.
@@ -418,6 +422,7 @@ int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const Q
             return 0;
         d->tcp->write(requestBytes(n));
         d->tcp->flush();
+        requestSent();
 
         auto complete = [&] { return got.size() >= want || whole(got); };
         const bool anyNumber = meterNumber == protocol::UniversalMeterNumber;

@@ -32,6 +32,7 @@ int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n)
 
 SerialLine *MeterLink::requestPort(int n)
 {
+    requestSentAtMs_ = -1;
     if (dropIfDeviceGone() || !dropLateAnswers())
         return nullptr;
     log_.trace(QStringLiteral("-> "), request_.data(), n);
@@ -39,6 +40,9 @@ SerialLine *MeterLink::requestPort(int n)
     // A port whose device is away was logged once when it went.
     if (!line && !d->away(settings.comPort))
         log_.logLine(portNotOpenText());
+    // The caller writes the request at once.
+    if (line)
+        requestSent();
     return line;
 }
 

@@ -8,6 +8,15 @@ namespace {
 
 constexpr int ShortFirstRead = 4;
 constexpr int ReadTurns = 11;
+// The answer's head repeats the request's address and its negation.
+constexpr int AddressAt = 1;
+constexpr int NegatedAddressAt = 2;
+
+bool answeredByMeterAsked(const MeterLink &link)
+{
+    return link.received()[AddressAt] == link.requestByte(AddressAt)
+        && link.received()[NegatedAddressAt] == link.requestByte(NegatedAddressAt);
+}
 
 } // namespace
 
@@ -27,6 +36,14 @@ int readAnswer(MeterLink &link, int n, int L)
     if (read != MeterLink::WholeAnswer::Complete) {
         log.logLine(read == MeterLink::WholeAnswer::LineError ? QStringLiteral("Error: Read_PageTM()")
                                                               : QStringLiteral("No answer"));
+        return protocol::ExchangeNoAnswer;
+    }
+    if (!answeredByMeterAsked(link)) {
+        // Another meter's address: not the answer to this request.
+        line->purge();
+        log.logLine(QStringLiteral("No answer"));
+        log.trace(QStringLiteral("<- "), link.received(), t);
+        link.tryGivenUp();
         return protocol::ExchangeNoAnswer;
     }
     if (!protocol::byteSumIsZero(link.received(), L)) {

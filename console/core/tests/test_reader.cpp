@@ -5,6 +5,7 @@
 #include "consoletestsupport.h"
 
 #include "platform/prompter.h"
+#include "protocol/requestframe.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelpanel.h"
 #include "simulators/netfront.h"
@@ -293,6 +294,85 @@ TEST_F(Panel, UdpReplyFromAnotherPortIsIgnored)
     EXPECT_GE(meter->answersSent(), 1);   // the device did answer, from the wrong port
 }
 
+namespace {
+
+// A Dravel on the line that takes every request for its own and answers it under its
+// own number (a second device behind the adapter, a misconfigured one).
+class AnswersForEveryNumber : public sim::DravelMeter {
+public:
+    using DravelMeter::DravelMeter;
+
+protected:
+    QByteArray answer(const QByteArray &request) override
+    {
+        uint8_t own[4];
+        protocol::encodeBcdNumber(number(), own);
+        QByteArray asked = request.left(protocol::RequestFrameSize - 2);
+        asked.replace(0, 4, QByteArray(reinterpret_cast<const char *>(own), 4));
+        return DravelMeter::answer(protocol::withCheckBytes(asked));
+    }
+};
+
+} // namespace
+
+TEST_F(Panel, OverTheNetworkOnlyTheRepliesToItsOwnRequestsAreTaken)
+{
+    enum class Wrong { AnotherDevice, AnotherCommand };
+    struct Case {
+        const char *what;
+        Transport transport;
+        Wrong wrong;
+        const char *dropped;
+    };
+    // Over TCP every unanswered request waits 11 s: the device answering another
+    // command ends each wait at once.
+    const Case cases[] = {
+        {"another device over UDP", Transport::Udp, Wrong::AnotherDevice, "Reply dropped (another device)"},
+        {"another command over UDP", Transport::Udp, Wrong::AnotherCommand, "Reply dropped (another command)"},
+        {"another command over TCP", Transport::TcpSplit, Wrong::AnotherCommand, "Reply dropped (another command)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run.stop());
+        run.view.lines.clear();
+        run.view.params.clear();
+        meter = c.wrong == Wrong::AnotherDevice ? std::make_shared<AnswersForEveryNumber>(87654321)
+                                                : std::make_shared<sim::DravelMeter>(Number);
+        SetUp();
+        ReaderSettings s = startFront(c.transport);
+        if (c.wrong == Wrong::AnotherCommand) {
+            sim::Faults f;
+            f.otherCommand = true;
+            if (c.transport == Transport::TcpSplit) {
+                f.splitPieces = 3;
+                f.splitPauseMs = 20;
+            }
+            meter->setFaults(f);
+        }
+        QStringList trace;
+        QMutex traceLock;
+        run.link.trace = [&](const QString &what) {
+            QMutexLocker lock(&traceLock);
+            trace << what;
+        };
+        run.start(s);
+        ASSERT_TRUE(run.await([&] { return !run.view.params.isEmpty(); }, 30000));
+        // Every limit stays unread: no reply was taken for the block.
+        for (float v : run.view.params.first())
+            EXPECT_FLOAT_EQ(v, 0.0f);
+        ASSERT_TRUE(awaitLines(QStringLiteral("Нет связи")));
+        ASSERT_TRUE(run.stop());
+        run.link.trace = nullptr;
+        EXPECT_GE(meter->answersSent(), 1);
+        EXPECT_FALSE(run.view.showed(padded(QStringLiteral("ДРАВЕЛ-ВУ"))));
+        const bool traced = std::any_of(trace.cbegin(), trace.cend(),
+                                        [&](const QString &t) { return t.startsWith(QLatin1String(c.dropped)); });
+        EXPECT_TRUE(traced) << trace.join(QLatin1Char('\n')).toStdString();
+        front.reset();
+        meter->clearFaults();
+    }
+}
+
 TEST_F(Panel, FailedFirstConnectionIsTriedAgainUntilTheDeviceAnswers)
 {
     // The device keeps silent at the first connection; once it is back, a key press
@@ -328,9 +408,11 @@ TEST_F(Panel, SilentLineOnPathAShowsNoLinkAtEveryPoll)
     ReaderSettings s;
     s.portName = QStringLiteral("COM%1").arg(ComPort);
     run.start(s);
-    ASSERT_TRUE(run.await([&] { return run.view.indexOf(QStringLiteral("params")) >= 0; }, 30000));
+    // A search on a silent line takes its three passes, each probe after one given up
+    // waiting for a late reply (about 12 s); a reconnection searches again.
+    ASSERT_TRUE(run.await([&] { return run.view.indexOf(QStringLiteral("params")) >= 0; }, 60000));
     const int shown = run.view.lines.size();
-    ASSERT_TRUE(run.await([&] { return run.view.lines.size() >= shown + 3; }));
+    ASSERT_TRUE(run.await([&] { return run.view.lines.size() >= shown + 3; }, 60000));
     for (int i = shown; i < run.view.lines.size(); ++i)
         EXPECT_EQ(run.view.lines.at(i).line1, QStringLiteral("Нет связи"));
     ASSERT_TRUE(run.stop());

@@ -1,8 +1,9 @@
 // A meter that answers late, on every line: each request's answer comes a fixed delay
-// after it, just under or just over the time its reader waits. Under it, every request
-// is answered by its own answer; over it, the answer to request k comes while request
-// k + 1 waits, and must never be taken for that one's: the poll finds no answer and
-// nothing the late answers carry reaches the database.
+// after it, just under or just over the time its reader waits, or later than twice
+// that wait. Under it, every request is answered by its own answer; over it, the
+// answer to request k comes while request k + 1 would wait, and must never be taken
+// for that one's: the poll finds no answer and nothing the late answers carry reaches
+// the database.
 #include "exchange/dravel/tests/dravelfixture.h"
 
 #include "exchange/km5/km5poller.h"
@@ -44,14 +45,17 @@ struct Case {
     Line line;
     int stepMs;     // the manual clock's step: finer than the margin around the wait
     int marginMs;   // the delay is the wait minus or plus this
+    // An answer later than twice the wait is dropped too: the window after a try given
+    // up is twice the try's wait, at most 3 s (TCP waits 10 s).
+    bool lateByMoreThanOneWaitDropped;
 };
 
 const Case Lines[] = {
-    {"Dravel on RS-232", Line::Rs232, 10, 25},
-    {"Dravel behind RS-CAN", Line::RsCan, 10, 30},
-    {"Dravel over UDP", Line::Udp, 50, 100},
-    {"Dravel over TCP", Line::Tcp, 250, 500},
-    {"KM-5 on RS-232", Line::Km5Rs232, 5, 20},
+    {"Dravel on RS-232", Line::Rs232, 10, 25, true},
+    {"Dravel behind RS-CAN", Line::RsCan, 10, 30, true},
+    {"Dravel over UDP", Line::Udp, 50, 100, true},
+    {"Dravel over TCP", Line::Tcp, 250, 500, false},
+    {"KM-5 on RS-232", Line::Km5Rs232, 5, 20, true},
 };
 
 // The heat system's fields a poll writes, and what this meter gives them (set below);
@@ -172,11 +176,20 @@ protected:
 
 TEST_F(AnswersOnEveryLine, AreTakenOnlyByTheirOwnRequest)
 {
+    enum Lateness { JustUnder, JustOver, ByMoreThanOneWait };
     for (const Case &c : Lines) {
-        for (const bool overTheWait : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (overTheWait ? ", answers just over the wait" : ", just under it"));
+        for (const Lateness lateness : {JustUnder, JustOver, ByMoreThanOneWait}) {
+            if (lateness == ByMoreThanOneWait && !c.lateByMoreThanOneWaitDropped)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (lateness == JustUnder  ? ", answers just under the wait"
+                                                : lateness == JustOver ? ", just over it"
+                                                                       : ", late by more than one wait"));
             clock.stepMs = c.stepMs;
-            const int delay = firstWaitMs(c.line) + (overTheWait ? c.marginMs : -c.marginMs);
+            const bool overTheWait = lateness != JustUnder;
+            const int wait = firstWaitMs(c.line);
+            const int delay = lateness == JustUnder ? wait - c.marginMs
+                            : lateness == JustOver  ? wait + c.marginMs
+                                                    : 2 * wait + c.marginMs;
             const ObjectRow row = plugIn(c.line, delay);
             const int result = poll(c.line, row);
             const bool km5 = c.line == Line::Km5Rs232;

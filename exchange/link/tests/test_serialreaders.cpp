@@ -304,7 +304,8 @@ TEST_F(SerialFamilies, Tem106AnswerSumsToZero)
 {
     auto meter = std::make_shared<Tem106Meter>();
     start(meter);
-    const QByteArray request = QByteArray::fromHex("010203040506");
+    // Addressed as the answer names its meter: bytes 1 and 2 (01, 02).
+    const QByteArray request = QByteArray::fromHex("5501020F0103");
     link.setRequest(request);
     ASSERT_EQ(tem106::readAnswer(link, 6, 10), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 0, 2), QByteArray::fromHex("5501"));
@@ -528,7 +529,8 @@ TEST_F(LateAnswers, OwnRequestComingBackIsNeverTheAnswer)
     // A line without an adapter that still brings the request back (a loop on the
     // converter): Dravel, KM-5 and TEM-106 readers skip it and take what follows, or
     // find no answer when nothing follows.
-    const QByteArray temRequest = QByteArray::fromHex("010203040506");
+    // Addressed as the answer names its meter: bytes 1 and 2 (01, 02).
+    const QByteArray temRequest = QByteArray::fromHex("5501020F0103");
     // Ten bytes summing to 0 mod 256: 55 + 01 + ... + 08 = 0x79, so the last is 0x87.
     const QByteArray temAnswer = QByteArray::fromHex("55010203040506070887");
     struct Case { const char *name; int family; bool answerFollows; };

@@ -113,6 +113,78 @@ TEST_F(Tem106Poll, MeterThatAnswersAgainAfterAnOutageIsLinkedAgain)
     EXPECT_EQ(noLink(), 0);
 }
 
+// A TEM-106 that takes every request on the line for its own and answers it under an
+// address of its choosing (a neighbour with a clashing setting, crosstalk), its head
+// and check byte right for what it sends.
+class AnswersUnderAnotherAddress : public sim::Tem106Meter {
+public:
+    AnswersUnderAnotherAddress(quint32 number, quint8 address, quint8 negated)
+        : Tem106Meter(number), address_(address), negated_(negated)
+    {
+    }
+
+protected:
+    QByteArray answer(const QByteArray &request) override
+    {
+        QByteArray own = request;
+        own[1] = char(address());
+        own[2] = char(quint8(0x100 - address()));
+        own[own.size() - 1] = 0;
+        own[own.size() - 1] = char(quint8(-sum(own)));
+        QByteArray a = Tem106Meter::answer(own);
+        if (a.isEmpty())
+            return a;
+        a[1] = char(address_);
+        a[2] = char(negated_);
+        a[a.size() - 1] = 0;
+        a[a.size() - 1] = char(quint8(-sum(a)));
+        return a;
+    }
+
+private:
+    static quint8 sum(const QByteArray &bytes)
+    {
+        quint8 s = 0;
+        for (char c : bytes)
+            s = quint8(s + quint8(c));
+        return s;
+    }
+    quint8 address_, negated_;
+};
+
+struct Tem106Answer : FamilyTest {};
+
+TEST_F(Tem106Answer, FromAnotherAddressIsNoAnswer)
+{
+    // The meter asked is 1234: address 0xD2, negated 0x2E.
+    struct Case {
+        const char *what;
+        quint8 address, negated;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"its own address", 0xD2, 0x2E, true},
+        {"another meter's address", 0xD3, 0x2D, false},
+        {"the address with a wrong negation", 0xD2, 0x2D, false},
+    };
+    const ObjectRow row = addHeatSystem(qint32(MeterNumber), 3);
+    ctx.link_.meterNumber = MeterNumber;
+    Tem106Poller poller(ctx);
+    clock.stepMs = 50;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx.link_.closeAllPorts();
+        auto stranger = std::make_shared<AnswersUnderAnotherAddress>(77, c.address, c.negated);
+        plugIn(stranger);
+        // The mark starts at the opposite of what the poll must leave.
+        query(QStringLiteral("UPDATE \"Сост_сч\" SET \"ошибки\" = ? WHERE \"код_сч\" = ?"), {c.taken ? 1 : 0, row.code});
+        EXPECT_EQ(poller.poll(row), c.taken ? PollPartial : PollNoAnswer);
+        EXPECT_EQ(stateField(row.code, QStringLiteral("ошибки")).toInt(), c.taken ? 0 : 1);
+        // Answered, yet under another address: the version is tried four times.
+        EXPECT_EQ(stranger->requests().size(), c.taken ? 2 : 4);
+    }
+}
+
 TEST_F(Tem106Poll, PollingSwitchedOffSendsNothingAndWritesNothing)
 {
     const QVariantList before = stateRow(row.code);

@@ -1,0 +1,33 @@
+#include "platform/linewait.h"
+
+#include "platform/clock.h"
+
+#include <algorithm>
+
+namespace linewait {
+
+bool waitUntil(int ms, const std::function<bool(int)> &ready)
+{
+    Clock &c = currentClock();
+    const qint64 deadline = c.tickMs() + std::max(ms, 0);
+    auto left = [&] { return std::max<qint64>(deadline - c.tickMs(), 0); };
+    if (&c == &systemClock()) {
+        // Real time: block on the I/O itself in slices, so an answer is taken the
+        // moment it arrives rather than after a fixed sleep.
+        for (;;) {
+            if (ready(int(std::min<qint64>(left(), SystemSliceMs))))
+                return true;
+            if (left() <= 0)
+                return false;
+            c.sleepMs(0);
+        }
+    }
+    auto look = [&] { return ready(int(std::min<qint64>(left(), IoSliceMs))); };
+    if (look())
+        return true;
+    if (ms <= 0)
+        return false;
+    return c.sleepMs(ms, look);
+}
+
+} // namespace linewait
