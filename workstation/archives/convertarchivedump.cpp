@@ -1,5 +1,6 @@
 #include "workstation/archives/convertarchivedump.h"
 
+#include "platform/replacingfile.h"
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -13,8 +14,6 @@
 
 namespace archives {
 
-const QString CannotCreateTempDirectoryText = QStringLiteral("Cannot create temp directory.");
-const QString CannotCreateDirectoryText = QStringLiteral("Cannot create directory.");
 const QString CannotOpenDumpText = QStringLiteral("невозможно открыть файл");
 const QString ShorterThanHeaderText = QStringLiteral("короче заголовка архива");
 const QString MeterNumberNotReadText = QStringLiteral("номер счетчика в заголовке не распознан");
@@ -151,7 +150,7 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
         readSectionTable(state, session);
         setDumpFacts(state, *serial);
         if (!QDir().mkpath(outDir) || !QFileInfo(outDir).isDir())
-            throw DecodeAbort{DecodeFailed, CannotCreateTempDirectoryText};
+            throw DecodeAbort{DecodeFailed, platform::cannotCreateFolderText(outDir)};
         if (header[6] == 'T')
             DecodeVisTConfigBlock(session);
 

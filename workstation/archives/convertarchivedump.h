@@ -31,9 +31,6 @@ extern const QString MeterNumberNotReadText;   // "номер счетчика �
 // "Файл " + path + " короче заголовка архива", as repair and merge say it.
 QString ShortDumpText(const QString &path);
 
-// The texts a failed folder ends the decoding with.
-extern const QString CannotCreateTempDirectoryText;   // "Cannot create temp directory."
-extern const QString CannotCreateDirectoryText;       // "Cannot create directory."
 
 // Decodes `dumpPath` into `outDir` ('\' read as '/'). One decoding at a time: a call
 // while one runs is refused.

@@ -1,5 +1,6 @@
 #include "workstation/archives/decodingsession.h"
 
+#include "platform/replacingfile.h"
 #include "workstation/archives/dumpheaderfacts.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ void DecodingSession::ensureTableFolder() const
 {
     const QString folder = tableFolder();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        throw DecodeAbort{DecodeFailed, CannotCreateDirectoryText};
+        throw DecodeAbort{DecodeFailed, platform::cannotCreateFolderText(folder)};
 }
 
 void DecodingSession::openTable(ArchiveTableWriter &writer, int index)

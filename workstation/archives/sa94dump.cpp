@@ -1,6 +1,7 @@
 #include "workstation/archives/sa94dump.h"
 
 #include "platform/numformat.h"
+#include "platform/replacingfile.h"
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -158,7 +159,7 @@ DecodeResult ConvertSa94Dump(ArchiveDecodeState &state, ArchiveDecodeContext &co
         state.ReadingTimeText = *readingTime;
         state.ArchiveMeterNumber = *serial;
         if (!QDir().mkpath(outDir) || !QFileInfo(outDir).isDir())
-            throw DecodeAbort{DecodeFailed, CannotCreateTempDirectoryText};
+            throw DecodeAbort{DecodeFailed, platform::cannotCreateFolderText(outDir)};
         setDumpFacts(state);
         const bool withConfig = int8_t(header[31]) > 0;
         if (withConfig)

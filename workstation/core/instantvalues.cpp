@@ -93,7 +93,7 @@ int LogInstantValues(const QString &monFolder, const std::vector<MeterState> &re
         const InstantValuesPath p = instantValuesPath(monFolder, r);
         if (!QFileInfo(p.folder).isDir() && !QDir().mkpath(p.folder)) {
             if (problems)
-                *problems << QStringLiteral("Cannot create directory. ") + p.folder;
+                *problems << platform::cannotCreateFolderText(p.folder);
             continue;
         }
         if (appendTo(p.file, r, instantValuesLine(r, now))) {

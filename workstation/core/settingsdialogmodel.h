@@ -127,7 +127,7 @@ public:
     void editDailyTime();
 
     // CheckBox22 checked: with no folder yet, the program's Temp becomes it. Returns
-    // the error text ("Cannot create temp directory.") when it cannot be created.
+    // the error text ("Не удалось создать папку …") when it cannot be created.
     QString instantValuesChecked();
     // SpeedButton15: a folder chosen in the folder dialog.
     void setInstantValuesFolder(const QString &folder);

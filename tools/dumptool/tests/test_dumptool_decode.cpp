@@ -212,7 +212,7 @@ TEST_F(DumptoolDecode, AnOutputFolderThatCannotBeMadeExitsTwo)
     ASSERT_TRUE(write(temp(), QByteArray("not a folder")));
     const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Cannot create temp directory.\n"));
+    EXPECT_EQ(r.err, QStringLiteral("dumptool: ") + dump + QStringLiteral(": Не удалось создать папку ") + temp() + QStringLiteral("\n"));
     EXPECT_EQ(r.out, QString());
 }
 

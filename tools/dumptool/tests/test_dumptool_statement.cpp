@@ -160,7 +160,7 @@ TEST_F(DumptoolStatement, AWorkbookThatCannotBeWrittenIsSaidInOneLineOfOurOwn)
 TEST_F(DumptoolStatement, WorksInAFolderOfItsOwnAndLeavesTheInstallationsTempAlone)
 {
     // A file where the installation's Temp would take the meter's folder: a run that
-    // decoded there would fail ("Cannot create directory."). Nothing else is there.
+    // decoded there would fail (no folder can be made). Nothing else is there.
     QFile blocker(root + QStringLiteral("/Temp/КМ5М123"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();

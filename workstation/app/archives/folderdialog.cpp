@@ -1,6 +1,7 @@
 #include "workstation/app/archives/folderdialog.h"
 
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -106,7 +107,7 @@ bool FolderDialog::createFolder()
     if (!prompter().inputQuery(QStringLiteral("Создать папку"), current, name, false) || name.isEmpty())
         return false;
     if (!QDir(current).mkdir(name)) {
-        prompter().message(windowTitle(), QStringLiteral("Cannot create directory:\n") + current + name,
+        prompter().message(windowTitle(), platform::cannotCreateFolderText(current + name),
                                Prompter::Critical);
         return false;
     }

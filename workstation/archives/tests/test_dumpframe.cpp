@@ -295,7 +295,7 @@ TEST(DumpFrame, FolderFailuresEndTheDecodingWithTheirText)
     }
     DecodeResult r = fx.decode(TestDump());
     EXPECT_EQ(r.code, DecodeFailed);
-    EXPECT_EQ(r.reason, QStringLiteral("Cannot create temp directory."));
+    EXPECT_EQ(r.reason, QStringLiteral("Не удалось создать папку ") + fx.outDir());
     ASSERT_TRUE(QFile::remove(fx.outDir()));
 
     ASSERT_TRUE(QDir().mkpath(fx.outDir()));
@@ -305,7 +305,8 @@ TEST(DumpFrame, FolderFailuresEndTheDecodingWithTheirText)
     }
     r = fx.decode(TestDump());
     EXPECT_EQ(r.code, DecodeFailed);
-    EXPECT_EQ(r.reason, QStringLiteral("Cannot create directory."));
+    EXPECT_TRUE(r.reason.startsWith(QStringLiteral("Не удалось создать папку ") + fx.outDir() + QStringLiteral("/Дравел12345")))
+        << qPrintable(r.reason);
 }
 
 TEST(DumpFrame, ATableThatCannotBeWrittenIsNamed)

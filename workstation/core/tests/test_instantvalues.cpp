@@ -118,7 +118,7 @@ TEST_F(InstantValuesTest, AFolderThatCannotBeMadeIsReportedAndSkippedTheOthersAr
     QStringList problems;
     EXPECT_EQ(LogInstantValues(mon(), {record(1, "0"), record(2, "0")}, kNow, &problems), 1);
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("Cannot create directory.")));
+    EXPECT_EQ(problems[0], QStringLiteral("Не удалось создать папку ") + mon() + QStringLiteral("/Дравел1"));
     EXPECT_TRUE(QFile::exists(mon() + QStringLiteral("/Дравел2/2_0_Мгновенные.txt")));
 }
 
