@@ -3,6 +3,8 @@
 #include "platform/numformat.h"
 #include "workstation/archives/tablecolumns.h"
 
+#include <algorithm>
+
 namespace reports {
 
 namespace {
@@ -13,7 +15,40 @@ constexpr int kFirstDataRow = 3;
 
 bool limits(const std::optional<FirstRowHours> &limit, Cell at)
 {
-    return limit && at.row == limit->row && at.column == col::Tp;
+    return limit && at.row == limit->row
+        && (at.column == col::Tp || (at.column >= col::FirstCounter && at.column <= col::LastCounter));
+}
+
+double limitedValue(const FirstRowHours &limit, int column)
+{
+    return column == col::Tp ? limit.hours : limit.counters[size_t(column - col::FirstCounter)];
+}
+
+// The row's operating time inside the period, `hours`, first; its fault counters take
+// what is left, in their order.
+FirstRowHours limitRow(const ReportGrid &grid, int row, double tp, double hours)
+{
+    FirstRowHours limit{row, std::min(tp, hours), {}};
+    double left = hours - limit.hours;
+    for (int c = col::FirstCounter; c <= col::LastCounter; ++c) {
+        const CellValue v = CellValueAt(grid, Cell{row, c});
+        const double counted = v.isNumber() ? std::clamp(v.amount, 0.0, left) : 0.0;
+        limit.counters[size_t(c - col::FirstCounter)] = counted;
+        left -= counted;
+    }
+    return limit;
+}
+
+// The fault counters of `row` added (those that are numbers).
+double countersOf(const ReportGrid &grid, int row)
+{
+    double sum = 0;
+    for (int c = col::FirstCounter; c <= col::LastCounter; ++c) {
+        const CellValue v = CellValueAt(grid, Cell{row, c});
+        if (v.isNumber() && v.amount > 0)
+            sum += v.amount;
+    }
+    return sum;
 }
 
 // `hours` in the decimals the cell's value shows, before its reading.
@@ -34,6 +69,17 @@ bool dayMissingBetween(const ReportGrid &grid, int before, int first, ReportKind
     QDateTime a, b;
     return kind == ReportKind::Daily && numfmt::parseDateTime(grid.cell(Cell{before, col::Date}), a)
         && numfmt::parseDateTime(grid.cell(Cell{first, col::Date}), b) && a.date().daysTo(b.date()) > 1;
+}
+
+// The hours of a monthly period up to the end of row `row`: the period starts on the
+// first of the month its first row is dated in, and a row ends with its date (SA-94
+// dates a month's row the 1st of the next: inside the period it holds that one day).
+double monthlyHoursUpTo(const ReportGrid &grid, int first, int row)
+{
+    QDate a, b;
+    if (!numfmt::parseDate(grid.cell(Cell{first, col::Date}), a) || !numfmt::parseDate(grid.cell(Cell{row, col::Date}), b))
+        return RowIntervalHours(int(ReportKind::Monthly), grid.cell(Cell{row, col::Date}));
+    return 24.0 * double(QDate(a.year(), a.month(), 1).daysTo(b) + 1);
 }
 
 } // namespace
@@ -61,16 +107,17 @@ std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int firs
     }
     double hours = 0;
     for (int row = first; row <= last && row < grid.rowCount(); ++row) {
-        hours += RowIntervalHours(int(kind), grid.cell(Cell{row, col::Date}));
+        hours = kind == ReportKind::Monthly ? monthlyHoursUpTo(grid, first, row)
+                                            : hours + RowIntervalHours(int(kind), grid.cell(Cell{row, col::Date}));
         const CellValue tp = CellValueAt(grid, Cell{row, col::Tp});
         if (tp.kind == CellValue::Kind::Empty || tp.kind == CellValue::Kind::NoGrowth) {
             if (tablesFirst)
                 return std::nullopt;
             continue;
         }
-        if (!tp.isNumber() || tp.amount <= hours)
+        if (!tp.isNumber() || tp.amount + countersOf(grid, row) <= hours)
             return std::nullopt;
-        return FirstRowHours{row, hours};
+        return limitRow(grid, row, tp.amount, hours);
     }
     return std::nullopt;
 }
@@ -79,14 +126,16 @@ CellValue PeriodCellValue(const GridCells &grid, const std::optional<FirstRowHou
 {
     CellValue v = CellValueAt(grid, at);
     if (limits(limit, at) && v.isNumber())
-        v.amount = limit->hours;
+        v.amount = limitedValue(*limit, at.column);
     return v;
 }
 
 QString PeriodCellText(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at)
 {
     const QString text = grid.cell(at);
-    return limits(limit, at) ? limitedText(text, limit->hours) : text;
+    if (!limits(limit, at) || !CellValueAt(grid, at).isNumber())
+        return text;
+    return limitedText(text, limitedValue(*limit, at.column));
 }
 
 } // namespace reports

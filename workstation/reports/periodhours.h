@@ -10,23 +10,29 @@
 #include "workstation/reports/tablevalues.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace reports {
 
+// `hours` the row's operating time inside the period; `counters` its fault counters
+// (Tu, Te, Tdt, Tgd, Tgu), each at most what the period's hours leave after the
+// operating time and the counters before it.
 struct FirstRowHours {
     int row = -1;
     double hours = 0;
+    std::array<double, 5> counters{};
 };
 
 // The hours the first row of first..last that holds an operating time counts inside
 // the period, when the row before the period has none (or 0, or a day is missing before
 // the period's first daily row), or no row lies before it in a table whose rows count
-// readings (not `amountRows`, each record's own amount), and the row counts more.
+// readings (not `amountRows`, each record's own amount), and the row's operating time
+// and fault counters together count more.
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind,
                                                 bool amountRows = false);
 
-// A cell of the period's rows as numbers, the first row's hours limited.
+// A cell of the period's rows as numbers, the first row's hours and counters limited.
 CellValue PeriodCellValue(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at);
 // Its text as the statement prints it: the limited hours in the decimals the cell
 // shows, before its reading.

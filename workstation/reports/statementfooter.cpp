@@ -270,18 +270,21 @@ std::vector<int> StatementBuilder::splitRows(int r) const
         const int col = kIntegratorColumns[m];
         if (!shown(col))
             continue;
-        bool known = false;
-        double lastGood = 0;
-        int decimals = 0;
         // An hourly day starts at the previous day's last hour, before its total row; a
-        // restart at the day's first hour splits it too.
-        for (int row = readingRowBefore(first); row <= last; ++row) {
+        // restart at the day's first hour splits it too. The count's level is the last
+        // good reading before that, past rows without growth.
+        const int from = readingRowBefore(first);
+        const ShownReading level = ReadingAtEnd(w_.reportGrid(), from - 1, col, readingDecimals(col));
+        bool known = level.known;
+        double lastGood = level.value;
+        int decimals = level.decimals;
+        for (int row = from; row <= last; ++row) {
             const CellValue v = ReadCellValue(cell(Cell{row, col}));
             if (IsSummaryRow(w_.reportGrid(), row) || !HoldsReading(v, readingDecimals(col)))
                 continue;
             // A restart's row shows no growth and the new count's first reading.
             const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
-            if (drop && (row > first || hourly_))
+            if (drop && (row > first || (hourly_ && row == first)))
                 rows.push_back(row);
             if (v.isNumber() || drop) {
                 known = true;
@@ -302,10 +305,12 @@ std::vector<int> StatementBuilder::splitRows(int r) const
 std::vector<int> StatementBuilder::hourlyRestarts(int col, int r) const
 {
     std::vector<int> rows;
-    bool known = false;
-    double lastGood = 0;
-    int decimals = 0;
-    for (int row = std::max(p_.A - 2, 3); row < r; ++row) {
+    const int from = std::max(p_.A - 2, 3);
+    const ShownReading level = ReadingAtEnd(w_.reportGrid(), from - 1, col, readingDecimals(col));
+    bool known = level.known;
+    double lastGood = level.value;
+    int decimals = level.decimals;
+    for (int row = from; row < r; ++row) {
         const CellValue v = ReadCellValue(cell(Cell{row, col}));
         if (IsSummaryRow(w_.reportGrid(), row) || !HoldsReading(v, readingDecimals(col)))
             continue;

@@ -194,6 +194,66 @@ TEST_F(ReportPeriod, TheFirstRowCountsOnlyItsHoursInsideThePeriod)
     EXPECT_EQ(total(w, 22), "72,00");
 }
 
+// The period's first row spans hours before the period (the row before it has none,
+// or no row lies before it): of its operating time and fault counters together it
+// counts only the hours inside the period, the operating time first, the counters
+// (Tu, Te, Tdt, Tgd, Tgu) what is left in their order, so "Тотч." (Тнараб. + the
+// faults) never passes the period's hours.
+TEST_F(ReportPeriod, TheFirstRowsTimeAndFaultsStayWithinThePeriod)
+{
+    namespace tc = tablecolumn;
+    const QString none = QStringLiteral(" ----/100,00");
+    const struct {
+        const char *name;
+        ReportKind kind;
+        int index;
+        QStringList rows;
+        const char *from, *to;
+        const char *tp, *tu, *te, *faults;   // the totals row's
+    } cases[] = {
+        // An SA-94 dates a month's row the 1st of the next: the table's first row, its
+        // record before damaged, counts 432 h from the meter's start, of which the
+        // period from 01.04.21 holds its one day: 24 + 711 + 720 h.
+        {"a monthly period's first row is the table's first", ReportKind::Monthly, 16,
+         {tableRow(day(1, 4, 21), "24:00", {{tc::Q, "1,0/1,0"}, {tc::Tp, "432,00/432,00"}}),
+          tableRow(day(1, 5, 21), "24:00", {{tc::Q, "2,0/3,0"}, {tc::Tp, "711,00/1143,00"}}),
+          tableRow(day(1, 6, 21), "24:00", {{tc::Q, "2,0/5,0"}, {tc::Tp, "720,00/1863,00"}})},
+         "01.04.21", "01.06.21", "1455,00", "0,00", "0,00", "0,00"},
+        // The day before the period has no record (its row no growth): the first row
+        // holds both days, 30 h worked and 18 h without power; its own day has 24 h,
+        // all worked: 24 + 24 h, no power cut.
+        {"a daily row over two days, its hours over its day", ReportKind::Daily, kDaily0,
+         {tableRow(day(1, 3, 24), "24:00", {{tc::Q, "1,0/10,0"}, {tc::Tp, "24,00/100,00"}}),
+          tableRow(day(2, 3, 24), "24:00", {{tc::Q, " ----/10,0"}, {tc::Tp, none}}),
+          tableRow(day(3, 3, 24), "24:00", {{tc::Q, "2,0/12,0"}, {tc::Tp, "30,00/130,00"}, {tc::Tu, "18,0000"}}),
+          tableRow(day(4, 3, 24), "24:00", {{tc::Q, "1,0/13,0"}, {tc::Tp, "24,00/154,00"}})},
+         "03.03.24", "04.03.24", "48,00", "0,00", "0,00", "0,00"},
+        // 20 h worked, 22 h without power and 6 h failed over the two days: the first
+        // day keeps its 20 h worked and 4 h of the power cut, no failure.
+        {"a daily row's operating time within its day, its faults not", ReportKind::Daily, kDaily0,
+         {tableRow(day(1, 3, 24), "24:00", {{tc::Q, "1,0/10,0"}, {tc::Tp, "24,00/100,00"}}),
+          tableRow(day(2, 3, 24), "24:00", {{tc::Q, " ----/10,0"}, {tc::Tp, none}}),
+          tableRow(day(3, 3, 24), "24:00",
+                   {{tc::Q, "2,0/12,0"}, {tc::Tp, "20,00/120,00"}, {tc::Tu, "22,0000"}, {tc::Tu + 1, "6,0000"}}),
+          tableRow(day(4, 3, 24), "24:00", {{tc::Q, "1,0/13,0"}, {tc::Tp, "24,00/144,00"}})},
+         "03.03.24", "04.03.24", "44,00", "4,00", "0,00", "4,00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTable(c.index, 24, c.rows);
+        ReportWorkspace w(state, schemes);
+        w.setKind(c.kind);
+        open(w);
+        ASSERT_EQ(w.tableIndex(), c.index);
+        period(w, QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        ASSERT_EQ(w.runReport(), 0);
+        EXPECT_EQ(total(w, tc::Tp), QString::fromUtf8(c.tp));
+        EXPECT_EQ(total(w, tc::Tu), QString::fromUtf8(c.tu));
+        EXPECT_EQ(total(w, tc::Tu + 1), QString::fromUtf8(c.te));
+        EXPECT_EQ(total(w, tc::Faults), QString::fromUtf8(c.faults));
+    }
+}
+
 TEST_F(ReportPeriod, CasesOfThePeriodAndItsTotals)
 {
     ScriptedPrompter prompts;

@@ -5,6 +5,7 @@
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <array>
+#include <functional>
 #include <random>
 
 namespace reports::testing {
@@ -208,8 +209,9 @@ TEST_F(PeriodFigures, ADamagedOperatingTimeIsNoPowerCut)
     }
 }
 
-// Damages `dump` with `kind` at the record of `day` of `section`.
-QByteArray withMutant(const QByteArray &dump, int section, const QDate &day, archives::testing::MutantKind kind)
+// Damages `dump` with `kind` at the first record of `section` whose time `isIt`.
+QByteArray withMutantWhere(const QByteArray &dump, int section, const std::function<bool(const QDateTime &)> &isIt,
+                           archives::testing::MutantKind kind)
 {
     archives::testing::MutantCase c;
     c.damaged = archives::testing::MutantDump::of(dump);
@@ -217,14 +219,20 @@ QByteArray withMutant(const QByteArray &dump, int section, const QDate &day, arc
     const std::vector<archives::testing::MutantRecord> &records = c.damaged.sections[size_t(section)];
     c.oldestFirst = archives::testing::MutantRecordTime(records.front()) < archives::testing::MutantRecordTime(records.back());
     for (size_t i = 0; i < records.size(); ++i) {
-        if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(records[i]), Qt::UTC).date() == day) {
+        if (isIt(QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(records[i]), Qt::UTC))) {
             std::mt19937 random(1);
             archives::testing::DamageMutant(c, i, kind, random);
             return c.damaged.build();
         }
     }
-    ADD_FAILURE() << "no record of " << day.toString().toStdString();
+    ADD_FAILURE() << "no such record";
     return dump;
+}
+
+// Damages `dump` with `kind` at the record of `day` of `section`.
+QByteArray withMutant(const QByteArray &dump, int section, const QDate &day, archives::testing::MutantKind kind)
+{
+    return withMutantWhere(dump, section, [&day](const QDateTime &t) { return t.date() == day; }, kind);
 }
 
 // A daily period into a new year in which the meter also restarted its Q (10.01.26, its
@@ -250,6 +258,25 @@ TEST_F(PeriodFigures, AReadingsBlockShowsTheNewYearAndARestartBoth)
     // The new year starts the integrators from the old year's last readings.
     EXPECT_EQ(rows[3].split(QStringLiteral(" | ")).mid(2, 5), rows[4].split(QStringLiteral(" | ")).mid(2, 5));
     const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+    EXPECT_GT(checks.readings, 0);
+}
+
+// An hourly day whose Q restarts after rows without growth: the records of 31.12.25
+// 23:00 to 01.01.26 1:00 spiked (their rows " ----/619,7681", the last good reading),
+// then the count starts again at 0,001. The block of 01.01.26 shows the restart as
+// a new count from "0,0010" beside the old count's end, not one count from the old
+// year's 619,7681 (end less start would be -611,99 under "Итого" 7,7794).
+TEST_F(PeriodFigures, AnHourlyRestartAfterRowsWithoutGrowthStartsANewCount)
+{
+    const QDateTime restart(QDate(2026, 1, 1), QTime(1, 0), Qt::UTC);
+    decode(withMutantWhere(demoDravelDump(), 0, [&restart](const QDateTime &t) { return t == restart; },
+                           archives::testing::MutantKind::RunBeforeRestart),
+           QStringLiteral("restart.dmp"), ReportKind::Hourly);
+    ASSERT_EQ(statement(QStringLiteral("01.01.26"), QStringLiteral("01.01.26")), 0);
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 5) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).value(2), QStringLiteral("0,0010")) << rows[1].toStdString();
+    const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Hourly);
     EXPECT_GT(checks.readings, 0);
 }
 

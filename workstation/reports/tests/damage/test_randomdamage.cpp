@@ -820,27 +820,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     ADD_FAILURE() << "no day total inside the period";
                     continue;
                 }
-                // Not yet asserted, two faults of the reports' figures (left to them):
-                // - a monthly period whose first row is the SA-94 table's first (the
-                //   record before it damaged) counts that row's hours from the meter's
-                //   start, not only the period's;
-                // - the readings block, the protocol's "Нарастающим итогом" and the
-                //   reference workbook of a period from 1 January with a restart on its
-                //   first day start from the old year's reading.
-                const size_t oldestPlace = oldestFirst ? 0 : n - 1;
-                const QDate firstRowDay = parseDay(g.cell(Cell{w.period().begin, tablecolumn::Date}));
-                const double firstRowSpan = firstRowDay.isValid() ? double(msecs(firstRowDay.addDays(1)) - start) / 3600000.0 : 0.0;
-                const bool firstMonthUnlimited = kind == ReportKind::Monthly && sa94 && w.period().begin == 3
-                    && damage.count(oldestPlace) && damage.at(oldestPlace).date
-                    && cellNumber(g.cell(Cell{w.period().begin, kTp})) > firstRowSpan + 1e-6;
-                const QDate firstDay = QDateTime::fromMSecsSinceEpoch(start, Qt::UTC).date();
-                const bool newYearRestart = firstDay.day() == 1 && firstDay.month() == 1
-                    && std::any_of(damage.begin(), damage.end(), [&](const auto &e) {
-                           const qint64 t = rowEnd(damaged[e.first]);
-                           return e.second.restartsQ && t > start && t <= start + 86400000LL;
-                       });
-                if (!firstMonthUnlimited)
-                    EXPECT_LE(table[kTp], double(end - start) / 3600000.0 + 1e-6);
+                EXPECT_LE(table[kTp], double(end - start) / 3600000.0 + 1e-6);
                 for (double hours : balanceHours())
                     EXPECT_LE(hours, double(end - start) / 3600000.0 + 1e-6) << "Тотч.";
                 // The readings blocks total what the table totals (the hourly one per day).
@@ -903,8 +883,6 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     std::string diff;
                     for (size_t i = 0; i < std::size(kColumns); ++i) {
                         const int col = kColumns[i];
-                        if (col == kTp && firstMonthUnlimited)
-                            continue;
                         // Each row's amount is rounded to the column's last digit, and the
                         // totals are summed in single precision.
                         const double tolerance = 2.5 * lastDigit(tableTexts.back()[i]) * double(tableTexts.size())
@@ -933,8 +911,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 EXPECT_TRUE(matched || halfSpoiled) << closest << " period " << w.periodFromText().toStdString() << " - "
                                                     << w.periodToText().toStdString() << " rows " << w.period().begin
                                                     << ".." << w.period().end;
-                if (!newYearRestart)
-                    ExpectDocumentsAgree(w, service, kind);
+                ExpectDocumentsAgree(w, service, kind);
                 if (failures() > before)
                     ++failing[where];
             }
@@ -1218,13 +1195,6 @@ TEST_F(RandomDamage, AMonthsStatementHoldsOnlyItsRowsWhateverItsFirstDaysDamage)
                     tp = cellNumber(g.cell(Cell{g.rowCount() - 1, kTp}));
                 EXPECT_LE(tp, hours + 1e-6) << "Тр of " << w.periodFromText().toStdString() << " - "
                                             << w.periodToText().toStdString();
-                // Not yet where the period's first row holds hours of days before it
-                // (filler rows before it): the statement limits that row's operating
-                // time to the period's hours, not its fault counters (a fault of the
-                // reports' time balance: 504 h for 480 seen).
-                const int before = w.period().begin - 1;
-                if (before >= 0 && g.cell(Cell{before, kTp}).startsWith(QStringLiteral(" ----")))
-                    continue;
                 for (double total : balanceHours())
                     EXPECT_LE(total, hours + 1e-6) << "Тотч. of " << w.periodFromText().toStdString() << " - "
                                                    << w.periodToText().toStdString();
