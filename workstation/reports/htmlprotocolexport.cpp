@@ -1,6 +1,7 @@
 #include "workstation/reports/htmlprotocolexport.h"
 
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 #include "workstation/core/workstationstate.h"
 #include "workstation/reports/htmlfields.h"
 #include "workstation/reports/reportworkspace.h"
@@ -54,7 +55,7 @@ bool ExportHtmlProtocol(const HtmlExportPlace &place, HtmlProtocolData &data, Ht
         return false;
     const QString folder = QDir(place.programDir).filePath(QStringLiteral("Report/Html"));
     if (!QDir().mkpath(folder)) {
-        prompter().message(ws::kApplicationTitle, QStringLiteral("Cannot create directory."), Prompter::Critical);
+        prompter().message(ws::kApplicationTitle, platform::cannotCreateFolderText(folder), Prompter::Critical);
         return false;
     }
     const QString name = ui.chooseFile(folder, DefaultProtocolFileName(data.ReportHeaderMap, data.ProtocolType));

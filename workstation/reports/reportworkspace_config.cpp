@@ -5,6 +5,7 @@
 
 #include "platform/numformat.h"
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 #include "workstation/archives/decodecontext.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/core/safepath.h"
@@ -79,7 +80,7 @@ void ReportWorkspace::LoadConfig()
 {
     configLines_ = std::make_unique<QStringList>();
     if (!QDir().mkpath(tempFolder())) {
-        prompter().message(ws::kApplicationTitle, QStringLiteral("Cannot create temp directory."));
+        prompter().message(ws::kApplicationTitle, platform::cannotCreateFolderText(tempFolder()));
         return;
     }
     if (!loadConfigLines(configFilePath(), *configLines_)) {
@@ -92,7 +93,7 @@ void ReportWorkspace::saveConfigFile()
 {
     std::unique_ptr<QStringList> list = std::move(configLines_);
     if (!QDir().mkpath(tempFolder())) {
-        prompter().message(ws::kApplicationTitle, QStringLiteral("Cannot create temp directory."));
+        prompter().message(ws::kApplicationTitle, platform::cannotCreateFolderText(tempFolder()));
         return;
     }
     if (list && !list->isEmpty() && !saveConfigLines(configFilePath(), *list))

@@ -90,7 +90,7 @@ TEST_F(HtmlExport, FailuresAreShown)
     d.Records.StatementRows.clear();
     EXPECT_FALSE(ExportHtmlProtocol(place, d, ui));
     ASSERT_EQ(prompts.askedTexts().size(), 2);
-    EXPECT_EQ(prompts.askedTexts()[0], QStringLiteral("Cannot create directory."));
+    EXPECT_EQ(prompts.askedTexts()[0], QStringLiteral("Не удалось создать папку ") + dir.filePath(QStringLiteral("Report/Html")));
     EXPECT_EQ(prompts.askedTexts()[1], QStringLiteral("Нет строк ведомости: протокол HTML не записан."));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Report/Html/p.html"))));
 }
