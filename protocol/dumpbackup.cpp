@@ -75,7 +75,7 @@ DatedCopyOutcome makeDatedCopy(const QString &folder, const QString &dumpName,
     }
     if (!QDir().mkpath(copyFolder)) {
         outcome.result = DatedCopyResult::FolderFailed;
-        outcome.errorText = QString::fromLatin1(CannotCreateBdBakText);
+        outcome.errorText = platform::cannotCreateFolderText(copyFolder);
         return outcome;
     }
     outcome.result = copyKeepingTime(source, outcome.copyPath, lastWrite, &outcome.errorText)

@@ -6,7 +6,6 @@
 
 namespace protocol {
 
-constexpr char CannotCreateBdBakText[] = "Cannot create bd_bak directory.";
 
 // True when the hours of the file's age (now - last write, taken as whole days and a
 // time of day) are not 0: whole days are ignored, so 24 h 30 min gives false and

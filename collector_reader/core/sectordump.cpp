@@ -211,7 +211,7 @@ bool CollectorSession::openDump(DumpWriter &writer, DumpHeader &header, SectionA
     const protocol::DatedCopyOutcome copy =
         protocol::makeDatedCopy(workFolder_, name, currentClock().now());
     if (copy.result == protocol::DatedCopyResult::FolderFailed) {
-        message(QString::fromUtf8(protocol::CannotCreateBdBakText), Prompter::Critical);
+        message(copy.errorText, Prompter::Critical);
         status = protocol::ArchiveReadError;
         return false;
     }

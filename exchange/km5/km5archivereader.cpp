@@ -149,7 +149,7 @@ bool Km5ArchiveReader::openDump(qint32 number, int request)
         }
         const DatedCopyOutcome copy = makeDatedCopy(folder, name, currentClock().now());
         if (copy.result == DatedCopyResult::FolderFailed) {
-            errorMessage(CannotCreateBdBakText);
+            prompter().message(QCoreApplication::applicationName(), copy.errorText);
             result_ = ArchiveReadError;
             return false;
         }

@@ -459,7 +459,7 @@ TEST(DatedCopy, FolderThatCannotBeCreatedEndsWithItsMessage)
 
     const DatedCopyOutcome out = makeDatedCopy(dir.path(), "17.dvz", written.addSecs(7200));
     EXPECT_EQ(out.result, DatedCopyResult::FolderFailed);
-    EXPECT_EQ(out.errorText, "Cannot create bd_bak directory.");
+    EXPECT_EQ(out.errorText, "Не удалось создать папку " + dir.filePath("bd_bak"));
     EXPECT_EQ(readFile(dir.filePath("17.dvz")), "dump");
 }
 

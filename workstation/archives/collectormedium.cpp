@@ -57,7 +57,7 @@ bool copyNode(const MediumNode &node, const QString &source, const QString &targ
         return true;
     }
     if (!QFileInfo(target).isDir() && !QDir().mkdir(target)) {
-        rules.say(QStringLiteral("Cannot create \"") + node.text + QStringLiteral("\" directory."));
+        rules.say(platform::cannotCreateFolderText(target));
         return false;
     }
     QStringList dumps;

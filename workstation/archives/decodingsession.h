@@ -42,7 +42,7 @@ public:
     // start, whichever comes first.
     qint64 recordsInFile(int section) const;
 
-    // Creates the meter's table folder when missing ("Cannot create directory.").
+    // Creates the meter's table folder when missing ("Не удалось создать папку …").
     void ensureTableFolder() const;
     // Creates table `index` in the meter's folder and enters its path.
     void openTable(ArchiveTableWriter &writer, int index);

@@ -9,7 +9,6 @@
 
 namespace ws {
 
-const QString CannotCreateReportFolderText = QStringLiteral("Cannot create Report directory.");
 
 QString alarmReportLine(const QDateTime &when, const SignallingCells &row)
 {
@@ -34,7 +33,7 @@ AlarmReportResult writeAlarmReport(const QString &programDir, const SignallingCe
     AlarmReportResult result;
     const QString folder = QDir(programDir).filePath(QStringLiteral("Signal"));
     if (!QDir().mkpath(folder)) {
-        result.folderError = CannotCreateReportFolderText;
+        result.folderError = platform::cannotCreateFolderText(folder);
         return result;
     }
     const QString path = alarmReportPath(programDir, row[2]);

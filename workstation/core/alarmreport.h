@@ -19,7 +19,7 @@ QString alarmReportPath(const QString &programDir, const QString &meterText);
 
 struct AlarmReportResult {
     bool written = false;
-    // "Cannot create Report directory." when the folder could not be made: the
+    // "Не удалось создать папку …" when the folder could not be made: the
     // refresh tick ends there.
     QString folderError;
 };
@@ -28,7 +28,6 @@ struct AlarmReportResult {
 // A file that cannot be opened is skipped without an error.
 AlarmReportResult writeAlarmReport(const QString &programDir, const SignallingCells &row, const QDateTime &when);
 
-extern const QString CannotCreateReportFolderText;   // "Cannot create Report directory."
 // openAlarmReport's text when the meter has no report yet.
 QString noAlarmReportText(const QString &meterText);
 // openAlarmReport's text when the signalling list has no row to name a meter.

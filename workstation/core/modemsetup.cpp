@@ -77,7 +77,7 @@ bool ModemConfigFile::ensureFolder(const QString &programDir, QString *error)
     if (QDir().mkpath(folder(programDir)))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot create Modem directory.");
+        *error = platform::cannotCreateFolderText(folder(programDir));
     return false;
 }
 

@@ -30,7 +30,7 @@ const std::array<int, 5> &ModemSearchSpeeds();
 class ModemConfigFile {
 public:
     static QString folder(const QString &programDir);
-    // Creates the folder when missing; false with "Cannot create Modem directory.".
+    // Creates the folder when missing; false with "Не удалось создать папку …".
     static bool ensureFolder(const QString &programDir, QString *error);
     static QString defaultFileName(const QString &typeName) { return typeName + QStringLiteral(".txt"); }
     static bool save(const QString &path, const QStringList &lines, QString *error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/numformat.h"
 #include "platform/prompter.h"
+#include "platform/replacingfile.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/core/safepath.h"
 #include "workstation/core/workstationstate.h"
@@ -326,7 +327,7 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
     if (!complete || sayUnmatched(w, unmatched))
         return QString();
     if (resultPath.isEmpty() && !program.mkpath(QStringLiteral("Report"))) {
-        say(QStringLiteral("Cannot create Report directory."));
+        say(platform::cannotCreateFolderText(program.filePath(QStringLiteral("Report"))));
         return QString();
     }
     const QString result =

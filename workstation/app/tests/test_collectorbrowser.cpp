@@ -197,8 +197,11 @@ TEST_F(CollectorBrowserTest, MoveDeletesOnlyAfterEveryCopySucceeded)
     select({"DRAVEL"});
     prompts.answers = {Prompter::Yes};
     button("BitBtn3")->click();
-    EXPECT_EQ(prompts.askedTexts(), (QStringList{"Перенести директорию DRAVEL\nв " + root.filePath("local"),
-                                                 "Cannot create \"000456\" directory."}));
+    ASSERT_EQ(prompts.askedTexts().size(), 2);
+    EXPECT_EQ(prompts.askedTexts()[0], "Перенести директорию DRAVEL\nв " + root.filePath("local"));
+    EXPECT_TRUE(prompts.askedTexts()[1].startsWith("Не удалось создать папку ")
+                && prompts.askedTexts()[1].endsWith("/000456"))
+        << qPrintable(prompts.askedTexts()[1]);
     EXPECT_TRUE(QFile::exists(QDir(medium()).filePath("DRAVEL/000123/123a.dvz")));
     EXPECT_TRUE(QFile::exists(QDir(medium()).filePath("DRAVEL/000456/456.dvz")));
 

@@ -180,10 +180,11 @@ TEST_F(CollectorMediumTest, AFailedCopyStopsWithAMessageAndLeavesTheOldTargetWho
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "second");
 
-    // A folder in the way of a file: "Cannot create ... directory."
+    // A file in the way of a folder: the folder it needs is named.
     write("blocked/D", "a file");
     EXPECT_FALSE(CopyMediumNode(tree, path("medium/D"), path("blocked"), rules(false)));
-    EXPECT_EQ(said.value(0), "Cannot create \"D\" directory.");
+    EXPECT_TRUE(said.value(0).startsWith("Не удалось создать папку ") && said.value(0).endsWith("blocked/D"))
+        << qPrintable(said.value(0));
 
     // Into itself: refused before anything is written.
     said.clear();

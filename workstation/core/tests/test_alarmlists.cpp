@@ -307,5 +307,5 @@ TEST(AlarmReport, FolderThatCannotBeMadeEndsTheRefresh)
     blocker.close();
     const AlarmReportResult r = writeAlarmReport(dir.path(), cells({"a", "b", "1"}), QDateTime::currentDateTime());
     EXPECT_FALSE(r.written);
-    EXPECT_EQ(r.folderError, "Cannot create Report directory.");
+    EXPECT_EQ(r.folderError, "Не удалось создать папку " + dir.filePath("Signal"));
 }
