@@ -604,6 +604,65 @@ TimedRecords timedRecords(const SectionDates &dates)
     return t;
 }
 
+// A section this short (a KM-5's four months) may hold as many spoiled records as good
+// ones, and a chain through two of them can outgrow the good ones' (two records dated
+// 2001, or two months off the same way, with the newest record after them).
+constexpr qint64 kShortSection = 6;
+
+// Whether a record at `place` ends where the dump's reading time puts that place: the
+// newest within the step before the reading, each older one a step further back (with
+// an eighth of a step of room for months of unequal length).
+bool whereTheReadingPutsIt(qint64 time, qint64 place, qint64 lastPlace, qint64 step, qint64 readTime)
+{
+    const qint64 back = lastPlace - place, room = step / 8;
+    return time > readTime - (back + 1) * step - room && time <= readTime - back * step + room;
+}
+
+// In a short section the records that keep their places (their dates follow the reading
+// time at the section's step, back through the stored order) win over a chain that
+// leaves one of them out for as many dates out of their place or fewer: of the chain,
+// only the members that rise between them and link to them as chain links do stay.
+// Where the reading time is unknown, or the records in their places do not rise, the
+// chain stands.
+void keepTheRecordsInTheirPlaces(const std::vector<qint64> &times, const std::vector<qint64> &places,
+                                 qint64 lastPlace, qint64 step, qint64 readTime, std::vector<uint8_t> &onChain)
+{
+    const size_t n = times.size();
+    if (readTime < 0 || step <= 0 || lastPlace + 1 > kShortSection || n < 2)
+        return;
+    std::vector<uint8_t> placed(n, 0);
+    size_t inPlace = 0, outOfPlace = 0;   // records in their places, chain members not
+    bool leftOut = false;
+    for (size_t m = 0, last = SIZE_MAX; m < n; ++m) {
+        if (!(placed[m] = whereTheReadingPutsIt(times[m], places[m], lastPlace, step, readTime))) {
+            outOfPlace += onChain[m];
+            continue;
+        }
+        if (last != SIZE_MAX && times[m] <= times[last])
+            return;
+        ++inPlace;
+        leftOut = leftOut || !onChain[m];
+        last = m;
+    }
+    // A chain of more records out of their places than in them is a section the
+    // reading time does not tell of (read long after its newest record).
+    if (!leftOut || inPlace < outOfPlace)
+        return;
+    const auto links = [&](size_t a, size_t b) {
+        const qint64 shift = (times[b] - places[b] * step) - (times[a] - places[a] * step);
+        return times[a] < times[b] && shift >= -CompressedLink(step) && shift <= JumpLink(step);
+    };
+    std::vector<size_t> before(n, SIZE_MAX), after(n, SIZE_MAX);
+    for (size_t m = 1; m < n; ++m)
+        before[m] = placed[m - 1] ? m - 1 : before[m - 1];
+    for (size_t m = n - 1; m-- > 0;)
+        after[m] = placed[m + 1] ? m + 1 : after[m + 1];
+    for (size_t m = 0; m < n; ++m)
+        onChain[m] = placed[m]
+            || (onChain[m] && (before[m] == SIZE_MAX || links(before[m], m))
+                && (after[m] == SIZE_MAX || links(m, after[m])));
+}
+
 // Which of the timed records lie on the chain of dates. Times that rise all through,
 // each a step or a few on from the one before (a healthy section), are the chain.
 std::vector<uint8_t> chainOfDates(const TimedRecords &t, qint64 n, qint64 step, qint64 readTime)
@@ -628,6 +687,7 @@ std::vector<uint8_t> chainOfDates(const TimedRecords &t, qint64 n, qint64 step, 
     onChain = step > 0 ? longestDateChain(times, places, n - 1, step, regular, readTime)
                        : longestChain(times, regular, true, [](size_t, size_t) { return 0; });
     keepTheRecordInItsPlace(times, places, onChain, step);
+    keepTheRecordsInTheirPlaces(times, places, n - 1, step, readTime, onChain);
     return onChain;
 }
 

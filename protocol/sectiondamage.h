@@ -3,7 +3,9 @@
 // section's records before any row, repair or merge uses them (docs/damaged-records.md):
 // - a date is damaged when the record has no time or a date that does not exist, or
 //   when it lies off the longest chain of records whose times follow the section's
-//   stored order (a clock change that later records keep to stays on the chain);
+//   stored order (a clock change that later records keep to stays on the chain); in a
+//   section of a few records, those where the reading time puts their places win over a
+//   chain that takes as many dates out of their places;
 // - a reading of a counting column is damaged when it is not a number (an all-ones
 //   exponent; 00 00 7F FF reads 0), or lies off the longest non-decreasing chain of the
 //   good-dated records, where a step that grows faster than the meter can count does

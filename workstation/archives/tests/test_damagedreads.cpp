@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -285,4 +286,88 @@ TEST(DamagedReads, AMergeOfReadsThatStoreADayTwiceKeepsEveryTimeOnce)
                 return;
         }
     }
+}
+
+// A KM-5's monthly section holds only four records: two spoiled ones are half of it,
+// and a chain through them (two records dated 2001, or two months off in the same
+// direction, with the newest good record after them) is as long as the chain of the
+// good ends. Every pair of single-record damages (each place, each kind, twice) that
+// spoils at most two records: the repair keeps every record the pair left as the meter
+// wrote it, and leaves out each spoiled one whose date does not exist or does not lie
+// between the good records around it in the stored order.
+TEST(DamagedReads, RepairOfAFourRecordMonthlySectionKeepsTheGoodRecordsWhateverTwoAreSpoiled)
+{
+    Dump healthy = Dump::of(DemoKm5Dump());
+    // Only the monthly records are judged: the other sections go, which keeps each
+    // repair small.
+    for (int k : {0, 1, 3})
+        healthy.sections[size_t(k)].clear();
+    const std::vector<Record> &months = healthy.sections[2];
+    ASSERT_EQ(months.size(), 4U);
+    const bool oldestFirst = timeOf(months.front()) < timeOf(months.back());
+    const bool inMemory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir dir(inMemory ? QStringLiteral("/dev/shm/damagedreads-XXXXXX") : QDir::tempPath() + "/damagedreads-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("case.dvz")), repairedPath = dir.filePath(QStringLiteral("repaired.dvz"));
+    const int kinds = int(Kind::ClockBack) + 1, singles = 4 * kinds;
+    int cases = 0, threeSpoiled = 0;
+    for (int first = 0; first < singles; ++first) {
+        for (int second = 0; second < singles; ++second) {
+            Case c;
+            c.damaged = healthy;
+            c.section = 2;
+            c.oldestFirst = oldestFirst;
+            // The random bytes of a pair are the same at every run.
+            std::mt19937 random(uint32_t(first * singles + second));
+            for (int single : {first, second}) {
+                const size_t at = size_t(single / kinds);
+                const Kind kind = Kind(single % kinds);
+                c.what += std::string(MutantKindName(kind)) + " at " + std::to_string(at) + "; ";
+                DamageMutant(c, at, kind, random);
+            }
+            // A swap spoils two records: with a date spoiled elsewhere, three of the four
+            // are, and the one good record is beyond this table.
+            std::set<size_t> spoiled(c.touched.begin(), c.touched.end());
+            if (spoiled.size() > 2) {
+                ++threeSpoiled;
+                continue;
+            }
+            SCOPED_TRACE(c.what);
+            ++cases;
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(c.damaged.build());
+            }
+            const archives::RepairOutcome repaired = archives::RepairArchiveDump(path, nullptr, repairedPath);
+            ASSERT_TRUE(repaired.written) << repaired.message.toStdString();
+            const std::vector<Record> kept = readSection(repaired.outputPath, 2);
+            expectGoodRecordsKept(kept, c, "repair");
+            // A spoiled record out of its place among the good ones is left out.
+            const std::vector<Record> &records = c.damaged.sections[2];
+            const auto touched = [&](size_t i) {
+                return std::find(c.touched.begin(), c.touched.end(), i) != c.touched.end();
+            };
+            for (size_t i = 0; i < records.size(); ++i) {
+                // (A spoiled record equal to a good one, byte for byte, is that one.)
+                const auto same = [&](const Record &r) { return r == records[i]; };
+                if (!touched(i) || std::count_if(kept.begin(), kept.end(), same) == 0
+                    || std::count_if(records.begin(), records.end(), same) > 1)
+                    continue;
+                qint64 older = -1, newer = std::numeric_limits<qint64>::max();
+                for (size_t j = 0; j < records.size(); ++j) {
+                    if (touched(j) || j == i)
+                        continue;
+                    if ((j < i) == oldestFirst)
+                        older = std::max(older, timeOf(records[j]));
+                    else
+                        newer = std::min(newer, timeOf(records[j]));
+                }
+                const qint64 t = timeOf(records[i]);
+                EXPECT_TRUE(t > older && t < newer) << "a spoiled record kept out of its place: " << i;
+            }
+        }
+    }
+    EXPECT_EQ(cases + threeSpoiled, singles * singles);
+    EXPECT_GT(cases, 6000);
 }
