@@ -83,6 +83,55 @@ std::vector<Record> readSection(const QString &path, int section)
     return Dump::of(f.readAll()).sections[size_t(section)];
 }
 
+// The family's dump with ten days of hours: hours enough, and the files stay small.
+Dump withTenDaysOfHours(const QByteArray &dump)
+{
+    Dump healthy = Dump::of(dump);
+    std::vector<Record> &hourly = healthy.sections[0];
+    if (hourly.size() > 240) {
+        const bool oldestFirst = timeOf(hourly.front()) < timeOf(hourly.back());
+        hourly.erase(oldestFirst ? hourly.begin() : hourly.begin() + 240,
+                     oldestFirst ? hourly.end() - 240 : hourly.end());
+    }
+    return healthy;
+}
+
+// Two reads of `damaged` that overlap: the older one ends a third from the newest
+// records, the newer one begins a third from the oldest.
+std::pair<Dump, Dump> overlappingReads(const Dump &damaged, const Dump &healthy)
+{
+    Dump older = damaged, newer = damaged;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<Record> &o = older.sections[size_t(k)], &w = newer.sections[size_t(k)];
+        const std::vector<Record> &h = healthy.sections[size_t(k)];
+        const bool oldestFirst = !h.empty() && timeOf(h.front()) < timeOf(h.back());
+        const size_t third = o.size() / 3;
+        if (oldestFirst) {
+            o.resize(o.size() - third);
+            w.erase(w.begin(), w.begin() + long(third));
+        } else {
+            o.erase(o.begin(), o.begin() + long(third));
+            w.resize(w.size() - third);
+        }
+    }
+    return {older, newer};
+}
+
+// Writes the two reads as a.dvz and b.dvz in `dir` and merges them; the merged
+// section, empty when the merge wrote nothing.
+std::vector<Record> mergedSection(const QTemporaryDir &dir, const Dump &older, const Dump &newer, int section)
+{
+    const QString olderPath = dir.filePath("a.dvz"), newerPath = dir.filePath("b.dvz");
+    for (const auto &[p, d] : {std::pair{olderPath, &older}, std::pair{newerPath, &newer}}) {
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(d->build()) < 0)
+            return {};
+    }
+    const ws::MergeOutcome merged = ws::MergeArchiveDumps({olderPath, newerPath}, false, [](const QString &) {},
+                                                          dir.filePath("merged.dvz"));
+    return merged.written ? readSection(merged.mergedPath, section) : std::vector<Record>{};
+}
+
 } // namespace
 
 TEST(DamagedReads, RepairAndMergeKeepEveryGoodRecordAndNoDamagedOne)
@@ -97,14 +146,7 @@ TEST(DamagedReads, RepairAndMergeKeepEveryGoodRecordAndNoDamagedOne)
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
         ASSERT_GT(family.dump.size(), 992);
-        Dump healthy = Dump::of(family.dump);
-        // Ten days of hours are hours enough, and keep the files small.
-        std::vector<Record> &hourly = healthy.sections[0];
-        if (hourly.size() > 240) {
-            const bool oldestFirst = timeOf(hourly.front()) < timeOf(hourly.back());
-            hourly.erase(oldestFirst ? hourly.begin() : hourly.begin() + 240,
-                         oldestFirst ? hourly.end() - 240 : hourly.end());
-        }
+        const Dump healthy = withTenDaysOfHours(family.dump);
         std::vector<int> sections;
         for (int k = 0; k < 3; ++k)
             if (healthy.sections[size_t(k)].size() >= 4)
@@ -149,30 +191,9 @@ TEST(DamagedReads, RepairAndMergeKeepEveryGoodRecordAndNoDamagedOne)
 
             // Two reads that overlap: the older one ends a third from the newest, the
             // newer one begins a third from the oldest.
-            Dump older = c.damaged, newer = c.damaged;
-            for (int k = 0; k < 4; ++k) {
-                std::vector<Record> &o = older.sections[size_t(k)], &w = newer.sections[size_t(k)];
-                const std::vector<Record> &h = healthy.sections[size_t(k)];
-                const bool oldestFirst = !h.empty() && timeOf(h.front()) < timeOf(h.back());
-                const size_t third = o.size() / 3;
-                if (oldestFirst) {
-                    o.resize(o.size() - third);
-                    w.erase(w.begin(), w.begin() + long(third));
-                } else {
-                    o.erase(o.begin(), o.begin() + long(third));
-                    w.resize(w.size() - third);
-                }
-            }
-            const QString olderPath = dir.filePath("a.dvz"), newerPath = dir.filePath("b.dvz");
-            for (const auto &[p, d] : {std::pair{olderPath, &older}, std::pair{newerPath, &newer}}) {
-                QFile f(p);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                f.write(d->build());
-            }
-            const ws::MergeOutcome merged = ws::MergeArchiveDumps({olderPath, newerPath}, false, [](const QString &) {},
-                                                                  dir.filePath("merged.dvz"));
-            ASSERT_TRUE(merged.written);
-            const std::vector<Record> union_ = readSection(merged.mergedPath, c.section);
+            auto [older, newer] = overlappingReads(c.damaged, healthy);
+            const std::vector<Record> union_ = mergedSection(dir, older, newer, c.section);
+            ASSERT_FALSE(union_.empty()) << "the merge wrote nothing";
             expectGoodRecordsKept(union_, c, "merge");
             std::set<qint64> times;
             for (const Record &r : union_)
@@ -197,13 +218,7 @@ TEST(DamagedReads, AMergeOfReadsThatStoreADayTwiceKeepsEveryTimeOnce)
     std::mt19937 random(20261217);
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
-        Dump healthy = Dump::of(family.dump);
-        std::vector<Record> &hourly = healthy.sections[0];
-        if (hourly.size() > 240) {
-            const bool oldestFirst = timeOf(hourly.front()) < timeOf(hourly.back());
-            hourly.erase(oldestFirst ? hourly.begin() : hourly.begin() + 240,
-                         oldestFirst ? hourly.end() - 240 : hourly.end());
-        }
+        const Dump healthy = withTenDaysOfHours(family.dump);
         for (int round = 0; round < 60; ++round) {
             Case c;
             c.damaged = healthy;
@@ -221,20 +236,7 @@ TEST(DamagedReads, AMergeOfReadsThatStoreADayTwiceKeepsEveryTimeOnce)
             }
             // The two reads overlap by a third; the copies lie in one of them, anywhere
             // in it (its ends too).
-            Dump older = c.damaged, newer = c.damaged;
-            for (int k = 0; k < 4; ++k) {
-                std::vector<Record> &o = older.sections[size_t(k)], &w = newer.sections[size_t(k)];
-                const std::vector<Record> &h = healthy.sections[size_t(k)];
-                const bool oldestFirst = !h.empty() && timeOf(h.front()) < timeOf(h.back());
-                const size_t third = o.size() / 3;
-                if (oldestFirst) {
-                    o.resize(o.size() - third);
-                    w.erase(w.begin(), w.begin() + long(third));
-                } else {
-                    o.erase(o.begin(), o.begin() + long(third));
-                    w.resize(w.size() - third);
-                }
-            }
+            auto [older, newer] = overlappingReads(c.damaged, healthy);
             const bool inOlder = random() % 2;
             std::vector<Record> &copied = (inOlder ? older : newer).sections[size_t(c.section)];
             const size_t length = c.section == 0 ? 24 : 1 + random() % 3;
@@ -245,16 +247,8 @@ TEST(DamagedReads, AMergeOfReadsThatStoreADayTwiceKeepsEveryTimeOnce)
                 copied.insert(copied.begin() + long(from + k) + 1, copied[from + k]);
             SCOPED_TRACE("section " + std::to_string(c.section) + ": " + c.what);
 
-            const QString olderPath = dir.filePath("a.dvz"), newerPath = dir.filePath("b.dvz");
-            for (const auto &[p, d] : {std::pair{olderPath, &older}, std::pair{newerPath, &newer}}) {
-                QFile f(p);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                f.write(d->build());
-            }
-            const ws::MergeOutcome merged = ws::MergeArchiveDumps({olderPath, newerPath}, false, [](const QString &) {},
-                                                                  dir.filePath("merged.dvz"));
-            ASSERT_TRUE(merged.written);
-            const std::vector<Record> union_ = readSection(merged.mergedPath, c.section);
+            const std::vector<Record> union_ = mergedSection(dir, older, newer, c.section);
+            ASSERT_FALSE(union_.empty()) << "the merge wrote nothing";
             expectGoodRecordsKept(union_, c, "merge");
             std::set<qint64> times, kept;
             for (const Record &r : union_)
@@ -270,7 +264,7 @@ TEST(DamagedReads, AMergeOfReadsThatStoreADayTwiceKeepsEveryTimeOnce)
             for (qint64 t : times)
                 EXPECT_TRUE(kept.count(t)) << "a time lost: " << t;
 
-            const QString copiesPath = inOlder ? olderPath : newerPath;
+            const QString copiesPath = dir.filePath(inOlder ? "a.dvz" : "b.dvz");
             const archives::RepairOutcome repaired = archives::RepairArchiveDump(copiesPath, nullptr, dir.filePath("repaired.dvz"));
             ASSERT_TRUE(repaired.written) << repaired.message.toStdString();
             std::set<qint64> repairedTimes;
