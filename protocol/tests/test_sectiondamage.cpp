@@ -382,6 +382,24 @@ std::vector<qint64> range(qint64 from, qint64 to)
     return out;
 }
 
+// Hourly readings of one column, and what the decision must say of them.
+struct ReadingsCase {
+    const char *name;
+    std::vector<float> readings;
+    std::vector<qint64> damaged;
+    std::vector<qint64> restarts;
+};
+
+void expectEachDecided(std::initializer_list<ReadingsCase> cases)
+{
+    for (const ReadingsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SectionDamage d = decide(hourly(c.readings));
+        EXPECT_EQ(damagedReadings(d), c.damaged);
+        EXPECT_EQ(restarts(d), c.restarts);
+    }
+}
+
 } // namespace
 
 // Whether the count restarted is judged on the whole rest of the section: a run of
@@ -390,13 +408,7 @@ std::vector<qint64> range(qint64 from, qint64 to)
 // only much later, growing like the section, is a restart.
 TEST(SectionDamage, ARestartIsJudgedOnTheWholeRestOfTheSection)
 {
-    struct Case {
-        const char *name;
-        std::vector<float> readings;
-        std::vector<qint64> damaged;
-        std::vector<qint64> restarts;
-    };
-    const Case cases[] = {
+    expectEachDecided({
         // 100..109, 30 hours of 0, then the count at 140 on: the meter counted on.
         {"thirty zeros the count climbs back over", joined({counting(100, 1, 10), std::vector<float>(30, 0.0f),
                                                            counting(140, 1, 10)}),
@@ -411,13 +423,7 @@ TEST(SectionDamage, ARestartIsJudgedOnTheWholeRestOfTheSection)
          {10}},
         // A young count restarted: the same, the old level passed within a day.
         {"a young count passes the old level soon", joined({counting(0, 1, 10), counting(0.5f, 1, 30)}), {}, {10}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const SectionDamage d = decide(hourly(c.readings));
-        EXPECT_EQ(damagedReadings(d), c.damaged);
-        EXPECT_EQ(restarts(d), c.restarts);
-    }
+    });
 }
 
 TEST(SectionDamage, ARunOfZeroMarksTheCountClimbsBackOverIsDamage)
@@ -448,13 +454,7 @@ TEST(SectionDamage, ASpikeJustBeforeARestartIsASpike)
 // (nothing after it tells restart from damage): spikes, whatever follows.
 TEST(SectionDamage, SpikesJustBeforeADropAreSpikes)
 {
-    struct Case {
-        const char *name;
-        std::vector<float> readings;
-        std::vector<qint64> damaged;
-        std::vector<qint64> restarts;
-    };
-    const Case cases[] = {
+    expectEachDecided({
         // 100..109, then three readings 30 above the count, then a new count.
         {"three before a restart", joined({counting(100, 1, 10), counting(140, 1, 3), counting(0.5f, 1, 10)}),
          {10, 11, 12}, {13}},
@@ -465,13 +465,7 @@ TEST(SectionDamage, SpikesJustBeforeADropAreSpikes)
         // A drop on the newest record but one, a spike on the newest.
         {"three before a drop, then a spike", joined({counting(100, 1, 10), counting(140, 1, 3), {0.001f, 14000.0f}}),
          {10, 11, 12, 13, 14}, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const SectionDamage d = decide(hourly(c.readings));
-        EXPECT_EQ(damagedReadings(d), c.damaged);
-        EXPECT_EQ(restarts(d), c.restarts);
-    }
+    });
 }
 
 // A run of readings spiked far beyond the bound sets no level: the count's readings
