@@ -215,6 +215,23 @@ TEST_F(StatementCases, StartReadingsOfAPeriodFromTheFirstOfJanuary)
     }
 }
 
+// Where the period's first row also counts hours of a day before it (that day has no
+// record), the operating time's start is that row's reading less only the hours it
+// counts inside the period: the block's end less start is the table's total.
+TEST_F(StatementCases, TheOperatingTimesStartLeavesOutTheFirstRowsHoursBeforeThePeriod)
+{
+    namespace tc = tablecolumn;
+    daily({tableRow(day(1, 3, 24), "24:00", {{tc::Q, "1,0/10,0"}, {tc::Tp, "24,00/100,00"}}),
+           tableRow(day(2, 3, 24), "24:00", {{tc::Q, " ----/10,0"}, {tc::Tp, " ----/100,00"}}),
+           tableRow(day(3, 3, 24), "24:00", {{tc::Q, "2,0/12,0"}, {tc::Tp, "30,00/130,00"}, {tc::Tu, "18,0000"}}),
+           tableRow(day(4, 3, 24), "24:00", {{tc::Q, "1,0/13,0"}, {tc::Tp, "24,00/154,00"}})});
+    showColumns({0, tc::Q, tc::Tp});
+    ASSERT_EQ(run("03.03.24", "04.03.24"), 0);
+    // Of the first row's 30 h, 24 lie in the period, and the next day's 24: 48 h.
+    EXPECT_EQ(service.form.records.TotalsEnd.value(8), "154,00");
+    EXPECT_EQ(service.form.records.TotalsStart.value(8), "106,00");
+}
+
 TEST_F(StatementCases, SupplierStatementEmptiesTheRowsTheStandardOneLeft)
 {
     daily({tableRow(day(1, 3, 24), "", {{3, "1/5"}}), tableRow(day(2, 3, 24), "", {{3, "1/6"}})});
