@@ -53,6 +53,14 @@ struct Family {
     QByteArray dump;
 };
 
+// The demo's Dravel and KM-5 dumps and an SA-94 year.
+std::vector<Family> everyFamily()
+{
+    return {{"Dravel", archives::testing::DemoDravelDump()},
+            {"KM-5", archives::testing::DemoKm5Dump()},
+            {"SA-94", archives::testing::Sa94YearDump()}};
+}
+
 // What a mutant did to one stored place, as the rule needs it.
 struct PlaceDamage {
     bool date = false;              // its date bytes changed or moved
@@ -608,9 +616,7 @@ std::vector<std::pair<ReportKind, PeriodStart>> kindsAndPeriods(const CaseDraw &
 // ("What a period totals") computed from the damaged records and what the mutants did.
 void RandomDamage::runRandomCases(const CaseDraw &draw)
 {
-    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
-                               {"KM-5", archives::testing::DemoKm5Dump()},
-                               {"SA-94", archives::testing::Sa94YearDump()}};
+    const std::vector<Family> families = everyFamily();
     std::mt19937 random(draw.seed);
     int cases = 0;
     std::map<std::string, int> failing;
@@ -947,11 +953,6 @@ TEST_F(RandomDamage, RunsOfDamageRestartsAndClockChanges)
                     20261216});
 }
 
-} // namespace
-} // namespace reports::testing
-
-namespace reports::testing {
-namespace {
 
 // A table rebuilt while the dump's other tables are reused (still current on disk) is
 // the same table a fresh decoding writes, for every family: no table's decision takes
@@ -961,9 +962,7 @@ namespace {
 // that is no number (a row without one takes the last valid one).
 TEST_F(RandomDamage, ATableRebuiltAloneEqualsAFreshDecodings)
 {
-    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
-                               {"KM-5", archives::testing::DemoKm5Dump()},
-                               {"SA-94", archives::testing::Sa94YearDump()}};
+    const std::vector<Family> families = everyFamily();
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
         MutantDump d = MutantDump::of(family.dump);
@@ -999,20 +998,13 @@ TEST_F(RandomDamage, ATableRebuiltAloneEqualsAFreshDecodings)
     }
 }
 
-} // namespace
-} // namespace reports::testing
-
-namespace reports::testing {
-namespace {
 
 // The clock set back an hour just before the newest daily record: that record, dated
 // 23:00 of its day, still fits after the one before it and keeps its day's row with its
 // amounts, whatever the family.
 TEST_F(RandomDamage, AClockSetBackKeepsTheNewestDailyRecord)
 {
-    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
-                               {"KM-5", archives::testing::DemoKm5Dump()},
-                               {"SA-94", archives::testing::Sa94YearDump()}};
+    const std::vector<Family> families = everyFamily();
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
         MutantDump d = MutantDump::of(family.dump);
@@ -1036,11 +1028,6 @@ TEST_F(RandomDamage, AClockSetBackKeepsTheNewestDailyRecord)
     }
 }
 
-} // namespace
-} // namespace reports::testing
-
-namespace reports::testing {
-namespace {
 
 // Many damaged dates in a long period (a third of a season's daily records, or of a
 // few days' hours, without a time, a year off or repeating a neighbour): the filler
@@ -1049,9 +1036,7 @@ namespace {
 // its "Тотч." stay within its hours, for every family.
 TEST_F(RandomDamage, ManyDamagedDatesKeepTheHoursWithinThePeriod)
 {
-    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
-                               {"KM-5", archives::testing::DemoKm5Dump()},
-                               {"SA-94", archives::testing::Sa94YearDump()}};
+    const std::vector<Family> families = everyFamily();
     const MutantKind kinds[] = {MutantKind::DayByte,   MutantKind::MonthByte,   MutantKind::YearByte,
                                 MutantKind::HourByte,  MutantKind::MinuteByte,  MutantKind::Year2001,
                                 MutantKind::FiveYearsOn, MutantKind::RepeatNeighbour, MutantKind::Swap,
@@ -1107,11 +1092,6 @@ TEST_F(RandomDamage, ManyDamagedDatesKeepTheHoursWithinThePeriod)
     }
 }
 
-} // namespace
-} // namespace reports::testing
-
-namespace reports::testing {
-namespace {
 
 // A statement of the newest month (from its first day; March of the SA-94's year) whose
 // first days or the last week before them are damaged in any way (dates, clock changes,
@@ -1120,9 +1100,7 @@ namespace {
 // daily.
 TEST_F(RandomDamage, AMonthsStatementHoldsOnlyItsRowsWhateverItsFirstDaysDamage)
 {
-    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
-                               {"KM-5", archives::testing::DemoKm5Dump()},
-                               {"SA-94", archives::testing::Sa94YearDump()}};
+    const std::vector<Family> families = everyFamily();
     std::mt19937 random(20261217);
     for (const Family &family : families) {
         for (const ReportKind kind : {ReportKind::Hourly, ReportKind::Daily}) {
