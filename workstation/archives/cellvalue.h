@@ -37,7 +37,12 @@ struct CellValue {
     }
     // The reading before the row's growth (a Number with a reading).
     double readingBefore() const { return reading - amount; }
-    bool operator==(const CellValue &) const = default;
+    bool operator==(const CellValue &o) const
+    {
+        return kind == o.kind && amount == o.amount && hasReading == o.hasReading && reading == o.reading
+            && readingDecimals == o.readingDecimals;
+    }
+    bool operator!=(const CellValue &o) const { return !(*this == o); }
 };
 
 // The cell's text as numbers.
