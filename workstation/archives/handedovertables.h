@@ -1,0 +1,20 @@
+#pragma once
+// The typed rows of the record tables the last decoding of this program wrote, by
+// path: the reports take a table's values from here while its file is as written,
+// and read the file's text only otherwise. A decoding forgets those of the one before.
+#include "workstation/archives/cellvalue.h"
+
+#include <QString>
+#include <memory>
+
+namespace archives {
+
+// A decoding starts: the tables of the one before are no longer handed over.
+void ForgetHandedOverTables();
+// The table at rows->path was written with these values; its size and time are
+// taken now, after the file was put in place.
+void HandOverTable(std::shared_ptr<TypedTableRows> rows);
+// The values of the table at `path` when the file is still as written; null otherwise.
+std::shared_ptr<const TypedTableRows> HandedOverTable(const QString &path);
+
+} // namespace archives
