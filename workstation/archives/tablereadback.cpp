@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "platform/workprogress.h"
+#include "workstation/archives/handedovertables.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/core/workstationstate.h"
 
@@ -93,6 +94,17 @@ QString ArchiveTableReadBack::pathOf(int index) const
     if (index < 0 || index >= kArchiveTableCount)
         return QString();
     return (ownPaths_ ? *ownPaths_ : state_.tables.ArchiveTablePaths)[size_t(index)];
+}
+
+std::shared_ptr<const archives::TypedTableRows> ArchiveTableReadBack::handedOverRows(int index, int lineCount) const
+{
+    if (index < 0 || index >= kEventsIndex)
+        return nullptr;
+    auto rows = archives::HandedOverTable(pathOf(index));
+    // Values that do not cover the lines read stand for another text.
+    if (rows && rows->firstLine + rows->lineCount() != lineCount)
+        return nullptr;
+    return rows;
 }
 
 bool ArchiveTableReadBack::load(int index, QStringList &lines) const
@@ -235,6 +247,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     target.setGridRowCount(std::max(kFixedGridRows, lineCount - first + kFixedGridRows));
 
     const int fieldCount = events ? archives::eventcolumn::Count : target.gridColumnCount();
+    const std::shared_ptr<const archives::TypedTableRows> handedOver = handedOverRows(index, lineCount);
     QStringList dates;
     QString previousDate;
     bool haveDate = false;
@@ -267,6 +280,8 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
                                        ? eventCode
                                        : eventCode + field);
             target.setGridCell(Cell{gridRow, j}, field);
+            if (handedOver)
+                target.setGridValue(Cell{gridRow, j}, handedOver->at(i, j));
         }
     }
     if (index >= 8 && index < kEventsIndex) {

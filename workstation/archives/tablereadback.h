@@ -5,12 +5,14 @@
 // version with the current settings). Beside them the look-ups of a heat system's
 // name, a meter's subscriber and a heat system's place in the workstation's meter list.
 #include "platform/cell.h"
+#include "workstation/archives/cellvalue.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/core/globaltables.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,6 +46,12 @@ public:
     virtual int gridColumnCount() const = 0;
     virtual void setGridRowCount(int rows) = 0;
     virtual void setGridCell(Cell at, const QString &text) = 0;
+    // The value the decoder wrote the cell just set with, when it handed the table over.
+    virtual void setGridValue(Cell at, const archives::CellValue &value)
+    {
+        (void)at;
+        (void)value;
+    }
     virtual int boxCount(TableBox box) const = 0;
     virtual QString boxText(TableBox box) const = 0;
     virtual void clearBox(TableBox box) = 0;
@@ -84,12 +92,15 @@ public:
     // The records the table holds (total rows and rows without data not counted).
     int TableRecordCount(int index) const;
     // Table `index` into the report grid, period boxes and event codes; `progress`
-    // follows the rows and breathes at each.
+    // follows the rows and breathes at each. A record table the last decoding handed
+    // over, still as written, brings the decoder's values of its cells too.
     void GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress) const;
 
 private:
     QString pathOf(int index) const;
     bool load(int index, QStringList &lines) const;
+    // The decoder's values of record table `index` of `lineCount` lines, when handed over.
+    std::shared_ptr<const archives::TypedTableRows> handedOverRows(int index, int lineCount) const;
 
     const WorkstationState &state_;
     std::optional<ArchiveTablePathList> ownPaths_;

@@ -125,9 +125,8 @@ bool ChartRowTime(const QString &date, const QString &time, double &x)
     return true;
 }
 
-bool ChartCellValue(const QString &cell, double &value)
+bool ChartCellValue(const CellValue &v, double &value)
 {
-    const CellValue v = ReadCellValue(cell);
     if (!v.isNumber())
         return false;
     value = v.amount;
@@ -149,7 +148,7 @@ std::array<ChartPoints, kValueSeries> BuildArchiveSeries(const GridCells &grid, 
             continue;
         for (int k = 0; k < kValueSeries; ++k) {
             double y = 0;
-            const bool value = ChartCellValue(grid.cell(Cell{row, tablecolumn::Q + k}), y);
+            const bool value = ChartCellValue(CellValueAt(grid, Cell{row, tablecolumn::Q + k}), y);
             series[size_t(k)].push_back({x, value ? y : 0.0, !value});
         }
     }

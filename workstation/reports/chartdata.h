@@ -45,9 +45,9 @@ QStringList WrapTitleLines(const QStringList &lines, int width, const std::funct
 // A row's time: date "dd.mm.yy" plus time "h:mm[:ss]", "24:00" read as "23:59".
 // False when either cannot be read.
 bool ChartRowTime(const QString &date, const QString &time, double &x);
-// A cell's value cut at the first "/"; false for " ----", an empty cell or one that
-// is not a number (all gaps).
-bool ChartCellValue(const QString &cell, double &value);
+// A cell's amount (its reading after "/" is no point); false for " ----", an empty
+// cell or one that is not a number (all gaps).
+bool ChartCellValue(const archives::CellValue &cell, double &value);
 
 struct ChartPoint {
     double x = 0;

@@ -255,12 +255,11 @@ ShownReading CountStartOfPeriod(const GridCells &grid, int first, int last, int 
     return before;
 }
 
-CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
-                                bool amountRows)
+CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, int totalRow, bool amountRows)
 {
     CountFigures f;
-    f.total = totalText.trimmed();
-    const CellValue total = ReadCellValue(f.total);
+    f.total = grid.cell(Cell{totalRow, col}).section(QLatin1Char('/'), 0, 0).trimmed();
+    const CellValue total = CellValueAt(grid, Cell{totalRow, col});
     f.totalValue = total.isNumber() ? total.amount : 0.0;
     const int decimals = ReadingDecimalsOf(grid, first - 1 >= kFirstDataRow ? first - 1 : first, last, col);
     ShownReading end = ReadingAtEnd(grid, last, col, decimals);

@@ -75,8 +75,7 @@ struct CountFigures {
 // anchored at the meter's integrators that drift from the amounts: the start is the
 // end less the total, both in the amounts' decimals, so the block never contradicts
 // the table.
-CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, const QString &totalText,
-                                bool amountRows);
+CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, int totalRow, bool amountRows);
 
 // The hours row `row` worked while its t1 stayed below `threshold` (the first day
 // threshold): its operating time (the period's first row's limited) where it and t1 are

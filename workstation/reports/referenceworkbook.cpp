@@ -87,7 +87,7 @@ private:
     // The period's figures of a column, as the statement's readings block prints them.
     CountFigures figures(int column) const
     {
-        return PeriodCountFigures(g_, w_.period().begin, w_.period().end, column, g_.cell(Cell{g_.rowCount() - 1, column}),
+        return PeriodCountFigures(g_, w_.period().begin, w_.period().end, column, g_.rowCount() - 1,
                                   w_.dumpFacts().amountRows);
     }
     QString startValue(int column) const { return figures(column).start; }

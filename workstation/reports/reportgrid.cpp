@@ -18,6 +18,8 @@ void ReportGrid::setRowCount(int rows)
 {
     rows_ = std::max(rows, 0);
     cells_.resize(size_t(rows_) * size_t(columns_));
+    values_.resize(cells_.size());
+    valueKnown_.resize(cells_.size(), false);
     hidden_.resize(size_t(rows_), false);
 }
 
@@ -28,8 +30,32 @@ QString ReportGrid::cell(Cell at) const
 
 void ReportGrid::setCell(Cell at, const QString &text)
 {
-    if (contains(at))
-        cells_[size_t(at.row) * size_t(columns_) + size_t(at.column)] = text;
+    if (!contains(at))
+        return;
+    const size_t i = size_t(at.row) * size_t(columns_) + size_t(at.column);
+    cells_[i] = text;
+    valueKnown_[i] = false;
+}
+
+archives::CellValue ReportGrid::value(Cell at) const
+{
+    if (!contains(at))
+        return archives::CellValue{};
+    const size_t i = size_t(at.row) * size_t(columns_) + size_t(at.column);
+    if (!valueKnown_[i]) {
+        values_[i] = archives::ReadCellValue(cells_[i]);
+        valueKnown_[i] = true;
+    }
+    return values_[i];
+}
+
+void ReportGrid::setValue(Cell at, const archives::CellValue &value)
+{
+    if (!contains(at))
+        return;
+    const size_t i = size_t(at.row) * size_t(columns_) + size_t(at.column);
+    values_[i] = value;
+    valueKnown_[i] = true;
 }
 
 bool ReportGrid::isRowHidden(int row) const

@@ -3,7 +3,8 @@
 // captions, shown flags, then the records of the loaded table), the header, footer,
 // chart and reference parameter grids. Rows can be marked hidden (height 0), as the
 // window folds the data rows away. Statements, charts and exports read it; widgets
-// only show it.
+// only show it. Each cell's value as numbers is kept beside its text: the decoder's own
+// values when it handed the table over, else the text read once, when first asked for.
 #include "workstation/reports/gridcells.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ public:
     // Empty beyond the grid; writes beyond it are ignored.
     QString cell(Cell at) const override;
     void setCell(Cell at, const QString &text);
+    archives::CellValue value(Cell at) const override;
+    // The cell's value as its writer made it, for the text just set: it stands until
+    // the text changes.
+    void setValue(Cell at, const archives::CellValue &value);
     bool contains(Cell at) const
     {
         return at.column >= 0 && at.column < columns_ && at.row >= 0 && at.row < rows_;
@@ -43,6 +48,9 @@ private:
     int columns_;
     int rows_ = 0;
     std::vector<QString> cells_;      // row-major, columns_ per row
+    // Values beside the cells: known ones, or none yet (read from the text when asked).
+    mutable std::vector<archives::CellValue> values_;
+    mutable std::vector<bool> valueKnown_;
     std::vector<bool> hidden_;
     std::vector<int> widths_;
 };

@@ -41,8 +41,8 @@ void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const Tot
     for (int c = col::Q; c <= col::T4; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
     // t1-t2 of the shown means.
-    const double t1 = ReadCellValue(grid.cell(Cell{row, col::T1})).amount;
-    const double t2 = ReadCellValue(grid.cell(Cell{row, col::T2})).amount;
+    const double t1 = CellValueAt(grid, Cell{row, col::T1}).amount;
+    const double t2 = CellValueAt(grid, Cell{row, col::T2}).amount;
     grid.setCell(Cell{row, col::T1MinusT2}, numfmt::formatFloat(rules.formats[col::T1MinusT2], t1 - t2));
     for (int c = col::TAtm; c <= col::P3; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));

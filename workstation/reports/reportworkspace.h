@@ -259,6 +259,7 @@ public:
     int gridColumnCount() const override { return tablecolumn::Count; }
     void setGridRowCount(int rows) override;
     void setGridCell(Cell at, const QString &text) override { reportGrid().setCell(at, text); }
+    void setGridValue(Cell at, const archives::CellValue &value) override { reportGrid().setValue(at, value); }
     int boxCount(ws::TableBox id) const override { return int(box(boxOf(id)).items.size()); }
     QString boxText(ws::TableBox id) const override { return box(boxOf(id)).text(); }
     void clearBox(ws::TableBox id) override;

@@ -37,7 +37,7 @@ int shownDecimals(const ReportGrid &grid, int first, int last, int column)
             || grid.cell(Cell{row, tablecolumn::Time}) == QLatin1String("Итого"))
             continue;
         const QString text = grid.cell(Cell{row, column}).section(QLatin1Char('/'), 0, 0).trimmed();
-        if (!ReadCellValue(text).isNumber() || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
+        if (!CellValueAt(grid, Cell{row, column}).isNumber() || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
             continue;
         const int separator = int(std::max(text.indexOf(QLatin1Char(',')), text.indexOf(QLatin1Char('.'))));
         shown = std::max(shown, separator < 0 ? 0 : int(text.size()) - separator - 1);

@@ -349,7 +349,7 @@ void StatementBuilder::columnHeadings()
 
 // ---- rows ----
 
-QString StatementBuilder::keptValue(int k, const QString &text, int r)
+QString StatementBuilder::keptValue(int k, Cell from, const QString &text, int r)
 {
     QString t = text;
     if (!isIntegratorColumn(k))
@@ -360,7 +360,7 @@ QString StatementBuilder::keptValue(int k, const QString &text, int r)
         t = t.left(slash);
     // The period's first row with a reading (or a row without growth) starts the readings block.
     if (p_.A == -1) {
-        const CellValue v = ReadCellValue(text);
+        const CellValue v = cellValue(from);
         if (v.hasReading || v.kind == CellValue::Kind::NoGrowth)
             p_.A = r;
     }
@@ -378,7 +378,7 @@ void StatementBuilder::rowCells(int r)
     const bool bottom = r == E_ || r == R_ || (r == R_ - 1 && form_.F_Srednee && !hourly_) || isTotalsRow(r)
                         || isTotalsRow(r + 1);
     for (int j = 0; j < 24 && !supplier_; ++j) {
-        QString t = keptValue(j, cell(Cell{src, j}), r);
+        QString t = keptValue(j, Cell{src, j}, cell(Cell{src, j}), r);
         if (j == tablecolumn::Date && t != QStringLiteral("Итого") && t != QStringLiteral("Среднее"))
             if (const std::optional<QDate> d = dateOf(t))
                 t = d->toString(QStringLiteral("dd.MM.yyyy"));
@@ -413,7 +413,7 @@ void StatementBuilder::rowCells(int r)
             const bool read = numfmt::parseDateTime(QStringLiteral("01.01.00 ") + text.trimmed(), t);
             f_.DayNightBand = !read || t.time().hour() < 7 || t.time().hour() > 23 ? 1 : 0;
         }
-        text = keptValue(k, text, r);
+        text = keptValue(k, Cell{src, column}, text, r);
         LabelFrame edges;
         edges.DrawRight = k == L_;
         edges.DrawBottom = bottom;

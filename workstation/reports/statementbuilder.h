@@ -30,6 +30,8 @@ private:
 
     // The table's cell, the period's first row's hours limited to the period.
     QString cell(Cell at) const;
+    // The cell as numbers, the period's first row's hours limited (as cell() shows them).
+    CellValue cellValue(Cell at) const;
     int lastRow() const { return w_.reportGrid().rowCount() - 1; }
     int sourceRow(int r) const;
     bool isTotalsRow(int row) const;
@@ -46,7 +48,7 @@ private:
     void groupCaptions();
     void columnHeadings();
     void rowCells(int r);
-    QString keptValue(int column, const QString &text, int r);
+    QString keptValue(int column, Cell from, const QString &text, int r);
     QString extraCaption(int k, int r, const QString &text);
     void footer(int r);
     void integratorTable(int r);
@@ -56,7 +58,6 @@ private:
     std::vector<int> splitRows(int r) const;
     QString countStart(int at, int last, int col) const;
     QString oldYearsWorkingTime(int at, int last, int col) const;
-    std::vector<int> hourlyRestarts(int col, int r) const;
     // Row q of the readings block (0 captions, 1 end, 2 a new count's start, 3 the
     // reading before it, 4 start, 5 "Сред. нераб.", 6 "Итого"); rows 2 and 3 of the
     // place `split` where a count starts again (0 the first).

@@ -98,6 +98,11 @@ QString StatementBuilder::cell(Cell at) const
     return PeriodCellText(w_.reportGrid(), w_.results().Figures.firstRowHours, at);
 }
 
+CellValue StatementBuilder::cellValue(Cell at) const
+{
+    return PeriodCellValue(w_.reportGrid(), w_.results().Figures.firstRowHours, at);
+}
+
 float StatementBuilder::hoursBelowT1(int first, int last) const
 {
     float S = 0;
@@ -279,7 +284,7 @@ std::vector<int> StatementBuilder::splitRows(int r) const
         double lastGood = level.value;
         int decimals = level.decimals;
         for (int row = from; row <= last; ++row) {
-            const CellValue v = ReadCellValue(cell(Cell{row, col}));
+            const CellValue v = cellValue(Cell{row, col});
             if (IsSummaryRow(w_.reportGrid(), row) || !HoldsReading(v, readingDecimals(col)))
                 continue;
             // A restart's row shows no growth and the new count's first reading.
@@ -299,33 +304,6 @@ std::vector<int> StatementBuilder::splitRows(int r) const
     return rows;
 }
 
-// The rows of an hourly day (its total row r) at which column col's reading falls below
-// its last good one: the meter restarted there (the row shows no growth and the new
-// count's first reading).
-std::vector<int> StatementBuilder::hourlyRestarts(int col, int r) const
-{
-    std::vector<int> rows;
-    const int from = std::max(p_.A - 2, 3);
-    const ShownReading level = ReadingAtEnd(w_.reportGrid(), from - 1, col, readingDecimals(col));
-    bool known = level.known;
-    double lastGood = level.value;
-    int decimals = level.decimals;
-    for (int row = from; row < r; ++row) {
-        const CellValue v = ReadCellValue(cell(Cell{row, col}));
-        if (IsSummaryRow(w_.reportGrid(), row) || !HoldsReading(v, readingDecimals(col)))
-            continue;
-        const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
-        if (drop && row >= p_.A)
-            rows.push_back(row);
-        if (v.isNumber() || drop) {
-            known = true;
-            lastGood = v.reading;
-            decimals = v.readingDecimals;
-        }
-    }
-    return rows;
-}
-
 // Where the count of column col starts again at row `at`: the new count's first reading
 // when the meter restarted there, else the last good reading before it. Never the zero of
 // a damaged or missing record.
@@ -338,7 +316,7 @@ QString StatementBuilder::countStart(int at, int last, int col) const
         return before;
     const CellValue b = ReadCellValue(QStringLiteral("0/") + before);
     for (int row = at; row <= last; ++row) {
-        const CellValue v = ReadCellValue(cell(Cell{row, col}));
+        const CellValue v = cellValue(Cell{row, col});
         if (!v.hasReading)
             continue;
         if (v.isNumber()) {
@@ -363,7 +341,7 @@ QString StatementBuilder::oldYearsWorkingTime(int at, int last, int col) const
 {
     const QString before = goodReading(readingRowBefore(at), col);
     for (int row = at; row <= last; ++row) {
-        const CellValue v = ReadCellValue(cell(Cell{row, col}));
+        const CellValue v = cellValue(Cell{row, col});
         if (!v.isNumber())
             continue;
         const CellValue b = ReadCellValue(QStringLiteral("0/") + before);
@@ -460,7 +438,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X, size_t spl
             return countFigures(col, A, lastPeriodRow(r), daily_ ? lastRow() : r).start;
         if (facts.amountRows && !hourly_)
             return A > 3 ? readingOf(cell(Cell{A - 1, col}))
-                         : readingBeforeAmount(ReadCellValue(cell(Cell{A, col})), cell(Cell{A, col}));
+                         : readingBeforeAmount(cellValue(Cell{A, col}), cell(Cell{A, col}));
         if (m == 9) {
             // An hourly table's operating time restarts with each day, unless it is the
             // running sum of the rows' amounts: then it is the reading before the day.
@@ -514,8 +492,7 @@ QString StatementBuilder::integratorText(int q, int m, int r, bool X, size_t spl
 // The period's figures of column col over rows first..last with its totals row.
 CountFigures StatementBuilder::countFigures(int col, int first, int last, int totalRow) const
 {
-    return PeriodCountFigures(w_.reportGrid(), first, last, col, valueOf(cell(Cell{totalRow, col})),
-                              w_.dumpFacts().amountRows);
+    return PeriodCountFigures(w_.reportGrid(), first, last, col, totalRow, w_.dumpFacts().amountRows);
 }
 
 QString StatementBuilder::goodReading(int row, int col) const
@@ -540,11 +517,11 @@ QString StatementBuilder::workingTimeBefore(int A, int col) const
 {
     // The first row's hours limited to the period (also where a day before it has no row).
     if (const std::optional<FirstRowHours> &limit = w_.results().Figures.firstRowHours; limit && limit->row >= A)
-        return readingBeforeAmount(ReadCellValue(cell(Cell{limit->row, col})), cell(Cell{limit->row, col}));
-    if (ReadCellValue(cell(Cell{A - 1, col})).kind == CellValue::Kind::NoGrowth)
+        return readingBeforeAmount(cellValue(Cell{limit->row, col}), cell(Cell{limit->row, col}));
+    if (cellValue(Cell{A - 1, col}).kind == CellValue::Kind::NoGrowth)
         for (int row = A; row <= E_; ++row)
-            if (ReadCellValue(cell(Cell{row, col})).kind != CellValue::Kind::NoGrowth)
-                return readingBeforeAmount(ReadCellValue(cell(Cell{row, col})), cell(Cell{row, col}));
+            if (cellValue(Cell{row, col}).kind != CellValue::Kind::NoGrowth)
+                return readingBeforeAmount(cellValue(Cell{row, col}), cell(Cell{row, col}));
     return goodReading(A - 1, col);
 }
 

@@ -38,9 +38,8 @@ QString fixed4(float v)
 }
 
 // The row's t1 as a number; false where the row has none (a damaged record's row).
-bool temperatureOf(const QString &t, double &t1)
+bool temperatureOf(const CellValue &v, double &t1)
 {
-    const CellValue v = ReadCellValue(t);
     t1 = v.amount;
     return v.isNumber();
 }
@@ -299,18 +298,16 @@ bool StatementForm::BuildStatement(ReportWorkspace &w, bool supplier)
 
 float StatementForm::RemovalPercentFor(const ReportWorkspace &w, int row) const
 {
-    const QString t = w.reportGrid().cell(Cell{row, tablecolumn::T1});
     double t1 = 0;
-    if (!temperatureOf(t, t1))
+    if (!temperatureOf(CellValueAt(w.reportGrid(), Cell{row, tablecolumn::T1}), t1))
         return 0;
     return ws::DhwTemperatureBands::fromSettings(w.state().settings.form).percentFor(t1, DayNightBand == 0);
 }
 
 bool StatementForm::AddIfBelowThreshold(const ReportWorkspace &w, Cell at, const QString &value)
 {
-    const QString t = w.reportGrid().cell(Cell{at.row, tablecolumn::T1});
     double t1 = 0;
-    if (!temperatureOf(t, t1))
+    if (!temperatureOf(CellValueAt(w.reportGrid(), Cell{at.row, tablecolumn::T1}), t1))
         return false;
     const bool below = w.state().settings.form.Dt1min[0] > t1;
     if (below) {

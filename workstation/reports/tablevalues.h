@@ -29,5 +29,5 @@ double RowIntervalHours(int kind, const QString &dateText);
 #include "workstation/reports/gridcells.h"
 
 namespace reports {
-inline CellValue CellValueAt(const GridCells &grid, Cell at) { return ReadCellValue(grid.cell(at)); }
+inline CellValue CellValueAt(const GridCells &grid, Cell at) { return grid.value(at); }
 } // namespace reports

@@ -54,6 +54,7 @@ struct FakeTableTarget : ws::ArchiveTableTarget {
     int gridRows = 0;
     int loads = 0;   // the grid told its cells are all written
     QMap<Cell, QString> cells;
+    QMap<Cell, archives::CellValue> values;   // the decoder's, when handed over
     QMap<ws::TableBox, QStringList> boxes;
     QMap<ws::TableBox, int> boxIndex;
 
@@ -64,7 +65,12 @@ struct FakeTableTarget : ws::ArchiveTableTarget {
         for (auto it = cells.begin(); it != cells.end();)
             it = it.key().row >= rows ? cells.erase(it) : std::next(it);
     }
-    void setGridCell(Cell at, const QString &t) override { cells[at] = t; }
+    void setGridCell(Cell at, const QString &t) override
+    {
+        cells[at] = t;
+        values.remove(at);
+    }
+    void setGridValue(Cell at, const archives::CellValue &v) override { values[at] = v; }
     int boxCount(ws::TableBox box) const override { return int(boxes.value(box).size()); }
     QString boxText(ws::TableBox box) const override { return boxes.value(box).value(boxIndex.value(box, -1)); }
     void clearBox(ws::TableBox box) override

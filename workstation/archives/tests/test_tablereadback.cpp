@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "platform/workprogress.h"
+#include "workstation/archives/handedovertables.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
@@ -202,6 +203,55 @@ TEST_F(TableReadBackTest, AnHourlyTableLoadsIntoTheGridWithOneDateItemPerRunOfDa
     EXPECT_EQ(progress.position(), 8);
     EXPECT_EQ(progress.minimum(), 8);
     EXPECT_EQ(progress.maximum(), 12);
+}
+
+// The decoder's values of a table it wrote come with the table's cells only while the
+// file is the one it wrote: values of another text would print figures it does not show.
+TEST_F(TableReadBackTest, TheDecodersValuesComeWithATableOnlyWhileItsFileIsAsWritten)
+{
+    const QStringList rows{"01.02.24;;1/1;", "02.02.24;;2/3;"};
+    const auto handOver = [&](int lines) {
+        auto typed = std::make_shared<archives::TypedTableRows>();
+        typed->path = state.tables.ArchiveTablePaths[8];
+        typed->firstLine = 8;
+        typed->columns = 4;
+        typed->cells.resize(size_t(lines) * 4);
+        // Values no parser would read from the text: they show where the grid took its own.
+        for (size_t i = 0; i < typed->cells.size(); ++i) {
+            typed->cells[i].kind = archives::CellValue::Kind::Number;
+            typed->cells[i].amount = 100.0 + double(i);
+        }
+        archives::HandOverTable(typed);
+    };
+    const auto load = [&] {
+        form.values.clear();
+        readBack.GetStructDat(form, 8, progress);
+    };
+    archives::ForgetHandedOverTables();
+    write(8, header() + rows);
+    load();
+    EXPECT_TRUE(form.values.isEmpty()) << "nothing handed over: the text alone";
+
+    handOver(2);
+    load();
+    EXPECT_EQ(form.values.size(), 2 * 3) << "each field a line holds";
+    EXPECT_EQ(form.values.value(Cell{3, 0}).amount, 100.0);
+    EXPECT_EQ(form.values.value(Cell{4, 2}).amount, 106.0);
+    EXPECT_FALSE(form.values.contains(Cell{5, 0})) << "the totals row the grid adds is no line of the table";
+
+    handOver(3);
+    load();
+    EXPECT_TRUE(form.values.isEmpty()) << "values of more lines than the file holds";
+
+    handOver(2);
+    write(8, header() + rows + QStringList{"03.02.24;;1/4;"});
+    load();
+    EXPECT_TRUE(form.values.isEmpty()) << "a file written again since";
+
+    handOver(3);
+    archives::ForgetHandedOverTables();
+    load();
+    EXPECT_TRUE(form.values.isEmpty()) << "a later decoding forgets the tables of the one before";
 }
 
 TEST_F(TableReadBackTest, ADailyTableGetsATotalsRowAndKeepsAChosenDateOnlyWhenItIsThere)

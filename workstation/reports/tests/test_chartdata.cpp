@@ -119,7 +119,7 @@ TEST(ChartRows, CellValuesCutAtSlashAndGaps)
     };
     for (const Case &c : cases) {
         double v = -99;
-        EXPECT_EQ(ChartCellValue(QString::fromUtf8(c.cell), v), c.ok) << c.cell;
+        EXPECT_EQ(ChartCellValue(ReadCellValue(QString::fromUtf8(c.cell)), v), c.ok) << c.cell;
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.cell;
         }
