@@ -225,6 +225,26 @@ ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDec
     return drop;
 }
 
+std::vector<int> CountRestartRows(const GridCells &grid, int from, int last, int col, int columnDecimals)
+{
+    std::vector<int> rows;
+    ShownReading level = ReadingAtEnd(grid, from - 1, col, columnDecimals);
+    for (int row = std::max(from, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, col});
+        if (!HoldsReading(v, columnDecimals))
+            continue;
+        // A restart's row shows no growth and the new count's first reading.
+        const bool restart = level.known && !v.isNumber() && fallsBelow(readingOf(v), level);
+        if (restart)
+            rows.push_back(row);
+        if (v.isNumber() || restart)
+            level = readingOf(v);
+    }
+    return rows;
+}
+
 ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, int columnDecimals)
 {
     const ShownReading before = ReadingAtEnd(grid, first - 1, col, columnDecimals);

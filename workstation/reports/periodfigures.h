@@ -19,6 +19,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace reports {
 
@@ -55,6 +56,11 @@ bool HoldsReading(const CellValue &v, int columnDecimals);
 // it with growth, or the new count's first reading of a restart after it; unknown when
 // no row up to it holds one.
 ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDecimals);
+
+// The rows from `from` to `last` at which column col's count starts again: the row
+// shows no growth and a reading below the last good one (the meter restarted), the
+// level taken from the last good reading before `from`, past rows without growth.
+std::vector<int> CountRestartRows(const GridCells &grid, int from, int last, int col, int columnDecimals);
 
 // The reading before row `first`: the last good one of a row before it; where none lies
 // before it, the reading the first row from `first` to `last` that holds one began from.

@@ -276,27 +276,10 @@ std::vector<int> StatementBuilder::splitRows(int r) const
         if (!shown(col))
             continue;
         // An hourly day starts at the previous day's last hour, before its total row; a
-        // restart at the day's first hour splits it too. The count's level is the last
-        // good reading before that, past rows without growth.
-        const int from = readingRowBefore(first);
-        const ShownReading level = ReadingAtEnd(w_.reportGrid(), from - 1, col, readingDecimals(col));
-        bool known = level.known;
-        double lastGood = level.value;
-        int decimals = level.decimals;
-        for (int row = from; row <= last; ++row) {
-            const CellValue v = cellValue(Cell{row, col});
-            if (IsSummaryRow(w_.reportGrid(), row) || !HoldsReading(v, readingDecimals(col)))
-                continue;
-            // A restart's row shows no growth and the new count's first reading.
-            const bool drop = known && !v.isNumber() && fallsBelow(v.reading, v.readingDecimals, lastGood, decimals);
-            if (drop && (row > first || (hourly_ && row == first)))
+        // restart at the day's first hour splits it too.
+        for (const int row : CountRestartRows(w_.reportGrid(), readingRowBefore(first), last, col, readingDecimals(col)))
+            if (row > first || (hourly_ && row == first))
                 rows.push_back(row);
-            if (v.isNumber() || drop) {
-                known = true;
-                lastGood = v.reading;
-                decimals = v.readingDecimals;
-            }
-        }
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
