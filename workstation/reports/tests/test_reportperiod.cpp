@@ -1,6 +1,7 @@
 // The report period: its rows in the grid, the totals and means rows, the heat of
 // hours without working time, the period boxes and the results of a report run.
 #include "platform/prompter.h"
+#include "workstation/archives/handedovertables.h"
 #include "workstation/reports/periodhours.h"
 #include "workstation/reports/reporttotals.h"
 #include "workstation/reports/tests/reportfixture.h"
@@ -463,4 +464,45 @@ TEST_F(ReportPeriod, TotalsShowTheDecimalsTheirRowsShow)
         ASSERT_EQ(w.runReport(), 0);
         EXPECT_EQ(total(w, 3), QString::fromLatin1(c.total));
     }
+}
+
+// A table the decoder wrote in this run reaches the totals as the values it wrote, not
+// as its text read again: a value handed over that no text shows proves which the period
+// takes. Once the file changes, its text is read.
+TEST_F(ReportPeriod, ATableHandedOverByTheDecoderTotalsItsValues)
+{
+    writeTable(kDaily0, 24, {tableRow(day(1, 3, 24), "", {{3, "1,5/10,0"}, {22, "24"}}),
+                             tableRow(day(2, 3, 24), "", {{3, "2,5/12,5"}, {22, "24"}})});
+    const QString path = tables_.ArchiveTablePaths[kDaily0];
+    // The decoder's values: those of the text, but 7,25 where the second row shows 2,5.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = codepage::fromCp1251(file.readAll()).split(QLatin1Char('\n'));
+    lines.removeLast();   // after the last line's end
+    auto typed = std::make_shared<archives::TypedTableRows>();
+    typed->path = path;
+    typed->firstLine = 8;
+    typed->columns = 37;
+    for (int line = 8; line < int(lines.size()); ++line) {
+        const QStringList fields = lines[line].split(QLatin1Char(';'));
+        for (int c = 0; c < 37; ++c)
+            typed->cells.push_back(archives::ReadCellValue(fields.value(c)));
+    }
+    typed->cells[size_t(37 + 3)].amount = 7.25;
+    archives::ForgetHandedOverTables();
+    archives::HandOverTable(typed);
+
+    const auto m1Total = [&] {
+        ReportWorkspace w(state, schemes);
+        open(w);
+        period(w, QStringLiteral("01.03.24"), QStringLiteral("02.03.24"));
+        EXPECT_EQ(w.runReport(), 0);
+        return total(w, 3);
+    };
+    EXPECT_EQ(m1Total(), "8,7500");
+    writeTable(kDaily0, 24, {tableRow(day(1, 3, 24), "", {{3, "1,5/10,0"}, {22, "24"}}),
+                             tableRow(day(2, 3, 24), "", {{3, "2,5/12,5"}, {22, "24"}}),
+                             tableRow(day(3, 3, 24), "", {{3, "1/13,5"}, {22, "24"}})});
+    EXPECT_EQ(m1Total(), "4,0000") << "the file written again: its text";
+    archives::ForgetHandedOverTables();
 }
