@@ -114,6 +114,8 @@ qint64 decodeOnce(const QString &dumpPath, const QString &out)
     archives::ArchiveDecodeState state;
     archives::ArchiveDecodeContext context(tables, schemes);
     context.ProgramVersionText = QStringLiteral("bench");
+    // As the workstation decodes: the record tables handed over as values too.
+    context.handOverTypedRows = true;
     QElapsedTimer timer;
     timer.start();
     const archives::DecodeResult r = archives::ConvertArchiveDump(state, context, dumpPath, out);

@@ -82,6 +82,10 @@ bool ArchiveTableWriter::open(const QString &path)
 {
     text_.clear();
     text_.setDeferring(rowsMostlyDropped_);
+    text_.setNoting(false);
+    typed_.reset();
+    typedRows_.reset();
+    typedFrom_ = 0;
     // Room for a block and the row that fills it, grown once.
     if (!rowsMostlyDropped_)
         text_.reserve(2 * kFlushAt);
@@ -95,6 +99,25 @@ bool ArchiveTableWriter::open(const QString &path)
         return false;
     }
     return true;
+}
+
+void ArchiveTableWriter::keepTypedRows(const QString &path)
+{
+    typed_ = std::make_unique<TypedRowsBuilder>(path);
+    typedFrom_ = text_.size();
+    text_.setNoting(true);
+}
+
+std::shared_ptr<TypedTableRows> ArchiveTableWriter::takeTypedRows()
+{
+    return std::move(typedRows_);
+}
+
+void ArchiveTableWriter::typeLines(bool last)
+{
+    size_t taken = 0;
+    typedFrom_ = typed_->take(text_, typedFrom_, last, taken);
+    text_.dropNotes(taken);
 }
 
 void ArchiveTableWriter::write(const QString &text)
@@ -122,14 +145,26 @@ void ArchiveTableWriter::flushBuffer(bool all)
     if (text_.deferring()) {
         // Rows mostly dropped: a few small writes, whatever their length.
         TableText expanded;
+        expanded.setNoting(text_.noting());
         ExpandNumbers(text_, expanded);
+        if (typed_) {
+            size_t taken = 0;
+            typed_->take(expanded, 0, all, taken);
+        }
         writeText(expanded.data(), expanded.size());
         text_.clear();
         return;
     }
-    const size_t whole = all ? text_.size() : text_.size() / kFlushAt * kFlushAt;
+    if (typed_)
+        typeLines(all);
+    size_t whole = all ? text_.size() : text_.size() / kFlushAt * kFlushAt;
+    // Bytes of a line whose values are not taken yet stay.
+    if (typed_)
+        whole = std::min(whole, typedFrom_);
     writeText(text_.data(), whole);
     text_.dropFront(whole);   // after a failure nothing more is written
+    if (typed_)
+        typedFrom_ -= whole;
 }
 
 bool ArchiveTableWriter::finish()
@@ -142,6 +177,9 @@ bool ArchiveTableWriter::finish()
         error_ = file_.errorText();
     }
     file_.discard();   // a table that failed leaves nothing under its name
+    if (typed_ && !failed_)
+        typedRows_ = typed_->finish();
+    typed_.reset();
     return !failed_;
 }
 

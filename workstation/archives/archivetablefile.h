@@ -3,6 +3,7 @@
 // header block and column lines, and a buffered writer in code page 1251 that tells
 // when the file could not be written.
 #include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/typedrows.h"
 
 #include "platform/replacingfile.h"
 
@@ -79,9 +80,24 @@ public:
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
+    // From now on (right after open()) the table's rows are kept as values too, as the
+    // table at `path`.
+    void keepTypedRows(const QString &path);
+    // The rows kept of a table finished without failure; null otherwise.
+    std::shared_ptr<TypedTableRows> takeTypedRows();
+    // About the rows the table will have, when its values are kept.
+    void expectRows(qint64 rows)
+    {
+        if (typed_)
+            typed_->expectRows(rows);
+    }
     // Ends what was written into text(); the buffer goes to the file when full.
     void endRow()
     {
+        // The rows just written are still in the cache: their values are taken now (a
+        // deferring text's numbers only when it is written).
+        if (typed_ && !text_.deferring())
+            typeLines(false);
         if (bufferedSize() >= kFlushAt)
             flushBuffer();
     }
@@ -101,12 +117,18 @@ private:
     // of it, or everything when `all`.
     void flushBuffer(bool all = false);
     void writeText(const char *bytes, size_t size);
+    // Takes the values of the whole lines in text() not yet taken; with `last`, of
+    // a last line without "\n" too.
+    void typeLines(bool last);
 
     platform::ReplacingFile file_;
     TableText text_;
     bool rowsMostlyDropped_ = false;
     QString error_;
     bool failed_ = false;
+    std::unique_ptr<TypedRowsBuilder> typed_;
+    size_t typedFrom_ = 0;   // text() is taken up to here
+    std::shared_ptr<TypedTableRows> typedRows_;
 };
 
 // The message a table that cannot be written ends the decoding with.

@@ -2,6 +2,7 @@
 
 #include "platform/replacingfile.h"
 #include "workstation/archives/dumpheaderfacts.h"
+#include "workstation/archives/handedovertables.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,11 +53,16 @@ void DecodingSession::openTable(ArchiveTableWriter &writer, int index)
     context.tables.ArchiveTablePaths[index] = path;
     if (!writer.open(stageTable(path)))
         throw DecodeAbort{DecodeFailed, CannotWriteTableText(path, writer.errorString())};
+    if (context.handOverTypedRows && index < EventsTableIndex)
+        writer.keepTypedRows(path);
 }
 
-void DecodingSession::closeTable(ArchiveTableWriter &writer) const
+void DecodingSession::closeTable(ArchiveTableWriter &writer)
 {
-    if (!writer.finish()) {
+    const bool written = writer.finish();
+    if (std::shared_ptr<TypedTableRows> rows = writer.takeTypedRows())
+        typed_.push_back(std::move(rows));
+    if (!written) {
         const QString staged = writer.path();
         auto it = std::find_if(staged_.begin(), staged_.end(), [&](const StagedTable &t) { return t.staged == staged; });
         throw DecodeAbort{DecodeFailed,
@@ -92,6 +98,12 @@ void DecodingSession::commitTables()
             throw DecodeAbort{DecodeFailed, CannotWriteTableText(t.path)};
         staged_.erase(staged_.begin());
     }
+    // Each under the path the table is listed by, which the reports look it up with.
+    const auto &listed = context.tables.ArchiveTablePaths;
+    for (std::shared_ptr<TypedTableRows> &rows : typed_)
+        if (std::find(listed.begin(), listed.begin() + EventsTableIndex, rows->path) != listed.begin() + EventsTableIndex)
+            HandOverTable(std::move(rows));
+    typed_.clear();
 }
 
 QString DecodingSession::headerBlock(int8_t schemeCode) const

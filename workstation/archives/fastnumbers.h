@@ -18,6 +18,25 @@
 
 namespace archives {
 
+// What a noting text keeps of a number it wrote: where its text starts and the value
+// as the text shows it, so a table's cells can be handed over as values without their
+// text being read again.
+struct ShownNumber {
+    enum Kind : uint8_t {
+        Scaled,    // (negative ? -1 : 1) * bits / 10^scale, as an integer q and its scale
+        Exact,     // bits hold the double the number module's text reads as
+        NoValue,   // " ----": the cell shows no number
+    };
+    uint32_t at;
+    uint8_t kind;
+    int8_t decimals;   // the decimals the text shows; -1 for an exponent form
+    uint8_t scale;
+    uint8_t negative;
+    uint64_t bits;
+
+    double value() const;
+};
+
 // Bytes of table text under way; grows as needed, kept between rows.
 //
 // A deferring text keeps the numbers of its cells as they were asked for (where in
@@ -69,6 +88,7 @@ public:
     {
         size_ = 0;
         cellsEnd_ = cells_.get();
+        notes_.clear();
     }
     // Drops what was written after the first n bytes: the numbers deferred at or
     // after byte n too.
@@ -79,6 +99,8 @@ public:
         n = std::min(n, size_);
         std::memmove(data_.get(), data_.get() + n, size_ - n);
         size_ -= n;
+        if (!notes_.empty())
+            dropNotesBefore(n);
     }
     void swap(TableText &other) noexcept
     {
@@ -89,7 +111,30 @@ public:
         std::swap(cells_, other.cells_);
         std::swap(cellsEnd_, other.cellsEnd_);
         std::swap(cellsLimit_, other.cellsLimit_);
+        std::swap(noting_, other.noting_);
+        notes_.swap(other.notes_);
     }
+
+    // A noting text keeps a ShownNumber of every number and " ----" mark written into
+    // it (the writers of marks and literal numbers note them themselves).
+    void setNoting(bool on) { noting_ = on; }
+    bool noting() const { return noting_; }
+    void noteScaled(size_t at, uint64_t q, int scale, int decimals, bool negative)
+    {
+        notes_.push_back(ShownNumber{uint32_t(at), ShownNumber::Scaled, int8_t(decimals), uint8_t(scale),
+                                     uint8_t(negative && q != 0), q});
+    }
+    void noteExact(size_t at, double value, int decimals)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        notes_.push_back(ShownNumber{uint32_t(at), ShownNumber::Exact, int8_t(decimals), 0, 0, bits});
+    }
+    void noteNoValue(size_t at) { notes_.push_back(ShownNumber{uint32_t(at), ShownNumber::NoValue, 0, 0, 0, 0}); }
+    void note(const ShownNumber &n) { notes_.push_back(n); }
+    const std::vector<ShownNumber> &notes() const { return notes_; }
+    // The first `count` notes were taken.
+    void dropNotes(size_t count) { notes_.erase(notes_.begin(), notes_.begin() + ptrdiff_t(std::min(count, notes_.size()))); }
 
     void setDeferring(bool on) { deferring_ = on; }
     bool deferring() const { return deferring_; }
@@ -123,6 +168,7 @@ public:
 private:
     void grow(size_t more);
     void growCells();
+    void dropNotesBefore(size_t n);
 
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
@@ -131,6 +177,8 @@ private:
     std::unique_ptr<DeferredCell[]> cells_;
     DeferredCell *cellsEnd_ = nullptr;
     DeferredCell *cellsLimit_ = nullptr;
+    bool noting_ = false;
+    std::vector<ShownNumber> notes_;
 };
 
 // Appends the text of a deferring text to `out` (not deferring), its numbers formatted.
@@ -200,6 +248,8 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals);
 // q's own digits, nothing rounded. In line: rows write a reading for each integrator.
 inline void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals)
 {
+    if (out.noting())
+        out.noteScaled(out.size(), q, decimals, decimals, false);
     out.advance(shortnumbers::writeShort<false>(out.reserve(shortnumbers::kShortRoom), false, q, decimals, decimals));
 }
 void AppendFixedAtOnce(TableText &out, double x, int precision, int digits);
@@ -243,12 +293,12 @@ public:
     {
         uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
-        if (bits == bits_ && size_ != 0) {
-            std::memcpy(out.reserve(kKept), text_, kKept);
-            out.advance(size_);
+        if (bits == bits_ && size_ != 0 && (noted_ || !out.noting())) {
+            copyTo(out);
             return;
         }
         const size_t start = out.size();
+        const size_t notesBefore = out.notes().size();
         format(out, x);
         // A number left to the deferred expansion writes nothing now: nothing to keep.
         const bool written = out.size() != start;
@@ -258,6 +308,10 @@ public:
         bits_ = bits;
         // The read slack covers the bytes past a short text.
         std::memcpy(text_, out.data() + start, kKept);
+        // The value a noting text noted goes with the text.
+        noted_ = out.noting() && out.notes().size() == notesBefore + 1 && out.notes().back().at == start;
+        if (noted_)
+            note_ = out.notes().back();
     }
     // x as `other` showed it last, when it did (false when not): for a cell written in
     // the same form and with the same separator as `other`'s (the same value in two
@@ -266,19 +320,31 @@ public:
     {
         uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
-        if (bits != other.bits_ || other.size_ == 0)
+        if (bits != other.bits_ || other.size_ == 0 || (out.noting() && !other.noted_))
             return false;
         *this = other;
-        std::memcpy(out.reserve(kKept), text_, kKept);
-        out.advance(size_);
+        copyTo(out);
         return true;
     }
 
 private:
+    void copyTo(TableText &out) const
+    {
+        if (out.noting()) {
+            ShownNumber n = note_;
+            n.at = uint32_t(out.size());
+            out.note(n);
+        }
+        std::memcpy(out.reserve(kKept), text_, kKept);
+        out.advance(size_);
+    }
+
     static constexpr size_t kKept = 16;
     static_assert(kKept <= TableText::kReadSlack, "a kept text is read in one piece");
     uint64_t bits_ = 0;
     uint32_t size_ = 0;   // 0: nothing kept
+    bool noted_ = false;  // note_ is the value of the text kept
+    ShownNumber note_{};
     char text_[kKept] = {};
 };
 
@@ -294,8 +360,15 @@ public:
     // Writes the text kept for `words`; false when none is.
     bool copy(TableText &out, const Words &words) const
     {
-        if (size_ == 0 || words != words_)
+        if (size_ == 0 || words != words_ || (out.noting() && !noted_))
             return false;
+        if (out.noting()) {
+            for (size_t i = 0; i < noteCount_; ++i) {
+                ShownNumber n = notes_[i];
+                n.at += uint32_t(out.size());
+                out.note(n);
+            }
+        }
         out.put(text_, size_);
         return true;
     }
@@ -308,12 +381,29 @@ public:
         if (size_ != 0)
             std::memcpy(text_, out.data() + start, size_);
         words_ = words;
+        // The values a noting text noted of those cells, from the text's start on.
+        const std::vector<ShownNumber> &notes = out.notes();
+        size_t first = notes.size();
+        while (first > 0 && notes[first - 1].at >= start)
+            --first;
+        noteCount_ = notes.size() - first;
+        noted_ = out.noting() && noteCount_ <= kNotes;
+        if (!noted_)
+            noteCount_ = 0;
+        for (size_t i = 0; i < noteCount_; ++i) {
+            notes_[i] = notes[first + i];
+            notes_[i].at -= uint32_t(start);
+        }
     }
     void forget() { size_ = 0; }
 
 private:
+    static constexpr size_t kNotes = 2 * kWords;
     Words words_{};
     uint32_t size_ = 0;   // 0: nothing kept
+    bool noted_ = false;  // notes_ hold the values of the text kept
+    size_t noteCount_ = 0;
+    std::array<ShownNumber, kNotes> notes_{};
     char text_[160];
 };
 

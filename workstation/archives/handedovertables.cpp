@@ -37,9 +37,12 @@ void HandOverTable(std::shared_ptr<TypedTableRows> rows)
         return;
     rows->size = file.size();
     rows->modified = file.lastModified();
+    // The key is copied before the pointer moves: the order in which a call's
+    // arguments are made is not fixed.
+    const QString path = rows->path;
     Store &s = store();
     const std::lock_guard<std::mutex> guard(s.lock);
-    s.tables.insert(rows->path, std::move(rows));
+    s.tables.insert(path, std::move(rows));
 }
 
 std::shared_ptr<const TypedTableRows> HandedOverTable(const QString &path)
