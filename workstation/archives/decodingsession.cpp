@@ -26,6 +26,8 @@ DecodingSession::~DecodingSession()
 {
     for (const StagedTable &t : staged_)
         QFile::remove(t.staged);
+    // The room of the tables before that this decoding did not take again.
+    ReleaseSpareCells();
 }
 
 qint64 DecodingSession::recordsInFile(int section) const

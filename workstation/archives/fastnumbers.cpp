@@ -248,20 +248,6 @@ void TableText::dropNotesBefore(size_t n)
         s.at -= uint32_t(n);
 }
 
-double ShownNumber::value() const
-{
-    if (kind == Exact) {
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    if (kind != Scaled || bits == 0)
-        return 0.0;
-    // An integer below 2^53 over an exact power of ten: the correctly rounded value of
-    // the decimal the text shows, as reading the text gives it.
-    const double v = double(bits) / kPow10[scale];
-    return negative ? -v : v;
-}
 
 void ExpandNumbers(const TableText &deferred, TableText &out)
 {

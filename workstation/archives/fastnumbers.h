@@ -34,7 +34,20 @@ struct ShownNumber {
     uint8_t negative;
     uint64_t bits;
 
-    double value() const;
+    // An integer below 2^53 over an exact power of ten: the correctly rounded value of
+    // the decimal the text shows, as reading the text gives it.
+    double value() const
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        double v;
+        if (kind == Exact) {
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        }
+        v = kind == Scaled ? double(bits) / kPow10[scale] : 0.0;
+        return negative ? -v : v;
+    }
 };
 
 // Bytes of table text under way; grows as needed, kept between rows.

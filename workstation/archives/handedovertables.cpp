@@ -11,6 +11,7 @@ namespace {
 struct Store {
     std::mutex lock;
     QHash<QString, std::shared_ptr<const TypedTableRows>> tables;
+    std::vector<std::vector<CellValue>> spare;
 };
 
 Store &store()
@@ -25,7 +26,37 @@ void ForgetHandedOverTables()
 {
     Store &s = store();
     const std::lock_guard<std::mutex> guard(s.lock);
+    for (const std::shared_ptr<const TypedTableRows> &rows : std::as_const(s.tables)) {
+        // Only the store holds it (a reader copies the pointer under the same lock):
+        // its room is free for the next decoding. The rows were made as no constant.
+        if (rows.use_count() == 1 && rows->cells.capacity() != 0)
+            s.spare.push_back(std::move(const_cast<TypedTableRows &>(*rows).cells));
+    }
     s.tables.clear();
+}
+
+std::vector<CellValue> TakeSpareCells(size_t count)
+{
+    Store &s = store();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    auto best = s.spare.end();
+    for (auto it = s.spare.begin(); it != s.spare.end(); ++it)
+        if (it->capacity() >= count && (best == s.spare.end() || it->capacity() < best->capacity()))
+            best = it;
+    if (best == s.spare.end())
+        return {};
+    std::vector<CellValue> cells = std::move(*best);
+    s.spare.erase(best);
+    // Its cells are as the table before left them: the builder writes every cell it keeps.
+    cells.resize(std::min(cells.size(), count));
+    return cells;
+}
+
+void ReleaseSpareCells()
+{
+    Store &s = store();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    s.spare.clear();
 }
 
 void HandOverTable(std::shared_ptr<TypedTableRows> rows)

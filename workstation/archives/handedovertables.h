@@ -17,4 +17,13 @@ void HandOverTable(std::shared_ptr<TypedTableRows> rows);
 // The values of the table at `path` when the file is still as written; null otherwise.
 std::shared_ptr<const TypedTableRows> HandedOverTable(const QString &path);
 
+// The room for cells the forgotten tables held that nothing else holds: a decoding
+// fills it again instead of new memory (a year of hourly rows is some 8 MB a table,
+// and new memory costs a fault every 4 kB). The room of at least `count` cells, the
+// least such, holding at most `count` cells of the table before (written over); an
+// empty vector when there is none.
+std::vector<CellValue> TakeSpareCells(size_t count);
+// The decoding has taken what it needs: the rest is given back.
+void ReleaseSpareCells();
+
 } // namespace archives

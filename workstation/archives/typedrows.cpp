@@ -1,13 +1,13 @@
 #include "workstation/archives/typedrows.h"
 
+#include "workstation/archives/handedovertables.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 namespace archives {
@@ -43,20 +43,6 @@ bool blank(const char *from, const char *to)
     return true;
 }
 
-// Room for `count` cells. A year of hourly rows takes some 8 MB: the system is asked
-// to map the room in large pages, or filling it costs a fault every 4 kB.
-void reserveCells(std::vector<CellValue> &cells, size_t count)
-{
-    cells.reserve(count);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(cells.data()) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(cells.data() + cells.capacity())) & ~(kLargePage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);   // a hint: its failure changes nothing
-#endif
-}
-
 } // namespace
 
 TypedRowsBuilder::TypedRowsBuilder(const QString &path, int firstLine) : rows_(std::make_shared<TypedTableRows>())
@@ -68,35 +54,60 @@ TypedRowsBuilder::TypedRowsBuilder(const QString &path, int firstLine) : rows_(s
 void TypedRowsBuilder::widen(int columns)
 {
     // A line with more fields than the column line names (none the decoder writes):
-    // every row takes the new width, the line under way keeps its cells so far.
+    // every row takes the new width.
     TypedTableRows &t = *rows_;
-    const size_t old = size_t(t.columns), lines = old == 0 ? 0 : rowBase_ / old;
+    const size_t old = size_t(t.columns), lines = old == 0 ? 0 : used_ / old;
     std::vector<CellValue> wider(lines * size_t(columns));
     for (size_t l = 0; l < lines; ++l)
         std::copy_n(t.cells.begin() + ptrdiff_t(l * old), old, wider.begin() + ptrdiff_t(l * size_t(columns)));
-    wider.insert(wider.end(), t.cells.begin() + ptrdiff_t(rowBase_), t.cells.end());
     t.cells.swap(wider);
     t.columns = columns;
-    rowBase_ = lines * size_t(columns);
+    used_ = lines * size_t(columns);
 }
 
-// Cells come column by column: each is stored once, where it belongs.
-inline void TypedRowsBuilder::put(int column, const CellValue &value)
+// Room for `cells` cells: the room a table of the decoding before had is taken again
+// (a year of hourly rows takes some 8 MB, and new memory costs a fault every 4 kB).
+void TypedRowsBuilder::makeRoom(size_t cells)
 {
-    if (column >= rows_->columns)
-        widen(column + 1);
-    if (rows_->cells.size() == rowBase_ && rows_->cells.capacity() == 0 && expectedRows_ > 0)
-        reserveCells(rows_->cells, size_t(expectedRows_) * size_t(rows_->columns));
-    rows_->cells.push_back(value);
+    std::vector<CellValue> &v = rows_->cells;
+    if (v.size() >= cells)
+        return;
+    if (v.capacity() == 0) {
+        const size_t expected = std::max(cells, size_t(std::max<qint64>(expectedRows_, 0)) * size_t(rows_->columns));
+        v = TakeSpareCells(expected);
+        // Cells made before are not written again: only their count changes.
+        v.resize(std::max(v.size(), expected));
+        return;
+    }
+    v.resize(std::max(cells, 2 * v.size()));
 }
 
-// A line's cells beyond its fields are empty.
+// The line's cells to their place, past the caches: they are read when a report
+// asks for them, and the bytes they replace need not be fetched first.
 void TypedRowsBuilder::endLine()
 {
-    const size_t end = rowBase_ + size_t(rows_->columns);
-    if (rows_->cells.size() < end)
-        rows_->cells.resize(end);
-    rowBase_ = end;
+    const int columns = std::max(rows_->columns, staged_);
+    if (columns > rows_->columns)
+        widen(columns);
+    if (lineCells_.size() < size_t(columns))
+        lineCells_.resize(size_t(columns));
+    std::fill(lineCells_.begin() + staged_, lineCells_.begin() + columns, CellValue());
+    makeRoom(used_ + size_t(columns));
+    CellValue *to = rows_->cells.data() + used_;
+#if defined(__SSE2__) && defined(__x86_64__)
+    static_assert(sizeof(CellValue) % 8 == 0, "cells are copied in words");
+    const char *from = reinterpret_cast<const char *>(lineCells_.data());
+    long long *words = reinterpret_cast<long long *>(to);
+    for (size_t i = 0; i < size_t(columns) * sizeof(CellValue) / 8; ++i) {
+        long long word;
+        std::memcpy(&word, from + 8 * i, 8);
+        _mm_stream_si64(words + i, word);
+    }
+#else
+    std::copy_n(lineCells_.data(), columns, to);
+#endif
+    used_ += size_t(columns);
+    staged_ = 0;
 }
 
 void TypedRowsBuilder::takeCell(int column, size_t start, size_t slash, size_t end)
@@ -172,7 +183,7 @@ size_t TypedRowsBuilder::take(const TableText &text, size_t from, bool last, siz
             if (c == ';') {
                 if (line_ >= firstLine)
                     takeCell(column, cellStart, slash, at);
-                else if (line_ == firstLine - 1)
+                else if (line_ == firstLine - 1 && used_ == 0)
                     rows_->columns = column + 1;   // the column line names the columns
                 ++column;
             } else {
@@ -202,6 +213,11 @@ size_t TypedRowsBuilder::take(const TableText &text, size_t from, bool last, siz
 
 std::shared_ptr<TypedTableRows> TypedRowsBuilder::finish()
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The streamed cells are seen by every thread the rows are handed to.
+    _mm_sfence();
+#endif
+    rows_->cells.resize(used_);
     return std::move(rows_);
 }
 

@@ -29,14 +29,24 @@ public:
     std::shared_ptr<TypedTableRows> finish();
 
 private:
-    void put(int column, const CellValue &value);
+    void put(int column, const CellValue &value)
+    {
+        if (size_t(column) >= lineCells_.size())
+            lineCells_.resize(size_t(column) + 1);
+        lineCells_[size_t(column)] = value;
+        staged_ = column + 1;
+    }
     void endLine();
+    void makeRoom(size_t cells);
     void widen(int columns);
     void takeCell(int column, size_t start, size_t slash, size_t end);
 
     std::shared_ptr<TypedTableRows> rows_;
     int line_ = 0;          // the line the next byte belongs to
-    size_t rowBase_ = 0;    // where the line's cells begin
+    // The cells of the line under way, stored with the line's end.
+    std::vector<CellValue> lineCells_;
+    int staged_ = 0;
+    size_t used_ = 0;       // the cells of the lines stored (the vector may have room made past them)
     qint64 expectedRows_ = 0;
     // While take() runs: the text and its notes.
     const char *data_ = nullptr;
