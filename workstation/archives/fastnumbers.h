@@ -45,7 +45,10 @@ struct ShownNumber {
             std::memcpy(&v, &bits, sizeof v);
             return v;
         }
-        v = kind == Scaled ? double(bits) / kPow10[scale] : 0.0;
+        // Zero (most of a row's time counters) without a division.
+        if (kind != Scaled || bits == 0)
+            return 0.0;
+        v = double(bits) / kPow10[scale];
         return negative ? -v : v;
     }
 };
