@@ -1,6 +1,7 @@
 #include "workstation/archives/archivetablefile.h"
 
 #include "platform/codepage.h"
+#include "workstation/archives/handedovertables.h"
 #include "workstation/core/globaltables.h"
 
 namespace archives {
@@ -83,9 +84,9 @@ bool ArchiveTableWriter::open(const QString &path)
     text_.clear();
     text_.setDeferring(rowsMostlyDropped_);
     text_.setNoting(false);
-    typed_.reset();
-    typedRows_.reset();
-    typedFrom_ = 0;
+    noted_.reset();
+    finished_.reset();
+    written_ = 0;
     // Room for a block and the row that fills it, grown once.
     if (!rowsMostlyDropped_)
         text_.reserve(2 * kFlushAt);
@@ -101,23 +102,36 @@ bool ArchiveTableWriter::open(const QString &path)
     return true;
 }
 
-void ArchiveTableWriter::keepTypedRows(const QString &path)
+void ArchiveTableWriter::noteCells(const QString &path)
 {
-    typed_ = std::make_unique<TypedRowsBuilder>(path);
-    typedFrom_ = text_.size();
+    noted_ = std::make_shared<NotedTable>();
+    noted_->path = path;
     text_.setNoting(true);
 }
 
-std::shared_ptr<TypedTableRows> ArchiveTableWriter::takeTypedRows()
+std::shared_ptr<NotedTable> ArchiveTableWriter::takeNotedTable()
 {
-    return std::move(typedRows_);
+    return std::move(finished_);
 }
 
-void ArchiveTableWriter::typeLines(bool last)
+void ArchiveTableWriter::expectRows(qint64 rows)
 {
-    size_t taken = 0;
-    typedFrom_ = typed_->take(text_, typedFrom_, last, taken);
-    text_.dropNotes(taken);
+    if (!noted_)
+        return;
+    noted_->expectedRows = rows;
+    // Some forty numbers a row: the room the decoding before left is taken again.
+    if (noted_->notes.empty())
+        noted_->notes = TakeSpareNotes(size_t(std::max<qint64>(rows, 0)) * 40);
+}
+
+void ArchiveTableWriter::keepNotes(const std::vector<ShownNumber> &notes, size_t count)
+{
+    std::vector<ShownNumber> &kept = noted_->notes;
+    const size_t from = kept.size();
+    kept.insert(kept.end(), notes.begin(), notes.begin() + ptrdiff_t(count));
+    // Their places in the file.
+    for (size_t i = from; i < kept.size(); ++i)
+        kept[i].at += uint32_t(written_);
 }
 
 void ArchiveTableWriter::write(const QString &text)
@@ -147,24 +161,23 @@ void ArchiveTableWriter::flushBuffer(bool all)
         TableText expanded;
         expanded.setNoting(text_.noting());
         ExpandNumbers(text_, expanded);
-        if (typed_) {
-            size_t taken = 0;
-            typed_->take(expanded, 0, all, taken);
-        }
+        if (noted_)
+            keepNotes(expanded.notes(), expanded.notes().size());
         writeText(expanded.data(), expanded.size());
+        written_ += qint64(expanded.size());
         text_.clear();
         return;
     }
-    if (typed_)
-        typeLines(all);
-    size_t whole = all ? text_.size() : text_.size() / kFlushAt * kFlushAt;
-    // Bytes of a line whose values are not taken yet stay.
-    if (typed_)
-        whole = std::min(whole, typedFrom_);
+    const size_t whole = all ? text_.size() : text_.size() / kFlushAt * kFlushAt;
+    if (noted_) {
+        const std::vector<ShownNumber> &notes = text_.notes();
+        const auto end = std::lower_bound(notes.begin(), notes.end(), whole,
+                                          [](const ShownNumber &n, size_t at) { return n.at < at; });
+        keepNotes(notes, size_t(end - notes.begin()));
+    }
     writeText(text_.data(), whole);
-    text_.dropFront(whole);   // after a failure nothing more is written
-    if (typed_)
-        typedFrom_ -= whole;
+    written_ += qint64(whole);
+    text_.dropFront(whole);   // after a failure nothing more is written; the notes kept go too
 }
 
 bool ArchiveTableWriter::finish()
@@ -177,9 +190,9 @@ bool ArchiveTableWriter::finish()
         error_ = file_.errorText();
     }
     file_.discard();   // a table that failed leaves nothing under its name
-    if (typed_ && !failed_)
-        typedRows_ = typed_->finish();
-    typed_.reset();
+    if (noted_ && !failed_)
+        finished_ = std::move(noted_);
+    noted_.reset();
     return !failed_;
 }
 

@@ -80,24 +80,16 @@ public:
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
-    // From now on (right after open()) the table's rows are kept as values too, as the
-    // table at `path`.
-    void keepTypedRows(const QString &path);
-    // The rows kept of a table finished without failure; null otherwise.
-    std::shared_ptr<TypedTableRows> takeTypedRows();
-    // About the rows the table will have, when its values are kept.
-    void expectRows(qint64 rows)
-    {
-        if (typed_)
-            typed_->expectRows(rows);
-    }
+    // From now on (right after open()) the values of the table's cells are noted too,
+    // for the table at `path`.
+    void noteCells(const QString &path);
+    // What was noted of a table finished without failure; null otherwise.
+    std::shared_ptr<NotedTable> takeNotedTable();
+    // About the rows the table will have, when its cells are noted.
+    void expectRows(qint64 rows);
     // Ends what was written into text(); the buffer goes to the file when full.
     void endRow()
     {
-        // The rows just written are still in the cache: their values are taken now (a
-        // deferring text's numbers only when it is written).
-        if (typed_ && !text_.deferring())
-            typeLines(false);
         if (bufferedSize() >= kFlushAt)
             flushBuffer();
     }
@@ -117,18 +109,17 @@ private:
     // of it, or everything when `all`.
     void flushBuffer(bool all = false);
     void writeText(const char *bytes, size_t size);
-    // Takes the values of the whole lines in text() not yet taken; with `last`, of
-    // a last line without "\n" too.
-    void typeLines(bool last);
+    // Keeps the first `count` of `notes`, whose text goes to the file now.
+    void keepNotes(const std::vector<ShownNumber> &notes, size_t count);
 
     platform::ReplacingFile file_;
     TableText text_;
     bool rowsMostlyDropped_ = false;
     QString error_;
     bool failed_ = false;
-    std::unique_ptr<TypedRowsBuilder> typed_;
-    size_t typedFrom_ = 0;   // text() is taken up to here
-    std::shared_ptr<TypedTableRows> typedRows_;
+    std::shared_ptr<NotedTable> noted_;     // while cells are noted
+    std::shared_ptr<NotedTable> finished_;  // of the table finished
+    qint64 written_ = 0;                    // bytes gone to the file
 };
 
 // The message a table that cannot be written ends the decoding with.

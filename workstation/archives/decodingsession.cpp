@@ -27,7 +27,7 @@ DecodingSession::~DecodingSession()
     for (const StagedTable &t : staged_)
         QFile::remove(t.staged);
     // The room of the tables before that this decoding did not take again.
-    ReleaseSpareCells();
+    ReleaseSpareNotes();
 }
 
 qint64 DecodingSession::recordsInFile(int section) const
@@ -56,14 +56,14 @@ void DecodingSession::openTable(ArchiveTableWriter &writer, int index)
     if (!writer.open(stageTable(path)))
         throw DecodeAbort{DecodeFailed, CannotWriteTableText(path, writer.errorString())};
     if (context.handOverTypedRows && index < EventsTableIndex)
-        writer.keepTypedRows(path);
+        writer.noteCells(path);
 }
 
 void DecodingSession::closeTable(ArchiveTableWriter &writer)
 {
     const bool written = writer.finish();
-    if (std::shared_ptr<TypedTableRows> rows = writer.takeTypedRows())
-        typed_.push_back(std::move(rows));
+    if (std::shared_ptr<NotedTable> noted = writer.takeNotedTable())
+        noted_.push_back(std::move(noted));
     if (!written) {
         const QString staged = writer.path();
         auto it = std::find_if(staged_.begin(), staged_.end(), [&](const StagedTable &t) { return t.staged == staged; });
@@ -102,10 +102,10 @@ void DecodingSession::commitTables()
     }
     // Each under the path the table is listed by, which the reports look it up with.
     const auto &listed = context.tables.ArchiveTablePaths;
-    for (std::shared_ptr<TypedTableRows> &rows : typed_)
-        if (std::find(listed.begin(), listed.begin() + EventsTableIndex, rows->path) != listed.begin() + EventsTableIndex)
-            HandOverTable(std::move(rows));
-    typed_.clear();
+    for (std::shared_ptr<NotedTable> &table : noted_)
+        if (std::find(listed.begin(), listed.begin() + EventsTableIndex, table->path) != listed.begin() + EventsTableIndex)
+            HandOverNotedTable(std::move(table));
+    noted_.clear();
 }
 
 QString DecodingSession::headerBlock(int8_t schemeCode) const

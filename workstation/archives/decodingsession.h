@@ -79,8 +79,8 @@ private:
         QString staged;
     };
     std::vector<StagedTable> staged_;
-    // The values of the record tables written, for when they are in place.
-    std::vector<std::shared_ptr<TypedTableRows>> typed_;
+    // What was noted of the record tables written, for when they are in place.
+    std::vector<std::shared_ptr<NotedTable>> noted_;
 };
 
 } // namespace archives

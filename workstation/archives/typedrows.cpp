@@ -1,7 +1,5 @@
 #include "workstation/archives/typedrows.h"
 
-#include "workstation/archives/handedovertables.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -65,21 +63,14 @@ void TypedRowsBuilder::widen(int columns)
     used_ = lines * size_t(columns);
 }
 
-// Room for `cells` cells: the room a table of the decoding before had is taken again
-// (a year of hourly rows takes some 8 MB, and new memory costs a fault every 4 kB).
+// Room for `cells` cells: the rows expected at once, then twice as many each time.
 void TypedRowsBuilder::makeRoom(size_t cells)
 {
     std::vector<CellValue> &v = rows_->cells;
     if (v.size() >= cells)
         return;
-    if (v.capacity() == 0) {
-        const size_t expected = std::max(cells, size_t(std::max<qint64>(expectedRows_, 0)) * size_t(rows_->columns));
-        v = TakeSpareCells(expected);
-        // Cells made before are not written again: only their count changes.
-        v.resize(std::max(v.size(), expected));
-        return;
-    }
-    v.resize(std::max(cells, 2 * v.size()));
+    const size_t expected = size_t(std::max<qint64>(expectedRows_, 0)) * size_t(rows_->columns);
+    v.resize(std::max({cells, expected, 2 * v.size()}));
 }
 
 // The line's cells to their place, past the caches: they are read when a report
@@ -113,8 +104,10 @@ void TypedRowsBuilder::endLine()
 void TypedRowsBuilder::takeCell(int column, size_t start, size_t slash, size_t end)
 {
     const size_t valueEnd = slash == kNoSlash ? end : slash;
-    while (note_ != notesEnd_ && note_->at < start)
+    while (note_ != notesEnd_ && note_->at < start) {
         ++note_;
+        ++stray_;
+    }
     CellValue v;
     if (note_ != notesEnd_ && note_->at < valueEnd) {
         if (note_->kind == ShownNumber::NoValue) {
@@ -153,14 +146,11 @@ void TypedRowsBuilder::takeCell(int column, size_t start, size_t slash, size_t e
     put(column, v);
 }
 
-size_t TypedRowsBuilder::take(const TableText &text, size_t from, bool last, size_t &notesTaken)
+bool TypedRowsBuilder::take(const char *data, size_t size, const std::vector<ShownNumber> &notes)
 {
-    const char *const data = text.data();
-    const size_t size = text.size();
-    const void *newline = from < size ? memrchr(data + from, '\n', size - from) : nullptr;
-    const size_t stop = last ? size : newline ? size_t(static_cast<const char *>(newline) - data) + 1 : from;
+    const size_t from = 0, stop = size;
+    const bool last = true;
     data_ = data;
-    const std::vector<ShownNumber> &notes = text.notes();
     note_ = notes.data();
     notesEnd_ = notes.data() + notes.size();
 
@@ -202,13 +192,22 @@ size_t TypedRowsBuilder::take(const TableText &text, size_t from, bool last, siz
             endLine();
         ++line_;
     }
-    // Notes of bytes after the last line stay for the next take.
-    while (note_ != notesEnd_ && note_->at < stop)
-        ++note_;
-    notesTaken = size_t(note_ - notes.data());
+    stray_ += size_t(notesEnd_ - note_);
     data_ = nullptr;
     note_ = notesEnd_ = nullptr;
-    return stop;
+    return stray_ == 0;
+}
+
+std::shared_ptr<TypedTableRows> BuildTypedRows(const NotedTable &table, const char *bytes, size_t size)
+{
+    TypedRowsBuilder builder(table.path, table.firstLine);
+    builder.expectRows(table.expectedRows);
+    if (!builder.take(bytes, size, table.notes))
+        return nullptr;
+    std::shared_ptr<TypedTableRows> rows = builder.finish();
+    rows->size = table.size;
+    rows->modified = table.modified;
+    return rows;
 }
 
 std::shared_ptr<TypedTableRows> TypedRowsBuilder::finish()

@@ -1,15 +1,35 @@
 #pragma once
-// A record table's cells as the decoder writes them, taken from the values its text
-// noted (ShownNumber) as the lines go by: the reports get them without reading the
-// file back. Lines are split at "\n" and cells are the ";"-ended fields, as the
-// table's readers split them; a cell is what ReadCellValue reads from its text.
+// A record table's cells as the decoder wrote them: the values its text noted
+// (ShownNumber), each mapped to its cell by the separators of the table's bytes. Lines
+// are split at "\n" and cells are the ";"-ended fields, as the table's readers split
+// them; a cell is what ReadCellValue reads from its text, its digits never read.
 #include "workstation/archives/cellvalue.h"
 #include "workstation/archives/fastnumbers.h"
 
+#include <QDateTime>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace archives {
+
+// What a decoding keeps of a record table it wrote: the numbers and marks of its cells
+// as they were noted, at their places in the file. The cells are made of them when a
+// report first asks (most tables of a decoding are never shown).
+struct NotedTable {
+    QString path;
+    int firstLine = 8;          // six header lines, an empty line, the column line
+    qint64 expectedRows = 0;    // about the rows, for the room made at once
+    std::vector<ShownNumber> notes;
+    // The file as written.
+    qint64 size = -1;
+    QDateTime modified;
+};
+
+// The rows of `table` from its file's bytes (`bytes` with TableText::kReadSlack readable
+// bytes past `size`); null when a note falls outside the cells (the bytes are not the
+// ones written).
+std::shared_ptr<TypedTableRows> BuildTypedRows(const NotedTable &table, const char *bytes, size_t size);
 
 class TypedRowsBuilder {
 public:
@@ -17,10 +37,9 @@ public:
     // line before it names the columns).
     explicit TypedRowsBuilder(const QString &path, int firstLine = 8);
 
-    // Takes the whole lines of `text` from byte `from` on (with `last`, also a line
-    // without "\n" at the end) and their notes, which begin at the first note of
-    // `text`. Returns the byte after what was taken; `notesTaken` the notes before it.
-    size_t take(const TableText &text, size_t from, bool last, size_t &notesTaken);
+    // Takes the lines of data[0, size) (the last one also without "\n") and their
+    // notes; false when a note lies outside every cell.
+    bool take(const char *data, size_t size, const std::vector<ShownNumber> &notes);
 
     // About the rows the table will have: room for them is made at once.
     void expectRows(qint64 rows) { expectedRows_ = rows; }
@@ -52,6 +71,7 @@ private:
     const char *data_ = nullptr;
     const ShownNumber *note_ = nullptr;
     const ShownNumber *notesEnd_ = nullptr;
+    size_t stray_ = 0;      // notes outside every cell
 };
 
 } // namespace archives
