@@ -243,6 +243,25 @@ TEST(HandedOverTables, ATableChangedAfterItsDecodingIsNoLongerHandedOver)
     ASSERT_TRUE(QFile::remove(daily));
     EXPECT_FALSE(HandedOverTable(daily)) << "a table removed since";
     EXPECT_TRUE(HandedOverTable(fx.tables.ArchiveTablePaths[16])) << "the monthly table, as written";
+
+    // Bytes changed under the same size and time: the values no longer fall into the
+    // cells, and none are made of them.
+    const QString yearly = fx.tables.ArchiveTablePaths[24];
+    ASSERT_FALSE(yearly.isEmpty());
+    const QDateTime written = QFileInfo(yearly).lastModified();
+    auto rewrite = [&](const QByteArray &bytes) {
+        QFile f(yearly);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    };
+    const QByteArray original = fx.fileBytes(yearly);
+    rewrite(QByteArray(original).replace(';', ','));
+    EXPECT_FALSE(HandedOverTable(yearly));
+    rewrite(original);
+    EXPECT_TRUE(HandedOverTable(yearly)) << "the bytes as written again";
 }
 
 TEST(HandedOverTables, ANewDecodingForgetsTheTablesOfTheOneBefore)
