@@ -119,16 +119,23 @@ void ArchiveTableWriter::expectRows(qint64 rows)
     if (!noted_)
         return;
     noted_->expectedRows = rows;
-    // Some forty numbers a row: the room the decoding before left is taken again.
-    if (noted_->notes.empty())
-        noted_->notes = TakeSpareNotes(size_t(std::max<qint64>(rows, 0)) * 40);
+    // Some forty numbers a row: the room the decoding before left is taken again. The
+    // text keeps its notes with their places in the file; a deferring one's go to the
+    // table as each block is written.
+    std::vector<ShownNumber> room = TakeSpareNotes(size_t(std::max<qint64>(rows, 0)) * 40);
+    if (text_.deferring()) {
+        room.clear();
+        noted_->notes = std::move(room);
+    } else if (room.capacity() > 0 && text_.noteCount() == 0) {
+        text_.adoptNotes(std::move(room));
+    }
 }
 
-void ArchiveTableWriter::keepNotes(const std::vector<ShownNumber> &notes, size_t count)
+void ArchiveTableWriter::keepNotes(const TableText &text)
 {
     std::vector<ShownNumber> &kept = noted_->notes;
     const size_t from = kept.size();
-    kept.insert(kept.end(), notes.begin(), notes.begin() + ptrdiff_t(count));
+    kept.insert(kept.end(), text.notesBegin(), text.notesBegin() + text.noteCount());
     // Their places in the file.
     for (size_t i = from; i < kept.size(); ++i)
         kept[i].at += uint32_t(written_);
@@ -162,22 +169,16 @@ void ArchiveTableWriter::flushBuffer(bool all)
         expanded.setNoting(text_.noting());
         ExpandNumbers(text_, expanded);
         if (noted_)
-            keepNotes(expanded.notes(), expanded.notes().size());
+            keepNotes(expanded);
         writeText(expanded.data(), expanded.size());
         written_ += qint64(expanded.size());
         text_.clear();
         return;
     }
     const size_t whole = all ? text_.size() : text_.size() / kFlushAt * kFlushAt;
-    if (noted_) {
-        const std::vector<ShownNumber> &notes = text_.notes();
-        const auto end = std::lower_bound(notes.begin(), notes.end(), whole,
-                                          [](const ShownNumber &n, size_t at) { return n.at < at; });
-        keepNotes(notes, size_t(end - notes.begin()));
-    }
     writeText(text_.data(), whole);
     written_ += qint64(whole);
-    text_.dropFront(whole);   // after a failure nothing more is written; the notes kept go too
+    text_.dropFront(whole);   // after a failure nothing more is written
 }
 
 bool ArchiveTableWriter::finish()
@@ -190,6 +191,8 @@ bool ArchiveTableWriter::finish()
         error_ = file_.errorText();
     }
     file_.discard();   // a table that failed leaves nothing under its name
+    if (noted_ && !text_.deferring())
+        noted_->notes = text_.takeNotes();
     if (noted_ && !failed_)
         finished_ = std::move(noted_);
     noted_.reset();

@@ -109,8 +109,8 @@ private:
     // of it, or everything when `all`.
     void flushBuffer(bool all = false);
     void writeText(const char *bytes, size_t size);
-    // Keeps the first `count` of `notes`, whose text goes to the file now.
-    void keepNotes(const std::vector<ShownNumber> &notes, size_t count);
+    // Keeps the notes of `text`, which goes to the file now.
+    void keepNotes(const TableText &text);
 
     platform::ReplacingFile file_;
     TableText text_;

@@ -148,7 +148,7 @@ __attribute__((noinline)) void renderLong(TableText &out, bool negative, const S
 inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 {
     if (out.noting())
-        out.noteScaled(out.size(), s.q, s.scale, digits, negative);
+        out.noteScaled(s.q, s.scale, digits, negative);
     if (s.q < 100000000 && s.scale < 8)
         out.advance(writeShort<true>(out.reserve(kShortRoom), negative, uint32_t(s.q), s.scale, digits));
     else
@@ -165,9 +165,9 @@ void putShowable(TableText &out, double x, const QString &text, bool exponentFor
         // The number module's own text is the one read back here.
         const CellValue v = ReadCellValue(text);
         if (!shown || v.kind == CellValue::Kind::NoGrowth)
-            out.noteNoValue(out.size());
+            out.noteNoValue();
         else if (v.kind == CellValue::Kind::Number)
-            out.noteExact(out.size(), v.amount, ShownDecimals(text));
+            out.noteExact(v.amount, ShownDecimals(text));
     }
     if (!shown)
         out.put(" ----");
@@ -236,16 +236,14 @@ void TableText::truncate(size_t n)
     size_ = std::min(n, size_);
     while (cellsEnd_ != cells_.get() && cellsEnd_[-1].at >= n)
         --cellsEnd_;
-    while (!notes_.empty() && notes_.back().at >= n)
-        notes_.pop_back();
+    while (noteCount_ != 0 && notes_[noteCount_ - 1].at >= notePlace(n))
+        --noteCount_;
 }
 
-void TableText::dropNotesBefore(size_t n)
+void TableText::growNotes()
 {
-    auto kept = std::find_if(notes_.begin(), notes_.end(), [n](const ShownNumber &s) { return s.at >= n; });
-    notes_.erase(notes_.begin(), kept);
-    for (ShownNumber &s : notes_)
-        s.at -= uint32_t(n);
+    // Up to the room already there first (a year of hourly rows is some 400,000 notes).
+    notes_.resize(std::max(notes_.capacity(), std::max<size_t>(1024, 2 * notes_.size())));
 }
 
 
@@ -255,13 +253,14 @@ void ExpandNumbers(const TableText &deferred, TableText &out)
     size_t from = 0;
     // The notes of the deferring text (its marks and literal numbers) move with their
     // bytes; the numbers formatted here note themselves in `out`.
-    const std::vector<ShownNumber> &notes = deferred.notes();
+    const ShownNumber *notes = deferred.notesBegin();
+    const size_t count = deferred.noteCount();
     size_t next = 0;
     const bool noting = out.noting();
     auto moveNotes = [&](size_t below) {
-        for (; noting && next < notes.size() && notes[next].at < below; ++next) {
+        for (; noting && next < count && notes[next].at < deferred.notePlace(below); ++next) {
             ShownNumber n = notes[next];
-            n.at = uint32_t(out.size() - from + n.at);
+            n.at = out.notePlace(out.size() - from) + (n.at - deferred.notePlace(0));
             out.note(n);
         }
     };
@@ -297,7 +296,7 @@ __attribute__((noinline)) void appendDecimalsNearHalf(TableText &out, double x, 
 inline void putZero(TableText &out, int decimals)
 {
     if (out.noting())
-        out.noteScaled(out.size(), 0, 0, decimals, false);
+        out.noteScaled(0, 0, decimals, false);
     std::memcpy(out.reserve(16), "0,000000000     ", 16);
     out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
 }
@@ -341,14 +340,14 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals)
         uint32_t q;
         if (x == 0.0) {
             if (out.noting())
-                out.noteScaled(out.size(), 0, 0, decimals, false);
+                out.noteScaled(0, 0, decimals, false);
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
             return;
         }
         if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
             if (out.noting())
-                out.noteScaled(out.size(), q, decimals, decimals, x < 0);
+                out.noteScaled(q, decimals, decimals, x < 0);
             out.advance(writeShort<false>(w, x < 0, q, decimals, decimals));
             return;
         }
@@ -389,7 +388,7 @@ inline size_t putShortFixed(TableText &out, char *w, double x, int precision, in
         if (!roundShort(z, below, q))
             return 0;
         if (out.noting())
-            out.noteScaled(out.size(), q, digits, digits, x < 0);
+            out.noteScaled(q, digits, digits, x < 0);
         return writeShort<false>(w, x < 0, q, digits, digits);
     }
     if (!(ax < kShortLimit))
@@ -402,7 +401,7 @@ inline size_t putShortFixed(TableText &out, char *w, double x, int precision, in
     if (!roundShort(ax * kPow10[scale], below, q))
         return 0;
     if (out.noting())
-        out.noteScaled(out.size(), q, scale, digits, x < 0);
+        out.noteScaled(q, scale, digits, x < 0);
     return writeShort<true>(w, x < 0, q, scale, digits);
 }
 
@@ -415,7 +414,7 @@ void AppendFixedAtOnce(TableText &out, double x, int precision, int digits)
     if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision) {
         if (x == 0.0) {
             if (out.noting())
-                out.noteScaled(out.size(), 0, 0, digits, false);
+                out.noteScaled(0, 0, digits, false);
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(digits == 0 ? 1 : digits + 2));
             return;

@@ -104,7 +104,8 @@ public:
     {
         size_ = 0;
         cellsEnd_ = cells_.get();
-        notes_.clear();
+        noteCount_ = 0;
+        notesBase_ = 0;
     }
     // Drops what was written after the first n bytes: the numbers deferred at or
     // after byte n too.
@@ -115,8 +116,7 @@ public:
         n = std::min(n, size_);
         std::memmove(data_.get(), data_.get() + n, size_ - n);
         size_ -= n;
-        if (!notes_.empty())
-            dropNotesBefore(n);
+        notesBase_ += n;   // the notes keep their places
     }
     void swap(TableText &other) noexcept
     {
@@ -128,29 +128,47 @@ public:
         std::swap(cellsEnd_, other.cellsEnd_);
         std::swap(cellsLimit_, other.cellsLimit_);
         std::swap(noting_, other.noting_);
+        std::swap(noteCount_, other.noteCount_);
+        std::swap(notesBase_, other.notesBase_);
         notes_.swap(other.notes_);
     }
 
-    // A noting text keeps a ShownNumber of every number and " ----" mark written into
-    // it (the writers of marks and literal numbers note them themselves).
+    // A noting text keeps a ShownNumber of every number and " ----" mark written at its
+    // end (the writers of marks and literal numbers note them themselves). A note's
+    // place counts the bytes dropped from the front too: the notes of a table's text
+    // stay with their places in the file.
     void setNoting(bool on) { noting_ = on; }
     bool noting() const { return noting_; }
-    void noteScaled(size_t at, uint64_t q, int scale, int decimals, bool negative)
+    uint32_t notePlace(size_t at) const { return uint32_t(notesBase_ + at); }
+    void noteScaled(uint64_t q, int scale, int decimals, bool negative)
     {
-        notes_.push_back(ShownNumber{uint32_t(at), ShownNumber::Scaled, int8_t(decimals), uint8_t(scale),
-                                     uint8_t(negative && q != 0), q});
+        *noteSlot() = ShownNumber{notePlace(size_), ShownNumber::Scaled, int8_t(decimals), uint8_t(scale),
+                                  uint8_t(negative && q != 0), q};
     }
-    void noteExact(size_t at, double value, int decimals)
+    void noteExact(double value, int decimals)
     {
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        notes_.push_back(ShownNumber{uint32_t(at), ShownNumber::Exact, int8_t(decimals), 0, 0, bits});
+        *noteSlot() = ShownNumber{notePlace(size_), ShownNumber::Exact, int8_t(decimals), 0, 0, bits};
     }
-    void noteNoValue(size_t at) { notes_.push_back(ShownNumber{uint32_t(at), ShownNumber::NoValue, 0, 0, 0, 0}); }
-    void note(const ShownNumber &n) { notes_.push_back(n); }
-    const std::vector<ShownNumber> &notes() const { return notes_; }
-    // The first `count` notes were taken.
-    void dropNotes(size_t count) { notes_.erase(notes_.begin(), notes_.begin() + ptrdiff_t(std::min(count, notes_.size()))); }
+    void noteNoValue() { *noteSlot() = ShownNumber{notePlace(size_), ShownNumber::NoValue, 0, 0, 0, 0}; }
+    void note(const ShownNumber &n) { *noteSlot() = n; }
+    const ShownNumber *notesBegin() const { return notes_.data(); }
+    size_t noteCount() const { return noteCount_; }
+    const ShownNumber &lastNote() const { return notes_[noteCount_ - 1]; }
+    // The room notes are written into from now: its cells are written over.
+    void adoptNotes(std::vector<ShownNumber> room)
+    {
+        notes_ = std::move(room);
+        noteCount_ = 0;
+    }
+    // The notes written, in the room they were written in.
+    std::vector<ShownNumber> takeNotes()
+    {
+        notes_.resize(noteCount_);
+        noteCount_ = 0;
+        return std::move(notes_);
+    }
 
     void setDeferring(bool on) { deferring_ = on; }
     bool deferring() const { return deferring_; }
@@ -184,7 +202,13 @@ public:
 private:
     void grow(size_t more);
     void growCells();
-    void dropNotesBefore(size_t n);
+    ShownNumber *noteSlot()
+    {
+        if (noteCount_ == notes_.size())
+            growNotes();
+        return notes_.data() + noteCount_++;
+    }
+    void growNotes();
 
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
@@ -194,7 +218,10 @@ private:
     DeferredCell *cellsEnd_ = nullptr;
     DeferredCell *cellsLimit_ = nullptr;
     bool noting_ = false;
+    // notes_[0, noteCount_) are the notes; the rest is room (its cells are made).
     std::vector<ShownNumber> notes_;
+    size_t noteCount_ = 0;
+    size_t notesBase_ = 0;   // the bytes dropped from the front
 };
 
 // Appends the text of a deferring text to `out` (not deferring), its numbers formatted.
@@ -265,7 +292,7 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals);
 inline void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals)
 {
     if (out.noting())
-        out.noteScaled(out.size(), q, decimals, decimals, false);
+        out.noteScaled(q, decimals, decimals, false);
     out.advance(shortnumbers::writeShort<false>(out.reserve(shortnumbers::kShortRoom), false, q, decimals, decimals));
 }
 void AppendFixedAtOnce(TableText &out, double x, int precision, int digits);
@@ -314,7 +341,7 @@ public:
             return;
         }
         const size_t start = out.size();
-        const size_t notesBefore = out.notes().size();
+        const size_t notesBefore = out.noteCount();
         format(out, x);
         // A number left to the deferred expansion writes nothing now: nothing to keep.
         const bool written = out.size() != start;
@@ -325,9 +352,9 @@ public:
         // The read slack covers the bytes past a short text.
         std::memcpy(text_, out.data() + start, kKept);
         // The value a noting text noted goes with the text.
-        noted_ = out.noting() && out.notes().size() == notesBefore + 1 && out.notes().back().at == start;
+        noted_ = out.noting() && out.noteCount() == notesBefore + 1 && out.lastNote().at == out.notePlace(start);
         if (noted_)
-            note_ = out.notes().back();
+            note_ = out.lastNote();
     }
     // x as `other` showed it last, when it did (false when not): for a cell written in
     // the same form and with the same separator as `other`'s (the same value in two
@@ -348,7 +375,7 @@ private:
     {
         if (out.noting()) {
             ShownNumber n = note_;
-            n.at = uint32_t(out.size());
+            n.at = out.notePlace(out.size());
             out.note(n);
         }
         std::memcpy(out.reserve(kKept), text_, kKept);
@@ -381,7 +408,7 @@ public:
         if (out.noting()) {
             for (size_t i = 0; i < noteCount_; ++i) {
                 ShownNumber n = notes_[i];
-                n.at += uint32_t(out.size());
+                n.at += out.notePlace(out.size());
                 out.note(n);
             }
         }
@@ -398,17 +425,18 @@ public:
             std::memcpy(text_, out.data() + start, size_);
         words_ = words;
         // The values a noting text noted of those cells, from the text's start on.
-        const std::vector<ShownNumber> &notes = out.notes();
-        size_t first = notes.size();
-        while (first > 0 && notes[first - 1].at >= start)
+        const ShownNumber *notes = out.notesBegin();
+        const uint32_t from = out.notePlace(start);
+        size_t first = out.noteCount();
+        while (first > 0 && notes[first - 1].at >= from)
             --first;
-        noteCount_ = notes.size() - first;
+        noteCount_ = out.noteCount() - first;
         noted_ = out.noting() && noteCount_ <= kNotes;
         if (!noted_)
             noteCount_ = 0;
         for (size_t i = 0; i < noteCount_; ++i) {
             notes_[i] = notes[first + i];
-            notes_[i].at -= uint32_t(start);
+            notes_[i].at -= from;
         }
     }
     void forget() { size_ = 0; }

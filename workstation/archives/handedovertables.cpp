@@ -124,7 +124,6 @@ std::vector<ShownNumber> TakeSpareNotes(size_t count)
         return {};
     std::vector<ShownNumber> notes = std::move(*best);
     s.spareNotes.erase(best);
-    notes.clear();
     return notes;
 }
 

@@ -25,7 +25,8 @@ std::shared_ptr<const TypedTableRows> HandedOverTable(const QString &path);
 // The room for notes the forgotten tables held and nothing else holds: a decoding
 // fills it again instead of new memory (a year of hourly rows is some 6 MB of notes
 // a table, and new memory costs a fault every 4 kB). The room of at least `count`
-// notes, the least such, empty; an empty vector when there is none.
+// notes, the least such, still holding the notes of before (to be written over); an
+// empty vector when there is none.
 std::vector<ShownNumber> TakeSpareNotes(size_t count);
 // The decoding has taken what it needs: the rest is given back.
 void ReleaseSpareNotes();

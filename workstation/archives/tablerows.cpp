@@ -111,7 +111,7 @@ void PutZeroCells(TableText &out, int count)
 {
     for (int i = 0; i < count; ++i) {
         if (out.noting())
-            out.noteScaled(out.size(), 0, 0, 2, false);
+            out.noteScaled(0, 0, 2, false);
         out.put("0,00;");
     }
 }

@@ -43,7 +43,7 @@ NumberForm ColumnForm(bool F_Seven, const QString &pattern);
 inline void PutNoGrowth(TableText &out)
 {
     if (out.noting())
-        out.noteNoValue(out.size());
+        out.noteNoValue();
     out.put(" ----");
 }
 inline void PutNoValue(TableText &out)
@@ -60,7 +60,7 @@ inline void PutNoValuePair(TableText &out)
 {
     PutNoReading(out);
     if (out.noting())
-        out.noteScaled(out.size(), 0, 0, 2, false);
+        out.noteScaled(0, 0, 2, false);
     out.put("0,00;");
 }
 // `count` cells "0,00;" of hours that are none.
